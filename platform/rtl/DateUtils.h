@@ -1,0 +1,71 @@
+// Date and time routines on TDateTime (days since 1899-12-30).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "rtl/SysUtils.h"
+#include "rtl/Types.h"
+
+constexpr TDateTime MSecsPerDay = 86400000.0;
+// Day number of 1899-12-30 counted from 0001-01-01 (day 1).
+constexpr int32_t DateDelta = 693594;
+
+bool IsLeapYear(int year);
+int DaysInAMonth(int year, int month);
+// Invalid parts raise EConvertError "Argumento de data/hora inválido".
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int min, int sec, int msec);
+bool TryEncodeDate(int year, int month, int day, TDateTime& date);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time);
+void DecodeDate(TDateTime date, int& year, int& month, int& day);
+void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
+                    int& min, int& sec, int& msec);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
+// 1 = Sunday .. 7 = Saturday.
+int DayOfWeek(TDateTime date);
+TDateTime IncMonth(TDateTime date, int months = 1);
+int YearOf(TDateTime date);
+int MonthOf(TDateTime date);
+int DayOf(TDateTime date);
+
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+
+// Day number since 0001-01-01 (+1) and milliseconds since midnight.
+struct TTimeStamp {
+    int32_t Time = 0;  // milliseconds since midnight
+    int32_t Date = 0;  // 1899-12-30 is 693594
+};
+TTimeStamp DateTimeToTimeStamp(TDateTime value);
+TDateTime TimeStampToDateTime(const TTimeStamp& ts);
+// Milliseconds since the origin of the time stamps.
+double TimeStampToMSecs(const TTimeStamp& ts);
+TTimeStamp MSecsToTimeStamp(double msecs);
+
+// The platform's picture: d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy
+// h hh n nn s ss z zzz t tt c am/pm a/p ampm "/" ":" and quoted literals.
+std::string FormatDateTime(std::string_view format, TDateTime value);
+std::string FormatDateTime(std::string_view format, TDateTime value,
+                           const TFormatSettings& settings);
+std::string DateToStr(TDateTime value);
+std::string TimeToStr(TDateTime value);
+std::string DateTimeToStr(TDateTime value);
+std::string DateToStr(TDateTime value, const TFormatSettings& settings);
+std::string TimeToStr(TDateTime value, const TFormatSettings& settings);
+std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings);
+// Reads dates in the order of the settings' short date format; bad text raises
+// EConvertError "'%s' não é uma data válida" (hora / data e hora for the others).
+TDateTime StrToDate(std::string_view s);
+TDateTime StrToDate(std::string_view s, const TFormatSettings& settings);
+TDateTime StrToTime(std::string_view s);
+TDateTime StrToTime(std::string_view s, const TFormatSettings& settings);
+TDateTime StrToDateTime(std::string_view s);
+TDateTime StrToDateTime(std::string_view s, const TFormatSettings& settings);
+bool TryStrToDate(std::string_view s, TDateTime& value, const TFormatSettings& settings);
+bool TryStrToTime(std::string_view s, TDateTime& value, const TFormatSettings& settings);
+bool TryStrToDateTime(std::string_view s, TDateTime& value, const TFormatSettings& settings);
+TDateTime StrToDateDef(std::string_view s, TDateTime def);

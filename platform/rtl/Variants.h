@@ -1,0 +1,152 @@
+// The platform's Variant: a self-describing value with the OLE type codes,
+// one-dimensional arrays of variants or bytes, and the decimal type.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+#include "rtl/Types.h"
+
+using TVarType = uint16_t;
+
+constexpr TVarType varEmpty = 0x0000;
+constexpr TVarType varNull = 0x0001;
+constexpr TVarType varSmallint = 0x0002;
+constexpr TVarType varInteger = 0x0003;
+constexpr TVarType varSingle = 0x0004;
+constexpr TVarType varDouble = 0x0005;
+constexpr TVarType varCurrency = 0x0006;
+constexpr TVarType varDate = 0x0007;
+constexpr TVarType varOleStr = 0x0008;   // wide string
+constexpr TVarType varDispatch = 0x0009;
+constexpr TVarType varError = 0x000A;
+constexpr TVarType varBoolean = 0x000B;
+constexpr TVarType varVariant = 0x000C;
+constexpr TVarType varUnknown = 0x000D;  // an interface reference
+constexpr TVarType varDecimal = 0x000E;
+constexpr TVarType varShortInt = 0x0010;
+constexpr TVarType varByte = 0x0011;
+constexpr TVarType varWord = 0x0012;
+constexpr TVarType varLongWord = 0x0013;
+constexpr TVarType varInt64 = 0x0014;
+constexpr TVarType varString = 0x0100;   // 8-bit string
+constexpr TVarType varTypeMask = 0x0FFF;
+constexpr TVarType varArray = 0x2000;
+constexpr TVarType varByRef = 0x4000;
+
+// The OLE decimal: a 96-bit magnitude, a scale (digits after the point) and a sign.
+struct TDecimal {
+    uint8_t Scale = 0;
+    bool Negative = false;
+    uint32_t Hi32 = 0;
+    uint64_t Lo64 = 0;
+    long double ToFloat() const;
+};
+
+class Variant;
+using TVariantArray = std::vector<Variant>;
+
+class Variant {
+public:
+    Variant() = default;  // varEmpty
+    Variant(bool v);
+    Variant(int v) : FType(varInteger), FInt(v) {}
+    Variant(int16_t v) : FType(varSmallint), FInt(v) {}
+    Variant(uint8_t v) : FType(varByte), FInt(v) {}
+    Variant(uint16_t v) : FType(varWord), FInt(v) {}
+    Variant(uint32_t v) : FType(varLongWord), FInt(v) {}
+    Variant(long v) : FType(varInt64), FInt(v) {}
+    Variant(long long v) : FType(varInt64), FInt(v) {}
+    Variant(float v) : FType(varSingle), FFloat(v) {}
+    Variant(double v) : FType(varDouble), FFloat(v) {}
+    Variant(long double v) : FType(varDouble), FFloat(static_cast<double>(v)) {}
+    Variant(const char* v) : FType(varString), FStr(v ? v : "") {}
+    Variant(std::string v) : FType(varString), FStr(std::move(v)) {}
+    Variant(std::u16string v) : FType(varOleStr), FWide(std::move(v)) {}
+    Variant(const TDecimal& v) : FType(varDecimal), FDecimal(v) {}
+
+    static Variant Null() { Variant v; v.FType = varNull; return v; }
+    static Variant FromDate(TDateTime d) { Variant v; v.FType = varDate; v.FFloat = d; return v; }
+    static Variant FromCurrency(long double c);
+    static Variant FromInterface(std::shared_ptr<void> intf, bool dispatch = false);
+    static Variant FromError(int32_t code) { Variant v; v.FType = varError; v.FInt = code; return v; }
+    // A one-dimensional array of variants with the given bounds.
+    static Variant CreateArray(int lowBound, int highBound, TVarType elementType = varVariant);
+    static Variant ArrayOf(const TVariantArray& items);
+    static Variant FromBytes(const std::vector<uint8_t>& bytes);  // array of varByte, bounds 0..n-1
+
+    TVarType VarType() const { return FType; }
+    TVarType BaseType() const { return FType & varTypeMask; }
+    bool IsEmpty() const { return FType == varEmpty; }
+    bool IsNull() const { return FType == varNull; }
+    bool IsArray() const { return (FType & varArray) != 0; }
+    bool IsStringType() const { return BaseType() == varString || BaseType() == varOleStr; }
+    bool IsNumeric() const;
+    bool IsOrdinal() const;
+    bool IsFloat() const;
+
+    // Conversions; bad ones raise EVariantError "Tipo de variante inválido".
+    // Null and empty give 0, false or "" (Null raises for numbers, like the platform).
+    std::string ToString() const;
+    std::u16string ToWideString() const;
+    int32_t ToInteger() const;
+    int64_t ToInt64() const;
+    double ToDouble() const;
+    long double ToExtended() const;
+    long double ToCurrency() const;
+    bool ToBoolean() const;
+    TDateTime ToDateTime() const;
+    std::shared_ptr<void> ToInterface() const;
+    std::vector<uint8_t> ToBytes() const;   // from a byte array
+
+    // Raw access to the stored value of the current kind.
+    int64_t RawInt() const { return FInt; }
+    double RawFloat() const { return FFloat; }
+    const std::string& RawString() const { return FStr; }
+    const std::u16string& RawWide() const { return FWide; }
+    const TDecimal& RawDecimal() const { return FDecimal; }
+
+    // Arrays
+    int ArrayLowBound() const;
+    int ArrayHighBound() const;
+    int ArrayCount() const { return ArrayHighBound() - ArrayLowBound() + 1; }
+    const Variant& GetElement(int index) const;
+    void PutElement(int index, const Variant& value);
+    const TVariantArray& Elements() const;
+
+    // Equality as the platform compares variants: numbers by value, strings by
+    // text, Null equals only Null.
+    bool operator==(const Variant& other) const;
+    bool operator!=(const Variant& other) const { return !(*this == other); }
+
+private:
+    TVarType FType = varEmpty;
+    int64_t FInt = 0;
+    double FFloat = 0;
+    std::string FStr;
+    std::u16string FWide;
+    TDecimal FDecimal;
+    std::shared_ptr<void> FIntf;
+    struct ArrayData {
+        int LowBound = 0;
+        TVariantArray Items;
+    };
+    std::shared_ptr<ArrayData> FArray;
+};
+
+inline bool VarIsNull(const Variant& v) { return v.IsNull(); }
+inline bool VarIsEmpty(const Variant& v) { return v.IsEmpty(); }
+inline bool VarIsArray(const Variant& v) { return v.IsArray(); }
+inline TVarType VarType(const Variant& v) { return v.VarType(); }
+std::string VarToStr(const Variant& v);             // "" for Null
+std::string VarToStrDef(const Variant& v, const std::string& def);
+Variant VarArrayOf(const TVariantArray& items);
+Variant VarArrayCreate(int lowBound, int highBound, TVarType elementType);
+inline int VarArrayLowBound(const Variant& v, int) { return v.ArrayLowBound(); }
+inline int VarArrayHighBound(const Variant& v, int) { return v.ArrayHighBound(); }
+int VarArrayDimCount(const Variant& v);
+// Null-aware conversion to another type code (varString, varInteger, ...).
+Variant VarAsType(const Variant& v, TVarType type);

@@ -22,6 +22,14 @@ function(quorvia_library target)
     file(GLOB found CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
     list(APPEND sources ${found})
   endforeach()
+  if(NOT sources)
+    # Headers only, so far.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE
+      ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${Q_PUBLIC_DEPS} ${Q_DEPS})
+    return()
+  endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC
     ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})

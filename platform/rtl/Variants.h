@@ -54,6 +54,7 @@ public:
     Variant() = default;  // varEmpty
     Variant(bool v);
     Variant(int v) : FType(varInteger), FInt(v) {}
+    Variant(int8_t v) : FType(varShortInt), FInt(v) {}
     Variant(int16_t v) : FType(varSmallint), FInt(v) {}
     Variant(uint8_t v) : FType(varByte), FInt(v) {}
     Variant(uint16_t v) : FType(varWord), FInt(v) {}
@@ -66,6 +67,8 @@ public:
     Variant(const char* v) : FType(varString), FStr(v ? v : "") {}
     Variant(std::string v) : FType(varString), FStr(std::move(v)) {}
     Variant(std::u16string v) : FType(varOleStr), FWide(std::move(v)) {}
+    // Without this a wide literal would turn into a boolean.
+    Variant(const char16_t* v) : FType(varOleStr), FWide(v ? v : u"") {}
     Variant(const TDecimal& v) : FType(varDecimal), FDecimal(v) {}
 
     static Variant Null() { Variant v; v.FType = varNull; return v; }

@@ -1,0 +1,313 @@
+#include "rtl/IniFiles.h"
+
+#include "rtl/DateUtils.h"
+#include "rtl/FileStore.h"
+
+namespace {
+
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view TrimView(std::string_view s) {
+    size_t i = 0, n = s.size();
+    while (i < n && IsBlank(s[i])) ++i;
+    while (n > i && IsBlank(s[n - 1])) --n;
+    return s.substr(i, n - i);
+}
+
+// The section name of a header line "[name]", or false for other lines.
+bool SectionOfLine(std::string_view line, std::string_view& name) {
+    std::string_view t = TrimView(line);
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
+    name = TrimView(t.substr(1, t.size() - 2));
+    return true;
+}
+
+// The key of a "key=value" line (comments and other lines give false).
+bool KeyOfLine(std::string_view line, std::string_view& key) {
+    std::string_view t = TrimView(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = TrimView(t.substr(0, eq));
+    return true;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+TCustomIniFile::TCustomIniFile(std::string fileName, bool writeThrough, bool stripQuotes)
+    : FFileName(std::move(fileName)), FWriteThrough(writeThrough), FStripQuotes(stripQuotes) {
+    LoadLines();
+}
+
+void TCustomIniFile::LoadLines() {
+    FLines.clear();
+    FStamp = qv_file::StampOf(FFileName);
+    std::string text;
+    // A missing or unreadable file reads as empty, as the profile functions do.
+    if (!qv_file::ReadWholeFile(FFileName, text)) return;
+    TStringList list;
+    list.SetText(text);
+    FLines = list.ToVector();
+}
+
+void TCustomIniFile::Refresh() {
+    if (FWriteThrough && !(qv_file::StampOf(FFileName) == FStamp)) LoadLines();
+}
+
+void TCustomIniFile::Modified() {
+    if (FWriteThrough) UpdateFile();
+}
+
+void TCustomIniFile::UpdateFile() {
+    std::string data;
+    for (const std::string& line : FLines) {
+        data += line;
+        data += '\n';
+    }
+    if (!qv_file::ReplaceWholeFile(FFileName, data))
+        throw EIniFileException(Format("Não foi possível gravar em %s", FFileName));
+    FStamp = qv_file::StampOf(FFileName);
+}
+
+bool TCustomIniFile::FindSection(std::string_view section, size_t& header, size_t& first,
+                                 size_t& last) const {
+    std::string_view name;
+    for (size_t i = 0; i < FLines.size(); ++i) {
+        if (!SectionOfLine(FLines[i], name) || !AnsiSameText(name, TrimView(section))) continue;
+        header = i;
+        first = i + 1;
+        last = first;
+        while (last < FLines.size() && !SectionOfLine(FLines[last], name)) ++last;
+        return true;
+    }
+    return false;
+}
+
+long TCustomIniFile::FindKey(size_t first, size_t last, std::string_view ident) const {
+    std::string_view key;
+    ident = TrimView(ident);
+    for (size_t i = first; i < last; ++i)
+        if (KeyOfLine(FLines[i], key) && AnsiSameText(key, ident)) return static_cast<long>(i);
+    return -1;
+}
+
+std::string TCustomIniFile::ValueOf(const std::string& line) const {
+    std::string_view t = TrimView(line);
+    std::string_view value = TrimView(t.substr(t.find('=') + 1));
+    if (FStripQuotes && value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == '"' || value.front() == '\''))
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+bool TCustomIniFile::ReadValue(std::string_view section, std::string_view ident, std::string& value) {
+    Refresh();
+    size_t header, first, last;
+    if (!FindSection(section, header, first, last)) return false;
+    long index = FindKey(first, last, ident);
+    if (index < 0) return false;
+    value = ValueOf(FLines[index]);
+    return true;
+}
+
+bool TCustomIniFile::SectionExists(std::string_view section) {
+    // Like the platform: a section counts when it holds a key.
+    TStringList keys;
+    ReadSection(section, &keys);
+    return keys.GetCount() > 0;
+}
+
+bool TCustomIniFile::ValueExists(std::string_view section, std::string_view ident) {
+    std::string value;
+    return ReadValue(section, ident, value);
+}
+
+std::string TCustomIniFile::ReadString(std::string_view section, std::string_view ident,
+                                       const std::string& def) {
+    std::string value;
+    return ReadValue(section, ident, value) ? value : def;
+}
+
+int32_t TCustomIniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) {
+    std::string value;
+    if (!ReadValue(section, ident, value)) return def;
+    return StrToIntDef(value, def);
+}
+
+bool TCustomIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) {
+    std::string value;
+    if (!ReadValue(section, ident, value)) return def;
+    return StrToIntDef(value, def ? 1 : 0) != 0;
+}
+
+double TCustomIniFile::ReadFloat(std::string_view section, std::string_view ident, double def) {
+    std::string value;
+    double v;
+    if (!ReadValue(section, ident, value) || !TryStrToFloat(value, v, FormatSettings())) return def;
+    return v;
+}
+
+TDateTime TCustomIniFile::ReadDate(std::string_view section, std::string_view ident, TDateTime def) {
+    std::string value;
+    TDateTime v;
+    if (!ReadValue(section, ident, value) || !TryStrToDate(value, v, FormatSettings())) return def;
+    return v;
+}
+
+TDateTime TCustomIniFile::ReadDateTime(std::string_view section, std::string_view ident,
+                                       TDateTime def) {
+    std::string value;
+    TDateTime v;
+    if (!ReadValue(section, ident, value) || !TryStrToDateTime(value, v, FormatSettings())) return def;
+    return v;
+}
+
+TDateTime TCustomIniFile::ReadTime(std::string_view section, std::string_view ident, TDateTime def) {
+    std::string value;
+    TDateTime v;
+    if (!ReadValue(section, ident, value) || !TryStrToTime(value, v, FormatSettings())) return def;
+    return v;
+}
+
+void TCustomIniFile::WriteString(std::string_view section, std::string_view ident,
+                                 std::string_view value) {
+    section = TrimView(section);
+    ident = TrimView(ident);
+    if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos)
+        throw EIniFileException(Format("Nome de seção inválido: '%s'", section));
+    if (ident.empty() || HasLineBreak(ident) || ident.find('=') != std::string_view::npos ||
+        ident.front() == ';' || ident.front() == '[')
+        throw EIniFileException(Format("Nome de chave inválido: '%s'", ident));
+    if (HasLineBreak(value))
+        throw EIniFileException(Format("O valor de '%s' não pode ter quebras de linha", ident));
+    Refresh();
+    std::string line;
+    line.reserve(ident.size() + value.size() + 1);
+    line.append(ident);
+    line += '=';
+    line.append(value);
+    size_t header, first, last;
+    if (FindSection(section, header, first, last)) {
+        long index = FindKey(first, last, ident);
+        if (index >= 0) {
+            if (FLines[index] == line) return;
+            FLines[index] = line;
+        } else {
+            // After the section's last non-blank line.
+            size_t at = last;
+            while (at > first && TrimView(FLines[at - 1]).empty()) --at;
+            FLines.insert(FLines.begin() + static_cast<long>(at), line);
+        }
+    } else {
+        if (!FLines.empty() && !TrimView(FLines.back()).empty()) FLines.emplace_back();
+        FLines.push_back("[" + std::string(section) + "]");
+        FLines.push_back(line);
+    }
+    Modified();
+}
+
+void TCustomIniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
+    WriteString(section, ident, IntToStr(value));
+}
+
+void TCustomIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
+    WriteString(section, ident, value ? "1" : "0");
+}
+
+void TCustomIniFile::WriteFloat(std::string_view section, std::string_view ident, double value) {
+    WriteString(section, ident, FloatToStr(value));
+}
+
+void TCustomIniFile::WriteDate(std::string_view section, std::string_view ident, TDateTime value) {
+    WriteString(section, ident, DateToStr(value));
+}
+
+void TCustomIniFile::WriteDateTime(std::string_view section, std::string_view ident,
+                                   TDateTime value) {
+    WriteString(section, ident, DateTimeToStr(value));
+}
+
+void TCustomIniFile::WriteTime(std::string_view section, std::string_view ident, TDateTime value) {
+    WriteString(section, ident, TimeToStr(value));
+}
+
+void TCustomIniFile::ReadSection(std::string_view section, TStrings* strings) {
+    strings->BeginUpdate();
+    strings->Clear();
+    Refresh();
+    size_t header, first, last;
+    if (FindSection(section, header, first, last)) {
+        std::string_view key;
+        for (size_t i = first; i < last; ++i)
+            if (KeyOfLine(FLines[i], key) && FindKey(first, i, key) < 0) strings->Add(std::string(key));
+    }
+    strings->EndUpdate();
+}
+
+void TCustomIniFile::ReadSections(TStrings* strings) {
+    strings->BeginUpdate();
+    strings->Clear();
+    Refresh();
+    std::vector<std::string_view> seen;
+    std::string_view name;
+    for (const std::string& line : FLines) {
+        if (!SectionOfLine(line, name)) continue;
+        bool known = false;
+        for (std::string_view s : seen)
+            if (AnsiSameText(s, name)) known = true;
+        if (known) continue;
+        seen.push_back(name);
+        strings->Add(std::string(name));
+    }
+    strings->EndUpdate();
+}
+
+void TCustomIniFile::ReadSectionValues(std::string_view section, TStrings* strings) {
+    strings->BeginUpdate();
+    strings->Clear();
+    Refresh();
+    size_t header, first, last;
+    if (FindSection(section, header, first, last)) {
+        std::string_view key;
+        for (size_t i = first; i < last; ++i)
+            if (KeyOfLine(FLines[i], key) && FindKey(first, i, key) < 0)
+                strings->Add(std::string(key) + "=" + ValueOf(FLines[i]));
+    }
+    strings->EndUpdate();
+}
+
+void TCustomIniFile::EraseSection(std::string_view section) {
+    Refresh();
+    bool changed = false;
+    size_t header, first, last;
+    while (FindSection(section, header, first, last)) {
+        FLines.erase(FLines.begin() + static_cast<long>(header), FLines.begin() + static_cast<long>(last));
+        changed = true;
+    }
+    if (changed) Modified();
+}
+
+void TCustomIniFile::DeleteKey(std::string_view section, std::string_view ident) {
+    Refresh();
+    size_t header, first, last;
+    if (!FindSection(section, header, first, last)) return;
+    long index = FindKey(first, last, ident);
+    if (index < 0) return;
+    FLines.erase(FLines.begin() + index);
+    Modified();
+}
+
+TIniFile::TIniFile(const std::string& fileName) : TCustomIniFile(fileName, true, true) {}
+
+TMemIniFile::TMemIniFile(const std::string& fileName) : TCustomIniFile(fileName, false, false) {}
+
+void TMemIniFile::GetStrings(TStrings* list) const {
+    list->BeginUpdate();
+    list->Clear();
+    for (const std::string& line : FLines) list->Add(line);
+    list->EndUpdate();
+}
+
+void TMemIniFile::SetStrings(const TStrings* list) { FLines = list->ToVector(); }

@@ -1,0 +1,101 @@
+// INI files: sections of "key=value" lines. Section and key names compare
+// without regard to case; blanks around names and values are dropped; the
+// first line with a key wins; lines starting with ";" are comments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/Classes.h"
+#include "rtl/FileStore.h"
+#include "rtl/SysUtils.h"
+
+QV_DECLARE_EXCEPTION(EIniFileException, Exception);
+
+// The reading and writing shared by both kinds of INI file. The lines of the
+// file are kept as they were read, so comments and order survive a write.
+class TCustomIniFile : public TObject {
+public:
+    const std::string& FileName() const { return FFileName; }
+
+    bool SectionExists(std::string_view section);
+    bool ValueExists(std::string_view section, std::string_view ident);
+
+    // The value, or def when the key is missing.
+    std::string ReadString(std::string_view section, std::string_view ident,
+                           const std::string& def);
+    // Reading numbers, booleans and dates gives def when the key is missing
+    // or its text is not a valid value. Integers may be written as "0x1F" or
+    // "$1F"; a boolean is any integer, 0 meaning false.
+    int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def);
+    bool ReadBool(std::string_view section, std::string_view ident, bool def);
+    double ReadFloat(std::string_view section, std::string_view ident, double def);
+    TDateTime ReadDate(std::string_view section, std::string_view ident, TDateTime def);
+    TDateTime ReadDateTime(std::string_view section, std::string_view ident, TDateTime def);
+    TDateTime ReadTime(std::string_view section, std::string_view ident, TDateTime def);
+
+    // Writing creates the section and the key as needed. A line break in a
+    // value, a section name with "]" or a key with "=" cannot be kept in the
+    // file and raises EIniFileException.
+    void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
+    void WriteBool(std::string_view section, std::string_view ident, bool value);  // "1" / "0"
+    void WriteFloat(std::string_view section, std::string_view ident, double value);
+    void WriteDate(std::string_view section, std::string_view ident, TDateTime value);
+    void WriteDateTime(std::string_view section, std::string_view ident, TDateTime value);
+    void WriteTime(std::string_view section, std::string_view ident, TDateTime value);
+
+    // The lists are cleared first.
+    void ReadSection(std::string_view section, TStrings* strings);        // key names
+    void ReadSections(TStrings* strings);                                 // section names
+    void ReadSectionValues(std::string_view section, TStrings* strings);  // "key=value"
+
+    void EraseSection(std::string_view section);
+    void DeleteKey(std::string_view section, std::string_view ident);
+    // Writes the lines to the file (raises EIniFileException when it cannot).
+    virtual void UpdateFile();
+
+protected:
+    // stripQuotes: a value enclosed in matching quotes reads without them.
+    TCustomIniFile(std::string fileName, bool writeThrough, bool stripQuotes);
+
+    void LoadLines();
+    // Reloads when another writer changed the file since it was read.
+    void Refresh();
+    void Modified();
+
+    std::string FFileName;
+    std::vector<std::string> FLines;
+
+private:
+    // Line range [first, last) of the section's body; false when absent.
+    bool FindSection(std::string_view section, size_t& header, size_t& first, size_t& last) const;
+    // Index of the key's line in the range, or -1.
+    long FindKey(size_t first, size_t last, std::string_view ident) const;
+    std::string ValueOf(const std::string& line) const;
+    bool ReadValue(std::string_view section, std::string_view ident, std::string& value);
+
+    bool FWriteThrough;
+    bool FStripQuotes;
+    qv_file::TFileStamp FStamp;
+};
+
+// An INI file read on first use and written after every change, as the
+// platform's profile functions do; it rereads the file when another writer
+// changed it.
+class TIniFile : public TCustomIniFile {
+public:
+    explicit TIniFile(const std::string& fileName);
+};
+
+// An INI file held in memory: read once, written only by UpdateFile.
+class TMemIniFile : public TCustomIniFile {
+public:
+    explicit TMemIniFile(const std::string& fileName);
+    // Lines of the file as a whole text, and replacing them.
+    void GetStrings(TStrings* list) const;
+    void SetStrings(const TStrings* list);
+    void Clear() { FLines.clear(); }
+};

@@ -1,0 +1,27 @@
+// UTF-8 helpers shared by the runtime units: decoding with Latin-1 fallback,
+// case mapping of Latin letters and the locale-style collation.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv_utf8 {
+
+// The code point at s[i] and advances i; a byte that does not start a valid
+// UTF-8 sequence is read as its Latin-1 character.
+char32_t Decode(std::string_view s, size_t& i);
+// Length of the valid UTF-8 sequence at s[i] (0 when not valid); cp receives it.
+size_t DecodeValid(std::string_view s, size_t i, char32_t& cp);
+void Encode(std::string& out, char32_t cp);
+
+// Upper or lower case of ASCII and Latin letters (Latin-1 and Latin
+// Extended-A). Byte lengths never change; invalid bytes are kept as they are.
+std::string ChangeCase(std::string_view s, bool upper);
+char32_t ToUpper(char32_t cp);
+char32_t ToLower(char32_t cp);
+
+// Compares letters by their base letter first, then accents, then case
+// (lower before upper) when caseSensitive. Returns -1, 0 or 1.
+int Collate(std::string_view a, std::string_view b, bool caseSensitive);
+
+}  // namespace qv_utf8

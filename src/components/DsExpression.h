@@ -1,0 +1,171 @@
+// Evaluation of dataset expressions: the interfaces of variables, functions
+// and expressions, the value stack the postfix tokens run on, and the
+// expression object that ties tokenizer, parser, variables, functions and a
+// variant manager together.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "components/DsExprParser.h"
+#include "dbc/DsTokenizer.h"
+#include "dbc/DsVariant.h"
+#include "rtl/Interfaces.h"
+#include "rtl/SysUtils.h"
+
+class IDsVariablesList;
+class IDsFunctionsList;
+class IDsFunction;
+class IDsExpression;
+class TDsExecutionStack;
+using IDsVariablesListPtr = std::shared_ptr<IDsVariablesList>;
+using IDsFunctionsListPtr = std::shared_ptr<IDsFunctionsList>;
+using IDsFunctionPtr = std::shared_ptr<IDsFunction>;
+using IDsExpressionPtr = std::shared_ptr<IDsExpression>;
+
+// Every error of evaluating an expression.
+class TDsExpressionError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Named values. Names are kept upper-cased and found without regard to the
+// case of "a".."z".
+class IDsVariablesList : public virtual IInterface {
+public:
+    virtual int32_t GetCount() const = 0;
+    virtual std::string GetName(int32_t Index) const = 0;
+    virtual TDsVariant GetValue(int32_t Index) const = 0;
+    virtual void SetValue(int32_t Index, const TDsVariant& Value) = 0;
+    virtual TDsVariant GetValueByName(std::string_view Name) const = 0;
+    virtual void SetValueByName(std::string_view Name, const TDsVariant& Value) = 0;
+    virtual void Add(std::string_view Name, const TDsVariant& Value) = 0;
+    virtual void Remove(std::string_view Name) = 0;
+    virtual int32_t FindByName(std::string_view Name) const = 0;
+    virtual void ClearValues() = 0;
+    virtual void Clear() = 0;
+};
+
+// Functions found by name without regard to the case of "a".."z".
+class IDsFunctionsList : public virtual IInterface {
+public:
+    virtual int32_t GetCount() const = 0;
+    virtual std::string GetName(int32_t Index) const = 0;
+    virtual IDsFunctionPtr GetFunction(int32_t Index) const = 0;
+    virtual void Add(const IDsFunctionPtr& Function) = 0;
+    virtual void Remove(std::string_view Name) = 0;
+    virtual int32_t FindByName(std::string_view Name) const = 0;
+    virtual void Clear() = 0;
+};
+
+// A function of the language. Execute runs with the argument count on top of
+// the stack and the arguments below it (the last nearest the top), reads
+// them with GetParameter and leaves the stack as it is.
+class IDsFunction : public virtual IInterface {
+public:
+    virtual std::string GetName() const = 0;
+    virtual TDsVariant Execute(TDsExecutionStack* Stack,
+                               const IDsVariantManagerPtr& VariantManager) = 0;
+};
+
+class IDsExpression : public virtual IInterface {
+public:
+    virtual IDsTokenizerPtr GetTokenizer() const = 0;
+    virtual void SetTokenizer(const IDsTokenizerPtr& Value) = 0;
+    virtual std::string GetExpression() const = 0;
+    virtual void SetExpression(std::string_view Value) = 0;
+    virtual IDsVariantManagerPtr GetVariantManager() const = 0;
+    virtual void SetVariantManager(const IDsVariantManagerPtr& Value) = 0;
+    virtual IDsVariablesListPtr GetDefaultVariables() const = 0;
+    virtual void SetDefaultVariables(const IDsVariablesListPtr& Value) = 0;
+    virtual IDsFunctionsListPtr GetDefaultFunctions() const = 0;
+    virtual void SetDefaultFunctions(const IDsFunctionsListPtr& Value) = 0;
+    virtual bool GetAutoVariables() const = 0;
+    virtual void SetAutoVariables(bool Value) = 0;
+
+    // On the default variables and functions.
+    virtual TDsVariant Evaluate() = 0;
+    // On the given variables and the default functions.
+    virtual TDsVariant EvaluateWith(const IDsVariablesListPtr& Variables) = 0;
+    // On a stack of its own.
+    virtual TDsVariant EvaluateWithFunctions(const IDsVariablesListPtr& Variables,
+                                             const IDsFunctionsListPtr& Functions) = 0;
+    // On the caller's stack, which a caller that evaluates often keeps.
+    virtual TDsVariant EvaluateOnStack(const IDsVariablesListPtr& Variables,
+                                       const IDsFunctionsListPtr& Functions,
+                                       TDsExecutionStack* Stack) = 0;
+    // Adds every variable name of the expression that Variables lacks, as null.
+    virtual void CreateVariables(const IDsVariablesListPtr& Variables) = 0;
+    // Forgets the expression and the default variables.
+    virtual void Clear() = 0;
+};
+
+// The value stack of evaluation. The storage grows in steps of 100 values
+// and is kept by Clear.
+class TDsExecutionStack {
+public:
+    TDsExecutionStack();
+
+    void Push(const TDsVariant& Value);
+    // The top value, removed; "Stack is empty" when there is none.
+    TDsVariant Pop();
+    // The value Index places below the top (0 is the top), left in place;
+    // "Stack is empty" when the stack is not that deep.
+    const TDsVariant& GetParameter(int32_t Index) const;
+    void Clear() { FCount = 0; }
+
+    int32_t GetCount() const { return FCount; }
+    int32_t GetCapacity() const { return static_cast<int32_t>(FValues.size()); }
+
+private:
+    std::vector<TDsVariant> FValues;
+    int32_t FCount = 0;
+};
+
+class TDsExpression : public TInterfacedObject, public virtual IDsExpression {
+public:
+    // An expression tokenizer, an empty variable list, the built-in functions,
+    // a lenient variant manager of its own and AutoVariables on.
+    TDsExpression();
+
+    IDsTokenizerPtr GetTokenizer() const override { return FTokenizer; }
+    // Takes effect at the next SetExpression.
+    void SetTokenizer(const IDsTokenizerPtr& Value) override;
+    std::string GetExpression() const override { return FParser.GetExpression(); }
+    // Parses Value; with AutoVariables on, adds its new names to the default
+    // variables.
+    void SetExpression(std::string_view Value) override;
+    IDsVariantManagerPtr GetVariantManager() const override { return FVariantManager; }
+    void SetVariantManager(const IDsVariantManagerPtr& Value) override { FVariantManager = Value; }
+    IDsVariablesListPtr GetDefaultVariables() const override { return FDefaultVariables; }
+    void SetDefaultVariables(const IDsVariablesListPtr& Value) override {
+        FDefaultVariables = Value;
+    }
+    IDsFunctionsListPtr GetDefaultFunctions() const override { return FDefaultFunctions; }
+    void SetDefaultFunctions(const IDsFunctionsListPtr& Value) override {
+        FDefaultFunctions = Value;
+    }
+    bool GetAutoVariables() const override { return FAutoVariables; }
+    void SetAutoVariables(bool Value) override { FAutoVariables = Value; }
+
+    TDsVariant Evaluate() override;
+    TDsVariant EvaluateWith(const IDsVariablesListPtr& Variables) override;
+    TDsVariant EvaluateWithFunctions(const IDsVariablesListPtr& Variables,
+                                     const IDsFunctionsListPtr& Functions) override;
+    TDsVariant EvaluateOnStack(const IDsVariablesListPtr& Variables,
+                               const IDsFunctionsListPtr& Functions,
+                               TDsExecutionStack* Stack) override;
+    void CreateVariables(const IDsVariablesListPtr& Variables) override;
+    void Clear() override;
+
+private:
+    IDsTokenizerPtr FTokenizer;
+    IDsVariablesListPtr FDefaultVariables;
+    IDsFunctionsListPtr FDefaultFunctions;
+    IDsVariantManagerPtr FVariantManager;
+    TDsExpressionParser FParser;
+    bool FAutoVariables = true;
+};

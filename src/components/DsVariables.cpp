@@ -1,0 +1,65 @@
+#include "components/DsVariables.h"
+
+#include "dbc/DsMessages.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+// The platform list's index error.
+constexpr char SListIndexError[] = "Índice da lista fora dos limites (%d)";
+
+}  // namespace
+
+void TDsVariablesList::CheckIndex(int32_t Index) const {
+    if (Index < 0 || Index >= GetCount()) throw EListError(Format(SListIndexError, Index));
+}
+
+std::string TDsVariablesList::GetName(int32_t Index) const {
+    CheckIndex(Index);
+    return FVariables[Index].Name;
+}
+
+TDsVariant TDsVariablesList::GetValue(int32_t Index) const {
+    CheckIndex(Index);
+    return FVariables[Index].Value;
+}
+
+void TDsVariablesList::SetValue(int32_t Index, const TDsVariant& Value) {
+    CheckIndex(Index);
+    FVariables[Index].Value = Value;
+}
+
+TDsVariant TDsVariablesList::GetValueByName(std::string_view Name) const {
+    const int32_t index = FindByName(Name);
+    return index >= 0 ? FVariables[index].Value : TDsVariant();
+}
+
+void TDsVariablesList::SetValueByName(std::string_view Name, const TDsVariant& Value) {
+    const int32_t index = FindByName(Name);
+    if (index >= 0)
+        FVariables[index].Value = Value;
+    else
+        FVariables.push_back(TDsVariable{UpperCase(Name), Value});
+}
+
+void TDsVariablesList::Add(std::string_view Name, const TDsVariant& Value) {
+    if (FindByName(Name) >= 0) throw Exception(Format(SVariableAlreadyExists, Name));
+    FVariables.push_back(TDsVariable{UpperCase(Name), Value});
+}
+
+void TDsVariablesList::Remove(std::string_view Name) {
+    const int32_t index = FindByName(Name);
+    if (index >= 0) FVariables.erase(FVariables.begin() + index);
+}
+
+int32_t TDsVariablesList::FindByName(std::string_view Name) const {
+    // Stored names are upper-cased, so comparing without regard to the case
+    // of "a".."z" is comparing with the upper-cased name.
+    for (size_t i = 0; i < FVariables.size(); ++i)
+        if (SameText(FVariables[i].Name, Name)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TDsVariablesList::ClearValues() {
+    for (TDsVariable& variable : FVariables) variable.Value = TDsVariant();
+}

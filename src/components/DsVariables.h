@@ -1,0 +1,40 @@
+// The variable list of dataset expressions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "components/DsExpression.h"
+
+struct TDsVariable {
+    std::string Name;  // upper-cased
+    TDsVariant Value;
+};
+
+// Variables in the order they were added.
+class TDsVariablesList : public TInterfacedObject, public virtual IDsVariablesList {
+public:
+    int32_t GetCount() const override { return static_cast<int32_t>(FVariables.size()); }
+    // The stored, upper-cased name. Index errors raise EListError.
+    std::string GetName(int32_t Index) const override;
+    TDsVariant GetValue(int32_t Index) const override;
+    void SetValue(int32_t Index, const TDsVariant& Value) override;
+    // Null when there is no such variable.
+    TDsVariant GetValueByName(std::string_view Name) const override;
+    // Adds the variable when there is no such variable.
+    void SetValueByName(std::string_view Name, const TDsVariant& Value) override;
+    // Raises Exception "Variable "%s" already exists" for a name that is there.
+    void Add(std::string_view Name, const TDsVariant& Value) override;
+    void Remove(std::string_view Name) override;
+    // -1 when absent.
+    int32_t FindByName(std::string_view Name) const override;
+    void ClearValues() override;
+    void Clear() override { FVariables.clear(); }
+
+private:
+    void CheckIndex(int32_t Index) const;
+
+    std::vector<TDsVariable> FVariables;
+};

@@ -1,0 +1,151 @@
+#include "dbc/DsDbcUtils.h"
+
+#include <algorithm>
+
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+[[noreturn]] void RaiseIncorrectUrl(const std::string& url) {
+    throw EDsSQLException(Format(SIncorrectConnectionURL, url));
+}
+
+}  // namespace
+
+std::string GetProtocolFromUrl(const std::string& Url, const TStringDynArray& SupportedProtocols) {
+    const auto first = Url.find(':');
+    if (first == std::string::npos) RaiseIncorrectUrl(Url);
+    const auto second = Url.find(':', first + 1);
+    if (second == std::string::npos || second == first + 1) RaiseIncorrectUrl(Url);
+
+    const std::string protocol = Url.substr(first + 1, second - first - 1);
+    for (const auto& supported : SupportedProtocols)
+        if (supported == protocol) return supported;
+    throw EDsSQLException(Format(SUnsupportedProtocol, protocol));
+}
+
+void ResolveDatabaseUrl(const std::string& Url, const TStrings* Info, std::string& HostName,
+                        int32_t& Port, std::string& Database, std::string& UserName,
+                        std::string& Password, TStrings& ResultInfo) {
+    HostName = "localhost";
+    Port = 0;
+    Database.clear();
+    UserName.clear();
+    Password.clear();
+    ResultInfo.Clear();
+
+    // Past "qdbc:" (not compared) and the protocol.
+    std::string_view rest(Url);
+    rest.remove_prefix(std::min<std::size_t>(5, rest.size()));
+    const auto colon = rest.find(':');
+    if (colon == std::string_view::npos) RaiseIncorrectUrl(Url);
+    rest.remove_prefix(colon + 1);
+
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const auto hostEnd = rest.find_first_of("/:?");
+        if (hostEnd == std::string_view::npos) RaiseIncorrectUrl(Url);
+        HostName = std::string(rest.substr(0, hostEnd));
+        rest.remove_prefix(hostEnd);
+
+        if (rest.front() == ':') {
+            rest.remove_prefix(1);
+            const auto portEnd = rest.find_first_of("/?");
+            if (portEnd == std::string_view::npos) RaiseIncorrectUrl(Url);
+            Port = StrToInt(rest.substr(0, portEnd));
+            rest.remove_prefix(portEnd);
+        }
+        if (rest.front() != '/') RaiseIncorrectUrl(Url);
+        rest.remove_prefix(1);
+    }
+
+    const auto question = rest.find('?');
+    if (question != std::string_view::npos) {
+        Database = std::string(rest.substr(0, question));
+        AppendSplitString(ResultInfo, rest.substr(question + 1), ";");
+    } else {
+        Database = std::string(rest);
+    }
+    if (Info) ResultInfo.AddStrings(Info);
+
+    UserName = ResultInfo.GetValue("UID");
+    if (UserName.empty()) UserName = ResultInfo.GetValue("username");
+    Password = ResultInfo.GetValue("PWD");
+    if (Password.empty()) Password = ResultInfo.GetValue("password");
+}
+
+bool CheckConversion(TDsSQLType InitialType, TDsSQLType ResultType) {
+    switch (ResultType) {
+        case stBoolean:
+        case stByte:
+        case stShort:
+        case stInteger:
+        case stLong:
+        case stFloat:
+        case stDouble:
+        case stBigDecimal:
+            return InitialType >= stBoolean && InitialType <= stUnicodeString;
+        case stString:
+        case stUnicodeString:
+            return true;
+        case stBytes:
+            return InitialType == stString || InitialType == stUnicodeString ||
+                   InitialType == stBytes || InitialType == stAsciiStream ||
+                   InitialType == stUnicodeStream || InitialType == stBinaryStream;
+        case stDate:
+            return InitialType == stString || InitialType == stUnicodeString ||
+                   InitialType == stDate || InitialType == stTimestamp;
+        case stTime:
+            return InitialType == stString || InitialType == stUnicodeString ||
+                   InitialType == stTime || InitialType == stTimestamp;
+        case stTimestamp:
+            return InitialType == stString || InitialType == stUnicodeString ||
+                   InitialType == stDate || InitialType == stTime || InitialType == stTimestamp;
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream:
+            return InitialType == ResultType;
+        default:
+            return false;
+    }
+}
+
+std::string GetSQLTypeName(TDsSQLType SQLType) {
+    static const char* const names[] = {
+        "Unknown", "Boolean", "Byte",          "Short",  "Integer",       "Long",
+        "Float",   "Double",  "BigDecimal",    "String", "UnicodeString", "Bytes",
+        "Date",    "Time",    "Timestamp",     "AsciiStream", "UnicodeStream", "BinaryStream"};
+    return SQLType <= stBinaryStream ? names[SQLType] : names[stUnknown];
+}
+
+void ReraiseAsSQLException(const std::exception& E) {
+    if (const auto* sql = dynamic_cast<const EDsSQLException*>(&E)) throw EDsSQLException(*sql);
+    if (const auto* error = dynamic_cast<const Exception*>(&E))
+        throw EDsSQLException(error->Message());
+    throw EDsSQLException(E.what());
+}
+
+std::string DefineStatementParameter(const TStrings* StatementInfo,
+                                     const TStrings* ConnectionInfo, const std::string& Name,
+                                     const std::string& Default) {
+    for (const TStrings* info : {StatementInfo, ConnectionInfo}) {
+        if (!info) continue;
+        std::string value = info->GetValue(Name);
+        if (!value.empty()) return value;
+    }
+    return Default;
+}
+
+std::string QuoteOrDefault(std::string_view Value, std::string_view DefaultText, char QuoteChar) {
+    return Value.empty() ? std::string(DefaultText) : AnsiQuotedStr(Value, QuoteChar);
+}
+
+std::string QuoteOrNull(std::string_view Value, char QuoteChar) {
+    return QuoteOrDefault(Value, "null", QuoteChar);
+}
+
+std::string PatternOrAll(std::string_view Value) {
+    return Value.empty() ? std::string("%") : std::string(Value);
+}

@@ -1,0 +1,49 @@
+// Routines every driver shares: connection URL parsing, the SQL type names and
+// allowed conversions, property lookup, quoting for metadata queries, and
+// re-raising errors as SQL exceptions.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "dbc/DsCompatibility.h"
+#include "dbc/DsDbcIntfs.h"
+#include "rtl/Classes.h"
+
+// The protocol of "qdbc:<protocol>:...", which must be one of
+// SupportedProtocols (compared case-sensitively). Raises EDsSQLException
+// "Incorrect connection URL: %s" or "Unsupported protocol: %s".
+std::string GetProtocolFromUrl(const std::string& Url, const TStringDynArray& SupportedProtocols);
+
+// Splits "qdbc:<protocol>:[//host[:port]/]database[?name=value;...]".
+// ResultInfo receives the URL's pairs, then the lines of Info (may be null).
+// The user is "UID" or else "username", the password "PWD" or else "password".
+// A malformed URL raises EDsSQLException "Incorrect connection URL: %s"; a
+// port that is not a number raises EConvertError.
+void ResolveDatabaseUrl(const std::string& Url, const TStrings* Info, std::string& HostName,
+                        int32_t& Port, std::string& Database, std::string& UserName,
+                        std::string& Password, TStrings& ResultInfo);
+
+// Whether a value of InitialType may be read as ResultType.
+bool CheckConversion(TDsSQLType InitialType, TDsSQLType ResultType);
+// "Boolean" .. "BinaryStream"; "Unknown" for any other code.
+std::string GetSQLTypeName(TDsSQLType SQLType);
+
+// Raises E again as an EDsSQLException: a copy when it is one, otherwise a new
+// one with its message and error code -1. Call it from a catch block.
+[[noreturn]] void ReraiseAsSQLException(const std::exception& E);
+
+// The property Name of the statement's own list when not empty, else of the
+// connection's list when not empty, else Default. Either list may be null.
+std::string DefineStatementParameter(const TStrings* StatementInfo,
+                                     const TStrings* ConnectionInfo, const std::string& Name,
+                                     const std::string& Default);
+
+// Value quoted with QuoteChar (doubled inside) when not empty; else DefaultText.
+std::string QuoteOrDefault(std::string_view Value, std::string_view DefaultText, char QuoteChar);
+// QuoteOrDefault with the bare text "null".
+std::string QuoteOrNull(std::string_view Value, char QuoteChar);
+// Value, or "%" when Value is empty.
+std::string PatternOrAll(std::string_view Value);

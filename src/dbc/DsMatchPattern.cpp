@@ -1,0 +1,103 @@
+#include "dbc/DsMatchPattern.h"
+
+#include <string>
+#include <utility>
+
+#include "rtl/SysUtils.h"
+
+namespace {
+
+int Match(std::string_view pattern, std::string_view text);
+
+bool OnlyStars(std::string_view pattern) {
+    return pattern.find_first_not_of('*') == std::string_view::npos;
+}
+
+// Reads the set that starts at pattern[p] == '[' against the character c.
+// On a match p is left on the closing ']'; otherwise the result code.
+int MatchSet(std::string_view pattern, std::size_t& p, unsigned char c) {
+    ++p;
+    bool invert = false;
+    if (p < pattern.size() && (pattern[p] == '!' || pattern[p] == '^')) {
+        invert = true;
+        ++p;
+    }
+    if (p >= pattern.size() || pattern[p] == ']') return MATCH_PATTERN;
+
+    bool member = false;
+    while (!member) {
+        if (p >= pattern.size()) return MATCH_PATTERN;
+        if (pattern[p] == ']') break;
+        auto low = static_cast<unsigned char>(pattern[p++]);
+        auto high = low;
+        if (p < pattern.size() && pattern[p] == '-') {
+            ++p;
+            if (p >= pattern.size() || pattern[p] == ']') return MATCH_PATTERN;
+            high = static_cast<unsigned char>(pattern[p++]);
+        }
+        if (low > high) std::swap(low, high);
+        member = c >= low && c <= high;
+    }
+    if (member == invert) return MATCH_RANGE;
+    while (p < pattern.size() && pattern[p] != ']') ++p;
+    return p < pattern.size() ? MATCH_VALID : MATCH_PATTERN;
+}
+
+// Both texts are already folded to lower case.
+int AfterStar(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0;
+    std::size_t t = 0;
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) {
+        if (pattern[p] == '?') {
+            if (t >= text.size()) return MATCH_ABORT;
+            ++t;
+        }
+        ++p;
+    }
+    if (p >= pattern.size()) return MATCH_VALID;
+
+    const std::string_view rest = pattern.substr(p);
+    for (; t < text.size(); ++t) {
+        if ((rest[0] == text[t] || rest[0] == '[') && Match(rest, text.substr(t)) == MATCH_VALID)
+            return MATCH_VALID;
+    }
+    return MATCH_ABORT;
+}
+
+int Match(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0;
+    std::size_t t = 0;
+    for (;;) {
+        if (p >= pattern.size()) return t >= text.size() ? MATCH_VALID : MATCH_END;
+        if (t >= text.size()) return OnlyStars(pattern.substr(p)) ? MATCH_VALID : MATCH_ABORT;
+        switch (pattern[p]) {
+            case '*':
+                return AfterStar(pattern.substr(p), text.substr(t));
+            case '?':
+                break;
+            case '[': {
+                const int result = MatchSet(pattern, p, static_cast<unsigned char>(text[t]));
+                if (result != MATCH_VALID) return result;
+                break;
+            }
+            default:
+                if (pattern[p] != text[t]) return MATCH_LITERAL;
+        }
+        ++p;
+        ++t;
+    }
+}
+
+}  // namespace
+
+int MatchPattern(std::string_view Pattern, std::string_view Text) {
+    return Match(AnsiLowerCase(Pattern), AnsiLowerCase(Text));
+}
+
+bool IsMatch(std::string_view Pattern, std::string_view Text) {
+    return MatchPattern(Pattern, Text) == MATCH_VALID;
+}
+
+int MatchAfterStar(std::string_view Pattern, std::string_view Text) {
+    return AfterStar(AnsiLowerCase(Pattern), AnsiLowerCase(Text));
+}

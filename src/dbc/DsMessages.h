@@ -1,0 +1,96 @@
+// The English message texts the database and dataset layers raise errors with.
+#pragma once
+
+inline constexpr char SLoginPromptFailure[] =
+    "Can not find default login prompt dialog. Please add DBLogDlg to the uses section of "
+    "your main file.";
+inline constexpr char SUpdateSQLNoResult[] = "Update Refresh SQL delivered no resultset";
+inline constexpr char SUpdateSQLRecordCount[] =
+    "%d record(s) updated. Only one record should have been updated.";
+inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";
+inline constexpr char SCircularLink[] = "Datasource makes a circular link";
+inline constexpr char SBookmarkWasNotFound[] = "Bookmark was not found";
+inline constexpr char SIncorrectSearchFieldsNumber[] = "Incorrect number of search field values";
+inline constexpr char SInvalidOperationInTrans[] = "Invalid operation in explicit transaction mode";
+inline constexpr char SIncorrectSymbol[] = "Incorrect symbol in field list \"%s\".";
+inline constexpr char SIncorrectToken[] = "Incorrect token followed by \":\"";
+inline constexpr char SPatternIsTooLong[] = "Pattern is too long";
+inline constexpr char SStatementIsNotAllowed[] = "Statement is not allowed";
+inline constexpr char SInvalidState[] = "Invalid state";
+inline constexpr char SConvertionError[] = "Convertion error";
+inline constexpr char SUnsupportedParameterType[] = "Unsupported parameter type";
+inline constexpr char SUnsupportedDataType[] = "Unsupported data type";
+inline constexpr char SErrorConvertionField[] = "Conversion error for field \"%s\" to SQLType \"%s\"";
+inline constexpr char SUnknownError[] = "Unknown error";
+inline constexpr char SFieldNotFound1[] = "Field \"%s\" was not found";
+inline constexpr char SIsolationIsNotSupported[] = "Transaction isolation level is not supported";
+inline constexpr char SColumnWasNotFound[] = "Column with name \"%s\" was not found";
+inline constexpr char SWrongTypeForBlobParameter[] = "Wrong type for Blob parameter";
+inline constexpr char SIncorrectConnectionURL[] = "Incorrect connection URL: %s";
+inline constexpr char SUnsupportedProtocol[] = "Unsupported protocol: %s";
+inline constexpr char SConnectionIsNotOpened[] = "Connection is not opened yet";
+inline constexpr char SInvalidOpInAutoCommit[] = "Invalid operation in AutoCommit mode";
+inline constexpr char SInvalidOpInNonAutoCommit[] = "Invalid operation in non AutoCommit mode";
+inline constexpr char SInvalidOpPrepare[] =
+    "Prepare transaction only possible on matching first(!) Starttransaction";
+inline constexpr char SConnectionIsNotAssigned[] = "Database connection component is not assigned";
+inline constexpr char SQueryIsEmpty[] = "SQL Query is empty";
+inline constexpr char SCanNotExecuteMoreQueries[] = "Cannot execute more then one query";
+inline constexpr char SOperationIsNotAllowed1[] = "Operation is not allowed in FORWARD ONLY mode";
+inline constexpr char SOperationIsNotAllowed2[] = "Operation is not allowed in READ ONLY mode";
+inline constexpr char SOperationIsNotAllowed3[] = "Operation is not allowed for closed dataset";
+inline constexpr char SNoMoreRecords[] = "No more records in the Resultset";
+inline constexpr char SCanNotAccessBlobRecord[] =
+    "Cannot access blob record in column %d with type %s";
+inline constexpr char SConvertionIsNotPossible[] =
+    "Convertion is not possible for column %d from %s to %s";
+inline constexpr char SRowDataIsNotAvailable[] = "Row data is not available";
+inline constexpr char SResultsetIsAlreadyOpened[] = "Resultset is already open";
+inline constexpr char SCanNotUpdateEmptyRow[] = "Cannot update an empty row";
+inline constexpr char SCanNotUpdateDeletedRow[] = "Cannot update a deleted row";
+inline constexpr char SCanNotDeleteEmptyRow[] = "Cannot delete an empty row";
+inline constexpr char SCannotUseCommit[] = "You cannot use COMMIT in AUTOCOMMIT mode";
+inline constexpr char SCannotUseRollBack[] = "You cannot use ROLLBACK in AUTOCOMMIT mode";
+inline constexpr char SCanNotUpdateComplexQuery[] =
+    "Cannot update a complex query with more then one table";
+inline constexpr char SCanNotUpdateThisQueryType[] = "Cannot update this query type";
+inline constexpr char SDriverWasNotFound[] = "Requested database driver was not found";
+inline constexpr char SCanNotConnectToServer[] = "Cannot connect to SQL server";
+inline constexpr char STableIsNotSpecified[] = "Table is not specified";
+inline constexpr char SLiveResultSetsAreNotSupported[] = "Live query is not supported by this class";
+inline constexpr char SInvalidInputParameterCount[] = "Input parameter count is less then expected";
+inline constexpr char SIsNotAssigned[] = "%d parameters were expected but %d were found";
+inline constexpr char SMoreThanTwoParameters[] = "More than two parameters are expected";
+inline constexpr char SInvalidVarByteArray[] = "Invalid VarByte array";
+inline constexpr char SVariableAlreadyExists[] = "Variable \"%s\" already exists";
+inline constexpr char STypesMismatch[] = "Types mismatch";
+inline constexpr char SUnsupportedOperation[] = "Unsupported operation";
+inline constexpr char SLibraryNotFound[] = "None of the dynamic libraries can be found: %s";
+inline constexpr char SEncodeDateIsNotSupported[] =
+    "This version does not support isc_encode_sql_date";
+inline constexpr char SEncodeTimeIsNotSupported[] =
+    "This version does not support isc_encode_sql_time";
+inline constexpr char SEncodeTimestampIsNotSupported[] =
+    "This version does not support isc_encode_sql_timestamp";
+inline constexpr char SDecodeDateIsNotSupported[] =
+    "This version does not support isc_decode_sql_date";
+inline constexpr char SDecodeTimeIsNotSupported[] =
+    "This version does not support isc_decode_sql_time";
+inline constexpr char SDecodeTimestampIsNotSupported[] =
+    "This version does not support isc_decode_sql_timestamp";
+inline constexpr char SCanNotRetrieveResultSetData[] = "Cannot retrieve Resultset data";
+inline constexpr char SRowBufferIsNotAssigned[] = "Row buffer is not assigned";
+inline constexpr char SColumnIsNotAccessable[] = "Column with index %d is not accessable";
+inline constexpr char SSQLError1[] = "SQL Error: %s";
+inline constexpr char SClonningIsNotSupported[] = "Clonning is not supported by this class";
+inline constexpr char SImmutableOpIsNotAllowed[] =
+    "The operation is not allowed on not changeable collections";
+inline constexpr char SStackIsEmpty[] = "Stack is empty";
+inline constexpr char SVariableWasNotFound[] = "Variable \"%s\" was not found";
+inline constexpr char SFunctionWasNotFound[] = "Function \"%s\" was not found";
+inline constexpr char SInternalError[] = "Internal error";
+inline constexpr char SSyntaxErrorNear[] = "Syntax error near \"%s\"";
+inline constexpr char SSyntaxError[] = "Syntax error";
+inline constexpr char SUnknownSymbol[] = "Unknown symbol \"%s\"";
+inline constexpr char SUnexpectedExprEnd[] = "Unexpected end of expression";
+inline constexpr char SRightBraceExpected[] = ") expected";

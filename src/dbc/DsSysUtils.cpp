@@ -1,0 +1,339 @@
+#include "dbc/DsSysUtils.h"
+
+#include <cctype>
+#include <cstring>
+#include <utility>
+
+#include "dbc/DsMatchPattern.h"
+#include "dbc/DsMessages.h"
+#include "rtl/DateUtils.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A 1-based field of Str read as an integer; 0 for bad text.
+int FieldOf(std::string_view str, int index, int count) {
+    return StrToIntDef(Copy(str, index, count), 0);
+}
+
+// Joins a date and a time of day: the time is added to a date on or after
+// 1899-12-30 and subtracted from an earlier (negative) one, so that the
+// fraction stays the time of day.
+TDateTime CombineDateAndTime(TDateTime date, TDateTime time) {
+    return date >= 0 ? date + time : date - time;
+}
+
+}  // namespace
+
+int FindFirstDelimiter(std::string_view Delimiters, std::string_view Str) {
+    const auto pos = Str.find_first_of(Delimiters);
+    return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
+}
+
+int FindLastDelimiter(std::string_view Delimiters, std::string_view Str) {
+    const auto pos = Str.find_last_of(Delimiters);
+    return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
+}
+
+bool MemEqual(const void* A, const void* B, std::size_t Length) {
+    return Length == 0 || std::memcmp(A, B, Length) == 0;
+}
+
+bool StartsWith(std::string_view Str, std::string_view SubStr) {
+    return Str.substr(0, SubStr.size()) == SubStr;
+}
+
+bool EndsWith(std::string_view Str, std::string_view SubStr) {
+    if (SubStr.empty() || Str.size() < SubStr.size()) return false;
+    return Str.substr(Str.size() - SubStr.size()) == SubStr;
+}
+
+long double SqlStrToFloatDef(std::string_view Str, long double Default) {
+    if (!Str.empty() && Str.front() == '$') Str.remove_prefix(1);
+    long double value = 0;
+    return TryStrToFloat(Str, value, TFormatSettings::Invariant()) ? value : Default;
+}
+
+long double SqlStrToFloat(std::string_view Str) {
+    return StrToFloat(Str, TFormatSettings::Invariant());
+}
+
+std::string FloatToSqlStr(long double Value) {
+    return FloatToStr(Value, TFormatSettings::Invariant());
+}
+
+long double StrToFloatDefault(std::string_view Str, long double Default) {
+    return StrToFloatDef(Str, Default);
+}
+
+std::string BufferToStr(const char* Buffer, int Length) {
+    if (Buffer == nullptr || Length <= 0) return std::string();
+    return std::string(Buffer, static_cast<std::size_t>(Length));
+}
+
+bool TextToBoolean(std::string_view Str) {
+    const std::string upper = UpperCase(Str);
+    if (upper == "Y" || upper == "YES" || upper == "T" || upper == "TRUE") return true;
+    return StrToInt64Def(Str, 0) != 0;
+}
+
+std::string BooleanToText(bool Value) {
+    return Value ? "True" : "False";
+}
+
+std::string BoolToString(uint8_t Value) {
+    return Value == 1 ? "True" : "False";
+}
+
+bool IsIpAddress(std::string_view Str) {
+    if (!IsMatch("*.*.*.*", Str)) return false;
+    int dots = 0;
+    for (char c : Str) {
+        if (c == '.')
+            ++dots;
+        else if (!IsDigit(c))
+            return false;
+    }
+    if (dots != 3) return false;
+    std::size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        std::size_t end = Str.find('.', start);
+        if (end == std::string_view::npos) end = Str.size();
+        const std::string_view digits = Str.substr(start, end - start);
+        if (digits.empty() || digits.size() > 3) return false;
+        if (StrToIntDef(digits, 256) >= 256) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void AppendSplitString(TStrings& List, std::string_view Str, std::string_view Delimiters) {
+    std::size_t start = 0;
+    while (start <= Str.size()) {
+        std::size_t end = Str.find_first_of(Delimiters, start);
+        if (end == std::string_view::npos) end = Str.size();
+        if (end > start) List.Add(std::string(Str.substr(start, end - start)));
+        start = end + 1;
+    }
+}
+
+std::unique_ptr<TStringList> SplitString(std::string_view Str, std::string_view Delimiters) {
+    auto list = std::make_unique<TStringList>();
+    AppendSplitString(*list, Str, Delimiters);
+    return list;
+}
+
+void SplitStringInto(TStrings& List, std::string_view Str, std::string_view Delimiters) {
+    List.Clear();
+    AppendSplitString(List, Str, Delimiters);
+}
+
+void AppendSplitStringBySubstring(TStrings& List, std::string_view Str,
+                                  std::string_view Delimiter) {
+    if (!Delimiter.empty()) {
+        for (auto pos = Str.find(Delimiter); pos != std::string_view::npos;
+             pos = Str.find(Delimiter)) {
+            List.Add(std::string(Str.substr(0, pos)));
+            Str.remove_prefix(pos + Delimiter.size());
+        }
+    }
+    if (!Str.empty()) List.Add(std::string(Str));
+}
+
+void SplitStringBySubstringInto(TStrings& List, std::string_view Str,
+                                std::string_view Delimiter) {
+    List.Clear();
+    AppendSplitStringBySubstring(List, Str, Delimiter);
+}
+
+std::string JoinStrings(const TStrings& List, std::string_view Delimiter) {
+    const int count = List.GetCount();
+    if (count == 0) return std::string();
+    std::size_t length = Delimiter.size() * static_cast<std::size_t>(count - 1);
+    for (int i = 0; i < count; ++i) length += List.Get(i).size();
+    std::string result;
+    result.reserve(length);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) result += Delimiter;
+        result += List.Get(i);
+    }
+    return result;
+}
+
+std::string BytesToStr(const TByteDynArray& Value) {
+    return std::string(Value.begin(), Value.end());
+}
+
+TByteDynArray StrToBytes(std::string_view Value) {
+    return TByteDynArray(Value.begin(), Value.end());
+}
+
+Variant BytesToVariant(const TByteDynArray& Value) {
+    return Variant::FromBytes(Value);
+}
+
+TByteDynArray VariantToBytes(const Variant& Value) {
+    if (!Value.IsArray() || Value.BaseType() != varByte || VarArrayDimCount(Value) != 1)
+        throw Exception(SInvalidVarByteArray);
+    return Value.ToBytes();
+}
+
+std::u16string VarToWideString(const Variant& Value) {
+    return VarToWideStringDef(Value, std::u16string());
+}
+
+std::u16string VarToWideStringDef(const Variant& Value, const std::u16string& Default) {
+    return Value.IsNull() ? Default : Value.ToWideString();
+}
+
+bool IsStringVariant(const Variant& Value) {
+    const TVarType type = Value.BaseType();
+    return type == varOleStr || type == varString;
+}
+
+std::string DequoteString(std::string_view Str, char Quote) {
+    std::string result = AnsiDequotedStr(Str, Quote);
+    return result.empty() ? std::string(Str) : result;
+}
+
+TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
+    TDateTime result = 0;
+    std::string rest(Str);
+    if (rest.size() > 9) {
+        const int year = FieldOf(rest, 1, 4);
+        const int month = FieldOf(rest, 6, 2);
+        const int day = FieldOf(rest, 9, 2);
+        TDateTime date = 0;
+        if (year != 0 && month != 0 && day != 0 && TryEncodeDate(year, month, day, date))
+            result = date;
+        rest = Copy(rest, 12, 8);
+    }
+    if (rest.size() > 7) {
+        TDateTime time = 0;
+        if (TryEncodeTime(FieldOf(rest, 1, 2), FieldOf(rest, 4, 2), FieldOf(rest, 7, 2), 0, time))
+            result = CombineDateAndTime(result, time);
+    }
+    return result;
+}
+
+TDateTime TimestampStrToDateTime(std::string_view Str) {
+    const int length = static_cast<int>(Str.size());
+    int year = 0;
+    int pos = 0;
+    if (length == 14 || length == 8) {
+        year = FieldOf(Str, 1, 4);
+        pos = 5;
+    } else {
+        year = FieldOf(Str, 1, 2);
+        pos = 3;
+    }
+    const int month = length >= 3 ? FieldOf(Str, pos, 2) : 0;
+    const int day = length > 4 ? FieldOf(Str, pos + 2, 2) : 0;
+    const int hour = length > 6 ? FieldOf(Str, pos + 4, 2) : 0;
+    const int minute = length > 8 ? FieldOf(Str, pos + 6, 2) : 0;
+    const int second = length > 10 ? FieldOf(Str, pos + 8, 2) : 0;
+
+    TDateTime result = 0;
+    TDateTime date = 0;
+    if (year != 0 && month != 0 && day != 0 && TryEncodeDate(year, month, day, date))
+        result = date;
+    TDateTime time = 0;
+    if (TryEncodeTime(hour, minute, second, 0, time)) result = CombineDateAndTime(result, time);
+    return result;
+}
+
+std::string DateTimeToAnsiSqlDate(TDateTime Value) {
+    return FormatDateTime("yyyy-mm-dd hh:nn:ss", Value, TFormatSettings::Invariant());
+}
+
+std::string EncodeCString(std::string_view Value) {
+    std::size_t length = 0;
+    for (char c : Value) {
+        if (c == '\0')
+            length += 4;
+        else if (c == '"' || c == '\'' || c == '\\')
+            length += 2;
+        else
+            length += 1;
+    }
+    std::string result;
+    result.reserve(length);
+    for (char c : Value) {
+        if (c == '\0') {
+            result += "\\000";
+        } else {
+            if (c == '"' || c == '\'' || c == '\\') result += '\\';
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string DecodeCString(std::string_view Value) {
+    std::string result;
+    result.reserve(Value.size());
+    std::size_t i = 0;
+    while (i < Value.size()) {
+        const char c = Value[i++];
+        if (c != '\\') {
+            result += c;
+            continue;
+        }
+        if (i >= Value.size()) break;  // a lone backslash at the end
+        const char next = Value[i];
+        if (IsDigit(next)) {
+            unsigned code = 0;
+            for (int n = 0; n < 3 && i < Value.size() && IsDigit(Value[i]); ++n, ++i)
+                code = code * 8 + static_cast<unsigned>(Value[i] - '0');
+            result += static_cast<char>(code & 0xFF);
+            continue;
+        }
+        ++i;
+        switch (next) {
+            case 'n': result += '\n'; break;
+            case 'r': result += '\r'; break;
+            case 't': result += '\t'; break;
+            default: result += next;
+        }
+    }
+    return result;
+}
+
+int32_t ComposeVersionNumber(int32_t Major, int32_t Minor, int32_t Sub) {
+    return Major * 1000000 + Minor * 1000 + Sub;
+}
+
+void SplitVersionNumber(int32_t Version, int32_t& Major, int32_t& Minor, int32_t& Sub) {
+    Major = Version / 1000000;
+    Minor = (Version % 1000000) / 1000;
+    Sub = Version % 1000;
+}
+
+void TDsSortedList::Sort(const TDsListSortCompare& Compare) {
+    if (GetCount() > 0) QuickSort(List(), 0, GetCount() - 1, Compare);
+}
+
+void TDsSortedList::QuickSort(void** Items, int Left, int Right,
+                              const TDsListSortCompare& Compare) {
+    int i = Left;
+    do {
+        i = Left;
+        int j = Right;
+        void* pivot = Items[(Left + Right) / 2];
+        do {
+            while (i < Right && Compare(Items[i], pivot) < 0) ++i;
+            while (j > Left && Compare(Items[j], pivot) > 0) --j;
+            if (i <= j) {
+                std::swap(Items[i], Items[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (Left < j) QuickSort(Items, Left, j, Compare);
+        Left = i;
+    } while (i < Right);
+}

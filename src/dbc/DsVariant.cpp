@@ -1,0 +1,790 @@
+#include "dbc/DsVariant.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+constexpr char SDivByZero[] = "Divisão por zero";
+constexpr char SZeroDivide[] = "Divisão de ponto flutuante por zero";
+constexpr char SInvalidOp[] = "Operação de ponto flutuante inválida";
+
+int Sign(long double value) {
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+template <typename T>
+int CompareValues(const T& left, const T& right) {
+    return left < right ? -1 : (right < left ? 1 : 0);
+}
+
+// Two's complement arithmetic on 64-bit integers: overflow wraps around.
+int64_t Wrap(uint64_t value) {
+    return static_cast<int64_t>(value);
+}
+uint64_t U(int64_t value) {
+    return static_cast<uint64_t>(value);
+}
+
+// A float truncated toward zero; values outside the 64-bit range raise the
+// floating-point error.
+int64_t TruncToInt64(long double value) {
+    const long double truncated = std::trunc(value);
+    constexpr long double limit = 9223372036854775808.0L;  // 2^63
+    if (std::isnan(truncated) || truncated < -limit || truncated >= limit)
+        throw EInvalidOp(SInvalidOp);
+    return static_cast<int64_t>(truncated);
+}
+
+void* IntegerToPointer(int64_t value) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+}
+
+int64_t PointerToInteger(void* value) {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(value));
+}
+
+TDsVariant MakeBoolean(bool value) {
+    TDsVariant result;
+    result.Kind = vtBoolean;
+    result.BooleanValue = value;
+    return result;
+}
+
+TDsVariant MakeInteger(int64_t value) {
+    TDsVariant result;
+    result.Kind = vtInteger;
+    result.IntegerValue = value;
+    return result;
+}
+
+TDsVariant MakeFloat(long double value) {
+    TDsVariant result;
+    result.Kind = vtFloat;
+    result.FloatValue = value;
+    return result;
+}
+
+// The text of a string or wide-string value, as an 8-bit string.
+std::string TextOf(const TDsVariant& value) {
+    return value.Kind == vtString ? value.StringValue : Utf16ToUtf8(value.UnicodeValue);
+}
+
+// 10^scale for the OLE decimal scale (0..28).
+long double PowerOfTen(int scale) {
+    return std::pow(10.0L, static_cast<long double>(scale));
+}
+
+TDsVariant DecimalToZVariant(const TDecimal& value) {
+    if (value.Hi32 == 0) {
+        uint64_t magnitude = value.Lo64;
+        bool integral = true;
+        for (int i = 0; i < value.Scale && integral; ++i) {
+            integral = magnitude % 10 == 0;
+            magnitude /= 10;
+        }
+        const uint64_t limit = value.Negative ? (U(std::numeric_limits<int64_t>::max()) + 1)
+                                              : U(std::numeric_limits<int64_t>::max());
+        if (integral && magnitude <= limit)
+            return MakeInteger(value.Negative ? Wrap(0 - magnitude) : Wrap(magnitude));
+    }
+    const long double magnitude =
+        static_cast<long double>(value.Hi32) * 18446744073709551616.0L +
+        static_cast<long double>(value.Lo64);
+    const long double scaled = magnitude / PowerOfTen(value.Scale);
+    return MakeFloat(value.Negative ? -scaled : scaled);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsDefaultVariantManager
+
+void TDsDefaultVariantManager::RaiseTypeMismatchError() {
+    throw EDsVariantException(STypesMismatch);
+}
+
+void TDsDefaultVariantManager::RaiseUnsupportedOperation() {
+    throw EDsVariantException(SUnsupportedOperation);
+}
+
+bool TDsDefaultVariantManager::IsNull(const TDsVariant& Value) const {
+    return Value.Kind == vtNull;
+}
+
+void TDsDefaultVariantManager::SetNull(TDsVariant& Value) const {
+    Value.Kind = vtNull;
+}
+
+TDsVariant TDsDefaultVariantManager::Convert(const TDsVariant& Value,
+                                             TDsVariantType NewKind) const {
+    TDsVariant result;
+    result.Kind = NewKind;
+    if (NewKind == vtNull || Value.Kind == vtNull) return result;
+
+    switch (NewKind) {
+        case vtBoolean:
+            if (Value.Kind != vtBoolean) RaiseTypeMismatchError();
+            result.BooleanValue = Value.BooleanValue;
+            break;
+        case vtInteger:
+            if (Value.Kind == vtBoolean)
+                result.IntegerValue = Value.BooleanValue ? 1 : 0;
+            else if (Value.Kind == vtInteger)
+                result.IntegerValue = Value.IntegerValue;
+            else
+                RaiseTypeMismatchError();
+            break;
+        case vtFloat:
+            if (Value.Kind == vtBoolean)
+                result.FloatValue = Value.BooleanValue ? 1 : 0;
+            else if (Value.Kind == vtInteger)
+                result.FloatValue = static_cast<long double>(Value.IntegerValue);
+            else if (Value.Kind == vtFloat)
+                result.FloatValue = Value.FloatValue;
+            else
+                RaiseTypeMismatchError();
+            break;
+        case vtString:
+            if (Value.Kind != vtString && Value.Kind != vtUnicodeString) RaiseTypeMismatchError();
+            result.StringValue = TextOf(Value);
+            break;
+        case vtUnicodeString:
+            if (Value.Kind == vtString)
+                result.UnicodeValue = Utf8ToUtf16(Value.StringValue);
+            else if (Value.Kind == vtUnicodeString)
+                result.UnicodeValue = Value.UnicodeValue;
+            else
+                RaiseTypeMismatchError();
+            break;
+        case vtDateTime:
+            if (Value.Kind != vtDateTime) RaiseTypeMismatchError();
+            result.DateTimeValue = Value.DateTimeValue;
+            break;
+        case vtPointer:
+            if (Value.Kind != vtPointer) RaiseTypeMismatchError();
+            result.PointerValue = Value.PointerValue;
+            break;
+        case vtInterface:
+            if (Value.Kind != vtInterface) RaiseTypeMismatchError();
+            result.InterfaceValue = Value.InterfaceValue;
+            break;
+        default:
+            RaiseTypeMismatchError();
+    }
+    return result;
+}
+
+void TDsDefaultVariantManager::Assign(const TDsVariant& SrcValue, TDsVariant& DstValue) const {
+    DstValue.Kind = SrcValue.Kind;
+    switch (SrcValue.Kind) {
+        case vtBoolean: DstValue.BooleanValue = SrcValue.BooleanValue; break;
+        case vtInteger: DstValue.IntegerValue = SrcValue.IntegerValue; break;
+        case vtFloat: DstValue.FloatValue = SrcValue.FloatValue; break;
+        case vtString: DstValue.StringValue = SrcValue.StringValue; break;
+        case vtUnicodeString: DstValue.UnicodeValue = SrcValue.UnicodeValue; break;
+        case vtDateTime: DstValue.DateTimeValue = SrcValue.DateTimeValue; break;
+        case vtPointer: DstValue.PointerValue = SrcValue.PointerValue; break;
+        case vtInterface: DstValue.InterfaceValue = SrcValue.InterfaceValue; break;
+        default: break;
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::Clone(const TDsVariant& Value) const {
+    TDsVariant result;
+    Assign(Value, result);
+    return result;
+}
+
+int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return IsNull(Value2) ? 0 : -1;
+        case vtBoolean:
+            return CompareValues(Value1.BooleanValue, GetAsBoolean(Value2));
+        case vtInteger:
+            return CompareValues(Value1.IntegerValue, GetAsInteger(Value2));
+        case vtFloat: {
+            const long double delta = Value1.FloatValue - GetAsFloat(Value2);
+            if (delta < -0.00001L) return -1;
+            if (delta > 0.00001L) return 1;
+            return 0;
+        }
+        case vtString:
+            return Sign(AnsiCompareStr(Value1.StringValue, GetAsString(Value2)));
+        case vtUnicodeString:
+            return Sign(AnsiCompareStr(Utf16ToUtf8(Value1.UnicodeValue), GetAsString(Value2)));
+        case vtDateTime:
+            return CompareValues(Value1.DateTimeValue, GetAsDateTime(Value2));
+        case vtPointer:
+            return CompareValues(reinterpret_cast<uintptr_t>(Value1.PointerValue),
+                                 reinterpret_cast<uintptr_t>(GetAsPointer(Value2)));
+        default:
+            return 0;
+    }
+}
+
+bool TDsDefaultVariantManager::GetAsBoolean(const TDsVariant& Value) const {
+    return Value.Kind == vtBoolean ? Value.BooleanValue : Convert(Value, vtBoolean).BooleanValue;
+}
+
+int64_t TDsDefaultVariantManager::GetAsInteger(const TDsVariant& Value) const {
+    return Value.Kind == vtInteger ? Value.IntegerValue : Convert(Value, vtInteger).IntegerValue;
+}
+
+long double TDsDefaultVariantManager::GetAsFloat(const TDsVariant& Value) const {
+    return Value.Kind == vtFloat ? Value.FloatValue : Convert(Value, vtFloat).FloatValue;
+}
+
+std::string TDsDefaultVariantManager::GetAsString(const TDsVariant& Value) const {
+    return Value.Kind == vtString ? Value.StringValue : Convert(Value, vtString).StringValue;
+}
+
+std::u16string TDsDefaultVariantManager::GetAsUnicodeString(const TDsVariant& Value) const {
+    return Value.Kind == vtUnicodeString ? Value.UnicodeValue
+                                         : Convert(Value, vtUnicodeString).UnicodeValue;
+}
+
+TDateTime TDsDefaultVariantManager::GetAsDateTime(const TDsVariant& Value) const {
+    return Value.Kind == vtDateTime ? Value.DateTimeValue
+                                    : Convert(Value, vtDateTime).DateTimeValue;
+}
+
+void* TDsDefaultVariantManager::GetAsPointer(const TDsVariant& Value) const {
+    return Value.Kind == vtPointer ? Value.PointerValue : Convert(Value, vtPointer).PointerValue;
+}
+
+IInterfacePtr TDsDefaultVariantManager::GetAsInterface(const TDsVariant& Value) const {
+    return Value.Kind == vtInterface ? Value.InterfaceValue
+                                     : Convert(Value, vtInterface).InterfaceValue;
+}
+
+void TDsDefaultVariantManager::SetAsBoolean(TDsVariant& Value, bool Data) const {
+    Value.Kind = vtBoolean;
+    Value.BooleanValue = Data;
+}
+
+void TDsDefaultVariantManager::SetAsInteger(TDsVariant& Value, int64_t Data) const {
+    Value.Kind = vtInteger;
+    Value.IntegerValue = Data;
+}
+
+void TDsDefaultVariantManager::SetAsFloat(TDsVariant& Value, long double Data) const {
+    Value.Kind = vtFloat;
+    Value.FloatValue = Data;
+}
+
+void TDsDefaultVariantManager::SetAsString(TDsVariant& Value, const std::string& Data) const {
+    Value.Kind = vtString;
+    Value.StringValue = Data;
+}
+
+void TDsDefaultVariantManager::SetAsUnicodeString(TDsVariant& Value,
+                                                  const std::u16string& Data) const {
+    Value.Kind = vtUnicodeString;
+    Value.UnicodeValue = Data;
+}
+
+void TDsDefaultVariantManager::SetAsDateTime(TDsVariant& Value, TDateTime Data) const {
+    Value.Kind = vtDateTime;
+    Value.DateTimeValue = Data;
+}
+
+void TDsDefaultVariantManager::SetAsPointer(TDsVariant& Value, void* Data) const {
+    Value.Kind = vtPointer;
+    Value.PointerValue = Data;
+}
+
+void TDsDefaultVariantManager::SetAsInterface(TDsVariant& Value, const IInterfacePtr& Data) const {
+    Value.Kind = vtInterface;
+    Value.InterfaceValue = Data;
+}
+
+TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    TDsVariant result;
+    switch (Value1.Kind) {
+        case vtNull:
+            break;
+        case vtInteger:
+            SetAsInteger(result, Wrap(U(Value1.IntegerValue) + U(GetAsInteger(Value2))));
+            break;
+        case vtFloat:
+            SetAsFloat(result, Value1.FloatValue + GetAsFloat(Value2));
+            break;
+        case vtString:
+            SetAsString(result, Value1.StringValue + GetAsString(Value2));
+            break;
+        case vtUnicodeString:
+            SetAsUnicodeString(result, Value1.UnicodeValue + GetAsUnicodeString(Value2));
+            break;
+        case vtDateTime:
+            SetAsDateTime(result, Value1.DateTimeValue + GetAsDateTime(Value2));
+            break;
+        default:
+            RaiseUnsupportedOperation();
+    }
+    return result;
+}
+
+TDsVariant TDsDefaultVariantManager::OpSub(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtInteger:
+            return MakeInteger(Wrap(U(Value1.IntegerValue) - U(GetAsInteger(Value2))));
+        case vtFloat:
+            return MakeFloat(Value1.FloatValue - GetAsFloat(Value2));
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpMul(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtInteger:
+            return MakeInteger(Wrap(U(Value1.IntegerValue) * U(GetAsInteger(Value2))));
+        case vtFloat:
+            return MakeFloat(Value1.FloatValue * GetAsFloat(Value2));
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpDiv(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtInteger: {
+            const int64_t divisor = GetAsInteger(Value2);
+            if (divisor == 0) throw EDivByZero(SDivByZero);
+            if (divisor == -1) return MakeInteger(Wrap(0 - U(Value1.IntegerValue)));
+            return MakeInteger(Value1.IntegerValue / divisor);
+        }
+        case vtFloat: {
+            const long double divisor = GetAsFloat(Value2);
+            if (divisor == 0) throw EZeroDivide(SZeroDivide);
+            return MakeFloat(Value1.FloatValue / divisor);
+        }
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpMod(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtInteger: {
+            const int64_t divisor = GetAsInteger(Value2);
+            if (divisor == 0) throw EDivByZero(SDivByZero);
+            if (divisor == -1) return MakeInteger(0);
+            return MakeInteger(Value1.IntegerValue % divisor);
+        }
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpPow(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtInteger:
+            return MakeFloat(std::pow(static_cast<long double>(Value1.IntegerValue),
+                                      static_cast<long double>(GetAsInteger(Value2))));
+        case vtFloat:
+            return MakeFloat(std::pow(Value1.FloatValue, GetAsFloat(Value2)));
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpAnd(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtBoolean:
+            return MakeBoolean(Value1.BooleanValue && GetAsBoolean(Value2));
+        case vtInteger:
+            return MakeInteger(Value1.IntegerValue & GetAsInteger(Value2));
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpOr(const TDsVariant& Value1,
+                                          const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtBoolean:
+            return MakeBoolean(Value1.BooleanValue || GetAsBoolean(Value2));
+        case vtInteger:
+            return MakeInteger(Value1.IntegerValue | GetAsInteger(Value2));
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpXor(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    switch (Value1.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtBoolean:
+            return MakeBoolean(Value1.BooleanValue != GetAsBoolean(Value2));
+        case vtInteger:
+            return MakeInteger(Value1.IntegerValue ^ GetAsInteger(Value2));
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpNot(const TDsVariant& Value) const {
+    switch (Value.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtBoolean:
+            return MakeBoolean(!Value.BooleanValue);
+        case vtInteger:
+            return MakeInteger(~Value.IntegerValue);
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpNegative(const TDsVariant& Value) const {
+    switch (Value.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtInteger:
+            return MakeInteger(Wrap(0 - U(Value.IntegerValue)));
+        case vtFloat:
+            return MakeFloat(-Value.FloatValue);
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpEqual(const TDsVariant& Value1,
+                                             const TDsVariant& Value2) const {
+    return MakeBoolean(Compare(Value1, Value2) == 0);
+}
+
+TDsVariant TDsDefaultVariantManager::OpNotEqual(const TDsVariant& Value1,
+                                                const TDsVariant& Value2) const {
+    return MakeBoolean(Compare(Value1, Value2) != 0);
+}
+
+TDsVariant TDsDefaultVariantManager::OpMore(const TDsVariant& Value1,
+                                            const TDsVariant& Value2) const {
+    return MakeBoolean(Compare(Value1, Value2) > 0);
+}
+
+TDsVariant TDsDefaultVariantManager::OpLess(const TDsVariant& Value1,
+                                            const TDsVariant& Value2) const {
+    return MakeBoolean(Compare(Value1, Value2) < 0);
+}
+
+TDsVariant TDsDefaultVariantManager::OpMoreEqual(const TDsVariant& Value1,
+                                                 const TDsVariant& Value2) const {
+    return MakeBoolean(Compare(Value1, Value2) >= 0);
+}
+
+TDsVariant TDsDefaultVariantManager::OpLessEqual(const TDsVariant& Value1,
+                                                 const TDsVariant& Value2) const {
+    return MakeBoolean(Compare(Value1, Value2) <= 0);
+}
+
+// ---------------------------------------------------------------------------
+// TDsSoftVariantManager
+
+TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
+                                          TDsVariantType NewKind) const {
+    TDsVariant result;
+    result.Kind = NewKind;
+    if (NewKind == vtNull || Value.Kind == vtNull) return result;
+    const bool isText = Value.Kind == vtString || Value.Kind == vtUnicodeString;
+
+    switch (NewKind) {
+        case vtBoolean:
+            switch (Value.Kind) {
+                case vtBoolean: result.BooleanValue = Value.BooleanValue; break;
+                case vtInteger: result.BooleanValue = Value.IntegerValue != 0; break;
+                case vtFloat: result.BooleanValue = Value.FloatValue != 0; break;
+                case vtDateTime: result.BooleanValue = Value.DateTimeValue != 0; break;
+                default:
+                    if (!isText) RaiseTypeMismatchError();
+                    result.BooleanValue = TextToBoolean(TextOf(Value));
+            }
+            break;
+        case vtInteger:
+            switch (Value.Kind) {
+                case vtBoolean: result.IntegerValue = Value.BooleanValue ? 1 : 0; break;
+                case vtInteger: result.IntegerValue = Value.IntegerValue; break;
+                case vtFloat: result.IntegerValue = TruncToInt64(Value.FloatValue); break;
+                case vtDateTime: result.IntegerValue = TruncToInt64(Value.DateTimeValue); break;
+                case vtPointer: result.IntegerValue = PointerToInteger(Value.PointerValue); break;
+                default:
+                    if (!isText) RaiseTypeMismatchError();
+                    result.IntegerValue = StrToInt64Def(TextOf(Value), 0);
+            }
+            break;
+        case vtFloat:
+            switch (Value.Kind) {
+                case vtBoolean: result.FloatValue = Value.BooleanValue ? 1 : 0; break;
+                case vtInteger:
+                    result.FloatValue = static_cast<long double>(Value.IntegerValue);
+                    break;
+                case vtFloat: result.FloatValue = Value.FloatValue; break;
+                case vtDateTime: result.FloatValue = Value.DateTimeValue; break;
+                default:
+                    if (!isText) RaiseTypeMismatchError();
+                    result.FloatValue = SqlStrToFloatDef(TextOf(Value), 0);
+            }
+            break;
+        case vtString:
+        case vtUnicodeString: {
+            std::string text;
+            switch (Value.Kind) {
+                case vtBoolean:
+                    // The 8-bit text is upper case, the wide text capitalised.
+                    if (NewKind == vtString)
+                        text = Value.BooleanValue ? "TRUE" : "FALSE";
+                    else
+                        text = BooleanToText(Value.BooleanValue);
+                    break;
+                case vtInteger: text = IntToStr(Value.IntegerValue); break;
+                case vtFloat: text = FloatToSqlStr(Value.FloatValue); break;
+                case vtDateTime: text = DateTimeToAnsiSqlDate(Value.DateTimeValue); break;
+                case vtUnicodeString:
+                    if (NewKind == vtUnicodeString) {
+                        result.UnicodeValue = Value.UnicodeValue;
+                        return result;
+                    }
+                    text = TextOf(Value);
+                    break;
+                case vtString: text = Value.StringValue; break;
+                default: RaiseTypeMismatchError();
+            }
+            if (NewKind == vtString)
+                result.StringValue = std::move(text);
+            else
+                result.UnicodeValue = Utf8ToUtf16(text);
+            break;
+        }
+        case vtDateTime:
+            switch (Value.Kind) {
+                case vtInteger:
+                    result.DateTimeValue = static_cast<TDateTime>(Value.IntegerValue);
+                    break;
+                case vtFloat:
+                    result.DateTimeValue = static_cast<TDateTime>(Value.FloatValue);
+                    break;
+                case vtDateTime: result.DateTimeValue = Value.DateTimeValue; break;
+                default:
+                    if (!isText) RaiseTypeMismatchError();
+                    result.DateTimeValue = AnsiSqlDateToDateTime(TextOf(Value));
+            }
+            break;
+        case vtPointer:
+            if (Value.Kind == vtInteger)
+                result.PointerValue = IntegerToPointer(Value.IntegerValue);
+            else if (Value.Kind == vtPointer)
+                result.PointerValue = Value.PointerValue;
+            else
+                RaiseTypeMismatchError();
+            break;
+        case vtInterface:
+            if (Value.Kind != vtInterface) RaiseTypeMismatchError();
+            result.InterfaceValue = Value.InterfaceValue;
+            break;
+        default:
+            RaiseTypeMismatchError();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The process-wide managers
+
+const IDsVariantManagerPtr& DefaultVariantManager() {
+    static const IDsVariantManagerPtr manager = std::make_shared<TDsDefaultVariantManager>();
+    return manager;
+}
+
+const IDsVariantManagerPtr& SoftVariantManager() {
+    static const IDsVariantManagerPtr manager = std::make_shared<TDsSoftVariantManager>();
+    return manager;
+}
+
+const TDsVariant& NullZVariant() {
+    static const TDsVariant null;
+    return null;
+}
+
+// ---------------------------------------------------------------------------
+// TDsAnyValue
+
+TDsAnyValue::TDsAnyValue(const TDsVariant& Value) : FValue(Value) {}
+
+TDsAnyValue::TDsAnyValue(const std::string& Value) {
+    DefaultVariantManager()->SetAsString(FValue, Value);
+}
+
+bool TDsAnyValue::Equals(const IInterfacePtr& Value) const {
+    if (!Value) return false;
+    if (auto other = std::dynamic_pointer_cast<IDsAnyValue>(Value)) {
+        // Values that cannot be compared at all are simply not equal.
+        try {
+            return SoftVariantManager()->Compare(FValue, other->GetValue()) == 0;
+        } catch (const EDsVariantException&) {
+            return false;
+        }
+    }
+    return TDsAbstractObject::Equals(Value);
+}
+
+IInterfacePtr TDsAnyValue::Clone() const {
+    return std::make_shared<TDsAnyValue>(FValue);
+}
+
+std::string TDsAnyValue::ToString() const {
+    return GetString();
+}
+
+bool TDsAnyValue::IsNull() const {
+    return SoftVariantManager()->IsNull(FValue);
+}
+
+TDsVariant TDsAnyValue::GetValue() const {
+    return FValue;
+}
+
+bool TDsAnyValue::GetBoolean() const {
+    return SoftVariantManager()->GetAsBoolean(FValue);
+}
+
+int64_t TDsAnyValue::GetInteger() const {
+    return SoftVariantManager()->GetAsInteger(FValue);
+}
+
+long double TDsAnyValue::GetFloat() const {
+    return SoftVariantManager()->GetAsFloat(FValue);
+}
+
+std::string TDsAnyValue::GetString() const {
+    return SoftVariantManager()->GetAsString(FValue);
+}
+
+std::u16string TDsAnyValue::GetUnicodeString() const {
+    return SoftVariantManager()->GetAsUnicodeString(FValue);
+}
+
+TDateTime TDsAnyValue::GetDateTime() const {
+    return SoftVariantManager()->GetAsDateTime(FValue);
+}
+
+// ---------------------------------------------------------------------------
+// Converters to and from the platform's Variant
+
+Variant DsVariantToOleVariant(const TDsVariant& Value) {
+    switch (Value.Kind) {
+        case vtBoolean:
+            return Variant(Value.BooleanValue);
+        case vtInteger:
+            if (Value.IntegerValue > -2147483647LL && Value.IntegerValue < 2147483647LL)
+                return Variant(static_cast<int>(Value.IntegerValue));
+            return Variant(IntToStr(Value.IntegerValue));
+        case vtFloat:
+            return Variant(static_cast<double>(Value.FloatValue));
+        case vtString:
+            return Variant(Value.StringValue);
+        case vtUnicodeString:
+            return Variant(Value.UnicodeValue);
+        case vtDateTime:
+            return Variant::FromDate(Value.DateTimeValue);
+        case vtPointer:
+            return Variant(static_cast<long long>(PointerToInteger(Value.PointerValue)));
+        case vtInterface:
+            return Variant::FromInterface(std::static_pointer_cast<void>(Value.InterfaceValue));
+        default:
+            return Variant::Null();
+    }
+}
+
+Variant DsVariantArrayToOleVariant(const TDsVariantDynArray& Values) {
+    const int count = static_cast<int>(Values.size());
+    Variant result = Variant::CreateArray(0, count - 1, varVariant);
+    for (int i = 0; i < count; ++i) result.PutElement(i, DsVariantToOleVariant(Values[i]));
+    return result;
+}
+
+TDsVariant OleVariantToZVariant(const Variant& Value) {
+    TDsVariant result;
+    if (Value.IsArray()) return result;
+    const auto& manager = DefaultVariantManager();
+    switch (Value.BaseType()) {
+        case varSmallint:
+        case varInteger:
+        case varByte:
+        case varShortInt:
+        case varWord:
+        case varLongWord:
+        case varInt64:
+            manager->SetAsInteger(result, Value.ToInt64());
+            break;
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+            manager->SetAsFloat(result, Value.ToExtended());
+            break;
+        case varDate:
+            manager->SetAsDateTime(result, Value.ToDateTime());
+            break;
+        case varOleStr:
+            manager->SetAsUnicodeString(result, Value.RawWide());
+            break;
+        case varBoolean:
+            manager->SetAsBoolean(result, Value.ToBoolean());
+            break;
+        case varUnknown:
+            manager->SetAsInterface(result, std::static_pointer_cast<IInterface>(Value.ToInterface()));
+            break;
+        case varDecimal:
+            result = DecimalToZVariant(Value.RawDecimal());
+            break;
+        case varString:
+            manager->SetAsString(result, Value.RawString());
+            break;
+        default:
+            break;
+    }
+    return result;
+}
+
+TDsVariantDynArray OleVariantToZVariantArray(const Variant& Value) {
+    TDsVariantDynArray result;
+    if (!Value.IsArray()) {
+        result.push_back(OleVariantToZVariant(Value));
+        return result;
+    }
+    const int low = Value.ArrayLowBound();
+    const int high = Value.ArrayHighBound();
+    for (int i = low; i <= high; ++i) result.push_back(OleVariantToZVariant(Value.GetElement(i)));
+    return result;
+}

@@ -1,0 +1,213 @@
+// The tagged value of the database layer, the two variant managers that
+// convert, compare and compute with it, the boxed value TDsAnyValue and the
+// converters to and from the platform's Variant.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbc/DsClasses.h"
+#include "rtl/Interfaces.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Types.h"
+#include "rtl/Variants.h"
+
+enum TDsVariantType : uint8_t {
+    vtNull,
+    vtBoolean,
+    vtInteger,        // 64-bit signed
+    vtFloat,          // extended
+    vtString,         // 8-bit string
+    vtUnicodeString,  // wide string
+    vtDateTime,
+    vtPointer,
+    vtInterface
+};
+
+// Only the field of the current kind is meaningful.
+struct TDsVariant {
+    TDsVariantType Kind = vtNull;
+    bool BooleanValue = false;
+    int64_t IntegerValue = 0;
+    long double FloatValue = 0;
+    std::string StringValue;
+    std::u16string UnicodeValue;
+    TDateTime DateTimeValue = 0;
+    void* PointerValue = nullptr;
+    IInterfacePtr InterfaceValue;
+};
+using TDsVariantDynArray = std::vector<TDsVariant>;
+
+// Raised with "Types mismatch" or "Unsupported operation".
+class EDsVariantException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class IDsVariantManager;
+using IDsVariantManagerPtr = std::shared_ptr<IDsVariantManager>;
+
+// Conversion, comparison and arithmetic on TDsVariant values. "Left" is the
+// first value argument, "Right" the second; the left kind decides.
+class IDsVariantManager : public virtual IInterface {
+public:
+    virtual bool IsNull(const TDsVariant& Value) const = 0;
+    virtual void SetNull(TDsVariant& Value) const = 0;
+
+    virtual TDsVariant Convert(const TDsVariant& Value, TDsVariantType NewKind) const = 0;
+    virtual void Assign(const TDsVariant& SrcValue, TDsVariant& DstValue) const = 0;
+    virtual TDsVariant Clone(const TDsVariant& Value) const = 0;
+    virtual int Compare(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+
+    virtual bool GetAsBoolean(const TDsVariant& Value) const = 0;
+    virtual int64_t GetAsInteger(const TDsVariant& Value) const = 0;
+    virtual long double GetAsFloat(const TDsVariant& Value) const = 0;
+    virtual std::string GetAsString(const TDsVariant& Value) const = 0;
+    virtual std::u16string GetAsUnicodeString(const TDsVariant& Value) const = 0;
+    virtual TDateTime GetAsDateTime(const TDsVariant& Value) const = 0;
+    virtual void* GetAsPointer(const TDsVariant& Value) const = 0;
+    virtual IInterfacePtr GetAsInterface(const TDsVariant& Value) const = 0;
+
+    virtual void SetAsBoolean(TDsVariant& Value, bool Data) const = 0;
+    virtual void SetAsInteger(TDsVariant& Value, int64_t Data) const = 0;
+    virtual void SetAsFloat(TDsVariant& Value, long double Data) const = 0;
+    virtual void SetAsString(TDsVariant& Value, const std::string& Data) const = 0;
+    virtual void SetAsUnicodeString(TDsVariant& Value, const std::u16string& Data) const = 0;
+    virtual void SetAsDateTime(TDsVariant& Value, TDateTime Data) const = 0;
+    virtual void SetAsPointer(TDsVariant& Value, void* Data) const = 0;
+    virtual void SetAsInterface(TDsVariant& Value, const IInterfacePtr& Data) const = 0;
+
+    virtual TDsVariant OpAdd(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpSub(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpMul(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpDiv(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpMod(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpPow(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpAnd(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpOr(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpXor(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpNot(const TDsVariant& Value) const = 0;
+    virtual TDsVariant OpNegative(const TDsVariant& Value) const = 0;
+    virtual TDsVariant OpEqual(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpNotEqual(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpMore(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpLess(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpMoreEqual(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+    virtual TDsVariant OpLessEqual(const TDsVariant& Value1, const TDsVariant& Value2) const = 0;
+};
+
+// The strict manager: only widens (boolean to integer to float, 8-bit to wide
+// string and back) and raises "Types mismatch" for everything else.
+class TDsDefaultVariantManager : public TInterfacedObject, public virtual IDsVariantManager {
+public:
+    bool IsNull(const TDsVariant& Value) const override;
+    void SetNull(TDsVariant& Value) const override;
+
+    TDsVariant Convert(const TDsVariant& Value, TDsVariantType NewKind) const override;
+    void Assign(const TDsVariant& SrcValue, TDsVariant& DstValue) const override;
+    TDsVariant Clone(const TDsVariant& Value) const override;
+    int Compare(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+
+    bool GetAsBoolean(const TDsVariant& Value) const override;
+    int64_t GetAsInteger(const TDsVariant& Value) const override;
+    long double GetAsFloat(const TDsVariant& Value) const override;
+    std::string GetAsString(const TDsVariant& Value) const override;
+    std::u16string GetAsUnicodeString(const TDsVariant& Value) const override;
+    TDateTime GetAsDateTime(const TDsVariant& Value) const override;
+    void* GetAsPointer(const TDsVariant& Value) const override;
+    IInterfacePtr GetAsInterface(const TDsVariant& Value) const override;
+
+    void SetAsBoolean(TDsVariant& Value, bool Data) const override;
+    void SetAsInteger(TDsVariant& Value, int64_t Data) const override;
+    void SetAsFloat(TDsVariant& Value, long double Data) const override;
+    void SetAsString(TDsVariant& Value, const std::string& Data) const override;
+    void SetAsUnicodeString(TDsVariant& Value, const std::u16string& Data) const override;
+    void SetAsDateTime(TDsVariant& Value, TDateTime Data) const override;
+    void SetAsPointer(TDsVariant& Value, void* Data) const override;
+    void SetAsInterface(TDsVariant& Value, const IInterfacePtr& Data) const override;
+
+    TDsVariant OpAdd(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpSub(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpMul(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpDiv(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpMod(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpPow(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpAnd(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpOr(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpXor(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpNot(const TDsVariant& Value) const override;
+    TDsVariant OpNegative(const TDsVariant& Value) const override;
+    TDsVariant OpEqual(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpNotEqual(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpMore(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpLess(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpMoreEqual(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+    TDsVariant OpLessEqual(const TDsVariant& Value1, const TDsVariant& Value2) const override;
+
+protected:
+    [[noreturn]] static void RaiseTypeMismatchError();
+    [[noreturn]] static void RaiseUnsupportedOperation();
+};
+
+// The lenient manager: converts between all scalar kinds through text;
+// unreadable text gives false, 0, 0.0 or date-time 0.
+class TDsSoftVariantManager : public TDsDefaultVariantManager {
+public:
+    TDsVariant Convert(const TDsVariant& Value, TDsVariantType NewKind) const override;
+};
+
+// The process-wide managers and the null value, made on first use.
+const IDsVariantManagerPtr& DefaultVariantManager();
+const IDsVariantManagerPtr& SoftVariantManager();
+const TDsVariant& NullZVariant();
+
+class IDsAnyValue;
+using IDsAnyValuePtr = std::shared_ptr<IDsAnyValue>;
+
+// A TDsVariant boxed as an object; the getters convert leniently.
+class IDsAnyValue : public virtual IDsObject {
+public:
+    virtual bool IsNull() const = 0;
+    virtual TDsVariant GetValue() const = 0;
+    virtual bool GetBoolean() const = 0;
+    virtual int64_t GetInteger() const = 0;
+    virtual long double GetFloat() const = 0;
+    virtual std::string GetString() const = 0;
+    virtual std::u16string GetUnicodeString() const = 0;
+    virtual TDateTime GetDateTime() const = 0;
+};
+
+// Collections and maps compare boxed values by value (lenient comparison by
+// the left value's kind), so "1" and 1 are equal keys.
+class TDsAnyValue : public TDsAbstractObject,
+                    public virtual IDsAnyValue,
+                    public virtual IDsEquatable {
+public:
+    explicit TDsAnyValue(const TDsVariant& Value);
+    // The text stored as vtString.
+    explicit TDsAnyValue(const std::string& Value);
+
+    bool Equals(const IInterfacePtr& Value) const override;
+    IInterfacePtr Clone() const override;
+    std::string ToString() const override;
+
+    bool IsNull() const override;
+    TDsVariant GetValue() const override;
+    bool GetBoolean() const override;
+    int64_t GetInteger() const override;
+    long double GetFloat() const override;
+    std::string GetString() const override;
+    std::u16string GetUnicodeString() const override;
+    TDateTime GetDateTime() const override;
+
+private:
+    TDsVariant FValue;
+};
+
+// Interfaces travel in a Variant as their IInterface reference.
+Variant DsVariantToOleVariant(const TDsVariant& Value);
+Variant DsVariantArrayToOleVariant(const TDsVariantDynArray& Values);
+TDsVariant OleVariantToZVariant(const Variant& Value);
+TDsVariantDynArray OleVariantToZVariantArray(const Variant& Value);

@@ -1,0 +1,162 @@
+#include "dbc/mysql/DsMySqlToken.h"
+
+#include "dbc/DsSysUtils.h"
+
+// ---------------------------------------------------------------------------
+// TDsMySQLNumberState
+
+TDsToken TDsMySQLNumberState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
+                                        IDsTokenizer* Tokenizer) {
+    bool isFloat = FirstChar == '.';
+    bool isHex = false;
+    TDsToken result{std::string(1, FirstChar), tkUnknown};
+    std::string& value = result.Value;
+    char next = 0;
+
+    if (!isFloat) {
+        ReadDecimalDigits(Stream, value);
+        if (Stream.Peek(next) && next == '.') {
+            Stream.Skip(1);
+            value += '.';
+            isFloat = true;
+        }
+    }
+    if (isFloat) ReadDecimalDigits(Stream, value);
+
+    // An exponent needs a sign or a digit after the "E"; otherwise the "E"
+    // starts the next token.
+    if (Stream.Peek(next) && (next == 'E' || next == 'e')) {
+        Stream.Skip(1);
+        char after;
+        if (!Stream.Read(after)) {
+            Stream.Back(1);
+        } else if (after == '+' || after == '-' || (after >= '0' && after <= '9')) {
+            value += next;
+            value += after;
+            ReadDecimalDigits(Stream, value);
+            isFloat = true;
+        } else {
+            Stream.Back(2);
+        }
+    }
+
+    if (value == "0" && Stream.Peek(next) && (next == 'X' || next == 'x')) {
+        Stream.Skip(1);
+        value += next;
+        ReadHexDigits(Stream, value);
+        isHex = true;
+    }
+
+    if (value == ".") return DelegateToSymbol(Stream, FirstChar, Tokenizer);
+    result.TokenType = isHex ? tkHexNumber : isFloat ? tkFloat : tkInteger;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// TDsMySQLQuoteState
+
+TDsToken TDsMySQLQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
+                                       IDsTokenizer* Tokenizer) {
+    TDsToken result{std::string(1, FirstChar), FirstChar == '`' ? tkQuotedIdentifier : tkQuoted};
+    std::string_view rest = Stream.Rest();
+    // The byte before the current one, or -1 once it has been used up by an
+    // escape or a doubled quote.
+    const int quote = static_cast<uint8_t>(FirstChar);
+    int previous = -1;
+    size_t count = 0;
+    for (; count < rest.size(); ++count) {
+        const int c = static_cast<uint8_t>(rest[count]);
+        if (previous == quote && c != quote) break;  // the closing quote was last
+        if (previous == '\\' || (previous == quote && c == quote))
+            previous = -1;
+        else
+            previous = c;
+    }
+    result.Value.append(rest.substr(0, count));
+    Stream.Skip(count);
+    return result;
+}
+
+std::string TDsMySQLQuoteState::EncodeString(const std::string& Value, char QuoteChar) {
+    if (!IsSqlQuoteChar(QuoteChar)) return Value;
+    return QuoteChar + EncodeCString(Value) + QuoteChar;
+}
+
+std::string TDsMySQLQuoteState::DecodeString(const std::string& Value, char QuoteChar) {
+    if (Value.size() < 2 || !IsSqlQuoteChar(QuoteChar) || Value.front() != QuoteChar ||
+        Value.back() != QuoteChar)
+        return Value;
+    if (Value.size() == 2) return std::string();
+    return DecodeCString(std::string_view(Value).substr(1, Value.size() - 2));
+}
+
+// ---------------------------------------------------------------------------
+// TDsMySQLCommentState
+
+TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
+                                         IDsTokenizer* Tokenizer) {
+    char next;
+    switch (FirstChar) {
+    case '-':
+        if (Stream.Read(next)) {
+            if (next == '-') return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
+            Stream.Back();
+        }
+        break;
+    case '#':
+        return TDsToken{"#" + GetSingleLineComment(Stream), tkComment};
+    case '/':
+        if (Stream.Read(next)) {
+            if (next != '*') {
+                Stream.Back();
+                break;
+            }
+            char kind;
+            if (!Stream.Read(kind)) return TDsToken{"/*", tkComment};
+            // An executable comment is a symbol, so it survives skipping comments.
+            if (kind == '!') return TDsToken{"/*!" + GetMultiLineComment(Stream), tkSymbol};
+            // The byte after "/*" may already be the "*" of "*/", as in "/**/".
+            Stream.Back();
+            return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
+        }
+        break;
+    default:
+        break;
+    }
+    return DelegateToSymbol(Stream, FirstChar, Tokenizer);
+}
+
+// ---------------------------------------------------------------------------
+// TDsMySQLSymbolState
+
+TDsMySQLSymbolState::TDsMySQLSymbolState() {
+    for (const char* symbol : {"<=", ">=", "<>", "<<", ">>", ":="}) Add(symbol);
+}
+
+// ---------------------------------------------------------------------------
+// TDsMySQLTokenizer
+
+TDsMySQLTokenizer::TDsMySQLTokenizer() {
+    SetWhitespaceState(std::make_unique<TDsWhitespaceState>());
+    SetSymbolState(std::make_unique<TDsMySQLSymbolState>());
+    SetNumberState(std::make_unique<TDsMySQLNumberState>());
+    SetQuoteState(std::make_unique<TDsMySQLQuoteState>());
+    SetWordState(std::make_unique<TDsMySQLWordState>());
+    SetCommentState(std::make_unique<TDsMySQLCommentState>());
+
+    SetCharacterState(0, 255, GetSymbolState());
+    SetCharacterState(0, 32, GetWhitespaceState());
+    SetCharacterState('a', 'z', GetWordState());
+    SetCharacterState('A', 'Z', GetWordState());
+    SetCharacterState(128, 255, GetWordState());
+    SetCharacterState('_', '_', GetWordState());
+    SetCharacterState('$', '$', GetWordState());
+    SetCharacterState('0', '9', GetNumberState());
+    SetCharacterState('.', '.', GetNumberState());
+    SetCharacterState('"', '"', GetQuoteState());
+    SetCharacterState('\'', '\'', GetQuoteState());
+    SetCharacterState('`', '`', GetQuoteState());
+    SetCharacterState('/', '/', GetCommentState());
+    SetCharacterState('#', '#', GetCommentState());
+    SetCharacterState('-', '-', GetCommentState());
+}

@@ -1,0 +1,239 @@
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ExpressionTestSupport.h"
+#include "components/DsExpression.h"
+#include "components/DsFunctions.h"
+#include "components/DsVariables.h"
+
+namespace {
+
+std::shared_ptr<TDsExpression> MakeExpression(TokenizerKind Kind) {
+    auto expression = std::make_shared<TDsExpression>();
+    expression->SetTokenizer(MakeTokenizer(Kind));
+    return expression;
+}
+
+// The value of Text, or "error: " and the message of any error.
+std::string EvaluateOutcome(TokenizerKind Kind, const std::string& Text) {
+    auto expression = MakeExpression(Kind);
+    try {
+        expression->SetExpression(Text);
+        return ValueText(expression->Evaluate());
+    } catch (const Exception& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+struct EvaluateCase {
+    std::string Text;
+    std::string Value;
+};
+
+void PrintTo(const EvaluateCase& Case, std::ostream* Out) { *Out << '"' << Case.Text << '"'; }
+
+class ExpressionEvaluateTest : public ::testing::TestWithParam<EvaluateCase> {};
+
+TEST_P(ExpressionEvaluateTest, GivesTheSameValueWithBothTokenizers) {
+    for (TokenizerKind kind : BothTokenizers) {
+        SCOPED_TRACE(TokenizerName(kind));
+        EXPECT_EQ(EvaluateOutcome(kind, GetParam().Text), GetParam().Value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operators, ExpressionEvaluateTest,
+    ::testing::Values(EvaluateCase{"-2^2", "float:4"},
+                      EvaluateCase{"1 + 2 * 3", "int:7"},
+                      EvaluateCase{"7 / 2", "int:3"},
+                      EvaluateCase{"7.0 / 2", "float:3.5"},
+                      EvaluateCase{"-7 % 3", "int:-1"},
+                      EvaluateCase{"'ab' + 'cd'", "str:abcd"},
+                      EvaluateCase{"1 + '2'", "int:3"},
+                      EvaluateCase{"1 < 2 AND 'b' > 'a'", "bool:TRUE"},
+                      EvaluateCase{"NOT 1 = 2", "bool:TRUE"},
+                      EvaluateCase{"1 = 1 = TRUE", "bool:TRUE"},
+                      EvaluateCase{"TRUE XOR TRUE", "bool:FALSE"},
+                      EvaluateCase{"6 AND 3", "int:2"},
+                      EvaluateCase{"1 IS NOT NULL", "bool:TRUE"},
+                      EvaluateCase{"x IS NULL", "bool:TRUE"},
+                      EvaluateCase{"a + B", "null"},
+                      EvaluateCase{"'abc' LIKE 'A*'", "bool:TRUE"},
+                      EvaluateCase{"'abc' LIKE 'a%'", "bool:FALSE"},
+                      EvaluateCase{"'abc' NOT LIKE 'a?c'", "bool:FALSE"},
+                      EvaluateCase{"1 / 0", "error: Divisão por zero"},
+                      EvaluateCase{"TRUE + 1", "error: Unsupported operation"},
+                      EvaluateCase{"", "error: Internal error"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, ExpressionEvaluateTest,
+    ::testing::Values(
+        EvaluateCase{"SUBSTR('abcdef', 2, 3)", "str:bcd"},
+        EvaluateCase{"SUBSTR('abc', 0, 2)", "str:ab"},
+        EvaluateCase{"SUBSTR('abc', 2, 10)", "str:bc"},
+        EvaluateCase{"SUBSTR('abc', 4, 1)", "str:"},
+        EvaluateCase{"SUBSTR('abc', 1, -1)", "str:"},
+        EvaluateCase{"STRPOS('abcabc', 'ca')", "int:3"},
+        EvaluateCase{"STRPOS('abc', 'x')", "int:0"},
+        EvaluateCase{"STRPOS('abc', '')", "int:0"},
+        EvaluateCase{"strpos('', 'a')", "int:0"},
+        EvaluateCase{"ROUND(2.5)", "int:2"},
+        EvaluateCase{"ROUND(3.5)", "int:4"},
+        EvaluateCase{"ROUND(-2.5)", "int:-2"},
+        EvaluateCase{"ROUND(2.51)", "int:3"},
+        EvaluateCase{"SQR(9)", "float:3"},
+        EvaluateCase{"CEIL(1.2)", "int:2"},
+        EvaluateCase{"FLOOR(-1.2)", "int:-2"},
+        EvaluateCase{"MIN(3, 1, 2)", "int:1"},
+        EvaluateCase{"MAX(3, 1, 2)", "int:3"},
+        EvaluateCase{"MIN('b', 'a')", "str:a"},
+        EvaluateCase{"SUM(1, 2, 3)", "int:6"},
+        EvaluateCase{"SUM('a', 1, 2)", "str:a12"},
+        EvaluateCase{"CONCAT('a', 1, TRUE)", "str:a1TRUE"},
+        EvaluateCase{"IIF(1 = 1, 'y', 'n')", "str:y"},
+        EvaluateCase{"IIF(1 = 2, 'y', 'n')", "str:n"},
+        EvaluateCase{"EMPTY(x)", "bool:TRUE"},
+        EvaluateCase{"EMPTY(0)", "bool:FALSE"},
+        EvaluateCase{"ABS(-3)", "int:3"},
+        EvaluateCase{"ABS(-2.5)", "float:2.5"},
+        EvaluateCase{"ABS('-1')", "str:-1"},
+        EvaluateCase{"UPPER('ação')", "str:AÇÃO"},
+        EvaluateCase{"LOWER('AÇÃO')", "str:ação"},
+        EvaluateCase{"LOG(EXP(2))", "float:2"},
+        EvaluateCase{"LOG10(1000)", "float:3"},
+        EvaluateCase{"COS(0) + SIN(0) + TAN(0) + ATAN(0) + ASIN(0)", "float:1"},
+        EvaluateCase{"ROUND(ACOS(-1) * 1000)", "int:3142"},
+        EvaluateCase{"ROUND(PI() * 1000) + ROUND(E() * 1000)", "int:5860"},
+        // Argument counts and names.
+        EvaluateCase{"MAX(1)", "error: More than two parameters are expected"},
+        EvaluateCase{"CONCAT()", "error: More than two parameters are expected"},
+        EvaluateCase{"TIME(1)", "error: 0 parameters were expected but 1 were found"},
+        EvaluateCase{"SUBSTR('a', 1)", "error: 3 parameters were expected but 2 were found"},
+        EvaluateCase{"f(1)", "error: Function \"f\" was not found"},
+        // Out of the integer range, and math errors.
+        EvaluateCase{"CEIL(2147483646.5)", "int:2147483647"},
+        EvaluateCase{"CEIL(2147483647.5)", "error: '2147483648' não é um valor inteiro válido"},
+        EvaluateCase{"FLOOR(-2147483647.5)", "int:-2147483648"},
+        EvaluateCase{"FLOOR(-2147483648.5)", "error: '-2147483649' não é um valor inteiro válido"},
+        EvaluateCase{"ROUND(10.0 ^ 30)", "error: '1E30' não é um valor inteiro válido"},
+        EvaluateCase{"SQR(-1)", "error: Operação de ponto flutuante inválida"},
+        EvaluateCase{"ACOS(2)", "error: Operação de ponto flutuante inválida"},
+        EvaluateCase{"LOG(0)", "error: Divisão de ponto flutuante por zero"},
+        EvaluateCase{"EXP(100000)", "error: Estouro de ponto flutuante"}));
+
+TEST(ExpressionEvaluateDialectTest, TokenizerDecidesStringsCommentsAndSymbols) {
+    EXPECT_EQ(EvaluateOutcome(TokenizerKind::Expression, "'it''s'"), "str:it''s");
+    EXPECT_EQ(EvaluateOutcome(TokenizerKind::GenericSql, "'it''s'"), "str:it's");
+    EXPECT_EQ(EvaluateOutcome(TokenizerKind::Expression, "'it\\'s'"), "str:it's");
+    EXPECT_EQ(EvaluateOutcome(TokenizerKind::GenericSql, "1 // rest of line\n + 1"), "int:2");
+    EXPECT_EQ(EvaluateOutcome(TokenizerKind::Expression, "1 // 1"), "error: Syntax error");
+    EXPECT_EQ(EvaluateOutcome(TokenizerKind::Expression, "1 != 2"), "bool:TRUE");
+    EXPECT_EQ(EvaluateOutcome(TokenizerKind::GenericSql, "1 != 2"),
+              "error: Unknown symbol \"!\"");
+    EXPECT_EQ(EvaluateOutcome(TokenizerKind::GenericSql, "1 <> 2"), "bool:TRUE");
+}
+
+TEST(ExpressionLikeTest, StarMatchesRunsAndPercentIsAPlainCharacter) {
+    struct Case {
+        const char* Text;
+        const char* Pattern;
+        bool Matches;
+    };
+    const Case cases[] = {
+        {"abc", "A*", true},     {"abc", "a%", false},  {"a%", "a%", true},
+        {"JOSE", "JO*A", false}, {"JOANA", "JO*A", true}, {"JOSE", "J?SE", true},
+        {"b", "[a-c]", true},    {"d", "[a-c]", false},
+    };
+    auto expression = std::make_shared<TDsExpression>();
+    expression->SetExpression("x LIKE p");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " LIKE " + c.Pattern);
+        TDsVariant text, pattern;
+        SoftVariantManager()->SetAsString(text, c.Text);
+        SoftVariantManager()->SetAsString(pattern, c.Pattern);
+        expression->GetDefaultVariables()->SetValueByName("x", text);
+        expression->GetDefaultVariables()->SetValueByName("p", pattern);
+        EXPECT_EQ(ValueText(expression->Evaluate()), c.Matches ? "bool:TRUE" : "bool:FALSE");
+    }
+}
+
+// A filter keeps one expression and one stack, fills the variables and
+// evaluates once per row.
+class ExpressionRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Expression->SetExpression("IDADE >= 18 AND nome LIKE 'A*'"); }
+
+    std::string EvaluateRow(const TDsVariant& Idade, const std::string& Nome) {
+        auto variables = Expression->GetDefaultVariables();
+        variables->SetValue(variables->FindByName("idade"), Idade);
+        TDsVariant nome;
+        SoftVariantManager()->SetAsString(nome, Nome);
+        variables->SetValueByName("NOME", nome);
+        return ValueText(
+            Expression->EvaluateOnStack(variables, Expression->GetDefaultFunctions(), &Stack));
+    }
+
+    static TDsVariant Integer(int64_t Value) {
+        TDsVariant result;
+        SoftVariantManager()->SetAsInteger(result, Value);
+        return result;
+    }
+
+    std::shared_ptr<TDsExpression> Expression = std::make_shared<TDsExpression>();
+    TDsExecutionStack Stack;
+};
+
+TEST_F(ExpressionRowsTest, EvaluatesEachRowOnTheSameStack) {
+    EXPECT_EQ(EvaluateRow(Integer(20), "Ana"), "bool:TRUE");
+    EXPECT_EQ(EvaluateRow(Integer(17), "Ana"), "bool:FALSE");
+    EXPECT_EQ(EvaluateRow(Integer(30), "Bruno"), "bool:FALSE");
+    // A null age compares below every number.
+    EXPECT_EQ(EvaluateRow(TDsVariant(), "Ana"), "bool:FALSE");
+    EXPECT_EQ(Stack.GetCount(), 0);
+}
+
+TEST_F(ExpressionRowsTest, AFailedRowLeavesNothingBehindForTheNext) {
+    TDsVariant text;
+    SoftVariantManager()->SetAsString(text, "x");
+    Expression->SetVariantManager(DefaultVariantManager());
+    EXPECT_THROW(EvaluateRow(text, "Ana"), EDsVariantException);
+    Expression->SetVariantManager(std::make_shared<TDsSoftVariantManager>());
+    EXPECT_EQ(EvaluateRow(Integer(20), "Ana"), "bool:TRUE");
+}
+
+TEST(ExpressionAbsTest, SmallestIntegerHasNoAbsoluteValue) {
+    auto expression = std::make_shared<TDsExpression>();
+    expression->SetExpression("ABS(x)");
+    TDsVariant value;
+    SoftVariantManager()->SetAsInteger(value, std::numeric_limits<int64_t>::min());
+    expression->GetDefaultVariables()->SetValueByName("x", value);
+    EXPECT_THROW(expression->Evaluate(), EIntOverflow);
+    SoftVariantManager()->SetAsInteger(value, std::numeric_limits<int64_t>::min() + 1);
+    expression->GetDefaultVariables()->SetValueByName("x", value);
+    EXPECT_EQ(expression->Evaluate().IntegerValue, std::numeric_limits<int64_t>::max());
+}
+
+TEST(ExpressionValueFunctionsTest, TimeAndRandomValues) {
+    auto expression = std::make_shared<TDsExpression>();
+    expression->SetExpression("TIME()");
+    const TDsVariant now = expression->Evaluate();
+    EXPECT_EQ(now.Kind, vtDateTime);
+    EXPECT_GT(now.DateTimeValue, 39000.0);  // after 2006
+
+    expression->SetExpression("RND()");
+    long double previous = -1;
+    for (int i = 0; i < 20; ++i) {
+        const TDsVariant value = expression->Evaluate();
+        ASSERT_EQ(value.Kind, vtFloat);
+        EXPECT_GE(value.FloatValue, 0.0L);
+        EXPECT_LT(value.FloatValue, 1.0L);
+        EXPECT_NE(value.FloatValue, previous);
+        previous = value.FloatValue;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dbc/DsMatchPattern.h"
+
+namespace {
+
+struct PatternCase {
+    std::string Pattern;
+    std::string Text;
+    int Expected;
+};
+
+class DsMatchPatternCodes : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(DsMatchPatternCodes, GivesTheResultCode) {
+    const auto& c = GetParam();
+    EXPECT_EQ(MatchPattern(c.Pattern, c.Text), c.Expected)
+        << "pattern \"" << c.Pattern << "\" text \"" << c.Text << "\"";
+    EXPECT_EQ(IsMatch(c.Pattern, c.Text), c.Expected == MATCH_VALID);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DsMatchPatternCodes,
+    ::testing::Values(
+        // Literals, case folding and the end conditions.
+        PatternCase{"a*", "ABC", MATCH_VALID},
+        PatternCase{"abc", "ab", MATCH_ABORT},
+        PatternCase{"ab", "abc", MATCH_END},
+        PatternCase{"abc", "abd", MATCH_LITERAL},
+        PatternCase{"", "", MATCH_VALID},
+        PatternCase{"*", "", MATCH_VALID},
+        PatternCase{"a**", "a", MATCH_VALID},
+        PatternCase{"a?c", "AxC", MATCH_VALID},
+        PatternCase{"Ação", "AÇÃO", MATCH_VALID},
+        // Character sets.
+        PatternCase{"a[xy]c", "abc", MATCH_RANGE},
+        PatternCase{"a[xby]c", "abc", MATCH_VALID},
+        PatternCase{"a[", "ab", MATCH_PATTERN},
+        PatternCase{"[]", "a", MATCH_PATTERN},
+        PatternCase{"[!]", "a", MATCH_PATTERN},
+        PatternCase{"[a-]", "a", MATCH_PATTERN},
+        PatternCase{"[ab", "b", MATCH_PATTERN},
+        PatternCase{"[!a-c]x", "dx", MATCH_VALID},
+        PatternCase{"[^a-c]x", "bx", MATCH_RANGE},
+        PatternCase{"[z-a]", "m", MATCH_VALID},
+        PatternCase{"[0-9][0-9]", "42", MATCH_VALID},
+        // Stars: any run of characters, including none.
+        PatternCase{"*c", "abc", MATCH_VALID},
+        PatternCase{"*c", "abd", MATCH_ABORT},
+        PatternCase{"x*yz", "xq", MATCH_ABORT},
+        PatternCase{"x*yz", "xabyz", MATCH_VALID},
+        PatternCase{"*b*d", "abcd", MATCH_VALID},
+        PatternCase{"a*b", "axxbxb", MATCH_VALID},
+        PatternCase{"*?", "", MATCH_ABORT},
+        PatternCase{"*??", "ab", MATCH_VALID},
+        PatternCase{"*[0-9]", "abc7", MATCH_VALID},
+        PatternCase{"*.*.*.*", "10.0.0.1", MATCH_VALID},
+        PatternCase{"*.*.*.*", "10.0.0", MATCH_ABORT}));
+
+TEST(DsMatchPattern, AfterStarContinuesFromTheStar) {
+    EXPECT_EQ(MatchAfterStar("*d", "abcd"), MATCH_VALID);
+    EXPECT_EQ(MatchAfterStar("*D", "abc"), MATCH_ABORT);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+std::vector<std::string> Lines(const TStrings& list) {
+    return list.ToVector();
+}
+
+TEST(DsSysUtils, DelimitersAndAffixes) {
+    EXPECT_EQ(FindFirstDelimiter(";,", "a,b;c"), 2);
+    EXPECT_EQ(FindLastDelimiter(";,", "a,b;c"), 4);
+    EXPECT_EQ(FindFirstDelimiter(";", "abc"), 0);
+    EXPECT_EQ(FindLastDelimiter(";", ""), 0);
+
+    EXPECT_TRUE(StartsWith("abc", ""));
+    EXPECT_TRUE(StartsWith("abc", "ab"));
+    EXPECT_FALSE(StartsWith("a", "ab"));
+    EXPECT_FALSE(EndsWith("abc", ""));
+    EXPECT_TRUE(EndsWith("abc", "bc"));
+    EXPECT_FALSE(EndsWith("c", "bc"));
+
+    EXPECT_TRUE(MemEqual("abcx", "abcy", 3));
+    EXPECT_FALSE(MemEqual("abcx", "abcy", 4));
+    EXPECT_EQ(BufferToStr(nullptr, 5), "");
+    EXPECT_EQ(BufferToStr("a\0b", 3), std::string("a\0b", 3));
+}
+
+TEST(DsSysUtils, SqlFloatsUseThePointWhateverTheProcessSettings) {
+    // The process settings are pt-BR (decimal ","); they must stay untouched.
+    const char before = FormatSettings().DecimalSeparator;
+    EXPECT_DOUBLE_EQ(static_cast<double>(SqlStrToFloatDef("$12.5", -1)), 12.5);
+    EXPECT_DOUBLE_EQ(static_cast<double>(SqlStrToFloatDef("12,5", -1)), -1);
+    EXPECT_DOUBLE_EQ(static_cast<double>(SqlStrToFloatDef("abc", 7)), 7);
+    EXPECT_DOUBLE_EQ(static_cast<double>(SqlStrToFloat("-0.25")), -0.25);
+    EXPECT_THROW(SqlStrToFloat("x1"), EConvertError);
+    EXPECT_EQ(FloatToSqlStr(1.5L), "1.5");
+    EXPECT_EQ(FloatToSqlStr(-1234.125L), "-1234.125");
+    EXPECT_DOUBLE_EQ(static_cast<double>(StrToFloatDefault("2,5", 0)), 2.5);
+    EXPECT_EQ(FormatSettings().DecimalSeparator, before);
+}
+
+TEST(DsSysUtils, TextToBoolean) {
+    for (const char* text : {"yes", "Y", "t", "TRUE", "-1", "12"})
+        EXPECT_TRUE(TextToBoolean(text)) << text;
+    for (const char* text : {"no", "", "0", "false", "abc", "yess"})
+        EXPECT_FALSE(TextToBoolean(text)) << text;
+    EXPECT_EQ(BooleanToText(true), "True");
+    EXPECT_EQ(BooleanToText(false), "False");
+    EXPECT_EQ(BoolToString(1), "True");
+    EXPECT_EQ(BoolToString(2), "False");
+}
+
+TEST(DsSysUtils, IsIpAddress) {
+    EXPECT_TRUE(IsIpAddress("10.0.0.1"));
+    EXPECT_TRUE(IsIpAddress("255.255.255.255"));
+    for (const char* text : {"10.0.0.256", "10.0.0", "1.2.3.4.5", "1234.1.1.1", "a.b.c.d",
+                             "1..2.3", ""})
+        EXPECT_FALSE(IsIpAddress(text)) << text;
+}
+
+TEST(DsSysUtils, SplitAndJoin) {
+    auto pieces = SplitString("a;;b;", ";");
+    EXPECT_EQ(Lines(*pieces), (std::vector<std::string>{"a", "b"}));
+
+    TStringList list;
+    list.Add("old");
+    SplitStringInto(list, " x,y ;z", ",;");
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{" x", "y ", "z"}));
+
+    SplitStringBySubstringInto(list, "a||b", "||");
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"a", "b"}));
+    SplitStringBySubstringInto(list, "a||", "||");
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"a"}));
+    SplitStringBySubstringInto(list, "||a||||b", "||");
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"", "a", "", "b"}));
+    AppendSplitStringBySubstring(list, "c", "");
+    EXPECT_EQ(list.GetCount(), 5);
+
+    TStringList joined{"a", "", "b"};
+    EXPECT_EQ(JoinStrings(joined, ", "), "a, , b");
+    EXPECT_EQ(JoinStrings(TStringList(), ", "), "");
+}
+
+TEST(DsSysUtils, BytesAndVariants) {
+    const TByteDynArray bytes{0, 'a', 255};
+    EXPECT_EQ(StrToBytes(BytesToStr(bytes)), bytes);
+
+    const Variant array = BytesToVariant(bytes);
+    EXPECT_EQ(array.ArrayLowBound(), 0);
+    EXPECT_EQ(array.ArrayHighBound(), 2);
+    EXPECT_EQ(VariantToBytes(array), bytes);
+    try {
+        VariantToBytes(Variant(5));
+        FAIL() << "an integer is not a byte array";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SInvalidVarByteArray);
+    }
+
+    EXPECT_EQ(VarToWideString(Variant::Null()), u"");
+    EXPECT_EQ(VarToWideStringDef(Variant::Null(), u"-"), u"-");
+    EXPECT_EQ(VarToWideString(Variant("ab")), u"ab");
+    EXPECT_TRUE(IsStringVariant(Variant("ab")));
+    EXPECT_TRUE(IsStringVariant(Variant(std::u16string(u"ab"))));
+    EXPECT_FALSE(IsStringVariant(Variant(1)));
+}
+
+TEST(DsSysUtils, DequoteString) {
+    EXPECT_EQ(DequoteString("'it''s'", '\''), "it's");
+    EXPECT_EQ(DequoteString("abc", '\''), "abc");
+    EXPECT_EQ(DequoteString("''", '\''), "''");
+}
+
+TEST(DsSysUtils, AnsiSqlDates) {
+    EXPECT_EQ(AnsiSqlDateToDateTime("0000-00-00"), 0);
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-09-01"), EncodeDate(2008, 9, 1));
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-09-01 12:30:15"),
+                     EncodeDate(2008, 9, 1) + EncodeTime(12, 30, 15, 0));
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-02-30 10:00:00"), EncodeTime(10, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("06:00:00"), 0.25);
+    // Before 1899-12-30 the time of day is kept as the fraction.
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("1899-12-29 06:00:00"), -1.25);
+    EXPECT_EQ(AnsiSqlDateToDateTime("garbage"), 0);
+
+    EXPECT_EQ(DateTimeToAnsiSqlDate(EncodeDate(2008, 9, 1) + EncodeTime(7, 5, 3, 0)),
+              "2008-09-01 07:05:03");
+}
+
+TEST(DsSysUtils, CompactTimestamps) {
+    EXPECT_DOUBLE_EQ(TimestampStrToDateTime("20080901123000"),
+                     EncodeDate(2008, 9, 1) + EncodeTime(12, 30, 0, 0));
+    EXPECT_DOUBLE_EQ(TimestampStrToDateTime("20080901"), EncodeDate(2008, 9, 1));
+    EXPECT_DOUBLE_EQ(TimestampStrToDateTime("080901"), EncodeDate(8, 9, 1));
+    EXPECT_DOUBLE_EQ(TimestampStrToDateTime("080901123000"),
+                     EncodeDate(8, 9, 1) - EncodeTime(12, 30, 0, 0));
+    EXPECT_EQ(TimestampStrToDateTime(""), 0);
+}
+
+TEST(DsSysUtils, CStringsRoundTrip) {
+    const std::string text("a\0b'c\"d\\e", 9);
+    const std::string encoded = EncodeCString(text);
+    EXPECT_EQ(encoded, "a\\000b\\'c\\\"d\\\\e");
+    EXPECT_EQ(DecodeCString(encoded), text);
+
+    EXPECT_EQ(DecodeCString("x\\101\\n\\r\\t\\q"), "xA\n\r\tq");
+    EXPECT_EQ(DecodeCString("\\777"), std::string(1, static_cast<char>(0777 & 0xFF)));
+    // Escapes cut short by the end of the text read only what is there.
+    EXPECT_EQ(DecodeCString("a\\1"), std::string("a\x01", 2));
+    EXPECT_EQ(DecodeCString("a\\"), "a");
+}
+
+TEST(DsSysUtils, VersionNumbers) {
+    EXPECT_EQ(ComposeVersionNumber(5, 0, 45), 5000045);
+    int32_t major = 0, minor = 0, sub = 0;
+    SplitVersionNumber(5000045, major, minor, sub);
+    EXPECT_EQ(major, 5);
+    EXPECT_EQ(minor, 0);
+    EXPECT_EQ(sub, 45);
+    SplitVersionNumber(ComposeVersionNumber(4, 1, 22), major, minor, sub);
+    EXPECT_EQ(minor, 1);
+    EXPECT_EQ(sub, 22);
+}
+
+TEST(DsSysUtils, SortedListSorts) {
+    int values[] = {5, 3, 9, 1, 5, 7, 2, 8, 0, 6};
+    TDsSortedList list;
+    list.Sort([](void*, void*) { return 0; });  // nothing happens on an empty list
+    for (int& v : values) list.Add(&v);
+    list.Sort([](void* a, void* b) { return *static_cast<int*>(a) - *static_cast<int*>(b); });
+    ASSERT_EQ(list.GetCount(), 10);
+    for (int i = 1; i < list.GetCount(); ++i)
+        EXPECT_LE(*static_cast<int*>(list.Get(i - 1)), *static_cast<int*>(list.Get(i)));
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "dbc/DsMessages.h"
+#include "dbc/DsVariant.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+TDsVariant Bool(bool v) { TDsVariant r; r.Kind = vtBoolean; r.BooleanValue = v; return r; }
+TDsVariant Int(int64_t v) { TDsVariant r; r.Kind = vtInteger; r.IntegerValue = v; return r; }
+TDsVariant Float(long double v) { TDsVariant r; r.Kind = vtFloat; r.FloatValue = v; return r; }
+TDsVariant Str(const std::string& v) { TDsVariant r; r.Kind = vtString; r.StringValue = v; return r; }
+TDsVariant Wide(const std::u16string& v) {
+    TDsVariant r;
+    r.Kind = vtUnicodeString;
+    r.UnicodeValue = v;
+    return r;
+}
+TDsVariant Date(TDateTime v) { TDsVariant r; r.Kind = vtDateTime; r.DateTimeValue = v; return r; }
+TDsVariant Ptr(void* v) { TDsVariant r; r.Kind = vtPointer; r.PointerValue = v; return r; }
+TDsVariant Intf(IInterfacePtr v) {
+    TDsVariant r;
+    r.Kind = vtInterface;
+    r.InterfaceValue = std::move(v);
+    return r;
+}
+TDsVariant Null() { return {}; }
+
+const IDsVariantManager& Strict() { return *DefaultVariantManager(); }
+const IDsVariantManager& Soft() { return *SoftVariantManager(); }
+
+// Runs f and returns the message of the EDsVariantException it raises.
+std::string VariantError(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EDsVariantException& e) {
+        return e.Message();
+    }
+    return "(nothing raised)";
+}
+
+TEST(DsVariantStrict, WidensAndRefusesTheRest) {
+    EXPECT_EQ(Strict().GetAsInteger(Bool(true)), 1);
+    EXPECT_EQ(Strict().GetAsFloat(Int(3)), 3.0L);
+    EXPECT_EQ(Strict().GetAsUnicodeString(Str("ação")), u"ação");
+    EXPECT_EQ(Strict().GetAsString(Wide(u"ação")), "ação");
+    EXPECT_EQ(Strict().GetAsInteger(Null()), 0);
+    EXPECT_EQ(Strict().GetAsString(Null()), "");
+    EXPECT_EQ(Strict().Convert(Int(5), vtNull).Kind, vtNull);
+
+    EXPECT_EQ(VariantError([] { Strict().GetAsInteger(Str("12")); }), STypesMismatch);
+    EXPECT_EQ(VariantError([] { Strict().GetAsBoolean(Int(1)); }), STypesMismatch);
+    EXPECT_EQ(VariantError([] { Strict().GetAsString(Int(1)); }), STypesMismatch);
+    EXPECT_EQ(VariantError([] { Strict().GetAsDateTime(Float(1)); }), STypesMismatch);
+    EXPECT_EQ(VariantError([] { Strict().GetAsPointer(Int(1)); }), STypesMismatch);
+}
+
+TEST(DsVariantSoft, ConvertsThroughText) {
+    EXPECT_EQ(Soft().GetAsInteger(Str("12")), 12);
+    EXPECT_EQ(Soft().GetAsInteger(Str("abc")), 0);
+    EXPECT_EQ(Soft().GetAsInteger(Str("5000000000")), 5000000000LL);
+    EXPECT_EQ(Soft().GetAsInteger(Wide(u"-7")), -7);
+    EXPECT_EQ(Soft().GetAsFloat(Str("1.5")), 1.5L);
+    EXPECT_EQ(Soft().GetAsFloat(Str("1,5")), 0.0L);
+    EXPECT_EQ(Soft().GetAsInteger(Float(2.9L)), 2);
+    EXPECT_EQ(Soft().GetAsInteger(Float(-2.9L)), -2);
+    EXPECT_EQ(Soft().GetAsInteger(Date(2.75)), 2);
+    EXPECT_THROW(Soft().GetAsInteger(Float(1e30L)), EInvalidOp);
+
+    EXPECT_EQ(Soft().GetAsString(Bool(true)), "TRUE");
+    EXPECT_EQ(Soft().GetAsUnicodeString(Bool(true)), u"True");
+    EXPECT_EQ(Soft().GetAsString(Int(-42)), "-42");
+    EXPECT_EQ(Soft().GetAsString(Float(0.5L)), "0.5");
+    EXPECT_EQ(Soft().GetAsUnicodeString(Float(0.5L)), u"0.5");
+    EXPECT_TRUE(Soft().GetAsBoolean(Str("yes")));
+    EXPECT_FALSE(Soft().GetAsBoolean(Wide(u"no")));
+    EXPECT_TRUE(Soft().GetAsBoolean(Float(0.1L)));
+
+    const TDateTime moment = EncodeDate(2008, 9, 1) + EncodeTime(13, 45, 0, 0);
+    EXPECT_EQ(Soft().GetAsString(Date(moment)), "2008-09-01 13:45:00");
+    EXPECT_EQ(Soft().GetAsDateTime(Str("2008-09-01")), EncodeDate(2008, 9, 1));
+    EXPECT_EQ(Soft().GetAsDateTime(Int(3)), 3.0);
+    EXPECT_EQ(Soft().GetAsDateTime(Str("nonsense")), 0.0);
+
+    int target = 0;
+    EXPECT_EQ(Soft().GetAsPointer(Int(reinterpret_cast<intptr_t>(&target))), &target);
+    EXPECT_EQ(Soft().GetAsInteger(Ptr(&target)), reinterpret_cast<intptr_t>(&target));
+
+    for (const auto& refused : std::vector<std::function<void()>>{
+             [] { Soft().GetAsDateTime(Bool(true)); },
+             [] { Soft().GetAsString(Ptr(nullptr)); },
+             [] { Soft().GetAsFloat(Ptr(nullptr)); },
+             [] { Soft().GetAsPointer(Str("1")); },
+             [] { Soft().GetAsInterface(Int(1)); },
+             [] { Soft().GetAsInteger(Intf(nullptr)); }})
+        EXPECT_EQ(VariantError(refused), STypesMismatch);
+}
+
+struct CompareCase {
+    const char* Name;
+    TDsVariant Left;
+    TDsVariant Right;
+    int Expected;  // sign
+};
+
+class DsVariantCompare : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(DsVariantCompare, OnTheLenientManager) {
+    const auto& c = GetParam();
+    const int result = Soft().Compare(c.Left, c.Right);
+    EXPECT_EQ((result > 0) - (result < 0), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DsVariantCompare,
+    ::testing::Values(
+        CompareCase{"FloatsWithinTolerance", Float(1.000001L), Float(1.000009L), 0},
+        CompareCase{"FloatsBeyondTolerance", Float(1.0L), Float(1.0001L), -1},
+        CompareCase{"BigIntegers", Int(4294967296LL), Int(0), 1},
+        CompareCase{"IntegerBelowBig", Int(0), Int(3000000000LL), -1},
+        CompareCase{"NullAgainstNull", Null(), Null(), 0},
+        CompareCase{"NullAgainstZero", Null(), Int(0), -1},
+        CompareCase{"NullRightIsZero", Int(0), Null(), 0},
+        CompareCase{"NullRightIsFalse", Bool(false), Null(), 0},
+        CompareCase{"NullRightIsEmpty", Str(""), Null(), 0},
+        CompareCase{"FalseBelowTrue", Bool(false), Bool(true), -1},
+        CompareCase{"TextByLeftKind", Str("10"), Int(9), -1},
+        CompareCase{"IntegerByLeftKind", Int(10), Str("9"), 1},
+        CompareCase{"WideAsText", Wide(u"b"), Str("a"), 1},
+        CompareCase{"Dates", Date(2), Date(1), 1},
+        CompareCase{"InterfacesAlwaysEqual", Intf(nullptr), Intf(nullptr), 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DsVariantCompareStrict, RaisesWhenTheRightCannotBeRead) {
+    EXPECT_EQ(VariantError([] { Strict().Compare(Int(1), Str("1")); }), STypesMismatch);
+    EXPECT_TRUE(Strict().OpEqual(Int(1), Bool(true)).BooleanValue);
+}
+
+TEST(DsVariantOperators, Arithmetic) {
+    EXPECT_EQ(Soft().OpAdd(Str("ab"), Str("cd")).StringValue, "abcd");
+    EXPECT_EQ(Soft().OpAdd(Wide(u"ab"), Int(1)).UnicodeValue, u"ab1");
+    const TDsVariant sum = Soft().OpAdd(Int(5), Str("3"));
+    EXPECT_EQ(sum.Kind, vtInteger);
+    EXPECT_EQ(sum.IntegerValue, 8);
+    EXPECT_EQ(VariantError([] { Strict().OpAdd(Int(5), Str("3")); }), STypesMismatch);
+    EXPECT_EQ(VariantError([] { Soft().OpAdd(Bool(true), Bool(true)); }), SUnsupportedOperation);
+    EXPECT_EQ(Soft().OpAdd(Date(1.5), Date(2)).DateTimeValue, 3.5);
+    EXPECT_EQ(Soft().OpAdd(Null(), Ptr(nullptr)).Kind, vtNull);
+
+    EXPECT_EQ(Soft().OpSub(Int(5), Int(7)).IntegerValue, -2);
+    EXPECT_EQ(Soft().OpMul(Float(1.5L), Int(2)).FloatValue, 3.0L);
+    EXPECT_EQ(Soft().OpDiv(Int(-7), Int(2)).IntegerValue, -3);
+    EXPECT_EQ(Soft().OpDiv(Float(1), Int(4)).FloatValue, 0.25L);
+    EXPECT_EQ(Soft().OpMod(Int(-7), Int(3)).IntegerValue, -1);
+    const TDsVariant power = Soft().OpPow(Int(2), Int(10));
+    EXPECT_EQ(power.Kind, vtFloat);
+    EXPECT_EQ(power.FloatValue, 1024.0L);
+    EXPECT_EQ(Soft().OpNegative(Float(2)).FloatValue, -2.0L);
+    EXPECT_EQ(Soft().OpNegative(Int(INT64_MIN)).IntegerValue, INT64_MIN);
+
+    EXPECT_THROW(Soft().OpDiv(Int(1), Int(0)), EDivByZero);
+    EXPECT_THROW(Soft().OpMod(Int(1), Str("0")), EDivByZero);
+    EXPECT_THROW(Soft().OpDiv(Float(1), Float(0)), EZeroDivide);
+    EXPECT_EQ(Soft().OpDiv(Int(INT64_MIN), Int(-1)).IntegerValue, INT64_MIN);
+
+    for (const auto& refused : std::vector<std::function<void()>>{
+             [] { Soft().OpSub(Str("a"), Str("b")); },
+             [] { Soft().OpMod(Float(1), Float(1)); },
+             [] { Soft().OpAnd(Float(1), Float(1)); },
+             [] { Soft().OpNegative(Bool(true)); },
+             [] { Soft().OpNot(Str("x")); },
+             [] { Soft().OpMul(Date(1), Date(1)); }})
+        EXPECT_EQ(VariantError(refused), SUnsupportedOperation);
+}
+
+TEST(DsVariantOperators, LogicShortCircuits) {
+    // The right value cannot be converted to boolean, yet it is never read.
+    EXPECT_FALSE(Strict().OpAnd(Bool(false), Ptr(nullptr)).BooleanValue);
+    EXPECT_TRUE(Strict().OpOr(Bool(true), Ptr(nullptr)).BooleanValue);
+    EXPECT_EQ(VariantError([] { Strict().OpAnd(Bool(true), Ptr(nullptr)); }), STypesMismatch);
+
+    EXPECT_TRUE(Soft().OpXor(Bool(true), Str("no")).BooleanValue);
+    EXPECT_FALSE(Soft().OpNot(Bool(true)).BooleanValue);
+    EXPECT_EQ(Soft().OpAnd(Int(12), Int(10)).IntegerValue, 8);
+    EXPECT_EQ(Soft().OpOr(Int(12), Int(3)).IntegerValue, 15);
+    EXPECT_EQ(Soft().OpXor(Int(12), Int(10)).IntegerValue, 6);
+    EXPECT_EQ(Soft().OpNot(Int(0)).IntegerValue, -1);
+}
+
+TEST(DsVariantOperators, Comparisons) {
+    EXPECT_TRUE(Soft().OpEqual(Float(1.000001L), Str("1.000009")).BooleanValue);
+    EXPECT_TRUE(Soft().OpNotEqual(Int(1), Int(2)).BooleanValue);
+    EXPECT_TRUE(Soft().OpMore(Int(2), Int(1)).BooleanValue);
+    EXPECT_TRUE(Soft().OpLess(Null(), Int(1)).BooleanValue);
+    EXPECT_TRUE(Soft().OpMoreEqual(Str("b"), Str("b")).BooleanValue);
+    EXPECT_FALSE(Soft().OpLessEqual(Int(3), Int(2)).BooleanValue);
+    EXPECT_EQ(Soft().OpEqual(Null(), Null()).Kind, vtBoolean);
+}
+
+TEST(DsVariantManager, AssignCloneAndSetters) {
+    TDsVariant value;
+    Soft().SetAsString(value, "x");
+    EXPECT_EQ(value.Kind, vtString);
+    TDsVariant copy = Soft().Clone(value);
+    EXPECT_EQ(copy.StringValue, "x");
+    Soft().SetNull(copy);
+    EXPECT_TRUE(Soft().IsNull(copy));
+    EXPECT_FALSE(Soft().IsNull(value));
+    EXPECT_EQ(NullZVariant().Kind, vtNull);
+    EXPECT_EQ(DefaultVariantManager(), DefaultVariantManager());
+}
+
+TEST(DsAnyValue, BoxesAndComparesByValue) {
+    auto text = std::make_shared<TDsAnyValue>(std::string("1"));
+    auto number = std::make_shared<TDsAnyValue>(Int(1));
+    EXPECT_TRUE(text->Equals(number));
+    EXPECT_TRUE(number->Equals(text));
+    EXPECT_FALSE(text->Equals(nullptr));
+    EXPECT_FALSE(text->Equals(std::make_shared<TDsAnyValue>(std::string("2"))));
+    // Kinds that cannot be compared are simply not equal.
+    EXPECT_FALSE(std::make_shared<TDsAnyValue>(Ptr(nullptr))
+                     ->Equals(std::make_shared<TDsAnyValue>(std::string("x"))));
+
+    EXPECT_EQ(text->GetValue().Kind, vtString);
+    EXPECT_EQ(text->GetInteger(), 1);
+    EXPECT_TRUE(text->GetBoolean());
+    EXPECT_EQ(number->ToString(), "1");
+    EXPECT_EQ(number->GetUnicodeString(), u"1");
+    EXPECT_FALSE(number->IsNull());
+
+    auto clone = std::dynamic_pointer_cast<IDsAnyValue>(number->Clone());
+    ASSERT_TRUE(clone);
+    EXPECT_NE(clone.get(), static_cast<IDsAnyValue*>(number.get()));
+    EXPECT_EQ(clone->GetInteger(), 1);
+}
+
+TEST(DsVariantOle, ToOleVariant) {
+    EXPECT_EQ(DsVariantToOleVariant(Int(2147483646)).VarType(), varInteger);
+    EXPECT_EQ(DsVariantToOleVariant(Int(-2147483646)).VarType(), varInteger);
+    const Variant big = DsVariantToOleVariant(Int(2147483647));
+    EXPECT_EQ(big.VarType(), varString);
+    EXPECT_EQ(big.RawString(), "2147483647");
+    EXPECT_EQ(DsVariantToOleVariant(Int(-2147483647)).RawString(), "-2147483647");
+
+    EXPECT_EQ(DsVariantToOleVariant(Bool(true)).VarType(), varBoolean);
+    EXPECT_EQ(DsVariantToOleVariant(Float(1.5L)).VarType(), varDouble);
+    EXPECT_EQ(DsVariantToOleVariant(Str("a")).VarType(), varString);
+    EXPECT_EQ(DsVariantToOleVariant(Wide(u"a")).VarType(), varOleStr);
+    EXPECT_EQ(DsVariantToOleVariant(Date(3)).VarType(), varDate);
+    EXPECT_TRUE(DsVariantToOleVariant(Null()).IsNull());
+
+    const Variant array = DsVariantArrayToOleVariant({Int(1), Str("b"), Null()});
+    ASSERT_TRUE(array.IsArray());
+    EXPECT_EQ(array.ArrayLowBound(), 0);
+    EXPECT_EQ(array.ArrayHighBound(), 2);
+    EXPECT_EQ(array.GetElement(1).RawString(), "b");
+    EXPECT_TRUE(array.GetElement(2).IsNull());
+}
+
+TEST(DsVariantOle, FromOleVariant) {
+    EXPECT_EQ(OleVariantToZVariant(Variant(int16_t(-3))).IntegerValue, -3);
+    EXPECT_EQ(OleVariantToZVariant(Variant(uint8_t(200))).IntegerValue, 200);
+    EXPECT_EQ(OleVariantToZVariant(Variant(5000000000LL)).IntegerValue, 5000000000LL);
+    EXPECT_EQ(OleVariantToZVariant(Variant(2.5)).FloatValue, 2.5L);
+    EXPECT_EQ(OleVariantToZVariant(Variant::FromCurrency(1.25L)).Kind, vtFloat);
+    EXPECT_EQ(OleVariantToZVariant(Variant::FromDate(7)).DateTimeValue, 7.0);
+    EXPECT_EQ(OleVariantToZVariant(Variant(std::u16string(u"w"))).UnicodeValue, u"w");
+    EXPECT_EQ(OleVariantToZVariant(Variant("s")).StringValue, "s");
+    EXPECT_TRUE(OleVariantToZVariant(Variant(true)).BooleanValue);
+    for (const Variant& v : {Variant(), Variant::Null(), Variant::FromError(1),
+                             VarArrayOf({Variant(1)})})
+        EXPECT_EQ(OleVariantToZVariant(v).Kind, vtNull);
+
+    auto object = std::make_shared<TDsAnyValue>(Int(9));
+    const TDsVariant back = OleVariantToZVariant(DsVariantToOleVariant(Intf(object)));
+    ASSERT_EQ(back.Kind, vtInterface);
+    EXPECT_EQ(back.InterfaceValue, IInterfacePtr(object));
+}
+
+TEST(DsVariantOle, DecimalsKeepSignAndScale) {
+    TDecimal d;
+    d.Lo64 = 1250;
+    d.Scale = 2;
+    d.Negative = true;
+    TDsVariant v = OleVariantToZVariant(Variant(d));
+    EXPECT_EQ(v.Kind, vtFloat);
+    EXPECT_EQ(v.FloatValue, -12.5L);
+
+    d.Lo64 = 1200;
+    v = OleVariantToZVariant(Variant(d));
+    EXPECT_EQ(v.Kind, vtInteger);
+    EXPECT_EQ(v.IntegerValue, -12);
+
+    d = TDecimal();
+    d.Lo64 = 42;
+    v = OleVariantToZVariant(Variant(d));
+    EXPECT_EQ(v.Kind, vtInteger);
+    EXPECT_EQ(v.IntegerValue, 42);
+
+    d.Hi32 = 1;
+    d.Lo64 = 0;
+    v = OleVariantToZVariant(Variant(d));
+    EXPECT_EQ(v.Kind, vtFloat);
+    EXPECT_EQ(v.FloatValue, 18446744073709551616.0L);
+}
+
+TEST(DsVariantOle, ArraysOfValues) {
+    const auto values = OleVariantToZVariantArray(VarArrayOf({Variant(1), Variant("x")}));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].IntegerValue, 1);
+    EXPECT_EQ(values[1].StringValue, "x");
+    const auto single = OleVariantToZVariantArray(Variant(3));
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].IntegerValue, 3);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The MySQL dialect of the tokenizer.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dbc/TokenTestSupport.h"
+#include "dbc/mysql/DsMySqlToken.h"
+
+namespace {
+
+class MySqlTokens : public ::testing::TestWithParam<TokenCase> {
+protected:
+    TDsMySQLTokenizer Tokenizer;
+};
+
+TEST_P(MySqlTokens, CutsTextIntoTypedTokens) {
+    EXPECT_EQ(TokensOf(Tokenizer, GetParam().Text), GetParam().Tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, MySqlTokens,
+    ::testing::Values(
+        TokenCase{"0x1F", {{"0x1F", tkHexNumber}}},
+        TokenCase{"0x", {{"0x", tkHexNumber}}},
+        TokenCase{"0xfe+1", {{"0xfe", tkHexNumber}, {"+", tkSymbol}, {"1", tkInteger}}},
+        // "00" is no hexadecimal prefix; the word "x1" continues the integer.
+        TokenCase{"00x1", {{"00x1", tkWord}}},
+        TokenCase{"1e5", {{"1e5", tkFloat}}},
+        TokenCase{"1E-3", {{"1E-3", tkFloat}}},
+        TokenCase{"1.5e+7", {{"1.5e+7", tkFloat}}},
+        TokenCase{".5", {{".5", tkFloat}}},
+        TokenCase{"12.", {{"12.", tkFloat}}},
+        TokenCase{"42", {{"42", tkInteger}}},
+        // An "E" without sign or digit after it starts the next token.
+        TokenCase{"1e", {{"1e", tkWord}}},
+        TokenCase{"1ex", {{"1ex", tkWord}}},
+        TokenCase{"1e x", {{"1e", tkWord}, {" ", tkWhitespace}, {"x", tkWord}}},
+        TokenCase{".", {{".", tkSymbol}}},
+        TokenCase{"1.2.3", {{"1.2", tkFloat}, {".3", tkFloat}}},
+        TokenCase{"t.a", {{"t", tkWord}, {".", tkSymbol}, {"a", tkWord}}},
+        TokenCase{"-5", {{"-", tkSymbol}, {"5", tkInteger}}},
+        TokenCase{"a-b", {{"a", tkWord}, {"-", tkSymbol}, {"b", tkWord}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotes, MySqlTokens,
+    ::testing::Values(
+        TokenCase{"'It\\'s'", {{"'It\\'s'", tkQuoted}}},
+        TokenCase{"'It''s'", {{"'It''s'", tkQuoted}}},
+        TokenCase{"'a\\\\' b", {{"'a\\\\'", tkQuoted}, {" ", tkWhitespace}, {"b", tkWord}}},
+        TokenCase{"\"05A123\"", {{"\"05A123\"", tkQuoted}}},
+        TokenCase{"`order`", {{"`order`", tkQuotedIdentifier}}},
+        TokenCase{"`my``col`", {{"`my``col`", tkQuotedIdentifier}}},
+        TokenCase{"''x", {{"''", tkQuoted}, {"x", tkWord}}},
+        TokenCase{"'open", {{"'open", tkQuoted}}},
+        // A "?" inside a literal or a comment is never a placeholder.
+        TokenCase{"'a?' ? /*?*/", {{"'a?'", tkQuoted}, {" ", tkWhitespace}, {"?", tkSymbol},
+                                   {" ", tkWhitespace}, {"/*?*/", tkComment}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, MySqlTokens,
+    ::testing::Values(
+        TokenCase{"SELECT 1 -- x\nFROM t",
+                  {{"SELECT", tkWord}, {" ", tkWhitespace}, {"1", tkInteger}, {" ", tkWhitespace},
+                   {"-- x\n", tkComment}, {"FROM", tkWord}, {" ", tkWhitespace}, {"t", tkWord}}},
+        TokenCase{"--x", {{"--x", tkComment}}},
+        TokenCase{"#c\r\nx", {{"#c\r\n", tkComment}, {"x", tkWord}}},
+        TokenCase{"/* c */", {{"/* c */", tkComment}}},
+        TokenCase{"/*!40101 SET x=1 */", {{"/*!40101 SET x=1 */", tkSymbol}}},
+        // The byte after "/*" can be the "*" of the closing "*/".
+        TokenCase{"/**/x", {{"/**/", tkComment}, {"x", tkWord}}},
+        TokenCase{"/***/x", {{"/***/", tkComment}, {"x", tkWord}}},
+        TokenCase{"/*", {{"/*", tkComment}}},
+        TokenCase{"/*x", {{"/*x", tkComment}}},
+        TokenCase{"a/b", {{"a", tkWord}, {"/", tkSymbol}, {"b", tkWord}}},
+        TokenCase{"a//b", {{"a", tkWord}, {"/", tkSymbol}, {"/", tkSymbol}, {"b", tkWord}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Symbols, MySqlTokens,
+    ::testing::Values(
+        TokenCase{"a:=1", {{"a", tkWord}, {":=", tkSymbol}, {"1", tkInteger}}},
+        TokenCase{"a<=>b", {{"a", tkWord}, {"<=", tkSymbol}, {">", tkSymbol}, {"b", tkWord}}},
+        TokenCase{"x<>y", {{"x", tkWord}, {"<>", tkSymbol}, {"y", tkWord}}},
+        TokenCase{"NOME like 'Jo%' and NULL",
+                  {{"NOME", tkWord}, {" ", tkWhitespace}, {"like", tkKeyword}, {" ", tkWhitespace},
+                   {"'Jo%'", tkQuoted}, {" ", tkWhitespace}, {"and", tkKeyword},
+                   {" ", tkWhitespace}, {"NULL", tkKeyword}}},
+        TokenCase{"João_2", {{"João_2", tkWord}}}));
+
+TEST(MySqlTokenizer, ExecutableCommentsSurviveSkippingComments) {
+    TDsMySQLTokenizer tokenizer;
+    EXPECT_EQ(tokenizer.TokenizeBufferToList("/*!40101 SET x=1 */ /* c */ -- d\n# e",
+                                             {tkoSkipComments, tkoSkipWhitespace, tkoSkipEOF}),
+              (TDsTokenList{{"/*!40101 SET x=1 */", tkSymbol}}));
+}
+
+TEST(MySqlTokenizer, UnifiesHexNumbers) {
+    TDsMySQLTokenizer tokenizer;
+    EXPECT_EQ(tokenizer.TokenizeBufferToList("0x1F 1e3 7", {tkoUnifyNumbers, tkoSkipWhitespace,
+                                                            tkoSkipEOF}),
+              (TDsTokenList{{"0x1F", tkNumber}, {"1e3", tkNumber}, {"7", tkNumber}}));
+}
+
+struct DecodeCase {
+    std::string Value;
+    char QuoteChar;
+    std::string Result;
+};
+
+void PrintTo(const DecodeCase& Case, std::ostream* Out) {
+    *Out << "[" << Case.Value << "] with " << Case.QuoteChar;
+}
+
+class MySqlDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(MySqlDecode, ResolvesBackslashEscapes) {
+    TDsMySQLTokenizer tokenizer;
+    EXPECT_EQ(tokenizer.GetQuoteState()->DecodeString(GetParam().Value, GetParam().QuoteChar),
+              GetParam().Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotes, MySqlDecode,
+    ::testing::Values(DecodeCase{"'It\\'s'", '\'', "It's"},
+                      // Doubled quotes stay doubled.
+                      DecodeCase{"'It''s'", '\'', "It''s"}, DecodeCase{"`order`", '`', "order"},
+                      DecodeCase{"''", '\'', ""}, DecodeCase{"'a\\nb'", '\'', "a\nb"},
+                      DecodeCase{"\"x\"", '"', "x"}, DecodeCase{"'x'", '"', "'x'"},
+                      DecodeCase{"'", '\'', "'"}, DecodeCase{"[x]", '[', "[x]"}));
+
+TEST(MySqlQuoteState, EncodesWithBackslashEscapes) {
+    TDsMySQLTokenizer tokenizer;
+    TDsQuoteState* quote = tokenizer.GetQuoteState();
+    EXPECT_EQ(quote->EncodeString("It's \\ \"x\"", '\''), "'It\\'s \\\\ \\\"x\\\"'");
+    EXPECT_EQ(quote->EncodeString(std::string("a\0b", 3), '"'), "\"a\\000b\"");
+    EXPECT_EQ(quote->EncodeString("col", '`'), "`col`");
+    EXPECT_EQ(quote->EncodeString("x", '['), "x");
+    const std::string text = "D'Ávila \\ \"apelido\"";
+    EXPECT_EQ(quote->DecodeString(quote->EncodeString(text, '\''), '\''), text);
+}
+
+TEST(MySqlTokenizer, DecodesLiteralsAndNamesInTheList) {
+    TDsMySQLTokenizer tokenizer;
+    EXPECT_EQ(tokenizer.TokenizeBufferToList("'It\\'s' `order`", {tkoDecodeStrings,
+                                                                   tkoSkipWhitespace, tkoSkipEOF}),
+              (TDsTokenList{{"It's", tkQuoted}, {"order", tkQuotedIdentifier}}));
+}
+
+}  // namespace

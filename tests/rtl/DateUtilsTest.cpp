@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "rtl/DateUtils.h"
+
+namespace {
+
+struct DateCase {
+    int Year, Month, Day;
+    double Serial;
+};
+
+TEST(Dates, EncodeAndDecodeRoundTrip) {
+    const DateCase cases[] = {
+        {1899, 12, 30, 0},      {1899, 12, 31, 1},     {1900, 1, 1, 2},
+        {1899, 12, 29, -1},     {1800, 1, 1, -36522},  {1, 1, 1, -693593},
+        {2000, 2, 29, 36585},   {2024, 3, 5, 45356},   {9999, 12, 31, 2958465},
+        {1970, 1, 1, 25569},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeDate(c.Year, c.Month, c.Day), c.Serial) << c.Year << "-" << c.Month;
+        int y, m, d;
+        DecodeDate(c.Serial, y, m, d);
+        EXPECT_EQ(y, c.Year);
+        EXPECT_EQ(m, c.Month);
+        EXPECT_EQ(d, c.Day);
+    }
+}
+
+TEST(Dates, EveryDayOfFourCenturiesRoundTrips) {
+    for (TDateTime serial = -36522; serial <= 109574; serial += 1) {
+        int y, m, d;
+        DecodeDate(serial, y, m, d);
+        ASSERT_EQ(EncodeDate(y, m, d), serial);
+    }
+}
+
+TEST(Dates, InvalidPartsRaise) {
+    const int bad[][3] = {{2023, 2, 29}, {2000, 13, 1}, {2000, 0, 1}, {2000, 1, 0},
+                          {0, 1, 1},     {10000, 1, 1}, {1900, 2, 29}, {2000, 4, 31}};
+    for (const auto& b : bad) {
+        EXPECT_THROW(EncodeDate(b[0], b[1], b[2]), EConvertError);
+        TDateTime d;
+        EXPECT_FALSE(TryEncodeDate(b[0], b[1], b[2], d));
+    }
+    EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+    EXPECT_THROW(EncodeTime(0, 60, 0, 0), EConvertError);
+    try {
+        EncodeDate(2023, 2, 29);
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Argumento de data/hora inválido");
+    }
+}
+
+TEST(Dates, TimeBeforeTheOriginCountsForward) {
+    // -1.25 is 1899-12-29 06:00: the fraction is the time even below zero.
+    TDateTime v = EncodeDateTime(1899, 12, 29, 6, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(v, -1.25);
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(-1.25, y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(y, 1899);
+    EXPECT_EQ(mo, 12);
+    EXPECT_EQ(d, 29);
+    EXPECT_EQ(h, 6);
+    EXPECT_EQ(mi, 0);
+    DecodeDateTime(EncodeDateTime(1850, 7, 14, 18, 30, 15, 250), y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(y, 1850);
+    EXPECT_EQ(mo, 7);
+    EXPECT_EQ(d, 14);
+    EXPECT_EQ(h, 18);
+    EXPECT_EQ(mi, 30);
+    EXPECT_EQ(s, 15);
+    EXPECT_EQ(ms, 250);
+}
+
+TEST(Dates, TimeDecodesToTheMillisecond) {
+    int h, m, s, ms;
+    DecodeTime(EncodeTime(23, 59, 59, 999), h, m, s, ms);
+    EXPECT_EQ(h, 23);
+    EXPECT_EQ(m, 59);
+    EXPECT_EQ(s, 59);
+    EXPECT_EQ(ms, 999);
+    DecodeTime(0.5, h, m, s, ms);
+    EXPECT_EQ(h, 12);
+    EXPECT_EQ(m, 0);
+    // A hair before midnight rounds into the next day.
+    int y, mo, d;
+    DecodeDate(EncodeDate(2024, 12, 31) + 0.9999999999, y, mo, d);
+    EXPECT_EQ(y, 2025);
+}
+
+TEST(Dates, TimeStamps) {
+    TTimeStamp ts = DateTimeToTimeStamp(EncodeDateTime(1899, 12, 30, 12, 0, 0, 0));
+    EXPECT_EQ(ts.Date, DateDelta);
+    EXPECT_EQ(ts.Time, 43200000);
+    EXPECT_DOUBLE_EQ(TimeStampToDateTime(ts), 0.5);
+    ts = DateTimeToTimeStamp(-1.25);
+    EXPECT_EQ(ts.Date, DateDelta - 1);
+    EXPECT_EQ(ts.Time, 21600000);
+    EXPECT_DOUBLE_EQ(TimeStampToDateTime(ts), -1.25);
+    TTimeStamp back = MSecsToTimeStamp(TimeStampToMSecs(ts));
+    EXPECT_EQ(back.Date, ts.Date);
+    EXPECT_EQ(back.Time, ts.Time);
+}
+
+TEST(Dates, CalendarHelpers) {
+    EXPECT_TRUE(IsLeapYear(2000));
+    EXPECT_FALSE(IsLeapYear(1900));
+    EXPECT_TRUE(IsLeapYear(2024));
+    EXPECT_EQ(DaysInAMonth(2024, 2), 29);
+    EXPECT_EQ(DaysInAMonth(2023, 2), 28);
+    EXPECT_EQ(DayOfWeek(EncodeDate(1899, 12, 30)), 7);   // Saturday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 5)), 3);     // Tuesday
+    EXPECT_EQ(DayOfWeek(EncodeDate(1850, 1, 6)), 1);     // Sunday
+    EXPECT_EQ(IncMonth(EncodeDate(2024, 1, 31)), EncodeDate(2024, 2, 29));
+    EXPECT_EQ(IncMonth(EncodeDate(2024, 3, 15), -3), EncodeDate(2023, 12, 15));
+    EXPECT_EQ(IncMonth(EncodeDate(2024, 11, 30), 14), EncodeDate(2026, 1, 30));
+    EXPECT_DOUBLE_EQ(IncMonth(EncodeDateTime(2024, 1, 10, 6, 0, 0, 0)), EncodeDateTime(2024, 2, 10, 6, 0, 0, 0));
+    TDateTime d = EncodeDate(2024, 3, 5);
+    EXPECT_EQ(YearOf(d), 2024);
+    EXPECT_EQ(MonthOf(d), 3);
+    EXPECT_EQ(DayOf(d), 5);
+}
+
+TEST(Dates, NowIsToday) {
+    TDateTime now = Now();
+    EXPECT_GE(now, Date());
+    EXPECT_LT(now, Date() + 1.0001);
+    EXPECT_GE(YearOf(now), 2024);
+    TDateTime t = Time();
+    EXPECT_GE(t, 0);
+    EXPECT_LT(t, 1);
+}
+
+TEST(FormatDateTime, Tokens) {
+    TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
+    struct Case {
+        const char* Picture;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"d/m/yy", "5/3/24"},
+        {"dd/mm/yyyy", "05/03/2024"},
+        {"ddd dddd", "ter terça-feira"},
+        {"mmm mmmm", "mar março"},
+        {"MMMM", "março"},
+        {"ddddd", "05/03/2024"},
+        {"dddddd", "terça-feira, 5 de março de 2024"},
+        {"h:n:s", "14:7:9"},
+        {"hh:nn:ss.zzz", "14:07:09.045"},
+        {"z", "45"},
+        {"hh:mm", "14:07"},
+        {"h:mm am/pm", "2:07 pm"},
+        {"h:mm AM/PM", "2:07 PM"},
+        {"h a/p", "2 p"},
+        {"t", "14:07"},
+        {"tt", "14:07:09"},
+        {"c", "05/03/2024 14:07:09"},
+        {"'dia' d \"de\" mmmm", "dia 5 de março"},
+        {"yyyy-mm-dd", "2024-03-05"},
+        {"yyyymmdd", "20240305"},
+        {"", "05/03/2024 14:07:09"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.Picture, v), c.Expected) << c.Picture;
+    EXPECT_EQ(FormatDateTime("h am/pm", EncodeTime(0, 30, 0, 0)), "12 am");
+    EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 1, 2)), "02/01/2024");
+    EXPECT_EQ(FormatDateTime("mmmm", EncodeDate(2024, 12, 1)), "dezembro");
+    EXPECT_EQ(FormatDateTime("dddd", EncodeDate(2024, 3, 9)), "sábado");
+    EXPECT_EQ(FormatDateTime("yyyy", EncodeDate(33, 1, 1)), "0033");
+}
+
+TEST(FormatDateTime, SettingsSeparatorsAndNames) {
+    TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);
+    const TFormatSettings& inv = TFormatSettings::Invariant();
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", v, inv), "05-03-2024 14:07");
+    EXPECT_EQ(FormatDateTime("mmmm", v, inv), "March");
+    EXPECT_EQ(DateToStr(v, inv), "2024-03-05");
+    EXPECT_EQ(DateToStr(v), "05/03/2024");
+    EXPECT_EQ(TimeToStr(v), "14:07:09");
+    EXPECT_EQ(DateTimeToStr(v), "05/03/2024 14:07:09");
+}
+
+TEST(StrToDate, ReadsDayMonthYear) {
+    EXPECT_EQ(StrToDate("05/03/2024"), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(StrToDate("5/3/2024"), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(StrToDate(" 31/12/1999 "), EncodeDate(1999, 12, 31));
+    EXPECT_EQ(StrToDate("29/02/2000"), EncodeDate(2000, 2, 29));
+    EXPECT_EQ(StrToDate("01/01/0033"), EncodeDate(33, 1, 1));
+    EXPECT_EQ(StrToDate("2024-03-05", TFormatSettings::Invariant()), EncodeDate(2024, 3, 5));
+    // Day and month alone: the current year.
+    EXPECT_EQ(StrToDate("5/3"), EncodeDate(YearOf(Now()), 3, 5));
+}
+
+TEST(StrToDate, TwoDigitYearsUseTheCenturyWindow) {
+    TFormatSettings s;
+    int current = YearOf(Now());
+    int y = YearOf(StrToDate("01/01/" + IntToStr((current + 10) % 100), s));
+    EXPECT_EQ(y, current + 10);
+    y = YearOf(StrToDate("01/01/" + IntToStr((current - 60 + 100) % 100), s));
+    EXPECT_EQ(y, current + 40);
+}
+
+TEST(StrToDate, BadTextRaises) {
+    const char* bad[] = {"", "abc", "32/01/2024", "29/02/2023", "01/13/2024", "01-01-2024", "1/1/2024x",
+                         "1//2024", "12345/1/1"};
+    for (const char* text : bad) EXPECT_THROW(StrToDate(text), EConvertError) << text;
+    EXPECT_EQ(StrToDateDef("x", 7), 7);
+    try {
+        StrToDate("abc");
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'abc' não é uma data válida");
+    }
+}
+
+TEST(StrToTime, ReadsHoursMinutesSeconds) {
+    EXPECT_DOUBLE_EQ(StrToTime("12:00"), 0.5);
+    EXPECT_DOUBLE_EQ(StrToTime("06:30:15"), EncodeTime(6, 30, 15, 0));
+    EXPECT_DOUBLE_EQ(StrToTime("06:30:15,5"), EncodeTime(6, 30, 15, 500));
+    EXPECT_DOUBLE_EQ(StrToTime("2:30 PM"), EncodeTime(14, 30, 0, 0));
+    EXPECT_DOUBLE_EQ(StrToTime("12:05 am"), EncodeTime(0, 5, 0, 0));
+    const char* bad[] = {"", "12", "25:00", "12:60", "12:00:61", "13:00 pm", "12:00x"};
+    for (const char* text : bad) EXPECT_THROW(StrToTime(text), EConvertError) << text;
+}
+
+TEST(StrToDateTime, DateWithOptionalTime) {
+    EXPECT_DOUBLE_EQ(StrToDateTime("05/03/2024 14:07:09"), EncodeDateTime(2024, 3, 5, 14, 7, 9, 0));
+    EXPECT_DOUBLE_EQ(StrToDateTime("05/03/2024"), EncodeDate(2024, 3, 5));
+    EXPECT_DOUBLE_EQ(StrToDateTime("10:00"), EncodeTime(10, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(StrToDateTime("29/12/1899 06:00"), -1.25);
+    EXPECT_THROW(StrToDateTime("05/03/2024 25:00"), EConvertError);
+    // What DateTimeToStr writes reads back.
+    TDateTime v = EncodeDateTime(1995, 8, 17, 23, 59, 58, 0);
+    EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(v)), v);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "rtl/DateUtils.h"
+#include "rtl/IniFiles.h"
+#include "TempDir.h"
+
+namespace {
+
+std::string ReadAll(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    TempDir Dir;
+    std::string Name = Dir.File("Quorvia.ini");
+    void SetUp() override {
+        WriteAll(Name,
+                 "; settings\r\n"
+                 "[Conexao]\r\n"
+                 "Host = localhost \r\n"
+                 "Porta=3306\r\n"
+                 "Hex=0x1F\r\n"
+                 "Dollar=$10\r\n"
+                 "Ruim=12a\r\n"
+                 "LoginPrompt=1\r\n"
+                 "Desligado=0\r\n"
+                 "Sim=sim\r\n"
+                 "Fator=1,5\r\n"
+                 "Ponto=1.5\r\n"
+                 "Inicio=05/03/2024\r\n"
+                 "Aspas=\"com espaços \"\r\n"
+                 "host=segundo\r\n"
+                 "\r\n"
+                 "[Vazia]\r\n"
+                 "[Janela]\r\n"
+                 "Left=10\r\n");
+    }
+};
+
+TEST_F(IniFileTest, ReadsWithDefaults) {
+    TIniFile ini(Name);
+    EXPECT_EQ(ini.ReadString("conexao", "HOST", "x"), "localhost");   // first key wins, trimmed
+    EXPECT_EQ(ini.ReadString("Conexao", "Aspas", ""), "com espaços ");
+    EXPECT_EQ(ini.ReadString("Conexao", "Falta", "padrão"), "padrão");
+    EXPECT_EQ(ini.ReadString("Nenhuma", "Host", "d"), "d");
+    struct IntCase {
+        const char* Key;
+        int32_t Expected;
+    };
+    const IntCase ints[] = {{"Porta", 3306}, {"Hex", 31}, {"Dollar", 16}, {"Ruim", -1}, {"Falta", -1}};
+    for (const auto& c : ints) EXPECT_EQ(ini.ReadInteger("Conexao", c.Key, -1), c.Expected) << c.Key;
+    EXPECT_TRUE(ini.ReadBool("Conexao", "LoginPrompt", false));
+    EXPECT_FALSE(ini.ReadBool("Conexao", "Desligado", true));
+    EXPECT_TRUE(ini.ReadBool("Conexao", "Sim", true));     // not a number: the default
+    EXPECT_FALSE(ini.ReadBool("Conexao", "Sim", false));
+    EXPECT_EQ(ini.ReadFloat("Conexao", "Fator", 0), 1.5);
+    EXPECT_EQ(ini.ReadFloat("Conexao", "Ponto", 9), 9);    // not a number in these settings
+    EXPECT_EQ(ini.ReadDate("Conexao", "Inicio", 0), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(ini.ReadDate("Conexao", "Host", 7), 7);
+}
+
+TEST_F(IniFileTest, SectionsAndKeys) {
+    TIniFile ini(Name);
+    TStringList list;
+    list.Add("old");
+    ini.ReadSections(&list);
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"Conexao", "Vazia", "Janela"}));
+    ini.ReadSection("CONEXAO", &list);
+    EXPECT_EQ(list.GetCount(), 12);   // the repeated "host" once
+    EXPECT_EQ(list[0], "Host");
+    ini.ReadSectionValues("Janela", &list);
+    EXPECT_EQ(list.ToVector(), std::vector<std::string>{"Left=10"});
+    EXPECT_TRUE(ini.SectionExists("janela"));
+    EXPECT_FALSE(ini.SectionExists("Vazia"));   // no keys
+    EXPECT_FALSE(ini.SectionExists("Nada"));
+    EXPECT_TRUE(ini.ValueExists("Janela", "LEFT"));
+    EXPECT_FALSE(ini.ValueExists("Janela", "Top"));
+}
+
+TEST_F(IniFileTest, WritesKeepTheRestOfTheFile) {
+    {
+        TIniFile ini(Name);
+        ini.WriteString("Janela", "Top", "20");
+        ini.WriteInteger("JANELA", "left", 15);
+        ini.WriteBool("Opcoes", "Salvar", true);
+        ini.WriteBool("Opcoes", "Avisar", false);
+        ini.DeleteKey("Conexao", "Ruim");
+        ini.EraseSection("Vazia");
+    }
+    std::string text = ReadAll(Name);
+    EXPECT_EQ(text.find("; settings"), 0u);                         // comment kept
+    EXPECT_NE(text.find("Host = localhost"), std::string::npos);   // untouched line kept as is
+    EXPECT_NE(text.find("[Janela]\nleft=15\nTop=20\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[Opcoes]\nSalvar=1\nAvisar=0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ruim"), std::string::npos);
+    EXPECT_EQ(text.find("[Vazia]"), std::string::npos);
+    TIniFile again(Name);
+    EXPECT_EQ(again.ReadInteger("Janela", "Left", 0), 15);
+    EXPECT_TRUE(again.ReadBool("Opcoes", "Salvar", false));
+}
+
+TEST_F(IniFileTest, WritersSeeEachOther) {
+    TIniFile a(Name), b(Name);
+    EXPECT_EQ(b.ReadInteger("Janela", "Left", 0), 10);
+    a.WriteInteger("Janela", "Left", 99);
+    EXPECT_EQ(b.ReadInteger("Janela", "Left", 0), 99);
+    b.WriteString("Janela", "Nome", "b");
+    EXPECT_EQ(a.ReadString("Janela", "Nome", ""), "b");
+    EXPECT_EQ(a.ReadInteger("Janela", "Left", 0), 99);
+}
+
+TEST_F(IniFileTest, RoundTripsFloatsAndDates) {
+    TIniFile ini(Name);
+    ini.WriteFloat("V", "F", 0.1);
+    ini.WriteDate("V", "D", EncodeDate(1999, 12, 31));
+    ini.WriteDateTime("V", "DT", EncodeDateTime(2001, 2, 3, 4, 5, 6, 0));
+    ini.WriteTime("V", "T", EncodeTime(7, 8, 9, 0));
+    EXPECT_EQ(ini.ReadString("V", "F", ""), "0,1");
+    EXPECT_EQ(ini.ReadFloat("V", "F", 0), 0.1);
+    EXPECT_EQ(ini.ReadDate("V", "D", 0), EncodeDate(1999, 12, 31));
+    EXPECT_DOUBLE_EQ(ini.ReadDateTime("V", "DT", 0), EncodeDateTime(2001, 2, 3, 4, 5, 6, 0));
+    EXPECT_DOUBLE_EQ(ini.ReadTime("V", "T", 0), EncodeTime(7, 8, 9, 0));
+}
+
+TEST_F(IniFileTest, TextsThatWouldBreakTheFileAreRefused) {
+    TIniFile ini(Name);
+    EXPECT_THROW(ini.WriteString("S", "K", "a\nb"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("S", "K=X", "v"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("S]", "K", "v"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("", "K", "v"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("S", "", "v"), EIniFileException);
+    ini.WriteString("S", "K", "a = b ; c");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "a = b ; c");
+}
+
+TEST(IniFile, MissingFileReadsEmptyAndIsCreatedOnWrite) {
+    TempDir dir;
+    std::string name = dir.File("novo.ini");
+    TIniFile ini(name);
+    EXPECT_EQ(ini.ReadString("A", "B", "d"), "d");
+    EXPECT_FALSE(FileExists(name));
+    ini.WriteString("A", "B", "c");
+    EXPECT_EQ(ReadAll(name), "[A]\nB=c\n");
+    TIniFile bad(dir.File("no/such/dir/x.ini"));
+    EXPECT_THROW(bad.WriteString("A", "B", "c"), EIniFileException);
+}
+
+TEST(MemIniFile, WritesOnlyOnUpdate) {
+    TempDir dir;
+    std::string name = dir.File("mem.ini");
+    WriteAll(name, "[A]\nK=\"q\"\n");
+    TMemIniFile ini(name);
+    EXPECT_EQ(ini.ReadString("A", "K", ""), "\"q\"");   // quotes are kept
+    ini.WriteInteger("A", "N", 5);
+    EXPECT_EQ(ReadAll(name), "[A]\nK=\"q\"\n");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadAll(name), "[A]\nK=\"q\"\nN=5\n");
+    TStringList lines;
+    ini.GetStrings(&lines);
+    EXPECT_EQ(lines.GetCount(), 3);
+    lines.SetText("[B]\nX=1");
+    ini.SetStrings(&lines);
+    EXPECT_EQ(ini.ReadInteger("B", "X", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("A", "N", 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+#include "TempDir.h"
+
+namespace {
+
+TEST(CaseFolding, AccentedLettersChangeCase) {
+    EXPECT_EQ(AnsiUpperCase("ação"), "AÇÃO");
+    EXPECT_EQ(AnsiLowerCase("AÇÃO"), "ação");
+    EXPECT_EQ(AnsiUpperCase("àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ"), "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ");
+    EXPECT_EQ(AnsiLowerCase("ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ"), "àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ");
+    EXPECT_EQ(AnsiUpperCase("ÿ œ š ž ß"), "Ÿ Œ Š Ž ß");
+    EXPECT_EQ(AnsiLowerCase("Ÿ Œ Š Ž"), "ÿ œ š ž");
+    EXPECT_EQ(AnsiUpperCase("× ÷ 1-a"), "× ÷ 1-A");
+    // ASCII-only functions leave other letters alone.
+    EXPECT_EQ(UpperCase("ação"), "AçãO");
+    EXPECT_EQ(LowerCase("AÇÃO"), "aÇÃo");
+}
+
+TEST(CaseFolding, InvalidBytesStayAsTheyAre) {
+    std::string latin1 = "caf\xE9";   // not UTF-8
+    EXPECT_EQ(AnsiUpperCase(latin1), "CAF\xE9");
+    EXPECT_EQ(AnsiUpperCase("\xC3"), "\xC3");
+}
+
+TEST(Compare, OrdinalComparisons) {
+    EXPECT_LT(CompareStr("a", "b"), 0);
+    EXPECT_GT(CompareStr("a", "B"), 0);   // byte order
+    EXPECT_LT(CompareStr("ab", "abc"), 0);
+    EXPECT_EQ(CompareText("Hello", "hELLO"), 0);
+    EXPECT_TRUE(SameText("Nome", "NOME"));
+    EXPECT_FALSE(SameText("ação", "AÇÃO"));   // only ASCII folds
+    EXPECT_TRUE(SameStr("a", "a"));
+}
+
+TEST(Compare, AnsiCompareStrOrdersLikeADictionary) {
+    // Base letters first, then accents, then case with lower before upper.
+    std::vector<std::string> words = {"Zebra", "ação", "abacaxi", "Ação", "acao", "Acao", "árvore",
+                                      "arvore", "b", "B", "10", "2", "", "a b", "éter", "eter", "ética"};
+    std::sort(words.begin(), words.end(),
+              [](const std::string& a, const std::string& b) { return AnsiCompareStr(a, b) < 0; });
+    const std::vector<std::string> expected = {"", "10", "2", "a b", "abacaxi", "acao", "Acao", "ação",
+                                               "Ação", "arvore", "árvore", "b", "B", "eter", "éter",
+                                               "ética", "Zebra"};
+    EXPECT_EQ(words, expected);
+}
+
+TEST(Compare, AnsiCompareTextIgnoresOnlyCase) {
+    EXPECT_EQ(AnsiCompareText("AÇÃO", "ação"), 0);
+    EXPECT_TRUE(AnsiSameText("São Paulo", "SÃO PAULO"));
+    EXPECT_FALSE(AnsiSameText("ação", "acao"));
+    EXPECT_LT(AnsiCompareText("acao", "ação"), 0);
+    EXPECT_LT(AnsiCompareText("ação", "ACAZ"), 0);
+    EXPECT_EQ(AnsiCompareStr("abc", "abc"), 0);
+    EXPECT_LT(AnsiCompareStr("abc", "Abc"), 0);
+    EXPECT_GT(AnsiCompareStr("b", "A"), 0);
+    EXPECT_EQ(AnsiStrIComp("X", "x"), 0);
+    EXPECT_LT(AnsiStrComp("x", "X"), 0);
+    EXPECT_FALSE(AnsiSameStr("a", "A"));
+}
+
+TEST(Strings, TrimAndQuote) {
+    EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
+    EXPECT_EQ(TrimLeft("  a "), "a ");
+    EXPECT_EQ(TrimRight("  a "), "  a");
+    EXPECT_EQ(Trim("ção "), "ção");
+    EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+    EXPECT_EQ(AnsiQuotedStr("a\"b", '"'), "\"a\"\"b\"");
+    EXPECT_EQ(AnsiDequotedStr("'it''s'", '\''), "it's");
+    EXPECT_EQ(AnsiDequotedStr("plain", '\''), "plain");
+    EXPECT_EQ(AnsiDequotedStr("'a'b'", '\''), "'a'b'");
+    EXPECT_EQ(AnsiDequotedStr("''", '\''), "");
+    EXPECT_EQ(StringOfChar('-', 3), "---");
+    EXPECT_EQ(StringOfChar('-', -1), "");
+}
+
+TEST(Strings, OneBasedPositions) {
+    EXPECT_EQ(Pos("b", "abcb"), 2);
+    EXPECT_EQ(Pos("x", "abc"), 0);
+    EXPECT_EQ(Pos("", "abc"), 0);
+    EXPECT_EQ(PosEx("b", "abcb", 3), 4);
+    EXPECT_EQ(PosEx("b", "abcb", 5), 0);
+    EXPECT_EQ(PosEx("b", "abcb", 0), 0);
+    EXPECT_EQ(Copy("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Copy("abcdef", 0, 2), "ab");
+    EXPECT_EQ(Copy("abcdef", 5, 100), "ef");
+    EXPECT_EQ(Copy("abcdef", 7, 1), "");
+    EXPECT_EQ(Copy("abcdef", 2, -1), "");
+    std::string s = "abcdef";
+    Delete(s, 2, 2);
+    EXPECT_EQ(s, "adef");
+    Delete(s, 10, 1);
+    EXPECT_EQ(s, "adef");
+    Insert("XY", s, 2);
+    EXPECT_EQ(s, "aXYdef");
+    Insert("!", s, 100);
+    EXPECT_EQ(s, "aXYdef!");
+    EXPECT_EQ(LastDelimiter("/\\", "a/b\\c.txt"), 4);
+    EXPECT_EQ(LastDelimiter(".", "abc"), 0);
+}
+
+TEST(Strings, StringReplace) {
+    EXPECT_EQ(StringReplace("a-b-c", "-", "+", 0), "a+b-c");
+    EXPECT_EQ(StringReplace("a-b-c", "-", "+", rfReplaceAll), "a+b+c");
+    EXPECT_EQ(StringReplace("Ação ação", "AÇÃO", "x", rfReplaceAll | rfIgnoreCase), "x x");
+    EXPECT_EQ(StringReplace("aaa", "a", "aa", rfReplaceAll), "aaaaaa");
+    EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
+    EXPECT_EQ(StringReplace("O'Neil", "'", "''", rfReplaceAll), "O''Neil");
+}
+
+TEST(Strings, Utf16RoundTrip) {
+    std::string text = "ação 😀 €";
+    std::u16string wide = Utf8ToUtf16(text);
+    EXPECT_EQ(wide, u"ação 😀 €");
+    EXPECT_EQ(Utf16ToUtf8(wide), text);
+    // A byte that is not UTF-8 reads as its Latin-1 letter.
+    EXPECT_EQ(Utf8ToUtf16("caf\xE9"), u"café");
+    // A lone surrogate becomes the replacement character.
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(Paths, Parts) {
+    EXPECT_EQ(ExtractFilePath("/a/b/c.rlf"), "/a/b/");
+    EXPECT_EQ(ExtractFileDir("/a/b/c.rlf"), "/a/b");
+    EXPECT_EQ(ExtractFileDir("/c.rlf"), "/");
+    EXPECT_EQ(ExtractFileName("/a/b/c.rlf"), "c.rlf");
+    EXPECT_EQ(ExtractFileName("c.rlf"), "c.rlf");
+    EXPECT_EQ(ExtractFileExt("/a/b/c.tar.gz"), ".gz");
+    EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
+    EXPECT_EQ(ChangeFileExt("/a/b/c.rlf", ".bak"), "/a/b/c.bak");
+    EXPECT_EQ(ChangeFileExt("/a.b/c", ".txt"), "/a.b/c.txt");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
+    EXPECT_EQ(ExtractFileName("C:\\fotos\\123.jpg"), "123.jpg");
+}
+
+TEST(Files, ExistDeleteAndForceDirectories) {
+    TempDir dir;
+    std::string nested = dir.File("x/y/z");
+    EXPECT_FALSE(DirectoryExists(nested));
+    EXPECT_TRUE(ForceDirectories(nested));
+    EXPECT_TRUE(DirectoryExists(nested));
+    EXPECT_FALSE(FileExists(nested));   // a folder is not a file
+    std::string file = nested + "/f.txt";
+    FILE* f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(DeleteFile(file));
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(DeleteFile(file));
+    EXPECT_FALSE(ForceDirectories(""));
+}
+
+TEST(Misc, ClassNamesAndTicks) {
+    TObject o;
+    EXPECT_EQ(o.ClassName(), "TObject");
+    EListError e("x");
+    const Exception& base = e;
+    EXPECT_EQ(base.ClassName(), "EListError");
+    EXPECT_THROW(AbstractError(), EAbstractError);
+    uint32_t t0 = GetTickCount();
+    Sleep(5);
+    EXPECT_GE(GetTickCount() - t0, 4u);
+    EXPECT_FALSE(GetCurrentDir().empty());
+    EXPECT_EQ(GetEnvironmentVariable("QV_SURELY_UNSET_VARIABLE"), "");
+}
+
+}  // namespace

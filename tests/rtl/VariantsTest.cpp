@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "rtl/DateUtils.h"
+#include "rtl/Variants.h"
+
+namespace {
+
+TEST(Variant, TypesOfConstructedValues) {
+    struct Case {
+        Variant Value;
+        TVarType Type;
+    };
+    const Case cases[] = {
+        {Variant(), varEmpty},           {Variant::Null(), varNull},
+        {Variant(true), varBoolean},     {Variant(1), varInteger},
+        {Variant(int16_t(1)), varSmallint}, {Variant(int8_t(1)), varShortInt},
+        {Variant(uint8_t(1)), varByte},  {Variant(uint16_t(1)), varWord},
+        {Variant(uint32_t(1)), varLongWord}, {Variant(1LL), varInt64},
+        {Variant(1.5f), varSingle},      {Variant(1.5), varDouble},
+        {Variant("x"), varString},       {Variant(std::u16string(u"x")), varOleStr},
+        {Variant::FromDate(1), varDate}, {Variant::FromCurrency(1), varCurrency},
+        {Variant::FromError(5), varError},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Value.VarType(), c.Type);
+    EXPECT_TRUE(Variant(1).IsOrdinal());
+    EXPECT_TRUE(Variant(true).IsOrdinal());
+    EXPECT_TRUE(Variant::FromDate(1).IsFloat());
+    EXPECT_TRUE(Variant(1.5).IsNumeric());
+    EXPECT_FALSE(Variant("1").IsNumeric());
+    EXPECT_TRUE(Variant(u"x").IsStringType());
+}
+
+TEST(Variant, ToString) {
+    struct Case {
+        Variant Value;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {Variant(), ""},
+        {Variant::Null(), ""},
+        {Variant(true), "True"},
+        {Variant(false), "False"},
+        {Variant(-42), "-42"},
+        {Variant(0.1), "0,1"},
+        {Variant(1.5f), "1,5"},
+        {Variant::FromCurrency(12.34567), "12,3457"},
+        {Variant::FromDate(EncodeDate(2024, 3, 5)), "05/03/2024"},
+        {Variant(std::u16string(u"ação")), "ação"},
+        {Variant(TDecimal{2, true, 0, 12345}), "-123,45"},
+        {Variant(TDecimal{3, false, 0, 1500}), "1,5"},
+        {Variant(TDecimal{0, false, 1, 0}), "18446744073709551616"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Value.ToString(), c.Text);
+    EXPECT_EQ(VarToStr(Variant::Null()), "");
+    EXPECT_EQ(VarToStrDef(Variant::Null(), "n/d"), "n/d");
+    EXPECT_EQ(VarToStrDef(Variant(3), "n/d"), "3");
+}
+
+TEST(Variant, NumberConversions) {
+    EXPECT_EQ(Variant("42").ToInteger(), 42);
+    EXPECT_EQ(Variant(" 7 ").ToInt64(), 7);
+    EXPECT_EQ(Variant("2,5").ToDouble(), 2.5);
+    EXPECT_EQ(Variant("2.5").ToDouble(), 2.5);   // SQL texts
+    EXPECT_EQ(Variant(2.5).ToInteger(), 2);      // half to even
+    EXPECT_EQ(Variant(3.5).ToInteger(), 4);
+    EXPECT_EQ(Variant(-2.7).ToInteger(), -3);
+    EXPECT_EQ(Variant(true).ToInteger(), -1);
+    EXPECT_EQ(Variant().ToInteger(), 0);
+    EXPECT_EQ(Variant(uint32_t(4000000000u)).ToInt64(), 4000000000LL);
+    EXPECT_EQ(Variant::FromCurrency(1.23456).ToCurrency(), 1.2346L);
+    EXPECT_DOUBLE_EQ(static_cast<double>(Variant(TDecimal{2, false, 0, 314}).ToExtended()), 3.14);
+    EXPECT_TRUE(Variant("True").ToBoolean());
+    EXPECT_TRUE(Variant(2).ToBoolean());
+    EXPECT_FALSE(Variant(0.0).ToBoolean());
+    EXPECT_EQ(Variant("05/03/2024").ToDateTime(), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(Variant("2024-03-05").ToDateTime(), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(Variant(45356).ToDateTime(), EncodeDate(2024, 3, 5));
+}
+
+TEST(Variant, BadConversionsRaise) {
+    EXPECT_THROW(Variant("abc").ToInteger(), EVariantError);
+    EXPECT_THROW(Variant::Null().ToInteger(), EVariantError);
+    EXPECT_THROW(Variant::Null().ToDouble(), EVariantError);
+    EXPECT_THROW(Variant::Null().ToBoolean(), EVariantError);
+    EXPECT_THROW(Variant(5000000000LL).ToInteger(), EVariantError);
+    EXPECT_THROW(Variant(1e300).ToInt64(), EVariantError);
+    EXPECT_THROW(Variant("talvez").ToBoolean(), EVariantError);
+    EXPECT_THROW(Variant("ontem").ToDateTime(), EVariantError);
+    EXPECT_THROW(Variant(1).ToInterface(), EVariantError);
+    EXPECT_THROW(Variant(1).ToBytes(), EVariantError);
+    try {
+        Variant("abc").ToDouble();
+    } catch (const EVariantError& e) {
+        EXPECT_EQ(e.Message(), "Não foi possível converter o variante do tipo (String) para o tipo (Double)");
+    }
+}
+
+TEST(Variant, Arrays) {
+    Variant a = VarArrayCreate(1, 3, varVariant);
+    EXPECT_TRUE(a.IsArray());
+    EXPECT_EQ(VarArrayLowBound(a, 1), 1);
+    EXPECT_EQ(VarArrayHighBound(a, 1), 3);
+    EXPECT_EQ(a.ArrayCount(), 3);
+    EXPECT_EQ(VarArrayDimCount(a), 1);
+    EXPECT_TRUE(a.GetElement(2).IsEmpty());
+    a.PutElement(2, Variant("x"));
+    EXPECT_EQ(a.GetElement(2).ToString(), "x");
+    EXPECT_THROW(a.GetElement(0), EVariantError);
+    EXPECT_THROW(a.PutElement(4, Variant(1)), EVariantError);
+    EXPECT_THROW(Variant(1).GetElement(0), EVariantError);
+
+    // Copies keep their own elements.
+    Variant copy = a;
+    copy.PutElement(1, Variant(9));
+    EXPECT_TRUE(a.GetElement(1).IsEmpty());
+    EXPECT_EQ(copy.GetElement(1).ToInteger(), 9);
+
+    Variant of = VarArrayOf({Variant(1), Variant("b"), Variant::Null()});
+    EXPECT_EQ(of.ArrayLowBound(), 0);
+    EXPECT_EQ(of.ArrayHighBound(), 2);
+    EXPECT_TRUE(of.GetElement(2).IsNull());
+
+    // Typed arrays convert what they receive.
+    Variant ints = VarArrayCreate(0, 1, varInteger);
+    EXPECT_EQ(ints.GetElement(0).VarType(), varInteger);
+    ints.PutElement(1, Variant("12"));
+    EXPECT_EQ(ints.GetElement(1).VarType(), varInteger);
+    EXPECT_THROW(ints.PutElement(0, Variant("x")), EVariantError);
+}
+
+TEST(Variant, Bytes) {
+    std::vector<uint8_t> bytes = {0, 1, 255};
+    Variant v = Variant::FromBytes(bytes);
+    EXPECT_EQ(v.VarType(), varArray | varByte);
+    EXPECT_EQ(v.ToBytes(), bytes);
+    Variant b = VarArrayCreate(0, 1, varByte);
+    b.PutElement(0, Variant(300 - 100));
+    EXPECT_EQ(b.ToBytes(), (std::vector<uint8_t>{200, 0}));
+    EXPECT_THROW(b.PutElement(1, Variant(256)), EVariantError);
+}
+
+TEST(Variant, Equality) {
+    EXPECT_EQ(Variant(1), Variant(1.0));
+    EXPECT_EQ(Variant(int16_t(5)), Variant(5LL));
+    EXPECT_EQ(Variant("a"), Variant(std::u16string(u"a")));
+    EXPECT_NE(Variant("a"), Variant("A"));
+    EXPECT_EQ(Variant("10"), Variant(10));
+    EXPECT_EQ(Variant::Null(), Variant::Null());
+    EXPECT_NE(Variant::Null(), Variant());
+    EXPECT_NE(Variant::Null(), Variant(0));
+    EXPECT_EQ(Variant(), Variant());
+    EXPECT_EQ(Variant(), Variant(0));
+    EXPECT_EQ(Variant(), Variant(""));
+    EXPECT_EQ(Variant(true), Variant(-1));
+    EXPECT_EQ(VarArrayOf({Variant(1), Variant("x")}), VarArrayOf({Variant(1), Variant("x")}));
+    EXPECT_NE(VarArrayOf({Variant(1)}), VarArrayOf({Variant(2)}));
+    auto p = std::make_shared<int>(1);
+    EXPECT_EQ(Variant::FromInterface(p), Variant::FromInterface(p));
+    EXPECT_NE(Variant::FromInterface(p), Variant::FromInterface(std::make_shared<int>(1)));
+}
+
+TEST(Variant, InterfacesAndVarAsType) {
+    auto p = std::make_shared<int>(7);
+    Variant v = Variant::FromInterface(p);
+    EXPECT_EQ(v.VarType(), varUnknown);
+    EXPECT_EQ(v.ToInterface(), p);
+    EXPECT_EQ(Variant().ToInterface(), nullptr);
+    EXPECT_EQ(VarAsType(Variant("12"), varInteger).VarType(), varInteger);
+    EXPECT_EQ(VarAsType(Variant(12), varString).RawString(), "12");
+    EXPECT_EQ(VarAsType(Variant(1), varBoolean).ToBoolean(), true);
+    EXPECT_EQ(VarAsType(Variant(2.0), varDate).VarType(), varDate);
+    EXPECT_TRUE(VarAsType(Variant::Null(), varInteger).IsNull());
+    EXPECT_EQ(VarAsType(Variant(), varInteger).ToInteger(), 0);
+    EXPECT_THROW(VarAsType(Variant(70000), varSmallint), EVariantError);
+    EXPECT_EQ(VarAsType(Variant(-5), varShortInt).VarType(), varShortInt);
+}
+
+}  // namespace

@@ -56,3 +56,37 @@ function(quorvia_test name)
   target_link_libraries(${name} PRIVATE ${Q_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${Q_PROPERTIES})
 endfunction()
+
+# quorvia_server_tests(<name> [DIRS <dir>...] [LIBS <target>...] [PROPERTIES ...])
+# Like quorvia_test, for a program whose tests talk to the private MariaDB
+# server of scripts/mariadb-test-server. CTest starts that server once before
+# the first such test and stops it after the last (fixture "quorvia_mariadb"),
+# however many programs use it. The tests find the server's state file (HOST,
+# PORT, SOCKET, USER, PASSWORD, DATABASE, URL lines) through the environment
+# variable QUORVIA_MARIADB_STATE; tests/support/TestServer.h reads it.
+function(quorvia_server_tests name)
+  cmake_parse_arguments(Q "" "" "DIRS;LIBS;PROPERTIES" ${ARGN})
+  set(state ${CMAKE_BINARY_DIR}/mariadb-test-server/server.env)
+  get_property(defined GLOBAL PROPERTY QUORVIA_MARIADB_FIXTURE)
+  if(NOT defined)
+    set_property(GLOBAL PROPERTY QUORVIA_MARIADB_FIXTURE TRUE)
+    set(script ${CMAKE_SOURCE_DIR}/scripts/mariadb-test-server)
+    add_test(NAME quorvia_mariadb_start COMMAND ${script} start ${state})
+    add_test(NAME quorvia_mariadb_stop COMMAND ${script} stop ${state})
+    set_tests_properties(quorvia_mariadb_start PROPERTIES
+      FIXTURES_SETUP quorvia_mariadb TIMEOUT 180)
+    set_tests_properties(quorvia_mariadb_stop PROPERTIES
+      FIXTURES_CLEANUP quorvia_mariadb TIMEOUT 60)
+  endif()
+  if(NOT Q_DIRS)
+    set(Q_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  quorvia_test(${name} DIRS ${Q_DIRS} LIBS ${Q_LIBS} PROPERTIES
+    FIXTURES_REQUIRED quorvia_mariadb
+    ENVIRONMENT QUORVIA_MARIADB_STATE=${state}
+    ${Q_PROPERTIES})
+  if(TARGET ${name})
+    target_compile_definitions(${name} PRIVATE
+      QUORVIA_MARIADB_STATE_DEFAULT="${state}")
+  endif()
+endfunction()

@@ -1,4 +1,5 @@
 #include "rtl/Classes.h"
+#include "rtl/RtlConsts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr const char* SListIndexError = "Índice da lista fora dos limites (%d)";
-constexpr const char* SListCapacityError = "Capacidade da lista fora dos limites (%d)";
 constexpr const char* SListCountError = "Contagem da lista fora dos limites (%d)";
 constexpr const char* SSortedListError = "Operação não permitida em lista ordenada";
 constexpr const char* SDuplicateString = "A lista não permite duplicatas";

@@ -159,8 +159,13 @@ void FloatToDecimal(long double value, int precision, int decimals, TFloatRec& r
     if (value == 0) return;
     precision = std::clamp(precision, 1, MaxFloatPrecision);
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                             MaxFloatPrecision - 1);
+    // Most values hold no more than a double; its conversion is much faster.
+    const double asDouble = static_cast<double>(value);
+    auto res = static_cast<long double>(asDouble) == value
+                   ? std::to_chars(buf, buf + sizeof buf, asDouble, std::chars_format::scientific,
+                                   MaxFloatPrecision - 1)
+                   : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
+                                   MaxFloatPrecision - 1);
     ParseCharsOutput(buf, res.ptr, rec);
     int keep = precision;
     if (decimals < 9999) keep = std::min(keep, rec.Exponent + decimals);

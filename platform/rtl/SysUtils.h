@@ -119,8 +119,10 @@ struct TFormatSettings;
 
 // The platform's Format: "%" [index ":"] ["-"] [width] ["." precision] type,
 // with the types d u e f g n m p s x and "%%"; "*" takes a width or precision
-// from the arguments. Floats use the settings' decimal and thousand separators.
-// A mismatch between a directive and its argument raises EConvertError.
+// from the arguments. Floats use the settings' decimal and thousand separators;
+// %e writes at least three exponent digits ("1,00000000000000E+000"), and so
+// does %g when it needs an exponent ("1E020"). A mismatch between a directive
+// and its argument, or a missing argument, raises EConvertError.
 std::string FormatV(std::string_view fmt, const std::vector<TVarRec>& args);
 std::string FormatV(std::string_view fmt, const std::vector<TVarRec>& args,
                     const TFormatSettings& settings);
@@ -194,7 +196,10 @@ int64_t Val(std::string_view s, int& code);
 
 enum class TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
-// FloatToStr: general format with 15 significant digits.
+// FloatToStr: general format with 15 significant digits, no trailing zeros,
+// and an exponent when the number has more than 15 digits before the point
+// or is below 0,0001 ("1E15", "0,0001", "1E-5"). Values are taken to 18
+// significant digits first and then rounded half away from zero.
 std::string FloatToStr(long double value);
 std::string FloatToStr(long double value, const TFormatSettings& settings);
 std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits);

@@ -7,16 +7,13 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace {
 
 // The platform's floating-point and conversion error texts.
-constexpr char SInvalidOp[] = "Operação de ponto flutuante inválida";
-constexpr char SZeroDivide[] = "Divisão de ponto flutuante por zero";
-constexpr char SOverflow[] = "Estouro de ponto flutuante";
 constexpr char SInvalidInteger[] = "'%s' não é um valor inteiro válido";
-constexpr char SIntOverflow[] = "Estouro de inteiro";
 
 // The argument count of the call being executed (the value on top).
 int32_t ParamsCount(const TDsExecutionStack* Stack) {

@@ -2,11 +2,11 @@
 
 #include "dbc/DsMessages.h"
 #include "rtl/SysUtils.h"
+#include "rtl/RtlConsts.h"
 
 namespace {
 
 // The platform list's index error.
-constexpr char SListIndexError[] = "Índice da lista fora dos limites (%d)";
 
 }  // namespace
 

@@ -4,10 +4,10 @@
 
 #include "dbc/DsMessages.h"
 #include "rtl/SysUtils.h"
+#include "rtl/RtlConsts.h"
 
 namespace {
 
-constexpr char SListIndexError[] = "Índice da lista fora dos limites (%d)";
 
 // A reference to a collection for an iterator: shared when the collection is
 // owned by a shared_ptr, otherwise a plain pointer that the caller keeps alive.

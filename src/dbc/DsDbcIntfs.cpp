@@ -102,6 +102,8 @@ void TDsDriverManager::LogError(TDsLoggingCategory Category, const std::string& 
 }
 
 const IDsDriverManagerPtr& DriverManager() {
-    static const IDsDriverManagerPtr manager = std::make_shared<TDsDriverManager>();
-    return manager;
+    // Never destroyed: connections closed while the process exits still log
+    // through it, after static destruction has begun.
+    static const auto* manager = new IDsDriverManagerPtr(std::make_shared<TDsDriverManager>());
+    return *manager;
 }

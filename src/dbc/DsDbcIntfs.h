@@ -11,6 +11,8 @@
 #include "dbc/DsClasses.h"
 #include "dbc/DsCompatibility.h"
 #include "dbc/DsDbcLogging.h"
+#include "dbc/DsSelectSchema.h"
+#include "dbc/DsVariant.h"
 #include "rtl/Classes.h"
 #include "rtl/Interfaces.h"
 #include "rtl/SysUtils.h"
@@ -45,6 +47,11 @@ enum TDsSQLType : uint8_t {
     stBinaryStream
 };
 using TDsSQLTypeArray = std::vector<TDsSQLType>;
+
+// How a result set moves: forwards only, or both ways.
+enum TDsResultSetType : uint8_t { rtForwardOnly, rtScrollInsensitive, rtScrollSensitive };
+enum TDsResultSetConcurrency : uint8_t { rcReadOnly, rcUpdatable };
+enum TDsFetchDirection : uint8_t { fdForward, fdReverse, fdUnknown };
 
 // ---------------------------------------------------------------------------
 // SQL exceptions
@@ -96,6 +103,8 @@ class IDsStatement;
 class IDsPreparedStatement;
 class IDsCallableStatement;
 class IDsResultSet;
+class IDsResultSetMetadata;
+class IDsBlob;
 class IDsDatabaseMetadata;
 class IDsSequence;
 class IDsTokenizer;
@@ -107,6 +116,8 @@ using IDsStatementPtr = std::shared_ptr<IDsStatement>;
 using IDsPreparedStatementPtr = std::shared_ptr<IDsPreparedStatement>;
 using IDsCallableStatementPtr = std::shared_ptr<IDsCallableStatement>;
 using IDsResultSetPtr = std::shared_ptr<IDsResultSet>;
+using IDsResultSetMetadataPtr = std::shared_ptr<IDsResultSetMetadata>;
+using IDsBlobPtr = std::shared_ptr<IDsBlob>;
 using IDsDatabaseMetadataPtr = std::shared_ptr<IDsDatabaseMetadata>;
 using IDsSequencePtr = std::shared_ptr<IDsSequence>;
 using IDsTokenizerPtr = std::shared_ptr<IDsTokenizer>;
@@ -190,6 +201,338 @@ public:
     // Null when there are none.
     virtual EDsSQLWarningPtr GetWarnings() = 0;
     virtual void ClearWarnings() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Statements, result sets and large objects. Column, parameter and row
+// numbers count from 1; row 0 stands before the first row.
+
+// Runs SQL text and gives result sets or update counts.
+class IDsStatement : public virtual IInterface {
+public:
+    virtual IDsResultSetPtr ExecuteQuery(const std::string& SQL) = 0;
+    virtual int32_t ExecuteUpdate(const std::string& SQL) = 0;
+    // Closes the last result set.
+    virtual void Close() = 0;
+
+    virtual int32_t GetMaxFieldSize() = 0;
+    virtual void SetMaxFieldSize(int32_t Value) = 0;
+    // The row limit of the result sets; 0 = none.
+    virtual int32_t GetMaxRows() = 0;
+    virtual void SetMaxRows(int32_t Value) = 0;
+    virtual void SetEscapeProcessing(bool Value) = 0;
+    virtual int32_t GetQueryTimeout() = 0;
+    virtual void SetQueryTimeout(int32_t Value) = 0;
+    virtual void Cancel() = 0;
+    virtual void SetCursorName(const std::string& Value) = 0;
+
+    // True when SQL gave rows (GetResultSet), false for an update count
+    // (GetUpdateCount).
+    virtual bool Execute(const std::string& SQL) = 0;
+    virtual IDsResultSetPtr GetResultSet() = 0;
+    // -1 when there is none.
+    virtual int32_t GetUpdateCount() = 0;
+    virtual bool GetMoreResults() = 0;
+
+    virtual void SetFetchDirection(TDsFetchDirection Value) = 0;
+    virtual TDsFetchDirection GetFetchDirection() = 0;
+    virtual void SetFetchSize(int32_t Value) = 0;
+    virtual int32_t GetFetchSize() = 0;
+    virtual void SetResultSetConcurrency(TDsResultSetConcurrency Value) = 0;
+    virtual TDsResultSetConcurrency GetResultSetConcurrency() = 0;
+    virtual void SetResultSetType(TDsResultSetType Value) = 0;
+    virtual TDsResultSetType GetResultSetType() = 0;
+    // Two free options handed on to the result sets.
+    virtual void SetOptionByte1(uint8_t Value) = 0;
+    virtual uint8_t GetOptionByte1() = 0;
+    virtual void SetOptionByte2(uint8_t Value) = 0;
+    virtual uint8_t GetOptionByte2() = 0;
+
+    virtual void AddBatch(const std::string& SQL) = 0;
+    virtual void ClearBatch() = 0;
+    // The update count of every text of the batch, in order.
+    virtual TIntegerDynArray ExecuteBatch() = 0;
+
+    virtual IDsConnectionPtr GetConnection() = 0;
+    // The statement's own name=value properties (the live list).
+    virtual TStrings* GetParameters() = 0;
+    // Null when there are none.
+    virtual EDsSQLWarningPtr GetWarnings() = 0;
+    virtual void ClearWarnings() = 0;
+};
+
+// One SQL text with positional "?" parameters whose values are set before
+// each run. Index is the 1-based parameter number.
+class IDsPreparedStatement : public virtual IDsStatement {
+public:
+    virtual IDsResultSetPtr ExecuteQueryPrepared() = 0;
+    virtual int32_t ExecuteUpdatePrepared() = 0;
+    virtual bool ExecutePrepared() = 0;
+
+    // The SQL text that stands for a null value of the parameter.
+    virtual void SetDefaultValue(int32_t ParameterIndex, const std::string& Value) = 0;
+    virtual void SetNull(int32_t ParameterIndex, TDsSQLType SQLType) = 0;
+    virtual void SetBoolean(int32_t ParameterIndex, bool Value) = 0;
+    virtual void SetByte(int32_t ParameterIndex, int8_t Value) = 0;
+    virtual void SetShort(int32_t ParameterIndex, int16_t Value) = 0;
+    virtual void SetInt(int32_t ParameterIndex, int32_t Value) = 0;
+    virtual void SetLong(int32_t ParameterIndex, int64_t Value) = 0;
+    virtual void SetFloat(int32_t ParameterIndex, float Value) = 0;
+    virtual void SetDouble(int32_t ParameterIndex, double Value) = 0;
+    virtual void SetBigDecimal(int32_t ParameterIndex, long double Value) = 0;
+    virtual void SetPChar(int32_t ParameterIndex, const char* Value) = 0;
+    virtual void SetString(int32_t ParameterIndex, const std::string& Value) = 0;
+    virtual void SetUnicodeString(int32_t ParameterIndex, const std::u16string& Value) = 0;
+    virtual void SetBytes(int32_t ParameterIndex, const TByteDynArray& Value) = 0;
+    virtual void SetDate(int32_t ParameterIndex, TDateTime Value) = 0;
+    virtual void SetTime(int32_t ParameterIndex, TDateTime Value) = 0;
+    virtual void SetTimestamp(int32_t ParameterIndex, TDateTime Value) = 0;
+    // The stream is copied whole; null stands for an empty large object.
+    virtual void SetAsciiStream(int32_t ParameterIndex, TStream* Value) = 0;
+    virtual void SetUnicodeStream(int32_t ParameterIndex, TStream* Value) = 0;
+    virtual void SetBinaryStream(int32_t ParameterIndex, TStream* Value) = 0;
+    // SQLType must be one of the three stream types.
+    virtual void SetBlob(int32_t ParameterIndex, TDsSQLType SQLType, const IDsBlobPtr& Value) = 0;
+    virtual void SetValue(int32_t ParameterIndex, const TDsVariant& Value) = 0;
+    virtual void ClearParameters() = 0;
+
+    virtual IDsResultSetMetadataPtr GetMetadata() = 0;
+};
+
+// A prepared statement with registered output parameters (stored-procedure
+// calls). Index is the 1-based output parameter number.
+class IDsCallableStatement : public virtual IDsPreparedStatement {
+public:
+    virtual void RegisterOutParameter(int32_t ParameterIndex, TDsSQLType SQLType) = 0;
+    virtual bool WasNull() = 0;
+    virtual bool IsNull(int32_t ParameterIndex) = 0;
+    // Valid until the next GetPChar.
+    virtual const char* GetPChar(int32_t ParameterIndex) = 0;
+    virtual std::string GetString(int32_t ParameterIndex) = 0;
+    virtual std::u16string GetUnicodeString(int32_t ParameterIndex) = 0;
+    virtual bool GetBoolean(int32_t ParameterIndex) = 0;
+    virtual int8_t GetByte(int32_t ParameterIndex) = 0;
+    virtual int16_t GetShort(int32_t ParameterIndex) = 0;
+    virtual int32_t GetInt(int32_t ParameterIndex) = 0;
+    virtual int64_t GetLong(int32_t ParameterIndex) = 0;
+    virtual float GetFloat(int32_t ParameterIndex) = 0;
+    virtual double GetDouble(int32_t ParameterIndex) = 0;
+    virtual long double GetBigDecimal(int32_t ParameterIndex) = 0;
+    virtual TByteDynArray GetBytes(int32_t ParameterIndex) = 0;
+    virtual TDateTime GetDate(int32_t ParameterIndex) = 0;
+    virtual TDateTime GetTime(int32_t ParameterIndex) = 0;
+    virtual TDateTime GetTimestamp(int32_t ParameterIndex) = 0;
+    virtual TDsVariant GetValue(int32_t ParameterIndex) = 0;
+};
+
+// The rows of a query: a cursor, typed reads and writes by column number
+// and by column name, and row inserts, updates and deletes.
+class IDsResultSet : public virtual IInterface {
+public:
+    virtual bool Next() = 0;
+    virtual void Close() = 0;
+    // Whether the last value read was null.
+    virtual bool WasNull() = 0;
+
+    virtual bool IsNull(int32_t ColumnIndex) = 0;
+    // Valid until the next GetPChar or until the cursor moves.
+    virtual const char* GetPChar(int32_t ColumnIndex) = 0;
+    virtual std::string GetString(int32_t ColumnIndex) = 0;
+    virtual std::u16string GetUnicodeString(int32_t ColumnIndex) = 0;
+    virtual bool GetBoolean(int32_t ColumnIndex) = 0;
+    virtual int8_t GetByte(int32_t ColumnIndex) = 0;
+    virtual int16_t GetShort(int32_t ColumnIndex) = 0;
+    virtual int32_t GetInt(int32_t ColumnIndex) = 0;
+    virtual int64_t GetLong(int32_t ColumnIndex) = 0;
+    virtual float GetFloat(int32_t ColumnIndex) = 0;
+    virtual double GetDouble(int32_t ColumnIndex) = 0;
+    virtual long double GetBigDecimal(int32_t ColumnIndex) = 0;
+    virtual TByteDynArray GetBytes(int32_t ColumnIndex) = 0;
+    virtual TDateTime GetDate(int32_t ColumnIndex) = 0;
+    virtual TDateTime GetTime(int32_t ColumnIndex) = 0;
+    virtual TDateTime GetTimestamp(int32_t ColumnIndex) = 0;
+    // A new stream owned by the caller; null for a null value.
+    virtual std::unique_ptr<TStream> GetAsciiStream(int32_t ColumnIndex) = 0;
+    virtual std::unique_ptr<TStream> GetUnicodeStream(int32_t ColumnIndex) = 0;
+    virtual std::unique_ptr<TStream> GetBinaryStream(int32_t ColumnIndex) = 0;
+    virtual IDsBlobPtr GetBlob(int32_t ColumnIndex) = 0;
+    virtual TDsVariant GetValue(int32_t ColumnIndex) = 0;
+
+    virtual bool IsNullByName(const std::string& ColumnName) = 0;
+    virtual const char* GetPCharByName(const std::string& ColumnName) = 0;
+    virtual std::string GetStringByName(const std::string& ColumnName) = 0;
+    virtual std::u16string GetUnicodeStringByName(const std::string& ColumnName) = 0;
+    virtual bool GetBooleanByName(const std::string& ColumnName) = 0;
+    virtual int8_t GetByteByName(const std::string& ColumnName) = 0;
+    virtual int16_t GetShortByName(const std::string& ColumnName) = 0;
+    virtual int32_t GetIntByName(const std::string& ColumnName) = 0;
+    virtual int64_t GetLongByName(const std::string& ColumnName) = 0;
+    virtual float GetFloatByName(const std::string& ColumnName) = 0;
+    virtual double GetDoubleByName(const std::string& ColumnName) = 0;
+    virtual long double GetBigDecimalByName(const std::string& ColumnName) = 0;
+    virtual TByteDynArray GetBytesByName(const std::string& ColumnName) = 0;
+    virtual TDateTime GetDateByName(const std::string& ColumnName) = 0;
+    virtual TDateTime GetTimeByName(const std::string& ColumnName) = 0;
+    virtual TDateTime GetTimestampByName(const std::string& ColumnName) = 0;
+    virtual std::unique_ptr<TStream> GetAsciiStreamByName(const std::string& ColumnName) = 0;
+    virtual std::unique_ptr<TStream> GetUnicodeStreamByName(const std::string& ColumnName) = 0;
+    virtual std::unique_ptr<TStream> GetBinaryStreamByName(const std::string& ColumnName) = 0;
+    virtual IDsBlobPtr GetBlobByName(const std::string& ColumnName) = 0;
+    virtual TDsVariant GetValueByName(const std::string& ColumnName) = 0;
+
+    virtual EDsSQLWarningPtr GetWarnings() = 0;
+    virtual void ClearWarnings() = 0;
+    virtual std::string GetCursorName() = 0;
+    virtual IDsResultSetMetadataPtr GetMetadata() = 0;
+    // The number of the column with that label; 0 when there is none.
+    virtual int32_t FindColumn(const std::string& ColumnName) = 0;
+
+    virtual bool IsBeforeFirst() = 0;
+    virtual bool IsAfterLast() = 0;
+    virtual bool IsFirst() = 0;
+    virtual bool IsLast() = 0;
+    virtual void BeforeFirst() = 0;
+    virtual void AfterLast() = 0;
+    virtual bool First() = 0;
+    virtual bool Last() = 0;
+    virtual int32_t GetRow() = 0;
+    virtual bool MoveAbsolute(int32_t Row) = 0;
+    virtual bool MoveRelative(int32_t Rows) = 0;
+    virtual bool Previous() = 0;
+
+    virtual void SetFetchDirection(TDsFetchDirection Value) = 0;
+    virtual TDsFetchDirection GetFetchDirection() = 0;
+    virtual void SetFetchSize(int32_t Value) = 0;
+    virtual int32_t GetFetchSize() = 0;
+    virtual TDsResultSetType GetType() = 0;
+    virtual TDsResultSetConcurrency GetConcurrency() = 0;
+    virtual uint8_t GetOptionByte1() = 0;
+    virtual uint8_t GetOptionByte2() = 0;
+
+    virtual bool RowUpdated() = 0;
+    virtual bool RowInserted() = 0;
+    virtual bool RowDeleted() = 0;
+
+    virtual void UpdateNull(int32_t ColumnIndex) = 0;
+    virtual void UpdateBoolean(int32_t ColumnIndex, bool Value) = 0;
+    virtual void UpdateByte(int32_t ColumnIndex, int8_t Value) = 0;
+    virtual void UpdateShort(int32_t ColumnIndex, int16_t Value) = 0;
+    virtual void UpdateInt(int32_t ColumnIndex, int32_t Value) = 0;
+    virtual void UpdateLong(int32_t ColumnIndex, int64_t Value) = 0;
+    virtual void UpdateFloat(int32_t ColumnIndex, float Value) = 0;
+    virtual void UpdateDouble(int32_t ColumnIndex, double Value) = 0;
+    virtual void UpdateBigDecimal(int32_t ColumnIndex, long double Value) = 0;
+    virtual void UpdatePChar(int32_t ColumnIndex, const char* Value) = 0;
+    virtual void UpdateString(int32_t ColumnIndex, const std::string& Value) = 0;
+    virtual void UpdateUnicodeString(int32_t ColumnIndex, const std::u16string& Value) = 0;
+    virtual void UpdateBytes(int32_t ColumnIndex, const TByteDynArray& Value) = 0;
+    virtual void UpdateDate(int32_t ColumnIndex, TDateTime Value) = 0;
+    virtual void UpdateTime(int32_t ColumnIndex, TDateTime Value) = 0;
+    virtual void UpdateTimestamp(int32_t ColumnIndex, TDateTime Value) = 0;
+    virtual void UpdateAsciiStream(int32_t ColumnIndex, TStream* Value) = 0;
+    virtual void UpdateUnicodeStream(int32_t ColumnIndex, TStream* Value) = 0;
+    virtual void UpdateBinaryStream(int32_t ColumnIndex, TStream* Value) = 0;
+    virtual void UpdateValue(int32_t ColumnIndex, const TDsVariant& Value) = 0;
+
+    virtual void UpdateNullByName(const std::string& ColumnName) = 0;
+    virtual void UpdateBooleanByName(const std::string& ColumnName, bool Value) = 0;
+    virtual void UpdateByteByName(const std::string& ColumnName, int8_t Value) = 0;
+    virtual void UpdateShortByName(const std::string& ColumnName, int16_t Value) = 0;
+    virtual void UpdateIntByName(const std::string& ColumnName, int32_t Value) = 0;
+    virtual void UpdateLongByName(const std::string& ColumnName, int64_t Value) = 0;
+    virtual void UpdateFloatByName(const std::string& ColumnName, float Value) = 0;
+    virtual void UpdateDoubleByName(const std::string& ColumnName, double Value) = 0;
+    virtual void UpdateBigDecimalByName(const std::string& ColumnName, long double Value) = 0;
+    virtual void UpdatePCharByName(const std::string& ColumnName, const char* Value) = 0;
+    virtual void UpdateStringByName(const std::string& ColumnName, const std::string& Value) = 0;
+    virtual void UpdateUnicodeStringByName(const std::string& ColumnName,
+                                           const std::u16string& Value) = 0;
+    virtual void UpdateBytesByName(const std::string& ColumnName, const TByteDynArray& Value) = 0;
+    virtual void UpdateDateByName(const std::string& ColumnName, TDateTime Value) = 0;
+    virtual void UpdateTimeByName(const std::string& ColumnName, TDateTime Value) = 0;
+    virtual void UpdateTimestampByName(const std::string& ColumnName, TDateTime Value) = 0;
+    virtual void UpdateAsciiStreamByName(const std::string& ColumnName, TStream* Value) = 0;
+    virtual void UpdateUnicodeStreamByName(const std::string& ColumnName, TStream* Value) = 0;
+    virtual void UpdateBinaryStreamByName(const std::string& ColumnName, TStream* Value) = 0;
+    virtual void UpdateValueByName(const std::string& ColumnName, const TDsVariant& Value) = 0;
+
+    virtual void InsertRow() = 0;
+    virtual void UpdateRow() = 0;
+    virtual void DeleteRow() = 0;
+    virtual void RefreshRow() = 0;
+    virtual void CancelRowUpdates() = 0;
+    virtual void MoveToInsertRow() = 0;
+    virtual void MoveToCurrentRow() = 0;
+
+    // -1, 0 or 1: rows Row1 and Row2 compared column by column; ColumnDirs
+    // true = ascending. A null sorts before any value.
+    virtual int CompareRows(int32_t Row1, int32_t Row2, const TIntegerDynArray& ColumnIndices,
+                            const TBooleanDynArray& ColumnDirs) = 0;
+    virtual IDsStatementPtr GetStatement() = 0;
+};
+
+// The description of a result set's columns. Nullable answers 0 (no
+// nulls), 1 (nullable) or 2 (unknown).
+class IDsResultSetMetadata : public virtual IInterface {
+public:
+    virtual int32_t GetColumnCount() = 0;
+    virtual bool IsAutoIncrement(int32_t Column) = 0;
+    virtual bool IsCaseSensitive(int32_t Column) = 0;
+    virtual bool IsSearchable(int32_t Column) = 0;
+    virtual bool IsCurrency(int32_t Column) = 0;
+    virtual uint8_t IsNullable(int32_t Column) = 0;
+    virtual bool IsSigned(int32_t Column) = 0;
+    virtual int32_t GetColumnDisplaySize(int32_t Column) = 0;
+    // Unique among the columns: a repeated label gets "_1", "_2", ...
+    virtual std::string GetColumnLabel(int32_t Column) = 0;
+    virtual std::string GetColumnName(int32_t Column) = 0;
+    virtual std::string GetSchemaName(int32_t Column) = 0;
+    virtual int32_t GetPrecision(int32_t Column) = 0;
+    virtual int32_t GetScale(int32_t Column) = 0;
+    virtual std::string GetTableName(int32_t Column) = 0;
+    virtual std::string GetCatalogName(int32_t Column) = 0;
+    virtual TDsSQLType GetColumnType(int32_t Column) = 0;
+    virtual std::string GetColumnTypeName(int32_t Column) = 0;
+    virtual bool IsReadOnly(int32_t Column) = 0;
+    virtual bool IsWritable(int32_t Column) = 0;
+    virtual bool IsDefinitelyWritable(int32_t Column) = 0;
+    virtual std::string GetDefaultValue(int32_t Column) = 0;
+    virtual bool HasDefaultValue(int32_t Column) = 0;
+};
+
+// A large object held in memory. Length -1 means empty (a null value);
+// 0 means present but without bytes.
+class IDsBlob : public virtual IInterface {
+public:
+    virtual bool IsEmpty() = 0;
+    virtual bool IsUpdated() = 0;
+    virtual int32_t Length() = 0;
+    virtual std::string GetString() = 0;
+    virtual void SetString(const std::string& Value) = 0;
+    virtual std::u16string GetUnicodeString() = 0;
+    virtual void SetUnicodeString(const std::u16string& Value) = 0;
+    virtual TByteDynArray GetBytes() = 0;
+    virtual void SetBytes(const TByteDynArray& Value) = 0;
+    // A new stream owned by the caller, positioned at 0.
+    virtual std::unique_ptr<TStream> GetStream() = 0;
+    virtual void SetStream(TStream* Value) = 0;
+    virtual void Clear() = 0;
+    virtual IDsBlobPtr Clone() = 0;
+};
+
+// The database's catalogue as the result sets ask it.
+class IDsDatabaseMetadata : public virtual IInterface {
+public:
+    virtual IDsConnectionPtr GetConnection() = 0;
+    // The columns of the matching tables, one row each: TABLE_CAT,
+    // TABLE_SCHEM, TABLE_NAME, COLUMN_NAME, DATA_TYPE, ..., NULLABLE, ...,
+    // COLUMN_DEF, ..., AUTO_INCREMENT, CASE_SENSITIVE, SEARCHABLE, WRITABLE,
+    // DEFINITELYWRITABLE, READONLY.
+    virtual IDsResultSetPtr GetColumns(const std::string& Catalog, const std::string& SchemaPattern,
+                                       const std::string& TableNamePattern,
+                                       const std::string& ColumnNamePattern) = 0;
+    // A quoting helper for this database's identifiers.
+    virtual IDsIdentifierConvertorPtr GetIdentifierConvertor() = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -21,12 +21,10 @@ bool IsChar(const TDsToken& Token, char Value) {
     return Token.Value.size() == 1 && Token.Value[0] == Value;
 }
 
-// Text, in any case, is one of the upper-case Keywords. The key words are
-// ASCII, so comparing ASCII letters without case is the same as comparing
-// the upper-cased text.
+// Text, in any case, is one of the upper-case Keywords.
 bool IsKeywordIn(const TDsKeywordList& Keywords, std::string_view Text) {
     for (const std::string& keyword : Keywords)
-        if (keyword.size() == Text.size() && SameText(keyword, Text)) return true;
+        if (SameKeywordText(keyword, Text)) return true;
     return false;
 }
 
@@ -36,7 +34,7 @@ bool StartsKeyword(const TDsKeywordList& Keywords, std::string_view Word) {
     for (const std::string& keyword : Keywords)
         if ((keyword.size() == Word.size() ||
              (keyword.size() > Word.size() && keyword[Word.size()] == '*')) &&
-            SameText(std::string_view(keyword).substr(0, Word.size()), Word))
+            SameKeywordText(std::string_view(keyword).substr(0, Word.size()), Word))
             return true;
     return false;
 }
@@ -91,7 +89,7 @@ bool TDsGenericStatementAnalyser::CheckForKeyword(const TDsTokenList& Tokens, si
     for (int word = 0; word < 3; ++word) {
         if (Index >= Tokens.size() || Tokens[Index].TokenType != tkWord) break;
         if (!key.empty()) key += '*';
-        for (char c : Tokens[Index].Value) key += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+        key += AnsiUpperCase(Tokens[Index].Value);
         ++Index;
         ++count;
         if (std::find(Keywords.begin(), Keywords.end(), key) != Keywords.end()) {
@@ -136,7 +134,9 @@ TDsTokenList TDsGenericStatementAnalyser::TokenizeQuery(IDsTokenizer& Tokenizer,
 }
 
 TDsStatementSectionList TDsGenericStatementAnalyser::SplitSections(TDsTokenList Tokens) const {
-    TDsStatementSectionList result;
+    // Sections follow each other without gaps: find where each starts, then
+    // move its tokens over in one go.
+    std::vector<std::pair<std::string, size_t>> starts;
     std::string keyword;
     size_t wordCount = 0;
     CheckForKeyword(Tokens, 0, FSectionNames, keyword, wordCount);
@@ -144,10 +144,7 @@ TDsStatementSectionList TDsGenericStatementAnalyser::SplitSections(TDsTokenList 
     size_t index = 0;
     while (index < Tokens.size()) {
         if (sectionOpen) {
-            result.emplace_back(std::move(keyword),
-                                TDsTokenList(std::make_move_iterator(Tokens.begin() + index),
-                                             std::make_move_iterator(Tokens.begin() + index +
-                                                                     wordCount)));
+            starts.emplace_back(std::move(keyword), index);
             index += wordCount;
             sectionOpen = false;
         }
@@ -155,13 +152,18 @@ TDsStatementSectionList TDsGenericStatementAnalyser::SplitSections(TDsTokenList 
             sectionOpen = true;
             continue;
         }
-        if (index >= Tokens.size()) break;
         // A bracketed group goes whole, so key words of sub-queries stay inside.
-        const size_t start = index;
-        if (!SkipBracketTokens(Tokens, index)) ++index;
-        TDsTokenList& section = result.back().Tokens;
-        section.insert(section.end(), std::make_move_iterator(Tokens.begin() + start),
-                       std::make_move_iterator(Tokens.begin() + index));
+        if (index < Tokens.size() && !SkipBracketTokens(Tokens, index)) ++index;
+    }
+
+    TDsStatementSectionList result;
+    result.reserve(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        auto first = Tokens.begin() + starts[i].second;
+        auto last = i + 1 < starts.size() ? Tokens.begin() + starts[i + 1].second : Tokens.end();
+        result.emplace_back(std::move(starts[i].first),
+                            TDsTokenList(std::make_move_iterator(first),
+                                         std::make_move_iterator(last)));
     }
     return result;
 }
@@ -220,7 +222,7 @@ void TDsGenericStatementAnalyser::FillFieldRefs(IDsSelectSchema& Schema,
     while (index < Tokens.size()) {
         const TDsToken& token = Tokens[index];
         const std::string& text = token.Value;
-        const bool isAs = text.size() == 2 && SameText(text, "AS");
+        const bool isAs = SameKeywordText("AS", text);
         if (token.TokenType == tkWhitespace || isAs) {
             parts.SwitchToAlias(!parts.Field.empty(), isAs);
         } else if (parts.ReadingName && (IsNameToken(token) || IsChar(token, '*'))) {
@@ -286,7 +288,7 @@ void TDsGenericStatementAnalyser::FillTableRefs(IDsSelectSchema& Schema,
                 if (!SkipBracketTokens(Tokens, index)) ++index;
             continue;
         }
-        const bool isAs = text.size() == 2 && SameText(text, "AS");
+        const bool isAs = SameKeywordText("AS", text);
         if (token.TokenType == tkWhitespace || isAs) {
             parts.SwitchToAlias(!parts.Table.empty(), isAs);
         } else if (parts.ReadingName && IsNameToken(token)) {

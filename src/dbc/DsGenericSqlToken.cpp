@@ -1,7 +1,5 @@
 #include "dbc/DsGenericSqlToken.h"
 
-#include "rtl/SysUtils.h"
-
 // ---------------------------------------------------------------------------
 // TDsGenericSQLSymbolState
 
@@ -27,7 +25,7 @@ bool TDsGenericSQLWordState::IsKeyword(std::string_view Word) {
                                                     "IS",   "NULL", "TRUE", "FALSE"};
     if (Word.size() < 2 || Word.size() > 5) return false;
     for (std::string_view keyword : Keywords)
-        if (keyword.size() == Word.size() && SameText(keyword, Word)) return true;
+        if (SameKeywordText(keyword, Word)) return true;
     return false;
 }
 

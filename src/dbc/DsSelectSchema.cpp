@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace {
 
 [[noreturn]] void RaiseIndexError(int32_t Index) {
-    throw EListError(Format("Índice da lista fora dos limites (%d)", Index));
+    throw EListError(Format(SListIndexError, Index));
 }
 
 template <typename Item>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rtl/Classes.h"
+
 namespace {
 
 struct TCharFlags {
@@ -194,8 +196,10 @@ TDsSymbolNode* TDsSymbolNode::FindChildWithChar(char Value) const {
 }
 
 std::string TDsSymbolNode::GetAncestry() const {
-    std::string result = Parent ? Parent->GetAncestry() : std::string();
-    result += Character;
+    // The root above the first character contributes nothing.
+    std::string result;
+    for (const TDsSymbolNode* node = this; node->Parent; node = node->Parent)
+        result.insert(result.begin(), node->Character);
     return result;
 }
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "dbc/DsClasses.h"
-#include "rtl/Classes.h"
 #include "rtl/Types.h"
+
+class TStream;
 
 // The kind of a token. The numbers are stored in token lists and compared by
 // every consumer, so they are fixed.
@@ -98,8 +99,19 @@ private:
     size_t FPosition = 0;
 };
 
+// Text equals the upper-case ASCII key word Upper, whatever the case of the
+// letters of Text. Key words are ASCII, so this is the same as comparing the
+// upper-cased text.
+inline bool SameKeywordText(std::string_view Upper, std::string_view Text) {
+    if (Upper.size() != Text.size()) return false;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if ((c >= 'a' && c <= 'z' ? char(c - 32) : c) != Upper[i]) return false;
+    }
+    return true;
+}
+
 class IDsTokenizer;
-class TDsTokenizer;
 class TDsCommentState;
 class TDsNumberState;
 class TDsQuoteState;

@@ -7,12 +7,10 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
+#include "rtl/RtlConsts.h"
 
 namespace {
 
-constexpr char SDivByZero[] = "Divisão por zero";
-constexpr char SZeroDivide[] = "Divisão de ponto flutuante por zero";
-constexpr char SInvalidOp[] = "Operação de ponto flutuante inválida";
 
 int Sign(long double value) {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);

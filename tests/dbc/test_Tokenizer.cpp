@@ -8,6 +8,7 @@
 #include "dbc/DsGenericSqlToken.h"
 #include "dbc/DsTokenizer.h"
 #include "dbc/TokenTestSupport.h"
+#include "rtl/Classes.h"
 
 namespace {
 

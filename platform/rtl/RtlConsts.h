@@ -1,0 +1,11 @@
+// The runtime's own message texts, shared by every layer that raises the
+// runtime's exception kinds.
+#pragma once
+
+inline constexpr char SListIndexError[] = "Índice da lista fora dos limites (%d)";
+inline constexpr char SListCapacityError[] = "Capacidade da lista fora dos limites (%d)";
+inline constexpr char SDivByZero[] = "Divisão por zero";
+inline constexpr char SZeroDivide[] = "Divisão de ponto flutuante por zero";
+inline constexpr char SInvalidOp[] = "Operação de ponto flutuante inválida";
+inline constexpr char SOverflow[] = "Estouro de ponto flutuante";
+inline constexpr char SIntOverflow[] = "Estouro de inteiro";

@@ -1,0 +1,928 @@
+#include "dbc/DsDbcCache.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "dbc/DsDbcResultSet.h"
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "rtl/DateUtils.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "BigDecimal slots hold the 80-bit extended format");
+
+namespace {
+
+constexpr int32_t ExtendedSize = 10;
+constexpr int32_t BlobSlotSize = static_cast<int32_t>(sizeof(void*));
+
+[[noreturn, gnu::cold]] void RaiseRowBufferNotAssigned() {
+    throw EDsSQLException(SRowBufferIsNotAssigned);
+}
+
+[[noreturn, gnu::cold]] void RaiseColumnNotAccessable(int32_t ColumnIndex) {
+    throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
+}
+
+int32_t SlotLength(TDsSQLType Type, int32_t Precision) {
+    switch (Type) {
+        case stBoolean: return 2;
+        case stByte: return 1;
+        case stShort: return 2;
+        case stInteger: return 4;
+        case stLong: return 8;
+        case stFloat: return 4;
+        case stDouble: return 8;
+        case stBigDecimal: return ExtendedSize;
+        case stString: return Precision + 1;
+        case stUnicodeString: return 2 * Precision + 2;
+        case stBytes: return Precision + 2;
+        case stDate:
+        case stTime:
+        case stTimestamp: return 8;
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: return BlobSlotSize;
+        default: return 0;
+    }
+}
+
+template <typename T>
+T Load(const uint8_t* Slot) {
+    T value;
+    std::memcpy(&value, Slot + 1, sizeof(T));
+    return value;
+}
+
+template <typename T>
+void Store(uint8_t* Slot, T Value) {
+    std::memcpy(Slot + 1, &Value, sizeof(T));
+    Slot[0] = 0;
+}
+
+bool IsIntegerType(TDsSQLType Type) { return Type >= stByte && Type <= stLong; }
+bool IsFloatType(TDsSQLType Type) { return Type >= stFloat && Type <= stBigDecimal; }
+bool IsTextType(TDsSQLType Type) { return Type == stString || Type == stUnicodeString; }
+bool IsDateType(TDateTime Type) = delete;
+bool IsDateType(TDsSQLType Type) { return Type >= stDate && Type <= stTimestamp; }
+
+// "T", "Y", "TRUE" or "YES" in any case.
+bool IsTrueText(std::string_view Text) {
+    const std::string upper = UpperCase(Text);
+    return upper == "T" || upper == "Y" || upper == "TRUE" || upper == "YES";
+}
+
+TDateTime WholeDays(TDateTime Value) { return std::trunc(Value); }
+TDateTime DayFraction(TDateTime Value) { return Value - std::trunc(Value); }
+
+std::string FormatSqlDateTime(const char* Format, TDateTime Value) {
+    return FormatDateTime(Format, Value, TFormatSettings::Invariant());
+}
+
+int Sign(long double Value) { return Value > 0 ? 1 : (Value < 0 ? -1 : 0); }
+
+int Sign(int Value) { return Value > 0 ? 1 : (Value < 0 ? -1 : 0); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shape
+
+TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
+    FColumnCount = ColumnsInfo.GetCount();
+    FColumns.reserve(static_cast<size_t>(FColumnCount));
+    int32_t offset = 0;
+    for (int32_t i = 0; i < FColumnCount; ++i) {
+        const TDsColumnInfo& info = ColumnsInfo[i];
+        TColumn column{info.ColumnName, info.CaseSensitive, info.ColumnType,
+                       SlotLength(info.ColumnType, std::max(info.Precision, 0)),
+                       RowHeaderSize + offset};
+        offset += column.Length + 1;
+        if (IsStreamType(column.Type)) {
+            FHasBlobs = true;
+            FStreamColumns.push_back(i);
+        }
+        FColumns.push_back(std::move(column));
+    }
+    FColumnsSize = offset;
+    FRowSize = FColumnsSize + RowHeaderSize;
+}
+
+TDsRowAccessor::~TDsRowAccessor() = default;
+
+const TDsRowAccessor::TColumn& TDsRowAccessor::Column(int32_t ColumnIndex) const {
+    if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnNotAccessable(ColumnIndex);
+    return FColumns[static_cast<size_t>(ColumnIndex - 1)];
+}
+
+const std::string& TDsRowAccessor::GetColumnName(int32_t ColumnIndex) const {
+    return Column(ColumnIndex).Name;
+}
+
+bool TDsRowAccessor::GetColumnCase(int32_t ColumnIndex) const {
+    return Column(ColumnIndex).CaseSensitive;
+}
+
+TDsSQLType TDsRowAccessor::GetColumnType(int32_t ColumnIndex) const {
+    return Column(ColumnIndex).Type;
+}
+
+int32_t TDsRowAccessor::GetColumnLength(int32_t ColumnIndex) const {
+    return Column(ColumnIndex).Length;
+}
+
+int32_t TDsRowAccessor::GetColumnOffset(int32_t ColumnIndex) const {
+    return Column(ColumnIndex).Offset - RowHeaderSize;
+}
+
+uint8_t* TDsRowAccessor::Slot(int32_t ColumnIndex) {
+    if (!FBuffer) RaiseRowBufferNotAssigned();
+    return SlotOf(FBuffer, Column(ColumnIndex));
+}
+
+// ---------------------------------------------------------------------------
+// Blob references
+
+IDsBlobPtr* TDsRowAccessor::Holder(const uint8_t* Slot) {
+    IDsBlobPtr* holder;
+    std::memcpy(&holder, Slot + 1, sizeof(holder));
+    return holder;
+}
+
+void TDsRowAccessor::SetHolder(uint8_t* Slot, IDsBlobPtr* Value) {
+    std::memcpy(Slot + 1, &Value, sizeof(Value));
+}
+
+void TDsRowAccessor::ReleaseBlobs(TDsRowBuffer* Buffer) {
+    for (int32_t index : FStreamColumns) {
+        uint8_t* slot = SlotOf(Buffer, FColumns[static_cast<size_t>(index)]);
+        if (slot[0] != 0) continue;
+        delete Holder(slot);
+        SetHolder(slot, nullptr);
+    }
+}
+
+void TDsRowAccessor::ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool Clone) {
+    for (int32_t index : FStreamColumns) {
+        const TColumn& column = FColumns[static_cast<size_t>(index)];
+        uint8_t* slot = SlotOf(Dest, column);
+        if (slot[0] != 0) continue;
+        IDsBlobPtr* source = Holder(SlotOf(Source, column));
+        IDsBlobPtr* copy = nullptr;
+        if (source && *source) copy = new IDsBlobPtr(Clone ? (*source)->Clone() : *source);
+        SetHolder(slot, copy);
+    }
+}
+
+IDsBlobPtr& TDsRowAccessor::RequireBlob(uint8_t* Slot) {
+    IDsBlobPtr* holder = Slot[0] == 0 ? Holder(Slot) : nullptr;
+    if (!holder) {
+        holder = new IDsBlobPtr();
+        SetHolder(Slot, holder);
+        Slot[0] = 0;
+    }
+    if (!*holder) *holder = std::make_shared<TDsAbstractBlob>();
+    return *holder;
+}
+
+IDsBlobPtr TDsRowAccessor::GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex) {
+    if (!Buffer) RaiseRowBufferNotAssigned();
+    const TColumn& column = Column(ColumnIndex);
+    if (!IsStreamType(column.Type)) return nullptr;
+    const uint8_t* slot = SlotOf(Buffer, column);
+    if (slot[0] != 0) return nullptr;
+    IDsBlobPtr* holder = Holder(slot);
+    return holder ? *holder : nullptr;
+}
+
+void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
+                                   const IDsBlobPtr& Value) {
+    if (!Buffer) RaiseRowBufferNotAssigned();
+    const TColumn& column = Column(ColumnIndex);
+    if (!IsStreamType(column.Type)) return;
+    uint8_t* slot = SlotOf(Buffer, column);
+    if (slot[0] == 0) delete Holder(slot);
+    SetHolder(slot, Value ? new IDsBlobPtr(Value) : nullptr);
+    slot[0] = Value ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+void TDsRowAccessor::AllocBuffer(TDsRowBuffer*& Buffer) {
+    Buffer = static_cast<TDsRowBuffer*>(std::malloc(static_cast<size_t>(FRowSize)));
+    if (!Buffer) throw EOutOfMemory("Out of memory");
+    InitBuffer(Buffer);
+}
+
+void TDsRowAccessor::InitBuffer(TDsRowBuffer* Buffer) {
+    if (!Buffer) return;
+    Buffer->Index = 0;
+    Buffer->UpdateType = utUnmodified;
+    Buffer->BookmarkFlag = 0;
+    std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
+                static_cast<size_t>(FColumnsSize));
+}
+
+void TDsRowAccessor::ClearBuffer(TDsRowBuffer* Buffer) {
+    if (!Buffer) return;
+    Buffer->Index = -1;
+    Buffer->UpdateType = utUnmodified;
+    Buffer->BookmarkFlag = 0;
+    if (FHasBlobs) ReleaseBlobs(Buffer);
+    std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
+                static_cast<size_t>(FColumnsSize));
+}
+
+void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
+    if (!Buffer) return;
+    ClearBuffer(Buffer);
+    std::free(Buffer);
+}
+
+void TDsRowAccessor::CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    if (Source == Dest) return;
+    ClearBuffer(Dest);
+    std::memcpy(Dest, Source, static_cast<size_t>(FRowSize));
+    if (FHasBlobs) ShareBlobs(Source, Dest, false);
+}
+
+void TDsRowAccessor::MoveBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    if (Source == Dest) return;
+    CopyBuffer(Source, Dest);
+    ClearBuffer(Source);
+}
+
+void TDsRowAccessor::CloneBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    if (Source == Dest) return;
+    ClearBuffer(Dest);
+    std::memcpy(Dest, Source, static_cast<size_t>(FRowSize));
+    if (FHasBlobs) ShareBlobs(Source, Dest, true);
+}
+
+TDsRowBuffer* TDsRowAccessor::Alloc() {
+    AllocBuffer(FBuffer);
+    return FBuffer;
+}
+
+void TDsRowAccessor::Dispose() {
+    DisposeBuffer(FBuffer);
+    FBuffer = nullptr;
+}
+
+void TDsRowAccessor::Clear() { ClearBuffer(FBuffer); }
+void TDsRowAccessor::MoveFrom(TDsRowBuffer* Source) { MoveBuffer(Source, FBuffer); }
+void TDsRowAccessor::CloneFrom(TDsRowBuffer* Source) { CloneBuffer(Source, FBuffer); }
+
+int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
+                                   const TIntegerDynArray& ColumnIndices,
+                                   const TBooleanDynArray& ColumnDirs) {
+    for (size_t i = 0; i < ColumnIndices.size(); ++i) {
+        const TColumn& column = Column(ColumnIndices[i]);
+        const uint8_t* slot1 = SlotOf(Buffer1, column);
+        const uint8_t* slot2 = SlotOf(Buffer2, column);
+        if (slot1[0] != 0 && slot2[0] != 0) continue;
+
+        int result = 0;
+        if (slot1[0] != slot2[0] && !IsStreamType(column.Type)) {
+            result = slot2[0] - slot1[0];
+        } else {
+            switch (column.Type) {
+                case stBoolean:
+                    result = int(Load<int16_t>(slot1) != 0) - int(Load<int16_t>(slot2) != 0);
+                    break;
+                case stByte:
+                case stShort:
+                case stInteger:
+                case stLong: {
+                    const int64_t a = LoadInteger(column, slot1);
+                    const int64_t b = LoadInteger(column, slot2);
+                    result = a > b ? 1 : (a < b ? -1 : 0);
+                    break;
+                }
+                case stFloat:
+                case stDouble:
+                case stBigDecimal:
+                    result = Sign(LoadFloat(column, slot1) - LoadFloat(column, slot2));
+                    break;
+                case stDate:
+                case stTime:
+                case stTimestamp:
+                    result = Sign(static_cast<long double>(LoadDateTime(slot1)) -
+                                  LoadDateTime(slot2));
+                    break;
+                case stString:
+                    result = Sign(AnsiStrComp(reinterpret_cast<const char*>(slot1 + 1),
+                                              reinterpret_cast<const char*>(slot2 + 1)));
+                    break;
+                case stUnicodeString:
+                    result = Sign(AnsiCompareStr(SlotText(column, slot1), SlotText(column, slot2)));
+                    break;
+                case stBytes: {
+                    const auto bytes = [](const uint8_t* Slot) {
+                        const int16_t length = std::max<int16_t>(Load<int16_t>(Slot), 0);
+                        return std::string_view(reinterpret_cast<const char*>(Slot + 3),
+                                                static_cast<size_t>(length));
+                    };
+                    result = Sign(CompareStr(bytes(slot1), bytes(slot2)));
+                    break;
+                }
+                case stAsciiStream:
+                case stUnicodeStream:
+                case stBinaryStream: {
+                    const auto blob = [](const uint8_t* Slot) -> IDsBlob* {
+                        if (Slot[0] != 0) return nullptr;
+                        IDsBlobPtr* holder = Holder(Slot);
+                        if (!holder || !*holder || (*holder)->IsEmpty()) return nullptr;
+                        return holder->get();
+                    };
+                    IDsBlob* blob1 = blob(slot1);
+                    IDsBlob* blob2 = blob(slot2);
+                    if (!blob1 && !blob2)
+                        result = 0;
+                    else if (!blob1 || !blob2)
+                        result = blob1 ? 1 : -1;
+                    else if (column.Type == stBinaryStream)
+                        result = Sign(CompareStr(blob1->GetString(), blob2->GetString()));
+                    else
+                        result = Sign(AnsiCompareStr(blob1->GetString(), blob2->GetString()));
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        if (result != 0) return i < ColumnDirs.size() && !ColumnDirs[i] ? -result : result;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Slot values
+
+int64_t TDsRowAccessor::LoadInteger(const TColumn& Column, const uint8_t* Slot) const {
+    switch (Column.Type) {
+        case stByte: return Load<int8_t>(Slot);
+        case stShort: return Load<int16_t>(Slot);
+        case stInteger: return Load<int32_t>(Slot);
+        case stLong: return Load<int64_t>(Slot);
+        default: return 0;
+    }
+}
+
+long double TDsRowAccessor::LoadFloat(const TColumn& Column, const uint8_t* Slot) const {
+    switch (Column.Type) {
+        case stFloat: return Load<float>(Slot);
+        case stDouble: return Load<double>(Slot);
+        case stBigDecimal: {
+            long double value = 0;
+            std::memcpy(&value, Slot + 1, ExtendedSize);
+            return value;
+        }
+        default: return 0;
+    }
+}
+
+TDateTime TDsRowAccessor::LoadDateTime(const uint8_t* Slot) const {
+    return Load<double>(Slot);
+}
+
+void TDsRowAccessor::StoreInteger(const TColumn& Column, uint8_t* Slot, int64_t Value) {
+    switch (Column.Type) {
+        case stByte: Store(Slot, static_cast<int8_t>(Value)); break;
+        case stShort: Store(Slot, static_cast<int16_t>(Value)); break;
+        case stInteger: Store(Slot, static_cast<int32_t>(Value)); break;
+        case stLong: Store(Slot, Value); break;
+        default: break;
+    }
+}
+
+void TDsRowAccessor::StoreFloat(const TColumn& Column, uint8_t* Slot, long double Value) {
+    switch (Column.Type) {
+        case stFloat: Store(Slot, static_cast<float>(Value)); break;
+        case stDouble: Store(Slot, static_cast<double>(Value)); break;
+        case stBigDecimal:
+            std::memcpy(Slot + 1, &Value, ExtendedSize);
+            Slot[0] = 0;
+            break;
+        default: break;
+    }
+}
+
+std::string TDsRowAccessor::SlotText(const TColumn& Column, const uint8_t* Slot) const {
+    if (Column.Type == stString) {
+        const char* text = reinterpret_cast<const char*>(Slot + 1);
+        return std::string(text, strnlen(text, static_cast<size_t>(Column.Length - 1)));
+    }
+    // UnicodeString: 16-bit characters up to the terminator.
+    const size_t capacity = static_cast<size_t>(Column.Length - 2) / 2;
+    std::u16string wide;
+    for (size_t i = 0; i < capacity; ++i) {
+        const char16_t c = static_cast<char16_t>(Slot[1 + 2 * i] | (Slot[2 + 2 * i] << 8));
+        if (c == 0) break;
+        wide.push_back(c);
+    }
+    return Utf16ToUtf8(wide);
+}
+
+void TDsRowAccessor::StoreText(int32_t ColumnIndex, const TColumn& Column, uint8_t* Slot,
+                               std::string_view Value) {
+    if (Column.Type == stString) {
+        const size_t count = std::min(Value.size(), static_cast<size_t>(Column.Length - 1));
+        std::memcpy(Slot + 1, Value.data(), count);
+        Slot[1 + count] = 0;
+        Slot[0] = 0;
+    } else if (Column.Type == stUnicodeString) {
+        SetUnicodeString(ColumnIndex, Utf8ToUtf16(Value));
+    }
+}
+
+void TDsRowAccessor::StoreBytes(const TColumn& Column, uint8_t* Slot, const uint8_t* Data,
+                                size_t Count) {
+    const int16_t count =
+        static_cast<int16_t>(std::min(Count, static_cast<size_t>(Column.Length - 2)));
+    std::memcpy(Slot + 1, &count, sizeof(count));
+    if (count > 0) std::memcpy(Slot + 3, Data, static_cast<size_t>(count));
+    Slot[0] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Column access
+
+void TDsRowAccessor::CheckColumnConversion(int32_t ColumnIndex, TDsSQLType ResultType) {
+    if (!FBuffer) RaiseRowBufferNotAssigned();
+    const TColumn& column = Column(ColumnIndex);
+    if (!CheckConversion(column.Type, ResultType))
+        throw EDsSQLException(Format(SConvertionIsNotPossible, ColumnIndex,
+                                     GetSQLTypeName(column.Type), GetSQLTypeName(ResultType)));
+}
+
+void* TDsRowAccessor::GetColumnData(int32_t ColumnIndex, bool& IsNull) {
+    CheckColumnConversion(ColumnIndex, stString);
+    uint8_t* slot = Slot(ColumnIndex);
+    IsNull = slot[0] != 0;
+    return slot + 1;
+}
+
+int32_t TDsRowAccessor::GetColumnDataSize(int32_t ColumnIndex) {
+    CheckColumnConversion(ColumnIndex, stString);
+    return Column(ColumnIndex).Length;
+}
+
+bool TDsRowAccessor::IsNull(int32_t ColumnIndex) {
+    CheckColumnConversion(ColumnIndex, stString);
+    const uint8_t* slot = Slot(ColumnIndex);
+    if (slot[0] != 0) return true;
+    if (!IsStreamType(Column(ColumnIndex).Type)) return false;
+    IDsBlobPtr* holder = Holder(slot);
+    return !holder || !*holder || (*holder)->IsEmpty();
+}
+
+const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
+    uint8_t* slot = Slot(ColumnIndex);
+    if (Column(ColumnIndex).Type == stString) {
+        IsNull = slot[0] != 0;
+        return IsNull ? nullptr : reinterpret_cast<const char*>(slot + 1);
+    }
+    FTemp = GetString(ColumnIndex, IsNull);
+    return IsNull ? nullptr : FTemp.c_str();
+}
+
+std::string TDsRowAccessor::GetString(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    IsNull = slot[0] != 0;
+    if (IsNull) return {};
+    switch (column.Type) {
+        case stBoolean: return Load<int16_t>(slot) != 0 ? "True" : "False";
+        case stByte:
+        case stShort:
+        case stInteger:
+        case stLong: return IntToStr(LoadInteger(column, slot));
+        case stFloat:
+        case stDouble:
+        case stBigDecimal: return FloatToSqlStr(LoadFloat(column, slot));
+        case stString:
+        case stUnicodeString: return SlotText(column, slot);
+        case stBytes: {
+            const int16_t length = std::max<int16_t>(Load<int16_t>(slot), 0);
+            return std::string(reinterpret_cast<const char*>(slot + 3), static_cast<size_t>(length));
+        }
+        case stDate: return FormatSqlDateTime("yyyy-mm-dd", LoadDateTime(slot));
+        case stTime: return FormatSqlDateTime("hh:nn:ss", LoadDateTime(slot));
+        case stTimestamp: return FormatSqlDateTime("yyyy-mm-dd hh:nn:ss", LoadDateTime(slot));
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: {
+            IDsBlobPtr* holder = Holder(slot);
+            IsNull = !holder || !*holder || (*holder)->IsEmpty();
+            if (IsNull) return {};
+            return column.Type == stUnicodeStream
+                       ? Utf16ToUtf8((*holder)->GetUnicodeString())
+                       : static_cast<TDsAbstractBlob*>(nullptr) == nullptr ? (*holder)->GetString()
+                                                                           : std::string();
+        }
+        default: return {};
+    }
+}
+
+std::u16string TDsRowAccessor::GetUnicodeString(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stUnicodeStream) {
+        IsNull = true;
+        if (slot[0] != 0) return {};
+        IDsBlobPtr* holder = Holder(slot);
+        if (!holder || !*holder || (*holder)->IsEmpty()) return {};
+        IsNull = false;
+        return (*holder)->GetUnicodeString();
+    }
+    return Utf8ToUtf16(GetString(ColumnIndex, IsNull));
+}
+
+bool TDsRowAccessor::GetBoolean(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    IsNull = slot[0] != 0;
+    if (IsNull) return false;
+    if (column.Type == stBoolean) return Load<int16_t>(slot) != 0;
+    if (IsIntegerType(column.Type)) return LoadInteger(column, slot) != 0;
+    if (IsFloatType(column.Type)) return LoadFloat(column, slot) != 0;
+    if (IsTextType(column.Type)) return IsTrueText(SlotText(column, slot));
+    return false;
+}
+
+int8_t TDsRowAccessor::GetByte(int32_t ColumnIndex, bool& IsNull) {
+    return static_cast<int8_t>(GetLong(ColumnIndex, IsNull));
+}
+
+int16_t TDsRowAccessor::GetShort(int32_t ColumnIndex, bool& IsNull) {
+    return static_cast<int16_t>(GetLong(ColumnIndex, IsNull));
+}
+
+int32_t TDsRowAccessor::GetInt(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    IsNull = slot[0] != 0;
+    if (IsNull) return 0;
+    if (column.Type == stInteger) return Load<int32_t>(slot);
+    if (IsTextType(column.Type)) return StrToIntDef(SlotText(column, slot), 0);
+    return static_cast<int32_t>(GetLong(ColumnIndex, IsNull));
+}
+
+int64_t TDsRowAccessor::GetLong(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    IsNull = slot[0] != 0;
+    if (IsNull) return 0;
+    switch (column.Type) {
+        case stBoolean: return Load<int16_t>(slot) != 0 ? 1 : 0;
+        case stByte:
+        case stShort:
+        case stInteger:
+        case stLong: return LoadInteger(column, slot);
+        case stFloat:
+        case stDouble:
+        case stBigDecimal: return static_cast<int64_t>(std::trunc(LoadFloat(column, slot)));
+        case stString:
+        case stUnicodeString: {
+            // Byte, Short and Integer read the text as a 32-bit number.
+            return StrToInt64Def(SlotText(column, slot), 0);
+        }
+        default: return 0;
+    }
+}
+
+float TDsRowAccessor::GetFloat(int32_t ColumnIndex, bool& IsNull) {
+    return static_cast<float>(GetBigDecimal(ColumnIndex, IsNull));
+}
+
+double TDsRowAccessor::GetDouble(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stDouble) {
+        IsNull = slot[0] != 0;
+        return IsNull ? 0 : Load<double>(slot);
+    }
+    return static_cast<double>(GetBigDecimal(ColumnIndex, IsNull));
+}
+
+long double TDsRowAccessor::GetBigDecimal(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    IsNull = slot[0] != 0;
+    if (IsNull) return 0;
+    if (column.Type == stBoolean) return Load<int16_t>(slot) != 0 ? 1 : 0;
+    if (IsIntegerType(column.Type)) return static_cast<long double>(LoadInteger(column, slot));
+    if (IsFloatType(column.Type)) return LoadFloat(column, slot);
+    if (IsTextType(column.Type)) return SqlStrToFloatDef(SlotText(column, slot), 0);
+    return 0;
+}
+
+TByteDynArray TDsRowAccessor::GetBytes(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stBytes) {
+        IsNull = slot[0] != 0;
+        if (IsNull) return {};
+        const int16_t length = std::max<int16_t>(Load<int16_t>(slot), 0);
+        return TByteDynArray(slot + 3, slot + 3 + length);
+    }
+    const std::string text = GetString(ColumnIndex, IsNull);
+    return TByteDynArray(text.begin(), text.end());
+}
+
+TDateTime TDsRowAccessor::GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    IsNull = slot[0] != 0;
+    if (IsNull) return 0;
+    if (IsDateType(column.Type)) return LoadDateTime(slot);
+    if (IsTextType(column.Type)) return AnsiSqlDateToDateTime(SlotText(column, slot));
+    return 0;
+}
+
+TDateTime TDsRowAccessor::GetDate(int32_t ColumnIndex, bool& IsNull) {
+    return WholeDays(GetTimestamp(ColumnIndex, IsNull));
+}
+
+TDateTime TDsRowAccessor::GetTime(int32_t ColumnIndex, bool& IsNull) {
+    return DayFraction(GetTimestamp(ColumnIndex, IsNull));
+}
+
+std::unique_ptr<TStream> TDsRowAccessor::GetAsciiStream(int32_t ColumnIndex, bool& IsNull) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    IsNull = true;
+    if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type) || slot[0] != 0)
+        return nullptr;
+    IDsBlobPtr* holder = Holder(slot);
+    if (!holder || !*holder || (*holder)->IsEmpty()) return nullptr;
+    IsNull = false;
+    return (*holder)->GetStream();
+}
+
+std::unique_ptr<TStream> TDsRowAccessor::GetUnicodeStream(int32_t ColumnIndex, bool& IsNull) {
+    return GetAsciiStream(ColumnIndex, IsNull);
+}
+
+std::unique_ptr<TStream> TDsRowAccessor::GetBinaryStream(int32_t ColumnIndex, bool& IsNull) {
+    return GetAsciiStream(ColumnIndex, IsNull);
+}
+
+IDsBlobPtr TDsRowAccessor::GetBlob(int32_t ColumnIndex, bool& IsNull) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (!IsStreamType(column.Type)) {
+        const std::string text = GetString(ColumnIndex, IsNull);
+        if (IsNull) return std::make_shared<TDsAbstractBlob>();
+        return std::make_shared<TDsAbstractBlob>(text.data(), static_cast<int32_t>(text.size()));
+    }
+    IDsBlobPtr blob = RequireBlob(slot);
+    IsNull = blob->IsEmpty();
+    return blob;
+}
+
+TDsVariant TDsRowAccessor::GetValue(int32_t ColumnIndex) {
+    const TColumn& column = Column(ColumnIndex);
+    TDsVariant result;
+    bool isNull = false;
+    switch (column.Type) {
+        case stBoolean:
+            result.BooleanValue = GetBoolean(ColumnIndex, isNull);
+            result.Kind = vtBoolean;
+            break;
+        case stByte:
+        case stShort:
+        case stInteger:
+        case stLong:
+            result.IntegerValue = GetLong(ColumnIndex, isNull);
+            result.Kind = vtInteger;
+            break;
+        case stFloat:
+        case stDouble:
+        case stBigDecimal:
+            result.FloatValue = GetBigDecimal(ColumnIndex, isNull);
+            result.Kind = vtFloat;
+            break;
+        case stUnicodeString:
+        case stUnicodeStream:
+            result.UnicodeValue = GetUnicodeString(ColumnIndex, isNull);
+            result.Kind = vtUnicodeString;
+            break;
+        case stDate:
+        case stTime:
+        case stTimestamp:
+            result.DateTimeValue = GetTimestamp(ColumnIndex, isNull);
+            result.Kind = vtDateTime;
+            break;
+        case stString:
+        case stBytes:
+        case stAsciiStream:
+        case stBinaryStream:
+            result.StringValue = GetString(ColumnIndex, isNull);
+            result.Kind = vtString;
+            break;
+        default:
+            isNull = true;
+    }
+    return isNull ? TDsVariant() : result;
+}
+
+// ---------------------------------------------------------------------------
+// Setters
+
+void TDsRowAccessor::SetNull(int32_t ColumnIndex) {
+    uint8_t* slot = Slot(ColumnIndex);
+    if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
+        delete Holder(slot);
+        SetHolder(slot, nullptr);
+    }
+    slot[0] = 1;
+}
+
+void TDsRowAccessor::SetNotNull(int32_t ColumnIndex) {
+    uint8_t* slot = Slot(ColumnIndex);
+    if (slot[0] != 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type))
+        SetHolder(slot, nullptr);
+    slot[0] = 0;
+}
+
+void TDsRowAccessor::SetBoolean(int32_t ColumnIndex, bool Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stBoolean)
+        Store<int16_t>(slot, Value ? -1 : 0);
+    else if (IsIntegerType(column.Type))
+        StoreInteger(column, slot, Value ? 1 : 0);
+    else if (IsFloatType(column.Type))
+        StoreFloat(column, slot, Value ? 1 : 0);
+    else if (IsTextType(column.Type))
+        StoreText(ColumnIndex, column, slot, Value ? "True" : "False");
+}
+
+void TDsRowAccessor::SetByte(int32_t ColumnIndex, int8_t Value) { SetLong(ColumnIndex, Value); }
+void TDsRowAccessor::SetShort(int32_t ColumnIndex, int16_t Value) { SetLong(ColumnIndex, Value); }
+void TDsRowAccessor::SetInt(int32_t ColumnIndex, int32_t Value) { SetLong(ColumnIndex, Value); }
+
+void TDsRowAccessor::SetLong(int32_t ColumnIndex, int64_t Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stBoolean)
+        Store<int16_t>(slot, Value != 0 ? -1 : 0);
+    else if (IsIntegerType(column.Type))
+        StoreInteger(column, slot, Value);
+    else if (IsFloatType(column.Type))
+        StoreFloat(column, slot, static_cast<long double>(Value));
+    else if (IsTextType(column.Type))
+        StoreText(ColumnIndex, column, slot, IntToStr(Value));
+}
+
+void TDsRowAccessor::SetFloat(int32_t ColumnIndex, float Value) {
+    SetBigDecimal(ColumnIndex, Value);
+}
+
+void TDsRowAccessor::SetDouble(int32_t ColumnIndex, double Value) {
+    SetBigDecimal(ColumnIndex, Value);
+}
+
+void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stBoolean)
+        Store<int16_t>(slot, Value != 0 ? -1 : 0);
+    else if (IsIntegerType(column.Type))
+        StoreInteger(column, slot, static_cast<int64_t>(std::trunc(Value)));
+    else if (IsFloatType(column.Type))
+        StoreFloat(column, slot, Value);
+    else if (IsTextType(column.Type))
+        StoreText(ColumnIndex, column, slot, FloatToSqlStr(Value));
+}
+
+void TDsRowAccessor::SetPChar(int32_t ColumnIndex, const char* Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stString) {
+        if (!Value)
+            slot[0] = 1;
+        else
+            StoreText(ColumnIndex, column, slot,
+                      std::string_view(Value, strnlen(Value, static_cast<size_t>(column.Length - 1))));
+        return;
+    }
+    SetString(ColumnIndex, Value ? std::string_view(Value) : std::string_view());
+}
+
+void TDsRowAccessor::SetString(int32_t ColumnIndex, std::string_view Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    switch (column.Type) {
+        case stBoolean: Store<int16_t>(slot, IsTrueText(Value) ? -1 : 0); break;
+        case stByte:
+        case stShort:
+        case stInteger: StoreInteger(column, slot, StrToIntDef(Value, 0)); break;
+        case stLong: StoreInteger(column, slot, StrToInt64Def(Value, 0)); break;
+        case stFloat:
+        case stDouble:
+        case stBigDecimal: StoreFloat(column, slot, SqlStrToFloatDef(Value, 0)); break;
+        case stString:
+        case stUnicodeString: StoreText(ColumnIndex, column, slot, Value); break;
+        case stBytes:
+            // A text is a value, even an empty one.
+            StoreBytes(column, slot, reinterpret_cast<const uint8_t*>(Value.data()), Value.size());
+            break;
+        case stDate: SetDate(ColumnIndex, AnsiSqlDateToDateTime(Value)); break;
+        case stTime: SetTime(ColumnIndex, AnsiSqlDateToDateTime(Value)); break;
+        case stTimestamp: SetTimestamp(ColumnIndex, AnsiSqlDateToDateTime(Value)); break;
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: RequireBlob(slot)->SetString(std::string(Value)); break;
+        default: break;
+    }
+}
+
+void TDsRowAccessor::SetUnicodeString(int32_t ColumnIndex, const std::u16string& Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type != stUnicodeString) {
+        SetString(ColumnIndex, Utf16ToUtf8(Value));
+        return;
+    }
+    const size_t count = std::min(Value.size(), static_cast<size_t>(column.Length - 2) / 2);
+    for (size_t i = 0; i < count; ++i) {
+        slot[1 + 2 * i] = static_cast<uint8_t>(Value[i] & 0xFF);
+        slot[2 + 2 * i] = static_cast<uint8_t>(Value[i] >> 8);
+    }
+    slot[1 + 2 * count] = 0;
+    slot[2 + 2 * count] = 0;
+    slot[0] = 0;
+}
+
+void TDsRowAccessor::SetBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (Value.empty()) {
+        SetNull(ColumnIndex);
+        return;
+    }
+    if (column.Type == stBytes)
+        StoreBytes(column, slot, Value.data(), Value.size());
+    else
+        SetString(ColumnIndex, std::string_view(reinterpret_cast<const char*>(Value.data()),
+                                                Value.size()));
+}
+
+void TDsRowAccessor::SetDate(int32_t ColumnIndex, TDateTime Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (IsTextType(column.Type))
+        StoreText(ColumnIndex, column, slot, FormatSqlDateTime("yyyy-mm-dd", Value));
+    else if (column.Type == stDate)
+        Store<double>(slot, WholeDays(Value));
+    else if (column.Type == stTimestamp)
+        SetTimestamp(ColumnIndex, WholeDays(Value));
+}
+
+void TDsRowAccessor::SetTime(int32_t ColumnIndex, TDateTime Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (IsTextType(column.Type))
+        StoreText(ColumnIndex, column, slot, FormatSqlDateTime("hh:nn:ss", Value));
+    else if (column.Type == stTime)
+        Store<double>(slot, DayFraction(Value));
+    else if (column.Type == stTimestamp)
+        SetTimestamp(ColumnIndex, DayFraction(Value));
+}
+
+void TDsRowAccessor::SetTimestamp(int32_t ColumnIndex, TDateTime Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (IsTextType(column.Type))
+        StoreText(ColumnIndex, column, slot, FormatSqlDateTime("yyyy-mm-dd hh:nn:ss", Value));
+    else if (column.Type == stDate)
+        SetDate(ColumnIndex, Value);
+    else if (column.Type == stTime)
+        SetTime(ColumnIndex, Value);
+    else if (column.Type == stTimestamp)
+        Store<double>(slot, Value);
+}
+
+void TDsRowAccessor::SetAsciiStream(int32_t ColumnIndex, TStream* Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    if (IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type))
+        RequireBlob(slot)->SetStream(Value);
+}
+
+void TDsRowAccessor::SetUnicodeStream(int32_t ColumnIndex, TStream* Value) {
+    SetAsciiStream(ColumnIndex, Value);
+}
+
+void TDsRowAccessor::SetBinaryStream(int32_t ColumnIndex, TStream* Value) {
+    SetAsciiStream(ColumnIndex, Value);
+}
+
+void TDsRowAccessor::SetBlob(int32_t ColumnIndex, const IDsBlobPtr& Value) {
+    if (!FBuffer) RaiseRowBufferNotAssigned();
+    SetBlobObject(FBuffer, ColumnIndex, Value);
+}

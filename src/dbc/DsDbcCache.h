@@ -1,0 +1,216 @@
+// Row buffers and the row accessor. A row buffer is one flat block that
+// holds one row: a 6-byte header, then per column a null byte (1 = null)
+// followed by the value in a fixed-width slot. The cached result sets keep
+// their rows in it, the update resolvers read old and new rows through it and
+// the datasets use the same layout for their record buffers.
+//
+// Slots by type: Boolean 2 (16-bit, -1 for true), Byte 1, Short 2, Integer 4,
+// Long 8, Float 4, Double 8, BigDecimal 10 (80-bit extended), String
+// precision + 1 (zero-terminated), UnicodeString 2 * precision + 2
+// (zero-terminated 16-bit), Bytes precision + 2 (16-bit length, then the
+// bytes), Date/Time/Timestamp 8 (a TDateTime double), the stream types a
+// pointer to a counted IDsBlob reference, Unknown 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsDbcResultSetMetadata.h"
+
+// The state of a row in a cached result set.
+enum TDsRowUpdateType : uint8_t { utUnmodified, utModified, utInserted, utDeleted };
+
+#pragma pack(push, 1)
+// The header of a row buffer; the column area follows it.
+struct TDsRowBuffer {
+    // The row's identity in a cached result set; 0 after InitBuffer, -1
+    // after ClearBuffer.
+    int32_t Index;
+    TDsRowUpdateType UpdateType;
+    // Kept for the datasets; the accessor writes 0.
+    uint8_t BookmarkFlag;
+};
+#pragma pack(pop)
+static_assert(sizeof(TDsRowBuffer) == 6, "the row header is 6 bytes");
+
+inline constexpr int32_t RowHeaderSize = static_cast<int32_t>(sizeof(TDsRowBuffer));
+
+// Reads and writes row buffers of one shape, built once from the column
+// descriptions. It works on its current buffer, which its users set freely;
+// it frees only the buffer it made with Alloc, when Dispose is called.
+//
+// Column numbers count from 1. Every column access checks that a buffer is
+// assigned ("Row buffer is not assigned") and the column number ("Column with
+// index %d is not accessable"). The getters report nulls through IsNull and
+// give the type's zero value for them. Conversions never raise: unreadable
+// numbers and dates give 0, long texts are cut to the precision.
+class TDsRowAccessor : public TObject {
+public:
+    explicit TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo);
+    ~TDsRowAccessor() override;
+
+    int32_t GetRowSize() const { return FRowSize; }
+    int32_t GetColumnsSize() const { return FColumnsSize; }
+    int32_t GetColumnCount() const { return FColumnCount; }
+    TDsRowBuffer* GetRowBuffer() const { return FBuffer; }
+    void SetRowBuffer(TDsRowBuffer* Value) { FBuffer = Value; }
+
+    // The shape of column ColumnIndex (1-based).
+    const std::string& GetColumnName(int32_t ColumnIndex) const;
+    bool GetColumnCase(int32_t ColumnIndex) const;
+    TDsSQLType GetColumnType(int32_t ColumnIndex) const;
+    int32_t GetColumnLength(int32_t ColumnIndex) const;
+    // The offset of the column's null byte in the column area.
+    int32_t GetColumnOffset(int32_t ColumnIndex) const;
+
+    // A new buffer of RowSize bytes, initialised; release it with DisposeBuffer.
+    void AllocBuffer(TDsRowBuffer*& Buffer);
+    // Index 0, every column null.
+    void InitBuffer(TDsRowBuffer* Buffer);
+    // Releases the blobs; index -1, every column null.
+    void ClearBuffer(TDsRowBuffer* Buffer);
+    // ClearBuffer, then frees it; null is ignored.
+    void DisposeBuffer(TDsRowBuffer* Buffer);
+    // Dest becomes a copy of Source sharing Source's blobs.
+    void CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
+    // CopyBuffer, then ClearBuffer of Source.
+    void MoveBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
+    // Dest becomes a copy of Source with private copies of Source's blobs.
+    void CloneBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
+    // -1, 0 or 1 over ColumnIndices; ColumnDirs true = ascending; a null
+    // sorts before a value.
+    int CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
+                       const TIntegerDynArray& ColumnIndices, const TBooleanDynArray& ColumnDirs);
+
+    // The same on the current buffer.
+    TDsRowBuffer* Alloc();
+    void Dispose();
+    void Clear();
+    void MoveFrom(TDsRowBuffer* Source);
+    void CloneFrom(TDsRowBuffer* Source);
+
+    // The blob reference of a stream column of any buffer (null for a null
+    // column). Storing releases the old reference of a non-null column; the
+    // column is null exactly when Value is null.
+    IDsBlobPtr GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex);
+    void SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex, const IDsBlobPtr& Value);
+
+    // Raises the check errors, and "Convertion is not possible for column %d
+    // from %s to %s" when the column's type cannot be read as ResultType.
+    void CheckColumnConversion(int32_t ColumnIndex, TDsSQLType ResultType);
+    // The value slot of the column.
+    void* GetColumnData(int32_t ColumnIndex, bool& IsNull);
+    int32_t GetColumnDataSize(int32_t ColumnIndex);
+    // A stream column without a blob, or with an empty one, is null too.
+    bool IsNull(int32_t ColumnIndex);
+
+    // Points into the buffer for a String column; otherwise the text of
+    // GetString, kept until the next call. Null for a null column.
+    const char* GetPChar(int32_t ColumnIndex, bool& IsNull);
+    std::string GetString(int32_t ColumnIndex, bool& IsNull);
+    std::u16string GetUnicodeString(int32_t ColumnIndex, bool& IsNull);
+    bool GetBoolean(int32_t ColumnIndex, bool& IsNull);
+    int8_t GetByte(int32_t ColumnIndex, bool& IsNull);
+    int16_t GetShort(int32_t ColumnIndex, bool& IsNull);
+    int32_t GetInt(int32_t ColumnIndex, bool& IsNull);
+    int64_t GetLong(int32_t ColumnIndex, bool& IsNull);
+    float GetFloat(int32_t ColumnIndex, bool& IsNull);
+    double GetDouble(int32_t ColumnIndex, bool& IsNull);
+    long double GetBigDecimal(int32_t ColumnIndex, bool& IsNull);
+    TByteDynArray GetBytes(int32_t ColumnIndex, bool& IsNull);
+    TDateTime GetDate(int32_t ColumnIndex, bool& IsNull);
+    TDateTime GetTime(int32_t ColumnIndex, bool& IsNull);
+    TDateTime GetTimestamp(int32_t ColumnIndex, bool& IsNull);
+    // A new stream with the blob's bytes; null without a blob or with an
+    // empty one.
+    std::unique_ptr<TStream> GetAsciiStream(int32_t ColumnIndex, bool& IsNull);
+    std::unique_ptr<TStream> GetUnicodeStream(int32_t ColumnIndex, bool& IsNull);
+    std::unique_ptr<TStream> GetBinaryStream(int32_t ColumnIndex, bool& IsNull);
+    // The blob of a stream column; one without a blob gets a new empty one
+    // (and stops being null). Other columns give a new blob of their text.
+    IDsBlobPtr GetBlob(int32_t ColumnIndex, bool& IsNull);
+    TDsVariant GetValue(int32_t ColumnIndex);
+
+    void SetNull(int32_t ColumnIndex);
+    // A stream column that was null becomes present without a blob.
+    void SetNotNull(int32_t ColumnIndex);
+    // The setters convert to the column's type and clear the null byte; a
+    // column whose type the value cannot go to is left unchanged.
+    void SetBoolean(int32_t ColumnIndex, bool Value);
+    void SetByte(int32_t ColumnIndex, int8_t Value);
+    void SetShort(int32_t ColumnIndex, int16_t Value);
+    void SetInt(int32_t ColumnIndex, int32_t Value);
+    void SetLong(int32_t ColumnIndex, int64_t Value);
+    void SetFloat(int32_t ColumnIndex, float Value);
+    void SetDouble(int32_t ColumnIndex, double Value);
+    void SetBigDecimal(int32_t ColumnIndex, long double Value);
+    // Null makes the column null.
+    void SetPChar(int32_t ColumnIndex, const char* Value);
+    // Stream columns: the column's blob (shared by copies) takes the text.
+    void SetString(int32_t ColumnIndex, std::string_view Value);
+    void SetUnicodeString(int32_t ColumnIndex, const std::u16string& Value);
+    // An empty array makes the column null.
+    void SetBytes(int32_t ColumnIndex, const TByteDynArray& Value);
+    void SetDate(int32_t ColumnIndex, TDateTime Value);
+    void SetTime(int32_t ColumnIndex, TDateTime Value);
+    void SetTimestamp(int32_t ColumnIndex, TDateTime Value);
+    void SetAsciiStream(int32_t ColumnIndex, TStream* Value);
+    void SetUnicodeStream(int32_t ColumnIndex, TStream* Value);
+    void SetBinaryStream(int32_t ColumnIndex, TStream* Value);
+    // Null makes the column null.
+    void SetBlob(int32_t ColumnIndex, const IDsBlobPtr& Value);
+
+private:
+    struct TColumn {
+        std::string Name;
+        bool CaseSensitive;
+        TDsSQLType Type;
+        int32_t Length;
+        // Of the null byte, from the start of the buffer.
+        int32_t Offset;
+    };
+
+    // The column's null byte in the current buffer, checked.
+    uint8_t* Slot(int32_t ColumnIndex);
+    const TColumn& Column(int32_t ColumnIndex) const;
+    static uint8_t* SlotOf(TDsRowBuffer* Buffer, const TColumn& Column) {
+        return reinterpret_cast<uint8_t*>(Buffer) + Column.Offset;
+    }
+    static bool IsStreamType(TDsSQLType Type) {
+        return Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
+    }
+    // The blob reference held in a stream slot (null: none).
+    static IDsBlobPtr* Holder(const uint8_t* Slot);
+    static void SetHolder(uint8_t* Slot, IDsBlobPtr* Value);
+    // Releases the blobs of the non-null stream columns of Buffer.
+    void ReleaseBlobs(TDsRowBuffer* Buffer);
+    // Copy of the blob references after a byte copy into Dest.
+    void ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool Clone);
+    // The blob of a stream column of the current buffer, created empty when missing.
+    IDsBlobPtr& RequireBlob(uint8_t* Slot);
+
+    // The text of a String or UnicodeString slot.
+    std::string SlotText(const TColumn& Column, const uint8_t* Slot) const;
+    // Stores text into a String or UnicodeString column.
+    void StoreText(int32_t ColumnIndex, const TColumn& Column, uint8_t* Slot,
+                   std::string_view Value);
+    void StoreBytes(const TColumn& Column, uint8_t* Slot, const uint8_t* Data, size_t Count);
+    void StoreInteger(const TColumn& Column, uint8_t* Slot, int64_t Value);
+    void StoreFloat(const TColumn& Column, uint8_t* Slot, long double Value);
+    int64_t LoadInteger(const TColumn& Column, const uint8_t* Slot) const;
+    long double LoadFloat(const TColumn& Column, const uint8_t* Slot) const;
+    TDateTime LoadDateTime(const uint8_t* Slot) const;
+
+    std::vector<TColumn> FColumns;
+    std::vector<int32_t> FStreamColumns;
+    int32_t FColumnCount = 0;
+    int32_t FColumnsSize = 0;
+    int32_t FRowSize = 0;
+    TDsRowBuffer* FBuffer = nullptr;
+    bool FHasBlobs = false;
+    std::string FTemp;
+};

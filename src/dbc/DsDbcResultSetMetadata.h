@@ -1,0 +1,138 @@
+// The description of a result set's columns. The driver fills label, type
+// and sizes; the table each column comes from, its catalogue name, whether it
+// can be written and its default are loaded lazily, on the first question
+// that needs them, by analysing the statement's SELECT and reading the
+// database's column catalogue.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsSelectSchema.h"
+
+// One result column.
+class TDsColumnInfo {
+public:
+    bool AutoIncrement = false;
+    bool CaseSensitive = false;
+    // May stand in a WHERE clause.
+    bool Searchable = false;
+    bool Currency = false;
+    // 0 not nullable, 1 nullable, 2 unknown.
+    uint8_t Nullable = 2;
+    bool Signed = false;
+    int32_t ColumnDisplaySize = 0;
+    // The name the result gives the column.
+    std::string ColumnLabel;
+    // The table column's name.
+    std::string ColumnName;
+    std::string SchemaName;
+    int32_t Precision = 0;
+    int32_t Scale = 0;
+    std::string TableName;
+    std::string CatalogName;
+    TDsSQLType ColumnType = stUnknown;
+    bool ReadOnly = true;
+    bool Writable = false;
+    bool DefinitelyWritable = false;
+    // The column default as SQL text.
+    std::string DefaultValue;
+
+    // "Boolean" .. "BinaryStream", "Unknown".
+    std::string GetColumnTypeName() const;
+};
+
+// The ordered, owning list of a result set's column infos. Indexes count
+// from 0.
+class TDsColumnInfoList {
+public:
+    int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+    TDsColumnInfo& operator[](int32_t Index) const { return *FItems[static_cast<size_t>(Index)]; }
+    TDsColumnInfo& Add(std::unique_ptr<TDsColumnInfo> ColumnInfo);
+    // A new column info with the defaults, appended.
+    TDsColumnInfo& Add();
+    void Clear() { FItems.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TDsColumnInfo>> FItems;
+};
+
+class TDsAbstractResultSet;
+
+// The metadata of one result set, owned by it: an interface reference to the
+// metadata keeps the result set alive (TDsAbstractResultSet::GetMetadata).
+// A column number outside 1..column count raises EDsSQLException "Column with
+// index %d is not accessable".
+class TDsAbstractResultSetMetadata : public TObject, public virtual IDsResultSetMetadata {
+public:
+    // Metadata may be null: the columns then stay as the driver filled them.
+    // The result set is bound when the metadata is handed to it.
+    TDsAbstractResultSetMetadata(const IDsDatabaseMetadataPtr& Metadata, const std::string& SQL,
+                                 TDsAbstractResultSet* ResultSet);
+    ~TDsAbstractResultSetMetadata() override;
+
+    int32_t GetColumnCount() override;
+    bool IsAutoIncrement(int32_t Column) override;
+    bool IsCaseSensitive(int32_t Column) override;
+    bool IsSearchable(int32_t Column) override;
+    bool IsCurrency(int32_t Column) override;
+    uint8_t IsNullable(int32_t Column) override;
+    bool IsSigned(int32_t Column) override;
+    int32_t GetColumnDisplaySize(int32_t Column) override;
+    std::string GetColumnLabel(int32_t Column) override;
+    std::string GetColumnName(int32_t Column) override;
+    std::string GetSchemaName(int32_t Column) override;
+    int32_t GetPrecision(int32_t Column) override;
+    int32_t GetScale(int32_t Column) override;
+    std::string GetTableName(int32_t Column) override;
+    std::string GetCatalogName(int32_t Column) override;
+    TDsSQLType GetColumnType(int32_t Column) override;
+    std::string GetColumnTypeName(int32_t Column) override;
+    bool IsReadOnly(int32_t Column) override;
+    bool IsWritable(int32_t Column) override;
+    bool IsDefinitelyWritable(int32_t Column) override;
+    std::string GetDefaultValue(int32_t Column) override;
+    bool HasDefaultValue(int32_t Column) override;
+
+    bool IsLoaded() const { return FLoaded; }
+
+protected:
+    // Links the result column at Position (1-based; -1 = match by label only)
+    // to a field of the SELECT and reads its table attributes.
+    virtual void FillColumnInfo(int32_t Position, TDsColumnInfo& ColumnInfo,
+                                IDsSelectSchema& Schema);
+
+    // The column info of Column (1-based), checked.
+    TDsColumnInfo& ColumnInfo(int32_t Column);
+    // ColumnInfo after loading the table attributes when they are not loaded.
+    TDsColumnInfo& LoadedColumnInfo(int32_t Column);
+    // Analyses the SQL and fills every column from the catalogue, once.
+    void LoadColumns();
+
+    TDsAbstractResultSet* GetResultSet() const { return FResultSet; }
+
+private:
+    friend class TDsAbstractResultSet;
+
+    // Replaces each "*" field that has a table by the table's columns.
+    void ReplaceStarColumns(IDsSelectSchema& Schema);
+    // Reads the catalogue row of FieldName in Table into ColumnInfo; false
+    // when the table or the column is unknown.
+    bool ReadColumnByName(const std::string& FieldName, const TDsTableRef& Table,
+                          TDsColumnInfo& ColumnInfo);
+    // The catalogue's columns of Table, asked once per table.
+    IDsResultSetPtr GetTableColumns(const TDsTableRef& Table);
+
+    IDsDatabaseMetadataPtr FMetadata;
+    std::string FSQL;
+    std::vector<std::string> FColumnLabels;
+    bool FColumnLabelsBuilt = false;
+    std::map<std::string, IDsResultSetPtr> FTableColumns;
+    IDsIdentifierConvertorPtr FIdentifierConvertor;
+    TDsAbstractResultSet* FResultSet;
+    bool FLoaded;
+};

@@ -1,0 +1,295 @@
+#include "dbc/mysql/DsDbcMySql.h"
+
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/mysql/DsDbcMySqlUtils.h"
+#include "dbc/mysql/DsMySqlAnalyser.h"
+#include "dbc/mysql/DsMySqlToken.h"
+
+namespace {
+
+constexpr int32_t MySQLDefaultPort = 3306;
+
+const char* IsolationStatement(TDsTransactIsolationLevel Level) {
+    switch (Level) {
+        case tiReadCommitted:
+            return "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED";
+        case tiRepeatableRead:
+            return "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ";
+        case tiSerializable:
+            return "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE";
+        case tiNone:
+        case tiReadUncommitted:
+        default:
+            return "SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED";
+    }
+}
+
+// The connect time-out of a property text: a text that is not an integer
+// counts as 0; false for a negative value, which leaves the option unset.
+bool ConnectTimeout(const std::string& Text, unsigned int& Seconds) {
+    const int32_t value = StrToIntDef(Text, 0);
+    if (value < 0) return false;
+    Seconds = static_cast<unsigned int>(value);
+    return true;
+}
+
+const char* NullIfEmpty(const std::string& Value) {
+    return Value.empty() ? nullptr : Value.c_str();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsMySQLDriver
+
+TDsMySQLDriver::TDsMySQLDriver()
+    : FMySQL41PlainDriver(std::make_shared<TDsMySQL41PlainDriver>()),
+      FMySQL5PlainDriver(std::make_shared<TDsMySQL5PlainDriver>()),
+      FMySQLD41PlainDriver(std::make_shared<TDsMySQLD41PlainDriver>()),
+      FMySQLD5PlainDriver(std::make_shared<TDsMySQLD5PlainDriver>()) {}
+
+TStringDynArray TDsMySQLDriver::GetSupportedProtocols() {
+    return {"mysql", FMySQL41PlainDriver->GetProtocol(), FMySQL5PlainDriver->GetProtocol(),
+            FMySQLD41PlainDriver->GetProtocol(), FMySQLD5PlainDriver->GetProtocol()};
+}
+
+IDsConnectionPtr TDsMySQLDriver::Connect(const std::string& Url, const TStrings* Info) {
+    IDsMySQLPlainDriverPtr plainDriver = GetPlainDriver(Url);
+    std::string hostName, database, userName, password;
+    int32_t port = 0;
+    TStringList properties;
+    ResolveDatabaseUrl(Url, Info, hostName, port, database, userName, password, properties);
+    plainDriver->BuildArguments(&properties);
+    return std::make_shared<TDsMySQLConnection>(As<IDsDriver>(), Url, plainDriver, hostName, port,
+                                                database, userName, password, &properties);
+}
+
+int32_t TDsMySQLDriver::GetMajorVersion() { return 1; }
+int32_t TDsMySQLDriver::GetMinorVersion() { return 1; }
+int32_t TDsMySQLDriver::GetSubVersion() { return 0; }
+
+IDsTokenizerPtr TDsMySQLDriver::GetTokenizer() {
+    if (!FTokenizer) FTokenizer = std::make_shared<TDsMySQLTokenizer>();
+    return FTokenizer;
+}
+
+IDsStatementAnalyserPtr TDsMySQLDriver::GetStatementAnalyser() {
+    if (!FAnalyser) FAnalyser = std::make_shared<TDsMySQLStatementAnalyser>();
+    return FAnalyser;
+}
+
+int32_t TDsMySQLDriver::GetClientVersion(const std::string& Url) {
+    return ConvertMySQLVersion(GetPlainDriver(Url)->GetClientVersion());
+}
+
+IDsMySQLPlainDriverPtr TDsMySQLDriver::GetPlainDriver(const std::string& Url) {
+    const std::string protocol = GetProtocolFromUrl(Url, GetSupportedProtocols());
+    IDsMySQLPlainDriverPtr result;
+    if (protocol == FMySQL41PlainDriver->GetProtocol())
+        result = FMySQL41PlainDriver;
+    else if (protocol == FMySQLD41PlainDriver->GetProtocol())
+        result = FMySQLD41PlainDriver;
+    else if (protocol == FMySQLD5PlainDriver->GetProtocol())
+        result = FMySQLD5PlainDriver;
+    else
+        result = FMySQL5PlainDriver;  // "mysql-5" and "mysql"
+    result->Initialize();
+    return result;
+}
+
+const IDsDriverPtr& RegisterMySqlDriver() {
+    static const IDsDriverPtr driver = std::make_shared<TDsMySQLDriver>();
+    DriverManager()->RegisterDriver(driver);
+    return driver;
+}
+
+// ---------------------------------------------------------------------------
+// TDsMySQLConnection
+
+TDsMySQLConnection::TDsMySQLConnection(const IDsDriverPtr& Driver, const std::string& Url,
+                                       const IDsMySQLPlainDriverPtr& PlainDriver,
+                                       const std::string& HostName, int32_t Port,
+                                       const std::string& Database, const std::string& User,
+                                       const std::string& Password, const TStrings* Info)
+    // The database metadata object arrives with the metadata layer.
+    : TDsAbstractConnection(Driver, Url, nullptr, HostName, Port, Database, User, Password, Info),
+      FPlainDriver(PlainDriver),
+      FProtocol(PlainDriver->GetProtocol()),
+      FDriverManager(DriverManager()) {
+    if (FPort == 0) FPort = MySQLDefaultPort;
+    FAutoCommit = true;
+    FTransactIsolationLevel = tiNone;
+    FClientCodePage = Trim(FInfo->GetValue("codepage"));
+    Open();
+}
+
+TDsMySQLConnection::~TDsMySQLConnection() {
+    try {
+        if (!IsClosed()) Close();
+    } catch (...) {
+        // A destructor does not raise; the handle is gone either way.
+    }
+}
+
+void TDsMySQLConnection::Open() {
+    if (!IsClosed()) return;
+    const std::string logMessage = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
+    FPlainDriver->Init(FHandle);
+    if (FPort == 0) FPort = MySQLDefaultPort;
+    try {
+        if (!FHandle) throw EDsSQLException(SCanNotConnectToServer);
+        ConnectToServer(ApplyClientOptions(), logMessage);
+        if (!FClientCodePage.empty()) {
+            const std::string sql = Format("SET CHARACTER SET %s", FClientCodePage);
+            FPlainDriver->Query(FHandle, sql.c_str());
+            CheckMySQLError(FPlainDriver, FHandle, lcExecute, sql);
+            LogMessage(lcExecute, sql);
+        }
+        if (FTransactIsolationLevel != tiNone) SendTransactionIsolation(FTransactIsolationLevel);
+        if (!FAutoCommit) SendAutoCommit(false);
+    } catch (...) {
+        if (FHandle) FPlainDriver->Close(FHandle);
+        FPlainDriver->ClearHandle(FHandle);
+        throw;
+    }
+    TDsAbstractConnection::Open();
+}
+
+unsigned long TDsMySQLConnection::ApplyClientOptions() {
+    const TStrings& info = *FInfo;
+    if (TextToBoolean(info.GetValue("compress")))
+        FPlainDriver->Options(FHandle, TDsMySQLOption::MYSQL_OPT_COMPRESS, nullptr);
+
+    unsigned int timeout = 0;
+    if (ConnectTimeout(info.GetValue("timeout"), timeout))
+        FPlainDriver->Options(FHandle, TDsMySQLOption::MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+
+    for (int i = 0; i < MySQLOptionCount; ++i) {
+        const auto option = static_cast<TDsMySQLOption>(i);
+        const std::string value = info.GetValue(TDsMySQLOptionNames[i]);
+        if (value.empty()) continue;
+        if (option == TDsMySQLOption::MYSQL_OPT_CONNECT_TIMEOUT) {
+            // The client reads this option as an unsigned integer.
+            unsigned int seconds = 0;
+            if (ConnectTimeout(value, seconds)) FPlainDriver->Options(FHandle, option, &seconds);
+        } else {
+            FPlainDriver->Options(FHandle, option, value.c_str());
+        }
+    }
+
+    unsigned long flags = 0;
+    if (!TextToBoolean(info.GetValue("dbless")))
+        flags = 1ul << static_cast<int>(TMYSQL_CLIENT_OPTIONS::CLIENT_CONNECT_WITH_DB);
+    for (int k = 0; k < MySQLClientOptionCount; ++k)
+        if (TextToBoolean(info.GetValue(TMYSQL_CLIENT_OPTIONSNames[k]))) flags |= 1ul << k;
+
+    if (TextToBoolean(info.GetValue("MYSQL_SSL"))) {
+        const std::string key = info.GetValue("MYSQL_SSL_KEY");
+        const std::string cert = info.GetValue("MYSQL_SSL_CERT");
+        const std::string ca = info.GetValue("MYSQL_SSL_CA");
+        const std::string caPath = info.GetValue("MYSQL_SSL_CAPATH");
+        const std::string cipher = info.GetValue("MYSQL_SSL_CYPHER");
+        FPlainDriver->SslSet(FHandle, NullIfEmpty(key), NullIfEmpty(cert), NullIfEmpty(ca),
+                             NullIfEmpty(caPath), NullIfEmpty(cipher));
+        LogMessage(lcConnect, "SSL options set");
+    }
+    return flags;
+}
+
+void TDsMySQLConnection::ConnectToServer(unsigned long ClientFlags,
+                                         const std::string& LogMessageText) {
+    if (!FPlainDriver->RealConnect(FHandle, FHostName.c_str(), FUser.c_str(), FPassword.c_str(),
+                                   FDatabase.c_str(), static_cast<unsigned int>(FPort), nullptr,
+                                   ClientFlags)) {
+        CheckMySQLError(FPlainDriver, FHandle, lcConnect, LogMessageText);
+        FDriverManager->LogError(lcConnect, Protocol(), LogMessageText, 0, SUnknownError);
+        throw EDsSQLException(SCanNotConnectToServer);
+    }
+    LogMessage(lcConnect, LogMessageText);
+}
+
+void TDsMySQLConnection::Close() {
+    if (IsClosed()) return;
+    if (FHandle) FPlainDriver->Close(FHandle);
+    FPlainDriver->ClearHandle(FHandle);
+    LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
+    TDsAbstractConnection::Close();
+}
+
+void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
+    if (FAutoCommit || IsClosed()) return;
+    const bool done = Commit ? FPlainDriver->Commit(FHandle) : FPlainDriver->Rollback(FHandle);
+    if (!done) CheckMySQLError(FPlainDriver, FHandle, lcExecute, LogText);
+    LogMessage(lcExecute, LogText);
+}
+
+void TDsMySQLConnection::Commit() { EndTransaction(true, "Native Commit call"); }
+void TDsMySQLConnection::Rollback() { EndTransaction(false, "Native Rollback call"); }
+
+void TDsMySQLConnection::SendAutoCommit(bool Value) {
+    const std::string text =
+        std::string("Native SetAutoCommit ") + (Value ? "True" : "False") + "call";
+    if (!FPlainDriver->Autocommit(FHandle, Value))
+        CheckMySQLError(FPlainDriver, FHandle, lcExecute, text);
+    LogMessage(lcExecute, text);
+}
+
+void TDsMySQLConnection::SetAutoCommit(bool Value) {
+    if (Value == FAutoCommit) return;
+    if (!IsClosed()) SendAutoCommit(Value);
+    FAutoCommit = Value;
+}
+
+void TDsMySQLConnection::SendTransactionIsolation(TDsTransactIsolationLevel Level) {
+    const std::string sql = IsolationStatement(Level);
+    if (FPlainDriver->Query(FHandle, sql.c_str()) != 0)
+        CheckMySQLError(FPlainDriver, FHandle, lcExecute, sql);
+    LogMessage(lcExecute, sql);
+}
+
+void TDsMySQLConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
+    if (Level == FTransactIsolationLevel) return;
+    if (!IsClosed()) SendTransactionIsolation(Level);
+    FTransactIsolationLevel = Level;
+}
+
+int32_t TDsMySQLConnection::PingServer() {
+    if (!FHandle || IsClosed()) return -1;
+    return FPlainDriver->Ping(FHandle);
+}
+
+std::string TDsMySQLConnection::EscapeString(const std::string& Value) {
+    const auto length = static_cast<unsigned long>(Value.size());
+    std::string buffer(2 * Value.size() + 1, '\0');
+    const unsigned long written =
+        FHandle && !IsClosed()
+            ? FPlainDriver->RealEscapeString(FHandle, buffer.data(), Value.data(), length)
+            : FPlainDriver->EscapeString(buffer.data(), Value.data(), length);
+    // The client answers (unsigned long)-1 when it cannot escape the text.
+    if (written > buffer.size()) throw EDsSQLException(SConvertionError);
+    buffer.resize(written);
+    return buffer;
+}
+
+void TDsMySQLConnection::SetCatalog(const std::string& Value) { FCatalog = Value; }
+std::string TDsMySQLConnection::GetCatalog() { return FCatalog; }
+
+int32_t TDsMySQLConnection::GetClientVersion() {
+    return ConvertMySQLVersion(FPlainDriver->GetClientVersion());
+}
+
+int32_t TDsMySQLConnection::GetHostVersion() {
+    if (!FHandle) throw EDsSQLException(SConnectionIsNotOpened);
+    const int32_t version = ConvertMySQLVersion(FPlainDriver->GetServerVersion(FHandle));
+    CheckMySQLError(FPlainDriver, FHandle, lcExecute, "mysql_get_server_version()");
+    return version;
+}
+
+IDsMySQLPlainDriverPtr TDsMySQLConnection::GetPlainDriver() { return FPlainDriver; }
+PMYSQL TDsMySQLConnection::GetConnectionHandle() { return FHandle; }
+
+void TDsMySQLConnection::LogMessage(TDsLoggingCategory Category, const std::string& Msg) {
+    FDriverManager->LogMessage(Category, FProtocol, Msg);
+}

@@ -1,0 +1,116 @@
+// The MySQL driver: the driver that turns "qdbc:mysql...:" URLs into
+// connections, and the connection that opens a server connection through the
+// client binding and carries out transactions, isolation levels, auto-commit,
+// ping and escaping.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcConnection.h"
+#include "dbc/mysql/DsPlainMySqlDriver.h"
+
+// A MySQL connection as the driver's statements and result sets see it.
+class IDsMySQLConnection : public virtual IDsConnection {
+public:
+    virtual IDsMySQLPlainDriverPtr GetPlainDriver() = 0;
+    virtual PMYSQL GetConnectionHandle() = 0;
+};
+using IDsMySQLConnectionPtr = std::shared_ptr<IDsMySQLConnection>;
+
+class TDsMySQLDriver : public TDsAbstractDriver {
+public:
+    // Makes the four bindings; loads no library yet.
+    TDsMySQLDriver();
+
+    // "mysql", "mysql-4.1", "mysql-5", "mysqld-4.1", "mysqld-5".
+    TStringDynArray GetSupportedProtocols() override;
+    // A new, open connection for the URL and Info.
+    IDsConnectionPtr Connect(const std::string& Url, const TStrings* Info) override;
+    // 1 / 1 / 0.
+    int32_t GetMajorVersion() override;
+    int32_t GetMinorVersion() override;
+    int32_t GetSubVersion() override;
+    // The MySQL tokenizer and analyser, made on first use and kept.
+    IDsTokenizerPtr GetTokenizer() override;
+    IDsStatementAnalyserPtr GetStatementAnalyser() override;
+    // The client library's version for the URL's binding (loading it).
+    int32_t GetClientVersion(const std::string& Url) override;
+
+    // The binding of the URL's protocol, initialised ("mysql" is the 5.x
+    // client). Raises "Unsupported protocol: %s" for other protocols and
+    // "None of the dynamic libraries can be found: %s" when the library is
+    // missing.
+    IDsMySQLPlainDriverPtr GetPlainDriver(const std::string& Url);
+
+private:
+    IDsMySQLPlainDriverPtr FMySQL41PlainDriver;
+    IDsMySQLPlainDriverPtr FMySQL5PlainDriver;
+    IDsMySQLPlainDriverPtr FMySQLD41PlainDriver;
+    IDsMySQLPlainDriverPtr FMySQLD5PlainDriver;
+};
+
+// Connection properties (from the URL's pairs and Info): "codepage",
+// "compress", "timeout", "dbless", the TDsMySQLOption names, the
+// TMYSQL_CLIENT_OPTIONS names, "MYSQL_SSL" with "MYSQL_SSL_KEY",
+// "MYSQL_SSL_CERT", "MYSQL_SSL_CA", "MYSQL_SSL_CAPATH", "MYSQL_SSL_CYPHER".
+class TDsMySQLConnection : public TDsAbstractConnection, public virtual IDsMySQLConnection {
+public:
+    // Opens the connection (or raises). A port of 0 becomes 3306.
+    TDsMySQLConnection(const IDsDriverPtr& Driver, const std::string& Url,
+                       const IDsMySQLPlainDriverPtr& PlainDriver, const std::string& HostName,
+                       int32_t Port, const std::string& Database, const std::string& User,
+                       const std::string& Password, const TStrings* Info);
+    // Closes the connection when still open.
+    ~TDsMySQLConnection() override;
+
+    // With auto-commit off and the connection open, commit / roll back the
+    // server's transaction; otherwise nothing happens.
+    void Commit() override;
+    void Rollback() override;
+    void SetAutoCommit(bool Value) override;
+    void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;
+    // 0 when the server answers; -1 when closed.
+    int32_t PingServer() override;
+    // Escaped by the client for the connection's character set (the client's
+    // default one when closed).
+    std::string EscapeString(const std::string& Value) override;
+
+    void Open() override;
+    void Close() override;
+
+    // Kept only; nothing is sent to the server.
+    void SetCatalog(const std::string& Value) override;
+    std::string GetCatalog() override;
+    int32_t GetClientVersion() override;
+    int32_t GetHostVersion() override;
+
+    IDsMySQLPlainDriverPtr GetPlainDriver() override;
+    PMYSQL GetConnectionHandle() override;
+
+private:
+    const std::string& Protocol() const { return FProtocol; }
+    // Logs through the driver manager the connection was made under (held,
+    // so that a connection closed at program exit can still log).
+    void LogMessage(TDsLoggingCategory Category, const std::string& Msg);
+    // Sends the statement of an isolation level, or the auto-commit mode.
+    void SendTransactionIsolation(TDsTransactIsolationLevel Level);
+    void SendAutoCommit(bool Value);
+    // Commit or roll back with its log text.
+    void EndTransaction(bool Commit, const char* LogText);
+    // Sets the client options and connect flags of the properties; returns the flags.
+    unsigned long ApplyClientOptions();
+    void ConnectToServer(unsigned long ClientFlags, const std::string& LogMessage);
+
+    std::string FCatalog;
+    IDsMySQLPlainDriverPtr FPlainDriver;
+    PMYSQL FHandle = nullptr;
+    std::string FClientCodePage;
+    std::string FProtocol;
+    IDsDriverManagerPtr FDriverManager;
+};
+
+// Registers the one MySQL driver with the driver manager (once; later calls
+// do nothing) and returns it.
+const IDsDriverPtr& RegisterMySqlDriver();

@@ -1,0 +1,147 @@
+#include "dbc/mysql/DsDbcMySqlUtils.h"
+
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+
+namespace {
+
+thread_local int32_t SilentMySQLError = 0;
+
+constexpr char SUnknownMySQLDataType[] = "Unknown MySQL data type!";
+
+// MySQL field type codes.
+enum : int {
+    FIELD_TYPE_DECIMAL = 0, FIELD_TYPE_TINY = 1, FIELD_TYPE_SHORT = 2, FIELD_TYPE_LONG = 3,
+    FIELD_TYPE_FLOAT = 4, FIELD_TYPE_DOUBLE = 5, FIELD_TYPE_NULL = 6, FIELD_TYPE_TIMESTAMP = 7,
+    FIELD_TYPE_LONGLONG = 8, FIELD_TYPE_INT24 = 9, FIELD_TYPE_DATE = 10, FIELD_TYPE_TIME = 11,
+    FIELD_TYPE_DATETIME = 12, FIELD_TYPE_YEAR = 13, FIELD_TYPE_NEWDATE = 14,
+    FIELD_TYPE_VARCHAR = 15, FIELD_TYPE_BIT = 16, FIELD_TYPE_NEWDECIMAL = 246,
+    FIELD_TYPE_ENUM = 247, FIELD_TYPE_SET = 248, FIELD_TYPE_TINY_BLOB = 249,
+    FIELD_TYPE_MEDIUM_BLOB = 250, FIELD_TYPE_LONG_BLOB = 251, FIELD_TYPE_BLOB = 252,
+    FIELD_TYPE_VAR_STRING = 253, FIELD_TYPE_STRING = 254, FIELD_TYPE_GEOMETRY = 255,
+};
+
+}  // namespace
+
+void EnterSilentMySQLError() { ++SilentMySQLError; }
+void LeaveSilentMySQLError() { --SilentMySQLError; }
+
+void CheckMySQLError(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
+                     TDsLoggingCategory Category, const std::string& LogMessage) {
+    const char* text = PlainDriver->Error(Handle);
+    const std::string errorMessage = Trim(text ? text : "");
+    const int32_t errorCode = PlainDriver->Errno(Handle);
+    if (errorCode == 0 || errorMessage.empty()) return;
+    if (SilentMySQLError > 0) throw EDsMySQLSilentException(Format(SSQLError1, errorMessage));
+    DriverManager()->LogError(Category, PlainDriver->GetProtocol(), LogMessage, errorCode,
+                              errorMessage);
+    throw EDsSQLException(errorCode, Format(SSQLError1, errorMessage));
+}
+
+void DecodeMySQLVersion(int32_t Version, int32_t& Major, int32_t& Minor, int32_t& Sub) {
+    Major = Version / 10000;
+    Minor = (Version % 10000) / 100;
+    Sub = Version % 100;
+}
+
+int32_t ConvertMySQLVersion(int32_t Version) {
+    int32_t major, minor, sub;
+    DecodeMySQLVersion(Version, major, minor, sub);
+    return ComposeVersionNumber(major, minor, sub);
+}
+
+TDsSQLType ConvertMySQLHandleToSQLType(const IDsMySQLPlainDriverPtr& PlainDriver,
+                                       PMYSQL_FIELD Field, unsigned int Flags) {
+    const bool isUnsigned = (Flags & MySqlClient::FIELD_FLAG_UNSIGNED) != 0;
+    switch (PlainDriver->FieldType(Field)) {
+        case FIELD_TYPE_DECIMAL:
+        case FIELD_TYPE_NEWDECIMAL:
+            if (PlainDriver->FieldDecimals(Field) > 0) return stDouble;
+            return PlainDriver->FieldLength(Field) <= 10 ? stInteger : stLong;
+        case FIELD_TYPE_TINY:
+            return isUnsigned ? stShort : stByte;
+        case FIELD_TYPE_SHORT:
+        case FIELD_TYPE_YEAR:
+            return isUnsigned ? stInteger : stShort;
+        case FIELD_TYPE_LONG:
+        case FIELD_TYPE_INT24:
+            return isUnsigned ? stLong : stInteger;
+        case FIELD_TYPE_LONGLONG:
+            return isUnsigned ? stBigDecimal : stLong;
+        case FIELD_TYPE_FLOAT:
+        case FIELD_TYPE_DOUBLE:
+            return stDouble;
+        case FIELD_TYPE_TIMESTAMP:
+        case FIELD_TYPE_DATETIME:
+            return stTimestamp;
+        case FIELD_TYPE_DATE:
+        case FIELD_TYPE_NEWDATE:
+            return stDate;
+        case FIELD_TYPE_TIME:
+            return stTime;
+        case FIELD_TYPE_TINY_BLOB:
+        case FIELD_TYPE_MEDIUM_BLOB:
+        case FIELD_TYPE_LONG_BLOB:
+        case FIELD_TYPE_BLOB:
+            return (Flags & MySqlClient::FIELD_FLAG_BINARY) != 0 ? stBinaryStream : stAsciiStream;
+        case FIELD_TYPE_BIT:
+        case FIELD_TYPE_GEOMETRY:
+            return stBinaryStream;
+        case FIELD_TYPE_NULL:
+        case FIELD_TYPE_VARCHAR:
+        case FIELD_TYPE_ENUM:
+        case FIELD_TYPE_SET:
+        case FIELD_TYPE_VAR_STRING:
+        case FIELD_TYPE_STRING:
+            return PlainDriver->FieldLength(Field) > 8192 ? stAsciiStream : stString;
+        default:
+            throw Exception(SUnknownMySQLDataType);
+    }
+}
+
+TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
+                                     const std::string& TypeNameFull) {
+    std::string name = UpperCase(TypeName);
+    const std::string full = UpperCase(TypeNameFull);
+    if (const auto blank = name.find(' '); blank != std::string::npos) name.resize(blank);
+    const auto fullBlank = full.find(' ');
+    const bool isUnsigned =
+        fullBlank != std::string::npos && full.find("UNSIGNED", fullBlank + 1) != std::string::npos;
+    auto is = [&name](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (name == n) return true;
+        return false;
+    };
+
+    if (is({"TINYINT"})) return isUnsigned ? stShort : stByte;
+    if (is({"YEAR"})) return stShort;
+    if (is({"SMALLINT"})) return isUnsigned ? stInteger : stShort;
+    if (is({"MEDIUMINT"})) return stInteger;
+    if (is({"INT", "INTEGER"})) return isUnsigned ? stLong : stInteger;
+    if (is({"BIGINT", "INT24"})) return stLong;
+    if (is({"REAL"})) return isUnsigned ? stDouble : stFloat;
+    if (is({"FLOAT", "DOUBLE"})) return stDouble;
+    if (is({"DECIMAL"})) {
+        if (EndsWith(full, ",0)")) {
+            // "DECIMAL(" is 8 characters; the precision runs up to the comma.
+            const auto comma = full.find(',');
+            const std::string precision = comma > 8 ? full.substr(8, comma - 8) : "";
+            return StrToIntDef(precision, 0) < 10 ? stInteger : stLong;
+        }
+        return stDouble;
+    }
+    if (is({"CHAR", "VARCHAR"})) return stString;
+    if (is({"VARBINARY", "BINARY"})) return stBytes;
+    if (is({"DATE"})) return stDate;
+    if (is({"TIME"})) return stTime;
+    if (is({"TIMESTAMP", "DATETIME"})) return stTimestamp;
+    if (is({"TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"})) return stBinaryStream;
+    if (is({"TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT"})) return stAsciiStream;
+    if (is({"ENUM"}))
+        return full == "ENUM('Y','N')" || full == "ENUM('N','Y')" ? stBoolean : stString;
+    if (is({"SET"})) return stString;
+    if (is({"BIT", "POINT", "LINESTRING", "POLYGON", "GEOMETRY", "MULTIPOINT",
+            "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"}))
+        return stBinaryStream;
+    throw Exception(SUnknownMySQLDataType);
+}

@@ -1,0 +1,167 @@
+#include "dbc/mysql/DsPlainMysqlConstants.h"
+
+#include <cstring>
+
+const std::array<const char*, MySQLOptionCount> TDsMySQLOptionNames = {
+    "MYSQL_OPT_CONNECT_TIMEOUT", "MYSQL_OPT_COMPRESS",      "MYSQL_OPT_NAMED_PIPE",
+    "MYSQL_INIT_COMMAND",        "MYSQL_READ_DEFAULT_FILE", "MYSQL_READ_DEFAULT_GROUP",
+    "MYSQL_SET_CHARSET_DIR",     "MYSQL_SET_CHARSET_NAME",
+};
+
+const std::array<const char*, MySQLClientOptionCount> TMYSQL_CLIENT_OPTIONSNames = {
+    "CLIENT_LONG_PASSWORD",    "CLIENT_FOUND_ROWS",       "CLIENT_LONG_FLAG",
+    "CLIENT_CONNECT_WITH_DB",  "CLIENT_NO_SCHEMA",        "CLIENT_COMPRESS",
+    "CLIENT_ODBC",             "CLIENT_LOCAL_FILES",      "CLIENT_IGNORE_SPACE",
+    "CLIENT_CHANGE_USER",      "CLIENT_INTERACTIVE",      "CLIENT_SSL",
+    "CLIENT_IGNORE_SIGPIPE",   "CLIENT_TRANSACTIONS",     "CLIENT_RESERVED",
+    "CLIENT_SECURE_CONNECTION", "CLIENT_MULTI_STATEMENTS", "CLIENT_MULTI_RESULTS",
+    "CLIENT_OPT_18",           "CLIENT_OPT_19",           "CLIENT_OPT_20",
+    "CLIENT_OPT_21",           "CLIENT_OPT_22",           "CLIENT_OPT_23",
+    "CLIENT_OPT_24",           "CLIENT_OPT_25",           "CLIENT_OPT_26",
+    "CLIENT_OPT_27",           "CLIENT_OPT_28",           "CLIENT_OPT_29",
+    "CLIENT_OPT_30",           "CLIENT_REMEMBER_OPTIONS",
+};
+
+namespace MySqlClient {
+
+#define QV_ENTRY(name) TMySqlEntryPoint{#name, offsetof(TMYSQL_API, name)}
+
+const std::array<TMySqlEntryPoint, MySQL5EntryPointCount> MySqlEntryPoints = {
+    QV_ENTRY(mysql_affected_rows),
+    QV_ENTRY(mysql_character_set_name),
+    QV_ENTRY(mysql_close),
+    QV_ENTRY(mysql_connect),
+    QV_ENTRY(mysql_create_db),
+    QV_ENTRY(mysql_data_seek),
+    QV_ENTRY(mysql_debug),
+    QV_ENTRY(mysql_drop_db),
+    QV_ENTRY(mysql_dump_debug_info),
+    QV_ENTRY(mysql_eof),
+    QV_ENTRY(mysql_errno),
+    QV_ENTRY(mysql_error),
+    QV_ENTRY(mysql_escape_string),
+    QV_ENTRY(mysql_fetch_field),
+    QV_ENTRY(mysql_fetch_field_direct),
+    QV_ENTRY(mysql_fetch_fields),
+    QV_ENTRY(mysql_fetch_lengths),
+    QV_ENTRY(mysql_fetch_row),
+    QV_ENTRY(mysql_field_seek),
+    QV_ENTRY(mysql_field_tell),
+    QV_ENTRY(mysql_free_result),
+    QV_ENTRY(mysql_get_client_info),
+    QV_ENTRY(mysql_get_host_info),
+    QV_ENTRY(mysql_get_proto_info),
+    QV_ENTRY(mysql_get_server_info),
+    QV_ENTRY(mysql_info),
+    QV_ENTRY(mysql_init),
+    QV_ENTRY(mysql_insert_id),
+    QV_ENTRY(mysql_kill),
+    QV_ENTRY(mysql_list_dbs),
+    QV_ENTRY(mysql_list_fields),
+    QV_ENTRY(mysql_list_processes),
+    QV_ENTRY(mysql_list_tables),
+    QV_ENTRY(mysql_num_fields),
+    QV_ENTRY(mysql_num_rows),
+    QV_ENTRY(mysql_options),
+    QV_ENTRY(mysql_ping),
+    QV_ENTRY(mysql_query),
+    QV_ENTRY(mysql_real_connect),
+    QV_ENTRY(mysql_real_escape_string),
+    QV_ENTRY(mysql_real_query),
+    QV_ENTRY(mysql_refresh),
+    QV_ENTRY(mysql_row_seek),
+    QV_ENTRY(mysql_row_tell),
+    QV_ENTRY(mysql_select_db),
+    QV_ENTRY(mysql_shutdown),
+    QV_ENTRY(mysql_ssl_set),
+    QV_ENTRY(mysql_stat),
+    QV_ENTRY(mysql_store_result),
+    QV_ENTRY(mysql_thread_id),
+    QV_ENTRY(mysql_use_result),
+    QV_ENTRY(my_init),
+    QV_ENTRY(mysql_thread_init),
+    QV_ENTRY(mysql_thread_end),
+    QV_ENTRY(mysql_thread_safe),
+    QV_ENTRY(mysql_server_init),
+    QV_ENTRY(mysql_server_end),
+    QV_ENTRY(mysql_change_user),
+    QV_ENTRY(mysql_field_count),
+    QV_ENTRY(mysql_get_client_version),
+    QV_ENTRY(mysql_send_query),
+    QV_ENTRY(mysql_read_query_result),
+    QV_ENTRY(mysql_master_query),
+    QV_ENTRY(mysql_master_send_query),
+    QV_ENTRY(mysql_slave_query),
+    QV_ENTRY(mysql_slave_send_query),
+    QV_ENTRY(mysql_enable_rpl_parse),
+    QV_ENTRY(mysql_disable_rpl_parse),
+    QV_ENTRY(mysql_rpl_parse_enabled),
+    QV_ENTRY(mysql_enable_reads_from_master),
+    QV_ENTRY(mysql_disable_reads_from_master),
+    QV_ENTRY(mysql_reads_from_master_enabled),
+    QV_ENTRY(mysql_rpl_query_type),
+    QV_ENTRY(mysql_rpl_probe),
+    QV_ENTRY(mysql_set_master),
+    QV_ENTRY(mysql_add_slave),
+    QV_ENTRY(mysql_manager_init),
+    QV_ENTRY(mysql_manager_connect),
+    QV_ENTRY(mysql_manager_close),
+    QV_ENTRY(mysql_manager_command),
+    QV_ENTRY(mysql_manager_fetch_line),
+    QV_ENTRY(mysql_autocommit),
+    QV_ENTRY(mysql_commit),
+    QV_ENTRY(mysql_get_server_version),
+    QV_ENTRY(mysql_hex_string),
+    QV_ENTRY(mysql_more_results),
+    QV_ENTRY(mysql_next_result),
+    QV_ENTRY(mysql_rollback),
+    QV_ENTRY(mysql_set_character_set),
+    QV_ENTRY(mysql_set_server_option),
+    QV_ENTRY(mysql_sqlstate),
+    QV_ENTRY(mysql_warning_count),
+    QV_ENTRY(mysql_stmt_affected_rows),
+    QV_ENTRY(mysql_stmt_attr_get),
+    QV_ENTRY(mysql_stmt_attr_set),
+    QV_ENTRY(mysql_stmt_bind_param),
+    QV_ENTRY(mysql_stmt_bind_result),
+    QV_ENTRY(mysql_stmt_close),
+    QV_ENTRY(mysql_stmt_data_seek),
+    QV_ENTRY(mysql_stmt_errno),
+    QV_ENTRY(mysql_stmt_error),
+    QV_ENTRY(mysql_stmt_execute),
+    QV_ENTRY(mysql_stmt_fetch),
+    QV_ENTRY(mysql_stmt_fetch_column),
+    QV_ENTRY(mysql_stmt_field_count),
+    QV_ENTRY(mysql_stmt_free_result),
+    QV_ENTRY(mysql_stmt_init),
+    QV_ENTRY(mysql_stmt_insert_id),
+    QV_ENTRY(mysql_stmt_num_rows),
+    QV_ENTRY(mysql_stmt_param_count),
+    QV_ENTRY(mysql_stmt_param_metadata),
+    QV_ENTRY(mysql_stmt_prepare),
+    QV_ENTRY(mysql_stmt_reset),
+    QV_ENTRY(mysql_stmt_result_metadata),
+    QV_ENTRY(mysql_stmt_row_seek),
+    QV_ENTRY(mysql_stmt_row_tell),
+    QV_ENTRY(mysql_stmt_send_long_data),
+    QV_ENTRY(mysql_stmt_sqlstate),
+    QV_ENTRY(mysql_stmt_store_result),
+    QV_ENTRY(mysql_get_character_set_info),
+};
+
+#undef QV_ENTRY
+
+static_assert(sizeof(TMYSQL_API) == MySQL5EntryPointCount * sizeof(void*),
+              "every slot of the record is named in the table");
+
+void* GetEntryPoint(const TMYSQL_API& api, const TMySqlEntryPoint& entry) {
+    void* address;
+    std::memcpy(&address, reinterpret_cast<const char*>(&api) + entry.Offset, sizeof address);
+    return address;
+}
+
+void SetEntryPoint(TMYSQL_API& api, const TMySqlEntryPoint& entry, void* address) {
+    std::memcpy(reinterpret_cast<char*>(&api) + entry.Offset, &address, sizeof address);
+}
+
+}  // namespace MySqlClient

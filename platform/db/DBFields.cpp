@@ -1,0 +1,1095 @@
+// Fields of every kind, the field collection and the field definitions.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "db/DB.h"
+#include "db/DBConsts.h"
+#include "rtl/DateUtils.h"
+#include "rtl/RtlConsts.h"
+
+namespace {
+
+// At most size bytes of a UTF-8 text, never ending inside a character.
+std::string CutToSize(const std::string& text, int32_t size) {
+    if (size < 0) size = 0;
+    if (text.size() <= static_cast<size_t>(size)) return text;
+    size_t cut = static_cast<size_t>(size);
+    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+bool IsBlank(const std::string& text) { return Trim(text).empty(); }
+
+}   // namespace
+
+// ---------------------------------------------------------------------------
+// Field definitions
+
+TFieldDef::TFieldDef(TFieldDefs* owner, std::string name, TFieldType dataType, int32_t size,
+                     int32_t fieldNo, bool required)
+    : Name(std::move(name)),
+      DataType(dataType),
+      Size(size),
+      FieldNo(fieldNo),
+      Required(required),
+      FOwner(owner) {}
+
+int TFieldDef::GetIndex() const {
+    for (int i = 0; i < FOwner->GetCount(); ++i)
+        if (FOwner->GetItem(i) == this) return i;
+    return -1;
+}
+
+TField* TFieldDef::CreateField(TComponent* owner) const {
+    TField* field = CreateDefaultField(DataType, owner, Name);
+    if (!field) return nullptr;
+    try {
+        field->SetFieldName(Name);
+        field->SetSize(Size);
+        field->SetRequired(Required);
+        field->SetReadOnly(Attributes.Contains(faReadonly));
+        field->SetDataSet(FOwner->GetDataSet());
+    } catch (...) {
+        delete field;
+        throw;
+    }
+    return field;
+}
+
+TFieldDef* TFieldDefs::Add(const std::string& name, TFieldType dataType, int32_t size,
+                           int32_t fieldNo, bool required) {
+    if (fieldNo <= 0) fieldNo = GetCount() + 1;
+    FItems.push_back(std::make_unique<TFieldDef>(this, name, dataType, size, fieldNo, required));
+    return FItems.back().get();
+}
+
+void TFieldDefs::Clear() {
+    FItems.clear();
+    FUpdated = false;
+}
+
+TFieldDef* TFieldDefs::GetItem(int index) const {
+    if (index < 0 || index >= GetCount())
+        TList::Error(SListIndexError, index);
+    return FItems[index].get();
+}
+
+int TFieldDefs::IndexOf(std::string_view name) const {
+    for (int i = 0; i < GetCount(); ++i)
+        if (SameText(FItems[i]->Name, name)) return i;
+    return -1;
+}
+
+TFieldDef* TFieldDefs::FindDef(std::string_view name) const {
+    int index = IndexOf(name);
+    return index < 0 ? nullptr : FItems[index].get();
+}
+
+TFieldDef* TFieldDefs::Find(std::string_view name) const {
+    TFieldDef* def = FindDef(name);
+    if (!def) DatabaseErrorFmt(SFieldNotFound, std::string(name));
+    return def;
+}
+
+void TFieldDefs::Update() {
+    if (FUpdated) return;
+    FDataSet->BuildFieldDefs();
+    FUpdated = true;
+}
+
+// ---------------------------------------------------------------------------
+// The field collection
+
+TField* TFields::GetField(int index) const {
+    if (index < 0 || index >= GetCount())
+        TList::Error(SListIndexError, index);
+    return FList[index];
+}
+
+int TFields::IndexOf(const TField* field) const {
+    for (int i = 0; i < GetCount(); ++i)
+        if (FList[i] == field) return i;
+    return -1;
+}
+
+TField* TFields::FindField(std::string_view name) const {
+    for (TField* field : FList)
+        if (SameText(field->GetFieldName(), name)) return field;
+    return nullptr;
+}
+
+TField* TFields::FieldByName(std::string_view name) const {
+    TField* field = FindField(name);
+    if (!field) DatabaseErrorFmt(SFieldNotFound, std::string(name));
+    return field;
+}
+
+void TFields::Clear() {
+    // Each field takes itself out of the list as it goes.
+    while (!FList.empty()) delete FList.back();
+}
+
+void TFields::Add(TField* field) {
+    FList.push_back(field);
+    field->FDataSet = FDataSet;
+}
+
+void TFields::Remove(TField* field) {
+    int index = IndexOf(field);
+    if (index >= 0) FList.erase(FList.begin() + index);
+    field->FDataSet = nullptr;
+}
+
+void TFields::Move(TField* field, int index) {
+    int current = IndexOf(field);
+    if (current < 0) return;
+    index = std::max(0, std::min(index, GetCount() - 1));
+    FList.erase(FList.begin() + current);
+    FList.insert(FList.begin() + index, field);
+}
+
+// ---------------------------------------------------------------------------
+// TField
+
+TField::TField(TComponent* owner) : TComponent(owner) {}
+
+TField::~TField() {
+    if (!FDataSet) return;
+    // The record buffers hold one column per field: the dataset closes before
+    // its field list changes.
+    if (FDataSet->GetActive() && !FDataSet->IsDestroying()) {
+        try {
+            FDataSet->Close();
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    }
+    FDataSet->FFields->Remove(this);
+}
+
+void TField::CheckInactive() const {
+    if (FDataSet) FDataSet->CheckInactive();
+}
+
+void TField::SetDataSet(TDataSet* dataSet) {
+    if (dataSet == FDataSet) return;
+    CheckInactive();
+    if (dataSet) dataSet->CheckInactive();
+    if (FDataSet) FDataSet->FFields->Remove(this);
+    if (dataSet) dataSet->FFields->Add(this);
+}
+
+void TField::SetFieldName(const std::string& name) {
+    CheckInactive();
+    FFieldName = name;
+}
+
+void TField::SetFieldKind(TFieldKind kind) {
+    if (kind == FFieldKind) return;
+    CheckInactive();
+    FFieldKind = kind;
+}
+
+void TField::SetCalculated(bool value) {
+    if (value)
+        SetFieldKind(fkCalculated);
+    else if (FFieldKind == fkCalculated)
+        SetFieldKind(fkData);
+}
+
+void TField::SetLookup(bool value) {
+    if (value)
+        SetFieldKind(fkLookup);
+    else if (FFieldKind == fkLookup)
+        SetFieldKind(fkData);
+}
+
+void TField::SetSize(int32_t size) {
+    CheckInactive();
+    FSize = size;
+}
+
+void TField::SetDisplayLabel(const std::string& label) {
+    if (label == FDisplayLabel) return;
+    FDisplayLabel = label;
+    PropertyChanged(true);
+}
+
+int32_t TField::GetDisplayWidth() const {
+    return FDisplayWidth > 0 ? FDisplayWidth : GetDefaultWidth();
+}
+
+void TField::SetDisplayWidth(int32_t width) {
+    if (width == FDisplayWidth) return;
+    FDisplayWidth = width;
+    PropertyChanged(true);
+}
+
+void TField::SetVisible(bool value) {
+    if (value == FVisible) return;
+    FVisible = value;
+    PropertyChanged(true);
+}
+
+void TField::SetAlignment(TAlignment value) {
+    if (value == FAlignment) return;
+    FAlignment = value;
+    PropertyChanged(false);
+}
+
+int TField::GetIndex() const { return FDataSet ? FDataSet->FFields->IndexOf(this) : -1; }
+
+void TField::SetIndex(int index) {
+    if (!FDataSet) return;
+    CheckInactive();
+    FDataSet->FFields->Move(this, index);
+}
+
+bool TField::GetCanModify() const {
+    if (FReadOnly || !FDataSet) return false;
+    switch (FFieldKind) {
+        case fkData:
+        case fkInternalCalc:
+            return FFieldNo > 0 && FDataSet->CanModify();
+        case fkLookup:
+            return FDataSet->CanModify();
+        case fkCalculated:
+            break;
+    }
+    return false;
+}
+
+void TField::SetLookupDataSet(TDataSet* dataSet) {
+    if (dataSet == FLookupDataSet) return;
+    if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
+    FLookupDataSet = dataSet;
+    if (dataSet) dataSet->FreeNotification(this);
+}
+
+void TField::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == FLookupDataSet) FLookupDataSet = nullptr;
+}
+
+void TField::PropertyChanged(bool layoutAffected) {
+    if (FDataSet && FDataSet->GetActive())
+        FDataSet->DataEvent(layoutAffected ? deLayoutChange : deDataSetChange);
+}
+
+bool TField::GetData(void* buffer, bool nativeFormat) const {
+    if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
+    if (FValidating) {
+        if (!FValueBuffer) return false;
+        if (buffer) CopyData(FValueBuffer, buffer);
+        return true;
+    }
+    return FDataSet->ReadFieldDataNative(const_cast<TField*>(this), buffer, nativeFormat);
+}
+
+void TField::SetData(const void* buffer, bool nativeFormat) {
+    if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
+    FDataSet->WriteFieldDataNative(this, buffer, nativeFormat);
+}
+
+void TField::CopyData(const void* source, void* dest) const {
+    std::memcpy(dest, source, static_cast<size_t>(GetDataSize()));
+}
+
+void TField::Validate(const void* buffer) {
+    if (!OnValidate) return;
+    FValidating = true;
+    FValueBuffer = buffer;
+    try {
+        OnValidate(this);
+    } catch (...) {
+        FValidating = false;
+        FValueBuffer = nullptr;
+        throw;
+    }
+    FValidating = false;
+    FValueBuffer = nullptr;
+}
+
+void TField::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TField::FocusControl() {
+    if (!FDataSet || !FDataSet->GetActive()) return;
+    TField* field = this;
+    FDataSet->DataEvent(deFocusControl, reinterpret_cast<intptr_t>(&field));
+}
+
+std::string TField::Transliterated(std::string_view text, bool toOem) const {
+    std::string result(text);
+    if (FTransliterate && FDataSet) FDataSet->TranslateText(text, result, toOem);
+    return result;
+}
+
+bool TField::IsNull() const { return !GetData(nullptr); }
+
+void TField::Clear() { SetData(nullptr); }
+
+void TField::AccessError(const char* typeName) const {
+    DatabaseErrorFmt(SFieldAccessError, GetDisplayName(), typeName);
+}
+
+std::string TField::GetAsString() const { AccessError("String"); }
+void TField::SetAsString(const std::string&) { AccessError("String"); }
+int32_t TField::GetAsInteger() const { AccessError("Integer"); }
+void TField::SetAsInteger(int32_t) { AccessError("Integer"); }
+int64_t TField::GetAsLargeInt() const { AccessError("LargeInt"); }
+void TField::SetAsLargeInt(int64_t) { AccessError("LargeInt"); }
+double TField::GetAsFloat() const { AccessError("Float"); }
+void TField::SetAsFloat(double) { AccessError("Float"); }
+long double TField::GetAsCurrency() const { return GetAsFloat(); }
+void TField::SetAsCurrency(long double value) { SetAsFloat(static_cast<double>(value)); }
+bool TField::GetAsBoolean() const { AccessError("Boolean"); }
+void TField::SetAsBoolean(bool) { AccessError("Boolean"); }
+TDateTime TField::GetAsDateTime() const { AccessError("DateTime"); }
+void TField::SetAsDateTime(TDateTime) { AccessError("DateTime"); }
+Variant TField::GetAsVariant() const { AccessError("Variant"); }
+
+void TField::SetAsVariant(const Variant& value) {
+    if (value.IsNull() || value.IsEmpty()) {
+        Clear();
+        return;
+    }
+    if (value.IsArray()) AccessError("Variant");
+    switch (value.BaseType()) {
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+            SetAsInteger(value.ToInteger());
+            break;
+        case varLongWord:
+        case varInt64:
+            SetAsLargeInt(value.ToInt64());
+            break;
+        case varSingle:
+        case varDouble:
+        case varDecimal:
+            SetAsFloat(value.ToDouble());
+            break;
+        case varCurrency:
+            SetAsCurrency(value.ToCurrency());
+            break;
+        case varDate:
+            SetAsDateTime(value.ToDateTime());
+            break;
+        case varBoolean:
+            SetAsBoolean(value.ToBoolean());
+            break;
+        case varString:
+        case varOleStr:
+            SetAsString(value.ToString());
+            break;
+        default:
+            AccessError("Variant");
+    }
+}
+
+Variant TField::GetOldValue() const {
+    return FDataSet->GetStateFieldValue(dsOldValue, const_cast<TField*>(this));
+}
+Variant TField::GetNewValue() const {
+    return FDataSet->GetStateFieldValue(dsNewValue, const_cast<TField*>(this));
+}
+Variant TField::GetCurValue() const {
+    return FDataSet->GetStateFieldValue(dsCurValue, const_cast<TField*>(this));
+}
+
+void TField::GetTextValue(std::string& text, bool displayText) const { text = GetAsString(); }
+
+std::string TField::GetDisplayText() const {
+    std::string text;
+    if (OnGetText)
+        OnGetText(const_cast<TField*>(this), text, true);
+    else
+        GetTextValue(text, true);
+    return text;
+}
+
+std::string TField::GetText() const {
+    std::string text;
+    if (OnGetText)
+        OnGetText(const_cast<TField*>(this), text, false);
+    else
+        GetTextValue(text, false);
+    return text;
+}
+
+void TField::SetText(const std::string& text) {
+    if (OnSetText)
+        OnSetText(this, text);
+    else
+        SetAsString(text);
+}
+
+// ---------------------------------------------------------------------------
+// Text fields
+
+TStringField::TStringField(TComponent* owner) : TField(owner) {
+    SetDataType(ftString);
+    SetSize(20);
+    SetTransliterate(true);
+}
+
+void TStringField::CopyData(const void* source, void* dest) const {
+    size_t length = strnlen(static_cast<const char*>(source), static_cast<size_t>(GetSize()));
+    std::memcpy(dest, source, length);
+    static_cast<char*>(dest)[length] = '\0';
+}
+
+std::string TStringField::GetAsString() const {
+    std::vector<char> buffer(static_cast<size_t>(GetSize()) + 1, '\0');
+    if (!GetData(buffer.data())) return {};
+    std::string value(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    return Transliterated(value, false);
+}
+
+void TStringField::SetAsString(const std::string& value) {
+    std::string text = CutToSize(Transliterated(value, true), GetSize());
+    std::vector<char> buffer(static_cast<size_t>(GetSize()) + 1, '\0');
+    std::memcpy(buffer.data(), text.data(), text.size());
+    SetData(buffer.data());
+}
+
+int32_t TStringField::GetAsInteger() const {
+    std::string text = GetAsString();
+    return IsBlank(text) ? 0 : StrToInt(text);
+}
+void TStringField::SetAsInteger(int32_t value) { SetAsString(IntToStr(value)); }
+int64_t TStringField::GetAsLargeInt() const {
+    std::string text = GetAsString();
+    return IsBlank(text) ? 0 : StrToInt64(text);
+}
+void TStringField::SetAsLargeInt(int64_t value) { SetAsString(IntToStr(value)); }
+double TStringField::GetAsFloat() const {
+    std::string text = GetAsString();
+    return IsBlank(text) ? 0 : static_cast<double>(StrToFloat(text));
+}
+void TStringField::SetAsFloat(double value) { SetAsString(FloatToStr(value)); }
+
+Variant TStringField::GetAsVariant() const {
+    if (IsNull()) return Variant::Null();
+    return Variant(GetAsString());
+}
+
+TWideStringField::TWideStringField(TComponent* owner) : TField(owner) {
+    SetDataType(ftWideString);
+    SetSize(20);
+}
+
+void TWideStringField::CopyData(const void* source, void* dest) const {
+    *static_cast<std::u16string*>(dest) = *static_cast<const std::u16string*>(source);
+}
+
+std::u16string TWideStringField::GetAsWideString() const {
+    std::u16string value;
+    if (!GetData(&value)) return {};
+    return value;
+}
+
+void TWideStringField::SetAsWideString(const std::u16string& value) { SetData(&value); }
+std::string TWideStringField::GetAsString() const { return Utf16ToUtf8(GetAsWideString()); }
+void TWideStringField::SetAsString(const std::string& value) {
+    SetAsWideString(Utf8ToUtf16(value));
+}
+
+Variant TWideStringField::GetAsVariant() const {
+    std::u16string value;
+    if (!GetData(&value)) return Variant::Null();
+    return Variant(value);
+}
+
+void TWideStringField::SetAsVariant(const Variant& value) {
+    if (value.IsNull() || value.IsEmpty())
+        Clear();
+    else
+        SetAsWideString(value.ToWideString());
+}
+
+// ---------------------------------------------------------------------------
+// Numeric fields
+
+TNumericField::TNumericField(TComponent* owner) : TField(owner) { SetAlignment(taRightJustify); }
+
+TIntegerField::TIntegerField(TComponent* owner)
+    : TIntegerField(owner, ftInteger, INT32_MIN, INT32_MAX) {}
+
+TIntegerField::TIntegerField(TComponent* owner, TFieldType type, int64_t minValue, int64_t maxValue)
+    : TNumericField(owner), FMinValue(minValue), FMaxValue(maxValue) {
+    SetDataType(type);
+}
+
+TSmallintField::TSmallintField(TComponent* owner)
+    : TIntegerField(owner, ftSmallint, INT16_MIN, INT16_MAX) {}
+TWordField::TWordField(TComponent* owner) : TIntegerField(owner, ftWord, 0, UINT16_MAX) {}
+TAutoIncField::TAutoIncField(TComponent* owner)
+    : TIntegerField(owner, ftAutoInc, INT32_MIN, INT32_MAX) {}
+
+int32_t TIntegerField::GetDataSize() const {
+    return GetDataType() == ftSmallint || GetDataType() == ftWord ? 2 : 4;
+}
+
+bool TIntegerField::ReadInteger(int64_t& value) const {
+    switch (GetDataType()) {
+        case ftSmallint: {
+            int16_t data = 0;
+            if (!GetData(&data)) return false;
+            value = data;
+            return true;
+        }
+        case ftWord: {
+            uint16_t data = 0;
+            if (!GetData(&data)) return false;
+            value = data;
+            return true;
+        }
+        default: {
+            int32_t data = 0;
+            if (!GetData(&data)) return false;
+            value = data;
+            return true;
+        }
+    }
+}
+
+void TIntegerField::WriteInteger(int64_t value) {
+    if (value < FMinValue || value > FMaxValue)
+        DatabaseErrorFmt(SFieldRangeError, IntToStr(value), GetDisplayName(), IntToStr(FMinValue),
+                         IntToStr(FMaxValue));
+    switch (GetDataType()) {
+        case ftSmallint: {
+            int16_t data = static_cast<int16_t>(value);
+            SetData(&data);
+            break;
+        }
+        case ftWord: {
+            uint16_t data = static_cast<uint16_t>(value);
+            SetData(&data);
+            break;
+        }
+        default: {
+            int32_t data = static_cast<int32_t>(value);
+            SetData(&data);
+        }
+    }
+}
+
+std::string TIntegerField::GetAsString() const {
+    int64_t value = 0;
+    return ReadInteger(value) ? IntToStr(value) : std::string();
+}
+
+void TIntegerField::SetAsString(const std::string& value) {
+    if (IsBlank(value))
+        Clear();
+    else
+        WriteInteger(StrToInt64(value));
+}
+
+int32_t TIntegerField::GetAsInteger() const {
+    int64_t value = 0;
+    return ReadInteger(value) ? static_cast<int32_t>(value) : 0;
+}
+void TIntegerField::SetAsInteger(int32_t value) { WriteInteger(value); }
+int64_t TIntegerField::GetAsLargeInt() const {
+    int64_t value = 0;
+    return ReadInteger(value) ? value : 0;
+}
+void TIntegerField::SetAsLargeInt(int64_t value) { WriteInteger(value); }
+double TIntegerField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
+
+void TIntegerField::SetAsFloat(double value) {
+    double rounded = std::round(value);
+    if (!(rounded >= static_cast<double>(FMinValue) && rounded <= static_cast<double>(FMaxValue)))
+        DatabaseErrorFmt(SFieldRangeError, FloatToStr(value), GetDisplayName(), IntToStr(FMinValue),
+                         IntToStr(FMaxValue));
+    WriteInteger(static_cast<int64_t>(rounded));
+}
+
+Variant TIntegerField::GetAsVariant() const {
+    int64_t value = 0;
+    if (!ReadInteger(value)) return Variant::Null();
+    switch (GetDataType()) {
+        case ftSmallint:
+            return Variant(static_cast<int16_t>(value));
+        case ftWord:
+            return Variant(static_cast<uint16_t>(value));
+        default:
+            return Variant(static_cast<int>(value));
+    }
+}
+
+TLargeintField::TLargeintField(TComponent* owner) : TNumericField(owner) {
+    SetDataType(ftLargeint);
+}
+
+int64_t TLargeintField::GetAsLargeInt() const {
+    int64_t value = 0;
+    return GetData(&value) ? value : 0;
+}
+void TLargeintField::SetAsLargeInt(int64_t value) { SetData(&value); }
+std::string TLargeintField::GetAsString() const {
+    int64_t value = 0;
+    return GetData(&value) ? IntToStr(value) : std::string();
+}
+void TLargeintField::SetAsString(const std::string& value) {
+    if (IsBlank(value))
+        Clear();
+    else
+        SetAsLargeInt(StrToInt64(value));
+}
+int32_t TLargeintField::GetAsInteger() const { return static_cast<int32_t>(GetAsLargeInt()); }
+void TLargeintField::SetAsInteger(int32_t value) { SetAsLargeInt(value); }
+double TLargeintField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
+
+void TLargeintField::SetAsFloat(double value) {
+    double rounded = std::round(value);
+    // 2^63 is the first double beyond the range.
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+        DatabaseErrorFmt(SFieldRangeError, FloatToStr(value), GetDisplayName(), IntToStr(INT64_MIN),
+                         IntToStr(INT64_MAX));
+    SetAsLargeInt(static_cast<int64_t>(rounded));
+}
+
+Variant TLargeintField::GetAsVariant() const {
+    int64_t value = 0;
+    if (!GetData(&value)) return Variant::Null();
+    return Variant(static_cast<long long>(value));
+}
+
+TFloatField::TFloatField(TComponent* owner) : TNumericField(owner) { SetDataType(ftFloat); }
+
+void TFloatField::SetCurrency(bool value) {
+    if (value == FCurrency) return;
+    FCurrency = value;
+    PropertyChanged(false);
+}
+
+double TFloatField::GetAsFloat() const {
+    double value = 0;
+    return GetData(&value) ? value : 0;
+}
+void TFloatField::SetAsFloat(double value) { SetData(&value); }
+int32_t TFloatField::GetAsInteger() const {
+    return static_cast<int32_t>(std::lround(GetAsFloat()));
+}
+void TFloatField::SetAsInteger(int32_t value) { SetAsFloat(value); }
+int64_t TFloatField::GetAsLargeInt() const { return std::llround(GetAsFloat()); }
+long double TFloatField::GetAsCurrency() const { return GetAsFloat(); }
+void TFloatField::SetAsCurrency(long double value) { SetAsFloat(static_cast<double>(value)); }
+
+std::string TFloatField::GetAsString() const {
+    double value = 0;
+    return GetData(&value) ? FloatToStr(value) : std::string();
+}
+
+void TFloatField::SetAsString(const std::string& value) {
+    if (IsBlank(value))
+        Clear();
+    else
+        SetAsFloat(static_cast<double>(StrToFloat(value)));
+}
+
+void TFloatField::GetTextValue(std::string& text, bool displayText) const {
+    double value = 0;
+    if (!GetData(&value))
+        text.clear();
+    else if (displayText && FCurrency)
+        text = FloatToStrF(value, TFloatFormat::ffCurrency, 15, FormatSettings().CurrencyDecimals);
+    else
+        text = FloatToStr(value);
+}
+
+Variant TFloatField::GetAsVariant() const {
+    double value = 0;
+    if (!GetData(&value)) return Variant::Null();
+    return Variant(value);
+}
+
+TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner) {
+    SetDataType(ftCurrency);
+    SetCurrency(true);
+}
+
+Variant TCurrencyField::GetAsVariant() const {
+    double value = 0;
+    if (!GetData(&value)) return Variant::Null();
+    return Variant::FromCurrency(value);
+}
+
+// ---------------------------------------------------------------------------
+// Boolean fields
+
+TBooleanField::TBooleanField(TComponent* owner) : TField(owner) { SetDataType(ftBoolean); }
+
+bool TBooleanField::GetAsBoolean() const {
+    uint16_t value = 0;
+    return GetData(&value) && value != 0;
+}
+
+void TBooleanField::SetAsBoolean(bool value) {
+    uint16_t data = value ? 1 : 0;
+    SetData(&data);
+}
+
+std::string TBooleanField::GetAsString() const {
+    uint16_t value = 0;
+    if (!GetData(&value)) return {};
+    return value ? STextTrue : STextFalse;
+}
+
+void TBooleanField::SetAsString(const std::string& value) {
+    std::string text = Trim(value);
+    if (text.empty()) {
+        Clear();
+        return;
+    }
+    auto matches = [&text](const char* word) {
+        return AnsiSameText(text, word) || AnsiSameText(text, std::string(1, word[0]));
+    };
+    if (matches(STextTrue) || matches("True"))
+        SetAsBoolean(true);
+    else if (matches(STextFalse) || matches("False"))
+        SetAsBoolean(false);
+    else
+        DatabaseErrorFmt(SFieldValueError, value, GetDisplayName());
+}
+
+Variant TBooleanField::GetAsVariant() const {
+    uint16_t value = 0;
+    if (!GetData(&value)) return Variant::Null();
+    return Variant(value != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Date and time fields
+
+namespace {
+
+// Reads the field's native date, time or date-time value.
+bool ReadDateTime(const TField* field, TDateTime& value) {
+    TTimeStamp stamp;
+    switch (field->GetDataType()) {
+        case ftDate: {
+            int32_t days = 0;
+            if (!field->GetData(&days)) return false;
+            stamp.Date = days;
+            stamp.Time = 0;
+            break;
+        }
+        case ftTime: {
+            int32_t msecs = 0;
+            if (!field->GetData(&msecs)) return false;
+            stamp.Date = DateDelta;
+            stamp.Time = msecs;
+            break;
+        }
+        default: {
+            double msecs = 0;
+            if (!field->GetData(&msecs)) return false;
+            stamp = MSecsToTimeStamp(msecs);
+        }
+    }
+    value = TimeStampToDateTime(stamp);
+    return true;
+}
+
+void WriteDateTime(TField* field, TDateTime value) {
+    TTimeStamp stamp = DateTimeToTimeStamp(value);
+    switch (field->GetDataType()) {
+        case ftDate: {
+            int32_t days = stamp.Date;
+            field->SetData(&days);
+            break;
+        }
+        case ftTime: {
+            int32_t msecs = stamp.Time;
+            field->SetData(&msecs);
+            break;
+        }
+        default: {
+            double msecs = TimeStampToMSecs(stamp);
+            field->SetData(&msecs);
+        }
+    }
+}
+
+}   // namespace
+
+TDateTimeField::TDateTimeField(TComponent* owner) : TDateTimeField(owner, ftDateTime) {}
+TDateTimeField::TDateTimeField(TComponent* owner, TFieldType type) : TField(owner) {
+    SetDataType(type);
+}
+TDateField::TDateField(TComponent* owner) : TDateTimeField(owner, ftDate) {}
+TTimeField::TTimeField(TComponent* owner) : TDateTimeField(owner, ftTime) {}
+
+TDateTime TDateTimeField::GetAsDateTime() const {
+    TDateTime value = 0;
+    return ReadDateTime(this, value) ? value : 0;
+}
+void TDateTimeField::SetAsDateTime(TDateTime value) { WriteDateTime(this, value); }
+double TDateTimeField::GetAsFloat() const { return GetAsDateTime(); }
+void TDateTimeField::SetAsFloat(double value) { SetAsDateTime(value); }
+
+std::string TDateTimeField::GetAsString() const {
+    TDateTime value = 0;
+    if (!ReadDateTime(this, value)) return {};
+    switch (GetDataType()) {
+        case ftDate:
+            return DateToStr(value);
+        case ftTime:
+            return TimeToStr(value);
+        default:
+            return DateTimeToStr(value);
+    }
+}
+
+void TDateTimeField::SetAsString(const std::string& value) {
+    if (IsBlank(value)) {
+        Clear();
+        return;
+    }
+    switch (GetDataType()) {
+        case ftDate:
+            SetAsDateTime(StrToDate(value));
+            break;
+        case ftTime:
+            SetAsDateTime(StrToTime(value));
+            break;
+        default:
+            SetAsDateTime(StrToDateTime(value));
+    }
+}
+
+Variant TDateTimeField::GetAsVariant() const {
+    TDateTime value = 0;
+    if (!ReadDateTime(this, value)) return Variant::Null();
+    return Variant::FromDate(value);
+}
+
+// ---------------------------------------------------------------------------
+// Binary fields
+
+TBinaryField::TBinaryField(TComponent* owner, TFieldType type) : TField(owner) {
+    SetDataType(type);
+    SetSize(16);
+}
+TBytesField::TBytesField(TComponent* owner) : TBinaryField(owner, ftBytes) {}
+TVarBytesField::TVarBytesField(TComponent* owner) : TBinaryField(owner, ftVarBytes) {}
+
+void TBinaryField::CopyData(const void* source, void* dest) const {
+    *static_cast<Variant*>(dest) = *static_cast<const Variant*>(source);
+}
+
+std::vector<uint8_t> TBinaryField::GetAsBytes() const {
+    Variant value;
+    if (!GetData(&value) || !value.IsArray()) return {};
+    return value.ToBytes();
+}
+
+void TBinaryField::SetAsBytes(const std::vector<uint8_t>& value) {
+    Variant data = Variant::FromBytes(value);
+    SetData(&data);
+}
+
+std::string TBinaryField::GetAsString() const {
+    std::vector<uint8_t> bytes = GetAsBytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void TBinaryField::SetAsString(const std::string& value) {
+    SetAsBytes(std::vector<uint8_t>(value.begin(), value.end()));
+}
+
+Variant TBinaryField::GetAsVariant() const {
+    Variant value;
+    if (!GetData(&value)) return Variant::Null();
+    return value;
+}
+
+void TBinaryField::SetAsVariant(const Variant& value) {
+    if (value.IsNull() || value.IsEmpty())
+        Clear();
+    else if (value.IsArray())
+        SetAsBytes(value.ToBytes());
+    else
+        SetAsString(value.ToString());
+}
+
+void TBinaryField::GetTextValue(std::string& text, bool displayText) const {
+    text = std::string("(") + FieldTypeName(GetDataType()) + ")";
+}
+
+// ---------------------------------------------------------------------------
+// Blob fields
+
+TBlobField::TBlobField(TComponent* owner) : TField(owner) { SetDataType(ftBlob); }
+TMemoField::TMemoField(TComponent* owner) : TBlobField(owner) { SetBlobType(ftMemo); }
+TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner) { SetBlobType(ftGraphic); }
+
+namespace {
+
+std::unique_ptr<TStream> OpenFieldStream(TBlobField* field, TBlobStreamMode mode) {
+    if (!field->GetDataSet()) DatabaseErrorFmt(SFieldNoDataSet, field->GetDisplayName());
+    return field->GetDataSet()->CreateBlobStream(field, mode);
+}
+
+}   // namespace
+
+void TBlobField::Clear() { OpenFieldStream(this, bmWrite).reset(); }
+
+int64_t TBlobField::GetBlobSize() const {
+    return OpenFieldStream(const_cast<TBlobField*>(this), bmRead)->GetSize();
+}
+
+std::string TBlobField::GetAsString() const {
+    std::unique_ptr<TStream> stream = OpenFieldStream(const_cast<TBlobField*>(this), bmRead);
+    std::string data(static_cast<size_t>(stream->GetSize()), '\0');
+    stream->SetPosition(0);
+    stream->ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
+    return data;
+}
+
+void TBlobField::SetAsString(const std::string& value) {
+    std::unique_ptr<TStream> stream = OpenFieldStream(this, bmWrite);
+    stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+    stream.reset();   // releasing stores the data
+}
+
+Variant TBlobField::GetAsVariant() const {
+    if (IsNull()) return Variant::Null();
+    std::string data = GetAsString();
+    return Variant::FromBytes(std::vector<uint8_t>(data.begin(), data.end()));
+}
+
+void TBlobField::SetAsVariant(const Variant& value) {
+    if (value.IsNull() || value.IsEmpty()) {
+        Clear();
+    } else if (value.IsArray()) {
+        std::vector<uint8_t> bytes = value.ToBytes();
+        SetAsString(std::string(bytes.begin(), bytes.end()));
+    } else {
+        SetAsString(value.ToString());
+    }
+}
+
+void TBlobField::LoadFromStream(TStream* stream) {
+    std::unique_ptr<TStream> blob = OpenFieldStream(this, bmWrite);
+    blob->CopyFrom(stream, 0);
+    blob.reset();
+}
+
+void TBlobField::LoadFromFile(const std::string& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&file);
+}
+
+void TBlobField::SaveToStream(TStream* stream) const {
+    std::unique_ptr<TStream> blob = OpenFieldStream(const_cast<TBlobField*>(this), bmRead);
+    stream->CopyFrom(blob.get(), 0);
+}
+
+void TBlobField::SaveToFile(const std::string& fileName) const {
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(&file);
+}
+
+void TBlobField::GetTextValue(std::string& text, bool displayText) const {
+    text = std::string("(") + FieldTypeName(GetDataType()) + ")";
+}
+
+Variant TMemoField::GetAsVariant() const {
+    if (IsNull()) return Variant::Null();
+    return Variant(GetAsString());
+}
+
+void TMemoField::GetTextValue(std::string& text, bool displayText) const {
+    if (displayText)
+        TBlobField::GetTextValue(text, displayText);
+    else
+        text = GetAsString();
+}
+
+// ---------------------------------------------------------------------------
+// Default field classes
+
+TField* CreateDefaultField(TFieldType type, TComponent* owner, const std::string& name) {
+    TField* field = nullptr;
+    switch (type) {
+        case ftUnknown:
+            return nullptr;
+        case ftString:
+        case ftFixedChar:
+        case ftGuid:
+            field = new TStringField(owner);
+            break;
+        case ftWideString:
+            field = new TWideStringField(owner);
+            break;
+        case ftSmallint:
+            field = new TSmallintField(owner);
+            break;
+        case ftInteger:
+            field = new TIntegerField(owner);
+            break;
+        case ftWord:
+            field = new TWordField(owner);
+            break;
+        case ftAutoInc:
+            field = new TAutoIncField(owner);
+            break;
+        case ftLargeint:
+            field = new TLargeintField(owner);
+            break;
+        case ftBoolean:
+            field = new TBooleanField(owner);
+            break;
+        case ftFloat:
+            field = new TFloatField(owner);
+            break;
+        case ftCurrency:
+            field = new TCurrencyField(owner);
+            break;
+        case ftDate:
+            field = new TDateField(owner);
+            break;
+        case ftTime:
+            field = new TTimeField(owner);
+            break;
+        case ftDateTime:
+            field = new TDateTimeField(owner);
+            break;
+        case ftBytes:
+            field = new TBytesField(owner);
+            break;
+        case ftVarBytes:
+            field = new TVarBytesField(owner);
+            break;
+        case ftBlob:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+            field = new TBlobField(owner);
+            break;
+        case ftMemo:
+        case ftFmtMemo:
+        case ftOraClob:
+            field = new TMemoField(owner);
+            break;
+        case ftGraphic:
+            field = new TGraphicField(owner);
+            break;
+        default:
+            DatabaseErrorFmt(SFieldUnknownType, name);
+    }
+    field->SetDataType(type);
+    return field;
+}

@@ -1,0 +1,475 @@
+// Fields: exchange formats, conversions, the write path and its checks,
+// validation and change events, calculated and lookup fields, default and
+// persistent fields, blobs and texts.
+#include <cstdio>
+#include <fstream>
+
+#include "DataSetFixture.h"
+#include "db/DBConsts.h"
+#include "db/OemConv.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+// One row of every field type, all null.
+class TypedFieldTest : public ::testing::Test {
+protected:
+    TComponent Owner{nullptr};
+    TMemDataSet* Data = new TMemDataSet(&Owner, {{"S", ftString, 5},
+                                                 {"SI", ftSmallint, 0},
+                                                 {"I", ftInteger, 0},
+                                                 {"W", ftWord, 0},
+                                                 {"L", ftLargeint, 0},
+                                                 {"B", ftBoolean, 0},
+                                                 {"F", ftFloat, 0},
+                                                 {"C", ftCurrency, 0},
+                                                 {"D", ftDate, 0},
+                                                 {"T", ftTime, 0},
+                                                 {"DT", ftDateTime, 0},
+                                                 {"WS", ftWideString, 10},
+                                                 {"BY", ftBytes, 4},
+                                                 {"M", ftMemo, 0},
+                                                 {"X", ftUnknown, 0}});
+
+    void SetUp() override {
+        Data->AddRow({});
+        Data->Open();
+        Data->Edit();
+    }
+    TField* Field(const std::string& name) const { return Data->FieldByName(name); }
+};
+
+struct ValueCase {
+    const char* Column;
+    Variant Value;
+    std::string Text;   // AsString after posting
+};
+
+class FieldValueTest : public TypedFieldTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(FieldValueTest, TravelsThroughTheDatasetAndBack) {
+    const ValueCase& c = GetParam();
+    Field(c.Column)->SetValue(c.Value);
+    Data->Post();
+    EXPECT_EQ(Data->Stored(1, c.Column), c.Value) << c.Column;
+    EXPECT_EQ(Field(c.Column)->GetAsString(), c.Text) << c.Column;
+    EXPECT_EQ(Field(c.Column)->GetValue(), c.Value) << c.Column;
+    EXPECT_FALSE(Field(c.Column)->IsNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FieldValueTest,
+    ::testing::Values(ValueCase{"S", Variant("abc"), "abc"},
+                      ValueCase{"SI", Variant(int16_t(-5)), "-5"},
+                      ValueCase{"I", Variant(123456), "123456"},
+                      ValueCase{"W", Variant(uint16_t(65535)), "65535"},
+                      ValueCase{"L", Variant(1234567890123LL), "1234567890123"},
+                      ValueCase{"B", Variant(true), "Verdadeiro"},
+                      ValueCase{"F", Variant(2.5), "2,5"},
+                      ValueCase{"C", Variant::FromCurrency(10.25), "10,25"},
+                      ValueCase{"D", Variant::FromDate(EncodeDate(2008, 9, 1)), "01/09/2008"},
+                      ValueCase{"T", Variant::FromDate(EncodeTime(13, 45, 30, 0)), "13:45:30"},
+                      ValueCase{"DT", Variant::FromDate(EncodeDateTime(2008, 9, 1, 13, 45, 30, 0)),
+                                "01/09/2008 13:45:30"},
+                      ValueCase{"WS", Variant(std::u16string(u"ação")), "ação"},
+                      ValueCase{"BY", Variant::FromBytes({1, 2, 3}), std::string("\x01\x02\x03")},
+                      ValueCase{"M", Variant("texto longo"), "texto longo"}));
+
+TEST_F(TypedFieldTest, DatesAndTimesUseTheNativeEncodings) {
+    Field("D")->SetAsDateTime(0);   // 1899-12-30
+    int32_t day = 0;
+    ASSERT_TRUE(Field("D")->GetData(&day));
+    EXPECT_EQ(day, 693594);
+    Field("T")->SetAsDateTime(EncodeTime(0, 0, 1, 500));
+    int32_t msecs = 0;
+    ASSERT_TRUE(Field("T")->GetData(&msecs));
+    EXPECT_EQ(msecs, 1500);
+    Field("DT")->SetAsDateTime(EncodeTime(0, 0, 2, 0));
+    double stamp = 0;
+    ASSERT_TRUE(Field("DT")->GetData(&stamp));
+    EXPECT_DOUBLE_EQ(stamp, 693594.0 * 86400000.0 + 2000.0);
+    uint16_t flag = 7;
+    Field("B")->SetAsBoolean(false);
+    ASSERT_TRUE(Field("B")->GetData(&flag));
+    EXPECT_EQ(flag, 0);
+}
+
+TEST_F(TypedFieldTest, NullFieldsReadAsEmptyAndZero) {
+    for (const char* name :
+         {"S", "SI", "I", "W", "L", "B", "F", "C", "D", "T", "DT", "WS", "BY", "M"}) {
+        TField* field = Field(name);
+        EXPECT_TRUE(field->IsNull()) << name;
+        EXPECT_TRUE(field->GetValue().IsNull()) << name;
+        if (!field->IsBlob() && field->GetDataType() != ftBytes) {
+            EXPECT_EQ(field->GetAsString(), "") << name;
+        }
+    }
+    EXPECT_EQ(Field("I")->GetAsInteger(), 0);
+    EXPECT_FALSE(Field("B")->GetAsBoolean());
+    Field("I")->SetAsInteger(5);
+    Field("I")->Clear();
+    EXPECT_TRUE(Field("I")->IsNull());
+    Field("I")->SetAsString(" ");
+    EXPECT_TRUE(Field("I")->IsNull());
+}
+
+TEST_F(TypedFieldTest, IntegersOutsideTheirTypeAreRefused) {
+    struct {
+        const char* Column;
+        int64_t Value;
+    } cases[] = {{"SI", 40000}, {"SI", -32769}, {"W", -1}, {"W", 70000}, {"I", 3000000000LL}};
+    for (const auto& c : cases) {
+        Field(c.Column)->SetAsInteger(1);
+        EXPECT_THROW(Field(c.Column)->SetAsLargeInt(c.Value), EDatabaseError)
+            << c.Column << " " << c.Value;
+        EXPECT_EQ(Field(c.Column)->GetAsInteger(), 1) << c.Column;
+    }
+    EXPECT_THROW(Field("SI")->SetAsFloat(1e6), EDatabaseError);
+    Field("SI")->SetAsFloat(2.6);
+    EXPECT_EQ(Field("SI")->GetAsInteger(), 3);
+}
+
+TEST_F(TypedFieldTest, StringsAreCutAtTheSizeWithoutSplittingACharacter) {
+    Field("S")->SetAsString("abcdef");
+    EXPECT_EQ(Field("S")->GetAsString(), "abcde");
+    Field("S")->SetAsString("abcdé");   // é takes two bytes; only one is left
+    EXPECT_EQ(Field("S")->GetAsString(), "abcd");
+}
+
+TEST_F(TypedFieldTest, ConversionsTheTypeDoesNotHaveAreRefused) {
+    try {
+        Field("B")->SetAsDateTime(1);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), Format(SFieldAccessError, "B", "DateTime"));
+    }
+    EXPECT_THROW(Field("D")->GetAsBoolean(), EDatabaseError);
+    Field("C")->SetValue(Variant(3));   // an integer into a currency field
+    EXPECT_EQ(Field("C")->GetAsCurrency(), 3);
+}
+
+TEST_F(TypedFieldTest, BooleanTextsArePortuguese) {
+    Field("B")->SetAsString("falso");
+    EXPECT_FALSE(Field("B")->GetAsBoolean());
+    EXPECT_EQ(Field("B")->GetDisplayText(), "Falso");
+    for (const char* text : {"V", "Verdadeiro", "true", "T"}) {
+        Field("B")->SetAsBoolean(false);
+        Field("B")->SetAsString(text);
+        EXPECT_TRUE(Field("B")->GetAsBoolean()) << text;
+    }
+    EXPECT_THROW(Field("B")->SetAsString("talvez"), EDatabaseError);
+}
+
+TEST_F(TypedFieldTest, DefaultFieldsFollowTheDefinitions) {
+    EXPECT_NE(dynamic_cast<TStringField*>(Field("S")), nullptr);
+    EXPECT_EQ(Field("S")->GetSize(), 5);
+    EXPECT_NE(dynamic_cast<TSmallintField*>(Field("SI")), nullptr);
+    EXPECT_NE(dynamic_cast<TWordField*>(Field("W")), nullptr);
+    EXPECT_NE(dynamic_cast<TLargeintField*>(Field("L")), nullptr);
+    EXPECT_NE(dynamic_cast<TCurrencyField*>(Field("C")), nullptr);
+    EXPECT_NE(dynamic_cast<TDateField*>(Field("D")), nullptr);
+    EXPECT_NE(dynamic_cast<TWideStringField*>(Field("WS")), nullptr);
+    EXPECT_NE(dynamic_cast<TBytesField*>(Field("BY")), nullptr);
+    EXPECT_NE(dynamic_cast<TMemoField*>(Field("M")), nullptr);
+    EXPECT_EQ(Data->FindField("X"), nullptr);   // an unknown type gives no field
+    EXPECT_EQ(Data->GetFieldCount(), 14);
+    EXPECT_TRUE(Data->GetDefaultFields());
+    EXPECT_EQ(Field("I")->GetFieldNo(), 3);
+    EXPECT_EQ(Field("I")->GetAlignment(), taRightJustify);
+    EXPECT_EQ(Field("S")->GetAlignment(), taLeftJustify);
+    Data->Close();
+    EXPECT_EQ(Data->GetFieldCount(), 0);
+    EXPECT_FALSE(Data->GetDefaultFields());
+}
+
+// --- Memo and blob fields
+
+TEST_F(TypedFieldTest, BlobDataGoesThroughStreams) {
+    int changes = 0;
+    Field("M")->OnChange = [&](TField*) { ++changes; };
+    auto* memo = static_cast<TBlobField*>(Field("M"));
+    memo->SetAsString("primeira linha");
+    EXPECT_EQ(changes, 1);   // releasing the writing stream reports the change
+    EXPECT_TRUE(Data->GetModified());
+    EXPECT_EQ(memo->GetBlobSize(), 14);
+    EXPECT_EQ(memo->GetValue(), Variant("primeira linha"));
+    EXPECT_EQ(memo->GetDisplayText(), "(Memo)");
+    EXPECT_EQ(memo->GetText(), "primeira linha");
+
+    std::string path = ::testing::TempDir() + "memo_blob.txt";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "do arquivo";
+    }
+    memo->LoadFromFile(path);
+    EXPECT_EQ(memo->GetAsString(), "do arquivo");
+    TMemoryStream copy;
+    memo->SaveToStream(&copy);
+    EXPECT_EQ(std::string(copy.Bytes().begin(), copy.Bytes().end()), "do arquivo");
+    std::remove(path.c_str());
+
+    memo->Clear();
+    EXPECT_TRUE(memo->IsNull());
+    Data->Post();
+    EXPECT_TRUE(Data->Stored(1, "M").IsNull());
+}
+
+// --- Transliteration
+
+TEST(OemTranslationTest, CodePage850RoundTrip) {
+    EXPECT_EQ(CharToOem("ação É"), std::string("a\x87\xC6o \x90"));
+    EXPECT_EQ(OemToChar("a\x87\xC6o \x90"), "ação É");
+    EXPECT_EQ(CharToOem("€"), "?");   // not in the page
+    EXPECT_EQ(CharToOem("plain"), "plain");
+}
+
+TEST_F(TypedFieldTest, StringFieldsTranslateThroughTheDataset) {
+    Data->OemTranslate = true;
+    Field("S")->SetAsString("pé");
+    Data->Post();
+    EXPECT_EQ(Data->Stored(1, "S"), Variant(std::string("p\x82")));
+    EXPECT_EQ(Field("S")->GetAsString(), "pé");
+    Field("S")->SetTransliterate(false);
+    EXPECT_EQ(Field("S")->GetAsString(), std::string("p\x82"));
+}
+
+// --- The write path
+
+// Rows with persistent fields ID, NAME, VALUE and the calculated DOBRO.
+class PersistentFieldTest : public RowsTest {
+protected:
+    TIntegerField* IdField = new TIntegerField(&Owner);
+    TStringField* NameField = new TStringField(&Owner);
+    TFloatField* ValueField = new TFloatField(&Owner);
+    TFloatField* Double = new TFloatField(&Owner);
+    std::vector<TDataSetState> CalcStates;
+
+    void SetUp() override {
+        Fill(3);
+        IdField->SetFieldName("ID");
+        NameField->SetFieldName("NAME");
+        ValueField->SetFieldName("VALUE");
+        Double->SetFieldName("DOBRO");
+        Double->SetCalculated(true);
+        for (TField* field : {static_cast<TField*>(IdField), static_cast<TField*>(NameField),
+                              static_cast<TField*>(ValueField), static_cast<TField*>(Double)})
+            field->SetDataSet(Data);
+        Data->OnCalcFields = [this](TDataSet* dataSet) {
+            CalcStates.push_back(dataSet->GetState());
+            Double->SetAsFloat(ValueField->GetAsFloat() * 2);
+        };
+        Attach(1);
+    }
+};
+
+TEST_F(PersistentFieldTest, PersistentFieldsSurviveClosing) {
+    Data->Open();
+    EXPECT_FALSE(Data->GetDefaultFields());
+    EXPECT_EQ(NameField->GetFieldNo(), 2);
+    EXPECT_LT(Double->GetFieldNo(), 1);
+    EXPECT_EQ(NameField->GetAsString(), "N1");
+    Data->Close();
+    EXPECT_EQ(Data->GetFieldCount(), 4);
+    EXPECT_EQ(NameField->GetFieldNo(), 0);
+    Data->Open();
+    EXPECT_EQ(Data->FieldByName("NAME"), NameField);
+    EXPECT_THROW(NameField->SetIndex(0), EDatabaseError);   // the column order is fixed while open
+    EXPECT_THROW(NameField->SetSize(3), EDatabaseError);
+}
+
+TEST_F(PersistentFieldTest, APersistentFieldMustMatchItsColumn) {
+    struct {
+        std::function<void()> Setup;
+        std::string Message;
+    } cases[] = {
+        {[this] { NameField->SetFieldName("VALUE"); },
+         Format(SFieldTypeMismatch, "VALUE", "String", "Float")},
+        {[this] { NameField->SetFieldName("NAME2"); }, Format(SFieldNotFound, "NAME2")},
+    };
+    for (auto& c : cases) {
+        NameField->SetFieldName("NAME");
+        c.Setup();
+        try {
+            Data->Open();
+            ADD_FAILURE() << "no error for " << c.Message;
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+        EXPECT_FALSE(Data->GetActive());
+        EXPECT_EQ(Data->LiveBuffers, 0);
+    }
+}
+
+TEST_F(PersistentFieldTest, CalculatedFieldsAreComputedForEveryFetchedRecord) {
+    Data->Open();
+    EXPECT_DOUBLE_EQ(Double->GetAsFloat(), 3.0);
+    EXPECT_EQ(CalcStates.back(), dsCalcFields);
+    EXPECT_EQ(Data->GetState(), dsBrowse);
+    Data->Next();
+    EXPECT_DOUBLE_EQ(Double->GetAsFloat(), 6.0);
+    Data->Edit();
+    ValueField->SetAsFloat(10);   // recomputed after each change
+    EXPECT_DOUBLE_EQ(Double->GetAsFloat(), 20.0);
+    Data->SetAutoCalcFields(false);
+    ValueField->SetAsFloat(11);
+    EXPECT_DOUBLE_EQ(Double->GetAsFloat(), 20.0);
+    Data->Post();   // the post re-reads the record
+    EXPECT_DOUBLE_EQ(Double->GetAsFloat(), 22.0);
+}
+
+struct WriteCheckCase {
+    const char* Name;
+    bool ReadOnlyDataSet;
+    bool ReadOnlyField;
+    bool Editing;
+    bool Closed;
+    bool Calculated;   // write the calculated field instead of NAME
+    std::string Message;
+};
+
+class WriteCheckTest : public PersistentFieldTest,
+                       public ::testing::WithParamInterface<WriteCheckCase> {};
+
+// The fields make no checks of their own: the dataset's WriteFieldData
+// decides, in its order (closed, read-only dataset, read-only field, state).
+TEST_P(WriteCheckTest, TheDatasetDecidesInItsOrder) {
+    const WriteCheckCase& c = GetParam();
+    Data->Open();
+    if (c.Editing) Data->Edit();
+    Data->ReadOnly = c.ReadOnlyDataSet;
+    NameField->SetReadOnly(c.ReadOnlyField);
+    if (c.Closed) Data->Close();
+    TField* target = c.Calculated ? static_cast<TField*>(Double) : NameField;
+    try {
+        target->SetAsString("1");
+        ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), c.Message) << c.Name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, WriteCheckTest,
+    ::testing::Values(WriteCheckCase{"closed", true, true, false, true, false,
+                                     "Operation is not allowed for closed dataset"},
+                      WriteCheckCase{"read-only dataset", true, true, false, false, false,
+                                     "Operation is not allowed in READ ONLY mode"},
+                      WriteCheckCase{"read-only field", false, true, true, false, false,
+                                     Format(SFieldReadOnly, "NAME")},
+                      WriteCheckCase{"browsing", false, false, false, false, false, SNotEditing},
+                      WriteCheckCase{"calculated on read-only", true, false, false, false, true,
+                                     SNotEditing}),
+    [](const ::testing::TestParamInfo<WriteCheckCase>& info) {
+        return std::to_string(info.index);
+    });
+
+TEST_F(PersistentFieldTest, ValidationSeesTheProposedValueAndCanRefuseIt) {
+    Data->Open();
+    Data->Edit();
+    std::string seen;
+    NameField->OnValidate = [&](TField* field) {
+        seen = field->GetAsString();
+        if (seen == "ruim") throw EDatabaseError("valor recusado");
+    };
+    int changes = 0;
+    NameField->OnChange = [&](TField*) { ++changes; };
+    NameField->SetAsString("bom");
+    EXPECT_EQ(seen, "bom");
+    EXPECT_EQ(changes, 1);
+    EXPECT_THROW(NameField->SetAsString("ruim"), EDatabaseError);
+    EXPECT_EQ(seen, "ruim");
+    EXPECT_EQ(NameField->GetAsString(), "bom");   // the refused value was not stored
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PersistentFieldTest, AChangeMarksTheRecordThenTellsTheLinksThenTheField) {
+    Data->Open();
+    Data->Edit();
+    NameField->OnChange = [this](TField* field) {
+        Data->Log.push_back("OnChange(" + field->GetFieldName() +
+                            ") modified=" + (Data->GetModified() ? "yes" : "no"));
+    };
+    Data->Log.clear();
+    NameField->SetAsString("x");
+    // DOBRO was recomputed as well; values written while computing send nothing.
+    EXPECT_EQ(Data->LogOf({"link.", "OnChange"}),
+              (Strings{"link.RecordChanged(NAME)", "OnChange(NAME) modified=yes"}));
+}
+
+TEST_F(PersistentFieldTest, OldValueIsTheStoredOne) {
+    Data->Open();
+    Data->Edit();
+    NameField->SetAsString("novo");
+    EXPECT_EQ(NameField->GetOldValue(), Variant("N1"));
+    EXPECT_EQ(NameField->GetValue(), Variant("novo"));
+    EXPECT_EQ(Data->GetState(), dsEdit);
+}
+
+TEST_F(PersistentFieldTest, TextHandlersReplaceTheFieldsTexts) {
+    Data->Open();
+    NameField->OnGetText = [](TField* field, std::string& text, bool display) {
+        text = (display ? "[" : "<") + field->GetAsString() + (display ? "]" : ">");
+    };
+    NameField->OnSetText = [](TField* field, const std::string& text) {
+        field->SetAsString(text + "!");
+    };
+    EXPECT_EQ(NameField->GetDisplayText(), "[N1]");
+    EXPECT_EQ(NameField->GetText(), "<N1>");
+    Data->Edit();
+    NameField->SetText("oi");
+    EXPECT_EQ(NameField->GetAsString(), "oi!");
+    EXPECT_EQ(ValueField->GetDisplayText(), "1,5");
+}
+
+TEST_F(PersistentFieldTest, FieldListsAreSemicolonSeparated) {
+    Data->Open();
+    std::vector<TField*> fields;
+    Data->GetFieldList(fields, "ID; NAME");
+    EXPECT_EQ(fields, (std::vector<TField*>{IdField, NameField}));
+    try {
+        Data->GetFieldList(fields, "ID;NOPE");
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), Format(SFieldNotFound, "NOPE"));
+    }
+    TStringList names;
+    Data->GetFieldNames(&names);
+    EXPECT_EQ(names.GetCommaText(), "ID,NAME,VALUE,DOBRO");
+}
+
+// --- Lookup fields
+
+TEST_F(PersistentFieldTest, LookupFieldsAskTheLookupDataset) {
+    auto* codes = new TMemDataSet(&Owner, {{"CODE", ftInteger, 0}});
+    auto* code = new TIntegerField(&Owner);
+    code->SetFieldName("CODE");
+    code->SetDataSet(codes);
+    auto* name = new TStringField(&Owner);
+    name->SetFieldName("NOMEREF");
+    name->SetLookup(true);
+    name->SetKeyFields("CODE");
+    name->SetLookupDataSet(Data);
+    name->SetLookupKeyFields("ID");
+    name->SetLookupResultField("NAME");
+    name->SetDataSet(codes);
+    codes->AddRow({Variant(2)});
+
+    codes->Open();   // the lookup dataset is closed: no value
+    EXPECT_TRUE(name->IsNull());
+    codes->Close();
+    Data->Open();
+    codes->Open();
+    EXPECT_EQ(name->GetAsString(), "N2");
+    codes->Edit();
+    code->SetAsInteger(3);
+    EXPECT_EQ(name->GetAsString(), "N3");
+    code->SetAsInteger(42);
+    EXPECT_TRUE(name->IsNull());
+    codes->Cancel();
+
+    delete Data;   // the field forgets a lookup dataset that goes away
+    Data = nullptr;
+    EXPECT_EQ(name->GetLookupDataSet(), nullptr);
+}
+
+}   // namespace

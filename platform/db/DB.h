@@ -169,7 +169,6 @@ enum TBlobStreamMode : uint8_t { bmRead = 0, bmWrite = 1, bmReadWrite = 2 };
 enum TParamType : uint8_t { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 enum TFieldAttribute : uint8_t { faReadonly };
 using TFieldAttributes = TSet<TFieldAttribute>;
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 // A record buffer: an opaque block that only the dataset's hooks create,
 // read and release.

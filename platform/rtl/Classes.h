@@ -74,6 +74,9 @@ protected:
 // ---------------------------------------------------------------------------
 // Streams
 
+// Text alignment, shared by fields, controls and reports.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 enum TSeekOrigin : uint8_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 constexpr uint16_t fmCreate = 0xFFFF;
 constexpr uint16_t fmOpenRead = 0x0000;

@@ -81,8 +81,11 @@ function(quorvia_server_tests name)
   if(NOT Q_DIRS)
     set(Q_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  # The tests of one program share its tables, so they run one at a time;
+  # different programs (with tables of their own) run side by side.
   quorvia_test(${name} DIRS ${Q_DIRS} LIBS ${Q_LIBS} PROPERTIES
     FIXTURES_REQUIRED quorvia_mariadb
+    RESOURCE_LOCK ${name}
     ENVIRONMENT QUORVIA_MARIADB_STATE=${state}
     ${Q_PROPERTIES})
   if(TARGET ${name})

@@ -66,7 +66,6 @@ void Store(uint8_t* Slot, T Value) {
 bool IsIntegerType(TDsSQLType Type) { return Type >= stByte && Type <= stLong; }
 bool IsFloatType(TDsSQLType Type) { return Type >= stFloat && Type <= stBigDecimal; }
 bool IsTextType(TDsSQLType Type) { return Type == stString || Type == stUnicodeString; }
-bool IsDateType(TDateTime Type) = delete;
 bool IsDateType(TDsSQLType Type) { return Type >= stDate && Type <= stTimestamp; }
 
 // "T", "Y", "TRUE" or "YES" in any case.
@@ -520,10 +519,7 @@ std::string TDsRowAccessor::GetString(int32_t ColumnIndex, bool& IsNull) {
             IDsBlobPtr* holder = Holder(slot);
             IsNull = !holder || !*holder || (*holder)->IsEmpty();
             if (IsNull) return {};
-            return column.Type == stUnicodeStream
-                       ? Utf16ToUtf8((*holder)->GetUnicodeString())
-                       : static_cast<TDsAbstractBlob*>(nullptr) == nullptr ? (*holder)->GetString()
-                                                                           : std::string();
+            return (*holder)->GetString();
         }
         default: return {};
     }
@@ -556,11 +552,11 @@ bool TDsRowAccessor::GetBoolean(int32_t ColumnIndex, bool& IsNull) {
 }
 
 int8_t TDsRowAccessor::GetByte(int32_t ColumnIndex, bool& IsNull) {
-    return static_cast<int8_t>(GetLong(ColumnIndex, IsNull));
+    return static_cast<int8_t>(GetInt(ColumnIndex, IsNull));
 }
 
 int16_t TDsRowAccessor::GetShort(int32_t ColumnIndex, bool& IsNull) {
-    return static_cast<int16_t>(GetLong(ColumnIndex, IsNull));
+    return static_cast<int16_t>(GetInt(ColumnIndex, IsNull));
 }
 
 int32_t TDsRowAccessor::GetInt(int32_t ColumnIndex, bool& IsNull) {
@@ -588,10 +584,7 @@ int64_t TDsRowAccessor::GetLong(int32_t ColumnIndex, bool& IsNull) {
         case stDouble:
         case stBigDecimal: return static_cast<int64_t>(std::trunc(LoadFloat(column, slot)));
         case stString:
-        case stUnicodeString: {
-            // Byte, Short and Integer read the text as a 32-bit number.
-            return StrToInt64Def(SlotText(column, slot), 0);
-        }
+        case stUnicodeString: return StrToInt64Def(SlotText(column, slot), 0);
         default: return 0;
     }
 }

@@ -146,7 +146,13 @@ void TDsAbstractConnection::Close() { FClosed = true; }
 bool TDsAbstractConnection::IsClosed() { return FClosed; }
 
 IDsDriverPtr TDsAbstractConnection::GetDriver() { return FDriver; }
-IDsDatabaseMetadataPtr TDsAbstractConnection::GetMetadata() { return FMetadata; }
+// The metadata lives inside the connection: a reference to it shares the
+// connection's count, so it never outlives the connection it asks.
+IDsDatabaseMetadataPtr TDsAbstractConnection::GetMetadata() {
+    if (!FMetadata) return nullptr;
+    IDsConnectionPtr self = As<IDsConnection>();
+    return self ? IDsDatabaseMetadataPtr(self, FMetadata.get()) : FMetadata;
+}
 TStrings* TDsAbstractConnection::GetParameters() { return FInfo.get(); }
 
 int32_t TDsAbstractConnection::GetClientVersion() { return 0; }

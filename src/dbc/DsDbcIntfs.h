@@ -520,19 +520,202 @@ public:
     virtual IDsBlobPtr Clone() = 0;
 };
 
-// The database's catalogue as the result sets ask it.
+// What a database can do and what its catalogue holds. The capability
+// questions answer fixed values of the server (GetMax... 0 = no limit or
+// unknown; lists are comma-separated texts). The catalogue queries answer
+// result sets with fixed column layouts (the TDsAbstractDatabaseMetadata
+// layouts); their answers are cached per arguments until ClearCache. Name
+// patterns use the wildcards "_" and "%".
 class IDsDatabaseMetadata : public virtual IInterface {
 public:
-    virtual IDsConnectionPtr GetConnection() = 0;
-    // The columns of the matching tables, one row each: TABLE_CAT,
-    // TABLE_SCHEM, TABLE_NAME, COLUMN_NAME, DATA_TYPE, ..., NULLABLE, ...,
-    // COLUMN_DEF, ..., AUTO_INCREMENT, CASE_SENSITIVE, SEARCHABLE, WRITABLE,
-    // DEFINITELYWRITABLE, READONLY.
+    // Capabilities, limits, names and terms.
+    virtual bool AllProceduresAreCallable() = 0;
+    virtual bool AllTablesAreSelectable() = 0;
+    virtual std::string GetURL() = 0;
+    virtual std::string GetUserName() = 0;
+    virtual bool IsReadOnly() = 0;
+    virtual bool NullsAreSortedHigh() = 0;
+    virtual bool NullsAreSortedLow() = 0;
+    virtual bool NullsAreSortedAtStart() = 0;
+    virtual bool NullsAreSortedAtEnd() = 0;
+    virtual std::string GetDatabaseProductName() = 0;
+    virtual std::string GetDatabaseProductVersion() = 0;
+    virtual std::string GetDriverName() = 0;
+    virtual std::string GetDriverVersion() = 0;
+    virtual int32_t GetDriverMajorVersion() = 0;
+    virtual int32_t GetDriverMinorVersion() = 0;
+    virtual bool UsesLocalFiles() = 0;
+    virtual bool UsesLocalFilePerTable() = 0;
+    virtual bool SupportsMixedCaseIdentifiers() = 0;
+    virtual bool StoresUpperCaseIdentifiers() = 0;
+    virtual bool StoresLowerCaseIdentifiers() = 0;
+    virtual bool StoresMixedCaseIdentifiers() = 0;
+    virtual bool SupportsMixedCaseQuotedIdentifiers() = 0;
+    virtual bool StoresUpperCaseQuotedIdentifiers() = 0;
+    virtual bool StoresLowerCaseQuotedIdentifiers() = 0;
+    virtual bool StoresMixedCaseQuotedIdentifiers() = 0;
+    virtual std::string GetIdentifierQuoteString() = 0;
+    virtual std::string GetSQLKeywords() = 0;
+    virtual std::string GetNumericFunctions() = 0;
+    virtual std::string GetStringFunctions() = 0;
+    virtual std::string GetSystemFunctions() = 0;
+    virtual std::string GetTimeDateFunctions() = 0;
+    virtual std::string GetSearchStringEscape() = 0;
+    virtual std::string GetExtraNameCharacters() = 0;
+    virtual bool SupportsAlterTableWithAddColumn() = 0;
+    virtual bool SupportsAlterTableWithDropColumn() = 0;
+    virtual bool SupportsColumnAliasing() = 0;
+    virtual bool NullPlusNonNullIsNull() = 0;
+    virtual bool SupportsConvert() = 0;
+    virtual bool SupportsConvertForTypes(TDsSQLType FromType, TDsSQLType ToType) = 0;
+    virtual bool SupportsTableCorrelationNames() = 0;
+    virtual bool SupportsDifferentTableCorrelationNames() = 0;
+    virtual bool SupportsExpressionsInOrderBy() = 0;
+    virtual bool SupportsOrderByUnrelated() = 0;
+    virtual bool SupportsGroupBy() = 0;
+    virtual bool SupportsGroupByUnrelated() = 0;
+    virtual bool SupportsGroupByBeyondSelect() = 0;
+    virtual bool SupportsLikeEscapeClause() = 0;
+    virtual bool SupportsMultipleResultSets() = 0;
+    virtual bool SupportsMultipleTransactions() = 0;
+    virtual bool SupportsNonNullableColumns() = 0;
+    virtual bool SupportsMinimumSQLGrammar() = 0;
+    virtual bool SupportsCoreSQLGrammar() = 0;
+    virtual bool SupportsExtendedSQLGrammar() = 0;
+    virtual bool SupportsANSI92EntryLevelSQL() = 0;
+    virtual bool SupportsANSI92IntermediateSQL() = 0;
+    virtual bool SupportsANSI92FullSQL() = 0;
+    virtual bool SupportsIntegrityEnhancementFacility() = 0;
+    virtual bool SupportsOuterJoins() = 0;
+    virtual bool SupportsFullOuterJoins() = 0;
+    virtual bool SupportsLimitedOuterJoins() = 0;
+    virtual std::string GetSchemaTerm() = 0;
+    virtual std::string GetProcedureTerm() = 0;
+    virtual std::string GetCatalogTerm() = 0;
+    virtual bool IsCatalogAtStart() = 0;
+    virtual std::string GetCatalogSeparator() = 0;
+    virtual bool SupportsSchemasInDataManipulation() = 0;
+    virtual bool SupportsSchemasInProcedureCalls() = 0;
+    virtual bool SupportsSchemasInTableDefinitions() = 0;
+    virtual bool SupportsSchemasInIndexDefinitions() = 0;
+    virtual bool SupportsSchemasInPrivilegeDefinitions() = 0;
+    virtual bool SupportsCatalogsInDataManipulation() = 0;
+    virtual bool SupportsCatalogsInProcedureCalls() = 0;
+    virtual bool SupportsCatalogsInTableDefinitions() = 0;
+    virtual bool SupportsCatalogsInIndexDefinitions() = 0;
+    virtual bool SupportsCatalogsInPrivilegeDefinitions() = 0;
+    virtual bool SupportsPositionedDelete() = 0;
+    virtual bool SupportsPositionedUpdate() = 0;
+    virtual bool SupportsSelectForUpdate() = 0;
+    virtual bool SupportsStoredProcedures() = 0;
+    virtual bool SupportsSubqueriesInComparisons() = 0;
+    virtual bool SupportsSubqueriesInExists() = 0;
+    virtual bool SupportsSubqueriesInIns() = 0;
+    virtual bool SupportsSubqueriesInQuantifieds() = 0;
+    virtual bool SupportsCorrelatedSubqueries() = 0;
+    virtual bool SupportsUnion() = 0;
+    virtual bool SupportsUnionAll() = 0;
+    virtual bool SupportsOpenCursorsAcrossCommit() = 0;
+    virtual bool SupportsOpenCursorsAcrossRollback() = 0;
+    virtual bool SupportsOpenStatementsAcrossCommit() = 0;
+    virtual bool SupportsOpenStatementsAcrossRollback() = 0;
+    virtual int32_t GetMaxBinaryLiteralLength() = 0;
+    virtual int32_t GetMaxCharLiteralLength() = 0;
+    virtual int32_t GetMaxColumnNameLength() = 0;
+    virtual int32_t GetMaxColumnsInGroupBy() = 0;
+    virtual int32_t GetMaxColumnsInIndex() = 0;
+    virtual int32_t GetMaxColumnsInOrderBy() = 0;
+    virtual int32_t GetMaxColumnsInSelect() = 0;
+    virtual int32_t GetMaxColumnsInTable() = 0;
+    virtual int32_t GetMaxConnections() = 0;
+    virtual int32_t GetMaxCursorNameLength() = 0;
+    virtual int32_t GetMaxIndexLength() = 0;
+    virtual int32_t GetMaxSchemaNameLength() = 0;
+    virtual int32_t GetMaxProcedureNameLength() = 0;
+    virtual int32_t GetMaxCatalogNameLength() = 0;
+    virtual int32_t GetMaxRowSize() = 0;
+    virtual bool DoesMaxRowSizeIncludeBlobs() = 0;
+    virtual int32_t GetMaxStatementLength() = 0;
+    virtual int32_t GetMaxStatements() = 0;
+    virtual int32_t GetMaxTableNameLength() = 0;
+    virtual int32_t GetMaxTablesInSelect() = 0;
+    virtual int32_t GetMaxUserNameLength() = 0;
+    virtual TDsTransactIsolationLevel GetDefaultTransactionIsolation() = 0;
+    virtual bool SupportsTransactions() = 0;
+    virtual bool SupportsTransactionIsolationLevel(TDsTransactIsolationLevel Level) = 0;
+    virtual bool SupportsDataDefinitionAndDataManipulationTransactions() = 0;
+    virtual bool SupportsDataManipulationTransactionsOnly() = 0;
+    virtual bool DataDefinitionCausesTransactionCommit() = 0;
+    virtual bool DataDefinitionIgnoredInTransactions() = 0;
+
+    // Catalogue queries, cached.
+    virtual IDsResultSetPtr GetProcedures(const std::string& Catalog,
+                                          const std::string& SchemaPattern,
+                                          const std::string& ProcedureNamePattern) = 0;
+    virtual IDsResultSetPtr GetProcedureColumns(const std::string& Catalog,
+                                                const std::string& SchemaPattern,
+                                                const std::string& ProcedureNamePattern,
+                                                const std::string& ColumnNamePattern) = 0;
+    virtual IDsResultSetPtr GetTables(const std::string& Catalog, const std::string& SchemaPattern,
+                                      const std::string& TableNamePattern,
+                                      const TStringDynArray& Types) = 0;
+    virtual IDsResultSetPtr GetSchemas() = 0;
+    virtual IDsResultSetPtr GetCatalogs() = 0;
+    virtual IDsResultSetPtr GetTableTypes() = 0;
     virtual IDsResultSetPtr GetColumns(const std::string& Catalog, const std::string& SchemaPattern,
                                        const std::string& TableNamePattern,
                                        const std::string& ColumnNamePattern) = 0;
-    // A quoting helper for this database's identifiers.
+    virtual IDsResultSetPtr GetColumnPrivileges(const std::string& Catalog,
+                                                const std::string& Schema,
+                                                const std::string& Table,
+                                                const std::string& ColumnNamePattern) = 0;
+    virtual IDsResultSetPtr GetTablePrivileges(const std::string& Catalog,
+                                               const std::string& SchemaPattern,
+                                               const std::string& TableNamePattern) = 0;
+    virtual IDsResultSetPtr GetBestRowIdentifier(const std::string& Catalog,
+                                                 const std::string& Schema,
+                                                 const std::string& Table, int32_t Scope,
+                                                 bool Nullable) = 0;
+    virtual IDsResultSetPtr GetVersionColumns(const std::string& Catalog, const std::string& Schema,
+                                              const std::string& Table) = 0;
+    virtual IDsResultSetPtr GetPrimaryKeys(const std::string& Catalog, const std::string& Schema,
+                                           const std::string& Table) = 0;
+    virtual IDsResultSetPtr GetImportedKeys(const std::string& Catalog, const std::string& Schema,
+                                            const std::string& Table) = 0;
+    virtual IDsResultSetPtr GetExportedKeys(const std::string& Catalog, const std::string& Schema,
+                                            const std::string& Table) = 0;
+    virtual IDsResultSetPtr GetCrossReference(const std::string& PrimaryCatalog,
+                                              const std::string& PrimarySchema,
+                                              const std::string& PrimaryTable,
+                                              const std::string& ForeignCatalog,
+                                              const std::string& ForeignSchema,
+                                              const std::string& ForeignTable) = 0;
+    virtual IDsResultSetPtr GetTypeInfo() = 0;
+    virtual IDsResultSetPtr GetIndexInfo(const std::string& Catalog, const std::string& Schema,
+                                         const std::string& Table, bool Unique,
+                                         bool Approximate) = 0;
+    virtual IDsResultSetPtr GetSequences(const std::string& Catalog,
+                                         const std::string& SchemaPattern,
+                                         const std::string& SequenceNamePattern) = 0;
+
+    virtual bool SupportsResultSetType(TDsResultSetType Type) = 0;
+    virtual bool SupportsResultSetConcurrency(TDsResultSetType Type,
+                                              TDsResultSetConcurrency Concurrency) = 0;
+    virtual bool SupportsBatchUpdates() = 0;
+
+    // User-defined types, cached like the other queries.
+    virtual IDsResultSetPtr GetUDTs(const std::string& Catalog, const std::string& SchemaPattern,
+                                    const std::string& TypeNamePattern,
+                                    const TIntegerDynArray& Types) = 0;
+
+    virtual IDsConnectionPtr GetConnection() = 0;
+    // A new quoting helper for this database's identifiers, each call.
     virtual IDsIdentifierConvertorPtr GetIdentifierConvertor() = 0;
+    // Drops every cached answer / the answer cached under Key.
+    virtual void ClearCache() = 0;
+    virtual void ClearCache(const std::string& Key) = 0;
+    // Pattern with the search escape doubled and every wildcard escaped.
+    virtual std::string AddEscapeCharToWildcards(const std::string& Pattern) = 0;
 };
 
 // ---------------------------------------------------------------------------

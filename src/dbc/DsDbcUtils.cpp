@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbc/DsDbcResultSetMetadata.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/SysUtils.h"
@@ -136,6 +137,19 @@ std::string DefineStatementParameter(const TStrings* StatementInfo,
         if (!value.empty()) return value;
     }
     return Default;
+}
+
+std::string DefineStatementParameter(const IDsStatementPtr& Statement, const std::string& Name,
+                                     const std::string& Default) {
+    IDsConnectionPtr connection = Statement->GetConnection();
+    return DefineStatementParameter(Statement->GetParameters(),
+                                    connection ? connection->GetParameters() : nullptr, Name,
+                                    Default);
+}
+
+void CopyColumnInfos(const TDsColumnInfoList& FromList, TDsColumnInfoList& ToList) {
+    for (int32_t i = 0; i < FromList.GetCount(); ++i)
+        ToList.Add(std::make_unique<TDsColumnInfo>(FromList[i]));
 }
 
 std::string QuoteOrDefault(std::string_view Value, std::string_view DefaultText, char QuoteChar) {

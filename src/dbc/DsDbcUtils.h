@@ -41,6 +41,15 @@ std::string DefineStatementParameter(const TStrings* StatementInfo,
                                      const TStrings* ConnectionInfo, const std::string& Name,
                                      const std::string& Default);
 
+// The property Name of the statement's own lines when not empty, else of its
+// connection's, else Default.
+std::string DefineStatementParameter(const IDsStatementPtr& Statement, const std::string& Name,
+                                     const std::string& Default);
+
+class TDsColumnInfoList;
+// Appends to ToList a copy of every column info of FromList.
+void CopyColumnInfos(const TDsColumnInfoList& FromList, TDsColumnInfoList& ToList);
+
 // Value quoted with QuoteChar (doubled inside) when not empty; else DefaultText.
 std::string QuoteOrDefault(std::string_view Value, std::string_view DefaultText, char QuoteChar);
 // QuoteOrDefault with the bare text "null".

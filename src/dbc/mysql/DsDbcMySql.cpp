@@ -3,6 +3,8 @@
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/mysql/DsDbcMySqlMetadata.h"
+#include "dbc/mysql/DsDbcMySqlStatement.h"
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 #include "dbc/mysql/DsMySqlAnalyser.h"
 #include "dbc/mysql/DsMySqlToken.h"
@@ -113,7 +115,6 @@ TDsMySQLConnection::TDsMySQLConnection(const IDsDriverPtr& Driver, const std::st
                                        const std::string& HostName, int32_t Port,
                                        const std::string& Database, const std::string& User,
                                        const std::string& Password, const TStrings* Info)
-    // The database metadata object arrives with the metadata layer.
     : TDsAbstractConnection(Driver, Url, nullptr, HostName, Port, Database, User, Password, Info),
       FPlainDriver(PlainDriver),
       FProtocol(PlainDriver->GetProtocol()),
@@ -122,6 +123,7 @@ TDsMySQLConnection::TDsMySQLConnection(const IDsDriverPtr& Driver, const std::st
     FAutoCommit = true;
     FTransactIsolationLevel = tiNone;
     FClientCodePage = Trim(FInfo->GetValue("codepage"));
+    FMetadata = std::make_shared<TDsMySQLDatabaseMetadata>(this, Url, FInfo.get());
     Open();
 }
 
@@ -285,6 +287,18 @@ int32_t TDsMySQLConnection::GetHostVersion() {
     const int32_t version = ConvertMySQLVersion(FPlainDriver->GetServerVersion(FHandle));
     CheckMySQLError(FPlainDriver, FHandle, lcExecute, "mysql_get_server_version()");
     return version;
+}
+
+IDsStatementPtr TDsMySQLConnection::CreateRegularStatement(const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsMySQLStatement>(FPlainDriver, FHandle, As<IDsConnection>(), Info);
+}
+
+IDsPreparedStatementPtr TDsMySQLConnection::CreatePreparedStatement(const std::string& SQL,
+                                                                    const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsMySQLPreparedStatement>(FPlainDriver, FHandle, As<IDsConnection>(),
+                                                       SQL, Info);
 }
 
 IDsMySQLPlainDriverPtr TDsMySQLConnection::GetPlainDriver() { return FPlainDriver; }

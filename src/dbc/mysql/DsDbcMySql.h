@@ -89,6 +89,11 @@ public:
     IDsMySQLPlainDriverPtr GetPlainDriver() override;
     PMYSQL GetConnectionHandle() override;
 
+    // The MySQL statements, on this connection (opened first when closed).
+    IDsStatementPtr CreateRegularStatement(const TStrings* Info) override;
+    IDsPreparedStatementPtr CreatePreparedStatement(const std::string& SQL,
+                                                    const TStrings* Info) override;
+
 private:
     const std::string& Protocol() const { return FProtocol; }
     // Logs through the driver manager the connection was made under (held,

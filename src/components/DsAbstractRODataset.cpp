@@ -1,0 +1,815 @@
+#include "components/DsAbstractRODataset.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "components/DsConnection.h"
+#include "components/DsStreamBlob.h"
+#include "db/DBConsts.h"
+#include "db/OemConv.h"
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+
+namespace {
+
+// The result-set row number a bookmark holds.
+int32_t BookmarkRow(const TBookmark& Bookmark) {
+    int32_t row = 0;
+    if (Bookmark.size() >= sizeof(row)) std::memcpy(&row, Bookmark.data(), sizeof(row));
+    return row;
+}
+
+bool IsBlobType(TFieldType Type) {
+    return Type == ftBlob || Type == ftMemo || Type == ftGraphic || Type == ftFmtMemo;
+}
+
+// The classes of field types that a persistent field and its column must
+// share; a type that is in none of them is a class of its own.
+int TypeClass(TFieldType Type) {
+    switch (Type) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+            return 1;
+        case ftFloat:
+        case ftCurrency:
+            return 2;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            return 3;
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftGuid:
+            return 4;
+        case ftBlob:
+        case ftMemo:
+        case ftGraphic:
+        case ftFmtMemo:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+        case ftOraClob:
+            return 5;
+        case ftInterface:
+        case ftIDispatch:
+            return 6;
+        case ftCursor:
+            return 100 + ftUnknown;
+        default:
+            return 100 + Type;
+    }
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TDsAbstractRODataset::TDsAbstractRODataset(TComponent* AOwner)
+    : TDataSet(AOwner),
+      FFilterExpression(std::make_shared<TDsExpression>()),
+      FSQL(std::make_unique<TDsSQLStrings>()),
+      FParams(std::make_unique<TParams>()),
+      FProperties(std::make_unique<TStringList>()),
+      FDataLink(std::make_unique<TDsDataLink>(this)),
+      FMasterLink(std::make_unique<TMasterDataLink>(this)) {
+    FSQL->SetOwnerComponent(this);
+    FSQL->SetMultiStatements(false);
+    FSQL->OnChange = [this](TObject*) { UpdateSQLStrings(); };
+    FFilterExpression->SetTokenizer(CommonTokenizer());
+    SetBookmarkSize(static_cast<int>(sizeof(int32_t)));
+}
+
+TDsAbstractRODataset::~TDsAbstractRODataset() {
+    Destroying();
+    try {
+        SetConnection(nullptr);
+    } catch (...) {
+    }
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void TDsAbstractRODataset::SetConnection(TDsConnection* Value) {
+    if (Value == FConnection) return;
+    if (GetActive()) Close();
+    FStatement.reset();
+    if (FConnection) FConnection->UnregisterDataset(this);
+    FConnection = Value;
+    if (FConnection) FConnection->RegisterDataset(this);
+}
+
+void TDsAbstractRODataset::SetSQL(const TStrings* Value) { FSQL->Assign(Value); }
+
+void TDsAbstractRODataset::SetParamCheck(bool Value) {
+    FSQL->SetParamCheck(Value);
+    UpdateSQLStrings();
+}
+
+void TDsAbstractRODataset::SetParams(const TParams* Value) {
+    if (Value) FParams->AssignValues(*Value);
+}
+
+void TDsAbstractRODataset::SetProperties(const TStrings* Value) {
+    if (Value)
+        FProperties->Assign(Value);
+    else
+        FProperties->Clear();
+}
+
+void TDsAbstractRODataset::SetDataSource(TDataSource* Value) {
+    if (IsLinkedTo(Value)) throw EDsDatabaseError(SCircularLink);
+    FDataLink->SetDataSource(Value);
+}
+
+void TDsAbstractRODataset::UpdateSQLStrings() {
+    GetFieldDefs()->Clear();
+    if (GetActive())
+        Close();
+    else
+        FStatement.reset();
+    RebuildParams(*FParams, {FSQL.get()});
+}
+
+// ---------------------------------------------------------------------------
+// Checks
+
+void TDsAbstractRODataset::CheckSQLQuery() {
+    if (FSQL->GetParsedCount() < 1) throw EDsDatabaseError(SQueryIsEmpty);
+    if (FSQL->GetParsedCount() > 1) throw EDsDatabaseError(SCanNotExecuteMoreQueries);
+}
+
+void TDsAbstractRODataset::CheckConnected() {
+    if (!FConnection) throw EDsDatabaseError(SConnectionIsNotAssigned);
+    FConnection->Connect();
+    // The login may have been cancelled.
+    FConnection->CheckOpened();
+}
+
+void TDsAbstractRODataset::CheckOpened() const {
+    if (!GetActive()) DatabaseError(SOperationIsNotAllowed3);
+}
+
+void TDsAbstractRODataset::RaiseReadOnlyError() const {
+    throw EDsDatabaseError(SOperationIsNotAllowed2);
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+IDsPreparedStatementPtr TDsAbstractRODataset::CreateStatement(const std::string& SQL,
+                                                              const TStrings* Properties) {
+    TStringList properties;
+    if (Properties) properties.AddStrings(Properties);
+    properties.SetValue("defaults", FOptions.Contains(doCalcDefaults) ? "true" : "false");
+    return FConnection->GetDbcConnection()->PrepareStatementWithParams(SQL, &properties);
+}
+
+void TDsAbstractRODataset::BindParameters(IDsPreparedStatement& Statement,
+                                          const TStringDynArray& MarkerNames,
+                                          TDsDataLink* DataLink, TParams& Params) {
+    for (size_t i = 0; i < MarkerNames.size(); ++i) {
+        const std::string& name = MarkerNames[i];
+        const int32_t index = static_cast<int32_t>(i) + 1;
+        // A field of the linked source wins over Params.
+        TField* masterField = nullptr;
+        if (DataLink && DataLink->GetActive()) masterField = DataLink->GetDataSet()->FindField(name);
+        if (masterField) {
+            TParams temporary;
+            TParam* param = temporary.CreateParam(ftUnknown, name, ptInput);
+            param->AssignField(masterField);
+            SetStatementParameter(Statement, index, *param);
+            continue;
+        }
+        const TParam* param = Params.FindParam(name);
+        if (!param || param->GetParamType() == ptOutput || param->GetParamType() == ptResult)
+            continue;
+        SetStatementParameter(Statement, index, *param);
+    }
+}
+
+void TDsAbstractRODataset::HoldStatement() {
+    // A statement of a connection that has been closed since (a reconnect)
+    // must not run again: it would reach a released server connection.
+    if (FStatement && !FStatement->GetConnection()->IsClosed())
+        FStatement->ClearParameters();
+    else
+        FStatement = CreateStatement(FirstStatement().GetText(), FProperties.get());
+}
+
+IDsResultSetPtr TDsAbstractRODataset::CreateResultSet(const std::string& SQL, int32_t MaxRows) {
+    FConnection->ShowSQLHourGlass();
+    TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
+    HoldStatement();
+    BindParameters(*FStatement, FirstStatement().MarkerNames(), FDataLink.get(), *FParams);
+    FStatement->SetResultSetConcurrency(FRequestLive ? rcUpdatable : rcReadOnly);
+    FStatement->SetFetchDirection(fdForward);
+    FStatement->SetResultSetType(rtScrollInsensitive);
+    if (MaxRows > 0) FStatement->SetMaxRows(MaxRows);
+    if (FOptions.Contains(doSmartOpen)) {
+        if (FStatement->ExecutePrepared()) return FStatement->GetResultSet();
+        return nullptr;
+    }
+    return FStatement->ExecuteQueryPrepared();
+}
+
+void TDsAbstractRODataset::ExecuteSQL() {
+    CheckConnected();
+    FConnection->ShowSQLHourGlass();
+    TDsFinally hide([this] {
+        if (FConnection) FConnection->HideSQLHourGlass();
+    });
+    if (GetActive()) Close();
+    CheckSQLQuery();
+    CheckInactive();
+    HoldStatement();
+    BindParameters(*FStatement, FirstStatement().MarkerNames(), FDataLink.get(), *FParams);
+    FStatement->ExecuteUpdatePrepared();
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+void TDsAbstractRODataset::OpenCursor() {
+    CheckSQLQuery();
+    CheckConnected();
+    FCurrentRow = 0;
+    FFetchCount = 0;
+    FCurrentRows.clear();
+
+    FConnection->ShowSQLHourGlass();
+    TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
+    FResultSet = CreateResultSet(FirstStatement().GetText(), -1);
+    if (!FResultSet) {
+        if (FOptions.Contains(doSmartOpen)) return;
+        throw Exception(SCanNotOpenResultSet);
+    }
+
+    BuildFieldDefs();
+    if (GetFieldCount() == 0 && !FRefreshInProgress) CreateDefaultFields();
+    BindFields(true);
+
+    FRowAccessor = std::make_unique<TDsRowAccessor>(ColumnInfosOfFields(*GetFields()));
+    FRowAccessor->AllocBuffer(FOldRowBuffer);
+    FRowAccessor->AllocBuffer(FNewRowBuffer);
+    FFieldsLookupTable = BuildFieldTable(*GetFields());
+    FFilterFieldsCurrent = false;
+}
+
+void TDsAbstractRODataset::CloseCursor() {
+    if (FResultSet) {
+        IDsResultSetPtr resultSet = std::move(FResultSet);
+        FResultSet.reset();
+        resultSet->Close();
+    }
+    if (FStatement) {
+        IDsPreparedStatementPtr statement = std::move(FStatement);
+        FStatement.reset();
+        statement->Close();
+    }
+    if (FRowAccessor) {
+        FRowAccessor->DisposeBuffer(FOldRowBuffer);
+        FRowAccessor->DisposeBuffer(FNewRowBuffer);
+        FOldRowBuffer = nullptr;
+        FNewRowBuffer = nullptr;
+        FRowAccessor.reset();
+    }
+    if (!FRefreshInProgress) DestroyDefaultFields();
+    FCurrentRows.clear();
+    FFieldsLookupTable.clear();
+}
+
+void TDsAbstractRODataset::BuildFieldDefs() {
+    TFieldDefs* defs = GetFieldDefs();
+    defs->Clear();
+    IDsResultSetPtr resultSet = FResultSet;
+    const bool temporary = !resultSet;
+    if (temporary) {
+        CheckSQLQuery();
+        CheckConnected();
+        resultSet = CreateResultSet(FirstStatement().GetText(), 0);
+        if (!resultSet) throw Exception(SCanNotOpenResultSet);
+    }
+    TDsFinally release([&] {
+        if (!temporary) return;
+        resultSet->Close();
+        if (FStatement) FStatement->Close();
+        FStatement.reset();
+    });
+
+    const IDsResultSetMetadataPtr metadata = resultSet->GetMetadata();
+    const int32_t count = metadata->GetColumnCount();
+    for (int32_t c = 1; c <= count; ++c) {
+        const TFieldType type = FieldTypeOfColumnType(metadata->GetColumnType(c));
+        const int32_t precision = metadata->GetPrecision(c);
+        const int32_t size =
+            type == ftString || type == ftBytes || type == ftWideString ? precision : 0;
+        const std::string label = metadata->GetColumnLabel(c);
+        std::string name = label;
+        for (int n = 1; defs->IndexOf(name) >= 0; ++n) name = Format("%s_%d", label, n);
+        const bool required = metadata->IsWritable(c) && metadata->IsNullable(c) == 0;
+        TFieldDef* def = defs->Add(name, type, size, c, required);
+        if (metadata->IsReadOnly(c)) def->Attributes.Include(faReadonly);
+        def->Precision = precision;
+    }
+}
+
+void TDsAbstractRODataset::VerifyFieldAgainstDef(TField* Field, const TFieldDef* Def) {
+    const TFieldType fieldType = Field->GetDataType();
+    if (TypeClass(fieldType) != TypeClass(Def->DataType))
+        DatabaseErrorFmt(SFieldTypeMismatch, Field->GetDisplayName(), FieldTypeName(fieldType),
+                         FieldTypeName(Def->DataType));
+    const bool sized = fieldType == ftBCD || fieldType == ftBytes || fieldType == ftVarBytes ||
+                       fieldType == ftReference;
+    if (sized && Field->GetSize() != Def->Size)
+        DatabaseErrorFmt(SFieldSizeMismatch, Field->GetDisplayName(), Field->GetSize(), Def->Size);
+}
+
+// ---------------------------------------------------------------------------
+// Fetching
+
+bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
+    if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
+    TUpdateStatus status = usUnmodified;
+    if (FResultSet->RowUpdated())
+        status = usModified;
+    else if (FResultSet->RowInserted())
+        status = usInserted;
+    else if (FResultSet->RowDeleted())
+        status = usDeleted;
+    return FShowRecordTypes.Contains(status);
+}
+
+bool TDsAbstractRODataset::FetchOneRow() {
+    const bool placed = FFetchCount == 0 || FResultSet->GetRow() == FFetchCount ||
+                        FResultSet->MoveAbsolute(FFetchCount);
+    if (!placed || !FResultSet->Next()) return false;
+    ++FFetchCount;
+    if (FilterRow(FFetchCount)) FCurrentRows.push_back(FFetchCount);
+    return true;
+}
+
+bool TDsAbstractRODataset::FetchRows(int32_t Count) {
+    FConnection->ShowSQLHourGlass();
+    TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
+    if (Count == 0) {
+        while (FetchOneRow()) {
+        }
+        return true;
+    }
+    while (static_cast<int32_t>(FCurrentRows.size()) < Count && FetchOneRow()) {
+    }
+    return static_cast<int32_t>(FCurrentRows.size()) >= Count;
+}
+
+TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode,
+                                             bool ReportErrors) {
+    TGetResult result = grOK;
+    switch (Mode) {
+        case gmCurrent:
+            if (FCurrentRow == 0) {
+                if (FCurrentRows.empty()) FetchRows(1);
+                FCurrentRow = std::min<int32_t>(static_cast<int32_t>(FCurrentRows.size()), 1);
+            } else if (!FetchRows(FCurrentRow)) {
+                FCurrentRow = std::max<int32_t>(
+                    1, std::min<int32_t>(FCurrentRow, static_cast<int32_t>(FCurrentRows.size())));
+            }
+            result = FCurrentRows.empty() ? grError : grOK;
+            break;
+        case gmNext:
+            if (FetchRows(FCurrentRow + 1))
+                ++FCurrentRow;
+            else
+                result = grEOF;
+            break;
+        case gmPrior:
+            if (FCurrentRow >= 2 && !FCurrentRows.empty())
+                --FCurrentRow;
+            else
+                result = grBOF;
+            break;
+    }
+
+    if (result == grOK) {
+        const int32_t row = FCurrentRows[static_cast<size_t>(FCurrentRow - 1)];
+        if (FResultSet->GetRow() != row) FResultSet->MoveAbsolute(row);
+        TDsRowBuffer* buffer = RowBufferOf(Buffer);
+        FRowAccessor->SetRowBuffer(buffer);
+        buffer->Index = row;
+        CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+        buffer->BookmarkFlag = bfCurrent;
+        CalculateFields(Buffer);
+    } else if (result == grError && ReportErrors) {
+        throw EDsDatabaseError(SNoMoreRecords);
+    }
+    return result;
+}
+
+void TDsAbstractRODataset::MoveBeforeFirst() { FCurrentRow = 0; }
+
+void TDsAbstractRODataset::MoveAfterLast() {
+    FetchRows(0);
+    FCurrentRow = FCurrentRows.empty() ? 0 : static_cast<int32_t>(FCurrentRows.size()) + 1;
+}
+
+int TDsAbstractRODataset::CountRecords() {
+    CheckOpened();
+    FetchRows(0);
+    return static_cast<int>(FCurrentRows.size());
+}
+
+int TDsAbstractRODataset::GetCurrentRecordNumber() {
+    if (GetActive()) UpdateCursorPos();
+    return FCurrentRow;
+}
+
+void TDsAbstractRODataset::MoveToRecordNumber(int Value) {
+    CheckOpened();
+    const int32_t wanted = std::max(1, Value);
+    DoBeforeScroll();
+    if (FetchRows(wanted))
+        FCurrentRow = wanted;
+    else
+        FCurrentRow = static_cast<int32_t>(FCurrentRows.size());
+    if (GetState() != dsInactive) Resync(TResyncMode{});
+    UpdateCursorPos();
+    DoAfterScroll();
+}
+
+// ---------------------------------------------------------------------------
+// Record buffers and bookmarks
+
+int TDsAbstractRODataset::RecordBufferSize() { return FRowAccessor ? FRowAccessor->GetRowSize() : 0; }
+
+TRecordBuffer TDsAbstractRODataset::AllocateRecordBuffer() {
+    TDsRowBuffer* buffer = nullptr;
+    FRowAccessor->AllocBuffer(buffer);
+    return reinterpret_cast<TRecordBuffer>(buffer);
+}
+
+void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
+    if (FRowAccessor) FRowAccessor->DisposeBuffer(RowBufferOf(Buffer));
+    Buffer = nullptr;
+}
+
+void TDsAbstractRODataset::ClearRecordBuffer(TRecordBuffer Buffer) {
+    FRowAccessor->ClearBuffer(RowBufferOf(Buffer));
+}
+
+void TDsAbstractRODataset::ClearCalculatedFields(TRecordBuffer Buffer) {
+    FRowAccessor->SetRowBuffer(RowBufferOf(Buffer));
+    for (size_t i = 0; i < FFieldsLookupTable.size(); ++i) {
+        const TFieldKind kind = FFieldsLookupTable[i]->GetFieldKind();
+        if (kind == fkCalculated || kind == fkLookup)
+            FRowAccessor->SetNull(static_cast<int32_t>(i) + 1);
+    }
+}
+
+int32_t TDsAbstractRODataset::VisiblePositionOf(int32_t RowNo) const {
+    // A row number stands once in the list. Unfiltered and unsorted, row r
+    // is at position r - 1; while scrolling it is next to the current row.
+    const int32_t count = static_cast<int32_t>(FCurrentRows.size());
+    for (int32_t guess : {RowNo - 1, FCurrentRow - 1, FCurrentRow, FCurrentRow - 2})
+        if (guess >= 0 && guess < count && FCurrentRows[static_cast<size_t>(guess)] == RowNo)
+            return guess;
+    auto it = std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo);
+    return it == FCurrentRows.end() ? -1 : static_cast<int32_t>(it - FCurrentRows.begin());
+}
+
+void TDsAbstractRODataset::ReadBookmark(TRecordBuffer Buffer, void* Data) {
+    std::memcpy(Data, &RowBufferOf(Buffer)->Index, sizeof(int32_t));
+}
+
+void TDsAbstractRODataset::WriteBookmark(TRecordBuffer Buffer, const void* Data) {
+    std::memcpy(&RowBufferOf(Buffer)->Index, Data, sizeof(int32_t));
+}
+
+TBookmarkFlag TDsAbstractRODataset::ReadBookmarkFlag(TRecordBuffer Buffer) {
+    return static_cast<TBookmarkFlag>(RowBufferOf(Buffer)->BookmarkFlag);
+}
+
+void TDsAbstractRODataset::WriteBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Flag) {
+    RowBufferOf(Buffer)->BookmarkFlag = static_cast<uint8_t>(Flag);
+}
+
+void TDsAbstractRODataset::GotoBookmarkRow(const TBookmark& Bookmark) {
+    const int32_t position = VisiblePositionOf(BookmarkRow(Bookmark));
+    if (position < 0) throw EDsDatabaseError(SBookmarkWasNotFound);
+    FCurrentRow = position + 1;
+}
+
+void TDsAbstractRODataset::PositionOnBuffer(TRecordBuffer Buffer) {
+    FCurrentRow = VisiblePositionOf(RowBufferOf(Buffer)->Index) + 1;
+}
+
+int TDsAbstractRODataset::CompareBookmarkPositions(const TBookmark& A, const TBookmark& B) {
+    if (A.empty() || B.empty()) return 0;
+    const int32_t a = VisiblePositionOf(BookmarkRow(A));
+    const int32_t b = VisiblePositionOf(BookmarkRow(B));
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+bool TDsAbstractRODataset::IsBookmarkValid(const TBookmark& Bookmark) {
+    try {
+        return GetActive() && !Bookmark.empty() && FResultSet &&
+               VisiblePositionOf(BookmarkRow(Bookmark)) >= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Field values
+
+TDsRowBuffer* TDsAbstractRODataset::RefillValueBuffer(TDsRowBuffer* Buffer, bool OldValues) {
+    if (!FResultSet || FCurrentRow < 1 || FCurrentRow > static_cast<int32_t>(FCurrentRows.size()))
+        return nullptr;
+    const int32_t row = FCurrentRows[static_cast<size_t>(FCurrentRow - 1)];
+    if (Buffer->Index == row) return Buffer;
+    if (FResultSet->GetRow() != row && !FResultSet->MoveAbsolute(row)) return nullptr;
+    if (OldValues)
+        if (auto cached = std::dynamic_pointer_cast<IDsCachedResultSet>(FResultSet))
+            cached->MoveToInitialRow();
+    FRowAccessor->SetRowBuffer(Buffer);
+    CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+    FResultSet->MoveToCurrentRow();
+    return Buffer;
+}
+
+TDsRowBuffer* TDsAbstractRODataset::GetActiveRowBuffer() {
+    switch (GetState()) {
+        case dsBrowse:
+        case dsBlockRead:
+            return IsEmpty() ? nullptr : RowBufferOf(ActiveBuffer());
+        case dsEdit:
+        case dsInsert:
+            return RowBufferOf(ActiveBuffer());
+        case dsCalcFields:
+            return RowBufferOf(GetCalcBuffer());
+        case dsOldValue:
+            return FOldRowBuffer ? RefillValueBuffer(FOldRowBuffer, true) : nullptr;
+        case dsNewValue:
+        case dsCurValue:
+            return FNewRowBuffer ? RefillValueBuffer(FNewRowBuffer, false) : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
+    TDsRowBuffer* row = FRowAccessor ? GetActiveRowBuffer() : nullptr;
+    if (!row) return false;
+    const int32_t column = ColumnOf(Field);
+    if (column < 1) return false;
+    TDsRowAccessor& accessor = *FRowAccessor;
+    accessor.SetRowBuffer(row);
+    const TFieldType type = Field->GetDataType();
+    if (IsBlobType(type) || !Buffer) return !accessor.IsNull(column);
+
+    bool isNull = false;
+    switch (type) {
+        case ftString:
+        case ftFixedChar:
+        case ftGuid: {
+            const char* text = accessor.GetPChar(column, isNull);
+            if (isNull) break;
+            const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
+            const size_t length = strnlen(text, room);
+            std::memcpy(Buffer, text, length);
+            static_cast<char*>(Buffer)[length] = '\0';
+            break;
+        }
+        case ftSmallint: {
+            const int16_t value = accessor.GetShort(column, isNull);
+            std::memcpy(Buffer, &value, sizeof(value));
+            break;
+        }
+        case ftInteger:
+        case ftAutoInc: {
+            const int32_t value = accessor.GetInt(column, isNull);
+            std::memcpy(Buffer, &value, sizeof(value));
+            break;
+        }
+        case ftWord: {
+            const uint16_t value = static_cast<uint16_t>(accessor.GetInt(column, isNull));
+            std::memcpy(Buffer, &value, sizeof(value));
+            break;
+        }
+        case ftLargeint: {
+            const int64_t value = accessor.GetLong(column, isNull);
+            std::memcpy(Buffer, &value, sizeof(value));
+            break;
+        }
+        case ftBoolean: {
+            const uint16_t value = accessor.GetBoolean(column, isNull) ? 1 : 0;
+            std::memcpy(Buffer, &value, sizeof(value));
+            break;
+        }
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD: {
+            const double value = type == ftFloat
+                                     ? accessor.GetDouble(column, isNull)
+                                     : static_cast<double>(accessor.GetBigDecimal(column, isNull));
+            std::memcpy(Buffer, &value, sizeof(value));
+            break;
+        }
+        case ftDate:
+        case ftDateTime: {
+            const TDateTime value = accessor.GetTimestamp(column, isNull);
+            if (!isNull) DateTimeToFieldBuffer(type, value, Buffer);
+            break;
+        }
+        case ftTime: {
+            const TDateTime value = accessor.GetTime(column, isNull);
+            if (!isNull) DateTimeToFieldBuffer(type, value, Buffer);
+            break;
+        }
+        case ftWideString:
+            *static_cast<std::u16string*>(Buffer) = accessor.GetUnicodeString(column, isNull);
+            break;
+        case ftBytes:
+        case ftVarBytes: {
+            TByteDynArray bytes = accessor.GetBytes(column, isNull);
+            *static_cast<Variant*>(Buffer) = isNull ? Variant::Null() : BytesToVariant(bytes);
+            break;
+        }
+        default:
+            isNull = accessor.IsNull(column);
+            break;
+    }
+    return !isNull;
+}
+
+void TDsAbstractRODataset::CheckFieldWritable(TField* Field) {
+    if (!GetActive()) throw EDsDatabaseError(SOperationIsNotAllowed3);
+    if (!FRequestLive && Field->GetFieldKind() == fkData) RaiseReadOnlyError();
+    const TDataSetState state = GetState();
+    if (Field->GetReadOnly() && Field->GetFieldKind() != fkLookup && state != dsSetKey &&
+        state != dsCalcFields && state != dsFilter && state != dsBlockRead &&
+        state != dsInternalCalc && state != dsOpening)
+        DatabaseErrorFmt(SFieldReadOnly, Field->GetDisplayName());
+    if (state != dsEdit && state != dsInsert && state != dsSetKey && state != dsCalcFields &&
+        state != dsFilter && state != dsNewValue && state != dsInternalCalc)
+        DatabaseError(SNotEditing);
+}
+
+void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
+    CheckFieldWritable(Field);
+    TDsRowBuffer* row = GetActiveRowBuffer();
+    const int32_t column = ColumnOf(Field);
+    if (!row || column < 1) throw EDsDatabaseError(SRowDataIsNotAvailable);
+    const TDataSetState state = GetState();
+    if (state == dsEdit || state == dsInsert) Field->Validate(Buffer);
+
+    TDsRowAccessor& accessor = *FRowAccessor;
+    accessor.SetRowBuffer(row);
+    const TFieldType type = Field->GetDataType();
+    if (!Buffer) {
+        accessor.SetNull(column);
+    } else {
+        switch (type) {
+            case ftString:
+            case ftFixedChar:
+            case ftGuid: {
+                const char* text = static_cast<const char*>(Buffer);
+                const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
+                accessor.SetString(column, std::string_view(text, strnlen(text, room)));
+                break;
+            }
+            case ftSmallint: {
+                int16_t value;
+                std::memcpy(&value, Buffer, sizeof(value));
+                accessor.SetShort(column, value);
+                break;
+            }
+            case ftInteger:
+            case ftAutoInc: {
+                int32_t value;
+                std::memcpy(&value, Buffer, sizeof(value));
+                accessor.SetInt(column, value);
+                break;
+            }
+            case ftWord: {
+                uint16_t value;
+                std::memcpy(&value, Buffer, sizeof(value));
+                accessor.SetInt(column, value);
+                break;
+            }
+            case ftLargeint: {
+                int64_t value;
+                std::memcpy(&value, Buffer, sizeof(value));
+                accessor.SetLong(column, value);
+                break;
+            }
+            case ftBoolean: {
+                uint16_t value;
+                std::memcpy(&value, Buffer, sizeof(value));
+                accessor.SetBoolean(column, value != 0);
+                break;
+            }
+            case ftFloat:
+            case ftCurrency:
+            case ftBCD: {
+                double value;
+                std::memcpy(&value, Buffer, sizeof(value));
+                if (type == ftFloat)
+                    accessor.SetDouble(column, value);
+                else
+                    accessor.SetBigDecimal(column, value);
+                break;
+            }
+            case ftDate:
+            case ftDateTime:
+                accessor.SetTimestamp(column, FieldBufferToDateTime(type, Buffer));
+                break;
+            case ftTime:
+                accessor.SetTime(column, FieldBufferToDateTime(type, Buffer));
+                break;
+            case ftWideString:
+                accessor.SetUnicodeString(column, *static_cast<const std::u16string*>(Buffer));
+                break;
+            case ftBytes:
+            case ftVarBytes:
+                accessor.SetBytes(column, VariantToBytes(*static_cast<const Variant*>(Buffer)));
+                break;
+            default:
+                break;
+        }
+    }
+    if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
+        DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+    if (Field->GetFieldKind() == fkData) {
+        if (FOldRowBuffer) FOldRowBuffer->Index = -1;
+        if (FNewRowBuffer) FNewRowBuffer->Index = -1;
+    }
+}
+
+std::unique_ptr<TStream> TDsAbstractRODataset::OpenBlobStream(TField* Field, TBlobStreamMode Mode) {
+    CheckOpened();
+    const bool writing = Mode == bmWrite || Mode == bmReadWrite;
+    // Bytes written outside editing would be lost silently.
+    if (writing) CheckFieldWritable(Field);
+    const TFieldType type = Field->GetDataType();
+    TDsRowBuffer* row = FRowAccessor && IsBlobType(type) ? GetActiveRowBuffer() : nullptr;
+    const int32_t column = ColumnOf(Field);
+    if (!row || column < 1) return std::make_unique<TMemoryStream>();
+
+    TDsRowAccessor& accessor = *FRowAccessor;
+    accessor.SetRowBuffer(row);
+    bool isNull = false;
+    if (writing) {
+        IDsBlobPtr blob = accessor.GetBlob(column, isNull);
+        // The row shares its blob with the result set: write into a copy.
+        if (blob) {
+            blob = blob->Clone();
+            accessor.SetBlob(column, blob);
+        }
+        return std::make_unique<TDsBlobStream>(Field, blob, Mode);
+    }
+    std::unique_ptr<TStream> stream = type == ftMemo || type == ftFmtMemo
+                                          ? accessor.GetAsciiStream(column, isNull)
+                                          : accessor.GetBinaryStream(column, isNull);
+    if (!stream) return std::make_unique<TMemoryStream>();
+    return stream;
+}
+
+int TDsAbstractRODataset::TranslateText(std::string_view Source, std::string& Dest, bool ToOem) {
+    if (FOptions.Contains(doOemTranslate))
+        Dest = ToOem ? CharToOem(Source) : OemToChar(Source);
+    else
+        Dest.assign(Source);
+    return static_cast<int>(Source.size());
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void TDsAbstractRODataset::PostRecord() { RaiseReadOnlyError(); }
+
+void TDsAbstractRODataset::DeleteCurrentRow() { RaiseReadOnlyError(); }
+
+void TDsAbstractRODataset::AppendRecordRow(TRecordBuffer Buffer, bool Append) {
+    RaiseReadOnlyError();
+}
+
+TUpdateStatus TDsAbstractRODataset::RowUpdateStatus() {
+    if (!FResultSet || FCurrentRow < 1 || FCurrentRow > static_cast<int32_t>(FCurrentRows.size()))
+        return usUnmodified;
+    const int32_t row = FCurrentRows[static_cast<size_t>(FCurrentRow - 1)];
+    if (FResultSet->GetRow() != row) FResultSet->MoveAbsolute(row);
+    if (FResultSet->RowInserted()) return usInserted;
+    if (FResultSet->RowUpdated()) return usModified;
+    if (FResultSet->RowDeleted()) return usDeleted;
+    return usUnmodified;
+}

@@ -1,0 +1,329 @@
+#include "components/DsConnection.h"
+
+#include <algorithm>
+
+#include "components/DsAbstractRODataset.h"
+#include "components/DsDatasetUtils.h"
+#include "components/DsSequence.h"
+#include "dbc/DsMessages.h"
+
+namespace {
+
+// The busy-cursor bracket of the whole process: only the outermost show
+// saves the screen's cursor and only the matching last hide restores it.
+int32_t HourGlassCounter = 0;
+TDBScreenCursor SavedCursor = dcrDefault;
+
+// A user name or password with ";" would end the URL's property list early.
+bool CutsUrlProperties(const std::string& Value) { return Value.find(';') != std::string::npos; }
+
+}   // namespace
+
+TDsConnection::TDsConnection(TComponent* AOwner)
+    : TComponent(AOwner), FProperties(std::make_unique<TStringList>()) {}
+
+TDsConnection::~TDsConnection() {
+    try {
+        Disconnect();
+    } catch (...) {
+        // a destructor cannot report it
+    }
+    while (!FDatasets.empty()) {
+        TDsAbstractRODataset* dataset = FDatasets.back();
+        FDatasets.pop_back();
+        try {
+            dataset->SetConnection(nullptr);
+        } catch (...) {
+        }
+    }
+}
+
+std::string TDsConnection::GetVersion() const { return "6.6.4-stable"; }
+
+void TDsConnection::SetProperties(const TStrings* Value) {
+    if (Value)
+        FProperties->Assign(Value);
+    else
+        FProperties->Clear();
+}
+
+void TDsConnection::FireEvent(const TNotifyEvent& Event) {
+    if (Event) Event(this);
+}
+
+// ---------------------------------------------------------------------------
+// Connecting
+
+bool TDsConnection::GetConnected() { return FConnection && !FConnection->IsClosed(); }
+
+void TDsConnection::SetConnected(bool Value) {
+    if (IsLoading()) {
+        if (Value) FStreamedConnected = true;
+        return;
+    }
+    if (Value != GetConnected()) {
+        if (Value)
+            Connect();
+        else
+            Disconnect();
+    }
+}
+
+std::string TDsConnection::BuildConnectionURL(const std::string& User,
+                                              const std::string& Password) const {
+    if (FPort != 0)
+        return Format("qdbc:%s://%s:%d/%s?UID=%s;PWD=%s", FProtocol, FHostName, FPort, FDatabase,
+                      User, Password);
+    return Format("qdbc:%s://%s/%s?UID=%s;PWD=%s", FProtocol, FHostName, FDatabase, User,
+                  Password);
+}
+
+void TDsConnection::Connect() {
+    if (FConnection) return;
+    FireEvent(BeforeConnect);
+
+    std::string user = FUser;
+    std::string password = FPassword;
+    if (FLoginPrompt) {
+        if (user.empty()) user = FProperties->GetValue("UID");
+        if (user.empty()) user = FProperties->GetValue("username");
+        if (password.empty()) password = FProperties->GetValue("PWD");
+        if (password.empty()) password = FProperties->GetValue("password");
+        if (OnLogin) {
+            std::string shownUser = user;
+            std::string shownPassword = password;
+            OnLogin(this, shownUser, shownPassword);
+        } else if (LoginDialogProc) {
+            if (!LoginDialogProc(FDatabase, user, password)) return;
+        } else {
+            throw Exception(SLoginPromptFailure);
+        }
+    }
+
+    ShowSQLHourGlass();
+    {
+        TDsFinally hide([this] { HideSQLHourGlass(); });
+        // A name or password that the URL's property list would cut goes to
+        // the driver as a property of its own instead.
+        const TStrings* info = FProperties.get();
+        TStringList credentials;
+        std::string url;
+        if (CutsUrlProperties(user) || CutsUrlProperties(password)) {
+            credentials.Add("username=" + user);
+            credentials.Add("password=" + password);
+            credentials.AddStrings(FProperties.get());
+            info = &credentials;
+            url = BuildConnectionURL("", "");
+        } else {
+            url = BuildConnectionURL(user, password);
+        }
+        FConnection = DriverManager()->GetConnectionWithParams(url, info);
+        try {
+            FConnection->SetAutoCommit(FAutoCommit);
+            FConnection->SetReadOnly(FReadOnly);
+            FConnection->SetCatalog(FCatalog);
+            FConnection->SetTransactionIsolation(FTransactIsolationLevel);
+            FConnection->Open();
+        } catch (...) {
+            FConnection.reset();
+            throw;
+        }
+    }
+    if (FConnection && !FConnection->IsClosed()) FireEvent(AfterConnect);
+}
+
+void TDsConnection::Disconnect() {
+    if (!FConnection) return;
+    FireEvent(BeforeDisconnect);
+    ShowSQLHourGlass();
+    {
+        TDsFinally hide([this] { HideSQLHourGlass(); });
+        // Copies: closing a dataset may change the lists.
+        const std::vector<TDsAbstractRODataset*> datasets = FDatasets;
+        for (TDsAbstractRODataset* dataset : datasets) {
+            try {
+                dataset->Close();
+            } catch (...) {
+            }
+        }
+        const std::vector<TDsSequence*> sequences = FSequences;
+        for (TDsSequence* sequence : sequences) {
+            try {
+                sequence->DropSequence();
+            } catch (...) {
+            }
+        }
+        IDsConnectionPtr connection = std::move(FConnection);
+        FConnection.reset();
+        connection->Close();
+    }
+    FireEvent(AfterDisconnect);
+}
+
+bool TDsConnection::PingServer() { return FConnection && FConnection->PingServer() == 0; }
+
+bool TDsConnection::PingOpenServer() { return FConnection && FConnection->PingServer() == 0; }
+
+void TDsConnection::CheckOpened() const {
+    if (!FConnection) throw EDsDatabaseError(SConnectionIsNotOpened);
+}
+
+IDsDriverPtr TDsConnection::ResolveDriver() {
+    if (FConnection) return FConnection->GetDriver();
+    return DriverManager()->GetDriver(BuildConnectionURL("", ""));
+}
+
+void TDsConnection::Loaded() {
+    TComponent::Loaded();
+    if (!FStreamedConnected) return;
+    if (IsDesigning()) {
+        try {
+            SetConnected(true);
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    } else if (!FDesignConnection) {
+        SetConnected(true);
+    }
+}
+
+void TDsConnection::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (auto* dataset = dynamic_cast<TDsAbstractRODataset*>(AComponent))
+        UnregisterDataset(dataset);
+    if (auto* sequence = dynamic_cast<TDsSequence*>(AComponent)) UnregisterSequence(sequence);
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+void TDsConnection::CheckAutoCommitMode() const {
+    if (FAutoCommit) throw EDsDatabaseError(SInvalidOpInAutoCommit);
+}
+
+void TDsConnection::CheckNonAutoCommitMode() const {
+    if (!FAutoCommit && FExplicitTransactionCounter == 0)
+        throw EDsDatabaseError(SInvalidOpInNonAutoCommit);
+}
+
+void TDsConnection::SetAutoCommit(bool Value) {
+    if (Value == FAutoCommit) return;
+    if (FExplicitTransactionCounter > 0) throw Exception(SInvalidOperationInTrans);
+    FAutoCommit = Value;
+    ShowSQLHourGlass();
+    TDsFinally hide([this] { HideSQLHourGlass(); });
+    if (FConnection) FConnection->SetAutoCommit(Value);
+}
+
+void TDsConnection::SetTransactIsolationLevel(TDsTransactIsolationLevel Value) {
+    if (Value == FTransactIsolationLevel) return;
+    FTransactIsolationLevel = Value;
+    ShowSQLHourGlass();
+    TDsFinally hide([this] { HideSQLHourGlass(); });
+    if (FConnection) FConnection->SetTransactionIsolation(Value);
+}
+
+void TDsConnection::StartTransaction() {
+    CheckNonAutoCommitMode();
+    if (FExplicitTransactionCounter == 0) SetAutoCommit(false);
+    FireEvent(OnStartTransaction);
+    ++FExplicitTransactionCounter;
+}
+
+void TDsConnection::EndTransaction(bool Commit) {
+    CheckOpened();
+    CheckAutoCommitMode();
+    const int32_t depth = FExplicitTransactionCounter;
+    if (depth >= 2) {
+        --FExplicitTransactionCounter;
+        return;
+    }
+    ShowSQLHourGlass();
+    {
+        // Back to auto-commit whatever the server answered.
+        TDsFinally restore([this, depth] {
+            TDsFinally hide([this] { HideSQLHourGlass(); });
+            FExplicitTransactionCounter = 0;
+            if (depth > 0) SetAutoCommit(true);
+        });
+        if (Commit)
+            FConnection->Commit();
+        else
+            FConnection->Rollback();
+    }
+    FireEvent(Commit ? OnCommit : OnRollback);
+}
+
+void TDsConnection::Commit() { EndTransaction(true); }
+
+void TDsConnection::Rollback() { EndTransaction(false); }
+
+void TDsConnection::PrepareTransaction(const std::string& TransactionId) {
+    CheckOpened();
+    CheckAutoCommitMode();
+    if (FExplicitTransactionCounter != 1) throw EDsDatabaseError(SInvalidOpPrepare);
+    ShowSQLHourGlass();
+    TDsFinally restore([this] {
+        TDsFinally hide([this] { HideSQLHourGlass(); });
+        FExplicitTransactionCounter = 0;
+        SetAutoCommit(true);
+    });
+    FConnection->PrepareTransaction(TransactionId);
+}
+
+void TDsConnection::EndPreparedTransaction(const std::string& TransactionId, bool Commit) {
+    CheckNonAutoCommitMode();
+    CheckOpened();
+    const TDsTransactIsolationLevel level = FTransactIsolationLevel;
+    SetTransactIsolationLevel(tiNone);
+    TDsFinally restore([this, level] { SetTransactIsolationLevel(level); });
+    if (Commit)
+        FConnection->CommitPrepared(TransactionId);
+    else
+        FConnection->RollbackPrepared(TransactionId);
+}
+
+void TDsConnection::CommitPrepared(const std::string& TransactionId) {
+    EndPreparedTransaction(TransactionId, true);
+}
+
+void TDsConnection::RollbackPrepared(const std::string& TransactionId) {
+    EndPreparedTransaction(TransactionId, false);
+}
+
+// ---------------------------------------------------------------------------
+// The busy cursor
+
+void TDsConnection::ShowSQLHourGlass() {
+    if (!FSQLHourGlass) return;
+    if (HourGlassCounter == 0 && DBScreen) {
+        SavedCursor = DBScreen->GetCursor();
+        if (SavedCursor != dcrOther) DBScreen->SetCursor(dcrSQLWait);
+    }
+    ++HourGlassCounter;
+}
+
+void TDsConnection::HideSQLHourGlass() {
+    if (!FSQLHourGlass) return;
+    if (HourGlassCounter > 0) --HourGlassCounter;
+    if (HourGlassCounter == 0 && SavedCursor != dcrOther && DBScreen)
+        DBScreen->SetCursor(SavedCursor);
+}
+
+// ---------------------------------------------------------------------------
+// Datasets and sequences
+
+void TDsConnection::RegisterDataset(TDsAbstractRODataset* Value) { FDatasets.push_back(Value); }
+
+void TDsConnection::UnregisterDataset(TDsAbstractRODataset* Value) {
+    auto it = std::find(FDatasets.begin(), FDatasets.end(), Value);
+    if (it != FDatasets.end()) FDatasets.erase(it);
+}
+
+void TDsConnection::RegisterSequence(TDsSequence* Value) { FSequences.push_back(Value); }
+
+void TDsConnection::UnregisterSequence(TDsSequence* Value) {
+    auto it = std::find(FSequences.begin(), FSequences.end(), Value);
+    if (it != FSequences.end()) FSequences.erase(it);
+}

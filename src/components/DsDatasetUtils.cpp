@@ -1,0 +1,783 @@
+#include "components/DsDatasetUtils.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "components/DsConnection.h"
+#include "dbc/DsGenericSqlToken.h"
+#include "dbc/DsMessages.h"
+#include "rtl/DateUtils.h"
+
+const IDsTokenizerPtr& CommonTokenizer() {
+    static const IDsTokenizerPtr tokenizer = std::make_shared<TDsGenericSQLTokenizer>();
+    return tokenizer;
+}
+
+// ---------------------------------------------------------------------------
+// Types
+
+TFieldType FieldTypeOfColumnType(TDsSQLType ColumnType) {
+    switch (ColumnType) {
+        case stBoolean:
+            return ftBoolean;
+        case stByte:
+        case stShort:
+            return ftSmallint;
+        case stInteger:
+            return ftInteger;
+        case stLong:
+            return ftLargeint;
+        case stFloat:
+        case stDouble:
+        case stBigDecimal:
+            return ftFloat;
+        case stString:
+            return ftString;
+        case stUnicodeString:
+        case stUnicodeStream:
+            return ftWideString;
+        case stBytes:
+            return ftBytes;
+        case stDate:
+            return ftDate;
+        case stTime:
+            return ftTime;
+        case stTimestamp:
+            return ftDateTime;
+        case stAsciiStream:
+            return ftMemo;
+        case stBinaryStream:
+            return ftBlob;
+        default:
+            return ftUnknown;
+    }
+}
+
+TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType) {
+    switch (FieldType) {
+        case ftString:
+            return stString;
+        case ftSmallint:
+            return stShort;
+        case ftInteger:
+        case ftAutoInc:
+            return stInteger;
+        case ftBoolean:
+            return stBoolean;
+        case ftFloat:
+            return stDouble;
+        case ftCurrency:
+            return stBigDecimal;
+        case ftDate:
+            return stDate;
+        case ftTime:
+            return stTime;
+        case ftDateTime:
+            return stTimestamp;
+        case ftBytes:
+            return stBytes;
+        case ftBlob:
+            return stBinaryStream;
+        case ftMemo:
+            return stAsciiStream;
+        case ftWideString:
+            return stUnicodeString;
+        case ftLargeint:
+            return stLong;
+        default:
+            return stUnknown;
+    }
+}
+
+TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields) {
+    // Wide texts longer than this are kept as streams, not in the row.
+    constexpr int32_t MaxInlineWideSize = 10240;
+    TDsColumnInfoList result;
+    for (int i = 0; i < Fields.GetCount(); ++i) {
+        const TField* field = Fields.GetField(i);
+        TDsColumnInfo& info = result.Add();
+        info.ColumnType = ColumnTypeOfFieldType(field->GetDataType());
+        if (info.ColumnType == stUnicodeString && field->GetSize() > MaxInlineWideSize)
+            info.ColumnType = stUnicodeStream;
+        info.ColumnName = field->GetFieldName();
+        info.Precision = field->GetSize();
+        info.Scale = 0;
+        info.ColumnLabel = field->GetDisplayName();
+    }
+    return result;
+}
+
+TDsFieldTable BuildFieldTable(const TFields& Fields) {
+    TDsFieldTable table;
+    table.reserve(static_cast<size_t>(Fields.GetCount()));
+    for (int i = 0; i < Fields.GetCount(); ++i) table.push_back(Fields.GetField(i));
+    return table;
+}
+
+int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field) {
+    for (size_t i = 0; i < FieldTable.size(); ++i)
+        if (FieldTable[i] == Field) return static_cast<int32_t>(i) + 1;
+    return -1;
+}
+
+TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsFieldArray& Fields) {
+    TIntegerDynArray columns;
+    columns.reserve(Fields.size());
+    for (const TField* field : Fields) columns.push_back(ColumnOfField(FieldTable, field));
+    return columns;
+}
+
+// ---------------------------------------------------------------------------
+// Copying rows
+
+void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
+                          TDsRowAccessor& RowAccessor) {
+    TDsRowBuffer* buffer = RowAccessor.GetRowBuffer();
+    buffer->Index = ResultSet.GetRow();
+    const int32_t columnCount = ResultSet.GetMetadata()->GetColumnCount();
+    for (size_t i = 0; i < FieldTable.size(); ++i) {
+        const TField* field = FieldTable[i];
+        const TFieldKind kind = field->GetFieldKind();
+        if (kind != fkData && kind != fkInternalCalc) continue;
+        const int32_t source = field->GetFieldNo();
+        if (source < 1 || source > columnCount) continue;
+        const int32_t column = static_cast<int32_t>(i) + 1;
+        switch (field->GetDataType()) {
+            case ftString:
+                RowAccessor.SetPChar(column, ResultSet.GetPChar(source));
+                break;
+            case ftSmallint:
+                RowAccessor.SetShort(column, ResultSet.GetShort(source));
+                break;
+            case ftInteger:
+            case ftAutoInc:
+                RowAccessor.SetInt(column, ResultSet.GetInt(source));
+                break;
+            case ftBoolean:
+                RowAccessor.SetBoolean(column, ResultSet.GetBoolean(source));
+                break;
+            case ftFloat:
+                RowAccessor.SetDouble(column, ResultSet.GetDouble(source));
+                break;
+            case ftCurrency:
+                RowAccessor.SetBigDecimal(column, ResultSet.GetBigDecimal(source));
+                break;
+            case ftDate:
+                RowAccessor.SetDate(column, ResultSet.GetDate(source));
+                break;
+            case ftTime:
+                RowAccessor.SetTime(column, ResultSet.GetTime(source));
+                break;
+            case ftDateTime:
+                RowAccessor.SetTimestamp(column, ResultSet.GetTimestamp(source));
+                break;
+            case ftBytes:
+                RowAccessor.SetBytes(column, ResultSet.GetBytes(source));
+                break;
+            case ftBlob:
+            case ftMemo:
+                RowAccessor.SetBlob(column, ResultSet.GetBlob(source));
+                break;
+            case ftWideString:
+                RowAccessor.SetUnicodeString(column, ResultSet.GetUnicodeString(source));
+                break;
+            case ftLargeint:
+                RowAccessor.SetLong(column, ResultSet.GetLong(source));
+                break;
+            default:
+                break;
+        }
+        if (ResultSet.WasNull()) RowAccessor.SetNull(column);
+    }
+}
+
+void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
+                        TDsRowAccessor& RowAccessor) {
+    RowAccessor.GetRowBuffer()->Index = ResultSet.GetRow();
+    const int32_t columnCount = ResultSet.GetMetadata()->GetColumnCount();
+    for (size_t i = 0; i < FieldTable.size(); ++i) {
+        const TField* field = FieldTable[i];
+        if (field->GetFieldKind() != fkData) continue;
+        const int32_t target = field->GetFieldNo();
+        if (target < 1 || target > columnCount) continue;
+        const int32_t column = static_cast<int32_t>(i) + 1;
+        bool isNull = false;
+        switch (field->GetDataType()) {
+            case ftString:
+                ResultSet.UpdatePChar(target, RowAccessor.GetPChar(column, isNull));
+                break;
+            case ftSmallint:
+                ResultSet.UpdateShort(target, RowAccessor.GetShort(column, isNull));
+                break;
+            case ftInteger:
+            case ftAutoInc:
+                ResultSet.UpdateInt(target, RowAccessor.GetInt(column, isNull));
+                break;
+            case ftBoolean:
+                ResultSet.UpdateBoolean(target, RowAccessor.GetBoolean(column, isNull));
+                break;
+            case ftFloat:
+                ResultSet.UpdateDouble(target, RowAccessor.GetDouble(column, isNull));
+                break;
+            case ftCurrency:
+                ResultSet.UpdateBigDecimal(target, RowAccessor.GetBigDecimal(column, isNull));
+                break;
+            case ftDate:
+                ResultSet.UpdateDate(target, RowAccessor.GetDate(column, isNull));
+                break;
+            case ftTime:
+                ResultSet.UpdateTime(target, RowAccessor.GetTime(column, isNull));
+                break;
+            case ftDateTime:
+                ResultSet.UpdateTimestamp(target, RowAccessor.GetTimestamp(column, isNull));
+                break;
+            case ftBytes:
+                ResultSet.UpdateBytes(target, RowAccessor.GetBytes(column, isNull));
+                break;
+            case ftBlob: {
+                std::unique_ptr<TStream> stream = RowAccessor.GetBinaryStream(column, isNull);
+                ResultSet.UpdateBinaryStream(target, stream.get());
+                break;
+            }
+            case ftMemo: {
+                std::unique_ptr<TStream> stream = RowAccessor.GetAsciiStream(column, isNull);
+                ResultSet.UpdateAsciiStream(target, stream.get());
+                break;
+            }
+            case ftWideString:
+                ResultSet.UpdateUnicodeString(target, RowAccessor.GetUnicodeString(column, isNull));
+                break;
+            case ftLargeint:
+                ResultSet.UpdateLong(target, RowAccessor.GetLong(column, isNull));
+                break;
+            default:
+                break;
+        }
+        if (isNull) ResultSet.UpdateNull(target);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Field lists
+
+std::string DefaultKeyFieldList(const TFields& Fields) {
+    std::string result;
+    for (int i = 0; i < Fields.GetCount(); ++i) {
+        const TField* field = Fields.GetField(i);
+        if (field->GetFieldKind() != fkData) continue;
+        const TFieldType type = field->GetDataType();
+        if (type == ftBytes || type == ftBlob || type == ftMemo) continue;
+        std::string name = field->GetFieldName();
+        if (name.find_first_of(" -") != std::string::npos) name = '"' + name + '"';
+        if (!result.empty()) result += ',';
+        result += name;
+    }
+    return result;
+}
+
+namespace {
+
+TDsTokenList FieldListTokens(const std::string& Text) {
+    return CommonTokenizer()->TokenizeBufferToList(
+        Text, {tkoSkipWhitespace, tkoSkipEOF, tkoUnifyNumbers, tkoDecodeStrings});
+}
+
+// The field a token names or numbers; null for a separator. Anything else
+// is an error.
+TField* FieldOfToken(const TDataSet& DataSet, const TDsToken& Token) {
+    switch (Token.TokenType) {
+        case tkWord:
+        case tkQuoted:
+        case tkQuotedIdentifier:
+            return DataSet.FieldByName(Token.Value);
+        case tkNumber:
+        case tkInteger: {
+            int32_t index = 0;
+            if (TryStrToInt(Token.Value, index) && index >= 0 && index < DataSet.GetFieldCount())
+                return DataSet.GetFields()->GetField(index);
+            break;
+        }
+        default:
+            if (Token.Value == "," || Token.Value == ";") return nullptr;
+            break;
+    }
+    throw EDsDatabaseError(Format(SIncorrectSymbol, Token.Value));
+}
+
+}   // namespace
+
+TDsFieldArray ParseFieldList(const TDataSet& DataSet, const std::string& FieldList,
+                             bool& OnlyDataFields) {
+    OnlyDataFields = true;
+    TDsFieldArray fields;
+    for (const TDsToken& token : FieldListTokens(FieldList)) {
+        TField* field = FieldOfToken(DataSet, token);
+        if (!field) continue;
+        fields.push_back(field);
+        if (field->GetFieldKind() != fkData) OnlyDataFields = false;
+    }
+    return fields;
+}
+
+void ParseSortSpec(const TDataSet& DataSet, const std::string& SortSpec, TDsFieldArray& Fields,
+                   TBooleanDynArray& Directions, bool& OnlyDataFields) {
+    OnlyDataFields = true;
+    Fields.clear();
+    Directions.clear();
+    for (const TDsToken& token : FieldListTokens(SortSpec)) {
+        const std::string upper = UpperCase(token.Value);
+        if ((upper == "DESC" || upper == "ASC") && !Fields.empty()) {
+            Directions.back() = upper != "DESC";
+            continue;
+        }
+        TField* field = FieldOfToken(DataSet, token);
+        if (!field) continue;
+        Fields.push_back(field);
+        Directions.push_back(true);
+        if (field->GetFieldKind() != fkData) OnlyDataFields = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Key values
+
+namespace {
+
+// Reads one value through typed getters; Getters supplies them for a
+// result set column or an accessor column.
+template <typename Getters>
+TDsVariant ReadValue(TFieldType Type, Getters& Read) {
+    const IDsVariantManagerPtr& manager = DefaultVariantManager();
+    TDsVariant value;
+    switch (Type) {
+        case ftSmallint:
+        case ftInteger:
+        case ftAutoInc:
+            manager->SetAsInteger(value, Read.Int());
+            break;
+        case ftLargeint:
+            manager->SetAsInteger(value, Read.Long());
+            break;
+        case ftBoolean:
+            manager->SetAsBoolean(value, Read.Boolean());
+            break;
+        case ftFloat:
+            manager->SetAsFloat(value, Read.Double());
+            break;
+        case ftCurrency:
+            manager->SetAsFloat(value, Read.BigDecimal());
+            break;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            manager->SetAsDateTime(value, Read.Timestamp());
+            break;
+        case ftWideString:
+            manager->SetAsUnicodeString(value, Read.UnicodeString());
+            break;
+        default:
+            manager->SetAsString(value, Read.String());
+            break;
+    }
+    if (Read.WasNull()) manager->SetNull(value);
+    return value;
+}
+
+struct TResultSetGetters {
+    IDsResultSet& ResultSet;
+    int32_t Column;
+    int32_t Int() { return ResultSet.GetInt(Column); }
+    int64_t Long() { return ResultSet.GetLong(Column); }
+    bool Boolean() { return ResultSet.GetBoolean(Column); }
+    double Double() { return ResultSet.GetDouble(Column); }
+    long double BigDecimal() { return ResultSet.GetBigDecimal(Column); }
+    TDateTime Timestamp() { return ResultSet.GetTimestamp(Column); }
+    std::u16string UnicodeString() { return ResultSet.GetUnicodeString(Column); }
+    std::string String() { return ResultSet.GetString(Column); }
+    bool WasNull() { return ResultSet.WasNull(); }
+};
+
+struct TAccessorGetters {
+    TDsRowAccessor& Accessor;
+    int32_t Column;
+    bool IsNull = false;
+    int32_t Int() { return Accessor.GetInt(Column, IsNull); }
+    int64_t Long() { return Accessor.GetLong(Column, IsNull); }
+    bool Boolean() { return Accessor.GetBoolean(Column, IsNull); }
+    double Double() { return Accessor.GetDouble(Column, IsNull); }
+    long double BigDecimal() { return Accessor.GetBigDecimal(Column, IsNull); }
+    TDateTime Timestamp() { return Accessor.GetTimestamp(Column, IsNull); }
+    std::u16string UnicodeString() { return Accessor.GetUnicodeString(Column, IsNull); }
+    std::string String() { return Accessor.GetString(Column, IsNull); }
+    bool WasNull() { return IsNull; }
+};
+
+}   // namespace
+
+TDsVariantDynArray ReadValuesFromResultSet(const TDsFieldArray& Fields, IDsResultSet& ResultSet) {
+    TDsVariantDynArray values;
+    values.reserve(Fields.size());
+    for (const TField* field : Fields) {
+        TResultSetGetters read{ResultSet, field->GetFieldNo()};
+        values.push_back(ReadValue(field->GetDataType(), read));
+    }
+    return values;
+}
+
+TDsVariantDynArray ReadValuesFromBuffer(const TDsFieldArray& Fields,
+                                        const TIntegerDynArray& Columns,
+                                        TDsRowAccessor& RowAccessor) {
+    TDsVariantDynArray values;
+    values.reserve(Fields.size());
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        TAccessorGetters read{RowAccessor, Columns.at(i)};
+        values.push_back(ReadValue(Fields[i]->GetDataType(), read));
+    }
+    return values;
+}
+
+// ---------------------------------------------------------------------------
+// Locate
+
+namespace {
+
+// Whether Text begins with Prefix, compared by the platform's text rules.
+bool TextStartsWith(const std::string& Text, const std::string& Prefix) {
+    if (Text.size() < Prefix.size()) return false;
+    return AnsiCompareStr(std::string_view(Text).substr(0, Prefix.size()), Prefix) == 0;
+}
+
+std::u16string UpperWide(const std::u16string& Value) {
+    return Utf8ToUtf16(AnsiUpperCase(Utf16ToUtf8(Value)));
+}
+
+TDsSQLType ColumnTypeOf(IDsResultSet& ResultSet, const TField* Field) {
+    return ResultSet.GetMetadata()->GetColumnType(Field->GetFieldNo());
+}
+
+}   // namespace
+
+void PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values,
+                         IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey) {
+    const IDsVariantManagerPtr& manager = SoftVariantManager();
+    for (size_t i = 0; i < Fields.size() && i < Values.size(); ++i) {
+        TDsVariant& value = Values[i];
+        if (manager->IsNull(value)) continue;
+        const TDsSQLType type = ColumnTypeOf(ResultSet, Fields[i]);
+        if (PartialKey) {
+            if (type == stUnicodeString) {
+                value = manager->Convert(value, vtUnicodeString);
+                if (CaseInsensitive) value.UnicodeValue = UpperWide(value.UnicodeValue);
+            } else {
+                value = manager->Convert(value, vtString);
+                if (CaseInsensitive) value.StringValue = AnsiUpperCase(value.StringValue);
+            }
+            continue;
+        }
+        switch (type) {
+            case stBoolean:
+                value = manager->Convert(value, vtBoolean);
+                break;
+            case stByte:
+            case stShort:
+            case stInteger:
+            case stLong:
+                value = manager->Convert(value, vtInteger);
+                break;
+            case stFloat:
+            case stDouble:
+            case stBigDecimal:
+                value = manager->Convert(value, vtFloat);
+                break;
+            case stDate:
+            case stTime:
+            case stTimestamp:
+                value = manager->Convert(value, vtDateTime);
+                break;
+            case stUnicodeString:
+                if (!CaseInsensitive) {
+                    value = manager->Convert(value, vtUnicodeString);
+                } else if (value.Kind == vtString) {
+                    value.UnicodeValue = Utf8ToUtf16(UpperCase(value.StringValue));
+                } else {
+                    value.UnicodeValue = UpperWide(value.UnicodeValue);
+                }
+                break;
+            default:
+                value = manager->Convert(value, vtString);
+                if (CaseInsensitive) value.StringValue = AnsiUpperCase(value.StringValue);
+                break;
+        }
+    }
+}
+
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArray& Values,
+                            IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey) {
+    const IDsVariantManagerPtr& manager = SoftVariantManager();
+    for (size_t i = 0; i < Fields.size() && i < Values.size(); ++i) {
+        const TDsVariant& value = Values[i];
+        const int32_t column = Fields[i]->GetFieldNo();
+        if (manager->IsNull(value)) {
+            if (!ResultSet.IsNull(column)) return false;
+            continue;
+        }
+        const TDsSQLType type = ColumnTypeOf(ResultSet, Fields[i]);
+        bool equal = false;
+        if (PartialKey) {
+            std::string text = type == stUnicodeString
+                                   ? Utf16ToUtf8(ResultSet.GetUnicodeString(column))
+                                   : ResultSet.GetString(column);
+            if (CaseInsensitive) text = AnsiUpperCase(text);
+            const std::string prefix =
+                type == stUnicodeString ? Utf16ToUtf8(value.UnicodeValue) : value.StringValue;
+            equal = TextStartsWith(text, prefix);
+        } else {
+            switch (type) {
+                case stBoolean:
+                    equal = value.BooleanValue == ResultSet.GetBoolean(column);
+                    break;
+                case stByte:
+                case stShort:
+                case stInteger:
+                case stLong:
+                    equal = value.IntegerValue == ResultSet.GetLong(column);
+                    break;
+                case stFloat:
+                case stDouble:
+                case stBigDecimal:
+                    equal = std::fabs(value.FloatValue - ResultSet.GetBigDecimal(column)) < 1e-5L;
+                    break;
+                case stUnicodeString:
+                    equal = CaseInsensitive
+                                ? value.UnicodeValue == UpperWide(ResultSet.GetUnicodeString(column))
+                                : value.UnicodeValue == ResultSet.GetUnicodeString(column);
+                    break;
+                case stDate:
+                case stTime:
+                case stTimestamp:
+                    equal = value.DateTimeValue == ResultSet.GetTimestamp(column);
+                    break;
+                default: {
+                    std::string text = ResultSet.GetString(column);
+                    if (CaseInsensitive) text = AnsiUpperCase(text);
+                    equal = value.StringValue == text;
+                    break;
+                }
+            }
+        }
+        if (!equal || ResultSet.WasNull()) return false;
+    }
+    return true;
+}
+
+bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,
+                       bool PartialKey, bool CaseInsensitive) {
+    const IDsVariantManagerPtr& manager = SoftVariantManager();
+    for (size_t i = 0; i < KeyValues.size() && i < RowValues.size(); ++i) {
+        bool equal;
+        if (CaseInsensitive || PartialKey) {
+            std::string key = manager->GetAsString(KeyValues[i]);
+            std::string row = manager->GetAsString(RowValues[i]);
+            if (CaseInsensitive) {
+                key = AnsiUpperCase(key);
+                row = AnsiUpperCase(row);
+            }
+            equal = PartialKey ? TextStartsWith(row, key) : key == row;
+        } else {
+            equal = manager->Compare(KeyValues[i], RowValues[i]) == 0;
+        }
+        if (!equal) return false;
+    }
+    return true;
+}
+
+bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
+                         const TField& MasterField) {
+    const int32_t column = DetailField.GetFieldNo();
+    if (column < 1) return false;
+    switch (DetailField.GetDataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftAutoInc:
+        case ftLargeint:
+            return ResultSet.GetInt(column) == MasterField.GetAsInteger();
+        case ftBoolean:
+            return ResultSet.GetBoolean(column) == MasterField.GetAsBoolean();
+        case ftFloat:
+            return std::fabs(ResultSet.GetFloat(column) - MasterField.GetAsFloat()) < 1e-5;
+        case ftCurrency:
+            return std::fabs(ResultSet.GetBigDecimal(column) - MasterField.GetAsCurrency()) < 1e-5L;
+        case ftDate:
+            return ResultSet.GetDate(column) == MasterField.GetAsDateTime();
+        case ftTime:
+            return ResultSet.GetTime(column) == MasterField.GetAsDateTime();
+        case ftDateTime:
+            return ResultSet.GetTimestamp(column) == MasterField.GetAsDateTime();
+        case ftWideString:
+            return Variant(ResultSet.GetUnicodeString(column)) == MasterField.GetAsVariant();
+        default:
+            return ResultSet.GetString(column) == MasterField.GetAsString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Filter variables
+
+TDsFieldArray FieldsOfFilterVariables(const TDataSet& DataSet, const IDsExpression& Expression) {
+    TDsFieldArray fields;
+    if (Expression.GetExpression().empty()) return fields;
+    const IDsVariablesListPtr variables = Expression.GetDefaultVariables();
+    for (int32_t i = 0; i < variables->GetCount(); ++i)
+        fields.push_back(DataSet.FindField(variables->GetName(i)));
+    return fields;
+}
+
+void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
+                         IDsVariablesList& Variables) {
+    const IDsVariantManagerPtr& manager = DefaultVariantManager();
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const TField* field = Fields[i];
+        if (!field) continue;
+        const int32_t column = field->GetFieldNo();
+        TDsVariant value;
+        if (ResultSet.IsNull(column)) {
+            manager->SetNull(value);
+        } else {
+            switch (field->GetDataType()) {
+                case ftSmallint:
+                case ftInteger:
+                case ftAutoInc:
+                    manager->SetAsInteger(value, ResultSet.GetInt(column));
+                    break;
+                case ftLargeint:
+                    manager->SetAsInteger(value, ResultSet.GetLong(column));
+                    break;
+                case ftBoolean:
+                    manager->SetAsBoolean(value, ResultSet.GetBoolean(column));
+                    break;
+                case ftFloat:
+                    manager->SetAsFloat(value, ResultSet.GetDouble(column));
+                    break;
+                case ftCurrency:
+                    manager->SetAsFloat(value, ResultSet.GetBigDecimal(column));
+                    break;
+                case ftDate:
+                    manager->SetAsDateTime(value, ResultSet.GetDate(column));
+                    break;
+                case ftTime:
+                    manager->SetAsDateTime(value, ResultSet.GetTime(column));
+                    break;
+                case ftDateTime:
+                    manager->SetAsDateTime(value, ResultSet.GetTimestamp(column));
+                    break;
+                case ftWideString:
+                    manager->SetAsUnicodeString(value, ResultSet.GetUnicodeString(column));
+                    break;
+                default:
+                    manager->SetAsString(value, ResultSet.GetString(column));
+                    break;
+            }
+        }
+        Variables.SetValue(static_cast<int32_t>(i), value);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Statement parameters
+
+void SetStatementParameter(IDsPreparedStatement& Statement, int32_t Index, const TParam& Param) {
+    if (Param.IsNull()) {
+        Statement.SetNull(Index, ColumnTypeOfFieldType(Param.GetDataType()));
+        return;
+    }
+    switch (Param.GetDataType()) {
+        case ftString:
+        case ftBytes:
+            Statement.SetString(Index, Param.GetAsString());
+            break;
+        case ftSmallint:
+            Statement.SetShort(Index, Param.GetAsSmallInt());
+            break;
+        case ftInteger:
+        case ftAutoInc:
+            Statement.SetInt(Index, Param.GetAsInteger());
+            break;
+        case ftBoolean:
+            Statement.SetBoolean(Index, Param.GetAsBoolean());
+            break;
+        case ftFloat:
+            Statement.SetDouble(Index, Param.GetAsFloat());
+            break;
+        case ftCurrency:
+            Statement.SetBigDecimal(Index, Param.GetAsCurrency());
+            break;
+        case ftDate:
+            Statement.SetDate(Index, Param.GetAsDateTime());
+            break;
+        case ftTime:
+            Statement.SetTime(Index, Param.GetAsDateTime());
+            break;
+        case ftDateTime:
+            Statement.SetTimestamp(Index, Param.GetAsDateTime());
+            break;
+        case ftBlob:
+        case ftGraphic: {
+            TStringStream stream(Param.GetAsBlob());
+            Statement.SetBinaryStream(Index, &stream);
+            break;
+        }
+        case ftMemo: {
+            TStringStream stream(Param.GetAsMemo());
+            Statement.SetAsciiStream(Index, &stream);
+            break;
+        }
+        case ftLargeint:
+            Statement.SetLong(Index, StrToInt64(Param.GetAsString()));
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Native date and time buffers
+
+void DateTimeToFieldBuffer(TFieldType FieldType, TDateTime Value, void* Buffer) {
+    const TTimeStamp stamp = DateTimeToTimeStamp(Value);
+    switch (FieldType) {
+        case ftDate:
+            std::memcpy(Buffer, &stamp.Date, sizeof(int32_t));
+            break;
+        case ftTime:
+            std::memcpy(Buffer, &stamp.Time, sizeof(int32_t));
+            break;
+        default: {
+            const double msecs = TimeStampToMSecs(stamp);
+            std::memcpy(Buffer, &msecs, sizeof(double));
+            break;
+        }
+    }
+}
+
+TDateTime FieldBufferToDateTime(TFieldType FieldType, const void* Buffer) {
+    TTimeStamp stamp;
+    switch (FieldType) {
+        case ftDate:
+            std::memcpy(&stamp.Date, Buffer, sizeof(int32_t));
+            stamp.Time = 0;
+            break;
+        case ftTime:
+            stamp.Date = DateDelta;
+            std::memcpy(&stamp.Time, Buffer, sizeof(int32_t));
+            break;
+        default: {
+            double msecs = 0;
+            std::memcpy(&msecs, Buffer, sizeof(double));
+            // Milliseconds that make no time stamp give day and time 0.
+            if (std::isfinite(msecs) && msecs >= 0 && msecs < 1e18)
+                stamp = MSecsToTimeStamp(msecs);
+            break;
+        }
+    }
+    return TimeStampToDateTime(stamp);
+}

@@ -1,0 +1,121 @@
+// The routines between the record-set framework's fields and the database
+// layer: type mappings, copying one row between a result set and a record
+// buffer, field and sort lists, key values, the comparisons of locate and of
+// master-detail filtering, and the native date and time field buffers. Also
+// the process-wide generic SQL tokenizer.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "components/DsExpression.h"
+#include "db/DB.h"
+#include "dbc/DsDbcCache.h"
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsDbcResultSetMetadata.h"
+#include "dbc/DsTokenizer.h"
+#include "dbc/DsVariant.h"
+
+// The generic SQL tokenizer every component falls back on.
+const IDsTokenizerPtr& CommonTokenizer();
+
+// A dataset's fields in the order of its field collection; a field's column
+// in the dataset's row accessor is its position here + 1.
+using TDsFieldTable = std::vector<TField*>;
+// Fields chosen by a field list.
+using TDsFieldArray = std::vector<TField*>;
+
+TFieldType FieldTypeOfColumnType(TDsSQLType ColumnType);
+TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType);
+
+// One accessor column per field, in field order.
+TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields);
+TDsFieldTable BuildFieldTable(const TFields& Fields);
+// The field's column (from 1); -1 when the field is not in the table.
+int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field);
+TIntegerDynArray ColumnsOfFields(const TDsFieldTable& FieldTable, const TDsFieldArray& Fields);
+
+// The result set's current row into the accessor's current buffer: every
+// data and internal-calculated field bound to a column of the result set.
+void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
+                          TDsRowAccessor& RowAccessor);
+// The accessor's current buffer into the result set's row being edited:
+// every data field bound to a column.
+void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
+                        TDsRowAccessor& RowAccessor);
+
+// The data fields that can serve as a key, "," between them; names with a
+// space or a "-" in double quotes.
+std::string DefaultKeyFieldList(const TFields& Fields);
+// Fields named (or numbered from 0) in a list separated by "," or ";".
+// OnlyDataFields tells whether every field chosen is a data field.
+TDsFieldArray ParseFieldList(const TDataSet& DataSet, const std::string& FieldList,
+                             bool& OnlyDataFields);
+// A sort specification: fields each followed by an optional ASC or DESC;
+// Directions true = ascending.
+void ParseSortSpec(const TDataSet& DataSet, const std::string& SortSpec, TDsFieldArray& Fields,
+                   TBooleanDynArray& Directions, bool& OnlyDataFields);
+
+TDsVariantDynArray ReadValuesFromResultSet(const TDsFieldArray& Fields, IDsResultSet& ResultSet);
+TDsVariantDynArray ReadValuesFromBuffer(const TDsFieldArray& Fields,
+                                        const TIntegerDynArray& Columns,
+                                        TDsRowAccessor& RowAccessor);
+
+// Converts locate values to the types of the fields' columns.
+void PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values,
+                         IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey);
+// Whether the result set's current row holds the prepared values.
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArray& Values,
+                            IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey);
+// The same test on values read from a record buffer.
+bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,
+                       bool PartialKey, bool CaseInsensitive);
+// Whether the current row's detail column equals the master field's value.
+bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
+                         const TField& MasterField);
+
+// Per variable of the filter expression, the dataset's field of that name
+// (null when none); empty when the expression has no text.
+TDsFieldArray FieldsOfFilterVariables(const TDataSet& DataSet, const IDsExpression& Expression);
+// Sets each variable that has a field to the current row's value.
+void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
+                         IDsVariablesList& Variables);
+
+// Sets parameter Index (from 1) of the statement from a platform parameter:
+// null by its data type, otherwise by the setter of its data type; types
+// without a setter leave the parameter unset.
+void SetStatementParameter(IDsPreparedStatement& Statement, int32_t Index, const TParam& Param);
+
+// The framework's native date and time buffers: ftDate a 32-bit day number,
+// ftTime 32-bit milliseconds since midnight, ftDateTime a double of
+// milliseconds since the time stamp's origin.
+void DateTimeToFieldBuffer(TFieldType FieldType, TDateTime Value, void* Buffer);
+TDateTime FieldBufferToDateTime(TFieldType FieldType, const void* Buffer);
+
+// Runs an action when the scope ends. While another error is already on its
+// way the action's own error is dropped: the first error is the one to report.
+template <typename Action>
+class TDsFinally {
+public:
+    explicit TDsFinally(Action action)
+        : FAction(std::move(action)), FUncaught(std::uncaught_exceptions()) {}
+    ~TDsFinally() noexcept(false) {
+        if (std::uncaught_exceptions() > FUncaught) {
+            try {
+                FAction();
+            } catch (...) {
+            }
+        } else {
+            FAction();
+        }
+    }
+    TDsFinally(const TDsFinally&) = delete;
+    TDsFinally& operator=(const TDsFinally&) = delete;
+
+private:
+    Action FAction;
+    int FUncaught;
+};

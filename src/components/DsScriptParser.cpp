@@ -1,0 +1,6 @@
+#include "components/DsScriptParser.h"
+
+void TDsSQLScriptParser::Clear() {
+    FStatements.Clear();
+    FUncompletedStatement.clear();
+}

@@ -1,0 +1,150 @@
+#include "components/DsSqlStrings.h"
+
+#include "components/DsAbstractRODataset.h"
+#include "components/DsConnection.h"
+#include "components/DsDatasetUtils.h"
+#include "components/DsSqlProcessor.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsTokenizer.h"
+
+// ---------------------------------------------------------------------------
+// TDsSQLStatement
+
+std::string TDsSQLStatement::NameOfMarker(int32_t Index) const {
+    if (FParamIndices.empty() || !FParamNames) return {};
+    return FParamNames->Get(FParamIndices.at(static_cast<size_t>(Index)));
+}
+
+TStringDynArray TDsSQLStatement::MarkerNames() const {
+    TStringDynArray names;
+    names.reserve(FParamIndices.size());
+    for (int32_t index : FParamIndices) names.push_back(FParamNames->Get(index));
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// TDsSQLStrings
+
+namespace {
+
+// The tokenizer of the owner's connection: the driver's dialect. Owners
+// without a connection, and connections no driver accepts, get the generic one.
+IDsTokenizerPtr TokenizerOf(TComponent* Owner) {
+    TDsConnection* connection = nullptr;
+    if (auto* dataset = dynamic_cast<TDsAbstractRODataset*>(Owner))
+        connection = dataset->GetConnection();
+    else if (auto* processor = dynamic_cast<TDsSQLProcessor*>(Owner))
+        connection = processor->GetConnection();
+    if (connection)
+        if (IDsDriverPtr driver = connection->ResolveDriver())
+            if (IDsTokenizerPtr tokenizer = driver->GetTokenizer()) return tokenizer;
+    return CommonTokenizer();
+}
+
+bool IsQuoted(const std::string& Name) {
+    return !Name.empty() &&
+           (Name[0] == '"' || Name[0] == '\'' || Name[0] == '[' || Name[0] == '`');
+}
+
+}   // namespace
+
+TDsSQLStrings::TDsSQLStrings() = default;
+TDsSQLStrings::~TDsSQLStrings() = default;
+
+void TDsSQLStrings::SetOwnerComponent(TComponent* Value) {
+    if (Value == FOwnerComponent) return;
+    FOwnerComponent = Value;
+    Rebuild();
+}
+
+void TDsSQLStrings::SetParamCheck(bool Value) {
+    if (Value == FParamCheck) return;
+    FParamCheck = Value;
+    Rebuild();
+}
+
+void TDsSQLStrings::SetMultiStatements(bool Value) {
+    if (Value == FMultiStatements) return;
+    FMultiStatements = Value;
+    Rebuild();
+}
+
+void TDsSQLStrings::Changed() {
+    if (UpdateCount() == 0) Rebuild();
+    TStringList::Changed();
+}
+
+void TDsSQLStrings::Rebuild() {
+    FParamNames.Clear();
+    FStatements.clear();
+    const std::string text = GetText();
+    if (Trim(text).empty()) return;
+    const bool hasColon = text.find(':') != std::string::npos;
+    const bool hasSemicolon = text.find(';') != std::string::npos;
+    if ((FParamCheck && hasColon) || (FMultiStatements && hasSemicolon)) {
+        ParseTokens(text);
+        return;
+    }
+    FStatements.push_back(
+        std::make_unique<TDsSQLStatement>(text, std::vector<int32_t>{}, &FParamNames));
+}
+
+void TDsSQLStrings::AddStatement(std::string& Text, std::vector<int32_t>& Indices) {
+    std::string trimmed = Trim(Text);
+    if (!trimmed.empty())
+        FStatements.push_back(
+            std::make_unique<TDsSQLStatement>(std::move(trimmed), std::move(Indices), &FParamNames));
+    Text.clear();
+    Indices.clear();
+}
+
+void TDsSQLStrings::ParseTokens(const std::string& Text) {
+    const IDsTokenizerPtr tokenizer = TokenizerOf(FOwnerComponent);
+    const TDsTokenList tokens =
+        tokenizer->TokenizeBufferToList(Text, {tkoSkipComments, tkoUnifyWhitespace});
+
+    std::string current;
+    std::vector<int32_t> indices;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TDsToken* token = &tokens[i];
+        if (FParamCheck && token->Value == ":" && i + 1 < tokens.size()) {
+            token = &tokens[++i];
+            if (token->TokenType != tkEOF && token->Value != ":") {
+                if (token->TokenType != tkQuoted && token->TokenType != tkQuotedIdentifier &&
+                    token->TokenType != tkWord)
+                    throw EDsDatabaseError(SIncorrectToken);
+                current += '?';
+                std::string name = token->Value;
+                if (IsQuoted(name))
+                    if (TDsQuoteState* quotes = tokenizer->GetQuoteState())
+                        name = quotes->DecodeString(name, name[0]);
+                int32_t index = FParamNames.IndexOf(name);
+                if (index < 0) index = FParamNames.Add(name);
+                indices.push_back(index);
+                continue;
+            }
+        }
+        if (token->TokenType == tkEOF || (FMultiStatements && token->Value == ";")) {
+            AddStatement(current, indices);
+            if (token->TokenType == tkEOF) break;
+            continue;
+        }
+        current += token->Value;
+    }
+    // A tokenizer that gives no end-of-text token still ends the last statement.
+    AddStatement(current, indices);
+}
+
+// ---------------------------------------------------------------------------
+
+void RebuildParams(TParams& Params, const std::vector<const TDsSQLStrings*>& Lists) {
+    TParams previous;
+    previous.Assign(&Params);
+    Params.Clear();
+    for (const TDsSQLStrings* list : Lists)
+        for (int32_t i = 0; i < list->GetNameCount(); ++i) {
+            const std::string name = list->NameAt(i);
+            if (!Params.FindParam(name)) Params.CreateParam(ftUnknown, name, ptUnknown);
+        }
+    Params.AssignValues(previous);
+}

@@ -1,0 +1,612 @@
+#include "dbc/DsDbcCachedResultSet.h"
+
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+
+// ---------------------------------------------------------------------------
+// TDsAbstractCachedResultSet
+
+TDsAbstractCachedResultSet::TDsAbstractCachedResultSet(const TDsColumnInfoList& ColumnsInfo,
+                                                       const std::string& SQL)
+    : TDsAbstractResultSet(nullptr, SQL) {
+    CopyColumnInfos(ColumnsInfo, FColumnsInfo);
+    TDsAbstractCachedResultSet::Open();
+}
+
+TDsAbstractCachedResultSet::TDsAbstractCachedResultSet(const IDsStatementPtr& Statement,
+                                                       const std::string& SQL)
+    : TDsAbstractResultSet(Statement, SQL) {}
+
+TDsAbstractCachedResultSet::~TDsAbstractCachedResultSet() {
+    if (!FClosed) {
+        try {
+            TDsAbstractCachedResultSet::Close();
+        } catch (...) {
+        }
+    }
+}
+
+void TDsAbstractCachedResultSet::Open() {
+    if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
+    FRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FRowAccessor->AllocBuffer(FUpdatedRow);
+    FRowAccessor->AllocBuffer(FInsertedRow);
+    FSelectedRow = nullptr;
+    FNextRowIndex = 0;
+    TDsAbstractResultSet::Open();
+}
+
+void TDsAbstractCachedResultSet::DisposeBuffers() {
+    if (!FRowAccessor) return;
+    for (TDsRowBuffer* row : FRowsList) FRowAccessor->DisposeBuffer(row);
+    for (TDsRowBuffer* row : FInitialRowsList) FRowAccessor->DisposeBuffer(row);
+    FRowAccessor->DisposeBuffer(FUpdatedRow);
+    FRowAccessor->DisposeBuffer(FInsertedRow);
+    FRowsList.clear();
+    FInitialRowsList.clear();
+    FCurrentRowsList.clear();
+    FUpdatedRow = nullptr;
+    FInsertedRow = nullptr;
+    FSelectedRow = nullptr;
+    FRowAccessor.reset();
+    FOldRowAccessor.reset();
+    FNewRowAccessor.reset();
+}
+
+void TDsAbstractCachedResultSet::Close() {
+    TDsAbstractResultSet::Close();
+    DisposeBuffers();
+}
+
+void TDsAbstractCachedResultSet::RaiseNoRowData() const {
+    CheckClosed();
+    throw EDsSQLException(SRowDataIsNotAvailable);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool TDsAbstractCachedResultSet::IsNull(int32_t ColumnIndex) {
+    return ReadAccessor().IsNull(ColumnIndex);
+}
+
+const char* TDsAbstractCachedResultSet::GetPChar(int32_t ColumnIndex) {
+    return ReadAccessor().GetPChar(ColumnIndex, FLastWasNull);
+}
+
+std::string TDsAbstractCachedResultSet::GetString(int32_t ColumnIndex) {
+    return ReadAccessor().GetString(ColumnIndex, FLastWasNull);
+}
+
+std::u16string TDsAbstractCachedResultSet::GetUnicodeString(int32_t ColumnIndex) {
+    return ReadAccessor().GetUnicodeString(ColumnIndex, FLastWasNull);
+}
+
+bool TDsAbstractCachedResultSet::GetBoolean(int32_t ColumnIndex) {
+    return ReadAccessor().GetBoolean(ColumnIndex, FLastWasNull);
+}
+
+int8_t TDsAbstractCachedResultSet::GetByte(int32_t ColumnIndex) {
+    return ReadAccessor().GetByte(ColumnIndex, FLastWasNull);
+}
+
+int16_t TDsAbstractCachedResultSet::GetShort(int32_t ColumnIndex) {
+    return ReadAccessor().GetShort(ColumnIndex, FLastWasNull);
+}
+
+int32_t TDsAbstractCachedResultSet::GetInt(int32_t ColumnIndex) {
+    return ReadAccessor().GetInt(ColumnIndex, FLastWasNull);
+}
+
+int64_t TDsAbstractCachedResultSet::GetLong(int32_t ColumnIndex) {
+    return ReadAccessor().GetLong(ColumnIndex, FLastWasNull);
+}
+
+float TDsAbstractCachedResultSet::GetFloat(int32_t ColumnIndex) {
+    return ReadAccessor().GetFloat(ColumnIndex, FLastWasNull);
+}
+
+double TDsAbstractCachedResultSet::GetDouble(int32_t ColumnIndex) {
+    return ReadAccessor().GetDouble(ColumnIndex, FLastWasNull);
+}
+
+long double TDsAbstractCachedResultSet::GetBigDecimal(int32_t ColumnIndex) {
+    return ReadAccessor().GetBigDecimal(ColumnIndex, FLastWasNull);
+}
+
+TByteDynArray TDsAbstractCachedResultSet::GetBytes(int32_t ColumnIndex) {
+    return ReadAccessor().GetBytes(ColumnIndex, FLastWasNull);
+}
+
+TDateTime TDsAbstractCachedResultSet::GetDate(int32_t ColumnIndex) {
+    return ReadAccessor().GetDate(ColumnIndex, FLastWasNull);
+}
+
+TDateTime TDsAbstractCachedResultSet::GetTime(int32_t ColumnIndex) {
+    return ReadAccessor().GetTime(ColumnIndex, FLastWasNull);
+}
+
+TDateTime TDsAbstractCachedResultSet::GetTimestamp(int32_t ColumnIndex) {
+    return ReadAccessor().GetTimestamp(ColumnIndex, FLastWasNull);
+}
+
+IDsBlobPtr TDsAbstractCachedResultSet::GetBlob(int32_t ColumnIndex) {
+    return ReadAccessor().GetBlob(ColumnIndex, FLastWasNull);
+}
+
+// ---------------------------------------------------------------------------
+// Moving
+
+bool TDsAbstractCachedResultSet::MoveAbsolute(int32_t Row) {
+    CheckClosed();
+    if (Row < 0 || Row > FLastRowNo + 1) return false;
+    FRowNo = Row;
+    FSelectedRow = IsValidRow(Row) ? FRowsList[static_cast<size_t>(Row - 1)] : nullptr;
+    FRowAccessor->SetRowBuffer(FSelectedRow);
+    return FSelectedRow != nullptr;
+}
+
+bool TDsAbstractCachedResultSet::RowUpdated() {
+    return IsValidRow(FRowNo) && FRowsList[static_cast<size_t>(FRowNo - 1)]->UpdateType == utModified;
+}
+
+bool TDsAbstractCachedResultSet::RowInserted() {
+    return IsValidRow(FRowNo) && FRowsList[static_cast<size_t>(FRowNo - 1)]->UpdateType == utInserted;
+}
+
+bool TDsAbstractCachedResultSet::RowDeleted() {
+    return IsValidRow(FRowNo) && FRowsList[static_cast<size_t>(FRowNo - 1)]->UpdateType == utDeleted;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+TDsRowAccessor& TDsAbstractCachedResultSet::PrepareRowForUpdates() {
+    CheckClosed();
+    if (FSelectedRow && FRowAccessor->GetRowBuffer() == FSelectedRow &&
+        FSelectedRow != FUpdatedRow && IsValidRow(FRowNo)) {
+        FRowAccessor->CloneBuffer(FRowsList[static_cast<size_t>(FRowNo - 1)], FUpdatedRow);
+        FSelectedRow = FUpdatedRow;
+        FRowAccessor->SetRowBuffer(FUpdatedRow);
+    }
+    return *FRowAccessor;
+}
+
+void TDsAbstractCachedResultSet::UpdateNull(int32_t ColumnIndex) {
+    PrepareRowForUpdates().SetNull(ColumnIndex);
+}
+
+void TDsAbstractCachedResultSet::UpdateBoolean(int32_t ColumnIndex, bool Value) {
+    PrepareRowForUpdates().SetBoolean(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateByte(int32_t ColumnIndex, int8_t Value) {
+    PrepareRowForUpdates().SetByte(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateShort(int32_t ColumnIndex, int16_t Value) {
+    PrepareRowForUpdates().SetShort(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateInt(int32_t ColumnIndex, int32_t Value) {
+    PrepareRowForUpdates().SetInt(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateLong(int32_t ColumnIndex, int64_t Value) {
+    PrepareRowForUpdates().SetLong(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateFloat(int32_t ColumnIndex, float Value) {
+    PrepareRowForUpdates().SetFloat(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateDouble(int32_t ColumnIndex, double Value) {
+    PrepareRowForUpdates().SetDouble(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateBigDecimal(int32_t ColumnIndex, long double Value) {
+    PrepareRowForUpdates().SetBigDecimal(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdatePChar(int32_t ColumnIndex, const char* Value) {
+    PrepareRowForUpdates().SetPChar(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateString(int32_t ColumnIndex, const std::string& Value) {
+    PrepareRowForUpdates().SetString(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateUnicodeString(int32_t ColumnIndex,
+                                                     const std::u16string& Value) {
+    PrepareRowForUpdates().SetUnicodeString(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
+    PrepareRowForUpdates().SetBytes(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateDate(int32_t ColumnIndex, TDateTime Value) {
+    PrepareRowForUpdates().SetDate(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateTime(int32_t ColumnIndex, TDateTime Value) {
+    PrepareRowForUpdates().SetTime(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateTimestamp(int32_t ColumnIndex, TDateTime Value) {
+    PrepareRowForUpdates().SetTimestamp(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateAsciiStream(int32_t ColumnIndex, TStream* Value) {
+    PrepareRowForUpdates().SetAsciiStream(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateUnicodeStream(int32_t ColumnIndex, TStream* Value) {
+    PrepareRowForUpdates().SetUnicodeStream(ColumnIndex, Value);
+}
+
+void TDsAbstractCachedResultSet::UpdateBinaryStream(int32_t ColumnIndex, TStream* Value) {
+    PrepareRowForUpdates().SetBinaryStream(ColumnIndex, Value);
+}
+
+// ---------------------------------------------------------------------------
+// Pending changes
+
+int32_t TDsAbstractCachedResultSet::FindPending(int32_t RowIndex) const {
+    for (size_t i = 0; i < FInitialRowsList.size(); ++i)
+        if (FInitialRowsList[i]->Index == RowIndex) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TDsAbstractCachedResultSet::RecordChange(TDsRowBuffer* Buffer) {
+    if (FindPending(Buffer->Index) >= 0) return;
+    TDsRowBuffer* saved = nullptr;
+    FRowAccessor->AllocBuffer(saved);
+    FRowAccessor->CopyBuffer(Buffer, saved);
+    FInitialRowsList.push_back(saved);
+    FCurrentRowsList.push_back(Buffer);
+}
+
+void TDsAbstractCachedResultSet::RevertPending(size_t Entry) {
+    TDsRowBuffer* saved = FInitialRowsList[Entry];
+    TDsRowBuffer* changed = FCurrentRowsList[Entry];
+    if (changed->UpdateType == utInserted) saved->UpdateType = utDeleted;
+    FRowAccessor->CopyBuffer(saved, changed);
+    if (FSelectedRow == FUpdatedRow && FUpdatedRow->Index == saved->Index)
+        FRowAccessor->CopyBuffer(saved, FUpdatedRow);
+    FRowAccessor->DisposeBuffer(saved);
+    FInitialRowsList.erase(FInitialRowsList.begin() + static_cast<ptrdiff_t>(Entry));
+    FCurrentRowsList.erase(FCurrentRowsList.begin() + static_cast<ptrdiff_t>(Entry));
+}
+
+void TDsAbstractCachedResultSet::RestoreFailedRow(int32_t RowNo) {
+    TDsRowBuffer*& row = FRowsList[static_cast<size_t>(RowNo - 1)];
+    const int32_t entry = FindPending(row->Index);
+    if (entry >= 0) {
+        TDsRowBuffer* saved = FInitialRowsList[static_cast<size_t>(entry)];
+        FRowAccessor->DisposeBuffer(row);
+        row = saved;
+        FInitialRowsList.erase(FInitialRowsList.begin() + entry);
+        FCurrentRowsList.erase(FCurrentRowsList.begin() + entry);
+    }
+    FSelectedRow = row;
+    FRowAccessor->SetRowBuffer(row);
+}
+
+void TDsAbstractCachedResultSet::InsertRow() {
+    CheckClosed();
+    TDsRowBuffer* previous = FRowAccessor->GetRowBuffer();
+    TDsRowBuffer* row = nullptr;
+    FRowAccessor->AllocBuffer(row);
+    FRowAccessor->MoveBuffer(FInsertedRow, row);
+    row->UpdateType = utInserted;
+    row->Index = FNextRowIndex++;
+    RecordChange(row);
+
+    if (!FCachedUpdates) {
+        try {
+            PostUpdates();
+        } catch (const std::exception& E) {
+            const int32_t entry = FindPending(row->Index);
+            if (entry >= 0) {
+                FRowAccessor->DisposeBuffer(FInitialRowsList[static_cast<size_t>(entry)]);
+                FInitialRowsList.erase(FInitialRowsList.begin() + entry);
+                FCurrentRowsList.erase(FCurrentRowsList.begin() + entry);
+            }
+            FRowAccessor->DisposeBuffer(row);
+            FRowAccessor->SetRowBuffer(previous);
+            ReraiseAsSQLException(E);
+        }
+    }
+    FRowsList.push_back(row);
+    FLastRowNo = static_cast<int32_t>(FRowsList.size());
+    MoveAbsolute(FLastRowNo);
+}
+
+void TDsAbstractCachedResultSet::UpdateRow() {
+    CheckClosed();
+    if (!FRowAccessor->GetRowBuffer()) throw EDsSQLException(SRowDataIsNotAvailable);
+    if (FResultSetConcurrency != rcUpdatable) RaiseReadOnlyException();
+    if (!IsValidRow(FRowNo)) throw EDsSQLException(SCanNotUpdateEmptyRow);
+    TDsRowBuffer* row = FRowsList[static_cast<size_t>(FRowNo - 1)];
+    if (row->UpdateType == utDeleted) throw EDsSQLException(SCanNotUpdateDeletedRow);
+    if (FSelectedRow != FUpdatedRow) return;
+
+    RecordChange(row);
+    FRowAccessor->CopyBuffer(FUpdatedRow, row);
+    FSelectedRow = row;
+    FRowAccessor->SetRowBuffer(row);
+    if (row->UpdateType == utUnmodified) row->UpdateType = utModified;
+
+    if (!FCachedUpdates) {
+        try {
+            PostUpdates();
+        } catch (const std::exception& E) {
+            RestoreFailedRow(FRowNo);
+            ReraiseAsSQLException(E);
+        }
+    }
+}
+
+void TDsAbstractCachedResultSet::DeleteRow() {
+    CheckClosed();
+    if (!FRowAccessor->GetRowBuffer()) throw EDsSQLException(SRowDataIsNotAvailable);
+    if (FResultSetConcurrency != rcUpdatable) RaiseReadOnlyException();
+    if (!IsValidRow(FRowNo) || !FSelectedRow) throw EDsSQLException(SCanNotDeleteEmptyRow);
+
+    TDsRowBuffer* row = FRowsList[static_cast<size_t>(FRowNo - 1)];
+    if (row->UpdateType == utInserted) {
+        RevertRecord();
+        return;
+    }
+    RecordChange(row);
+    FSelectedRow->UpdateType = utDeleted;
+    if (FSelectedRow == FUpdatedRow) FRowAccessor->CopyBuffer(FUpdatedRow, row);
+
+    if (!FCachedUpdates) {
+        try {
+            PostUpdates();
+        } catch (const std::exception& E) {
+            RestoreFailedRow(FRowNo);
+            ReraiseAsSQLException(E);
+        }
+    }
+}
+
+void TDsAbstractCachedResultSet::CancelRowUpdates() {
+    MoveAbsolute(FRowNo);
+}
+
+void TDsAbstractCachedResultSet::MoveToInsertRow() {
+    CheckClosed();
+    FRowAccessor->SetRowBuffer(FInsertedRow);
+}
+
+void TDsAbstractCachedResultSet::MoveToCurrentRow() {
+    CheckClosed();
+    FRowAccessor->SetRowBuffer(IsValidRow(FRowNo) ? FSelectedRow : nullptr);
+}
+
+int TDsAbstractCachedResultSet::CompareRows(int32_t Row1, int32_t Row2,
+                                            const TIntegerDynArray& ColumnIndices,
+                                            const TBooleanDynArray& ColumnDirs) {
+    CheckClosed();
+    if (!IsValidRow(Row1) || !IsValidRow(Row2)) throw EDsSQLException(SRowDataIsNotAvailable);
+    return FRowAccessor->CompareBuffers(FRowsList[static_cast<size_t>(Row1 - 1)],
+                                        FRowsList[static_cast<size_t>(Row2 - 1)], ColumnIndices,
+                                        ColumnDirs);
+}
+
+// ---------------------------------------------------------------------------
+// Resolver and posting
+
+IDsCachedResolverPtr TDsAbstractCachedResultSet::GetResolver() { return FResolver; }
+
+void TDsAbstractCachedResultSet::SetResolver(const IDsCachedResolverPtr& Resolver) {
+    FResolver = Resolver;
+    if (!FNativeResolver) FNativeResolver = Resolver;
+}
+
+IDsCachedResolverPtr TDsAbstractCachedResultSet::GetNativeResolver() { return FNativeResolver; }
+bool TDsAbstractCachedResultSet::IsCachedUpdates() { return FCachedUpdates; }
+
+void TDsAbstractCachedResultSet::SetCachedUpdates(bool Value) {
+    if (Value == FCachedUpdates) return;
+    FCachedUpdates = Value;
+    if (!Value) PostUpdates();
+}
+
+bool TDsAbstractCachedResultSet::IsPendingUpdates() { return !FInitialRowsList.empty(); }
+
+void TDsAbstractCachedResultSet::CalculateRowDefaults(TDsRowAccessor* RowAccessor) {
+    if (FResolver) FResolver->CalculateDefaults(As<IDsCachedResultSet>(), RowAccessor);
+}
+
+void TDsAbstractCachedResultSet::PostRowUpdates(TDsRowAccessor* OldRowAccessor,
+                                                TDsRowAccessor* NewRowAccessor) {
+    if (!FResolver) RaiseReadOnlyException();
+    FResolver->PostUpdates(As<IDsCachedResultSet>(), NewRowAccessor->GetRowBuffer()->UpdateType,
+                           OldRowAccessor, NewRowAccessor);
+}
+
+void TDsAbstractCachedResultSet::PostUpdates() {
+    CheckClosed();
+    while (!FInitialRowsList.empty()) {
+        TDsRowBuffer* saved = FInitialRowsList.front();
+        TDsRowBuffer* changed = FCurrentRowsList.front();
+        FOldRowAccessor->SetRowBuffer(saved);
+        FNewRowAccessor->SetRowBuffer(changed);
+        if (changed->UpdateType == utInserted) CalculateRowDefaults(FNewRowAccessor.get());
+        PostRowUpdates(FOldRowAccessor.get(), FNewRowAccessor.get());
+
+        if (changed->UpdateType != utDeleted) {
+            changed->UpdateType = utUnmodified;
+            if (FSelectedRow && FSelectedRow->Index == changed->Index)
+                FSelectedRow->UpdateType = utUnmodified;
+        }
+        FRowAccessor->DisposeBuffer(saved);
+        FInitialRowsList.erase(FInitialRowsList.begin());
+        FCurrentRowsList.erase(FCurrentRowsList.begin());
+    }
+    FOldRowAccessor->SetRowBuffer(nullptr);
+    FNewRowAccessor->SetRowBuffer(nullptr);
+}
+
+void TDsAbstractCachedResultSet::CancelUpdates() {
+    CheckClosed();
+    while (!FInitialRowsList.empty()) RevertPending(0);
+}
+
+void TDsAbstractCachedResultSet::RevertRecord() {
+    CheckClosed();
+    if (!IsValidRow(FRowNo) || !FSelectedRow) return;
+    const int32_t entry = FindPending(FSelectedRow->Index);
+    if (entry >= 0) RevertPending(static_cast<size_t>(entry));
+}
+
+void TDsAbstractCachedResultSet::MoveToInitialRow() {
+    CheckClosed();
+    if (!IsValidRow(FRowNo) || !FSelectedRow) {
+        FRowAccessor->SetRowBuffer(nullptr);
+        return;
+    }
+    const int32_t entry = FindPending(FSelectedRow->Index);
+    if (entry < 0) return;
+    FSelectedRow = FInitialRowsList[static_cast<size_t>(entry)];
+    FRowAccessor->SetRowBuffer(FSelectedRow);
+}
+
+// ---------------------------------------------------------------------------
+// TDsCachedResultSet
+
+TDsCachedResultSet::TDsCachedResultSet(const IDsResultSetPtr& ResultSet, const std::string& SQL,
+                                       const IDsCachedResolverPtr& Resolver)
+    : TDsAbstractCachedResultSet(ResultSet->GetStatement(), SQL), FResultSet(ResultSet) {
+    FResolver = Resolver;
+    FNativeResolver = Resolver;
+    TDsCachedResultSet::Open();
+}
+
+TDsCachedResultSet::~TDsCachedResultSet() {
+    if (!FClosed) {
+        try {
+            TDsCachedResultSet::Close();
+        } catch (...) {
+        }
+    }
+}
+
+void TDsCachedResultSet::Open() {
+    if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
+    IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
+    FColumnsInfo.Clear();
+    const int32_t count = metadata->GetColumnCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        TDsColumnInfo& info = FColumnsInfo.Add();
+        info.Currency = metadata->IsCurrency(i);
+        info.Signed = metadata->IsSigned(i);
+        info.ColumnDisplaySize = metadata->GetColumnDisplaySize(i);
+        info.ColumnLabel = metadata->GetColumnLabel(i);
+        info.Precision = metadata->GetPrecision(i);
+        info.Scale = metadata->GetScale(i);
+        info.ColumnType = metadata->GetColumnType(i);
+    }
+    TDsAbstractCachedResultSet::Open();
+}
+
+void TDsCachedResultSet::Close() {
+    TDsAbstractCachedResultSet::Close();
+    FResultSet.reset();
+}
+
+IDsResultSetMetadataPtr TDsCachedResultSet::GetMetadata() {
+    return FResultSet ? FResultSet->GetMetadata() : TDsAbstractCachedResultSet::GetMetadata();
+}
+
+bool TDsCachedResultSet::IsAfterLast() {
+    FetchAll();
+    return TDsAbstractCachedResultSet::IsAfterLast();
+}
+
+void TDsCachedResultSet::AfterLast() {
+    FetchAll();
+    TDsAbstractCachedResultSet::AfterLast();
+}
+
+bool TDsCachedResultSet::IsLast() {
+    FetchAll();
+    return TDsAbstractCachedResultSet::IsLast();
+}
+
+bool TDsCachedResultSet::Last() {
+    FetchAll();
+    return TDsAbstractCachedResultSet::Last();
+}
+
+bool TDsCachedResultSet::MoveAbsolute(int32_t Row) {
+    CheckClosed();
+    if (Row < 0) return false;
+    if (FMaxRows > 0 && Row > FMaxRows) return false;
+    while (FLastRowNo < Row && Fetch()) {
+    }
+    return TDsAbstractCachedResultSet::MoveAbsolute(Row);
+}
+
+bool TDsCachedResultSet::Fetch() {
+    CheckClosed();
+    if (!FResultSet->Next()) return false;
+    if (FMaxRows > 0 && FLastRowNo >= FMaxRows) return true;
+
+    TDsRowAccessor& accessor = *FRowAccessor;
+    TDsRowBuffer* previous = accessor.GetRowBuffer();
+    TDsRowBuffer* row = nullptr;
+    accessor.AllocBuffer(row);
+    try {
+        accessor.SetRowBuffer(row);
+        row->Index = FNextRowIndex++;
+        row->UpdateType = utUnmodified;
+        IDsResultSet& native = *FResultSet;
+        const int32_t count = FColumnsInfo.GetCount();
+        for (int32_t i = 1; i <= count; ++i) {
+            switch (FColumnsInfo[i - 1].ColumnType) {
+                case stBoolean: accessor.SetBoolean(i, native.GetBoolean(i)); break;
+                case stByte: accessor.SetByte(i, native.GetByte(i)); break;
+                case stShort: accessor.SetShort(i, native.GetShort(i)); break;
+                case stInteger: accessor.SetInt(i, native.GetInt(i)); break;
+                case stLong: accessor.SetLong(i, native.GetLong(i)); break;
+                case stFloat: accessor.SetFloat(i, native.GetFloat(i)); break;
+                case stDouble: accessor.SetDouble(i, native.GetDouble(i)); break;
+                case stBigDecimal: accessor.SetBigDecimal(i, native.GetBigDecimal(i)); break;
+                // Texts and bytes go by their length: a zero byte inside is kept.
+                case stString:
+                case stBytes: accessor.SetString(i, native.GetString(i)); break;
+                case stUnicodeString:
+                    accessor.SetUnicodeString(i, native.GetUnicodeString(i));
+                    break;
+                case stDate: accessor.SetDate(i, native.GetDate(i)); break;
+                case stTime: accessor.SetTime(i, native.GetTime(i)); break;
+                case stTimestamp: accessor.SetTimestamp(i, native.GetTimestamp(i)); break;
+                case stAsciiStream:
+                case stUnicodeStream:
+                case stBinaryStream: accessor.SetBlob(i, native.GetBlob(i)); break;
+                default: break;
+            }
+            if (native.WasNull()) accessor.SetNull(i);
+        }
+        FRowsList.push_back(row);
+    } catch (...) {
+        accessor.SetRowBuffer(previous);
+        accessor.DisposeBuffer(row);
+        throw;
+    }
+    accessor.SetRowBuffer(previous);
+    FLastRowNo = static_cast<int32_t>(FRowsList.size());
+    return true;
+}
+
+void TDsCachedResultSet::FetchAll() {
+    while (Fetch()) {
+    }
+}

@@ -1,0 +1,221 @@
+// The result set through which the datasets see and change rows. Every row
+// seen is kept as a row buffer; the caller moves freely among them, edits a
+// row in a private scratch buffer, and every inserted, changed or deleted row
+// goes to a resolver that writes it to the database, at once (immediate
+// posting, the default) or later in one pass (cached updates). A saved copy
+// of each row with a pending change, as it was before the change, allows
+// posting, cancelling or reverting row by row.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbc/DsDbcCache.h"
+#include "dbc/DsDbcResultSet.h"
+
+class IDsCachedResultSet;
+class IDsCachedResolver;
+using IDsCachedResultSetPtr = std::shared_ptr<IDsCachedResultSet>;
+using IDsCachedResolverPtr = std::shared_ptr<IDsCachedResolver>;
+
+// Writes a cached result set's changed rows to the database.
+class IDsCachedResolver : public virtual IInterface {
+public:
+    // Fills the defaults of a row about to be inserted.
+    virtual void CalculateDefaults(const IDsCachedResultSetPtr& Sender,
+                                   TDsRowAccessor* RowAccessor) = 0;
+    // Writes one change: the old row as it was, the new row as it is.
+    virtual void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                             TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) = 0;
+    // Puts the values the server generated into the new row.
+    virtual void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,
+                                           TDsRowUpdateType UpdateType,
+                                           TDsRowAccessor* OldRowAccessor,
+                                           TDsRowAccessor* NewRowAccessor,
+                                           const IDsCachedResolverPtr& Resolver) = 0;
+};
+
+class IDsCachedResultSet : public virtual IDsResultSet {
+public:
+    virtual IDsCachedResolverPtr GetResolver() = 0;
+    // The first resolver ever set also becomes the native resolver.
+    virtual void SetResolver(const IDsCachedResolverPtr& Resolver) = 0;
+    virtual IDsCachedResolverPtr GetNativeResolver() = 0;
+    virtual bool IsCachedUpdates() = 0;
+    // Switching cached updates off posts the pending changes.
+    virtual void SetCachedUpdates(bool Value) = 0;
+    virtual bool IsPendingUpdates() = 0;
+    // Posts the pending changes, oldest first; a failure leaves the failing
+    // row and the later ones pending.
+    virtual void PostUpdates() = 0;
+    // Restores every pending row; cancelled inserts stay as deleted rows.
+    virtual void CancelUpdates() = 0;
+    // Restores the current row when it has a pending change.
+    virtual void RevertRecord() = 0;
+    // Shows the current row as it was before its pending change.
+    virtual void MoveToInitialRow() = 0;
+};
+
+class TDsAbstractCachedResultSet : public TDsAbstractResultSet,
+                                   public virtual IDsCachedResultSet {
+public:
+    // An in-memory result set over copies of the column infos; opened.
+    TDsAbstractCachedResultSet(const TDsColumnInfoList& ColumnsInfo, const std::string& SQL);
+    ~TDsAbstractCachedResultSet() override;
+
+    // "Resultset is already open" when open.
+    void Open() override;
+    void Close() override;
+
+    // Reading needs a current row: "Row data is not available" otherwise.
+    bool IsNull(int32_t ColumnIndex) override;
+    const char* GetPChar(int32_t ColumnIndex) override;
+    std::string GetString(int32_t ColumnIndex) override;
+    std::u16string GetUnicodeString(int32_t ColumnIndex) override;
+    bool GetBoolean(int32_t ColumnIndex) override;
+    int8_t GetByte(int32_t ColumnIndex) override;
+    int16_t GetShort(int32_t ColumnIndex) override;
+    int32_t GetInt(int32_t ColumnIndex) override;
+    int64_t GetLong(int32_t ColumnIndex) override;
+    float GetFloat(int32_t ColumnIndex) override;
+    double GetDouble(int32_t ColumnIndex) override;
+    long double GetBigDecimal(int32_t ColumnIndex) override;
+    TByteDynArray GetBytes(int32_t ColumnIndex) override;
+    TDateTime GetDate(int32_t ColumnIndex) override;
+    TDateTime GetTime(int32_t ColumnIndex) override;
+    TDateTime GetTimestamp(int32_t ColumnIndex) override;
+    IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+
+    // Rows 0 .. last + 1; false without a row there.
+    bool MoveAbsolute(int32_t Row) override;
+
+    bool RowUpdated() override;
+    bool RowInserted() override;
+    bool RowDeleted() override;
+
+    // The updaters edit a private copy of the current row (or the insert
+    // row after MoveToInsertRow).
+    void UpdateNull(int32_t ColumnIndex) override;
+    void UpdateBoolean(int32_t ColumnIndex, bool Value) override;
+    void UpdateByte(int32_t ColumnIndex, int8_t Value) override;
+    void UpdateShort(int32_t ColumnIndex, int16_t Value) override;
+    void UpdateInt(int32_t ColumnIndex, int32_t Value) override;
+    void UpdateLong(int32_t ColumnIndex, int64_t Value) override;
+    void UpdateFloat(int32_t ColumnIndex, float Value) override;
+    void UpdateDouble(int32_t ColumnIndex, double Value) override;
+    void UpdateBigDecimal(int32_t ColumnIndex, long double Value) override;
+    void UpdatePChar(int32_t ColumnIndex, const char* Value) override;
+    void UpdateString(int32_t ColumnIndex, const std::string& Value) override;
+    void UpdateUnicodeString(int32_t ColumnIndex, const std::u16string& Value) override;
+    void UpdateBytes(int32_t ColumnIndex, const TByteDynArray& Value) override;
+    void UpdateDate(int32_t ColumnIndex, TDateTime Value) override;
+    void UpdateTime(int32_t ColumnIndex, TDateTime Value) override;
+    void UpdateTimestamp(int32_t ColumnIndex, TDateTime Value) override;
+    void UpdateAsciiStream(int32_t ColumnIndex, TStream* Value) override;
+    void UpdateUnicodeStream(int32_t ColumnIndex, TStream* Value) override;
+    void UpdateBinaryStream(int32_t ColumnIndex, TStream* Value) override;
+
+    // Without cached updates each row change is posted before it returns;
+    // when posting fails the row is restored and the error raised again.
+    void InsertRow() override;
+    void UpdateRow() override;
+    void DeleteRow() override;
+    void CancelRowUpdates() override;
+    void MoveToInsertRow() override;
+    void MoveToCurrentRow() override;
+
+    int CompareRows(int32_t Row1, int32_t Row2, const TIntegerDynArray& ColumnIndices,
+                    const TBooleanDynArray& ColumnDirs) override;
+
+    IDsCachedResolverPtr GetResolver() override;
+    void SetResolver(const IDsCachedResolverPtr& Resolver) override;
+    IDsCachedResolverPtr GetNativeResolver() override;
+    bool IsCachedUpdates() override;
+    void SetCachedUpdates(bool Value) override;
+    bool IsPendingUpdates() override;
+    void PostUpdates() override;
+    void CancelUpdates() override;
+    void RevertRecord() override;
+    void MoveToInitialRow() override;
+
+    // The accessor of the row the caller works on.
+    TDsRowAccessor* GetRowAccessor() const { return FRowAccessor.get(); }
+
+protected:
+    // Not opened: the subclass describes the columns, then calls Open.
+    TDsAbstractCachedResultSet(const IDsStatementPtr& Statement, const std::string& SQL);
+
+    virtual void CalculateRowDefaults(TDsRowAccessor* RowAccessor);
+    // The resolver's PostUpdates with the new row's update type; without a
+    // resolver the read-only error.
+    virtual void PostRowUpdates(TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor);
+
+    // The current row for reading, checked.
+    TDsRowAccessor& ReadAccessor() {
+        if (FClosed || !FRowAccessor->GetRowBuffer()) RaiseNoRowData();
+        return *FRowAccessor;
+    }
+    [[noreturn]] void RaiseNoRowData() const;
+    // Points the accessor at a private copy of the selected row to edit.
+    TDsRowAccessor& PrepareRowForUpdates();
+    // Saves a copy of Buffer (a stored row) before its first pending change.
+    void RecordChange(TDsRowBuffer* Buffer);
+    // The pending entry of the row with that index; -1 when none.
+    int32_t FindPending(int32_t RowIndex) const;
+    // Puts the saved copy of pending entry Entry back into its row.
+    void RevertPending(size_t Entry);
+    // Undoes the pending entry recorded for a failed immediate post: the row
+    // comes back from its saved copy.
+    void RestoreFailedRow(int32_t RowNo);
+    bool IsValidRow(int32_t Row) const { return Row >= 1 && Row <= FLastRowNo; }
+    void DisposeBuffers();
+
+    bool FCachedUpdates = false;
+    std::vector<TDsRowBuffer*> FRowsList;
+    std::vector<TDsRowBuffer*> FInitialRowsList;
+    std::vector<TDsRowBuffer*> FCurrentRowsList;
+    TDsRowBuffer* FSelectedRow = nullptr;
+    TDsRowBuffer* FUpdatedRow = nullptr;
+    TDsRowBuffer* FInsertedRow = nullptr;
+    std::unique_ptr<TDsRowAccessor> FRowAccessor;
+    std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
+    std::unique_ptr<TDsRowAccessor> FNewRowAccessor;
+    int32_t FNextRowIndex = 0;
+    IDsCachedResolverPtr FResolver;
+    IDsCachedResolverPtr FNativeResolver;
+};
+
+// A cached result set filled on demand from a driver's native result set.
+class TDsCachedResultSet : public TDsAbstractCachedResultSet {
+public:
+    // The statement is the native result set's; opened.
+    TDsCachedResultSet(const IDsResultSetPtr& ResultSet, const std::string& SQL,
+                       const IDsCachedResolverPtr& Resolver);
+    ~TDsCachedResultSet() override;
+
+    // Describes the columns from the native result set's metadata.
+    void Open() override;
+    // Also drops the native result set.
+    void Close() override;
+    // The native result set's metadata.
+    IDsResultSetMetadataPtr GetMetadata() override;
+    // These read every row first.
+    bool IsAfterLast() override;
+    void AfterLast() override;
+    bool IsLast() override;
+    bool Last() override;
+    // Fetches rows up to Row; a negative Row is refused (false).
+    bool MoveAbsolute(int32_t Row) override;
+
+    // Reads the next native row into a new row buffer (none beyond the row
+    // limit); false at the end of the native rows.
+    bool Fetch();
+    void FetchAll();
+
+    IDsResultSetPtr GetNativeResultSet() const { return FResultSet; }
+
+private:
+    IDsResultSetPtr FResultSet;
+};

@@ -1,0 +1,351 @@
+#include "dbc/DsDbcGenericResolver.h"
+
+#include <algorithm>
+
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "rtl/SysUtils.h"
+
+TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statement,
+                                                   const IDsResultSetMetadataPtr& Metadata)
+    : FConnection(Statement->GetConnection()), FMetadata(Metadata) {
+    FDatabaseMetadata = FConnection->GetMetadata();
+    FIdentifierConvertor = FDatabaseMetadata->GetIdentifierConvertor();
+    FCalcDefaults = TextToBoolean(DefineStatementParameter(Statement, "defaults", "true"));
+    FUpdateAll = UpperCase(DefineStatementParameter(Statement, "update", "changed")) == "ALL";
+    FWhereAll = UpperCase(DefineStatementParameter(Statement, "where", "keyonly")) == "ALL";
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+bool TDsGenericCachedResolver::HasTable(int32_t ColumnIndex) {
+    return !FMetadata->GetTableName(ColumnIndex).empty();
+}
+
+bool TDsGenericCachedResolver::HasName(int32_t ColumnIndex) {
+    return !FMetadata->GetColumnName(ColumnIndex).empty();
+}
+
+bool TDsGenericCachedResolver::IsSearchable(int32_t ColumnIndex) {
+    const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
+    return HasTable(ColumnIndex) && HasName(ColumnIndex) && FMetadata->IsSearchable(ColumnIndex) &&
+           type != stUnknown && !IsStreamType(type);
+}
+
+std::string TDsGenericCachedResolver::QuotedColumn(const TDsResolverParameter& Parameter) {
+    return FIdentifierConvertor->Quote(Parameter.ColumnName);
+}
+
+std::string TDsGenericCachedResolver::DefineTableName() {
+    std::string result;
+    for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i) {
+        std::string name;
+        const std::string table = FMetadata->GetTableName(i);
+        if (!table.empty()) {
+            name = FIdentifierConvertor->Quote(table);
+            const std::string schema = FMetadata->GetSchemaName(i);
+            if (!schema.empty()) name = FIdentifierConvertor->Quote(schema) + "." + name;
+            const std::string catalog = FMetadata->GetCatalogName(i);
+            if (!catalog.empty()) name = FIdentifierConvertor->Quote(catalog) + "." + name;
+        }
+        if (name.empty()) continue;
+        if (result.empty())
+            result = name;
+        else if (result != name)
+            throw EDsSQLException(SCanNotUpdateComplexQuery);
+    }
+    if (result.empty()) throw EDsSQLException(SCanNotUpdateThisQueryType);
+    return result;
+}
+
+void TDsGenericCachedResolver::CopyParameters(const TDsResolverParameters& From,
+                                              TDsResolverParameters& To) {
+    for (const TDsResolverParameter& parameter : From)
+        if (!parameter.ColumnName.empty())
+            To.emplace_back(parameter.ColumnIndex, parameter.ColumnName, parameter.ColumnType,
+                            parameter.NewValue, "");
+}
+
+void TDsGenericCachedResolver::DefineInsertColumns(TDsResolverParameters& Parameters) {
+    if (!FInsertColumnsDefined) {
+        for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i)
+            if (HasTable(i) && HasName(i) && FMetadata->IsWritable(i))
+                FInsertColumns.emplace_back(i, FMetadata->GetColumnName(i),
+                                            FMetadata->GetColumnType(i), true, "");
+        FInsertColumnsDefined = true;
+    }
+    CopyParameters(FInsertColumns, Parameters);
+}
+
+void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parameters,
+                                                   TDsRowAccessor* OldRowAccessor,
+                                                   TDsRowAccessor* NewRowAccessor) {
+    if (FUpdateAll) {
+        if (!FUpdateColumnsDefined) {
+            TDsResolverParameters insertColumns;
+            DefineInsertColumns(insertColumns);
+            FUpdateColumns = std::move(insertColumns);
+            FUpdateColumnsDefined = true;
+        }
+        CopyParameters(FUpdateColumns, Parameters);
+        return;
+    }
+    // Only the columns whose value changed.
+    for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i) {
+        if (!HasTable(i) || !HasName(i) || !FMetadata->IsWritable(i)) continue;
+        if (NewRowAccessor->CompareBuffers(OldRowAccessor->GetRowBuffer(),
+                                           NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0)
+            continue;
+        Parameters.emplace_back(i, FMetadata->GetColumnName(i), FMetadata->GetColumnType(i), true,
+                                "");
+    }
+}
+
+void TDsGenericCachedResolver::DefineWhereKeyColumns(TDsResolverParameters& Parameters) {
+    if (!FWhereColumnsDefined) {
+        if (!FWhereAll) {
+            // The primary key of the table, when every key column is in the result.
+            int32_t first = 1;
+            while (first <= FMetadata->GetColumnCount() && !HasTable(first)) ++first;
+            if (first <= FMetadata->GetColumnCount()) {
+                const std::string table = FMetadata->GetTableName(first);
+                IDsResultSetPtr keys = FDatabaseMetadata->GetPrimaryKeys(
+                    FMetadata->GetCatalogName(first), FMetadata->GetSchemaName(first), table);
+                TDsResolverParameters keyColumns;
+                bool allFound = true;
+                while (allFound && keys->Next()) {
+                    const std::string keyName = keys->GetString(4);
+                    int32_t found = 0;
+                    for (int32_t i = 1; i <= FMetadata->GetColumnCount() && found == 0; ++i)
+                        if (FMetadata->GetColumnName(i) == keyName &&
+                            FMetadata->GetTableName(i) == table)
+                            found = i;
+                    if (found == 0)
+                        allFound = false;
+                    else
+                        keyColumns.emplace_back(found, keyName, stUnknown, false, "");
+                }
+                if (allFound) FWhereColumns = std::move(keyColumns);
+            }
+        }
+        if (FWhereColumns.empty()) {
+            for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i)
+                if (IsSearchable(i))
+                    FWhereColumns.emplace_back(i, FMetadata->GetColumnName(i),
+                                               FMetadata->GetColumnType(i), false, "");
+        }
+        FWhereColumnsDefined = true;
+    }
+    CopyParameters(FWhereColumns, Parameters);
+}
+
+std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Parameters,
+                                                      size_t FirstWhere,
+                                                      TDsRowAccessor* OldRowAccessor) {
+    std::string result;
+    for (size_t i = FirstWhere; i < Parameters.size();) {
+        if (!result.empty()) result += " AND ";
+        result += QuotedColumn(Parameters[i]);
+        if (OldRowAccessor->IsNull(Parameters[i].ColumnIndex)) {
+            result += " IS NULL ";
+            Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
+        } else {
+            result += "=?";
+            ++i;
+        }
+    }
+    return result.empty() ? result : " WHERE " + result;
+}
+
+std::string TDsGenericCachedResolver::FormStatement(TDsRowUpdateType UpdateType,
+                                                    TDsRowAccessor* OldRowAccessor,
+                                                    TDsRowAccessor* NewRowAccessor,
+                                                    TDsResolverParameters& Parameters) {
+    Parameters.clear();
+    const std::string table = DefineTableName();
+    auto joinColumns = [&](const char* Suffix) {
+        std::string result;
+        for (const TDsResolverParameter& parameter : Parameters) {
+            if (!result.empty()) result += ",";
+            result += QuotedColumn(parameter) + Suffix;
+        }
+        return result;
+    };
+    // An UPDATE or DELETE without a WHERE clause would reach every row.
+    auto addWhereColumns = [&]() {
+        const size_t first = Parameters.size();
+        DefineWhereKeyColumns(Parameters);
+        if (Parameters.size() == first) throw EDsSQLException(SCanNotUpdateThisQueryType);
+        return FormWhereClause(Parameters, first, OldRowAccessor);
+    };
+
+    switch (UpdateType) {
+        case utInserted: {
+            DefineInsertColumns(Parameters);
+            if (Parameters.empty()) return {};
+            std::string marks;
+            for (size_t i = 0; i < Parameters.size(); ++i) marks += i == 0 ? "?" : ",?";
+            return Format("INSERT INTO %s (%s) VALUES (%s)", table, joinColumns(""), marks);
+        }
+        case utModified: {
+            DefineUpdateColumns(Parameters, OldRowAccessor, NewRowAccessor);
+            if (Parameters.empty()) return {};
+            const std::string assignments = joinColumns("=?");
+            return Format("UPDATE %s SET %s", table, assignments) + addWhereColumns();
+        }
+        case utDeleted: return Format("DELETE FROM %s", table) + addWhereColumns();
+        default: return {};
+    }
+}
+
+std::string TDsGenericCachedResolver::FormCalculateStatement(const TDsResolverParameters& Columns) {
+    std::string result;
+    for (const TDsResolverParameter& column : Columns) {
+        result += result.empty() ? "SELECT " : ",";
+        result += column.DefaultValue.empty() ? "NULL" : column.DefaultValue;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Posting
+
+void TDsGenericCachedResolver::FillParameter(IDsPreparedStatement& Statement, int32_t Index,
+                                             const TDsResolverParameter& Parameter,
+                                             TDsRowAccessor& Row) {
+    const int32_t column = Parameter.ColumnIndex;
+    const TDsSQLType type = FMetadata->GetColumnType(column);
+    bool isNull = false;
+    switch (type) {
+        case stBoolean: Statement.SetBoolean(Index, Row.GetBoolean(column, isNull)); break;
+        case stByte: Statement.SetByte(Index, Row.GetByte(column, isNull)); break;
+        case stShort: Statement.SetShort(Index, Row.GetShort(column, isNull)); break;
+        case stInteger: Statement.SetInt(Index, Row.GetInt(column, isNull)); break;
+        case stLong: Statement.SetLong(Index, Row.GetLong(column, isNull)); break;
+        case stFloat: Statement.SetFloat(Index, Row.GetFloat(column, isNull)); break;
+        case stDouble: Statement.SetDouble(Index, Row.GetDouble(column, isNull)); break;
+        case stBigDecimal: Statement.SetBigDecimal(Index, Row.GetBigDecimal(column, isNull)); break;
+        case stString: Statement.SetString(Index, Row.GetString(column, isNull)); break;
+        case stUnicodeString:
+            Statement.SetUnicodeString(Index, Row.GetUnicodeString(column, isNull));
+            break;
+        case stBytes: Statement.SetBytes(Index, Row.GetBytes(column, isNull)); break;
+        case stDate: Statement.SetDate(Index, Row.GetDate(column, isNull)); break;
+        case stTime: Statement.SetTime(Index, Row.GetTime(column, isNull)); break;
+        case stTimestamp: Statement.SetTimestamp(Index, Row.GetTimestamp(column, isNull)); break;
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: Statement.SetBlob(Index, type, Row.GetBlob(column, isNull)); break;
+        default: break;
+    }
+    if (isNull) Statement.SetNull(Index, type);
+}
+
+void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
+                                           TDsRowUpdateType UpdateType,
+                                           TDsRowAccessor* OldRowAccessor,
+                                           TDsRowAccessor* NewRowAccessor) {
+    // A row inserted and deleted again before posting never reached the server.
+    if (UpdateType == utDeleted && OldRowAccessor->GetRowBuffer() &&
+        OldRowAccessor->GetRowBuffer()->UpdateType == utInserted)
+        return;
+    if (UpdateType != utInserted && UpdateType != utModified && UpdateType != utDeleted) return;
+
+    TDsResolverParameters parameters;
+    const std::string sql = FormStatement(UpdateType, OldRowAccessor, NewRowAccessor, parameters);
+    if (sql.empty()) return;
+
+    IDsPreparedStatementPtr statement = FConnection->PrepareStatement(sql);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const TDsResolverParameter& parameter = parameters[i];
+        const auto index = static_cast<int32_t>(i + 1);
+        if (FCalcDefaults)
+            statement->SetDefaultValue(index, FMetadata->GetDefaultValue(parameter.ColumnIndex));
+        FillParameter(*statement, index, parameter,
+                      parameter.NewValue ? *NewRowAccessor : *OldRowAccessor);
+    }
+
+    // Only the query statement's own properties count here.
+    bool validateUpdateCount = false;
+    if (IDsStatementPtr query = Sender ? Sender->GetStatement() : nullptr)
+        if (const TStrings* properties = query->GetParameters())
+            validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
+
+    const int32_t updateCount = statement->ExecuteUpdatePrepared();
+    if (validateUpdateCount && updateCount != 1)
+        throw EDsSQLException(Format(SUpdateSQLRecordCount, updateCount));
+}
+
+void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Sender,
+                                                 TDsRowAccessor* RowAccessor) {
+    if (!FCalcDefaults) return;
+    TDsResolverParameters columns;
+    for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i) {
+        if (!RowAccessor->IsNull(i) || !HasTable(i)) continue;
+        const std::string defaultValue = FMetadata->GetDefaultValue(i);
+        if (!defaultValue.empty())
+            columns.emplace_back(i, FMetadata->GetColumnName(i), FMetadata->GetColumnType(i), true,
+                                 defaultValue);
+    }
+    const std::string sql = FormCalculateStatement(columns);
+    if (sql.empty()) return;
+
+    IDsStatementPtr statement = FConnection->CreateStatement();
+    IDsResultSetPtr result = statement->ExecuteQuery(sql);
+    try {
+        if (result->Next()) {
+            const auto count =
+                std::min<size_t>(columns.size(), result->GetMetadata()->GetColumnCount());
+            for (size_t i = 0; i < count; ++i) {
+                const int32_t from = static_cast<int32_t>(i + 1);
+                const int32_t to = columns[i].ColumnIndex;
+                IDsResultSet& value = *result;
+                try {
+                    switch (columns[i].ColumnType) {
+                        case stBoolean: RowAccessor->SetBoolean(to, value.GetBoolean(from)); break;
+                        case stByte: RowAccessor->SetByte(to, value.GetByte(from)); break;
+                        case stShort: RowAccessor->SetShort(to, value.GetShort(from)); break;
+                        case stInteger: RowAccessor->SetInt(to, value.GetInt(from)); break;
+                        case stLong: RowAccessor->SetLong(to, value.GetLong(from)); break;
+                        case stFloat: RowAccessor->SetFloat(to, value.GetFloat(from)); break;
+                        case stDouble: RowAccessor->SetDouble(to, value.GetDouble(from)); break;
+                        case stBigDecimal:
+                            RowAccessor->SetBigDecimal(to, value.GetBigDecimal(from));
+                            break;
+                        case stString:
+                        case stAsciiStream:
+                            RowAccessor->SetString(to, value.GetString(from));
+                            break;
+                        case stUnicodeString:
+                            RowAccessor->SetUnicodeString(to, value.GetUnicodeString(from));
+                            break;
+                        case stBytes: RowAccessor->SetBytes(to, value.GetBytes(from)); break;
+                        case stDate: RowAccessor->SetDate(to, value.GetDate(from)); break;
+                        case stTime: RowAccessor->SetTime(to, value.GetTime(from)); break;
+                        case stTimestamp:
+                            RowAccessor->SetTimestamp(to, value.GetTimestamp(from));
+                            break;
+                        default: continue;  // the other streams keep their value
+                    }
+                    if (value.WasNull()) RowAccessor->SetNull(to);
+                } catch (const std::exception&) {
+                    // A default that does not fit its column leaves it as it was.
+                }
+            }
+        }
+    } catch (...) {
+        result->Close();
+        statement->Close();
+        throw;
+    }
+    result->Close();
+    statement->Close();
+}
+
+void TDsGenericCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,
+                                                         TDsRowUpdateType UpdateType,
+                                                         TDsRowAccessor* OldRowAccessor,
+                                                         TDsRowAccessor* NewRowAccessor,
+                                                         const IDsCachedResolverPtr& Resolver) {}

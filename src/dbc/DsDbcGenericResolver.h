@@ -1,0 +1,120 @@
+// The update resolver that writes one changed row of a cached result set back
+// as an INSERT, UPDATE or DELETE with "?" parameters, and asks the server for
+// the defaults of the columns a new row leaves empty. The statement
+// properties "defaults" (true), "update" (changed / all) and "where"
+// (keyonly / all) choose its behaviour; the connection's properties serve
+// when the statement has none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcIntfs.h"
+
+// One column of a statement the resolver writes.
+class TDsResolverParameter {
+public:
+    TDsResolverParameter(int32_t ColumnIndex, std::string ColumnName, TDsSQLType ColumnType,
+                         bool NewValue, std::string DefaultValue)
+        : ColumnIndex(ColumnIndex),
+          ColumnName(std::move(ColumnName)),
+          ColumnType(ColumnType),
+          NewValue(NewValue),
+          DefaultValue(std::move(DefaultValue)) {}
+
+    // The result set's column, from 1.
+    int32_t ColumnIndex;
+    std::string ColumnName;
+    TDsSQLType ColumnType;
+    // The value comes from the new row, else from the old one.
+    bool NewValue;
+    // An SQL expression; may be empty.
+    std::string DefaultValue;
+};
+using TDsResolverParameters = std::vector<TDsResolverParameter>;
+
+class TDsGenericCachedResolver : public TInterfacedObject, public virtual IDsCachedResolver {
+public:
+    // Statement is the query's; Metadata describes its columns.
+    TDsGenericCachedResolver(const IDsStatementPtr& Statement,
+                             const IDsResultSetMetadataPtr& Metadata);
+
+    // Only with "defaults" on: the null columns of the row that have a table
+    // and a default get the value of "SELECT <default>,...".
+    void CalculateDefaults(const IDsCachedResultSetPtr& Sender,
+                           TDsRowAccessor* RowAccessor) override;
+    // Sends the INSERT, UPDATE or DELETE of the change, if there is anything
+    // to send. "ValidateUpdateCount" among the query statement's own
+    // properties makes any count but 1 an error.
+    void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                     TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
+    // Nothing.
+    void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                                   TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
+                                   const IDsCachedResolverPtr& Resolver) override;
+
+    // Whether the column may stand in a WHERE clause: it has a table and a
+    // name, the metadata calls it searchable, and its type is known and not a
+    // stream.
+    virtual bool IsSearchable(int32_t ColumnIndex);
+    // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
+    // column without one. Empty for no columns.
+    virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);
+
+    // The quoted, fully qualified table every column with a table belongs to.
+    // Raises "Cannot update a complex query with more then one table" for
+    // two tables and "Cannot update this query type" for none.
+    std::string DefineTableName();
+    // The statement text of a change and its parameters, in order; an empty
+    // text when there is nothing to send.
+    std::string FormStatement(TDsRowUpdateType UpdateType, TDsRowAccessor* OldRowAccessor,
+                              TDsRowAccessor* NewRowAccessor, TDsResolverParameters& Parameters);
+
+    const IDsConnectionPtr& GetConnection() const { return FConnection; }
+    const IDsResultSetMetadataPtr& GetMetadata() const { return FMetadata; }
+    const IDsDatabaseMetadataPtr& GetDatabaseMetadata() const { return FDatabaseMetadata; }
+    bool IsCalculateDefaults() const { return FCalcDefaults; }
+    bool IsUpdateAll() const { return FUpdateAll; }
+    bool IsWhereAll() const { return FWhereAll; }
+
+protected:
+    // Column tests of the metadata.
+    bool HasTable(int32_t ColumnIndex);
+    bool HasName(int32_t ColumnIndex);
+    bool IsStreamType(TDsSQLType Type) const {
+        return Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
+    }
+
+    // The column's name as SQL writes it.
+    std::string QuotedColumn(const TDsResolverParameter& Parameter);
+    // Appends the cached list to Parameters (entries with a name only, and
+    // without defaults).
+    static void CopyParameters(const TDsResolverParameters& From, TDsResolverParameters& To);
+    void DefineInsertColumns(TDsResolverParameters& Parameters);
+    void DefineUpdateColumns(TDsResolverParameters& Parameters, TDsRowAccessor* OldRowAccessor,
+                             TDsRowAccessor* NewRowAccessor);
+    void DefineWhereKeyColumns(TDsResolverParameters& Parameters);
+    // " WHERE a IS NULL  AND b=?" for the where parameters from FirstWhere
+    // on; those whose old value is null take no parameter and are removed.
+    std::string FormWhereClause(TDsResolverParameters& Parameters, size_t FirstWhere,
+                                TDsRowAccessor* OldRowAccessor);
+    // Sets parameter Index of Statement to the column's value in Row.
+    void FillParameter(IDsPreparedStatement& Statement, int32_t Index,
+                       const TDsResolverParameter& Parameter, TDsRowAccessor& Row);
+
+    IDsConnectionPtr FConnection;
+    IDsResultSetMetadataPtr FMetadata;
+    IDsDatabaseMetadataPtr FDatabaseMetadata;
+    IDsIdentifierConvertorPtr FIdentifierConvertor;
+    TDsResolverParameters FInsertColumns;
+    TDsResolverParameters FUpdateColumns;
+    TDsResolverParameters FWhereColumns;
+    bool FInsertColumnsDefined = false;
+    bool FUpdateColumnsDefined = false;
+    bool FWhereColumnsDefined = false;
+    bool FCalcDefaults;
+    bool FUpdateAll;
+    bool FWhereAll;
+};

@@ -1,0 +1,856 @@
+#include "dbc/DsDbcMetadata.h"
+
+#include <algorithm>
+
+#include "dbc/DsSysUtils.h"
+#include "rtl/SysUtils.h"
+
+// ---------------------------------------------------------------------------
+// Column layouts
+
+namespace {
+
+TDsMetadataColumnDef Col(const char* Name, TDsSQLType SQLType) {
+    return {Name, SQLType, SQLType == stString ? 255 : 0};
+}
+
+TDsMetadataColumnDefs BestRowLayout() {
+    return {Col("SCOPE", stShort),          Col("COLUMN_NAME", stString),
+            Col("DATA_TYPE", stShort),      Col("TYPE_NAME", stString),
+            Col("COLUMN_SIZE", stInteger),  Col("BUFFER_LENGTH", stInteger),
+            Col("DECIMAL_DIGITS", stShort), Col("PSEUDO_COLUMN", stShort)};
+}
+
+TDsMetadataColumnDefs KeysLayout() {
+    return {Col("PKTABLE_CAT", stString),  Col("PKTABLE_SCHEM", stString),
+            Col("PKTABLE_NAME", stString), Col("PKCOLUMN_NAME", stString),
+            Col("FKTABLE_CAT", stString),  Col("FKTABLE_SCHEM", stString),
+            Col("FKTABLE_NAME", stString), Col("FKCOLUMN_NAME", stString),
+            Col("KEY_SEQ", stShort),       Col("UPDATE_RULE", stShort),
+            Col("DELETE_RULE", stShort),   Col("FK_NAME", stString),
+            Col("PK_NAME", stString),      Col("DEFERRABILITY", stShort)};
+}
+
+std::vector<TDsMetadataColumnDefs> BuildLayouts() {
+    std::vector<TDsMetadataColumnDefs> layouts(mlUDTs + 1);
+    layouts[mlProcedures] = {Col("PROCEDURE_CAT", stString),  Col("PROCEDURE_SCHEM", stString),
+                             Col("PROCEDURE_NAME", stString), Col("RESERVED1", stString),
+                             Col("RESERVED2", stString),      Col("RESERVED3", stString),
+                             Col("REMARKS", stString),        Col("PROCEDURE_TYPE", stShort)};
+    layouts[mlProcedureColumns] = {
+        Col("PROCEDURE_CAT", stString),  Col("PROCEDURE_SCHEM", stString),
+        Col("PROCEDURE_NAME", stString), Col("COLUMN_NAME", stString),
+        Col("COLUMN_TYPE", stShort),     Col("DATA_TYPE", stShort),
+        Col("TYPE_NAME", stString),      Col("PRECISION", stInteger),
+        Col("LENGTH", stInteger),        Col("SCALE", stShort),
+        Col("RADIX", stShort),           Col("NULLABLE", stShort),
+        Col("REMARKS", stString)};
+    layouts[mlTables] = {Col("TABLE_CAT", stString), Col("TABLE_SCHEM", stString),
+                         Col("TABLE_NAME", stString), Col("TABLE_TYPE", stString),
+                         Col("REMARKS", stString)};
+    layouts[mlSchemas] = {Col("TABLE_SCHEM", stString)};
+    layouts[mlCatalogs] = {Col("TABLE_CAT", stString)};
+    layouts[mlTableTypes] = {Col("TABLE_TYPE", stString)};
+    layouts[mlColumns] = {Col("TABLE_CAT", stString),
+                          Col("TABLE_SCHEM", stString),
+                          Col("TABLE_NAME", stString),
+                          Col("COLUMN_NAME", stString),
+                          Col("DATA_TYPE", stShort),
+                          Col("TYPE_NAME", stString),
+                          Col("COLUMN_SIZE", stInteger),
+                          Col("BUFFER_LENGTH", stInteger),
+                          Col("DECIMAL_DIGITS", stInteger),
+                          Col("NUM_PREC_RADIX", stInteger),
+                          Col("NULLABLE", stInteger),
+                          Col("REMARKS", stString),
+                          Col("COLUMN_DEF", stString),
+                          Col("SQL_DATA_TYPE", stInteger),
+                          Col("SQL_DATETIME_SUB", stInteger),
+                          Col("CHAR_OCTET_LENGTH", stInteger),
+                          Col("ORDINAL_POSITION", stInteger),
+                          Col("IS_NULLABLE", stString),
+                          Col("AUTO_INCREMENT", stBoolean),
+                          Col("CASE_SENSITIVE", stBoolean),
+                          Col("SEARCHABLE", stBoolean),
+                          Col("WRITABLE", stBoolean),
+                          Col("DEFINITELYWRITABLE", stBoolean),
+                          Col("READONLY", stBoolean)};
+    layouts[mlColumnPrivileges] = {Col("TABLE_CAT", stString),  Col("TABLE_SCHEM", stString),
+                                   Col("TABLE_NAME", stString), Col("COLUMN_NAME", stString),
+                                   Col("GRANTOR", stString),    Col("GRANTEE", stString),
+                                   Col("PRIVILEGE", stString),  Col("IS_GRANTABLE", stString)};
+    layouts[mlTablePrivileges] = {Col("TABLE_CAT", stString),   Col("TABLE_SCHEM", stString),
+                                  Col("TABLE_NAME", stString),  Col("GRANTOR", stString),
+                                  Col("GRANTEE", stString),     Col("PRIVILEGE", stString),
+                                  Col("IS_GRANTABLE", stString)};
+    layouts[mlBestRowIdentifier] = BestRowLayout();
+    layouts[mlVersionColumns] = BestRowLayout();
+    layouts[mlPrimaryKeys] = {Col("TABLE_CAT", stString),  Col("TABLE_SCHEM", stString),
+                              Col("TABLE_NAME", stString), Col("COLUMN_NAME", stString),
+                              Col("KEY_SEQ", stShort),     Col("PK_NAME", stString)};
+    layouts[mlImportedKeys] = KeysLayout();
+    layouts[mlExportedKeys] = KeysLayout();
+    layouts[mlCrossReference] = KeysLayout();
+    layouts[mlTypeInfo] = {Col("TYPE_NAME", stString),         Col("DATA_TYPE", stShort),
+                           Col("PRECISION", stInteger),        Col("LITERAL_PREFIX", stString),
+                           Col("LITERAL_SUFFIX", stString),    Col("CREATE_PARAMS", stString),
+                           Col("NULLABLE", stShort),           Col("CASE_SENSITIVE", stBoolean),
+                           Col("SEARCHABLE", stShort),         Col("UNSIGNED_ATTRIBUTE", stBoolean),
+                           Col("FIXED_PREC_SCALE", stBoolean), Col("AUTO_INCREMENT", stBoolean),
+                           Col("LOCAL_TYPE_NAME", stString),   Col("MINIMUM_SCALE", stShort),
+                           Col("MAXIMUM_SCALE", stShort),      Col("SQL_DATA_TYPE", stInteger),
+                           Col("SQL_DATETIME_SUB", stInteger), Col("NUM_PREC_RADIX", stInteger)};
+    layouts[mlIndexInfo] = {Col("TABLE_CAT", stString),
+                            Col("TABLE_SCHEM", stString),
+                            Col("TABLE_NAME", stString),
+                            Col("NON_UNIQUE", stBoolean),
+                            Col("INDEX_QUALIFIER", stString),
+                            Col("INDEX_NAME", stString),
+                            Col("TYPE", stShort),
+                            Col("ORDINAL_POSITION", stShort),
+                            Col("COLUMN_NAME", stString),
+                            Col("ASC_OR_DESC", stString),
+                            Col("CARDINALITY", stInteger),
+                            Col("PAGES", stInteger),
+                            Col("FILTER_CONDITION", stString)};
+    layouts[mlSequences] = {Col("SEQUENCE_CAT", stString), Col("SEQUENCE_SCHEM", stString),
+                            Col("SEQUENCE_NAME", stString)};
+    layouts[mlUDTs] = {Col("TYPE_CAT", stString),  Col("TYPE_SCHEM", stString),
+                       Col("TYPE_NAME", stString), Col("CLASS_NAME", stString),
+                       Col("DATA_TYPE", stShort),  Col("REMARKS", stString)};
+    return layouts;
+}
+
+// Copies the value of column SourceIndex of the current row of Source into
+// column DestIndex of Destination's current (insert) row, reading and writing
+// it as Type; a null stays null. Streams go as text.
+void CopyColumn(IDsResultSet& Source, int32_t SourceIndex, IDsResultSet& Destination,
+                int32_t DestIndex, TDsSQLType Type) {
+    switch (Type) {
+        case stBoolean: Destination.UpdateBoolean(DestIndex, Source.GetBoolean(SourceIndex)); break;
+        case stByte: Destination.UpdateByte(DestIndex, Source.GetByte(SourceIndex)); break;
+        case stShort: Destination.UpdateShort(DestIndex, Source.GetShort(SourceIndex)); break;
+        case stInteger: Destination.UpdateInt(DestIndex, Source.GetInt(SourceIndex)); break;
+        case stLong: Destination.UpdateLong(DestIndex, Source.GetLong(SourceIndex)); break;
+        case stFloat: Destination.UpdateFloat(DestIndex, Source.GetFloat(SourceIndex)); break;
+        case stDouble: Destination.UpdateDouble(DestIndex, Source.GetDouble(SourceIndex)); break;
+        case stBigDecimal:
+            Destination.UpdateBigDecimal(DestIndex, Source.GetBigDecimal(SourceIndex));
+            break;
+        case stString:
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream:
+            Destination.UpdateString(DestIndex, Source.GetString(SourceIndex));
+            break;
+        case stUnicodeString:
+            Destination.UpdateUnicodeString(DestIndex, Source.GetUnicodeString(SourceIndex));
+            break;
+        case stBytes: Destination.UpdateBytes(DestIndex, Source.GetBytes(SourceIndex)); break;
+        case stDate: Destination.UpdateDate(DestIndex, Source.GetDate(SourceIndex)); break;
+        case stTime: Destination.UpdateTime(DestIndex, Source.GetTime(SourceIndex)); break;
+        case stTimestamp:
+            Destination.UpdateTimestamp(DestIndex, Source.GetTimestamp(SourceIndex));
+            break;
+        default: return;
+    }
+    if (Source.WasNull()) Destination.UpdateNull(DestIndex);
+}
+
+bool ContainsText(const TStringDynArray& List, const std::string& Value) {
+    return std::any_of(List.begin(), List.end(),
+                       [&](const std::string& Item) { return SameText(Item, Value); });
+}
+
+}  // namespace
+
+const TDsMetadataColumnDefs& MetadataColumnDefs(TDsMetadataLayout Layout) {
+    static const std::vector<TDsMetadataColumnDefs> layouts = BuildLayouts();
+    return layouts.at(Layout);
+}
+
+// ---------------------------------------------------------------------------
+// TDsVirtualResultSet
+
+TDsVirtualResultSet::TDsVirtualResultSet(const TDsColumnInfoList& ColumnsInfo,
+                                         const std::string& SQL)
+    : TDsAbstractCachedResultSet(ColumnsInfo, SQL) {}
+
+void TDsVirtualResultSet::CalculateRowDefaults(TDsRowAccessor* RowAccessor) {}
+
+void TDsVirtualResultSet::PostRowUpdates(TDsRowAccessor* OldRowAccessor,
+                                         TDsRowAccessor* NewRowAccessor) {}
+
+// ---------------------------------------------------------------------------
+// TDsAbstractDatabaseMetadata
+
+TDsAbstractDatabaseMetadata::TDsAbstractDatabaseMetadata(IDsConnection* Connection,
+                                                         const std::string& Url,
+                                                         const TStrings* Info)
+    : FConnection(Connection), FUrl(Url), FInfo(Info) {
+    // Not virtual while constructing: a driver with other wildcards sets them
+    // in its own constructor.
+    TDsAbstractDatabaseMetadata::FillWildcards();
+}
+
+TDsAbstractDatabaseMetadata::~TDsAbstractDatabaseMetadata() = default;
+
+void TDsAbstractDatabaseMetadata::FillWildcards() { FWildcards = "_%"; }
+
+std::bitset<256> TDsAbstractDatabaseMetadata::GetWildcardsSet() const {
+    std::bitset<256> result;
+    for (char c : FWildcards) result.set(static_cast<uint8_t>(c));
+    return result;
+}
+
+// Capability answers ---------------------------------------------------------
+
+bool TDsAbstractDatabaseMetadata::AllProceduresAreCallable() { return true; }
+bool TDsAbstractDatabaseMetadata::AllTablesAreSelectable() { return true; }
+std::string TDsAbstractDatabaseMetadata::GetURL() { return FUrl; }
+
+std::string TDsAbstractDatabaseMetadata::GetUserName() {
+    if (!FInfo) return {};
+    std::string result = FInfo->GetValue("UID");
+    return result.empty() ? FInfo->GetValue("username") : result;
+}
+
+bool TDsAbstractDatabaseMetadata::IsReadOnly() { return false; }
+bool TDsAbstractDatabaseMetadata::NullsAreSortedHigh() { return false; }
+bool TDsAbstractDatabaseMetadata::NullsAreSortedLow() { return false; }
+bool TDsAbstractDatabaseMetadata::NullsAreSortedAtStart() { return false; }
+bool TDsAbstractDatabaseMetadata::NullsAreSortedAtEnd() { return false; }
+std::string TDsAbstractDatabaseMetadata::GetDatabaseProductName() { return {}; }
+std::string TDsAbstractDatabaseMetadata::GetDatabaseProductVersion() { return {}; }
+
+std::string TDsAbstractDatabaseMetadata::GetDriverName() {
+    return "Quorvia Database Connectivity Driver";
+}
+
+std::string TDsAbstractDatabaseMetadata::GetDriverVersion() {
+    return Format("%d.%d", GetDriverMajorVersion(), GetDriverMinorVersion());
+}
+
+int32_t TDsAbstractDatabaseMetadata::GetDriverMajorVersion() { return 1; }
+int32_t TDsAbstractDatabaseMetadata::GetDriverMinorVersion() { return 0; }
+bool TDsAbstractDatabaseMetadata::UsesLocalFiles() { return true; }
+bool TDsAbstractDatabaseMetadata::UsesLocalFilePerTable() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsMixedCaseIdentifiers() { return false; }
+bool TDsAbstractDatabaseMetadata::StoresUpperCaseIdentifiers() { return true; }
+bool TDsAbstractDatabaseMetadata::StoresLowerCaseIdentifiers() { return true; }
+bool TDsAbstractDatabaseMetadata::StoresMixedCaseIdentifiers() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsMixedCaseQuotedIdentifiers() { return true; }
+bool TDsAbstractDatabaseMetadata::StoresUpperCaseQuotedIdentifiers() { return false; }
+bool TDsAbstractDatabaseMetadata::StoresLowerCaseQuotedIdentifiers() { return false; }
+bool TDsAbstractDatabaseMetadata::StoresMixedCaseQuotedIdentifiers() { return false; }
+std::string TDsAbstractDatabaseMetadata::GetIdentifierQuoteString() { return "\""; }
+std::string TDsAbstractDatabaseMetadata::GetSQLKeywords() { return {}; }
+std::string TDsAbstractDatabaseMetadata::GetNumericFunctions() { return {}; }
+std::string TDsAbstractDatabaseMetadata::GetStringFunctions() { return {}; }
+std::string TDsAbstractDatabaseMetadata::GetSystemFunctions() { return {}; }
+std::string TDsAbstractDatabaseMetadata::GetTimeDateFunctions() { return {}; }
+std::string TDsAbstractDatabaseMetadata::GetSearchStringEscape() { return "%"; }
+std::string TDsAbstractDatabaseMetadata::GetExtraNameCharacters() { return {}; }
+bool TDsAbstractDatabaseMetadata::SupportsAlterTableWithAddColumn() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsAlterTableWithDropColumn() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsColumnAliasing() { return true; }
+bool TDsAbstractDatabaseMetadata::NullPlusNonNullIsNull() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsConvert() { return false; }
+
+bool TDsAbstractDatabaseMetadata::SupportsConvertForTypes(TDsSQLType FromType, TDsSQLType ToType) {
+    return false;
+}
+
+bool TDsAbstractDatabaseMetadata::SupportsTableCorrelationNames() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsDifferentTableCorrelationNames() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsExpressionsInOrderBy() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsOrderByUnrelated() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsGroupBy() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsGroupByUnrelated() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsGroupByBeyondSelect() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsLikeEscapeClause() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsMultipleResultSets() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsMultipleTransactions() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsNonNullableColumns() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsMinimumSQLGrammar() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsCoreSQLGrammar() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsExtendedSQLGrammar() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsANSI92EntryLevelSQL() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsANSI92IntermediateSQL() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsANSI92FullSQL() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsIntegrityEnhancementFacility() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsOuterJoins() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsFullOuterJoins() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsLimitedOuterJoins() { return true; }
+std::string TDsAbstractDatabaseMetadata::GetSchemaTerm() { return "Schema"; }
+std::string TDsAbstractDatabaseMetadata::GetProcedureTerm() { return "Procedure"; }
+std::string TDsAbstractDatabaseMetadata::GetCatalogTerm() { return "Catalog"; }
+bool TDsAbstractDatabaseMetadata::IsCatalogAtStart() { return false; }
+std::string TDsAbstractDatabaseMetadata::GetCatalogSeparator() { return "."; }
+bool TDsAbstractDatabaseMetadata::SupportsSchemasInDataManipulation() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSchemasInProcedureCalls() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSchemasInTableDefinitions() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSchemasInIndexDefinitions() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSchemasInPrivilegeDefinitions() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsCatalogsInDataManipulation() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsCatalogsInProcedureCalls() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsCatalogsInTableDefinitions() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsCatalogsInIndexDefinitions() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsCatalogsInPrivilegeDefinitions() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsPositionedDelete() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsPositionedUpdate() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSelectForUpdate() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsStoredProcedures() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSubqueriesInComparisons() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSubqueriesInExists() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSubqueriesInIns() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsSubqueriesInQuantifieds() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsCorrelatedSubqueries() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsUnion() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsUnionAll() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsOpenCursorsAcrossCommit() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsOpenCursorsAcrossRollback() { return false; }
+bool TDsAbstractDatabaseMetadata::SupportsOpenStatementsAcrossCommit() { return true; }
+bool TDsAbstractDatabaseMetadata::SupportsOpenStatementsAcrossRollback() { return true; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxBinaryLiteralLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxCharLiteralLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxColumnNameLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxColumnsInGroupBy() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxColumnsInIndex() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxColumnsInOrderBy() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxColumnsInSelect() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxColumnsInTable() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxConnections() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxCursorNameLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxIndexLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxSchemaNameLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxProcedureNameLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxCatalogNameLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxRowSize() { return 0; }
+bool TDsAbstractDatabaseMetadata::DoesMaxRowSizeIncludeBlobs() { return true; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxStatementLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxStatements() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxTableNameLength() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxTablesInSelect() { return 0; }
+int32_t TDsAbstractDatabaseMetadata::GetMaxUserNameLength() { return 0; }
+
+TDsTransactIsolationLevel TDsAbstractDatabaseMetadata::GetDefaultTransactionIsolation() {
+    return tiReadCommitted;
+}
+
+bool TDsAbstractDatabaseMetadata::SupportsTransactions() { return true; }
+
+bool TDsAbstractDatabaseMetadata::SupportsTransactionIsolationLevel(
+    TDsTransactIsolationLevel Level) {
+    return true;
+}
+
+bool TDsAbstractDatabaseMetadata::SupportsDataDefinitionAndDataManipulationTransactions() {
+    return true;
+}
+
+bool TDsAbstractDatabaseMetadata::SupportsDataManipulationTransactionsOnly() { return false; }
+bool TDsAbstractDatabaseMetadata::DataDefinitionCausesTransactionCommit() { return true; }
+bool TDsAbstractDatabaseMetadata::DataDefinitionIgnoredInTransactions() { return false; }
+
+bool TDsAbstractDatabaseMetadata::SupportsResultSetType(TDsResultSetType Type) { return true; }
+
+bool TDsAbstractDatabaseMetadata::SupportsResultSetConcurrency(
+    TDsResultSetType Type, TDsResultSetConcurrency Concurrency) {
+    return true;
+}
+
+bool TDsAbstractDatabaseMetadata::SupportsBatchUpdates() { return true; }
+
+// The connection, the convertor and the escape ------------------------------
+
+IDsConnectionPtr TDsAbstractDatabaseMetadata::GetConnection() {
+    auto* owner = dynamic_cast<TInterfacedObject*>(FConnection);
+    return owner ? owner->As<IDsConnection>() : nullptr;
+}
+
+IDsIdentifierConvertorPtr TDsAbstractDatabaseMetadata::GetIdentifierConvertor() {
+    // The reference the connection hands out shares its count.
+    IDsConnectionPtr connection = GetConnection();
+    IDsDatabaseMetadataPtr self = connection ? connection->GetMetadata() : nullptr;
+    if (self.get() != static_cast<IDsDatabaseMetadata*>(this))
+        throw Exception("The database metadata is not owned by a connection");
+    return std::make_shared<TDsDefaultIdentifierConvertor>(std::move(self));
+}
+
+std::string TDsAbstractDatabaseMetadata::AddEscapeCharToWildcards(const std::string& Pattern) {
+    const std::string escape = GetSearchStringEscape();
+    if (escape.empty()) return Pattern;
+    std::string result = StringReplace(Pattern, escape, escape + escape, rfReplaceAll);
+    for (char wildcard : FWildcards)
+        result = StringReplace(result, std::string(1, wildcard), escape + wildcard, rfReplaceAll);
+    return result;
+}
+
+// The cache -------------------------------------------------------------------
+
+void TDsAbstractDatabaseMetadata::ClearCache() { FCachedResultSets.clear(); }
+
+void TDsAbstractDatabaseMetadata::ClearCache(const std::string& Key) {
+    FCachedResultSets.erase(Key);
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetResultSetFromCache(const std::string& Key) {
+    auto found = FCachedResultSets.find(Key);
+    return found == FCachedResultSets.end() ? nullptr : CloneCachedResultSet(found->second);
+}
+
+void TDsAbstractDatabaseMetadata::AddResultSetToCache(const std::string& Key,
+                                                      const IDsResultSetPtr& ResultSet) {
+    FCachedResultSets[Key] = CloneCachedResultSet(ResultSet);
+}
+
+IDsVirtualResultSetPtr TDsAbstractDatabaseMetadata::CloneCachedResultSet(
+    const IDsResultSetPtr& Source) {
+    IDsResultSetMetadataPtr metadata = Source->GetMetadata();
+    TDsColumnInfoList columns;
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        TDsColumnInfo& column = columns.Add();
+        column.ColumnLabel = metadata->GetColumnLabel(i);
+        column.ColumnType = metadata->GetColumnType(i);
+        column.ColumnDisplaySize = metadata->GetPrecision(i);
+        column.Precision = column.ColumnDisplaySize;
+    }
+    Source->BeforeFirst();
+    auto result = std::make_shared<TDsVirtualResultSet>(columns, "");
+    CopyToVirtualResultSet(Source, result);
+    Source->BeforeFirst();
+    return result;
+}
+
+void TDsAbstractDatabaseMetadata::CopyToVirtualResultSet(
+    const IDsResultSetPtr& Source, const IDsVirtualResultSetPtr& Destination) {
+    Destination->SetType(rtScrollInsensitive);
+    Destination->SetConcurrency(rcUpdatable);
+    IDsResultSetMetadataPtr metadata = Source->GetMetadata();
+    const int32_t count = metadata->GetColumnCount();
+    std::vector<TDsSQLType> types;
+    for (int32_t i = 1; i <= count; ++i) types.push_back(metadata->GetColumnType(i));
+    while (Source->Next()) {
+        Destination->MoveToInsertRow();
+        for (int32_t i = 1; i <= count; ++i)
+            CopyColumn(*Source, i, *Destination, i, types[static_cast<size_t>(i - 1)]);
+        Destination->InsertRow();
+    }
+    Destination->BeforeFirst();
+    Destination->SetConcurrency(rcReadOnly);
+}
+
+IDsVirtualResultSetPtr TDsAbstractDatabaseMetadata::ConstructVirtualResultSet(
+    const TDsMetadataColumnDefs& Layout) {
+    TDsColumnInfoList columns;
+    for (const TDsMetadataColumnDef& def : Layout) {
+        TDsColumnInfo& column = columns.Add();
+        column.ColumnLabel = def.Name;
+        column.ColumnType = def.SQLType;
+        column.ColumnDisplaySize = def.Length;
+        column.Precision = def.Length;
+    }
+    auto result = std::make_shared<TDsVirtualResultSet>(columns, "");
+    result->SetType(rtScrollInsensitive);
+    result->SetConcurrency(rcUpdatable);
+    return result;
+}
+
+template <typename TQuery>
+IDsResultSetPtr TDsAbstractDatabaseMetadata::Cached(const std::string& Key, TQuery Query) {
+    if (IDsResultSetPtr cached = GetResultSetFromCache(Key)) return cached;
+    IDsResultSetPtr result = Query();
+    AddResultSetToCache(Key, result);
+    result->BeforeFirst();
+    return result;
+}
+
+// The cached catalogue queries ------------------------------------------------
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetProcedures(
+    const std::string& Catalog, const std::string& SchemaPattern,
+    const std::string& ProcedureNamePattern) {
+    return Cached(
+        Format("get-procedures:%s:%s:%s", Catalog, SchemaPattern, ProcedureNamePattern),
+        [&] { return UncachedGetProcedures(Catalog, SchemaPattern, ProcedureNamePattern); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetProcedureColumns(
+    const std::string& Catalog, const std::string& SchemaPattern,
+    const std::string& ProcedureNamePattern, const std::string& ColumnNamePattern) {
+    return Cached(Format("get-procedure-columns:%s:%s:%s:%s", Catalog, SchemaPattern,
+                         ProcedureNamePattern, ColumnNamePattern),
+                  [&] {
+                      return UncachedGetProcedureColumns(Catalog, SchemaPattern,
+                                                         ProcedureNamePattern, ColumnNamePattern);
+                  });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetTables(const std::string& Catalog,
+                                                       const std::string& SchemaPattern,
+                                                       const std::string& TableNamePattern,
+                                                       const TStringDynArray& Types) {
+    std::string types;
+    for (const std::string& type : Types) types += ":" + type;
+    return Cached(
+        Format("get-tables:%s:%s:%s:%s", Catalog, SchemaPattern, TableNamePattern, types),
+        [&] { return UncachedGetTables(Catalog, SchemaPattern, TableNamePattern, Types); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetSchemas() {
+    return Cached("get-schemas", [&] { return UncachedGetSchemas(); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetCatalogs() {
+    return Cached("get-catalogs", [&] { return UncachedGetCatalogs(); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetTableTypes() {
+    return Cached("get-table-types", [&] { return UncachedGetTableTypes(); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetColumns(const std::string& Catalog,
+                                                        const std::string& SchemaPattern,
+                                                        const std::string& TableNamePattern,
+                                                        const std::string& ColumnNamePattern) {
+    return Cached(Format("get-columns:%s:%s:%s:%s", Catalog, SchemaPattern, TableNamePattern,
+                         ColumnNamePattern),
+                  [&] {
+                      return UncachedGetColumns(Catalog, SchemaPattern, TableNamePattern,
+                                                ColumnNamePattern);
+                  });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetColumnPrivileges(
+    const std::string& Catalog, const std::string& Schema, const std::string& Table,
+    const std::string& ColumnNamePattern) {
+    return Cached(
+        Format("get-column-privileges:%s:%s:%s:%s", Catalog, Schema, Table, ColumnNamePattern),
+        [&] { return UncachedGetColumnPrivileges(Catalog, Schema, Table, ColumnNamePattern); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetTablePrivileges(
+    const std::string& Catalog, const std::string& SchemaPattern,
+    const std::string& TableNamePattern) {
+    return Cached(
+        Format("get-table-privileges:%s:%s:%s", Catalog, SchemaPattern, TableNamePattern),
+        [&] { return UncachedGetTablePrivileges(Catalog, SchemaPattern, TableNamePattern); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetBestRowIdentifier(const std::string& Catalog,
+                                                                  const std::string& Schema,
+                                                                  const std::string& Table,
+                                                                  int32_t Scope, bool Nullable) {
+    return Cached(
+        Format("get-best-row-identifier:%s:%s:%s:%d:%s", Catalog, Schema, Table, Scope,
+               BoolToString(Nullable)),
+        [&] { return UncachedGetBestRowIdentifier(Catalog, Schema, Table, Scope, Nullable); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetVersionColumns(const std::string& Catalog,
+                                                               const std::string& Schema,
+                                                               const std::string& Table) {
+    return Cached(Format("get-version-columns:%s:%s:%s", Catalog, Schema, Table),
+                  [&] { return UncachedGetVersionColumns(Catalog, Schema, Table); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetPrimaryKeys(const std::string& Catalog,
+                                                            const std::string& Schema,
+                                                            const std::string& Table) {
+    return Cached(Format("get-primary-keys:%s:%s:%s", Catalog, Schema, Table),
+                  [&] { return UncachedGetPrimaryKeys(Catalog, Schema, Table); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetImportedKeys(const std::string& Catalog,
+                                                             const std::string& Schema,
+                                                             const std::string& Table) {
+    return Cached(Format("get-imported-keys:%s:%s:%s", Catalog, Schema, Table),
+                  [&] { return UncachedGetImportedKeys(Catalog, Schema, Table); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetExportedKeys(const std::string& Catalog,
+                                                             const std::string& Schema,
+                                                             const std::string& Table) {
+    return Cached(Format("get-exported-keys:%s:%s:%s", Catalog, Schema, Table),
+                  [&] { return UncachedGetExportedKeys(Catalog, Schema, Table); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetCrossReference(const std::string& PrimaryCatalog,
+                                                               const std::string& PrimarySchema,
+                                                               const std::string& PrimaryTable,
+                                                               const std::string& ForeignCatalog,
+                                                               const std::string& ForeignSchema,
+                                                               const std::string& ForeignTable) {
+    return Cached(Format("get-cross-reference:%s:%s:%s:%s:%s:%s", PrimaryCatalog, PrimarySchema,
+                         PrimaryTable, ForeignCatalog, ForeignSchema, ForeignTable),
+                  [&] {
+                      return UncachedGetCrossReference(PrimaryCatalog, PrimarySchema, PrimaryTable,
+                                                       ForeignCatalog, ForeignSchema, ForeignTable);
+                  });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetTypeInfo() {
+    return Cached("get-type-info", [&] { return UncachedGetTypeInfo(); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetIndexInfo(const std::string& Catalog,
+                                                          const std::string& Schema,
+                                                          const std::string& Table, bool Unique,
+                                                          bool Approximate) {
+    return Cached(
+        Format("get-index-info:%s:%s:%s:%s:%s", Catalog, Schema, Table, BoolToString(Unique),
+               BoolToString(Approximate)),
+        [&] { return UncachedGetIndexInfo(Catalog, Schema, Table, Unique, Approximate); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetSequences(const std::string& Catalog,
+                                                          const std::string& SchemaPattern,
+                                                          const std::string& SequenceNamePattern) {
+    return Cached(
+        Format("get-sequences:%s:%s:%s", Catalog, SchemaPattern, SequenceNamePattern),
+        [&] { return UncachedGetSequences(Catalog, SchemaPattern, SequenceNamePattern); });
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::GetUDTs(const std::string& Catalog,
+                                                     const std::string& SchemaPattern,
+                                                     const std::string& TypeNamePattern,
+                                                     const TIntegerDynArray& Types) {
+    std::string types;
+    for (int32_t type : Types) types += ":" + IntToStr(type);
+    return Cached(Format("get-udts:%s:%s:%s%s", Catalog, SchemaPattern, TypeNamePattern, types),
+                  [&] { return UncachedGetUDTs(Catalog, SchemaPattern, TypeNamePattern, Types); });
+}
+
+// The uncached answers of the base ---------------------------------------------
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetTables(const std::string&,
+                                                               const std::string&,
+                                                               const std::string&,
+                                                               const TStringDynArray&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlTables));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetSchemas() {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlSchemas));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetCatalogs() {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlCatalogs));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetTableTypes() {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlTableTypes));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetColumns(const std::string&,
+                                                                const std::string&,
+                                                                const std::string&,
+                                                                const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlColumns));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetTablePrivileges(const std::string&,
+                                                                        const std::string&,
+                                                                        const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlTablePrivileges));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetColumnPrivileges(const std::string&,
+                                                                         const std::string&,
+                                                                         const std::string&,
+                                                                         const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlColumnPrivileges));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetPrimaryKeys(const std::string&,
+                                                                    const std::string&,
+                                                                    const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlPrimaryKeys));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetImportedKeys(const std::string&,
+                                                                     const std::string&,
+                                                                     const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlImportedKeys));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetExportedKeys(const std::string&,
+                                                                     const std::string&,
+                                                                     const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlExportedKeys));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetCrossReference(
+    const std::string&, const std::string&, const std::string&, const std::string&,
+    const std::string&, const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlCrossReference));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetIndexInfo(const std::string&,
+                                                                  const std::string&,
+                                                                  const std::string&, bool, bool) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlIndexInfo));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetSequences(const std::string&,
+                                                                  const std::string&,
+                                                                  const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlSequences));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetProcedures(const std::string&,
+                                                                   const std::string&,
+                                                                   const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlProcedures));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetProcedureColumns(const std::string&,
+                                                                         const std::string&,
+                                                                         const std::string&,
+                                                                         const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlProcedureColumns));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetVersionColumns(const std::string&,
+                                                                       const std::string&,
+                                                                       const std::string&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlVersionColumns));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetTypeInfo() {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlTypeInfo));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetUDTs(const std::string&, const std::string&,
+                                                             const std::string&,
+                                                             const TIntegerDynArray&) {
+    return ConstructVirtualResultSet(MetadataColumnDefs(mlUDTs));
+}
+
+IDsResultSetPtr TDsAbstractDatabaseMetadata::UncachedGetBestRowIdentifier(
+    const std::string& Catalog, const std::string& Schema, const std::string& Table, int32_t Scope,
+    bool Nullable) {
+    TStringDynArray keyColumns;
+    IDsResultSetPtr keys = GetPrimaryKeys(Catalog, Schema, Table);
+    while (keys->Next()) keyColumns.push_back(keys->GetStringByName("COLUMN_NAME"));
+
+    if (keyColumns.empty()) {
+        IDsResultSetPtr indexes = GetIndexInfo(Catalog, Schema, Table, true, false);
+        if (indexes->Next()) {
+            const std::string indexName = indexes->GetStringByName("INDEX_NAME");
+            do {
+                if (indexes->GetStringByName("INDEX_NAME") == indexName)
+                    keyColumns.push_back(indexes->GetStringByName("COLUMN_NAME"));
+            } while (indexes->Next());
+        }
+    }
+
+    IDsVirtualResultSetPtr result =
+        ConstructVirtualResultSet(MetadataColumnDefs(mlBestRowIdentifier));
+    IDsResultSetPtr columns = GetColumns(Catalog, Schema, Table, "");
+    const int32_t dataTypeIndex = columns->FindColumn("DATA_TYPE");
+    while (columns->Next()) {
+        if (keyColumns.empty()) {
+            const auto type = static_cast<TDsSQLType>(columns->GetShort(dataTypeIndex));
+            if (type == stBytes || type == stAsciiStream || type == stUnicodeStream ||
+                type == stBinaryStream)
+                continue;
+        } else if (!ContainsText(keyColumns, columns->GetStringByName("COLUMN_NAME"))) {
+            continue;
+        }
+        result->MoveToInsertRow();
+        result->UpdateShort(1, 2);
+        const struct {
+            const char* Name;
+            TDsSQLType Type;
+        } copied[] = {{"COLUMN_NAME", stString},    {"DATA_TYPE", stShort},
+                      {"TYPE_NAME", stString},      {"COLUMN_SIZE", stInteger},
+                      {"BUFFER_LENGTH", stInteger}, {"DECIMAL_DIGITS", stShort}};
+        for (int32_t i = 0; i < 6; ++i)
+            CopyColumn(*columns, columns->FindColumn(copied[i].Name), *result, i + 2,
+                       copied[i].Type);
+        result->UpdateShort(8, 1);
+        result->InsertRow();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// TDsDefaultIdentifierConvertor
+
+namespace {
+
+enum class TNameCase { Lower, Upper, Mixed, Special };
+
+TNameCase ClassifyName(const std::string& Name) {
+    if (!Name.empty() && Name[0] >= '0' && Name[0] <= '9') return TNameCase::Special;
+    bool lower = true, upper = true;
+    for (char c : Name) {
+        const bool common = (c >= '0' && c <= '9') || c == '_';
+        const bool isLower = c >= 'a' && c <= 'z';
+        const bool isUpper = c >= 'A' && c <= 'Z';
+        if (!common && !isLower && !isUpper) return TNameCase::Special;
+        lower = lower && (common || isLower);
+        upper = upper && (common || isUpper);
+    }
+    return lower ? TNameCase::Lower : (upper ? TNameCase::Upper : TNameCase::Mixed);
+}
+
+}  // namespace
+
+TDsDefaultIdentifierConvertor::TDsDefaultIdentifierConvertor(IDsDatabaseMetadataPtr Metadata)
+    : FMetadata(std::move(Metadata)) {}
+
+bool TDsDefaultIdentifierConvertor::IsReservedWord(const std::string& LowerName) {
+    if (FReservedWords.empty())
+        FReservedWords =
+            ",insert,update,delete,select,drop,create,from,set,values,where,order,group,by,"
+            "having,into,as,table,index,primary,key,on,is,null,char,varchar,integer,number," +
+            LowerCase(FMetadata->GetSQLKeywords()) + ",";
+    return FReservedWords.find("," + LowerName + ",") != std::string::npos;
+}
+
+bool TDsDefaultIdentifierConvertor::NeedsQuoting(const std::string& Name) {
+    bool result = false;
+    if (!Name.empty()) {
+        switch (ClassifyName(Name)) {
+            case TNameCase::Special: result = true; break;
+            case TNameCase::Lower: result = !FMetadata->StoresLowerCaseIdentifiers(); break;
+            case TNameCase::Upper: result = !FMetadata->StoresUpperCaseIdentifiers(); break;
+            case TNameCase::Mixed: result = !FMetadata->StoresMixedCaseIdentifiers(); break;
+        }
+    }
+    return result || IsReservedWord(LowerCase(Name));
+}
+
+bool TDsDefaultIdentifierConvertor::IsQuoted(const std::string& Name) {
+    const std::string quote = FMetadata->GetIdentifierQuoteString();
+    return !Name.empty() && !quote.empty() && Name[0] == quote[0];
+}
+
+std::string TDsDefaultIdentifierConvertor::Quote(const std::string& Name) {
+    if (!NeedsQuoting(Name)) return Name;
+    const std::string quote = FMetadata->GetIdentifierQuoteString();
+    if (quote.empty()) return Name;
+    const char open = quote[0];
+    const char close = quote.size() > 1 ? quote[1] : quote[0];
+    // A closing quote inside the name is doubled, so it cannot end the name.
+    const std::string closeText(1, close);
+    return open + StringReplace(Name, closeText, closeText + closeText, rfReplaceAll) + close;
+}
+
+std::string TDsDefaultIdentifierConvertor::ExtractQuote(const std::string& Name) {
+    IDsDatabaseMetadata& metadata = *FMetadata;
+    if (IsQuoted(Name)) {
+        std::string result = Name.size() >= 2 ? Name.substr(1, Name.size() - 2) : std::string();
+        const bool mixed = metadata.StoresMixedCaseQuotedIdentifiers();
+        if (metadata.StoresLowerCaseQuotedIdentifiers() && !mixed) return LowerCase(result);
+        if (metadata.StoresUpperCaseQuotedIdentifiers() && !mixed) return UpperCase(result);
+        return result;
+    }
+    if (metadata.StoresMixedCaseIdentifiers()) return Name;
+    if (metadata.StoresLowerCaseIdentifiers()) return LowerCase(Name);
+    if (metadata.StoresUpperCaseIdentifiers()) return UpperCase(Name);
+    return Name;
+}

@@ -1,0 +1,49 @@
+#include "dbc/mysql/DsDbcMySqlCachedResolver.h"
+
+#include "dbc/mysql/DsDbcMySql.h"
+
+TDsMySQLCachedResolver::TDsMySQLCachedResolver(const IDsMySQLPlainDriverPtr& PlainDriver,
+                                               PMYSQL Handle, const IDsStatementPtr& Statement,
+                                               const IDsResultSetMetadataPtr& Metadata)
+    : TDsGenericCachedResolver(Statement, Metadata), FPlainDriver(PlainDriver), FHandle(Handle) {
+    for (int32_t i = 1; i <= Metadata->GetColumnCount(); ++i) {
+        const TDsSQLType type = Metadata->GetColumnType(i);
+        if (Metadata->IsAutoIncrement(i) && type >= stByte && type <= stLong) {
+            FAutoColumnIndex = i;
+            break;
+        }
+    }
+}
+
+void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
+                                         TDsRowUpdateType UpdateType,
+                                         TDsRowAccessor* OldRowAccessor,
+                                         TDsRowAccessor* NewRowAccessor) {
+    TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
+    if (UpdateType == utInserted)
+        UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
+                                  As<IDsCachedResolver>());
+}
+
+void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,
+                                                       TDsRowUpdateType UpdateType,
+                                                       TDsRowAccessor* OldRowAccessor,
+                                                       TDsRowAccessor* NewRowAccessor,
+                                                       const IDsCachedResolverPtr& Resolver) {
+    TDsGenericCachedResolver::UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor,
+                                                        NewRowAccessor, Resolver);
+    if (FAutoColumnIndex <= 0) return;
+    bool isNull = false;
+    const int64_t oldValue = OldRowAccessor->GetLong(FAutoColumnIndex, isNull);
+    if (!isNull && oldValue != 0) return;
+
+    // The connection's handle of the moment: the INSERT ran on it, and the
+    // handle the resolver was made with is gone once the connection reopens.
+    IDsMySQLPlainDriverPtr plainDriver = FPlainDriver;
+    PMYSQL handle = FHandle;
+    if (auto connection = std::dynamic_pointer_cast<IDsMySQLConnection>(GetConnection())) {
+        plainDriver = connection->GetPlainDriver();
+        handle = connection->GetConnectionHandle();
+    }
+    NewRowAccessor->SetLong(FAutoColumnIndex, plainDriver->InsertId(handle));
+}

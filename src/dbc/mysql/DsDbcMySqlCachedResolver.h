@@ -1,0 +1,35 @@
+// The update resolver of the MySQL driver: it posts like the generic resolver
+// and, after an INSERT, writes the value the server generated for the
+// auto-increment column into the new row.
+#pragma once
+
+#include <cstdint>
+
+#include "dbc/DsDbcGenericResolver.h"
+#include "dbc/mysql/DsPlainMySqlDriver.h"
+
+class TDsMySQLCachedResolver : public TDsGenericCachedResolver {
+public:
+    // The auto-increment column is the first whose metadata says so and whose
+    // type is an integer (stByte .. stLong).
+    TDsMySQLCachedResolver(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
+                           const IDsStatementPtr& Statement,
+                           const IDsResultSetMetadataPtr& Metadata);
+
+    // The generic posting; after an INSERT, UpdateAutoIncrementFields.
+    void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                     TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
+    // When the inserted row left the auto-increment column null or 0, the
+    // new row gets the connection's last insert id.
+    void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                                   TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
+                                   const IDsCachedResolverPtr& Resolver) override;
+
+    // 0 when the result has no auto-increment column.
+    int32_t GetAutoColumnIndex() const { return FAutoColumnIndex; }
+
+private:
+    IDsMySQLPlainDriverPtr FPlainDriver;
+    PMYSQL FHandle;
+    int32_t FAutoColumnIndex = 0;
+};

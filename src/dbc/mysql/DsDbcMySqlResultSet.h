@@ -1,0 +1,100 @@
+// The MySQL native result set: read-only, over the client's result handle,
+// reading each row as the texts mysql_fetch_row gives and converting a
+// column's text to the requested type on every read. Also the metadata of
+// its columns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcResultSet.h"
+#include "dbc/mysql/DsPlainMySqlDriver.h"
+
+// Column types are answered after the table attributes are loaded (which
+// may replace the driver's type), except while the result set streams rows:
+// the connection can run no catalogue query then, and the driver's types
+// stand. An auto-increment column is nullable.
+class TDsMySQLResultSetMetadata : public TDsAbstractResultSetMetadata {
+public:
+    using TDsAbstractResultSetMetadata::TDsAbstractResultSetMetadata;
+
+    TDsSQLType GetColumnType(int32_t Column) override;
+    uint8_t IsNullable(int32_t Column) override;
+};
+
+// Rows are stored by the client (mysql_store_result) or, with use result,
+// streamed (mysql_use_result): then the result set moves forwards only and
+// no other query can run on the connection until it is closed.
+//
+// Reading needs a current row ("Row data is not available") and a column
+// number within the columns ("Column with index %d is not accessable").
+// Conversions never raise: unreadable numbers give 0, unreadable dates 0
+// (and null for dates and timestamps).
+class TDsMySQLResultSet : public TDsAbstractResultSet {
+public:
+    // Takes over the connection's pending result at once.
+    TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver, const IDsStatementPtr& Statement,
+                      const std::string& SQL, PMYSQL Handle, bool UseResult);
+    ~TDsMySQLResultSet() override;
+
+    void Open() override;
+    bool Next() override;
+    void Close() override;
+
+    // A zero date ("0000-00-00") in a date or timestamp column is null too.
+    bool IsNull(int32_t ColumnIndex) override;
+    // The client's text itself: it ends at the first zero byte.
+    const char* GetPChar(int32_t ColumnIndex) override;
+    // The value's bytes by their length.
+    std::string GetString(int32_t ColumnIndex) override;
+    std::u16string GetUnicodeString(int32_t ColumnIndex) override;
+    bool GetBoolean(int32_t ColumnIndex) override;
+    int8_t GetByte(int32_t ColumnIndex) override;
+    int16_t GetShort(int32_t ColumnIndex) override;
+    int32_t GetInt(int32_t ColumnIndex) override;
+    int64_t GetLong(int32_t ColumnIndex) override;
+    float GetFloat(int32_t ColumnIndex) override;
+    double GetDouble(int32_t ColumnIndex) override;
+    long double GetBigDecimal(int32_t ColumnIndex) override;
+    TByteDynArray GetBytes(int32_t ColumnIndex) override;
+    TDateTime GetDate(int32_t ColumnIndex) override;
+    TDateTime GetTime(int32_t ColumnIndex) override;
+    TDateTime GetTimestamp(int32_t ColumnIndex) override;
+    std::unique_ptr<TStream> GetAsciiStream(int32_t ColumnIndex) override;
+    // None.
+    std::unique_ptr<TStream> GetUnicodeStream(int32_t ColumnIndex) override;
+    std::unique_ptr<TStream> GetBinaryStream(int32_t ColumnIndex) override;
+    IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+
+    // Stored rows only; the forward-only error with use result.
+    bool MoveAbsolute(int32_t Row) override;
+
+    // Rows are being streamed and not all are read: the connection is busy.
+    bool IsStreaming() const { return FUseResult && FQueryHandle && !FEndOfRows; }
+
+private:
+    // The current row's text of the column (null for SQL NULL); sets last
+    // was null.
+    const char* Value(int32_t ColumnIndex) {
+        if (!FRowHandle) RaiseNoRowData();
+        if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
+        const char* value = FRowHandle[ColumnIndex - 1];
+        FLastWasNull = value == nullptr;
+        return value;
+    }
+    // The byte length of the current row's value in the column.
+    size_t ValueLength(int32_t ColumnIndex);
+    [[noreturn]] void RaiseNoRowData() const;
+    [[noreturn]] static void RaiseColumnIndex(int32_t ColumnIndex);
+    void FreeResult();
+
+    PMYSQL FHandle;
+    PMYSQL_RES FQueryHandle = nullptr;
+    PMYSQL_ROW FRowHandle = nullptr;
+    PMYSQL_LENGTHS FLengths = nullptr;
+    IDsMySQLPlainDriverPtr FPlainDriver;
+    bool FUseResult;
+    bool FEndOfRows = false;
+    int32_t FColumnCount = 0;
+};

@@ -1,0 +1,190 @@
+#include "dbc/mysql/DsDbcMySqlStatement.h"
+
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/mysql/DsDbcMySqlResultSet.h"
+#include "dbc/mysql/DsDbcMySqlUtils.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+constexpr unsigned long MultipleResultsClientVersion = 40100;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsMySQLStatement
+
+TDsMySQLStatement::TDsMySQLStatement(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
+                                     const IDsConnectionPtr& Connection, const TStrings* Info)
+    : TDsAbstractStatement(Connection, Info), FHandle(Handle), FPlainDriver(PlainDriver) {
+    FResultSetType = rtScrollInsensitive;
+    FUseResult = TextToBoolean(DefineStatementParameter(
+        &FInfo, Connection ? Connection->GetParameters() : nullptr, "useresult", "false"));
+}
+
+bool TDsMySQLStatement::IsUseResult() { return FUseResult; }
+
+void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
+    CheckMySQLError(FPlainDriver, FHandle, lcExecute, SQL);
+    // The client gave neither code nor text: still a failure.
+    DriverManager()->LogError(lcExecute, FPlainDriver->GetProtocol(), SQL, -1, SUnknownError);
+    throw EDsSQLException(-1, Format(SSQLError1, SUnknownError));
+}
+
+void TDsMySQLStatement::SendQuery(const std::string& SQL) {
+    if (FPlainDriver->Query(FHandle, SQL.c_str()) != 0) RaiseMySQLError(SQL);
+    DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
+}
+
+IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
+    auto native = std::make_shared<TDsMySQLResultSet>(FPlainDriver, As<IDsStatement>(), SQL,
+                                                      FHandle, FUseResult);
+    native->SetConcurrency(rcReadOnly);
+    if (FResultSetConcurrency == rcUpdatable || (FUseResult && FResultSetType != rtForwardOnly)) {
+        // Without a resolver the cached result set refuses to post changes.
+        auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, nullptr);
+        cached->SetConcurrency(FResultSetConcurrency);
+        return cached;
+    }
+    return native;
+}
+
+IDsResultSetPtr TDsMySQLStatement::ExecuteQuery(const std::string& SQL) {
+    SendQuery(SQL);
+    if (!FPlainDriver->HasResultColumns(FHandle)) throw EDsSQLException(SCanNotOpenResultSet);
+    return CreateResultSet(SQL);
+}
+
+int32_t TDsMySQLStatement::ExecuteUpdate(const std::string& SQL) {
+    SendQuery(SQL);
+    int64_t count;
+    if (FPlainDriver->HasResultColumns(FHandle)) {
+        PMYSQL_RES result = FPlainDriver->StoreResult(FHandle);
+        if (result) {
+            count = FPlainDriver->NumRows(result);
+            FPlainDriver->FreeResult(result);
+        } else {
+            count = FPlainDriver->AffectedRows(FHandle);
+        }
+    } else {
+        count = FPlainDriver->AffectedRows(FHandle);
+    }
+    FLastUpdateCount = static_cast<int32_t>(count);
+    return FLastUpdateCount;
+}
+
+bool TDsMySQLStatement::Execute(const std::string& SQL) {
+    FSQL = SQL;
+    SendQuery(SQL);
+    if (FPlainDriver->HasResultColumns(FHandle)) {
+        SetLastResultSet(CreateResultSet(SQL));
+        return true;
+    }
+    FLastUpdateCount = static_cast<int32_t>(FPlainDriver->AffectedRows(FHandle));
+    return false;
+}
+
+bool TDsMySQLStatement::GetMoreResults() {
+    // Clients before 4.1.0 have no further results. MariaDB's client numbers
+    // its own versions (3.x) but has them: it is told by its entry point.
+    const auto clientVersion = static_cast<unsigned long>(FPlainDriver->GetClientVersion());
+    if (clientVersion < MultipleResultsClientVersion &&
+        !FPlainDriver->IsEntryPointBound("mysql_next_result"))
+        return false;
+    const int status = FPlainDriver->NextResult(FHandle);
+    if (status > 0) RaiseMySQLError(FSQL);
+    SetLastResultSet(nullptr);
+    FLastUpdateCount = -1;
+    // With no further result the field count is still the last one's.
+    if (status != 0) return false;
+    if (FPlainDriver->HasResultColumns(FHandle))
+        SetLastResultSet(CreateResultSet(FSQL));
+    else
+        FLastUpdateCount = static_cast<int32_t>(FPlainDriver->AffectedRows(FHandle));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TDsMySQLPreparedStatement
+
+TDsMySQLPreparedStatement::TDsMySQLPreparedStatement(const IDsMySQLPlainDriverPtr& PlainDriver,
+                                                     PMYSQL Handle,
+                                                     const IDsConnectionPtr& Connection,
+                                                     const std::string& SQL, const TStrings* Info)
+    : TDsEmulatedPreparedStatement(Connection, SQL, Info), FHandle(Handle),
+      FPlainDriver(PlainDriver) {
+    FResultSetType = rtScrollInsensitive;
+}
+
+IDsStatementPtr TDsMySQLPreparedStatement::CreateExecStatement() {
+    return std::make_shared<TDsMySQLStatement>(FPlainDriver, FHandle, GetConnection(),
+                                               GetParameters());
+}
+
+std::string TDsMySQLPreparedStatement::GetEscapeString(const std::string& Value) {
+    return "'" + FConnection->EscapeString(Value) + "'";
+}
+
+std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
+    if (ParamIndex < 0 || ParamIndex >= FInParamCount)
+        throw EDsSQLException(SInvalidInputParameterCount);
+    const size_t index = static_cast<size_t>(ParamIndex);
+    const TDsVariant& value = FInParamValues[index];
+
+    if (DefaultVariantManager()->IsNull(value)) {
+        const std::string& defaultValue = FInParamDefaultValues[index];
+        if (!defaultValue.empty() &&
+            TextToBoolean(DefineStatementParameter(As<IDsStatement>(), "defaults", "true")))
+            return defaultValue;
+        return "NULL";
+    }
+
+    const IDsVariantManagerPtr& soft = SoftVariantManager();
+    switch (FInParamTypes[index]) {
+        case stBoolean:
+            return soft->GetAsBoolean(value) ? "'Y'" : "'N'";
+        case stByte:
+        case stShort:
+        case stInteger:
+        case stLong:
+            return IntToStr(soft->GetAsInteger(value));
+        case stFloat:
+        case stDouble:
+        case stBigDecimal:
+            return FloatToSqlStr(soft->GetAsFloat(value));
+        case stDate: {
+            int year, month, day;
+            DecodeDate(soft->GetAsDateTime(value), year, month, day);
+            return Format("'%0.4d-%0.2d-%0.2d'", year, month, day);
+        }
+        case stTime: {
+            int hour, minute, second, msec;
+            DecodeTime(soft->GetAsDateTime(value), hour, minute, second, msec);
+            return Format("'%0.2d:%0.2d:%0.2d'", hour, minute, second);
+        }
+        case stTimestamp: {
+            const TDateTime dateTime = soft->GetAsDateTime(value);
+            int year, month, day, hour, minute, second, msec;
+            DecodeDate(dateTime, year, month, day);
+            DecodeTime(dateTime, hour, minute, second, msec);
+            return Format("'%0.4d-%0.2d-%0.2d %0.2d:%0.2d:%0.2d'", year, month, day, hour,
+                          minute, second);
+        }
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: {
+            auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(value));
+            if (!blob || blob->IsEmpty()) return "NULL";
+            return GetEscapeString(blob->GetString());
+        }
+        case stString:
+        case stBytes:
+        default:
+            // Unknown and wide texts are written as their text too: every
+            // value reaches the server escaped and quoted.
+            return GetEscapeString(soft->GetAsString(value));
+    }
+}

@@ -1,0 +1,239 @@
+// The connection component and the query against the private MariaDB server.
+// The tables of these tests are named ds9_*.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "db/DBConsts.h"
+#include "dbc/DsMessages.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "rtl/DateUtils.h"
+#include "support/TestServer.h"
+
+namespace {
+
+constexpr int RowCount = 1500;
+
+// Exposes how many rows the dataset has fetched.
+class TProbeQuery : public TDsQuery {
+public:
+    using TDsQuery::TDsQuery;
+    int32_t FetchedRows() const { return FFetchCount; }
+};
+
+std::unique_ptr<TDsConnection> MakeConnection() {
+    const TestServerInfo& server = TestServer();
+    auto connection = std::make_unique<TDsConnection>(nullptr);
+    connection->SetProtocol("mysql-4.1");
+    connection->SetHostName(server.Host);
+    connection->SetPort(server.Port);
+    connection->SetDatabase(server.Database);
+    connection->SetUser(server.User);
+    connection->SetPassword(server.Password);
+    return connection;
+}
+
+class DsQueryServer : public ::testing::Test {
+protected:
+    // The tables, made once by the first test that runs (an error here fails
+    // that test instead of skipping the suite).
+    static void CreateTables() {
+        static bool created = false;
+        if (created) return;
+        DsRegisterDrivers();
+        auto connection = MakeConnection();
+        TDsQuery query(nullptr);
+        query.SetConnection(connection.get());
+        for (const char* sql :
+             {"DROP TABLE IF EXISTS ds9_rows", "DROP TABLE IF EXISTS ds9_blobs",
+              "DROP TABLE IF EXISTS ds9_types", "SET max_recursive_iterations = 100000",
+              "CREATE TABLE ds9_rows (ID INT PRIMARY KEY, NAME VARCHAR(40))",
+              "INSERT INTO ds9_rows (ID, NAME) WITH RECURSIVE seq(n) AS (SELECT 1 UNION ALL "
+              "SELECT n + 1 FROM seq WHERE n < 1500) SELECT n, CONCAT('nome ', n) FROM seq",
+              "CREATE TABLE ds9_blobs (ID INT PRIMARY KEY, DATA LONGBLOB)",
+              "CREATE TABLE ds9_types (I INT, S VARCHAR(10), F DOUBLE, D DATE, DT DATETIME, "
+              "L BIGINT, T TEXT)",
+              "INSERT INTO ds9_types VALUES (42, 'texto', 2.5, '2008-09-01', "
+              "'2008-09-01 13:45:30', 5000000000, 'um memo'), "
+              "(NULL, NULL, NULL, NULL, NULL, NULL, NULL)"}) {
+            query.GetSQL()->SetText(sql);
+            query.ExecuteSQL();
+        }
+        created = true;
+    }
+
+    void SetUp() override {
+        CreateTables();
+        Connection = MakeConnection();
+        Query = std::make_unique<TProbeQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+    }
+
+    void OpenSQL(const std::string& SQL) {
+        Query->GetSQL()->SetText(SQL);
+        Query->Open();
+    }
+    int32_t Id() { return Query->FieldByName("ID")->GetAsInteger(); }
+
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<TProbeQuery> Query;
+};
+
+template <typename E>
+std::string MessageOf(const std::function<void()>& Action) {
+    try {
+        Action();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}   // namespace
+
+TEST_F(DsQueryServer, ConnectsOnDemandAndOpensWithNamedParameters) {
+    EXPECT_FALSE(Connection->GetConnected());
+    Query->GetSQL()->SetText(
+        "SELECT ID, NAME FROM ds9_rows WHERE ID BETWEEN :LOW AND :high ORDER BY ID");
+    Query->GetParams()->ParamByName("LOW")->SetAsInteger(10);
+    Query->GetParams()->ParamByName("HIGH")->SetAsInteger(20);
+    Query->Open();
+    EXPECT_TRUE(Connection->GetConnected());
+    EXPECT_EQ(Query->FieldByName("ID")->GetDataType(), ftInteger);
+    EXPECT_EQ(Query->FieldByName("NAME")->GetDataType(), ftString);
+    EXPECT_EQ(Query->GetRecordCount(), 11);
+    EXPECT_EQ(Id(), 10);
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "nome 10");
+
+    // New values, same statement text: the dataset reopens with them.
+    Query->Close();
+    Query->GetParams()->ParamByName("LOW")->SetAsInteger(1499);
+    Query->GetParams()->ParamByName("HIGH")->SetAsInteger(RowCount);
+    Query->Open();
+    EXPECT_EQ(Query->GetRecordCount(), 2);
+}
+
+TEST_F(DsQueryServer, FetchesRowsOnlyAsNavigationNeedsThem) {
+    OpenSQL("SELECT ID, NAME FROM ds9_rows ORDER BY ID");
+    EXPECT_LE(Query->FetchedRows(), 2);
+    Query->MoveBy(5);
+    EXPECT_EQ(Id(), 6);
+    EXPECT_LE(Query->FetchedRows(), 7);
+    EXPECT_EQ(Query->GetRecordCount(), RowCount);
+    EXPECT_EQ(Query->FetchedRows(), RowCount);
+
+    Query->Close();
+    Query->Open();
+    EXPECT_LE(Query->FetchedRows(), 2);
+    Query->Last();
+    EXPECT_EQ(Query->FetchedRows(), RowCount);
+    EXPECT_EQ(Id(), RowCount);
+}
+
+TEST_F(DsQueryServer, GivesTypedFields) {
+    OpenSQL("SELECT * FROM ds9_types ORDER BY I DESC");
+    const std::pair<const char*, TFieldType> types[] = {
+        {"I", ftInteger}, {"S", ftString},     {"F", ftFloat}, {"D", ftDate},
+        {"DT", ftDateTime}, {"L", ftLargeint}, {"T", ftMemo}};
+    for (auto [name, type] : types) EXPECT_EQ(Query->FieldByName(name)->GetDataType(), type) << name;
+    EXPECT_EQ(Query->FieldByName("I")->GetAsInteger(), 42);
+    EXPECT_EQ(Query->FieldByName("S")->GetAsString(), "texto");
+    EXPECT_DOUBLE_EQ(Query->FieldByName("F")->GetAsFloat(), 2.5);
+    EXPECT_DOUBLE_EQ(Query->FieldByName("D")->GetAsDateTime(), EncodeDate(2008, 9, 1));
+    EXPECT_NEAR(Query->FieldByName("DT")->GetAsDateTime(),
+                EncodeDate(2008, 9, 1) + EncodeTime(13, 45, 30, 0), 1e-8);
+    EXPECT_EQ(Query->FieldByName("L")->GetAsLargeInt(), 5000000000LL);
+    EXPECT_EQ(Query->FieldByName("T")->GetAsString(), "um memo");
+    Query->Next();
+    for (auto [name, type] : types) EXPECT_TRUE(Query->FieldByName(name)->IsNull()) << name;
+}
+
+TEST_F(DsQueryServer, TwoColumnsOfOneNameGiveNumberedFields) {
+    OpenSQL("SELECT a.ID, b.ID FROM ds9_rows a JOIN ds9_rows b ON b.ID = a.ID + 1 WHERE a.ID = 1");
+    ASSERT_EQ(Query->GetFieldCount(), 2);
+    EXPECT_EQ(Query->GetFields()->GetField(1)->GetFieldName(), "ID_1");
+    EXPECT_EQ(Query->FieldByName("ID")->GetAsInteger(), 1);
+    EXPECT_EQ(Query->FieldByName("ID_1")->GetAsInteger(), 2);
+}
+
+TEST_F(DsQueryServer, NavigatesByBookmarkAndRecordNumber) {
+    OpenSQL("SELECT ID FROM ds9_rows WHERE ID <= 100 ORDER BY ID");
+    Query->SetRecNo(40);
+    EXPECT_EQ(Id(), 40);
+    TBookmark fortieth = Query->GetBookmark();
+    Query->SetRecNo(0);
+    EXPECT_EQ(Id(), 1);
+    Query->SetRecNo(1000);
+    EXPECT_EQ(Id(), 100);
+    EXPECT_EQ(Query->GetRecNo(), 100);
+    Query->GotoBookmark(fortieth);
+    EXPECT_EQ(Id(), 40);
+
+    Query->Close();
+    Query->Open();   // row 40 is not fetched yet: the bookmark is stale
+    EXPECT_EQ(MessageOf<EDsDatabaseError>([&] { Query->GotoBookmark(fortieth); }),
+              SBookmarkWasNotFound);
+}
+
+TEST_F(DsQueryServer, StreamsABlobInAndOutByteForByte) {
+    std::string bytes;
+    for (int i = 0; i < 3 * 256; ++i) bytes += static_cast<char>(i % 256);
+    bytes += "'\\\"";
+    Query->GetSQL()->SetText("REPLACE INTO ds9_blobs (ID, DATA) VALUES (:ID, :DATA)");
+    Query->GetParams()->ParamByName("ID")->SetAsInteger(1);
+    Query->GetParams()->ParamByName("DATA")->SetAsBlob(bytes);
+    Query->ExecuteSQL();
+
+    OpenSQL("SELECT ID, DATA FROM ds9_blobs WHERE ID = 1");
+    TField* data = Query->FieldByName("DATA");
+    EXPECT_EQ(data->GetDataType(), ftBlob);
+    std::unique_ptr<TStream> stream = Query->CreateBlobStream(data, bmRead);
+    std::string read(static_cast<size_t>(stream->GetSize()), '\0');
+    stream->ReadBuffer(read.data(), stream->GetSize());
+    EXPECT_EQ(read, bytes);
+}
+
+TEST_F(DsQueryServer, ExecuteSQLChangesRowsAndQuotesTextParameters) {
+    Query->GetSQL()->SetText("UPDATE ds9_rows SET NAME = :NAME WHERE ID = :ID");
+    Query->GetParams()->ParamByName("NAME")->SetAsString("O'Brien \\ \"x\"");
+    Query->GetParams()->ParamByName("ID")->SetAsInteger(7);
+    Query->ExecuteSQL();
+    OpenSQL("SELECT NAME FROM ds9_rows WHERE ID = 7");
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "O'Brien \\ \"x\"");
+    Query->Close();
+    Query->GetSQL()->SetText("UPDATE ds9_rows SET NAME = 'nome 7' WHERE ID = 7");
+    Query->ExecuteSQL();
+}
+
+TEST_F(DsQueryServer, SmartOpenAcceptsAnUpdate) {
+    Query->GetSQL()->SetText("UPDATE ds9_rows SET NAME = NAME WHERE ID = 1");
+    EXPECT_EQ(MessageOf<Exception>([&] { Query->Open(); }), SCanNotOpenResultSet);
+    EXPECT_FALSE(Query->GetActive());
+    Query->SetOptions(TDsDatasetOptions{doSmartOpen, doCalcDefaults});
+    Query->Open();
+    EXPECT_TRUE(Query->GetActive());
+    EXPECT_EQ(Query->GetFieldCount(), 0);
+}
+
+TEST_F(DsQueryServer, AReadOnlyDatasetRefusesWrites) {
+    auto* id = new TIntegerField(Query.get());
+    id->SetFieldName("ID");
+    id->SetDataSet(Query.get());
+    Query->GetSQL()->SetText("SELECT ID FROM ds9_rows WHERE ID = 1");
+    EXPECT_EQ(MessageOf<EDsDatabaseError>([&] { id->SetAsInteger(2); }), SOperationIsNotAllowed3);
+    Query->Open();
+    EXPECT_EQ(MessageOf<EDsDatabaseError>([&] { id->SetAsInteger(2); }), SOperationIsNotAllowed2);
+}
+
+TEST_F(DsQueryServer, RollbackUndoesAnExplicitTransaction) {
+    Connection->Connect();
+    Connection->StartTransaction();
+    Query->GetSQL()->SetText("DELETE FROM ds9_rows WHERE ID = 1500");
+    Query->ExecuteSQL();
+    Connection->Rollback();
+    EXPECT_TRUE(Connection->GetAutoCommit());
+    OpenSQL("SELECT COUNT(*) AS N FROM ds9_rows");
+    EXPECT_EQ(Query->FieldByName("N")->GetAsInteger(), RowCount);
+}

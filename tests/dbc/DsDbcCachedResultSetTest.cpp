@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsMessages.h"
+#include "dbc/ResultSetTestSupport.h"
+
+namespace {
+
+template <typename F>
+std::string ErrorOf(F&& Action) {
+    try {
+        Action();
+    } catch (const EDsSQLException& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
+// A cached result set over an in-memory native result set of names, with a
+// recording resolver; updatable.
+class CachedResultSet : public ::testing::Test {
+protected:
+    void Open(int Rows, int32_t MaxRows = 0) {
+        std::vector<TestRow> rows;
+        for (int i = 1; i <= Rows; ++i)
+            rows.push_back({Text("name" + std::to_string(i)), Int(i), i == 2 ? Null() : Text("n")});
+        auto statement = std::make_shared<TDsAbstractStatement>(nullptr, nullptr);
+        statement->SetMaxRows(MaxRows);
+        statement->SetResultSetType(rtScrollInsensitive);
+        Native = std::make_shared<TTestResultSet>(
+            statement,
+            std::vector<TestColumn>{{"NAME", stString, 20}, {"ID", stInteger}, {"NOTE", stAsciiStream}},
+            rows);
+        Resolver = std::make_shared<TRecordingResolver>();
+        Cached = std::make_shared<TDsCachedResultSet>(Native, "SELECT", Resolver);
+        Cached->SetConcurrency(rcUpdatable);
+    }
+    void TearDown() override {
+        if (Cached) Cached->Close();
+    }
+    std::string Name() { return Cached->GetString(1); }
+
+    std::shared_ptr<TTestResultSet> Native;
+    std::shared_ptr<TRecordingResolver> Resolver;
+    std::shared_ptr<TDsCachedResultSet> Cached;
+};
+
+}  // namespace
+
+TEST_F(CachedResultSet, RowsAreFetchedOnDemandWithTheirValues) {
+    Open(5);
+    EXPECT_EQ(Cached->GetRow(), 0);
+    ASSERT_TRUE(Cached->MoveAbsolute(2));
+    EXPECT_EQ(Native->GetRow(), 2);  // nothing beyond row 2 was read
+    EXPECT_EQ(Name(), "name2");
+    EXPECT_EQ(Cached->GetInt(2), 2);
+    EXPECT_TRUE(Cached->IsNull(3));
+    EXPECT_EQ(Cached->GetString(3), "");
+    EXPECT_TRUE(Cached->WasNull());
+    ASSERT_TRUE(Cached->First());
+    EXPECT_EQ(Cached->GetBlob(3)->GetString(), "n");
+    EXPECT_EQ(Cached->GetMetadata()->GetColumnLabel(2), "ID");
+    EXPECT_TRUE(Cached->IsLast() == false);
+    EXPECT_TRUE(Cached->Last());
+    EXPECT_EQ(Cached->GetRow(), 5);
+}
+
+TEST_F(CachedResultSet, MovingAtTheEdges) {
+    Open(3);
+    EXPECT_FALSE(Cached->MoveAbsolute(0));
+    EXPECT_TRUE(Cached->IsBeforeFirst());
+    EXPECT_EQ(ErrorOf([&] { Cached->GetInt(2); }), "Row data is not available");
+    // Before every row is fetched, last + 1 fetches the next row and lands on it.
+    ASSERT_TRUE(Cached->MoveAbsolute(1));
+    EXPECT_TRUE(Cached->MoveAbsolute(2));
+    EXPECT_EQ(Cached->GetInt(2), 2);
+    Cached->Last();
+    EXPECT_FALSE(Cached->MoveAbsolute(4));
+    EXPECT_TRUE(Cached->IsAfterLast());
+    EXPECT_FALSE(Cached->MoveAbsolute(5));
+    EXPECT_FALSE(Cached->MoveAbsolute(-1));
+    EXPECT_EQ(Cached->GetRow(), 4);
+}
+
+TEST_F(CachedResultSet, RowLimitStopsLastAtTheLimit) {
+    Open(50, 10);
+    EXPECT_TRUE(Cached->Last());
+    EXPECT_EQ(Cached->GetRow(), 10);
+    EXPECT_EQ(Cached->GetInt(2), 10);
+    EXPECT_FALSE(Cached->MoveAbsolute(11));
+}
+
+TEST_F(CachedResultSet, AnEditWithoutUpdateRowLeavesTheStoredRow) {
+    Open(3);
+    Cached->First();
+    Cached->UpdateString(1, "changed");
+    Cached->UpdateString(3, "new note");
+    EXPECT_EQ(Name(), "changed");
+    Cached->Next();
+    Cached->First();
+    EXPECT_EQ(Name(), "name1");
+    EXPECT_EQ(Cached->GetString(3), "n");  // the blob was cloned for the edit
+    Cached->UpdateRow();                   // nothing changed since moving: no post
+    EXPECT_TRUE(Resolver->Posts.empty());
+}
+
+TEST_F(CachedResultSet, ImmediatePostingReachesTheResolverAtOnce) {
+    Open(3);
+    Cached->MoveAbsolute(2);
+    Cached->UpdateString(1, "second");
+    Cached->UpdateRow();
+    ASSERT_EQ(Resolver->Posts.size(), 1u);
+    EXPECT_EQ(Resolver->Posts[0].Type, utModified);
+    EXPECT_EQ(Resolver->Posts[0].OldValue, "name2");
+    EXPECT_EQ(Resolver->Posts[0].NewValue, "second");
+    EXPECT_FALSE(Cached->IsPendingUpdates());
+    EXPECT_FALSE(Cached->RowUpdated());  // posted rows are unmodified again
+
+    Cached->MoveToInsertRow();
+    Cached->UpdateString(1, "fourth");
+    Cached->UpdateInt(2, 4);
+    Cached->InsertRow();
+    ASSERT_EQ(Resolver->Posts.size(), 2u);
+    EXPECT_EQ(Resolver->Posts[1].Type, utInserted);
+    EXPECT_EQ(Resolver->Posts[1].OldValue, "fourth");  // the saved copy of an insert
+    EXPECT_EQ(Resolver->Defaults, 1);
+    // The new row follows the rows fetched so far; the rest come after it.
+    EXPECT_EQ(Cached->GetRow(), 3);
+    EXPECT_EQ(Name(), "fourth");
+    EXPECT_TRUE(Cached->Last());
+    EXPECT_EQ(Cached->GetRow(), 4);
+    EXPECT_EQ(Name(), "name3");
+    Cached->MoveAbsolute(3);
+
+    Cached->DeleteRow();
+    ASSERT_EQ(Resolver->Posts.size(), 3u);
+    EXPECT_EQ(Resolver->Posts[2].Type, utDeleted);
+    EXPECT_TRUE(Cached->RowDeleted());  // deleted rows stay in the list
+}
+
+TEST_F(CachedResultSet, TwoUpdatesKeepOnePendingEntryAndRevertRestoresTheFirstState) {
+    Open(3);
+    Cached->SetCachedUpdates(true);
+    Cached->First();
+    Cached->UpdateString(1, "one");
+    Cached->UpdateRow();
+    Cached->UpdateString(1, "two");
+    Cached->UpdateRow();
+    EXPECT_TRUE(Cached->RowUpdated());
+    Cached->MoveToInitialRow();
+    EXPECT_EQ(Name(), "name1");
+    Cached->MoveToCurrentRow();
+    Cached->First();
+    EXPECT_EQ(Name(), "two");
+    Cached->RevertRecord();
+    EXPECT_EQ(Name(), "name1");
+    EXPECT_FALSE(Cached->IsPendingUpdates());
+    EXPECT_TRUE(Resolver->Posts.empty());
+
+    Cached->UpdateString(1, "three");
+    Cached->UpdateRow();
+    Cached->UpdateString(1, "four");
+    Cached->UpdateRow();
+    Cached->SetCachedUpdates(false);  // posts
+    ASSERT_EQ(Resolver->Posts.size(), 1u);
+    EXPECT_EQ(Resolver->Posts[0].OldValue, "name1");
+    EXPECT_EQ(Resolver->Posts[0].NewValue, "four");
+}
+
+TEST_F(CachedResultSet, CancelledInsertsStayAsDeletedRows) {
+    Open(2);
+    Cached->SetCachedUpdates(true);
+    Cached->Last();
+    Cached->MoveToInsertRow();
+    Cached->UpdateString(1, "new");
+    Cached->InsertRow();
+    EXPECT_TRUE(Cached->RowInserted());
+    Cached->CancelUpdates();
+    EXPECT_FALSE(Cached->IsPendingUpdates());
+    Cached->Last();
+    EXPECT_EQ(Cached->GetRow(), 3);
+    EXPECT_TRUE(Cached->RowDeleted());
+    EXPECT_TRUE(Resolver->Posts.empty());
+
+    // Deleting a pending insert drops it: nothing is posted for it.
+    Cached->MoveToInsertRow();
+    Cached->UpdateString(1, "other");
+    Cached->InsertRow();
+    Cached->DeleteRow();
+    EXPECT_TRUE(Cached->RowDeleted());
+    Cached->PostUpdates();
+    EXPECT_TRUE(Resolver->Posts.empty());
+}
+
+TEST_F(CachedResultSet, PostingStopsAtTheFirstFailureAndKeepsTheRest) {
+    Open(3);
+    Cached->SetCachedUpdates(true);
+    for (int row = 1; row <= 3; ++row) {
+        Cached->MoveAbsolute(row);
+        Cached->UpdateInt(2, 10 * row);
+        Cached->UpdateRow();
+    }
+    Resolver->Fail = true;
+    EXPECT_THROW(Cached->PostUpdates(), EDsSQLException);
+    EXPECT_TRUE(Cached->IsPendingUpdates());
+    Resolver->Fail = false;
+    Cached->PostUpdates();
+    ASSERT_EQ(Resolver->Posts.size(), 3u);
+    EXPECT_EQ(Resolver->Posts[0].OldValue, "name1");  // oldest change first
+    EXPECT_EQ(Resolver->Posts[2].OldValue, "name3");
+}
+
+TEST_F(CachedResultSet, AFailedImmediatePostRestoresTheRow) {
+    Open(2);
+    Resolver->Fail = true;
+    Cached->First();
+    Cached->UpdateString(1, "lost");
+    try {
+        Cached->UpdateRow();
+        FAIL() << "no error";
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 1062);
+        EXPECT_EQ(e.Message(), "SQL Error: Duplicate entry");
+    }
+    EXPECT_EQ(Name(), "name1");
+    EXPECT_FALSE(Cached->IsPendingUpdates());
+
+    Cached->MoveToInsertRow();
+    Cached->UpdateString(1, "never");
+    EXPECT_THROW(Cached->InsertRow(), EDsSQLException);
+    EXPECT_FALSE(Cached->IsPendingUpdates());
+    Cached->Last();
+    EXPECT_EQ(Cached->GetRow(), 2);  // the row count did not change
+
+    Cached->First();
+    EXPECT_THROW(Cached->DeleteRow(), EDsSQLException);
+    EXPECT_FALSE(Cached->RowDeleted());
+    EXPECT_EQ(Name(), "name1");
+}
+
+TEST_F(CachedResultSet, Refusals) {
+    Open(2);
+    EXPECT_EQ(ErrorOf([&] { Cached->UpdateRow(); }), "Row data is not available");
+    Cached->First();
+    Cached->SetConcurrency(rcReadOnly);
+    EXPECT_EQ(ErrorOf([&] { Cached->UpdateRow(); }), "Operation is not allowed in READ ONLY mode");
+    EXPECT_EQ(ErrorOf([&] { Cached->DeleteRow(); }), "Operation is not allowed in READ ONLY mode");
+    Cached->SetConcurrency(rcUpdatable);
+    Cached->SetCachedUpdates(true);
+    Cached->DeleteRow();
+    EXPECT_EQ(ErrorOf([&] { Cached->UpdateRow(); }), "Cannot update a deleted row");
+    EXPECT_EQ(ErrorOf([&] { Cached->Open(); }), "Resultset is already open");
+    Cached->Close();
+    EXPECT_EQ(ErrorOf([&] { Cached->GetInt(1); }), "Operation is not allowed for closed dataset");
+    Cached.reset();
+}
+
+TEST_F(CachedResultSet, CompareRowsUsesTheStoredRows) {
+    Open(3);
+    Cached->Last();
+    EXPECT_EQ(Cached->CompareRows(1, 3, {2}, {true}), -1);
+    EXPECT_EQ(Cached->CompareRows(1, 3, {2}, {false}), 1);
+    EXPECT_EQ(Cached->CompareRows(2, 1, {3}, {true}), -1);  // the null note first
+    EXPECT_EQ(ErrorOf([&] { Cached->CompareRows(1, 4, {2}, {true}); }),
+              "Row data is not available");
+}
+
+TEST(AbstractCachedResultSet, RowsMadeInMemory) {
+    auto rs = std::make_shared<TDsAbstractCachedResultSet>(
+        MakeColumns({{"ID", stInteger}, {"ID", stInteger}}), "");
+    rs->SetCachedUpdates(true);
+    rs->MoveToInsertRow();
+    rs->UpdateInt(1, 1);
+    rs->UpdateIntByName("ID_1", 2);
+    rs->InsertRow();
+    EXPECT_EQ(rs->GetRow(), 1);
+    EXPECT_EQ(rs->GetInt(2), 2);
+    EXPECT_EQ(rs->GetMetadata()->GetColumnLabel(2), "ID_1");
+    // Without a resolver posting is refused.
+    EXPECT_EQ(ErrorOf([&] { rs->PostUpdates(); }), "Operation is not allowed in READ ONLY mode");
+    rs->Close();
+}

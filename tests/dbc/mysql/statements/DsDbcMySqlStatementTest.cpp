@@ -1,0 +1,343 @@
+// The MySQL statements and result sets against the private MariaDB server.
+#include <gtest/gtest.h>
+
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/mysql/DsDbcMySql.h"
+#include "dbc/mysql/DsDbcMySqlResultSet.h"
+#include "dbc/mysql/DsDbcMySqlStatement.h"
+#include "dbc/mysql/LogCapture.h"
+#include "rtl/DateUtils.h"
+#include "support/TestServer.h"
+
+namespace {
+
+template <typename F>
+std::string ErrorOf(F&& Action) {
+    try {
+        Action();
+    } catch (const EDsSQLException& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
+class MySqlStatements : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DsRegisterDrivers(); }
+
+    void SetUp() override { Connection = Connect(); }
+
+    static IDsConnectionPtr Connect(const std::string& Pairs = "") {
+        const auto& server = TestServer();
+        std::string url = server.Url;
+        if (!Pairs.empty()) url += "?" + Pairs;
+        return DriverManager()->GetConnectionWithLogin(url, server.User, server.Password);
+    }
+
+    void Run(const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); }
+
+    // The first row's column 1 of a query, as text.
+    std::string Value(const std::string& SQL) {
+        IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(SQL);
+        if (!rs->Next()) return "<no row>";
+        std::string value = rs->GetString(1);
+        return rs->WasNull() ? "<null>" : value;
+    }
+
+    // A table of 1..Count.
+    void Numbers(const std::string& Table, int Count) {
+        Run("DROP TABLE IF EXISTS " + Table);
+        Run("CREATE TABLE " + Table + " (n INT NOT NULL)");
+        std::string values;
+        for (int i = 1; i <= Count; ++i) values += (i > 1 ? "),(" : "(") + std::to_string(i);
+        Run("INSERT INTO " + Table + " VALUES " + values + ")");
+    }
+
+    IDsConnectionPtr Connection;
+};
+
+std::string Prepared(const IDsPreparedStatementPtr& Statement) {
+    return std::dynamic_pointer_cast<TDsMySQLPreparedStatement>(Statement)->PrepareSQL();
+}
+
+}  // namespace
+
+TEST_F(MySqlStatements, CreateInsertAndSelectWithEmulatedParameters) {
+    Run("DROP TABLE IF EXISTS qv_stmt_people");
+    Run("CREATE TABLE qv_stmt_people (id INT PRIMARY KEY, name VARCHAR(40), active CHAR(1), "
+        "born DATE, seen DATETIME, note TEXT)");
+
+    auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_people VALUES (?, ?, ?, ?, ?, ?)");
+    const TDateTime march5 = EncodeDate(2008, 3, 5);
+    const TDateTime seen = march5 + EncodeTime(14, 7, 9, 0);
+    insert->SetInt(1, 1);
+    insert->SetString(2, "O'Brien");
+    insert->SetBoolean(3, true);
+    insert->SetDate(4, march5);
+    insert->SetTimestamp(5, seen);
+    insert->SetNull(6, stAsciiStream);
+    EXPECT_EQ(Prepared(insert),
+              "INSERT INTO qv_stmt_people VALUES (1, 'O\\'Brien', 'Y', '2008-03-05', "
+              "'2008-03-05 14:07:09', NULL)");
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    insert->SetInt(1, 2);
+    insert->SetString(2, "Ana; DROP TABLE qv_stmt_people; --\\");
+    insert->SetBoolean(3, false);
+    insert->SetString(6, "observação");
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+
+    auto select = Connection->PrepareStatement("SELECT * FROM qv_stmt_people WHERE id = ?");
+    select->SetInt(1, 1);
+    IDsResultSetPtr rs = select->ExecuteQueryPrepared();
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetStringByName("name"), "O'Brien");
+    EXPECT_EQ(rs->GetString(3), "Y");
+    EXPECT_TRUE(rs->GetBoolean(3));
+    EXPECT_EQ(rs->GetDate(4), march5);
+    EXPECT_NEAR(rs->GetTimestamp(5), seen, 1e-8);
+    EXPECT_TRUE(rs->IsNull(6));
+    EXPECT_FALSE(rs->Next());
+
+    select->SetInt(1, 2);
+    rs = select->ExecuteQueryPrepared();
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetString(2), "Ana; DROP TABLE qv_stmt_people; --\\");
+    EXPECT_FALSE(rs->GetBoolean(3));
+    EXPECT_EQ(rs->GetUnicodeString(6), u"observação");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_people"), "2");
+}
+
+TEST_F(MySqlStatements, FewerValuesThanPlaceholdersSendNothing) {
+    Numbers("qv_stmt_few", 1);
+    auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_few VALUES (?), (?)");
+    insert->SetInt(1, 5);
+    EXPECT_EQ(ErrorOf([&] { insert->ExecuteUpdatePrepared(); }),
+              "Input parameter count is less then expected");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_few"), "1");
+}
+
+TEST_F(MySqlStatements, NullParametersAndTheirDefaults) {
+    struct Case {
+        const char* Properties;  // statement properties
+        TDsSQLType Type;
+        const char* Literal;
+    };
+    const Case cases[] = {
+        {"", stTimestamp, "SELECT CURRENT_TIMESTAMP"},
+        {"defaults=false", stTimestamp, "SELECT NULL"},
+        {"defaults=true", stString, "SELECT CURRENT_TIMESTAMP"},
+    };
+    for (const auto& c : cases) {
+        TStringList info;
+        if (*c.Properties) info.Add(c.Properties);
+        auto statement = Connection->PrepareStatementWithParams("SELECT ?", &info);
+        statement->SetNull(1, c.Type);
+        statement->SetDefaultValue(1, "CURRENT_TIMESTAMP");
+        EXPECT_EQ(Prepared(statement), c.Literal) << c.Properties;
+    }
+    auto statement = Connection->PrepareStatement("SELECT ?, ?, ?, ?");
+    statement->SetBinaryStream(1, nullptr);  // a stream made from none
+    statement->SetUnicodeString(2, u"d'água");
+    statement->SetDouble(3, 2.5);
+    statement->SetTime(4, EncodeTime(7, 8, 9, 0));
+    EXPECT_EQ(Prepared(statement), "SELECT NULL, 'd\\'água', 2.5, '07:08:09'");
+}
+
+TEST_F(MySqlStatements, TypedReadsOfTheNativeResultSet) {
+    Run("SET SESSION sql_mode = ''");
+    Run("DROP TABLE IF EXISTS qv_stmt_types");
+    Run("CREATE TABLE qv_stmt_types (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+        "d DATE, t TIME, ts DATETIME, v VARCHAR(10) NOT NULL, b BLOB)");
+    Run("INSERT INTO qv_stmt_types (d, t, ts, v) VALUES "
+        "('0000-00-00', '00:00:00', '0000-00-00 00:00:00', 'yes'), "
+        "('1899-12-30', '12:00:00', '2008-03-05 14:07:09', '2'), "
+        "('2008-03-05', NULL, NULL, 'abc')");
+    auto statement = Connection->PrepareStatement("UPDATE qv_stmt_types SET b = ? WHERE id = 1");
+    statement->SetBytes(1, TByteDynArray{'a', 0, 'b', 0, 0xff});
+    EXPECT_EQ(statement->ExecuteUpdatePrepared(), 1);
+
+    IDsResultSetPtr rs =
+        Connection->CreateStatement()->ExecuteQuery("SELECT * FROM qv_stmt_types ORDER BY id");
+    ASSERT_NE(std::dynamic_pointer_cast<TDsMySQLResultSet>(rs), nullptr);
+
+    ASSERT_TRUE(rs->Next());
+    EXPECT_TRUE(rs->IsNull(2));  // zero date
+    EXPECT_EQ(rs->GetDate(2), 0);
+    EXPECT_TRUE(rs->WasNull());
+    EXPECT_EQ(rs->GetTimestamp(4), 0);
+    EXPECT_TRUE(rs->WasNull());
+    EXPECT_FALSE(rs->IsNull(3));  // a zero time is a value, but reads as null
+    EXPECT_EQ(rs->GetTime(3), 0);
+    EXPECT_TRUE(rs->WasNull());
+    EXPECT_TRUE(rs->GetBoolean(5));
+    const std::string bytes("a\0b\0\xff", 5);
+    EXPECT_EQ(rs->GetString(6), bytes);
+    EXPECT_EQ(rs->GetBytes(6), TByteDynArray({'a', 0, 'b', 0, 0xff}));
+    EXPECT_EQ(rs->GetBlob(6)->GetString(), bytes);
+    EXPECT_EQ(std::string(rs->GetPChar(6)), "a");
+
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetDate(2), 0);  // day 0 of the scale
+    EXPECT_TRUE(rs->WasNull());
+    EXPECT_DOUBLE_EQ(rs->GetTime(3), 0.5);
+    EXPECT_TRUE(rs->GetBoolean(5));
+    EXPECT_TRUE(rs->GetBlob(6)->IsEmpty());
+
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetDate(2), EncodeDate(2008, 3, 5));
+    EXPECT_FALSE(rs->WasNull());
+    EXPECT_FALSE(rs->GetBoolean(5));
+    EXPECT_EQ(rs->GetAsciiStream(3), nullptr);
+
+    // Past the end the cursor stays after the last row.
+    EXPECT_FALSE(rs->Next());
+    EXPECT_EQ(rs->GetRow(), 4);
+    EXPECT_FALSE(rs->Next());
+    EXPECT_EQ(rs->GetRow(), 4);
+    EXPECT_EQ(ErrorOf([&] { rs->GetInt(1); }), "Row data is not available");
+    ASSERT_TRUE(rs->MoveAbsolute(2));
+    EXPECT_EQ(rs->GetInt(1), 2);
+    EXPECT_EQ(ErrorOf([&] { rs->GetInt(7); }), "Column with index 7 is not accessable");
+
+    auto metadata = rs->GetMetadata();
+    EXPECT_FALSE(metadata->IsSigned(1));
+    EXPECT_TRUE(metadata->IsSigned(2));
+    EXPECT_EQ(metadata->IsNullable(1), 1);  // auto-increment
+    EXPECT_EQ(metadata->IsNullable(5), 0);
+    EXPECT_EQ(metadata->IsNullable(2), 1);
+    EXPECT_EQ(metadata->GetColumnType(2), stDate);
+    EXPECT_EQ(metadata->GetColumnType(6), stBinaryStream);
+}
+
+TEST_F(MySqlStatements, UpdateCountsAndErrors) {
+    Numbers("qv_stmt_counts", 7);
+    auto statement = Connection->CreateStatement();
+    EXPECT_EQ(statement->ExecuteUpdate("SELECT * FROM qv_stmt_counts WHERE n > 2"), 5);
+    EXPECT_EQ(statement->ExecuteUpdate("UPDATE qv_stmt_counts SET n = n + 10 WHERE n < 3"), 2);
+    EXPECT_EQ(statement->GetUpdateCount(), 2);
+    EXPECT_FALSE(statement->Execute("DELETE FROM qv_stmt_counts WHERE n = 3"));
+    EXPECT_EQ(statement->GetUpdateCount(), 1);
+
+    EXPECT_EQ(ErrorOf([&] { statement->ExecuteQuery("UPDATE qv_stmt_counts SET n = n"); }),
+              "Can not open a Resultset");
+    TLogCapture log;
+    try {
+        statement->ExecuteUpdate("SELEC 1");
+        FAIL() << "no error";
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 1064);
+        EXPECT_EQ(e.Message().rfind("SQL Error: You have an error in your SQL syntax", 0), 0u)
+            << e.Message();
+    }
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_EQ(log.Entries().back().Message, "SELEC 1");
+    EXPECT_EQ(log.Entries().back().ErrorCode, 1064);
+
+    log.Clear();
+    statement->ExecuteUpdate("DELETE FROM qv_stmt_counts WHERE n = 4");
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"DELETE FROM qv_stmt_counts WHERE n = 4"});
+}
+
+TEST_F(MySqlStatements, ExecuteKeepsTheLastResultSetUntilClose) {
+    Numbers("qv_stmt_last", 3);
+    auto statement = Connection->CreateStatement();
+    ASSERT_TRUE(statement->Execute("SELECT n FROM qv_stmt_last ORDER BY n"));
+    IDsResultSetPtr first = statement->GetResultSet();
+    ASSERT_TRUE(first->Last());
+    EXPECT_EQ(first->GetInt(1), 3);
+    ASSERT_TRUE(statement->Execute("SELECT n * 2 FROM qv_stmt_last"));
+    EXPECT_EQ(ErrorOf([&] { first->Next(); first->GetInt(1); }),
+              "Operation is not allowed for closed dataset");
+    IDsResultSetPtr second = statement->GetResultSet();
+    statement->Close();
+    EXPECT_EQ(statement->GetResultSet(), nullptr);
+    EXPECT_EQ(ErrorOf([&] { second->FindColumn("n"); }),
+              "Operation is not allowed for closed dataset");
+}
+
+TEST_F(MySqlStatements, MultipleResults) {
+    auto connection = Connect("CLIENT_MULTI_STATEMENTS=true");
+    auto statement = connection->CreateStatement();
+    ASSERT_TRUE(statement->Execute("SELECT 1; SELECT 2"));
+    IDsResultSetPtr rs = statement->GetResultSet();
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetInt(1), 1);
+    EXPECT_TRUE(statement->GetMoreResults());
+    rs = statement->GetResultSet();
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetInt(1), 2);
+    EXPECT_FALSE(statement->GetMoreResults());
+    EXPECT_EQ(statement->GetResultSet(), nullptr);
+}
+
+TEST_F(MySqlStatements, UseResultStreamsOrWrapsInACache) {
+    Numbers("qv_stmt_stream", 5);
+    TStringList info{"useresult=true"};
+    auto scrollable = Connection->CreateStatementWithParams(&info);
+    IDsResultSetPtr cached = scrollable->ExecuteQuery("SELECT n FROM qv_stmt_stream ORDER BY n");
+    ASSERT_NE(std::dynamic_pointer_cast<IDsCachedResultSet>(cached), nullptr);
+    ASSERT_TRUE(cached->Last());
+    EXPECT_EQ(cached->GetInt(1), 5);
+    ASSERT_TRUE(cached->First());
+    EXPECT_EQ(cached->GetInt(1), 1);
+    cached->Close();
+
+    auto streaming = Connection->CreateStatementWithParams(&info);
+    streaming->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr native = streaming->ExecuteQuery("SELECT n FROM qv_stmt_stream ORDER BY n");
+    ASSERT_NE(std::dynamic_pointer_cast<TDsMySQLResultSet>(native), nullptr);
+    int sum = 0;
+    while (native->Next()) sum += native->GetInt(1);
+    EXPECT_EQ(sum, 15);
+    EXPECT_EQ(ErrorOf([&] { native->First(); }), "Operation is not allowed in FORWARD ONLY mode");
+    native->Close();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_stream"), "5");  // the connection is free again
+}
+
+TEST_F(MySqlStatements, RowLimitOfTheStatement) {
+    Numbers("qv_stmt_limit", 50);
+    auto statement = Connection->CreateStatement();
+    statement->SetMaxRows(10);
+    statement->SetResultSetConcurrency(rcUpdatable);
+    IDsResultSetPtr cached = statement->ExecuteQuery("SELECT n FROM qv_stmt_limit ORDER BY n");
+    ASSERT_NE(std::dynamic_pointer_cast<IDsCachedResultSet>(cached), nullptr);
+    EXPECT_EQ(cached->GetConcurrency(), rcUpdatable);
+    ASSERT_TRUE(cached->Last());
+    EXPECT_EQ(cached->GetRow(), 10);
+    EXPECT_EQ(cached->GetInt(1), 10);
+
+    statement->SetResultSetConcurrency(rcReadOnly);
+    IDsResultSetPtr native = statement->ExecuteQuery("SELECT n FROM qv_stmt_limit ORDER BY n");
+    int rows = 0;
+    while (native->Next()) ++rows;
+    EXPECT_EQ(rows, 10);
+}
+
+TEST_F(MySqlStatements, LabelsAreUniqueAndNamesAreFoundInAnyCase) {
+    IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(
+        "SELECT 1 AS ID, 2 AS ID, 'Histórico' AS Titulo");
+    auto metadata = rs->GetMetadata();
+    EXPECT_EQ(metadata->GetColumnLabel(1), "ID");
+    EXPECT_EQ(metadata->GetColumnLabel(2), "ID_1");
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetIntByName("ID_1"), 2);
+    EXPECT_EQ(rs->GetUnicodeStringByName("TITULO"), u"Histórico");
+}
+
+TEST_F(MySqlStatements, NumberTextsReadAsTheSqlReaderReadsThem) {
+    const std::vector<std::string> texts = {
+        "0.1", "-12345.675", "1.", ".5", "+3", "-0", "1e3", " 7", "$5", "abc", "",
+        "12345678901234567890.5", "0.0000000000000000001", "9223372036854775807"};
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < texts.size(); ++i) sql += (i ? ", '" : "'") + texts[i] + "'";
+    IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(sql);
+    ASSERT_TRUE(rs->Next());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        EXPECT_EQ(rs->GetBigDecimal(column), SqlStrToFloatDef(texts[i], 0)) << texts[i];
+        EXPECT_EQ(rs->GetDouble(column), static_cast<double>(SqlStrToFloatDef(texts[i], 0)))
+            << texts[i];
+    }
+}

@@ -1,5 +1,7 @@
 #include "dbc/DsDbcCachedResultSet.h"
 
+#include "dbc/DsDbcGenericResolver.h"
+
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
@@ -35,6 +37,8 @@ void TDsAbstractCachedResultSet::Open() {
     FRowAccessor->AllocBuffer(FInsertedRow);
     FSelectedRow = nullptr;
     FNextRowIndex = 0;
+    if (!FResolver && GetConcurrency() == rcUpdatable)
+        SetResolver(std::make_shared<TDsGenericCachedResolver>(GetStatement(), GetMetadata()));
     TDsAbstractResultSet::Open();
 }
 
@@ -518,7 +522,10 @@ void TDsCachedResultSet::Open() {
 
 void TDsCachedResultSet::Close() {
     TDsAbstractCachedResultSet::Close();
-    FResultSet.reset();
+    // Closing, not only dropping, the native result set frees the client's
+    // result at once: the resolver still holds the native metadata, and with
+    // "useresult" an unread result would block the connection.
+    if (IDsResultSetPtr native = std::move(FResultSet)) native->Close();
 }
 
 IDsResultSetMetadataPtr TDsCachedResultSet::GetMetadata() {

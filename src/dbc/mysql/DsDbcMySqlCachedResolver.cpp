@@ -5,14 +5,22 @@
 TDsMySQLCachedResolver::TDsMySQLCachedResolver(const IDsMySQLPlainDriverPtr& PlainDriver,
                                                PMYSQL Handle, const IDsStatementPtr& Statement,
                                                const IDsResultSetMetadataPtr& Metadata)
-    : TDsGenericCachedResolver(Statement, Metadata), FPlainDriver(PlainDriver), FHandle(Handle) {
-    for (int32_t i = 1; i <= Metadata->GetColumnCount(); ++i) {
-        const TDsSQLType type = Metadata->GetColumnType(i);
-        if (Metadata->IsAutoIncrement(i) && type >= stByte && type <= stLong) {
+    : TDsGenericCachedResolver(Statement, Metadata),
+      FPlainDriver(PlainDriver),
+      FHandle(Handle) {}
+
+int32_t TDsMySQLCachedResolver::GetAutoColumnIndex() {
+    if (FAutoColumnIndex >= 0) return FAutoColumnIndex;
+    FAutoColumnIndex = 0;
+    const IDsResultSetMetadataPtr& columns = GetMetadata();
+    for (int32_t i = 1; i <= columns->GetColumnCount(); ++i) {
+        const TDsSQLType type = columns->GetColumnType(i);
+        if (columns->IsAutoIncrement(i) && type >= stByte && type <= stLong) {
             FAutoColumnIndex = i;
             break;
         }
     }
+    return FAutoColumnIndex;
 }
 
 void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
@@ -32,9 +40,10 @@ void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetP
                                                        const IDsCachedResolverPtr& Resolver) {
     TDsGenericCachedResolver::UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor,
                                                         NewRowAccessor, Resolver);
-    if (FAutoColumnIndex <= 0) return;
+    const int32_t column = GetAutoColumnIndex();
+    if (column <= 0) return;
     bool isNull = false;
-    const int64_t oldValue = OldRowAccessor->GetLong(FAutoColumnIndex, isNull);
+    const int64_t oldValue = OldRowAccessor->GetLong(column, isNull);
     if (!isNull && oldValue != 0) return;
 
     // The connection's handle of the moment: the INSERT ran on it, and the
@@ -45,5 +54,5 @@ void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetP
         plainDriver = connection->GetPlainDriver();
         handle = connection->GetConnectionHandle();
     }
-    NewRowAccessor->SetLong(FAutoColumnIndex, plainDriver->InsertId(handle));
+    NewRowAccessor->SetLong(column, plainDriver->InsertId(handle));
 }

@@ -1,5 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlStatement.h"
 
+#include "dbc/mysql/DsDbcMySqlCachedResolver.h"
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -44,8 +46,9 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
                                                       FHandle, FUseResult);
     native->SetConcurrency(rcReadOnly);
     if (FResultSetConcurrency == rcUpdatable || (FUseResult && FResultSetType != rtForwardOnly)) {
-        // Without a resolver the cached result set refuses to post changes.
-        auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, nullptr);
+        auto resolver = std::make_shared<TDsMySQLCachedResolver>(
+            FPlainDriver, FHandle, As<IDsStatement>(), native->GetMetadata());
+        auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
         cached->SetConcurrency(FResultSetConcurrency);
         return cached;
     }

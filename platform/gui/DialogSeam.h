@@ -1,0 +1,87 @@
+// The seam every modal question goes through: message boxes, input boxes,
+// file and folder dialogs, and forms shown modally. The responder in use
+// answers them; the default one shows Qt dialogs with the platform's
+// Portuguese button texts. Tests install a responder of their own, so no
+// test ever waits for a person; on the offscreen platform the default
+// responder refuses to open a dialog nobody could answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/Controls.h"
+
+enum class TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgBtn : uint8_t {
+    mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp
+};
+using TMsgDlgButtons = TSet<TMsgDlgBtn>;
+
+// The modal result of a button, and the button's caption.
+TModalResult ButtonModalResult(TMsgDlgBtn button);
+std::string ButtonCaption(TMsgDlgBtn button);
+// The buttons in the order a message box shows them.
+std::vector<TMsgDlgBtn> ButtonsInOrder(TMsgDlgButtons buttons);
+
+struct TMessageRequest {
+    std::string Caption;
+    std::string Text;
+    TMsgDlgType DlgType = TMsgDlgType::mtCustom;
+    TMsgDlgButtons Buttons{TMsgDlgBtn::mbOK};
+    // The modal result of the button that has the focus first.
+    TModalResult DefaultResult = mrNone;
+};
+
+struct TInputRequest {
+    std::string Caption;
+    std::string Prompt;
+    std::string Value;   // shown at first
+};
+
+struct TFileRequest {
+    bool Save = false;
+    std::string Title;
+    std::string InitialDir;
+    std::string FileName;
+    // "Description|*.ext;*.ext2|Description 2|*.x"
+    std::string Filter;
+    int FilterIndex = 1;   // 1-based
+    std::string DefaultExt;
+    bool MultiSelect = false;
+    bool FileMustExist = false;
+    bool PathMustExist = false;
+    bool OverwritePrompt = false;
+};
+
+struct TFolderRequest {
+    std::string Title;
+    std::string Root;          // the top of what can be browsed (empty: all)
+    std::string StartFolder;   // selected at first
+};
+
+class TDialogResponder {
+public:
+    virtual ~TDialogResponder() = default;
+    // A message box: the modal result of the button chosen.
+    virtual TModalResult Message(const TMessageRequest& request) = 0;
+    // An input box: true (and value) for OK, false for Cancel.
+    virtual bool InputQuery(const TInputRequest& request, std::string& value) = 0;
+    // A file dialog: true and the chosen files (and filter) for OK.
+    virtual bool FileDialog(const TFileRequest& request, std::vector<std::string>& files,
+                            int& filterIndex) = 0;
+    // A folder browser: true and the chosen folder for OK.
+    virtual bool BrowseFolder(const TFolderRequest& request, std::string& folder) = 0;
+    // A form is being shown modally (it is visible now). Return true after
+    // working it (typing, clicking, setting ModalResult); false lets the
+    // real modal loop run.
+    virtual bool ShowModal(TCustomForm* form) { return false; }
+};
+
+// The responder in use.
+TDialogResponder* GetDialogResponder();
+// Installs a responder (null restores the default); returns the previous.
+TDialogResponder* SetDialogResponder(TDialogResponder* responder);
+
+// Filters in the platform's form to Qt's "Text (*.a *.b);;..." form.
+std::string FilterToQt(const std::string& filter);

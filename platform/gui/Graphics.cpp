@@ -1,0 +1,1301 @@
+#include "gui/Graphics.h"
+
+#include <cmath>
+#include <map>
+
+#include <QBuffer>
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPen>
+
+#include "gui/Jpeg.h"
+#include "gui/QtSupport.h"
+
+// ---------------------------------------------------------------------------
+// Colours
+
+namespace {
+
+// The classic desktop scheme, as 0x00BBGGRR.
+constexpr uint32_t kSystemColors[COLOR_ENDCOLORS + 1] = {
+    0xC8C8C8,  // scroll bar
+    0xA56E3A,  // desktop
+    0x6A240A,  // active caption
+    0x808080,  // inactive caption
+    0xC8D0D4,  // menu
+    0xFFFFFF,  // window
+    0x000000,  // window frame
+    0x000000,  // menu text
+    0x000000,  // window text
+    0xFFFFFF,  // caption text
+    0xC8D0D4,  // active border
+    0xC8D0D4,  // inactive border
+    0x808080,  // application work space
+    0x6A240A,  // highlight
+    0xFFFFFF,  // highlight text
+    0xC8D0D4,  // button face
+    0x808080,  // button shadow
+    0x808080,  // grey text
+    0x000000,  // button text
+    0xC8D0D4,  // inactive caption text
+    0xFFFFFF,  // button highlight
+    0x404040,  // 3-D dark shadow
+    0xC8D0D4,  // 3-D light
+    0x000000,  // tooltip text
+    0xE1FFFF,  // tooltip background
+};
+
+struct TColorName {
+    TColor Color;
+    const char* Name;
+};
+
+constexpr TColorName kColorNames[] = {
+    {clBlack, "clBlack"},         {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},         {clOlive, "clOlive"},
+    {clNavy, "clNavy"},           {clPurple, "clPurple"},
+    {clTeal, "clTeal"},           {clGray, "clGray"},
+    {clSilver, "clSilver"},       {clRed, "clRed"},
+    {clLime, "clLime"},           {clYellow, "clYellow"},
+    {clBlue, "clBlue"},           {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},           {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},         {clMedGray, "clMedGray"},
+    {clScrollBar, "clScrollBar"}, {clBackground, "clBackground"},
+    {clActiveCaption, "clActiveCaption"}, {clInactiveCaption, "clInactiveCaption"},
+    {clMenu, "clMenu"},           {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"}, {clMenuText, "clMenuText"},
+    {clWindowText, "clWindowText"}, {clCaptionText, "clCaptionText"},
+    {clActiveBorder, "clActiveBorder"}, {clInactiveBorder, "clInactiveBorder"},
+    {clAppWorkSpace, "clAppWorkSpace"}, {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"}, {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"},
+    {clBtnText, "clBtnText"},     {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clBtnHighlight, "clBtnHighlight"}, {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},     {clInfoText, "clInfoText"},
+    {clInfoBk, "clInfoBk"},       {clNone, "clNone"},
+    {clDefault, "clDefault"},
+};
+
+int MulDiv(int a, int b, int c) {
+    if (c == 0) return -1;
+    const int64_t p = static_cast<int64_t>(a) * b;
+    const int64_t half = std::llabs(c) / 2;
+    const int64_t q = (p >= 0) == (c > 0) ? (std::llabs(p) + half) / std::llabs(c)
+                                          : -((std::llabs(p) + half) / std::llabs(c));
+    return static_cast<int>(q);
+}
+
+}  // namespace
+
+uint32_t GetSystemColorRGB(int index) {
+    if (index < 0 || index > COLOR_ENDCOLORS) return 0;
+    return kSystemColors[index];
+}
+
+int32_t ColorToRGB(TColor color) {
+    if (color < 0) return static_cast<int32_t>(GetSystemColorRGB(color & 0xFF));
+    return color & 0x00FFFFFF;
+}
+
+std::string ColorToString(TColor color) {
+    for (const auto& entry : kColorNames)
+        if (entry.Color == color) return entry.Name;
+    return Format("$%.8x", static_cast<unsigned>(color));
+}
+
+TColor StringToColor(const std::string& text) {
+    for (const auto& entry : kColorNames)
+        if (SameText(entry.Name, text)) return entry.Color;
+    return static_cast<TColor>(StrToInt64(text));
+}
+
+QColor ToQColor(TColor color) {
+    const int32_t rgb = ColorToRGB(color);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+TColor FromQColor(const QColor& color) {
+    return RGB(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+               static_cast<uint8_t>(color.blue()));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing objects
+
+void TGraphicsObject::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+const char* DefaultFontName() { return "DejaVu Sans"; }
+
+TFont::TFont() : FName(DefaultFontName()), FHeight(DefaultFontHeight) {}
+
+void TFont::Assign(const TPersistent* source) {
+    if (auto* font = dynamic_cast<const TFont*>(source)) {
+        FName = font->FName;
+        FColor = font->FColor;
+        FStyle = font->FStyle;
+        FCharset = font->FCharset;
+        FPitch = font->FPitch;
+        // The same point size on a device of another resolution.
+        FHeight = PixelsPerInch == font->PixelsPerInch ? font->FHeight
+                                                       : -MulDiv(font->GetSize(), PixelsPerInch, 72);
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TFont::SetName(const std::string& value) {
+    if (value.empty() || value == FName) return;
+    FName = value;
+    Changed();
+}
+
+int TFont::GetSize() const { return -MulDiv(FHeight, 72, PixelsPerInch); }
+
+void TFont::SetSize(int value) { SetHeight(-MulDiv(value, PixelsPerInch, 72)); }
+
+void TFont::SetHeight(int value) {
+    if (value == FHeight) return;
+    FHeight = value;
+    Changed();
+}
+
+void TFont::SetColor(TColor value) {
+    if (value == FColor) return;
+    FColor = value;
+    Changed();
+}
+
+void TFont::SetStyle(TFontStyles value) {
+    if (value == FStyle) return;
+    FStyle = value;
+    Changed();
+}
+
+void TFont::SetCharset(TFontCharset value) {
+    if (value == FCharset) return;
+    FCharset = value;
+    Changed();
+}
+
+void TFont::SetPitch(TFontPitch value) {
+    if (value == FPitch) return;
+    FPitch = value;
+    Changed();
+}
+
+QFont TFont::ToQFont() const {
+    EnsureQtApplication();
+    QFont font(QString::fromStdString(FName));
+    // A positive height counts the internal leading as well; the character
+    // height is then about seven eighths of it.
+    const int pixels = FHeight < 0 ? -FHeight : (FHeight * 7 + 4) / 8;
+    font.setPixelSize(std::max(1, pixels == 0 ? -DefaultFontHeight : pixels));
+    font.setBold(FStyle.Contains(TFontStyle::fsBold));
+    font.setItalic(FStyle.Contains(TFontStyle::fsItalic));
+    font.setUnderline(FStyle.Contains(TFontStyle::fsUnderline));
+    font.setStrikeOut(FStyle.Contains(TFontStyle::fsStrikeOut));
+    if (FPitch == TFontPitch::fpFixed) font.setFixedPitch(true);
+    return font;
+}
+
+void TPen::Assign(const TPersistent* source) {
+    if (auto* pen = dynamic_cast<const TPen*>(source)) {
+        FColor = pen->FColor;
+        FWidth = pen->FWidth;
+        FStyle = pen->FStyle;
+        FMode = pen->FMode;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TPen::SetColor(TColor value) {
+    if (value == FColor) return;
+    FColor = value;
+    Changed();
+}
+
+void TPen::SetWidth(int value) {
+    if (value < 0 || value == FWidth) return;
+    FWidth = value;
+    Changed();
+}
+
+void TPen::SetStyle(TPenStyle value) {
+    if (value == FStyle) return;
+    FStyle = value;
+    Changed();
+}
+
+void TPen::SetMode(TPenMode value) {
+    if (value == FMode) return;
+    FMode = value;
+    Changed();
+}
+
+TBrush::~TBrush() { delete FBitmap; }
+
+void TBrush::Assign(const TPersistent* source) {
+    if (auto* brush = dynamic_cast<const TBrush*>(source)) {
+        FColor = brush->FColor;
+        FStyle = brush->FStyle;
+        SetBitmap(brush->FBitmap);
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TBrush::SetColor(TColor value) {
+    if (value == FColor && FStyle != TBrushStyle::bsClear) return;
+    FColor = value;
+    if (FStyle == TBrushStyle::bsClear) FStyle = TBrushStyle::bsSolid;
+    Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle value) {
+    if (value == FStyle) return;
+    FStyle = value;
+    Changed();
+}
+
+void TBrush::SetBitmap(TBitmap* value) {
+    delete FBitmap;
+    FBitmap = nullptr;
+    if (value) {
+        FBitmap = new TBitmap;
+        FBitmap->Assign(value);
+    }
+    Changed();
+}
+
+// ---------------------------------------------------------------------------
+// Qt forms of the drawing objects
+
+namespace {
+
+QPen MakeQPen(const TPen* pen) {
+    if (pen->GetStyle() == TPenStyle::psClear) return QPen(Qt::NoPen);
+    QPen qpen(ToQColor(pen->GetColor()));
+    qpen.setWidth(pen->GetWidth());
+    switch (pen->GetStyle()) {
+        case TPenStyle::psDash: qpen.setStyle(Qt::DashLine); break;
+        case TPenStyle::psDot: qpen.setStyle(Qt::DotLine); break;
+        case TPenStyle::psDashDot: qpen.setStyle(Qt::DashDotLine); break;
+        case TPenStyle::psDashDotDot: qpen.setStyle(Qt::DashDotDotLine); break;
+        default: qpen.setStyle(Qt::SolidLine); break;
+    }
+    qpen.setCapStyle(Qt::FlatCap);
+    qpen.setJoinStyle(Qt::MiterJoin);
+    return qpen;
+}
+
+QBrush MakeQBrush(const TBrush* brush) {
+    if (brush->GetBitmap() && !brush->GetBitmap()->GetEmpty())
+        return QBrush(brush->GetBitmap()->Image());
+    const QColor color = ToQColor(brush->GetColor());
+    switch (brush->GetStyle()) {
+        case TBrushStyle::bsClear: return QBrush(Qt::NoBrush);
+        case TBrushStyle::bsHorizontal: return QBrush(color, Qt::HorPattern);
+        case TBrushStyle::bsVertical: return QBrush(color, Qt::VerPattern);
+        case TBrushStyle::bsFDiagonal: return QBrush(color, Qt::FDiagPattern);
+        case TBrushStyle::bsBDiagonal: return QBrush(color, Qt::BDiagPattern);
+        case TBrushStyle::bsCross: return QBrush(color, Qt::CrossPattern);
+        case TBrushStyle::bsDiagCross: return QBrush(color, Qt::DiagCrossPattern);
+        default: return QBrush(color);
+    }
+}
+
+bool HasRasterOps(QPainter* p) {
+    return p->paintEngine() && p->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+}
+
+QPainter::CompositionMode PenComposition(TPenMode mode) {
+    switch (mode) {
+        case TPenMode::pmBlack: return QPainter::RasterOp_ClearDestination;
+        case TPenMode::pmWhite: return QPainter::RasterOp_SetDestination;
+        case TPenMode::pmNot: return QPainter::RasterOp_NotDestination;
+        case TPenMode::pmNotCopy: return QPainter::RasterOp_NotSource;
+        case TPenMode::pmMerge: return QPainter::RasterOp_SourceOrDestination;
+        case TPenMode::pmMask: return QPainter::RasterOp_SourceAndDestination;
+        case TPenMode::pmXor: return QPainter::RasterOp_SourceXorDestination;
+        case TPenMode::pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+        case TPenMode::pmNotMerge: return QPainter::RasterOp_NotSourceAndNotDestination;
+        case TPenMode::pmNotMask: return QPainter::RasterOp_NotSourceOrNotDestination;
+        case TPenMode::pmMergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
+        case TPenMode::pmMaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
+        case TPenMode::pmMergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
+        case TPenMode::pmMaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
+        default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+QString PlainText(const std::string& text) {
+    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+}  // namespace
+
+bool RasterOpMode(DWORD rop, int& mode) {
+    switch (rop) {
+        case SRCCOPY: mode = QPainter::CompositionMode_Source; return true;
+        case SRCPAINT: mode = QPainter::RasterOp_SourceOrDestination; return true;
+        case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; return true;
+        case SRCINVERT: mode = QPainter::RasterOp_SourceXorDestination; return true;
+        case SRCERASE: mode = QPainter::RasterOp_SourceAndNotDestination; return true;
+        case NOTSRCCOPY: mode = QPainter::RasterOp_NotSource; return true;
+        case NOTSRCERASE: mode = QPainter::RasterOp_NotSourceAndNotDestination; return true;
+        case MERGEPAINT: mode = QPainter::RasterOp_NotSourceOrDestination; return true;
+        case DSTINVERT: mode = QPainter::RasterOp_NotDestination; return true;
+        case BLACKNESS: mode = QPainter::RasterOp_ClearDestination; return true;
+        case WHITENESS: mode = QPainter::RasterOp_SetDestination; return true;
+        default: return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text with DT_ formats
+
+namespace {
+
+int QtTextFlags(UINT format) {
+    int flags = 0;
+    if (format & DT_CENTER) flags |= Qt::AlignHCenter;
+    else if (format & DT_RIGHT) flags |= Qt::AlignRight;
+    else flags |= Qt::AlignLeft;
+    if (format & DT_SINGLELINE) {
+        flags |= Qt::TextSingleLine;
+        if (format & DT_VCENTER) flags |= Qt::AlignVCenter;
+        else if (format & DT_BOTTOM) flags |= Qt::AlignBottom;
+        else flags |= Qt::AlignTop;
+    } else {
+        flags |= Qt::AlignTop;
+    }
+    if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+    if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
+    if (format & DT_NOCLIP) flags |= Qt::TextDontClip;
+    if (!(format & DT_NOPREFIX))
+        flags |= (format & DT_HIDEPREFIX) ? Qt::TextHideMnemonic : Qt::TextShowMnemonic;
+    return flags;
+}
+
+// Shortens each line that does not fit, as the ellipsis formats ask.
+QString Elide(const QFontMetrics& fm, const QString& text, UINT format, int width) {
+    Qt::TextElideMode mode = Qt::ElideNone;
+    if (format & DT_PATH_ELLIPSIS) mode = Qt::ElideMiddle;
+    else if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) mode = Qt::ElideRight;
+    if (mode == Qt::ElideNone) return text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) line = fm.elidedText(line, mode, std::max(0, width));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The text as it shows: "&x" marks x, "&&" is an "&".
+QString WithoutPrefixes(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+int LayoutText(const QFontMetrics& fm, QPainter* painter, const std::string& text, TRect& rect,
+               UINT format) {
+    QString s = PlainText(text);
+    const int flags = QtTextFlags(format);
+    const QRect box(rect.Left, rect.Top, std::max(0, rect.Width()), std::max(0, rect.Height()));
+    s = Elide(fm, s, format, box.width());
+    if (format & DT_CALCRECT) {
+        int width = 0, height = 0;
+        if (format & DT_WORDBREAK) {
+            const QRect bounds = fm.boundingRect(QRect(box.left(), box.top(), box.width(), 0x3FFFFFFF),
+                                                 flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom),
+                                                 s);
+            width = bounds.width();
+            height = std::max(bounds.height(), fm.height());
+        } else {
+            // Each line as wide as its characters advance.
+            const QStringList lines = (format & DT_SINGLELINE) ? QStringList{QString(s).replace(QLatin1Char('\n'), QLatin1Char(' '))}
+                                                               : s.split(QLatin1Char('\n'));
+            for (const QString& line : lines) {
+                const QString shown = (format & DT_NOPREFIX) ? line : WithoutPrefixes(line);
+                width = std::max(width, fm.horizontalAdvance((format & DT_EXPANDTABS) ? QString(shown).replace(QLatin1Char('\t'), QStringLiteral("        ")) : shown));
+            }
+            height = fm.height() * static_cast<int>(lines.size());
+        }
+        rect.Right = rect.Left + width;
+        rect.Bottom = rect.Top + height;
+        return height;
+    }
+    const QRect bounds = fm.boundingRect(box, flags, s);
+    if (painter) painter->drawText(box, flags, s);
+    if (format & DT_SINGLELINE) return fm.height();
+    return bounds.height();
+}
+
+}  // namespace
+
+int DrawTextOn(QPainter* painter, const std::string& text, TRect& rect, UINT format) {
+    if (!painter) return 0;
+    return LayoutText(QFontMetrics(painter->font(), painter->device()), painter, text, rect, format);
+}
+
+int MeasureText(const QFont& font, const std::string& text, TRect& rect, UINT format) {
+    EnsureQtApplication();
+    return LayoutText(QFontMetrics(font), nullptr, text, rect, format | DT_CALCRECT);
+}
+
+// ---------------------------------------------------------------------------
+// TCanvas
+
+TCanvas::TCanvas() : FFont(new TFont), FPen(new TPen), FBrush(new TBrush) {
+    FFont->SetColor(clBlack);
+}
+
+TCanvas::~TCanvas() {
+    delete FFont;
+    delete FPen;
+    delete FBrush;
+}
+
+HDC TCanvas::GetHandle() {
+    if (!FHandle) CreateHandle();
+    PrepareText();
+    return FHandle;
+}
+
+void TCanvas::SetHandle(HDC value) { FHandle = value; }
+
+void TCanvas::Changing() {
+    if (OnChanging) OnChanging(this);
+}
+
+void TCanvas::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+QPainter* TCanvas::PreparePen() {
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    if (!p) return nullptr;
+    p->setPen(MakeQPen(FPen));
+    p->setBrush(Qt::NoBrush);
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setCompositionMode(HasRasterOps(p) ? PenComposition(FPen->GetMode())
+                                          : QPainter::CompositionMode_SourceOver);
+    return p;
+}
+
+QPainter* TCanvas::PrepareFill() {
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    if (!p) return nullptr;
+    p->setPen(Qt::NoPen);
+    p->setBrush(MakeQBrush(FBrush));
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return p;
+}
+
+QPainter* TCanvas::PrepareShape() {
+    QPainter* p = PreparePen();
+    if (p) p->setBrush(MakeQBrush(FBrush));
+    return p;
+}
+
+QPainter* TCanvas::PrepareText() {
+    QPainter* p = FHandle;
+    if (!p) return nullptr;
+    QFont font = FFont->ToQFont();
+    p->setFont(font);
+    p->setPen(ToQColor(FFont->GetColor()));
+    p->setBrush(MakeQBrush(FBrush));
+    p->setBackground(QBrush(ToQColor(FBrush->GetColor())));
+    p->setBackgroundMode(FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode
+                                                                    : Qt::OpaqueMode);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return p;
+}
+
+void TCanvas::MoveTo(int x, int y) { FPenPos = {x, y}; }
+
+void TCanvas::LineTo(int x, int y) {
+    QPainter* p = PreparePen();
+    const TPoint from = FPenPos;
+    FPenPos = {x, y};
+    if (!p || (from.X == x && from.Y == y)) return;
+    Changing();
+    const int width = std::max(1, FPen->GetWidth());
+    const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
+    if (solid && (from.Y == y || from.X == x) && p->compositionMode() == QPainter::CompositionMode_SourceOver) {
+        // Straight lines cover the pixels from the start up to, not
+        // including, the end point, whichever way they run.
+        const int lo = from.Y == y ? std::min(from.X, x + (x < from.X ? 1 : 0)) : std::min(from.Y, y + (y < from.Y ? 1 : 0));
+        const int length = from.Y == y ? std::abs(x - from.X) : std::abs(y - from.Y);
+        const int half = (width - 1) / 2;
+        const QRect r = from.Y == y ? QRect(lo, y - half, length, width) : QRect(x - half, lo, width, length);
+        p->fillRect(r, p->pen().color());
+    } else {
+        // A flat cap leaves the end point out.
+        p->drawLine(from.X, from.Y, x, y);
+    }
+    Changed();
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    QPainter* p = PrepareShape();
+    if (!p) return;
+    Changing();
+    const QRect r = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                          QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    if (FBrush->GetStyle() != TBrushStyle::bsClear) p->fillRect(r, p->brush());
+    if (FPen->GetStyle() != TPenStyle::psClear) {
+        p->setBrush(Qt::NoBrush);
+        const int w = std::max(1, FPen->GetWidth());
+        // A wide pen inside the frame keeps to the rectangle.
+        const int inset = FPen->GetStyle() == TPenStyle::psInsideFrame ? w / 2 : 0;
+        p->drawRect(r.adjusted(inset, inset, -inset - 1, -inset - 1));
+    }
+    Changed();
+}
+
+void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
+    QPainter* p = PrepareShape();
+    if (!p) return;
+    Changing();
+    p->drawRoundedRect(QRect(QPoint(x1, y1), QPoint(x2 - 2, y2 - 2)), x3 / 2.0, y3 / 2.0);
+    Changed();
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+    QPainter* p = PrepareShape();
+    if (!p) return;
+    Changing();
+    p->drawEllipse(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                         QPoint(std::max(x1, x2) - 2, std::max(y1, y2) - 2)));
+    Changed();
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& points) {
+    QPainter* p = PrepareShape();
+    if (!p || points.empty()) return;
+    Changing();
+    QPolygon poly;
+    for (const TPoint& pt : points) poly << QPoint(pt.X, pt.Y);
+    p->drawPolygon(poly, Qt::OddEvenFill);
+    Changed();
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& points) {
+    QPainter* p = PreparePen();
+    if (!p || points.empty()) return;
+    Changing();
+    QPolygon poly;
+    for (const TPoint& pt : points) poly << QPoint(pt.X, pt.Y);
+    p->drawPolyline(poly);
+    FPenPos = points.back();
+    Changed();
+}
+
+void TCanvas::FillRect(const TRect& r) {
+    QPainter* p = PrepareFill();
+    if (!p || IsRectEmpty(r)) return;
+    Changing();
+    p->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), p->brush());
+    Changed();
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+    QPainter* p = PrepareFill();
+    if (!p || IsRectEmpty(r)) return;
+    Changing();
+    const QBrush brush = p->brush();
+    p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), brush);
+    p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
+    p->fillRect(QRect(r.Left, r.Top, 1, r.Height()), brush);
+    p->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), brush);
+    Changed();
+}
+
+void TCanvas::DrawFocusRect(const TRect& r) {
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    if (!p || IsRectEmpty(r)) return;
+    Changing();
+    p->save();
+    QPen pen(Qt::white, 1, Qt::DotLine);
+    if (HasRasterOps(p)) p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    else pen.setColor(Qt::black);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+    p->restore();
+    Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    if (!FHandle) CreateHandle();
+    QPainter* p = PrepareText();
+    if (!p) return;
+    Changing();
+    const QFontMetrics fm(p->font(), p->device());
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const int width = fm.horizontalAdvance(s);
+    if (FBrush->GetStyle() != TBrushStyle::bsClear)
+        p->fillRect(QRect(x, y, width, fm.height()), ToQColor(FBrush->GetColor()));
+    p->setBackgroundMode(Qt::TransparentMode);
+    p->drawText(QPoint(x, y + fm.ascent()), s);
+    FPenPos = {x + width, y};
+    Changed();
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+    if (!FHandle) CreateHandle();
+    QPainter* p = PrepareText();
+    if (!p) return;
+    Changing();
+    p->save();
+    const QRect box(r.Left, r.Top, r.Width(), r.Height());
+    if (FBrush->GetStyle() != TBrushStyle::bsClear) p->fillRect(box, ToQColor(FBrush->GetColor()));
+    p->setClipRect(box, Qt::IntersectClip);
+    p->setBackgroundMode(Qt::TransparentMode);
+    const QFontMetrics fm(p->font(), p->device());
+    p->drawText(QPoint(x, y + fm.ascent()),
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    p->restore();
+    Changed();
+}
+
+TSize TCanvas::TextExtent(const std::string& text) {
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (!FHandle) CreateHandle();
+    if (FHandle) {
+        PrepareText();
+        const QFontMetrics fm(FHandle->font(), FHandle->device());
+        return {fm.horizontalAdvance(s), fm.height()};
+    }
+    EnsureQtApplication();
+    const QFontMetrics fm(FFont->ToQFont());
+    return {fm.horizontalAdvance(s), fm.height()};
+}
+
+int TCanvas::TextWidth(const std::string& text) { return TextExtent(text).cx; }
+int TCanvas::TextHeight(const std::string& text) { return TextExtent(text).cy; }
+
+void TCanvas::Draw(int x, int y, TGraphic* graphic) {
+    if (!graphic || graphic->GetEmpty()) return;
+    StretchDraw(Bounds(x, y, graphic->GetWidth(), graphic->GetHeight()), graphic);
+}
+
+void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
+    if (!graphic || graphic->GetEmpty()) return;
+    if (!FHandle) CreateHandle();
+    if (!FHandle) return;
+    Changing();
+    graphic->Draw(this, r);
+    Changed();
+}
+
+QImage TCanvas::CopyImage(const TRect& r) {
+    if (!FHandle) CreateHandle();
+    if (!FHandle) return {};
+    if (auto* image = dynamic_cast<QImage*>(FHandle->device()))
+        return image->copy(QRect(r.Left, r.Top, r.Width(), r.Height()));
+    return {};
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) {
+    if (!canvas) return;
+    const QImage image = canvas->CopyImage(source);
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    if (!p || image.isNull()) return;
+    Changing();
+    p->save();
+    int mode = QPainter::CompositionMode_SourceOver;
+    if (HasRasterOps(p) && RasterOpMode(CopyMode, mode))
+        p->setCompositionMode(static_cast<QPainter::CompositionMode>(mode));
+    p->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), image);
+    p->restore();
+    Changed();
+}
+
+TColor TCanvas::GetPixel(int x, int y) {
+    if (!FHandle) CreateHandle();
+    if (!FHandle) return clNone;
+    if (auto* image = dynamic_cast<QImage*>(FHandle->device())) {
+        const QPointF device = FHandle->transform().map(QPointF(x, y));
+        const QPoint pt = device.toPoint();
+        if (!image->valid(pt)) return clNone;
+        return FromQColor(image->pixelColor(pt));
+    }
+    return clNone;
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    if (!p) return;
+    Changing();
+    p->save();
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(QRect(x, y, 1, 1), ToQColor(color));
+    p->restore();
+    Changed();
+}
+
+TRect TCanvas::GetClipRect() {
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    if (!p) return {};
+    QRectF bounds;
+    if (p->hasClipping()) {
+        bounds = p->clipBoundingRect();
+    } else if (p->device()) {
+        const QRectF device(0, 0, p->device()->width(), p->device()->height());
+        bounds = p->transform().inverted().mapRect(device);
+    }
+    const QRect r = bounds.toAlignedRect();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// ---------------------------------------------------------------------------
+// TGraphic
+
+void TGraphic::LoadFromFile(const std::string& fileName) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&stream);
+}
+
+void TGraphic::SaveToFile(const std::string& fileName) {
+    TFileStream stream(fileName, fmCreate);
+    SaveToStream(&stream);
+}
+
+void TGraphic::SetTransparent(bool value) {
+    if (value == FTransparent) return;
+    FTransparent = value;
+    Changed();
+}
+
+void TGraphic::SetModified(bool value) {
+    if (value) Changed();
+    else FModified = false;
+}
+
+void TGraphic::Changed() {
+    FModified = true;
+    if (OnChange) OnChange(this);
+}
+
+// ---------------------------------------------------------------------------
+// TBitmap
+
+class TBitmapCanvas : public TCanvas {
+public:
+    explicit TBitmapCanvas(TBitmap* bitmap) : FBitmap(bitmap) {}
+    ~TBitmapCanvas() override { FreeContext(); }
+
+    void FreeContext() {
+        if (!FPainter) return;
+        FPainter->end();
+        delete FPainter;
+        FPainter = nullptr;
+        SetHandle(nullptr);
+        if (FConverted) {
+            FBitmap->FImage = FWork.convertToFormat(FBitmap->FImage.format(), FBitmap->FImage.colorTable());
+            FWork = QImage();
+            FConverted = false;
+        }
+    }
+
+    QImage CopyImage(const TRect& r) override {
+        return FBitmap->Image().copy(QRect(r.Left, r.Top, r.Width(), r.Height()));
+    }
+
+protected:
+    void CreateHandle() override {
+        if (FPainter || FBitmap->FImage.isNull()) return;
+        EnsureQtApplication();
+        QImage* target = &FBitmap->FImage;
+        if (!IsPaintable(target->format())) {
+            FWork = target->convertToFormat(QImage::Format_RGB32);
+            FConverted = true;
+            target = &FWork;
+        }
+        FPainter = new QPainter(target);
+        SetHandle(FPainter);
+    }
+
+    void Changed() override {
+        TCanvas::Changed();
+        FBitmap->Changed();
+    }
+
+private:
+    static bool IsPaintable(QImage::Format format) {
+        return format != QImage::Format_Indexed8 && format != QImage::Format_Mono &&
+               format != QImage::Format_MonoLSB;
+    }
+    TBitmap* FBitmap;
+    QPainter* FPainter = nullptr;
+    QImage FWork;
+    bool FConverted = false;
+};
+
+namespace {
+
+QImage::Format FormatOf(TPixelFormat format) {
+    switch (format) {
+        case TPixelFormat::pf1bit: return QImage::Format_Mono;
+        case TPixelFormat::pf4bit:
+        case TPixelFormat::pf8bit: return QImage::Format_Indexed8;
+        case TPixelFormat::pf15bit: return QImage::Format_RGB555;
+        case TPixelFormat::pf16bit: return QImage::Format_RGB16;
+        case TPixelFormat::pf24bit: return QImage::Format_BGR888;
+        default: return QImage::Format_RGB32;
+    }
+}
+
+QList<QRgb> PaletteOf(TPixelFormat format) {
+    QList<QRgb> colors;
+    if (format == TPixelFormat::pf1bit) {
+        colors << qRgb(0, 0, 0) << qRgb(255, 255, 255);
+    } else if (format == TPixelFormat::pf4bit) {
+        static const QRgb vga[16] = {
+            qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(128, 128, 128),
+            qRgb(192, 192, 192), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+        for (QRgb c : vga) colors << c;
+    } else if (format == TPixelFormat::pf8bit) {
+        // A colour cube, then greys.
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b) colors << qRgb(r * 51, g * 51, b * 51);
+        for (int i = 0; colors.size() < 256; ++i) colors << qRgb(i * 6, i * 6, i * 6);
+    }
+    return colors;
+}
+
+TPixelFormat PixelFormatOfImage(const QImage& image) {
+    switch (image.depth()) {
+        case 1: return TPixelFormat::pf1bit;
+        case 8: return image.colorCount() <= 16 && image.colorCount() > 0 ? TPixelFormat::pf4bit
+                                                                          : TPixelFormat::pf8bit;
+        case 16: return image.format() == QImage::Format_RGB555 ? TPixelFormat::pf15bit
+                                                                : TPixelFormat::pf16bit;
+        case 24: return TPixelFormat::pf24bit;
+        default: return TPixelFormat::pf32bit;
+    }
+}
+
+QImage ConvertTo(const QImage& image, TPixelFormat format) {
+    if (image.isNull()) return image;
+    const QImage::Format target = FormatOf(format);
+    if (target == QImage::Format_Indexed8 || target == QImage::Format_Mono) {
+        if (image.format() == target) return image;
+        return image.convertToFormat(target, PaletteOf(format));
+    }
+    return image.format() == target ? image : image.convertToFormat(target);
+}
+
+// The picture with the pixels of one colour see-through.
+QImage Masked(const QImage& image, TColor transparent) {
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ToQColor(transparent).rgb() & 0x00FFFFFF;
+    for (int y = 0; y < argb.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if ((line[x] & 0x00FFFFFF) == key) line[x] = 0;
+    }
+    return argb;
+}
+
+}  // namespace
+
+TBitmap::TBitmap() = default;
+
+TBitmap::~TBitmap() { delete FCanvas; }
+
+void TBitmap::Dormant() {
+    if (FCanvas) FCanvas->FreeContext();
+}
+
+const QImage& TBitmap::Image() const {
+    const_cast<TBitmap*>(this)->Dormant();
+    return FImage;
+}
+
+QImage TBitmap::ToImage() const { return Image(); }
+
+void TBitmap::SetImage(const QImage& image) {
+    Dormant();
+    if (image.isNull()) {
+        FImage = QImage();
+    } else {
+        if (FPixelFormat == TPixelFormat::pfDevice || FPixelFormat == TPixelFormat::pfCustom)
+            FImage = ConvertTo(image, TPixelFormat::pfDevice);
+        else FImage = ConvertTo(image, FPixelFormat);
+    }
+    Changed();
+}
+
+void TBitmap::Assign(const TPersistent* source) {
+    if (source == this) return;
+    if (!source) {
+        Dormant();
+        FImage = QImage();
+        Changed();
+        return;
+    }
+    if (auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
+        Dormant();
+        FImage = bitmap->Image();
+        FPixelFormat = bitmap->FPixelFormat;
+        FTransparentColor = bitmap->FTransparentColor;
+        FTransparentMode = bitmap->FTransparentMode;
+        TGraphic::SetTransparent(bitmap->GetTransparent());
+        Changed();
+        return;
+    }
+    if (auto* picture = dynamic_cast<const TPicture*>(source)) {
+        Assign(picture->GetGraphic());
+        return;
+    }
+    if (auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+        SetImage(graphic->ToImage());
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+bool TBitmap::GetEmpty() const { return FImage.isNull() || FImage.width() == 0 || FImage.height() == 0; }
+int TBitmap::GetWidth() const { return FImage.width(); }
+int TBitmap::GetHeight() const { return FImage.height(); }
+void TBitmap::SetWidth(int value) { SetSize(value, GetHeight()); }
+void TBitmap::SetHeight(int value) { SetSize(GetWidth(), value); }
+
+void TBitmap::SetSize(int width, int height) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (width == GetWidth() && height == GetHeight()) return;
+    Resize(width, height);
+    Changed();
+}
+
+void TBitmap::Resize(int width, int height) {
+    Dormant();
+    if (width == 0 || height == 0) {
+        FImage = QImage();
+        return;
+    }
+    const TPixelFormat format = FPixelFormat == TPixelFormat::pfCustom ? TPixelFormat::pfDevice : FPixelFormat;
+    QImage fresh(width, height, QImage::Format_RGB32);
+    fresh.fill(Qt::white);
+    if (!FImage.isNull()) {
+        QPainter p(&fresh);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, FImage);
+    }
+    FImage = ConvertTo(fresh, format);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat value) {
+    if (value == FPixelFormat) return;
+    Dormant();
+    FPixelFormat = value;
+    if (!FImage.isNull()) FImage = ConvertTo(FImage, value);
+    Changed();
+}
+
+void TBitmap::SetMonochrome(bool value) {
+    if (value == GetMonochrome()) return;
+    SetPixelFormat(value ? TPixelFormat::pf1bit : TPixelFormat::pfDevice);
+}
+
+TColor TBitmap::GetTransparentColor() const {
+    if (FTransparentColor == clDefault || FTransparentMode == TTransparentMode::tmAuto) {
+        const QImage& image = Image();
+        if (image.isNull()) return clDefault;
+        return FromQColor(image.pixelColor(0, image.height() - 1));
+    }
+    return FTransparentColor;
+}
+
+void TBitmap::SetTransparentColor(TColor value) {
+    if (value == FTransparentColor) return;
+    FTransparentColor = value;
+    FTransparentMode = value == clDefault ? TTransparentMode::tmAuto : TTransparentMode::tmFixed;
+    Changed();
+}
+
+void TBitmap::SetTransparentMode(TTransparentMode value) {
+    if (value == FTransparentMode) return;
+    FTransparentMode = value;
+    if (value == TTransparentMode::tmAuto) FTransparentColor = clDefault;
+    else if (FTransparentColor == clDefault) FTransparentColor = GetTransparentColor();
+    Changed();
+}
+
+TCanvas* TBitmap::GetCanvas() {
+    if (!FCanvas) FCanvas = new TBitmapCanvas(this);
+    return FCanvas;
+}
+
+uint8_t* TBitmap::ScanLine(int y) {
+    Dormant();
+    if (y < 0 || y >= FImage.height())
+        throw EInvalidGraphicOperation("Índice da linha de varredura fora dos limites");
+    return FImage.scanLine(y);
+}
+
+void TBitmap::LoadFromStream(TStream* stream) {
+    // A bitmap file: "BM", the file size, then the rest of the file.
+    uint8_t header[14];
+    if (stream->Read(header, sizeof(header)) != sizeof(header) || header[0] != 'B' || header[1] != 'M')
+        throw EInvalidGraphic("Imagem Bitmap não é válida");
+    const uint32_t fileSize = header[2] | (header[3] << 8) | (header[4] << 16) |
+                              (static_cast<uint32_t>(header[5]) << 24);
+    if (fileSize < sizeof(header) + 12) throw EInvalidGraphic("Imagem Bitmap não é válida");
+    QByteArray data(reinterpret_cast<const char*>(header), sizeof(header));
+    data.resize(fileSize);
+    const int64_t rest = fileSize - sizeof(header);
+    if (stream->Read(data.data() + sizeof(header), rest) != rest)
+        throw EInvalidGraphic("Imagem Bitmap não é válida");
+    EnsureQtApplication();
+    QImage image;
+    if (!image.loadFromData(data, "BMP")) throw EInvalidGraphic("Imagem Bitmap não é válida");
+    Dormant();
+    // The format the file was written in (bits per pixel of its header).
+    const int bits = data.size() >= 30 ? static_cast<uint8_t>(data[28]) | (static_cast<uint8_t>(data[29]) << 8) : 0;
+    switch (bits) {
+        case 1: FPixelFormat = TPixelFormat::pf1bit; break;
+        case 4: FPixelFormat = TPixelFormat::pf4bit; break;
+        case 8: FPixelFormat = TPixelFormat::pf8bit; break;
+        case 16: FPixelFormat = TPixelFormat::pf16bit; break;
+        case 24: FPixelFormat = TPixelFormat::pf24bit; break;
+        case 32: FPixelFormat = TPixelFormat::pf32bit; break;
+        default: FPixelFormat = PixelFormatOfImage(image); break;
+    }
+    if (FPixelFormat == TPixelFormat::pf4bit || FPixelFormat == TPixelFormat::pf8bit ||
+        FPixelFormat == TPixelFormat::pf1bit)
+        FImage = image.format() == FormatOf(FPixelFormat) ? image : image.convertToFormat(FormatOf(FPixelFormat));
+    else FImage = ConvertTo(image, FPixelFormat);
+    Changed();
+}
+
+void TBitmap::SaveToStream(TStream* stream) {
+    const QImage& image = Image();
+    if (image.isNull()) return;
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP")) throw EInvalidGraphic("Imagem Bitmap não é válida");
+    stream->WriteBuffer(data.constData(), data.size());
+}
+
+void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
+    QPainter* p = canvas->GetHandle();
+    if (!p || GetEmpty()) return;
+    const QImage source = GetTransparent() ? Masked(Image(), GetTransparentColor()) : Image();
+    p->save();
+    int mode = QPainter::CompositionMode_SourceOver;
+    if (!GetTransparent() && canvas->CopyMode != SRCCOPY && HasRasterOps(p) &&
+        RasterOpMode(canvas->CopyMode, mode))
+        p->setCompositionMode(static_cast<QPainter::CompositionMode>(mode));
+    p->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), source);
+    p->restore();
+}
+
+// ---------------------------------------------------------------------------
+// TIcon
+
+void TIcon::Assign(const TPersistent* source) {
+    if (!source) {
+        FImage = QImage();
+        Changed();
+        return;
+    }
+    if (auto* icon = dynamic_cast<const TIcon*>(source)) {
+        FImage = icon->FImage;
+        Changed();
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TIcon::SetWidth(int) {
+    throw EInvalidGraphicOperation("Não é possível alterar o tamanho de um ícone");
+}
+
+void TIcon::SetHeight(int) {
+    throw EInvalidGraphicOperation("Não é possível alterar o tamanho de um ícone");
+}
+
+void TIcon::SetImage(const QImage& image) {
+    FImage = image.convertToFormat(QImage::Format_ARGB32);
+    Changed();
+}
+
+void TIcon::LoadFromStream(TStream* stream) {
+    const int64_t size = stream->GetSize() - stream->GetPosition();
+    QByteArray data(static_cast<qsizetype>(std::max<int64_t>(0, size)), '\0');
+    if (size > 0) stream->ReadBuffer(data.data(), size);
+    EnsureQtApplication();
+    QImage image;
+    if (!image.loadFromData(data, "ICO")) throw EInvalidGraphic("Ícone não é válido");
+    SetImage(image);
+}
+
+void TIcon::SaveToStream(TStream* stream) {
+    if (FImage.isNull()) return;
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!FImage.save(&buffer, "ICO")) throw EInvalidGraphic("Ícone não é válido");
+    stream->WriteBuffer(data.constData(), data.size());
+}
+
+void TIcon::Draw(TCanvas* canvas, const TRect& r) {
+    QPainter* p = canvas->GetHandle();
+    if (!p || FImage.isNull()) return;
+    p->save();
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), FImage);
+    p->restore();
+}
+
+// ---------------------------------------------------------------------------
+// TPicture
+
+namespace {
+
+struct TFileFormat {
+    std::string Description;
+    TGraphicClass Class;
+};
+
+std::map<std::string, TFileFormat>& FileFormats() {
+    static std::map<std::string, TFileFormat> formats = [] {
+        std::map<std::string, TFileFormat> f;
+        f["bmp"] = {"Bitmaps", [] { return static_cast<TGraphic*>(new TBitmap); }};
+        f["ico"] = {"Icons", [] { return static_cast<TGraphic*>(new TIcon); }};
+        f["jpg"] = {"JPEG Image File", [] { return static_cast<TGraphic*>(new TJPEGImage); }};
+        f["jpeg"] = {"JPEG Image File", [] { return static_cast<TGraphic*>(new TJPEGImage); }};
+        return f;
+    }();
+    return formats;
+}
+
+std::string ExtensionKey(const std::string& extension) {
+    std::string key = LowerCase(extension);
+    if (!key.empty() && key[0] == '.') key.erase(0, 1);
+    return key;
+}
+
+// A new empty picture of the same kind as graphic.
+TGraphic* NewOfKind(const TGraphic* graphic) {
+    if (dynamic_cast<const TJPEGImage*>(graphic)) return new TJPEGImage;
+    if (dynamic_cast<const TBitmap*>(graphic)) return new TBitmap;
+    if (dynamic_cast<const TIcon*>(graphic)) return new TIcon;
+    for (auto& [ext, format] : FileFormats()) {
+        TGraphic* candidate = format.Class();
+        if (typeid(*candidate) == typeid(*graphic)) return candidate;
+        delete candidate;
+    }
+    throw EInvalidGraphic("Formato de imagem não registrado");
+}
+
+}  // namespace
+
+void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
+                                  TGraphicClass graphicClass) {
+    FileFormats()[ExtensionKey(extension)] = {description, std::move(graphicClass)};
+}
+
+void TPicture::UnregisterFileFormat(const std::string& extension) {
+    FileFormats().erase(ExtensionKey(extension));
+}
+
+bool TPicture::IsFileFormatRegistered(const std::string& extension) {
+    return FileFormats().count(ExtensionKey(extension)) > 0;
+}
+
+TPicture::~TPicture() { delete FGraphic; }
+
+void TPicture::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+void TPicture::Replace(TGraphic* graphic) {
+    delete FGraphic;
+    FGraphic = graphic;
+    if (FGraphic) FGraphic->OnChange = [this](TObject*) { Changed(); };
+    Changed();
+}
+
+void TPicture::SetGraphic(TGraphic* value) {
+    if (value == FGraphic) return;
+    if (!value) {
+        Replace(nullptr);
+        return;
+    }
+    TGraphic* copy = NewOfKind(value);
+    try {
+        copy->Assign(value);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+    Replace(copy);
+}
+
+void TPicture::Assign(const TPersistent* source) {
+    if (!source) {
+        SetGraphic(nullptr);
+    } else if (auto* picture = dynamic_cast<const TPicture*>(source)) {
+        SetGraphic(picture->FGraphic);
+    } else if (auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+        SetGraphic(const_cast<TGraphic*>(graphic));
+    } else {
+        TPersistent::Assign(source);
+    }
+}
+
+TBitmap* TPicture::GetBitmap() {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(FGraphic)) return bitmap;
+    Replace(new TBitmap);
+    return static_cast<TBitmap*>(FGraphic);
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+    const std::string ext = ExtensionKey(ExtractFileExt(fileName));
+    auto it = FileFormats().find(ext);
+    if (it == FileFormats().end())
+        throw EInvalidGraphic(Format("Extensão de arquivo de imagem desconhecida (.%s)", ext));
+    TGraphic* graphic = it->second.Class();
+    try {
+        graphic->LoadFromFile(fileName);
+    } catch (...) {
+        delete graphic;
+        throw;
+    }
+    Replace(graphic);
+}
+
+void TPicture::SaveToFile(const std::string& fileName) {
+    if (FGraphic) FGraphic->SaveToFile(fileName);
+}

@@ -1,0 +1,443 @@
+// Colours, fonts, pens and brushes, the canvas that draws with them, and the
+// pictures (bitmaps, icons, the picture container). A canvas draws through a
+// QPainter on a window, a bitmap or a printer page; a bitmap keeps its
+// pixels in a QImage.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
+#include "win/Messages.h"
+
+class QFont;
+class QColor;
+class QPainter;
+
+// ---------------------------------------------------------------------------
+// Colours: 0x00BBGGRR, or a system colour (0x80000000 + colour index).
+
+using TColor = int32_t;
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clLtGray = clSilver;
+constexpr TColor clDkGray = clGray;
+constexpr TColor clMoneyGreen = 0xC0DCC0;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clCream = 0xF0FBFF;
+constexpr TColor clMedGray = 0xA4A0A0;
+
+constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | static_cast<uint32_t>(index)); }
+constexpr TColor clScrollBar = SystemColor(COLOR_SCROLLBAR);
+constexpr TColor clBackground = SystemColor(COLOR_BACKGROUND);
+constexpr TColor clActiveCaption = SystemColor(COLOR_ACTIVECAPTION);
+constexpr TColor clInactiveCaption = SystemColor(COLOR_INACTIVECAPTION);
+constexpr TColor clMenu = SystemColor(COLOR_MENU);
+constexpr TColor clWindow = SystemColor(COLOR_WINDOW);
+constexpr TColor clWindowFrame = SystemColor(COLOR_WINDOWFRAME);
+constexpr TColor clMenuText = SystemColor(COLOR_MENUTEXT);
+constexpr TColor clWindowText = SystemColor(COLOR_WINDOWTEXT);
+constexpr TColor clCaptionText = SystemColor(COLOR_CAPTIONTEXT);
+constexpr TColor clActiveBorder = SystemColor(COLOR_ACTIVEBORDER);
+constexpr TColor clInactiveBorder = SystemColor(COLOR_INACTIVEBORDER);
+constexpr TColor clAppWorkSpace = SystemColor(COLOR_APPWORKSPACE);
+constexpr TColor clHighlight = SystemColor(COLOR_HIGHLIGHT);
+constexpr TColor clHighlightText = SystemColor(COLOR_HIGHLIGHTTEXT);
+constexpr TColor clBtnFace = SystemColor(COLOR_BTNFACE);
+constexpr TColor clBtnShadow = SystemColor(COLOR_BTNSHADOW);
+constexpr TColor clGrayText = SystemColor(COLOR_GRAYTEXT);
+constexpr TColor clBtnText = SystemColor(COLOR_BTNTEXT);
+constexpr TColor clInactiveCaptionText = SystemColor(COLOR_INACTIVECAPTIONTEXT);
+constexpr TColor clBtnHighlight = SystemColor(COLOR_BTNHIGHLIGHT);
+constexpr TColor cl3DDkShadow = SystemColor(COLOR_3DDKSHADOW);
+constexpr TColor cl3DLight = SystemColor(COLOR_3DLIGHT);
+constexpr TColor clInfoText = SystemColor(COLOR_INFOTEXT);
+constexpr TColor clInfoBk = SystemColor(COLOR_INFOBK);
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+
+// The RGB value of a colour (system colours resolved; 0x00BBGGRR).
+int32_t ColorToRGB(TColor color);
+// The system colour table (RGB values).
+uint32_t GetSystemColorRGB(int index);
+inline uint8_t GetRValue(int32_t rgb) { return static_cast<uint8_t>(rgb & 0xFF); }
+inline uint8_t GetGValue(int32_t rgb) { return static_cast<uint8_t>((rgb >> 8) & 0xFF); }
+inline uint8_t GetBValue(int32_t rgb) { return static_cast<uint8_t>((rgb >> 16) & 0xFF); }
+inline int32_t RGB(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (b << 16); }
+// "clRed", "$00FF00" and decimal texts, as layouts write them.
+std::string ColorToString(TColor color);
+TColor StringToColor(const std::string& text);
+
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
+
+// ---------------------------------------------------------------------------
+// Raised for pictures that cannot be read or drawn.
+QV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
+QV_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
+QV_DECLARE_EXCEPTION(EOutOfResources, Exception);
+
+// ---------------------------------------------------------------------------
+// Drawing objects: each tells its owner when it changes.
+
+class TGraphicsObject : public TPersistent {
+public:
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Changed();
+};
+
+enum class TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
+using TFontCharset = uint8_t;
+enum class TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
+constexpr TFontCharset ANSI_CHARSET = 0;
+constexpr TFontCharset DEFAULT_CHARSET = 1;
+
+// Height is in pixels of the device the font draws on (PixelsPerInch);
+// a negative height is the character height without internal leading, which
+// is what Size (points) sets.
+class TFont : public TGraphicsObject {
+public:
+    TFont();
+    void Assign(const TPersistent* source) override;
+
+    const std::string& GetName() const { return FName; }
+    void SetName(const std::string& value);
+    int GetSize() const;
+    void SetSize(int value);
+    int GetHeight() const { return FHeight; }
+    void SetHeight(int value);
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor value);
+    TFontStyles GetStyle() const { return FStyle; }
+    void SetStyle(TFontStyles value);
+    TFontCharset GetCharset() const { return FCharset; }
+    void SetCharset(TFontCharset value);
+    TFontPitch GetPitch() const { return FPitch; }
+    void SetPitch(TFontPitch value);
+    int PixelsPerInch = 96;
+
+    // The Qt font for a device with the font's PixelsPerInch.
+    QFont ToQFont() const;
+
+private:
+    std::string FName;
+    int FHeight;
+    TColor FColor = clWindowText;
+    TFontStyles FStyle;
+    TFontCharset FCharset = DEFAULT_CHARSET;
+    TFontPitch FPitch = TFontPitch::fpDefault;
+};
+
+// The face every new font starts with: bundled with the tests' fonts so text
+// metrics are the same on every machine.
+const char* DefaultFontName();
+constexpr int DefaultFontHeight = -11;   // 8 points at 96 pixels per inch
+
+enum class TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+enum class TPenMode : uint8_t {
+    pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
+    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+};
+
+class TPen : public TGraphicsObject {
+public:
+    void Assign(const TPersistent* source) override;
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor value);
+    int GetWidth() const { return FWidth; }
+    void SetWidth(int value);
+    TPenStyle GetStyle() const { return FStyle; }
+    void SetStyle(TPenStyle value);
+    TPenMode GetMode() const { return FMode; }
+    void SetMode(TPenMode value);
+
+private:
+    TColor FColor = clBlack;
+    int FWidth = 1;
+    TPenStyle FStyle = TPenStyle::psSolid;
+    TPenMode FMode = TPenMode::pmCopy;
+};
+
+class TBitmap;
+
+enum class TBrushStyle : uint8_t {
+    bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
+};
+
+class TBrush : public TGraphicsObject {
+public:
+    ~TBrush() override;
+    void Assign(const TPersistent* source) override;
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor value);
+    TBrushStyle GetStyle() const { return FStyle; }
+    void SetStyle(TBrushStyle value);
+    // A pattern bitmap (copied); null clears it.
+    TBitmap* GetBitmap() const { return FBitmap; }
+    void SetBitmap(TBitmap* value);
+
+private:
+    TColor FColor = clWhite;
+    TBrushStyle FStyle = TBrushStyle::bsSolid;
+    TBitmap* FBitmap = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The canvas
+
+class TGraphic;
+using TCopyMode = DWORD;
+
+class TCanvas : public TPersistent {
+public:
+    TCanvas();
+    ~TCanvas() override;
+
+    TFont* GetFont() const { return FFont; }
+    void SetFont(TFont* value) { FFont->Assign(value); }
+    TPen* GetPen() const { return FPen; }
+    void SetPen(TPen* value) { FPen->Assign(value); }
+    TBrush* GetBrush() const { return FBrush; }
+    void SetBrush(TBrush* value) { FBrush->Assign(value); }
+    TCopyMode CopyMode = SRCCOPY;
+    TPoint GetPenPos() const { return FPenPos; }
+    void SetPenPos(const TPoint& value) { FPenPos = value; }
+
+    // The painter this canvas draws with (null while it has none; a canvas
+    // that can make one does so here).
+    HDC GetHandle();
+    // Attaches a painter owned elsewhere (null detaches it).
+    void SetHandle(HDC value);
+    bool HandleAllocated() const { return FHandle != nullptr; }
+    void Lock() { ++FLockCount; }
+    void Unlock() { --FLockCount; }
+    int LockCount() const { return FLockCount; }
+    void Refresh() {}
+
+    // Drawing, in the device's pixels; rectangles exclude their right and
+    // bottom edges, lines their end point.
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void Rectangle(int x1, int y1, int x2, int y2);
+    void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+    void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);
+    void Ellipse(int x1, int y1, int x2, int y2);
+    void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+    void Polygon(const std::vector<TPoint>& points);
+    void Polyline(const std::vector<TPoint>& points);
+    void FillRect(const TRect& r);
+    void FrameRect(const TRect& r);
+    void DrawFocusRect(const TRect& r);
+    void TextOut(int x, int y, const std::string& text);
+    // Text at (x, y) clipped to r, r first filled with the brush unless clear.
+    void TextRect(const TRect& r, int x, int y, const std::string& text);
+    int TextWidth(const std::string& text);
+    int TextHeight(const std::string& text);
+    TSize TextExtent(const std::string& text);
+    void Draw(int x, int y, TGraphic* graphic);
+    void StretchDraw(const TRect& r, TGraphic* graphic);
+    // Copies source's rectangle of canvas into dest with CopyMode.
+    void CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source);
+    TColor GetPixel(int x, int y);
+    void SetPixel(int x, int y, TColor color);
+    // The part of the surface drawing can reach now, in canvas coordinates.
+    TRect GetClipRect();
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanging;
+
+    // The pixels under r when the canvas draws on an image (empty otherwise).
+    virtual QImage CopyImage(const TRect& r);
+
+protected:
+    // Makes a painter when the canvas can (bitmaps, printer pages).
+    virtual void CreateHandle() {}
+    virtual void Changing();
+    virtual void Changed();
+    // Sets the painter up for the next drawing: pen, brush and font.
+    QPainter* PreparePen();
+    QPainter* PrepareFill();
+    QPainter* PrepareShape();
+    QPainter* PrepareText();
+
+    HDC FHandle = nullptr;
+
+private:
+    TFont* FFont;
+    TPen* FPen;
+    TBrush* FBrush;
+    TPoint FPenPos;
+    int FLockCount = 0;
+};
+
+// The Windows composition of a raster operation; false for those without one.
+bool RasterOpMode(DWORD rop, int& compositionMode);
+
+// Text drawing with the DT_ formats: alignment, word breaking, "&" prefixes,
+// ellipses, DT_CALCRECT. Returns the height of the text drawn.
+int DrawTextOn(QPainter* painter, const std::string& text, TRect& rect, UINT format);
+// The same measuring with a font and no painter.
+int MeasureText(const QFont& font, const std::string& text, TRect& rect, UINT format);
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+class TGraphic : public TPersistent {
+public:
+    virtual bool GetEmpty() const = 0;
+    virtual int GetWidth() const = 0;
+    virtual int GetHeight() const = 0;
+    virtual void SetWidth(int value) = 0;
+    virtual void SetHeight(int value) = 0;
+    virtual void LoadFromStream(TStream* stream) = 0;
+    virtual void SaveToStream(TStream* stream) = 0;
+    virtual void LoadFromFile(const std::string& fileName);
+    virtual void SaveToFile(const std::string& fileName);
+    virtual bool GetTransparent() const { return FTransparent; }
+    virtual void SetTransparent(bool value);
+    bool GetModified() const { return FModified; }
+    void SetModified(bool value);
+    // Draws the picture stretched into r.
+    virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
+    // The picture as an image of its own size (null image when empty).
+    virtual QImage ToImage() const = 0;
+
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Changed();
+
+private:
+    bool FTransparent = false;
+    bool FModified = false;
+};
+
+enum class TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum class TTransparentMode : uint8_t { tmAuto, tmFixed };
+
+class TBitmapCanvas;
+
+class TBitmap : public TGraphic {
+public:
+    TBitmap();
+    ~TBitmap() override;
+    void Assign(const TPersistent* source) override;
+
+    bool GetEmpty() const override;
+    int GetWidth() const override;
+    int GetHeight() const override;
+    void SetWidth(int value) override;
+    void SetHeight(int value) override;
+    void SetSize(int width, int height);
+    TPixelFormat GetPixelFormat() const { return FPixelFormat; }
+    void SetPixelFormat(TPixelFormat value);
+    bool GetMonochrome() const { return FPixelFormat == TPixelFormat::pf1bit; }
+    void SetMonochrome(bool value);
+    TColor GetTransparentColor() const;
+    void SetTransparentColor(TColor value);
+    TTransparentMode GetTransparentMode() const { return FTransparentMode; }
+    void SetTransparentMode(TTransparentMode value);
+    TCanvas* GetCanvas();
+
+    // The first byte of row y, in the layout of the pixel format (rows top
+    // first; 24 bits are B, G, R; 32 bits B, G, R, unused).
+    uint8_t* ScanLine(int y);
+    // Reads a BMP file image; anything else raises EInvalidGraphic.
+    void LoadFromStream(TStream* stream) override;
+    void SaveToStream(TStream* stream) override;
+    void Draw(TCanvas* canvas, const TRect& r) override;
+    QImage ToImage() const override;
+
+    // The pixels, with any drawing finished.
+    const QImage& Image() const;
+    void SetImage(const QImage& image);
+    // Ends the canvas's painter so the pixels can be read or replaced.
+    void Dormant();
+
+private:
+    friend class TBitmapCanvas;
+    void Resize(int width, int height);
+    QImage PaintableImage();
+    QImage FImage;
+    TBitmapCanvas* FCanvas = nullptr;
+    TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
+    TColor FTransparentColor = clDefault;
+    TTransparentMode FTransparentMode = TTransparentMode::tmAuto;
+};
+
+class TIcon : public TGraphic {
+public:
+    void Assign(const TPersistent* source) override;
+    bool GetEmpty() const override { return FImage.isNull(); }
+    int GetWidth() const override { return FImage.width(); }
+    int GetHeight() const override { return FImage.height(); }
+    // An icon takes its size from its image.
+    void SetWidth(int value) override;
+    void SetHeight(int value) override;
+    void LoadFromStream(TStream* stream) override;
+    void SaveToStream(TStream* stream) override;
+    void Draw(TCanvas* canvas, const TRect& r) override;
+    QImage ToImage() const override { return FImage; }
+    void SetImage(const QImage& image);
+
+private:
+    QImage FImage;
+};
+
+// Makes a new, empty picture of one kind.
+using TGraphicClass = std::function<TGraphic*()>;
+
+// Holds one picture of any kind and reads and writes picture files by their
+// extension.
+class TPicture : public TPersistent {
+public:
+    ~TPicture() override;
+    void Assign(const TPersistent* source) override;
+
+    TGraphic* GetGraphic() const { return FGraphic; }
+    // Copies value (null empties the picture).
+    void SetGraphic(TGraphic* value);
+    // The picture as a bitmap; any other kind is replaced by an empty bitmap.
+    TBitmap* GetBitmap();
+    int GetWidth() const { return FGraphic ? FGraphic->GetWidth() : 0; }
+    int GetHeight() const { return FGraphic ? FGraphic->GetHeight() : 0; }
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName);
+
+    // The kinds of picture files, by extension without the dot.
+    static void RegisterFileFormat(const std::string& extension, const std::string& description,
+                                   TGraphicClass graphicClass);
+    static void UnregisterFileFormat(const std::string& extension);
+    static bool IsFileFormatRegistered(const std::string& extension);
+
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+    void Replace(TGraphic* graphic);
+    TGraphic* FGraphic = nullptr;
+};

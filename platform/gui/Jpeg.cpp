@@ -1,0 +1,343 @@
+#include "gui/Jpeg.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+// libjpeg reports a fatal error by calling error_exit, which must not
+// return. The routines below jump back out of libjpeg to the frame that set
+// up the error manager, clean up there, and only then raise the C++
+// exception, so no exception ever crosses libjpeg's C frames.
+
+namespace {
+
+struct TJpegErrorManager {
+    jpeg_error_mgr Pub;
+    std::jmp_buf Jump;
+    int Code;
+};
+
+extern "C" void JpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<TJpegErrorManager*>(cinfo->err);
+    err->Code = err->Pub.msg_code;
+    std::longjmp(err->Jump, 1);
+}
+
+// Warnings are not shown; a file that ends too early is an error, since
+// libjpeg would otherwise fill the missing part with grey.
+extern "C" void JpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
+}
+
+extern "C" void JpegOutputMessage(j_common_ptr) {}
+
+void InitErrorManager(TJpegErrorManager& err) {
+    jpeg_std_error(&err.Pub);
+    err.Pub.error_exit = JpegErrorExit;
+    err.Pub.emit_message = JpegEmitMessage;
+    err.Pub.output_message = JpegOutputMessage;
+    err.Code = 0;
+}
+
+// Converts one row of (possibly inverted) CMYK samples to RGB32 pixels.
+void CmykRowToRgb32(const JSAMPLE* cmyk, uint32_t* out, int width, bool inverted) {
+    for (int x = 0; x < width; ++x) {
+        int c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+        if (!inverted) {
+            c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+        }
+        const uint32_t r = static_cast<uint32_t>(c * k / 255);
+        const uint32_t g = static_cast<uint32_t>(m * k / 255);
+        const uint32_t b = static_cast<uint32_t>(y * k / 255);
+        out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
+// Decodes data into image; false (with libjpeg's message code) on failure.
+// Nothing with a destructor may live in this frame across the setjmp.
+bool DecodeJpeg(const uint8_t* data, size_t size, bool grayscale, int scaleDenom, QImage& image,
+                int& code) {
+    jpeg_decompress_struct cinfo;
+    TJpegErrorManager err;
+    InitErrorManager(err);
+    cinfo.err = &err.Pub;
+    JSAMPLE* volatile cmykRow = nullptr;
+    if (setjmp(err.Jump)) {
+        code = err.Code;
+        std::free(cmykRow);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const bool gray = grayscale || cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (gray) cinfo.out_color_space = JCS_GRAYSCALE;
+    else if (cmyk) cinfo.out_color_space = JCS_CMYK;
+    else cinfo.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&cinfo);
+    const int width = static_cast<int>(cinfo.output_width);
+    const int height = static_cast<int>(cinfo.output_height);
+    image = QImage(width, height, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (image.isNull()) {
+        err.Code = JERR_OUT_OF_MEMORY;
+        std::longjmp(err.Jump, 1);
+    }
+    if (cmyk && !gray) {
+        cmykRow = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(width) * 4));
+        if (!cmykRow) {
+            err.Code = JERR_OUT_OF_MEMORY;
+            std::longjmp(err.Jump, 1);
+        }
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = static_cast<int>(cinfo.output_scanline);
+        if (cmykRow) {
+            JSAMPROW row = cmykRow;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            CmykRowToRgb32(cmykRow, reinterpret_cast<uint32_t*>(image.scanLine(y)), width,
+                           cinfo.saw_Adobe_marker);
+        } else {
+            JSAMPROW row = image.scanLine(y);
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::free(cmykRow);
+    return true;
+}
+
+// Compresses an RGB32 or grayscale image; false on failure.
+bool EncodeJpeg(const QImage& image, int quality, bool progressive, std::vector<uint8_t>& out,
+                int& code) {
+    // libjpeg grows the output buffer itself; its address is kept on the heap
+    // so it is still known after a jump back here.
+    struct TTarget {
+        unsigned char* Buffer;
+        unsigned long Size;
+    };
+    auto* const target = static_cast<TTarget*>(std::calloc(1, sizeof(TTarget)));
+    if (!target) {
+        code = JERR_OUT_OF_MEMORY;
+        return false;
+    }
+    jpeg_compress_struct cinfo;
+    TJpegErrorManager err;
+    InitErrorManager(err);
+    cinfo.err = &err.Pub;
+    if (setjmp(err.Jump)) {
+        code = err.Code;
+        jpeg_destroy_compress(&cinfo);
+        std::free(target->Buffer);
+        std::free(target);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &target->Buffer, &target->Size);
+    const bool gray = image.format() == QImage::Format_Grayscale8;
+    cinfo.image_width = static_cast<JDIMENSION>(image.width());
+    cinfo.image_height = static_cast<JDIMENSION>(image.height());
+    cinfo.input_components = gray ? 1 : 4;
+    cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    out.assign(target->Buffer, target->Buffer + target->Size);
+    std::free(target->Buffer);
+    std::free(target);
+    return true;
+}
+
+[[noreturn]] void RaiseJpegError(int code) { throw EJPEG(Format("JPEG error #%d", code)); }
+
+int ScaleDenominator(TJPEGScale scale) {
+    switch (scale) {
+        case TJPEGScale::jsHalf: return 2;
+        case TJPEGScale::jsQuarter: return 4;
+        case TJPEGScale::jsEighth: return 8;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() = default;
+
+TJPEGImage::~TJPEGImage() { delete FBitmap; }
+
+void TJPEGImage::FreeBitmap() {
+    delete FBitmap;
+    FBitmap = nullptr;
+}
+
+bool TJPEGImage::GetEmpty() const { return FData.empty() && !FBitmap; }
+int TJPEGImage::GetWidth() const { return FWidth; }
+int TJPEGImage::GetHeight() const { return FHeight; }
+
+void TJPEGImage::SetWidth(int) {
+    throw EInvalidGraphicOperation("Não é possível alterar o tamanho de uma imagem JPEG");
+}
+
+void TJPEGImage::SetHeight(int) {
+    throw EInvalidGraphicOperation("Não é possível alterar o tamanho de uma imagem JPEG");
+}
+
+void TJPEGImage::Assign(const TPersistent* source) {
+    if (source == this) return;
+    if (!source) {
+        FData.clear();
+        FreeBitmap();
+        FWidth = FHeight = 0;
+        Changed();
+        return;
+    }
+    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(source)) {
+        FData = jpeg->FData;
+        FreeBitmap();
+        if (jpeg->FBitmap) {
+            FBitmap = new TBitmap;
+            FBitmap->Assign(jpeg->FBitmap);
+        }
+        FWidth = jpeg->FWidth;
+        FHeight = jpeg->FHeight;
+        FGrayscale = jpeg->FGrayscale;
+        FScale = jpeg->FScale;
+        FPixelFormat = jpeg->FPixelFormat;
+        CompressionQuality = jpeg->CompressionQuality;
+        Performance = jpeg->Performance;
+        ProgressiveEncoding = jpeg->ProgressiveEncoding;
+        Changed();
+        return;
+    }
+    if (auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+        const QImage image = graphic->ToImage();
+        FData.clear();
+        FreeBitmap();
+        FBitmap = new TBitmap;
+        FBitmap->SetImage(image);
+        FWidth = FBitmap->GetWidth();
+        FHeight = FBitmap->GetHeight();
+        Changed();
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TJPEGImage::LoadFromStream(TStream* stream) {
+    const int64_t size = std::max<int64_t>(0, stream->GetSize() - stream->GetPosition());
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    if (size > 0) stream->ReadBuffer(data.data(), size);
+    FData = std::move(data);
+    FreeBitmap();
+    FWidth = FHeight = 0;
+    try {
+        Decode();
+    } catch (...) {
+        FData.clear();
+        throw;
+    }
+    Changed();
+}
+
+void TJPEGImage::Decode() {
+    if (FData.empty()) RaiseJpegError(JERR_INPUT_EMPTY);
+    QImage image;
+    int code = 0;
+    if (!DecodeJpeg(FData.data(), FData.size(), FGrayscale, ScaleDenominator(FScale), image, code))
+        RaiseJpegError(code);
+    auto* bitmap = new TBitmap;
+    bitmap->SetPixelFormat(FPixelFormat == TJPEGPixelFormat::jf8Bit ? TPixelFormat::pf8bit
+                                                                    : TPixelFormat::pf24bit);
+    bitmap->SetImage(image);
+    FreeBitmap();
+    FBitmap = bitmap;
+    FWidth = image.width();
+    FHeight = image.height();
+}
+
+void TJPEGImage::DIBNeeded() {
+    if (!FBitmap && !FData.empty()) Decode();
+}
+
+TBitmap* TJPEGImage::Bitmap() {
+    DIBNeeded();
+    return FBitmap;
+}
+
+void TJPEGImage::Compress() {
+    if (!FBitmap || FBitmap->GetEmpty()) return;
+    QImage image = FBitmap->Image();
+    image = FGrayscale ? image.convertToFormat(QImage::Format_Grayscale8)
+                       : image.convertToFormat(QImage::Format_RGB32);
+    std::vector<uint8_t> data;
+    int code = 0;
+    if (!EncodeJpeg(image, CompressionQuality, ProgressiveEncoding, data, code)) RaiseJpegError(code);
+    FData = std::move(data);
+}
+
+void TJPEGImage::JPEGNeeded() {
+    if (FData.empty()) Compress();
+}
+
+void TJPEGImage::SaveToStream(TStream* stream) {
+    JPEGNeeded();
+    if (!FData.empty()) stream->WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+}
+
+void TJPEGImage::SetGrayscale(bool value) {
+    if (value == FGrayscale) return;
+    FGrayscale = value;
+    if (!FData.empty()) {
+        FreeBitmap();
+        Decode();
+    }
+    Changed();
+}
+
+void TJPEGImage::SetScale(TJPEGScale value) {
+    if (value == FScale) return;
+    FScale = value;
+    if (!FData.empty()) {
+        FreeBitmap();
+        Decode();
+    }
+    Changed();
+}
+
+void TJPEGImage::SetPixelFormat(TJPEGPixelFormat value) {
+    if (value == FPixelFormat) return;
+    FPixelFormat = value;
+    if (!FData.empty()) {
+        FreeBitmap();
+        Decode();
+    }
+    Changed();
+}
+
+void TJPEGImage::Draw(TCanvas* canvas, const TRect& r) {
+    DIBNeeded();
+    if (FBitmap) FBitmap->Draw(canvas, r);
+}
+
+QImage TJPEGImage::ToImage() const {
+    const_cast<TJPEGImage*>(this)->DIBNeeded();
+    return FBitmap ? FBitmap->Image() : QImage();
+}

@@ -1,0 +1,280 @@
+#include "gui/Menus.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "gui/Forms.h"
+#include "gui/QtSupport.h"
+
+TShortCut ShortCut(WORD key, TShiftState shift) {
+    TShortCut result = static_cast<TShortCut>(key & 0xFF);
+    if (shift.Contains(TShiftStateFlag::ssShift)) result |= scShift;
+    if (shift.Contains(TShiftStateFlag::ssCtrl)) result |= scCtrl;
+    if (shift.Contains(TShiftStateFlag::ssAlt)) result |= scAlt;
+    return result;
+}
+
+std::string StripHotkey(const std::string& caption) {
+    std::string result;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&') result += '&';
+            else continue;
+            ++i;
+            continue;
+        }
+        result += caption[i];
+    }
+    return result;
+}
+
+namespace {
+
+QKeySequence ToKeySequence(TShortCut shortCut) {
+    if (shortCut == 0) return {};
+    int key = QtKeyFromVirtualKey(static_cast<uint16_t>(shortCut & 0xFF));
+    if (shortCut & scShift) key |= Qt::SHIFT;
+    if (shortCut & scCtrl) key |= Qt::CTRL;
+    if (shortCut & scAlt) key |= Qt::ALT;
+    return QKeySequence(key);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TMenuItem
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+
+TMenuItem::~TMenuItem() {
+    if (FParent) FParent->Remove(this);
+    Clear();
+    delete FSubMenu;
+    delete FAction;
+}
+
+QAction* TMenuItem::Action() {
+    if (!FAction) {
+        EnsureQtApplication();
+        FAction = new QAction;
+        QObject::connect(FAction, &QAction::triggered, [this] {
+            GuardedCall(this, [this] {
+                // The check mark follows Checked, not the click.
+                FAction->setChecked(FChecked);
+                Click();
+            });
+        });
+        UpdateAction();
+        if (!FItems.empty()) FAction->setMenu(SubMenu());
+    }
+    return FAction;
+}
+
+QMenu* TMenuItem::SubMenu() {
+    if (!FSubMenu) {
+        EnsureQtApplication();
+        FSubMenu = new QMenu;
+        RebuildSubMenu();
+        if (FAction) FAction->setMenu(FSubMenu);
+    }
+    return FSubMenu;
+}
+
+void TMenuItem::UpdateAction() {
+    if (!FAction) return;
+    FAction->setText(ToQString(FCaption));
+    FAction->setSeparator(IsLine());
+    FAction->setEnabled(FEnabled);
+    FAction->setVisible(FVisible);
+    FAction->setCheckable(FChecked || FRadioItem);
+    FAction->setChecked(FChecked);
+    FAction->setShortcut(ToKeySequence(FShortCut));
+    QFont font = FAction->font();
+    font.setBold(FDefault);
+    FAction->setFont(font);
+}
+
+void TMenuItem::RebuildSubMenu() {
+    if (!FSubMenu) return;
+    FSubMenu->clear();
+    QAction* defaultAction = nullptr;
+    for (TMenuItem* item : FItems) {
+        FSubMenu->addAction(item->Action());
+        if (item->FDefault) defaultAction = item->Action();
+    }
+    FSubMenu->setDefaultAction(defaultAction);
+}
+
+void TMenuItem::StructureChanged() {
+    if (FItems.empty()) {
+        if (FAction) FAction->setMenu(nullptr);
+    } else if (FAction || FSubMenu) {
+        SubMenu();
+        if (FAction) FAction->setMenu(FSubMenu);
+    }
+    RebuildSubMenu();
+    if (!FParent) {
+        if (TMenu* menu = GetParentMenu()) menu->MenuChanged();
+    }
+}
+
+void TMenuItem::SetCaption(const std::string& value) {
+    if (value == FCaption) return;
+    FCaption = value;
+    UpdateAction();
+}
+
+void TMenuItem::SetChecked(bool value) {
+    if (value == FChecked) return;
+    FChecked = value;
+    // A checked radio item unchecks the others of its group.
+    if (value && FRadioItem && FParent) {
+        for (TMenuItem* sibling : FParent->FItems)
+            if (sibling != this && sibling->FRadioItem && sibling->GroupIndex == GroupIndex)
+                sibling->SetChecked(false);
+    }
+    UpdateAction();
+}
+
+void TMenuItem::SetEnabled(bool value) {
+    if (value == FEnabled) return;
+    FEnabled = value;
+    UpdateAction();
+}
+
+void TMenuItem::SetVisible(bool value) {
+    if (value == FVisible) return;
+    FVisible = value;
+    UpdateAction();
+}
+
+void TMenuItem::SetDefault(bool value) {
+    if (value == FDefault) return;
+    // One default item per menu.
+    if (value && FParent) {
+        for (TMenuItem* sibling : FParent->FItems)
+            if (sibling != this && sibling->FDefault) {
+                sibling->FDefault = false;
+                sibling->UpdateAction();
+            }
+    }
+    FDefault = value;
+    UpdateAction();
+    if (FParent && FParent->FSubMenu)
+        FParent->FSubMenu->setDefaultAction(value ? Action() : nullptr);
+}
+
+void TMenuItem::SetRadioItem(bool value) {
+    if (value == FRadioItem) return;
+    FRadioItem = value;
+    UpdateAction();
+}
+
+void TMenuItem::SetShortCut(TShortCut value) {
+    if (value == FShortCut) return;
+    FShortCut = value;
+    UpdateAction();
+}
+
+void TMenuItem::Add(TMenuItem* item) { Insert(GetCount(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem* item) {
+    if (!item) return;
+    if (item->FParent) throw EInvalidOperation("O item de menu já está em outro menu");
+    index = std::clamp(index, 0, GetCount());
+    FItems.insert(FItems.begin() + index, item);
+    item->FParent = this;
+    StructureChanged();
+}
+
+void TMenuItem::Delete(int index) {
+    if (index < 0 || index >= GetCount()) throw EListError(Format("Índice do menu fora dos limites (%d)", index));
+    TMenuItem* item = FItems[static_cast<size_t>(index)];
+    FItems.erase(FItems.begin() + index);
+    item->FParent = nullptr;
+    StructureChanged();
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+    const int index = IndexOf(item);
+    if (index >= 0) Delete(index);
+}
+
+void TMenuItem::Clear() {
+    while (!FItems.empty()) delete FItems.back();
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const {
+    auto it = std::find(FItems.begin(), FItems.end(), item);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+int TMenuItem::GetMenuIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
+
+void TMenuItem::SetMenuIndex(int value) {
+    if (!FParent) return;
+    TMenuItem* parent = FParent;
+    parent->Delete(GetMenuIndex());
+    parent->Insert(value, this);
+}
+
+TMenu* TMenuItem::GetParentMenu() const {
+    const TMenuItem* item = this;
+    while (item->FParent) item = item->FParent;
+    return item->FMenu;
+}
+
+TMenuItem* TMenuItem::Find(const std::string& caption) const {
+    const std::string wanted = StripHotkey(caption);
+    for (TMenuItem* item : FItems)
+        if (AnsiSameText(StripHotkey(item->FCaption), wanted)) return item;
+    return nullptr;
+}
+
+void TMenuItem::Click() {
+    if (!FEnabled) return;
+    if (OnClick) OnClick(this);
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), FItems(new TMenuItem(nullptr)) { FItems->FMenu = this; }
+
+TMenu::~TMenu() { delete FItems; }
+
+TMenuItem* TMenu::FindItemByShortCut(TShortCut shortCut) const {
+    std::vector<TMenuItem*> pending{FItems};
+    while (!pending.empty()) {
+        TMenuItem* item = pending.back();
+        pending.pop_back();
+        if (item != FItems && item->GetShortCut() == shortCut && shortCut != 0) return item;
+        for (int i = 0; i < item->GetCount(); ++i) pending.push_back(item->GetItem(i));
+    }
+    return nullptr;
+}
+
+void TMainMenu::BuildMenuBar(QMenuBar* bar) {
+    bar->clear();
+    TMenuItem* root = GetItems();
+    for (int i = 0; i < root->GetCount(); ++i) bar->addAction(root->GetItem(i)->Action());
+}
+
+void TMainMenu::MenuChanged() {
+    if (FWindow) FWindow->MenuChanged();
+}
+
+void TPopupMenu::Popup(int x, int y) {
+    if (OnPopup) OnPopup(this);
+    QMenu* menu = GetItems()->SubMenu();
+    QPoint at(x, y);
+    const QSize size = menu->sizeHint();
+    if (Alignment == TPopupAlignment::paRight) at.rx() -= size.width();
+    else if (Alignment == TPopupAlignment::paCenter) at.rx() -= size.width() / 2;
+    menu->popup(at);
+}

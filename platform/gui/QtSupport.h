@@ -1,0 +1,34 @@
+// The Qt side of the window classes: the one QApplication, and conversions
+// between the platform's types and Qt's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include "win/WinTypes.h"
+
+// Makes the process's QApplication when there is none yet. Every class that
+// needs Qt's GUI calls it first; tests run with QT_QPA_PLATFORM=offscreen.
+void EnsureQtApplication();
+
+inline QString ToQString(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string FromQString(const QString& s) { return s.toStdString(); }
+inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+inline TRect FromQRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
+inline QPoint ToQPoint(const TPoint& p) { return QPoint(p.X, p.Y); }
+inline TPoint FromQPoint(const QPoint& p) { return {p.x(), p.y()}; }
+
+// Virtual key codes of Qt keys (0 when the key has none) and back.
+uint16_t VirtualKeyFromQtKey(int qtKey, bool keypad);
+int QtKeyFromVirtualKey(uint16_t virtualKey);
+
+class QWidget;
+// Raises a top-level window and makes it the active one (the offscreen
+// platform has no stacking of windows: it only activates).
+void BringWindowToFront(QWidget* window);

@@ -1,0 +1,1356 @@
+#include "gui/StdCtrls.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QValidator>
+
+#include "gui/Forms.h"
+#include "gui/QtSupport.h"
+#include "gui/WidgetBridge.h"
+
+namespace {
+
+// Limits the text to a number of bytes of its UTF-8 form.
+class TByteLimitValidator : public QValidator {
+public:
+    TByteLimitValidator(int limit, QObject* parent) : QValidator(parent), FLimit(limit) {}
+    State validate(QString& input, int&) const override {
+        return FLimit <= 0 || input.toUtf8().size() <= FLimit ? Acceptable : Invalid;
+    }
+
+private:
+    int FLimit;
+};
+
+void ApplyByteLimit(QLineEdit* edit, int limit) {
+    delete edit->validator();
+    edit->setValidator(limit > 0 ? new TByteLimitValidator(limit, edit) : nullptr);
+}
+
+std::string CrLf(const QString& text) {
+    QString s = text;
+    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return FromQString(s);
+}
+
+QString Lf(const std::string& text) {
+    QString s = ToQString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TItemStrings
+
+void TItemStrings::CheckIndex(int index) const {
+    if (index < 0 || index >= GetCount())
+        throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
+}
+
+std::string TItemStrings::Get(int index) const {
+    CheckIndex(index);
+    return FItems[static_cast<size_t>(index)].Text;
+}
+
+void TItemStrings::Put(int index, const std::string& s) {
+    CheckIndex(index);
+    FItems[static_cast<size_t>(index)].Text = s;
+    Notify(TStringsChange::icChanged, index);
+}
+
+TObject* TItemStrings::GetObject(int index) const {
+    CheckIndex(index);
+    return FItems[static_cast<size_t>(index)].Object;
+}
+
+void TItemStrings::PutObject(int index, TObject* obj) {
+    CheckIndex(index);
+    FItems[static_cast<size_t>(index)].Object = obj;
+}
+
+int TItemStrings::Add(const std::string& s) {
+    if (!FSorted) return TStrings::Add(s);
+    auto at = std::upper_bound(FItems.begin(), FItems.end(), s, [](const std::string& text, const TItem& item) {
+        return AnsiCompareText(text, item.Text) < 0;
+    });
+    const int index = static_cast<int>(at - FItems.begin());
+    Insert(index, s);
+    return index;
+}
+
+void TItemStrings::Insert(int index, const std::string& s) {
+    if (index < 0 || index > GetCount())
+        throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
+    FItems.insert(FItems.begin() + index, TItem{s, nullptr});
+    Notify(TStringsChange::icInserted, index);
+}
+
+void TItemStrings::Delete(int index) {
+    CheckIndex(index);
+    FItems.erase(FItems.begin() + index);
+    Notify(TStringsChange::icDeleted, index);
+}
+
+void TItemStrings::Clear() {
+    if (FItems.empty()) return;
+    FItems.clear();
+    Notify(TStringsChange::icCleared, -1);
+}
+
+void TItemStrings::SetSorted(bool value) {
+    if (value == FSorted) return;
+    FSorted = value;
+    if (!value) return;
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [](const TItem& a, const TItem& b) { return AnsiCompareText(a.Text, b.Text) < 0; });
+    Notify(TStringsChange::icCleared, -1);
+    for (int i = 0; i < GetCount(); ++i) Notify(TStringsChange::icInserted, i);
+}
+
+// ---------------------------------------------------------------------------
+// TCustomEdit
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+    ControlStyle = {TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csClickEvents,
+                    TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks,
+                    TControlStyleFlag::csFixedHeight};
+    FWidth = 121;
+    FHeight = 21;
+    FTabStop = true;
+    FColor = clWindow;
+    FParentColor = false;
+}
+
+QWidget* TCustomEdit::CreateWidget() {
+    auto* edit = new TBridged<QLineEdit>(this);
+    QObject::connect(edit, &QLineEdit::textChanged, [edit] {
+        OnControl<TCustomEdit>(edit, [](TCustomEdit* control) { control->SendCommandNotification(EN_CHANGE); });
+    });
+    return edit;
+}
+
+void TCustomEdit::InitWidget() {
+    const QSignalBlocker blocker(FWidget);
+    TWinControl::InitWidget();
+    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
+        edit->setReadOnly(FReadOnly);
+        edit->setFrame(true);
+        ApplyByteLimit(edit, FMaxLength);
+        if (FPasswordChar) {
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                                    .arg(static_cast<int>(static_cast<unsigned char>(FPasswordChar))));
+        }
+        if (!IsRectEmpty(FFormatRect)) {
+            TMessage m{EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&FFormatRect), 0};
+            DefaultHandler(m);
+        }
+    }
+}
+
+void TCustomEdit::ApplyWidgetColors() {
+    TWinControl::ApplyWidgetColors();
+    if (!FWidget) return;
+    QPalette palette = FWidget->palette();
+    palette.setColor(QPalette::Base, ToQColor(FColor));
+    FWidget->setPalette(palette);
+}
+
+std::string TCustomEdit::GetWidgetText() {
+    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) return FromQString(edit->text());
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) return CrLf(memo->toPlainText());
+    return FText;
+}
+
+void TCustomEdit::SetWidgetText(const std::string& text) {
+    const std::string value = ApplyCharCase(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
+        edit->setText(ToQString(value));
+        edit->setModified(false);
+        // New text puts the caret at its start.
+        edit->setCursorPosition(0);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) {
+        // A memo announces its change through CM_TEXTCHANGED.
+        const QSignalBlocker blocker(memo);
+        memo->setPlainText(Lf(value));
+    }
+}
+
+std::string TCustomEdit::ApplyCharCase(const std::string& text) const {
+    switch (FCharCase) {
+        case TEditCharCase::ecUpperCase: return AnsiUpperCase(text);
+        case TEditCharCase::ecLowerCase: return AnsiLowerCase(text);
+        default: return text;
+    }
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase value) {
+    if (value == FCharCase) return;
+    FCharCase = value;
+    const std::string text = GetText();
+    const std::string converted = ApplyCharCase(text);
+    if (converted != text) SetText(converted);
+}
+
+void TCustomEdit::SetPasswordChar(char value) {
+    if (value == FPasswordChar) return;
+    FPasswordChar = value;
+    RecreateWnd();
+}
+
+void TCustomEdit::SetMaxLength(int value) {
+    FMaxLength = std::max(0, value);
+    if (FWidget) Perform(EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength));
+}
+
+void TCustomEdit::SetReadOnly(bool value) {
+    FReadOnly = value;
+    if (FWidget) Perform(EM_SETREADONLY, value ? 1 : 0);
+}
+
+bool TCustomEdit::GetModified() {
+    if (FWidget) return Perform(EM_GETMODIFY) != 0;
+    return FModified;
+}
+
+void TCustomEdit::SetModified(bool value) {
+    FModified = value;
+    if (FWidget) Perform(EM_SETMODIFY, value ? 1 : 0);
+}
+
+int TCustomEdit::GetSelStart() {
+    DWORD start = 0, end = 0;
+    Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(start);
+}
+
+void TCustomEdit::SetSelStart(int value) { Perform(EM_SETSEL, static_cast<WPARAM>(value), value); }
+
+int TCustomEdit::GetSelLength() {
+    DWORD start = 0, end = 0;
+    Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end - start);
+}
+
+void TCustomEdit::SetSelLength(int value) {
+    const int start = GetSelStart();
+    Perform(EM_SETSEL, static_cast<WPARAM>(start), start + value);
+}
+
+std::string TCustomEdit::GetSelText() {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetWidget())) return FromQString(edit->selectedText());
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(GetWidget()))
+        return CrLf(memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    return {};
+}
+
+void TCustomEdit::SetSelText(const std::string& value) {
+    Perform(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(value.c_str()));
+}
+
+void TCustomEdit::SelectAll() { Perform(EM_SETSEL, 0, -1); }
+
+void TCustomEdit::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::DoEnter() {
+    if (AutoSelect && !ControlState.Contains(TControlStateFlag::csLButtonDown) &&
+        qobject_cast<QLineEdit*>(FWidget))
+        SelectAll();
+    TWinControl::DoEnter();
+}
+
+void TCustomEdit::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+        case CN_COMMAND: CNCommand(m); break;
+        case CM_TEXTCHANGED:
+            TWinControl::Dispatch(m);
+            // Without a window, or for a memo, no EN_CHANGE tells of it.
+            if (!FWidget || qobject_cast<QPlainTextEdit*>(FWidget)) Change();
+            break;
+        default: TWinControl::Dispatch(m); break;
+    }
+}
+
+void TCustomEdit::CNCommand(TMessage& m) {
+    if (m.WParamHi() == EN_CHANGE) Change();
+}
+
+void TCustomEdit::DefaultHandler(TMessage& m) {
+    auto* edit = qobject_cast<QLineEdit*>(FWidget);
+    auto* memo = qobject_cast<QPlainTextEdit*>(FWidget);
+    switch (m.Msg) {
+        case WM_CHAR:
+            // The edit turns typed letters to the case it keeps.
+            if (FCharCase != TEditCharCase::ecNormal && m.WParam >= 32) {
+                const QChar c(static_cast<char16_t>(m.WParam));
+                m.WParam = (FCharCase == TEditCharCase::ecUpperCase ? c.toUpper() : c.toLower()).unicode();
+            }
+            break;
+        case EM_SETREADONLY:
+            FReadOnly = m.WParam != 0;
+            if (edit) edit->setReadOnly(FReadOnly);
+            if (memo) memo->setReadOnly(FReadOnly);
+            m.Result = 1;
+            return;
+        case EM_LIMITTEXT:
+            FMaxLength = static_cast<int>(m.WParam);
+            if (edit) ApplyByteLimit(edit, FMaxLength);
+            return;
+        case EM_SETRECT:
+        case EM_SETRECTNP:
+            if (m.LParam) {
+                FFormatRect = *reinterpret_cast<const TRect*>(m.LParam);
+                if (edit) {
+                    edit->setTextMargins(std::max(0, FFormatRect.Left), std::max(0, FFormatRect.Top),
+                                         std::max(0, FWidth - FFormatRect.Right),
+                                         std::max(0, FHeight - FFormatRect.Bottom));
+                }
+            }
+            return;
+        case EM_GETRECT:
+            if (m.LParam) {
+                TRect r = FFormatRect;
+                if (IsRectEmpty(r)) {
+                    r = GetClientRect();
+                    InflateRect(r, -1, -1);
+                }
+                *reinterpret_cast<TRect*>(m.LParam) = r;
+            }
+            return;
+        case EM_GETSEL: {
+            int start = 0, end = 0;
+            if (edit) {
+                start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+                end = edit->hasSelectedText() ? edit->selectionEnd() : start;
+            } else if (memo) {
+                const QTextCursor cursor = memo->textCursor();
+                start = cursor.selectionStart();
+                end = cursor.selectionEnd();
+            }
+            if (m.WParam) *reinterpret_cast<DWORD*>(m.WParam) = static_cast<DWORD>(start);
+            if (m.LParam) *reinterpret_cast<DWORD*>(m.LParam) = static_cast<DWORD>(end);
+            m.Result = static_cast<LRESULT>(MAKELONG(static_cast<WORD>(start), static_cast<WORD>(end)));
+            return;
+        }
+        case EM_SETSEL: {
+            const int length = edit ? static_cast<int>(edit->text().size())
+                                    : memo ? static_cast<int>(memo->toPlainText().size()) : 0;
+            int start = static_cast<int>(static_cast<intptr_t>(m.WParam));
+            int end = static_cast<int>(m.LParam);
+            if (start < 0) start = end = -1;
+            if (end < 0 || end > length) end = length;
+            start = std::clamp(start, -1, length);
+            if (edit) {
+                if (start < 0) edit->deselect();
+                else edit->setSelection(start, end - start);
+            } else if (memo) {
+                QTextCursor cursor = memo->textCursor();
+                if (start < 0) {
+                    cursor.clearSelection();
+                } else {
+                    cursor.setPosition(start);
+                    cursor.setPosition(end, QTextCursor::KeepAnchor);
+                }
+                memo->setTextCursor(cursor);
+            }
+            return;
+        }
+        case EM_REPLACESEL: {
+            const QString text = Lf(ApplyCharCase(m.LParam ? reinterpret_cast<const char*>(m.LParam) : ""));
+            if (edit) edit->insert(text);
+            else if (memo) memo->insertPlainText(text);
+            else FText += FromQString(text);
+            return;
+        }
+        case EM_GETMODIFY:
+            m.Result = edit ? edit->isModified() : memo ? memo->document()->isModified() : FModified;
+            return;
+        case EM_SETMODIFY:
+            FModified = m.WParam != 0;
+            if (edit) edit->setModified(FModified);
+            if (memo) memo->document()->setModified(FModified);
+            return;
+        case EM_CANUNDO:
+            m.Result = edit ? edit->isUndoAvailable() : memo ? memo->document()->isUndoAvailable() : 0;
+            return;
+        case EM_UNDO:
+        case WM_UNDO:
+            if (edit) edit->undo();
+            if (memo) memo->undo();
+            m.Result = 1;
+            return;
+        case WM_CUT:
+            if (edit) edit->cut();
+            if (memo) memo->cut();
+            return;
+        case WM_COPY:
+            if (edit) edit->copy();
+            if (memo) memo->copy();
+            return;
+        case WM_PASTE:
+            if (edit) edit->paste();
+            if (memo) memo->paste();
+            return;
+        case WM_CLEAR:
+            if (edit) edit->del();
+            if (memo) memo->textCursor().removeSelectedText();
+            return;
+        default:
+            break;
+    }
+    TWinControl::DefaultHandler(m);
+}
+
+// ---------------------------------------------------------------------------
+// TCustomMemo
+
+namespace {
+
+// The lines of a memo's text.
+class TMemoStrings : public TStrings {
+public:
+    explicit TMemoStrings(TCustomMemo* memo) : FMemo(memo) {}
+    std::string Get(int index) const override {
+        const auto lines = Lines();
+        if (index < 0 || index >= static_cast<int>(lines.size()))
+            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
+        return lines[static_cast<size_t>(index)];
+    }
+    int GetCount() const override { return static_cast<int>(Lines().size()); }
+    void Put(int index, const std::string& s) override {
+        auto lines = Lines();
+        if (index < 0 || index >= static_cast<int>(lines.size()))
+            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
+        lines[static_cast<size_t>(index)] = s;
+        Store(lines);
+    }
+    void Insert(int index, const std::string& s) override {
+        auto lines = Lines();
+        if (index < 0 || index > static_cast<int>(lines.size()))
+            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
+        lines.insert(lines.begin() + index, s);
+        Store(lines);
+    }
+    void Delete(int index) override {
+        auto lines = Lines();
+        if (index < 0 || index >= static_cast<int>(lines.size()))
+            throw EStringListError(Format("Índice da lista fora dos limites (%d)", index));
+        lines.erase(lines.begin() + index);
+        Store(lines);
+    }
+    void Clear() override { FMemo->SetText(""); }
+    std::string GetText() const override {
+        const auto lines = Lines();
+        std::string text;
+        for (const auto& line : lines) text += line + "\r\n";
+        return text;
+    }
+    void SetText(std::string_view text) override {
+        std::string value(text);
+        while (value.size() >= 2 && value.compare(value.size() - 2, 2, "\r\n") == 0) value.resize(value.size() - 2);
+        FMemo->SetText(value);
+    }
+
+private:
+    std::vector<std::string> Lines() const {
+        const std::string text = FMemo->GetText();
+        std::vector<std::string> lines;
+        if (text.empty()) return lines;
+        size_t start = 0;
+        while (true) {
+            const size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string::npos) {
+                lines.push_back(text.substr(start));
+                break;
+            }
+            lines.push_back(text.substr(start, end - start));
+            start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        }
+        return lines;
+    }
+    void Store(const std::vector<std::string>& lines) {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i) text += "\r\n";
+            text += lines[i];
+        }
+        FMemo->SetText(text);
+    }
+    TCustomMemo* FMemo;
+};
+
+}  // namespace
+
+TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), FLines(new TMemoStrings(this)) {
+    FWidth = 185;
+    FHeight = 89;
+    AutoSelect = false;
+    ControlStyle.Exclude(TControlStyleFlag::csFixedHeight);
+}
+
+TCustomMemo::~TCustomMemo() { delete FLines; }
+
+QWidget* TCustomMemo::CreateWidget() {
+    auto* memo = new TBridgedScrollArea<QPlainTextEdit>(this);
+    QObject::connect(memo, &QPlainTextEdit::textChanged, [memo] {
+        OnControl<TCustomMemo>(memo, [](TCustomMemo* control) { control->SendCommandNotification(EN_CHANGE); });
+    });
+    return memo;
+}
+
+void TCustomMemo::InitWidget() {
+    const QSignalBlocker blocker(FWidget);
+    TWinControl::InitWidget();
+    auto* memo = static_cast<QPlainTextEdit*>(FWidget);
+    memo->setReadOnly(FReadOnly);
+    memo->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    const bool vertical = FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth;
+    const bool horizontal = FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth;
+    memo->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    memo->setTabChangesFocus(!WantTabs);
+}
+
+LRESULT TCustomMemo::DialogCode() const {
+    LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    if (WantReturns) code |= DLGC_WANTALLKEYS;
+    if (WantTabs) code |= DLGC_WANTTAB;
+    return code;
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle value) {
+    if (value == FScrollBars) return;
+    FScrollBars = value;
+    RecreateWnd();
+}
+
+void TCustomMemo::SetWordWrap(bool value) {
+    if (value == FWordWrap) return;
+    FWordWrap = value;
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget))
+        memo->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
+    ControlStyle = {TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks};
+    FTabStop = true;
+    FColor = clBtnFace;
+    FParentColor = false;
+}
+
+void TButtonControl::Dispatch(TMessage& m) {
+    if (m.Msg == CN_COMMAND) {
+        CNCommand(m);
+        return;
+    }
+    TWinControl::Dispatch(m);
+}
+
+void TButtonControl::CNCommand(TMessage&) {}
+
+std::string TButtonControl::GetWidgetText() {
+    if (auto* button = qobject_cast<QAbstractButton*>(FWidget)) return FromQString(button->text());
+    return FText;
+}
+
+void TButtonControl::SetWidgetText(const std::string& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(FWidget)) button->setText(ToQString(text));
+}
+
+TButton::TButton(TComponent* owner) : TButtonControl(owner) {
+    FWidth = 75;
+    FHeight = 25;
+}
+
+QWidget* TButton::CreateWidget() {
+    auto* button = new TBridged<QPushButton>(this);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, [button] {
+        OnControl<TButton>(button, [](TButton* control) { control->SendCommandNotification(BN_CLICKED); });
+    });
+    return button;
+}
+
+void TButton::InitWidget() {
+    TButtonControl::InitWidget();
+    ApplyDefaultLook();
+}
+
+void TButton::ApplyDefaultLook() {
+    if (auto* button = qobject_cast<QPushButton*>(FWidget)) button->setDefault(FActive);
+}
+
+void TButton::SetDefault(bool value) {
+    if (value == FDefault) return;
+    FDefault = value;
+    TCustomForm* form = GetParentForm(this);
+    TWinControl* focused = form ? form->GetFocusedControl() : nullptr;
+    if (dynamic_cast<TButton*>(focused)) FActive = focused == this;
+    else FActive = value;
+    ApplyDefaultLook();
+}
+
+void TButton::Click() {
+    if (TCustomForm* form = GetParentForm(this); form && ModalResult != mrNone) form->SetModalResult(ModalResult);
+    TButtonControl::Click();
+}
+
+void TButton::CNCommand(TMessage& m) {
+    if (m.WParamHi() == BN_CLICKED) Click();
+}
+
+void TButton::DefaultHandler(TMessage& m) {
+    if (m.Msg == BM_CLICK) {
+        if (auto* button = qobject_cast<QPushButton*>(FWidget)) button->click();
+        else Click();
+        return;
+    }
+    TButtonControl::DefaultHandler(m);
+}
+
+void TButton::CMDialogKey(TMessage& m) {
+    const WORD key = static_cast<WORD>(m.WParam);
+    if (((key == VK_RETURN && FActive) || (key == VK_ESCAPE && Cancel)) &&
+        KeyDataToShiftState(m.LParam).Empty() && CanFocus()) {
+        Click();
+        m.Result = 1;
+        return;
+    }
+    TButtonControl::CMDialogKey(m);
+}
+
+void TButton::CMFocusChanged(TMessage& m) {
+    auto* sender = reinterpret_cast<TControl*>(m.LParam);
+    if (dynamic_cast<TButton*>(sender)) FActive = sender == this;
+    else FActive = FDefault;
+    ApplyDefaultLook();
+    TButtonControl::CMFocusChanged(m);
+}
+
+LRESULT TButton::DialogCode() const {
+    return DLGC_BUTTON | (FActive ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+}
+
+namespace {
+
+// Check boxes and radio buttons change state only when their control says
+// so (BM_SETCHECK), not by themselves on a click.
+template <typename Base>
+class TControlledCheck : public TBridged<Base> {
+public:
+    using TBridged<Base>::TBridged;
+
+protected:
+    void nextCheckState() override {}
+};
+
+}  // namespace
+
+TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner) {
+    FWidth = 97;
+    FHeight = 17;
+}
+
+QWidget* TCheckBox::CreateWidget() {
+    auto* box = new TControlledCheck<QCheckBox>(this);
+    QObject::connect(box, &QCheckBox::clicked, [box] {
+        OnControl<TCheckBox>(box, [](TCheckBox* control) { control->SendCommandNotification(BN_CLICKED); });
+    });
+    return box;
+}
+
+void TCheckBox::InitWidget() {
+    TButtonControl::InitWidget();
+    auto* box = static_cast<QCheckBox*>(FWidget);
+    box->setTristate(AllowGrayed || FState == TCheckBoxState::cbGrayed);
+    box->setCheckState(FState == TCheckBoxState::cbChecked   ? Qt::Checked
+                       : FState == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked
+                                                            : Qt::Unchecked);
+    box->setLayoutDirection(FAlignment == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TCheckBox::SetAlignment(TLeftRight value) {
+    FAlignment = value;
+    if (FWidget)
+        FWidget->setLayoutDirection(value == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TCheckBox::SetState(TCheckBoxState value) {
+    if (value == FState) return;
+    FState = value;
+    if (FWidget) Perform(BM_SETCHECK, static_cast<WPARAM>(value));
+    if (!FClicksDisabled) Click();
+}
+
+void TCheckBox::Toggle() {
+    switch (FState) {
+        case TCheckBoxState::cbUnchecked:
+            SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked);
+            break;
+        case TCheckBoxState::cbChecked: SetState(TCheckBoxState::cbUnchecked); break;
+        case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbChecked); break;
+    }
+}
+
+void TCheckBox::CNCommand(TMessage& m) {
+    if (m.WParamHi() == BN_CLICKED) Toggle();
+}
+
+void TCheckBox::DefaultHandler(TMessage& m) {
+    auto* box = qobject_cast<QCheckBox*>(FWidget);
+    if (m.Msg == BM_SETCHECK && box) {
+        const QSignalBlocker blocker(box);
+        if (m.WParam == BST_INDETERMINATE) box->setTristate(true);
+        box->setCheckState(m.WParam == BST_CHECKED         ? Qt::Checked
+                           : m.WParam == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                           : Qt::Unchecked);
+        return;
+    }
+    if (m.Msg == BM_GETCHECK) {
+        m.Result = box ? (box->checkState() == Qt::Checked ? BST_CHECKED
+                          : box->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED)
+                       : static_cast<LRESULT>(FState);
+        return;
+    }
+    if (m.Msg == BM_CLICK && box) {
+        box->click();
+        return;
+    }
+    TButtonControl::DefaultHandler(m);
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
+    FWidth = 113;
+    FHeight = 17;
+    FTabStop = false;
+}
+
+QWidget* TRadioButton::CreateWidget() {
+    auto* button = new TControlledCheck<QRadioButton>(this);
+    button->setAutoExclusive(false);
+    QObject::connect(button, &QRadioButton::clicked, [button] {
+        OnControl<TRadioButton>(button, [](TRadioButton* control) { control->SendCommandNotification(BN_CLICKED); });
+    });
+    return button;
+}
+
+void TRadioButton::InitWidget() {
+    TButtonControl::InitWidget();
+    auto* button = static_cast<QRadioButton*>(FWidget);
+    button->setChecked(FChecked);
+    button->setLayoutDirection(FAlignment == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TRadioButton::SetAlignment(TLeftRight value) {
+    FAlignment = value;
+    if (FWidget)
+        FWidget->setLayoutDirection(value == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TRadioButton::SetChecked(bool value) {
+    if (value == FChecked) return;
+    FChecked = value;
+    SetTabStop(value);
+    if (FWidget) Perform(BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED);
+    if (!value) return;
+    if (FParent) {
+        for (int i = 0; i < FParent->GetControlCount(); ++i)
+            if (auto* sibling = dynamic_cast<TRadioButton*>(FParent->GetControl(i)); sibling && sibling != this)
+                sibling->SetChecked(false);
+    }
+    if (!FClicksDisabled) Click();
+}
+
+void TRadioButton::CNCommand(TMessage& m) {
+    if (m.WParamHi() == BN_CLICKED) SetChecked(true);
+}
+
+void TRadioButton::DefaultHandler(TMessage& m) {
+    auto* button = qobject_cast<QRadioButton*>(FWidget);
+    if (m.Msg == BM_SETCHECK && button) {
+        const QSignalBlocker blocker(button);
+        button->setChecked(m.WParam == BST_CHECKED);
+        return;
+    }
+    if (m.Msg == BM_GETCHECK) {
+        m.Result = (button ? button->isChecked() : FChecked) ? BST_CHECKED : BST_UNCHECKED;
+        return;
+    }
+    if (m.Msg == BM_CLICK && button) {
+        button->click();
+        return;
+    }
+    TButtonControl::DefaultHandler(m);
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+
+TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
+    ControlStyle.Include(TControlStyleFlag::csReplicatable);
+    FWidth = 65;
+    FHeight = 17;
+    FAutoSize = true;
+}
+
+UINT TCustomLabel::TextFormat() const {
+    UINT format = DT_EXPANDTABS;
+    if (FWordWrap) format |= DT_WORDBREAK;
+    if (FAlignment == taCenter) format |= DT_CENTER;
+    else if (FAlignment == taRightJustify) format |= DT_RIGHT;
+    if (!FShowAccelChar) format |= DT_NOPREFIX;
+    return format;
+}
+
+void TCustomLabel::DoDrawText(TRect& rect, UINT format) {
+    std::string text = GetText();
+    if ((format & DT_CALCRECT) && (text.empty() || (FShowAccelChar && text == "&"))) text += " ";
+    if (format & DT_CALCRECT) {
+        MeasureText(FFont->ToQFont(), text, rect, format);
+        return;
+    }
+    TCanvas* canvas = GetCanvas();
+    canvas->SetFont(FFont);
+    canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    QPainter* painter = canvas->GetHandle();
+    if (!painter) return;
+    if (!FEnabled) {
+        TRect shifted = rect;
+        OffsetRect(shifted, 1, 1);
+        painter->setPen(ToQColor(clBtnHighlight));
+        DrawTextOn(painter, text, shifted, format);
+        painter->setPen(ToQColor(clBtnShadow));
+    }
+    DrawTextOn(painter, text, rect, format);
+}
+
+void TCustomLabel::Paint() {
+    TCanvas* canvas = GetCanvas();
+    const TRect client = GetClientRect();
+    if (!FTransparent) {
+        canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+        canvas->GetBrush()->SetColor(FColor);
+        canvas->FillRect(client);
+    }
+    TRect rect = client;
+    if (FLayout != TTextLayout::tlTop) {
+        TRect measured = Rect(0, 0, client.Width(), 0);
+        DoDrawText(measured, TextFormat() | DT_CALCRECT);
+        const int offset = FLayout == TTextLayout::tlBottom ? client.Height() - measured.Height()
+                                                            : (client.Height() - measured.Height()) / 2;
+        OffsetRect(rect, 0, offset);
+    }
+    DoDrawText(rect, TextFormat());
+}
+
+void TCustomLabel::AdjustSize() {
+    if (!FAutoSize || IsLoading()) return;
+    TRect rect = Rect(0, 0, FWordWrap ? FWidth : 0, 0);
+    DoDrawText(rect, TextFormat() | DT_CALCRECT);
+    int left = FLeft;
+    if (!FWordWrap) {
+        if (FAlignment == taRightJustify) left = FLeft + FWidth - rect.Width();
+        else if (FAlignment == taCenter) left = FLeft + (FWidth - rect.Width()) / 2;
+    }
+    SetBounds(left, FTop, FWordWrap ? FWidth : rect.Width(), rect.Height());
+}
+
+void TCustomLabel::SetAlignment(TAlignment value) {
+    if (value == FAlignment) return;
+    FAlignment = value;
+    Invalidate();
+}
+
+void TCustomLabel::SetLayout(TTextLayout value) {
+    if (value == FLayout) return;
+    FLayout = value;
+    Invalidate();
+}
+
+void TCustomLabel::SetWordWrap(bool value) {
+    if (value == FWordWrap) return;
+    FWordWrap = value;
+    AdjustSize();
+    Invalidate();
+}
+
+void TCustomLabel::SetTransparent(bool value) {
+    if (value == FTransparent) return;
+    FTransparent = value;
+    Invalidate();
+}
+
+void TCustomLabel::SetShowAccelChar(bool value) {
+    if (value == FShowAccelChar) return;
+    FShowAccelChar = value;
+    AdjustSize();
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Group boxes
+
+TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
+    ControlStyle = {TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
+                    TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption,
+                    TControlStyleFlag::csDoubleClicks, TControlStyleFlag::csReplicatable};
+    FWidth = 185;
+    FHeight = 105;
+}
+
+int TCustomGroupBox::CaptionHeight() {
+    EnsureQtApplication();
+    return QFontMetrics(FFont->ToQFont()).height();
+}
+
+void TCustomGroupBox::AdjustClientRect(TRect& rect) {
+    rect.Top += CaptionHeight();
+    InflateRect(rect, -2, -2);
+}
+
+void TCustomGroupBox::CMTextChanged(TMessage& m) {
+    TCustomControl::CMTextChanged(m);
+    Invalidate();
+}
+
+void TCustomGroupBox::Paint() {
+    TCanvas* canvas = GetCanvas();
+    canvas->SetFont(FFont);
+    const int h = canvas->TextHeight("0");
+    TRect r = Rect(0, h / 2 - 1, FWidth, FHeight);
+    // An etched frame: highlight, then shadow one pixel up and left.
+    r.Left += 1;
+    r.Top += 1;
+    canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    canvas->GetBrush()->SetColor(clBtnHighlight);
+    canvas->FrameRect(r);
+    OffsetRect(r, -1, -1);
+    canvas->GetBrush()->SetColor(clBtnShadow);
+    canvas->FrameRect(r);
+    const std::string caption = GetText();
+    if (caption.empty()) return;
+    TRect text = Rect(8, 0, 0, h);
+    MeasureText(FFont->ToQFont(), caption, text, DT_SINGLELINE | DT_LEFT);
+    canvas->GetBrush()->SetColor(FColor);
+    canvas->FillRect(text);
+    canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    if (QPainter* painter = canvas->GetHandle()) {
+        if (!FEnabled) painter->setPen(ToQColor(clGrayText));
+        DrawTextOn(painter, caption, text, DT_SINGLELINE | DT_LEFT);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Combo boxes
+
+class TQtComboBox : public TBridged<QComboBox> {
+public:
+    using TBridged<QComboBox>::TBridged;
+    void showPopup() override {
+        OnControl<TCustomComboBox>(this, [](TCustomComboBox* control) { control->SendCommandNotification(CBN_DROPDOWN); });
+        QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        OnControl<TCustomComboBox>(this, [](TCustomComboBox* control) { control->SendCommandNotification(CBN_CLOSEUP); });
+    }
+};
+
+TCustomComboBox::TCustomComboBox(TComponent* owner) : TWinControl(owner), FItems(new TItemStrings) {
+    ControlStyle = {TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csSetCaption,
+                    TControlStyleFlag::csDoubleClicks, TControlStyleFlag::csFixedHeight};
+    FWidth = 145;
+    FHeight = 21;
+    FTabStop = true;
+    FColor = clWindow;
+    FParentColor = false;
+    FItems->OnItemChange = [this](TStringsChange change, int index) { ItemsChanged(change, index); };
+}
+
+TCustomComboBox::~TCustomComboBox() {
+    DestroyHandle();
+    delete FItems;
+}
+
+QWidget* TCustomComboBox::CreateWidget() {
+    auto* combo = new TQtComboBox(this);
+    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), [combo](int) {
+        OnControl<TCustomComboBox>(combo, [](TCustomComboBox* control) { control->SendCommandNotification(CBN_SELCHANGE); });
+    });
+    return combo;
+}
+
+void TCustomComboBox::InitWidget() {
+    auto* combo = static_cast<QComboBox*>(FWidget);
+    const QSignalBlocker blocker(combo);
+    combo->setEditable(FStyle != TComboBoxStyle::csDropDownList);
+    if (QLineEdit* edit = combo->lineEdit()) {
+        ApplyByteLimit(edit, FMaxLength);
+        TWidgetBridge* bridge = BridgeOf(combo);
+        QObject::connect(edit, &QLineEdit::textEdited, [bridge] {
+            OnControl<TCustomComboBox>(bridge, [](TCustomComboBox* control) { control->SendCommandNotification(CBN_EDITCHANGE); });
+        });
+    }
+    for (int i = 0; i < FItems->GetCount(); ++i) combo->addItem(ToQString(FItems->Get(i)));
+    combo->setMaxVisibleItems(std::max(1, FDropDownCount));
+    combo->setCurrentIndex(FItemIndex);
+    const std::string text = FText;
+    TWinControl::InitWidget();
+    SetWidgetText(FItemIndex >= 0 && FStyle == TComboBoxStyle::csDropDownList ? FItems->Get(FItemIndex) : text);
+}
+
+void TCustomComboBox::ApplyWidgetColors() {
+    TWinControl::ApplyWidgetColors();
+    if (!FWidget) return;
+    QPalette palette = FWidget->palette();
+    palette.setColor(QPalette::Base, ToQColor(FColor));
+    FWidget->setPalette(palette);
+}
+
+void TCustomComboBox::ItemsChanged(TStringsChange change, int index) {
+    auto* combo = qobject_cast<QComboBox*>(FWidget);
+    if (!combo) {
+        if (change == TStringsChange::icCleared) FItemIndex = -1;
+        else if (change == TStringsChange::icDeleted && index == FItemIndex) FItemIndex = -1;
+        else if (change == TStringsChange::icDeleted && index < FItemIndex) --FItemIndex;
+        else if (change == TStringsChange::icInserted && index <= FItemIndex) ++FItemIndex;
+        return;
+    }
+    const QSignalBlocker blocker(combo);
+    const QString editText = combo->isEditable() ? combo->currentText() : QString();
+    switch (change) {
+        case TStringsChange::icInserted: combo->insertItem(index, ToQString(FItems->Get(index))); break;
+        case TStringsChange::icDeleted: combo->removeItem(index); break;
+        case TStringsChange::icChanged: combo->setItemText(index, ToQString(FItems->Get(index))); break;
+        case TStringsChange::icCleared: combo->clear(); break;
+    }
+    // Changing the list leaves the typed text alone.
+    if (combo->isEditable() && change != TStringsChange::icChanged) combo->setEditText(editText);
+}
+
+int TCustomComboBox::GetItemIndex() {
+    if (auto* combo = qobject_cast<QComboBox*>(FWidget)) {
+        if (combo->isEditable() && combo->currentIndex() >= 0 &&
+            combo->itemText(combo->currentIndex()) != combo->currentText())
+            return -1;
+        return combo->currentIndex();
+    }
+    return FItemIndex;
+}
+
+void TCustomComboBox::SetItemIndex(int value) {
+    if (value < -1 || value >= FItems->GetCount()) value = -1;
+    FItemIndex = value;
+    if (FWidget) Perform(CB_SETCURSEL, static_cast<WPARAM>(value));
+    else FText = value >= 0 ? FItems->Get(value) : "";
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle value) {
+    if (value == FStyle) return;
+    FStyle = value;
+    RecreateWnd();
+}
+
+void TCustomComboBox::SetDropDownCount(int value) {
+    FDropDownCount = value;
+    if (auto* combo = qobject_cast<QComboBox*>(FWidget)) combo->setMaxVisibleItems(std::max(1, value));
+}
+
+void TCustomComboBox::SetMaxLength(int value) {
+    FMaxLength = std::max(0, value);
+    if (auto* combo = qobject_cast<QComboBox*>(FWidget); combo && combo->lineEdit())
+        ApplyByteLimit(combo->lineEdit(), FMaxLength);
+}
+
+void TCustomComboBox::Clear() {
+    FItems->Clear();
+    SetText("");
+}
+
+std::string TCustomComboBox::GetWidgetText() {
+    if (auto* combo = qobject_cast<QComboBox*>(FWidget)) return FromQString(combo->currentText());
+    return FText;
+}
+
+void TCustomComboBox::SetWidgetText(const std::string& text) {
+    auto* combo = qobject_cast<QComboBox*>(FWidget);
+    if (!combo) return;
+    const QSignalBlocker blocker(combo);
+    if (combo->isEditable()) {
+        combo->setEditText(ToQString(text));
+    } else {
+        // A list-only combo shows one of its items.
+        combo->setCurrentIndex(FItems->IndexOf(text));
+    }
+}
+
+void TCustomComboBox::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TCustomComboBox::Select() {
+    if (OnSelect) OnSelect(this);
+    else Change();
+}
+
+void TCustomComboBox::DropDown() {
+    if (OnDropDown) OnDropDown(this);
+}
+
+void TCustomComboBox::CloseUp() {
+    if (OnCloseUp) OnCloseUp(this);
+}
+
+void TCustomComboBox::Dispatch(TMessage& m) {
+    if (m.Msg == CN_COMMAND) {
+        CNCommand(m);
+        return;
+    }
+    TWinControl::Dispatch(m);
+}
+
+void TCustomComboBox::CNCommand(TMessage& m) {
+    switch (m.WParamHi()) {
+        case CBN_SELCHANGE:
+            if (auto* combo = qobject_cast<QComboBox*>(FWidget)) FItemIndex = combo->currentIndex();
+            Click();
+            Select();
+            break;
+        case CBN_EDITCHANGE: Change(); break;
+        case CBN_DROPDOWN: DropDown(); break;
+        case CBN_CLOSEUP: CloseUp(); break;
+        default: break;
+    }
+}
+
+void TCustomComboBox::DefaultHandler(TMessage& m) {
+    auto* combo = qobject_cast<QComboBox*>(FWidget);
+    switch (m.Msg) {
+        case CB_SHOWDROPDOWN:
+            if (combo) {
+                if (m.WParam) combo->showPopup();
+                else combo->hidePopup();
+            }
+            m.Result = 1;
+            return;
+        case CB_GETDROPPEDSTATE:
+            m.Result = combo && combo->view() && combo->view()->isVisible() ? 1 : 0;
+            return;
+        case CB_GETCURSEL:
+            m.Result = GetItemIndex();
+            return;
+        case CB_SETCURSEL: {
+            const int index = static_cast<int>(static_cast<intptr_t>(m.WParam));
+            FItemIndex = index >= 0 && index < FItems->GetCount() ? index : -1;
+            if (combo) {
+                const QSignalBlocker blocker(combo);
+                combo->setCurrentIndex(FItemIndex);
+                if (FItemIndex < 0 && combo->isEditable()) combo->setEditText(QString());
+            }
+            m.Result = FItemIndex;
+            return;
+        }
+        case CB_GETCOUNT:
+            m.Result = FItems->GetCount();
+            return;
+        default:
+            break;
+    }
+    TWinControl::DefaultHandler(m);
+}
+
+// ---------------------------------------------------------------------------
+// List boxes
+
+TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner), FItems(new TItemStrings) {
+    ControlStyle = {TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks};
+    FWidth = 121;
+    FHeight = 97;
+    FTabStop = true;
+    FColor = clWindow;
+    FParentColor = false;
+    FItems->OnItemChange = [this](TStringsChange change, int index) { ItemsChanged(change, index); };
+}
+
+TCustomListBox::~TCustomListBox() {
+    DestroyHandle();
+    delete FItems;
+}
+
+QWidget* TCustomListBox::CreateWidget() {
+    auto* list = new TBridgedScrollArea<QListWidget>(this);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, [list] {
+        OnControl<TCustomListBox>(list, [](TCustomListBox* control) {
+            if (!control->FUpdating) control->SendCommandNotification(LBN_SELCHANGE);
+        });
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, [list] {
+        OnControl<TCustomListBox>(list, [](TCustomListBox* control) { control->SendCommandNotification(LBN_DBLCLK); });
+    });
+    return list;
+}
+
+void TCustomListBox::InitWidget() {
+    auto* list = static_cast<QListWidget*>(FWidget);
+    FUpdating = true;
+    TWinControl::InitWidget();
+    list->setSelectionMode(FMultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    for (int i = 0; i < FItems->GetCount(); ++i) {
+        list->addItem(ToQString(FItems->Get(i)));
+        if (FMultiSelect && i < static_cast<int>(FSelected.size()) && FSelected[static_cast<size_t>(i)])
+            list->item(i)->setSelected(true);
+    }
+    list->setCurrentRow(FItemIndex);
+    FUpdating = false;
+}
+
+void TCustomListBox::ApplyWidgetColors() {
+    TWinControl::ApplyWidgetColors();
+    if (!FWidget) return;
+    QPalette palette = FWidget->palette();
+    palette.setColor(QPalette::Base, ToQColor(FColor));
+    FWidget->setPalette(palette);
+}
+
+void TCustomListBox::ItemsChanged(TStringsChange change, int index) {
+    if (change == TStringsChange::icCleared) FSelected.clear();
+    else if (change == TStringsChange::icInserted && index <= static_cast<int>(FSelected.size()))
+        FSelected.insert(FSelected.begin() + index, false);
+    else if (change == TStringsChange::icDeleted && index < static_cast<int>(FSelected.size()))
+        FSelected.erase(FSelected.begin() + index);
+    auto* list = qobject_cast<QListWidget*>(FWidget);
+    if (!list) {
+        if (change == TStringsChange::icCleared || (change == TStringsChange::icDeleted && index == FItemIndex)) FItemIndex = -1;
+        else if (change == TStringsChange::icDeleted && index < FItemIndex) --FItemIndex;
+        else if (change == TStringsChange::icInserted && index <= FItemIndex) ++FItemIndex;
+        return;
+    }
+    FUpdating = true;
+    switch (change) {
+        case TStringsChange::icInserted: list->insertItem(index, ToQString(FItems->Get(index))); break;
+        case TStringsChange::icDeleted: delete list->takeItem(index); break;
+        case TStringsChange::icChanged: list->item(index)->setText(ToQString(FItems->Get(index))); break;
+        case TStringsChange::icCleared: list->clear(); break;
+    }
+    FUpdating = false;
+}
+
+int TCustomListBox::GetItemIndex() {
+    if (auto* list = qobject_cast<QListWidget*>(FWidget)) return list->currentRow();
+    return FItemIndex;
+}
+
+void TCustomListBox::SetItemIndex(int value) {
+    if (value < -1 || value >= FItems->GetCount()) value = -1;
+    FItemIndex = value;
+    if (auto* list = qobject_cast<QListWidget*>(FWidget)) {
+        FUpdating = true;
+        list->setCurrentRow(value);
+        if (value < 0) list->clearSelection();
+        FUpdating = false;
+    }
+}
+
+void TCustomListBox::SetMultiSelect(bool value) {
+    if (value == FMultiSelect) return;
+    FMultiSelect = value;
+    if (auto* list = qobject_cast<QListWidget*>(FWidget))
+        list->setSelectionMode(value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool TCustomListBox::GetSelected(int index) {
+    if (index < 0 || index >= FItems->GetCount())
+        throw EListError(Format("Índice da lista fora dos limites (%d)", index));
+    if (auto* list = qobject_cast<QListWidget*>(FWidget)) return list->item(index)->isSelected();
+    if (!FMultiSelect) return index == FItemIndex;
+    return index < static_cast<int>(FSelected.size()) && FSelected[static_cast<size_t>(index)];
+}
+
+void TCustomListBox::SetSelected(int index, bool value) {
+    if (index < 0 || index >= FItems->GetCount())
+        throw EListError(Format("Índice da lista fora dos limites (%d)", index));
+    if (!FMultiSelect) {
+        if (value) SetItemIndex(index);
+        else if (GetItemIndex() == index) SetItemIndex(-1);
+        return;
+    }
+    if (FSelected.size() < static_cast<size_t>(FItems->GetCount())) FSelected.resize(static_cast<size_t>(FItems->GetCount()));
+    FSelected[static_cast<size_t>(index)] = value;
+    if (auto* list = qobject_cast<QListWidget*>(FWidget)) {
+        FUpdating = true;
+        list->item(index)->setSelected(value);
+        FUpdating = false;
+    }
+}
+
+int TCustomListBox::GetSelCount() {
+    if (!FMultiSelect) return -1;
+    int count = 0;
+    for (int i = 0; i < FItems->GetCount(); ++i)
+        if (GetSelected(i)) ++count;
+    return count;
+}
+
+int TCustomListBox::GetTopIndex() {
+    auto* list = qobject_cast<QListWidget*>(GetWidget());
+    QListWidgetItem* top = list->itemAt(1, 1);
+    return top ? list->row(top) : 0;
+}
+
+void TCustomListBox::SetTopIndex(int value) {
+    auto* list = qobject_cast<QListWidget*>(GetWidget());
+    if (QListWidgetItem* item = list->item(value)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+}
+
+int TCustomListBox::ItemAtPos(const TPoint& p, bool existing) {
+    auto* list = qobject_cast<QListWidget*>(GetWidget());
+    const QPoint local = list->viewport()->mapFrom(list, QPoint(p.X, p.Y));
+    QListWidgetItem* item = list->itemAt(local);
+    if (item) return list->row(item);
+    return existing ? -1 : FItems->GetCount();
+}
+
+void TCustomListBox::Dispatch(TMessage& m) {
+    if (m.Msg == CN_COMMAND) {
+        CNCommand(m);
+        return;
+    }
+    TWinControl::Dispatch(m);
+}
+
+void TCustomListBox::CNCommand(TMessage& m) {
+    switch (m.WParamHi()) {
+        case LBN_SELCHANGE:
+            if (auto* list = qobject_cast<QListWidget*>(FWidget)) {
+                FItemIndex = list->currentRow();
+                if (FMultiSelect) {
+                    FSelected.assign(static_cast<size_t>(FItems->GetCount()), false);
+                    for (int i = 0; i < list->count(); ++i) FSelected[static_cast<size_t>(i)] = list->item(i)->isSelected();
+                }
+            }
+            Click();
+            break;
+        case LBN_DBLCLK: DblClick(); break;
+        default: break;
+    }
+}

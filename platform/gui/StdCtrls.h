@@ -1,0 +1,407 @@
+// The standard controls: edits, memos, buttons, check boxes, radio
+// buttons, labels, group boxes, combo boxes and list boxes. The native ones
+// are Qt widgets; their notifications reach the control as WM_COMMAND
+// reflected to CN_COMMAND, and the messages programs send to native controls
+// (EM_*, BM_*, CB_*) are answered by the widget.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/Controls.h"
+
+// ---------------------------------------------------------------------------
+// Item lists of list-like controls: the items live here and the control's
+// widget follows every change.
+
+enum class TStringsChange : uint8_t { icInserted, icDeleted, icChanged, icCleared };
+
+class TItemStrings : public TStrings {
+public:
+    std::string Get(int index) const override;
+    void Put(int index, const std::string& s) override;
+    TObject* GetObject(int index) const override;
+    void PutObject(int index, TObject* obj) override;
+    int GetCount() const override { return static_cast<int>(FItems.size()); }
+    int Add(const std::string& s) override;
+    void Insert(int index, const std::string& s) override;
+    void Delete(int index) override;
+    void Clear() override;
+    bool GetSorted() const { return FSorted; }
+    void SetSorted(bool value);
+
+    // Told of each change with the index it concerns.
+    std::function<void(TStringsChange change, int index)> OnItemChange;
+
+private:
+    struct TItem {
+        std::string Text;
+        TObject* Object = nullptr;
+    };
+    void CheckIndex(int index) const;
+    void Notify(TStringsChange change, int index) {
+        if (OnItemChange) OnItemChange(change, index);
+    }
+    std::vector<TItem> FItems;
+    bool FSorted = false;
+};
+
+// ---------------------------------------------------------------------------
+// Edits
+
+enum class TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
+enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TCustomEdit : public TWinControl {
+public:
+    explicit TCustomEdit(TComponent* owner);
+
+    TEditCharCase GetCharCase() const { return FCharCase; }
+    void SetCharCase(TEditCharCase value);
+    // The character shown for each typed one (0: the text itself).
+    char GetPasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(char value);
+    // Most characters the edit takes (0: no limit).
+    int GetMaxLength() const { return FMaxLength; }
+    void SetMaxLength(int value);
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+    bool AutoSelect = true;
+    bool GetModified();
+    void SetModified(bool value);
+
+    // Selection, in characters from 0.
+    int GetSelStart();
+    void SetSelStart(int value);
+    int GetSelLength();
+    void SetSelLength(int value);
+    std::string GetSelText();
+    void SetSelText(const std::string& value);
+    void SelectAll();
+    void ClearSelection() { SetSelText(""); }
+    void Clear() { SetText(""); }
+    void CopyToClipboard() { Perform(WM_COPY); }
+    void CutToClipboard() { Perform(WM_CUT); }
+    void PasteFromClipboard() { Perform(WM_PASTE); }
+    void Undo() { Perform(WM_UNDO); }
+    bool CanUndo() { return Perform(EM_CANUNDO) != 0; }
+
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Change();
+    QWidget* CreateWidget() override;
+    void InitWidget() override;
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+    std::string GetWidgetText() override;
+    void SetWidgetText(const std::string& text) override;
+    void ApplyWidgetColors() override;
+    LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; }
+    virtual void CNCommand(TMessage& message);
+    void DoEnter() override;
+    // The text as CharCase turns it.
+    std::string ApplyCharCase(const std::string& text) const;
+
+    TEditCharCase FCharCase = TEditCharCase::ecNormal;
+    char FPasswordChar = 0;
+    int FMaxLength = 0;
+    bool FReadOnly = false;
+    bool FModified = false;
+    // The formatting rectangle (EM_SETRECT), empty when none is set.
+    TRect FFormatRect;
+};
+
+class TEdit : public TCustomEdit {
+public:
+    using TCustomEdit::TCustomEdit;
+};
+
+class TCustomMemo : public TCustomEdit {
+public:
+    explicit TCustomMemo(TComponent* owner);
+    ~TCustomMemo() override;
+    // The lines of the text (changing them changes the text).
+    TStrings* GetLines() const { return FLines; }
+    void SetLines(TStrings* value) { FLines->Assign(value); }
+    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle value);
+    bool GetWordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool value);
+    bool WantReturns = true;
+    bool WantTabs = false;
+
+protected:
+    QWidget* CreateWidget() override;
+    void InitWidget() override;
+    LRESULT DialogCode() const override;
+
+private:
+    TStrings* FLines;
+    TScrollStyle FScrollBars = TScrollStyle::ssNone;
+    bool FWordWrap = true;
+};
+
+class TMemo : public TCustomMemo {
+public:
+    using TCustomMemo::TCustomMemo;
+};
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+class TButtonControl : public TWinControl {
+public:
+    explicit TButtonControl(TComponent* owner);
+
+protected:
+    virtual void CNCommand(TMessage& message);
+    void Dispatch(TMessage& message) override;
+    std::string GetWidgetText() override;
+    void SetWidgetText(const std::string& text) override;
+    // Programmatic changes of the check state do not click while set.
+    bool FClicksDisabled = false;
+};
+
+class TButton : public TButtonControl {
+public:
+    explicit TButton(TComponent* owner);
+    // Enter presses the default button unless another button has the focus.
+    bool GetDefault() const { return FDefault; }
+    void SetDefault(bool value);
+    // Escape presses the cancel button.
+    bool Cancel = false;
+    // Set on the form when the button is clicked.
+    TModalResult ModalResult = mrNone;
+    void Click() override;
+
+protected:
+    QWidget* CreateWidget() override;
+    void InitWidget() override;
+    void DefaultHandler(TMessage& message) override;
+    void CNCommand(TMessage& message) override;
+    void CMDialogKey(TMessage& message) override;
+    void CMFocusChanged(TMessage& message) override;
+    LRESULT DialogCode() const override;
+    void ApplyDefaultLook();
+    bool FDefault = false;
+    // This button answers Enter now.
+    bool FActive = false;
+};
+
+enum class TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
+// Where a check box's text sits: taLeftJustify or taRightJustify.
+using TLeftRight = TAlignment;
+
+class TCheckBox : public TButtonControl {
+public:
+    explicit TCheckBox(TComponent* owner);
+    bool GetChecked() const { return FState == TCheckBoxState::cbChecked; }
+    void SetChecked(bool value) { SetState(value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
+    TCheckBoxState GetState() const { return FState; }
+    // A change sends BM_SETCHECK to the window and clicks.
+    void SetState(TCheckBoxState value);
+    bool AllowGrayed = false;
+    // Where the text is: right of the box (taRightJustify) or left of it.
+    TLeftRight GetAlignment() const { return FAlignment; }
+    void SetAlignment(TLeftRight value);
+
+protected:
+    virtual void Toggle();
+    QWidget* CreateWidget() override;
+    void InitWidget() override;
+    void DefaultHandler(TMessage& message) override;
+    void CNCommand(TMessage& message) override;
+
+private:
+    TCheckBoxState FState = TCheckBoxState::cbUnchecked;
+    TLeftRight FAlignment = taRightJustify;
+};
+
+class TRadioButton : public TButtonControl {
+public:
+    explicit TRadioButton(TComponent* owner);
+    bool GetChecked() const { return FChecked; }
+    // Checking a button sends it BM_SETCHECK, unchecks the other radio
+    // buttons of its parent the same way, and clicks.
+    void SetChecked(bool value);
+    TLeftRight GetAlignment() const { return FAlignment; }
+    void SetAlignment(TLeftRight value);
+
+protected:
+    QWidget* CreateWidget() override;
+    void InitWidget() override;
+    void DefaultHandler(TMessage& message) override;
+    void CNCommand(TMessage& message) override;
+
+private:
+    bool FChecked = false;
+    TLeftRight FAlignment = taRightJustify;
+};
+
+// ---------------------------------------------------------------------------
+// Labels and group boxes
+
+class TCustomLabel : public TGraphicControl {
+public:
+    explicit TCustomLabel(TComponent* owner);
+    TAlignment GetAlignment() const { return FAlignment; }
+    void SetAlignment(TAlignment value);
+    TTextLayout GetLayout() const { return FLayout; }
+    void SetLayout(TTextLayout value);
+    bool GetWordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool value);
+    bool GetTransparent() const { return FTransparent; }
+    void SetTransparent(bool value);
+    bool GetShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool value);
+    TWinControl* FocusControl = nullptr;
+
+protected:
+    void Paint() override;
+    void AdjustSize() override;
+    UINT TextFormat() const;
+    // Draws the caption into rect; with DT_CALCRECT only measures it.
+    void DoDrawText(TRect& rect, UINT format);
+
+private:
+    TAlignment FAlignment = taLeftJustify;
+    TTextLayout FLayout = TTextLayout::tlTop;
+    bool FWordWrap = false;
+    bool FTransparent = false;
+    bool FShowAccelChar = true;
+};
+
+class TLabel : public TCustomLabel {
+public:
+    using TCustomLabel::TCustomLabel;
+};
+
+class TCustomGroupBox : public TCustomControl {
+public:
+    explicit TCustomGroupBox(TComponent* owner);
+
+protected:
+    void Paint() override;
+    void AdjustClientRect(TRect& rect) override;
+    int CaptionHeight();
+    void CMTextChanged(TMessage& message) override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+public:
+    using TCustomGroupBox::TCustomGroupBox;
+};
+
+// ---------------------------------------------------------------------------
+// Combo boxes and list boxes
+
+enum class TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList };
+
+class TCustomComboBox : public TWinControl {
+public:
+    explicit TCustomComboBox(TComponent* owner);
+    ~TCustomComboBox() override;
+
+    TStrings* GetItems() const { return FItems; }
+    void SetItems(TStrings* value) { FItems->Assign(value); }
+    int GetItemIndex();
+    void SetItemIndex(int value);
+    TComboBoxStyle GetStyle() const { return FStyle; }
+    void SetStyle(TComboBoxStyle value);
+    bool GetSorted() const { return FItems->GetSorted(); }
+    void SetSorted(bool value) { FItems->SetSorted(value); }
+    int GetDropDownCount() const { return FDropDownCount; }
+    void SetDropDownCount(int value);
+    int GetMaxLength() const { return FMaxLength; }
+    void SetMaxLength(int value);
+    bool GetDroppedDown() { return Perform(CB_GETDROPPEDSTATE) != 0; }
+    void SetDroppedDown(bool value) { Perform(CB_SHOWDROPDOWN, value ? 1 : 0); }
+    void Clear();
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelect;
+    TNotifyEvent OnDropDown;
+    TNotifyEvent OnCloseUp;
+
+protected:
+    friend class TQtComboBox;
+    virtual void Change();
+    virtual void Select();
+    virtual void DropDown();
+    virtual void CloseUp();
+    QWidget* CreateWidget() override;
+    void InitWidget() override;
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+    std::string GetWidgetText() override;
+    void SetWidgetText(const std::string& text) override;
+    void ApplyWidgetColors() override;
+    LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS; }
+    virtual void CNCommand(TMessage& message);
+
+private:
+    void ItemsChanged(TStringsChange change, int index);
+    TItemStrings* FItems;
+    TComboBoxStyle FStyle = TComboBoxStyle::csDropDown;
+    int FItemIndex = -1;
+    int FDropDownCount = 8;
+    int FMaxLength = 0;
+    bool FUpdating = false;
+};
+
+class TComboBox : public TCustomComboBox {
+public:
+    using TCustomComboBox::TCustomComboBox;
+};
+
+class TCustomListBox : public TWinControl {
+public:
+    explicit TCustomListBox(TComponent* owner);
+    ~TCustomListBox() override;
+
+    TStrings* GetItems() const { return FItems; }
+    void SetItems(TStrings* value) { FItems->Assign(value); }
+    int GetItemIndex();
+    void SetItemIndex(int value);
+    bool GetMultiSelect() const { return FMultiSelect; }
+    void SetMultiSelect(bool value);
+    bool GetSelected(int index);
+    void SetSelected(int index, bool value);
+    int GetSelCount();
+    bool GetSorted() const { return FItems->GetSorted(); }
+    void SetSorted(bool value) { FItems->SetSorted(value); }
+    int GetTopIndex();
+    void SetTopIndex(int value);
+    // The item at a client point (-1 when none).
+    int ItemAtPos(const TPoint& p, bool existing);
+    void Clear() { FItems->Clear(); }
+
+protected:
+    QWidget* CreateWidget() override;
+    void InitWidget() override;
+    void Dispatch(TMessage& message) override;
+    void ApplyWidgetColors() override;
+    LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS; }
+    virtual void CNCommand(TMessage& message);
+
+private:
+    void ItemsChanged(TStringsChange change, int index);
+    TItemStrings* FItems;
+    bool FMultiSelect = false;
+    int FItemIndex = -1;
+    std::vector<bool> FSelected;
+    bool FUpdating = false;
+};
+
+class TListBox : public TCustomListBox {
+public:
+    using TCustomListBox::TCustomListBox;
+};
+
+// Notification codes of list boxes in WM_COMMAND.
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr WORD CBN_EDITCHANGE = 5;

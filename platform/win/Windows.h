@@ -1,0 +1,118 @@
+// The Windows API functions the controls call, on top of the window
+// classes (gui/): messages to window handles, the posted-message queue,
+// window procedures, hidden utility windows, timers, system metrics and
+// colours, key state, and drawing on a device context (a painter).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "win/Messages.h"
+#include "win/WinTypes.h"
+
+using COLORREF = uint32_t;   // 0x00BBGGRR
+using UINT_PTR = uintptr_t;
+
+// ---------------------------------------------------------------------------
+// Messages
+
+// Runs the window's procedure now; 0 for a handle that names no window.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues the message for the window (null: for the thread); false when the
+// handle names no window.
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The first queued message for hwnd (any window when null) whose number is
+// in [first, last] (any when both are 0); PM_REMOVE takes it out.
+BOOL PeekMessage(TMsg& msg, HWND hwnd, UINT first, UINT last, UINT removeFlags);
+void PostQuitMessage(int exitCode);
+
+// ---------------------------------------------------------------------------
+// Windows
+
+BOOL IsWindow(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+HWND GetParent(HWND hwnd);
+BOOL GetClientRect(HWND hwnd, TRect& rect);
+// The window's rectangle in screen coordinates.
+BOOL GetWindowRect(HWND hwnd, TRect& rect);
+BOOL ScreenToClient(HWND hwnd, TPoint& point);
+BOOL ClientToScreen(HWND hwnd, TPoint& point);
+// Null rect: the whole client area.
+BOOL InvalidateRect(HWND hwnd, const TRect* rect, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);
+HWND GetFocus();
+// Gives the window the keyboard; returns the window that had it.
+HWND SetFocus(HWND hwnd);
+HWND GetActiveWindow();
+
+// Window procedures. GetWindowProc and SetWindowProc read and replace the
+// procedure messages to the window run; SetWindowProc returns the one it
+// replaced, so a hook can call it on and put it back later.
+TWndMethod GetWindowProc(HWND hwnd);
+TWndMethod SetWindowProc(HWND hwnd, const TWndMethod& proc);
+LRESULT CallWindowProc(const TWndMethod& proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The window's own default handling of a message.
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A hidden window that only receives messages, for code that needs a
+// handle to post to; messages its procedure leaves alone answer 0.
+HWND AllocateHWnd(const TWndMethod& proc);
+void DeallocateHWnd(HWND hwnd);
+
+// Window timers: WM_TIMER (WParam = id) every elapse milliseconds.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// ---------------------------------------------------------------------------
+// System
+
+int GetSystemMetrics(int index);
+COLORREF GetSysColor(int index);
+BOOL MessageBeep(UINT type);
+// Negative (high bit set) while the key is down.
+int16_t GetKeyState(int virtualKey);
+int16_t GetAsyncKeyState(int virtualKey);
+BOOL GetCursorPos(TPoint& point);
+
+// ---------------------------------------------------------------------------
+// Drawing on a device context
+
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
+
+int GetDeviceCaps(HDC dc, int index);
+int DrawText(HDC dc, const std::string& text, TRect& rect, UINT format);
+BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags);
+BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state);
+BOOL DrawFocusRect(HDC dc, const TRect& rect);
+// Copies pixels between device contexts with a raster operation; the
+// source must draw on an image (a bitmap's canvas).
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
+                int sh, DWORD rop);
+// Fills with the context's brush under a raster operation.
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+int SaveDC(HDC dc);
+// Back to the state SaveDC returned savedState for; -1: the last one.
+BOOL RestoreDC(HDC dc, int savedState);
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+int SetBkMode(HDC dc, int mode);

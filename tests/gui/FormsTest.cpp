@@ -1,0 +1,344 @@
+// Forms (showing, closing, modal loops), the application, the screen, the
+// dialog seam and menus.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "gui/Dialogs.h"
+#include "gui/GuiTest.h"
+#include "gui/Menus.h"
+#include "gui/StdCtrls.h"
+
+using namespace guitest;
+
+namespace {
+
+// A small login window: two edits and the two buttons.
+class TLoginForm : public TForm {
+public:
+    explicit TLoginForm(TComponent* owner) : TForm(owner) {
+        SetCaption("Sistema de Quorvia");
+        SetBorderStyle(TFormBorderStyle::bsDialog);
+        SetPosition(TPosition::poScreenCenter);
+        SetBounds(0, 0, 300, 160);
+        User = Make<TEdit>(10, 10);
+        Password = Make<TEdit>(10, 40);
+        Password->SetPasswordChar('*');
+        Ok = Make<TButton>(10, 90);
+        Ok->SetCaption("Entrar");
+        Ok->ModalResult = mrOk;
+        Cancel = Make<TButton>(100, 90);
+        Cancel->SetCaption("Cancelar");
+        Cancel->ModalResult = mrCancel;
+        Cancel->Cancel = true;
+        OnShow = [this](TObject*) {
+            ++Shows;
+            User->SetText("");
+            Password->SetText("");
+            SetActiveControl(User);
+        };
+    }
+    template <typename T>
+    T* Make(int left, int top) {
+        auto* control = new T(this);
+        control->SetParent(this);
+        control->SetLeft(left);
+        control->SetTop(top);
+        return control;
+    }
+    TEdit* User;
+    TEdit* Password;
+    TButton* Ok;
+    TButton* Cancel;
+    int Shows = 0;
+};
+
+class FormsTest : public ::testing::Test {
+protected:
+    void TearDown() override { Application->ProcessMessages(); }
+};
+
+// The program's frame: forms created in order, the first the main one, and
+// the message loop running until the main form closes. (In a child process:
+// an application that has ended stays ended.)
+void RunProgram() {
+    Application->Initialize();
+    Application->SetTitle("Quorvia");
+    TForm* main = nullptr;
+    TLoginForm* login = nullptr;
+    std::vector<std::string> log;
+    Application->CreateForm(main);
+    main->OnShow = [&](TObject*) {
+        log.push_back("show main");
+        // Closing the main form ends the loop.
+        PostWindowMessage(main->GetHandle(), WM_CLOSE, 0, 0);
+    };
+    main->OnCloseQuery = [&](TObject*, bool& canClose) {
+        log.push_back("close query");
+        canClose = true;
+    };
+    Application->CreateForm(login);
+    if (Application->GetMainForm() != main || login->GetVisible()) std::exit(2);
+    Application->Run();
+    if (log != std::vector<std::string>{"show main", "close query"}) std::exit(3);
+    DoneApplication();
+    std::exit(Application->GetComponentCount() == 0 ? 0 : 4);
+}
+
+TEST_F(FormsTest, RunShowsTheMainFormAndEndsWhenItCloses) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunProgram(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FormsTest, ShowModalIsAnsweredThroughTheSeam) {
+    TResponderScope scope;
+    TLoginForm form(nullptr);
+    form.AfterConstruction();
+    scope.Responder.OnModal = [&](TCustomForm* shown) {
+        EXPECT_EQ(shown, &form);
+        EXPECT_TRUE(form.GetWidget()->isVisible());
+        EXPECT_EQ(form.GetActiveControl(), form.User);
+        TypeText(form.User, "admin");
+        TypeText(form.Password, "senha");
+        Click(form.Ok);
+    };
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(form.Shows, 1);
+    EXPECT_EQ(form.User->GetText(), "admin");
+    EXPECT_EQ(form.Password->GetText(), "senha");
+    EXPECT_FALSE(form.GetVisible());
+    EXPECT_FALSE(form.IsModal());
+    // Centred on the screen.
+    EXPECT_EQ(form.GetLeft(), (Screen->GetWidth() - 300) / 2);
+    EXPECT_EQ(form.GetTop(), (Screen->GetHeight() - 160) / 2);
+
+    // A responder that leaves the form open closes it as the close box does.
+    scope.Responder.OnModal = nullptr;
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(form.Shows, 2);
+}
+
+TEST_F(FormsTest, TheRealModalLoopRunsUntilAButtonSetsTheResult) {
+    TLoginForm form(nullptr);
+    int queries = 0;
+    // The first close is refused, and another click is queued.
+    form.OnCloseQuery = [&](TObject*, bool& canClose) {
+        canClose = ++queries > 1;
+        if (!canClose) PostWindowMessage(form.Cancel->GetHandle(), BM_CLICK, 0, 0);
+    };
+    form.HandleNeeded();
+    PostWindowMessage(form.Cancel->GetHandle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(queries, 2);
+    EXPECT_THROW(
+        {
+            form.Show();
+            form.ShowModal();
+        },
+        EInvalidOperation);
+}
+
+TEST_F(FormsTest, CloseAsksAndThenHidesFreesOrStays) {
+    struct TCase {
+        TCloseAction Action;
+        bool Visible;
+        bool Freed;
+    };
+    const TCase cases[] = {
+        {TCloseAction::caHide, false, false},
+        {TCloseAction::caNone, true, false},
+        {TCloseAction::caFree, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Action));
+        auto* form = new TForm(nullptr);
+        form->AfterConstruction();
+        bool freed = false, hidden = false;
+        form->OnDestroy = [&](TObject*) { freed = true; };
+        form->OnHide = [&](TObject*) { hidden = true; };
+        form->OnClose = [&](TObject*, TCloseAction& action) { action = c.Action; };
+        form->Show();
+        form->Close();
+        Application->ProcessMessages();
+        EXPECT_EQ(freed, c.Freed);
+        if (!freed) {
+            EXPECT_EQ(form->GetVisible(), c.Visible);
+            EXPECT_EQ(hidden, !c.Visible);
+            delete form;
+        }
+    }
+}
+
+TEST_F(FormsTest, FormsKnowTheirScreenActivationAndEvents) {
+    std::vector<std::string> log;
+    auto* first = new TForm(nullptr);
+    auto* second = new TForm(nullptr);
+    first->OnActivate = [&](TObject*) { log.push_back("activate first"); };
+    first->OnDeactivate = [&](TObject*) { log.push_back("deactivate first"); };
+    second->OnActivate = [&](TObject*) { log.push_back("activate second"); };
+    second->OnResize = [&](TObject*) { log.push_back("resize second"); };
+    const int before = Screen->GetFormCount();
+    first->Show();
+    second->SetBounds(0, 0, 200, 65);
+    second->Show();
+    EXPECT_EQ(Screen->GetActiveForm(), second);
+    EXPECT_EQ(log, (std::vector<std::string>{"activate first", "resize second", "deactivate first", "activate second"}));
+    // A strip that keeps its height, whatever asks.
+    second->OnResize = [&](TObject*) { second->SetHeight(65); };
+    second->SetHeight(300);
+    EXPECT_EQ(second->GetHeight(), 65);
+    delete second;
+    delete first;
+    EXPECT_EQ(Screen->GetFormCount(), before - 2);
+    EXPECT_GT(Screen->GetWidth(), 0);
+}
+
+TEST_F(FormsTest, MessageDialogsTellTheirCaptionButtonsAndDefault) {
+    TResponderScope scope;
+    scope.Responder.MessageAnswers = {mrNo};
+    EXPECT_EQ(MessageDlg("Continua?", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}), mrNo);
+    EXPECT_EQ(MessageDlg("Registro de Cadastro não encontrado!", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}), mrOk);
+    Application->SetTitle("Quorvia");
+    const int answer = Application->MessageBox("Tranca mesmo assim?", "Atenção", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(answer, IDNO);
+    ShowMessage("Pronto");
+
+    ASSERT_EQ(scope.Responder.Messages.size(), 4u);
+    const auto& warning = scope.Responder.Messages[0];
+    EXPECT_EQ(warning.Caption, "Aviso");
+    EXPECT_EQ(warning.DlgType, TMsgDlgType::mtWarning);
+    EXPECT_EQ(warning.DefaultResult, mrYes);
+    EXPECT_EQ(scope.Responder.Messages[1].Caption, "Erro");
+    const auto& box = scope.Responder.Messages[2];
+    EXPECT_EQ(box.Caption, "Atenção");
+    EXPECT_EQ(box.DlgType, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(box.DefaultResult, mrNo);
+    EXPECT_EQ(box.Buttons, (TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+    EXPECT_EQ(scope.Responder.Messages[3].Caption, "Quorvia");
+    EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbYes), "&Sim");
+    EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbNo), "&Não");
+    EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbCancel), "Cancelar");
+}
+
+TEST_F(FormsTest, InputQueryTellsCancelFromOk) {
+    TResponderScope scope;
+    scope.Responder.InputAnswers = {std::nullopt, std::string("2")};
+    std::string periods = "4";
+    EXPECT_FALSE(InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periods));
+    EXPECT_EQ(periods, "4");
+    EXPECT_TRUE(InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periods));
+    EXPECT_EQ(periods, "2");
+    ASSERT_EQ(scope.Responder.Inputs.size(), 2u);
+    EXPECT_EQ(scope.Responder.Inputs[0].Value, "4");
+    EXPECT_EQ(scope.Responder.Inputs[0].Prompt, "Entre com o número de períodos");
+    EXPECT_EQ(InputBox("x", "y", "padrão"), "padrão");
+}
+
+TEST_F(FormsTest, FileAndFolderDialogsPassTheirSettingsAndAnswers) {
+    TResponderScope scope;
+    scope.Responder.FileAnswers = {std::vector<std::string>{"/tmp/carteira"}, std::nullopt};
+    scope.Responder.FolderAnswers = {std::string("/tmp/fotos")};
+    TOpenDialog dialog(nullptr);
+    dialog.Filter = "Arquivos de Relatório (*.RLF)|*.rlf";
+    dialog.Title = "Selecione o Arquivo de  Carteira";
+    dialog.DefaultExt = "rlf";
+    dialog.InitialDir = "/tmp";
+    dialog.Options = {TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing, TOpenOption::ofFileMustExist};
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, "/tmp/carteira.rlf");
+    EXPECT_FALSE(dialog.Execute());
+    const TFileRequest& request = scope.Responder.Files[0];
+    EXPECT_EQ(request.Title, "Selecione o Arquivo de  Carteira");
+    EXPECT_TRUE(request.FileMustExist);
+    EXPECT_FALSE(request.Save);
+    EXPECT_EQ(FilterToQt(request.Filter), "Arquivos de Relatório (*.RLF) (*.rlf)");
+
+    std::string folder = "/home";
+    ASSERT_TRUE(SelectDirectory("Selecione o diretório onde estão gravadas as fotos dos alunos", "", folder));
+    EXPECT_EQ(folder, "/tmp/fotos");
+    EXPECT_EQ(scope.Responder.Folders[0].StartFolder, "/home");
+}
+
+TEST_F(FormsTest, OffscreenDialogsWithNobodyToAnswerFailInsteadOfWaiting) {
+    EXPECT_THROW(MessageDlg("?", TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}),
+                 EInvalidOperation);
+    std::string value;
+    EXPECT_THROW(InputQuery("a", "b", value), EInvalidOperation);
+}
+
+TEST_F(FormsTest, MenusRunCommandsShowDefaultsAndSitAboveTheClientArea) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 200);
+    auto* menu = new TMainMenu(&form);
+    auto* queries = new TMenuItem(&form);
+    queries->SetCaption("Consultas");
+    menu->GetItems()->Add(queries);
+    int runs = 0;
+    auto* personal = new TMenuItem(&form);
+    personal->SetCaption("Dados Pessoais...");
+    personal->OnClick = [&](TObject*) { ++runs; };
+    queries->Add(personal);
+    auto* separator = new TMenuItem(&form);
+    separator->SetCaption("-");
+    queries->Add(separator);
+    auto* courses = new TMenuItem(&form);
+    courses->SetCaption("Cadastro de Cursos...");
+    courses->SetEnabled(false);
+    queries->Add(courses);
+    form.SetMenu(menu);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(0, 0, 100, 20);
+    form.Show();
+
+    auto* bar = form.GetWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text(), "Consultas");
+    QMenu* sub = bar->actions()[0]->menu();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->actions().size(), 3);
+    EXPECT_TRUE(sub->actions()[1]->isSeparator());
+    EXPECT_FALSE(sub->actions()[2]->isEnabled());
+
+    sub->actions()[0]->trigger();
+    EXPECT_EQ(runs, 1);
+    personal->Click();
+    EXPECT_EQ(runs, 2);
+
+    // The default item is the menu's default action (shown in bold).
+    courses->SetDefault(true);
+    EXPECT_EQ(sub->defaultAction(), sub->actions()[2]);
+    personal->SetDefault(true);
+    EXPECT_FALSE(courses->GetDefault());
+    EXPECT_EQ(sub->defaultAction(), sub->actions()[0]);
+
+    // The client area starts under the menu bar.
+    EXPECT_EQ(form.ClientOffset().Y, bar->height());
+    EXPECT_EQ(edit->GetWidget()->y(), bar->height());
+    EXPECT_EQ(form.GetClientHeight(), 200 - bar->height());
+}
+
+TEST_F(FormsTest, APopupMenuOpensForItsControlOnTheContextMenuMessage) {
+    TForm form(nullptr);
+    auto* popup = new TPopupMenu(&form);
+    auto* item = new TMenuItem(&form);
+    item->SetCaption("Ordenar");
+    popup->GetItems()->Add(item);
+    int popups = 0;
+    popup->OnPopup = [&](TObject*) { ++popups; };
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetPopupMenu(popup);
+    form.Show();
+    edit->Perform(WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(popup->GetPopupComponent(), edit);
+    popup->GetItems()->SubMenu()->hide();
+    delete popup;
+    EXPECT_EQ(edit->GetPopupMenu(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// Canvases on bitmaps, text formats, bitmaps and pictures, JPEG pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QBuffer>
+
+#include "gui/Clipbrd.h"
+#include "gui/GuiTest.h"
+#include "gui/Jpeg.h"
+
+using namespace guitest;
+
+namespace {
+
+// A bitmap filled with one colour.
+void Fill(TBitmap& bitmap, int width, int height, TColor color) {
+    bitmap.SetSize(width, height);
+    bitmap.GetCanvas()->GetBrush()->SetColor(color);
+    bitmap.GetCanvas()->FillRect(Rect(0, 0, width, height));
+}
+
+std::string JpegBytes(const QImage& image, int quality = 90) {
+    EnsureQtApplication();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return data.toStdString();
+}
+
+QImage Photo(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(200, (x * 255) / width, (y * 255) / height));
+    return image;
+}
+
+TEST(GraphicsTest, ACanvasOnABitmapDrawsShapesWithThePlatformsEdges) {
+    TBitmap bitmap;
+    Fill(bitmap, 40, 30, clWhite);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetPen()->SetColor(clRed);
+    canvas->MoveTo(30, 5);
+    canvas->LineTo(5, 5);   // right to left: 30 down to 6
+    canvas->GetBrush()->SetColor(clBlue);
+    canvas->FrameRect(Rect(10, 10, 20, 20));
+    canvas->GetBrush()->SetColor(clYellow);
+    canvas->GetPen()->SetColor(clBlack);
+    canvas->Ellipse(22, 10, 38, 26);
+    EXPECT_EQ(canvas->GetPixel(30, 5), clRed);
+    EXPECT_EQ(canvas->GetPixel(6, 5), clRed);
+    EXPECT_EQ(canvas->GetPixel(5, 5), clWhite);
+    EXPECT_EQ(canvas->GetPixel(10, 10), clBlue);
+    EXPECT_EQ(canvas->GetPixel(19, 19), clBlue);
+    EXPECT_EQ(canvas->GetPixel(15, 15), clWhite);   // a frame leaves the inside
+    EXPECT_EQ(canvas->GetPixel(30, 18), clYellow);
+    const QImage& image = bitmap.Image();
+    EXPECT_EQ(PixelAt(image, 20, 20), clWhite);
+    EXPECT_EQ(bitmap.GetCanvas()->GetClipRect(), Rect(0, 0, 40, 30));
+}
+
+TEST(GraphicsTest, CopyRectAndDrawMoveBitmapsBetweenCanvases) {
+    TBitmap source, target;
+    Fill(source, 10, 10, clLime);
+    source.GetCanvas()->SetPixel(0, 9, clFuchsia);
+    Fill(target, 20, 20, clWhite);
+    target.GetCanvas()->CopyRect(Rect(0, 0, 10, 10), source.GetCanvas(), Rect(0, 0, 10, 10));
+    EXPECT_EQ(target.GetCanvas()->GetPixel(5, 5), clLime);
+    // Transparent: the bottom-left pixel's colour lets the target show.
+    source.SetTransparent(true);
+    EXPECT_EQ(source.GetTransparentColor(), clFuchsia);
+    Fill(target, 20, 20, clWhite);
+    target.GetCanvas()->StretchDraw(Rect(0, 0, 20, 20), &source);
+    EXPECT_EQ(target.GetCanvas()->GetPixel(10, 10), clLime);
+    EXPECT_EQ(target.GetCanvas()->GetPixel(0, 19), clWhite);
+}
+
+TEST(GraphicsTest, TextFormatsAlignWrapAndMeasure) {
+    TBitmap bitmap;
+    Fill(bitmap, 200, 60, clWhite);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetFont()->SetSize(8);
+    const int width = canvas->TextWidth("Cursando");
+    const int height = canvas->TextHeight("Cursando");
+    EXPECT_GT(width, 20);
+    EXPECT_GT(height, 8);
+    EXPECT_EQ(canvas->TextExtent("Cursando"), (TSize{width, height}));
+
+    TRect calc = Rect(0, 0, 0, 0);
+    DrawTextOn(canvas->GetHandle(), "Cursando", calc, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(calc.Width(), width);
+    // Word breaking in a narrow rectangle makes more lines.
+    TRect wrapped = Rect(0, 0, width + 2, 0);
+    DrawTextOn(canvas->GetHandle(), "Cursando Trancou Matrícula", wrapped, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_GE(wrapped.Height(), 2 * height);
+    // "&" marks an access key unless DT_NOPREFIX.
+    TRect prefixed = Rect(0, 0, 0, 0), plain = Rect(0, 0, 0, 0);
+    DrawTextOn(canvas->GetHandle(), "&Sim", prefixed, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextOn(canvas->GetHandle(), "&Sim", plain, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_LT(prefixed.Width(), plain.Width());
+
+    // Right alignment puts the text against the right edge.
+    canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    canvas->GetFont()->SetColor(clBlack);
+    TRect right = Rect(0, 0, 200, 20);
+    DrawTextOn(canvas->GetHandle(), "X", right, DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+    const QImage& image = bitmap.Image();
+    bool inkLeft = false, inkRight = false;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (PixelAt(image, x, y) != clWhite) (x < 100 ? inkLeft : inkRight) = true;
+    EXPECT_FALSE(inkLeft);
+    EXPECT_TRUE(inkRight);
+}
+
+TEST(GraphicsTest, BitmapsReadAndWriteBmpFilesAndKeepTheirPixelFormat) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    Fill(bitmap, 7, 5, clTeal);
+    uint8_t* row = bitmap.ScanLine(2);
+    row[0] = 0x11;   // blue
+    row[1] = 0x22;   // green
+    row[2] = 0x33;   // red
+    TMemoryStream stream;
+    bitmap.SaveToStream(&stream);
+    stream.SetPosition(0);
+    TBitmap back;
+    back.LoadFromStream(&stream);
+    EXPECT_EQ(back.GetWidth(), 7);
+    EXPECT_EQ(back.GetHeight(), 5);
+    EXPECT_EQ(back.GetPixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(FromQColor(back.Image().pixelColor(0, 2)), RGB(0x33, 0x22, 0x11));
+    EXPECT_EQ(FromQColor(back.Image().pixelColor(3, 3)), clTeal);
+    EXPECT_THROW(back.ScanLine(5), EInvalidGraphicOperation);
+
+    TStringStream garbage("not a bitmap at all");
+    EXPECT_THROW(back.LoadFromStream(&garbage), EInvalidGraphic);
+}
+
+TEST(GraphicsTest, AJpegFileDecodesToItsSize) {
+    const std::string bytes = JpegBytes(Photo(64, 48));
+    TStringStream stream(bytes);
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(&stream);
+    EXPECT_EQ(jpeg.GetWidth(), 64);
+    EXPECT_EQ(jpeg.GetHeight(), 48);
+    EXPECT_FALSE(jpeg.GetEmpty());
+    // The pixels are those of the photo (within JPEG's loss).
+    const QColor corner = jpeg.ToImage().pixelColor(0, 0);
+    EXPECT_NEAR(corner.red(), 200, 12);
+    EXPECT_NEAR(corner.green(), 0, 12);
+    // Written back, the bytes are the file's own.
+    TMemoryStream out;
+    jpeg.SaveToStream(&out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.GetSize())), bytes);
+
+    jpeg.SetScale(TJPEGScale::jsHalf);
+    EXPECT_EQ(jpeg.GetWidth(), 32);
+    jpeg.SetGrayscale(true);
+    const QColor gray = jpeg.ToImage().pixelColor(10, 10);
+    EXPECT_EQ(gray.red(), gray.green());
+    EXPECT_EQ(gray.green(), gray.blue());
+}
+
+TEST(GraphicsTest, UnreadableJpegDataRaisesTheInvalidGraphicError) {
+    const std::string valid = JpegBytes(Photo(64, 48));
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"truncated", valid.substr(0, valid.size() / 2)},
+        {"header only", valid.substr(0, 200)},
+        {"garbage", std::string(500, 'x')},
+        {"empty", std::string()},
+        {"zero width", [&] {
+             // The frame header's width (two bytes after the height) is 0.
+             std::string b = valid;
+             const auto sof = b.find("\xFF\xC0");
+             b[sof + 7] = '\0';
+             b[sof + 8] = '\0';
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStringStream stream(c.Bytes);
+        TJPEGImage jpeg;
+        try {
+            jpeg.LoadFromStream(&stream);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(std::string(e.what()).find("JPEG error #"), std::string::npos);
+        }
+        EXPECT_TRUE(jpeg.GetEmpty());
+    }
+    // The program goes on: a good file still decodes.
+    TStringStream again(valid);
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(&again);
+    EXPECT_EQ(jpeg.GetWidth(), 64);
+}
+
+TEST(GraphicsTest, BitmapsCompressToJpegAndPicturesChooseByExtension) {
+    TBitmap bitmap;
+    Fill(bitmap, 30, 20, clRed);
+    TJPEGImage jpeg;
+    jpeg.Assign(&bitmap);
+    jpeg.CompressionQuality = 95;
+    const auto dir = std::filesystem::temp_directory_path() / "quorvia-graphics";
+    std::filesystem::create_directories(dir);
+    const std::string jpgFile = (dir / "foto.jpg").string();
+    jpeg.SaveToFile(jpgFile);
+
+    TPicture picture;
+    picture.LoadFromFile(jpgFile);
+    ASSERT_NE(dynamic_cast<TJPEGImage*>(picture.GetGraphic()), nullptr);
+    EXPECT_EQ(picture.GetWidth(), 30);
+    EXPECT_NEAR(picture.GetGraphic()->ToImage().pixelColor(15, 10).red(), 255, 8);
+
+    // A damaged file leaves the picture as it was.
+    const std::string broken = (dir / "quebrada.jpg").string();
+    {
+        TFileStream file(broken, fmCreate);
+        file.WriteBuffer("\xFF\xD8\xFF\xE0garbage", 12);
+    }
+    EXPECT_THROW(picture.LoadFromFile(broken), EInvalidGraphic);
+    EXPECT_EQ(picture.GetWidth(), 30);
+    EXPECT_THROW(picture.LoadFromFile((dir / "x.xyz").string()), EInvalidGraphic);
+
+    // Asking for the bitmap of a JPEG picture gives an empty bitmap.
+    TBitmap* asBitmap = picture.GetBitmap();
+    EXPECT_TRUE(asBitmap->GetEmpty());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GraphicsTest, IconsRoundTripAndKeepTheirSize) {
+    TIcon icon;
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixelColor(5, 5, Qt::red);
+    icon.SetImage(image);
+    TMemoryStream stream;
+    icon.SaveToStream(&stream);
+    stream.SetPosition(0);
+    TIcon back;
+    back.LoadFromStream(&stream);
+    EXPECT_EQ(back.GetWidth(), 32);
+    EXPECT_EQ(back.ToImage().pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_THROW(back.SetWidth(16), EInvalidGraphicOperation);
+}
+
+TEST(GraphicsTest, TheClipboardCarriesTextAndPictures) {
+    Clipboard()->SetAsText("MAT101\tCálculo I");
+    EXPECT_TRUE(Clipboard()->HasFormat(CF_TEXT));
+    EXPECT_EQ(Clipboard()->GetAsText(), "MAT101\tCálculo I");
+    TBitmap bitmap;
+    Fill(bitmap, 8, 6, clNavy);
+    Clipboard()->Assign(&bitmap);
+    EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+    TBitmap pasted;
+    pasted.Assign(Clipboard());
+    EXPECT_EQ(pasted.GetWidth(), 8);
+    EXPECT_EQ(FromQColor(pasted.Image().pixelColor(2, 2)), clNavy);
+}
+
+TEST(GraphicsTest, ColorsResolveSystemColorsAndNames) {
+    EXPECT_EQ(ColorToRGB(clRed), 0x0000FF);
+    EXPECT_EQ(ColorToRGB(clBtnFace), static_cast<int32_t>(GetSystemColorRGB(COLOR_BTNFACE)));
+    EXPECT_EQ(ColorToString(clBtnFace), "clBtnFace");
+    EXPECT_EQ(StringToColor("clTeal"), clTeal);
+    EXPECT_EQ(StringToColor("$00BFFFFF"), 0x00BFFFFF);
+    TFont font;
+    font.SetSize(8);
+    EXPECT_EQ(font.GetHeight(), -11);
+    font.SetHeight(-13);
+    EXPECT_EQ(font.GetSize(), 10);
+}
+
+}  // namespace

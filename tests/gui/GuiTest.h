@@ -1,0 +1,228 @@
+// Helpers for tests of windows and controls: the offscreen platform, real Qt
+// input events sent to controls, a dialog responder that answers from a
+// script, and grabs saved as PNG files. Header only, so any test folder can
+// include it ("gui/GuiTest.h").
+#pragma once
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "gui/Controls.h"
+#include "gui/DialogSeam.h"
+#include "gui/Forms.h"
+#include "gui/QtSupport.h"
+
+namespace guitest {
+
+// Every test program that includes this runs on the offscreen platform.
+inline const bool kOffscreen = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        const std::filesystem::path runtime = std::filesystem::temp_directory_path() / "quorvia-runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+    }
+    return true;
+}();
+
+// The widget a control's input goes to and the point in it.
+inline QWidget* InputWidget(TControl* control, int& x, int& y) {
+    if (auto* win = dynamic_cast<TWinControl*>(control)) {
+        const TPoint offset = win->ClientOffset();
+        x += offset.X;
+        y += offset.Y;
+        return win->GetWidget();
+    }
+    TWinControl* parent = control->GetParent();
+    const TPoint offset = parent->ClientOffset();
+    x += control->GetLeft() + offset.X;
+    y += control->GetTop() + offset.Y;
+    return parent->GetWidget();
+}
+
+inline void SendMouse(TControl* control, QEvent::Type type, int x, int y, Qt::MouseButton button,
+                      Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* widget = InputWidget(control, x, y);
+    // The event goes where real input would: to the innermost widget there.
+    if (QWidget* inner = widget->childAt(x, y)) {
+        const QPoint p = inner->mapFrom(widget, QPoint(x, y));
+        widget = inner;
+        x = p.x();
+        y = p.y();
+    }
+    const QPointF local(x, y);
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, modifiers);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// A left click at (x, y) of the control's client area.
+inline void Click(TControl* control, int x, int y) {
+    SendMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(control, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
+}
+
+inline void Click(TControl* control) { Click(control, control->GetWidth() / 2, control->GetHeight() / 2); }
+
+inline void DoubleClick(TControl* control, int x, int y) {
+    Click(control, x, y);
+    SendMouse(control, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(control, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
+}
+
+inline void MoveMouse(TControl* control, int x, int y) {
+    SendMouse(control, QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton);
+}
+
+inline void EnterWidget(TWinControl* control) {
+    QWidget* widget = control->GetWidget();
+    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+inline void LeaveWidget(TWinControl* control) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(control->GetWidget(), &event);
+}
+
+// The widget that takes the control's keys (an inner editor for some).
+inline QWidget* KeyWidget(TWinControl* control) {
+    QWidget* widget = control->GetWidget();
+    return widget->focusProxy() ? widget->focusProxy() : widget;
+}
+
+// Presses and releases a key (a virtual key code) on the control.
+inline void PressKey(TWinControl* control, WORD vk, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     const QString& text = QString()) {
+    const int key = QtKeyFromVirtualKey(vk);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(KeyWidget(control), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(KeyWidget(control), &release);
+}
+
+// Types UTF-8 text into the control, one key per character.
+inline void TypeText(TWinControl* control, const std::string& text) {
+    const QString s = ToQString(text);
+    for (QChar c : s) {
+        const QString one(c);
+        const int key = c.isLetter() && c.unicode() < 128 ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                        : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
+                        : c == QLatin1Char(' ') ? Qt::Key_Space
+                                                : Qt::Key_unknown;
+        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, one);
+        QCoreApplication::sendEvent(KeyWidget(control), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, one);
+        QCoreApplication::sendEvent(KeyWidget(control), &release);
+    }
+}
+
+// Where grabs go: $QUORVIA_GRAB_DIR, else "grabs" in the current folder.
+inline std::filesystem::path GrabDir() {
+    const char* dir = std::getenv("QUORVIA_GRAB_DIR");
+    std::filesystem::path path = dir && *dir ? std::filesystem::path(dir) : std::filesystem::path("grabs");
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+// Grabs the control and saves it as <name>.png.
+inline QImage SaveGrab(TControl* control, const std::string& name) {
+    const QImage image = control->GrabImage();
+    image.save(QString::fromStdString((GrabDir() / (name + ".png")).string()), "PNG");
+    return image;
+}
+
+inline TColor PixelAt(const QImage& image, int x, int y) { return FromQColor(image.pixelColor(x, y)); }
+
+// Answers every modal question from a script and records what was asked.
+class TScriptedResponder : public TDialogResponder {
+public:
+    std::vector<TMessageRequest> Messages;
+    std::vector<TInputRequest> Inputs;
+    std::vector<TFileRequest> Files;
+    std::vector<TFolderRequest> Folders;
+    std::vector<TCustomForm*> ModalForms;
+
+    // Answers in order; when they run out a message box takes its default
+    // button (or the first), and the other dialogs are cancelled.
+    std::deque<TModalResult> MessageAnswers;
+    std::deque<std::optional<std::string>> InputAnswers;
+    std::deque<std::optional<std::vector<std::string>>> FileAnswers;
+    std::deque<std::optional<std::string>> FolderAnswers;
+    // Works a form shown modally (clicks, typing, ModalResult).
+    std::function<void(TCustomForm*)> OnModal;
+
+    TModalResult Message(const TMessageRequest& request) override {
+        Messages.push_back(request);
+        if (!MessageAnswers.empty()) {
+            const TModalResult answer = MessageAnswers.front();
+            MessageAnswers.pop_front();
+            return answer;
+        }
+        if (request.DefaultResult != mrNone) return request.DefaultResult;
+        const auto buttons = ButtonsInOrder(request.Buttons);
+        return buttons.empty() ? mrOk : ButtonModalResult(buttons.front());
+    }
+    bool InputQuery(const TInputRequest& request, std::string& value) override {
+        Inputs.push_back(request);
+        if (InputAnswers.empty() || !InputAnswers.front()) {
+            if (!InputAnswers.empty()) InputAnswers.pop_front();
+            return false;
+        }
+        value = *InputAnswers.front();
+        InputAnswers.pop_front();
+        return true;
+    }
+    bool FileDialog(const TFileRequest& request, std::vector<std::string>& files, int& filterIndex) override {
+        Files.push_back(request);
+        if (FileAnswers.empty() || !FileAnswers.front()) {
+            if (!FileAnswers.empty()) FileAnswers.pop_front();
+            return false;
+        }
+        files = *FileAnswers.front();
+        FileAnswers.pop_front();
+        filterIndex = request.FilterIndex;
+        return true;
+    }
+    bool BrowseFolder(const TFolderRequest& request, std::string& folder) override {
+        Folders.push_back(request);
+        if (FolderAnswers.empty() || !FolderAnswers.front()) {
+            if (!FolderAnswers.empty()) FolderAnswers.pop_front();
+            return false;
+        }
+        folder = *FolderAnswers.front();
+        FolderAnswers.pop_front();
+        return true;
+    }
+    bool ShowModal(TCustomForm* form) override {
+        ModalForms.push_back(form);
+        if (OnModal) OnModal(form);
+        return true;
+    }
+};
+
+// Installs a scripted responder for the life of the object.
+class TResponderScope {
+public:
+    TResponderScope() : FPrevious(SetDialogResponder(&Responder)) {}
+    ~TResponderScope() { SetDialogResponder(FPrevious); }
+    TScriptedResponder Responder;
+
+private:
+    TDialogResponder* FPrevious;
+};
+
+}  // namespace guitest

@@ -1,0 +1,118 @@
+// The printer: paper and orientation through the device mode, page metrics,
+// and pages printed to a PDF file when no printer is chosen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "gui/GuiTest.h"
+#include "gui/Printers.h"
+
+using namespace guitest;
+
+namespace {
+
+class PrintersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = std::filesystem::temp_directory_path() / "quorvia-printer";
+        std::filesystem::create_directories(Dir);
+        Printer.SetPrinterIndex(-1);   // pages go to a PDF file
+        Printer.OutputFileName = (Dir / "pagina.pdf").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(Dir); }
+    std::string Pdf() const {
+        std::ifstream file(Printer.OutputFileName, std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+    void SetPaper(int16_t code, int16_t orientation, int16_t width = 0, int16_t length = 0) {
+        TDeviceMode mode;
+        mode.PaperSize = code;
+        mode.Orientation = orientation;
+        mode.PaperWidth = width;
+        mode.PaperLength = length;
+        Printer.SetDeviceMode(mode);
+    }
+    std::filesystem::path Dir;
+    TPrinter Printer;
+};
+
+TEST_F(PrintersTest, APageWithTextAndARectangleGoesToAnA4Pdf) {
+    SetPaper(DMPAPER_A4, DMORIENT_PORTRAIT);
+    Printer.Title = "Histórico";
+    Printer.BeginDoc();
+    EXPECT_TRUE(Printer.GetPrinting());
+    TCanvas* canvas = Printer.GetCanvas();
+    canvas->GetFont()->SetSize(14);
+    canvas->GetFont()->SetStyle({TFontStyle::fsBold});
+    canvas->TextOut(300, 300, "HISTÓRICO PARA SIMPLES CONFERÊNCIA");
+    canvas->GetPen()->SetWidth(5);
+    canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    canvas->Rectangle(300, 500, 4000, 1500);
+    // A 14-point font on a 600 dpi page: 117 pixels of character height.
+    EXPECT_EQ(canvas->GetFont()->GetHeight(), -117);
+    Printer.EndDoc();
+    EXPECT_FALSE(Printer.GetPrinting());
+
+    const std::string pdf = Pdf();
+    ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(pdf, box, std::regex(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])")));
+    EXPECT_NEAR(std::stod(box[1]), 595.3, 1.0);   // 210 mm in points
+    EXPECT_NEAR(std::stod(box[2]), 841.9, 1.0);   // 297 mm
+    EXPECT_NE(pdf.find("/Count 1"), std::string::npos);
+}
+
+TEST_F(PrintersTest, TheDeviceModeSetsPaperOrientationAndMetrics) {
+    SetPaper(DMPAPER_A4, DMORIENT_PORTRAIT);
+    TDeviceMode mode = Printer.GetDeviceMode();
+    EXPECT_EQ(mode.PaperSize, DMPAPER_A4);
+    EXPECT_EQ(mode.PaperWidth, 2100);
+    EXPECT_EQ(mode.PaperLength, 2970);
+    EXPECT_EQ(Printer.GetPixelsPerInchX(), 600);
+    // 210 x 297 mm at 600 dpi, within a quarter of a millimetre.
+    EXPECT_NEAR(Printer.GetPageWidth(), 4961, 6);
+    EXPECT_NEAR(Printer.GetPageHeight(), 7016, 6);
+    EXPECT_EQ(Printer.GetPhysicalOffsetX(), 0);
+
+    SetPaper(DMPAPER_A4, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Printer.GetOrientation(), TPrinterOrientation::poLandscape);
+    EXPECT_GT(Printer.GetPageWidth(), Printer.GetPageHeight());
+
+    // A size of its own: 100 x 50 mm.
+    SetPaper(DMPAPER_USER, DMORIENT_PORTRAIT, 1000, 500);
+    mode = Printer.GetDeviceMode();
+    EXPECT_EQ(mode.PaperSize, DMPAPER_USER);
+    EXPECT_EQ(mode.PaperWidth, 1000);
+    EXPECT_EQ(mode.PaperLength, 500);
+
+    const std::vector<int> codes = Printer.GetPaperCodes();
+    const std::vector<std::string> names = Printer.GetPaperNames();
+    ASSERT_EQ(codes.size(), names.size());
+    const auto a4 = std::find(codes.begin(), codes.end(), DMPAPER_A4);
+    ASSERT_NE(a4, codes.end());
+    EXPECT_EQ(names[static_cast<size_t>(a4 - codes.begin())], "A4");
+}
+
+TEST_F(PrintersTest, NewPagesCountAndAbortLeavesNoFile) {
+    Printer.BeginDoc();
+    Printer.NewPage();
+    EXPECT_EQ(Printer.GetPageNumber(), 2);
+    EXPECT_THROW(Printer.BeginDoc(), EPrinter);
+    Printer.EndDoc();
+    EXPECT_NE(Pdf().find("/Count 2"), std::string::npos);
+    EXPECT_THROW(Printer.EndDoc(), EPrinter);
+
+    Printer.OutputFileName = (Dir / "abortado.pdf").string();
+    Printer.BeginDoc();
+    Printer.GetCanvas()->TextOut(10, 10, "x");
+    Printer.Abort();
+    EXPECT_TRUE(Printer.GetAborted());
+    EXPECT_FALSE(std::filesystem::exists(Dir / "abortado.pdf"));
+}
+
+}  // namespace

@@ -1,0 +1,406 @@
+// Edits, masked edits, memos, buttons, check boxes, radio buttons, labels,
+// combo boxes and list boxes, driven with real Qt input.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "gui/Buttons.h"
+#include "gui/GuiTest.h"
+#include "gui/Mask.h"
+#include "gui/StdCtrls.h"
+
+using namespace guitest;
+
+namespace {
+
+class StdCtrlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = new TForm(nullptr);
+        Form->SetBounds(0, 0, 400, 300);
+    }
+    void TearDown() override {
+        delete Form;
+        Application->ProcessMessages();
+    }
+    template <typename T>
+    T* Add(int left, int top) {
+        auto* control = new T(Form);
+        control->SetParent(Form);
+        control->SetLeft(left);
+        control->SetTop(top);
+        return control;
+    }
+    void ShowForm() {
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    TForm* Form = nullptr;
+};
+
+TEST_F(StdCtrlsTest, TypedTextReachesTheEditWithItsCharCaseAndChangeEvents) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetCharCase(TEditCharCase::ecUpperCase);
+    int changes = 0;
+    edit->OnChange = [&](TObject*) { ++changes; };
+    ShowForm();
+    TypeText(edit, "joão 1a");
+    EXPECT_EQ(edit->GetText(), "JOÃO 1A");
+    EXPECT_EQ(changes, 7);
+    EXPECT_TRUE(edit->GetModified());
+
+    // Setting the text from code changes it too (and tells OnChange).
+    edit->SetText("maria");
+    EXPECT_EQ(edit->GetText(), "MARIA");
+    EXPECT_EQ(changes, 8);
+}
+
+TEST_F(StdCtrlsTest, AKeyPressHandlerCanChangeOrSwallowCharacters) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->OnKeyPress = [](TObject*, char16_t& key) {
+        if (key == u'x') key = 0;           // swallowed
+        else if (key == u'a') key = u'b';   // changed
+    };
+    ShowForm();
+    TypeText(edit, "axa");
+    EXPECT_EQ(edit->GetText(), "bb");
+}
+
+TEST_F(StdCtrlsTest, EditLimitsAndReadOnlyFollowTheirMessages) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetMaxLength(4);
+    ShowForm();
+    // The limit counts bytes: "çç" takes four of them.
+    TypeText(edit, "ççab");
+    EXPECT_EQ(edit->GetText(), "çç");
+
+    edit->Perform(EM_SETREADONLY, 1);
+    EXPECT_TRUE(edit->GetReadOnly());
+    EXPECT_TRUE(static_cast<QLineEdit*>(edit->GetWidget())->isReadOnly());
+    TypeText(edit, "z");
+    EXPECT_EQ(edit->GetText(), "çç");
+
+    TRect format = Rect(0, 0, 80, 18);
+    edit->Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&format));
+    TRect back;
+    edit->Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&back));
+    EXPECT_EQ(back, format);
+    EXPECT_EQ(static_cast<QLineEdit*>(edit->GetWidget())->textMargins().right(), edit->GetWidth() - 80);
+}
+
+TEST_F(StdCtrlsTest, SelectionAndClipboardMessagesWorkOnTheEdit) {
+    auto* edit = Add<TEdit>(10, 10);
+    ShowForm();
+    edit->SetText("abcdef");
+    edit->SetSelStart(1);
+    edit->SetSelLength(3);
+    EXPECT_EQ(edit->GetSelText(), "bcd");
+    edit->CutToClipboard();
+    EXPECT_EQ(edit->GetText(), "aef");
+    edit->SetSelStart(3);
+    edit->PasteFromClipboard();
+    EXPECT_EQ(edit->GetText(), "aefbcd");
+    edit->SetSelText("!");
+    EXPECT_EQ(edit->GetText(), "aefbcd!");
+}
+
+TEST_F(StdCtrlsTest, APasswordEditShowsItsMaskCharacter) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetPasswordChar('*');
+    ShowForm();
+    TypeText(edit, "segredo");
+    EXPECT_EQ(edit->GetText(), "segredo");
+    EXPECT_EQ(static_cast<QLineEdit*>(edit->GetWidget())->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(StdCtrlsTest, MasksTranslateToTheEditAndKeepTheirPositions) {
+    struct TCase {
+        const char* Mask;
+        const char* Typed;
+        const char* Text;
+        const char* EditText;
+    };
+    const TCase cases[] = {
+        {"!99/99/0000;1;_", "05032009", "05/03/2009", "05/03/2009"},
+        {"!99/99/0000;1;_", "0503", "05/03/    ", "05/03/____"},
+        {"00000-000;0;_", "36570000", "36570000", "36570-000"},
+        {">LL-0000;1;*", "ab1234", "AB-1234", "AB-1234"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mask);
+        auto* edit = Add<TMaskEdit>(10, 10);
+        edit->SetEditMask(c.Mask);
+        ShowForm();
+        edit->SetFocus();
+        TypeText(edit, c.Typed);
+        EXPECT_EQ(edit->GetText(), c.Text);
+        EXPECT_EQ(edit->GetEditText(), c.EditText);
+        delete edit;
+    }
+}
+
+TEST_F(StdCtrlsTest, AMaskedDateStartsBlankAndRefusesAHalfTypedValueOnExit) {
+    auto* date = Add<TMaskEdit>(10, 10);
+    auto* other = Add<TEdit>(10, 40);
+    date->SetEditMask("!99/99/0000;1;_");
+    ShowForm();
+    date->SetText("//");
+    EXPECT_EQ(date->GetEditText(), "__/__/____");
+    EXPECT_NO_THROW(date->ValidateEdit());   // nothing typed is no entry
+
+    TResponderScope scope;
+    date->SetFocus();
+    TypeText(date, "0503");
+    other->SetFocus();
+    ASSERT_EQ(scope.Responder.Messages.size(), 1u);
+    EXPECT_EQ(scope.Responder.Messages[0].Text,
+              "Valor de entrada inválido. Use a tecla Esc para abandonar as alterações.");
+    // The edit keeps the focus until its value is whole or blank.
+    EXPECT_TRUE(date->Focused());
+    TypeText(date, "2009");
+    other->SetFocus();
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(date->GetText(), "05/03/2009");
+}
+
+TEST_F(StdCtrlsTest, MemoLinesAndTextAgree) {
+    auto* memo = Add<TMemo>(10, 10);
+    memo->GetLines()->Add("primeira");
+    memo->GetLines()->Add("segunda");
+    EXPECT_EQ(memo->GetText(), "primeira\r\nsegunda");
+    ShowForm();
+    EXPECT_EQ(memo->GetLines()->GetCount(), 2);
+    memo->GetLines()->Insert(1, "meio");
+    EXPECT_EQ(memo->GetLines()->Get(1), "meio");
+    EXPECT_EQ(memo->GetText(), "primeira\r\nmeio\r\nsegunda");
+    memo->GetLines()->Delete(0);
+    EXPECT_EQ(memo->GetLines()->GetText(), "meio\r\nsegunda\r\n");
+    // A memo takes Enter for itself.
+    EXPECT_NE(memo->Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS, 0);
+}
+
+TEST_F(StdCtrlsTest, ClickingAButtonClicksItAndSetsTheFormsModalResult) {
+    auto* button = Add<TButton>(10, 10);
+    button->SetCaption("&Entrar");
+    button->ModalResult = mrOk;
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    ShowForm();
+    Click(button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Form->GetModalResult(), mrOk);
+    // BM_CLICK presses it the way the mouse does.
+    button->Perform(BM_CLICK);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(button->GetCaption(), "&Entrar");
+}
+
+TEST_F(StdCtrlsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
+    auto* edit = Add<TEdit>(10, 10);
+    auto* ok = Add<TButton>(10, 40);
+    auto* cancel = Add<TButton>(100, 40);
+    ok->SetDefault(true);
+    cancel->Cancel = true;
+    std::vector<std::string> clicked;
+    ok->OnClick = [&](TObject*) { clicked.push_back("ok"); };
+    cancel->OnClick = [&](TObject*) { clicked.push_back("cancel"); };
+    ShowForm();
+    edit->SetFocus();
+    PressKey(edit, VK_RETURN, Qt::NoModifier, "\r");
+    PressKey(edit, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"ok", "cancel"}));
+    // A focused button answers Enter itself, not the default one.
+    cancel->SetFocus();
+    PressKey(cancel, VK_RETURN, Qt::NoModifier, "\r");
+    EXPECT_EQ(clicked.back(), "cancel");
+}
+
+TEST_F(StdCtrlsTest, TabMovesTheFocusInTabOrderWithEnterAndExit) {
+    auto* first = Add<TEdit>(10, 10);
+    auto* second = Add<TEdit>(10, 40);
+    auto* third = Add<TEdit>(10, 70);
+    third->SetTabOrder(1);   // between first and second
+    std::vector<std::string> log;
+    first->OnExit = [&](TObject*) { log.push_back("exit first"); };
+    third->OnEnter = [&](TObject*) { log.push_back("enter third"); };
+    ShowForm();
+    first->SetFocus();
+    PressKey(first, VK_TAB, Qt::NoModifier, "\t");
+    EXPECT_EQ(Form->GetActiveControl(), third);
+    EXPECT_TRUE(third->Focused());
+    EXPECT_EQ(log, (std::vector<std::string>{"exit first", "enter third"}));
+    PressKey(third, VK_TAB, Qt::NoModifier, "\t");
+    EXPECT_EQ(Form->GetActiveControl(), second);
+}
+
+TEST_F(StdCtrlsTest, KeyPreviewLetsTheFormSeeKeysFirst) {
+    auto* edit = Add<TEdit>(10, 10);
+    Form->KeyPreview = true;
+    Form->OnKeyDown = [](TObject*, uint16_t& key, TShiftState) {
+        if (key == VK_F1) key = 0;
+    };
+    std::vector<uint16_t> editKeys;
+    edit->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { editKeys.push_back(key); };
+    ShowForm();
+    edit->SetFocus();
+    PressKey(edit, VK_F1);
+    PressKey(edit, VK_F2);
+    EXPECT_EQ(editKeys, (std::vector<uint16_t>{VK_F2}));
+}
+
+TEST_F(StdCtrlsTest, CheckBoxesToggleOnClickAndSendBmSetCheck) {
+    auto* box = Add<TCheckBox>(10, 10);
+    box->SetCaption("Estágio Curricular Concluido");
+    std::vector<WPARAM> setChecks;
+    const TWndMethod previous = box->GetWindowProc();
+    box->SetWindowProc(TWndMethod([&](TMessage& m) {
+        if (m.Msg == BM_SETCHECK) setChecks.push_back(m.WParam);
+        previous(m);
+    }));
+    int clicks = 0;
+    box->OnClick = [&](TObject*) { ++clicks; };
+    ShowForm();
+    Click(box, 6, 8);
+    EXPECT_TRUE(box->GetChecked());
+    EXPECT_EQ(static_cast<QCheckBox*>(box->GetWidget())->checkState(), Qt::Checked);
+    box->SetChecked(false);
+    EXPECT_EQ(setChecks, (std::vector<WPARAM>{BST_CHECKED, BST_UNCHECKED}));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(box->Perform(BM_GETCHECK), static_cast<LRESULT>(BST_UNCHECKED));
+    box->SetWindowProc(previous);
+}
+
+TEST_F(StdCtrlsTest, CheckingARadioButtonUnchecksItsSiblings) {
+    auto* first = Add<TRadioButton>(10, 10);
+    auto* second = Add<TRadioButton>(10, 40);
+    std::vector<WPARAM> firstSetChecks;
+    const TWndMethod previous = first->GetWindowProc();
+    first->SetWindowProc(TWndMethod([&](TMessage& m) {
+        if (m.Msg == BM_SETCHECK) firstSetChecks.push_back(m.WParam);
+        previous(m);
+    }));
+    int secondClicks = 0;
+    second->OnClick = [&](TObject*) { ++secondClicks; };
+    ShowForm();
+    first->SetChecked(true);
+    Click(second, 6, 8);
+    EXPECT_FALSE(first->GetChecked());
+    EXPECT_TRUE(second->GetChecked());
+    EXPECT_EQ(secondClicks, 1);
+    EXPECT_EQ(firstSetChecks, (std::vector<WPARAM>{BST_CHECKED, BST_UNCHECKED}));
+    // Clicking a checked button leaves it checked.
+    Click(second, 6, 8);
+    EXPECT_TRUE(second->GetChecked());
+    first->SetWindowProc(previous);
+}
+
+TEST_F(StdCtrlsTest, ALabelSizesItselfToItsCaption) {
+    auto* label = Add<TLabel>(10, 10);
+    label->SetCaption("Nº de Matrícula");
+    const int oneLine = label->GetHeight();
+    EXPECT_GT(label->GetWidth(), 50);
+    EXPECT_GT(oneLine, 8);
+    label->SetAutoSize(false);
+    label->SetWidth(60);
+    label->SetWordWrap(true);
+    label->SetAutoSize(true);
+    EXPECT_EQ(label->GetWidth(), 60);
+    EXPECT_GT(label->GetHeight(), oneLine);
+}
+
+TEST_F(StdCtrlsTest, ComboBoxesSelectItemsAndShowTheirList) {
+    auto* combo = Add<TComboBox>(10, 10);
+    combo->SetStyle(TComboBoxStyle::csDropDownList);
+    combo->GetItems()->Add("Primeiro");
+    combo->GetItems()->Add("Segundo");
+    combo->SetItemIndex(1);
+    int changes = 0, clicks = 0, drops = 0;
+    combo->OnChange = [&](TObject*) { ++changes; };
+    combo->OnClick = [&](TObject*) { ++clicks; };
+    combo->OnDropDown = [&](TObject*) { ++drops; };
+    ShowForm();
+    EXPECT_EQ(combo->GetText(), "Segundo");
+    auto* widget = static_cast<QComboBox*>(combo->GetWidget());
+    EXPECT_EQ(widget->currentIndex(), 1);
+
+    // A choice of the user clicks and changes; one made in code does not.
+    combo->SetItemIndex(0);
+    EXPECT_EQ(changes, 0);
+    widget->activated(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(changes, 1);
+
+    combo->SetDroppedDown(true);
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(combo->GetDroppedDown());
+    combo->Perform(CB_SHOWDROPDOWN, 0);
+    EXPECT_FALSE(combo->GetDroppedDown());
+
+    // Sorted items go in order.
+    combo->SetSorted(true);
+    combo->GetItems()->Add("Dispensado");
+    EXPECT_EQ(combo->GetItems()->Get(0), "Dispensado");
+    EXPECT_EQ(widget->itemText(0), "Dispensado");
+}
+
+TEST_F(StdCtrlsTest, AnEditableComboKeepsTypedText) {
+    auto* combo = Add<TComboBox>(10, 10);
+    combo->GetItems()->Add("ABC");
+    int changes = 0;
+    combo->OnChange = [&](TObject*) { ++changes; };
+    ShowForm();
+    TypeText(combo, "xy");
+    EXPECT_EQ(combo->GetText(), "xy");
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(StdCtrlsTest, ListBoxesKeepItemsAndSelections) {
+    auto* list = Add<TListBox>(10, 10);
+    list->GetItems()->Add("um");
+    list->GetItems()->Add("dois");
+    list->GetItems()->Add("três");
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    ShowForm();
+    auto* widget = static_cast<QListWidget*>(list->GetWidget());
+    ASSERT_EQ(widget->count(), 3);
+    const QRect second = widget->visualItemRect(widget->item(1));
+    const QPoint at = widget->viewport()->mapTo(widget, second.center());
+    Click(list, at.x(), at.y());
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(list->ItemAtPos({at.x(), at.y()}, true), 1);
+    list->GetItems()->Delete(0);
+    EXPECT_EQ(widget->item(0)->text(), "dois");
+    list->SetMultiSelect(true);
+    list->SetSelected(0, true);
+    list->SetSelected(1, true);
+    EXPECT_EQ(list->GetSelCount(), 2);
+}
+
+TEST_F(StdCtrlsTest, BitButtonKindsSetCaptionResultAndRole) {
+    auto* ok = Add<TBitBtn>(10, 10);
+    ok->SetKind(TBitBtnKind::bkOK);
+    auto* cancel = Add<TBitBtn>(100, 10);
+    cancel->SetKind(TBitBtnKind::bkCancel);
+    TBitmap glyph;
+    glyph.SetSize(32, 16);
+    glyph.GetCanvas()->GetBrush()->SetColor(clLime);
+    glyph.GetCanvas()->FillRect(Rect(0, 0, 32, 16));
+    ok->SetGlyph(&glyph);
+    ShowForm();
+    EXPECT_EQ(ok->GetCaption(), "OK");
+    EXPECT_EQ(ok->ModalResult, mrOk);
+    EXPECT_TRUE(ok->GetDefault());
+    EXPECT_EQ(cancel->GetCaption(), "Cancelar");
+    EXPECT_TRUE(cancel->Cancel);
+    EXPECT_EQ(ok->GetNumGlyphs(), 2);
+    Click(cancel);
+    EXPECT_EQ(Form->GetModalResult(), mrCancel);
+}
+
+}  // namespace

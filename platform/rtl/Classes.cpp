@@ -272,23 +272,51 @@ int64_t NewPosition(int64_t position, int64_t size, int64_t offset, TSeekOrigin 
     return result;
 }
 
-}  // namespace
+// Memory and string streams keep their bytes in one contiguous buffer (a
+// byte vector or a string) with a position over it; these serve both.
 
-int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-    int64_t size = GetSize();
-    if (count <= 0 || FPosition >= size) return 0;
-    int64_t n = std::min(count, size - FPosition);
-    std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
-    FPosition += n;
+// How many of count bytes can be read at position; 0 at or past the end.
+int64_t ReadableCount(int64_t position, int64_t size, int64_t count) {
+    if (count <= 0 || position >= size) return 0;
+    return std::min(count, size - position);
+}
+
+template <typename Buffer>
+int64_t ReadFromBuffer(const Buffer& data, int64_t& position, void* buffer, int64_t count) {
+    int64_t n = ReadableCount(position, static_cast<int64_t>(data.size()), count);
+    if (n == 0) return 0;
+    std::memcpy(buffer, data.data() + position, static_cast<size_t>(n));
+    position += n;
     return n;
 }
 
-int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+// Grows the buffer as needed.
+template <typename Buffer>
+int64_t WriteToBuffer(Buffer& data, int64_t& position, const void* buffer, int64_t count) {
     if (count <= 0) return 0;
-    if (FPosition + count > GetSize()) FData.resize(static_cast<size_t>(FPosition + count));
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
-    FPosition += count;
+    if (position + count > static_cast<int64_t>(data.size()))
+        data.resize(static_cast<size_t>(position + count));
+    std::memcpy(data.data() + position, buffer, static_cast<size_t>(count));
+    position += count;
     return count;
+}
+
+// A position past the new end moves to the end.
+template <typename Buffer>
+void ResizeBuffer(Buffer& data, int64_t& position, int64_t newSize) {
+    if (newSize < 0) throw EStreamError("Tamanho inválido do fluxo");
+    data.resize(static_cast<size_t>(newSize));
+    if (position > newSize) position = newSize;
+}
+
+}  // namespace
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    return ReadFromBuffer(FData, FPosition, buffer, count);
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    return WriteToBuffer(FData, FPosition, buffer, count);
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -297,9 +325,7 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
-    if (newSize < 0) throw EStreamError("Tamanho inválido do fluxo");
-    FData.resize(static_cast<size_t>(newSize));
-    if (FPosition > newSize) FPosition = newSize;
+    ResizeBuffer(FData, FPosition, newSize);
 }
 
 void TMemoryStream::Clear() {
@@ -331,20 +357,11 @@ void TMemoryStream::SaveToFile(const std::string& fileName) {
 }
 
 int64_t TStringStream::Read(void* buffer, int64_t count) {
-    int64_t size = GetSize();
-    if (count <= 0 || FPosition >= size) return 0;
-    int64_t n = std::min(count, size - FPosition);
-    std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
-    FPosition += n;
-    return n;
+    return ReadFromBuffer(FData, FPosition, buffer, count);
 }
 
 int64_t TStringStream::Write(const void* buffer, int64_t count) {
-    if (count <= 0) return 0;
-    if (FPosition + count > GetSize()) FData.resize(static_cast<size_t>(FPosition + count));
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
-    FPosition += count;
-    return count;
+    return WriteToBuffer(FData, FPosition, buffer, count);
 }
 
 int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -353,15 +370,12 @@ int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TStringStream::SetSize(int64_t newSize) {
-    if (newSize < 0) throw EStreamError("Tamanho inválido do fluxo");
-    FData.resize(static_cast<size_t>(newSize));
-    if (FPosition > newSize) FPosition = newSize;
+    ResizeBuffer(FData, FPosition, newSize);
 }
 
 std::string TStringStream::ReadString(int64_t count) {
-    int64_t size = GetSize();
-    if (count <= 0 || FPosition >= size) return {};
-    int64_t n = std::min(count, size - FPosition);
+    int64_t n = ReadableCount(FPosition, GetSize(), count);
+    if (n == 0) return {};
     std::string r = FData.substr(static_cast<size_t>(FPosition), static_cast<size_t>(n));
     FPosition += n;
     return r;

@@ -142,33 +142,33 @@ bool TCustomIniFile::ReadBool(std::string_view section, std::string_view ident, 
     return StrToIntDef(value, def ? 1 : 0) != 0;
 }
 
-double TCustomIniFile::ReadFloat(std::string_view section, std::string_view ident, double def) {
+template <typename T, typename TryParse>
+T TCustomIniFile::ReadParsed(std::string_view section, std::string_view ident, T def,
+                             TryParse tryParse) {
     std::string value;
-    double v;
-    if (!ReadValue(section, ident, value) || !TryStrToFloat(value, v, FormatSettings())) return def;
+    T v;
+    if (!ReadValue(section, ident, value) || !tryParse(value, v, FormatSettings())) return def;
     return v;
 }
 
+double TCustomIniFile::ReadFloat(std::string_view section, std::string_view ident, double def) {
+    return ReadParsed(section, ident, def,
+                      [](const std::string& s, double& v, const TFormatSettings& settings) {
+                          return TryStrToFloat(s, v, settings);
+                      });
+}
+
 TDateTime TCustomIniFile::ReadDate(std::string_view section, std::string_view ident, TDateTime def) {
-    std::string value;
-    TDateTime v;
-    if (!ReadValue(section, ident, value) || !TryStrToDate(value, v, FormatSettings())) return def;
-    return v;
+    return ReadParsed(section, ident, def, TryStrToDate);
 }
 
 TDateTime TCustomIniFile::ReadDateTime(std::string_view section, std::string_view ident,
                                        TDateTime def) {
-    std::string value;
-    TDateTime v;
-    if (!ReadValue(section, ident, value) || !TryStrToDateTime(value, v, FormatSettings())) return def;
-    return v;
+    return ReadParsed(section, ident, def, TryStrToDateTime);
 }
 
 TDateTime TCustomIniFile::ReadTime(std::string_view section, std::string_view ident, TDateTime def) {
-    std::string value;
-    TDateTime v;
-    if (!ReadValue(section, ident, value) || !TryStrToTime(value, v, FormatSettings())) return def;
-    return v;
+    return ReadParsed(section, ident, def, TryStrToTime);
 }
 
 void TCustomIniFile::WriteString(std::string_view section, std::string_view ident,
@@ -234,16 +234,7 @@ void TCustomIniFile::WriteTime(std::string_view section, std::string_view ident,
 }
 
 void TCustomIniFile::ReadSection(std::string_view section, TStrings* strings) {
-    strings->BeginUpdate();
-    strings->Clear();
-    Refresh();
-    size_t header, first, last;
-    if (FindSection(section, header, first, last)) {
-        std::string_view key;
-        for (size_t i = first; i < last; ++i)
-            if (KeyOfLine(FLines[i], key) && FindKey(first, i, key) < 0) strings->Add(std::string(key));
-    }
-    strings->EndUpdate();
+    ReadKeys(section, strings, false);
 }
 
 void TCustomIniFile::ReadSections(TStrings* strings) {
@@ -265,15 +256,23 @@ void TCustomIniFile::ReadSections(TStrings* strings) {
 }
 
 void TCustomIniFile::ReadSectionValues(std::string_view section, TStrings* strings) {
+    ReadKeys(section, strings, true);
+}
+
+void TCustomIniFile::ReadKeys(std::string_view section, TStrings* strings, bool withValues) {
     strings->BeginUpdate();
     strings->Clear();
     Refresh();
     size_t header, first, last;
     if (FindSection(section, header, first, last)) {
         std::string_view key;
-        for (size_t i = first; i < last; ++i)
-            if (KeyOfLine(FLines[i], key) && FindKey(first, i, key) < 0)
+        for (size_t i = first; i < last; ++i) {
+            if (!KeyOfLine(FLines[i], key) || FindKey(first, i, key) >= 0) continue;
+            if (withValues)
                 strings->Add(std::string(key) + "=" + ValueOf(FLines[i]));
+            else
+                strings->Add(std::string(key));
+        }
     }
     strings->EndUpdate();
 }

@@ -76,6 +76,13 @@ private:
     long FindKey(size_t first, size_t last, std::string_view ident) const;
     std::string ValueOf(const std::string& line) const;
     bool ReadValue(std::string_view section, std::string_view ident, std::string& value);
+    // Each key of the section once (at its first line) into strings, as
+    // "key" or, withValues, "key=value".
+    void ReadKeys(std::string_view section, TStrings* strings, bool withValues);
+    // The key's value read by tryParse(text, result, format settings); def
+    // when the key is missing or its value does not parse.
+    template <typename T, typename TryParse>
+    T ReadParsed(std::string_view section, std::string_view ident, T def, TryParse tryParse);
 
     bool FWriteThrough;
     bool FStripQuotes;

@@ -149,15 +149,5 @@ TDsExpressionTokenizer::TDsExpressionTokenizer() {
     SetWordState(std::make_unique<TDsExpressionWordState>());
     SetCommentState(std::make_unique<TDsExpressionCommentState>());
 
-    SetCharacterState(0, 255, GetSymbolState());
-    SetCharacterState(0, 32, GetWhitespaceState());
-    SetCharacterState('a', 'z', GetWordState());
-    SetCharacterState('A', 'Z', GetWordState());
-    SetCharacterState(128, 255, GetWordState());
-    SetCharacterState('_', '_', GetWordState());
-    SetCharacterState('0', '9', GetNumberState());
-    SetCharacterState('.', '.', GetNumberState());
-    SetCharacterState('"', '"', GetQuoteState());
-    SetCharacterState('\'', '\'', GetQuoteState());
-    SetCharacterState('/', '/', GetCommentState());
+    SetStandardCharacterStates();
 }

@@ -152,16 +152,20 @@ bool TDsAbstractCachedResultSet::MoveAbsolute(int32_t Row) {
     return FSelectedRow != nullptr;
 }
 
+bool TDsAbstractCachedResultSet::CurrentRowIs(TDsRowUpdateType UpdateType) const {
+    return IsValidRow(FRowNo) && FRowsList[static_cast<size_t>(FRowNo - 1)]->UpdateType == UpdateType;
+}
+
 bool TDsAbstractCachedResultSet::RowUpdated() {
-    return IsValidRow(FRowNo) && FRowsList[static_cast<size_t>(FRowNo - 1)]->UpdateType == utModified;
+    return CurrentRowIs(utModified);
 }
 
 bool TDsAbstractCachedResultSet::RowInserted() {
-    return IsValidRow(FRowNo) && FRowsList[static_cast<size_t>(FRowNo - 1)]->UpdateType == utInserted;
+    return CurrentRowIs(utInserted);
 }
 
 bool TDsAbstractCachedResultSet::RowDeleted() {
-    return IsValidRow(FRowNo) && FRowsList[static_cast<size_t>(FRowNo - 1)]->UpdateType == utDeleted;
+    return CurrentRowIs(utDeleted);
 }
 
 // ---------------------------------------------------------------------------
@@ -281,6 +285,10 @@ void TDsAbstractCachedResultSet::RevertPending(size_t Entry) {
     if (FSelectedRow == FUpdatedRow && FUpdatedRow->Index == saved->Index)
         FRowAccessor->CopyBuffer(saved, FUpdatedRow);
     FRowAccessor->DisposeBuffer(saved);
+    ErasePending(Entry);
+}
+
+void TDsAbstractCachedResultSet::ErasePending(size_t Entry) {
     FInitialRowsList.erase(FInitialRowsList.begin() + static_cast<ptrdiff_t>(Entry));
     FCurrentRowsList.erase(FCurrentRowsList.begin() + static_cast<ptrdiff_t>(Entry));
 }
@@ -292,11 +300,26 @@ void TDsAbstractCachedResultSet::RestoreFailedRow(int32_t RowNo) {
         TDsRowBuffer* saved = FInitialRowsList[static_cast<size_t>(entry)];
         FRowAccessor->DisposeBuffer(row);
         row = saved;
-        FInitialRowsList.erase(FInitialRowsList.begin() + entry);
-        FCurrentRowsList.erase(FCurrentRowsList.begin() + entry);
+        ErasePending(static_cast<size_t>(entry));
     }
     FSelectedRow = row;
     FRowAccessor->SetRowBuffer(row);
+}
+
+void TDsAbstractCachedResultSet::CheckRowEditable() {
+    CheckClosed();
+    if (!FRowAccessor->GetRowBuffer()) throw EDsSQLException(SRowDataIsNotAvailable);
+    if (FResultSetConcurrency != rcUpdatable) RaiseReadOnlyException();
+}
+
+void TDsAbstractCachedResultSet::PostCurrentRowChange() {
+    if (FCachedUpdates) return;
+    try {
+        PostUpdates();
+    } catch (const std::exception& E) {
+        RestoreFailedRow(FRowNo);
+        ReraiseAsSQLException(E);
+    }
 }
 
 void TDsAbstractCachedResultSet::InsertRow() {
@@ -316,8 +339,7 @@ void TDsAbstractCachedResultSet::InsertRow() {
             const int32_t entry = FindPending(row->Index);
             if (entry >= 0) {
                 FRowAccessor->DisposeBuffer(FInitialRowsList[static_cast<size_t>(entry)]);
-                FInitialRowsList.erase(FInitialRowsList.begin() + entry);
-                FCurrentRowsList.erase(FCurrentRowsList.begin() + entry);
+                ErasePending(static_cast<size_t>(entry));
             }
             FRowAccessor->DisposeBuffer(row);
             FRowAccessor->SetRowBuffer(previous);
@@ -330,9 +352,7 @@ void TDsAbstractCachedResultSet::InsertRow() {
 }
 
 void TDsAbstractCachedResultSet::UpdateRow() {
-    CheckClosed();
-    if (!FRowAccessor->GetRowBuffer()) throw EDsSQLException(SRowDataIsNotAvailable);
-    if (FResultSetConcurrency != rcUpdatable) RaiseReadOnlyException();
+    CheckRowEditable();
     if (!IsValidRow(FRowNo)) throw EDsSQLException(SCanNotUpdateEmptyRow);
     TDsRowBuffer* row = FRowsList[static_cast<size_t>(FRowNo - 1)];
     if (row->UpdateType == utDeleted) throw EDsSQLException(SCanNotUpdateDeletedRow);
@@ -344,20 +364,11 @@ void TDsAbstractCachedResultSet::UpdateRow() {
     FRowAccessor->SetRowBuffer(row);
     if (row->UpdateType == utUnmodified) row->UpdateType = utModified;
 
-    if (!FCachedUpdates) {
-        try {
-            PostUpdates();
-        } catch (const std::exception& E) {
-            RestoreFailedRow(FRowNo);
-            ReraiseAsSQLException(E);
-        }
-    }
+    PostCurrentRowChange();
 }
 
 void TDsAbstractCachedResultSet::DeleteRow() {
-    CheckClosed();
-    if (!FRowAccessor->GetRowBuffer()) throw EDsSQLException(SRowDataIsNotAvailable);
-    if (FResultSetConcurrency != rcUpdatable) RaiseReadOnlyException();
+    CheckRowEditable();
     if (!IsValidRow(FRowNo) || !FSelectedRow) throw EDsSQLException(SCanNotDeleteEmptyRow);
 
     TDsRowBuffer* row = FRowsList[static_cast<size_t>(FRowNo - 1)];
@@ -369,14 +380,7 @@ void TDsAbstractCachedResultSet::DeleteRow() {
     FSelectedRow->UpdateType = utDeleted;
     if (FSelectedRow == FUpdatedRow) FRowAccessor->CopyBuffer(FUpdatedRow, row);
 
-    if (!FCachedUpdates) {
-        try {
-            PostUpdates();
-        } catch (const std::exception& E) {
-            RestoreFailedRow(FRowNo);
-            ReraiseAsSQLException(E);
-        }
-    }
+    PostCurrentRowChange();
 }
 
 void TDsAbstractCachedResultSet::CancelRowUpdates() {
@@ -451,8 +455,7 @@ void TDsAbstractCachedResultSet::PostUpdates() {
                 FSelectedRow->UpdateType = utUnmodified;
         }
         FRowAccessor->DisposeBuffer(saved);
-        FInitialRowsList.erase(FInitialRowsList.begin());
-        FCurrentRowsList.erase(FCurrentRowsList.begin());
+        ErasePending(0);
     }
     FOldRowAccessor->SetRowBuffer(nullptr);
     FNewRowAccessor->SetRowBuffer(nullptr);

@@ -169,6 +169,16 @@ protected:
     // Undoes the pending entry recorded for a failed immediate post: the row
     // comes back from its saved copy.
     void RestoreFailedRow(int32_t RowNo);
+    // Drops pending entry Entry from the saved and the changed lists.
+    void ErasePending(size_t Entry);
+    // The checks before changing the current row: open, a current row, and
+    // updatable (the read-only error otherwise).
+    void CheckRowEditable();
+    // Without cached updates, posts the change of the current row; when
+    // posting fails the row is restored and the error raised again.
+    void PostCurrentRowChange();
+    // The current row is stored and has this update type.
+    bool CurrentRowIs(TDsRowUpdateType UpdateType) const;
     bool IsValidRow(int32_t Row) const { return Row >= 1 && Row <= FLastRowNo; }
     void DisposeBuffers();
 

@@ -21,6 +21,15 @@ TDsColumnInfo& TDsColumnInfoList::Add() {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Columns are numbered from 1 to Count.
+void CheckColumnNumber(int32_t Column, int32_t Count) {
+    if (Column < 1 || Column > Count) throw EDsSQLException(Format(SColumnIsNotAccessable, Column));
+}
+
+}  // namespace
+
 TDsAbstractResultSetMetadata::TDsAbstractResultSetMetadata(const IDsDatabaseMetadataPtr& Metadata,
                                                            const std::string& SQL,
                                                            TDsAbstractResultSet* ResultSet)
@@ -32,8 +41,7 @@ TDsAbstractResultSetMetadata::~TDsAbstractResultSetMetadata() = default;
 
 TDsColumnInfo& TDsAbstractResultSetMetadata::ColumnInfo(int32_t Column) {
     const TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
-    if (Column < 1 || Column > infos.GetCount())
-        throw EDsSQLException(Format(SColumnIsNotAccessable, Column));
+    CheckColumnNumber(Column, infos.GetCount());
     return infos[Column - 1];
 }
 
@@ -89,8 +97,7 @@ std::string TDsAbstractResultSetMetadata::GetColumnLabel(int32_t Column) {
         }
         FColumnLabelsBuilt = true;
     }
-    if (Column < 1 || Column > static_cast<int32_t>(FColumnLabels.size()))
-        throw EDsSQLException(Format(SColumnIsNotAccessable, Column));
+    CheckColumnNumber(Column, static_cast<int32_t>(FColumnLabels.size()));
     return FColumnLabels[static_cast<size_t>(Column - 1)];
 }
 

@@ -96,17 +96,7 @@ TDsGenericSQLTokenizer::TDsGenericSQLTokenizer() {
     SetSymbolState(std::make_unique<TDsGenericSQLSymbolState>());
     SetWordState(std::make_unique<TDsGenericSQLWordState>());
 
-    SetCharacterState(0, 255, GetSymbolState());
-    SetCharacterState(0, 32, GetWhitespaceState());
-    SetCharacterState('a', 'z', GetWordState());
-    SetCharacterState('A', 'Z', GetWordState());
-    SetCharacterState(128, 255, GetWordState());
-    SetCharacterState('_', '_', GetWordState());
+    SetStandardCharacterStates();
     SetCharacterState('$', '$', GetWordState());
-    SetCharacterState('0', '9', GetNumberState());
-    SetCharacterState('.', '.', GetNumberState());
-    SetCharacterState('"', '"', GetQuoteState());
-    SetCharacterState('\'', '\'', GetQuoteState());
     SetCharacterState('`', '`', GetQuoteState());
-    SetCharacterState('/', '/', GetCommentState());
 }

@@ -321,6 +321,20 @@ void TDsTokenizer::SetCharacterState(int FromChar, int ToChar, TDsTokenizerState
     });
 }
 
+void TDsTokenizer::SetStandardCharacterStates() {
+    SetCharacterState(0, 255, GetSymbolState());
+    SetCharacterState(0, 32, GetWhitespaceState());
+    SetCharacterState('a', 'z', GetWordState());
+    SetCharacterState('A', 'Z', GetWordState());
+    SetCharacterState(128, 255, GetWordState());
+    SetCharacterState('_', '_', GetWordState());
+    SetCharacterState('0', '9', GetNumberState());
+    SetCharacterState('.', '.', GetNumberState());
+    SetCharacterState('"', '"', GetQuoteState());
+    SetCharacterState('\'', '\'', GetQuoteState());
+    SetCharacterState('/', '/', GetCommentState());
+}
+
 void TDsTokenizer::SetCommentState(std::unique_ptr<TDsCommentState> State) {
     FCommentState = std::move(State);
 }

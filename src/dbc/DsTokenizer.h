@@ -291,7 +291,8 @@ public:
 
 // The tokenizer: the character table and the six owned states. The base
 // creates no states; each dialect's constructor creates its states, stores
-// them with the setters and fills the table.
+// them with the setters and fills the table, usually by laying the standard
+// table and then adjusting it.
 class TDsTokenizer : public TDsAbstractObject, public IDsTokenizer {
 public:
     TDsTokenizer();
@@ -321,6 +322,11 @@ protected:
     void SetSymbolState(std::unique_ptr<TDsSymbolState> State);
     void SetWhitespaceState(std::unique_ptr<TDsWhitespaceState> State);
     void SetWordState(std::unique_ptr<TDsWordState> State);
+
+    // The table the dialects share, over the states already set: every byte
+    // a symbol, then bytes 0..32 whitespace, letters, '_' and bytes 128..255
+    // words, digits and '.' numbers, '"' and '\'' quotes, '/' a comment.
+    void SetStandardCharacterStates();
 
 private:
     std::unique_ptr<TDsCommentState> FCommentState;

@@ -78,6 +78,59 @@ long double PowerOfTen(int scale) {
     return std::pow(10.0L, static_cast<long double>(scale));
 }
 
+// Copies the kind and the field of that kind; the other fields of Dst stay.
+void CopyValue(const TDsVariant& Src, TDsVariant& Dst) {
+    Dst.Kind = Src.Kind;
+    switch (Src.Kind) {
+        case vtBoolean: Dst.BooleanValue = Src.BooleanValue; break;
+        case vtInteger: Dst.IntegerValue = Src.IntegerValue; break;
+        case vtFloat: Dst.FloatValue = Src.FloatValue; break;
+        case vtString: Dst.StringValue = Src.StringValue; break;
+        case vtUnicodeString: Dst.UnicodeValue = Src.UnicodeValue; break;
+        case vtDateTime: Dst.DateTimeValue = Src.DateTimeValue; break;
+        case vtPointer: Dst.PointerValue = Src.PointerValue; break;
+        case vtInterface: Dst.InterfaceValue = Src.InterfaceValue; break;
+        default: break;
+    }
+}
+
+// The conversions both managers make: null to or from any kind gives null of
+// the new kind, every kind converts to itself, boolean widens to integer and
+// float, integer to float, and 8-bit and wide text convert to each other.
+// Fills Result and returns true for those pairs; false for any other.
+bool ConvertWidening(const TDsVariant& Value, TDsVariantType NewKind, TDsVariant& Result) {
+    Result.Kind = NewKind;
+    if (NewKind == vtNull || Value.Kind == vtNull) return true;
+    if (Value.Kind == NewKind) {
+        CopyValue(Value, Result);
+        return true;
+    }
+    switch (NewKind) {
+        case vtInteger:
+            if (Value.Kind != vtBoolean) return false;
+            Result.IntegerValue = Value.BooleanValue ? 1 : 0;
+            return true;
+        case vtFloat:
+            if (Value.Kind == vtBoolean)
+                Result.FloatValue = Value.BooleanValue ? 1 : 0;
+            else if (Value.Kind == vtInteger)
+                Result.FloatValue = static_cast<long double>(Value.IntegerValue);
+            else
+                return false;
+            return true;
+        case vtString:
+            if (Value.Kind != vtUnicodeString) return false;
+            Result.StringValue = TextOf(Value);
+            return true;
+        case vtUnicodeString:
+            if (Value.Kind != vtString) return false;
+            Result.UnicodeValue = Utf8ToUtf16(Value.StringValue);
+            return true;
+        default:
+            return false;
+    }
+}
+
 TDsVariant DecimalToZVariant(const TDecimal& value) {
     if (value.Hi32 == 0) {
         uint64_t magnitude = value.Lo64;
@@ -122,75 +175,12 @@ void TDsDefaultVariantManager::SetNull(TDsVariant& Value) const {
 TDsVariant TDsDefaultVariantManager::Convert(const TDsVariant& Value,
                                              TDsVariantType NewKind) const {
     TDsVariant result;
-    result.Kind = NewKind;
-    if (NewKind == vtNull || Value.Kind == vtNull) return result;
-
-    switch (NewKind) {
-        case vtBoolean:
-            if (Value.Kind != vtBoolean) RaiseTypeMismatchError();
-            result.BooleanValue = Value.BooleanValue;
-            break;
-        case vtInteger:
-            if (Value.Kind == vtBoolean)
-                result.IntegerValue = Value.BooleanValue ? 1 : 0;
-            else if (Value.Kind == vtInteger)
-                result.IntegerValue = Value.IntegerValue;
-            else
-                RaiseTypeMismatchError();
-            break;
-        case vtFloat:
-            if (Value.Kind == vtBoolean)
-                result.FloatValue = Value.BooleanValue ? 1 : 0;
-            else if (Value.Kind == vtInteger)
-                result.FloatValue = static_cast<long double>(Value.IntegerValue);
-            else if (Value.Kind == vtFloat)
-                result.FloatValue = Value.FloatValue;
-            else
-                RaiseTypeMismatchError();
-            break;
-        case vtString:
-            if (Value.Kind != vtString && Value.Kind != vtUnicodeString) RaiseTypeMismatchError();
-            result.StringValue = TextOf(Value);
-            break;
-        case vtUnicodeString:
-            if (Value.Kind == vtString)
-                result.UnicodeValue = Utf8ToUtf16(Value.StringValue);
-            else if (Value.Kind == vtUnicodeString)
-                result.UnicodeValue = Value.UnicodeValue;
-            else
-                RaiseTypeMismatchError();
-            break;
-        case vtDateTime:
-            if (Value.Kind != vtDateTime) RaiseTypeMismatchError();
-            result.DateTimeValue = Value.DateTimeValue;
-            break;
-        case vtPointer:
-            if (Value.Kind != vtPointer) RaiseTypeMismatchError();
-            result.PointerValue = Value.PointerValue;
-            break;
-        case vtInterface:
-            if (Value.Kind != vtInterface) RaiseTypeMismatchError();
-            result.InterfaceValue = Value.InterfaceValue;
-            break;
-        default:
-            RaiseTypeMismatchError();
-    }
+    if (!ConvertWidening(Value, NewKind, result)) RaiseTypeMismatchError();
     return result;
 }
 
 void TDsDefaultVariantManager::Assign(const TDsVariant& SrcValue, TDsVariant& DstValue) const {
-    DstValue.Kind = SrcValue.Kind;
-    switch (SrcValue.Kind) {
-        case vtBoolean: DstValue.BooleanValue = SrcValue.BooleanValue; break;
-        case vtInteger: DstValue.IntegerValue = SrcValue.IntegerValue; break;
-        case vtFloat: DstValue.FloatValue = SrcValue.FloatValue; break;
-        case vtString: DstValue.StringValue = SrcValue.StringValue; break;
-        case vtUnicodeString: DstValue.UnicodeValue = SrcValue.UnicodeValue; break;
-        case vtDateTime: DstValue.DateTimeValue = SrcValue.DateTimeValue; break;
-        case vtPointer: DstValue.PointerValue = SrcValue.PointerValue; break;
-        case vtInterface: DstValue.InterfaceValue = SrcValue.InterfaceValue; break;
-        default: break;
-    }
+    CopyValue(SrcValue, DstValue);
 }
 
 TDsVariant TDsDefaultVariantManager::Clone(const TDsVariant& Value) const {
@@ -330,53 +320,65 @@ TDsVariant TDsDefaultVariantManager::OpAdd(const TDsVariant& Value1,
     return result;
 }
 
-TDsVariant TDsDefaultVariantManager::OpSub(const TDsVariant& Value1,
-                                           const TDsVariant& Value2) const {
-    switch (Value1.Kind) {
+template <typename OnInteger, typename OnFloat>
+TDsVariant TDsDefaultVariantManager::ByNumericKind(const TDsVariant& Value, OnInteger onInteger,
+                                                   OnFloat onFloat) {
+    switch (Value.Kind) {
         case vtNull:
             return TDsVariant();
         case vtInteger:
-            return MakeInteger(Wrap(U(Value1.IntegerValue) - U(GetAsInteger(Value2))));
+            return onInteger(Value.IntegerValue);
         case vtFloat:
-            return MakeFloat(Value1.FloatValue - GetAsFloat(Value2));
+            return onFloat(Value.FloatValue);
         default:
             RaiseUnsupportedOperation();
     }
+}
+
+template <typename OnBoolean, typename OnInteger>
+TDsVariant TDsDefaultVariantManager::ByLogicalKind(const TDsVariant& Value, OnBoolean onBoolean,
+                                                   OnInteger onInteger) {
+    switch (Value.Kind) {
+        case vtNull:
+            return TDsVariant();
+        case vtBoolean:
+            return onBoolean(Value.BooleanValue);
+        case vtInteger:
+            return onInteger(Value.IntegerValue);
+        default:
+            RaiseUnsupportedOperation();
+    }
+}
+
+TDsVariant TDsDefaultVariantManager::OpSub(const TDsVariant& Value1,
+                                           const TDsVariant& Value2) const {
+    return ByNumericKind(
+        Value1, [&](int64_t left) { return MakeInteger(Wrap(U(left) - U(GetAsInteger(Value2)))); },
+        [&](long double left) { return MakeFloat(left - GetAsFloat(Value2)); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpMul(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
-    switch (Value1.Kind) {
-        case vtNull:
-            return TDsVariant();
-        case vtInteger:
-            return MakeInteger(Wrap(U(Value1.IntegerValue) * U(GetAsInteger(Value2))));
-        case vtFloat:
-            return MakeFloat(Value1.FloatValue * GetAsFloat(Value2));
-        default:
-            RaiseUnsupportedOperation();
-    }
+    return ByNumericKind(
+        Value1, [&](int64_t left) { return MakeInteger(Wrap(U(left) * U(GetAsInteger(Value2)))); },
+        [&](long double left) { return MakeFloat(left * GetAsFloat(Value2)); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpDiv(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
-    switch (Value1.Kind) {
-        case vtNull:
-            return TDsVariant();
-        case vtInteger: {
+    return ByNumericKind(
+        Value1,
+        [&](int64_t left) {
             const int64_t divisor = GetAsInteger(Value2);
             if (divisor == 0) throw EDivByZero(SDivByZero);
-            if (divisor == -1) return MakeInteger(Wrap(0 - U(Value1.IntegerValue)));
-            return MakeInteger(Value1.IntegerValue / divisor);
-        }
-        case vtFloat: {
+            if (divisor == -1) return MakeInteger(Wrap(0 - U(left)));
+            return MakeInteger(left / divisor);
+        },
+        [&](long double left) {
             const long double divisor = GetAsFloat(Value2);
             if (divisor == 0) throw EZeroDivide(SZeroDivide);
-            return MakeFloat(Value1.FloatValue / divisor);
-        }
-        default:
-            RaiseUnsupportedOperation();
-    }
+            return MakeFloat(left / divisor);
+        });
 }
 
 TDsVariant TDsDefaultVariantManager::OpMod(const TDsVariant& Value1,
@@ -397,85 +399,47 @@ TDsVariant TDsDefaultVariantManager::OpMod(const TDsVariant& Value1,
 
 TDsVariant TDsDefaultVariantManager::OpPow(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
-    switch (Value1.Kind) {
-        case vtNull:
-            return TDsVariant();
-        case vtInteger:
-            return MakeFloat(std::pow(static_cast<long double>(Value1.IntegerValue),
+    return ByNumericKind(
+        Value1,
+        [&](int64_t left) {
+            return MakeFloat(std::pow(static_cast<long double>(left),
                                       static_cast<long double>(GetAsInteger(Value2))));
-        case vtFloat:
-            return MakeFloat(std::pow(Value1.FloatValue, GetAsFloat(Value2)));
-        default:
-            RaiseUnsupportedOperation();
-    }
+        },
+        [&](long double left) { return MakeFloat(std::pow(left, GetAsFloat(Value2))); });
 }
 
+// The right value of "and" and "or" on booleans is read only when it decides.
 TDsVariant TDsDefaultVariantManager::OpAnd(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
-    switch (Value1.Kind) {
-        case vtNull:
-            return TDsVariant();
-        case vtBoolean:
-            return MakeBoolean(Value1.BooleanValue && GetAsBoolean(Value2));
-        case vtInteger:
-            return MakeInteger(Value1.IntegerValue & GetAsInteger(Value2));
-        default:
-            RaiseUnsupportedOperation();
-    }
+    return ByLogicalKind(
+        Value1, [&](bool left) { return MakeBoolean(left && GetAsBoolean(Value2)); },
+        [&](int64_t left) { return MakeInteger(left & GetAsInteger(Value2)); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpOr(const TDsVariant& Value1,
                                           const TDsVariant& Value2) const {
-    switch (Value1.Kind) {
-        case vtNull:
-            return TDsVariant();
-        case vtBoolean:
-            return MakeBoolean(Value1.BooleanValue || GetAsBoolean(Value2));
-        case vtInteger:
-            return MakeInteger(Value1.IntegerValue | GetAsInteger(Value2));
-        default:
-            RaiseUnsupportedOperation();
-    }
+    return ByLogicalKind(
+        Value1, [&](bool left) { return MakeBoolean(left || GetAsBoolean(Value2)); },
+        [&](int64_t left) { return MakeInteger(left | GetAsInteger(Value2)); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpXor(const TDsVariant& Value1,
                                            const TDsVariant& Value2) const {
-    switch (Value1.Kind) {
-        case vtNull:
-            return TDsVariant();
-        case vtBoolean:
-            return MakeBoolean(Value1.BooleanValue != GetAsBoolean(Value2));
-        case vtInteger:
-            return MakeInteger(Value1.IntegerValue ^ GetAsInteger(Value2));
-        default:
-            RaiseUnsupportedOperation();
-    }
+    return ByLogicalKind(
+        Value1, [&](bool left) { return MakeBoolean(left != GetAsBoolean(Value2)); },
+        [&](int64_t left) { return MakeInteger(left ^ GetAsInteger(Value2)); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpNot(const TDsVariant& Value) const {
-    switch (Value.Kind) {
-        case vtNull:
-            return TDsVariant();
-        case vtBoolean:
-            return MakeBoolean(!Value.BooleanValue);
-        case vtInteger:
-            return MakeInteger(~Value.IntegerValue);
-        default:
-            RaiseUnsupportedOperation();
-    }
+    return ByLogicalKind(
+        Value, [](bool operand) { return MakeBoolean(!operand); },
+        [](int64_t operand) { return MakeInteger(~operand); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpNegative(const TDsVariant& Value) const {
-    switch (Value.Kind) {
-        case vtNull:
-            return TDsVariant();
-        case vtInteger:
-            return MakeInteger(Wrap(0 - U(Value.IntegerValue)));
-        case vtFloat:
-            return MakeFloat(-Value.FloatValue);
-        default:
-            RaiseUnsupportedOperation();
-    }
+    return ByNumericKind(
+        Value, [](int64_t operand) { return MakeInteger(Wrap(0 - U(operand))); },
+        [](long double operand) { return MakeFloat(-operand); });
 }
 
 TDsVariant TDsDefaultVariantManager::OpEqual(const TDsVariant& Value1,
@@ -514,14 +478,13 @@ TDsVariant TDsDefaultVariantManager::OpLessEqual(const TDsVariant& Value1,
 TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                                           TDsVariantType NewKind) const {
     TDsVariant result;
-    result.Kind = NewKind;
-    if (NewKind == vtNull || Value.Kind == vtNull) return result;
+    if (ConvertWidening(Value, NewKind, result)) return result;
     const bool isText = Value.Kind == vtString || Value.Kind == vtUnicodeString;
 
+    // The pairs the strict manager refuses.
     switch (NewKind) {
         case vtBoolean:
             switch (Value.Kind) {
-                case vtBoolean: result.BooleanValue = Value.BooleanValue; break;
                 case vtInteger: result.BooleanValue = Value.IntegerValue != 0; break;
                 case vtFloat: result.BooleanValue = Value.FloatValue != 0; break;
                 case vtDateTime: result.BooleanValue = Value.DateTimeValue != 0; break;
@@ -532,8 +495,6 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
             break;
         case vtInteger:
             switch (Value.Kind) {
-                case vtBoolean: result.IntegerValue = Value.BooleanValue ? 1 : 0; break;
-                case vtInteger: result.IntegerValue = Value.IntegerValue; break;
                 case vtFloat: result.IntegerValue = TruncToInt64(Value.FloatValue); break;
                 case vtDateTime: result.IntegerValue = TruncToInt64(Value.DateTimeValue); break;
                 case vtPointer: result.IntegerValue = PointerToInteger(Value.PointerValue); break;
@@ -544,11 +505,6 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
             break;
         case vtFloat:
             switch (Value.Kind) {
-                case vtBoolean: result.FloatValue = Value.BooleanValue ? 1 : 0; break;
-                case vtInteger:
-                    result.FloatValue = static_cast<long double>(Value.IntegerValue);
-                    break;
-                case vtFloat: result.FloatValue = Value.FloatValue; break;
                 case vtDateTime: result.FloatValue = Value.DateTimeValue; break;
                 default:
                     if (!isText) RaiseTypeMismatchError();
@@ -569,14 +525,6 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                 case vtInteger: text = IntToStr(Value.IntegerValue); break;
                 case vtFloat: text = FloatToSqlStr(Value.FloatValue); break;
                 case vtDateTime: text = DateTimeToAnsiSqlDate(Value.DateTimeValue); break;
-                case vtUnicodeString:
-                    if (NewKind == vtUnicodeString) {
-                        result.UnicodeValue = Value.UnicodeValue;
-                        return result;
-                    }
-                    text = TextOf(Value);
-                    break;
-                case vtString: text = Value.StringValue; break;
                 default: RaiseTypeMismatchError();
             }
             if (NewKind == vtString)
@@ -593,23 +541,14 @@ TDsVariant TDsSoftVariantManager::Convert(const TDsVariant& Value,
                 case vtFloat:
                     result.DateTimeValue = static_cast<TDateTime>(Value.FloatValue);
                     break;
-                case vtDateTime: result.DateTimeValue = Value.DateTimeValue; break;
                 default:
                     if (!isText) RaiseTypeMismatchError();
                     result.DateTimeValue = AnsiSqlDateToDateTime(TextOf(Value));
             }
             break;
         case vtPointer:
-            if (Value.Kind == vtInteger)
-                result.PointerValue = IntegerToPointer(Value.IntegerValue);
-            else if (Value.Kind == vtPointer)
-                result.PointerValue = Value.PointerValue;
-            else
-                RaiseTypeMismatchError();
-            break;
-        case vtInterface:
-            if (Value.Kind != vtInterface) RaiseTypeMismatchError();
-            result.InterfaceValue = Value.InterfaceValue;
+            if (Value.Kind != vtInteger) RaiseTypeMismatchError();
+            result.PointerValue = IntegerToPointer(Value.IntegerValue);
             break;
         default:
             RaiseTypeMismatchError();

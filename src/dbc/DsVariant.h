@@ -149,6 +149,17 @@ public:
 protected:
     [[noreturn]] static void RaiseTypeMismatchError();
     [[noreturn]] static void RaiseUnsupportedOperation();
+
+private:
+    // The operators' dispatch on the left kind: null gives null, the named
+    // kinds call their rule with the left value, any other kind raises
+    // "Unsupported operation".
+    template <typename OnInteger, typename OnFloat>
+    static TDsVariant ByNumericKind(const TDsVariant& Value, OnInteger onInteger,
+                                    OnFloat onFloat);
+    template <typename OnBoolean, typename OnInteger>
+    static TDsVariant ByLogicalKind(const TDsVariant& Value, OnBoolean onBoolean,
+                                    OnInteger onInteger);
 };
 
 // The lenient manager: converts between all scalar kinds through text;

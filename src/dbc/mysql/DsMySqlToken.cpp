@@ -144,19 +144,9 @@ TDsMySQLTokenizer::TDsMySQLTokenizer() {
     SetWordState(std::make_unique<TDsMySQLWordState>());
     SetCommentState(std::make_unique<TDsMySQLCommentState>());
 
-    SetCharacterState(0, 255, GetSymbolState());
-    SetCharacterState(0, 32, GetWhitespaceState());
-    SetCharacterState('a', 'z', GetWordState());
-    SetCharacterState('A', 'Z', GetWordState());
-    SetCharacterState(128, 255, GetWordState());
-    SetCharacterState('_', '_', GetWordState());
+    SetStandardCharacterStates();
     SetCharacterState('$', '$', GetWordState());
-    SetCharacterState('0', '9', GetNumberState());
-    SetCharacterState('.', '.', GetNumberState());
-    SetCharacterState('"', '"', GetQuoteState());
-    SetCharacterState('\'', '\'', GetQuoteState());
     SetCharacterState('`', '`', GetQuoteState());
-    SetCharacterState('/', '/', GetCommentState());
     SetCharacterState('#', '#', GetCommentState());
     SetCharacterState('-', '-', GetCommentState());
 }

@@ -1,6 +1,7 @@
 #include "components/DsAbstractRODataset.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "components/DsConnection.h"
@@ -8,8 +9,11 @@
 #include "db/DBConsts.h"
 #include "db/OemConv.h"
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSelectSchema.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/DsVariant.h"
 
 namespace {
 
@@ -65,7 +69,87 @@ int TypeClass(TFieldType Type) {
     }
 }
 
+bool IsBlank(char C) { return std::isspace(static_cast<unsigned char>(C)) != 0; }
+
+// One item of a sort text (the text between "," and ";" separators) and the
+// direction word that ends it: ASC or DESC, in any case, as a word of its
+// own after a field reference. A lone ASC or DESC names a field.
+struct TSortTextPart {
+    size_t Begin = 0;
+    size_t End = 0;
+    // The blanks before the direction word start here; npos without one.
+    size_t DirectionBegin = std::string::npos;
+    bool Descending = false;
+    bool IsEmpty(const std::string& Text) const {
+        return Trim(std::string_view(Text).substr(Begin, End - Begin)).empty();
+    }
+};
+
+std::vector<TSortTextPart> SortTextParts(const std::string& Text) {
+    std::vector<TSortTextPart> parts;
+    size_t begin = 0;
+    for (size_t i = 0; i <= Text.size(); ++i) {
+        if (i < Text.size() && Text[i] != ',' && Text[i] != ';') continue;
+        TSortTextPart part;
+        part.Begin = begin;
+        part.End = i;
+        size_t wordEnd = i;
+        while (wordEnd > begin && IsBlank(Text[wordEnd - 1])) --wordEnd;
+        size_t wordBegin = wordEnd;
+        while (wordBegin > begin && !IsBlank(Text[wordBegin - 1])) --wordBegin;
+        size_t blanks = wordBegin;
+        while (blanks > begin && IsBlank(Text[blanks - 1])) --blanks;
+        if (blanks > begin && blanks < wordBegin) {
+            const std::string word = UpperCase(Text.substr(wordBegin, wordEnd - wordBegin));
+            if (word == "ASC" || word == "DESC") {
+                part.DirectionBegin = blanks;
+                part.Descending = word == "DESC";
+            }
+        }
+        parts.push_back(part);
+        begin = i + 1;
+    }
+    return parts;
+}
+
+// All items descending, all ascending (also for no items), or mixed.
+TSortType SortTypeOf(const std::string& Text) {
+    bool descending = false;
+    bool ascending = false;
+    for (const TSortTextPart& part : SortTextParts(Text)) {
+        if (part.IsEmpty(Text)) continue;
+        (part.Descending ? descending : ascending) = true;
+    }
+    if (descending && ascending) return stIgnored;
+    return descending ? stDescending : stAscending;
+}
+
+// The sort text without its direction words.
+std::string RemoveDirections(const std::string& Text) {
+    std::string result = Text;
+    const std::vector<TSortTextPart> parts = SortTextParts(Text);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (it->DirectionBegin == std::string::npos) continue;
+        size_t end = it->End;
+        while (end > it->DirectionBegin && IsBlank(Text[end - 1])) --end;
+        result.erase(it->DirectionBegin, end - it->DirectionBegin);
+    }
+    return result;
+}
+
 }   // namespace
+
+// ---------------------------------------------------------------------------
+// TDsDataLink
+
+void TDsDataLink::ActiveChanged() {
+    if (FDataset->GetActive() && !FDataset->IsDestroying()) FDataset->RequeryForMaster();
+}
+
+void TDsDataLink::RecordChanged(TField* Field) {
+    if (!Field && FDataset->GetActive() && !FDataset->IsDestroying())
+        FDataset->RequeryForMaster();
+}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -82,6 +166,8 @@ TDsAbstractRODataset::TDsAbstractRODataset(TComponent* AOwner)
     FSQL->SetMultiStatements(false);
     FSQL->OnChange = [this](TObject*) { UpdateSQLStrings(); };
     FFilterExpression->SetTokenizer(CommonTokenizer());
+    FMasterLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
+    FMasterLink->OnMasterDisable = [this](TObject*) { MasterDisabled(); };
     SetBookmarkSize(static_cast<int>(sizeof(int32_t)));
 }
 
@@ -127,9 +213,80 @@ void TDsAbstractRODataset::SetProperties(const TStrings* Value) {
         FProperties->Clear();
 }
 
+void TDsAbstractRODataset::SetShowRecordTypes(TUpdateStatusSet Value) {
+    if (Value == FShowRecordTypes) return;
+    FShowRecordTypes = Value;
+    RefilterRows();
+}
+
 void TDsAbstractRODataset::SetDataSource(TDataSource* Value) {
     if (IsLinkedTo(Value)) throw EDsDatabaseError(SCircularLink);
+    TDataSource* previous = FDataLink->GetDataSource();
     FDataLink->SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+    ForgetSource(previous);
+}
+
+void TDsAbstractRODataset::SetMasterSource(TDataSource* Value) {
+    if (IsLinkedTo(Value)) throw EDsDatabaseError(SCircularLink);
+    TDataSource* previous = FMasterLink->GetDataSource();
+    FMasterLink->SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+    ForgetSource(previous);
+    RefilterRows();
+}
+
+void TDsAbstractRODataset::ForgetSource(TDataSource* Source) {
+    if (Source && Source != FDataLink->GetDataSource() && Source != FMasterLink->GetDataSource())
+        Source->RemoveFreeNotification(this);
+}
+
+void TDsAbstractRODataset::SetMasterFields(const std::string& Value) {
+    if (Value == GetMasterFields()) return;
+    FMasterLink->SetFieldNames(Value);
+    RefilterRows();
+}
+
+void TDsAbstractRODataset::SetLinkedFields(const std::string& Value) {
+    if (Value == FLinkedFields) return;
+    FLinkedFields = Value;
+    FLinkedFieldList.clear();
+    if (!GetActive()) return;
+    GetFieldList(FLinkedFieldList, FLinkedFields);
+    RefilterRows();
+}
+
+void TDsAbstractRODataset::SetFiltered(bool Value) {
+    if (Value == GetFiltered()) return;
+    FFilterEnabled = Value;
+    TDataSet::SetFiltered(Value);
+    RefilterRows();
+}
+
+void TDsAbstractRODataset::SetFilter(const std::string& Value) {
+    TDataSet::SetFilter(Value);
+    FFilterExpression->GetDefaultVariables()->Clear();
+    FFilterExpression->SetExpression(Value);
+    FFilterFieldsCurrent = false;
+    if (FFilterEnabled) RefilterRows();
+}
+
+void TDsAbstractRODataset::Notification(TComponent* AComponent, TOperation Operation) {
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent || IsDestroying()) return;
+    if (AComponent == FConnection) {
+        try {
+            Close();
+        } catch (...) {
+        }
+        FStatement.reset();
+        FConnection = nullptr;
+    }
+    if (AComponent == FDataLink->GetDataSource()) FDataLink->SetDataSource(nullptr);
+    if (AComponent == FMasterLink->GetDataSource()) {
+        FMasterLink->SetDataSource(nullptr);
+        RefilterRows();
+    }
 }
 
 void TDsAbstractRODataset::UpdateSQLStrings() {
@@ -264,6 +421,9 @@ void TDsAbstractRODataset::OpenCursor() {
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
     FFilterFieldsCurrent = false;
+
+    GetFieldList(FLinkedFieldList, FLinkedFields);
+    if (!FSortedFields.empty()) SortRows();
 }
 
 void TDsAbstractRODataset::CloseCursor() {
@@ -287,6 +447,9 @@ void TDsAbstractRODataset::CloseCursor() {
     if (!FRefreshInProgress) DestroyDefaultFields();
     FCurrentRows.clear();
     FFieldsLookupTable.clear();
+    FLinkedFieldList.clear();
+    FFilterFieldRefs.clear();
+    FFilterFieldsCurrent = false;
 }
 
 void TDsAbstractRODataset::BuildFieldDefs() {
@@ -347,7 +510,59 @@ bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
         status = usInserted;
     else if (FResultSet->RowDeleted())
         status = usDeleted;
-    return FShowRecordTypes.Contains(status);
+    if (!FShowRecordTypes.Contains(status)) return false;
+    if (FMasterLink->GetActive() && !MatchesMaster()) return false;
+    if (!FFilterEnabled) return true;
+    if (OnFilterRecord && !AcceptedByFilterEvent(RowNo)) return false;
+    if (!FFilterExpression->GetExpression().empty()) {
+        if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
+        if (!MatchesFilterExpression()) return false;
+    }
+    return true;
+}
+
+bool TDsAbstractRODataset::MatchesMaster() {
+    const std::vector<TField*>& masterFields = FMasterLink->GetFields();
+    const size_t count = std::min(masterFields.size(), FLinkedFieldList.size());
+    for (size_t i = 0; i < count; ++i)
+        if (!DetailMatchesMaster(*FLinkedFieldList[i], *FResultSet, *masterFields[i])) return false;
+    return true;
+}
+
+bool TDsAbstractRODataset::AcceptedByFilterEvent(int32_t RowNo) {
+    // The handler reads the fields of row RowNo: for the moment it is the
+    // only visible row and the fields read the current-value buffer.
+    const int32_t savedRow = FCurrentRow;
+    std::vector<int32_t> savedRows = std::move(FCurrentRows);
+    FCurrentRows.assign(1, RowNo);
+    FCurrentRow = 1;
+    if (FNewRowBuffer) FNewRowBuffer->Index = -1;
+    const TDataSetState savedState = SetTempState(dsNewValue);
+    TDsFinally restore([&] {
+        RestoreState(savedState);
+        FCurrentRows = std::move(savedRows);
+        FCurrentRow = savedRow;
+        if (FNewRowBuffer) FNewRowBuffer->Index = -1;
+    });
+    bool accept = true;
+    try {
+        OnFilterRecord(this, accept);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    return accept;
+}
+
+bool TDsAbstractRODataset::MatchesFilterExpression() {
+    if (!FFilterFieldsCurrent) {
+        FFilterFieldRefs = FieldsOfFilterVariables(*this, *FFilterExpression);
+        FFilterFieldsCurrent = true;
+    }
+    const IDsVariablesListPtr variables = FFilterExpression->GetDefaultVariables();
+    LoadFilterVariables(FFilterFieldRefs, *FResultSet, *variables);
+    const TDsVariant result = FFilterExpression->EvaluateOnStack(
+        variables, FFilterExpression->GetDefaultFunctions(), &FFilterStack);
+    return FFilterExpression->GetVariantManager()->GetAsBoolean(result);
 }
 
 bool TDsAbstractRODataset::FetchOneRow() {
@@ -652,7 +867,10 @@ bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
 }
 
 void TDsAbstractRODataset::CheckFieldWritable(TField* Field) {
-    if (!GetActive()) throw EDsDatabaseError(SOperationIsNotAllowed3);
+    // Calculated fields are computed also while the dataset opens (a sort
+    // over them).
+    if (!GetActive() && GetState() != dsCalcFields)
+        throw EDsDatabaseError(SOperationIsNotAllowed3);
     if (!FRequestLive && Field->GetFieldKind() == fkData) RaiseReadOnlyError();
     const TDataSetState state = GetState();
     if (Field->GetReadOnly() && Field->GetFieldKind() != fkLookup && state != dsSetKey &&
@@ -812,4 +1030,430 @@ TUpdateStatus TDsAbstractRODataset::RowUpdateStatus() {
     if (FResultSet->RowUpdated()) return usModified;
     if (FResultSet->RowDeleted()) return usDeleted;
     return usUnmodified;
+}
+
+// ---------------------------------------------------------------------------
+// Visible rows: filtering and sorting
+
+int32_t TDsAbstractRODataset::CurrentRowNo() const {
+    if (FCurrentRow < 1 || FCurrentRow > static_cast<int32_t>(FCurrentRows.size())) return 0;
+    return FCurrentRows[static_cast<size_t>(FCurrentRow - 1)];
+}
+
+void TDsAbstractRODataset::MoveToVisibleRow(int32_t Position) {
+    FCurrentRow = Position;
+    if (GetState() != dsInactive) Resync(TResyncMode{rmExact, rmCenter});
+}
+
+void TDsAbstractRODataset::FillRowBuffer(TDsRowBuffer* Buffer, int32_t RowNo) {
+    if (FResultSet->GetRow() != RowNo) FResultSet->MoveAbsolute(RowNo);
+    FRowAccessor->SetRowBuffer(Buffer);
+    CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+    CalculateFields(reinterpret_cast<TRecordBuffer>(Buffer));
+    FRowAccessor->SetRowBuffer(Buffer);
+}
+
+void TDsAbstractRODataset::RefilterRows() {
+    if (!GetActive() || !FResultSet) return;
+    // The framework's active record is the row to keep.
+    UpdateCursorPos();
+    const int32_t current = CurrentRowNo();
+    FCurrentRows.clear();
+    for (int32_t row = 1; row <= FFetchCount; ++row)
+        if (FilterRow(row)) FCurrentRows.push_back(row);
+    const int32_t count = static_cast<int32_t>(FCurrentRows.size());
+    FCurrentRow = std::min(std::max(VisiblePositionOf(current) + 1, 1), count);
+    if (!FSortedFields.empty())
+        SortRows();
+    else if (GetState() != dsInactive)
+        Resync(TResyncMode{});
+}
+
+void TDsAbstractRODataset::SortRows() {
+    const std::string spec = Trim(FIndexFieldNames);
+    if (spec.empty() || !FResultSet) return;
+    TDsFieldArray fields;
+    TBooleanDynArray directions;
+    bool onlyDataFields = true;
+    ParseSortSpec(*this, spec, fields, directions, onlyDataFields);
+    const int32_t current = CurrentRowNo();
+
+    if (fields.empty()) {
+        std::sort(FCurrentRows.begin(), FCurrentRows.end());
+    } else {
+        FetchRows(0);
+        if (onlyDataFields) {
+            TIntegerDynArray columns;
+            for (TField* field : fields) columns.push_back(field->GetFieldNo());
+            std::stable_sort(FCurrentRows.begin(), FCurrentRows.end(),
+                             [&](int32_t a, int32_t b) {
+                                 return FResultSet->CompareRows(a, b, columns, directions) < 0;
+                             });
+        } else {
+            // Calculated fields exist only in record buffers.
+            const TIntegerDynArray columns = ColumnsOfFields(FFieldsLookupTable, fields);
+            TDsRowBuffer* saved = FRowAccessor->GetRowBuffer();
+            TDsRowBuffer* first = nullptr;
+            TDsRowBuffer* second = nullptr;
+            FRowAccessor->AllocBuffer(first);
+            FRowAccessor->AllocBuffer(second);
+            TDsFinally release([&] {
+                FRowAccessor->DisposeBuffer(first);
+                FRowAccessor->DisposeBuffer(second);
+                FRowAccessor->SetRowBuffer(saved);
+            });
+            std::stable_sort(FCurrentRows.begin(), FCurrentRows.end(),
+                             [&](int32_t a, int32_t b) {
+                                 FillRowBuffer(first, a);
+                                 FillRowBuffer(second, b);
+                                 return FRowAccessor->CompareBuffers(first, second, columns,
+                                                                     directions) < 0;
+                             });
+        }
+    }
+    const int32_t count = static_cast<int32_t>(FCurrentRows.size());
+    FCurrentRow = std::min(std::max(VisiblePositionOf(current) + 1, 0), count);
+    if (GetState() != dsInactive) Resync(TResyncMode{});
+}
+
+void TDsAbstractRODataset::ApplySortSpec(const std::string& Value) {
+    FIndexFieldNames = Value;
+    FSortType = SortTypeOf(Value);
+    FSortedFields = FSortType == stIgnored ? Value : RemoveDirections(Value);
+}
+
+void TDsAbstractRODataset::SortOrRefresh() {
+    if (!GetActive()) return;
+    UpdateCursorPos();
+    if (!FSortedFields.empty()) {
+        SortRows();
+        return;
+    }
+    RefreshCursor();
+    if (GetState() != dsInactive) Resync(TResyncMode{});
+}
+
+void TDsAbstractRODataset::SetSortedFields(const std::string& Value) {
+    const std::string value = Trim(Value);
+    if (value != FSortedFields || value != FIndexFieldNames) ApplySortSpec(value);
+    SortOrRefresh();
+}
+
+void TDsAbstractRODataset::SetSortType(TSortType Value) {
+    if (Value == FSortType) return;
+    FSortType = Value;
+    if (FSortType != stIgnored) FSortedFields = RemoveDirections(FSortedFields);
+    FIndexFieldNames = GetIndexFieldNames();
+    SortOrRefresh();
+}
+
+std::string TDsAbstractRODataset::GetIndexFieldNames() const {
+    if (FSortType == stIgnored || FSortedFields.empty()) return FSortedFields;
+    const std::string direction = FSortType == stDescending ? " Desc" : " Asc";
+    std::string result;
+    for (char c : FSortedFields) {
+        if (c == ',' || c == ';') result += direction;
+        result += c;
+    }
+    return result + direction;
+}
+
+void TDsAbstractRODataset::SetIndexFieldNames(const std::string& Value) {
+    std::string value = Trim(Value);
+    value.erase(std::remove_if(value.begin(), value.end(),
+                               [](char c) { return c == '[' || c == ']'; }),
+                value.end());
+    if (value != FIndexFieldNames) ApplySortSpec(value);
+    SortOrRefresh();
+}
+
+// ---------------------------------------------------------------------------
+// Master-detail
+
+void TDsAbstractRODataset::RequeryForMaster() {
+    DisableControls();
+    TDsFinally enable([this] { EnableControls(); });
+    TDataSource* source = FDataLink->GetDataSource();
+    TDataSet* master = source ? source->GetDataSet() : nullptr;
+    if (master && master->GetActive() && master->GetState() != dsEdit &&
+        master->GetState() != dsSetKey)
+        Refresh();
+}
+
+void TDsAbstractRODataset::MasterChanged() {
+    CheckBrowseMode();
+    TDataSet* master = FMasterLink->GetDataSet();
+    if (FOptions.Contains(doAlwaysDetailResync) || !master ||
+        (master->GetState() != dsEdit && master->GetState() != dsInsert))
+        RefilterRows();
+}
+
+void TDsAbstractRODataset::MasterDisabled() { RefilterRows(); }
+
+void TDsAbstractRODataset::HandleNewRecord() {
+    if (FMasterLink->GetActive()) {
+        const std::vector<TField*>& masterFields = FMasterLink->GetFields();
+        const size_t count = std::min(masterFields.size(), FLinkedFieldList.size());
+        for (size_t i = 0; i < count; ++i) {
+            TField* master = masterFields[i];
+            TField* detail = FLinkedFieldList[i];
+            if (master->IsNull()) {
+                detail->Clear();
+            } else if (master->GetDataType() == ftLargeint || detail->GetDataType() == ftLargeint) {
+                const int64_t value = master->GetDataType() == ftLargeint ? master->GetAsLargeInt()
+                                                                           : master->GetAsInteger();
+                if (detail->GetDataType() == ftLargeint)
+                    detail->SetAsLargeInt(value);
+                else
+                    detail->SetAsString(IntToStr(value));
+            } else {
+                detail->SetValue(master->GetValue());
+            }
+        }
+    }
+    TDataSet::HandleNewRecord();
+}
+
+// ---------------------------------------------------------------------------
+// Searching
+
+bool TDsAbstractRODataset::FindFilteredRecord(bool Restart, bool GoForward) {
+    CheckBrowseMode();
+    DoBeforeScroll();
+    SetFound(false);
+    UpdateCursorPos();
+    int32_t position;
+    if (!Restart) {
+        position = FCurrentRow + (GoForward ? 1 : -1);
+    } else if (GoForward) {
+        position = 1;
+    } else {
+        FetchRows(0);
+        position = static_cast<int32_t>(FCurrentRows.size());
+    }
+
+    bool found = false;
+    for (;; position += GoForward ? 1 : -1) {
+        // Rows are fetched under the dataset's own filter: the search must
+        // not hide the rows it passes over.
+        if (GoForward && position > static_cast<int32_t>(FCurrentRows.size())) FetchRows(position);
+        if (position < 1 || position > static_cast<int32_t>(FCurrentRows.size())) break;
+        const bool saved = FFilterEnabled;
+        FFilterEnabled = true;
+        TDsFinally restore([&] { FFilterEnabled = saved; });
+        if (FilterRow(FCurrentRows[static_cast<size_t>(position - 1)])) {
+            found = true;
+            break;
+        }
+    }
+    SetFound(found);
+    if (found) {
+        MoveToVisibleRow(position);
+        DoAfterScroll();
+    }
+    return found;
+}
+
+int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Variant& KeyValues,
+                                        TLocateOptions Options) {
+    CheckBrowseMode();
+    bool onlyDataFields = true;
+    const TDsFieldArray fields = ParseFieldList(*this, KeyFields, onlyDataFields);
+    if (fields.empty() || !FResultSet) return -1;
+    TDsVariantDynArray values = OleVariantToZVariantArray(KeyValues);
+    if (values.size() != fields.size()) throw EDsDatabaseError(SIncorrectSearchFieldsNumber);
+    const bool caseInsensitive = Options.Contains(loCaseInsensitive);
+    const bool partialKey = Options.Contains(loPartialKey);
+
+    if (onlyDataFields) {
+        PrepareSearchValues(fields, values, *FResultSet, caseInsensitive, partialKey);
+        for (int32_t position = 0; FetchRows(position + 1); ++position) {
+            const int32_t row = FCurrentRows[static_cast<size_t>(position)];
+            if (FResultSet->GetRow() != row && !FResultSet->MoveAbsolute(row)) continue;
+            if (RowMatchesSearchValues(fields, values, *FResultSet, caseInsensitive, partialKey))
+                return position;
+        }
+        return -1;
+    }
+
+    // A calculated key field: compare the values of filled record buffers.
+    const TIntegerDynArray columns = ColumnsOfFields(FFieldsLookupTable, fields);
+    TDsRowBuffer* saved = FRowAccessor->GetRowBuffer();
+    TDsRowBuffer* buffer = nullptr;
+    FRowAccessor->AllocBuffer(buffer);
+    TDsFinally release([&] {
+        FRowAccessor->DisposeBuffer(buffer);
+        FRowAccessor->SetRowBuffer(saved);
+    });
+    for (int32_t position = 0; FetchRows(position + 1); ++position) {
+        FillRowBuffer(buffer, FCurrentRows[static_cast<size_t>(position)]);
+        const TDsVariantDynArray rowValues = ReadValuesFromBuffer(fields, columns, *FRowAccessor);
+        if (BufferValuesMatch(values, rowValues, partialKey, caseInsensitive)) return position;
+    }
+    return -1;
+}
+
+bool TDsAbstractRODataset::LocateRecord(const std::string& KeyFields, const Variant& KeyValues,
+                                        TLocateOptions Options) {
+    DoBeforeScroll();
+    const int32_t position = LocateRow(KeyFields, KeyValues, Options);
+    const bool found = position >= 0;
+    if (found) {
+        MoveToVisibleRow(position + 1);
+        DoAfterScroll();
+    }
+    SetFound(found);
+    return found;
+}
+
+Variant TDsAbstractRODataset::LookupValues(const std::string& KeyFields, const Variant& KeyValues,
+                                           const std::string& ResultFields) {
+    const int32_t position = LocateRow(KeyFields, KeyValues, TLocateOptions{});
+    if (position < 0) return Variant::Null();
+    bool onlyDataFields = true;
+    const TDsFieldArray fields = ParseFieldList(*this, ResultFields, onlyDataFields);
+    const TIntegerDynArray columns = ColumnsOfFields(FFieldsLookupTable, fields);
+    TDsRowBuffer* saved = FRowAccessor->GetRowBuffer();
+    TDsRowBuffer* buffer = nullptr;
+    FRowAccessor->AllocBuffer(buffer);
+    TDsFinally release([&] {
+        FRowAccessor->DisposeBuffer(buffer);
+        FRowAccessor->SetRowBuffer(saved);
+    });
+    FillRowBuffer(buffer, FCurrentRows[static_cast<size_t>(position)]);
+    const TDsVariantDynArray values = ReadValuesFromBuffer(fields, columns, *FRowAccessor);
+    if (values.size() == 1) return DsVariantToOleVariant(values[0]);
+    return DsVariantArrayToOleVariant(values);
+}
+
+// ---------------------------------------------------------------------------
+// Refreshing
+
+void TDsAbstractRODataset::RefreshCursor() {
+    if (!GetActive()) return;
+    std::string keyFields;
+    Variant keyValues;
+    const int32_t row = CurrentRowNo();
+    if (row > 0 && FResultSet) {
+        if (FResultSet->GetRow() != row) FResultSet->MoveAbsolute(row);
+        keyFields = FProperties->GetValue("KeyFields");
+        if (keyFields.empty()) keyFields = DefaultKeyFieldList(*GetFields());
+        bool onlyDataFields = true;
+        const TDsVariantDynArray values =
+            ReadValuesFromResultSet(ParseFieldList(*this, keyFields, onlyDataFields), *FResultSet);
+        keyValues = values.size() == 1 ? DsVariantToOleVariant(values[0])
+                                       : DsVariantArrayToOleVariant(values);
+    }
+
+    bool located = false;
+    DisableControls();
+    try {
+        FRefreshInProgress = true;
+        CloseCursor();
+        OpenCursor();
+        FRefreshInProgress = false;
+        DoBeforeScroll();
+        if (!keyFields.empty()) located = LocateRecord(keyFields, keyValues, TLocateOptions{});
+    } catch (...) {
+        FRefreshInProgress = false;
+        EnableControls();
+        // An open dataset without rows to show cannot go on: close it.
+        if (!FRowAccessor) {
+            try {
+                Close();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    EnableControls();
+    if (!located) {
+        DoBeforeScroll();
+        DoAfterScroll();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Provider operations
+
+void TDsAbstractRODataset::ProviderStartTransaction() {
+    if (!FConnection || FConnection->GetAutoCommit()) return;
+    if (!FConnection->GetConnected()) FConnection->Connect();
+    FConnection->StartTransaction();
+}
+
+void TDsAbstractRODataset::ProviderEndTransaction(bool Commit) {
+    if (!FConnection || !FConnection->GetConnected() || FConnection->GetAutoCommit()) return;
+    if (Commit)
+        FConnection->Commit();
+    else
+        FConnection->Rollback();
+}
+
+bool TDsAbstractRODataset::ProviderInTransaction() {
+    return FConnection && FConnection->GetConnected() &&
+           FConnection->GetTransactIsolationLevel() != tiNone && !FConnection->GetAutoCommit();
+}
+
+std::string TDsAbstractRODataset::ProviderGetQuoteChar() {
+    if (!FConnection) return "\"";
+    CheckConnected();
+    std::string quote = FConnection->GetDbcConnection()->GetMetadata()->GetIdentifierQuoteString();
+    if (quote.size() > 1) quote.resize(1);
+    return quote;
+}
+
+void TDsAbstractRODataset::ProviderReset() {
+    TDataSet::ProviderReset();
+    if (!GetActive()) return;
+    Refresh();
+    First();
+}
+
+void TDsAbstractRODataset::ProviderSetParams(const TParams& Params) {
+    if (Params.GetCount() > 0) FParams->Assign(&Params);
+}
+
+void TDsAbstractRODataset::ProviderSetCommandText(const std::string& CommandText) {
+    FSQL->SetText(CommandText);
+}
+
+EUpdateError TDsAbstractRODataset::ProviderGetUpdateException(std::exception_ptr Error,
+                                                              const EUpdateError* Previous) {
+    std::string message;
+    int32_t errorCode = -1;
+    int32_t previousError = -1;
+    try {
+        if (Error) std::rethrow_exception(Error);
+    } catch (const EDsSQLThrowable& e) {
+        message = e.what();
+        errorCode = e.GetErrorCode();
+        previousError = Previous ? Previous->GetErrorCode() : 0;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    return EUpdateError(message, "", errorCode, previousError, Error);
+}
+
+std::string TDsAbstractRODataset::ProviderGetTableName() {
+    if (!FConnection) return {};
+    const IDsDriverPtr driver = FConnection->ResolveDriver();
+    if (!driver) return {};
+    const IDsTokenizerPtr tokenizer = driver->GetTokenizer();
+    const IDsSelectSchemaPtr schema =
+        driver->GetStatementAnalyser()->DefineSelectSchemaFromQuery(*tokenizer, FSQL->GetText());
+    if (!schema || schema->GetTableCount() != 1) return {};
+    return schema->GetTable(0)->GetFullName();
+}
+
+int TDsAbstractRODataset::ProviderExecuteStatement(const std::string& SQL, const TParams* Params) {
+    if (!FConnection) return 0;
+    CheckConnected();
+    const IDsPreparedStatementPtr statement =
+        FConnection->GetDbcConnection()->PrepareStatement(SQL);
+    if (Params)
+        for (int i = 0; i < Params->GetCount(); ++i)
+            SetStatementParameter(*statement, i + 1, *Params->GetItem(i));
+    return statement->ExecuteUpdatePrepared();
 }

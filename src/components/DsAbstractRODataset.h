@@ -4,6 +4,14 @@
 // set lazily: rows are fetched one at a time as navigation needs them into
 // the list of visible row numbers, and the current row is copied into a
 // record buffer that is a row of a TDsRowAccessor.
+//
+// Which fetched rows are visible, and in what order, is decided here too:
+// the row filter (update status, a field-linked master, OnFilterRecord and
+// the filter expression) and the sort over SortedFields. A parameter-linked
+// master (DataSource) re-runs the query on every master scroll; a
+// field-linked master (MasterSource) re-filters the fetched rows. Locate,
+// Lookup and the refresh that comes back to the same key work on the visible
+// rows.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +36,17 @@ using TDsDatasetOptions = TSet<TDsDatasetOption>;
 enum TSortType : uint8_t { stAscending, stDescending, stIgnored };
 
 // The dataset's link to the data source whose fields feed its parameters.
+// When the source's dataset opens or closes, or moves to another record, the
+// open dataset runs its query again (RequeryForMaster).
 class TDsDataLink : public TDataLink {
 public:
     explicit TDsDataLink(TDsAbstractRODataset* Dataset) : FDataset(Dataset) {}
     TDsAbstractRODataset* GetDataset() const { return FDataset; }
+
+protected:
+    void ActiveChanged() override;
+    // Only a change of the whole record (no field) counts.
+    void RecordChanged(TField* Field) override;
 
 private:
     TDsAbstractRODataset* FDataset;
@@ -57,7 +72,8 @@ public:
     bool GetReadOnly() const { return !FRequestLive; }
     void SetReadOnly(bool Value) { FRequestLive = !Value; }
     TUpdateStatusSet GetShowRecordTypes() const { return FShowRecordTypes; }
-    void SetShowRecordTypes(TUpdateStatusSet Value) { FShowRecordTypes = Value; }
+    // Re-filters the fetched rows when the set changes.
+    void SetShowRecordTypes(TUpdateStatusSet Value);
     TDsDatasetOptions GetOptions() const { return FOptions; }
     void SetOptions(TDsDatasetOptions Value) { FOptions = Value; }
     // Statement properties (name=value lines).
@@ -68,12 +84,60 @@ public:
     // Raises "Datasource makes a circular link" when the source leads back here.
     void SetDataSource(TDataSource* Value);
 
+    // --- Field-linked master: the rows whose LinkedFields equal the
+    // master's MasterFields, pairwise in list order.
+    TDataSource* GetMasterSource() const { return FMasterLink->GetDataSource(); }
+    // Raises "Datasource makes a circular link" when the source leads back here.
+    void SetMasterSource(TDataSource* Value);
+    const std::string& GetMasterFields() const { return FMasterLink->GetFieldNames(); }
+    void SetMasterFields(const std::string& Value);
+    const std::string& GetLinkedFields() const { return FLinkedFields; }
+    void SetLinkedFields(const std::string& Value);
+
+    // --- Filtering: OnFilterRecord and the filter expression apply while
+    // Filtered is on. Setting a filter text parses it at once.
+    void SetFiltered(bool Value) override;
+    void SetFilter(const std::string& Value) override;
+
+    // --- Sorting. SortedFields holds field names ("," or ";" between them);
+    // a direction written after a name (ASC, DESC) sets SortType, and mixed
+    // directions (stIgnored) stay in the text. IndexFieldNames is the same
+    // list with the directions written out; brackets around it are dropped.
+    // On an open dataset each setter sorts the rows, and an empty list
+    // brings back the server's order (a refresh).
+    const std::string& GetSortedFields() const { return FSortedFields; }
+    void SetSortedFields(const std::string& Value);
+    TSortType GetSortType() const { return FSortType; }
+    void SetSortType(TSortType Value);
+    std::string GetIndexFieldNames() const;
+    void SetIndexFieldNames(const std::string& Value);
+
     // Runs the SQL as a statement without a result.
     virtual void ExecuteSQL();
 
     bool CanModify() const override { return FRequestLive; }
 
+    // --- Provider operations
+    void ProviderStartTransaction() override;
+    void ProviderEndTransaction(bool Commit) override;
+    bool ProviderInTransaction() override;
+    std::string ProviderGetQuoteChar() override;
+    bool ProviderIsSQLSupported() override { return true; }
+    bool ProviderIsSQLBased() override { return true; }
+    void ProviderReset() override;
+    void ProviderExecute() override { ExecuteSQL(); }
+    TParams* ProviderGetParams() override { return FParams.get(); }
+    void ProviderSetParams(const TParams& Params) override;
+    void ProviderSetCommandText(const std::string& CommandText) override;
+    EUpdateError ProviderGetUpdateException(std::exception_ptr Error,
+                                            const EUpdateError* Previous) override;
+    std::string ProviderGetTableName() override;
+    // Binds the parameters by position with the types they hold.
+    int ProviderExecuteStatement(const std::string& SQL, const TParams* Params) override;
+
 protected:
+    friend class TDsDataLink;
+
     // --- Statements
     // "SQL Query is empty" / "Cannot execute more then one query".
     virtual void CheckSQLQuery();
@@ -96,6 +160,12 @@ protected:
     void CheckConnected();
     // "Operation is not allowed for closed dataset" when not active.
     void CheckOpened() const;
+
+    // Runs the query again for the master's new record (a refresh), unless
+    // the master is being edited.
+    virtual void RequeryForMaster();
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // --- Cursor hooks
     void OpenCursor() override;
@@ -136,6 +206,20 @@ protected:
     int CountRecords() override;
     int GetCurrentRecordNumber() override;
     void MoveToRecordNumber(int Value) override;
+    bool HasRecordNumbers() override { return !GetFiltered(); }
+
+    // --- Master-detail, searching and refreshing
+    // A new record takes the master's values in its linked fields.
+    void HandleNewRecord() override;
+    // The next (or prior) row that passes the filter while Filtered is off.
+    bool FindFilteredRecord(bool Restart, bool GoForward) override;
+    bool LocateRecord(const std::string& KeyFields, const Variant& KeyValues,
+                      TLocateOptions Options) override;
+    Variant LookupValues(const std::string& KeyFields, const Variant& KeyValues,
+                         const std::string& ResultFields) override;
+    // Runs the query again and comes back to the row with the same key
+    // values ("KeyFields" of Properties, else every plain data field).
+    void RefreshCursor() override;
 
     // --- Services for descendants
     // Fetches the next row of the result set into the visible rows when it
@@ -143,8 +227,24 @@ protected:
     bool FetchOneRow();
     // Fetches until Count rows are visible (0: every row); whether they are.
     bool FetchRows(int32_t Count);
-    // Whether a fetched row (a result-set row number) is shown.
+    // Whether a fetched row (a result-set row number) is shown: its update
+    // status, the master link, and with Filtered on OnFilterRecord and the
+    // filter expression.
     virtual bool FilterRow(int32_t RowNo);
+    // Runs the row filter anew over every fetched row, keeping the current
+    // row where it can; sorts when SortedFields is set.
+    void RefilterRows();
+    // Sorts the visible rows by the sort specification (every row is
+    // fetched first), keeping the current row.
+    void SortRows();
+    // The visible position (from 0) of the first row matching the key
+    // values, fetching rows as the search needs them; -1 when none does.
+    int32_t LocateRow(const std::string& KeyFields, const Variant& KeyValues,
+                      TLocateOptions Options);
+    // Makes the visible row at Position (from 1) current and shows it.
+    void MoveToVisibleRow(int32_t Position);
+    // The result-set row of the current visible row; 0 when there is none.
+    int32_t CurrentRowNo() const;
     // The record buffer field operations use in the current state; null
     // when there is none.
     TDsRowBuffer* GetActiveRowBuffer();
@@ -166,6 +266,7 @@ protected:
     TDsExecutionStack FFilterStack;
     TDsFieldArray FFilterFieldRefs;
     bool FFilterFieldsCurrent = false;
+    bool FFilterEnabled = false;
     bool FRequestLive = false;
     std::unique_ptr<TDsSQLStrings> FSQL;
     std::unique_ptr<TParams> FParams;
@@ -180,6 +281,10 @@ protected:
     std::unique_ptr<TMasterDataLink> FMasterLink;
     std::string FLinkedFields;
     TDsFieldArray FLinkedFieldList;
+    // The sort specification with its directions, and SortedFields.
+    std::string FIndexFieldNames;
+    std::string FSortedFields;
+    TSortType FSortType = stAscending;
 
 private:
     // The SQL text changed: forget the statement and rebuild Params.
@@ -193,4 +298,23 @@ private:
     }
     // Position (from 0) of a result-set row in the visible rows, or -1.
     int32_t VisiblePositionOf(int32_t RowNo) const;
+    // The row passes the master link: each linked field equals its master field.
+    bool MatchesMaster();
+    // OnFilterRecord with the fields reading row RowNo; the accept flag.
+    bool AcceptedByFilterEvent(int32_t RowNo);
+    // The filter expression over the result set's current row.
+    bool MatchesFilterExpression();
+    // The master link's notifications.
+    void MasterChanged();
+    void MasterDisabled();
+    // Stores a new sort specification: the type it states and the names
+    // without directions (unless they are mixed).
+    void ApplySortSpec(const std::string& Value);
+    // Sorts, or refreshes when there is nothing to sort by (open only).
+    void SortOrRefresh();
+    // A data source used by either link no longer needs its notification.
+    void ForgetSource(TDataSource* Source);
+    // Buffer (the accessor's current buffer afterwards) takes result-set
+    // row RowNo with its calculated fields.
+    void FillRowBuffer(TDsRowBuffer* Buffer, int32_t RowNo);
 };

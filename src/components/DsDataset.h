@@ -1,9 +1,20 @@
-// The query component: a dataset over the rows of its SQL text.
+// The query and table components: the editable datasets the application
+// places on its data module.
 #pragma once
 
-#include "components/DsAbstractRODataset.h"
+#include "components/DsAbstractDataset.h"
+#include "components/DsAbstractTable.h"
 
-class TDsQuery : public TDsAbstractRODataset {
+// A dataset over the rows of its SQL text.
+class TDsQuery : public TDsAbstractDataset {
 public:
-    using TDsAbstractRODataset::TDsAbstractRODataset;
+    explicit TDsQuery(TComponent* AOwner);
+    ~TDsQuery() override;
+};
+
+// A dataset over the rows of one table.
+class TDsTable : public TDsAbstractTable {
+public:
+    explicit TDsTable(TComponent* AOwner);
+    ~TDsTable() override;
 };

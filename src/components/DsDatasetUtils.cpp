@@ -596,15 +596,17 @@ bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
     const int32_t column = DetailField.GetFieldNo();
     if (column < 1) return false;
     switch (DetailField.GetDataType()) {
+        // Whole 64-bit values and doubles: cutting either side would let
+        // rows of another master through.
         case ftSmallint:
         case ftInteger:
         case ftAutoInc:
         case ftLargeint:
-            return ResultSet.GetInt(column) == MasterField.GetAsInteger();
+            return ResultSet.GetLong(column) == MasterField.GetAsLargeInt();
         case ftBoolean:
             return ResultSet.GetBoolean(column) == MasterField.GetAsBoolean();
         case ftFloat:
-            return std::fabs(ResultSet.GetFloat(column) - MasterField.GetAsFloat()) < 1e-5;
+            return std::fabs(ResultSet.GetDouble(column) - MasterField.GetAsFloat()) < 1e-5;
         case ftCurrency:
             return std::fabs(ResultSet.GetBigDecimal(column) - MasterField.GetAsCurrency()) < 1e-5L;
         case ftDate:

@@ -73,7 +73,8 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArra
 // The same test on values read from a record buffer.
 bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,
                        bool PartialKey, bool CaseInsensitive);
-// Whether the current row's detail column equals the master field's value.
+// Whether the current row's detail column equals the master field's value:
+// integers in 64 bits, floats as doubles within 1e-5, texts case-sensitively.
 bool DetailMatchesMaster(const TField& DetailField, IDsResultSet& ResultSet,
                          const TField& MasterField);
 

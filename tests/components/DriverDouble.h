@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcMetadata.h"
 #include "dbc/DsDbcStatement.h"
@@ -99,7 +100,8 @@ inline TDoubleServer& DoubleServer() {
     return server;
 }
 
-// The in-memory rows of one query; counts the rows asked for.
+// The in-memory rows of one query; counts the rows asked for. Its changes
+// go to its resolver, when it has one.
 class TCountingResultSet : public TDsVirtualResultSet {
 public:
     using TDsVirtualResultSet::TDsVirtualResultSet;
@@ -107,9 +109,45 @@ public:
         ++DoubleServer().Fetches;
         return TDsVirtualResultSet::Next();
     }
+    void AttachStatement(const IDsStatementPtr& Statement) { FStatement = Statement; }
+
+protected:
+    void CalculateRowDefaults(TDsRowAccessor* RowAccessor) override {
+        if (GetResolver()) TDsAbstractCachedResultSet::CalculateRowDefaults(RowAccessor);
+    }
+    void PostRowUpdates(TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override {
+        if (GetResolver())
+            TDsAbstractCachedResultSet::PostRowUpdates(OldRowAccessor, NewRowAccessor);
+    }
 };
 
-inline IDsResultSetPtr MakeDoubleResultSet() {
+// The resolver of an updatable double result set: logs each posted change
+// as "Post <kind> <values of the new row, or of the old one for a delete>".
+class TDoubleResolver : public TInterfacedObject, public virtual IDsCachedResolver {
+public:
+    void CalculateDefaults(const IDsCachedResultSetPtr&, TDsRowAccessor*) override {}
+    void PostUpdates(const IDsCachedResultSetPtr&, TDsRowUpdateType UpdateType,
+                     TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override {
+        static const char* const kinds[] = {"Unmodified", "Modified", "Inserted", "Deleted"};
+        TDsRowAccessor& row = UpdateType == utDeleted ? *OldRowAccessor : *NewRowAccessor;
+        std::string text = std::string("Post ") + kinds[UpdateType];
+        for (int32_t c = 1; c <= row.GetColumnCount(); ++c) {
+            bool isNull = false;
+            const std::string value = row.GetString(c, isNull);
+            text += (c == 1 ? " " : ",") + (row.IsNull(c) ? std::string("null") : value);
+        }
+        DoubleServer().Call(text);
+    }
+    void UpdateAutoIncrementFields(const IDsCachedResultSetPtr&, TDsRowUpdateType,
+                                   TDsRowAccessor*, TDsRowAccessor*,
+                                   const IDsCachedResolverPtr&) override {
+        DoubleServer().Call("UpdateAutoIncrementFields");
+    }
+};
+
+// The rows of the double's table; a statement that asks for an updatable
+// result gets one with a logging resolver.
+inline IDsResultSetPtr MakeDoubleResultSet(const IDsStatementPtr& Statement = nullptr) {
     TDoubleServer& server = DoubleServer();
     TDsColumnInfoList columns;
     for (const TDoubleColumn& c : server.Columns) {
@@ -136,6 +174,13 @@ inline IDsResultSetPtr MakeDoubleResultSet() {
     }
     resultSet->MoveToCurrentRow();
     resultSet->SetConcurrency(rcReadOnly);
+    if (Statement) {
+        resultSet->AttachStatement(Statement);
+        if (Statement->GetResultSetConcurrency() == rcUpdatable) {
+            resultSet->SetConcurrency(rcUpdatable);
+            resultSet->SetResolver(std::make_shared<TDoubleResolver>());
+        }
+    }
     resultSet->BeforeFirst();
     server.Fetches = 0;
     server.LastResultSet = resultSet;
@@ -171,19 +216,20 @@ public:
     IDsResultSetPtr ExecuteQueryPrepared() override {
         DoubleServer().Call("ExecuteQuery " + Describe());
         if (DoubleServer().NoRows) return nullptr;
-        return MakeDoubleResultSet();
+        return MakeDoubleResultSet(As<IDsStatement>());
     }
     int32_t ExecuteUpdatePrepared() override {
         DoubleServer().Call("ExecuteUpdate " + Describe());
         return 1;
     }
+    // Only a SELECT gives rows.
     bool ExecutePrepared() override {
         DoubleServer().Call("Execute " + Describe());
-        if (DoubleServer().NoRows) {
+        if (DoubleServer().NoRows || UpperCase(Trim(GetSQL()).substr(0, 6)) != "SELECT") {
             SetLastResultSet(nullptr);
             return false;
         }
-        SetLastResultSet(MakeDoubleResultSet());
+        SetLastResultSet(MakeDoubleResultSet(As<IDsStatement>()));
         return true;
     }
     void Close() override {

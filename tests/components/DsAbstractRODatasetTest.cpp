@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DriverDouble.h"
+#include "components/DsAbstractRODataset.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "db/DBConsts.h"
@@ -12,10 +13,10 @@
 
 namespace {
 
-// Exposes how many rows the dataset has fetched.
-class TProbeQuery : public TDsQuery {
+// The read-only dataset itself; exposes how many rows it has fetched.
+class TProbeQuery : public TDsAbstractRODataset {
 public:
-    using TDsQuery::TDsQuery;
+    using TDsAbstractRODataset::TDsAbstractRODataset;
     int32_t FetchedRows() const { return FFetchCount; }
 };
 

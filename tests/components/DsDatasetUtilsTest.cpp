@@ -270,7 +270,7 @@ TEST(DsDatasetUtils, BufferValuesCompareAsTextOrByValue) {
 
 TEST_F(DsDatasetUtilsTest, DetailRowsMatchTheMasterByTheDetailType) {
     Open({{"BIG", stLong}, {"NAME", stString, 10}, {"F", stDouble}},
-         {{DInt((1LL << 32) + 5), DText("Ana"), DFloat(0.1)}});
+         {{DInt((1LL << 32) + 5), DText("Ana"), DFloat(16777217.0)}});
     IDsResultSetPtr detailRows = DoubleServer().LastResultSet;
     TDsQuery master(nullptr);
     auto* masterBig = new TLargeintField(&master);
@@ -281,11 +281,17 @@ TEST_F(DsDatasetUtilsTest, DetailRowsMatchTheMasterByTheDetailType) {
     masterName->SetFieldName("N");
     masterName->SetFieldKind(fkCalculated);
     masterName->SetDataSet(&master);
+    auto* masterFloat = new TFloatField(&master);
+    masterFloat->SetFieldName("FL");
+    masterFloat->SetFieldKind(fkCalculated);
+    masterFloat->SetDataSet(&master);
     int64_t big = 5;
     std::string name = "Ana";
+    double number = 16777216.0;
     master.OnCalcFields = [&](TDataSet*) {
         masterBig->SetAsLargeInt(big);
         masterName->SetAsString(name);
+        masterFloat->SetAsFloat(number);
     };
     DoubleServer().SetTable({{"X", stInteger}}, {{DInt(1)}});
     master.SetConnection(&Connection);
@@ -296,15 +302,20 @@ TEST_F(DsDatasetUtilsTest, DetailRowsMatchTheMasterByTheDetailType) {
     detail.MoveAbsolute(1);
     TField& bigField = *Query.FieldByName("BIG");
     TField& nameField = *Query.FieldByName("NAME");
-    // Only the lower 32 bits of a large integer take part.
-    EXPECT_TRUE(DetailMatchesMaster(bigField, detail, *masterBig));
+    TField& floatField = *Query.FieldByName("F");
+    // Large integers compare in all 64 bits, floats in double precision:
+    // equal lower halves, or equal single-precision roundings, are not a match.
+    EXPECT_FALSE(DetailMatchesMaster(bigField, detail, *masterBig));
     EXPECT_TRUE(DetailMatchesMaster(nameField, detail, *masterName));
+    EXPECT_FALSE(DetailMatchesMaster(floatField, detail, *masterFloat));
     master.Close();
     name = "ana";
-    big = 6;
+    big = (1LL << 32) + 5;
+    number = 16777217.000001;   // within the tolerance
     master.Open();
-    EXPECT_FALSE(DetailMatchesMaster(bigField, detail, *masterBig));
+    EXPECT_TRUE(DetailMatchesMaster(bigField, detail, *masterBig));
     EXPECT_FALSE(DetailMatchesMaster(nameField, detail, *masterName));   // case counts
+    EXPECT_TRUE(DetailMatchesMaster(floatField, detail, *masterFloat));
 }
 
 TEST_F(DsDatasetUtilsTest, FilterVariablesReadTheirFields) {

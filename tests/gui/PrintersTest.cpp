@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "gui/GuiTest.h"
 #include "gui/Printers.h"
 
@@ -17,7 +19,9 @@ namespace {
 class PrintersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Dir = std::filesystem::temp_directory_path() / "quorvia-printer";
+        // One folder per test process: ctest runs these tests side by side.
+        Dir = std::filesystem::temp_directory_path() /
+              ("quorvia-printer-" + std::to_string(::getpid()));
         std::filesystem::create_directories(Dir);
         Printer.SetPrinterIndex(-1);   // pages go to a PDF file
         Printer.OutputFileName = (Dir / "pagina.pdf").string();

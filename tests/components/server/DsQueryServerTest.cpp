@@ -221,6 +221,7 @@ TEST_F(DsQueryServer, AReadOnlyDatasetRefusesWrites) {
     auto* id = new TIntegerField(Query.get());
     id->SetFieldName("ID");
     id->SetDataSet(Query.get());
+    Query->SetReadOnly(true);
     Query->GetSQL()->SetText("SELECT ID FROM ds9_rows WHERE ID = 1");
     EXPECT_EQ(MessageOf<EDsDatabaseError>([&] { id->SetAsInteger(2); }), SOperationIsNotAllowed3);
     Query->Open();

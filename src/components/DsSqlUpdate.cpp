@@ -1,0 +1,323 @@
+#include "components/DsSqlUpdate.h"
+
+#include "components/DsAbstractDataset.h"
+#include "components/DsConnection.h"
+#include "components/DsDatasetUtils.h"
+#include "components/DsSequence.h"
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+
+namespace {
+
+// Text with every ":OLD_<Field>" parameter marker (the name in any case)
+// replaced by Replacement; everything else, string literals and comments
+// included, stays as written.
+std::string ReplaceOldMarker(const std::string& Text, const std::string& Field,
+                             const std::string& Replacement) {
+    const TDsTokenList tokens = CommonTokenizer()->TokenizeBufferToList(Text, {});
+    const std::string name = "OLD_" + Field;
+    std::string result;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].TokenType == tkEOF) break;
+        if (tokens[i].Value == ":" && i + 1 < tokens.size() && tokens[i + 1].TokenType == tkWord &&
+            SameText(tokens[i + 1].Value, name)) {
+            result += Replacement;
+            ++i;
+            continue;
+        }
+        result += tokens[i].Value;
+    }
+    return result;
+}
+
+// Drops a "NEW_" or "OLD_" prefix (any case) from Name; Old tells which.
+std::string ColumnOfMarker(const std::string& Name, bool& Old) {
+    const std::string prefix = UpperCase(Name.substr(0, 4));
+    Old = prefix == "OLD_";
+    if (Old || prefix == "NEW_") return Name.substr(4);
+    return Name;
+}
+
+// One row value into a statement parameter, by the column's type.
+void BindRowValue(IDsPreparedStatement& Statement, int32_t Index, TDsRowAccessor& Row,
+                  int32_t Column) {
+    const TDsSQLType type = Row.GetColumnType(Column);
+    if (Row.IsNull(Column)) {
+        Statement.SetNull(Index, type);
+        return;
+    }
+    bool isNull = false;
+    switch (type) {
+        case stBoolean: Statement.SetBoolean(Index, Row.GetBoolean(Column, isNull)); break;
+        case stByte: Statement.SetByte(Index, Row.GetByte(Column, isNull)); break;
+        case stShort: Statement.SetShort(Index, Row.GetShort(Column, isNull)); break;
+        case stInteger: Statement.SetInt(Index, Row.GetInt(Column, isNull)); break;
+        case stLong: Statement.SetLong(Index, Row.GetLong(Column, isNull)); break;
+        case stFloat: Statement.SetFloat(Index, Row.GetFloat(Column, isNull)); break;
+        case stDouble: Statement.SetDouble(Index, Row.GetDouble(Column, isNull)); break;
+        case stBigDecimal: Statement.SetBigDecimal(Index, Row.GetBigDecimal(Column, isNull)); break;
+        case stString:
+        case stUnicodeString: Statement.SetString(Index, Row.GetString(Column, isNull)); break;
+        case stBytes: Statement.SetBytes(Index, Row.GetBytes(Column, isNull)); break;
+        case stDate: Statement.SetDate(Index, Row.GetDate(Column, isNull)); break;
+        case stTime: Statement.SetTime(Index, Row.GetTime(Column, isNull)); break;
+        case stTimestamp: Statement.SetTimestamp(Index, Row.GetTimestamp(Column, isNull)); break;
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: Statement.SetBlob(Index, type, Row.GetBlob(Column, isNull)); break;
+        default: break;
+    }
+}
+
+// The current row of a result set into a row column, by the result column's type.
+void StoreResultValue(IDsResultSet& ResultSet, int32_t ResultColumn, TDsSQLType Type,
+                      TDsRowAccessor& Row, int32_t Column) {
+    if (ResultSet.IsNull(ResultColumn)) {
+        Row.SetNull(Column);
+        return;
+    }
+    switch (Type) {
+        case stBoolean: Row.SetBoolean(Column, ResultSet.GetBoolean(ResultColumn)); break;
+        case stByte: Row.SetByte(Column, ResultSet.GetByte(ResultColumn)); break;
+        case stShort: Row.SetShort(Column, ResultSet.GetShort(ResultColumn)); break;
+        case stInteger: Row.SetInt(Column, ResultSet.GetInt(ResultColumn)); break;
+        case stLong: Row.SetLong(Column, ResultSet.GetLong(ResultColumn)); break;
+        case stFloat: Row.SetFloat(Column, ResultSet.GetFloat(ResultColumn)); break;
+        case stDouble: Row.SetDouble(Column, ResultSet.GetDouble(ResultColumn)); break;
+        case stBigDecimal: Row.SetBigDecimal(Column, ResultSet.GetBigDecimal(ResultColumn)); break;
+        case stString: Row.SetPChar(Column, ResultSet.GetPChar(ResultColumn)); break;
+        case stUnicodeString:
+            Row.SetUnicodeString(Column, ResultSet.GetUnicodeString(ResultColumn));
+            break;
+        case stBytes: Row.SetBytes(Column, ResultSet.GetBytes(ResultColumn)); break;
+        case stDate: Row.SetDate(Column, ResultSet.GetDate(ResultColumn)); break;
+        case stTime: Row.SetTime(Column, ResultSet.GetTime(ResultColumn)); break;
+        case stTimestamp: Row.SetTimestamp(Column, ResultSet.GetTimestamp(ResultColumn)); break;
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: Row.SetBlob(Column, ResultSet.GetBlob(ResultColumn)); break;
+        default: break;
+    }
+}
+
+}   // namespace
+
+TDsUpdateSQL::TDsUpdateSQL(TComponent* AOwner)
+    : TComponent(AOwner),
+      FDeleteSQL(std::make_unique<TDsSQLStrings>()),
+      FInsertSQL(std::make_unique<TDsSQLStrings>()),
+      FModifySQL(std::make_unique<TDsSQLStrings>()),
+      FRefreshSQL(std::make_unique<TDsSQLStrings>()),
+      FParams(std::make_unique<TParams>()) {
+    for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get(),
+                                FRefreshSQL.get()})
+        list->OnChange = [this](TObject*) { UpdateParams(); };
+}
+
+TDsUpdateSQL::~TDsUpdateSQL() {
+    Destroying();
+    // The lists must not report changes while they go.
+    for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get(),
+                                FRefreshSQL.get()})
+        list->OnChange = nullptr;
+}
+
+void TDsUpdateSQL::SetDataSet(TDsAbstractDataset* Value) {
+    FDataSet = Value;
+    // Told when the dataset goes away, so that it is never used after.
+    if (FDataSet) FDataSet->FreeNotification(this);
+    for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get()})
+        list->SetOwnerComponent(FDataSet);
+}
+
+void TDsUpdateSQL::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent && AComponent == FDataSet) {
+        FDataSet = nullptr;
+        if (IsDestroying()) return;
+        for (TDsSQLStrings* list : {FDeleteSQL.get(), FInsertSQL.get(), FModifySQL.get()})
+            list->SetOwnerComponent(nullptr);
+    }
+}
+
+void TDsUpdateSQL::SetParams(const TParams* Value) {
+    if (Value) FParams->AssignValues(*Value);
+}
+
+void TDsUpdateSQL::SetParamCheck(bool Value) {
+    if (Value == FParamCheck) return;
+    FParamCheck = Value;
+    for (TDsSQLStrings* list : {FModifySQL.get(), FInsertSQL.get(), FDeleteSQL.get()})
+        list->SetParamCheck(Value);
+    UpdateParams();
+}
+
+void TDsUpdateSQL::SetMultiStatements(bool Value) {
+    if (Value == FMultiStatements) return;
+    FMultiStatements = Value;
+    for (TDsSQLStrings* list : {FModifySQL.get(), FInsertSQL.get(), FDeleteSQL.get()})
+        list->SetMultiStatements(Value);
+    UpdateParams();
+}
+
+void TDsUpdateSQL::UpdateParams() {
+    RebuildParams(*FParams, {FModifySQL.get(), FInsertSQL.get(), FDeleteSQL.get(),
+                             FRefreshSQL.get()});
+}
+
+IDsCachedResolverPtr TDsUpdateSQL::GetResolver() {
+    return IDsCachedResolverPtr(static_cast<IDsCachedResolver*>(this), [](IDsCachedResolver*) {});
+}
+
+// ---------------------------------------------------------------------------
+// Resolving
+
+void TDsUpdateSQL::CalculateDefaults(const IDsCachedResultSetPtr& Sender,
+                                     TDsRowAccessor* RowAccessor) {
+    if (IDsCachedResolverPtr native = Sender->GetNativeResolver())
+        native->CalculateDefaults(Sender, RowAccessor);
+}
+
+void TDsUpdateSQL::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,
+                                             TDsRowUpdateType UpdateType,
+                                             TDsRowAccessor* OldRowAccessor,
+                                             TDsRowAccessor* NewRowAccessor,
+                                             const IDsCachedResolverPtr& Resolver) {
+    if (IDsCachedResolverPtr native = Sender->GetNativeResolver())
+        native->UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
+                                          Resolver);
+}
+
+void TDsUpdateSQL::FillStatement(IDsPreparedStatement& Statement, const TDsSQLStatement& Parsed,
+                                 const IDsCachedResultSetPtr& Sender,
+                                 TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
+                                 bool CalcDefaults) {
+    IDsResultSetMetadataPtr metadata;
+    for (int32_t i = 0; i < Parsed.GetMarkerCount(); ++i) {
+        const int32_t index = i + 1;
+        const std::string name = Parsed.NameOfMarker(i);
+        bool old = false;
+        const int32_t column = Sender->FindColumn(ColumnOfMarker(name, old));
+        if (column < 1) {
+            if (const TParam* param = FParams->FindParam(name))
+                SetStatementParameter(Statement, index, *param);
+            continue;
+        }
+        if (CalcDefaults) {
+            if (!metadata) metadata = Sender->GetMetadata();
+            Statement.SetDefaultValue(index, metadata->GetDefaultValue(column));
+        }
+        BindRowValue(Statement, index, old ? *OldRowAccessor : *NewRowAccessor, column);
+    }
+}
+
+void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                               TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) {
+    // A row inserted and deleted before it was ever sent has nothing to undo.
+    if (UpdateType == utDeleted && NewRowAccessor->GetRowBuffer() &&
+        NewRowAccessor->GetRowBuffer()->UpdateType == utInserted)
+        return;
+
+    TDsSQLStrings* list;
+    const TNotifyEvent* before;
+    const TNotifyEvent* after;
+    const TDsBeforeSQLStatementEvent* beforeStatement;
+    switch (UpdateType) {
+        case utModified:
+            list = FModifySQL.get();
+            before = &BeforeModifySQL;
+            after = &AfterModifySQL;
+            beforeStatement = &BeforeModifySQLStatement;
+            break;
+        case utInserted:
+            list = FInsertSQL.get();
+            before = &BeforeInsertSQL;
+            after = &AfterInsertSQL;
+            beforeStatement = &BeforeInsertSQLStatement;
+            break;
+        case utDeleted:
+            list = FDeleteSQL.get();
+            before = &BeforeDeleteSQL;
+            after = &AfterDeleteSQL;
+            beforeStatement = &BeforeDeleteSQLStatement;
+            break;
+        default:
+            return;
+    }
+    if (*before) (*before)(this);
+
+    {
+        TDsConnection* connection = FDataSet ? FDataSet->GetConnection() : nullptr;
+        if (connection) connection->ShowSQLHourGlass();
+        TDsFinally hide([connection] {
+            if (connection) connection->HideSQLHourGlass();
+        });
+
+        const IDsStatementPtr statement = Sender->GetStatement();
+        const bool calcDefaults =
+            TextToBoolean(DefineStatementParameter(statement, "defaults", "true"));
+        const IDsConnectionPtr dbcConnection = statement->GetConnection();
+        for (int32_t i = 0; i < list->GetParsedCount(); ++i) {
+            const TDsSQLStatement& parsed = list->ParsedAt(i);
+            const IDsPreparedStatementPtr prepared =
+                dbcConnection->PrepareStatement(parsed.GetText());
+            FillStatement(*prepared, parsed, Sender, OldRowAccessor, NewRowAccessor, calcDefaults);
+            bool execute = true;
+            if (*beforeStatement) (*beforeStatement)(this, i, execute);
+            if (!execute) continue;
+            prepared->ExecutePrepared();
+            bool updateAutoIncFields = false;
+            switch (UpdateType) {
+                case utModified:
+                    if (AfterModifySQLStatement) AfterModifySQLStatement(this, i);
+                    break;
+                case utInserted:
+                    if (AfterInsertSQLStatement)
+                        AfterInsertSQLStatement(this, i, updateAutoIncFields);
+                    break;
+                default:
+                    if (AfterDeleteSQLStatement) AfterDeleteSQLStatement(this, i);
+                    break;
+            }
+            if (updateAutoIncFields && calcDefaults)
+                UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
+                                          GetResolver());
+        }
+        if (UpdateType == utModified || UpdateType == utInserted)
+            RefreshRow(Sender, UpdateType, OldRowAccessor, NewRowAccessor, calcDefaults);
+    }
+    if (*after) (*after)(this);
+}
+
+void TDsUpdateSQL::RefreshRow(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                              TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
+                              bool CalcDefaults) {
+    if (Trim(FRefreshSQL->GetText()).empty()) return;
+    const TDsSQLStrings* refresh = FRefreshSQL.get();
+    // After an insert the new row's key may exist only as the sequence's
+    // current value.
+    TDsSQLStrings substituted;
+    if (UpdateType == utInserted && FDataSet && FUseSequenceFieldForRefreshSQL &&
+        FDataSet->GetSequence() && !FDataSet->GetSequenceField().empty()) {
+        substituted.SetText(ReplaceOldMarker(FRefreshSQL->GetText(), FDataSet->GetSequenceField(),
+                                             FDataSet->GetSequence()->GetCurrentValueSQL()));
+        refresh = &substituted;
+    }
+    if (refresh->GetParsedCount() != 1) return;
+
+    const TDsSQLStatement& parsed = refresh->ParsedAt(0);
+    const IDsPreparedStatementPtr prepared =
+        Sender->GetStatement()->GetConnection()->PrepareStatement(parsed.GetText());
+    FillStatement(*prepared, parsed, Sender, OldRowAccessor, NewRowAccessor, CalcDefaults);
+    const IDsResultSetPtr resultSet = prepared->ExecuteQueryPrepared();
+    if (!resultSet) return;
+    TDsFinally close([&resultSet] { resultSet->Close(); });
+    if (!resultSet->Next()) throw EDsDatabaseError(SUpdateSQLNoResult);
+    const IDsResultSetMetadataPtr metadata = resultSet->GetMetadata();
+    for (int32_t c = 1; c <= metadata->GetColumnCount(); ++c) {
+        const int32_t column = Sender->FindColumn(metadata->GetColumnLabel(c));
+        if (column < 1) continue;
+        StoreResultValue(*resultSet, c, metadata->GetColumnType(c), *NewRowAccessor, column);
+    }
+}

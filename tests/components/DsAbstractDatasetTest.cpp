@@ -1,0 +1,294 @@
+// The editable dataset on the driver double: where inserted, changed and
+// deleted rows stand afterwards, the errors of posting, the statement
+// properties of the modes, the sequence field, the table dataset and the
+// provider's record updates.
+#include <gtest/gtest.h>
+
+#include "DriverDouble.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "components/DsSequence.h"
+#include "dbc/DsMessages.h"
+
+namespace {
+
+class DsAbstractDatasetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterDriverDouble();
+        DoubleServer().Reset();
+        Connection = std::make_unique<TDsConnection>(nullptr);
+        Connection->SetProtocol("dsdouble");
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+    }
+    void TearDown() override {
+        Query.reset();
+        Connection.reset();
+    }
+
+    // A table of Count rows: ID 1..Count and NAME "n<ID>".
+    static void NumberedRows(int Count) {
+        std::vector<std::vector<TDsVariant>> rows;
+        for (int i = 1; i <= Count; ++i) rows.push_back({DInt(i), DText("n" + std::to_string(i))});
+        DoubleServer().SetTable({{"ID", stInteger}, {"NAME", stString, 20}}, std::move(rows));
+    }
+    void OpenSQL(const std::string& SQL) {
+        Query->GetSQL()->SetText(SQL);
+        Query->Open();
+    }
+    int32_t Id() { return Query->FieldByName("ID")->GetAsInteger(); }
+    // The IDs of the visible rows, in order; the current record is kept.
+    std::vector<int32_t> Ids() {
+        std::vector<int32_t> ids;
+        const TBookmark bookmark = Query->GetBookmark();
+        for (Query->First(); !Query->GetEof(); Query->Next()) ids.push_back(Id());
+        if (!bookmark.empty()) Query->GotoBookmark(bookmark);
+        return ids;
+    }
+    void InsertRow(int32_t NewId, const std::string& Name, bool Append = false) {
+        if (Append)
+            Query->Append();
+        else
+            Query->Insert();
+        Query->FieldByName("ID")->SetAsInteger(NewId);
+        Query->FieldByName("NAME")->SetAsString(Name);
+        Query->Post();
+    }
+
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<TDsQuery> Query;
+};
+
+}   // namespace
+
+TEST_F(DsAbstractDatasetTest, NewRowsStandWhereTheyWereInsertedAndReachTheResolver) {
+    NumberedRows(3);
+    OpenSQL("SELECT ID, NAME FROM T");
+    EXPECT_FALSE(Query->GetReadOnly());
+    Query->Next();
+    InsertRow(10, "ten");
+    EXPECT_EQ(Id(), 10);
+    InsertRow(20, "twenty", true);
+    EXPECT_EQ(Id(), 20);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 10, 2, 3, 20}));
+    EXPECT_EQ(Id(), 20);
+    EXPECT_EQ(DoubleServer().Calls("Post"),
+              (std::vector<std::string>{"Post Inserted 10,ten", "Post Inserted 20,twenty"}));
+
+    Query->First();
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("one");
+    Query->Post();
+    EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 1,one");
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "one");
+    EXPECT_EQ(Query->UpdateStatus(), usUnmodified);   // posted at once
+}
+
+TEST_F(DsAbstractDatasetTest, DeletedRowsHideUntilTheirStatusIsShown) {
+    NumberedRows(3);
+    OpenSQL("SELECT ID, NAME FROM T");
+    Query->Last();
+    Query->Delete();
+    // The new last row is current.
+    EXPECT_EQ(Id(), 2);
+    EXPECT_EQ(Query->GetRecordCount(), 2);
+    EXPECT_EQ(DoubleServer().Calls("Post"), std::vector<std::string>{"Post Deleted 3,n3"});
+
+    Query->First();
+    Query->Delete();
+    EXPECT_EQ(Id(), 2);
+    EXPECT_EQ(Ids(), std::vector<int32_t>{2});
+
+    Query->SetShowRecordTypes(TUpdateStatusSet{usUnmodified, usDeleted});
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3}));
+    Query->First();
+    EXPECT_EQ(Query->UpdateStatus(), usDeleted);
+}
+
+TEST_F(DsAbstractDatasetTest, SqlErrorsOfRowChangesBecomeDatasetErrorsWithTheServerCode) {
+    NumberedRows(2);
+    OpenSQL("SELECT ID, NAME FROM T");
+    struct Case {
+        const char* FailOn;
+        std::function<void()> Change;
+        TDataSetState StateAfter;
+    };
+    const Case cases[] = {
+        {"Post Modified",
+         [&] {
+             Query->Edit();
+             Query->FieldByName("NAME")->SetAsString("changed");
+             Query->Post();
+         },
+         dsEdit},
+        {"Post Inserted", [&] { InsertRow(7, "seven"); }, dsInsert},
+        {"Post Deleted", [&] { Query->Delete(); }, dsBrowse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.FailOn);
+        DoubleServer().FailOn = c.FailOn;
+        try {
+            c.Change();
+            ADD_FAILURE() << "no error";
+        } catch (const EDsDatabaseError& e) {
+            EXPECT_EQ(e.ErrorCode, 1205);
+            EXPECT_EQ(std::string(e.what()).rfind("SQL Error: " + std::string(c.FailOn), 0), 0u);
+        }
+        EXPECT_EQ(Query->GetState(), c.StateAfter);
+        DoubleServer().FailOn.clear();
+        Query->Cancel();
+        // The cached row is as it was.
+        EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "n1");
+    }
+}
+
+TEST_F(DsAbstractDatasetTest, AnEditThatFailsTheFilterHidesTheRow) {
+    NumberedRows(4);
+    OpenSQL("SELECT ID, NAME FROM T");
+    Query->SetFilter("ID < 10");
+    Query->SetFiltered(true);
+    Query->Next();
+    Query->Edit();
+    Query->FieldByName("ID")->SetAsInteger(12);
+    Query->Post();
+    EXPECT_EQ(Id(), 3);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 3, 4}));
+    EXPECT_EQ(Id(), 3);
+}
+
+TEST_F(DsAbstractDatasetTest, AnEmptySequenceFieldTakesTheNextSequenceValue) {
+    NumberedRows(1);
+    TDsSequence sequence(nullptr);
+    sequence.SetSequenceName("GEN_ID");
+    sequence.SetConnection(Connection.get());
+    Query->SetSequence(&sequence);
+    Query->SetSequenceField("ID");
+    OpenSQL("SELECT ID, NAME FROM T");
+
+    Query->Append();
+    Query->FieldByName("NAME")->SetAsString("from sequence");
+    Query->Post();
+    EXPECT_EQ(Id(), 1);
+    EXPECT_EQ(DoubleServer().SequenceValue, 1);
+    InsertRow(77, "own value", true);   // a value of its own is kept
+    EXPECT_EQ(Id(), 77);
+    EXPECT_EQ(DoubleServer().SequenceValue, 1);
+    EXPECT_EQ(DoubleServer().Calls("Post Inserted"),
+              (std::vector<std::string>{"Post Inserted 1,from sequence",
+                                        "Post Inserted 77,own value"}));
+
+    // A sequence that goes away is forgotten.
+    {
+        TDsSequence other(nullptr);
+        Query->SetSequence(&other);
+    }
+    EXPECT_EQ(Query->GetSequence(), nullptr);
+}
+
+TEST_F(DsAbstractDatasetTest, UpdateAndWhereModesReachANewStatement) {
+    NumberedRows(1);
+    OpenSQL("SELECT ID FROM T");
+    Query->SetUpdateMode(umUpdateAll);
+    EXPECT_FALSE(Query->GetActive());
+    Query->Open();
+    Query->SetWhereMode(wmWhereAll);
+    EXPECT_FALSE(Query->GetActive());
+    Query->Open();
+    Query->SetWhereMode(wmWhereAll);   // unchanged: stays open
+    EXPECT_TRUE(Query->GetActive());
+    EXPECT_EQ(DoubleServer().Calls("Prepare"),
+              (std::vector<std::string>{
+                  "Prepare SELECT ID FROM T\r\n {update=changed,where=keyonly,defaults=true}",
+                  "Prepare SELECT ID FROM T\r\n {update=all,where=keyonly,defaults=true}",
+                  "Prepare SELECT ID FROM T\r\n {update=all,where=all,defaults=true}"}));
+}
+
+TEST_F(DsAbstractDatasetTest, ATableSelectsEveryColumnOfItsTable) {
+    TDsTable table(nullptr);
+    table.SetTableName("T");
+    EXPECT_EQ(table.GetSQL()->GetCount(), 1);
+    EXPECT_EQ(table.GetSQL()->Get(0), "SELECT * FROM T");
+    EXPECT_EQ(table.ProviderGetTableName(), "T");
+    EXPECT_FALSE(table.ProviderIsSQLBased());
+    table.ProviderSetCommandText("U");
+    EXPECT_EQ(table.GetTableName(), "U");
+    EXPECT_EQ(table.GetSQL()->Get(0), "SELECT * FROM U");
+    table.SetTableName("");
+    EXPECT_EQ(table.GetSQL()->GetCount(), 0);
+}
+
+TEST_F(DsAbstractDatasetTest, ProviderUpdatesFindTheRowByItsWholeOldKey) {
+    // Two keys that agree in their lower 32 bits.
+    DoubleServer().SetTable({{"BIG", stLong}, {"NAME", stString, 20}},
+                            {{DInt(5), DText("five")}, {DInt((1LL << 32) + 5), DText("big")}});
+    Query->GetProperties()->Add("KeyFields=BIG");
+    OpenSQL("SELECT BIG, NAME FROM T");
+    auto delta = [](const Variant& OldKey, const std::string& NewName) {
+        TProviderDelta d;
+        TProviderDeltaField key;
+        key.FieldName = "BIG";
+        key.DataType = ftLargeint;
+        key.OldValue = OldKey;
+        d.Fields.push_back(key);
+        TProviderDeltaField name;
+        name.FieldName = "NAME";
+        name.DataType = ftString;
+        name.NewValue = Variant(NewName);
+        name.NewValueAssigned = true;
+        d.Fields.push_back(name);
+        return d;
+    };
+    const Variant bigKey = Variant(static_cast<int64_t>((1LL << 32) + 5));
+    EXPECT_TRUE(Query->ProviderUpdateRecord(ukModify, delta(bigKey, "changed")));
+    EXPECT_EQ(DoubleServer().Calls("Post"),
+              std::vector<std::string>{"Post Modified 4294967301,changed"});
+    EXPECT_EQ(Query->FieldByName("BIG")->GetAsLargeInt(), 5);   // back where it was
+
+    EXPECT_FALSE(Query->ProviderUpdateRecord(ukModify, delta(Variant(99), "x")));
+    EXPECT_TRUE(Query->ProviderUpdateRecord(ukDelete, delta(Variant(5), "")));
+    EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Deleted 5,five");
+
+    TProviderDelta insert = delta(Variant::Null(), "new");
+    insert.Fields[0].NewValue = Variant(static_cast<int64_t>(8));
+    insert.Fields[0].NewValueAssigned = true;
+    DoubleServer().FailOn = "Post Inserted";
+    EXPECT_FALSE(Query->ProviderUpdateRecord(ukInsert, insert));   // swallowed
+    EXPECT_EQ(Query->GetState(), dsBrowse);
+    DoubleServer().FailOn.clear();
+    EXPECT_TRUE(Query->ProviderUpdateRecord(ukInsert, insert));
+    EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Inserted 8,new");
+
+    // A closed dataset opens for the update and closes again.
+    Query->Close();
+    EXPECT_TRUE(Query->ProviderUpdateRecord(ukModify, delta(bigKey, "again")));
+    EXPECT_FALSE(Query->GetActive());
+}
+
+TEST_F(DsAbstractDatasetTest, ANewDetailRecordTakesTheMastersLinkedValues) {
+    DoubleServer().SetTable({{"MATRICULA", stLong}}, {{DInt((1LL << 32) + 5)}});
+    TDsQuery master(nullptr);
+    master.SetConnection(Connection.get());
+    master.GetSQL()->SetText("SELECT MATRICULA FROM M");
+    master.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&master);
+
+    // A text column linked to a large-integer master field.
+    DoubleServer().SetTable({{"MATRICULA", stString, 20}, {"NOTE", stString, 20}},
+                            {{DText("4294967301"), DText("mine")}, {DText("5"), DText("other")}});
+    Query->SetMasterSource(&source);
+    Query->SetMasterFields("MATRICULA");
+    Query->SetLinkedFields("MATRICULA");
+    OpenSQL("SELECT MATRICULA, NOTE FROM D");
+    EXPECT_EQ(Query->GetRecordCount(), 1);
+    EXPECT_EQ(Query->FieldByName("NOTE")->GetAsString(), "mine");
+
+    Query->Append();
+    EXPECT_EQ(Query->FieldByName("MATRICULA")->GetAsString(), "4294967301");
+    Query->FieldByName("NOTE")->SetAsString("new");
+    Query->Post();
+    EXPECT_EQ(Query->GetRecordCount(), 2);
+    Query->Close();
+}

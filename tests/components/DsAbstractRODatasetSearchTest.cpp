@@ -1,0 +1,189 @@
+// The read-only dataset's sort specifications, filter event, searches over
+// calculated fields and provider operations, on the driver double.
+#include <gtest/gtest.h>
+
+#include "DriverDouble.h"
+#include "components/DsAbstractRODataset.h"
+#include "components/DsConnection.h"
+#include "dbc/DsMessages.h"
+
+namespace {
+
+class DsSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterDriverDouble();
+        DoubleServer().Reset();
+        Connection = std::make_unique<TDsConnection>(nullptr);
+        Connection->SetProtocol("dsdouble");
+        Query = std::make_unique<TDsAbstractRODataset>(nullptr);
+        Query->SetConnection(Connection.get());
+    }
+    void TearDown() override {
+        SetExceptionDisplay(nullptr);
+        Query.reset();
+        Connection.reset();
+    }
+
+    // ID 1..Count and NAME "n<ID>".
+    static void NumberedRows(int Count) {
+        std::vector<std::vector<TDsVariant>> rows;
+        for (int i = 1; i <= Count; ++i) rows.push_back({DInt(i), DText("n" + std::to_string(i))});
+        DoubleServer().SetTable({{"ID", stInteger}, {"NAME", stString, 20}}, std::move(rows));
+    }
+    void OpenSQL(const std::string& SQL) {
+        Query->GetSQL()->SetText(SQL);
+        Query->Open();
+    }
+    int32_t Id() { return Query->FieldByName("ID")->GetAsInteger(); }
+    std::vector<int32_t> Ids() {
+        std::vector<int32_t> ids;
+        for (Query->First(); !Query->GetEof(); Query->Next()) ids.push_back(Id());
+        return ids;
+    }
+
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<TDsAbstractRODataset> Query;
+};
+
+}   // namespace
+
+TEST_F(DsSearchTest, SortTextsGiveTheirTypeAndFieldNames) {
+    struct Case {
+        const char* Text;
+        TSortType Type;
+        const char* SortedFields;
+        const char* IndexFieldNames;
+    };
+    const Case cases[] = {
+        {"NAME DESC", stDescending, "NAME", "NAME Desc"},
+        {"  name desc; id desc ", stDescending, "name; id", "name Desc; id Desc"},
+        {"A ASC, B DESC", stIgnored, "A ASC, B DESC", "A ASC, B DESC"},
+        {"A, B", stAscending, "A, B", "A Asc, B Asc"},
+        // Names that only begin like a direction are names.
+        {"ID, DESCRICAO", stAscending, "ID, DESCRICAO", "ID Asc, DESCRICAO Asc"},
+        {"DESC", stAscending, "DESC", "DESC Asc"},
+        {"", stAscending, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Query->SetSortedFields(c.Text);
+        EXPECT_EQ(Query->GetSortType(), c.Type);
+        EXPECT_EQ(Query->GetSortedFields(), c.SortedFields);
+        EXPECT_EQ(Query->GetIndexFieldNames(), c.IndexFieldNames);
+    }
+
+    Query->SetIndexFieldNames("[NAME] Desc");
+    EXPECT_EQ(Query->GetSortedFields(), "NAME");
+    EXPECT_EQ(Query->GetSortType(), stDescending);
+    Query->SetSortType(stAscending);
+    EXPECT_EQ(Query->GetIndexFieldNames(), "NAME Asc");
+    Query->SetSortedFields("A ASC, B DESC");
+    Query->SetSortType(stDescending);   // one direction for every field
+    EXPECT_EQ(Query->GetSortedFields(), "A, B");
+    EXPECT_EQ(Query->GetIndexFieldNames(), "A Desc, B Desc");
+}
+
+TEST_F(DsSearchTest, CalculatedFieldsSortAndLocateThroughRecordBuffers) {
+    NumberedRows(5);
+    auto* id = new TIntegerField(Query.get());
+    id->SetFieldName("ID");
+    id->SetDataSet(Query.get());
+    auto* rest = new TIntegerField(Query.get());
+    rest->SetFieldName("REST");
+    rest->SetFieldKind(fkCalculated);
+    rest->SetDataSet(Query.get());
+    Query->OnCalcFields = [&](TDataSet*) { rest->SetAsInteger(id->GetAsInteger() % 3); };
+    Query->SetSortedFields("REST DESC, ID");
+    OpenSQL("SELECT ID FROM T");
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{2, 5, 1, 4, 3}));
+
+    EXPECT_TRUE(Query->Locate("REST;ID", Variant::ArrayOf({Variant(1), Variant(4)}), {}));
+    EXPECT_EQ(Id(), 4);
+    EXPECT_EQ(Query->Lookup("REST", Variant(0), "ID").ToInteger(), 3);
+    EXPECT_EQ(Id(), 4);   // a lookup does not move
+}
+
+TEST_F(DsSearchTest, TheFilterEventReadsEachRowAndItsErrorsAreShown) {
+    NumberedRows(6);
+    std::vector<std::string> shown;
+    SetExceptionDisplay([&](const std::exception& e) { shown.push_back(e.what()); });
+    Query->OnFilterRecord = [&](TDataSet* DataSet, bool& Accept) {
+        const int32_t value = DataSet->FieldByName("ID")->GetAsInteger();
+        Accept = value % 2 == 0;
+        if (value == 4) throw Exception("bad row");   // judged by the flag as it stands
+    };
+    OpenSQL("SELECT ID, NAME FROM T");
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));   // Filtered off
+    Query->SetFiltered(true);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{2, 4, 6}));
+    EXPECT_EQ(shown, std::vector<std::string>{"bad row"});
+
+    // The current record survives a filter that keeps it.
+    Query->SetFiltered(false);
+    Query->Locate("ID", Variant(4), {});
+    Query->SetFiltered(true);
+    EXPECT_EQ(Id(), 4);
+}
+
+TEST_F(DsSearchTest, ProviderStatementsBindEveryTypeInFull) {
+    NumberedRows(1);
+    TParams params;
+    params.CreateParam(ftFloat, "F", ptInput)->SetAsFloat(1.1);
+    params.CreateParam(ftLargeint, "L", ptInput)->SetAsLargeInt(5000000000LL);
+    params.CreateParam(ftCurrency, "C", ptInput)->SetAsCurrency(12.34L);
+    params.CreateParam(ftString, "S", ptInput)->SetAsString("O'Brien");
+    params.CreateParam(ftInteger, "N", ptInput);
+    EXPECT_EQ(Query->ProviderExecuteStatement("UPDATE T SET F = ?, L = ?, C = ?, S = ?, N = ?",
+                                              &params),
+              1);
+    EXPECT_EQ(DoubleServer().Calls("ExecuteUpdate"),
+              std::vector<std::string>{
+                  "ExecuteUpdate UPDATE T SET F = ?, L = ?, C = ?, S = ?, N = ? [1=1.1:Double, "
+                  "2=5000000000:Long, 3=12.34:BigDecimal, 4=O'Brien:String, 5=null:Integer]"});
+
+    TDsAbstractRODataset orphan(nullptr);
+    EXPECT_EQ(orphan.ProviderExecuteStatement("DELETE FROM T", nullptr), 0);
+    EXPECT_EQ(orphan.ProviderGetQuoteChar(), "\"");
+}
+
+TEST_F(DsSearchTest, ProviderTableNameAndCommandComeFromTheSQL) {
+    struct Case {
+        const char* SQL;
+        const char* Table;
+    };
+    const Case cases[] = {
+        {"SELECT ID, NAME FROM ALUNO WHERE ID > 1", "ALUNO"},
+        {"SELECT * FROM db.ALUNO A", "db.ALUNO"},
+        {"SELECT * FROM A, B", ""},
+        {"UPDATE A SET X = 1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        Query->ProviderSetCommandText(c.SQL);
+        EXPECT_EQ(Query->GetSQL()->GetText(), std::string(c.SQL) + "\r\n");
+        EXPECT_EQ(Query->ProviderGetTableName(), c.Table);
+    }
+    EXPECT_TRUE(Query->ProviderIsSQLBased());
+
+    TParams params;
+    params.CreateParam(ftInteger, "X", ptInput)->SetAsInteger(3);
+    Query->ProviderSetCommandText("SELECT * FROM T WHERE ID = :X");
+    Query->ProviderSetParams(params);
+    EXPECT_EQ(Query->ProviderGetParams()->ParamByName("X")->GetAsInteger(), 3);
+}
+
+TEST_F(DsSearchTest, ProviderUpdateErrorsCarryTheSqlCodes) {
+    const EUpdateError first = Query->ProviderGetUpdateException(
+        std::make_exception_ptr(EDsSQLException(1062, "SQL Error: duplicate")), nullptr);
+    EXPECT_STREQ(first.what(), "SQL Error: duplicate");
+    EXPECT_EQ(first.GetErrorCode(), 1062);
+    EXPECT_EQ(first.GetPreviousError(), 0);
+    const EUpdateError second = Query->ProviderGetUpdateException(
+        std::make_exception_ptr(EDsSQLException(1205, "SQL Error: lock")), &first);
+    EXPECT_EQ(second.GetPreviousError(), 1062);
+    const EUpdateError other =
+        Query->ProviderGetUpdateException(std::make_exception_ptr(Exception("plain")), &first);
+    EXPECT_EQ(other.GetErrorCode(), -1);
+    EXPECT_EQ(other.GetPreviousError(), -1);
+}

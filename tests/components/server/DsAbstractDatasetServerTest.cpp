@@ -1,0 +1,204 @@
+// Editing through the datasets and through the update SQL component against
+// the private MariaDB server. The tables of these tests are named ds10_*ed
+// and are made anew for every test.
+#include <gtest/gtest.h>
+
+#include "DsServerSupport.h"
+#include "components/DsSqlUpdate.h"
+#include "dbc/DsMessages.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class DsEditServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Connection = MakeServerConnection();
+        RunSQL(*Connection,
+               {"DROP TABLE IF EXISTS ds10_nomeed",
+                "CREATE TABLE ds10_nomeed (ID INT PRIMARY KEY, NAME VARCHAR(20) UNIQUE, "
+                "NOTE VARCHAR(40))",
+                "INSERT INTO ds10_nomeed (ID, NAME) VALUES (1, 'abc'), (2, 'John'), (3, 'JOSE'), "
+                "(4, 'Ana')"});
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+        Query->GetSQL()->SetText("SELECT ID, NAME, NOTE FROM ds10_nomeed ORDER BY ID");
+    }
+    void TearDown() override {
+        Query.reset();
+        Update.reset();
+        Connection.reset();
+    }
+
+    int32_t Id() { return Query->FieldByName("ID")->GetAsInteger(); }
+    Strings ServerRows() {
+        return ColumnOf(*Connection,
+                        "SELECT CONCAT(ID, ':', NAME, ':', IFNULL(NOTE, '-')) FROM ds10_nomeed "
+                        "ORDER BY ID");
+    }
+    // Query with an update object of its own.
+    TDsUpdateSQL& UseUpdateSQL() {
+        Update = std::make_unique<TDsUpdateSQL>(nullptr);
+        Query->SetUpdateObject(Update.get());
+        return *Update;
+    }
+
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<TDsQuery> Query;
+    std::unique_ptr<TDsUpdateSQL> Update;
+};
+
+}   // namespace
+
+TEST_F(DsEditServer, ATableDatasetInsertsEditsAndDeletesRows) {
+    TDsTable table(nullptr);
+    table.SetConnection(Connection.get());
+    table.SetTableName("ds10_nomeed");
+    table.SetSortedFields("ID");
+    table.Open();
+    table.Append();
+    table.FieldByName("ID")->SetAsInteger(5);
+    table.FieldByName("NAME")->SetAsString("O'Brien");
+    table.Post();
+    table.Locate("ID", Variant(2), {});
+    table.Edit();
+    table.FieldByName("NOTE")->SetAsString("nota");
+    table.Post();
+    table.First();
+    table.Delete();
+    EXPECT_EQ(ServerRows(), (Strings{"2:John:nota", "3:JOSE:-", "4:Ana:-", "5:O'Brien:-"}));
+    EXPECT_EQ(table.FieldByName("ID")->GetAsInteger(), 2);
+}
+
+TEST_F(DsEditServer, AFailingUpdateKeepsTheServerCodeAndTheEdit) {
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("John");   // NAME is unique
+    try {
+        Query->Post();
+        ADD_FAILURE() << "no error";
+    } catch (const EDsDatabaseError& e) {
+        EXPECT_EQ(e.ErrorCode, 1062);
+        EXPECT_NE(std::string(e.what()).find("Duplicate"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Query->GetState(), dsEdit);
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "John");
+    Query->FieldByName("NAME")->SetAsString("Abel");
+    Query->Post();
+    EXPECT_EQ(ServerRows().front(), "1:Abel:-");
+
+    // Errors of opening are the database layer's own.
+    Query->Close();
+    Query->GetSQL()->SetText("SELECT NOPE FROM ds10_nomeed");
+    EXPECT_THROW(Query->Open(), EDsSQLException);
+}
+
+TEST_F(DsEditServer, DeletingTheLastRowLeavesTheNewLastRowCurrent) {
+    Query->Open();
+    Query->Last();
+    Query->Delete();
+    EXPECT_EQ(Id(), 3);
+    EXPECT_TRUE(Query->GetEof() || Query->GetRecordCount() == 3);
+    Query->First();
+    Query->Delete();
+    EXPECT_EQ(Id(), 2);   // the next row takes its place
+    EXPECT_EQ(ServerRows(), (Strings{"2:John:-", "3:JOSE:-"}));
+}
+
+TEST_F(DsEditServer, ARecordPostedIntoASortStandsInOrderAndStaysCurrent) {
+    Query->SetSortedFields("NAME");
+    Query->Open();
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"abc", "Ana", "John", "JOSE"}));
+    Query->Insert();
+    Query->FieldByName("ID")->SetAsInteger(9);
+    Query->FieldByName("NAME")->SetAsString("Bia");
+    Query->Post();
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "Bia");
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"abc", "Ana", "Bia", "John", "JOSE"}));
+
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Zeca");
+    Query->Post();
+    EXPECT_EQ(Id(), 9);
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"abc", "Ana", "John", "JOSE", "Zeca"}));
+}
+
+TEST_F(DsEditServer, UpdateAndWhereModesReachTheServer) {
+    Query->Open();
+    Query->SetUpdateMode(umUpdateAll);
+    EXPECT_FALSE(Query->GetActive());
+    Query->SetWhereMode(wmWhereAll);
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("NOTE")->SetAsString("all");
+    Query->Post();
+    // Changed on the server meanwhile: a WHERE over every column finds nothing.
+    RunSQL(*Connection, {"UPDATE ds10_nomeed SET NOTE = 'other' WHERE ID = 2"});
+    Query->Next();
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Joao");
+    Query->Post();
+    EXPECT_EQ(ServerRows(), (Strings{"1:abc:all", "2:John:other", "3:JOSE:-", "4:Ana:-"}));
+}
+
+TEST_F(DsEditServer, ModifySQLBindsTheNewValuesAndTheOldKey) {
+    TDsUpdateSQL& update = UseUpdateSQL();
+    update.GetModifySQL()->SetText(
+        "UPDATE ds10_nomeed SET ID = :ID, NAME = :NAME, NOTE = :USER_NOTE WHERE ID = :OLD_ID");
+    update.GetParams()->ParamByName("USER_NOTE")->SetAsString("by hand");
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("ID")->SetAsInteger(10);
+    Query->FieldByName("NAME")->SetAsString("O'Neil");
+    Query->Post();
+    EXPECT_EQ(ServerRows(),
+              (Strings{"2:John:-", "3:JOSE:-", "4:Ana:-", "10:O'Neil:by hand"}));
+}
+
+TEST_F(DsEditServer, InsertAndDeleteSQLRunInOrderAndSkipWhatWasNeverSent) {
+    TDsUpdateSQL& update = UseUpdateSQL();
+    update.GetInsertSQL()->SetText(
+        "INSERT INTO ds10_nomeed (ID, NAME) VALUES (:ID, :NAME); "
+        "UPDATE ds10_nomeed SET NOTE = :USER_NOTE WHERE ID = :ID");
+    update.GetDeleteSQL()->SetText("DELETE FROM ds10_nomeed WHERE ID = :OLD_ID");
+    update.GetParams()->ParamByName("USER_NOTE")->SetAsString("second");
+    int deletes = 0;
+    update.BeforeDeleteSQL = [&](TObject*) { ++deletes; };
+    Query->Open();
+    Query->Append();
+    Query->FieldByName("ID")->SetAsInteger(6);
+    Query->FieldByName("NAME")->SetAsString("Davi");
+    Query->Post();
+    EXPECT_EQ(ServerRows().back(), "6:Davi:second");
+
+    Query->SetCachedUpdates(true);
+    Query->Append();
+    Query->FieldByName("ID")->SetAsInteger(7);
+    Query->FieldByName("NAME")->SetAsString("Eva");
+    Query->Post();
+    Query->Delete();
+    Query->SetCachedUpdates(false);
+    EXPECT_EQ(deletes, 0);
+    EXPECT_EQ(ServerRows().size(), 5u);
+}
+
+TEST_F(DsEditServer, RefreshSQLReadsThePostedRowBack) {
+    TDsUpdateSQL& update = UseUpdateSQL();
+    update.GetModifySQL()->SetText("UPDATE ds10_nomeed SET NAME = :NAME WHERE ID = :OLD_ID");
+    update.GetRefreshSQL()->SetText(
+        "SELECT UPPER(NAME) AS NAME, 'refreshed' AS NOTE FROM ds10_nomeed WHERE ID = :ID");
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Beatriz");
+    Query->Post();
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "BEATRIZ");
+    EXPECT_EQ(Query->FieldByName("NOTE")->GetAsString(), "refreshed");
+
+    update.GetRefreshSQL()->SetText("SELECT NAME FROM ds10_nomeed WHERE ID = -1");
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Bia");
+    EXPECT_EQ(ErrorOf<EDsDatabaseError>([&] { Query->Post(); }), SUpdateSQLNoResult);
+    EXPECT_EQ(Query->GetState(), dsEdit);
+    Query->Cancel();
+}

@@ -1,0 +1,273 @@
+// Master-detail links, filters, sorting, locate and refresh of the datasets
+// against the private MariaDB server. The tables of these tests are named
+// ds10_* and are made anew for every test.
+#include <gtest/gtest.h>
+
+#include "DsServerSupport.h"
+#include "dbc/DsMessages.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class DsLinksServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Connection = MakeServerConnection();
+        // Registration numbers 5 and 2^32 + 5 agree in their lower 32 bits.
+        RunSQL(*Connection,
+               {"DROP TABLE IF EXISTS ds10_aluno, ds10_historico, ds10_nome",
+                "CREATE TABLE ds10_aluno (MATRICULA BIGINT PRIMARY KEY, NOME VARCHAR(40))",
+                "INSERT INTO ds10_aluno VALUES (5, 'Ana'), (4294967301, 'Bruno'), (7, 'Carla')",
+                "CREATE TABLE ds10_historico (ID INT AUTO_INCREMENT PRIMARY KEY, "
+                "MATRICULA BIGINT NOT NULL, DISCIPLINA VARCHAR(20))",
+                "INSERT INTO ds10_historico (MATRICULA, DISCIPLINA) VALUES (5, 'Calculo'), "
+                "(4294967301, 'Fisica'), (5, 'Algebra'), (7, 'Quimica'), (4294967301, 'Desenho')",
+                "CREATE TABLE ds10_nome (ID INT PRIMARY KEY, NAME VARCHAR(20), F DOUBLE)",
+                "INSERT INTO ds10_nome VALUES (1, 'abc', 1.250004), (2, 'John', 1.2501), "
+                "(3, 'JOSE', 2.5), (4, 'Ana', 3), (5, 'a', 4)"});
+        Master = std::make_unique<TDsQuery>(nullptr);
+        Master->SetConnection(Connection.get());
+        Master->GetSQL()->SetText("SELECT MATRICULA, NOME FROM ds10_aluno ORDER BY MATRICULA");
+        Source = std::make_unique<TDataSource>(nullptr);
+        Source->SetDataSet(Master.get());
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+    }
+    void TearDown() override {
+        Query.reset();
+        Source.reset();
+        Master.reset();
+        Connection.reset();
+    }
+
+    void OpenNames() {
+        Query->GetSQL()->SetText("SELECT ID, NAME, F FROM ds10_nome ORDER BY ID");
+        Query->Open();
+    }
+    int32_t Id() { return Query->FieldByName("ID")->GetAsInteger(); }
+    // A detail following the master by its registration number.
+    void LinkByField(TDsQuery& Detail) {
+        Detail.SetMasterSource(Source.get());
+        Detail.SetMasterFields("MATRICULA");
+        Detail.SetLinkedFields("MATRICULA");
+    }
+
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<TDsQuery> Master;
+    std::unique_ptr<TDataSource> Source;
+    std::unique_ptr<TDsQuery> Query;
+};
+
+}   // namespace
+
+TEST_F(DsLinksServer, ADetailLinkedBothWaysShowsOnlyTheCurrentMastersRows) {
+    // As the application links its details: a parameter and a field link.
+    Query->GetSQL()->SetText(
+        "SELECT ID, MATRICULA, DISCIPLINA FROM ds10_historico WHERE MATRICULA = :MATRICULA "
+        "ORDER BY ID");
+    Query->SetDataSource(Source.get());
+    LinkByField(*Query);
+    Query->SetSortedFields("MATRICULA");
+    Query->SetIndexFieldNames("MATRICULA Asc");
+    Master->Open();
+    Query->Open();
+
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), (Strings{"Calculo", "Algebra"}));
+    Master->Next();
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), Strings{"Quimica"});
+    Master->Next();
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), (Strings{"Fisica", "Desenho"}));
+    Master->First();
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), (Strings{"Calculo", "Algebra"}));
+
+    // The master cannot follow its own detail.
+    TDataSource detailSource(nullptr);
+    detailSource.SetDataSet(Query.get());
+    EXPECT_EQ(ErrorOf<EDsDatabaseError>([&] { Master->SetMasterSource(&detailSource); }),
+              SCircularLink);
+    EXPECT_EQ(ErrorOf<EDsDatabaseError>([&] { Master->SetDataSource(&detailSource); }),
+              SCircularLink);
+}
+
+TEST_F(DsLinksServer, AFieldLinkedDetailFiltersTheFetchedRowsByTheWholeKey) {
+    Query->GetSQL()->SetText("SELECT ID, MATRICULA, DISCIPLINA FROM ds10_historico ORDER BY ID");
+    LinkByField(*Query);
+    Master->Open();
+    Query->Open();
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), (Strings{"Calculo", "Algebra"}));
+    Master->Last();
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), (Strings{"Fisica", "Desenho"}));
+
+    // While the master is edited the detail keeps its rows...
+    Master->First();
+    Master->Edit();
+    Master->FieldByName("MATRICULA")->SetAsLargeInt(7);
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), (Strings{"Calculo", "Algebra"}));
+    Master->Cancel();
+    // ...unless it is asked to follow every change.
+    Query->SetOptions(TDsDatasetOptions{doCalcDefaults, doAlwaysDetailResync});
+    Master->Edit();
+    Master->FieldByName("MATRICULA")->SetAsLargeInt(7);
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), Strings{"Quimica"});
+    Master->Cancel();
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), (Strings{"Calculo", "Algebra"}));
+
+    // Without the master every row shows.
+    Query->SetMasterSource(nullptr);
+    EXPECT_EQ(Query->GetRecordCount(), 5);
+}
+
+TEST_F(DsLinksServer, ANewDetailRowTakesTheMastersKey) {
+    Query->GetSQL()->SetText(
+        "SELECT ID, MATRICULA, DISCIPLINA FROM ds10_historico WHERE MATRICULA = :MATRICULA");
+    Query->SetDataSource(Source.get());
+    LinkByField(*Query);
+    Master->Open();
+    Master->Last();
+    Query->Open();
+    Query->Append();
+    EXPECT_EQ(Query->FieldByName("MATRICULA")->GetAsLargeInt(), 4294967301LL);
+    Query->FieldByName("DISCIPLINA")->SetAsString("Optica");
+    Query->Post();
+    EXPECT_GT(Query->FieldByName("ID")->GetAsInteger(), 5);   // the server's new number
+    EXPECT_EQ(FieldValues(*Query, "DISCIPLINA"), (Strings{"Fisica", "Desenho", "Optica"}));
+    EXPECT_EQ(ColumnOf(*Connection,
+                       "SELECT MATRICULA FROM ds10_historico WHERE DISCIPLINA = 'Optica'"),
+              Strings{"4294967301"});
+}
+
+TEST_F(DsLinksServer, FilterExpressionsSelectRowsAndFindWithoutHiding) {
+    OpenNames();
+    struct Case {
+        const char* Filter;
+        Strings Names;
+    };
+    const Case cases[] = {
+        {"NAME LIKE 'A*'", {"abc", "Ana", "a"}},
+        {"NAME LIKE 'a%'", {}},
+        {"NAME <> 'a'", {"abc", "John", "JOSE", "Ana"}},
+        {"F > 2 AND ID < 5", {"JOSE", "Ana"}},
+    };
+    Query->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        Query->SetFilter(c.Filter);
+        EXPECT_EQ(FieldValues(*Query, "NAME"), c.Names);
+    }
+    EXPECT_EQ(ErrorOf<Exception>([&] { Query->SetFilter("NAME != 'a'"); }),
+              Format(SUnknownSymbol, "!"));
+
+    // Find over a filter that does not hide the other rows.
+    Query->SetFiltered(false);
+    Query->SetFilter("F > 2");
+    EXPECT_EQ(Query->GetRecordCount(), 5);
+    EXPECT_TRUE(Query->FindFirst());
+    EXPECT_EQ(Id(), 3);
+    EXPECT_TRUE(Query->FindNext());
+    EXPECT_EQ(Id(), 4);
+    EXPECT_TRUE(Query->FindLast());
+    EXPECT_EQ(Id(), 5);
+    EXPECT_FALSE(Query->FindNext());
+    EXPECT_EQ(Id(), 5);
+    EXPECT_TRUE(Query->FindPrior());
+    EXPECT_EQ(Id(), 4);
+    EXPECT_EQ(Query->GetRecordCount(), 5);
+}
+
+TEST_F(DsLinksServer, DeletedRowsHideUntilTheyAreAskedFor) {
+    OpenNames();
+    Query->Delete();
+    EXPECT_EQ(Query->GetRecordCount(), 4);
+    EXPECT_EQ(Id(), 2);
+    Query->SetShowRecordTypes(TUpdateStatusSet{usUnmodified, usModified, usInserted, usDeleted});
+    EXPECT_EQ(Query->GetRecordCount(), 5);
+    Query->First();
+    EXPECT_EQ(Id(), 1);
+    EXPECT_EQ(Query->UpdateStatus(), usDeleted);
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT COUNT(*) FROM ds10_nome"), Strings{"4"});
+}
+
+TEST_F(DsLinksServer, SortingOrdersTheRowsAndClearingItBringsTheServerOrderBack) {
+    OpenNames();
+    Query->Next();
+    Query->SetSortedFields("F DESC");
+    EXPECT_EQ(Query->GetSortType(), stDescending);
+    EXPECT_EQ(Query->GetSortedFields(), "F");
+    EXPECT_EQ(Id(), 2);   // still the current record
+    EXPECT_EQ(FieldValues(*Query, "ID"), (Strings{"5", "4", "3", "2", "1"}));
+
+    Query->SetSortedFields("F ASC, ID DESC");
+    EXPECT_EQ(Query->GetSortType(), stIgnored);
+    EXPECT_EQ(Query->GetSortedFields(), "F ASC, ID DESC");
+    EXPECT_EQ(FieldValues(*Query, "ID"), (Strings{"1", "2", "3", "4", "5"}));
+
+    Query->SetIndexFieldNames("[NAME]");
+    EXPECT_EQ(Query->GetSortedFields(), "NAME");
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"a", "abc", "Ana", "John", "JOSE"}));
+
+    Query->SetSortedFields("");
+    EXPECT_EQ(FieldValues(*Query, "ID"), (Strings{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(Id(), 2);
+}
+
+TEST_F(DsLinksServer, LocateMatchesFloatsWithinATolerance) {
+    OpenNames();
+    EXPECT_TRUE(Query->Locate("F", Variant(1.25), {}));
+    EXPECT_EQ(Id(), 1);   // 1.250004
+    EXPECT_TRUE(Query->Locate("f", Variant(1.2501), {}));
+    EXPECT_EQ(Id(), 2);
+    Query->SetFilter("ID <> 1");
+    Query->SetFiltered(true);
+    EXPECT_FALSE(Query->Locate("F", Variant(1.25), {}));   // 1.2501 is too far
+    EXPECT_FALSE(Query->GetFound());
+}
+
+TEST_F(DsLinksServer, LocateByPartialTextIgnoringCase) {
+    OpenNames();
+    const TLocateOptions partial{loCaseInsensitive, loPartialKey};
+    EXPECT_TRUE(Query->Locate("NAME", Variant("jo"), partial));
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "John");
+    EXPECT_FALSE(Query->Locate("NAME", Variant("jo"), TLocateOptions{loCaseInsensitive}));
+    Query->SetFilter("ID <> 2");
+    Query->SetFiltered(true);
+    EXPECT_TRUE(Query->Locate("NAME", Variant("jo"), partial));
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "JOSE");
+
+    EXPECT_TRUE(Query->Locate("ID;NAME", Variant::ArrayOf({Variant(4), Variant("Ana")}), {}));
+    EXPECT_EQ(ErrorOf<EDsDatabaseError>([&] { Query->Locate("ID;NAME", Variant(4), {}); }),
+              SIncorrectSearchFieldsNumber);
+
+    // A lookup answers without moving.
+    const Variant found = Query->Lookup("ID", Variant(3), "NAME;F");
+    EXPECT_EQ(found.GetElement(0).ToString(), "JOSE");
+    EXPECT_DOUBLE_EQ(found.GetElement(1).ToDouble(), 2.5);
+    EXPECT_EQ(Id(), 4);
+    EXPECT_TRUE(Query->Lookup("ID", Variant(99), "NAME").IsNull());
+}
+
+TEST_F(DsLinksServer, RefreshComesBackToTheSameKey) {
+    OpenNames();
+    Query->Locate("ID", Variant(3), {});
+    RunSQL(*Connection, {"UPDATE ds10_nome SET F = 9 WHERE ID = 4",
+                         "INSERT INTO ds10_nome VALUES (0, 'zero', 0)"});
+    Query->Refresh();
+    EXPECT_EQ(Id(), 3);
+    EXPECT_EQ(Query->GetRecordCount(), 6);
+    EXPECT_EQ(FieldValues(*Query, "ID"), (Strings{"0", "1", "2", "3", "4", "5"}));
+    EXPECT_EQ(Query->Lookup("ID", Variant(4), "F").ToDouble(), 9);
+
+    // By default every field is part of the key; "KeyFields" names the key.
+    RunSQL(*Connection, {"UPDATE ds10_nome SET F = 10 WHERE ID = 3"});
+    Query->Refresh();
+    EXPECT_EQ(Id(), 0);   // not found: the reopened dataset's first row
+    Query->Locate("ID", Variant(3), {});
+    Query->GetProperties()->Add("KeyFields=ID");
+    RunSQL(*Connection, {"UPDATE ds10_nome SET F = 11, NAME = 'Jose' WHERE ID = 3"});
+    Query->Refresh();
+    EXPECT_EQ(Id(), 3);
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "Jose");
+
+    EXPECT_EQ(Query->ProviderGetQuoteChar(), "`");
+    EXPECT_EQ(Query->ProviderGetTableName(), "ds10_nome");
+}

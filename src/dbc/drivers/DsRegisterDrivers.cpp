@@ -1,7 +1,9 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 
+#include "dbc/drivers/sqlite/DsDbcSqLite.h"
 #include "dbc/mysql/DsDbcMySql.h"
 
 void DsRegisterDrivers() {
+    RegisterSqLiteDriver();
     RegisterMySqlDriver();
 }

@@ -1,0 +1,178 @@
+#include "dbc/drivers/sqlite/DsDbcSqLite.h"
+
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteMetadata.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteStatement.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
+#include "dbc/drivers/sqlite/DsSqLiteAnalyser.h"
+#include "dbc/drivers/sqlite/DsSqLiteToken.h"
+
+// ---------------------------------------------------------------------------
+// TDsSQLiteDriver
+
+TDsSQLiteDriver::TDsSQLiteDriver()
+    : FSQLite28PlainDriver(std::make_shared<TDsSQLite28PlainDriver>()),
+      FSQLite3PlainDriver(std::make_shared<TDsSQLite3PlainDriver>()) {}
+
+TStringDynArray TDsSQLiteDriver::GetSupportedProtocols() {
+    return {"sqlite", FSQLite28PlainDriver->GetProtocol(), FSQLite3PlainDriver->GetProtocol()};
+}
+
+IDsConnectionPtr TDsSQLiteDriver::Connect(const std::string& Url, const TStrings* Info) {
+    IDsSQLitePlainDriverPtr plainDriver = GetPlainDriver(Url);
+    std::string hostName, database, userName, password;
+    int32_t port = 0;
+    TStringList properties;
+    ResolveDatabaseUrl(Url, Info, hostName, port, database, userName, password, properties);
+    return std::make_shared<TDsSQLiteConnection>(As<IDsDriver>(), Url, plainDriver, hostName,
+                                                 port, database, userName, password, &properties);
+}
+
+int32_t TDsSQLiteDriver::GetMajorVersion() { return 1; }
+int32_t TDsSQLiteDriver::GetMinorVersion() { return 0; }
+
+IDsTokenizerPtr TDsSQLiteDriver::GetTokenizer() {
+    if (!FTokenizer) FTokenizer = std::make_shared<TDsSQLiteTokenizer>();
+    return FTokenizer;
+}
+
+IDsStatementAnalyserPtr TDsSQLiteDriver::GetStatementAnalyser() {
+    if (!FAnalyser) FAnalyser = std::make_shared<TDsSQLiteStatementAnalyser>();
+    return FAnalyser;
+}
+
+IDsSQLitePlainDriverPtr TDsSQLiteDriver::GetPlainDriver(const std::string& Url) {
+    const std::string protocol = GetProtocolFromUrl(Url, GetSupportedProtocols());
+    IDsSQLitePlainDriverPtr result =
+        protocol == FSQLite3PlainDriver->GetProtocol() ? FSQLite3PlainDriver : FSQLite28PlainDriver;
+    result->Initialize();
+    return result;
+}
+
+const IDsDriverPtr& RegisterSqLiteDriver() {
+    static const IDsDriverPtr driver = std::make_shared<TDsSQLiteDriver>();
+    DriverManager()->RegisterDriver(driver);
+    return driver;
+}
+
+// ---------------------------------------------------------------------------
+// TDsSQLiteConnection
+
+TDsSQLiteConnection::TDsSQLiteConnection(const IDsDriverPtr& Driver, const std::string& Url,
+                                         const IDsSQLitePlainDriverPtr& PlainDriver,
+                                         const std::string& HostName, int32_t Port,
+                                         const std::string& Database, const std::string& User,
+                                         const std::string& Password, const TStrings* Info)
+    : TDsAbstractConnection(Driver, Url, nullptr, HostName, Port, Database, User, Password, Info),
+      FPlainDriver(PlainDriver),
+      FDriverManager(DriverManager()) {
+    FMetadata = std::make_shared<TDsSQLiteDatabaseMetadata>(this, Url, FInfo.get());
+    FAutoCommit = true;
+    FTransactIsolationLevel = tiNone;
+    Open();
+}
+
+TDsSQLiteConnection::~TDsSQLiteConnection() {
+    try {
+        if (!IsClosed()) Close();
+    } catch (...) {
+        // A destructor does not raise; the handle is gone either way.
+    }
+}
+
+void TDsSQLiteConnection::LogMessage(TDsLoggingCategory Category, const std::string& Msg) {
+    FDriverManager->LogMessage(Category, FPlainDriver->GetProtocol(), Msg);
+}
+
+void TDsSQLiteConnection::ExecuteOwnStatement(const char* SQL, bool Logged) {
+    char* errorMessage = nullptr;
+    const int code = FPlainDriver->Execute(FHandle, SQL, nullptr, nullptr, errorMessage);
+    CheckSQLiteError(FPlainDriver, code, errorMessage, lcExecute, SQL);
+    if (Logged) LogMessage(lcExecute, SQL);
+}
+
+void TDsSQLiteConnection::StartTransactionSupport() {
+    if (FTransactIsolationLevel != tiNone) ExecuteOwnStatement("BEGIN TRANSACTION", true);
+}
+
+void TDsSQLiteConnection::Open() {
+    if (!IsClosed()) return;
+    const std::string logText = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
+    char* errorMessage = nullptr;
+    FHandle = FPlainDriver->Open(FDatabase.c_str(), 0, errorMessage);
+    if (!FHandle) CheckSQLiteError(FPlainDriver, 1, errorMessage, lcConnect, logText);
+    if (errorMessage) FPlainDriver->FreeMem(errorMessage);
+    LogMessage(lcConnect, logText);
+    try {
+        if (TextToBoolean(FInfo->GetValue("encrypted"))) {
+            const int code = FPlainDriver->Key(FHandle, FPassword.data(),
+                                               static_cast<int>(FPassword.size()));
+            CheckSQLiteError(FPlainDriver, code, nullptr, lcConnect, "SQLite.Key");
+        }
+        ExecuteOwnStatement("PRAGMA show_datatypes = ON", false);
+        StartTransactionSupport();
+    } catch (...) {
+        // The file stays closed; the next open starts from a new handle.
+        FPlainDriver->Close(FHandle);
+        FHandle = nullptr;
+        throw;
+    }
+    TDsAbstractConnection::Open();
+}
+
+void TDsSQLiteConnection::Close() {
+    if (IsClosed()) return;
+    FPlainDriver->Close(FHandle);
+    FHandle = nullptr;
+    LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
+    TDsAbstractConnection::Close();
+}
+
+void TDsSQLiteConnection::Commit() {
+    if (FTransactIsolationLevel == tiNone || IsClosed()) return;
+    ExecuteOwnStatement("COMMIT TRANSACTION", true);
+    StartTransactionSupport();
+}
+
+void TDsSQLiteConnection::Rollback() {
+    if (FTransactIsolationLevel == tiNone || IsClosed()) return;
+    ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
+    StartTransactionSupport();
+}
+
+void TDsSQLiteConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
+    if (Level == FTransactIsolationLevel) return;
+    if (FTransactIsolationLevel != tiNone && !IsClosed())
+        ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
+    TDsAbstractConnection::SetTransactionIsolation(Level);
+    if (!IsClosed()) StartTransactionSupport();
+}
+
+void TDsSQLiteConnection::SetCatalog(const std::string& Value) { FCatalog = Value; }
+std::string TDsSQLiteConnection::GetCatalog() { return FCatalog; }
+
+std::string TDsSQLiteConnection::EscapeString(const std::string& Value) {
+    std::string result;
+    result.reserve(Value.size());
+    for (char c : Value) {
+        if (c == '\'') result += '\'';
+        result += c;
+    }
+    return result;
+}
+
+IDsStatementPtr TDsSQLiteConnection::CreateRegularStatement(const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsSQLiteStatement>(FPlainDriver, FHandle, Info, As<IDsConnection>());
+}
+
+IDsPreparedStatementPtr TDsSQLiteConnection::CreatePreparedStatement(const std::string& SQL,
+                                                                     const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsSQLitePreparedStatement>(FPlainDriver, FHandle, SQL, Info,
+                                                        As<IDsConnection>());
+}
+
+IDsSQLitePlainDriverPtr TDsSQLiteConnection::GetPlainDriver() { return FPlainDriver; }
+Psqlite TDsSQLiteConnection::GetConnectionHandle() { return FHandle; }

@@ -1,0 +1,108 @@
+// The SQLite driver: the driver that turns "qdbc:sqlite...:" URLs into
+// connections, and the connection that opens the database file through the
+// plain driver of the URL's protocol and, with any transaction isolation
+// level but tiNone, keeps one explicit transaction open at all times.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcConnection.h"
+#include "dbc/drivers/sqlite/DsPlainSqLiteDriver.h"
+
+// An SQLite connection as the driver's statements and resolver see it.
+class IDsSQLiteConnection : public virtual IDsConnection {
+public:
+    virtual IDsSQLitePlainDriverPtr GetPlainDriver() = 0;
+    // Null while the connection is closed.
+    virtual Psqlite GetConnectionHandle() = 0;
+};
+using IDsSQLiteConnectionPtr = std::shared_ptr<IDsSQLiteConnection>;
+
+class TDsSQLiteDriver : public TDsAbstractDriver {
+public:
+    // Makes the two plain drivers; loads no library yet.
+    TDsSQLiteDriver();
+
+    // "sqlite", "sqlite-2.8", "sqlite-3".
+    TStringDynArray GetSupportedProtocols() override;
+    // A new, open connection to the URL's database file; a host and a port
+    // in the URL are ignored.
+    IDsConnectionPtr Connect(const std::string& Url, const TStrings* Info) override;
+    // 1 / 0.
+    int32_t GetMajorVersion() override;
+    int32_t GetMinorVersion() override;
+    // The SQLite tokenizer and analyser, made on first use and kept.
+    IDsTokenizerPtr GetTokenizer() override;
+    IDsStatementAnalyserPtr GetStatementAnalyser() override;
+
+    // The plain driver of the URL's protocol, initialised: "sqlite-3" the 3
+    // library, "sqlite-2.8" and "sqlite" the 2.8 library. Raises for a
+    // malformed URL or an unknown protocol before loading anything, and
+    // "None of the dynamic libraries can be found: %s" when the library is
+    // missing.
+    IDsSQLitePlainDriverPtr GetPlainDriver(const std::string& Url);
+
+private:
+    IDsSQLitePlainDriverPtr FSQLite28PlainDriver;
+    IDsSQLitePlainDriverPtr FSQLite3PlainDriver;
+};
+
+// Connection property: "encrypted" (the password is given to the library as
+// key). Auto-commit is stored only; the transaction isolation level decides:
+// tiNone lets every statement commit by itself, any other level keeps one
+// "BEGIN TRANSACTION" open, ended and begun again by Commit and Rollback.
+class TDsSQLiteConnection : public TDsAbstractConnection, public virtual IDsSQLiteConnection {
+public:
+    // Opens the connection (or raises).
+    TDsSQLiteConnection(const IDsDriverPtr& Driver, const std::string& Url,
+                        const IDsSQLitePlainDriverPtr& PlainDriver, const std::string& HostName,
+                        int32_t Port, const std::string& Database, const std::string& User,
+                        const std::string& Password, const TStrings* Info);
+    // Closes the connection when still open.
+    ~TDsSQLiteConnection() override;
+
+    // The SQLite statements (the connection is opened first when closed).
+    IDsStatementPtr CreateRegularStatement(const TStrings* Info) override;
+    IDsPreparedStatementPtr CreatePreparedStatement(const std::string& SQL,
+                                                    const TStrings* Info) override;
+
+    // With a level other than tiNone and the connection open: end the
+    // transaction and begin the next; otherwise nothing.
+    void Commit() override;
+    void Rollback() override;
+    // Opening fails with code 1 for a file the library cannot open; a
+    // failure after the file opened closes it again.
+    void Open() override;
+    // Closes the file; no commit or rollback is sent.
+    void Close() override;
+    // Stored only; nothing is sent to the library.
+    void SetCatalog(const std::string& Value) override;
+    std::string GetCatalog() override;
+    // A new level rolls back the open transaction (when there is one) and,
+    // unless it is tiNone, begins another. Setting the level it has already
+    // changes nothing.
+    void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;
+    // Value for an SQLite literal in single quotes: every "'" doubled.
+    std::string EscapeString(const std::string& Value) override;
+
+    IDsSQLitePlainDriverPtr GetPlainDriver() override;
+    Psqlite GetConnectionHandle() override;
+
+private:
+    // "BEGIN TRANSACTION" when the level is not tiNone.
+    void StartTransactionSupport();
+    // Runs one of the connection's own statements, checked and logged.
+    void ExecuteOwnStatement(const char* SQL, bool Logged);
+    void LogMessage(TDsLoggingCategory Category, const std::string& Msg);
+
+    std::string FCatalog;
+    IDsSQLitePlainDriverPtr FPlainDriver;
+    Psqlite FHandle = nullptr;
+    IDsDriverManagerPtr FDriverManager;
+};
+
+// Registers the one SQLite driver with the driver manager (once; later calls
+// do nothing) and returns it.
+const IDsDriverPtr& RegisterSqLiteDriver();

@@ -1,0 +1,292 @@
+#include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
+
+#include <cmath>
+
+#include "dbc/DsMatchPattern.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
+
+namespace {
+
+IDsDatabaseMetadataPtr StatementDatabaseMetadata(const IDsStatementPtr& Statement) {
+    IDsConnectionPtr connection = Statement ? Statement->GetConnection() : nullptr;
+    return connection ? connection->GetMetadata() : nullptr;
+}
+
+// The wildcard patterns of a text that starts with a date and of one that
+// holds a time (kept apart so that no "??-" is read as a trigraph).
+constexpr char DatePattern[] = "????" "-??" "-??*";
+constexpr char TimePattern[] = "*??:??:??*";
+
+// A text that matches Pattern is read as an SQL date-time, any other as a
+// compact timestamp.
+TDateTime ReadDateTime(const char* Text, const char* Pattern) {
+    if (IsMatch(Pattern, Text)) return AnsiSqlDateToDateTime(Text);
+    return TimestampStrToDateTime(Text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsSQLiteResultSetMetadata
+
+uint8_t TDsSQLiteResultSetMetadata::IsNullable(int32_t Column) {
+    if (IsAutoIncrement(Column)) return 1;
+    return TDsAbstractResultSetMetadata::IsNullable(Column);
+}
+
+// ---------------------------------------------------------------------------
+// TDsSQLiteResultSet
+
+TDsSQLiteResultSet::TDsSQLiteResultSet(const IDsSQLitePlainDriverPtr& PlainDriver,
+                                       const IDsStatementPtr& Statement, const std::string& SQL,
+                                       Psqlite Handle, Psqlite_vm VM, int ColumnCount,
+                                       TDsSQLiteTextArray ColumnNames, TDsSQLiteTextArray Values)
+    : TDsAbstractResultSet(Statement, SQL,
+                           std::make_unique<TDsSQLiteResultSetMetadata>(
+                               StatementDatabaseMetadata(Statement), SQL, nullptr)),
+      FHandle(Handle),
+      FVM(VM),
+      FColumnCount(ColumnCount < 0 ? 0 : ColumnCount),
+      FColumnNames(std::move(ColumnNames)),
+      FValues(std::move(Values)),
+      FPlainDriver(PlainDriver) {
+    SetConcurrency(rcReadOnly);
+    Open();
+}
+
+TDsSQLiteResultSet::~TDsSQLiteResultSet() {
+    try {
+        FreeHandle();
+    } catch (...) {
+        // A destructor does not raise; the VM is released either way.
+    }
+}
+
+void TDsSQLiteResultSet::Open() {
+    if (FResultSetConcurrency == rcUpdatable)
+        throw EDsSQLException(SLiveResultSetsAreNotSupported);
+    FLastRowNo = 0;
+    FColumnsInfo.Clear();
+    for (int i = 0; i < FColumnCount; ++i) {
+        const char* name = FColumnNames ? FColumnNames[static_cast<size_t>(i)] : nullptr;
+        const char* declared =
+            FColumnNames ? FColumnNames[static_cast<size_t>(FColumnCount + i)] : nullptr;
+        TDsColumnInfo& info = FColumnsInfo.Add();
+        info.ColumnLabel = name ? name : "";
+        info.ReadOnly = false;
+        info.AutoIncrement = false;
+        info.Signed = true;
+        info.Nullable = 1;
+        info.ColumnType =
+            ConvertSQLiteTypeToSQLType(declared ? declared : "", info.Precision, info.Scale);
+        info.ColumnDisplaySize = info.Precision;
+    }
+    TDsAbstractResultSet::Open();
+}
+
+bool TDsSQLiteResultSet::Next() {
+    if (FClosed) return false;
+    bool result = false;
+    if (FMaxRows > 0 && FRowNo >= FMaxRows) {
+        result = false;
+    } else if (FLastRowNo == 0) {
+        // The first Step ran with the statement; its row is here already.
+        if (FValues) {
+            FLastRowNo = 1;
+            ++FRowNo;
+            result = true;
+        } else {
+            FRowNo = 1;
+        }
+    } else {
+        FValues.reset();
+        if (FVM) {
+            FColumnNames.reset();
+            int columnCount = FColumnCount;
+            const int code = FPlainDriver->Step(FVM, columnCount, FValues, FColumnNames);
+            CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+        }
+        if (FValues) {
+            ++FRowNo;
+            if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+            result = true;
+        } else if (FLastRowNo >= FRowNo) {
+            FRowNo = FLastRowNo + 1;
+        }
+    }
+    if (!result) FreeHandle();
+    return result;
+}
+
+void TDsSQLiteResultSet::FreeHandle() {
+    if (!FVM) return;
+    char* errorMessage = nullptr;
+    const int code = FPlainDriver->Finalize(FVM, errorMessage);
+    FVM = nullptr;
+    CheckSQLiteError(FPlainDriver, code, errorMessage, lcOther, "FINALIZE SQLite VM");
+}
+
+void TDsSQLiteResultSet::Close() {
+    TDsAbstractResultSet::Close();
+    FreeHandle();
+}
+
+const char* TDsSQLiteResultSet::Value(int32_t ColumnIndex) {
+    if (!FValues) {
+        CheckClosed();
+        throw EDsSQLException(SRowDataIsNotAvailable);
+    }
+    if (ColumnIndex < 1 || ColumnIndex > FColumnCount)
+        throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
+    const char* value = FValues[static_cast<size_t>(ColumnIndex - 1)];
+    FLastWasNull = value == nullptr;
+    return value;
+}
+
+bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) { return Value(ColumnIndex) == nullptr; }
+
+const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) { return Value(ColumnIndex); }
+
+std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    return value ? std::string(value) : std::string();
+}
+
+bool TDsSQLiteResultSet::GetBoolean(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    return value && TextToBoolean(value);
+}
+
+int8_t TDsSQLiteResultSet::GetByte(int32_t ColumnIndex) {
+    return static_cast<int8_t>(GetInt(ColumnIndex));
+}
+
+int16_t TDsSQLiteResultSet::GetShort(int32_t ColumnIndex) {
+    return static_cast<int16_t>(GetInt(ColumnIndex));
+}
+
+int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    return value ? StrToIntDef(value, 0) : 0;
+}
+
+int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    return value ? StrToInt64Def(value, 0) : 0;
+}
+
+float TDsSQLiteResultSet::GetFloat(int32_t ColumnIndex) {
+    return static_cast<float>(GetBigDecimal(ColumnIndex));
+}
+
+double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
+    return static_cast<double>(GetBigDecimal(ColumnIndex));
+}
+
+long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    return value ? SqlStrToFloatDef(value, 0) : 0;
+}
+
+TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    return value ? StrToBytes(value) : TByteDynArray();
+}
+
+TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    if (!value) return 0;
+    const TDateTime result = std::trunc(ReadDateTime(value, DatePattern));
+    FLastWasNull = result == 0;
+    return result;
+}
+
+TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    if (!value) return 0;
+    const TDateTime result = ReadDateTime(value, TimePattern);
+    return result - std::trunc(result);
+}
+
+TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    if (!value) return 0;
+    const TDateTime result = ReadDateTime(value, DatePattern);
+    FLastWasNull = result == 0;
+    return result;
+}
+
+std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    return std::make_unique<TStringStream>(value ? std::string(value) : std::string());
+}
+
+std::unique_ptr<TStream> TDsSQLiteResultSet::GetUnicodeStream(int32_t ColumnIndex) {
+    Value(ColumnIndex);
+    return nullptr;
+}
+
+std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    return std::make_unique<TStringStream>(value ? DecodeSQLiteBinary(value) : std::string());
+}
+
+IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    if (!value) return std::make_shared<TDsAbstractBlob>();
+    std::string data = FColumnsInfo[ColumnIndex - 1].ColumnType == stBinaryStream
+                           ? DecodeSQLiteBinary(value)
+                           : std::string(value);
+    TStringStream stream(std::move(data));
+    return std::make_shared<TDsAbstractBlob>(&stream);
+}
+
+// ---------------------------------------------------------------------------
+// TDsSQLiteCachedResolver
+
+TDsSQLiteCachedResolver::TDsSQLiteCachedResolver(const IDsSQLitePlainDriverPtr& PlainDriver,
+                                                 Psqlite Handle, const IDsStatementPtr& Statement,
+                                                 const IDsResultSetMetadataPtr& Metadata)
+    : TDsGenericCachedResolver(Statement, Metadata), FPlainDriver(PlainDriver), FHandle(Handle) {}
+
+int32_t TDsSQLiteCachedResolver::GetAutoColumnIndex() {
+    if (FAutoColumnIndex >= 0) return FAutoColumnIndex;
+    FAutoColumnIndex = 0;
+    const IDsResultSetMetadataPtr& columns = GetMetadata();
+    for (int32_t i = 1; i <= columns->GetColumnCount(); ++i) {
+        const TDsSQLType type = columns->GetColumnType(i);
+        if (columns->IsAutoIncrement(i) && type >= stByte && type <= stLong) {
+            FAutoColumnIndex = i;
+            break;
+        }
+    }
+    return FAutoColumnIndex;
+}
+
+void TDsSQLiteCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
+                                          TDsRowUpdateType UpdateType,
+                                          TDsRowAccessor* OldRowAccessor,
+                                          TDsRowAccessor* NewRowAccessor) {
+    TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
+    if (UpdateType != utInserted) return;
+    const int32_t column = GetAutoColumnIndex();
+    if (column <= 0 || !OldRowAccessor->IsNull(column)) return;
+
+    IDsStatementPtr statement = GetConnection()->CreateStatement();
+    try {
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT LAST_INSERT_ROWID()");
+        try {
+            if (rows->Next()) NewRowAccessor->SetLong(column, rows->GetLong(1));
+        } catch (...) {
+            rows->Close();
+            throw;
+        }
+        rows->Close();
+    } catch (...) {
+        statement->Close();
+        throw;
+    }
+    statement->Close();
+}

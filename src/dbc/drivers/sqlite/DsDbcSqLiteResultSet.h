@@ -1,0 +1,113 @@
+// The SQLite native result set: a forward-only, read-only reader over the
+// text rows that each Step of a compiled statement hands back, converting a
+// column's text to the requested type on every read; its column metadata;
+// and the update resolver that also fetches the row id of an inserted row.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcGenericResolver.h"
+#include "dbc/DsDbcResultSet.h"
+#include "dbc/drivers/sqlite/DsPlainSqLiteDriver.h"
+
+// An auto-increment column (an INTEGER PRIMARY KEY) is nullable: a row may be
+// inserted without its value.
+class TDsSQLiteResultSetMetadata : public TDsAbstractResultSetMetadata {
+public:
+    using TDsAbstractResultSetMetadata::TDsAbstractResultSetMetadata;
+
+    uint8_t IsNullable(int32_t Column) override;
+};
+
+// Columns are described from the names and declared types of the first
+// Step: the declared type gives the SQL type, precision and scale. Reading
+// needs a current row ("Row data is not available") and a column number
+// within the columns ("Column with index %d is not accessable"); texts that
+// are no numbers read as 0, texts that are no dates go to the compact
+// timestamp reader.
+class TDsSQLiteResultSet : public TDsAbstractResultSet {
+public:
+    // Takes over the VM and the arrays of its first Step; opened.
+    TDsSQLiteResultSet(const IDsSQLitePlainDriverPtr& PlainDriver,
+                       const IDsStatementPtr& Statement, const std::string& SQL, Psqlite Handle,
+                       Psqlite_vm VM, int ColumnCount, TDsSQLiteTextArray ColumnNames,
+                       TDsSQLiteTextArray Values);
+    // Releases a VM that is still compiled.
+    ~TDsSQLiteResultSet() override;
+
+    // An updatable concurrency raises "Live query is not supported by this
+    // class".
+    void Open() override;
+    // Steps the VM; it is released as soon as the rows end.
+    bool Next() override;
+    void Close() override;
+
+    bool IsNull(int32_t ColumnIndex) override;
+    const char* GetPChar(int32_t ColumnIndex) override;
+    std::string GetString(int32_t ColumnIndex) override;
+    bool GetBoolean(int32_t ColumnIndex) override;
+    int8_t GetByte(int32_t ColumnIndex) override;
+    int16_t GetShort(int32_t ColumnIndex) override;
+    int32_t GetInt(int32_t ColumnIndex) override;
+    int64_t GetLong(int32_t ColumnIndex) override;
+    float GetFloat(int32_t ColumnIndex) override;
+    double GetDouble(int32_t ColumnIndex) override;
+    long double GetBigDecimal(int32_t ColumnIndex) override;
+    TByteDynArray GetBytes(int32_t ColumnIndex) override;
+    // The whole-day part; a value of 0 (1899-12-30) reads as null.
+    TDateTime GetDate(int32_t ColumnIndex) override;
+    // The fraction-of-day part.
+    TDateTime GetTime(int32_t ColumnIndex) override;
+    // A value of 0 reads as null.
+    TDateTime GetTimestamp(int32_t ColumnIndex) override;
+    std::unique_ptr<TStream> GetAsciiStream(int32_t ColumnIndex) override;
+    // None.
+    std::unique_ptr<TStream> GetUnicodeStream(int32_t ColumnIndex) override;
+    // The stored text decoded by DecodeSQLiteBinary.
+    std::unique_ptr<TStream> GetBinaryStream(int32_t ColumnIndex) override;
+    // Decoded for a BinaryStream column, the text as it stands otherwise;
+    // an empty blob for null.
+    IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+
+    // The VM is still compiled (rows may follow).
+    bool HasHandle() const { return FVM != nullptr; }
+
+private:
+    // The current row's text of the column (null for SQL NULL); sets last
+    // was null.
+    const char* Value(int32_t ColumnIndex);
+    // Finalizes the VM when it is still compiled.
+    void FreeHandle();
+
+    Psqlite FHandle;
+    Psqlite_vm FVM;
+    int FColumnCount;
+    TDsSQLiteTextArray FColumnNames;
+    TDsSQLiteTextArray FValues;
+    IDsSQLitePlainDriverPtr FPlainDriver;
+};
+
+// Posts like the generic resolver; after an INSERT that left the
+// auto-increment column null, the new row gets the value of
+// "SELECT LAST_INSERT_ROWID()".
+class TDsSQLiteCachedResolver : public TDsGenericCachedResolver {
+public:
+    TDsSQLiteCachedResolver(const IDsSQLitePlainDriverPtr& PlainDriver, Psqlite Handle,
+                            const IDsStatementPtr& Statement,
+                            const IDsResultSetMetadataPtr& Metadata);
+
+    void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                     TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
+
+    // The first column (from 1) the metadata calls auto-increment whose type
+    // is an integer (stByte .. stLong); 0 when none. Found on first use, so
+    // that a query whose rows are never changed asks no catalogue question.
+    int32_t GetAutoColumnIndex();
+
+private:
+    IDsSQLitePlainDriverPtr FPlainDriver;
+    Psqlite FHandle;
+    int32_t FAutoColumnIndex = -1;
+};

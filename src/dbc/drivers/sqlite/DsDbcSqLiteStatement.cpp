@@ -1,0 +1,184 @@
+#include "dbc/drivers/sqlite/DsDbcSqLiteStatement.h"
+
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/sqlite/DsDbcSqLite.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+// The value in the picture, in single quotes, whatever the program's settings.
+std::string QuotedDateTime(std::string_view Picture, TDateTime Value) {
+    return "'" + FormatDateTime(Picture, Value, TFormatSettings::Invariant()) + "'";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsSQLiteStatement
+
+TDsSQLiteStatement::TDsSQLiteStatement(const IDsSQLitePlainDriverPtr& PlainDriver, Psqlite Handle,
+                                       const TStrings* Info, const IDsConnectionPtr& Connection)
+    : TDsAbstractStatement(Connection, Info), FHandle(Handle), FPlainDriver(PlainDriver) {
+    FResultSetType = rtScrollInsensitive;
+}
+
+Psqlite TDsSQLiteStatement::GetHandle() {
+    if (auto connection = std::dynamic_pointer_cast<IDsSQLiteConnection>(FConnection))
+        return connection->GetConnectionHandle();
+    return FHandle;
+}
+
+Psqlite_vm TDsSQLiteStatement::CompileAndStep(const std::string& SQL, int& ColumnCount,
+                                              TDsSQLiteTextArray& ColumnNames,
+                                              TDsSQLiteTextArray& Values) {
+    Psqlite_vm vm = nullptr;
+    const char* tail = nullptr;
+    char* errorMessage = nullptr;
+    int code = FPlainDriver->Compile(GetHandle(), SQL.c_str(), static_cast<int>(SQL.size()), tail,
+                                     vm, errorMessage);
+    CheckSQLiteError(FPlainDriver, code, errorMessage, lcExecute, SQL);
+    DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
+
+    ColumnCount = 0;
+    try {
+        code = FPlainDriver->Step(vm, ColumnCount, Values, ColumnNames);
+        CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+    } catch (...) {
+        char* finalizeMessage = nullptr;
+        FPlainDriver->Finalize(vm, finalizeMessage);
+        if (finalizeMessage) FPlainDriver->FreeMem(finalizeMessage);
+        throw;
+    }
+    return vm;
+}
+
+IDsResultSetPtr TDsSQLiteStatement::CreateResultSet(const std::string& SQL, Psqlite_vm VM,
+                                                    int ColumnCount,
+                                                    TDsSQLiteTextArray ColumnNames,
+                                                    TDsSQLiteTextArray Values) {
+    std::shared_ptr<TDsSQLiteResultSet> native;
+    try {
+        native = std::make_shared<TDsSQLiteResultSet>(FPlainDriver, As<IDsStatement>(), SQL,
+                                                      GetHandle(), VM, ColumnCount,
+                                                      std::move(ColumnNames), std::move(Values));
+    } catch (...) {
+        char* errorMessage = nullptr;
+        FPlainDriver->Finalize(VM, errorMessage);
+        if (errorMessage) FPlainDriver->FreeMem(errorMessage);
+        throw;
+    }
+    native->SetConcurrency(rcReadOnly);
+    auto resolver = std::make_shared<TDsSQLiteCachedResolver>(
+        FPlainDriver, GetHandle(), As<IDsStatement>(), native->GetMetadata());
+    auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
+    cached->SetType(rtScrollInsensitive);
+    // Every row is read now, so the VM is released before the caller sees
+    // the result.
+    cached->Last();
+    cached->BeforeFirst();
+    cached->SetConcurrency(FResultSetConcurrency);
+    return cached;
+}
+
+IDsResultSetPtr TDsSQLiteStatement::ExecuteQuery(const std::string& SQL) {
+    int columnCount = 0;
+    TDsSQLiteTextArray columnNames, values;
+    Psqlite_vm vm = CompileAndStep(SQL, columnCount, columnNames, values);
+    return CreateResultSet(SQL, vm, columnCount, std::move(columnNames), std::move(values));
+}
+
+int32_t TDsSQLiteStatement::ExecuteUpdate(const std::string& SQL) {
+    const Psqlite handle = GetHandle();
+    char* errorMessage = nullptr;
+    const int code = FPlainDriver->Execute(handle, SQL.c_str(), nullptr, nullptr, errorMessage);
+    CheckSQLiteError(FPlainDriver, code, errorMessage, lcExecute, SQL);
+    DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
+    FLastUpdateCount = FPlainDriver->Changes(handle);
+    return FLastUpdateCount;
+}
+
+bool TDsSQLiteStatement::Execute(const std::string& SQL) {
+    int columnCount = 0;
+    TDsSQLiteTextArray columnNames, values;
+    Psqlite_vm vm = CompileAndStep(SQL, columnCount, columnNames, values);
+    if (columnCount != 0) {
+        SetLastResultSet(
+            CreateResultSet(SQL, vm, columnCount, std::move(columnNames), std::move(values)));
+        return true;
+    }
+    SetLastResultSet(nullptr);
+    FLastUpdateCount = FPlainDriver->Changes(GetHandle());
+    char* errorMessage = nullptr;
+    const int code = FPlainDriver->Finalize(vm, errorMessage);
+    CheckSQLiteError(FPlainDriver, code, errorMessage, lcOther, "Finalize SQLite VM");
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// TDsSQLitePreparedStatement
+
+TDsSQLitePreparedStatement::TDsSQLitePreparedStatement(const IDsSQLitePlainDriverPtr& PlainDriver,
+                                                       Psqlite Handle, const std::string& SQL,
+                                                       const TStrings* Info,
+                                                       const IDsConnectionPtr& Connection)
+    : TDsEmulatedPreparedStatement(Connection, SQL, Info),
+      FHandle(Handle),
+      FPlainDriver(PlainDriver) {
+    FResultSetType = rtForwardOnly;
+}
+
+IDsStatementPtr TDsSQLitePreparedStatement::CreateExecStatement() {
+    return std::make_shared<TDsSQLiteStatement>(FPlainDriver, FHandle, GetParameters(),
+                                                GetConnection());
+}
+
+std::string TDsSQLitePreparedStatement::GetEscapeString(const std::string& Value) {
+    return "'" + FConnection->EscapeString(Value) + "'";
+}
+
+std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
+    if (ParamIndex < 0 || ParamIndex >= FInParamCount)
+        throw EDsSQLException(SInvalidInputParameterCount);
+    const size_t index = static_cast<size_t>(ParamIndex);
+    const TDsVariant& value = FInParamValues[index];
+    if (DefaultVariantManager()->IsNull(value)) return "NULL";
+
+    const IDsVariantManagerPtr& soft = SoftVariantManager();
+    switch (FInParamTypes[index]) {
+        case stBoolean:
+            return soft->GetAsBoolean(value) ? "'Y'" : "'N'";
+        case stByte:
+        case stShort:
+        case stInteger:
+        case stLong:
+            return IntToStr(soft->GetAsInteger(value));
+        case stFloat:
+        case stDouble:
+        case stBigDecimal:
+            return FloatToSqlStr(soft->GetAsFloat(value));
+        case stDate:
+            return QuotedDateTime("yyyy-mm-dd", soft->GetAsDateTime(value));
+        case stTime:
+            return QuotedDateTime("hh:nn:ss", soft->GetAsDateTime(value));
+        case stTimestamp:
+            return QuotedDateTime("yyyy-mm-dd hh:nn:ss", soft->GetAsDateTime(value));
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: {
+            auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(value));
+            if (!blob || blob->IsEmpty()) return "NULL";
+            if (FInParamTypes[index] == stBinaryStream) return EncodeSQLiteBinary(blob->GetString());
+            return GetEscapeString(blob->GetString());
+        }
+        case stString:
+        case stBytes:
+        default:
+            // Wide texts and values of unknown type go as their text too:
+            // every value reaches the library quoted and escaped.
+            return GetEscapeString(soft->GetAsString(value));
+    }
+}

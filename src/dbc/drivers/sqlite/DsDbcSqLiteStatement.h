@@ -1,0 +1,66 @@
+// The SQLite driver's statements: a query is compiled into a VM and its rows
+// are read at once into a cached result set; an update runs through the
+// one-shot execute call; the prepared statement pastes every parameter into
+// the SQL text as an SQLite literal (the library binds no parameters here).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcStatement.h"
+#include "dbc/drivers/sqlite/DsPlainSqLiteDriver.h"
+
+// Every statement runs on the connection's handle of the moment, so a
+// statement made before the connection was closed and opened again still
+// works. Library errors raise EDsSQLException "SQL Error: %s" with the
+// library's code.
+class TDsSQLiteStatement : public TDsAbstractStatement {
+public:
+    TDsSQLiteStatement(const IDsSQLitePlainDriverPtr& PlainDriver, Psqlite Handle,
+                       const TStrings* Info, const IDsConnectionPtr& Connection);
+
+    // A scroll-insensitive cached result set over every row (also for a
+    // statement that returns no columns); its concurrency is the statement's.
+    IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
+    // The library's change count.
+    int32_t ExecuteUpdate(const std::string& SQL) override;
+    // True when the statement has result columns (the result set is then
+    // GetResultSet), false with the change count as update count.
+    bool Execute(const std::string& SQL) override;
+
+private:
+    // Compiles SQL and steps it once; the VM is released when stepping fails.
+    Psqlite_vm CompileAndStep(const std::string& SQL, int& ColumnCount,
+                              TDsSQLiteTextArray& ColumnNames, TDsSQLiteTextArray& Values);
+    IDsResultSetPtr CreateResultSet(const std::string& SQL, Psqlite_vm VM, int ColumnCount,
+                                    TDsSQLiteTextArray ColumnNames, TDsSQLiteTextArray Values);
+    Psqlite GetHandle();
+
+    Psqlite FHandle;
+    IDsSQLitePlainDriverPtr FPlainDriver;
+};
+
+// Parameter literals: NULL, 'Y' / 'N' for booleans, numbers bare with "." as
+// decimal point, dates 'yyyy-mm-dd', times 'hh:mm:ss', timestamps
+// 'yyyy-mm-dd hh:mm:ss', texts quoted and escaped by the connection, text
+// streams likewise (NULL when empty), binary streams by EncodeSQLiteBinary
+// (NULL when empty). Fewer values than "?" raise "Input parameter count is
+// less then expected".
+class TDsSQLitePreparedStatement : public TDsEmulatedPreparedStatement {
+public:
+    TDsSQLitePreparedStatement(const IDsSQLitePlainDriverPtr& PlainDriver, Psqlite Handle,
+                               const std::string& SQL, const TStrings* Info,
+                               const IDsConnectionPtr& Connection);
+
+protected:
+    IDsStatementPtr CreateExecStatement() override;
+    std::string PrepareSQLParam(int32_t ParamIndex) override;
+
+private:
+    // In single quotes, escaped by the connection.
+    std::string GetEscapeString(const std::string& Value);
+
+    Psqlite FHandle;
+    IDsSQLitePlainDriverPtr FPlainDriver;
+};

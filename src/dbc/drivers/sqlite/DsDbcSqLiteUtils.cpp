@@ -1,0 +1,120 @@
+#include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
+
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+
+void CheckSQLiteError(const IDsSQLitePlainDriverPtr& PlainDriver, int ErrorCode,
+                      char* ErrorMessage, TDsLoggingCategory LogCategory,
+                      const std::string& LogMessage) {
+    std::string message;
+    if (ErrorMessage) {
+        message = Trim(ErrorMessage);
+        PlainDriver->FreeMem(ErrorMessage);
+    }
+    if (ErrorCode == SQLiteResultOk || ErrorCode == SQLiteResultRow || ErrorCode == SQLiteResultDone) return;
+    if (message.empty()) {
+        const char* text = PlainDriver->ErrorString(ErrorCode);
+        message = text ? text : "";
+    }
+    DriverManager()->LogError(LogCategory, PlainDriver->GetProtocol(), LogMessage, ErrorCode,
+                              message);
+    throw EDsSQLException(ErrorCode, Format(SSQLError1, message));
+}
+
+TDsSQLType ConvertSQLiteTypeToSQLType(const std::string& TypeName, int32_t& Precision,
+                                      int32_t& Scale) {
+    std::string name = UpperCase(TypeName);
+    Precision = 0;
+    Scale = 0;
+    const size_t open = name.find('(');
+    const size_t close = name.find(')');
+    if (open != std::string::npos && close != std::string::npos) {
+        const std::string size =
+            close > open ? name.substr(open + 1, close - open - 1) : std::string();
+        name.resize(open);
+        const size_t comma = size.find(',');
+        if (comma != std::string::npos) {
+            Precision = StrToIntDef(Trim(size.substr(0, comma)), 0);
+            Scale = StrToIntDef(Trim(size.substr(comma + 1)), 0);
+        } else {
+            Precision = StrToIntDef(Trim(size), 0);
+        }
+    }
+
+    auto contains = [&](const char* part) { return name.find(part) != std::string::npos; };
+    TDsSQLType result;
+    if (StartsWith(name, "BOOL"))
+        result = stBoolean;
+    else if (name == "TINYINT")
+        result = stByte;
+    else if (name == "SMALLINT")
+        result = stShort;
+    else if (name == "MEDIUMINT" || StartsWith(name, "INT"))
+        result = stInteger;
+    else if (name == "BIGINT")
+        result = stLong;
+    else if (StartsWith(name, "REAL") || StartsWith(name, "FLOAT") || name == "NUMERIC" ||
+             name == "DECIMAL" || name == "NUMBER" || StartsWith(name, "DOUB"))
+        result = stDouble;
+    else if (name == "MONEY")
+        result = stBigDecimal;
+    else if (StartsWith(name, "CHAR") || name == "VARCHAR")
+        result = stString;
+    else if (name == "VARBINARY" || name == "BINARY")
+        result = stBytes;
+    else if (name == "DATE")
+        result = stDate;
+    else if (name == "TIME")
+        result = stTime;
+    else if (name == "TIMESTAMP" || name == "DATETIME")
+        result = stTimestamp;
+    else if (contains("BLOB"))
+        result = stBinaryStream;
+    else if (contains("CLOB") || contains("TEXT"))
+        result = stAsciiStream;
+    else
+        result = stString;
+
+    if (result == stInteger && Precision != 0) {
+        if (Precision <= 2)
+            result = stByte;
+        else if (Precision <= 4)
+            result = stShort;
+        else if (Precision <= 9)
+            result = stInteger;
+        else
+            result = stLong;
+    }
+    if (result == stString && Precision == 0) Precision = 255;
+    return result;
+}
+
+std::string EncodeSQLiteBinary(std::string_view Value) {
+    std::string result;
+    result.reserve(Value.size() + 2);
+    result += '\'';
+    for (char c : Value) {
+        switch (c) {
+            case '\0': result += "%0"; break;
+            case '%': result += "%%"; break;
+            case '\'': result += "''"; break;
+            default: result += c; break;
+        }
+    }
+    result += '\'';
+    return result;
+}
+
+std::string DecodeSQLiteBinary(std::string_view Value) {
+    std::string result;
+    result.reserve(Value.size());
+    for (size_t i = 0; i < Value.size(); ++i) {
+        char c = Value[i];
+        if (c == '%' && i + 1 < Value.size()) {
+            c = Value[++i];
+            if (c == '0') c = '\0';
+        }
+        result += c;
+    }
+    return result;
+}

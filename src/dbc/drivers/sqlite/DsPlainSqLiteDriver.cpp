@@ -1,0 +1,443 @@
+#include "dbc/drivers/sqlite/DsPlainSqLiteDriver.h"
+
+#include <cstring>
+
+#include "dbc/DsDbcIntfs.h"
+
+using namespace DsPlainSqLite28;
+using namespace DsPlainSqLite3;
+
+namespace {
+
+constexpr char SEntryPointNotBound[] = "The client library has no entry point %s";
+constexpr char SFunctionIsNotUsed[] =
+    "function is not used in the current version of the library";
+
+// The entry point, or EDsSQLException naming it when the library lacks it.
+template <typename F>
+F Bound(F Function, const char* Name) {
+    if (!Function) throw EDsSQLException(Format(SEntryPointNotBound, Name));
+    return Function;
+}
+#define QV_CALL(name) Bound(API().name, #name)
+
+// A zero-filled array of Count text pointers.
+TDsSQLiteTextArray NewTextArray(size_t Count) {
+    return TDsSQLiteTextArray(new const char*[Count]());
+}
+
+constexpr const char* SQLite3ErrorTexts[] = {
+    "not an error",
+    "SQL logic error or missing database",
+    "internal SQLite implementation flaw",
+    "access permission denied",
+    "callback requested query abort",
+    "database is locked",
+    "database table is locked",
+    "out of memory",
+    "attempt to write a readonly database",
+    "interrupted",
+    "disk I/O error",
+    "database disk image is malformed",
+    "table or record not found",
+    "database is full",
+    "unable to open database file",
+    "database locking protocol failure",
+    "table contains no data",
+    "database schema has changed",
+    "too much data for one table row",
+    "constraint failed",
+    "datatype mismatch",
+    "library routine called out of sequence",
+    "kernel lacks large file support",
+    "authorization denied",
+    "auxiliary database format error",
+    "bind index out of range",
+    "file is encrypted or is not a database"};
+
+template <typename T>
+T* Cast(void* Pointer) {
+    return static_cast<T*>(Pointer);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsSQLite28PlainDriver
+
+TDsSQLite28PlainDriver::TDsSQLite28PlainDriver() : FLoader(DsPlainSqLite28::LibraryLoader()) {}
+
+std::string TDsSQLite28PlainDriver::GetProtocol() { return "sqlite-2.8"; }
+std::string TDsSQLite28PlainDriver::GetDescription() {
+    return "Native Plain Driver for SQLite 2.8";
+}
+void TDsSQLite28PlainDriver::Initialize() { FLoader->LoadIfNeeded(); }
+
+Psqlite TDsSQLite28PlainDriver::Open(const char* FileName, int Mode, char*& ErrorMessage) {
+    return QV_CALL(sqlite_open)(FileName, Mode, &ErrorMessage);
+}
+
+void TDsSQLite28PlainDriver::Close(Psqlite Handle) { QV_CALL(sqlite_close)(Cast<sqlite>(Handle)); }
+
+int TDsSQLite28PlainDriver::Execute(Psqlite Handle, const char* SQL,
+                                    TDsSQLiteExecCallback Callback, void* CallbackData,
+                                    char*& ErrorMessage) {
+    return QV_CALL(sqlite_exec)(Cast<sqlite>(Handle), SQL, Callback, CallbackData, &ErrorMessage);
+}
+
+int64_t TDsSQLite28PlainDriver::LastInsertRowId(Psqlite Handle) {
+    return QV_CALL(sqlite_last_insert_rowid)(Cast<sqlite>(Handle));
+}
+
+int TDsSQLite28PlainDriver::Changes(Psqlite Handle) {
+    return QV_CALL(sqlite_changes)(Cast<sqlite>(Handle));
+}
+
+int TDsSQLite28PlainDriver::LastStatementChanges(Psqlite Handle) {
+    return QV_CALL(sqlite_last_statement_changes)(Cast<sqlite>(Handle));
+}
+
+const char* TDsSQLite28PlainDriver::ErrorString(int Code) {
+    return QV_CALL(sqlite_error_string)(Code);
+}
+
+void TDsSQLite28PlainDriver::Interrupt(Psqlite Handle) {
+    QV_CALL(sqlite_interrupt)(Cast<sqlite>(Handle));
+}
+
+int TDsSQLite28PlainDriver::Complete(const char* SQL) { return QV_CALL(sqlite_complete)(SQL); }
+
+void TDsSQLite28PlainDriver::BusyHandler(Psqlite Handle, void* Handler, void* UserData) {
+    QV_CALL(sqlite_busy_handler)(Cast<sqlite>(Handle), Handler, UserData);
+}
+
+void TDsSQLite28PlainDriver::BusyTimeout(Psqlite Handle, int Milliseconds) {
+    QV_CALL(sqlite_busy_timeout)(Cast<sqlite>(Handle), Milliseconds);
+}
+
+int TDsSQLite28PlainDriver::GetTable(Psqlite Handle, const char* SQL, char**& Table,
+                                     int& RowCount, int& ColumnCount, char*& ErrorMessage) {
+    return QV_CALL(sqlite_get_table)(Cast<sqlite>(Handle), SQL, &Table, &RowCount, &ColumnCount,
+                                     &ErrorMessage);
+}
+
+void TDsSQLite28PlainDriver::FreeTable(char** Table) { QV_CALL(sqlite_free_table)(Table); }
+void TDsSQLite28PlainDriver::FreeMem(void* Pointer) { QV_CALL(sqlite_freemem)(Pointer); }
+const char* TDsSQLite28PlainDriver::LibVersion() { return QV_CALL(sqlite_libversion)(); }
+const char* TDsSQLite28PlainDriver::LibEncoding() { return QV_CALL(sqlite_libencoding)(); }
+
+int TDsSQLite28PlainDriver::CreateFunction(Psqlite Handle, const char* Name, int ArgumentCount,
+                                           void* Function, void* UserData) {
+    return QV_CALL(sqlite_create_function)(Cast<sqlite>(Handle), Name, ArgumentCount, Function,
+                                           UserData);
+}
+
+int TDsSQLite28PlainDriver::CreateAggregate(Psqlite Handle, const char* Name, int ArgumentCount,
+                                            void* StepFunction, void* FinalFunction,
+                                            void* UserData) {
+    return QV_CALL(sqlite_create_aggregate)(Cast<sqlite>(Handle), Name, ArgumentCount, StepFunction,
+                                            FinalFunction, UserData);
+}
+
+int TDsSQLite28PlainDriver::FunctionType(Psqlite Handle, const char* Name, int DataType) {
+    return QV_CALL(sqlite_function_type)(Cast<sqlite>(Handle), Name, DataType);
+}
+
+const char* TDsSQLite28PlainDriver::SetResultString(Psqlite_func Context, const char* Text,
+                                                    int Length) {
+    return QV_CALL(sqlite_set_result_string)(Cast<sqlite_func>(Context), Text, Length);
+}
+
+void TDsSQLite28PlainDriver::SetResultInt(Psqlite_func Context, int Value) {
+    QV_CALL(sqlite_set_result_int)(Cast<sqlite_func>(Context), Value);
+}
+
+void TDsSQLite28PlainDriver::SetResultDouble(Psqlite_func Context, double Value) {
+    QV_CALL(sqlite_set_result_double)(Cast<sqlite_func>(Context), Value);
+}
+
+void TDsSQLite28PlainDriver::SetResultError(Psqlite_func Context, const char* Text, int Length) {
+    QV_CALL(sqlite_set_result_error)(Cast<sqlite_func>(Context), Text, Length);
+}
+
+void* TDsSQLite28PlainDriver::UserData(Psqlite_func Context) {
+    return QV_CALL(sqlite_user_data)(Cast<sqlite_func>(Context));
+}
+
+void* TDsSQLite28PlainDriver::AggregateContext(Psqlite_func Context, int ByteCount) {
+    return QV_CALL(sqlite_aggregate_context)(Cast<sqlite_func>(Context), ByteCount);
+}
+
+int TDsSQLite28PlainDriver::AggregateCount(Psqlite_func Context) {
+    return QV_CALL(sqlite_aggregate_count)(Cast<sqlite_func>(Context));
+}
+
+int TDsSQLite28PlainDriver::SetAuthorizer(Psqlite Handle, void* Callback, void* UserData) {
+    return QV_CALL(sqlite_set_authorizer)(Cast<sqlite>(Handle), Callback, UserData);
+}
+
+void* TDsSQLite28PlainDriver::Trace(Psqlite Handle, void* Callback, void* UserData) {
+    return QV_CALL(sqlite_trace)(Cast<sqlite>(Handle), Callback, UserData);
+}
+
+int TDsSQLite28PlainDriver::Compile(Psqlite Handle, const char* SQL, int /*Length*/,
+                                    const char*& Tail, Psqlite_vm& VM, char*& ErrorMessage) {
+    sqlite_vm* vm = nullptr;
+    const int code = QV_CALL(sqlite_compile)(Cast<sqlite>(Handle), SQL, &Tail, &vm, &ErrorMessage);
+    VM = vm;
+    return code;
+}
+
+int TDsSQLite28PlainDriver::Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
+                                 TDsSQLiteTextArray& ColumnNames) {
+    int count = 0;
+    const char** values = nullptr;
+    const char** names = nullptr;
+    const int code = QV_CALL(sqlite_step)(Cast<sqlite_vm>(VM), &count, &values, &names);
+    if (code != SQLiteResultRow && code != SQLiteResultDone) return code;
+    const size_t n = static_cast<size_t>(count < 0 ? 0 : count);
+    ColumnCount = count;
+    if (values) {
+        Values = NewTextArray(n + 1);
+        std::memcpy(Values.get(), values, n * sizeof(const char*));
+    } else {
+        Values.reset();
+    }
+    ColumnNames = NewTextArray(2 * n + 2);
+    if (names) std::memcpy(ColumnNames.get(), names, 2 * n * sizeof(const char*));
+    return code;
+}
+
+int TDsSQLite28PlainDriver::Finalize(Psqlite_vm VM, char*& ErrorMessage) {
+    return QV_CALL(sqlite_finalize)(Cast<sqlite_vm>(VM), &ErrorMessage);
+}
+
+int TDsSQLite28PlainDriver::Reset(Psqlite_vm VM, char*& ErrorMessage) {
+    return QV_CALL(sqlite_reset)(Cast<sqlite_vm>(VM), &ErrorMessage);
+}
+
+int TDsSQLite28PlainDriver::Bind(Psqlite_vm VM, int Index, const char* Value, int Length,
+                                 int Copy) {
+    return QV_CALL(sqlite_bind)(Cast<sqlite_vm>(VM), Index, Value, Length, Copy);
+}
+
+void TDsSQLite28PlainDriver::ProgressHandler(Psqlite Handle, int Count, void* Callback,
+                                             void* UserData) {
+    QV_CALL(sqlite_progress_handler)(Cast<sqlite>(Handle), Count, Callback, UserData);
+}
+
+void* TDsSQLite28PlainDriver::CommitHook(Psqlite Handle, void* Callback, void* UserData) {
+    return QV_CALL(sqlite_commit_hook)(Cast<sqlite>(Handle), Callback, UserData);
+}
+
+Psqlite TDsSQLite28PlainDriver::OpenEncrypted(const char* FileName, const void* Key,
+                                              int KeyLength, int& ErrorCode,
+                                              char*& ErrorMessage) {
+    if (!API().sqlite_open_encrypted) return nullptr;
+    return API().sqlite_open_encrypted(FileName, Key, KeyLength, &ErrorCode, &ErrorMessage);
+}
+
+int TDsSQLite28PlainDriver::ReKey(Psqlite Handle, const void* Key, int KeyLength) {
+    if (!API().sqlite_rekey) return SQLiteResultOk;
+    return API().sqlite_rekey(Cast<sqlite>(Handle), Key, KeyLength);
+}
+
+int TDsSQLite28PlainDriver::Key(Psqlite Handle, const void* Key, int KeyLength) {
+    if (!API().sqlite_key) return SQLiteResultOk;
+    return API().sqlite_key(Cast<sqlite>(Handle), Key, KeyLength);
+}
+
+// ---------------------------------------------------------------------------
+// TDsSQLite3PlainDriver
+
+TDsSQLite3PlainDriver::TDsSQLite3PlainDriver() : FLoader(DsPlainSqLite3::LibraryLoader()) {}
+
+std::string TDsSQLite3PlainDriver::GetProtocol() { return "sqlite-3"; }
+std::string TDsSQLite3PlainDriver::GetDescription() { return "Native Plain Driver for SQLite 3"; }
+void TDsSQLite3PlainDriver::Initialize() { FLoader->LoadIfNeeded(); }
+
+Psqlite TDsSQLite3PlainDriver::Open(const char* FileName, int /*Mode*/, char*& /*ErrorMessage*/) {
+    sqlite3* handle = nullptr;
+    const int code = QV_CALL(sqlite3_open)(FileName, &handle);
+    if (code != SQLiteResultOk) {
+        // The library makes a handle even for a file it cannot open; it is
+        // of no use and is released here.
+        if (handle) QV_CALL(sqlite3_close)(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+void TDsSQLite3PlainDriver::Close(Psqlite Handle) { QV_CALL(sqlite3_close)(Cast<sqlite3>(Handle)); }
+
+int TDsSQLite3PlainDriver::Execute(Psqlite Handle, const char* SQL,
+                                   TDsSQLiteExecCallback Callback, void* CallbackData,
+                                   char*& ErrorMessage) {
+    ErrorMessage = nullptr;
+    return QV_CALL(sqlite3_exec)(Cast<sqlite3>(Handle), SQL, Callback, CallbackData, &ErrorMessage);
+}
+
+int64_t TDsSQLite3PlainDriver::LastInsertRowId(Psqlite Handle) {
+    return QV_CALL(sqlite3_last_insert_rowid)(Cast<sqlite3>(Handle));
+}
+
+int TDsSQLite3PlainDriver::Changes(Psqlite Handle) {
+    return QV_CALL(sqlite3_changes)(Cast<sqlite3>(Handle));
+}
+
+int TDsSQLite3PlainDriver::LastStatementChanges(Psqlite /*Handle*/) { return SQLiteResultMisuse; }
+
+const char* TDsSQLite3PlainDriver::ErrorString(int Code) {
+    const auto index = static_cast<unsigned int>(Code);
+    if (index < std::size(SQLite3ErrorTexts)) return SQLite3ErrorTexts[index];
+    return "unknown error";
+}
+
+void TDsSQLite3PlainDriver::Interrupt(Psqlite Handle) {
+    QV_CALL(sqlite3_interrupt)(Cast<sqlite3>(Handle));
+}
+
+int TDsSQLite3PlainDriver::Complete(const char* SQL) { return QV_CALL(sqlite3_complete)(SQL); }
+
+void TDsSQLite3PlainDriver::BusyHandler(Psqlite Handle, void* Handler, void* UserData) {
+    QV_CALL(sqlite3_busy_handler)(Cast<sqlite3>(Handle), Handler, UserData);
+}
+
+void TDsSQLite3PlainDriver::BusyTimeout(Psqlite Handle, int Milliseconds) {
+    QV_CALL(sqlite3_busy_timeout)(Cast<sqlite3>(Handle), Milliseconds);
+}
+
+int TDsSQLite3PlainDriver::GetTable(Psqlite Handle, const char* SQL, char**& Table,
+                                    int& RowCount, int& ColumnCount, char*& ErrorMessage) {
+    return QV_CALL(sqlite3_get_table)(Cast<sqlite3>(Handle), SQL, &Table, &RowCount, &ColumnCount,
+                                      &ErrorMessage);
+}
+
+void TDsSQLite3PlainDriver::FreeTable(char** Table) { QV_CALL(sqlite3_free_table)(Table); }
+
+void TDsSQLite3PlainDriver::FreeMem(void* Pointer) {
+    if (Pointer == static_cast<const void*>(SFunctionIsNotUsed)) return;
+    QV_CALL(sqlite3_free)(Pointer);
+}
+
+const char* TDsSQLite3PlainDriver::LibVersion() { return QV_CALL(sqlite3_libversion)(); }
+const char* TDsSQLite3PlainDriver::LibEncoding() { return nullptr; }
+
+int TDsSQLite3PlainDriver::CreateFunction(Psqlite, const char*, int, void*, void*) {
+    return SQLiteResultMisuse;
+}
+
+int TDsSQLite3PlainDriver::CreateAggregate(Psqlite, const char*, int, void*, void*, void*) {
+    return SQLiteResultMisuse;
+}
+
+int TDsSQLite3PlainDriver::FunctionType(Psqlite, const char*, int) { return SQLiteResultMisuse; }
+
+const char* TDsSQLite3PlainDriver::SetResultString(Psqlite_func Context, const char* Text,
+                                                   int Length) {
+    QV_CALL(sqlite3_result_string)(Cast<sqlite3_context>(Context), Text, Length, nullptr);
+    return nullptr;
+}
+
+void TDsSQLite3PlainDriver::SetResultInt(Psqlite_func Context, int Value) {
+    QV_CALL(sqlite3_result_int)(Cast<sqlite3_context>(Context), Value);
+}
+
+void TDsSQLite3PlainDriver::SetResultDouble(Psqlite_func Context, double Value) {
+    QV_CALL(sqlite3_result_double)(Cast<sqlite3_context>(Context), Value);
+}
+
+void TDsSQLite3PlainDriver::SetResultError(Psqlite_func Context, const char* Text, int Length) {
+    QV_CALL(sqlite3_result_error)(Cast<sqlite3_context>(Context), Text, Length);
+}
+
+void* TDsSQLite3PlainDriver::UserData(Psqlite_func Context) {
+    return QV_CALL(sqlite3_user_data)(Cast<sqlite3_context>(Context));
+}
+
+void* TDsSQLite3PlainDriver::AggregateContext(Psqlite_func Context, int ByteCount) {
+    return QV_CALL(sqlite3_aggregate_context)(Cast<sqlite3_context>(Context), ByteCount);
+}
+
+int TDsSQLite3PlainDriver::AggregateCount(Psqlite_func Context) {
+    return QV_CALL(sqlite3_aggregate_count)(Cast<sqlite3_context>(Context));
+}
+
+int TDsSQLite3PlainDriver::SetAuthorizer(Psqlite Handle, void* Callback, void* UserData) {
+    return QV_CALL(sqlite3_set_authorizer)(Cast<sqlite3>(Handle), Callback, UserData);
+}
+
+void* TDsSQLite3PlainDriver::Trace(Psqlite Handle, void* Callback, void* UserData) {
+    return QV_CALL(sqlite3_trace)(Cast<sqlite3>(Handle), Callback, UserData);
+}
+
+int TDsSQLite3PlainDriver::Compile(Psqlite Handle, const char* SQL, int /*Length*/,
+                                   const char*& /*Tail*/, Psqlite_vm& VM, char*& ErrorMessage) {
+    sqlite3_stmt* vm = nullptr;
+    const int code = QV_CALL(sqlite3_prepare)(Cast<sqlite3>(Handle), SQL, -1, &vm, nullptr);
+    VM = vm;
+    ErrorMessage = nullptr;
+    return code;
+}
+
+int TDsSQLite3PlainDriver::Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
+                                TDsSQLiteTextArray& ColumnNames) {
+    auto* vm = Cast<sqlite3_stmt>(VM);
+    const int code = QV_CALL(sqlite3_step)(vm);
+    if (code != SQLiteResultRow && code != SQLiteResultDone) return code;
+    const int count = QV_CALL(sqlite3_column_count)(vm);
+    const size_t n = static_cast<size_t>(count < 0 ? 0 : count);
+    ColumnCount = count;
+    TDsSQLiteTextArray values = code == SQLiteResultRow ? NewTextArray(n + 1) : nullptr;
+    TDsSQLiteTextArray names = NewTextArray(2 * n + 2);
+    for (size_t i = 0; i < n; ++i) {
+        const int column = static_cast<int>(i);
+        if (values)
+            values[i] = reinterpret_cast<const char*>(QV_CALL(sqlite3_column_text)(vm, column));
+        names[i] = QV_CALL(sqlite3_column_name)(vm, column);
+        names[n + i] = QV_CALL(sqlite3_column_decltype)(vm, column);
+    }
+    Values = std::move(values);
+    ColumnNames = std::move(names);
+    return code;
+}
+
+int TDsSQLite3PlainDriver::Finalize(Psqlite_vm VM, char*& ErrorMessage) {
+    const int code = QV_CALL(sqlite3_finalize)(Cast<sqlite3_stmt>(VM));
+    ErrorMessage = nullptr;
+    return code;
+}
+
+int TDsSQLite3PlainDriver::Reset(Psqlite_vm VM, char*& ErrorMessage) {
+    const int code = QV_CALL(sqlite3_reset)(Cast<sqlite3_stmt>(VM));
+    ErrorMessage = nullptr;
+    return code;
+}
+
+int TDsSQLite3PlainDriver::Bind(Psqlite_vm, int, const char*, int, int) { return SQLiteResultMisuse; }
+
+void TDsSQLite3PlainDriver::ProgressHandler(Psqlite Handle, int Count, void* Callback,
+                                            void* UserData) {
+    QV_CALL(sqlite3_progress_handler)(Cast<sqlite3>(Handle), Count, Callback, UserData);
+}
+
+void* TDsSQLite3PlainDriver::CommitHook(Psqlite Handle, void* Callback, void* UserData) {
+    return QV_CALL(sqlite3_commit_hook)(Cast<sqlite3>(Handle), Callback, UserData);
+}
+
+Psqlite TDsSQLite3PlainDriver::OpenEncrypted(const char*, const void*, int, int& ErrorCode,
+                                             char*& ErrorMessage) {
+    ErrorCode = SQLiteResultMisuse;
+    ErrorMessage = const_cast<char*>(SFunctionIsNotUsed);
+    return nullptr;
+}
+
+int TDsSQLite3PlainDriver::ReKey(Psqlite Handle, const void* Key, int KeyLength) {
+    if (!API().sqlite3_rekey) return SQLiteResultOk;
+    return API().sqlite3_rekey(Cast<sqlite3>(Handle), Key, KeyLength);
+}
+
+int TDsSQLite3PlainDriver::Key(Psqlite Handle, const void* Key, int KeyLength) {
+    if (!API().sqlite3_key) return SQLiteResultOk;
+    return API().sqlite3_key(Cast<sqlite3>(Handle), Key, KeyLength);
+}

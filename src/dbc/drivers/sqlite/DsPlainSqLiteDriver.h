@@ -1,0 +1,233 @@
+// The one call interface of the SQLite driver over the two generations of
+// the SQLite library, and its two plain drivers. The 2.8 plain driver
+// forwards every operation to the 2.8 entry point of the same role; the 3
+// plain driver forwards where the 3 library has a counterpart and otherwise
+// emulates the 2.8 calling style (notably Step, which hands back whole rows
+// as text arrays). The connection, statements and result sets see only this
+// interface.
+//
+// Codes are the library's result codes: 0 success, 100 a row is ready, 101
+// the statement is done, 21 library routine used out of sequence (the 3
+// plain driver answers it for the operations it does not offer). An error
+// message out-parameter receives null or a text the library allocated, which
+// the receiver releases with FreeMem of the same plain driver. An operation
+// whose entry point the loaded library lacks raises EDsSQLException naming
+// it, except OpenEncrypted, ReKey and Key, which then answer null or 0.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsClasses.h"
+#include "dbc/DsPlainDriver.h"
+#include "dbc/drivers/sqlite/DsPlainSqLite28.h"
+#include "dbc/drivers/sqlite/DsPlainSqLite3.h"
+
+using Psqlite = void*;       // a database handle
+using Psqlite_vm = void*;    // a compiled statement (the VM)
+using Psqlite_func = void*;  // a user-function context
+// An array of text pointers that its receiver owns (Step's rows).
+using TDsSQLiteTextArray = std::unique_ptr<const char*[]>;
+// The row callback of Execute.
+using TDsSQLiteExecCallback = int (*)(void* Data, int ColumnCount, char** Values, char** Names);
+
+// Result codes the driver tests.
+inline constexpr int SQLiteResultOk = 0;
+inline constexpr int SQLiteResultMisuse = 21;
+inline constexpr int SQLiteResultRow = 100;
+inline constexpr int SQLiteResultDone = 101;
+
+class IDsSQLitePlainDriver : public virtual IDsPlainDriver {
+public:
+    virtual Psqlite Open(const char* FileName, int Mode, char*& ErrorMessage) = 0;
+    virtual void Close(Psqlite Handle) = 0;
+    virtual int Execute(Psqlite Handle, const char* SQL, TDsSQLiteExecCallback Callback,
+                        void* CallbackData, char*& ErrorMessage) = 0;
+    virtual int64_t LastInsertRowId(Psqlite Handle) = 0;
+    virtual int Changes(Psqlite Handle) = 0;
+    virtual int LastStatementChanges(Psqlite Handle) = 0;
+    virtual const char* ErrorString(int Code) = 0;
+    virtual void Interrupt(Psqlite Handle) = 0;
+    virtual int Complete(const char* SQL) = 0;
+    // Handler, Callback, Function: C functions of the library's own forms.
+    virtual void BusyHandler(Psqlite Handle, void* Handler, void* UserData) = 0;
+    virtual void BusyTimeout(Psqlite Handle, int Milliseconds) = 0;
+    virtual int GetTable(Psqlite Handle, const char* SQL, char**& Table, int& RowCount,
+                         int& ColumnCount, char*& ErrorMessage) = 0;
+    virtual void FreeTable(char** Table) = 0;
+    virtual void FreeMem(void* Pointer) = 0;
+    virtual const char* LibVersion() = 0;
+    virtual const char* LibEncoding() = 0;
+    virtual int CreateFunction(Psqlite Handle, const char* Name, int ArgumentCount,
+                               void* Function, void* UserData) = 0;
+    virtual int CreateAggregate(Psqlite Handle, const char* Name, int ArgumentCount,
+                                void* StepFunction, void* FinalFunction, void* UserData) = 0;
+    virtual int FunctionType(Psqlite Handle, const char* Name, int DataType) = 0;
+    virtual const char* SetResultString(Psqlite_func Context, const char* Text, int Length) = 0;
+    virtual void SetResultInt(Psqlite_func Context, int Value) = 0;
+    virtual void SetResultDouble(Psqlite_func Context, double Value) = 0;
+    virtual void SetResultError(Psqlite_func Context, const char* Text, int Length) = 0;
+    virtual void* UserData(Psqlite_func Context) = 0;
+    virtual void* AggregateContext(Psqlite_func Context, int ByteCount) = 0;
+    virtual int AggregateCount(Psqlite_func Context) = 0;
+    virtual int SetAuthorizer(Psqlite Handle, void* Callback, void* UserData) = 0;
+    virtual void* Trace(Psqlite Handle, void* Callback, void* UserData) = 0;
+    virtual int Compile(Psqlite Handle, const char* SQL, int Length, const char*& Tail,
+                        Psqlite_vm& VM, char*& ErrorMessage) = 0;
+    // One row of the VM. Values: ColumnCount texts (null for SQL NULL) and a
+    // closing null, or null once the statement is done (101). ColumnNames:
+    // the ColumnCount names, the ColumnCount declared types (null where a
+    // column has none) and a closing null. The texts belong to the library
+    // and stay valid until the next Step, Reset or Finalize of the VM. A code
+    // other than 100 and 101 leaves the three out-parameters untouched.
+    virtual int Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
+                     TDsSQLiteTextArray& ColumnNames) = 0;
+    virtual int Finalize(Psqlite_vm VM, char*& ErrorMessage) = 0;
+    virtual int Reset(Psqlite_vm VM, char*& ErrorMessage) = 0;
+    virtual int Bind(Psqlite_vm VM, int Index, const char* Value, int Length, int Copy) = 0;
+    virtual void ProgressHandler(Psqlite Handle, int Count, void* Callback, void* UserData) = 0;
+    virtual void* CommitHook(Psqlite Handle, void* Callback, void* UserData) = 0;
+    virtual Psqlite OpenEncrypted(const char* FileName, const void* Key, int KeyLength,
+                                  int& ErrorCode, char*& ErrorMessage) = 0;
+    virtual int ReKey(Psqlite Handle, const void* Key, int KeyLength) = 0;
+    virtual int Key(Psqlite Handle, const void* Key, int KeyLength) = 0;
+};
+using IDsSQLitePlainDriverPtr = std::shared_ptr<IDsSQLitePlainDriver>;
+
+// "sqlite-2.8": the 2.8 library ("libsqlite.so.0").
+class TDsSQLite28PlainDriver : public TDsAbstractObject, public virtual IDsSQLitePlainDriver {
+public:
+    TDsSQLite28PlainDriver();
+
+    std::string GetProtocol() override;
+    std::string GetDescription() override;
+    void Initialize() override;
+
+    Psqlite Open(const char* FileName, int Mode, char*& ErrorMessage) override;
+    void Close(Psqlite Handle) override;
+    int Execute(Psqlite Handle, const char* SQL, TDsSQLiteExecCallback Callback,
+                void* CallbackData, char*& ErrorMessage) override;
+    int64_t LastInsertRowId(Psqlite Handle) override;
+    int Changes(Psqlite Handle) override;
+    int LastStatementChanges(Psqlite Handle) override;
+    const char* ErrorString(int Code) override;
+    void Interrupt(Psqlite Handle) override;
+    int Complete(const char* SQL) override;
+    void BusyHandler(Psqlite Handle, void* Handler, void* UserData) override;
+    void BusyTimeout(Psqlite Handle, int Milliseconds) override;
+    int GetTable(Psqlite Handle, const char* SQL, char**& Table, int& RowCount, int& ColumnCount,
+                 char*& ErrorMessage) override;
+    void FreeTable(char** Table) override;
+    void FreeMem(void* Pointer) override;
+    const char* LibVersion() override;
+    const char* LibEncoding() override;
+    int CreateFunction(Psqlite Handle, const char* Name, int ArgumentCount, void* Function,
+                       void* UserData) override;
+    int CreateAggregate(Psqlite Handle, const char* Name, int ArgumentCount, void* StepFunction,
+                        void* FinalFunction, void* UserData) override;
+    int FunctionType(Psqlite Handle, const char* Name, int DataType) override;
+    const char* SetResultString(Psqlite_func Context, const char* Text, int Length) override;
+    void SetResultInt(Psqlite_func Context, int Value) override;
+    void SetResultDouble(Psqlite_func Context, double Value) override;
+    void SetResultError(Psqlite_func Context, const char* Text, int Length) override;
+    void* UserData(Psqlite_func Context) override;
+    void* AggregateContext(Psqlite_func Context, int ByteCount) override;
+    int AggregateCount(Psqlite_func Context) override;
+    int SetAuthorizer(Psqlite Handle, void* Callback, void* UserData) override;
+    void* Trace(Psqlite Handle, void* Callback, void* UserData) override;
+    // Length is not passed on.
+    int Compile(Psqlite Handle, const char* SQL, int Length, const char*& Tail, Psqlite_vm& VM,
+                char*& ErrorMessage) override;
+    // The library's arrays copied into arrays the caller owns.
+    int Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
+             TDsSQLiteTextArray& ColumnNames) override;
+    int Finalize(Psqlite_vm VM, char*& ErrorMessage) override;
+    int Reset(Psqlite_vm VM, char*& ErrorMessage) override;
+    int Bind(Psqlite_vm VM, int Index, const char* Value, int Length, int Copy) override;
+    void ProgressHandler(Psqlite Handle, int Count, void* Callback, void* UserData) override;
+    void* CommitHook(Psqlite Handle, void* Callback, void* UserData) override;
+    Psqlite OpenEncrypted(const char* FileName, const void* Key, int KeyLength, int& ErrorCode,
+                          char*& ErrorMessage) override;
+    int ReKey(Psqlite Handle, const void* Key, int KeyLength) override;
+    int Key(Psqlite Handle, const void* Key, int KeyLength) override;
+
+private:
+    const DsPlainSqLite28::TSQLite28API& API() const { return FLoader->API; }
+
+    DsPlainSqLite28::TDsSQLiteNativeLibraryLoaderPtr FLoader;
+};
+
+// "sqlite-3": the 3 library ("libsqlite3.so.0").
+class TDsSQLite3PlainDriver : public TDsAbstractObject, public virtual IDsSQLitePlainDriver {
+public:
+    TDsSQLite3PlainDriver();
+
+    std::string GetProtocol() override;
+    std::string GetDescription() override;
+    void Initialize() override;
+
+    // Mode is not used and ErrorMessage is not written. A file the library
+    // cannot open gives null (the handle the library made is closed again).
+    Psqlite Open(const char* FileName, int Mode, char*& ErrorMessage) override;
+    void Close(Psqlite Handle) override;
+    int Execute(Psqlite Handle, const char* SQL, TDsSQLiteExecCallback Callback,
+                void* CallbackData, char*& ErrorMessage) override;
+    int64_t LastInsertRowId(Psqlite Handle) override;
+    int Changes(Psqlite Handle) override;
+    // 21.
+    int LastStatementChanges(Psqlite Handle) override;
+    // The text of a code from a fixed table; "unknown error" outside it.
+    const char* ErrorString(int Code) override;
+    void Interrupt(Psqlite Handle) override;
+    int Complete(const char* SQL) override;
+    void BusyHandler(Psqlite Handle, void* Handler, void* UserData) override;
+    void BusyTimeout(Psqlite Handle, int Milliseconds) override;
+    int GetTable(Psqlite Handle, const char* SQL, char**& Table, int& RowCount, int& ColumnCount,
+                 char*& ErrorMessage) override;
+    void FreeTable(char** Table) override;
+    // The fixed message of OpenEncrypted is not the library's and is left alone.
+    void FreeMem(void* Pointer) override;
+    const char* LibVersion() override;
+    // Null.
+    const char* LibEncoding() override;
+    // 21 for the next three.
+    int CreateFunction(Psqlite Handle, const char* Name, int ArgumentCount, void* Function,
+                       void* UserData) override;
+    int CreateAggregate(Psqlite Handle, const char* Name, int ArgumentCount, void* StepFunction,
+                        void* FinalFunction, void* UserData) override;
+    int FunctionType(Psqlite Handle, const char* Name, int DataType) override;
+    // Null.
+    const char* SetResultString(Psqlite_func Context, const char* Text, int Length) override;
+    void SetResultInt(Psqlite_func Context, int Value) override;
+    void SetResultDouble(Psqlite_func Context, double Value) override;
+    void SetResultError(Psqlite_func Context, const char* Text, int Length) override;
+    void* UserData(Psqlite_func Context) override;
+    void* AggregateContext(Psqlite_func Context, int ByteCount) override;
+    int AggregateCount(Psqlite_func Context) override;
+    int SetAuthorizer(Psqlite Handle, void* Callback, void* UserData) override;
+    void* Trace(Psqlite Handle, void* Callback, void* UserData) override;
+    // Length and Tail are not used (the text is read up to its zero byte);
+    // ErrorMessage is set to null.
+    int Compile(Psqlite Handle, const char* SQL, int Length, const char*& Tail, Psqlite_vm& VM,
+                char*& ErrorMessage) override;
+    int Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
+             TDsSQLiteTextArray& ColumnNames) override;
+    int Finalize(Psqlite_vm VM, char*& ErrorMessage) override;
+    int Reset(Psqlite_vm VM, char*& ErrorMessage) override;
+    // 21: the library binds no texts this way.
+    int Bind(Psqlite_vm VM, int Index, const char* Value, int Length, int Copy) override;
+    void ProgressHandler(Psqlite Handle, int Count, void* Callback, void* UserData) override;
+    void* CommitHook(Psqlite Handle, void* Callback, void* UserData) override;
+    // Null, ErrorCode 21 and the message "function is not used in the
+    // current version of the library".
+    Psqlite OpenEncrypted(const char* FileName, const void* Key, int KeyLength, int& ErrorCode,
+                          char*& ErrorMessage) override;
+    int ReKey(Psqlite Handle, const void* Key, int KeyLength) override;
+    int Key(Psqlite Handle, const void* Key, int KeyLength) override;
+
+private:
+    const DsPlainSqLite3::TSQLite3API& API() const { return FLoader->API; }
+
+    DsPlainSqLite3::TDsSQLiteNativeLibraryLoaderPtr FLoader;
+};

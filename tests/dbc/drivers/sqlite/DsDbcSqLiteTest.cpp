@@ -1,0 +1,168 @@
+// The SQLite driver and connection: protocols, opening files, the explicit
+// transaction kept open under an isolation level, and what is logged.
+#include <gtest/gtest.h>
+
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+#include "dbc/mysql/LogCapture.h"
+
+namespace {
+
+using SqLiteDriverTest = SqLiteFileTest;
+
+TEST_F(SqLiteDriverTest, ServesItsThreeProtocols) {
+    IDsDriverPtr driver = RegisterSqLiteDriver();
+    EXPECT_EQ(driver->GetSupportedProtocols(),
+              (TStringDynArray{"sqlite", "sqlite-2.8", "sqlite-3"}));
+    EXPECT_EQ(DriverManager()->GetDriver(Url("sqlite-3")), driver);
+    EXPECT_EQ(DriverManager()->GetDriver(Url("sqlite")), driver);
+    EXPECT_EQ(DriverManager()->GetDriver(Url("sqlite-4")), nullptr);
+    EXPECT_EQ(driver->GetMajorVersion(), 1);
+    EXPECT_EQ(driver->GetMinorVersion(), 0);
+}
+
+TEST_F(SqLiteDriverTest, OlderProtocolsNeedTheUnpackagedLibrary) {
+    for (const char* protocol : {"sqlite", "sqlite-2.8"}) {
+        try {
+            DriverManager()->GetConnection(Url(protocol));
+            FAIL() << protocol;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "None of the dynamic libraries can be found: libsqlite.so.0");
+        }
+    }
+}
+
+TEST_F(SqLiteDriverTest, OpensTheDatabasePartAndIgnoresHostAndPort) {
+    IDsConnectionPtr connection =
+        DriverManager()->GetConnection("qdbc:sqlite-3://somehost:4321/" + File);
+    EXPECT_FALSE(connection->IsClosed());
+    connection->CreateStatement()->ExecuteUpdate("CREATE TABLE t (a)");
+    connection->Close();
+    EXPECT_TRUE(std::filesystem::exists(File));
+}
+
+TEST_F(SqLiteDriverTest, AFileThatCannotBeOpenedRaisesCodeOne) {
+    try {
+        DriverManager()->GetConnection("qdbc:sqlite-3:" + (Folder / "missing" / "x.db").string());
+        FAIL();
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 1);
+        EXPECT_STREQ(e.what(), "SQL Error: SQL logic error or missing database");
+    }
+}
+
+TEST_F(SqLiteDriverTest, EncryptedWithoutKeySupportStillOpens) {
+    IDsConnectionPtr connection =
+        DriverManager()->GetConnection(Url() + "?encrypted=true");
+    EXPECT_FALSE(connection->IsClosed());
+}
+
+TEST_F(SqLiteDriverTest, LogsConnectAndDisconnect) {
+    TLogCapture log;
+    Connect()->Close();
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].Category, lcConnect);
+    EXPECT_EQ(log.Entries()[0].Protocol, "sqlite-3");
+    EXPECT_EQ(log.Entries()[0].Message, "CONNECT TO \"" + File + "\" AS USER \"\"");
+    EXPECT_EQ(log.Entries()[1].Category, lcDisconnect);
+    EXPECT_EQ(log.Entries()[1].Message, "DISCONNECT FROM \"" + File + "\"");
+}
+
+TEST_F(SqLiteDriverTest, WithoutIsolationCommitAndRollbackSendNothing) {
+    Connect();
+    Run("CREATE TABLE t (a)");
+    TLogCapture log;
+    Connection->Commit();
+    Connection->Rollback();
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(SqLiteDriverTest, IsolationLevelsKeepOneTransactionOpen) {
+    Connect();
+    Run("CREATE TABLE t (a)");
+    TLogCapture log;
+    Connection->SetTransactionIsolation(tiReadCommitted);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"BEGIN TRANSACTION"}));
+    EXPECT_EQ(log.Entries()[0].Category, lcExecute);
+
+    log.Clear();
+    Connection->SetTransactionIsolation(tiSerializable);
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"ROLLBACK TRANSACTION", "BEGIN TRANSACTION"}));
+
+    log.Clear();
+    Connection->SetTransactionIsolation(tiSerializable);
+    EXPECT_TRUE(log.Entries().empty()) << "the same level keeps the transaction";
+
+    Run("INSERT INTO t VALUES (1)");
+    Connection->Rollback();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t"), "0");
+    Run("INSERT INTO t VALUES (2)");
+    log.Clear();
+    Connection->Commit();
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"COMMIT TRANSACTION", "BEGIN TRANSACTION"}));
+
+    // Another connection sees the committed row.
+    IDsConnectionPtr other = DriverManager()->GetConnection(Url());
+    IDsResultSetPtr rows = other->CreateStatement()->ExecuteQuery("SELECT a FROM t");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 2);
+    EXPECT_FALSE(rows->Next());
+    other.reset();
+
+    log.Clear();
+    Connection->SetTransactionIsolation(tiNone);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"ROLLBACK TRANSACTION"}));
+}
+
+TEST_F(SqLiteDriverTest, AClosedConnectionReopensForAStatement) {
+    Connect();
+    Run("CREATE TABLE t (a)");
+    IDsStatementPtr early = Connection->CreateStatement();
+    Connection->SetTransactionIsolation(tiReadCommitted);
+    Connection->Close();
+    EXPECT_TRUE(Connection->IsClosed());
+
+    TLogCapture log;
+    IDsStatementPtr statement = Connection->CreateStatement();
+    EXPECT_FALSE(Connection->IsClosed());
+    EXPECT_TRUE(log.Contains("BEGIN TRANSACTION"));
+    // A statement made before the connection closed runs on the new file
+    // handle.
+    EXPECT_EQ(early->ExecuteUpdate("INSERT INTO t VALUES (1)"), 1);
+}
+
+TEST_F(SqLiteDriverTest, CatalogIsOnlyStored) {
+    Connect();
+    TLogCapture log;
+    Connection->SetCatalog("other");
+    EXPECT_EQ(Connection->GetCatalog(), "other");
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(SqLiteDriverTest, EscapingKeepsQuotesInsideTheLiteral) {
+    Connect();
+    Run("CREATE TABLE t (name)");
+    const std::string typed = "O'Hara'); DROP TABLE t; --";
+    Run("INSERT INTO t VALUES ('" + Connection->EscapeString(typed) + "')");
+    EXPECT_EQ(Scalar("SELECT name FROM t"), typed);
+}
+
+TEST_F(SqLiteDriverTest, ErrorsCarryTheLibraryCodeAndAreLogged) {
+    Connect();
+    TLogCapture log;
+    try {
+        Run("INSERT INTO nowhere VALUES (1)");
+        FAIL();
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 1);
+        EXPECT_STREQ(e.what(), "SQL Error: no such table: nowhere");
+    }
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].ErrorCode, 1);
+    EXPECT_EQ(log.Entries()[0].Message, "INSERT INTO nowhere VALUES (1)");
+}
+
+}  // namespace

@@ -93,3 +93,36 @@ function(quorvia_server_tests name)
       QUORVIA_MARIADB_STATE_DEFAULT="${state}")
   endif()
 endfunction()
+
+# quorvia_pg_server_tests(<name> [DIRS <dir>...] [LIBS <target>...] [PROPERTIES ...])
+# Like quorvia_server_tests, for a program whose tests talk to the private
+# PostgreSQL server of scripts/postgresql-test-server (fixture
+# "quorvia_postgresql"). The tests find the server's state file through the
+# environment variable QUORVIA_POSTGRESQL_STATE.
+function(quorvia_pg_server_tests name)
+  cmake_parse_arguments(Q "" "" "DIRS;LIBS;PROPERTIES" ${ARGN})
+  set(state ${CMAKE_BINARY_DIR}/postgresql-test-server/server.env)
+  get_property(defined GLOBAL PROPERTY QUORVIA_POSTGRESQL_FIXTURE)
+  if(NOT defined)
+    set_property(GLOBAL PROPERTY QUORVIA_POSTGRESQL_FIXTURE TRUE)
+    set(script ${CMAKE_SOURCE_DIR}/scripts/postgresql-test-server)
+    add_test(NAME quorvia_postgresql_start COMMAND ${script} start ${state})
+    add_test(NAME quorvia_postgresql_stop COMMAND ${script} stop ${state})
+    set_tests_properties(quorvia_postgresql_start PROPERTIES
+      FIXTURES_SETUP quorvia_postgresql TIMEOUT 180)
+    set_tests_properties(quorvia_postgresql_stop PROPERTIES
+      FIXTURES_CLEANUP quorvia_postgresql TIMEOUT 60)
+  endif()
+  if(NOT Q_DIRS)
+    set(Q_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  quorvia_test(${name} DIRS ${Q_DIRS} LIBS ${Q_LIBS} PROPERTIES
+    FIXTURES_REQUIRED quorvia_postgresql
+    RESOURCE_LOCK ${name}
+    ENVIRONMENT QUORVIA_POSTGRESQL_STATE=${state}
+    ${Q_PROPERTIES})
+  if(TARGET ${name})
+    target_compile_definitions(${name} PRIVATE
+      QUORVIA_POSTGRESQL_STATE_DEFAULT="${state}")
+  endif()
+endfunction()

@@ -1102,14 +1102,14 @@ void TCustomListView::SetSmallImages(TCustomImageList* value) {
     for (int i = 0; i < FItems->GetCount(); ++i) UpdateNode(FItems->GetItem(i));
 }
 
-void TCustomListView::SetSortType(TSortType value) {
+void TCustomListView::SetSortType(TListSortType value) {
     if (value == FSortType) return;
     FSortType = value;
     SortIfNeeded();
 }
 
 void TCustomListView::SortIfNeeded() {
-    if (FSortType == TSortType::stNone || FItems->FUpdateCount > 0) return;
+    if (FSortType == TListSortType::stNone || FItems->FUpdateCount > 0) return;
     AlphaSort();
 }
 
@@ -1125,10 +1125,10 @@ bool TCustomListView::CustomSort(const TLVCustomSortProc& compare, intptr_t data
             OnCompare(this, a, b, static_cast<int>(data), result);
             return result < 0;
         }
-        if (FSortType == TSortType::stData)
+        if (FSortType == TListSortType::stData)
             return reinterpret_cast<uintptr_t>(a->Data) < reinterpret_cast<uintptr_t>(b->Data);
         const int byText = AnsiCompareStr(a->FCaption, b->FCaption);
-        if (byText != 0 || FSortType != TSortType::stBoth) return byText < 0;
+        if (byText != 0 || FSortType != TListSortType::stBoth) return byText < 0;
         return reinterpret_cast<uintptr_t>(a->Data) < reinterpret_cast<uintptr_t>(b->Data);
     };
     std::stable_sort(FItems->FItems.begin(), FItems->FItems.end(), order);

@@ -363,7 +363,8 @@ private:
 };
 
 enum class TViewStyle : uint8_t { vsIcon, vsSmallIcon, vsList, vsReport };
-enum class TSortType : uint8_t { stNone, stData, stText, stBoth };
+// How a list view orders its items (named apart from the datasets' TSortType).
+enum class TListSortType : uint8_t { stNone, stData, stText, stBoth };
 
 using TLVCompareEvent = std::function<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
@@ -403,8 +404,8 @@ public:
     void SetSmallImages(TCustomImageList* value);
     TCustomImageList* LargeImages = nullptr;
     TCustomImageList* StateImages = nullptr;
-    TSortType GetSortType() const { return FSortType; }
-    void SetSortType(TSortType value);
+    TListSortType GetSortType() const { return FSortType; }
+    void SetSortType(TListSortType value);
     // Sorts by OnCompare, or by caption when it is not assigned.
     bool AlphaSort();
     bool CustomSort(const TLVCustomSortProc& compare, intptr_t data);
@@ -469,7 +470,7 @@ private:
     bool FColumnClick = true;
     bool FShowColumnHeaders = true;
     TCustomImageList* FSmallImages = nullptr;
-    TSortType FSortType = TSortType::stNone;
+    TListSortType FSortType = TListSortType::stNone;
     bool FSyncing = false;
 };
 

@@ -1208,6 +1208,7 @@ std::string ExtensionKey(const std::string& extension) {
 
 // A new empty picture of the same kind as graphic.
 TGraphic* NewOfKind(const TGraphic* graphic) {
+    if (TGraphic* fresh = graphic->NewOfSameKind()) return fresh;
     if (dynamic_cast<const TJPEGImage*>(graphic)) return new TJPEGImage;
     if (dynamic_cast<const TBitmap*>(graphic)) return new TBitmap;
     if (dynamic_cast<const TIcon*>(graphic)) return new TIcon;

@@ -325,6 +325,9 @@ public:
     virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
     // The picture as an image of its own size (null image when empty).
     virtual QImage ToImage() const = 0;
+    // A new empty picture of this kind, for kinds that are not registered as
+    // file formats (null: the picture looks the kind up among the formats).
+    virtual TGraphic* NewOfSameKind() const { return nullptr; }
 
     TNotifyEvent OnChange;
 

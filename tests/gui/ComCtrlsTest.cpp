@@ -149,7 +149,7 @@ TEST_F(ListViewTest, ThePressOnACheckBoxTogglesItBeforeOnMouseDown) {
 }
 
 TEST_F(ListViewTest, SortedViewsKeepRowsInCaptionOrder) {
-    View->SetSortType(TSortType::stText);
+    View->SetSortType(TListSortType::stText);
     AddRow("QUI101", "Química", "2");
     AddRow("FIS101", "Física I", "4");
     AddRow("MAT101", "Cálculo I", "4");

@@ -103,7 +103,7 @@ public:
         Subjects = Make<TListView>(this, 440, 66, 190, 200);
         Subjects->SetCheckboxes(true);
         Subjects->SetSmallImages(Images);
-        Subjects->SetSortType(TSortType::stText);
+        Subjects->SetSortType(TListSortType::stText);
         Subjects->GetColumns()->Add()->SetCaption("Código");
         Subjects->GetColumns()->GetItem(0)->SetWidth(100);
         Subjects->GetColumns()->Add()->SetCaption("Créditos");

@@ -1,9 +1,11 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 
 #include "dbc/drivers/sqlite/DsDbcSqLite.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/mysql/DsDbcMySql.h"
 
 void DsRegisterDrivers() {
     RegisterSqLiteDriver();
+    RegisterPostgreSqlDriver();
     RegisterMySqlDriver();
 }

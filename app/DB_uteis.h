@@ -1,0 +1,26 @@
+// The two routes by which the application runs its SQL texts on a dataset,
+// and the preparation of the values it pastes into those texts.
+#pragma once
+
+#include <string>
+
+class TDsAbstractRODataset;
+class TDsConnection;
+
+// Closes the dataset, makes Sql its only SQL line and executes it as a
+// statement without a result. Errors reach the caller.
+void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql);
+// Closes the dataset, makes Sql its only SQL line and opens it; true when it
+// holds at least one row. Errors reach the caller.
+bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql);
+
+// A text value ready to be pasted between the double quotes of an SQL text:
+// escaped by the connection's own routine (connecting first when needed),
+// so no quote or backslash in it can end the literal.
+std::string TextoSQL(TDsConnection* Conexao, const std::string& Texto);
+// The same for the data module's connection.
+std::string TextoSQL(const std::string& Texto);
+// A typed number to be pasted bare: the integer the text holds (blanks
+// around it allowed), written in decimal. Anything else raises
+// EConvertError, so no text can reach the statement through it.
+std::string InteiroSQL(const std::string& Texto);

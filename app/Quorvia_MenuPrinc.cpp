@@ -1,0 +1,146 @@
+#include "Quorvia_MenuPrinc.h"
+
+#include "DB_uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Configura.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_Login.h"
+#include "gui/Dialogs.h"
+#include "rtl/SysUtils.h"
+
+int32_t CrMin = 0;
+int32_t CrMax = 30;
+std::string Cod_Estagio;
+TJan_Inicial* Jan_Inicial = nullptr;
+
+std::string TituloJanelaPrincipal(const std::string& Servidor) {
+    // A host without a dot (such as "localhost") shows empty brackets.
+    const size_t ponto = Servidor.find('.');
+    return Format("[%s] Quorvia v3-r2008.09.01", ponto == std::string::npos ? "" : Servidor.substr(0, ponto));
+}
+
+TJan_Inicial::TJan_Inicial(TComponent* AOwner) : TForm(AOwner) {
+    SetName("Jan_Inicial");
+    SetCaption("Quorvia");
+    SetBorderIcons({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize});
+    SetBounds(0, 0, 800, AlturaJanelaPrincipal);
+
+    MainMenu1 = new TMainMenu(this);
+    MainMenu1->SetName("MainMenu1");
+    TMenuItem* raiz = MainMenu1->GetItems();
+
+    Consultas1 = CriaItem(this, raiz, "Consultas1", "Consultas");
+    DadosPessoais1 = CriaItem(this, Consultas1, "DadosPessoais1", "Dados Pessoais...");
+    HistricoEscolar1 = CriaItem(this, Consultas1, "HistricoEscolar1", "Histórico Escolar...");
+    N1 = CriaItem(this, Consultas1, "N1", "-");
+    CadastrodeCursos1 = CriaItem(this, Consultas1, "CadastrodeCursos1", "Cadastro de Cursos...", false);
+    CadastrodeDisciplinas1 = CriaItem(this, Consultas1, "CadastrodeDisciplinas1", "Cadastro de Disciplinas...");
+    GradeCurricular1 = CriaItem(this, Consultas1, "GradeCurricular1", "Grade Curricular...", false);
+    GradeCurricular1->OnClick = [this](TObject* s) { GradeCurricular1Click(s); };
+    N2 = CriaItem(this, Consultas1, "N2", "-");
+    SairdoPrograma1 = CriaItem(this, Consultas1, "SairdoPrograma1", "Sair do Programa");
+    SairdoPrograma1->OnClick = [this](TObject* s) { SairdoPrograma1Click(s); };
+
+    Ferramentas1 = CriaItem(this, raiz, "Ferramentas1", "Ferramentas");
+    MatriculaExOficio =
+        CriaItem(this, Ferramentas1, "MatriculaExOficio", "Matrícula Ex-oficio (Transferência externa)...");
+    mpTrancamentoMatricula =
+        CriaItem(this, Ferramentas1, "mpTrancamentoMatricula", "Trancar/Reabrir matrícula...", false);
+    TrancarDisc = CriaItem(this, Ferramentas1, "TrancarDisc", "Trancar Disciplinas", false);
+    VerHistorico = CriaItem(this, Ferramentas1, "VerHistorico", "Ver Histórico ()", false);
+    AdicionarDisciplina1 = CriaItem(this, Ferramentas1, "AdicionarDisciplina1", "Adicionar Disciplina", false);
+    Optativa1 = CriaItem(this, AdicionarDisciplina1, "Optativa1", "Optativa");
+    Extracurricular1 = CriaItem(this, AdicionarDisciplina1, "Extracurricular1", "Extra-curricular");
+    CalculoDoCRA = CriaItem(this, Ferramentas1, "CalculoDoCRA", "Calcular CRA...");
+    CarregarFotos1 = CriaItem(this, Ferramentas1, "CarregarFotos1", "Carregar Fotos...");
+    ImprCarteiraEstudante =
+        CriaItem(this, Ferramentas1, "ImprCarteiraEstudante", "Imprime Carteira de Estudante...");
+    N3 = CriaItem(this, Ferramentas1, "N3", "-");
+    ConfiguraodoSistema1 = CriaItem(this, Ferramentas1, "ConfiguraodoSistema1", "Configuração do Sistema...");
+    ConfiguraodoSistema1->OnClick = [this](TObject* s) { ConfiguraodoSistema1Click(s); };
+    SetMenu(MainMenu1);
+
+    Status = CriaControle<TPanel>(this, this, "Status", 0, 0, 800, 19);
+    Status->SetAlign(TAlign::alBottom);
+    Status->SetBevelOuter(TBevelCut::bvLowered);
+    Status->SetCaption("");
+
+    Timer = new TTimer(this);
+    Timer->SetName("Timer");
+    Timer->SetEnabled(false);
+    Timer->OnTimer = [this](TObject* s) { TimerTimer(s); };
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnResize = [this](TObject* s) { FormResize(s); };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+bool TJan_Inicial::LeConfiguracao() {
+    frmConfigura->AbreIni();
+    Bases->BD->SetHostName(Ini->ReadString(SecaoServidor, "Nome", "localhost"));
+    const bool loginPrompt = Ini->ReadBool(SecaoServidor, "LoginPrompt", true);
+    CrMin = Ini->ReadInteger(SecaoServidor, "CrMin", 0);
+    CrMax = Ini->ReadInteger(SecaoServidor, "CrMax", 30);
+    Cod_Estagio = Ini->ReadString(SecaoServidor, "Cod_Estagio", "");
+    Ini.reset();
+    return loginPrompt;
+}
+
+bool TJan_Inicial::Login() {
+    TDsConnection* bd = Bases->BD;
+    TModalResult resposta;
+    do {
+        resposta = frmLogin->ShowModal();
+        if (resposta == mrOk) {
+            bd->SetUser(frmLogin->user->GetText());
+            bd->SetPassword(frmLogin->password->GetText());
+            try {
+                bd->Connect();
+            } catch (...) {
+                MessageDlg("Não foi possível conectar com a base de dados! Verifique seu nome de usuário e senha.",
+                           TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+            }
+        }
+    } while (!bd->GetConnected() && resposta != mrCancel);
+    return resposta != mrCancel;
+}
+
+void TJan_Inicial::FormShow(TObject* Sender) {
+    SetBounds(0, 0, Screen->GetWidth(), AlturaJanelaPrincipal);
+    if (Bases->BD->GetConnected()) Bases->BD->Disconnect();
+    if (LeConfiguracao() && !Login()) {
+        Close();
+        return;
+    }
+    SetCaption(TituloJanelaPrincipal(Bases->BD->GetHostName()));
+    Timer->SetEnabled(true);
+}
+
+void TJan_Inicial::FormResize(TObject* Sender) {
+    if (GetHeight() != AlturaJanelaPrincipal) SetHeight(AlturaJanelaPrincipal);
+}
+
+void TJan_Inicial::FormCloseQuery(TObject* Sender, bool& CanClose) {
+    CanClose = false;
+    Timer->SetEnabled(false);
+    Bases->BD->Disconnect();
+    CanClose = !Bases->BD->GetConnected();
+}
+
+void TJan_Inicial::FormClose(TObject* Sender, TCloseAction& Action) { Timer->SetEnabled(false); }
+
+void TJan_Inicial::SairdoPrograma1Click(TObject* Sender) { Close(); }
+
+void TJan_Inicial::ConfiguraodoSistema1Click(TObject* Sender) { frmConfigura->ShowModal(); }
+
+bool TJan_Inicial::AbreCadastro(const std::string& Matricula) {
+    if (!AbreSQL(Bases->Aluno,
+                 Format("SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"", TextoSQL(Matricula))))
+        return false;
+    for (TDataSet* lista : std::initializer_list<TDataSet*>{
+             Bases->Tab_Municipio, Bases->Nacionalidade, Bases->Tab_UF, Bases->Cad_Curso, Bases->INF_VEST,
+             Bases->Inf_Estagio, Bases->NotaFinal, Bases->Inf_Trancamento, Bases->Inf_Status, Bases->Tab_STATUS})
+        lista->Open();
+    return true;
+}

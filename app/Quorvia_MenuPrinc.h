@@ -1,0 +1,78 @@
+// The main window: a menu strip across the top of the screen that reads the
+// settings, logs in to the database and opens every other window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gui/ExtCtrls.h"
+#include "gui/Forms.h"
+#include "gui/Menus.h"
+
+// The settings read once when the main window first shows.
+extern int32_t CrMin;              // credits that must stay enrolled when locking subjects
+extern int32_t CrMax;              // credit limit of a semester
+extern std::string Cod_Estagio;    // the internship subject's code
+
+// The strip's fixed height.
+inline constexpr int AlturaJanelaPrincipal = 65;
+
+class TJan_Inicial : public TForm {
+public:
+    explicit TJan_Inicial(TComponent* AOwner);
+
+    TMainMenu* MainMenu1;
+    TMenuItem* Consultas1;
+    TMenuItem* DadosPessoais1;
+    TMenuItem* HistricoEscolar1;
+    TMenuItem* N1;
+    TMenuItem* CadastrodeCursos1;
+    TMenuItem* CadastrodeDisciplinas1;
+    TMenuItem* GradeCurricular1;
+    TMenuItem* N2;
+    TMenuItem* SairdoPrograma1;
+    TMenuItem* Ferramentas1;
+    TMenuItem* MatriculaExOficio;
+    TMenuItem* mpTrancamentoMatricula;
+    TMenuItem* TrancarDisc;
+    TMenuItem* VerHistorico;
+    TMenuItem* AdicionarDisciplina1;
+    TMenuItem* Optativa1;
+    TMenuItem* Extracurricular1;
+    TMenuItem* CalculoDoCRA;
+    TMenuItem* CarregarFotos1;
+    TMenuItem* ImprCarteiraEstudante;
+    TMenuItem* N3;
+    TMenuItem* ConfiguraodoSistema1;
+    // The status bar: no panels, never written.
+    TPanel* Status;
+    // Enabled once logged in; its tick does nothing.
+    TTimer* Timer;
+
+    // Runs the registration record's query for Matricula and, when it gives
+    // a row, opens the lookup and detail lists of the registration window;
+    // false when there is no such student.
+    bool AbreCadastro(const std::string& Matricula);
+
+    void FormShow(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void TimerTimer(TObject* Sender) {}
+    void GradeCurricular1Click(TObject* Sender) {}
+    void SairdoPrograma1Click(TObject* Sender);
+    void ConfiguraodoSistema1Click(TObject* Sender);
+
+private:
+    // Reads the settings file; the connection takes its host name.
+    bool LeConfiguracao();
+    // Asks for user name and password until the connection opens; false
+    // when the user cancels.
+    bool Login();
+};
+
+// "[host up to its first dot] Quorvia v3-r2008.09.01"; empty brackets for a
+// host without a dot.
+std::string TituloJanelaPrincipal(const std::string& Servidor);
+
+extern TJan_Inicial* Jan_Inicial;

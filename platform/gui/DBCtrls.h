@@ -1,0 +1,391 @@
+// The data-aware controls: each shows one field of the current record of a
+// data source through a TFieldDataLink, starts editing the record when the
+// user changes it, and writes its value into the field when the dataset
+// asks the links for their changes (posting, moving, leaving the control).
+//
+// TDBEdit, TDBMemo, TDBText, TDBCheckBox, TDBRadioGroup, TDBImage,
+// TDBLookupComboBox, and TDBNavigator, the row of buttons that moves through
+// a dataset and edits it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/DB.h"
+#include "gui/ExtCtrls.h"
+#include "gui/StdCtrls.h"
+
+// ---------------------------------------------------------------------------
+// TDBEdit
+
+class TDBEdit : public TCustomEdit {
+public:
+    explicit TDBEdit(TComponent* owner);
+    ~TDBEdit() override;
+
+    TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
+    void SetDataSource(TDataSource* value);
+    const std::string& GetDataField() const { return FDataLink->GetFieldName(); }
+    void SetDataField(const std::string& value) { FDataLink->SetFieldName(value); }
+    TField* GetField() const { return FDataLink->GetField(); }
+    // Read-only here means the link: the field is shown and never changed.
+    bool GetReadOnly() const { return FDataLink->GetReadOnly(); }
+    void SetReadOnly(bool value) { FDataLink->SetReadOnly(value); }
+    TFieldDataLink* GetDataLink() const { return FDataLink; }
+
+protected:
+    void Change() override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
+    void KeyPress(char16_t& key) override;
+    void Dispatch(TMessage& message) override;
+    void CMEnter(TMessage& message) override;
+    void CMExit(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void DataChange();
+    virtual void EditingChange();
+    virtual void UpdateData();
+
+private:
+    TFieldDataLink* FDataLink;
+    bool FFocused = false;
+    bool FExiting = false;
+};
+
+// ---------------------------------------------------------------------------
+// TDBMemo
+
+class TDBMemo : public TCustomMemo {
+public:
+    explicit TDBMemo(TComponent* owner);
+    ~TDBMemo() override;
+
+    TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
+    void SetDataSource(TDataSource* value);
+    const std::string& GetDataField() const { return FDataLink->GetFieldName(); }
+    void SetDataField(const std::string& value) { FDataLink->SetFieldName(value); }
+    TField* GetField() const { return FDataLink->GetField(); }
+    bool GetReadOnly() const { return FDataLink->GetReadOnly(); }
+    void SetReadOnly(bool value) { FDataLink->SetReadOnly(value); }
+    // Off: a memo field shows its label until the user loads it (LoadMemo,
+    // a double click or Enter).
+    bool GetAutoDisplay() const { return FAutoDisplay; }
+    void SetAutoDisplay(bool value);
+    void LoadMemo();
+    TFieldDataLink* GetDataLink() const { return FDataLink; }
+
+protected:
+    void Change() override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
+    void KeyPress(char16_t& key) override;
+    void DblClick() override;
+    void Dispatch(TMessage& message) override;
+    void CMExit(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void DataChange();
+    virtual void EditingChange();
+    virtual void UpdateData();
+
+private:
+    TFieldDataLink* FDataLink;
+    bool FAutoDisplay = true;
+    bool FMemoLoaded = false;
+    bool FExiting = false;
+};
+
+// ---------------------------------------------------------------------------
+// TDBText: the field's display text as a label
+
+class TDBText : public TCustomLabel {
+public:
+    explicit TDBText(TComponent* owner);
+    ~TDBText() override;
+
+    TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
+    void SetDataSource(TDataSource* value);
+    const std::string& GetDataField() const { return FDataLink->GetFieldName(); }
+    void SetDataField(const std::string& value) { FDataLink->SetFieldName(value); }
+    TField* GetField() const { return FDataLink->GetField(); }
+    TFieldDataLink* GetDataLink() const { return FDataLink; }
+
+protected:
+    void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void DataChange();
+
+private:
+    TFieldDataLink* FDataLink;
+};
+
+// ---------------------------------------------------------------------------
+// TDBCheckBox: checked when the field holds ValueChecked (a Boolean field:
+// when it is true); grayed for a null field or a value of neither list.
+
+class TDBCheckBox : public TCheckBox {
+public:
+    explicit TDBCheckBox(TComponent* owner);
+    ~TDBCheckBox() override;
+
+    TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
+    void SetDataSource(TDataSource* value);
+    const std::string& GetDataField() const { return FDataLink->GetFieldName(); }
+    void SetDataField(const std::string& value) { FDataLink->SetFieldName(value); }
+    TField* GetField() const { return FDataLink->GetField(); }
+    bool GetReadOnly() const { return FDataLink->GetReadOnly(); }
+    void SetReadOnly(bool value) { FDataLink->SetReadOnly(value); }
+    // The stored texts; a ";" list of texts that all count, the first is
+    // the one written.
+    const std::string& GetValueChecked() const { return FValueChecked; }
+    void SetValueChecked(const std::string& value);
+    const std::string& GetValueUnchecked() const { return FValueUnchecked; }
+    void SetValueUnchecked(const std::string& value);
+    TFieldDataLink* GetDataLink() const { return FDataLink; }
+
+protected:
+    void Toggle() override;
+    void KeyPress(char16_t& key) override;
+    void Dispatch(TMessage& message) override;
+    void CMExit(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void DataChange();
+    virtual void UpdateData();
+    TCheckBoxState GetFieldState() const;
+
+private:
+    TFieldDataLink* FDataLink;
+    std::string FValueChecked;
+    std::string FValueUnchecked;
+    bool FExiting = false;
+};
+
+// ---------------------------------------------------------------------------
+// TDBRadioGroup: the item whose value the field holds is checked. An item's
+// value is its entry in Values, or its own text when Values has none.
+
+class TDBRadioGroup : public TCustomRadioGroup {
+public:
+    explicit TDBRadioGroup(TComponent* owner);
+    ~TDBRadioGroup() override;
+
+    TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
+    void SetDataSource(TDataSource* value);
+    const std::string& GetDataField() const { return FDataLink->GetFieldName(); }
+    void SetDataField(const std::string& value) { FDataLink->SetFieldName(value); }
+    TField* GetField() const { return FDataLink->GetField(); }
+    bool GetReadOnly() const { return FDataLink->GetReadOnly(); }
+    void SetReadOnly(bool value) { FDataLink->SetReadOnly(value); }
+    TStrings* GetValues() const { return FValues; }
+    void SetValues(TStrings* value) { FValues->Assign(value); }
+    // The value of the checked item ("" when none is).
+    const std::string& GetValue() const { return FValue; }
+    void SetValue(const std::string& value);
+    TFieldDataLink* GetDataLink() const { return FDataLink; }
+
+    void Click() override;
+
+    TNotifyEvent OnChange;
+
+protected:
+    void CanModify(bool& allowed) override;
+    void Dispatch(TMessage& message) override;
+    void CMExit(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void Change();
+    virtual void DataChange();
+    virtual void UpdateData();
+    std::string GetButtonValue(int index) const;
+
+private:
+    TFieldDataLink* FDataLink;
+    TStringList* FValues;
+    std::string FValue;
+    bool FInSetValue = false;
+    bool FInClick = false;
+    bool FExiting = false;
+};
+
+// ---------------------------------------------------------------------------
+// TDBImage: the picture a blob field holds (a bitmap or a JPEG file)
+
+class TDBImage : public TCustomControl {
+public:
+    explicit TDBImage(TComponent* owner);
+    ~TDBImage() override;
+
+    TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
+    void SetDataSource(TDataSource* value);
+    const std::string& GetDataField() const { return FDataLink->GetFieldName(); }
+    void SetDataField(const std::string& value) { FDataLink->SetFieldName(value); }
+    TField* GetField() const { return FDataLink->GetField(); }
+    bool GetReadOnly() const { return FDataLink->GetReadOnly(); }
+    void SetReadOnly(bool value) { FDataLink->SetReadOnly(value); }
+    TPicture* GetPicture() const { return FPicture; }
+    void SetPicture(TPicture* value) { FPicture->Assign(value); }
+    bool GetStretch() const { return FStretch; }
+    void SetStretch(bool value);
+    bool GetCenter() const { return FCenter; }
+    void SetCenter(bool value);
+    bool GetAutoDisplay() const { return FAutoDisplay; }
+    void SetAutoDisplay(bool value);
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    // Reads the field's picture; data that is no picture shows as none.
+    void LoadPicture();
+    TFieldDataLink* GetDataLink() const { return FDataLink; }
+
+protected:
+    void Paint() override;
+    void Dispatch(TMessage& message) override;
+    void DblClick() override;
+    void CMExit(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void DataChange();
+    virtual void UpdateData();
+    // Where the picture goes inside the client area.
+    TRect DestRect() const;
+
+private:
+    void PictureChanged();
+    TFieldDataLink* FDataLink;
+    TPicture* FPicture;
+    bool FStretch = false;
+    bool FCenter = true;
+    bool FAutoDisplay = true;
+    bool FPictureLoaded = false;
+    bool FSettingPicture = false;
+    bool FExiting = false;
+    TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+};
+
+// ---------------------------------------------------------------------------
+// TDBLookupComboBox: stores in DataField the KeyField value of the record
+// of ListSource chosen by its ListField text.
+
+class TDBLookupComboBox : public TCustomComboBox {
+public:
+    explicit TDBLookupComboBox(TComponent* owner);
+    ~TDBLookupComboBox() override;
+
+    TDataSource* GetDataSource() const { return FDataLink->GetDataSource(); }
+    void SetDataSource(TDataSource* value);
+    const std::string& GetDataField() const { return FDataLink->GetFieldName(); }
+    void SetDataField(const std::string& value) { FDataLink->SetFieldName(value); }
+    TField* GetField() const { return FDataLink->GetField(); }
+    bool GetReadOnly() const { return FDataLink->GetReadOnly(); }
+    void SetReadOnly(bool value) { FDataLink->SetReadOnly(value); }
+    TDataSource* GetListSource() const;
+    void SetListSource(TDataSource* value);
+    const std::string& GetKeyField() const { return FKeyField; }
+    void SetKeyField(const std::string& value);
+    const std::string& GetListField() const { return FListField; }
+    void SetListField(const std::string& value);
+    // The key shown now (null when none matches).
+    const Variant& GetKeyValue() const { return FKeyValue; }
+    void SetKeyValue(const Variant& value);
+    // The list text of the key shown ("" when none).
+    std::string GetDisplayText() const;
+    int GetDropDownRows() const { return GetDropDownCount(); }
+    void SetDropDownRows(int value) { SetDropDownCount(value); }
+    TFieldDataLink* GetDataLink() const { return FDataLink; }
+
+protected:
+    void Select() override;
+    void KeyPress(char16_t& key) override;
+    void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void DataChange();
+    // Reads the key and list texts of every record of the list dataset.
+    virtual void ListChanged();
+
+private:
+    class TListLink;
+    void ShowKey();
+    TFieldDataLink* FDataLink;
+    TListLink* FListLink;
+    std::string FKeyField;
+    std::string FListField;
+    Variant FKeyValue;
+    std::vector<Variant> FKeys;
+    bool FLoadingList = false;
+};
+
+// ---------------------------------------------------------------------------
+// TDBNavigator
+
+enum TNavigateBtn : uint8_t {
+    nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh
+};
+using TButtonSet = TSet<TNavigateBtn>;
+constexpr int NavigateButtonCount = 10;
+
+using TNavClick = std::function<void(TObject* Sender, TNavigateBtn Button)>;
+
+class TDBNavigator;
+
+// One button of a navigator: it draws its own face and glyph.
+class TNavButton : public TGraphicControl {
+public:
+    TNavButton(TDBNavigator* navigator, TNavigateBtn index);
+    TNavigateBtn GetIndex() const { return FIndex; }
+    bool GetDown() const { return FDown; }
+    void Click() override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void CMEnabledChanged(TMessage& message) override;
+    void PaintGlyph(TCanvas* canvas, const TRect& area);
+
+private:
+    TDBNavigator* FNavigator;
+    TNavigateBtn FIndex;
+    bool FDown = false;
+    bool FPressed = false;
+};
+
+class TDBNavigator : public TCustomPanel {
+public:
+    explicit TDBNavigator(TComponent* owner);
+    ~TDBNavigator() override;
+
+    TDataSource* GetDataSource() const;
+    void SetDataSource(TDataSource* value);
+    TButtonSet GetVisibleButtons() const { return FVisibleButtons; }
+    void SetVisibleButtons(TButtonSet value);
+    bool GetFlat() const { return FFlat; }
+    void SetFlat(bool value);
+    // Ask before deleting a record.
+    bool ConfirmDelete = true;
+    // The buttons' hints, one per button in order ("" keeps the default).
+    TStrings* GetHints() const { return FHints; }
+    void SetHints(TStrings* value) { FHints->Assign(value); }
+    TNavButton* GetButton(TNavigateBtn index) const { return FButtons[index]; }
+
+    // What pressing a button does: the dataset action, then OnClick.
+    virtual void BtnClick(TNavigateBtn index);
+
+    TNavClick BeforeAction;
+    TNavClick OnClick;
+
+protected:
+    void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    void CMEnabledChanged(TMessage& message) override;
+    // Lays the visible buttons out over the width.
+    void ArrangeButtons();
+    virtual void ActiveChanged();
+    virtual void DataChanged();
+    virtual void EditingChanged();
+
+private:
+    class TNavDataLink;
+    void HintsChanged();
+    TNavDataLink* FDataLink;
+    TNavButton* FButtons[NavigateButtonCount];
+    TButtonSet FVisibleButtons;
+    TStringList* FHints;
+    bool FFlat = false;
+};

@@ -1,0 +1,273 @@
+// Report objects: the base view with its stream record and drawing, the
+// band, sub-report, picture and line objects, the object factory and the
+// add-in and tool registries, and the engine-wide state the objects share
+// with the page former and the report component.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/Graphics.h"
+#include "rtl/Classes.h"
+#include "rtl/Variants.h"
+#include "win/WinTypes.h"
+
+class TField;
+class TDataSet;
+class TrpBand;
+class TrpPage;
+class TrpReport;
+class TrpView;
+
+QV_DECLARE_EXCEPTION(EClassNotFound, Exception);
+
+enum TrpObjectType : uint8_t { otMemo = 0, otPicture = 1, otBand = 2, otSubReport = 3, otLine = 4, otAddIn = 10 };
+
+enum TrpBandType : uint8_t {
+    btReportTitle, btReportSummary, btPageHeader, btPageFooter, btMasterHeader, btMasterData, btMasterFooter,
+    btDetailHeader, btDetailData, btDetailFooter, btSubDetailHeader, btSubDetailData, btSubDetailFooter,
+    btOverlay, btColumnHeader, btColumnFooter, btGroupHeader, btGroupFooter, btCrossHeader, btCrossData,
+    btCrossFooter, btNone
+};
+constexpr int rpBandTypeCount = 22;
+extern const std::array<const char*, rpBandTypeCount> rpBandNames;
+
+// Flags bits; the same bit means different things for different objects.
+constexpr uint16_t flStretched = 1;
+constexpr uint16_t flWordWrap = 2;           // memo
+constexpr uint16_t flCenterPicture = 2;      // picture
+constexpr uint16_t flForceNewPage = 2;       // band
+constexpr uint16_t flWordBreak = 4;          // memo: break words at syllables
+constexpr uint16_t flKeepAspectRatio = 4;    // picture
+constexpr uint16_t flPrintIfDetailEmpty = 4; // band
+constexpr uint16_t flAutoSize = 8;           // memo
+constexpr uint16_t flBreaked = 8;            // band
+constexpr uint16_t flOnFirstPage = 16;       // page header and footer
+constexpr uint16_t flOnLastPage = 32;        // page footer
+constexpr uint16_t flShowOnAllPages = 64;    // headers
+constexpr uint16_t flNotifyOnMemoPrint = 32768;
+
+// Frame sides in FrameTyp.
+constexpr uint16_t frRight = 1, frBottom = 2, frLeft = 4, frTop = 8;
+
+// ---------------------------------------------------------------------------
+// Engine-wide state
+
+extern TrpReport* rpCurReport;
+extern TrpReport* rpMasterReport;
+extern TrpPage* rpCurPage;
+extern TrpBand* rpCurBand;
+extern TrpBand* rpAggrBand;
+extern TrpView* rpCurView;
+// 0 designing, 1 printing (preparing, building, showing, drawing prepared pages).
+extern int rpDocMode;
+constexpr int dmDesigning = 0, dmPrinting = 1;
+extern bool rpSkipOutput;
+extern int32_t rpPageNo;
+extern bool rpAppendPage;
+extern int32_t rpTotalPages;
+extern int32_t rpObjectID;
+// The engine's default charset for new memo fonts and old streams.
+extern uint8_t rpDefaultCharset;
+// Objects to notify after every memo is output.
+extern std::vector<TrpView*> rpNotifyList;
+// The error recorded while a report was built, and whether there is one.
+extern std::string rpErrorText;
+extern bool rpErrorOccured;
+
+// The canvas of a small bitmap on which all text is measured and wrapped at
+// 96 pixels per inch, so that every device breaks lines the same way.
+TCanvas* rpRefCanvas();
+// 8 x 8 pattern of alternating white and silver pixels used to paint bands.
+TBitmap* rpBandHatch();
+
+// What the object model asks of the report language. The language units set
+// these up at start-up; without them bracketed expressions stay as written,
+// highlight conditions are false and scripts do not run.
+struct TrpLanguageHooks {
+    // The formatted value of the expression inside one pair of brackets.
+    std::function<std::string(const std::string& Expression)> ExpandVariable;
+    // The value of an expression (highlight conditions).
+    std::function<Variant(const std::string& Expression)> Calc;
+    // Compiles a script once per build and runs it when its object is output.
+    std::function<void(TStrings* Script)> PrepareScript;
+    std::function<void(TStrings* Script)> RunScript;
+};
+extern TrpLanguageHooks rpLanguage;
+
+// ---------------------------------------------------------------------------
+// The base of every report object
+
+class TrpView : public TObject {
+public:
+    TrpView();
+    ~TrpView() override;
+
+    // Geometry kept by ScaleCoordinates for RestoreCoordinates.
+    int32_t SaveX = 0, SaveY = 0, SaveDX = 0, SaveDY = 0;
+    float SaveFW = 0;
+    std::string BaseName = "View";
+    TCanvas* Canvas = nullptr;
+    TRect DRect{};
+    int32_t gapx = 0, gapy = 0;
+    TStringList* Memo1;             // the computed text
+    TDataSet* BlobDataSet = nullptr;   // blob source, when the first memo line names a field
+    std::string BlobFieldName;
+    int32_t OriginalHeight = 0;     // Height before a band stretched it
+    bool IsPrepared = false;        // reads and writes the prepared record form
+    TrpBand* Parent = nullptr;
+    std::string Name;
+    int32_t ID = 0;
+    uint8_t Typ = otMemo;
+    uint8_t Selected = 0;
+    int32_t OriginalRect[4] = {0, 0, 0, 0};   // Left, Top, Width, Height while a band is split
+    double ScaleX = 1.0, ScaleY = 1.0;
+    int32_t OffsX = 0, OffsY = 0;
+    bool IsPrinting = false;
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    uint16_t Flags = flStretched;
+    uint16_t FrameTyp = 0;
+    float FrameWidth = 1;
+    TColor FrameColor = clBlack;
+    uint16_t FrameStyle = 0;
+    TColor FillColor = clNone;
+    int32_t Format;
+    std::string FormatStr;
+    bool Visible = true;
+    TStringList* Memo;
+    TStringList* Script;
+
+    // The class name written with add-in records.
+    virtual std::string ViewClassName() const { return "TrpView"; }
+    // A new object of the same class.
+    virtual TrpView* CreateSame() const = 0;
+
+    virtual void ShowBackground();
+    virtual void ShowFrame();
+    virtual void GetBlob(TField* field) {}
+    virtual void MemoPrintedHook(TrpView* memo) {}
+    virtual void Assign(const TrpView* from);
+    virtual void ScaleCoordinates();
+    virtual void RestoreCoordinates();
+    virtual void Draw(TCanvas* canvas) = 0;
+    // Outputs the object into a prepared page stream.
+    virtual void Print(TStream* stream);
+    virtual void LoadFromStream(TStream* stream);
+    virtual void SaveToStream(TStream* stream);
+    virtual void Resized() {}
+    // The rectangle covered with the frame; 10 larger on every side when asked.
+    virtual TRect CreateClipRegion(bool enlarged) const;
+
+    void AttachCanvas(TCanvas* canvas);
+    void CreateUniqueName();
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+
+protected:
+    // Writes the type byte (and the add-in class name) before a prepared record.
+    void WriteTypeHeader(TStream* stream);
+    // Runs the report's enter-rectangle step: blob loading and OnEnterRect.
+    void EnterRect();
+    // The right and bottom edges from the kept geometry.
+    int32_t ScaledRight() const;
+    int32_t ScaledBottom() const;
+};
+
+// Objects whose height follows their content.
+class TrpStretcheable : public TrpView {
+public:
+    int32_t ActualHeight = 0;
+    // 0 normal output, 2 text already computed by CalcHeight, 3 output only
+    // the lines that fit and keep the rest.
+    uint8_t DrawMode = 0;
+
+    virtual int32_t CalcHeight() = 0;
+    virtual int32_t MinHeight() = 0;
+    virtual int32_t RemainHeight() = 0;
+};
+
+class TrpBandView : public TrpView {
+public:
+    TrpBandView();
+    std::string ViewClassName() const override { return "TrpBandView"; }
+    TrpView* CreateSame() const override { return new TrpBandView; }
+    void Draw(TCanvas* canvas) override;
+    TRect CreateClipRegion(bool enlarged) const override;
+
+    TrpBandType GetBandType() const { return static_cast<TrpBandType>(FrameTyp & 0xFF); }
+    void SetBandType(TrpBandType type) { FrameTyp = static_cast<uint16_t>(type & 127); }
+};
+
+class TrpSubReportView : public TrpView {
+public:
+    TrpSubReportView();
+    std::string ViewClassName() const override { return "TrpSubReportView"; }
+    TrpView* CreateSame() const override { return new TrpSubReportView; }
+    void Assign(const TrpView* from) override;
+    void Draw(TCanvas* canvas) override;
+    void LoadFromStream(TStream* stream) override;
+    void SaveToStream(TStream* stream) override;
+
+    int32_t SubPage = 0;
+};
+
+class TrpPictureView : public TrpView {
+public:
+    TrpPictureView();
+    ~TrpPictureView() override;
+    std::string ViewClassName() const override { return "TrpPictureView"; }
+    TrpView* CreateSame() const override { return new TrpPictureView; }
+    void GetBlob(TField* field) override;
+    void Assign(const TrpView* from) override;
+    void Draw(TCanvas* canvas) override;
+    void LoadFromStream(TStream* stream) override;
+    void SaveToStream(TStream* stream) override;
+
+    TPicture* Picture;
+
+    // The target rectangle of a picture of the given size inside DRect.
+    TRect PictureRect(int32_t pictureWidth, int32_t pictureHeight) const;
+};
+
+class TrpLineView : public TrpView {
+public:
+    TrpLineView();
+    std::string ViewClassName() const override { return "TrpLineView"; }
+    TrpView* CreateSame() const override { return new TrpLineView; }
+    void Draw(TCanvas* canvas) override;
+    TRect CreateClipRegion(bool enlarged) const override;
+    // The longer side wins: Height 0 with FrameTyp 8, or Width 0 with FrameTyp 4.
+    void Normalize();
+};
+
+// ---------------------------------------------------------------------------
+// Factory and registries
+
+struct TrpAddInObjectInfo {
+    std::string ClassName;
+    std::function<TrpView*()> Create;
+    TBitmap* ButtonBmp = nullptr;   // not owned
+    std::string ButtonHint;
+};
+
+struct TrpToolsInfo {
+    std::string Caption;
+    TBitmap* ButtonBmp = nullptr;   // not owned
+    TNotifyEvent OnClick;
+};
+
+constexpr int rpRegistryCapacity = 32;
+const std::vector<TrpAddInObjectInfo>& rpAddInRegistry();
+const std::vector<TrpToolsInfo>& rpToolRegistry();
+
+// Each registry holds at most 32 entries; one more raises EListError.
+void rpRegisterAddInObject(const std::string& className, std::function<TrpView*()> create,
+                           TBitmap* buttonBmp, const std::string& buttonHint);
+void rpRegisterTool(const std::string& caption, TBitmap* buttonBmp, TNotifyEvent onClick);
+
+// 0 memo, 1 picture, 2 band, 3 sub-report, 4 line, 10 the registered add-in
+// of that class name (case-sensitive; EClassNotFound when none); any other
+// type makes no object (null).
+TrpView* rpCreateViewObject(uint8_t typ, const std::string& className);

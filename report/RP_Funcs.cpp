@@ -1,0 +1,373 @@
+#include "report/RP_Funcs.h"
+
+#include "db/DB.h"
+#include "gui/Dialogs.h"
+#include "report/RP_Class.h"
+#include "report/RP_DSet.h"
+#include "report/RP_Lookup.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Page.h"
+#include "report/RP_Stream.h"
+#include "rtl/DateUtils.h"
+
+TrpParser* rpParser = nullptr;
+TInterpretator* rpInterpreter = nullptr;
+TrpVariables* rpVariables = nullptr;
+bool rpDrawingCross = false;
+
+const char* const rpPropNames[16] = {"Left",      "Top",        "Width",      "Height",
+                                     "Flags",     "Visible",    "FrameTyp",   "FrameWidth",
+                                     "FrameColor", "FillColor", "Text",       "FontName",
+                                     "FontSize",  "FontStyle",  "FontColor",  "Adjust"};
+
+const TrpColorName rpColorNames[17] = {
+    {"clWhite", 16777215}, {"clBlack", 0},         {"clMaroon", 128},       {"clGreen", 32768},
+    {"clOlive", 32896},    {"clNavy", 8388608},    {"clPurple", 8388736},   {"clTeal", 8421376},
+    {"clGray", 8421504},   {"clSilver", 12632256}, {"clRed", 255},          {"clLime", 65280},
+    {"clYellow", 65535},   {"clBlue", 16711680},   {"clFuchsia", 16711935}, {"clAqua", 16776960},
+    {"clTransparent", 536870911}};
+
+namespace {
+
+std::vector<TrpFunctionLibrary*>& Libraries() {
+    static std::vector<TrpFunctionLibrary*> libraries;
+    return libraries;
+}
+
+enum StdFunction {
+    fnAvg, fnCount, fnFormatDateTime, fnFormatFloat, fnInput, fnLowerCase, fnMax, fnMin,
+    fnNameCase, fnStrToDate, fnStrToTime, fnSum, fnUpperCase
+};
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string Eval(const Variant& arg) { return rpParser->Calc(arg.ToString()).ToString(); }
+
+// A figure's text in the platform's float-to-text form.
+std::string FloatText(long double v) { return FloatToStr(v); }
+
+long double ValueOrZero(const Variant& v) { return v.IsNull() || v.IsEmpty() ? 0 : v.ToExtended(); }
+
+int PropIndex(const std::string& name) {
+    for (int i = 0; i < 16; ++i)
+        if (SameText(name, rpPropNames[i])) return i;
+    return -1;
+}
+
+// The object and property a script name stands for: the current object, or
+// for "Obj.Prop" the object of that name on the current page.
+TrpView* ObjectOf(const std::string& name, std::string& prop) {
+    std::size_t dot = name.find('.');
+    if (dot == std::string::npos) {
+        prop = name;
+        return rpCurView;
+    }
+    prop = name.substr(dot + 1, 255);
+    return rpCurPage ? rpCurPage->FindRTObject(name.substr(0, dot)) : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Function libraries
+
+TrpFunctionLibrary::TrpFunctionLibrary() : List(new TStringList) {
+    List->SetSorted(true);
+}
+
+TrpFunctionLibrary::~TrpFunctionLibrary() { delete List; }
+
+bool TrpFunctionLibrary::CallFunction(const std::string& Name, Variant& p1, Variant& p2,
+                                      Variant& p3, std::string& Val) {
+    int index;
+    if (!List->Find(Name, index)) return false;
+    DoFunction(index, p1, p2, p3, Val);
+    return true;
+}
+
+const std::vector<TrpFunctionLibrary*>& rpFunctionLibraries() { return Libraries(); }
+
+void rpRegisterFunctionLibrary(TrpFunctionLibrary* library) { Libraries().push_back(library); }
+
+TrpStdFunctionLibrary::TrpStdFunctionLibrary() {
+    for (const char* name : {"AVG", "COUNT", "FORMATDATETIME", "FORMATFLOAT", "INPUT", "LOWERCASE",
+                             "MAX", "MIN", "NAMECASE", "STRTODATE", "STRTOTIME", "SUM", "UPPERCASE"})
+        List->Add(name);
+}
+
+void TrpStdFunctionLibrary::DoFunction(int FNo, Variant& p1, Variant& p2, Variant& p3,
+                                       std::string& Val) {
+    Val = "0";
+    switch (FNo) {
+        case fnAvg: case fnCount: case fnMax: case fnMin: case fnSum:
+            return Aggregate(FNo, p1.ToString(), p2.ToString(), p3.ToString(), Val);
+        case fnFormatDateTime:
+            Val = Quoted(FormatDateTime(Eval(p1), rpParser->Calc(p2.ToString()).ToDateTime()));
+            return;
+        case fnFormatFloat:
+            Val = Quoted(FormatFloat(Eval(p1), rpParser->Calc(p2.ToString()).ToExtended()));
+            return;
+        case fnInput:
+            Val = Quoted(InputBox("", Eval(p1), Eval(p2)));
+            return;
+        case fnLowerCase:
+            Val = Quoted(AnsiLowerCase(Eval(p1)));
+            return;
+        case fnUpperCase:
+            Val = Quoted(AnsiUpperCase(Eval(p1)));
+            return;
+        case fnNameCase: {
+            std::string s = AnsiLowerCase(Eval(p1));
+            if (!s.empty()) {
+                // The first character, which may take several bytes.
+                std::size_t n = 1;
+                while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+                s = AnsiUpperCase(s.substr(0, n)) + s.substr(n);
+            }
+            Val = Quoted(s);
+            return;
+        }
+        case fnStrToDate:
+            Val = "%d'" + Eval(p1) + "'";
+            return;
+        case fnStrToTime:
+            Val = "%t'" + Eval(p1) + "'";
+            return;
+        default:
+            return;
+    }
+}
+
+void TrpStdFunctionLibrary::Aggregate(int FNo, const std::string& arg1, const std::string& arg2,
+                                      const std::string& arg3, std::string& Val) {
+    // Direct form: the whole dataset is walked.
+    TDataSet* ds = nullptr;
+    TField* field = nullptr;
+    TrpDataset* source = nullptr;
+    std::string name = Trim(arg1);
+    if (FNo == fnCount) {
+        TComponent* c = rpFindReportComponent(name);
+        ds = dynamic_cast<TDataSet*>(c);
+        source = dynamic_cast<TrpDataset*>(c);
+    } else {
+        rpFindDataSetField(name, ds, field);
+    }
+    if (ds || source) {
+        if (rpAggrBand && !rpAggrBand->Visible) return;
+        long double sum = 0, mn = 1e200L, mx = -1e200L;
+        int count = 0;
+        auto take = [&](long double v) {
+            sum += v;
+            ++count;
+            if (v < mn) mn = v;
+            if (v > mx) mx = v;
+        };
+        if (ds) {
+            if (!ds->GetActive()) ds->Open();
+            for (ds->First(); !ds->GetEof(); ds->Next())
+                take(FNo == fnCount || !field ? 0 : ValueOrZero(field->GetAsVariant()));
+        } else {
+            for (source->First(); !source->Eof(); source->Next()) take(0);
+        }
+        long double r = 0;
+        switch (FNo) {
+            case fnSum: r = sum; break;
+            case fnCount: r = count; break;
+            case fnMin: r = mn; break;
+            case fnMax: r = mx; break;
+            default: r = count > 0 ? sum / count : 0; break;
+        }
+        Val = FloatText(r);
+        return;
+    }
+
+    // Band form: collected while the footer's band is invisible, shown when visible.
+    if (!rpAggrBand) return;
+    std::string bandName = Trim(arg2);
+    if (bandName.empty() && rpCurBand && rpCurBand->View) bandName = rpCurBand->View->Name;
+    std::string flag = Trim(FNo == fnCount ? arg2 : arg3);
+    switch (rpAggrBand->Typ) {
+        case btReportSummary: case btPageFooter: case btMasterFooter: case btDetailFooter:
+        case btSubDetailFooter: case btGroupFooter: case btCrossFooter:
+            break;
+        default:
+            return;
+    }
+    if (!(flag == "1" || (rpCurBand && rpCurBand->Visible))) return;
+
+    static const char* const names[] = {"AVG", "COUNT", "", "", "", "", "MAX", "MIN", "", "",
+                                        "", "SUM", ""};
+    std::string key = std::string(names[FNo]) + arg1;
+    if (rpDrawingCross)
+        key += rpAggrBand->Typ == btCrossFooter ? std::string("00")
+                                                 : IntToStr(rpCurPage ? rpCurPage->ColPos : 0);
+    TStringList* values = rpAggrBand->Values;
+    if (!rpAggrBand->Visible) {
+        if (!rpCurBand || !rpCurBand->View || !AnsiSameText(rpCurBand->View->Name, bandName)) return;
+        int index = values->IndexOfName(key);
+        std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
+        if (!entry.empty() && entry[0] == '1') return;  // this record was counted already
+        long double running;
+        if (index >= 0) running = StrToFloat(entry.substr(1));
+        else running = FNo == fnMin ? 1e200L : (FNo == fnMax ? -1e200L : 0);
+        long double v = FNo == fnCount ? 0 : ValueOrZero(rpParser->Calc(arg1));
+        switch (FNo) {
+            case fnMin: if (v < running) running = v; break;
+            case fnMax: if (v > running) running = v; break;
+            case fnCount: running += 1; break;
+            default: running += v; break;
+        }
+        std::string line = key + "=1" + FloatText(running);
+        if (index >= 0) values->Put(index, line);
+        else values->Add(line);
+        return;
+    }
+    int index = values->IndexOfName(key);
+    std::string entry = index >= 0 ? values->Get(index).substr(key.size() + 1) : std::string();
+    Val = entry.empty() ? std::string() : entry.substr(1);
+    if (FNo == fnAvg) Val = FloatText(StrToFloat(Val) / rpAggrBand->Count);
+}
+
+// ---------------------------------------------------------------------------
+// TInterpretator
+
+void TInterpretator::GetValue(const std::string& Name, Variant& Value) {
+    Value = Variant(0);
+    if (rpVariables && rpVariables->IndexOf(Name) >= 0) {
+        Value = rpVariables->GetVariable(Name);
+        return;
+    }
+    if (SameText(Name, "FREESPACE")) {
+        Value = Variant(IntToStr(rpCurPage ? rpCurPage->CurBottomY - rpCurPage->CurY : 0));
+        return;
+    }
+    std::string prop;
+    TrpView* view = ObjectOf(Name, prop);
+    if (view) {
+        int i = PropIndex(prop);
+        auto* memo = dynamic_cast<TrpMemoView*>(view);
+        if (i >= 0 && (i < 11 || memo)) {
+            TrpBand* band = view->Typ == otBand ? view->Parent : nullptr;
+            if (view->Typ == otBand) {
+                switch (i) {
+                    case 0: Value = Variant(band ? band->x : view->Left); return;
+                    case 1: Value = Variant(band ? band->y : view->Top); return;
+                    case 2: Value = Variant(band ? band->dx : view->Width); return;
+                    case 3: Value = Variant(band ? band->dy : view->Height); return;
+                    case 5: Value = Variant(band ? band->Visible : view->Visible); return;
+                    default: Value = Variant(0); return;
+                }
+            }
+            switch (i) {
+                case 0: Value = Variant(view->Left); return;
+                case 1: Value = Variant(view->Top); return;
+                case 2: Value = Variant(view->Width); return;
+                case 3: Value = Variant(view->Height); return;
+                case 4: Value = Variant(static_cast<int>(view->Flags)); return;
+                case 5: Value = Variant(view->Visible); return;
+                case 6: Value = Variant(static_cast<int>(view->FrameTyp)); return;
+                case 7: Value = Variant(static_cast<double>(view->FrameWidth)); return;
+                case 8: Value = Variant(static_cast<int>(view->FrameColor)); return;
+                case 9: Value = Variant(static_cast<int>(view->FillColor)); return;
+                case 10: Value = Variant(TrimRight(view->Memo->GetText())); return;
+                case 11: Value = Variant(memo->Font->GetName()); return;
+                case 12: Value = Variant(memo->Font->GetSize()); return;
+                case 13: Value = Variant(static_cast<int>(rpFontStyleToInt(memo->Font->GetStyle()))); return;
+                case 14: Value = Variant(static_cast<int>(memo->Font->GetColor())); return;
+                default: Value = Variant(memo->Adjust); return;
+            }
+        }
+        for (const TrpColorName& c : rpColorNames)
+            if (SameText(prop, c.Name)) {
+                Value = Variant(c.Value);
+                return;
+            }
+    }
+    if (rpParser && rpParser->OnGetValue) rpParser->OnGetValue(Name, Value);
+}
+
+void TInterpretator::SetValue(const std::string& Name, const Variant& Value) {
+    std::string prop;
+    TrpView* view = ObjectOf(Name, prop);
+    int i = PropIndex(prop);
+    if (i < 0 || (!view && Name.find('.') == std::string::npos)) {
+        if (rpVariables) rpVariables->SetVariable(Name, Value);
+        return;
+    }
+    if (!view) return;  // "Obj.Prop" of an object the page does not hold
+    auto* memo = dynamic_cast<TrpMemoView*>(view);
+    if (i >= 11 && !memo) return;
+    if (view->Typ == otBand) {
+        TrpBand* band = view->Parent;
+        if (!band) return;
+        switch (i) {
+            case 0: band->x = Value.ToInteger(); break;
+            case 1: band->y = Value.ToInteger(); break;
+            case 2: band->dx = Value.ToInteger(); break;
+            case 3: band->dy = Value.ToInteger(); break;
+            case 5: band->Visible = Value.ToBoolean(); break;
+            default: break;
+        }
+        return;
+    }
+    switch (i) {
+        case 0: view->Left = Value.ToInteger(); break;
+        case 1: view->Top = Value.ToInteger(); break;
+        case 2: view->Width = Value.ToInteger(); break;
+        case 3: view->Height = Value.ToInteger(); break;
+        case 4: view->Flags = static_cast<uint16_t>(Value.ToInteger()); break;
+        case 5: view->Visible = Value.ToBoolean(); break;
+        case 6: view->FrameTyp = static_cast<uint16_t>(Value.ToInteger()); break;
+        case 7: view->FrameWidth = static_cast<float>(Value.ToDouble()); break;
+        case 8: view->FrameColor = static_cast<TColor>(Value.ToInteger()); break;
+        case 9: view->FillColor = static_cast<TColor>(Value.ToInteger()); break;
+        case 10: view->Memo->SetText(Value.ToString()); break;
+        case 11: memo->Font->SetName(Value.ToString()); break;
+        case 12: memo->Font->SetSize(Value.ToInteger()); break;
+        case 13: memo->Font->SetStyle(rpFontStyleFromInt(static_cast<uint16_t>(Value.ToInteger()))); break;
+        case 14: memo->Font->SetColor(static_cast<TColor>(Value.ToInteger())); break;
+        default: memo->Adjust = Value.ToInteger(); break;
+    }
+}
+
+void TInterpretator::DoFunction(const std::string& Name, Variant& p1, Variant& p2, Variant& p3,
+                                std::string& Val) {
+    if (Name == "NEWPAGE" || Name == "NEWCOLUMN") {
+        if (rpCurBand) (Name == "NEWPAGE" ? rpCurBand->ForceNewPage : rpCurBand->ForceNewColumn) = true;
+        Val = "0";
+        return;
+    }
+    if (rpParser && rpParser->OnFunction) rpParser->OnFunction(Name, p1, p2, p3, Val);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void rpLanguageStartup() {
+    if (rpParser) return;
+    rpRegisterFunctionLibrary(new TrpStdFunctionLibrary);
+    rpParser = new TrpParser;
+    rpParser->OnGetValue = rpGetVariableValue;
+    rpParser->OnFunction = rpDispatchFunction;
+    rpInterpreter = new TInterpretator;
+    rpVariables = new TrpVariables;
+    rpLanguage.ExpandVariable = rpExpandVariable;
+    rpLanguage.Calc = [](const std::string& expression) { return rpParser->Calc(expression); };
+    rpLanguage.PrepareScript = [](TStrings* script) {
+        TStringList errors;
+        rpInterpreter->PrepareScript(script, script, &errors);
+    };
+    rpLanguage.RunScript = [](TStrings* script) { rpInterpreter->DoScript(script); };
+}
+
+void rpLanguageShutdown() {
+    rpLanguage = TrpLanguageHooks{};
+    for (TrpFunctionLibrary* library : Libraries()) delete library;
+    Libraries().clear();
+    delete rpParser;
+    delete rpInterpreter;
+    delete rpVariables;
+    rpParser = nullptr;
+    rpInterpreter = nullptr;
+    rpVariables = nullptr;
+}

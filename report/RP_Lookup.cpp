@@ -1,0 +1,306 @@
+#include "report/RP_Lookup.h"
+
+#include <map>
+#include <vector>
+
+#include "db/DB.h"
+#include "gui/Forms.h"
+#include "report/RP_Class.h"
+#include "report/RP_DSet.h"
+#include "report/RP_Funcs.h"
+#include "report/RP_Page.h"
+#include "report/RP_Report.h"
+#include "report/RP_Values.h"
+#include "rtl/DateUtils.h"
+
+const char* const rpSysVarDisplayNames[9] = {"Page#",  "Expression",    "Date",
+                                             "Time",   "Line#",         "Line through#",
+                                             "Column#", "Current line#", "TotalPages"};
+const char* const rpSysVarNames[9] = {"PAGE#", "",        "DATE",     "TIME",      "LINE#",
+                                      "LINETHROUGH#", "COLUMN#", "CURRENT#", "TOTALPAGES"};
+const char* const rpDateFormats[4] = {"mm.dd.yy", "mm.dd.yyyy", "d mmm yyyy", "d mmmm yyyy"};
+const char* const rpTimeFormats[4] = {"hh:nn:ss", "h:nn:ss", "hh:nn", "h:nn"};
+const char* const rpBoolFormats[4] = {"0;1", "No;Yes", "_;x", "False;True"};
+
+namespace {
+
+std::map<const TrpReport*, TrpReportEvents>& EventTable() {
+    static std::map<const TrpReport*, TrpReportEvents> table;
+    return table;
+}
+
+TDateTime gPrepareDateTime = 0;
+bool gPrepareTaken = false;
+
+// The value of the last bracketed expression ("VALUE").
+Variant gLastValue;
+// Names whose value is being computed from an expression right now.
+std::vector<std::string> gEvaluating;
+
+// Evaluates an expression on behalf of a name; a name that leads back to
+// itself raises instead of recursing.
+Variant EvaluateFor(const std::string& name, const std::string& expression) {
+    for (const std::string& n : gEvaluating)
+        if (AnsiSameText(n, name)) throw EParserError("Undefined symbol \"" + name + "\"");
+    gEvaluating.push_back(name);
+    try {
+        Variant v = rpParser->Calc(expression);
+        gEvaluating.pop_back();
+        return v;
+    } catch (...) {
+        gEvaluating.pop_back();
+        throw;
+    }
+}
+
+TDateTime PrepareDateTime() {
+    if (!gPrepareTaken) rpTakePrepareDateTime();
+    return gPrepareDateTime;
+}
+
+// The band whose record numbers LINE# and LINETHROUGH# read.
+TrpBand* LineBand() {
+    TrpBand* band = rpCurBand;
+    if (band && !band->DataSet && band->Parent) {
+        TrpBand* first = band->Parent->Bands[band->Typ];
+        if (first) band = first;
+    }
+    return band;
+}
+
+bool SystemVariable(const std::string& name, Variant& value) {
+    if (name == "PAGE#") value = Variant(static_cast<int>(rpPageNo + 1));
+    else if (name == "DATE") value = Variant::FromDate(static_cast<double>(static_cast<int64_t>(PrepareDateTime())));
+    else if (name == "TIME") {
+        TDateTime t = PrepareDateTime();
+        value = Variant::FromDate(t - static_cast<double>(static_cast<int64_t>(t)));
+    } else if (name == "LINE#" || name == "LINETHROUGH#") {
+        TrpBand* band = LineBand();
+        int n = band ? (name == "LINE#" ? band->LineNo : band->LineThrough) : 0;
+        value = Variant(n);
+    } else if (name == "COLUMN#") value = Variant(static_cast<int>(rpCurPage ? rpCurPage->ColPos : 0));
+    else if (name == "CURRENT#") value = Variant(static_cast<int>(rpCurPage ? rpCurPage->CurPosition : 0));
+    else if (name == "TOTALPAGES") value = Variant(static_cast<int>(rpTotalPages));
+    else return false;
+    return true;
+}
+
+// A form or data module of the application by name.
+TComponent* FindGlobalComponent(const std::string& name) {
+    if (Screen)
+        for (int i = 0; i < Screen->GetFormCount(); ++i) {
+            TComponent* form = Screen->GetForms(i);
+            if (SameText(form->GetName(), name)) return form;
+        }
+    if (Application)
+        for (int i = 0; i < Application->GetComponentCount(); ++i) {
+            TComponent* c = Application->GetComponent(i);
+            if (SameText(c->GetName(), name)) return c;
+        }
+    return nullptr;
+}
+
+TDataSet* AsDataSet(TComponent* c) { return dynamic_cast<TDataSet*>(c); }
+
+std::string StripDoubleQuotes(const std::string& s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TrpReportEvents& rpReportEvents(const TrpReport* report) { return EventTable()[report]; }
+void rpForgetReportEvents(const TrpReport* report) { EventTable().erase(report); }
+
+void rpTakePrepareDateTime() {
+    gPrepareDateTime = Now();
+    gPrepareTaken = true;
+}
+
+Variant rpFieldValue(TField* Field) {
+    if (Field->OnGetText) return Variant(Field->GetDisplayText());
+    return Field->GetAsVariant();
+}
+
+void rpGetVariableValue(const std::string& Name, Variant& Value) {
+    Value = Variant();
+    if (rpCurReport) {
+        auto it = EventTable().find(rpCurReport);
+        if (it != EventTable().end() && it->second.OnGetValue) {
+            it->second.OnGetValue(Name, Value);
+            if (!Value.IsEmpty()) return;
+        }
+        if (TrpValue* v = rpCurReport->Values->FindVariable(Name)) {
+            switch (v->Kind) {
+                case vtNotAssigned:
+                    Value = Variant(std::string());
+                    return;
+                case vtDBField: {
+                    TDataSet* ds = AsDataSet(v->DSet);
+                    if (!ds) ds = AsDataSet(rpFindReportComponent(v->DataSetName));
+                    if (!ds) throw EParserError("Undefined symbol \"" + Name + "\"");
+                    if (!ds->GetActive()) ds->Open();
+                    Value = rpFieldValue(ds->FieldByName(v->FieldName));
+                    return;
+                }
+                case vtOther: {
+                    int k = v->OtherKind;
+                    std::string expr = k == 1 || k < 0 || k > 8 ? v->FieldName : rpSysVarNames[k];
+                    Value = EvaluateFor(Name, expr);
+                    return;
+                }
+                default:
+                    Value = EvaluateFor(Name, v->FieldName);
+                    return;
+            }
+        }
+    }
+    TDataSet* ds = nullptr;
+    TField* field = nullptr;
+    rpFindDataSetField(Name, ds, field);
+    if (field) {
+        Value = rpFieldValue(field);
+        return;
+    }
+    if (Name == "VALUE") {
+        Value = gLastValue;
+        return;
+    }
+    if (SystemVariable(Name, Value)) return;
+    if (rpVariables && rpVariables->IndexOf(Name) >= 0) {
+        Value = rpVariables->GetVariable(Name);
+        return;
+    }
+    Value = EvaluateFor(Name, Name);
+}
+
+void rpDispatchFunction(const std::string& Name, Variant& p1, Variant& p2, Variant& p3,
+                        std::string& Val) {
+    Val.assign(1, '0');  // (assign: GCC 12 warns falsely on a literal here)
+    for (TrpFunctionLibrary* library : rpFunctionLibraries())
+        if (library->CallFunction(Name, p1, p2, p3, Val)) return;
+    if (rpAggrBand && !rpAggrBand->Visible) return;  // collecting aggregates
+    if (!rpCurReport) return;
+    auto it = EventTable().find(rpCurReport);
+    if (it != EventTable().end() && it->second.OnUserFunction)
+        it->second.OnUserFunction(Name, p1, p2, p3, Val);
+}
+
+std::string rpExpandVariable(const std::string& Expression) {
+    int32_t format = rpCurView ? rpCurView->Format : 0;
+    std::string custom = rpCurView ? rpCurView->FormatStr : std::string();
+    std::string expr = Expression;
+    std::size_t hash = Expression.find(" #");
+    if (hash != std::string::npos) {
+        expr = Expression.substr(0, hash);
+        std::string f = Expression.substr(hash + 2);
+        if (!f.empty() && f[0] >= '0' && f[0] <= '9') f = "N" + f;
+        char kind = f.empty() ? '\0' : f[0];
+        std::string rest = f.size() > 1 ? f.substr(1) : std::string();
+        if ((kind == 'N' || kind == 'n') && !rest.empty() && rest[0] >= '0' && rest[0] <= '9') {
+            // Fixed notation: the last ",", "-" or "." is the separator, the digits after it the decimals.
+            std::size_t sep = rest.find_last_of(",-.");
+            int decimals = 0;
+            char sepChar = FormatSettings().DecimalSeparator;
+            if (sep != std::string::npos) {
+                sepChar = rest[sep];
+                decimals = StrToIntDef(rest.substr(sep + 1), 0);
+            }
+            format = (1 << 24) | (1 << 16) | ((decimals & 0xFF) << 8) | static_cast<uint8_t>(sepChar);
+        } else if (kind == 'N' || kind == 'n') {
+            format = (1 << 24) | (4 << 16) | (format & 0xFFFF);
+            custom = rest;
+        } else if (kind == 'B' || kind == 'b') {
+            format = (4 << 24) | (4 << 16) | (format & 0xFFFF);
+            custom = rest;
+        } else if (kind == 'D' || kind == 'd' || kind == 'T' || kind == 't') {
+            format = (2 << 24) | (4 << 16) | (format & 0xFFFF);
+            custom = rest;
+        }
+    }
+    gLastValue = Variant(0);
+    Variant v;
+    rpGetVariableValue(expr, v);
+    gLastValue = v;
+    return rpFormatValue(v, format, custom);
+}
+
+std::string rpFormatValue(const Variant& Value, int32_t Format, const std::string& FormatStr) {
+    if (Value.IsEmpty() || Value.IsNull()) return " ";
+    int category = (Format >> 24) & 0xFF;
+    int index = (Format >> 16) & 0xFF;
+    int decimals = (Format >> 8) & 0xFF;
+    char sep = static_cast<char>(Format & 0xFF);
+    try {
+        switch (category) {
+            case 1: {
+                TFormatSettings fs = FormatSettings();
+                if (sep) fs.DecimalSeparator = sep;
+                long double x = Value.ToExtended();
+                switch (index) {
+                    case 0: return FormatFloat("###.##", x, fs);
+                    case 1: return FloatToStrF(x, TFloatFormat::ffFixed, 15, decimals, fs);
+                    case 2: return FormatFloat("#,###.##", x, fs);
+                    case 3: return FloatToStrF(x, TFloatFormat::ffNumber, 15, decimals, fs);
+                    default: return FormatFloat(FormatStr, x, fs);
+                }
+            }
+            case 2:
+            case 3: {
+                const char* const* list = category == 2 ? rpDateFormats : rpTimeFormats;
+                std::string pattern = index < 4 ? list[index] : FormatStr;
+                return FormatDateTime(pattern, Value.ToDateTime());
+            }
+            case 4: {
+                std::string text = index < 4 ? rpBoolFormats[index] : FormatStr;
+                std::size_t semi = text.find(';');
+                std::string no = text.substr(0, semi);
+                std::string yes = semi == std::string::npos ? std::string() : text.substr(semi + 1);
+                return Value.ToInteger() != 0 ? yes : no;
+            }
+            default:
+                return Value.ToString();
+        }
+    } catch (const Exception&) {
+        return Value.ToString();
+    }
+}
+
+TComponent* rpFindComponentByPath(TComponent* Owner, const std::string& Name) {
+    try {
+        std::size_t dot = Name.find('.');
+        if (dot != std::string::npos) {
+            TComponent* form = FindGlobalComponent(Name.substr(0, dot));
+            return form ? form->FindComponent(Name.substr(dot + 1)) : nullptr;
+        }
+        return Owner ? Owner->FindComponent(Name) : nullptr;
+    } catch (const Exception&) {
+        throw EClassNotFound("Отсутствует " + Name);
+    }
+}
+
+TComponent* rpFindReportComponent(const std::string& Name) {
+    return rpFindComponentByPath(rpCurReport ? rpCurReport->GetOwner() : nullptr, Name);
+}
+
+void rpFindDataSetField(const std::string& Name, TDataSet*& DataSet, TField*& Field) {
+    Field = nullptr;
+    std::size_t first = Name.find('.');
+    std::string fieldName = Name;
+    if (first != std::string::npos) {
+        std::size_t second = Name.find('.', first + 1);
+        if (second == std::string::npos) {
+            DataSet = AsDataSet(rpFindReportComponent(Name.substr(0, first)));
+            fieldName = Name.substr(first + 1, 255);
+        } else {
+            TComponent* form = FindGlobalComponent(Name.substr(0, first));
+            DataSet = form ? AsDataSet(form->FindComponent(Name.substr(first + 1, second - first - 1)))
+                           : nullptr;
+            fieldName = Name.substr(second + 1);
+        }
+    }
+    if (!DataSet) return;
+    Field = DataSet->FindField(StripDoubleQuotes(fieldName));
+}

@@ -1,0 +1,505 @@
+#include "report/RP_Memo.h"
+
+#include <cmath>
+
+#include "db/DB.h"
+#include "report/RP_Pars.h"
+#include "report/RP_Report.h"
+#include "report/RP_Stream.h"
+#include "rtl/Utf8.h"
+
+namespace {
+
+int32_t Nearest(double v)
+{
+    return static_cast<int32_t>(std::nearbyint(v));
+}
+
+bool IsVowel(char32_t c)
+{
+    static const std::u32string vowels = U"ЁАЕИОУЫЭЮЯ";
+    return vowels.find(c) != std::u32string::npos;
+}
+
+char32_t UpperCyrillic(char32_t c)
+{
+    if (c >= U'а' && c <= U'я') return c - 0x20;
+    if (c == U'ё') return U'Ё';
+    if (c >= 'a' && c <= 'z') return c - 0x20;
+    return c;
+}
+
+std::u32string Decode(const std::string& s)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+        if (i + n > s.size()) n = 1;
+        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+        out.push_back(c);
+        i += n;
+    }
+    return out;
+}
+
+// Byte length of the first n characters of s.
+std::size_t BytesOfChars(const std::string& s, std::size_t start, int n)
+{
+    std::size_t i = start;
+    for (int k = 0; k < n && i < s.size(); ++k) {
+        ++i;
+        while (i < s.size() && (static_cast<uint8_t>(s[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i - start;
+}
+
+bool IsBreakCandidate(char c)
+{
+    return c == ' ' || c == ',' || c == '-' || c == '.';
+}
+
+}  // namespace
+
+std::string rpMakeLayoutLine(const std::string& text, bool endsParagraph, int width)
+{
+    std::string line = text;
+    if (endsParagraph) line.push_back(rpEndOfParagraph);
+    line.push_back(static_cast<char>((width >> 8) & 0xFF));
+    line.push_back(static_cast<char>(width & 0xFF));
+    return line;
+}
+
+bool rpSplitLayoutLine(const std::string& line, std::string& text, bool& endsParagraph, int& width)
+{
+    if (line.size() < 2) return false;
+    width = (static_cast<uint8_t>(line[line.size() - 2]) << 8) | static_cast<uint8_t>(line.back());
+    text = line.substr(0, line.size() - 2);
+    endsParagraph = !text.empty() && text.back() == rpEndOfParagraph;
+    if (endsParagraph) text.pop_back();
+    return true;
+}
+
+std::string rpExpandLine(const std::string& line)
+{
+    if (!rpLanguage.ExpandVariable) return line;
+    std::string s = line;
+    std::size_t from = 0;
+    while (from < s.size()) {
+        std::size_t i = from, j = 0;
+        const std::string expr = ExtractBracketed(s, i, j);
+        if (i >= s.size()) break;
+        const std::string value = rpLanguage.ExpandVariable(expr);
+        const std::size_t end = j < s.size() ? j + 1 : s.size();
+        s.replace(i, end - i, value);
+        from = i + value.size();
+    }
+    return s;
+}
+
+std::vector<int> rpHyphenate(const std::string& word)
+{
+    std::u32string w = Decode(word);
+    for (auto& c : w) c = UpperCyrillic(c);
+    std::vector<int> breaks;
+    const int n = static_cast<int>(w.size());
+    if (n <= 4) return breaks;
+    auto at = [&](int pos) { return w[pos - 1]; };   // 1-based
+    for (int i = 2; i <= n - 2; ++i) {
+        bool allowed;
+        if (IsVowel(at(i)))
+            allowed = IsVowel(at(i + 1)) || IsVowel(at(i + 2));
+        else
+            allowed = !IsVowel(at(i + 1)) && at(i + 1) != U'Ъ' && at(i + 1) != U'Ь' && IsVowel(at(i + 2));
+        if (allowed) breaks.push_back(i);
+    }
+    return breaks;
+}
+
+TrpMemoView::TrpMemoView() : Font(new TFont), FSavedFont(new TFont)
+{
+    Typ = otMemo;
+    BaseName = "Memo";
+    Flags = flStretched | flWordWrap;
+    Font->SetName("Arial");
+    Font->SetSize(10);
+    Font->SetColor(clBlack);
+    Font->SetCharset(rpDefaultCharset);
+}
+
+TrpMemoView::~TrpMemoView()
+{
+    delete Font;
+    delete FSavedFont;
+}
+
+void TrpMemoView::Assign(const TrpView* from)
+{
+    TrpView::Assign(from);
+    if (auto* m = dynamic_cast<const TrpMemoView*>(from)) {
+        Font->Assign(m->Font);
+        Adjust = m->Adjust;
+        HighlightStyle = m->HighlightStyle;
+        HighlightFontColor = m->HighlightFontColor;
+        HighlightFillColor = m->HighlightFillColor;
+        HighlightCondition = m->HighlightCondition;
+        LineSpacing = m->LineSpacing;
+    }
+}
+
+void TrpMemoView::LoadFromStream(TStream* stream)
+{
+    TrpView::LoadFromStream(stream);
+    Font->SetName(rpReadStreamString(stream));
+    Font->SetSize(rpReadInt(stream));
+    Font->SetStyle(rpFontStyleFromInt(rpReadWord(stream)));
+    Font->SetColor(rpReadInt(stream));
+    Adjust = rpReadInt(stream);
+    const uint16_t charset = rpReadWord(stream);
+    Font->SetCharset(rpStreamVersion < rpCurrentStreamVersion ? rpDefaultCharset : static_cast<uint8_t>(charset));
+    if (!IsPrepared) {
+        HighlightStyle = rpReadWord(stream);
+        HighlightFontColor = rpReadInt(stream);
+        HighlightFillColor = rpReadInt(stream);
+        HighlightCondition = rpReadStreamString(stream);
+    }
+    if (rpStreamVersion == 21) Flags |= flWordWrap;
+}
+
+void TrpMemoView::SaveToStream(TStream* stream)
+{
+    TrpView::SaveToStream(stream);
+    rpWriteString(stream, Font->GetName());
+    rpWriteInt(stream, Font->GetSize());
+    rpWriteWord(stream, rpFontStyleToInt(Font->GetStyle()));
+    rpWriteInt(stream, Font->GetColor());
+    rpWriteInt(stream, Adjust);
+    rpWriteWord(stream, Font->GetCharset());
+    if (!IsPrepared) {
+        rpWriteWord(stream, HighlightStyle);
+        rpWriteInt(stream, HighlightFontColor);
+        rpWriteInt(stream, HighlightFillColor);
+        rpWriteString(stream, HighlightCondition);
+    }
+}
+
+void TrpMemoView::GetBlob(TField* field)
+{
+    Memo1->SetText(field ? field->GetAsString() : std::string());
+}
+
+void TrpMemoView::ExpandMemo()
+{
+    Memo1->BeginUpdate();
+    Memo1->Clear();
+    for (int i = 0; i < Memo->GetCount(); ++i) {
+        const std::string line = Memo->Get(i);
+        if (line.empty()) {
+            Memo1->Add(line);
+            continue;
+        }
+        // A value with line breaks becomes several lines.
+        TStringList parts;
+        parts.SetText(rpExpandLine(line));
+        if (parts.GetCount() == 0) Memo1->Add("");
+        Memo1->AddStrings(&parts);
+    }
+    Memo1->EndUpdate();
+}
+
+void TrpMemoView::ComputeText()
+{
+    const bool hasHandler = rpCurReport && rpCurReport->OnEnterRect;
+    const bool blob = BlobDataSet && !BlobFieldName.empty();
+    if (DrawMode == 0 && (hasHandler || blob)) {
+        Memo1->Assign(Memo);
+        const std::string before = Memo1->GetText();
+        EnterRect();
+        if (Memo1->GetText() == before) ExpandMemo();
+    } else if (DrawMode != 2 && DrawMode != 3) {
+        ExpandMemo();
+    }
+}
+
+void TrpMemoView::ApplyHighlight()
+{
+    FSavedFont->Assign(Font);
+    FSavedFill = FillColor;
+    if (HighlightCondition.empty() || !rpLanguage.Calc) return;
+    const Variant v = rpLanguage.Calc(HighlightCondition);
+    bool on = false;
+    try {
+        on = v.ToDouble() != 0;
+    } catch (const Exception&) {
+        on = !VarToStr(v).empty();
+    }
+    if (!on) return;
+    Font->SetStyle(rpFontStyleFromInt(HighlightStyle));
+    Font->SetColor(HighlightFontColor);
+    FillColor = HighlightFillColor;
+}
+
+void TrpMemoView::PrepareRefFont(TCanvas* c) const
+{
+    c->GetFont()->Assign(Font);
+    c->GetFont()->PixelsPerInch = 96;
+    c->GetFont()->SetHeight(-Nearest(Font->GetSize() * 96.0 / 72.0));
+}
+
+int32_t TrpMemoView::WrapText()
+{
+    TCanvas* c = rpRefCanvas();
+    PrepareRefFont(c);
+    const int32_t pixelHeight = -c->GetFont()->GetHeight();
+    const int32_t step = LineSpacing + pixelHeight;
+    const bool turned = Adjust & 4;
+    const int32_t maxWidth = turned ? Height - 2 * gapy : Width - 2 * gapx;
+    TStringList out;
+    auto putLine = [&](const std::string& text, bool endsParagraph) {
+        out.Add(rpMakeLayoutLine(text, endsParagraph, c->TextWidth(text)));
+    };
+    for (int li = 0; li < Memo1->GetCount(); ++li) {
+        const std::string s = Memo1->Get(li);
+        if (!(Flags & flWordWrap)) {
+            putLine(s, true);
+            continue;
+        }
+        const bool hasBreaks = s.find_first_of("\r\n") != std::string::npos;
+        if (!hasBreaks && (Decode(s).size() <= 1 || c->TextWidth(s) <= maxWidth)) {
+            putLine(s, true);
+            continue;
+        }
+        std::size_t start = 0, candidate = std::string::npos;
+        std::size_t i = 0;
+        while (i < s.size()) {
+            const char ch = s[i];
+            if (ch == '\r' || ch == '\n') {
+                putLine(s.substr(start, i - start), true);
+                while (i < s.size() && (s[i] == '\r' || s[i] == '\n')) ++i;
+                start = i;
+                candidate = std::string::npos;
+                continue;
+            }
+            const std::size_t next = i + BytesOfChars(s, i, 1);
+            if (ch != ' ' && c->TextWidth(s.substr(start, next - start)) > maxWidth) {
+                bool done = false;
+                if (Flags & flWordBreak) {
+                    // Try to break the word after the last candidate at a syllable.
+                    const std::size_t ws = candidate == std::string::npos ? start : candidate + 1;
+                    std::size_t we = ws;
+                    while (we < s.size() && !IsBreakCandidate(s[we]) && s[we] != '\r' && s[we] != '\n') ++we;
+                    const std::string word = s.substr(ws, we - ws);
+                    std::size_t best = 0;
+                    for (int b : rpHyphenate(word)) {
+                        const std::size_t len = BytesOfChars(word, 0, b);
+                        if (c->TextWidth(s.substr(start, ws - start) + word.substr(0, len) + "-") <= maxWidth)
+                            best = len;
+                    }
+                    if (best > 0) {
+                        putLine(s.substr(start, ws - start) + word.substr(0, best) + "-", false);
+                        start = ws + best;
+                        done = true;
+                    }
+                }
+                if (!done && candidate != std::string::npos) {
+                    putLine(s.substr(start, s[candidate] == ' ' ? candidate - start : candidate + 1 - start), false);
+                    start = candidate + 1;
+                    done = true;
+                }
+                if (!done) {
+                    // A word wider than the line: break it before the character
+                    // that no longer fits (keeping at least one character).
+                    const std::size_t cut = i > start ? i : next;
+                    putLine(s.substr(start, cut - start), false);
+                    start = cut;
+                }
+                candidate = std::string::npos;
+                i = start;
+                continue;
+            }
+            if (IsBreakCandidate(ch)) candidate = i;
+            i = next;
+        }
+        if (start < s.size()) putLine(s.substr(start), true);
+    }
+    Memo1->Assign(&out);
+    LineHeight = step;
+    FTextHeight = 2 * gapy + Memo1->GetCount() * step;
+    return FTextHeight;
+}
+
+int32_t TrpMemoView::CalcWidth(const TStrings* lines)
+{
+    TCanvas* c = rpRefCanvas();
+    PrepareRefFont(c);
+    int32_t widest = 0;
+    for (int i = 0; i < lines->GetCount(); ++i) widest = std::max(widest, c->TextWidth(lines->Get(i)));
+    return widest + Nearest(2 * FrameWidth) + 2;
+}
+
+int32_t TrpMemoView::CalcHeight()
+{
+    DrawMode = 2;
+    AttachCanvas(rpRefCanvas());
+    if (rpLanguage.RunScript) rpLanguage.RunScript(Script);
+    if (!Visible) return 0;
+    DrawMode = 0;
+    ComputeText();
+    DrawMode = 2;
+    ApplyHighlight();
+    if ((Flags & flAutoSize) && Memo1->GetCount() > 0 && rpDocMode == dmPrinting) Width = CalcWidth(Memo1);
+    ScaleCoordinates();
+    int32_t h = 0;
+    if (Memo1->GetCount() > 0) h = WrapText();
+    RestoreCoordinates();
+    Font->Assign(FSavedFont);
+    FillColor = FSavedFill;
+    return h;
+}
+
+int TrpMemoView::CountFittingLines() const
+{
+    const int32_t clipBottom = DRect.Bottom - 1;
+    int32_t y = Top + gapy;
+    int n = 0;
+    for (; n < Memo1->GetCount(); ++n) {
+        if (clipBottom < y + LineHeight) break;
+        y += LineHeight;
+    }
+    return n;
+}
+
+void TrpMemoView::Print(TStream* stream)
+{
+    AttachCanvas(rpRefCanvas());
+    StopAtBottom = true;
+    if (DrawMode == 0 && rpLanguage.RunScript) rpLanguage.RunScript(Script);
+    ComputeText();
+    if (Visible) {
+        ApplyHighlight();
+        TStringList kept;
+        int fitting = 0;
+        if (DrawMode == 3) {
+            ScaleCoordinates();
+            fitting = CountFittingLines();
+            RestoreCoordinates();
+            kept.Assign(Memo1);
+            while (Memo1->GetCount() > fitting) Memo1->Delete(Memo1->GetCount() - 1);
+            bool hasMark = false;
+            for (int i = 0; i < Memo1->GetCount() && !hasMark; ++i)
+                hasMark = Memo1->Get(i).find(rpEndOfParagraph) != std::string::npos;
+            if (!hasMark) Memo1->Add(std::string(1, rpEndOfParagraph));
+        }
+        WriteTypeHeader(stream);
+        SaveToStream(stream);
+        if (DrawMode == 3) {
+            Memo1->Clear();
+            for (int i = fitting; i < kept.GetCount(); ++i) Memo1->Add(kept.Get(i));
+        }
+        Font->Assign(FSavedFont);
+        FillColor = FSavedFill;
+    }
+    DrawMode = 0;
+}
+
+void TrpMemoView::DrawText()
+{
+    TCanvas* c = Canvas;
+    c->GetFont()->Assign(Font);
+    if (!IsPrinting) c->GetFont()->SetHeight(-Nearest(Font->GetSize() * 96.0 / 72.0 * ScaleY));
+    const int32_t pixelHeight = std::abs(c->GetFont()->GetHeight());
+    const TRect clip{DRect.Left + 1, DRect.Top, DRect.Right - 2, DRect.Bottom - 1};
+    const int32_t textHeight = Nearest(FTextHeight * ScaleY);
+    const int32_t savedTop = Top;
+    const int vertical = Adjust & 0x18;
+    if (vertical == 8)
+        Top += (Height - textHeight) / 2;
+    else if (vertical == 16)
+        Top = Top + Height - textHeight;
+    const int align = Adjust & 3;
+    const int32_t step = Nearest(LineSpacing * ScaleY) + pixelHeight;
+    int32_t y = Top + gapy;
+    LinesDrawn = 0;
+    c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    for (int i = 0; i < Memo1->GetCount(); ++i) {
+        if (StopAtBottom && clip.Bottom < y + step) break;
+        std::string text;
+        bool endsParagraph = true;
+        int w = 0;
+        if (!rpSplitLayoutLine(Memo1->Get(i), text, endsParagraph, w)) text = Memo1->Get(i);
+        const int32_t e = Nearest(w * ScaleX);
+        if (align == 3 && !endsParagraph && text.find(' ') != std::string::npos) {
+            // Spread the missing width over the blanks.
+            TStringList words;
+            std::size_t p = 0;
+            int32_t wordsWidth = 0;
+            while (p <= text.size()) {
+                const std::size_t q = std::min(text.find(' ', p), text.size());
+                words.Add(text.substr(p, q - p));
+                wordsWidth += c->TextWidth(text.substr(p, q - p));
+                p = q + 1;
+            }
+            const int gaps = words.GetCount() - 1;
+            const int32_t room = Width - 2 * gapx - wordsWidth;
+            int32_t x = Left + gapx;
+            for (int k = 0; k < words.GetCount(); ++k) {
+                c->TextRect(clip, x, y, words.Get(k));
+                x += c->TextWidth(words.Get(k)) + (k < gaps ? room / gaps + (k < room % gaps ? 1 : 0) : 0);
+            }
+        } else {
+            int32_t x = Left + gapx;
+            if (align == 1)
+                x = Left + Width - gapx - e - 1;
+            else if (align == 2)
+                x = Left + gapx + (Width - 2 * gapx - e) / 2;
+            c->TextRect(clip, x, y, text);
+        }
+        ++LinesDrawn;
+        y += step;
+    }
+    c->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    Top = savedTop;
+}
+
+void TrpMemoView::Draw(TCanvas* canvas)
+{
+    AttachCanvas(canvas);
+    if ((Flags & flAutoSize) && Memo->GetCount() > 0 && rpDocMode == dmPrinting) {
+        const int32_t w = CalcWidth(Memo);
+        if (Adjust & 1) Left += Width - w;
+        Width = w;
+    }
+    StopAtBottom = false;
+    if (!IsPrepared) Memo1->Assign(Memo);
+    if (Memo1->GetCount() > 0) {
+        if (Memo1->Get(Memo1->GetCount() - 1) == std::string(1, rpEndOfParagraph)) Memo1->Delete(Memo1->GetCount() - 1);
+        bool laidOut = false;
+        for (int i = 0; i < Memo1->GetCount() && !laidOut; ++i)
+            laidOut = Memo1->Get(i).find(rpEndOfParagraph) != std::string::npos;
+        if (!laidOut) {
+            const double sx = ScaleX, sy = ScaleY;
+            const int32_t ox = OffsX, oy = OffsY;
+            const int savedMode = rpDocMode;
+            rpDocMode = dmDesigning;   // lay out at scale 1 without offsets
+            ScaleCoordinates();
+            WrapText();
+            RestoreCoordinates();
+            rpDocMode = savedMode;
+            ScaleX = sx;
+            ScaleY = sy;
+            OffsX = ox;
+            OffsY = oy;
+        } else {
+            TCanvas* rc = rpRefCanvas();
+            PrepareRefFont(rc);
+            LineHeight = LineSpacing - rc->GetFont()->GetHeight();
+            FTextHeight = 2 * gapy + Memo1->GetCount() * LineHeight;
+        }
+    }
+    ScaleCoordinates();
+    ShowBackground();
+    ShowFrame();
+    if (Memo1->GetCount() > 0) DrawText();
+    RestoreCoordinates();
+}

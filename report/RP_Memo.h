@@ -1,0 +1,75 @@
+// The memo: the report's text object. Its design text mixes plain text with
+// bracketed expressions; it expands them, lays the text out into lines on
+// the reference canvas, measures the height it needs and draws itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/RP_Class.h"
+
+// A laid-out line: the text, byte 1 when it ends a paragraph, then its width
+// on the reference canvas in two bytes, high byte first.
+constexpr char rpEndOfParagraph = '\x01';
+std::string rpMakeLayoutLine(const std::string& text, bool endsParagraph, int width);
+// Splits a laid-out line; false when the line carries no layout tail.
+bool rpSplitLayoutLine(const std::string& line, std::string& text, bool& endsParagraph, int& width);
+
+// Replaces every bracketed expression of a line by its formatted value, left
+// to right; inserted text is not scanned again.
+std::string rpExpandLine(const std::string& line);
+// Syllable break positions of a word (character counts after which a break
+// is allowed).
+std::vector<int> rpHyphenate(const std::string& word);
+
+class TrpMemoView : public TrpStretcheable {
+public:
+    TrpMemoView();
+    ~TrpMemoView() override;
+    std::string ViewClassName() const override { return "TrpMemoView"; }
+    TrpView* CreateSame() const override { return new TrpMemoView; }
+
+    TFont* Font;
+    bool StopAtBottom = false;
+    int32_t LineHeight = 0;
+    int32_t LinesDrawn = 0;
+    // Adjust: bits 0-1 horizontal alignment (0 left, 1 right, 2 centre,
+    // 3 justify), bit 2 turned text, bits 3-4 vertical alignment (0 top,
+    // 8 centre, 16 bottom).
+    int32_t Adjust = 0;
+    uint16_t HighlightStyle = 2;
+    TColor HighlightFontColor = clBlack;
+    TColor HighlightFillColor = clWhite;
+    std::string HighlightCondition;
+    int32_t LineSpacing = 2;
+    int32_t CharacterSpacing = 0;
+
+    void Assign(const TrpView* from) override;
+    void Draw(TCanvas* canvas) override;
+    void Print(TStream* stream) override;
+    void LoadFromStream(TStream* stream) override;
+    void SaveToStream(TStream* stream) override;
+    void GetBlob(TField* field) override;
+    int32_t CalcHeight() override;
+    int32_t MinHeight() override { return LineHeight; }
+    int32_t RemainHeight() override { return Memo1->GetCount() * LineHeight; }
+
+    void SetFont(const TFont* font) { Font->Assign(font); }
+    void ExpandMemo();
+    // Lays Memo1 out into lines; returns the text height.
+    int32_t WrapText();
+    void DrawText();
+    int32_t CalcWidth(const TStrings* lines);
+
+private:
+    // The enter-rectangle step and expansion shared by Print and CalcHeight.
+    void ComputeText();
+    void ApplyHighlight();
+    void PrepareRefFont(TCanvas* c) const;
+    // How many laid-out lines of Memo1 fit above the clip bottom.
+    int CountFittingLines() const;
+    int32_t FTextHeight = 0;
+    // Font and fill kept while a highlight applies.
+    TFont* FSavedFont;
+    TColor FSavedFill = clNone;
+};

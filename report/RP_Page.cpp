@@ -1,0 +1,970 @@
+#include "report/RP_Page.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "report/RP_DSet.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Report.h"
+#include "report/RP_Stream.h"
+
+namespace {
+
+// CurY and CurBottomY of the last formed page, for a page printed on the
+// sheet of the previous one, and whether its last page footer is out.
+int32_t SavedCurY = 0;
+int32_t SavedCurBottomY = 0;
+bool LastFooterDone = false;
+
+bool MasterTerminated()
+{
+    return rpMasterReport && rpMasterReport->Terminated;
+}
+
+bool IsFixedType(TrpBandType t)
+{
+    return t == btPageFooter || t == btOverlay || t == btNone;
+}
+
+TStream* CurrentPageStream()
+{
+    return rpCurReport->EMFPages->GetPageInfo(rpPageNo)->Stream;
+}
+
+void RecordError(TrpView* view)
+{
+    rpErrorOccured = true;
+    std::string text = "An error occured during calculating";
+    for (int i = 0; i < view->Memo->GetCount(); ++i) text += "\r" + view->Memo->Get(i);
+    text += "\rReport: " + (rpCurReport ? rpCurReport->GetName() : std::string());
+    text += "\rBand: ";
+    if (view->Parent) text += rpBandNames[view->Parent->Typ];
+    rpErrorText = text;
+    if (rpMasterReport) rpMasterReport->Terminated = true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TrpBand
+
+TrpBand::TrpBand(TrpBandType type, TrpPage* page)
+    : Parent(page), Values(new TStringList), Typ(type), Memo(new TStringList), Script(new TStringList)
+{
+}
+
+TrpBand::~TrpBand()
+{
+    if (DataSet) {
+        DataSet->Exit();
+        if (IsVirtualDS) delete DataSet;
+    }
+    delete Values;
+    delete Memo;
+    delete Script;
+}
+
+void TrpBand::InitDataSource(const std::string& text)
+{
+    if (Typ == btGroupHeader) {
+        GroupCondition = text;
+        return;
+    }
+    if (text.empty() || text.find(';') != std::string::npos) return;
+    if (text[0] >= '1' && text[0] <= '9') {
+        auto* ds = new TdaDovuDataset(nullptr);
+        ds->RangeEnd = TRangeEnd::reCount;
+        ds->RangeEndCount = static_cast<int32_t>(std::stol(text));
+        DataSet = ds;
+        IsVirtualDS = true;
+    } else if (rpCurReport && rpCurReport->GetOwner()) {
+        TComponent* c = rpCurReport->GetOwner()->FindComponent(text);
+        if (c) {
+            DataSet = dynamic_cast<TrpDataset*>(c);
+            if (!DataSet) throw EConvertError("Invalid class typecast: " + text + " is not a report dataset");
+        }
+    }
+    if (DataSet) DataSet->Init();
+}
+
+int32_t TrpBand::StretchedHeight()
+{
+    int32_t h = dy;
+    FDesignHeights.clear();
+    for (TrpView* v : Objects) FDesignHeights.push_back(v->Height);
+    if (!Stretched) return h;
+    for (TrpView* v : Objects) {
+        v->OriginalHeight = v->Height;
+        if (auto* s = dynamic_cast<TrpStretcheable*>(v); s && (v->Flags & flStretched)) {
+            rpCurBand = this;
+            const int32_t need = v->Top + s->CalcHeight();
+            h = std::max(h, need);
+        }
+    }
+    return h;
+}
+
+int32_t TrpBand::CalcHeight()
+{
+    if (IsDataBand() && Next && !Next->DataSet) {
+        int32_t h = 0;
+        for (TrpBand* b = this; b; b = b->Next) h += b->StretchedHeight();
+        CalculatedHeight = h;
+        return h;
+    }
+    CalculatedHeight = StretchedHeight();
+    return CalculatedHeight;
+}
+
+bool TrpBand::CheckPageBreak(int32_t ay, int32_t ady, bool checkOnly)
+{
+    const bool notFit = Parent->CurBottomY < ay + ady + Parent->BandHeight(btColumnFooter);
+    if (notFit && !checkOnly) Parent->NewColumn(this);
+    return notFit;
+}
+
+void TrpBand::StretchObjects(int32_t height)
+{
+    for (TrpView* v : Objects)
+        if ((v->Flags & flStretched) && (dynamic_cast<TrpStretcheable*>(v) || v->Typ == otLine))
+            v->Height = height - v->Top;
+}
+
+void TrpBand::DrawObject(TrpView* view)
+{
+    rpCurPage = Parent;
+    rpCurBand = this;
+    rpAggrBand = this;
+    if (view->Parent != this || rpSkipOutput) return;
+    const int32_t left = view->Left, top = view->Top;
+    try {
+        view->Left = Parent->XAdjust + view->Left - Parent->LeftMargin();
+        view->Top += y;
+        view->Print(CurrentPageStream());
+        view->Left = left;
+        view->Top = top;
+        if (view->Typ == otMemo)
+            for (TrpView* n : rpNotifyList) n->MemoPrintedHook(view);
+    } catch (const std::exception&) {
+        view->Left = left;
+        view->Top = top;
+        RecordError(view);
+    }
+}
+
+void TrpBand::DrawObjects()
+{
+    for (TrpView* v : Objects) {
+        if (MasterTerminated()) break;
+        DrawObject(v);
+    }
+}
+
+void TrpBand::ShiftObjectsBelow(TrpView* view, int32_t growth)
+{
+    for (TrpView* v : Objects)
+        if (v != view && v->Selected && v->Top >= view->Top + view->Height - growth &&
+            v->Left < view->Left + view->Width && v->Left + v->Width > view->Left)
+            v->Top += growth;
+}
+
+void TrpBand::DrawPageBreak()
+{
+    for (TrpView* v : Objects) {
+        v->OriginalRect[0] = v->Left;
+        v->OriginalRect[1] = v->Top;
+        v->OriginalRect[2] = v->Width;
+        v->OriginalRect[3] = v->Height;
+        v->Selected = 1;   // not yet output
+    }
+    const int32_t height = CalculatedHeight >= 0 ? CalculatedHeight : dy;
+    if (!CheckPageBreak(y, height, true)) {
+        DrawObjects();
+        Parent->CurY = y + height;
+    } else {
+        for (TrpView* v : Objects)
+            if (auto* m = dynamic_cast<TrpMemoView*>(v)) {
+                m->ActualHeight = 0;
+                m->Height = m->CalcHeight();   // leaves the laid-out lines in Memo1
+                m->DrawMode = 2;
+            }
+        int32_t used = 0;
+        for (;;) {
+            if (MasterTerminated()) break;
+            const int32_t b = Parent->CurBottomY - Parent->BandHeight(btColumnFooter) - y - 2;
+            bool remaining = false;
+            for (TrpView* v : Objects) {
+                if (!v->Selected) continue;
+                auto* s = dynamic_cast<TrpStretcheable*>(v);
+                const int32_t bottom = v->Top + v->Height;
+                if (v->Top >= 0 && v->Top <= b && bottom <= b) {
+                    DrawObject(v);
+                    v->Selected = 0;
+                } else if (v->Top >= 0 && v->Top <= b) {
+                    if (s && b - v->Top + 1 > s->MinHeight()) {
+                        const int32_t h = v->Height;
+                        v->Height = b - v->Top + 1;
+                        s->DrawMode = 3;
+                        DrawObject(v);
+                        s->ActualHeight += v->Height;
+                        v->Height = h;
+                    } else if (!s) {
+                        v->Top = b + 1;   // whole, at the top of the next piece
+                    }
+                } else if (v->Top < 0 && bottom > b) {
+                    if (s) {
+                        const int32_t t = v->Top, h = v->Height;
+                        v->Top = 0;
+                        v->Height = b + 1;
+                        s->DrawMode = 3;
+                        DrawObject(v);
+                        v->Top = t;
+                        v->Height = h;
+                    }
+                } else if (v->Top < 0) {
+                    if (s) {
+                        const int32_t rest = s->RemainHeight();
+                        const int32_t t = v->Top, h = v->Height;
+                        v->Top = 0;
+                        v->Height = rest + 2 * v->gapy + 1;
+                        s->DrawMode = 3;
+                        DrawObject(v);
+                        const int32_t growth = v->Height - (h + t);
+                        v->Top = t;
+                        v->Height = h;
+                        if (growth > 0) ShiftObjectsBelow(v, growth);
+                        used = std::max(used, rest + 2 * v->gapy + 1);
+                    }
+                    v->Selected = 0;
+                }
+                if (v->Selected) remaining = true;
+                else used = std::max(used, v->Top + v->Height);
+            }
+            if (!remaining) break;
+            for (TrpView* v : Objects) v->Top -= b;
+            used = 0;
+            Parent->NewColumn(this);
+            y = Parent->CurY;
+        }
+        Parent->CurY = y + used;
+    }
+    for (TrpView* v : Objects) {
+        v->Left = v->OriginalRect[0];
+        v->Top = v->OriginalRect[1];
+        v->Width = v->OriginalRect[2];
+        v->Height = v->OriginalRect[3];
+        v->Selected = 0;
+        if (auto* s = dynamic_cast<TrpStretcheable*>(v)) s->DrawMode = 0;
+    }
+}
+
+void TrpBand::DoDraw()
+{
+    if (Objects.empty()) return;
+    const int32_t designY = y;
+    if (!IsFixedType(Typ)) y = Parent->CurY;
+    if (Stretched) {
+        const int32_t a = CalculatedHeight >= 0 ? CalculatedHeight : CalcHeight();
+        if (a > dy) StretchObjects(a);
+        if (!PageBreak) {
+            CheckPageBreak(y, a, false);
+            y = Parent->CurY;
+            DrawObjects();
+            Parent->CurY += a;
+        } else {
+            DrawPageBreak();
+        }
+        for (std::size_t i = 0; i < Objects.size() && i < FDesignHeights.size(); ++i) Objects[i]->Height = FDesignHeights[i];
+    } else {
+        if (!IsFixedType(Typ) && !PageBreak) CheckPageBreak(y, dy, false);
+        if (!IsFixedType(Typ)) y = Parent->CurY;
+        if (PageBreak) {
+            CalculatedHeight = dy;
+            DrawPageBreak();
+        } else {
+            DrawObjects();
+            if (!IsFixedType(Typ)) Parent->CurY += dy;
+        }
+    }
+    y = designY;
+    if (IsDataBand())
+        rpAggregateInto(Parent, {btPageFooter, btMasterFooter, btDetailFooter, btSubDetailFooter, btGroupFooter,
+                                 btReportSummary});
+}
+
+void TrpBand::Draw()
+{
+    if (IsDataBand() && DataSet && Next && !Next->DataSet) {
+        // The bands after it in the chain have no source of their own: they
+        // print with this one, one below the other.
+        for (TrpBand* b = this; b; b = b->Next) {
+            b->CalculatedHeight = b->StretchedHeight();
+            b->DoDraw();
+        }
+        return;
+    }
+    DoDraw();
+}
+
+bool TrpBand::Show()
+{
+    TrpPage* page = Parent;
+    rpCurView = View;
+    rpCurBand = this;
+    rpAggrBand = this;
+    rpCurPage = page;
+    CalculatedHeight = -1;
+    ForceNewPage = ForceNewColumn = false;
+    if (rpCurReport && rpCurReport->OnBeginBand) rpCurReport->OnBeginBand(this);
+    if (rpLanguage.RunScript) rpLanguage.RunScript(Script);
+    if (ForceNewPage) {
+        page->CurColumn = page->ColCount - 1;
+        page->NewColumn(this);
+    } else if (ForceNewColumn) {
+        page->NewColumn(this);
+    }
+    bool notFit = false;
+    if (Visible) {
+        if (Typ == btColumnHeader) page->ColumnTopY = page->CurY;
+        if (Typ == btPageFooter) y = page->CurBottomY;
+        if (!Objects.empty()) {
+            if (!IsFixedType(Typ)) {
+                const int32_t h = CalcHeight();
+                if (page->CurY + h > page->CurBottomY && !PageBreak) {
+                    if (page->IsSubReportPage) {
+                        notFit = true;
+                    } else {
+                        CheckPageBreak(page->CurY, 10000, false);
+                        notFit = true;
+                    }
+                }
+            }
+            if (!(notFit && page->IsSubReportPage)) {
+                Draw();
+                if (!IsDataBand() && Typ != btGroupHeader && NewPageAfter) page->NewPage();
+            }
+        }
+    } else if (IsDataBand()) {
+        rpAggregateInto(page, {btPageFooter, btMasterFooter, btDetailFooter, btSubDetailFooter, btGroupFooter,
+                               btReportSummary});
+    }
+    if (!IsReShow) {
+        if (Typ != btPageFooter || rpPageNo == rpCurReport->EMFPages->GetCount() - 1) InitValues();
+    }
+    if (rpCurReport && rpCurReport->OnEndBand) rpCurReport->OnEndBand(this);
+    return notFit;
+}
+
+void TrpBand::DoAggregate()
+{
+    for (int i = 0; i < Values->GetCount(); ++i) {
+        std::string line = Values->Get(i);
+        const auto eq = line.find('=');
+        if (eq != std::string::npos && eq + 1 < line.size()) {
+            line[eq + 1] = '0';
+            Values->Put(i, line);
+        }
+    }
+    const bool visible = Visible;
+    Visible = false;
+    TrpBand* savedAggr = rpAggrBand;
+    rpAggrBand = this;
+    for (TrpView* v : Objects)
+        if (auto* m = dynamic_cast<TrpMemoView*>(v)) {
+            rpCurView = m;
+            m->ExpandMemo();
+        }
+    rpAggrBand = savedAggr;
+    Visible = visible;
+    ++Count;
+}
+
+void TrpBand::InitValues()
+{
+    if (Typ == btGroupHeader) {
+        for (TrpBand* g = this; g; g = g->Next) {
+            if (g->FooterBand) {
+                g->FooterBand->Values->Clear();
+                g->FooterBand->Count = 0;
+            }
+            g->LastGroupValue = rpLanguage.Calc ? rpLanguage.Calc(g->GroupCondition) : Variant();
+        }
+        return;
+    }
+    Values->Clear();
+    Count = 0;
+}
+
+void rpAggregateInto(TrpPage* page, std::initializer_list<TrpBandType> types)
+{
+    TrpBand* curBand = rpCurBand;
+    for (TrpBandType t : types)
+        for (TrpBand* b = page->Bands[t]; b; b = b->Next)
+            if (!b->Objects.empty()) b->DoAggregate();
+    rpCurBand = curBand;
+    rpAggrBand = curBand;
+}
+
+// ---------------------------------------------------------------------------
+// TrpPage
+
+TrpPage::TrpPage(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation)
+{
+    ChangePaper(paperSize, paperWidth, paperHeight, orientation);
+}
+
+TrpPage::~TrpPage()
+{
+    Clear();
+    DoneReport();
+}
+
+void TrpPage::ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation)
+{
+    TrpPrinter* p = rpGlobalPrinter();
+    try {
+        p->SetPrinterInfo(paperSize, paperWidth, paperHeight, orientation);
+        p->FillPrinterInfo(PrnInfo);
+    } catch (const Exception&) {
+        p->SetPrinterInfo(rpCustomPaper, paperWidth, paperHeight, orientation);
+        p->FillPrinterInfo(PrnInfo);
+    }
+    PaperSize = p->PaperSize;
+    PaperWidth = p->PaperWidth;
+    PaperHeight = p->PaperHeight;
+    Orientation = p->Orientation;
+}
+
+void TrpPage::Clear()
+{
+    for (TrpView* v : Objects) delete v;
+    Objects.clear();
+}
+
+void TrpPage::Delete(int index)
+{
+    delete Objects.at(index);
+    Objects.erase(Objects.begin() + index);
+}
+
+int TrpPage::FindObjectByID(int32_t id) const
+{
+    for (std::size_t i = 0; i < Objects.size(); ++i)
+        if (Objects[i]->ID == id) return static_cast<int>(i);
+    return -1;
+}
+
+TrpView* TrpPage::FindObject(const std::string& name) const
+{
+    for (TrpView* v : Objects)
+        if (AnsiSameText(v->Name, name)) return v;
+    return nullptr;
+}
+
+TrpView* TrpPage::FindRTObject(const std::string& name) const
+{
+    for (TrpView* v : RTObjects)
+        if (AnsiSameText(v->Name, name)) return v;
+    return nullptr;
+}
+
+int32_t TrpPage::TopMargin() const
+{
+    if (!UseMargins) return 0;
+    return Margins[1] != 0 ? Margins[1] : PrnInfo.OfsY;
+}
+
+int32_t TrpPage::LeftMargin() const
+{
+    if (!UseMargins) return 0;
+    return Margins[0] != 0 ? Margins[0] : PrnInfo.OfsX;
+}
+
+int32_t TrpPage::RightMargin() const
+{
+    if (!UseMargins) return PrnInfo.PPgWidth;
+    return Margins[2] != 0 ? PrnInfo.PPgWidth - Margins[2] : PrnInfo.OfsX + PrnInfo.PrnPgWidth;
+}
+
+int32_t TrpPage::BottomMargin() const
+{
+    int32_t m;
+    if (!UseMargins)
+        m = PrnInfo.PPgHeight;
+    else
+        m = Margins[3] != 0 ? PrnInfo.PPgHeight - Margins[3] : PrnInfo.OfsY + PrnInfo.PrnPgHeight;
+    if (rpDocMode == dmPrinting) m -= BandHeight(btPageFooter);
+    return m;
+}
+
+int32_t TrpPage::BandHeight(TrpBandType type) const
+{
+    const TrpBand* b = Bands[type];
+    return b && !b->Objects.empty() ? b->dy : 0;
+}
+
+void TrpPage::DoneReport()
+{
+    for (TrpBand*& first : Bands) {
+        for (TrpBand* b = first; b;) {
+            TrpBand* next = b->Next;
+            delete b;
+            b = next;
+        }
+        first = nullptr;
+    }
+    for (TrpView* v : RTObjects) {
+        rpNotifyList.erase(std::remove(rpNotifyList.begin(), rpNotifyList.end(), v), rpNotifyList.end());
+        delete v;
+    }
+    RTObjects.clear();
+    IsBuilt = false;
+}
+
+void TrpPage::InitReport()
+{
+    DoneReport();
+    rpCurPage = this;
+    for (int t = 0; t < rpBandTypeCount; ++t) Bands[t] = new TrpBand(static_cast<TrpBandType>(t), this);
+    for (TrpView* d : Objects) {
+        TrpView* v = rpCreateViewObject(d->Typ, d->ViewClassName());
+        if (!v) continue;
+        v->Assign(d);
+        v->IsPrepared = true;
+        RTObjects.push_back(v);
+        if (v->Flags & flNotifyOnMemoPrint) rpNotifyList.push_back(v);
+    }
+    for (TrpView* v : RTObjects) {
+        v->Selected = v->Typ == otBand ? 0 : 1;   // 1: not yet given to a band
+        v->Parent = nullptr;
+        if (rpLanguage.PrepareScript) rpLanguage.PrepareScript(v->Script);
+        if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && rpCurReport &&
+                                                           s->SubPage < rpCurReport->Pages->GetCount())
+            rpCurReport->Pages->GetPage(s->SubPage)->IsSubReportPage = true;
+    }
+    auto configure = [this](TrpBand* b, TrpBandView* bv) {
+        b->Memo->Assign(bv->Memo);
+        b->Script->Assign(bv->Script);
+        b->View = bv;
+        b->Flags = bv->Flags;
+        b->Visible = bv->Visible;
+        b->Stretched = bv->Flags & flStretched;
+        b->PrintIfSubsetEmpty = bv->Flags & flPrintIfDetailEmpty;
+        b->NewPageAfter = !IsSubReportPage && (bv->Flags & flForceNewPage);
+        b->PageBreak = !IsSubReportPage && (bv->Flags & flBreaked);
+        if (rpLanguage.PrepareScript) rpLanguage.PrepareScript(b->Script);
+    };
+    // Cross bands take their horizontal extent; their objects stay
+    // available to the horizontal bands.
+    for (TrpView* v : RTObjects) {
+        auto* bv = dynamic_cast<TrpBandView*>(v);
+        if (!bv || bv->GetBandType() < btCrossHeader || bv->GetBandType() > btCrossFooter) continue;
+        TrpBand* b = Bands[bv->GetBandType()];
+        configure(b, bv);
+        b->x = bv->Left;
+        b->dx = bv->Width;
+        b->InitDataSource(bv->FormatStr);
+    }
+    for (int t = 0; t <= btGroupFooter; ++t) {
+        std::vector<TrpBand*> chain;
+        for (TrpView* v : RTObjects) {
+            auto* bv = dynamic_cast<TrpBandView*>(v);
+            if (!bv || bv->GetBandType() != t) continue;
+            TrpBand* b = chain.empty() ? Bands[t] : new TrpBand(static_cast<TrpBandType>(t), this);
+            configure(b, bv);
+            b->y = bv->Top;
+            b->dy = bv->Height;
+            rpCurBand = b;
+            b->InitDataSource(bv->FormatStr);
+            for (TrpView* o : RTObjects) {
+                if (!o->Selected || o->Parent) continue;
+                if (b->y <= o->Top && o->Top <= b->y + b->dy) {
+                    o->Parent = b;
+                    o->Top -= b->y;
+                    o->Selected = 0;
+                    b->Objects.push_back(o);
+                }
+            }
+            chain.push_back(b);
+        }
+        std::stable_sort(chain.begin(), chain.end(), [](TrpBand* a, TrpBand* b) { return a->y < b->y; });
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            chain[i]->Prev = i ? chain[i - 1] : nullptr;
+            chain[i]->Next = i + 1 < chain.size() ? chain[i + 1] : nullptr;
+        }
+        if (!chain.empty()) {
+            Bands[t] = chain.front();
+            chain.front()->LastBand = chain.back();
+        }
+    }
+    for (TrpView* o : RTObjects)
+        if (o->Selected && !o->Parent) {
+            o->Parent = Bands[btNone];
+            o->Selected = 0;
+            Bands[btNone]->Objects.push_back(o);
+        }
+    // Headers and footers of each level.
+    for (int level = 0; level < 3; ++level) {
+        const int header = btMasterHeader + 3 * level, data = header + 1, footer = header + 2;
+        for (TrpBand* h = Bands[header]; h; h = h->Next) {
+            if (!h->View) continue;
+            for (TrpBand* d = Bands[data]; d; d = d->Next)
+                if (d->View && d->y >= h->y + h->dy) {
+                    if (!d->HeaderBand) d->HeaderBand = h;
+                    break;
+                }
+        }
+        for (TrpBand* f = Bands[footer]; f; f = f->Next) {
+            if (!f->View) continue;
+            TrpBand* found = nullptr;
+            for (TrpBand* d = Bands[data]; d; d = d->Next)
+                if (d->View && d->y + d->dy <= f->y) found = d;
+            if (!found)
+                for (TrpBand* d = Bands[data]; d; d = d->Next)
+                    if (d->View) found = d;
+            if (found && !found->FooterBand) found->FooterBand = f;
+        }
+    }
+    // Group headers from the innermost pair with group footers from the first.
+    std::vector<TrpBand*> headers, footers;
+    for (TrpBand* b = Bands[btGroupHeader]; b; b = b->Next)
+        if (b->View) headers.push_back(b);
+    for (TrpBand* b = Bands[btGroupFooter]; b; b = b->Next)
+        if (b->View) footers.push_back(b);
+    for (std::size_t i = 0; i < headers.size() && i < footers.size(); ++i)
+        headers[headers.size() - 1 - i]->FooterBand = footers[i];
+    if (ColCount < 1) ColCount = 1;
+    ColWidth = (RightMargin() - LeftMargin()) / ColCount;
+    IsBuilt = true;
+    ColPos = 1;
+    CurPosition = 1;
+}
+
+bool TrpPage::ShowBand(TrpBand* band)
+{
+    return band ? band->Show() : false;
+}
+
+void TrpPage::ShowPageFooters()
+{
+    CurColumn = 0;
+    XAdjust = LeftMargin();
+    TrpBand* footer = Bands[btPageFooter];
+    TrpEMFPages* pages = rpCurReport->EMFPages;
+    if (rpPageNo > 0 || (footer->Flags & flOnFirstPage)) {
+        for (int i = rpPageNo; i < pages->GetCount(); ++i) {
+            if (rpAppendPage && LastFooterDone) continue;
+            if (rpCurReport->OnEndPage) rpCurReport->OnEndPage(i);
+            if (rpMasterReport && rpMasterReport != rpCurReport && rpMasterReport->OnEndPage)
+                rpMasterReport->OnEndPage(i);
+            rpPageNo = i;
+            ShowBand(footer);
+        }
+    }
+    rpPageNo = pages->GetCount();
+}
+
+void TrpPage::NewPage()
+{
+    ShowBand(Bands[btColumnFooter]);
+    ShowPageFooters();
+    CurBottomY = BottomMargin();
+    rpCurReport->EMFPages->Add(this);
+    rpAppendPage = false;
+    ShowBand(Bands[btOverlay]);
+    CurY = TopMargin();
+    ShowBand(Bands[btPageHeader]);
+    ShowBand(Bands[btColumnHeader]);
+}
+
+void TrpPage::NewColumn(TrpBand* band)
+{
+    if (CurColumn < ColCount - 1) {
+        ShowBand(Bands[btColumnFooter]);
+        ++CurColumn;
+        XAdjust += ColWidth + ColGap;
+        CurY = ColumnTopY;
+        ShowBand(Bands[btColumnHeader]);
+    } else {
+        NewPage();
+    }
+    // Headers marked to show on all pages come again.
+    for (TrpBand* g = Bands[btGroupHeader]; g && g != band; g = g->Next)
+        if (g->View && (g->Flags & flShowOnAllPages)) {
+            g->IsReShow = true;
+            ShowBand(g);
+            g->IsReShow = false;
+        }
+    if (band && band->IsDataBand() && band->HeaderBand && (band->HeaderBand->Flags & flShowOnAllPages)) {
+        band->HeaderBand->IsReShow = true;
+        ShowBand(band->HeaderBand);
+        band->HeaderBand->IsReShow = false;
+    }
+}
+
+void TrpPage::OutputStack()
+{
+    for (TrpBand* b : FStack)
+        if (!b->Objects.empty()) ShowBand(b);
+    FStack.clear();
+}
+
+void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
+{
+    TrpBand* changed = nullptr;
+    TrpBand* first = Bands[btGroupHeader];
+    if (atEnd) {
+        changed = first;
+    } else {
+        for (TrpBand* g = first; g; g = g->Next) {
+            const Variant v = rpLanguage.Calc ? rpLanguage.Calc(g->GroupCondition) : Variant();
+            if (v != g->LastGroupValue) {
+                changed = g;
+                break;
+            }
+        }
+    }
+    if (!changed) return;
+    if (data->FooterBand) ShowBand(data->FooterBand);
+    for (TrpBand* g = first->LastBand ? first->LastBand : first; g && g != changed; g = g->Prev) {
+        if (g->FooterBand) ShowBand(g->FooterBand);
+        g->LineNo = 0;
+    }
+    if (changed->FooterBand) ShowBand(changed->FooterBand);
+    if (atEnd) return;
+    if (changed->NewPageAfter) NewPage();
+    for (TrpBand* g = changed; g; g = g->Next) {
+        ++g->LineNo;
+        ++g->LineThrough;
+        ShowBand(g);
+    }
+    if (data->HeaderBand) ShowBand(data->HeaderBand);
+    data->LineNo = 1;
+}
+
+void TrpPage::DoLoop(int level)
+{
+    const int dataType = btMasterData + 3 * (level - 1);
+    for (TrpBand* b = Bands[dataType]; b && b->DataSet; b = b->Next) {
+        TrpDataset* ds = b->DataSet;
+        ds->First();
+        b->LineNo = 1;
+        for (TrpBand* g = Bands[btGroupHeader]; g; g = g->Next) g->LineNo = g->LineThrough = 0;
+        if (ds->Eof()) continue;
+        const bool groups = level == 1 && FHasGroups;
+        if (groups)
+            for (TrpBand* g = Bands[btGroupHeader]; g; g = g->Next) {
+                ++g->LineNo;
+                ++g->LineThrough;
+                ShowBand(g);
+            }
+        if (b->HeaderBand) FStack.push_back(b->HeaderBand);
+        if (b->FooterBand) b->FooterBand->InitValues();
+        bool anyOutput = false;
+        while (!ds->Eof() && !MasterTerminated()) {
+            FStack.push_back(b);
+            bool output = true;
+            if (level >= FMaxLevel) {
+                OutputStack();
+            } else {
+                DoLoop(level + 1);
+                if (!FStack.empty()) {
+                    if (b->PrintIfSubsetEmpty) {
+                        OutputStack();
+                    } else {
+                        FStack.pop_back();
+                        output = false;
+                    }
+                }
+            }
+            ds->Next();
+            if (groups) ShowGroupChange(b, ds->Eof());
+            if (output) {
+                anyOutput = true;
+                ++CurPosition;
+                ++b->LineThrough;
+                ++b->LineNo;
+                if (!ds->Eof() && b->NewPageAfter) NewPage();
+            }
+        }
+        if (!FStack.empty()) {
+            FStack.pop_back();
+        } else if (b->FooterBand && !(groups && anyOutput)) {
+            // With groups the end of the data has shown the footer already.
+            ShowBand(b->FooterBand);
+        }
+    }
+}
+
+void TrpPage::FormPage()
+{
+    TrpEMFPages* pages = rpCurReport->EMFPages;
+    if (rpAppendPage && SavedCurY == SavedCurBottomY) {
+        rpAppendPage = false;
+        LastFooterDone = false;
+        rpPageNo = pages->GetCount();
+    }
+    CurBottomY = rpAppendPage && LastFooterDone ? SavedCurBottomY : BottomMargin();
+    CurColumn = 0;
+    XAdjust = LeftMargin();
+    if (rpAppendPage) {
+        CurY = SavedCurY;
+    } else {
+        pages->Add(this);
+        CurY = TopMargin();
+        ShowBand(Bands[btOverlay]);
+        ShowBand(Bands[btNone]);
+    }
+    const int32_t pagesBefore = pages->GetCount();
+    ShowBand(Bands[btReportTitle]);
+    if (pages->GetCount() == pagesBefore) {
+        if (Bands[btPageHeader]->Flags & flOnFirstPage) ShowBand(Bands[btPageHeader]);
+        ShowBand(Bands[btColumnHeader]);
+    }
+    FMaxLevel = 0;
+    for (int level = 1; level <= 3; ++level) {
+        const int dataType = btMasterData + 3 * (level - 1);
+        for (TrpBand* b = Bands[dataType]; b; b = b->Next)
+            if (!b->Objects.empty()) FMaxLevel = level;
+    }
+    FHasGroups = Bands[btGroupHeader]->View != nullptr;
+    FStack.clear();
+    DoLoop(1);
+    if (IsSubReportPage) return;
+    ShowBand(Bands[btColumnFooter]);
+    ShowBand(Bands[btReportSummary]);
+    SavedCurY = CurColumn > 0 ? BottomMargin() : CurY;
+    SavedCurBottomY = CurBottomY;
+    CurColumn = 0;
+    XAdjust = LeftMargin();
+    TrpBand* footer = Bands[btPageFooter];
+    if ((footer->Flags & flOnLastPage) && !footer->Objects.empty()) {
+        ShowPageFooters();
+        LastFooterDone = true;
+    }
+    ++rpPageNo;
+}
+
+void TrpPage::LoadFromStream(TStream* stream)
+{
+    const int32_t size = rpReadInt(stream);
+    const int32_t width = rpReadInt(stream);
+    const int32_t height = rpReadInt(stream);
+    for (int32_t& m : Margins) m = rpReadInt(stream);
+    const uint8_t orientation = rpReadByte(stream);
+    if (rpStreamVersion < rpCurrentStreamVersion) {
+        uint8_t skipped[6];
+        stream->ReadBuffer(skipped, 6);
+    }
+    PrintToPrevPage = rpReadBool16(stream);
+    UseMargins = rpReadBool16(stream);
+    ColCount = rpReadInt(stream);
+    ColGap = rpReadInt(stream);
+    ChangePaper(size, width, height, orientation);
+}
+
+void TrpPage::SaveToStream(TStream* stream) const
+{
+    rpWriteInt(stream, PaperSize);
+    rpWriteInt(stream, PaperWidth);
+    rpWriteInt(stream, PaperHeight);
+    for (int32_t m : Margins) rpWriteInt(stream, m);
+    rpWriteByte(stream, Orientation);
+    rpWriteBool16(stream, PrintToPrevPage);
+    rpWriteBool16(stream, UseMargins);
+    rpWriteInt(stream, ColCount);
+    rpWriteInt(stream, ColGap);
+}
+
+// ---------------------------------------------------------------------------
+// TrpPages
+
+void TrpPages::Clear()
+{
+    for (TrpPage* p : FPages) delete p;
+    FPages.clear();
+}
+
+int TrpPages::Add()
+{
+    FPages.push_back(new TrpPage(rpPaperA4, 0, 0, 0));
+    return GetCount() - 1;
+}
+
+void TrpPages::Delete(int index)
+{
+    delete FPages.at(index);
+    FPages.erase(FPages.begin() + index);
+}
+
+void TrpPages::LoadFromStream(TStream* stream)
+{
+    Clear();
+    Parent->PrintToDefault = rpReadBool16(stream);
+    Parent->DoublePass = rpReadBool16(stream);
+    const std::string printer = rpReadStreamString(stream);
+    if (!Parent->PrintToDefault) {
+        TrpPrinter* p = rpGlobalPrinter();
+        const int i = p->Printers->IndexOf(printer);
+        if (i >= 0) p->SetPrinterIndex(i);
+    }
+    while (stream->GetPosition() < stream->GetSize()) {
+        const uint8_t tag = rpReadByte(stream);
+        if (tag == 255) {
+            GetPage(Add())->LoadFromStream(stream);
+        } else if (tag == 254) {
+            Parent->Values->ReadBinaryData(stream);
+            rpReadStreamMemo(stream, Parent->Variables);
+        } else if (tag == 253) {
+            if (rpDataManager) rpDataManager->LoadFromStream(stream);
+            break;
+        } else {
+            if (tag > otAddIn) throw EReadError("");
+            const std::string className = tag == otAddIn ? rpReadStreamString(stream) : std::string();
+            const uint8_t pageNo = rpReadByte(stream);
+            if (pageNo >= GetCount()) throw EReadError("Report object on page " + std::to_string(pageNo + 1) +
+                                                       ", which the stream does not hold");
+            const bool framedMemo = tag == otAddIn && UpperCase(className) == "TRPFRAMEDMEMOVIEW";
+            std::unique_ptr<TrpView> v(rpCreateViewObject(framedMemo ? otMemo : tag, className));
+            if (!v) throw EReadError("Unknown report object type " + std::to_string(tag));
+            TrpPage* page = GetPage(pageNo);
+            rpCurPage = page;
+            v->LoadFromStream(stream);
+            if (framedMemo) {
+                uint8_t skipped[8];
+                stream->ReadBuffer(skipped, 8);
+            }
+            page->Objects.push_back(v.release());
+        }
+    }
+}
+
+void TrpPages::SaveToStream(TStream* stream) const
+{
+    if (GetCount() > 256) throw EWriteError("A report stream holds at most 256 pages");
+    rpWriteBool16(stream, Parent->PrintToDefault);
+    rpWriteBool16(stream, Parent->DoublePass);
+    rpWriteString(stream, rpGlobalPrinter()->CurrentPrinterName());
+    for (TrpPage* p : FPages) {
+        rpWriteByte(stream, 255);
+        p->SaveToStream(stream);
+    }
+    for (int i = 0; i < GetCount(); ++i)
+        for (TrpView* v : FPages[i]->Objects) {
+            rpWriteByte(stream, v->Typ);
+            if (v->Typ == otAddIn) rpWriteString(stream, v->ViewClassName());
+            rpWriteByte(stream, static_cast<uint8_t>(i));
+            const bool prepared = v->IsPrepared;
+            v->IsPrepared = false;
+            v->SaveToStream(stream);
+            v->IsPrepared = prepared;
+        }
+    rpWriteByte(stream, 254);
+    Parent->Values->WriteBinaryData(stream);
+    rpWriteMemo(stream, Parent->Variables);
+    if (rpDataManager) {
+        rpWriteByte(stream, 253);
+        rpDataManager->SaveToStream(stream);
+    }
+}

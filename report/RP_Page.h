@@ -1,0 +1,155 @@
+// Report pages and the page former: a design page is turned into chains of
+// run-time bands, one per band type, each owning the copies of the objects
+// that lie on it; the former then walks titles, headers, the master, detail
+// and subdetail data loops with groups and aggregates, page and column
+// breaks, and the footers, writing every object it outputs into the current
+// prepared page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/RP_Class.h"
+#include "report/RP_Prntr.h"
+
+class TrpDataset;
+class TrpPage;
+class TrpReport;
+
+class TrpBand : public TObject {
+public:
+    TrpBand(TrpBandType type, TrpPage* page);
+    ~TrpBand() override;
+
+    TrpPage* Parent;
+    TrpBandView* View = nullptr;   // the band object it was made from
+    uint16_t Flags = 0;
+    TrpBand* Next = nullptr;
+    TrpBand* Prev = nullptr;
+    TrpBand* LastBand = nullptr;   // in the first band of a chain
+    int32_t LineNo = 1;            // "LINE#": record number, restarts per run
+    int32_t LineThrough = 1;       // "LINETHROUGH#": running record count
+    Variant LastGroupValue;        // group headers
+    TrpBand* HeaderBand = nullptr;
+    TrpBand* FooterBand = nullptr;
+    // Aggregates: lines key=F+value, F "1" when the current record is counted.
+    TStringList* Values;
+    int32_t Count = 0;             // records aggregated
+    bool IsReShow = false;
+    int32_t CalculatedHeight = -1;
+    int32_t x = 0, y = 0, dx = 0, dy = 0;
+    TrpBandType Typ;
+    bool PrintIfSubsetEmpty = false;
+    bool NewPageAfter = false;
+    bool Stretched = false;
+    bool PageBreak = false;        // breaked: may be split across pages
+    bool Visible = true;
+    std::vector<TrpView*> Objects;  // not owned
+    TStringList* Memo;
+    TStringList* Script;
+    TrpDataset* DataSet = nullptr;
+    bool IsVirtualDS = false;      // DataSet made (and owned) by the band
+    std::string GroupCondition;
+    bool ForceNewPage = false;     // NEWPAGE from a script
+    bool ForceNewColumn = false;   // NEWCOLUMN from a script
+
+    void InitDataSource(const std::string& text);
+    // Shows the band; true when it did not fit.
+    bool Show();
+    int32_t CalcHeight();
+    void Draw();
+    bool CheckPageBreak(int32_t ay, int32_t ady, bool checkOnly);
+    void DrawObject(TrpView* view);
+    void DrawObjects();
+    void DrawPageBreak();
+    void ShiftObjectsBelow(TrpView* view, int32_t growth);
+    void StretchObjects(int32_t height);
+    void DoAggregate();
+    void InitValues();
+    bool IsDataBand() const { return Typ == btMasterData || Typ == btDetailData || Typ == btSubDetailData; }
+
+private:
+    void DoDraw();
+    int32_t StretchedHeight();
+    std::vector<int32_t> FDesignHeights;
+};
+
+class TrpPage : public TObject {
+public:
+    TrpPage(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation);
+    ~TrpPage() override;
+
+    std::array<TrpBand*, rpBandTypeCount> Bands{};
+    bool IsSubReportPage = false;
+    bool IsBuilt = false;
+    int32_t CurColumn = 0;
+    int32_t XAdjust = 0;
+    int32_t ColPos = 1;        // "COLUMN#"
+    int32_t CurPosition = 1;   // "CURRENT#"
+    int32_t PaperSize = 0, PaperWidth = 0, PaperHeight = 0;
+    std::array<int32_t, 4> Margins{};   // left, top, right, bottom
+    uint8_t Orientation = 0;
+    bool PrintToPrevPage = false;
+    bool UseMargins = true;
+    TrpPageMetrics PrnInfo;
+    int32_t ColCount = 1, ColWidth = 0, ColGap = 0;
+    std::vector<TrpView*> Objects;     // design objects (owned)
+    std::vector<TrpView*> RTObjects;   // run-time copies (owned)
+    int32_t CurY = 0, CurBottomY = 0, ColumnTopY = 0;
+
+    void ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation);
+    void Clear();
+    void Delete(int index);
+    int FindObjectByID(int32_t id) const;
+    TrpView* FindObject(const std::string& name) const;
+    TrpView* FindRTObject(const std::string& name) const;
+    void InitReport();
+    void DoneReport();
+    int32_t TopMargin() const;
+    int32_t BottomMargin() const;
+    int32_t LeftMargin() const;
+    int32_t RightMargin() const;
+    void FormPage();
+    bool ShowBand(TrpBand* band);
+    void NewPage();
+    void NewColumn(TrpBand* band);
+    void ShowPageFooters();
+    void LoadFromStream(TStream* stream);
+    void SaveToStream(TStream* stream) const;
+
+    // The band object's height when it has objects, else 0.
+    int32_t BandHeight(TrpBandType type) const;
+
+private:
+    friend class TrpBand;
+    void DoLoop(int level);
+    void ShowGroupChange(TrpBand* data, bool atEnd);
+    void OutputStack();
+    std::vector<TrpBand*> FStack;
+    int FMaxLevel = 0;
+    bool FHasGroups = false;
+};
+
+class TrpPages : public TObject {
+public:
+    explicit TrpPages(TrpReport* parent) : Parent(parent) {}
+    ~TrpPages() override { Clear(); }
+
+    TrpReport* Parent;
+    int GetCount() const { return static_cast<int>(FPages.size()); }
+    TrpPage* GetPage(int index) const { return FPages.at(index); }
+    TrpPage* operator[](int index) const { return GetPage(index); }
+    void Clear();
+    int Add();
+    void Delete(int index);
+    void LoadFromStream(TStream* stream);
+    void SaveToStream(TStream* stream) const;
+
+private:
+    std::vector<TrpPage*> FPages;
+};
+
+// Collects the current record into every band of the given types.
+void rpAggregateInto(TrpPage* page, std::initializer_list<TrpBandType> types);

@@ -1,0 +1,528 @@
+#include "report/RP_Pars.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "rtl/DateUtils.h"
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool IsDelimiter(char c) {
+    switch (c) {
+        case ' ': case '(': case ')': case '*': case '+': case '-': case '/': case '<': case '=':
+        case '>':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsOperatorChar(char c) {
+    switch (c) {
+        case rpop::GreaterEqual: case rpop::LessEqual: case rpop::NotEqual: case rpop::Or:
+        case rpop::And: case rpop::Int: case rpop::Frac: case rpop::Negate: case rpop::Plus:
+        case rpop::Str: case rpop::Not: case rpop::Mod: case rpop::Round:
+        case '*': case '/': case '+': case '-': case '<': case '=': case '>':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsNumberStart(char c) { return c == ',' || c == '.' || (c >= '0' && c <= '9'); }
+
+// ---------------------------------------------------------------------------
+// Variant arithmetic and comparison of the language
+
+bool IsText(const Variant& v) { return v.IsStringType(); }
+
+// An integer result stays an integer while it fits.
+Variant IntResult(long double v) {
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+        return Variant(static_cast<int>(v));
+    if (v >= static_cast<long double>(std::numeric_limits<int64_t>::min()) &&
+        v <= static_cast<long double>(std::numeric_limits<int64_t>::max()))
+        return Variant(static_cast<long long>(v));
+    return Variant(static_cast<double>(v));
+}
+
+bool BothOrdinal(const Variant& a, const Variant& b) {
+    auto ordinal = [](const Variant& v) { return v.IsEmpty() || v.IsOrdinal(); };
+    return ordinal(a) && ordinal(b);
+}
+
+Variant Arith(char op, const Variant& a, const Variant& b) {
+    if (a.IsNull() || b.IsNull()) return Variant::Null();
+    if (op == '+' && IsText(a) && IsText(b)) return Variant(a.ToString() + b.ToString());
+    if (op == '+' && (IsText(a) && b.IsEmpty())) return a;
+    if (op == '+' && (IsText(b) && a.IsEmpty())) return b;
+    long double x = a.ToExtended();
+    long double y = b.ToExtended();
+    long double r = 0;
+    switch (op) {
+        case '+': r = x + y; break;
+        case '-': r = x - y; break;
+        case '*': r = x * y; break;
+        default: break;
+    }
+    // A date moved by a number stays a date; the distance of two dates is a number.
+    bool aDate = a.BaseType() == varDate, bDate = b.BaseType() == varDate;
+    if ((op == '+' && (aDate != bDate)) || (op == '-' && aDate && !bDate))
+        return Variant::FromDate(static_cast<TDateTime>(r));
+    if (BothOrdinal(a, b)) return IntResult(r);
+    return Variant(static_cast<double>(r));
+}
+
+// <0, 0, >0: texts against texts by the locale's rules; a text against
+// anything else as numbers when the text reads as one, else as texts.
+int Compare(const Variant& a, const Variant& b) {
+    if (IsText(a) || IsText(b)) {
+        long double v;
+        const Variant& text = IsText(a) ? a : b;
+        const Variant& other = IsText(a) ? b : a;
+        bool asNumbers = !IsText(other) && !other.IsEmpty() &&
+                         TryStrToFloat(text.ToString(), v, FormatSettings());
+        if (!asNumbers) return AnsiCompareStr(a.ToString(), b.ToString());
+    }
+    long double x = a.ToExtended(), y = b.ToExtended();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+Variant Comparison(char op, const Variant& a, const Variant& b) {
+    bool r;
+    if (a.IsNull() || b.IsNull()) {
+        bool same = a.IsNull() && b.IsNull();
+        switch (op) {
+            case '=': case rpop::GreaterEqual: case rpop::LessEqual: r = same; break;
+            case rpop::NotEqual: r = !same; break;
+            default: r = false; break;
+        }
+        return Variant(r ? 1 : 0);
+    }
+    int c = Compare(a, b);
+    switch (op) {
+        case rpop::GreaterEqual: r = c >= 0; break;
+        case rpop::LessEqual: r = c <= 0; break;
+        case rpop::NotEqual: r = c != 0; break;
+        case '<': r = c < 0; break;
+        case '>': r = c > 0; break;
+        default: r = c == 0; break;
+    }
+    return Variant(r ? 1 : 0);
+}
+
+bool IsZero(const Variant& v) { return !v.IsNull() && Compare(v, Variant(0)) == 0; }
+
+Variant Divide(const Variant& a, const Variant& b) {
+    if (a.IsNull() || b.IsNull()) return Variant::Null();
+    if (IsZero(b)) return Variant(0);
+    return Variant(static_cast<double>(a.ToExtended() / b.ToExtended()));
+}
+
+Variant Modulo(const Variant& a, const Variant& b) {
+    if (a.IsNull() || b.IsNull()) return Variant::Null();
+    int64_t y = b.ToInt64();
+    if (y == 0) throw EDivByZero("Divisão por zero");
+    return IntResult(static_cast<long double>(a.ToInt64() % y));
+}
+
+Variant Negate(const Variant& b) {
+    if (b.IsNull()) return b;
+    if (b.IsEmpty() || b.IsOrdinal()) return IntResult(-static_cast<long double>(b.ToInt64()));
+    return Variant(static_cast<double>(-b.ToExtended()));
+}
+
+// Halves go to the even neighbour; the result must fit 32 bits.
+Variant RoundValue(const Variant& b) {
+    long double x = b.ToExtended();
+    long double r = std::nearbyint(x);
+    if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
+        throw EInvalidOp("Operação de ponto flutuante inválida");
+    return Variant(static_cast<int>(r));
+}
+
+// The literal's text: outer apostrophes removed, each run of apostrophes
+// inside reduced to one.
+std::string LiteralText(std::string_view lit) {
+    std::string_view inner = lit;
+    if (!inner.empty() && inner.front() == '\'') inner.remove_prefix(1);
+    if (!inner.empty() && inner.back() == '\'') inner.remove_suffix(1);
+    std::string r;
+    r.reserve(inner.size());
+    for (char c : inner)
+        if (c != '\'' || r.empty() || r.back() != '\'') r += c;
+    return r;
+}
+
+// A number item: "," and "." both stand for the decimal separator.
+Variant NumberValue(const std::string& word) {
+    std::string text = word;
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return Variant(static_cast<double>(StrToFloat(text, TFormatSettings::Invariant())));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Lexical helpers
+
+std::string ExtractBracketed(std::string_view s, std::size_t& i, std::size_t& j) {
+    std::size_t n = s.size();
+    std::size_t start = n, k = i;
+    int depth = 0;
+    bool inApos = false, inQuote = false;
+    for (; k < n; ++k) {
+        char c = s[k];
+        if (c == '"' && !inApos) inQuote = !inQuote;
+        else if (c == '\'' && !inQuote) inApos = !inApos;
+        else if (!inApos && !inQuote) {
+            if (c == '[') {
+                if (depth == 0 && start == n) start = k;
+                ++depth;
+            } else if (c == ']' && depth > 0) {
+                if (--depth == 0) break;
+            }
+        }
+    }
+    if (start == n) {
+        i = j = n;
+        return {};
+    }
+    if (k >= n) k = n - 1;  // not closed: stops on the last character
+    i = start;
+    j = k;
+    return k > start ? std::string(s.substr(start + 1, k - start - 1)) : std::string();
+}
+
+std::string GetIdentifier(std::string_view s, std::size_t& i) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::size_t start = i;
+    bool inQuote = false;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '"') inQuote = !inQuote;
+        else if (!inQuote && IsDelimiter(c)) break;
+        ++i;
+    }
+    return std::string(s.substr(start, i - start));
+}
+
+std::string GetQuotedString(std::string_view s, std::size_t& i) {
+    std::size_t start = i++;
+    while (i < s.size()) {
+        if (s[i] == '\'') {
+            if (i + 1 < s.size() && s[i + 1] == '\'') {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
+    if (i >= s.size()) {
+        i = s.size() - 1;
+        return std::string(s.substr(start));
+    }
+    return std::string(s.substr(start, i - start + 1));
+}
+
+void SplitFunctionArgs(std::string_view s, std::size_t& i, std::string& p1, std::string& p2,
+                       std::string& p3) {
+    p1.clear();
+    p2.clear();
+    p3.clear();
+    std::string* slots[] = {&p1, &p2, &p3};
+    int depth = 0, arg = 0;
+    bool inApos = false;
+    std::size_t argStart = i + 1;
+    auto keep = [&](std::size_t end) {
+        if (arg >= 3) throw EParserError("Too many arguments");
+        *slots[arg++] = std::string(s.substr(argStart, end - argStart));
+        argStart = end + 1;
+    };
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\'') inApos = !inApos;
+        if (inApos) continue;
+        if (c == '(') ++depth;
+        else if (c == ')') {
+            if (--depth == 0) {
+                keep(i);
+                return;
+            }
+        } else if (c == ',' && depth == 1) keep(i);
+    }
+    keep(s.size());  // the end of the text closes the call
+    i = s.size() - 1;
+}
+
+int OperatorPriority(char op) {
+    switch (op) {
+        case '(': return 5;
+        case ')': return 4;
+        case rpop::GreaterEqual: case rpop::LessEqual: case rpop::NotEqual:
+        case '<': case '=': case '>':
+            return 3;
+        case '+': case '-': case rpop::Negate: case rpop::Plus:
+            return 2;
+        case rpop::Or: case rpop::And: case rpop::Not: case rpop::Mod: case '*': case '/':
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+std::string DoubleInnerQuotes(std::string_view s) {
+    if (s.size() <= 2 || s.front() != '\'') return std::string(s);
+    std::string r(1, s.front());
+    for (std::size_t k = 1; k + 1 < s.size(); ++k) {
+        r += s[k];
+        if (s[k] == '\'') r += '\'';
+    }
+    r += s.back();
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// TrpParser
+
+Variant TrpParser::Calc(const std::string& s) { return EvaluatePostfix(ConvertToPostfix(s)); }
+
+std::string TrpParser::ConvertToPostfix(const std::string& text) {
+    std::string s = text;
+    std::string out;
+    std::string stack;  // top first
+    bool operandLast = false;
+
+    auto operatorStep = [&](char op) {
+        if (!operandLast) {
+            if (op == '-') op = rpop::Negate;
+            else if (op == '+') op = rpop::Plus;
+        }
+        // A prefix operator has no left operand, so it closes nothing that
+        // waits on the stack (2 * -3, a AND NOT b).
+        bool prefix = op == rpop::Negate || op == rpop::Plus || op == rpop::Not ||
+                      op == rpop::Int || op == rpop::Frac || op == rpop::Str || op == rpop::Round;
+        int prio = OperatorPriority(op);
+        while (!prefix && !stack.empty() && prio >= OperatorPriority(stack.front())) {
+            out += stack.front();
+            stack.erase(0, 1);
+        }
+        stack.insert(stack.begin(), op);
+        operandLast = false;
+    };
+
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (IsBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '(') {
+            stack.insert(stack.begin(), '(');
+            operandLast = false;
+            ++i;
+            continue;
+        }
+        if (c == ')') {
+            std::size_t k = stack.find('(');
+            out += stack.substr(0, k);
+            stack.erase(0, k == std::string::npos ? std::string::npos : k + 1);
+            ++i;
+            continue;
+        }
+        if (c == ';') break;
+        if (c == '*' || c == '+' || c == '-' || c == '/' || c == '<' || c == '=' || c == '>') {
+            char next = i + 1 < s.size() ? s[i + 1] : '\0';
+            char op = c;
+            if (c == '<' && next == '>') op = rpop::NotEqual;
+            else if (c == '>' && next == '=') op = rpop::GreaterEqual;
+            else if (c == '<' && next == '=') op = rpop::LessEqual;
+            if (op != c) ++i;
+            ++i;
+            operatorStep(op);
+            continue;
+        }
+
+        // An item: number, keyword, call, name, literal or bracketed operand.
+        std::size_t itemStart = i;
+        std::string item;
+        if (c == '%' && i + 1 < s.size()) {
+            item = s.substr(i, 2);
+            i += 2;
+        }
+        if (i < s.size() && s[i] == '\'') {
+            item += GetQuotedString(s, i);
+            ++i;
+        } else if (i < s.size() && s[i] == '[') {
+            std::size_t from = i, to;
+            ExtractBracketed(s, from, to);
+            item += s.substr(from, to - from + 1);
+            i = to + 1;
+        } else {
+            item += GetIdentifier(s, i);
+            if (item.empty()) {  // a character no rule takes
+                item = s.substr(i, 1);
+                ++i;
+            }
+        }
+
+        if (IsNumberStart(item[0])) {
+            out += item + ' ';
+            operandLast = true;
+            continue;
+        }
+        std::string upper = AnsiUpperCase(item);
+        char code = 0;
+        if (upper == "INT") code = rpop::Int;
+        else if (upper == "FRAC") code = rpop::Frac;
+        else if (upper == "ROUND") code = rpop::Round;
+        else if (upper == "OR") code = rpop::Or;
+        else if (upper == "AND") code = rpop::And;
+        else if (upper == "NOT") code = rpop::Not;
+        else if (upper == "STR") code = rpop::Str;
+        else if (upper == "MOD") code = rpop::Mod;
+        if (code) {
+            operandLast = true;
+            operatorStep(code);
+            continue;
+        }
+
+        bool isCall = i < s.size() && s[i] == '(' && item[0] != '\'' && item[0] != '[' &&
+                      item[0] != '%';
+        if (!isCall) {
+            out += item + ' ';
+            operandLast = true;
+            continue;
+        }
+        std::string p1, p2, p3;
+        std::size_t close = i;
+        SplitFunctionArgs(s, close, p1, p2, p3);
+        std::string result;
+        if (upper == "COPY") {
+            std::string v = Calc(p1).ToString();
+            int from = StrToInt(Calc(p2).ToString());
+            int count = StrToInt(Calc(p3).ToString());
+            result = DoubleInnerQuotes("'" + Copy(v, from, count) + "'");
+        } else if (upper == "IF") {
+            long double cond = StrToFloat(Calc(p1).ToString(), FormatSettings());
+            result = DoubleInnerQuotes(std::trunc(cond) > 0 ? p2 : p3);
+        } else {
+            if (OnFunction) {
+                Variant v1(p1), v2(p2), v3(p3);
+                OnFunction(upper, v1, v2, v3, result);
+            }
+            result = DoubleInnerQuotes(result);
+        }
+        s = s.substr(0, itemStart) + "(" + result + ")" + s.substr(close + 1);
+        i = itemStart;
+    }
+    out += stack;
+    return out;
+}
+
+Variant TrpParser::EvaluatePostfix(const std::string& s) {
+    std::vector<Variant> stack;
+    stack.reserve(StackSize);
+    auto push = [&](Variant v) {
+        if (static_cast<int>(stack.size()) >= StackSize)
+            throw EParserError("Expression too complex");
+        stack.push_back(std::move(v));
+    };
+    auto pop = [&]() {
+        if (stack.empty()) throw EParserError("Missing operand");
+        Variant v = std::move(stack.back());
+        stack.pop_back();
+        return v;
+    };
+    char mark = 0;  // 'D' or 'T' for the next literal
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == ' ') {
+            ++i;
+            continue;
+        }
+        if (c == '%') {
+            char m = i + 1 < s.size() ? s[i + 1] : '\0';
+            if (m == 'D' || m == 'd') mark = 'D';
+            else if (m == 'T' || m == 't') mark = 'T';
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            std::size_t from = i, to;
+            std::string name = ExtractBracketed(s, from, to);
+            Variant v;
+            if (OnGetValue) OnGetValue(name, v);
+            push(v);
+            i = to + 1;
+            continue;
+        }
+        if (c == '\'') {
+            std::string text = LiteralText(GetQuotedString(s, i));
+            ++i;
+            if (mark == 'D') push(Variant::FromDate(StrToDate(text, FormatSettings())));
+            else if (mark == 'T') push(Variant::FromDate(StrToTime(text, FormatSettings())));
+            else push(Variant(text));
+            mark = 0;
+            continue;
+        }
+        if (!IsOperatorChar(c)) {
+            std::string word = GetIdentifier(s, i);
+            if (word.empty()) {
+                ++i;
+                continue;
+            }
+            if (IsNumberStart(word[0])) {
+                push(NumberValue(word));
+            } else {
+                Variant v;
+                if (OnGetValue) OnGetValue(AnsiUpperCase(word), v);
+                push(v);
+            }
+            continue;
+        }
+        ++i;
+        switch (c) {
+            case rpop::Int: case rpop::Frac: case rpop::Negate: case rpop::Plus: case rpop::Str:
+            case rpop::Not: case rpop::Round: {
+                Variant b = pop();
+                switch (c) {
+                    case rpop::Int: push(Variant(std::trunc(b.ToDouble()))); break;
+                    case rpop::Frac: {
+                        double x = b.ToDouble();
+                        push(Variant(x - std::trunc(x)));
+                        break;
+                    }
+                    case rpop::Negate: push(Negate(b)); break;
+                    case rpop::Plus: push(b); break;
+                    case rpop::Str: push(Variant(b.ToString())); break;
+                    case rpop::Not: push(Variant(IsZero(b) ? 1 : 0)); break;
+                    default: push(RoundValue(b)); break;
+                }
+                break;
+            }
+            default: {
+                Variant b = pop();
+                Variant a = pop();
+                switch (c) {
+                    case rpop::Or: push(Arith('+', a, b)); break;
+                    case rpop::And: push(Arith('*', a, b)); break;
+                    case rpop::Mod: push(Modulo(a, b)); break;
+                    case '/': push(Divide(a, b)); break;
+                    case '+': case '-': case '*': push(Arith(c, a, b)); break;
+                    default: push(Comparison(c, a, b)); break;
+                }
+                break;
+            }
+        }
+    }
+    return stack.empty() ? Variant() : stack.front();
+}

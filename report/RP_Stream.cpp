@@ -1,0 +1,218 @@
+#include "report/RP_Stream.h"
+
+#include <cmath>
+#include <vector>
+
+uint8_t rpStreamVersion = rpCurrentStreamVersion;
+
+uint8_t rpReadByte(TStream* stream)
+{
+    uint8_t b = 0;
+    stream->ReadBuffer(&b, 1);
+    return b;
+}
+
+uint16_t rpReadWord(TStream* stream)
+{
+    uint8_t b[2];
+    stream->ReadBuffer(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+int32_t rpReadInt(TStream* stream)
+{
+    uint8_t b[4];
+    stream->ReadBuffer(b, 4);
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+
+void rpWriteByte(TStream* stream, uint8_t value)
+{
+    stream->WriteBuffer(&value, 1);
+}
+
+void rpWriteWord(TStream* stream, uint16_t value)
+{
+    const uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    stream->WriteBuffer(b, 2);
+}
+
+void rpWriteInt(TStream* stream, int32_t value)
+{
+    const auto v = static_cast<uint32_t>(value);
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
+    stream->WriteBuffer(b, 4);
+}
+
+bool rpReadBool16(TStream* stream)
+{
+    return rpReadWord(stream) != 0;
+}
+
+void rpWriteBool16(TStream* stream, bool value)
+{
+    rpWriteWord(stream, value ? 0xFFFF : 0);
+}
+
+std::string rpReadShortString(TStream* stream)
+{
+    const uint8_t n = rpReadByte(stream);
+    std::string s(n, '\0');
+    if (n > 0) stream->ReadBuffer(s.data(), n);
+    return s;
+}
+
+void rpWriteShortString(TStream* stream, const std::string& text)
+{
+    if (text.size() > 255)
+        throw EWriteError("Text too long for the report stream (" + std::to_string(text.size()) +
+                          " bytes, at most 255): " + text.substr(0, 40));
+    rpWriteByte(stream, static_cast<uint8_t>(text.size()));
+    if (!text.empty()) stream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+}
+
+namespace {
+
+std::string ReadCounted(TStream* stream)
+{
+    const uint16_t n = rpReadWord(stream);
+    std::string s(n, '\0');
+    if (n > 0) stream->ReadBuffer(s.data(), n);
+    return s;
+}
+
+void WriteCounted(TStream* stream, const std::string& text)
+{
+    if (text.size() > 0xFFFF)
+        throw EWriteError("Text too long for the report stream (" + std::to_string(text.size()) +
+                          " bytes, at most 65535)");
+    rpWriteWord(stream, static_cast<uint16_t>(text.size()));
+    if (!text.empty()) stream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+}
+
+}  // namespace
+
+std::string rpReadString(TStream* stream)
+{
+    std::string s = ReadCounted(stream);
+    rpReadByte(stream);   // terminator, whatever it holds
+    return s;
+}
+
+void rpWriteString(TStream* stream, const std::string& text)
+{
+    WriteCounted(stream, text);
+    rpWriteByte(stream, 0);
+}
+
+void rpReadMemo(TStream* stream, TStrings* lines)
+{
+    lines->BeginUpdate();
+    lines->Clear();
+    const uint16_t count = rpReadWord(stream);
+    if (count == 0) {
+        rpReadByte(stream);
+    } else {
+        // The separator after each line says whether another one follows;
+        // the count only tells an empty memo.
+        for (;;) {
+            lines->Add(ReadCounted(stream));
+            if (rpReadByte(stream) == 0) break;
+        }
+    }
+    lines->EndUpdate();
+}
+
+void rpWriteMemo(TStream* stream, const TStrings* lines)
+{
+    const int count = lines->GetCount();
+    if (count > 0xFFFF) throw EWriteError("Too many lines for the report stream");
+    rpWriteWord(stream, static_cast<uint16_t>(count));
+    if (count == 0) {
+        rpWriteByte(stream, 0);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        WriteCounted(stream, lines->Get(i));
+        rpWriteByte(stream, i + 1 < count ? 13 : 0);
+    }
+}
+
+std::string rpReadStringOld(TStream* stream)
+{
+    std::string s;
+    for (uint8_t b = rpReadByte(stream); b != 0; b = rpReadByte(stream)) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+void rpReadMemoOld(TStream* stream, TStrings* lines)
+{
+    lines->BeginUpdate();
+    lines->Clear();
+    std::string line;
+    line.reserve(4096);
+    for (;;) {
+        const uint8_t b = rpReadByte(stream);
+        if (b == 13) {
+            lines->Add(line);
+            line.clear();
+        } else if (b == 0) {
+            if (!line.empty()) lines->Add(line);
+            break;
+        } else {
+            line.push_back(static_cast<char>(b));
+        }
+    }
+    lines->EndUpdate();
+}
+
+std::string rpReadStreamString(TStream* stream)
+{
+    return rpStreamVersion < rpCurrentStreamVersion ? rpReadStringOld(stream) : rpReadString(stream);
+}
+
+void rpReadStreamMemo(TStream* stream, TStrings* lines)
+{
+    if (rpStreamVersion < rpCurrentStreamVersion)
+        rpReadMemoOld(stream, lines);
+    else
+        rpReadMemo(stream, lines);
+}
+
+uint16_t rpFontStyleToInt(TFontStyles style)
+{
+    uint16_t v = 0;
+    if (style.Contains(TFontStyle::fsItalic)) v |= 1;
+    if (style.Contains(TFontStyle::fsBold)) v |= 2;
+    if (style.Contains(TFontStyle::fsUnderline)) v |= 4;
+    return v;
+}
+
+TFontStyles rpFontStyleFromInt(uint16_t value)
+{
+    TFontStyles s;
+    if (value & 1) s.Include(TFontStyle::fsItalic);
+    if (value & 2) s.Include(TFontStyle::fsBold);
+    if (value & 4) s.Include(TFontStyle::fsUnderline);
+    return s;
+}
+
+int32_t rpEncodeFrameWidth(float width)
+{
+    const double w = width;
+    if (w == std::floor(w) && w <= 10) return static_cast<int32_t>(w);
+    // Anything else goes in thousandths. A value of 10 or less would be read
+    // back as whole units, so the thinnest non-zero width stored this way is
+    // 0.011; widths above 10 are stored in thousandths too, never as
+    // themselves.
+    auto stored = static_cast<int32_t>(std::nearbyint(w * 1000.0));
+    if (w > 0 && stored <= 10) stored = 11;
+    return stored;
+}
+
+float rpDecodeFrameWidth(int32_t stored)
+{
+    return stored <= 10 ? static_cast<float>(stored) : static_cast<float>(stored / 1000.0);
+}

@@ -1,0 +1,57 @@
+// Byte-level encodings of the report stream: strings, memos, the font style
+// word and the frame width, in the current encoding and the older one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gui/Graphics.h"
+#include "rtl/Classes.h"
+
+// The newest report stream version; streams below it use the older string
+// and memo encodings.
+constexpr uint8_t rpCurrentStreamVersion = 23;
+
+// Which string and memo encodings the stream being read or written uses.
+extern uint8_t rpStreamVersion;
+
+// Current encoding: u16 length, the bytes, one terminating byte.
+std::string rpReadString(TStream* stream);
+void rpWriteString(TStream* stream, const std::string& text);
+// Current encoding: u16 line count; each line u16 length, the bytes and a
+// separator (13 between lines, 0 after the last); an empty memo is 0, 0.
+void rpReadMemo(TStream* stream, TStrings* lines);
+void rpWriteMemo(TStream* stream, const TStrings* lines);
+
+// Older encoding: the bytes followed by 0; memo lines end with 13, the memo
+// with 0.
+std::string rpReadStringOld(TStream* stream);
+void rpReadMemoOld(TStream* stream, TStrings* lines);
+
+// Reads with the encoding rpStreamVersion selects.
+std::string rpReadStreamString(TStream* stream);
+void rpReadStreamMemo(TStream* stream, TStrings* lines);
+
+// Font style word: 1 italic, 2 bold, 4 underline; strike-out is not stored.
+uint16_t rpFontStyleToInt(TFontStyles style);
+TFontStyles rpFontStyleFromInt(uint16_t value);
+
+// Frame width as stored: whole widths up to 10 as themselves, any other
+// width in thousandths (a stored value above 10 is read as thousandths).
+int32_t rpEncodeFrameWidth(float width);
+float rpDecodeFrameWidth(int32_t stored);
+
+// Fixed-width little-endian fields.
+uint8_t rpReadByte(TStream* stream);
+uint16_t rpReadWord(TStream* stream);
+int32_t rpReadInt(TStream* stream);
+void rpWriteByte(TStream* stream, uint8_t value);
+void rpWriteWord(TStream* stream, uint16_t value);
+void rpWriteInt(TStream* stream, int32_t value);
+// 16-bit boolean: 0 false, anything else true; true is written as 65535.
+bool rpReadBool16(TStream* stream);
+void rpWriteBool16(TStream* stream, bool value);
+// Short string: one length byte and the bytes. Texts longer than 255 bytes
+// cannot be stored and raise EWriteError.
+std::string rpReadShortString(TStream* stream);
+void rpWriteShortString(TStream* stream, const std::string& text);

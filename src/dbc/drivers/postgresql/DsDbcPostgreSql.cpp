@@ -1,0 +1,362 @@
+#include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
+
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlMetadata.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlStatement.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
+#include "dbc/drivers/postgresql/DsPostgreSqlAnalyser.h"
+#include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
+
+using namespace PostgreSqlClient;
+
+namespace {
+
+constexpr int32_t PostgreSQLDefaultPort = 5432;
+// Two-phase transaction ids are cut to this many characters.
+constexpr size_t MaxTransactionIdLength = 200;
+
+// Value for a connection-info text: as it is, or in apostrophes with
+// backslash escapes when the client would otherwise read it wrongly.
+std::string ConnInfoValue(const std::string& Value) {
+    if (!Value.empty() && Value.find_first_of(" \t\r\n'\\") == std::string::npos) return Value;
+    std::string result = "'";
+    for (const char ch : Value) {
+        if (ch == '\'' || ch == '\\') result += '\\';
+        result += ch;
+    }
+    return result + "'";
+}
+
+// Value in apostrophes, inner apostrophes doubled.
+std::string TextLiteral(const std::string& Value) {
+    std::string result = "'";
+    for (const char ch : Value) {
+        if (ch == '\'') result += '\'';
+        result += ch;
+    }
+    return result + "'";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsPostgreSQLDriver
+
+TDsPostgreSQLDriver::TDsPostgreSQLDriver()
+    : FPostgreSQL7PlainDriver(std::make_shared<TDsPostgreSQL7PlainDriver>()),
+      FPostgreSQL8PlainDriver(std::make_shared<TDsPostgreSQL8PlainDriver>()) {}
+
+TStringDynArray TDsPostgreSQLDriver::GetSupportedProtocols() {
+    return {"postgresql", FPostgreSQL7PlainDriver->GetProtocol(),
+            FPostgreSQL8PlainDriver->GetProtocol()};
+}
+
+IDsConnectionPtr TDsPostgreSQLDriver::Connect(const std::string& Url, const TStrings* Info) {
+    IDsPostgreSQLPlainDriverPtr plainDriver = GetPlainDriver(Url);
+    std::string hostName, database, userName, password;
+    int32_t port = 0;
+    TStringList properties;
+    ResolveDatabaseUrl(Url, Info, hostName, port, database, userName, password, properties);
+    return std::make_shared<TDsPostgreSQLConnection>(As<IDsDriver>(), Url, plainDriver, hostName,
+                                                     port, database, userName, password,
+                                                     &properties);
+}
+
+int32_t TDsPostgreSQLDriver::GetMajorVersion() { return 1; }
+int32_t TDsPostgreSQLDriver::GetMinorVersion() { return 3; }
+
+IDsTokenizerPtr TDsPostgreSQLDriver::GetTokenizer() {
+    if (!FTokenizer) FTokenizer = std::make_shared<TDsPostgreSQLTokenizer>();
+    return FTokenizer;
+}
+
+IDsStatementAnalyserPtr TDsPostgreSQLDriver::GetStatementAnalyser() {
+    if (!FAnalyser) FAnalyser = std::make_shared<TDsPostgreSQLStatementAnalyser>();
+    return FAnalyser;
+}
+
+IDsPostgreSQLPlainDriverPtr TDsPostgreSQLDriver::GetPlainDriver(const std::string& Url) {
+    const std::string protocol = GetProtocolFromUrl(Url, GetSupportedProtocols());
+    IDsPostgreSQLPlainDriverPtr result = protocol == FPostgreSQL7PlainDriver->GetProtocol()
+                                             ? FPostgreSQL7PlainDriver
+                                             : FPostgreSQL8PlainDriver;
+    result->Initialize();
+    return result;
+}
+
+const IDsDriverPtr& RegisterPostgreSqlDriver() {
+    static const IDsDriverPtr driver = std::make_shared<TDsPostgreSQLDriver>();
+    DriverManager()->RegisterDriver(driver);
+    return driver;
+}
+
+void PostgreSQLNoticeProcessor(void*, const char* Message) {
+    // Called from inside the client library: nothing may escape.
+    try {
+        DriverManager()->LogMessage(lcOther, "Postgres NOTICE", Message ? Message : "");
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TDsPostgreSQLConnection
+
+TDsPostgreSQLConnection::TDsPostgreSQLConnection(
+    const IDsDriverPtr& Driver, const std::string& Url,
+    const IDsPostgreSQLPlainDriverPtr& PlainDriver, const std::string& HostName, int32_t Port,
+    const std::string& Database, const std::string& User, const std::string& Password,
+    const TStrings* Info)
+    : TDsAbstractConnection(Driver, Url, nullptr, HostName, Port, Database, User, Password, Info),
+      FPlainDriver(PlainDriver),
+      FDriverManager(DriverManager()) {
+    FMetadata = std::make_shared<TDsPostgreSQLDatabaseMetadata>(this, Url, FInfo.get());
+    if (FPort == 0) FPort = PostgreSQLDefaultPort;
+    FBeginRequired = TextToBoolean(DefineStatementParameter(nullptr, FInfo.get(), "beginreq", "true"));
+    FOidAsBlob = TextToBoolean(FInfo->GetValue("oidasblob"));
+    FClientCodepage = Trim(FInfo->GetValue("codepage"));
+    FCharacterSetCode = LookupCharacterSetCode(FClientCodepage);
+    FTransactIsolationLevel = tiNone;
+}
+
+TDsPostgreSQLConnection::~TDsPostgreSQLConnection() {
+    try {
+        if (!IsClosed()) Close();
+    } catch (...) {
+        // A destructor does not raise; the handle is gone either way.
+    }
+    if (FHandle) FPlainDriver->Finish(FHandle);
+}
+
+std::string TDsPostgreSQLConnection::BuildConnectionInfo() const {
+    std::string result =
+        Format(IsIpAddress(FHostName) ? "hostaddr=%s port=%d dbname=%s user=%s password=%s"
+                                      : "host=%s port=%d dbname=%s user=%s password=%s",
+               ConnInfoValue(FHostName), FPort, ConnInfoValue(FDatabase), ConnInfoValue(FUser),
+               ConnInfoValue(FPassword));
+    const std::string sslMode = FInfo->GetValue("sslmode");
+    const std::string requireSsl = FInfo->GetValue("requiressl");
+    if (!sslMode.empty())
+        result += " sslmode=" + ConnInfoValue(sslMode);
+    else if (!requireSsl.empty())
+        result += " requiressl=" + ConnInfoValue(requireSsl);
+    const int32_t timeout = StrToIntDef(FInfo->GetValue("timeout"), -1);
+    if (timeout >= 0) result += Format(" connect_timeout=%d", timeout);
+    return result;
+}
+
+void TDsPostgreSQLConnection::LogMessage(TDsLoggingCategory Category, const std::string& Msg) {
+    FDriverManager->LogMessage(Category, FPlainDriver->GetProtocol(), Msg);
+}
+
+void TDsPostgreSQLConnection::RunControlStatement(const std::string& SQL) {
+    PPGresult result = FPlainDriver->Exec(FHandle, SQL.c_str());
+    RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcExecute, SQL, result);
+    if (result) FPlainDriver->Clear(result);
+    LogMessage(lcExecute, SQL);
+}
+
+void TDsPostgreSQLConnection::StartTransactionBlock() {
+    if (FTransactIsolationLevel == tiNone) return;
+    if (FTransactIsolationLevel != tiReadCommitted && FTransactIsolationLevel != tiSerializable)
+        throw EDsSQLException(SIsolationIsNotSupported);
+    if (FBeginRequired) RunControlStatement("BEGIN");
+    RunControlStatement(FTransactIsolationLevel == tiReadCommitted
+                            ? "SET TRANSACTION ISOLATION LEVEL READ COMMITTED"
+                            : "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+}
+
+void TDsPostgreSQLConnection::Open() {
+    if (!IsClosed()) return;
+    const std::string logMessage = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
+    if (FHandle) {
+        // A handle left by a connection that went bad.
+        FPlainDriver->Finish(FHandle);
+        FHandle = nullptr;
+    }
+    FHandle = FPlainDriver->Connectdb(BuildConnectionInfo().c_str());
+    try {
+        if (!FHandle || FPlainDriver->Status(FHandle) == CONNECTION_BAD) {
+            RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcConnect, logMessage, nullptr);
+            FDriverManager->LogError(lcConnect, FPlainDriver->GetProtocol(), logMessage, 0,
+                                     SUnknownError);
+            throw EDsSQLException(SCanNotConnectToServer);
+        }
+        LogMessage(lcConnect, logMessage);
+        FPlainDriver->SetNoticeProcessor(FHandle, PostgreSQLNoticeProcessor, nullptr);
+        if (!FClientCodepage.empty())
+            RunControlStatement("SET CLIENT_ENCODING TO " + TextLiteral(FClientCodepage));
+        StartTransactionBlock();
+    } catch (...) {
+        if (FHandle) FPlainDriver->Finish(FHandle);
+        FHandle = nullptr;
+        throw;
+    }
+    TDsAbstractConnection::Open();
+}
+
+void TDsPostgreSQLConnection::Close() {
+    if (IsClosed()) return;
+    if (FHandle) FPlainDriver->Finish(FHandle);
+    FHandle = nullptr;
+    LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
+    TDsAbstractConnection::Close();
+}
+
+void TDsPostgreSQLConnection::Commit() {
+    if (IsClosed() || FTransactIsolationLevel == tiNone) return;
+    RunControlStatement("COMMIT");
+    StartTransactionBlock();
+}
+
+void TDsPostgreSQLConnection::Rollback() {
+    if (IsClosed() || FTransactIsolationLevel == tiNone) return;
+    RunControlStatement("ROLLBACK");
+    StartTransactionBlock();
+}
+
+void TDsPostgreSQLConnection::PrepareTransaction(const std::string& TransactionId) {
+    if (IsClosed() || FTransactIsolationLevel == tiNone) return;
+    RunControlStatement("PREPARE TRANSACTION " +
+                        TextLiteral(TransactionId.substr(0, MaxTransactionIdLength)));
+    StartTransactionBlock();
+}
+
+void TDsPostgreSQLConnection::CommitPrepared(const std::string& TransactionId) {
+    if (IsClosed() || FTransactIsolationLevel != tiNone) return;
+    RunControlStatement("COMMIT PREPARED " +
+                        TextLiteral(TransactionId.substr(0, MaxTransactionIdLength)));
+    StartTransactionBlock();
+}
+
+void TDsPostgreSQLConnection::RollbackPrepared(const std::string& TransactionId) {
+    if (IsClosed() || FTransactIsolationLevel != tiNone) return;
+    RunControlStatement("ROLLBACK PREPARED " +
+                        TextLiteral(TransactionId.substr(0, MaxTransactionIdLength)));
+    StartTransactionBlock();
+}
+
+void TDsPostgreSQLConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
+    if (Level == tiReadUncommitted || Level == tiRepeatableRead)
+        throw EDsSQLException(SIsolationIsNotSupported);
+    if (FTransactIsolationLevel != tiNone && !IsClosed()) RunControlStatement("END");
+    TDsAbstractConnection::SetTransactionIsolation(Level);
+    if (!IsClosed()) StartTransactionBlock();
+}
+
+IDsStatementPtr TDsPostgreSQLConnection::CreateRegularStatement(const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsPostgreSQLStatement>(FPlainDriver, Info, As<IDsConnection>());
+}
+
+IDsPreparedStatementPtr TDsPostgreSQLConnection::CreatePreparedStatement(const std::string& SQL,
+                                                                         const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsPostgreSQLPreparedStatement>(FPlainDriver, Info, SQL,
+                                                            As<IDsConnection>());
+}
+
+IDsSequencePtr TDsPostgreSQLConnection::CreateSequence(const std::string& Name,
+                                                       int32_t BlockSize) {
+    return std::make_shared<TDsPostgreSQLSequence>(As<IDsConnection>(), Name, BlockSize);
+}
+
+std::string TDsPostgreSQLConnection::TypeNameOfOid(TPGOid Oid) {
+    if (IsClosed()) Open();
+    if (!FTypeCache) {
+        const int32_t major = ServerMajorVersion();
+        const int32_t minor = ServerMinorVersion();
+        const bool oldServer = major < 7 || (major == 7 && minor <= 2);
+        const std::string sql =
+            oldServer ? "SELECT oid, typname FROM pg_type WHERE oid<10000"
+                      : "SELECT oid, typname, typbasetype FROM pg_type WHERE oid<10000 OR "
+                        "typbasetype<>0 ORDER BY oid";
+        PPGresult result = FPlainDriver->Exec(FHandle, sql.c_str());
+        RaiseOnPostgreSQLError(this, FPlainDriver, FHandle, lcExecute, sql, result);
+        LogMessage(lcExecute, sql);
+        auto cache = std::make_unique<TStringList>();
+        const int rows = FPlainDriver->Ntuples(result);
+        for (int row = 0; row < rows; ++row) {
+            const int32_t oid = StrToIntDef(FPlainDriver->Getvalue(result, row, 0), 0);
+            std::string name = FPlainDriver->Getvalue(result, row, 1);
+            if (!oldServer) {
+                const int32_t baseOid = StrToIntDef(FPlainDriver->Getvalue(result, row, 2), 0);
+                if (baseOid != 0) {
+                    name.clear();
+                    for (int i = 0; i < cache->GetCount(); ++i)
+                        if (reinterpret_cast<intptr_t>(cache->GetObject(i)) == baseOid) {
+                            name = cache->Get(i);
+                            break;
+                        }
+                }
+            }
+            cache->AddObject(name, reinterpret_cast<TObject*>(static_cast<intptr_t>(oid)));
+        }
+        FPlainDriver->Clear(result);
+        FTypeCache = std::move(cache);
+    }
+    for (int i = 0; i < FTypeCache->GetCount(); ++i)
+        if (reinterpret_cast<intptr_t>(FTypeCache->GetObject(i)) == static_cast<intptr_t>(Oid))
+            return FTypeCache->Get(i);
+    return std::string();
+}
+
+void TDsPostgreSQLConnection::ReadServerVersion() {
+    if (IsClosed()) Open();
+    const std::string sql = "SELECT version()";
+    PPGresult result = FPlainDriver->Exec(FHandle, sql.c_str());
+    RaiseOnPostgreSQLError(this, FPlainDriver, FHandle, lcExecute, sql, result);
+    LogMessage(lcExecute, sql);
+    const std::string text = result && FPlainDriver->Ntuples(result) > 0
+                                 ? std::string(FPlainDriver->Getvalue(result, 0, 0))
+                                 : std::string();
+    if (result) FPlainDriver->Clear(result);
+    auto words = SplitString(text, " ");
+    if (words->GetCount() < 2) return;
+    auto pieces = SplitString(words->Get(1), ".");
+    if (pieces->GetCount() > 0) FServerMajor = StrToIntDef(pieces->Get(0), 0);
+    FServerMinor = pieces->GetCount() > 1 ? LeadingDigitsValue(pieces->Get(1)) : 0;
+}
+
+int32_t TDsPostgreSQLConnection::ServerMajorVersion() {
+    if (FServerMajor == 0 && FServerMinor == 0) ReadServerVersion();
+    return FServerMajor;
+}
+
+int32_t TDsPostgreSQLConnection::ServerMinorVersion() {
+    if (FServerMajor == 0 && FServerMinor == 0) ReadServerVersion();
+    return FServerMinor;
+}
+
+bool TDsPostgreSQLConnection::OidAsBlob() { return FOidAsBlob; }
+IDsPostgreSQLPlainDriverPtr TDsPostgreSQLConnection::GetPlainDriver() { return FPlainDriver; }
+PPGconn TDsPostgreSQLConnection::Handle() { return FHandle; }
+uint8_t TDsPostgreSQLConnection::CharacterSetCode() { return FCharacterSetCode; }
+
+// ---------------------------------------------------------------------------
+// TDsPostgreSQLSequence
+
+std::string TDsPostgreSQLSequence::NameLiteral() const { return TextLiteral(FName); }
+
+int64_t TDsPostgreSQLSequence::QueryValue(const char* Function) {
+    IDsStatementPtr statement = FConnection->CreateStatement();
+    IDsResultSetPtr resultSet =
+        statement->ExecuteQuery(Format("SELECT %s(%s)", Function, NameLiteral()));
+    int64_t value = 0;
+    if (resultSet && resultSet->Next()) value = resultSet->GetLong(1);
+    if (resultSet) resultSet->Close();
+    statement->Close();
+    return value;
+}
+
+int64_t TDsPostgreSQLSequence::GetCurrentValue() { return QueryValue("CURRVAL"); }
+int64_t TDsPostgreSQLSequence::GetNextValue() { return QueryValue("NEXTVAL"); }
+
+std::string TDsPostgreSQLSequence::CurrentValueExpression() {
+    return Format(" CURRVAL(%s) ", NameLiteral());
+}
+
+std::string TDsPostgreSQLSequence::NextValueExpression() {
+    return Format(" NEXTVAL(%s) ", NameLiteral());
+}

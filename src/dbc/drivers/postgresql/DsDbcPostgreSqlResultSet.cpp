@@ -1,0 +1,304 @@
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlResultSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlStatement.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
+
+using namespace PostgreSqlClient;
+
+namespace {
+
+constexpr TPGOid OidBytea = 17;
+constexpr TPGOid OidName = 19;
+constexpr TPGOid OidRegproc = 24;
+constexpr TPGOid OidMoney = 790;
+constexpr TPGOid OidBpchar = 1042;
+constexpr TPGOid OidInterval = 1186;
+constexpr size_t LargeObjectChunk = 1024;
+
+// The text matches "????-??-??*": a date at its start.
+bool StartsWithDate(std::string_view Text) {
+    return Text.size() >= 10 && Text[4] == '-' && Text[7] == '-';
+}
+
+// The text matches "*??:??:??*": a time somewhere in it.
+bool ContainsTime(std::string_view Text) {
+    for (size_t p = 0; p + 8 <= Text.size(); ++p)
+        if (Text[p + 2] == ':' && Text[p + 5] == ':') return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsPostgreSQLResultSet
+
+TDsPostgreSQLResultSet::TDsPostgreSQLResultSet(const IDsPostgreSQLPlainDriverPtr& PlainDriver,
+                                               const IDsStatementPtr& Statement,
+                                               const std::string& SQL, PPGconn Handle,
+                                               PPGresult QueryHandle)
+    : TDsAbstractResultSet(Statement, SQL),
+      FHandle(Handle),
+      FQueryHandle(QueryHandle),
+      FPlainDriver(PlainDriver) {
+    SetConcurrency(rcReadOnly);
+    Open();
+}
+
+TDsPostgreSQLResultSet::~TDsPostgreSQLResultSet() {
+    if (FQueryHandle) FPlainDriver->Clear(FQueryHandle);
+}
+
+bool TDsPostgreSQLResultSet::LargeObjectMode() {
+    if (auto statement = std::dynamic_pointer_cast<IDsPostgreSQLStatement>(FStatement))
+        return statement->OidAsBlob();
+    IDsConnectionPtr connection = FStatement ? FStatement->GetConnection() : nullptr;
+    auto* postgres = dynamic_cast<IDsPostgreSQLConnection*>(connection.get());
+    return postgres && postgres->OidAsBlob();
+}
+
+void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOid TypeOid) {
+    const bool largeObjects = LargeObjectMode();
+    if (TypeOid == OidBytea && largeObjects) ColumnInfo.Precision = 256;
+    if (TypeOid == OidName) ColumnInfo.Precision = 32;
+    if (TypeOid == OidRegproc) ColumnInfo.Precision = 10;
+    if (TypeOid == OidInterval) ColumnInfo.Precision = 32;
+    if (TypeOid == OidMoney) ColumnInfo.Currency = true;
+    ColumnInfo.ColumnType = SQLTypeOfPostgreSQLOid(largeObjects, TypeOid);
+    if (ColumnInfo.ColumnType == stUnknown) {
+        ColumnInfo.ColumnType = stString;
+        ColumnInfo.Precision = 255;
+        ColumnInfo.ReadOnly = true;
+    }
+}
+
+void TDsPostgreSQLResultSet::Open() {
+    if (!FQueryHandle) throw EDsSQLException(SCanNotRetrieveResultSetData);
+    FLastRowNo = FPlainDriver->Ntuples(FQueryHandle);
+    FColumnsInfo.Clear();
+    const int fields = FPlainDriver->Nfields(FQueryHandle);
+    for (int i = 0; i < fields; ++i) {
+        TDsColumnInfo& info = FColumnsInfo.Add();
+        info.ColumnLabel = FPlainDriver->Fname(FQueryHandle, i);
+        info.ColumnDisplaySize = 0;
+        info.Scale = 0;
+        info.Precision = 0;
+        info.AutoIncrement = false;
+        info.Signed = false;
+        info.Nullable = 1;
+        DescribeColumnType(info, FPlainDriver->Ftype(FQueryHandle, i));
+        if (info.Precision == 0)
+            info.Precision = std::max({FPlainDriver->Fmod(FQueryHandle, i) - 4,
+                                       FPlainDriver->Fsize(FQueryHandle, i), 0});
+        if ((info.ColumnType == stString || info.ColumnType == stUnicodeString) &&
+            (info.Precision == 0 || info.ColumnLabel == "expr"))
+            info.Precision = 255;
+    }
+    TDsAbstractResultSet::Open();
+}
+
+void TDsPostgreSQLResultSet::Close() {
+    if (FQueryHandle) FPlainDriver->Clear(FQueryHandle);
+    FQueryHandle = nullptr;
+    FHandle = nullptr;
+    TDsAbstractResultSet::Close();
+}
+
+void TDsPostgreSQLResultSet::CheckColumn(int32_t ColumnIndex) {
+    CheckClosed();
+    if (ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount())
+        throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
+}
+
+bool TDsPostgreSQLResultSet::IsNull(int32_t ColumnIndex) {
+    CheckColumn(ColumnIndex);
+    return FPlainDriver->Getisnull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0;
+}
+
+std::string TDsPostgreSQLResultSet::CellText(int32_t ColumnIndex) {
+    CheckColumn(ColumnIndex);
+    const int row = FRowNo - 1;
+    const int column = ColumnIndex - 1;
+    FLastWasNull = FPlainDriver->Getisnull(FQueryHandle, row, column) != 0;
+    if (FLastWasNull) return std::string();
+    const char* value = FPlainDriver->Getvalue(FQueryHandle, row, column);
+    const int length = FPlainDriver->Getlength(FQueryHandle, row, column);
+    std::string text = value ? std::string(value, static_cast<size_t>(std::max(length, 0)))
+                             : std::string();
+    if (FPlainDriver->Ftype(FQueryHandle, column) == OidBpchar) {
+        const size_t end = text.find_last_not_of(' ');
+        text.erase(end == std::string::npos ? 0 : end + 1);
+    }
+    return text;
+}
+
+std::string TDsPostgreSQLResultSet::GetString(int32_t ColumnIndex) { return CellText(ColumnIndex); }
+
+bool TDsPostgreSQLResultSet::GetBoolean(int32_t ColumnIndex) {
+    return TextToBoolean(CellText(ColumnIndex));
+}
+
+int8_t TDsPostgreSQLResultSet::GetByte(int32_t ColumnIndex) {
+    return static_cast<int8_t>(StrToIntDef(CellText(ColumnIndex), 0));
+}
+
+int16_t TDsPostgreSQLResultSet::GetShort(int32_t ColumnIndex) {
+    return static_cast<int16_t>(StrToIntDef(CellText(ColumnIndex), 0));
+}
+
+int32_t TDsPostgreSQLResultSet::GetInt(int32_t ColumnIndex) {
+    return StrToIntDef(CellText(ColumnIndex), 0);
+}
+
+int64_t TDsPostgreSQLResultSet::GetLong(int32_t ColumnIndex) {
+    return StrToInt64Def(CellText(ColumnIndex), 0);
+}
+
+float TDsPostgreSQLResultSet::GetFloat(int32_t ColumnIndex) {
+    return static_cast<float>(SqlStrToFloatDef(CellText(ColumnIndex), 0));
+}
+
+double TDsPostgreSQLResultSet::GetDouble(int32_t ColumnIndex) {
+    return static_cast<double>(SqlStrToFloatDef(CellText(ColumnIndex), 0));
+}
+
+long double TDsPostgreSQLResultSet::GetBigDecimal(int32_t ColumnIndex) {
+    return SqlStrToFloatDef(CellText(ColumnIndex), 0);
+}
+
+TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
+    return StrToBytes(UnquoteBinaryText(CellText(ColumnIndex)));
+}
+
+TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) {
+    const std::string text = CellText(ColumnIndex);
+    const TDateTime value =
+        StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
+    return std::trunc(value);
+}
+
+TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
+    const std::string text = CellText(ColumnIndex);
+    const TDateTime value =
+        ContainsTime(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
+    return value - std::trunc(value);
+}
+
+TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) {
+    const std::string text = CellText(ColumnIndex);
+    return StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
+}
+
+IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
+    CheckBlobColumn(ColumnIndex);
+    const TDsSQLType type = FColumnsInfo[ColumnIndex - 1].ColumnType;
+    const std::string text = CellText(ColumnIndex);
+    if (type == stBinaryStream && LargeObjectMode()) {
+        const auto oid = FLastWasNull ? 0u : static_cast<TPGOid>(StrToInt64Def(text, 0));
+        return std::make_shared<TDsPostgreSQLBlob>(FPlainDriver, nullptr, 0, FHandle, oid);
+    }
+    if (FLastWasNull) return std::make_shared<TDsAbstractBlob>();
+    const std::string bytes = type == stBinaryStream ? FPlainDriver->UnescapeBytea(text) : text;
+    return std::make_shared<TDsAbstractBlob>(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+bool TDsPostgreSQLResultSet::MoveAbsolute(int32_t Row) {
+    if (FMaxRows > 0 && Row > FMaxRows) return false;
+    if (Row < 0) return false;
+    if (FResultSetType == rtForwardOnly) RaiseForwardOnlyException();
+    if (Row > FLastRowNo + 1) return false;
+    FRowNo = Row;
+    return Row >= 1 && Row <= FLastRowNo;
+}
+
+// ---------------------------------------------------------------------------
+// TDsPostgreSQLBlob
+
+TDsPostgreSQLBlob::TDsPostgreSQLBlob(const IDsPostgreSQLPlainDriverPtr& PlainDriver,
+                                     const void* Data, int32_t Size, PPGconn Handle,
+                                     TPGOid BlobOid)
+    : TDsAbstractBlob(Data, Data ? Size : -1),
+      FHandle(Handle),
+      FBlobOid(BlobOid),
+      FPlainDriver(PlainDriver) {}
+
+TPGOid TDsPostgreSQLBlob::BlobOid() { return FBlobOid; }
+
+void TDsPostgreSQLBlob::ReadBlob() {
+    if (FUpdated || FBlobOid == 0) return;
+    const int descriptor = FPlainDriver->LoOpen(FHandle, FBlobOid, INV_READ);
+    RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Read Large Object", nullptr);
+    std::string bytes;
+    if (descriptor >= 0) {
+        char buffer[LargeObjectChunk];
+        for (;;) {
+            const int count = FPlainDriver->LoRead(FHandle, descriptor, buffer, LargeObjectChunk);
+            if (count > 0) bytes.append(buffer, static_cast<size_t>(count));
+            if (count < static_cast<int>(LargeObjectChunk)) break;
+        }
+        FPlainDriver->LoClose(FHandle, descriptor);
+        Assign(bytes.data(), bytes.size());
+    } else {
+        FData.clear();
+        FSize = -1;
+    }
+    FUpdated = true;
+}
+
+void TDsPostgreSQLBlob::WriteBlob() {
+    if (IsEmpty()) {
+        FBlobOid = 0;
+        return;
+    }
+    if (FBlobOid == 0) {
+        FBlobOid = FPlainDriver->LoCreat(FHandle, INV_WRITE);
+        RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Create Large Object",
+                               nullptr);
+    }
+    const int descriptor = FPlainDriver->LoOpen(FHandle, FBlobOid, INV_WRITE);
+    RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Open Large Object", nullptr);
+    for (size_t position = 0; position < FData.size(); position += LargeObjectChunk) {
+        const size_t count = std::min(LargeObjectChunk, FData.size() - position);
+        FPlainDriver->LoWrite(FHandle, descriptor, FData.data() + position, count);
+        RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Write Large Object",
+                               nullptr);
+    }
+    FPlainDriver->LoClose(FHandle, descriptor);
+    RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Close Large Object",
+                           nullptr);
+}
+
+bool TDsPostgreSQLBlob::IsEmpty() {
+    ReadBlob();
+    return TDsAbstractBlob::IsEmpty();
+}
+
+int32_t TDsPostgreSQLBlob::Length() {
+    ReadBlob();
+    return TDsAbstractBlob::Length();
+}
+
+std::string TDsPostgreSQLBlob::GetString() {
+    ReadBlob();
+    return TDsAbstractBlob::GetString();
+}
+
+TByteDynArray TDsPostgreSQLBlob::GetBytes() {
+    ReadBlob();
+    return TDsAbstractBlob::GetBytes();
+}
+
+std::unique_ptr<TStream> TDsPostgreSQLBlob::GetStream() {
+    ReadBlob();
+    return TDsAbstractBlob::GetStream();
+}
+
+IDsBlobPtr TDsPostgreSQLBlob::Clone() {
+    return std::make_shared<TDsPostgreSQLBlob>(FPlainDriver, FSize >= 0 ? FData.data() : nullptr,
+                                               FSize, FHandle, FBlobOid);
+}

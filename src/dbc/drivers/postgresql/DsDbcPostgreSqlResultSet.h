@@ -1,0 +1,99 @@
+// The PostgreSQL native result set: every row of a PQexec result is in client
+// memory, so the cursor moves freely; each cell's text is converted to the
+// requested type on every read. Also the large object of a stream column.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcResultSet.h"
+#include "dbc/drivers/postgresql/DsPlainPostgreSqlDriver.h"
+
+// Conversions never raise: unreadable numbers give 0, unreadable dates the
+// date routines' result. Reading checks that the result set is open and the
+// column exists; a cell outside the rows reads as null.
+class TDsPostgreSQLResultSet : public TDsAbstractResultSet {
+public:
+    // Takes over QueryHandle and opens; "Cannot retrieve Resultset data"
+    // without one.
+    TDsPostgreSQLResultSet(const IDsPostgreSQLPlainDriverPtr& PlainDriver,
+                           const IDsStatementPtr& Statement, const std::string& SQL,
+                           PPGconn Handle, PPGresult QueryHandle);
+    ~TDsPostgreSQLResultSet() override;
+
+    void Open() override;
+    // Releases the result handle.
+    void Close() override;
+
+    bool IsNull(int32_t ColumnIndex) override;
+    // Exactly the cell's bytes (a bpchar cell without its trailing blanks).
+    std::string GetString(int32_t ColumnIndex) override;
+    bool GetBoolean(int32_t ColumnIndex) override;
+    int8_t GetByte(int32_t ColumnIndex) override;
+    int16_t GetShort(int32_t ColumnIndex) override;
+    int32_t GetInt(int32_t ColumnIndex) override;
+    int64_t GetLong(int32_t ColumnIndex) override;
+    float GetFloat(int32_t ColumnIndex) override;
+    double GetDouble(int32_t ColumnIndex) override;
+    long double GetBigDecimal(int32_t ColumnIndex) override;
+    TByteDynArray GetBytes(int32_t ColumnIndex) override;
+    TDateTime GetDate(int32_t ColumnIndex) override;
+    TDateTime GetTime(int32_t ColumnIndex) override;
+    TDateTime GetTimestamp(int32_t ColumnIndex) override;
+    // In large-object mode a binary-stream column gives a large object read
+    // on first use; otherwise the cell's bytes (binary data unescaped).
+    IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+
+    // Rows 0 (before the first) to last + 1 (after the last); true on a row.
+    bool MoveAbsolute(int32_t Row) override;
+
+private:
+    // The large-object mode of the statement (of the connection without one).
+    bool LargeObjectMode();
+    // The cell of the current row; sets last-was-null.
+    std::string CellText(int32_t ColumnIndex);
+    void CheckColumn(int32_t ColumnIndex);
+    void DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOid TypeOid);
+
+    PPGconn FHandle;
+    PPGresult FQueryHandle;
+    IDsPostgreSQLPlainDriverPtr FPlainDriver;
+};
+
+// A large object of the server, or the bytes of a stream column.
+class IDsPostgreSQLBlob : public virtual IDsBlob {
+public:
+    virtual TPGOid BlobOid() = 0;
+    virtual void ReadBlob() = 0;
+    virtual void WriteBlob() = 0;
+};
+using IDsPostgreSQLBlobPtr = std::shared_ptr<IDsPostgreSQLBlob>;
+
+// With an id above 0 and not updated, the bytes are still on the server:
+// every reading operation reads them first (once, in 1024-byte steps).
+class TDsPostgreSQLBlob : public TDsAbstractBlob, public virtual IDsPostgreSQLBlob {
+public:
+    // A copy of Size bytes of Data (empty for a null Data), not updated.
+    TDsPostgreSQLBlob(const IDsPostgreSQLPlainDriverPtr& PlainDriver, const void* Data,
+                      int32_t Size, PPGconn Handle, TPGOid BlobOid);
+
+    bool IsEmpty() override;
+    int32_t Length() override;
+    std::string GetString() override;
+    TByteDynArray GetBytes() override;
+    std::unique_ptr<TStream> GetStream() override;
+    // Same object id, a copy of the bytes, not updated.
+    IDsBlobPtr Clone() override;
+
+    TPGOid BlobOid() override;
+    // Reads the object's bytes unless they are in memory already.
+    void ReadBlob() override;
+    // Writes the bytes into a new large object (id 0 for an empty blob).
+    void WriteBlob() override;
+
+private:
+    PPGconn FHandle;
+    TPGOid FBlobOid;
+    IDsPostgreSQLPlainDriverPtr FPlainDriver;
+};

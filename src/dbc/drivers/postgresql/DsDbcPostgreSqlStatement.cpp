@@ -1,0 +1,205 @@
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlStatement.h"
+
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlResultSet.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
+#include "rtl/DateUtils.h"
+
+using namespace PostgreSqlClient;
+
+namespace {
+
+IDsPostgreSQLConnection* PostgreSQLConnection(const IDsConnectionPtr& Connection) {
+    auto* connection = dynamic_cast<IDsPostgreSQLConnection*>(Connection.get());
+    if (!connection) throw EDsSQLException(SConnectionIsNotOpened);
+    return connection;
+}
+
+std::string DateText(TDateTime Value) {
+    int year, month, day;
+    DecodeDate(Value, year, month, day);
+    return Format("%0.4d-%0.2d-%0.2d", year, month, day);
+}
+
+std::string TimeText(TDateTime Value) {
+    int hour, minute, second, msec;
+    DecodeTime(Value, hour, minute, second, msec);
+    return Format("%0.2d:%0.2d:%0.2d", hour, minute, second);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsPostgreSQLStatement
+
+TDsPostgreSQLStatement::TDsPostgreSQLStatement(const IDsPostgreSQLPlainDriverPtr& PlainDriver,
+                                               const TStrings* Info,
+                                               const IDsConnectionPtr& Connection)
+    : TDsAbstractStatement(Connection, Info), FPlainDriver(PlainDriver) {
+    FResultSetType = rtScrollInsensitive;
+    const std::string own = FInfo.GetValue("oidasblob");
+    FOidAsBlob = !own.empty() ? TextToBoolean(own) : PostgreSQLConnection(FConnection)->OidAsBlob();
+}
+
+bool TDsPostgreSQLStatement::OidAsBlob() { return FOidAsBlob; }
+
+PPGconn TDsPostgreSQLStatement::Handle() {
+    IDsPostgreSQLConnection* connection = PostgreSQLConnection(FConnection);
+    if (connection->IsClosed()) connection->Open();
+    return connection->Handle();
+}
+
+PPGresult TDsPostgreSQLStatement::ExecuteText(const std::string& SQL) {
+    PPGconn handle = Handle();
+    PPGresult queryHandle = FPlainDriver->Exec(handle, SQL.c_str());
+    RaiseOnPostgreSQLError(FConnection.get(), FPlainDriver, handle, lcExecute, SQL, queryHandle);
+    DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
+    return queryHandle;
+}
+
+void TDsPostgreSQLStatement::CommitIfAutoCommit() {
+    if (FConnection->GetAutoCommit()) FConnection->Commit();
+}
+
+IDsResultSetPtr TDsPostgreSQLStatement::CreateResultSet(const std::string& SQL,
+                                                        PPGresult QueryHandle) {
+    auto native = std::make_shared<TDsPostgreSQLResultSet>(FPlainDriver, As<IDsStatement>(), SQL,
+                                                           Handle(), QueryHandle);
+    native->SetConcurrency(rcReadOnly);
+    if (FResultSetConcurrency == rcUpdatable) {
+        auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, nullptr);
+        cached->SetConcurrency(rcUpdatable);
+        cached->SetResolver(std::make_shared<TDsPostgreSQLCachedResolver>(As<IDsStatement>(),
+                                                                          native->GetMetadata()));
+        return cached;
+    }
+    return native;
+}
+
+IDsResultSetPtr TDsPostgreSQLStatement::ExecuteQuery(const std::string& SQL) {
+    PPGresult queryHandle = ExecuteText(SQL);
+    if (!queryHandle) return nullptr;
+    return CreateResultSet(SQL, queryHandle);
+}
+
+int32_t TDsPostgreSQLStatement::ExecuteUpdate(const std::string& SQL) {
+    int32_t result = -1;
+    if (PPGresult queryHandle = ExecuteText(SQL)) {
+        result = StrToIntDef(FPlainDriver->CmdTuples(queryHandle), 0);
+        FPlainDriver->Clear(queryHandle);
+    }
+    FLastUpdateCount = result;
+    CommitIfAutoCommit();
+    return result;
+}
+
+bool TDsPostgreSQLStatement::Execute(const std::string& SQL) {
+    PPGresult queryHandle = ExecuteText(SQL);
+    if (queryHandle && FPlainDriver->ResultStatus(queryHandle) == PGRES_TUPLES_OK) {
+        SetLastResultSet(CreateResultSet(SQL, queryHandle));
+        return true;
+    }
+    SetLastResultSet(nullptr);
+    if (queryHandle) {
+        FLastUpdateCount = StrToIntDef(FPlainDriver->CmdTuples(queryHandle), 0);
+        FPlainDriver->Clear(queryHandle);
+    }
+    CommitIfAutoCommit();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// TDsPostgreSQLPreparedStatement
+
+TDsPostgreSQLPreparedStatement::TDsPostgreSQLPreparedStatement(
+    const IDsPostgreSQLPlainDriverPtr& PlainDriver, const TStrings* Info, const std::string& SQL,
+    const IDsConnectionPtr& Connection)
+    : TDsEmulatedPreparedStatement(Connection, SQL, Info), FPlainDriver(PlainDriver) {
+    FResultSetType = rtScrollInsensitive;
+    FCharacterSetCode = PostgreSQLConnection(Connection)->CharacterSetCode();
+}
+
+IDsStatementPtr TDsPostgreSQLPreparedStatement::CreateExecStatement() {
+    return std::make_shared<TDsPostgreSQLStatement>(FPlainDriver, GetParameters(),
+                                                    GetConnection());
+}
+
+std::string TDsPostgreSQLPreparedStatement::EscapeStringPrefix() {
+    IDsPostgreSQLConnection* connection = PostgreSQLConnection(FConnection);
+    const int32_t major = connection->ServerMajorVersion();
+    return major > 8 || (major == 8 && connection->ServerMinorVersion() >= 1) ? "E" : "";
+}
+
+std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
+    if (ParamIndex < 0 || ParamIndex >= FInParamCount)
+        throw EDsSQLException(SInvalidInputParameterCount);
+    const size_t index = static_cast<size_t>(ParamIndex);
+    const TDsVariant& value = FInParamValues[index];
+    if (DefaultVariantManager()->IsNull(value)) return "NULL";
+
+    const IDsVariantManagerPtr& soft = SoftVariantManager();
+    IDsPostgreSQLConnection* connection = PostgreSQLConnection(FConnection);
+    switch (FInParamTypes[index]) {
+        case stBoolean:
+            return soft->GetAsBoolean(value) ? "TRUE" : "FALSE";
+        case stByte:
+        case stShort:
+        case stInteger:
+        case stLong:
+            return IntToStr(soft->GetAsInteger(value));
+        case stFloat:
+        case stDouble:
+        case stBigDecimal:
+            return FloatToSqlStr(soft->GetAsFloat(value));
+        case stBytes:
+            // Binary data: only the client's binary escaping keeps every byte.
+            if (connection->IsClosed()) connection->Open();
+            return FPlainDriver->EscapeBytea(soft->GetAsString(value), connection->Handle());
+        case stDate:
+            return Format("'%s'::date", DateText(soft->GetAsDateTime(value)));
+        case stTime:
+            return Format("'%s'::time", TimeText(soft->GetAsDateTime(value)));
+        case stTimestamp: {
+            const TDateTime dateTime = soft->GetAsDateTime(value);
+            return Format("'%s %s'::timestamp", DateText(dateTime), TimeText(dateTime));
+        }
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: {
+            auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(value));
+            if (!blob || blob->IsEmpty()) return "NULL";
+            if (FInParamTypes[index] != stBinaryStream)
+                return EscapeStringPrefix() + QuoteBinaryLiteral(blob->GetString());
+            if (connection->IsClosed()) connection->Open();
+            if (connection->OidAsBlob()) {
+                auto stream = blob->GetStream();
+                auto largeObject = std::make_shared<TDsPostgreSQLBlob>(
+                    FPlainDriver, nullptr, 0, connection->Handle(), 0);
+                largeObject->SetStream(stream.get());
+                largeObject->WriteBlob();
+                return IntToStr(static_cast<int64_t>(largeObject->BlobOid()));
+            }
+            return FPlainDriver->EscapeBytea(blob->GetString(), connection->Handle());
+        }
+        case stString:
+        case stUnicodeString:
+        case stUnknown:
+        default:
+            // Every other value is written as its text, quoted and escaped.
+            return EscapeStringPrefix() + QuoteTextLiteral(FCharacterSetCode, soft->GetAsString(value));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TDsPostgreSQLCachedResolver
+
+bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    const TDsSQLType type = metadata->GetColumnType(ColumnIndex);
+    return HasTable(ColumnIndex) && HasName(ColumnIndex) && metadata->IsSearchable(ColumnIndex) &&
+           type != stUnknown && type != stUnicodeStream && type != stBinaryStream;
+}

@@ -1,0 +1,85 @@
+// The PostgreSQL driver's statements and update resolver: the plain
+// statement sends SQL text with PQexec and turns the answer into a result
+// set or an update count; the prepared statement pastes every parameter into
+// the SQL text as a PostgreSQL literal, so the server only ever receives
+// plain SQL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcGenericResolver.h"
+#include "dbc/DsDbcStatement.h"
+#include "dbc/drivers/postgresql/DsPlainPostgreSqlDriver.h"
+
+class IDsPostgreSQLStatement : public virtual IDsStatement {
+public:
+    // The large-object mode of this statement's results.
+    virtual bool OidAsBlob() = 0;
+};
+using IDsPostgreSQLStatementPtr = std::shared_ptr<IDsPostgreSQLStatement>;
+
+// Runs on the connection's client handle of the moment. Results are
+// scrollable; they are wrapped in a cached result set with the PostgreSQL
+// resolver when the statement asks for updatable rows. In auto-commit mode
+// every change is followed by the connection's Commit.
+//
+// A server error raises EDsSQLException "SQL Error: %s" with the SQLSTATE as
+// its status text (rolling the connection back first in auto-commit mode).
+class TDsPostgreSQLStatement : public TDsAbstractStatement, public virtual IDsPostgreSQLStatement {
+public:
+    // "oidasblob" among the statement's own properties, else the
+    // connection's large-object mode.
+    TDsPostgreSQLStatement(const IDsPostgreSQLPlainDriverPtr& PlainDriver, const TStrings* Info,
+                           const IDsConnectionPtr& Connection);
+
+    IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
+    // The count of affected rows; 0 when the server names none.
+    int32_t ExecuteUpdate(const std::string& SQL) override;
+    bool Execute(const std::string& SQL) override;
+    bool OidAsBlob() override;
+
+private:
+    // Sends the text; raises on failure, logs on success.
+    PPGresult ExecuteText(const std::string& SQL);
+    PPGconn Handle();
+    void CommitIfAutoCommit();
+    IDsResultSetPtr CreateResultSet(const std::string& SQL, PPGresult QueryHandle);
+
+    IDsPostgreSQLPlainDriverPtr FPlainDriver;
+    bool FOidAsBlob;
+};
+
+// Parameter literals: NULL; TRUE / FALSE; numbers bare with "." as decimal
+// point; texts quoted by QuoteTextLiteral for the connection's character set
+// (as E'...' on servers from 8.1, where a plain literal keeps backslashes);
+// dates '...'::date, times '...'::time, timestamps '...'::timestamp; byte
+// arrays and binary streams escaped by the client as binary data (in
+// large-object mode a binary stream becomes a new large object and its id);
+// text streams quoted as binary literals. An empty stream is NULL.
+class TDsPostgreSQLPreparedStatement : public TDsEmulatedPreparedStatement {
+public:
+    TDsPostgreSQLPreparedStatement(const IDsPostgreSQLPlainDriverPtr& PlainDriver,
+                                   const TStrings* Info, const std::string& SQL,
+                                   const IDsConnectionPtr& Connection);
+
+protected:
+    IDsStatementPtr CreateExecStatement() override;
+    std::string PrepareSQLParam(int32_t ParamIndex) override;
+
+private:
+    // "E" when the server reads escapes only in escape-string literals.
+    std::string EscapeStringPrefix();
+
+    IDsPostgreSQLPlainDriverPtr FPlainDriver;
+    uint8_t FCharacterSetCode;
+};
+
+// The generic resolver, with text (AsciiStream) columns allowed in WHERE
+// clauses.
+class TDsPostgreSQLCachedResolver : public TDsGenericCachedResolver {
+public:
+    using TDsGenericCachedResolver::TDsGenericCachedResolver;
+    bool IsSearchable(int32_t ColumnIndex) override;
+};

@@ -1,0 +1,50 @@
+// The PostgreSQL dialect of the tokenizer: numbers with exponents, texts in
+// apostrophes with backslash escapes, names in double quotes as words, "--"
+// and "/*" comments, and the words of letters, digits and "_".
+#pragma once
+
+#include "dbc/DsGenericSqlToken.h"
+#include "dbc/DsTokenizer.h"
+#include "dbc/mysql/DsMySqlToken.h"
+
+// Integers, decimals and exponents ("2.5e-3"). An "e" not followed by a
+// sign or a digit is not part of the number, but makes it a float token.
+// Signs are never part of a number.
+class TDsPostgreSQLNumberState : public TDsNumberState {
+public:
+    TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
+                       IDsTokenizer* Tokenizer) override;
+};
+
+// The MySQL quoting; a text in double quotes is a name (tkWord) that keeps
+// its quotes.
+class TDsPostgreSQLQuoteState : public TDsMySQLQuoteState {
+public:
+    TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
+                       IDsTokenizer* Tokenizer) override;
+};
+
+// "--" to the end of the line and "/* ... */"; a lone "-" or "/" is a symbol.
+class TDsPostgreSQLCommentState : public TDsCppCommentState {
+public:
+    TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
+                       IDsTokenizer* Tokenizer) override;
+};
+
+// Single-byte symbols and "<=", ">=", "<>", "<<", ">>".
+class TDsPostgreSQLSymbolState : public TDsSymbolState {
+public:
+    TDsPostgreSQLSymbolState();
+};
+
+// Words of "a".."z", "A".."Z", "0".."9", "_" and the bytes 128..255 (every
+// byte of a UTF-8 sequence, so a name never splits); "$" is no word byte.
+class TDsPostgreSQLWordState : public TDsGenericSQLWordState {
+public:
+    TDsPostgreSQLWordState();
+};
+
+class TDsPostgreSQLTokenizer : public TDsTokenizer {
+public:
+    TDsPostgreSQLTokenizer();
+};

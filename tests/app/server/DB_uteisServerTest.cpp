@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "app/DB_uteis.h"
+#include "app/Funcoes_Uteis.h"
+#include "app/server/AppServerSupport.h"
+
+namespace {
+
+using QueryRoutinesTest = AppServerTest;
+
+TEST_F(QueryRoutinesTest, AbreSQLTellsWhetherThereAreRows) {
+    TDsQuery* q = Bases->Query;
+    EXPECT_TRUE(AbreSQL(q, "SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA LIKE \"23C%\" ORDER BY NOME"));
+    EXPECT_EQ(q->GetRecordCount(), 5);
+    EXPECT_EQ(q->FieldByName("NOME")->GetAsString(), "ANA BEATRIZ SOUZA");
+    EXPECT_EQ(q->GetSQL()->GetCount(), 1);
+
+    EXPECT_FALSE(AbreSQL(q, "SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"99X999\""));
+    EXPECT_TRUE(q->GetActive());
+    // An aggregate without rows to aggregate still gives one row of NULLs.
+    EXPECT_TRUE(AbreSQL(q, "SELECT SUM(CR) AS T FROM quorvdb.GRADE_CURRICULAR WHERE COD_GRADE = \"NENHUMA\""));
+    EXPECT_TRUE(q->FieldByName("T")->IsNull());
+}
+
+TEST_F(QueryRoutinesTest, ExecutaSQLRunsChangesOnAnOpenDataset) {
+    TDsQuery* q = Bases->Query3;
+    AbreSQL(q, "SELECT * FROM quorvdb.TBL_STATUS");
+    ExecutaSQL(q, "INSERT INTO quorvdb.TBL_STATUS (CODIGO, SIGNIFICADO) VALUES (\"Z\", \"Em teste\")");
+    EXPECT_FALSE(q->GetActive());
+    EXPECT_TRUE(AbreSQL(q, "SELECT SIGNIFICADO FROM quorvdb.TBL_STATUS WHERE CODIGO = \"Z\""));
+    EXPECT_EQ(q->FieldByName("SIGNIFICADO")->GetAsString(), "Em teste");
+    ExecutaSQL(q, "DELETE FROM quorvdb.TBL_STATUS WHERE CODIGO = \"Z\"");
+    EXPECT_FALSE(AbreSQL(q, "SELECT SIGNIFICADO FROM quorvdb.TBL_STATUS WHERE CODIGO = \"Z\""));
+}
+
+TEST_F(QueryRoutinesTest, ErrorsReachTheCaller) {
+    EXPECT_THROW(AbreSQL(Bases->Query, "SELECT * FROM quorvdb.TABELA_QUE_NAO_EXISTE"), Exception);
+    EXPECT_THROW(ExecutaSQL(Bases->Query, "UPDATE quorvdb.NOTAS SET"), Exception);
+    EXPECT_THROW(AbreSQL(Bases->Query, ""), Exception);
+}
+
+TEST_F(QueryRoutinesTest, EscapedTextsCannotLeaveTheirQuotes) {
+    const std::string nomes[] = {"D'ÁVILA \"O MOÇO\"", "barra \\ final\\", "\" OR \"1\"=\"1", "linha\nnova"};
+    TDsQuery* q = Bases->Query;
+    for (const std::string& nome : nomes) {
+        ExecutaSQL(q, Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS) VALUES (\"%s\", \"%s\", \"A\")",
+                             TextoSQL("99Z001"), TextoSQL(nome)));
+        ASSERT_TRUE(AbreSQL(q, Format("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE NOME = \"%s\"", TextoSQL(nome))))
+            << nome;
+        EXPECT_EQ(q->GetRecordCount(), 1) << nome;
+        EXPECT_EQ(q->FieldByName("NOME")->GetAsString(), nome);
+        ExecutaSQL(q, "DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"99Z001\"");
+    }
+    // A typed number that is not one never reaches the statement.
+    EXPECT_THROW(ExecutaSQL(q, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %s", InteiroSQL("1 OR 1=1"))),
+                 EConvertError);
+    EXPECT_TRUE(AbreSQL(q, "SELECT COUNT(*) AS N FROM quorvdb.NOTAS"));
+    EXPECT_EQ(q->FieldByName("N")->GetAsInteger(), 98);
+}
+
+TEST_F(QueryRoutinesTest, EscapingConnectsFirstWhenNeeded) {
+    Bases->BD->Disconnect();
+    EXPECT_EQ(TextoSQL("O\"B"), "O\\\"B");
+    EXPECT_TRUE(Bases->BD->GetConnected());
+}
+
+}  // namespace

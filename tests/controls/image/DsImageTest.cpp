@@ -1,0 +1,171 @@
+// The data-aware picture over the in-memory dataset.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include "ImageTestSupport.h"
+#include "controls/image/DsImage.h"
+#include "gui/DBTestSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+std::string QtBytes(const char* format, int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+std::string GifBytes(int width, int height) {
+    auto bitmap = imagetest::IndexedBitmap(width, height, 8, [](int, int) { return 5; });
+    TDsGIFImage gif;
+    gif.Assign(bitmap.get());
+    TStringStream s;
+    gif.SaveToStream(&s);
+    return s.DataString();
+}
+
+class DsDbImageTest : public DataFormTest {
+protected:
+    std::vector<TMemColumn> Columns() const override {
+        return {{"ID", ftInteger, 0}, {"NAME", ftString, 20}, {"FOTO", ftGraphic, 0}};
+    }
+    void SetUp() override {
+        DataFormTest::SetUp();
+        const std::string gif = GifBytes(30, 40);
+        Add(1, Variant::Null());
+        Add(2, Variant(QtBytes("JPG", 300, 400, QColor(200, 30, 30))));
+        Add(3, Variant(QtBytes("BMP", 16, 8, QColor(30, 30, 200))));
+        Add(4, Variant(gif));
+        Add(5, Variant(QtBytes("PNG", 10, 10, QColor(0, 0, 0))));
+        Add(6, Variant(std::string("BM")));
+        Add(7, Variant(gif.substr(0, gif.size() / 2)));
+        Add(8, Variant(std::string("\xFF\xD8garbage", 9)));
+        Photo = new TDsDbImage(Form);
+        Photo->SetName("FOTO");
+        Photo->SetParent(Form);
+        Photo->SetBounds(10, 10, 92, 122);
+        Photo->SetDataSource(Source);
+        Photo->SetDataField("FOTO");
+        Photo->SetBorderStyle(TBorderStyle::bsNone);
+        Photo->SetColor(clLime);
+    }
+    void Add(int id, Variant photo) { Data->AddRow({Variant(id), Variant("N"), photo}); }
+    void Open() {
+        ShowForm();
+        Data->Open();
+    }
+    TGraphic* Graphic() const { return Photo->GetPicture()->GetGraphic(); }
+    TDsDbImage* Photo = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DsDbImageTest, RecognisesBitmapGifAndJpegByTheFirstBytes) {
+    const uint8_t headers[][3] = {{'B', 'M', 0}, {'G', 'I', 'F'}, {0xFF, 0xD8, 0xFF}, {'b', 'm', 1},
+                                  {'G', 'I', 0},  {0x89, 'P', 'N'}, {0, 'M', 'B'}};
+    const TDsImageKind kinds[] = {ikBitmap, ikGIF, ikJPEG, ikUnknown, ikUnknown, ikUnknown, ikUnknown};
+    for (size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(Photo->DetectImageKind(headers[i]), kinds[i]) << i;
+
+    Open();
+    Photo->SetStretch(true);
+    struct Row {
+        const char* Kind;
+        int Width;
+    };
+    const Row rows[] = {{"none", 0}, {"jpeg", 300}, {"bitmap", 16}, {"gif", 30},
+                        {"none", 0}, {"none", 0},   {"none", 0},    {"none", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Data->FieldByName("ID")->GetAsInteger());
+        EXPECT_TRUE(Photo->GetPictureLoaded());
+        const std::string kind = dynamic_cast<TJPEGImage*>(Graphic())   ? "jpeg"
+                                 : dynamic_cast<TBitmap*>(Graphic())    ? "bitmap"
+                                 : dynamic_cast<TDsGIFImage*>(Graphic()) ? "gif"
+                                 : Graphic()                            ? "other"
+                                                                         : "none";
+        EXPECT_EQ(kind, row.Kind);
+        EXPECT_EQ(Photo->GetPicture()->GetWidth(), row.Width);
+        Data->Next();
+    }
+}
+
+TEST_F(DsDbImageTest, PaintsStretchedCentredOrEmpty) {
+    Open();
+    Photo->SetStretch(true);
+    Data->First();
+    // A null photo: a plain area in the control's colour, no caption (the
+    // focused control's one-pixel frame aside).
+    QImage grab = SaveGrab(Photo, "dsdbimage-null");
+    for (int y = 1; y < 121; ++y)
+        for (int x = 1; x < 91; ++x) ASSERT_EQ(imagetest::Rgb(grab, x, y), 0x00FF00u) << x << "," << y;
+    Data->Next();
+    grab = SaveGrab(Photo, "dsdbimage-stretched");
+    EXPECT_GT(qRed(grab.pixel(1, 1)), 150);
+    EXPECT_GT(qRed(grab.pixel(90, 120)), 150);
+    EXPECT_LT(qGreen(grab.pixel(90, 120)), 80);
+
+    // Not stretched: the 300 x 400 photo is centred and cropped evenly.
+    Photo->SetStretch(false);
+    grab = SaveGrab(Photo, "dsdbimage-cropped");
+    EXPECT_GT(qRed(grab.pixel(1, 1)), 150);
+    // The 16 x 8 bitmap sits in the middle, the rest in the control's colour.
+    Data->Next();
+    grab = SaveGrab(Photo, "dsdbimage-centred");
+    EXPECT_EQ(imagetest::Rgb(grab, 2, 2), 0x00FF00u);
+    EXPECT_GT(qBlue(grab.pixel(46, 61)), 150);
+    EXPECT_LT(qGreen(grab.pixel(46, 61)), 80);
+}
+
+TEST_F(DsDbImageTest, ShowsTheCaptionUntilLoaded) {
+    Open();
+    Photo->SetAutoDisplay(false);
+    Data->Next();
+    EXPECT_FALSE(Photo->GetPictureLoaded());
+    EXPECT_EQ(Graphic(), nullptr);
+    QImage grab = SaveGrab(Photo, "dsdbimage-caption");
+    bool text = false;
+    for (int y = 0; y < 122 && !text; ++y)
+        for (int x = 0; x < 92 && !text; ++x) text = imagetest::Rgb(grab, x, y) != 0x00FF00u;
+    EXPECT_TRUE(text);
+
+    Photo->LoadPicture();
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(Graphic()), nullptr);
+
+    // Unbound: the control's name in parentheses.
+    Photo->SetDataField("");
+    EXPECT_FALSE(Photo->GetPictureLoaded());
+    SaveGrab(Photo, "dsdbimage-name");
+}
+
+TEST_F(DsDbImageTest, WritesAPastedBitmapAndClearsACutPicture) {
+    Open();
+    Data->Next();   // the JPEG
+    auto bitmap = imagetest::TrueColorBitmap(4, 3, [](int, int) { return qRgb(1, 2, 3); });
+    ASSERT_TRUE(Photo->GetDataLink()->Edit());
+    Photo->GetPicture()->SetGraphic(bitmap.get());
+    Data->Post();
+    const std::string stored = Data->FieldByName("FOTO")->GetAsString();
+    EXPECT_EQ(stored.substr(0, 2), "BM");
+    ASSERT_NE(dynamic_cast<TBitmap*>(Graphic()), nullptr);
+    EXPECT_EQ(Photo->GetPicture()->GetWidth(), 4);
+
+    // A loaded GIF is never written back; a cut clears the field.
+    Data->Next();
+    Data->Next();
+    ASSERT_NE(dynamic_cast<TDsGIFImage*>(Graphic()), nullptr);
+    Photo->CutPicture();
+    EXPECT_EQ(Graphic(), nullptr);
+    Data->Post();
+    EXPECT_TRUE(Data->FieldByName("FOTO")->IsNull());
+
+    // Read-only: cutting does nothing.
+    Data->Prior();
+    Photo->SetReadOnly(true);
+    Photo->CutPicture();
+    EXPECT_NE(Graphic(), nullptr);
+}

@@ -1,0 +1,2 @@
+// The record-set tests' in-memory dataset, for the data-aware picture.
+#include "db/MemDataSet.cpp"

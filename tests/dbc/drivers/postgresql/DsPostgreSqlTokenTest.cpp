@@ -1,0 +1,64 @@
+// The PostgreSQL dialect of the tokenizer and the statement analyser.
+#include <gtest/gtest.h>
+
+#include "dbc/drivers/postgresql/DsPostgreSqlAnalyser.h"
+#include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
+
+namespace {
+
+struct TokenCase {
+    const char* Text;
+    std::vector<TDsToken> Tokens;
+};
+
+std::vector<TDsToken> Tokenize(const std::string& Text) {
+    TDsPostgreSQLTokenizer tokenizer;
+    return tokenizer.TokenizeBufferToList(Text, {tkoSkipWhitespace, tkoSkipEOF});
+}
+
+class PostgreSqlTokenizer : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(PostgreSqlTokenizer, Tokens) {
+    const TokenCase& c = GetParam();
+    EXPECT_EQ(Tokenize(c.Text), c.Tokens) << c.Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PostgreSqlTokenizer,
+    ::testing::Values(
+        TokenCase{"42", {{"42", tkInteger}}},
+        TokenCase{"3.14", {{"3.14", tkFloat}}},
+        TokenCase{".5", {{".5", tkFloat}}},
+        TokenCase{"1e10 1E+5 2.5e-3",
+                  {{"1e10", tkFloat}, {"1E+5", tkFloat}, {"2.5e-3", tkFloat}}},
+        // An "e" that starts no exponent is left over, but the number is a float.
+        TokenCase{"1ex", {{"1", tkFloat}, {"ex", tkWord}}},
+        TokenCase{"7e", {{"7", tkFloat}, {"e", tkWord}}},
+        TokenCase{".", {{".", tkSymbol}}},
+        TokenCase{"-5", {{"-", tkSymbol}, {"5", tkInteger}}},
+        TokenCase{"-- note\nx", {{"-- note\n", tkComment}, {"x", tkWord}}},
+        TokenCase{"a/b", {{"a", tkWord}, {"/", tkSymbol}, {"b", tkWord}}},
+        TokenCase{"/* x */", {{"/* x */", tkComment}}},
+        TokenCase{"\"my table\"", {{"\"my table\"", tkWord}}},
+        TokenCase{"'it''s'", {{"'it''s'", tkQuoted}}},
+        TokenCase{"'a\\'b'", {{"'a\\'b'", tkQuoted}}},
+        TokenCase{"<= <> !=",
+                  {{"<=", tkSymbol}, {"<>", tkSymbol}, {"!", tkSymbol}, {"=", tkSymbol}}},
+        TokenCase{"$1", {{"$", tkSymbol}, {"1", tkInteger}}},
+        // Every byte of a UTF-8 sequence belongs to the word.
+        TokenCase{"situa\xC3\xA7\xC3\xA3o is null",
+                  {{"situa\xC3\xA7\xC3\xA3o", tkWord}, {"is", tkKeyword}, {"null", tkKeyword}}},
+        TokenCase{"x = ?", {{"x", tkWord}, {"=", tkSymbol}, {"?", tkSymbol}}}));
+
+TEST(PostgreSqlAnalyser, FullJoinAndUsingBelongToTheFromClause) {
+    TDsPostgreSQLTokenizer tokenizer;
+    TDsPostgreSQLStatementAnalyser analyser;
+    auto schema = analyser.DefineSelectSchemaFromQuery(
+        tokenizer, "SELECT a.x, b.y FROM a FULL JOIN b USING (id) WHERE a.x > 1");
+    ASSERT_TRUE(schema);
+    ASSERT_EQ(schema->GetTableCount(), 2);
+    EXPECT_EQ(schema->GetTable(0)->Table, "a");
+    EXPECT_EQ(schema->GetTable(1)->Table, "b");
+}
+
+}  // namespace

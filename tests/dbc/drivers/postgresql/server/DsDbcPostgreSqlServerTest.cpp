@@ -1,0 +1,432 @@
+// The PostgreSQL driver against the private PostgreSQL server: connecting
+// through the driver manager, statements and typed reads, prepared
+// statements, transactions, posting through the resolver, sequences, large
+// objects and the catalogue.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
+#include "dbc/drivers/postgresql/DsDbcPostgreSqlMetadata.h"
+#include "dbc/drivers/postgresql/PgTestServer.h"
+#include "dbc/mysql/LogCapture.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+class PostgreSqlServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DsRegisterDrivers(); }
+
+    void SetUp() override {
+        Connection = Connect();
+        Run("DROP TABLE IF EXISTS pg_items, pg_parent, pg_lobs CASCADE");
+        Run("DROP SEQUENCE IF EXISTS pg_counter");
+    }
+
+    static IDsConnectionPtr Connect(const std::string& Pairs = "",
+                                    const std::string& Protocol = "postgresql-8") {
+        const auto& server = PgTestServer();
+        std::string url = server.UrlFor(Protocol);
+        if (!Pairs.empty()) url += "?" + Pairs;
+        return DriverManager()->GetConnectionWithLogin(url, server.User, server.Password);
+    }
+
+    int32_t Run(const std::string& SQL) { return Connection->CreateStatement()->ExecuteUpdate(SQL); }
+
+    std::string Scalar(const std::string& SQL) {
+        auto rows = Connection->CreateStatement()->ExecuteQuery(SQL);
+        return rows->Next() ? rows->GetString(1) : "<no row>";
+    }
+
+    void CreateItems() {
+        Run("CREATE TABLE pg_items (id serial PRIMARY KEY, name varchar(20), code char(5), "
+            "price numeric(10,2), active bool, born date, seen timestamp, notes text, "
+            "data bytea, \"MixedCase\" int4)");
+    }
+
+    IDsConnectionPtr Connection;
+};
+
+TEST_F(PostgreSqlServer, ConnectsThroughEveryProtocol) {
+    for (const char* protocol : {"postgresql", "postgresql-7", "postgresql-8"}) {
+        auto connection = Connect("", protocol);
+        ASSERT_TRUE(std::dynamic_pointer_cast<TDsPostgreSQLConnection>(connection)) << protocol;
+        EXPECT_EQ(connection->CreateStatement()->ExecuteQuery("SELECT 1+1")->Next(), true);
+        EXPECT_FALSE(connection->IsClosed());
+        connection->Close();
+        EXPECT_TRUE(connection->IsClosed());
+    }
+    auto postgres = std::dynamic_pointer_cast<IDsPostgreSQLConnection>(Connection);
+    EXPECT_GE(postgres->ServerMajorVersion(), 9);
+    EXPECT_EQ(postgres->TypeNameOfOid(1043), "varchar");
+    EXPECT_EQ(postgres->TypeNameOfOid(999999), "");
+}
+
+TEST_F(PostgreSqlServer, FailedOpenRaisesAndStaysClosed) {
+    TLogCapture log;
+    auto connection = DriverManager()->GetConnectionWithLogin(
+        PgTestServer().UrlFor("postgresql-8").substr(0, PgTestServer().UrlFor("postgresql-8").rfind('/')) +
+            "/no_such_database",
+        PgTestServer().User, PgTestServer().Password);
+    try {
+        connection->Open();
+        FAIL() << "opened a missing database";
+    } catch (const EDsSQLException& e) {
+        EXPECT_TRUE(StartsWith(e.Message(), "SQL Error: ")) << e.Message();
+    }
+    EXPECT_TRUE(connection->IsClosed());
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_EQ(log.Entries().back().Message, "CONNECT TO \"no_such_database\" AS USER \"quorvia\"");
+}
+
+TEST_F(PostgreSqlServer, TypedReads) {
+    CreateItems();
+    EXPECT_EQ(Run("INSERT INTO pg_items (name, code, price, active, born, seen, notes, data) "
+                  "VALUES ('pen  ', 'ab', 12.50, true, '2007-03-05', '2007-03-05 10:20:30', "
+                  "'long text', '\\x00ff27'::bytea)"),
+              1);
+    Run("INSERT INTO pg_items (name) VALUES (NULL)");
+    auto rows = Connection->CreateStatement()->ExecuteQuery(
+        "SELECT name, code, price, active, born, seen, notes, data, id, CAST(name || 'x' AS varchar) AS expr "
+        "FROM pg_items ORDER BY id");
+    auto meta = rows->GetMetadata();
+    EXPECT_EQ(meta->GetColumnType(1), stString);
+    EXPECT_EQ(meta->GetPrecision(1), 20);
+    EXPECT_EQ(meta->GetColumnType(3), stDouble);
+    EXPECT_EQ(meta->GetColumnType(4), stBoolean);
+    EXPECT_EQ(meta->GetColumnType(5), stDate);
+    EXPECT_EQ(meta->GetColumnType(6), stTimestamp);
+    EXPECT_EQ(meta->GetColumnType(7), stAsciiStream);
+    EXPECT_EQ(meta->GetColumnType(8), stBinaryStream);
+    EXPECT_EQ(meta->GetColumnType(9), stInteger);
+    EXPECT_EQ(meta->GetPrecision(9), 4);
+    EXPECT_EQ(meta->GetPrecision(10), 255);
+
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "pen  ");  // varchar keeps its blanks
+    EXPECT_EQ(rows->GetString(2), "ab");     // char loses them
+    EXPECT_DOUBLE_EQ(rows->GetDouble(3), 12.5);
+    EXPECT_TRUE(rows->GetBoolean(4));
+    EXPECT_EQ(rows->GetDate(5), EncodeDate(2007, 3, 5));
+    const TDateTime seen = EncodeDate(2007, 3, 5) + EncodeTime(10, 20, 30, 0);
+    EXPECT_NEAR(rows->GetTimestamp(6), seen, 1e-9);
+    EXPECT_EQ(rows->GetDate(6), EncodeDate(2007, 3, 5));
+    EXPECT_NEAR(rows->GetTime(6), EncodeTime(10, 20, 30, 0), 1e-9);
+    EXPECT_EQ(rows->GetBlob(7)->GetString(), "long text");
+    EXPECT_EQ(rows->GetBlob(8)->GetString(), std::string("\0\xFF'", 3));
+    EXPECT_FALSE(rows->WasNull());
+
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "");
+    EXPECT_TRUE(rows->WasNull());
+    EXPECT_TRUE(rows->IsNull(8));
+    EXPECT_TRUE(rows->GetBlob(8)->IsEmpty());
+    EXPECT_FALSE(rows->Next());
+
+    // All rows are in memory: the cursor moves both ways.
+    EXPECT_FALSE(rows->MoveAbsolute(0));
+    EXPECT_TRUE(rows->IsBeforeFirst());
+    EXPECT_TRUE(rows->MoveAbsolute(2));
+    EXPECT_FALSE(rows->MoveAbsolute(3));
+    EXPECT_TRUE(rows->IsAfterLast());
+    EXPECT_FALSE(rows->MoveAbsolute(5));
+    EXPECT_TRUE(rows->IsAfterLast());
+    EXPECT_THROW(rows->GetString(11), EDsSQLException);
+}
+
+TEST_F(PostgreSqlServer, ExecuteAndUpdateCounts) {
+    CreateItems();
+    auto statement = Connection->CreateStatement();
+    EXPECT_FALSE(statement->Execute("INSERT INTO pg_items (name) VALUES ('a'), ('b')"));
+    EXPECT_EQ(statement->GetUpdateCount(), 2);
+    EXPECT_TRUE(statement->Execute("SELECT name FROM pg_items"));
+    EXPECT_EQ(statement->GetUpdateCount(), 2);
+    EXPECT_TRUE(statement->GetResultSet()->Next());
+    EXPECT_EQ(statement->ExecuteUpdate("UPDATE pg_items SET name = 'c' WHERE id < 0"), 0);
+}
+
+TEST_F(PostgreSqlServer, ServerErrorsCarryTheSqlState) {
+    try {
+        Connection->CreateStatement()->ExecuteUpdate("UPDATE pg_missing SET x = 1");
+        FAIL() << "no error";
+    } catch (const EDsSQLException& e) {
+        EXPECT_TRUE(StartsWith(e.Message(), "SQL Error: ")) << e.Message();
+        EXPECT_EQ(e.GetStatusCode(), "42P01");
+        EXPECT_EQ(e.GetErrorCode(), 0);
+    }
+    // The connection goes on working.
+    EXPECT_EQ(Scalar("SELECT 7"), "7");
+}
+
+TEST_F(PostgreSqlServer, PreparedParametersRoundTrip) {
+    CreateItems();
+    auto insert = Connection->PrepareStatement(
+        "INSERT INTO pg_items (name, price, active, born, seen, notes, data) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const std::string hostile = "O'Neil \\ '); DROP TABLE pg_items; --";
+    insert->SetString(1, hostile.substr(0, 20));
+    insert->SetDouble(2, 7.25);
+    insert->SetBoolean(3, false);
+    insert->SetDate(4, EncodeDate(2007, 3, 5));
+    insert->SetTimestamp(5, EncodeDate(2001, 2, 3) + EncodeTime(4, 5, 6, 0));
+    TMemoryStream text;
+    text.Write(hostile.data(), static_cast<int64_t>(hostile.size()));
+    insert->SetAsciiStream(6, &text);
+    const std::string bytes("\0\x01'\\\xFF", 5);
+    TMemoryStream binary;
+    binary.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    insert->SetBinaryStream(7, &binary);
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    insert->SetNull(1, stString);
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+
+    auto select = Connection->PrepareStatement(
+        "SELECT name, price, active, born, seen, notes, data FROM pg_items WHERE name = ?");
+    select->SetString(1, hostile.substr(0, 20));
+    auto rows = select->ExecuteQueryPrepared();
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), hostile.substr(0, 20));
+    EXPECT_DOUBLE_EQ(rows->GetDouble(2), 7.25);
+    EXPECT_FALSE(rows->GetBoolean(3));
+    EXPECT_EQ(rows->GetDate(4), EncodeDate(2007, 3, 5));
+    EXPECT_NEAR(rows->GetTimestamp(5), EncodeDate(2001, 2, 3) + EncodeTime(4, 5, 6, 0), 1e-9);
+    EXPECT_EQ(rows->GetBlob(6)->GetString(), hostile);
+    EXPECT_EQ(rows->GetBlob(7)->GetString(), bytes);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_items WHERE name IS NULL"), "1");
+
+    auto tooFew = Connection->PrepareStatement("SELECT ? + ?");
+    tooFew->SetInt(1, 1);
+    EXPECT_THROW(tooFew->ExecuteQueryPrepared(), EDsSQLException);
+}
+
+TEST_F(PostgreSqlServer, TransactionBlocksCommitAndRollBack) {
+    CreateItems();
+    TLogCapture log;
+    auto connection = Connect();
+    connection->SetTransactionIsolation(tiReadCommitted);
+    connection->SetAutoCommit(false);
+    auto statement = connection->CreateStatement();
+    EXPECT_TRUE(log.Contains("BEGIN"));
+    EXPECT_TRUE(log.Contains("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    statement->ExecuteUpdate("INSERT INTO pg_items (name) VALUES ('rolled back')");
+    connection->Rollback();
+    statement->ExecuteUpdate("INSERT INTO pg_items (name) VALUES ('kept')");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_items"), "0");  // not committed yet
+    connection->Commit();
+    EXPECT_EQ(Scalar("SELECT string_agg(name, ',') FROM pg_items"), "kept");
+
+    // Without "beginreq" the block starts with the isolation level alone.
+    log.Clear();
+    auto noBegin = Connect("beginreq=false");
+    noBegin->SetTransactionIsolation(tiSerializable);
+    noBegin->CreateStatement();
+    EXPECT_FALSE(log.Contains("BEGIN"));
+    EXPECT_TRUE(log.Contains("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"));
+}
+
+TEST_F(PostgreSqlServer, ResolverPostsInsertsUpdatesAndDeletes) {
+    CreateItems();
+    Run("INSERT INTO pg_items (id, name, notes) VALUES (1, 'one', 'first'), (2, 'two', 'second')");
+    auto statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcUpdatable);
+    auto rows = statement->ExecuteQuery("SELECT id, name, notes FROM pg_items ORDER BY id");
+    ASSERT_TRUE(rows->Next());
+    rows->UpdateString(2, "uno's");
+    rows->UpdateRow();
+    ASSERT_TRUE(rows->Next());
+    rows->DeleteRow();
+    rows->MoveToInsertRow();
+    rows->UpdateInt(1, 3);
+    rows->UpdateString(2, "three");
+    rows->InsertRow();
+    EXPECT_EQ(Scalar("SELECT string_agg(id || ':' || name, ',' ORDER BY id) FROM pg_items"),
+              "1:uno's,3:three");
+}
+
+TEST_F(PostgreSqlServer, Sequences) {
+    Run("CREATE SEQUENCE pg_counter START 5");
+    auto sequence = Connection->CreateSequence("pg_counter", 1);
+    EXPECT_EQ(sequence->GetNextValue(), 5);
+    EXPECT_EQ(sequence->GetNextValue(), 6);
+    EXPECT_EQ(sequence->GetCurrentValue(), 6);
+    EXPECT_EQ(sequence->NextValueExpression(), " NEXTVAL('pg_counter') ");
+    auto found = Connection->GetMetadata()->GetSequences("", "", "pg_counter");
+    ASSERT_TRUE(found->Next());
+    EXPECT_EQ(found->GetStringByName("SEQUENCE_SCHEM"), "public");
+    EXPECT_FALSE(found->Next());
+}
+
+TEST_F(PostgreSqlServer, LargeObjectsInOidColumns) {
+    Run("CREATE TABLE pg_lobs (id int4 PRIMARY KEY, picture oid)");
+    auto connection = Connect("oidasblob=true");
+    connection->SetTransactionIsolation(tiReadCommitted);
+    std::string bytes;
+    for (int i = 0; i < 2500; ++i) bytes += static_cast<char>(i % 251);
+    auto insert = connection->PrepareStatement("INSERT INTO pg_lobs VALUES (?, ?)");
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    insert->SetInt(1, 1);
+    insert->SetBinaryStream(2, &stream);
+    insert->ExecuteUpdatePrepared();
+    insert->SetInt(1, 2);
+    insert->SetNull(2, stBinaryStream);
+    insert->ExecuteUpdatePrepared();
+    connection->Commit();
+
+    auto rows = connection->CreateStatement()->ExecuteQuery(
+        "SELECT picture FROM pg_lobs ORDER BY id");
+    EXPECT_EQ(rows->GetMetadata()->GetColumnType(1), stBinaryStream);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetBlob(1)->GetString(), bytes);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_TRUE(rows->GetBlob(1)->IsEmpty());
+}
+
+TEST_F(PostgreSqlServer, TablesAndColumns) {
+    CreateItems();
+    Run("CREATE VIEW pg_items_view AS SELECT id FROM pg_items");
+    auto metadata = Connection->GetMetadata();
+    auto tables = metadata->GetTables("", "", "pg\\_item%", {});
+    std::vector<std::string> found;
+    while (tables->Next())
+        found.push_back(tables->GetStringByName("TABLE_NAME") + "/" +
+                        tables->GetStringByName("TABLE_TYPE"));
+    EXPECT_EQ(found, (std::vector<std::string>{"pg_items_pkey/INDEX", "pg_items_id_seq/SEQUENCE",
+                                               "pg_items/TABLE", "pg_items_view/VIEW"}));
+    // The system's own tables are not user tables.
+    auto user = metadata->GetTables("", "", "pg_class", {"TABLE"});
+    EXPECT_FALSE(user->Next());
+    auto system = metadata->GetTables("", "", "pg_class", {"SYSTEM TABLE"});
+    EXPECT_TRUE(system->Next());
+
+    auto columns = metadata->GetColumns("", "public", "pg_items", "");
+    struct Expected {
+        const char* Name;
+        int Size;
+        bool CaseSensitive;  // needs quoting: upper case, or a key word
+    };
+    const Expected expected[] = {{"id", 4, false},    {"name", 20, true}, {"code", 5, false},
+                                 {"price", 10, false}, {"active", 1, false}, {"born", 4, false},
+                                 {"seen", 8, false},  {"notes", -1, false}, {"data", -1, false},
+                                 {"MixedCase", 4, true}};
+    for (const Expected& e : expected) {
+        ASSERT_TRUE(columns->Next()) << e.Name;
+        EXPECT_EQ(columns->GetStringByName("COLUMN_NAME"), e.Name);
+        EXPECT_EQ(columns->GetIntByName("COLUMN_SIZE"), e.Size) << e.Name;
+        EXPECT_EQ(columns->GetBooleanByName("CASE_SENSITIVE"), e.CaseSensitive) << e.Name;
+    }
+    EXPECT_FALSE(columns->Next());
+    auto price = metadata->GetColumns("", "", "pg_items", "price");
+    ASSERT_TRUE(price->Next());
+    EXPECT_EQ(price->GetIntByName("DECIMAL_DIGITS"), 2);
+    EXPECT_EQ(price->GetIntByName("NUM_PREC_RADIX"), 10);
+    EXPECT_EQ(price->GetIntByName("DATA_TYPE"), stDouble);
+    auto id = metadata->GetColumns("", "", "pg_items", "id");
+    ASSERT_TRUE(id->Next());
+    EXPECT_EQ(id->GetStringByName("IS_NULLABLE"), "NO");
+    EXPECT_TRUE(StartsWith(id->GetStringByName("COLUMN_DEF"), "nextval("));
+
+    // A pattern holding an apostrophe is written as a literal, not as SQL.
+    EXPECT_FALSE(metadata->GetTables("", "", "x' OR ''='", {})->Next());
+}
+
+TEST_F(PostgreSqlServer, KeysIndexesAndPrivileges) {
+    Run("CREATE TABLE pg_parent (a int4, b int4, PRIMARY KEY (a, b))");
+    CreateItems();
+    Run("ALTER TABLE pg_items ADD COLUMN pa int4, ADD COLUMN pb int4, ADD CONSTRAINT items_parent "
+        "FOREIGN KEY (pa, pb) REFERENCES pg_parent ON DELETE CASCADE ON UPDATE SET NULL");
+    Run("CREATE UNIQUE INDEX pg_items_name ON pg_items (name)");
+    Run("CREATE INDEX pg_items_code ON pg_items USING hash (code)");
+    auto metadata = Connection->GetMetadata();
+
+    auto keys = metadata->GetPrimaryKeys("", "", "pg_parent");
+    ASSERT_TRUE(keys->Next());
+    EXPECT_EQ(keys->GetStringByName("COLUMN_NAME"), "a");
+    ASSERT_TRUE(keys->Next());
+    EXPECT_EQ(keys->GetIntByName("KEY_SEQ"), 2);
+    EXPECT_EQ(keys->GetStringByName("PK_NAME"), "pg_parent_pkey");
+
+    auto imported = metadata->GetImportedKeys("", "", "pg_items");
+    for (const char* column : {"a", "b"}) {
+        ASSERT_TRUE(imported->Next());
+        EXPECT_EQ(imported->GetStringByName("PKTABLE_NAME"), "pg_parent");
+        EXPECT_EQ(imported->GetStringByName("PKCOLUMN_NAME"), column);
+        EXPECT_EQ(imported->GetStringByName("FKCOLUMN_NAME"), std::string("p") + column);
+        EXPECT_EQ(imported->GetIntByName("DELETE_RULE"), 0);
+        EXPECT_EQ(imported->GetIntByName("UPDATE_RULE"), 2);
+        EXPECT_EQ(imported->GetStringByName("FK_NAME"), "items_parent");
+        EXPECT_EQ(imported->GetIntByName("DEFERRABILITY"), 7);
+    }
+    EXPECT_FALSE(imported->Next());
+    auto exported = metadata->GetExportedKeys("", "", "pg_parent");
+    ASSERT_TRUE(exported->Next());
+    EXPECT_EQ(exported->GetStringByName("FKTABLE_NAME"), "pg_items");
+
+    auto unique = metadata->GetIndexInfo("", "", "pg_items", true, false);
+    std::vector<std::string> names;
+    while (unique->Next()) names.push_back(unique->GetStringByName("INDEX_NAME"));
+    EXPECT_EQ(names, (std::vector<std::string>{"pg_items_name", "pg_items_pkey"}));
+    auto all = metadata->GetIndexInfo("", "", "pg_items", false, false);
+    bool hashed = false;
+    while (all->Next())
+        if (all->GetStringByName("INDEX_NAME") == "pg_items_code")
+            hashed = all->GetIntByName("TYPE") == 2;
+    EXPECT_TRUE(hashed);
+
+    Run("GRANT SELECT, INSERT ON pg_parent TO PUBLIC");
+    auto privileges = metadata->GetTablePrivileges("", "", "pg_parent");
+    std::vector<std::string> rows;
+    while (privileges->Next())
+        rows.push_back(privileges->GetStringByName("GRANTEE") + ":" +
+                       privileges->GetStringByName("PRIVILEGE") + ":" +
+                       privileges->GetStringByName("IS_GRANTABLE"));
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "PUBLIC:INSERT:NO"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "PUBLIC:SELECT:NO"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "quorvia:SELECT:YES"), rows.end());
+    // One row per privilege letter of the owner's entry; the grantor's name
+    // after "/" adds none.
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const std::string& r) { return StartsWith(r, "quorvia:"); }),
+              StrToIntDef(Scalar("SELECT length(split_part(split_part(relacl[1]::text, '=', 2), "
+                                 "'/', 1)) FROM pg_class WHERE relname = 'pg_parent'"),
+                          0));
+}
+
+TEST_F(PostgreSqlServer, ProceduresAndTheirColumns) {
+    Run("CREATE OR REPLACE FUNCTION pg_add(a int4, b int4) RETURNS int4 AS 'SELECT a + b' "
+        "LANGUAGE sql");
+    auto metadata = Connection->GetMetadata();
+    auto procedures = metadata->GetProcedures("", "public", "pg_add");
+    ASSERT_TRUE(procedures->Next());
+    EXPECT_EQ(procedures->GetIntByName("PROCEDURE_TYPE"), 2);
+    auto columns = metadata->GetProcedureColumns("", "public", "pg_add", "");
+    std::vector<std::string> names;
+    while (columns->Next())
+        names.push_back(columns->GetStringByName("COLUMN_NAME") + "/" +
+                        columns->GetStringByName("TYPE_NAME"));
+    EXPECT_EQ(names, (std::vector<std::string>{"returnValue/int4", "$0/int4", "$1/int4"}));
+}
+
+TEST_F(PostgreSqlServer, Capabilities) {
+    auto metadata = Connection->GetMetadata();
+    EXPECT_EQ(metadata->GetDatabaseProductName(), "PostgreSQL");
+    EXPECT_EQ(metadata->GetDriverVersion(), "1.1");
+    EXPECT_TRUE(metadata->StoresLowerCaseIdentifiers());
+    EXPECT_EQ(metadata->GetSearchStringEscape(), "\\");
+    EXPECT_EQ(metadata->GetMaxColumnNameLength(), 64);
+    EXPECT_EQ(metadata->GetMaxColumnsInIndex(), 32);
+    EXPECT_TRUE(metadata->SupportsTransactionIsolationLevel(tiSerializable));
+    EXPECT_FALSE(metadata->SupportsTransactionIsolationLevel(tiRepeatableRead));
+    auto postgres = std::dynamic_pointer_cast<TDsPostgreSQLDatabaseMetadata>(metadata);
+    ASSERT_TRUE(postgres);
+    EXPECT_EQ(postgres->EscapeLiteral("it's a\\b"), "E'it\\'s a\\\\b'");
+    auto versions = metadata->GetVersionColumns("", "", "no_such_table");
+    ASSERT_TRUE(versions->Next());
+    EXPECT_EQ(versions->GetStringByName("COLUMN_NAME"), "ctid");
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// The data-aware controls over the in-memory dataset: what they show, how
+// typing and clicking edit the record, what they write into it, and the
+// navigator's buttons.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "DBTestSupport.h"
+#include "gui/DBCtrls.h"
+#include "gui/DBGrids.h"
+#include "gui/Jpeg.h"
+
+using namespace guitest;
+
+namespace {
+
+std::string PictureBytes(const char* format, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+class DBCtrlsTest : public DataFormTest {
+protected:
+    std::vector<TMemColumn> Columns() const override {
+        return {{"ID", ftInteger, 0},   {"NAME", ftString, 20}, {"FLAG", ftString, 1},
+                {"SEX", ftString, 1},   {"KIDS", ftString, 5},  {"NOTES", ftMemo, 0},
+                {"PHOTO", ftGraphic, 0}, {"UF", ftString, 2}};
+    }
+    void SetUp() override {
+        DataFormTest::SetUp();
+        AddRow(1, "Ana", "S", "F", "Sim", "primeira", Variant::Null(), "MG");
+        AddRow(2, "Bia", "N", "F", "Não", "segunda", Variant(PictureBytes("JPG", 40, 20)), "SP");
+        AddRow(3, "Bia", Variant::Null(), "M", "Sim", "", Variant(PictureBytes("BMP", 16, 8)), "MG");
+        AddRow(4, "Cid", "x", "M", "Sim", "", Variant(std::string("not a picture")), "RJ");
+    }
+    void AddRow(int id, const char* name, Variant flag, const char* sex, const char* kids, const char* notes,
+                Variant photo, const char* uf) {
+        Data->AddRow({Variant(id), Variant(name), flag, Variant(sex), Variant(kids), Variant(notes), photo,
+                      Variant(uf)});
+    }
+    template <typename Control>
+    Control* Place(int left, int top, int width, int height, const char* field) {
+        auto* control = new Control(Form);
+        control->SetParent(Form);
+        control->SetBounds(left, top, width, height);
+        control->SetDataSource(Source);
+        control->SetDataField(field);
+        return control;
+    }
+    void Open() {
+        ShowForm();
+        Data->Open();
+    }
+};
+
+TEST_F(DBCtrlsTest, AnEditShowsTheFieldAndLeavingWritesWhatWasTyped) {
+    auto* name = Place<TDBEdit>(10, 10, 120, 21, "NAME");
+    auto* other = Place<TDBEdit>(10, 40, 120, 21, "ID");
+    Open();
+    EXPECT_EQ(name->GetText(), "Ana");
+    other->SetFocus();
+    name->SetFocus();   // entering selects the text
+    TypeText(name, "Zoe");
+    EXPECT_EQ(name->GetText(), "Zoe");
+    EXPECT_EQ(Data->GetState(), dsEdit);
+    EXPECT_EQ(Field("NAME")->GetAsString(), "Ana");   // not before leaving
+
+    other->SetFocus();
+    EXPECT_EQ(Field("NAME")->GetAsString(), "Zoe");
+    Data->Next();   // moving on posts
+    EXPECT_EQ(Data->Stored(1, "NAME").ToString(), "Zoe");
+    EXPECT_EQ(name->GetText(), "Bia");
+}
+
+TEST_F(DBCtrlsTest, EscapeAndCancelRestoreTheText) {
+    auto* name = Place<TDBEdit>(10, 10, 120, 21, "NAME");
+    Open();
+    name->SetFocus();
+    TypeText(name, "abc");
+    PressKey(name, VK_ESCAPE, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_EQ(name->GetText(), "Ana");
+
+    TypeText(name, "def");
+    name->GetDataLink()->UpdateRecord();
+    Data->Cancel();
+    EXPECT_EQ(name->GetText(), "Ana");
+    EXPECT_EQ(Data->Stored(1, "NAME").ToString(), "Ana");
+}
+
+TEST_F(DBCtrlsTest, AReadOnlyFieldOrEditRefusesInput) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TDBEdit*)> MakeReadOnly;
+    };
+    const TCase cases[] = {
+        {"field", [&](TDBEdit*) { Field("NAME")->SetReadOnly(true); }},
+        {"edit", [](TDBEdit* edit) { edit->SetReadOnly(true); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* name = Place<TDBEdit>(10, 10, 120, 21, "NAME");
+        Open();
+        c.MakeReadOnly(name);
+        name->SetFocus();
+        TypeText(name, "xyz");
+        EXPECT_EQ(name->GetText(), "Ana");
+        EXPECT_EQ(Data->GetState(), dsBrowse);
+        delete name;
+        Data->Close();
+    }
+}
+
+TEST_F(DBCtrlsTest, AnEditTellsOfEveryRecordMove) {
+    auto* name = Place<TDBEdit>(10, 10, 120, 21, "NAME");
+    std::vector<std::string> changes;
+    name->OnChange = [&](TObject*) { changes.push_back(name->GetText()); };
+    Open();
+    changes.clear();
+    Data->Next();
+    Data->Next();   // the same name on the next record
+    EXPECT_EQ(changes, (std::vector<std::string>{"Bia", "Bia"}));
+}
+
+TEST_F(DBCtrlsTest, ACheckBoxShowsAndWritesItsStoredValues) {
+    auto* flag = Place<TDBCheckBox>(10, 10, 120, 17, "FLAG");
+    flag->SetValueChecked("S;s");
+    flag->SetValueUnchecked("N");
+    Open();
+    const TCheckBoxState shown[] = {TCheckBoxState::cbChecked, TCheckBoxState::cbUnchecked,
+                                    TCheckBoxState::cbGrayed, TCheckBoxState::cbGrayed};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(flag->GetState(), shown[row]);
+        Data->Next();
+    }
+    EXPECT_EQ(Data->GetState(), dsBrowse);   // showing values edits nothing
+
+    Data->First();
+    Data->Next();
+    Click(flag, 7, 8);   // on the box
+    EXPECT_EQ(Data->GetState(), dsEdit);
+    EXPECT_TRUE(flag->GetChecked());
+    Data->Post();
+    EXPECT_EQ(Data->Stored(2, "FLAG").ToString(), "S");
+    Click(flag, 7, 8);
+    Data->Post();
+    EXPECT_EQ(Data->Stored(2, "FLAG").ToString(), "N");
+}
+
+TEST_F(DBCtrlsTest, ARadioGroupWritesTheValueOrTheTextOfTheChosenItem) {
+    auto* sex = Place<TDBRadioGroup>(10, 10, 160, 60, "SEX");
+    sex->GetItems()->SetText("&Masculino\n&Feminino");
+    sex->GetValues()->SetText("M\nF");
+    auto* kids = Place<TDBRadioGroup>(10, 80, 160, 60, "KIDS");
+    kids->GetItems()->SetText("Sim\nNão");
+    Open();
+    EXPECT_EQ(sex->GetItemIndex(), 1);
+    EXPECT_EQ(kids->GetItemIndex(), 0);
+    EXPECT_EQ(Data->GetState(), dsBrowse);
+
+    Click(sex->GetButton(0), 7, 8);
+    Click(kids->GetButton(1), 7, 8);
+    EXPECT_EQ(Data->GetState(), dsEdit);
+    Data->Post();
+    EXPECT_EQ(Data->Stored(1, "SEX").ToString(), "M");
+    EXPECT_EQ(Data->Stored(1, "KIDS").ToString(), "Não");
+
+    // A read-only group keeps the field's choice.
+    kids->SetReadOnly(true);
+    Click(kids->GetButton(0), 7, 8);
+    EXPECT_EQ(kids->GetItemIndex(), 1);
+    EXPECT_EQ(Data->GetState(), dsBrowse);
+}
+
+TEST_F(DBCtrlsTest, TheNavigatorsButtonsMoveAndEditTheDataset) {
+    auto* nav = new TDBNavigator(Form);
+    nav->SetParent(Form);
+    nav->SetBounds(10, 10, 300, 25);
+    nav->SetDataSource(Source);
+    nav->ConfirmDelete = false;
+    std::vector<TNavigateBtn> clicked;
+    nav->OnClick = [&](TObject*, TNavigateBtn button) { clicked.push_back(button); };
+    Open();
+    EXPECT_FALSE(nav->GetButton(nbFirst)->GetEnabled());
+    EXPECT_FALSE(nav->GetButton(nbPost)->GetEnabled());
+
+    struct TStep {
+        TNavigateBtn Button;
+        std::function<void()> Check;
+    };
+    const TStep steps[] = {
+        {nbNext, [&] { EXPECT_EQ(Id(), 2); }},
+        {nbLast, [&] { EXPECT_EQ(Id(), 4); EXPECT_FALSE(nav->GetButton(nbNext)->GetEnabled()); }},
+        {nbPrior, [&] { EXPECT_EQ(Id(), 3); }},
+        {nbFirst, [&] { EXPECT_EQ(Id(), 1); }},
+        {nbEdit, [&] { EXPECT_EQ(Data->GetState(), dsEdit); EXPECT_TRUE(nav->GetButton(nbPost)->GetEnabled()); }},
+        {nbCancel, [&] { EXPECT_EQ(Data->GetState(), dsBrowse); }},
+        {nbInsert, [&] { EXPECT_EQ(Data->GetState(), dsInsert); Field("ID")->SetAsInteger(9); }},
+        {nbPost, [&] { EXPECT_EQ(Data->GetState(), dsBrowse); EXPECT_EQ(Data->RowCount(), 5); }},
+        {nbDelete, [&] { EXPECT_EQ(Data->RowCount(), 4); }},
+        {nbRefresh, [&] { EXPECT_EQ(Data->CountOf("RefreshCursor"), 1); }},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Button);
+        Click(nav->GetButton(s.Button));
+        s.Check();
+    }
+    ASSERT_EQ(clicked.size(), std::size(steps));
+    for (size_t i = 0; i < clicked.size(); ++i) EXPECT_EQ(clicked[i], steps[i].Button);
+}
+
+TEST_F(DBCtrlsTest, TheNavigatorAsksBeforeDeletingAndCanLoseItsInsertButton) {
+    auto* nav = new TDBNavigator(Form);
+    nav->SetParent(Form);
+    nav->SetBounds(10, 10, 300, 25);
+    nav->SetDataSource(Source);
+    Open();
+    TResponderScope scope;
+    scope.Responder.MessageAnswers = {mrCancel};
+    Click(nav->GetButton(nbDelete));
+    ASSERT_EQ(scope.Responder.Messages.size(), 1u);
+    EXPECT_EQ(scope.Responder.Messages[0].Text, SDeleteRecordQuestion);
+    EXPECT_EQ(Data->RowCount(), 4);
+
+    TButtonSet buttons = nav->GetVisibleButtons();
+    nav->SetVisibleButtons(buttons.Exclude(nbInsert));
+    EXPECT_FALSE(nav->GetButton(nbInsert)->GetVisible());
+    // The other buttons close up and share the width.
+    const TNavButton* last = nav->GetButton(nbLast);
+    EXPECT_EQ(nav->GetButton(nbDelete)->GetLeft(), last->GetLeft() + last->GetWidth());
+    EXPECT_EQ(nav->GetButton(nbRefresh)->GetLeft() + nav->GetButton(nbRefresh)->GetWidth(), 300);
+}
+
+TEST_F(DBCtrlsTest, TextAndMemoFollowTheRecordAndTheMemoEdits) {
+    auto* text = Place<TDBText>(10, 10, 120, 17, "NAME");
+    auto* notes = Place<TDBMemo>(10, 40, 200, 60, "NOTES");
+    Open();
+    EXPECT_EQ(text->GetCaption(), "Ana");
+    EXPECT_EQ(notes->GetText(), "primeira");
+    Data->Next();
+    EXPECT_EQ(text->GetCaption(), "Bia");
+    EXPECT_EQ(notes->GetText(), "segunda");
+
+    notes->SetFocus();
+    TypeText(notes, "x");
+    EXPECT_EQ(Data->GetState(), dsEdit);
+    Data->Post();
+    EXPECT_NE(Data->Stored(2, "NOTES").ToString().find('x'), std::string::npos);
+}
+
+TEST_F(DBCtrlsTest, AnImageShowsJpegAndBitmapDataAndNothingForOtherBytes) {
+    auto* photo = Place<TDBImage>(10, 10, 100, 80, "PHOTO");
+    photo->SetStretch(true);
+    Open();
+    EXPECT_EQ(photo->GetPicture()->GetGraphic(), nullptr);   // a null field
+    Data->Next();
+    ASSERT_NE(dynamic_cast<TJPEGImage*>(photo->GetPicture()->GetGraphic()), nullptr);
+    EXPECT_EQ(photo->GetPicture()->GetWidth(), 40);
+    const QImage image = SaveGrab(photo, "db-image");
+    EXPECT_GT(qRed(image.pixel(50, 40)), 150);   // stretched over the control
+    EXPECT_LT(qGreen(image.pixel(50, 40)), 80);
+    Data->Next();
+    ASSERT_NE(dynamic_cast<TBitmap*>(photo->GetPicture()->GetGraphic()), nullptr);
+    EXPECT_EQ(photo->GetPicture()->GetHeight(), 8);
+    Data->Next();
+    EXPECT_EQ(photo->GetPicture()->GetGraphic(), nullptr);
+}
+
+class DBLookupTest : public DBCtrlsTest {
+protected:
+    void SetUp() override {
+        DBCtrlsTest::SetUp();
+        States = new TMemDataSet(Form, {{"SIGLA", ftString, 2}, {"NOME", ftString, 30}});
+        States->AddRow({Variant("SP"), Variant("São Paulo")});
+        States->AddRow({Variant("MG"), Variant("Minas Gerais")});
+        States->AddRow({Variant("RJ"), Variant("Rio de Janeiro")});
+        StateSource = new TDataSource(Form);
+        StateSource->SetDataSet(States);
+    }
+    TMemDataSet* States = nullptr;
+    TDataSource* StateSource = nullptr;
+};
+
+TEST_F(DBLookupTest, ALookupComboShowsTheListTextAndStoresTheKey) {
+    auto* uf = Place<TDBLookupComboBox>(10, 10, 150, 21, "UF");
+    uf->SetListSource(StateSource);
+    uf->SetKeyField("SIGLA");
+    uf->SetListField("NOME");
+    States->Open();
+    Open();
+    EXPECT_EQ(uf->GetItems()->GetCount(), 3);
+    EXPECT_EQ(uf->GetDisplayText(), "Minas Gerais");
+    Data->Next();
+    EXPECT_EQ(uf->GetDisplayText(), "São Paulo");
+
+    uf->SetItemIndex(2);
+    uf->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+    EXPECT_EQ(Data->GetState(), dsEdit);
+    EXPECT_EQ(Field("UF")->GetAsString(), "RJ");
+    Data->Post();
+    EXPECT_EQ(Data->Stored(2, "UF").ToString(), "RJ");
+    EXPECT_EQ(States->GetRecNo(), 1);   // the list dataset stays where it was
+}
+
+TEST_F(DBLookupTest, AFormOfDataControlsRenders) {
+    Form->SetCaption("Controles de dados");
+    auto* name = Place<TDBEdit>(10, 10, 140, 21, "NAME");
+    auto* flag = Place<TDBCheckBox>(160, 12, 120, 17, "FLAG");
+    flag->SetCaption("Marcado");
+    flag->SetValueChecked("S");
+    flag->SetValueUnchecked("N");
+    auto* sex = Place<TDBRadioGroup>(10, 40, 140, 60, "SEX");
+    sex->SetCaption("Sexo ");
+    sex->GetItems()->SetText("&Masculino\n&Feminino");
+    sex->GetValues()->SetText("M\nF");
+    auto* notes = Place<TDBMemo>(160, 40, 150, 60, "NOTES");
+    auto* text = Place<TDBText>(330, 12, 100, 17, "NAME");
+    auto* photo = Place<TDBImage>(330, 40, 80, 60, "PHOTO");
+    photo->SetStretch(true);
+    auto* uf = Place<TDBLookupComboBox>(10, 110, 140, 21, "UF");
+    uf->SetListSource(StateSource);
+    uf->SetKeyField("SIGLA");
+    uf->SetListField("NOME");
+    auto* nav = new TDBNavigator(Form);
+    nav->SetParent(Form);
+    nav->SetBounds(160, 110, 250, 25);
+    nav->SetDataSource(Source);
+    auto* grid = new TDBGrid(Form);
+    grid->SetParent(Form);
+    grid->SetBounds(10, 145, 490, 190);
+    grid->SetDataSource(Source);
+    States->Open();
+    Open();
+    Data->Next();
+
+    const QImage image = SaveGrab(Form, "db-controls-form");
+    EXPECT_EQ(name->GetText(), "Bia");
+    EXPECT_EQ(text->GetCaption(), "Bia");
+    EXPECT_FALSE(flag->GetChecked());
+    EXPECT_EQ(sex->GetItemIndex(), 1);
+    EXPECT_EQ(notes->GetText(), "segunda");
+    EXPECT_EQ(uf->GetDisplayText(), "São Paulo");
+    EXPECT_FALSE(image.isNull());
+}
+
+}   // namespace

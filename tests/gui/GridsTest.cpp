@@ -1,0 +1,233 @@
+// The cell grid: geometry, keyboard and mouse, scrolling, sizing and moving
+// columns, the in-place editor and cell painting.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "gui/Forms.h"
+#include "gui/GuiTest.h"
+#include "gui/Grids.h"
+
+using namespace guitest;
+
+namespace {
+
+// A string grid whose protected scrolling is reachable from the tests.
+class TTestGrid : public TStringGrid {
+public:
+    using TStringGrid::TStringGrid;
+    using TCustomGrid::IsActiveControl;
+};
+
+class GridsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        Form = new TForm(nullptr);
+        Form->SetBounds(10, 10, 400, 300);
+        Grid = new TTestGrid(Form);
+        Grid->SetParent(Form);
+        Grid->SetBounds(8, 8, 300, 200);
+        Grid->SetColCount(5);
+        Grid->SetRowCount(6);
+        Grid->SetDefaultColWidth(50);
+        Grid->SetDefaultRowHeight(20);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        delete Form;
+        Application->ProcessMessages();
+    }
+    TGridCoord Current() const { return {Grid->GetCol(), Grid->GetRow()}; }
+    void Drag(int x1, int y1, int x2, int y2, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        SendMouse(Grid, QEvent::MouseButtonPress, x1, y1, Qt::LeftButton, Qt::LeftButton, modifiers);
+        SendMouse(Grid, QEvent::MouseMove, x2, y2, Qt::NoButton, Qt::LeftButton, modifiers);
+        SendMouse(Grid, QEvent::MouseButtonRelease, x2, y2, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+    TForm* Form = nullptr;
+    TTestGrid* Grid = nullptr;
+};
+
+TEST_F(GridsTest, CellsLieAfterTheirLinesAndHiddenColumnsTakeNoRoom) {
+    Grid->SetColWidths(2, 0);
+    Grid->SetColWidths(3, 30);
+    // Columns 50 | 50 | hidden | 30 | 50 and rows of 20, each followed by a
+    // one-pixel line.
+    EXPECT_EQ(Grid->CellRect(0, 0), Rect(0, 0, 50, 20));
+    EXPECT_EQ(Grid->CellRect(3, 1), Rect(102, 21, 132, 41));
+    EXPECT_EQ(Grid->CellRect(4, 2), Rect(133, 42, 183, 62));
+    EXPECT_TRUE(IsRectEmpty(Grid->CellRect(2, 1)));
+
+    struct TCase {
+        int X, Y;
+        TGridCoord Cell;
+    };
+    const TCase cases[] = {
+        {0, 0, {0, 0}},     {49, 19, {0, 0}},   {50, 20, {0, 0}},    // the line belongs to the cell before it
+        {51, 21, {1, 1}},   {102, 25, {3, 1}},  {182, 61, {4, 2}},
+        {190, 10, {-1, -1}}, {10, 150, {-1, -1}},                    // beyond the last column or row
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
+        EXPECT_EQ(Grid->MouseCoord(c.X, c.Y), c.Cell);
+    }
+}
+
+TEST_F(GridsTest, KeysMoveTheCurrentCellWithinTheScrollingCells) {
+    Grid->SetColWidths(2, 0);
+    Grid->SetOptions(Grid->GetOptions() + TGridOptions{goTabs});
+    struct TStep {
+        WORD Key;
+        Qt::KeyboardModifiers Modifiers;
+        TGridCoord Expected;
+    };
+    const TStep steps[] = {
+        {VK_RIGHT, Qt::NoModifier, {3, 1}},        // over the hidden column
+        {VK_UP, Qt::NoModifier, {3, 1}},           // not into the fixed row
+        {VK_END, Qt::NoModifier, {4, 1}},
+        {VK_TAB, Qt::NoModifier, {1, 2}},          // past the last column to the next row
+        {VK_TAB, Qt::ShiftModifier, {4, 1}},
+        {VK_HOME, Qt::NoModifier, {1, 1}},
+        {VK_END, Qt::ControlModifier, {4, 5}},
+        {VK_HOME, Qt::ControlModifier, {1, 1}},
+        {VK_DOWN, Qt::NoModifier, {1, 2}},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Key);
+        PressKey(Grid, s.Key, s.Modifiers);
+        EXPECT_EQ(Current(), s.Expected);
+    }
+}
+
+TEST_F(GridsTest, TheViewFollowsTheCurrentCellAndTheScrollBar) {
+    Grid->SetRowCount(50);
+    EXPECT_TRUE(Grid->IsScrollBarVisible(SB_VERT));
+    EXPECT_FALSE(Grid->IsScrollBarVisible(SB_HORZ));
+    EXPECT_EQ(Grid->GetClientRect().Width(), 300 - 2 * 2 - 17);
+
+    Grid->SetRow(40);
+    EXPECT_GT(Grid->GetTopRow(), 1);
+    const TRect cell = Grid->CellRect(Grid->GetCol(), 40);
+    ASSERT_FALSE(IsRectEmpty(cell));
+    EXPECT_LE(cell.Bottom, Grid->GetClientRect().Height());
+    TScrollInfo info;
+    Grid->GetScrollInfo(SB_VERT, info);
+    EXPECT_EQ(info.nPos, Grid->GetTopRow() - 1);
+
+    Grid->Perform(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    EXPECT_EQ(Grid->GetTopRow(), 1);
+    Grid->Perform(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_EQ(Grid->GetTopRow(), 2);
+    EXPECT_EQ(Grid->GetRow(), 40);   // scrolling leaves the current cell alone
+}
+
+TEST_F(GridsTest, ShiftClickSelectsARangeAndRowSelectTakesWholeRows) {
+    Click(Grid, 60, 25);   // cell (1, 1)
+    const TRect far = Grid->CellRect(3, 3);
+    SendMouse(Grid, QEvent::MouseButtonPress, far.Left + 5, far.Top + 5, Qt::LeftButton, Qt::LeftButton,
+              Qt::ShiftModifier);
+    SendMouse(Grid, QEvent::MouseButtonRelease, far.Left + 5, far.Top + 5, Qt::LeftButton, Qt::NoButton,
+              Qt::ShiftModifier);
+    EXPECT_EQ(Grid->GetSelection(), (TGridRect{1, 1, 3, 3}));
+
+    Grid->SetOptions(Grid->GetOptions() + TGridOptions{goRowSelect});
+    Grid->SetRow(2);
+    EXPECT_EQ(Grid->GetSelection(), (TGridRect{1, 2, 4, 2}));
+}
+
+TEST_F(GridsTest, DraggingATitleLineSizesTheColumn) {
+    Grid->SetOptions(Grid->GetOptions() + TGridOptions{goColSizing});
+    Drag(50, 5, 80, 5);   // the line after column 0, in the fixed row
+    EXPECT_EQ(Grid->GetColWidths(0), 80);
+    EXPECT_EQ(Grid->GetColWidths(1), 50);
+    // Inside a cell nothing is sized.
+    Drag(20, 5, 40, 5);
+    EXPECT_EQ(Grid->GetColWidths(0), 80);
+}
+
+TEST_F(GridsTest, DraggingATitleMovesTheColumnWithItsCells) {
+    Grid->SetOptions(Grid->GetOptions() + TGridOptions{goColMoving});
+    for (int col = 0; col < 5; ++col) Grid->SetCells(col, 1, std::string(1, static_cast<char>('a' + col)));
+    std::vector<std::pair<int, int>> moves;
+    Grid->OnColumnMoved = [&](TObject*, int from, int to) { moves.emplace_back(from, to); };
+
+    Drag(70, 5, 160, 5);   // title of column 1 onto column 3
+
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, 3}}));
+    EXPECT_EQ(Grid->GetCells(1, 1), "c");
+    EXPECT_EQ(Grid->GetCells(2, 1), "d");
+    EXPECT_EQ(Grid->GetCells(3, 1), "b");
+    // The fixed column stays where it is.
+    Drag(160, 5, 10, 5);
+    EXPECT_EQ(moves.back(), (std::pair<int, int>{3, 1}));
+    EXPECT_EQ(Grid->GetCells(0, 1), "a");
+}
+
+TEST_F(GridsTest, TypingOpensTheEditorAndEnterClosesIt) {
+    Grid->SetOptions(Grid->GetOptions() + TGridOptions{goEditing});
+    Grid->SetCells(1, 1, "old");
+    Grid->SetFocus();
+    TypeText(Grid, "new");
+    ASSERT_NE(Grid->GetInplaceEditor(), nullptr);
+    EXPECT_TRUE(Grid->GetEditorMode());
+    EXPECT_TRUE(Grid->GetInplaceEditor()->GetVisible());
+    EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "new");
+    EXPECT_EQ(Grid->GetCells(1, 1), "new");
+
+    PressKey(Grid->GetInplaceEditor(), VK_RETURN, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(Grid->GetEditorMode());
+    EXPECT_FALSE(Grid->GetInplaceEditor()->GetVisible());
+    EXPECT_TRUE(Grid->IsActiveControl());
+
+    // The editor moves along with the current cell and keeps what was typed.
+    PressKey(Grid, VK_DOWN);
+    TypeText(Grid, "z");
+    EXPECT_EQ(Grid->GetCells(1, 2), "z");
+    EXPECT_EQ(Grid->GetCells(1, 1), "new");
+}
+
+TEST_F(GridsTest, EveryShownCellIsPaintedWithItsState) {
+    auto* grid = new TDrawGrid(Form);
+    grid->SetParent(Form);
+    grid->SetBounds(8, 8, 200, 100);
+    grid->SetColCount(3);
+    grid->SetRowCount(3);
+    grid->SetDefaultColWidth(40);
+    grid->SetDefaultRowHeight(20);
+    std::map<std::pair<int, int>, std::pair<TRect, TGridDrawState>> painted;
+    grid->OnDrawCell = [&](TObject*, int col, int row, TRect rect, TGridDrawState state) {
+        painted[{col, row}] = {rect, state};
+    };
+    grid->SetFocus();
+    grid->GrabImage();
+    ASSERT_EQ(painted.size(), 9u);
+    EXPECT_EQ((painted[{0, 0}]).second, (TGridDrawState{gdFixed}));
+    EXPECT_EQ((painted[{1, 0}]).second, (TGridDrawState{gdFixed}));
+    EXPECT_EQ((painted[{1, 1}]).second, (TGridDrawState{gdSelected, gdFocused}));
+    EXPECT_EQ((painted[{2, 2}]).second, TGridDrawState{});
+    EXPECT_EQ((painted[{2, 1}]).first, grid->CellRect(2, 1));
+}
+
+TEST_F(GridsTest, AGrabShowsFixedCellsTextAndTheSelection) {
+    Grid->SetOptions(Grid->GetOptions() + TGridOptions{goDrawFocusSelected});
+    Grid->SetCells(1, 0, "Título");
+    Grid->SetCells(2, 2, "texto");
+    Grid->SetRow(2);
+    Grid->SetCol(2);
+    const QImage image = SaveGrab(Grid, "string-grid");
+    const int border = 2;
+    auto at = [&](int x, int y) { return ColorToRGB(PixelAt(image, x + border, y + border)); };
+    EXPECT_EQ(at(45, 15), ColorToRGB(clBtnFace));    // a fixed cell
+    EXPECT_EQ(at(70, 35), ColorToRGB(clWindow));     // a scrolling cell
+    const TRect selected = Grid->CellRect(2, 2);
+    EXPECT_EQ(at(selected.Right - 3, selected.Bottom - 3), ColorToRGB(clHighlight));
+    // The title's text is drawn in it.
+    int dark = 0;
+    const TRect title = Grid->CellRect(1, 0);
+    for (int x = title.Left + 1; x < title.Right - 1; ++x)
+        for (int y = title.Top + 1; y < title.Bottom - 1; ++y) dark += qGray(image.pixel(x + border, y + border)) < 100;
+    EXPECT_GT(dark, 10);
+}
+
+}   // namespace

@@ -1,0 +1,222 @@
+#include "report/RP_Lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "db/MemDataSet.h"
+#include "gui/Forms.h"
+#include "report/RP_DSet.h"
+#include "report/RP_Funcs.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Page.h"
+#include "report/RP_Report.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+int32_t Fmt(int category, int index, int decimals = 2, char sep = ',') {
+    return (category << 24) | (index << 16) | (decimals << 8) | static_cast<uint8_t>(sep);
+}
+
+TEST(FormatValueTest, EveryCategoryAndIndex) {
+    TDateTime when = EncodeDate(2008, 9, 1) + EncodeTime(7, 5, 9, 0);
+    struct Case {
+        Variant value;
+        int32_t format;
+        const char* custom;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Variant(), Fmt(1, 1), "", " "},
+        {Variant::Null(), Fmt(0, 0), "", " "},
+        {Variant(12.5), Fmt(0, 0), "", "12,5"},
+        {Variant(1234.567), Fmt(1, 0), "", "1234,57"},
+        {Variant(1234.5), Fmt(1, 1, 2, '.'), "", "1234.50"},
+        {Variant(1234.5), Fmt(1, 2), "", "1.234,5"},
+        {Variant(1234.5), Fmt(1, 3, 1), "", "1.234,5"},
+        {Variant(3.14159), Fmt(1, 4), "0.000", "3,142"},
+        {Variant::FromDate(when), Fmt(2, 0), "", "09.01.08"},
+        {Variant::FromDate(when), Fmt(2, 3), "", "1 setembro 2008"},
+        {Variant::FromDate(when), Fmt(2, 4), "dd/mm/yyyy", "01/09/2008"},
+        {Variant::FromDate(when), Fmt(3, 1), "", "7:05:09"},
+        {Variant::FromDate(when), Fmt(3, 2), "", "07:05"},
+        {Variant(1), Fmt(4, 1), "", "Yes"},
+        {Variant(0), Fmt(4, 1), "", "No"},
+        {Variant(5), Fmt(4, 4), "Não;Sim", "Sim"},
+        {Variant(1), Fmt(4, 2), "", "x"},
+        // A value the category cannot read shows its plain text.
+        {Variant("abc"), Fmt(1, 1), "", "abc"},
+        {Variant("abc"), Fmt(2, 0), "", "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rpFormatValue(c.value, c.format, c.custom), c.text) << c.text;
+    // The process's decimal separator is left as it was.
+    EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+}
+
+class LookupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rpLanguageStartup();
+        module = new TDataModule(Application);
+        module->SetName("Bases");
+        query = new TMemDataSet(module, {{"MATRICULA", ftString, 6}, {"NOTA", ftFloat}});
+        query->SetName("Query1");
+        query->AddRow({Variant("08A001"), Variant(7.5)});
+        report = new TrpReport(module);
+        rpCurReport = report;
+        memo = new TrpMemoView;
+        rpCurView = memo;
+        rpVariables->Clear();
+    }
+    void TearDown() override {
+        rpForgetReportEvents(report);
+        rpCurReport = nullptr;
+        rpCurView = nullptr;
+        rpCurBand = rpAggrBand = nullptr;
+        rpCurPage = nullptr;
+        delete memo;
+        delete module;
+    }
+    TrpValue* AddValue(const std::string& name, uint8_t kind, const std::string& text,
+                       int other = 0) {
+        int i = report->Values->AddValue();
+        report->Values->Items->Put(i, name);
+        TrpValue* v = report->Values->GetValue(i);
+        v->Kind = kind;
+        v->FieldName = text;
+        v->OtherKind = other;
+        return v;
+    }
+    Variant Value(const std::string& name) {
+        Variant v;
+        rpGetVariableValue(name, v);
+        return v;
+    }
+
+    TDataModule* module = nullptr;
+    TMemDataSet* query = nullptr;
+    TrpReport* report = nullptr;
+    TrpMemoView* memo = nullptr;
+};
+
+TEST_F(LookupTest, FieldReferencesByFormDatasetAndField) {
+    query->Open();
+    EXPECT_EQ(rpExpandVariable("Bases.Query1.\"MATRICULA\""), "08A001");
+    EXPECT_EQ(Value("Query1.NOTA"), Variant(7.5));
+    TDataSet* ds = nullptr;
+    TField* field = nullptr;
+    rpFindDataSetField("Query1.MISSING", ds, field);
+    EXPECT_EQ(ds, query);
+    EXPECT_EQ(field, nullptr);
+    rpFindDataSetField("NOTA", ds, field);  // a field of the given dataset
+    EXPECT_EQ(field, query->FindField("NOTA"));
+    EXPECT_EQ(rpFindComponentByPath(nullptr, "Bases.Query1"), query);
+    EXPECT_EQ(rpFindComponentByPath(module, "Query1"), query);
+    EXPECT_EQ(rpFindComponentByPath(module, "Nowhere.Query1"), nullptr);
+    // A field with a text handler gives its display text.
+    query->FindField("NOTA")->OnGetText = [](TField*, std::string& text, bool) { text = "sete"; };
+    EXPECT_EQ(Value("Query1.NOTA"), Variant("sete"));
+}
+
+TEST_F(LookupTest, ValueTableKindsAndTheLookupOrder) {
+    AddValue("Nada", vtNotAssigned, "");
+    TrpValue* field = AddValue("Aluno", vtDBField, "MATRICULA");
+    field->DataSetName = "Query1";
+    AddValue("Pagina", vtOther, "", 0);
+    AddValue("Dobro", vtOther, "NOTA_X * 2", 1);
+    AddValue("Soma", vtFRVar, "1 + 2");
+    rpVariables->SetVariable("NOTA_X", Variant(4));
+    rpPageNo = 2;
+    EXPECT_EQ(Value("Nada"), Variant(""));
+    EXPECT_EQ(Value("aluno"), Variant("08A001"));
+    EXPECT_EQ(Value("Pagina"), Variant(3));
+    EXPECT_EQ(Value("Dobro"), Variant(8));
+    EXPECT_EQ(Value("Soma"), Variant(3));
+    EXPECT_EQ(rpExpandVariable("[Soma] * 10"), "30");
+    // The report's event comes first; leaving the value unassigned passes the name on.
+    rpReportEvents(report).OnGetValue = [](const std::string& name, Variant& value) {
+        if (name == "Soma") value = Variant("event");
+    };
+    EXPECT_EQ(Value("Soma"), Variant("event"));
+    EXPECT_EQ(Value("Pagina"), Variant(3));
+    rpPageNo = 0;
+}
+
+TEST_F(LookupTest, SystemVariablesAndValue) {
+    TrpPage page(9, 0, 0, 0);
+    rpCurPage = &page;
+    page.ColPos = 2;
+    page.CurPosition = 17;
+    TrpBand band(btMasterData, &page);
+    band.LineNo = 4;
+    band.LineThrough = 9;
+    TdaDovuDataset source(nullptr);
+    band.DataSet = &source;  // a band with a source of its own
+    rpCurBand = &band;
+    rpTotalPages = 0;
+    rpTakePrepareDateTime();
+    EXPECT_EQ(Value("TOTALPAGES"), Variant(0));
+    EXPECT_EQ(Value("LINE#"), Variant(4));
+    EXPECT_EQ(Value("LINETHROUGH#"), Variant(9));
+    EXPECT_EQ(Value("COLUMN#"), Variant(2));
+    EXPECT_EQ(Value("CURRENT#"), Variant(17));
+    Variant d1 = Value("DATE");
+    Sleep(5);
+    EXPECT_TRUE(Value("DATE") == d1);  // taken once when preparing started
+    EXPECT_EQ(Value("DATE").ToDateTime(), static_cast<double>(static_cast<int64_t>(Now())));
+    EXPECT_LT(Value("TIME").ToDateTime(), 1.0);
+    EXPECT_EQ(rpExpandVariable("2 + 3"), "5");
+    EXPECT_EQ(Value("VALUE"), Variant(5));
+    band.DataSet = nullptr;
+}
+
+TEST_F(LookupTest, InlineFormatsOverrideTheObjectFormat) {
+    rpVariables->SetVariable("X", Variant(1234.5));
+    rpVariables->SetVariable("ON", Variant(1));
+    rpVariables->SetVariable("D", Variant::FromDate(EncodeDate(2008, 12, 25)));
+    memo->Format = Fmt(1, 1, 3, '.');
+    EXPECT_EQ(rpExpandVariable("X"), "1234.500");
+    memo->Format = Fmt(1, 1, 3, ',');
+    EXPECT_EQ(rpExpandVariable("X #N10,2"), "1234,50");
+    EXPECT_EQ(rpExpandVariable("X #10-1"), "1234-5");
+    EXPECT_EQ(rpExpandVariable("X #N#,##0.0"), "1.234,5");  // the object's separator stays
+    EXPECT_EQ(rpExpandVariable("ON #BNo;Yes"), "Yes");
+    EXPECT_EQ(rpExpandVariable("ON - 1 #BNo;Yes"), "No");
+    EXPECT_EQ(rpExpandVariable("D #Ddd/mm/yyyy"), "25/12/2008");
+    EXPECT_EQ(rpExpandVariable("D #tyyyy"), "2008");
+}
+
+TEST_F(LookupTest, SelfReferenceRaisesUndefinedSymbol) {
+    AddValue("Loop", vtFRVar, "Loop + 1");
+    try {
+        Value("Loop");
+        FAIL() << "no error";
+    } catch (const EParserError& e) {
+        EXPECT_EQ(e.Message(), "Undefined symbol \"LOOP\"");
+    }
+    EXPECT_THROW(Value("UNKNOWN"), EParserError);
+    // The guard is released after the error.
+    rpVariables->SetVariable("UNKNOWN", Variant(1));
+    EXPECT_EQ(Value("UNKNOWN"), Variant(1));
+}
+
+TEST_F(LookupTest, FunctionsGoToLibrariesThenToTheUserFunction) {
+    std::vector<std::string> calls;
+    rpReportEvents(report).OnUserFunction = [&](const std::string& name, Variant& p1, Variant&,
+                                                Variant&, std::string& val) {
+        calls.push_back(name + ":" + p1.ToString());
+        val = "'user'";
+    };
+    EXPECT_EQ(rpParser->Calc("MINHA(1 + 1)"), Variant("user"));
+    EXPECT_EQ(rpParser->Calc("UPPERCASE('a')"), Variant("A"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"MINHA:1 + 1"}));
+    // Not while a band collects aggregates; the result stays "0".
+    TrpPage page(9, 0, 0, 0);
+    TrpBand footer(btMasterFooter, &page);
+    footer.Visible = false;
+    rpAggrBand = &footer;
+    EXPECT_EQ(rpParser->Calc("MINHA(2)"), Variant(0));
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+}  // namespace

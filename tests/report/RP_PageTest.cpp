@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "report/RP_DSet.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Report.h"
+
+namespace {
+
+// A report whose memos show plain text and "[name]" values that the test
+// answers; the prepared pages are read back as (page, text) lines.
+class FormingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rpLanguage.ExpandVariable = [this](const std::string& e) { return Value(e); };
+        rpLanguage.Calc = [this](const std::string& e) { return Variant(Value(e)); };
+        report.Pages->Add();
+        page = report.Pages->GetPage(0);
+    }
+    void TearDown() override { rpLanguage = {}; }
+
+    TrpBandView* Band(TrpBandType type, int32_t top, int32_t height, const std::string& source = "",
+                      uint16_t flags = flOnFirstPage | flOnLastPage)
+    {
+        auto* b = new TrpBandView;
+        b->SetBandType(type);
+        b->SetBounds(0, top, 700, height);
+        b->FormatStr = source;
+        b->Flags = flags;
+        page->Objects.push_back(b);
+        return b;
+    }
+    TrpMemoView* Text(int32_t top, const std::string& text, int32_t height = 18)
+    {
+        auto* m = new TrpMemoView;
+        m->SetBounds(20, top, 300, height);
+        m->Flags = 0;
+        m->Memo->SetText(text);
+        page->Objects.push_back(m);
+        return m;
+    }
+    std::string Value(const std::string& name)
+    {
+        if (name == "N") return std::to_string(counter ? counter->RecordNo() + 1 : 0);
+        auto it = values.find(name);
+        return it == values.end() ? name : it->second();
+    }
+    // Every memo output, as "page:text".
+    std::vector<std::string> Output()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < report.EMFPages->GetCount(); ++i) {
+            report.EMFPages->ObjectsToPage(i);
+            for (TrpView* v : report.EMFPages->GetPageInfo(i)->Page->Objects)
+                out.push_back(std::to_string(i + 1) + ":" + v->Memo1->GetText().substr(0, v->Memo1->GetText().size() - 2));
+        }
+        return out;
+    }
+
+    TrpReport report{nullptr};
+    TrpPage* page = nullptr;
+    TrpDataset* counter = nullptr;
+    std::map<std::string, std::function<std::string()>> values;
+};
+
+TEST_F(FormingTest, NumberSourceRunsThatManyRecordsBetweenTitleAndSummary)
+{
+    Band(btReportTitle, 20, 20);
+    Text(22, "title");
+    Band(btMasterData, 60, 20, "5");
+    Text(62, "row");
+    Band(btReportSummary, 100, 20);
+    Text(102, "end");
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_EQ(Output(), (std::vector<std::string>{"1:title", "1:row", "1:row", "1:row", "1:row", "1:row",
+                                                   "1:end"}));
+}
+
+TEST_F(FormingTest, PageHeadersFootersAndBreaks)
+{
+    Band(btPageHeader, 20, 20, "", 0);   // not on the first page
+    Text(22, "header");
+    Band(btMasterData, 60, 400, "5");
+    Text(62, "row");
+    Band(btPageFooter, 900, 20, "", flOnLastPage);
+    Text(902, "footer");
+    ASSERT_TRUE(report.PrepareReport());
+    // 1035 printable units less the footer hold two rows of 400 a page; the
+    // footer is left off the first page, which it is not marked for.
+    EXPECT_EQ(Output(), (std::vector<std::string>{"1:row", "1:row", "2:header", "2:row", "2:row",
+                                                   "2:footer", "3:header", "3:row", "3:footer"}));
+}
+
+TEST_F(FormingTest, LastPageFooterOnlyWithItsFlag)
+{
+    Band(btMasterData, 60, 20, "2");
+    Text(62, "row");
+    Band(btPageFooter, 900, 20, "", flOnFirstPage);
+    Text(902, "footer");
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_EQ(Output(), (std::vector<std::string>{"1:row", "1:row"}));
+}
+
+TEST_F(FormingTest, MasterWithoutDetailRecordsIsSkippedUnlessAsked)
+{
+    for (bool printIfEmpty : {false, true}) {
+        TComponent owner(nullptr);
+        auto* empty = new TdaDovuDataset(&owner);
+        empty->SetName("Empty");
+        empty->RangeEnd = TRangeEnd::reCount;
+        auto* r = new TrpReport(&owner);
+        r->Pages->Add();
+        page = r->Pages->GetPage(0);
+        Band(btMasterHeader, 20, 20);
+        Text(22, "mheader");
+        Band(btMasterData, 60, 20, "2", printIfEmpty ? flPrintIfDetailEmpty : 0);
+        Text(62, "master");
+        Band(btDetailData, 100, 20, "Empty");
+        Text(102, "detail");
+        ASSERT_TRUE(r->PrepareReport());
+        std::vector<std::string> out;
+        for (int i = 0; i < r->EMFPages->GetCount(); ++i) {
+            r->EMFPages->ObjectsToPage(i);
+            for (TrpView* v : r->EMFPages->GetPageInfo(i)->Page->Objects) out.push_back(v->Memo1->Get(0));
+        }
+        if (printIfEmpty)
+            EXPECT_EQ(out, (std::vector<std::string>{"mheader", "master", "master"}));
+        else
+            EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST_F(FormingTest, GroupsBreakOnTheirConditions)
+{
+    // Records: (A, x) (A, y) (B, y); outer group on the letter, inner on the mark.
+    const std::vector<std::pair<std::string, std::string>> rows = {{"A", "x"}, {"A", "y"}, {"B", "y"}};
+    auto* ds = new TdaDovuDataset(nullptr);
+    ds->RangeEnd = TRangeEnd::reCount;
+    ds->RangeEndCount = 3;
+    counter = ds;
+    values["OUTER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].first : std::string(); };
+    values["INNER"] = [&] { return ds->RecordNo() < 3 ? rows[ds->RecordNo()].second : std::string(); };
+    report.Dataset = ds;
+    Band(btGroupHeader, 20, 20, "OUTER");
+    Text(22, "G1 [OUTER]");
+    Band(btGroupHeader, 60, 20, "INNER");
+    Text(62, "G2 [INNER]");
+    Band(btMasterData, 100, 20);
+    Text(102, "row [N]");
+    Band(btGroupFooter, 140, 20);
+    Text(142, "/G2");
+    Band(btGroupFooter, 180, 20);
+    Text(182, "/G1");
+    ASSERT_TRUE(report.PrepareReport());
+    EXPECT_EQ(Output(), (std::vector<std::string>{"1:G1 A", "1:G2 x", "1:row 1", "1:/G2", "1:G2 y", "1:row 2",
+                                                   "1:/G2", "1:/G1", "1:G1 B", "1:G2 y", "1:row 3", "1:/G2",
+                                                   "1:/G1"}));
+    delete ds;
+}
+
+TEST_F(FormingTest, OutputErrorStopsTheBuildWithItsText)
+{
+    report.SetName("rpHistorico");
+    Band(btMasterData, 60, 20, "3");
+    Text(62, "[BOOM]");
+    values["BOOM"] = []() -> std::string { throw Exception("bad"); };
+    EXPECT_FALSE(report.PrepareReport());
+    EXPECT_TRUE(rpErrorOccured);
+    EXPECT_EQ(rpErrorText, "An error occured during calculating\r[BOOM]\rReport: rpHistorico\rBand: Master data");
+}
+
+TEST(RpObjects, GeometryRulesOfLinesAndPictures)
+{
+    TrpLineView line;
+    line.SetBounds(0, 0, 100, 30);
+    line.Normalize();
+    EXPECT_EQ(line.Height, 0);
+    EXPECT_EQ(line.FrameTyp, frTop);
+    line.SetBounds(0, 0, 10, 30);
+    line.Normalize();
+    EXPECT_EQ(line.Width, 0);
+    EXPECT_EQ(line.FrameTyp, frLeft);
+
+    TrpPictureView pic;
+    pic.SetBounds(0, 0, 100, 100);
+    pic.Flags = flStretched | flKeepAspectRatio;
+    pic.ScaleCoordinates();
+    TRect r = pic.PictureRect(200, 100);
+    EXPECT_EQ(r.Width(), pic.DRect.Width());
+    EXPECT_EQ(r.Height(), 50);
+    EXPECT_EQ(r.Top, pic.DRect.Top);
+    pic.Flags |= flCenterPicture;
+    r = pic.PictureRect(200, 100);
+    EXPECT_EQ(r.Top, pic.DRect.Top + (pic.DRect.Height() - 50) / 2);
+    pic.RestoreCoordinates();
+}
+
+TEST(RpObjects, UniqueNamesAndAddInLookup)
+{
+    TrpReport r(nullptr);
+    r.Pages->Add();
+    for (const char* n : {"Memo1", "Memo3"}) {
+        auto* m = new TrpMemoView;
+        m->Name = n;
+        r.Pages->GetPage(0)->Objects.push_back(m);
+    }
+    rpCurReport = &r;
+    TrpMemoView fresh;
+    fresh.CreateUniqueName();
+    EXPECT_EQ(fresh.Name, "Memo2");
+
+    rpRegisterAddInObject("TrpTestAddInView", [] { return new TrpLineView; }, nullptr, "Test");
+    std::unique_ptr<TrpView> v(rpCreateViewObject(otAddIn, "TrpTestAddInView"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Typ, otAddIn);
+    EXPECT_THROW(rpCreateViewObject(otAddIn, "TRPTESTADDINVIEW"), EClassNotFound);
+    EXPECT_EQ(rpCreateViewObject(7, ""), nullptr);
+    rpCurReport = nullptr;
+}
+
+TEST(RpObjects, MemoLaysOutLinesOnTheReferenceCanvas)
+{
+    TrpMemoView m;
+    m.SetBounds(0, 0, 120, 100);
+    m.Memo->Add("one two three four five six seven");
+    m.Memo1->Assign(m.Memo);
+    m.ScaleCoordinates();
+    const int32_t h = m.WrapText();
+    m.RestoreCoordinates();
+    EXPECT_EQ(m.LineHeight, 2 + 13);
+    ASSERT_GT(m.Memo1->GetCount(), 1);
+    EXPECT_EQ(h, 2 * m.gapy + m.Memo1->GetCount() * 15);
+    std::string joined;
+    for (int i = 0; i < m.Memo1->GetCount(); ++i) {
+        std::string text;
+        bool last = false;
+        int w = 0;
+        ASSERT_TRUE(rpSplitLayoutLine(m.Memo1->Get(i), text, last, w));
+        EXPECT_LE(w, 120 - 2 * m.gapx);
+        EXPECT_EQ(last, i + 1 == m.Memo1->GetCount());
+        joined += (i ? " " : "") + text;
+    }
+    EXPECT_EQ(joined, "one two three four five six seven");
+}
+
+TEST(RpObjects, ExpansionReplacesBracketsOnce)
+{
+    rpLanguage.ExpandVariable = [](const std::string& e) { return e == "A" ? std::string("[A]") : "x\r\ny"; };
+    EXPECT_EQ(rpExpandLine("<[A]>"), "<[A]>");
+    TrpMemoView m;
+    m.Memo->Add("before [B] after");
+    m.Memo->Add("");
+    m.ExpandMemo();
+    EXPECT_EQ(m.Memo1->ToVector(), (std::vector<std::string>{"before x", "y after", ""}));
+    rpLanguage = {};
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "report/RP_Pars.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "rtl/DateUtils.h"
+
+namespace {
+
+struct ExprCase {
+    const char* expr;
+    Variant expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const ExprCase& c) { return os << c.expr; }
+
+class ParserValues : public ::testing::TestWithParam<ExprCase> {};
+
+TEST_P(ParserValues, EvaluatesToTheDocumentedValue) {
+    TrpParser parser;
+    const ExprCase& c = GetParam();
+    Variant v = parser.Calc(c.expr);
+    EXPECT_EQ(v.IsStringType(), c.expected.IsStringType()) << v.ToString();
+    EXPECT_TRUE(v == c.expected) << c.expr << " gave " << v.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operators, ParserValues,
+    ::testing::Values(
+        ExprCase{"2+3*4", Variant(14)}, ExprCase{"(2+3)*4", Variant(20)},
+        ExprCase{"7 MOD 3", Variant(1)}, ExprCase{"7/0", Variant(0)},
+        ExprCase{"7/2", Variant(3.5)}, ExprCase{"10-4-3", Variant(3)},
+        ExprCase{"1 < 2", Variant(1)}, ExprCase{"2 < 1", Variant(0)},
+        ExprCase{"2 >= 2", Variant(1)}, ExprCase{"3 <= 2", Variant(0)},
+        ExprCase{"1 <> 2", Variant(1)}, ExprCase{"NOT 0", Variant(1)},
+        ExprCase{"not 5", Variant(0)},
+        ExprCase{"(1 = 1) AND (2 = 2)", Variant(1)},
+        ExprCase{"1 = 1 AND 2 = 2", Variant(0)},
+        ExprCase{"(1 = 2) OR (2 = 2)", Variant(1)},
+        ExprCase{"-5 + 2", Variant(-3)}, ExprCase{"2 * -3", Variant(-6)},
+        ExprCase{"+4", Variant(4)},
+        ExprCase{"INT(-2.7)", Variant(-2)}, ExprCase{"FRAC(2.75)", Variant(0.75)},
+        ExprCase{"ROUND(2.5)", Variant(2)}, ExprCase{"ROUND(3.5)", Variant(4)},
+        ExprCase{"round(-2.6)", Variant(-3)},
+        ExprCase{"'ab' + 'cd'", Variant("abcd")}, ExprCase{"STR(5)", Variant("5")},
+        ExprCase{"'it''s'", Variant("it's")}, ExprCase{"''", Variant("")},
+        ExprCase{"'b' > 'a'", Variant(1)}, ExprCase{"'a' = 'a'", Variant(1)},
+        ExprCase{"1,5 + 1", Variant(2.5)}, ExprCase{"1.5 + 1", Variant(2.5)},
+        ExprCase{".5 * 2", Variant(1)},
+        ExprCase{"COPY('abcdef', 2, 3)", Variant("bcd")},
+        ExprCase{"copy('abc', 2, 10) + '!'", Variant("bc!")},
+        ExprCase{"IF(1 > 2, 'a', 'b')", Variant("b")},
+        ExprCase{"IF(2 > 1, 'a', 'b')", Variant("a")},
+        ExprCase{"IF(0.5, 1, 2)", Variant(2)},
+        ExprCase{"IF(1, 10 + 5, 0) * 2", Variant(30)},
+        ExprCase{"2 + 3 ; 9", Variant(5)},
+        ExprCase{"(1 = 1) AND NOT 0", Variant(1)}, ExprCase{"2 - -3", Variant(5)}));
+
+TEST(ParserTest, EmptyAndCommentedTextsGiveAnEmptyValue) {
+    TrpParser parser;
+    EXPECT_TRUE(parser.Calc("").IsEmpty());
+    EXPECT_TRUE(parser.Calc("; 1 + 2").IsEmpty());
+    EXPECT_TRUE(parser.Calc("   ").IsEmpty());
+}
+
+TEST(ParserTest, PostfixUsesOneCharacterOperators) {
+    TrpParser parser;
+    EXPECT_EQ(parser.ConvertToPostfix("2+3*4"), "2 3 4 *+");
+    EXPECT_EQ(parser.ConvertToPostfix("-5 + 2"), std::string("5 \x09") + "2 +");
+    EXPECT_EQ(parser.ConvertToPostfix("a >= b"), std::string("a b \x01"));
+    EXPECT_EQ(parser.ConvertToPostfix("COPY('abcdef', 2, 3)"), "'bcd' ");
+    EXPECT_EQ(parser.EvaluatePostfix("2 3 4 *+"), Variant(14));
+}
+
+TEST(ParserTest, NamesAndBracketsGoToTheValueHook) {
+    TrpParser parser;
+    std::vector<std::string> asked;
+    parser.OnGetValue = [&](const std::string& name, Variant& value) {
+        asked.push_back(name);
+        if (name == "QTY") value = Variant(4);
+        else if (name == "Query1.\"PRICE\"") value = Variant(2.5);
+        else if (name == "PAGE#") value = Variant(3);
+    };
+    EXPECT_EQ(parser.Calc("qty * [Query1.\"PRICE\"]"), Variant(10));
+    EXPECT_EQ(parser.Calc("Page# + 1"), Variant(4));
+    // The bracketed text reaches the hook unchanged; names are upper-cased.
+    EXPECT_EQ(asked, (std::vector<std::string>{"QTY", "Query1.\"PRICE\"", "PAGE#"}));
+    // A bracketed operand may hold brackets and parentheses of its own.
+    asked.clear();
+    parser.Calc("[a[1] + (2)]");
+    EXPECT_EQ(asked, (std::vector<std::string>{"a[1] + (2)"}));
+}
+
+TEST(ParserTest, FunctionsAreAnsweredDuringConversion) {
+    TrpParser parser;
+    std::string seenName;
+    std::vector<std::string> seenArgs;
+    parser.OnFunction = [&](const std::string& name, Variant& p1, Variant& p2, Variant& p3,
+                            std::string& val) {
+        seenName = name;
+        seenArgs = {p1.ToString(), p2.ToString(), p3.ToString()};
+        val = name == "QUOTE" ? "'it's'" : "42";
+    };
+    EXPECT_EQ(parser.Calc("Sum([Qty], MasterData1) + 1"), Variant(43));
+    EXPECT_EQ(seenName, "SUM");
+    EXPECT_EQ(seenArgs, (std::vector<std::string>{"[Qty]", " MasterData1", ""}));
+    EXPECT_EQ(parser.Calc("f(1, 'a,b', (2, 3))"), Variant(42));
+    EXPECT_EQ(seenArgs, (std::vector<std::string>{"1", " 'a,b'", " (2, 3)"}));
+    // A returned text with inner apostrophes survives the round trip.
+    EXPECT_EQ(parser.Calc("QUOTE()"), Variant("it's"));
+    // A word followed by a blank and "(" is a name, not a call.
+    seenName.clear();
+    parser.OnGetValue = [](const std::string& name, Variant& value) { value = Variant(2); };
+    EXPECT_EQ(parser.Calc("f (3)"), Variant(2));  // the name F, then a stray operand
+    EXPECT_TRUE(seenName.empty());
+}
+
+TEST(ParserTest, WithoutHooksNamesAndCallsAreEmpty) {
+    TrpParser parser;
+    EXPECT_TRUE(parser.Calc("unknown").IsEmpty());
+    EXPECT_TRUE(parser.Calc("[x]").IsEmpty());
+    EXPECT_TRUE(parser.Calc("f(1)").IsEmpty());
+}
+
+TEST(ParserTest, DateAndTimeLiteralsReadWithTheLocale) {
+    TrpParser parser;
+    Variant d = parser.Calc("%d'25/12/2008'");
+    EXPECT_EQ(d.VarType(), varDate);
+    EXPECT_DOUBLE_EQ(d.ToDateTime(), EncodeDate(2008, 12, 25));
+    Variant t = parser.Calc("%t'10:30'");
+    EXPECT_DOUBLE_EQ(t.ToDateTime(), EncodeTime(10, 30, 0, 0));
+    EXPECT_DOUBLE_EQ(parser.Calc("%d'25/12/2008' + 7").ToDateTime(), EncodeDate(2009, 1, 1));
+    EXPECT_THROW(parser.Calc("%d'not a date'"), EConvertError);
+}
+
+TEST(ParserTest, ErrorsPassThrough) {
+    TrpParser parser;
+    EXPECT_THROW(parser.Calc("'ab' + 1"), Exception);
+    EXPECT_THROW(parser.Calc("IF('x', 1, 2)"), EConvertError);
+    EXPECT_THROW(parser.Calc("7 MOD 0"), EDivByZero);
+    EXPECT_THROW(parser.Calc("2 +"), EParserError);
+    EXPECT_THROW(parser.Calc("f(1, 2, 3, 4)"), EParserError);
+    // Nine operands waiting for their operators do not fit the stack.
+    EXPECT_THROW(parser.Calc("1+(1+(1+(1+(1+(1+(1+(1+(1+1))))))))"), EParserError);
+    parser.OnGetValue = [](const std::string& name, Variant&) {
+        throw EParserError("Undefined symbol \"" + name + "\"");
+    };
+    EXPECT_THROW(parser.Calc("a + 1"), EParserError);
+}
+
+TEST(ParserLexicalTest, ExtractBracketedRespectsQuotesAndNesting) {
+    struct Case {
+        const char* text;
+        std::size_t from;
+        const char* inner;
+        std::size_t start, stop;
+    };
+    const Case cases[] = {
+        {"ab [x] cd", 0, "x", 3, 5},
+        {"[a[b]c]", 0, "a[b]c", 0, 6},
+        {"['x]y']", 0, "'x]y'", 0, 6},
+        {"[\"a]\"]", 0, "\"a]\"", 0, 5},
+        {"[1] [2]", 1, "2", 4, 6},
+        {"[abc", 0, "ab", 0, 3},  // not closed: the last character is dropped
+    };
+    for (const Case& c : cases) {
+        std::size_t i = c.from, j = 0;
+        EXPECT_EQ(ExtractBracketed(c.text, i, j), c.inner) << c.text;
+        EXPECT_EQ(i, c.start) << c.text;
+        EXPECT_EQ(j, c.stop) << c.text;
+    }
+    std::size_t i = 0, j = 0;
+    EXPECT_EQ(ExtractBracketed("none", i, j), "");
+    EXPECT_EQ(i, 4u);
+}
+
+TEST(ParserLexicalTest, HelpersFollowTheirRules) {
+    std::size_t i = 0;
+    EXPECT_EQ(GetIdentifier("  Query1.\"A B\"+1", i), "Query1.\"A B\"");
+    EXPECT_EQ(i, 14u);
+    i = 0;
+    EXPECT_EQ(GetIdentifier("1,5*2", i), "1,5");
+    i = 0;
+    EXPECT_EQ(GetQuotedString("'it''s' + x", i), "'it''s'");
+    EXPECT_EQ(i, 6u);
+    i = 0;
+    EXPECT_EQ(GetQuotedString("'open", i), "'open");
+    EXPECT_EQ(DoubleInnerQuotes("'it's'"), "'it''s'");
+    EXPECT_EQ(DoubleInnerQuotes("''"), "''");
+    EXPECT_EQ(DoubleInnerQuotes("abc'd"), "abc'd");
+    EXPECT_EQ(OperatorPriority('*'), 1);
+    EXPECT_EQ(OperatorPriority(rpop::Negate), 2);
+    EXPECT_EQ(OperatorPriority(rpop::Round), 0);
+    EXPECT_EQ(OperatorPriority('='), 3);
+    EXPECT_EQ(OperatorPriority('('), 5);
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "report/RP_Memo.h"
+#include "report/RP_Report.h"
+#include "report/RP_Stream.h"
+#include "report/RpTestSupport.h"
+
+namespace {
+
+template <typename T>
+T* AddObject(TrpPage* page, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    auto* v = new T;
+    v->SetBounds(left, top, width, height);
+    page->Objects.push_back(v);
+    return v;
+}
+
+TrpBandView* AddBand(TrpPage* page, TrpBandType type, int32_t top, int32_t height)
+{
+    auto* b = AddObject<TrpBandView>(page, 0, top, 700, height);
+    b->SetBandType(type);
+    return b;
+}
+
+// A report with one of each design element.
+void FillReport(TrpReport& r)
+{
+    r.Pages->Add();
+    TrpPage* page = r.Pages->GetPage(0);
+    page->Margins = {20, 30, 40, 50};
+    page->ColCount = 2;
+    page->ColGap = 7;
+    AddBand(page, btMasterData, 100, 40)->FormatStr = "3";
+    auto* m = AddObject<TrpMemoView>(page, 10, 105, 200, 20);
+    m->Name = "Memo1";
+    m->Memo->SetText("Nome: [NOME]\r\nsegunda linha");
+    m->Script->Add("if [x] > 1 then Visible := False");
+    m->FrameTyp = 15;
+    m->FrameWidth = 1.5f;
+    m->FrameStyle = 1;
+    m->FillColor = clYellow;
+    m->Adjust = 2;
+    m->HighlightCondition = "[x] > 5";
+    m->Font->SetStyle(TFontStyles{TFontStyle::fsBold});
+    auto* line = AddObject<TrpLineView>(page, 0, 140, 300, 0);
+    line->Name = "Line1";
+    auto* pic = AddObject<TrpPictureView>(page, 400, 105, 50, 30);
+    pic->Name = "Picture1";
+    TBitmap bmp;
+    bmp.SetSize(4, 3);
+    bmp.GetCanvas()->SetPixel(1, 1, clRed);
+    pic->Picture->SetGraphic(&bmp);
+    auto* sub = AddObject<TrpSubReportView>(page, 500, 105, 50, 30);
+    sub->Name = "SubReport1";
+    sub->SubPage = 0;
+    const int i = r.Values->AddValue();
+    r.Values->Items->Put(i, "Total");
+    r.Values->GetValue(i)->Kind = vtFRVar;
+    r.Values->GetValue(i)->FieldName = "[a] + [b]";
+    r.Variables->SetText("Aluno\r\n NOME\r\n MATRICULA");
+    r.DoublePass = true;
+}
+
+std::vector<uint8_t> Save(TrpReport& r)
+{
+    TMemoryStream m;
+    r.SaveToStream(&m);
+    return m.Bytes();
+}
+
+void Load(TrpReport& r, const std::vector<uint8_t>& bytes)
+{
+    TMemoryStream m;
+    m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    m.SetPosition(0);
+    r.LoadFromStream(&m);
+}
+
+}  // namespace
+
+TEST(RpReportStream, RoundTripKeepsEveryByte)
+{
+    TrpReport a(nullptr);
+    FillReport(a);
+    const auto bytes = Save(a);
+    EXPECT_EQ(bytes.front(), 23);
+
+    TrpReport b(nullptr);
+    Load(b, bytes);
+    ASSERT_EQ(b.Pages->GetCount(), 1);
+    TrpPage* page = b.Pages->GetPage(0);
+    ASSERT_EQ(page->Objects.size(), 5u);
+    EXPECT_EQ(page->Margins, (std::array<int32_t, 4>{20, 30, 40, 50}));
+    EXPECT_EQ(page->PaperSize, 9);
+    EXPECT_EQ(page->PaperWidth, 2100);
+    auto* m = dynamic_cast<TrpMemoView*>(page->Objects[1]);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Memo->ToVector(), (std::vector<std::string>{"Nome: [NOME]", "segunda linha"}));
+    EXPECT_EQ(m->Script->GetCount(), 1);
+    EXPECT_FLOAT_EQ(m->FrameWidth, 1.5f);
+    EXPECT_EQ(m->FillColor, clYellow);
+    EXPECT_EQ(m->HighlightCondition, "[x] > 5");
+    EXPECT_TRUE(m->Font->GetStyle().Contains(TFontStyle::fsBold));
+    auto* pic = dynamic_cast<TrpPictureView*>(page->Objects[3]);
+    ASSERT_NE(pic, nullptr);
+    ASSERT_NE(pic->Picture->GetGraphic(), nullptr);
+    EXPECT_EQ(pic->Picture->GetWidth(), 4);
+    EXPECT_EQ(dynamic_cast<TrpSubReportView*>(page->Objects[4])->SubPage, 0);
+    EXPECT_EQ(b.Values->GetCount(), 1);
+    EXPECT_EQ(b.Values->FindVariable("TOTAL")->FieldName, "[a] + [b]");
+    EXPECT_EQ(b.Variables->GetCount(), 3);
+    EXPECT_TRUE(b.DoublePass);
+
+    EXPECT_EQ(Save(b), bytes);
+}
+
+TEST(RpReportStream, FilesTemplatesAndTheWindowProperty)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    TrpReport a(nullptr);
+    FillReport(a);
+    const auto bytes = Save(a);
+
+    const std::string rlf = (dir / "rcore_test.rlf").string();
+    a.SaveToFile(rlf);
+    TrpReport b(nullptr);
+    b.LoadFromFile(rlf);
+    EXPECT_EQ(b.FileName, rlf);
+    EXPECT_EQ(Save(b), bytes);
+
+    const std::string rlt = (dir / "rcore_test.rlt").string();
+    TStringList comments{"Carteira", "modelo"};
+    TBitmap preview;
+    preview.SetSize(2, 2);
+    a.SaveTemplate(rlt, &comments, &preview);
+    TStringList readComments;
+    TBitmap readPreview;
+    TrpReport c(nullptr);
+    c.LoadTemplate(rlt, &readComments, &readPreview, false);
+    EXPECT_EQ(readComments.ToVector(), comments.ToVector());
+    EXPECT_EQ(readPreview.GetWidth(), 2);
+    EXPECT_EQ(c.Pages->GetCount(), 0);
+    c.LoadTemplate(rlt, nullptr, nullptr, true);
+    EXPECT_EQ(c.Pages->GetCount(), 1);
+    EXPECT_EQ(c.Pages->GetPage(0)->Objects.size(), 5u);
+    std::filesystem::remove(rlf);
+    std::filesystem::remove(rlt);
+
+    // "ReportForm": only the version number unless the design is stored.
+    TMemoryStream small;
+    a.WriteReportForm(&small);
+    EXPECT_EQ(small.Bytes(), (std::vector<uint8_t>{23, 0, 0, 0}));
+    a.StoreInDFM = true;
+    TMemoryStream full;
+    full.WriteBuffer("xyz", 3);   // the property does not start at position 0
+    a.WriteReportForm(&full);
+    full.SetPosition(3);
+    TrpReport d(nullptr);
+    d.StoreInDFM = true;
+    d.ReadReportForm(&full);
+    EXPECT_EQ(Save(d), bytes);
+}
+
+TEST(RpReportStream, FailedLoadsLeaveOneBlankPage)
+{
+    rptest::RecordingResponder boxes;
+    TrpReport a(nullptr);
+    FillReport(a);
+    auto bytes = Save(a);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> tail;
+    };
+    const std::vector<uint8_t> memoTag = {0};
+    const Case cases[] = {
+        {"unknown type 5", {5, 0}},
+        {"type above 10", {11, 0}},
+        {"unregistered add-in", {10, 4, 0, 'T', 'r', 'p', 'X', 0, 0}},
+        {"object on a page that does not exist", {4, 3}},
+    };
+    for (const Case& c : cases) {
+        auto broken = bytes;
+        broken.insert(broken.end(), c.tail.begin(), c.tail.end());
+        TrpReport r(nullptr);
+        Load(r, broken);
+        ASSERT_EQ(r.Pages->GetCount(), 1) << c.what;
+        EXPECT_TRUE(r.Pages->GetPage(0)->Objects.empty()) << c.what;
+        // Values read before the failure stay.
+        EXPECT_EQ(r.Values->GetCount(), 1) << c.what;
+    }
+    EXPECT_EQ(boxes.Messages.size(), std::size(cases));
+    EXPECT_EQ(boxes.Messages.front(), "Error: Unsupported RLF format");
+
+    // A version the engine does not know leaves the report as it was.
+    TrpReport keep(nullptr);
+    FillReport(keep);
+    auto newer = bytes;
+    newer[0] = 24;
+    Load(keep, newer);
+    EXPECT_EQ(keep.Pages->GetPage(0)->Objects.size(), 5u);
+    EXPECT_EQ(boxes.Messages.size(), std::size(cases) + 1);
+}
+
+TEST(RpReportStream, TagsThatEndOrSkipRecords)
+{
+    TrpReport a(nullptr);
+    FillReport(a);
+    auto bytes = Save(a);
+    // 253 ends the page list even with bytes after it.
+    auto withHook = bytes;
+    withHook.push_back(253);
+    withHook.insert(withHook.end(), {255, 1, 2, 3});
+    TrpReport b(nullptr);
+    Load(b, withHook);
+    EXPECT_EQ(b.Pages->GetCount(), 1);
+    EXPECT_EQ(b.Pages->GetPage(0)->Objects.size(), 5u);
+
+    // A picture of a kind the reader does not know is skipped to its end.
+    TrpReport c(nullptr);
+    c.Pages->Add();
+    auto* pic = new TrpPictureView;
+    pic->Name = "Picture1";
+    c.Pages->GetPage(0)->Objects.push_back(pic);
+    auto* after = new TrpLineView;
+    after->Name = "Line1";
+    after->SetBounds(1, 2, 3, 4);
+    c.Pages->GetPage(0)->Objects.push_back(after);
+    auto pb = Save(c);
+    // Find the picture's kind byte: right before its end position, which
+    // holds the position of the next record (the line's type byte 4).
+    bool patched = false;
+    for (std::size_t i = 0; i + 5 < pb.size() && !patched; ++i) {
+        const uint32_t end = pb[i + 1] | pb[i + 2] << 8 | pb[i + 3] << 16 | pb[i + 4] << 24;
+        if (pb[i] == 0 && end == i + 5 && pb[i + 5] == 4) {
+            // Grow the graphic by three unknown bytes of kind 7.
+            pb[i] = 7;
+            const uint32_t newEnd = end + 3;
+            for (int k = 0; k < 4; ++k) pb[i + 1 + k] = static_cast<uint8_t>(newEnd >> (8 * k));
+            pb.insert(pb.begin() + end, {9, 9, 9});
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    TrpReport d(nullptr);
+    Load(d, pb);
+    ASSERT_EQ(d.Pages->GetPage(0)->Objects.size(), 2u);
+    EXPECT_EQ(d.Pages->GetPage(0)->Objects[1]->Name, "Line1");
+    EXPECT_EQ(d.Pages->GetPage(0)->Objects[1]->Height, 4);
+}
+
+TEST(RpReportStream, OldVersionsReadTheirEncodings)
+{
+    rptest::RecordingResponder boxes;
+    // Version 21: older strings and memos, no name, script or visibility,
+    // 6 extra page bytes; the memo gets word wrap.
+    TMemoryStream s;
+    rpWriteByte(&s, 21);
+    rpWriteBool16(&s, true);
+    rpWriteBool16(&s, false);
+    s.WriteBuffer("PRN\0", 4);
+    rpWriteByte(&s, 255);
+    for (int32_t v : {9, 2100, 2970, 0, 0, 0, 0}) rpWriteInt(&s, v);
+    rpWriteByte(&s, 0);
+    s.WriteBuffer("\0\0\0\0\0\0", 6);
+    rpWriteBool16(&s, false);
+    rpWriteBool16(&s, true);
+    rpWriteInt(&s, 1);
+    rpWriteInt(&s, 0);
+    rpWriteByte(&s, 0);   // memo
+    rpWriteByte(&s, 0);   // page 0
+    for (int32_t v : {10, 20, 100, 18}) rpWriteInt(&s, v);
+    rpWriteWord(&s, 1);   // Flags: stretched only
+    rpWriteWord(&s, 0);
+    rpWriteInt(&s, 1);
+    rpWriteInt(&s, 0);
+    rpWriteWord(&s, 0);
+    rpWriteInt(&s, clNone);
+    rpWriteInt(&s, 0);
+    s.WriteBuffer("\0", 1);             // FormatStr
+    s.WriteBuffer("a\rbc\0", 5);        // Memo
+    s.WriteBuffer("Arial\0", 6);
+    rpWriteInt(&s, 10);
+    rpWriteWord(&s, 2);
+    rpWriteInt(&s, 0);
+    rpWriteInt(&s, 0);
+    rpWriteWord(&s, 204);
+    rpWriteWord(&s, 2);
+    rpWriteInt(&s, 0);
+    rpWriteInt(&s, clWhite);
+    s.WriteBuffer("\0", 1);
+    s.SetPosition(0);
+    TrpReport r(nullptr);
+    r.LoadFromStream(&s);
+    ASSERT_EQ(r.Pages->GetCount(), 1);
+    ASSERT_EQ(r.Pages->GetPage(0)->Objects.size(), 1u);
+    auto* m = dynamic_cast<TrpMemoView*>(r.Pages->GetPage(0)->Objects[0]);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Name, "Memo1");
+    EXPECT_EQ(m->Memo->ToVector(), (std::vector<std::string>{"a", "bc"}));
+    EXPECT_EQ(m->Flags, 1 | flWordWrap);
+    EXPECT_EQ(m->Font->GetCharset(), rpDefaultCharset);
+    EXPECT_TRUE(m->Visible);
+
+    // A first byte of 20 or less: no version byte, read from position 0.
+    TMemoryStream t;
+    rpWriteBool16(&t, false);
+    rpWriteBool16(&t, false);
+    t.WriteBuffer("\0", 1);
+    rpWriteByte(&t, 255);
+    for (int32_t v : {9, 2100, 2970, 0, 0, 0, 0}) rpWriteInt(&t, v);
+    rpWriteByte(&t, 1);
+    t.WriteBuffer("\0\0\0\0\0\0", 6);
+    rpWriteBool16(&t, false);
+    rpWriteBool16(&t, true);
+    rpWriteInt(&t, 0);
+    rpWriteInt(&t, 0);
+    t.SetPosition(0);
+    TrpReport o(nullptr);
+    o.LoadFromStream(&t);
+    ASSERT_EQ(o.Pages->GetCount(), 1);
+    EXPECT_EQ(o.Pages->GetPage(0)->Orientation, 1);
+    EXPECT_EQ(o.Pages->GetPage(0)->PaperWidth, 2970);
+    EXPECT_TRUE(boxes.Messages.empty());
+}

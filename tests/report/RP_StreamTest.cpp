@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "report/RP_Stream.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(TMemoryStream& m)
+{
+    return m.Bytes();
+}
+
+TMemoryStream FromBytes(std::vector<uint8_t> bytes)
+{
+    TMemoryStream m;
+    m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    m.SetPosition(0);
+    return m;
+}
+
+}  // namespace
+
+TEST(RpStreamEncoding, StringsAndMemosHaveTheirByteLayout)
+{
+    TMemoryStream s;
+    rpWriteString(&s, "Abc");
+    EXPECT_EQ(Bytes(s), (std::vector<uint8_t>{3, 0, 'A', 'b', 'c', 0}));
+
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0}},
+        {{""}, {1, 0, 0, 0, 0}},
+        {{"a", "bc"}, {2, 0, 1, 0, 'a', 13, 2, 0, 'b', 'c', 0}},
+    };
+    for (const Case& c : cases) {
+        TStringList lines;
+        for (const auto& l : c.lines) lines.Add(l);
+        TMemoryStream m;
+        rpWriteMemo(&m, &lines);
+        EXPECT_EQ(Bytes(m), c.bytes);
+        m.SetPosition(0);
+        TStringList back{"stale"};
+        rpReadMemo(&m, &back);
+        EXPECT_EQ(back.ToVector(), c.lines);
+        EXPECT_EQ(m.GetPosition(), m.GetSize());
+    }
+}
+
+TEST(RpStreamEncoding, OlderEncodingsAreReadByVersion)
+{
+    TMemoryStream m = FromBytes({'a', 13, 'b', 'c', 0, 'A', 'b', 'c', 0, 13, 'x', 0});
+    rpStreamVersion = 22;
+    TStringList lines;
+    rpReadStreamMemo(&m, &lines);
+    EXPECT_EQ(lines.ToVector(), (std::vector<std::string>{"a", "bc"}));
+    EXPECT_EQ(rpReadStreamString(&m), "Abc");
+    // An empty line counts; the line in progress at the 0 only when not empty.
+    rpReadStreamMemo(&m, &lines);
+    EXPECT_EQ(lines.ToVector(), (std::vector<std::string>{"", "x"}));
+    rpStreamVersion = rpCurrentStreamVersion;
+
+    // The current string's terminator is skipped whatever it holds.
+    TMemoryStream t = FromBytes({2, 0, 'h', 'i', 7, 9});
+    EXPECT_EQ(rpReadStreamString(&t), "hi");
+    EXPECT_EQ(rpReadByte(&t), 9);
+}
+
+TEST(RpStreamEncoding, FrameWidthRoundTrips)
+{
+    struct Case {
+        float width;
+        int32_t stored;
+        float readBack;
+    };
+    const Case cases[] = {
+        {0.5f, 500, 0.5f}, {1.5f, 1500, 1.5f}, {2.0f, 2, 2.0f}, {10.0f, 10, 10.0f}, {0.0f, 0, 0.0f},
+        // Whole widths above 10 go in thousandths so they read back unchanged.
+        {12.0f, 12000, 12.0f},
+        // A width that would be stored as 10 or less is kept at the thinnest
+        // fraction the format can say instead of turning into whole units.
+        {0.004f, 11, 0.011f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rpEncodeFrameWidth(c.width), c.stored) << c.width;
+        EXPECT_FLOAT_EQ(rpDecodeFrameWidth(c.stored), c.readBack) << c.width;
+    }
+    // Files from elsewhere: 12 stored as is means 0.012.
+    EXPECT_FLOAT_EQ(rpDecodeFrameWidth(12), 0.012f);
+}
+
+TEST(RpStreamEncoding, FontStyleWord)
+{
+    EXPECT_EQ(rpFontStyleToInt(TFontStyles{TFontStyle::fsBold, TFontStyle::fsItalic}), 3);
+    EXPECT_EQ(rpFontStyleToInt(TFontStyles{TFontStyle::fsStrikeOut}), 0);
+    EXPECT_EQ(rpFontStyleToInt(TFontStyles{TFontStyle::fsUnderline}), 4);
+    const TFontStyles s = rpFontStyleFromInt(0xFFFF);
+    EXPECT_TRUE(s.Contains(TFontStyle::fsBold) && s.Contains(TFontStyle::fsItalic) &&
+                s.Contains(TFontStyle::fsUnderline));
+    EXPECT_FALSE(s.Contains(TFontStyle::fsStrikeOut));
+}
+
+TEST(RpStreamEncoding, ShortStringsLongerThan255BytesAreRefused)
+{
+    TMemoryStream m;
+    rpWriteShortString(&m, std::string(255, 'x'));
+    EXPECT_EQ(m.GetSize(), 256);
+    EXPECT_THROW(rpWriteShortString(&m, std::string(256, 'x')), EWriteError);
+}

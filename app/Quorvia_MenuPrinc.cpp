@@ -2,9 +2,21 @@
 
 #include "DB_uteis.h"
 #include "Quorvia_Bases.h"
+#include "Quorvia_CalcCRA.h"
+#include "Quorvia_CalculaCRA.h"
+#include "Quorvia_Cadastro.h"
+#include "Quorvia_CadastroDisciplinas.h"
+#include "Quorvia_CarregaFotos.h"
+#include "Quorvia_EditaTrancamento.h"
+#include "Quorvia_ImprimeCarteiraEstudantil.h"
+#include "Quorvia_TrancaDisciplinas.h"
 #include "Quorvia_Configura.h"
 #include "Quorvia_Controles.h"
+#include "Quorvia_Historico.h"
+#include "Quorvia_LocalizaAluno.h"
 #include "Quorvia_Login.h"
+#include "Quorvia_MatriculaExOficio.h"
+#include "Quorvia_SelecionaDisciplina.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
@@ -31,10 +43,12 @@ TJan_Inicial::TJan_Inicial(TComponent* AOwner) : TForm(AOwner) {
 
     Consultas1 = CriaItem(this, raiz, "Consultas1", "Consultas");
     DadosPessoais1 = CriaItem(this, Consultas1, "DadosPessoais1", "Dados Pessoais...");
+    DadosPessoais1->OnClick = [this](TObject* s) { DadosPessoais1Click(s); };
     HistricoEscolar1 = CriaItem(this, Consultas1, "HistricoEscolar1", "Histórico Escolar...");
     N1 = CriaItem(this, Consultas1, "N1", "-");
     CadastrodeCursos1 = CriaItem(this, Consultas1, "CadastrodeCursos1", "Cadastro de Cursos...", false);
     CadastrodeDisciplinas1 = CriaItem(this, Consultas1, "CadastrodeDisciplinas1", "Cadastro de Disciplinas...");
+    CadastrodeDisciplinas1->OnClick = [this](TObject* s) { CadastrodeDisciplinas1Click(s); };
     GradeCurricular1 = CriaItem(this, Consultas1, "GradeCurricular1", "Grade Curricular...", false);
     GradeCurricular1->OnClick = [this](TObject* s) { GradeCurricular1Click(s); };
     N2 = CriaItem(this, Consultas1, "N2", "-");
@@ -44,17 +58,25 @@ TJan_Inicial::TJan_Inicial(TComponent* AOwner) : TForm(AOwner) {
     Ferramentas1 = CriaItem(this, raiz, "Ferramentas1", "Ferramentas");
     MatriculaExOficio =
         CriaItem(this, Ferramentas1, "MatriculaExOficio", "Matrícula Ex-oficio (Transferência externa)...");
+    MatriculaExOficio->OnClick = [this](TObject* s) { MatriculaExOficioClick(s); };
     mpTrancamentoMatricula =
         CriaItem(this, Ferramentas1, "mpTrancamentoMatricula", "Trancar/Reabrir matrícula...", false);
+    mpTrancamentoMatricula->OnClick = [this](TObject* s) { mpTrancamentoMatriculaClick(s); };
     TrancarDisc = CriaItem(this, Ferramentas1, "TrancarDisc", "Trancar Disciplinas", false);
+    TrancarDisc->OnClick = [this](TObject* s) { TrancarDiscClick(s); };
     VerHistorico = CriaItem(this, Ferramentas1, "VerHistorico", "Ver Histórico ()", false);
     AdicionarDisciplina1 = CriaItem(this, Ferramentas1, "AdicionarDisciplina1", "Adicionar Disciplina", false);
     Optativa1 = CriaItem(this, AdicionarDisciplina1, "Optativa1", "Optativa");
     Extracurricular1 = CriaItem(this, AdicionarDisciplina1, "Extracurricular1", "Extra-curricular");
+    Optativa1->OnClick = [this](TObject* s) { Optativa1Click(s); };
+    Extracurricular1->OnClick = [this](TObject* s) { Extracurricular1Click(s); };
     CalculoDoCRA = CriaItem(this, Ferramentas1, "CalculoDoCRA", "Calcular CRA...");
+    CalculoDoCRA->OnClick = [this](TObject* s) { CalculoDoCRAClick(s); };
     CarregarFotos1 = CriaItem(this, Ferramentas1, "CarregarFotos1", "Carregar Fotos...");
+    CarregarFotos1->OnClick = [this](TObject* s) { CarregarFotos1Click(s); };
     ImprCarteiraEstudante =
         CriaItem(this, Ferramentas1, "ImprCarteiraEstudante", "Imprime Carteira de Estudante...");
+    ImprCarteiraEstudante->OnClick = [this](TObject* s) { ImprCarteiraEstudanteClick(s); };
     N3 = CriaItem(this, Ferramentas1, "N3", "-");
     ConfiguraodoSistema1 = CriaItem(this, Ferramentas1, "ConfiguraodoSistema1", "Configuração do Sistema...");
     ConfiguraodoSistema1->OnClick = [this](TObject* s) { ConfiguraodoSistema1Click(s); };
@@ -133,6 +155,62 @@ void TJan_Inicial::FormClose(TObject* Sender, TCloseAction& Action) { Timer->Set
 void TJan_Inicial::SairdoPrograma1Click(TObject* Sender) { Close(); }
 
 void TJan_Inicial::ConfiguraodoSistema1Click(TObject* Sender) { frmConfigura->ShowModal(); }
+
+void TJan_Inicial::DadosPessoais1Click(TObject* Sender) {
+    if (frmLocalizaAluno->ShowModal() != mrOk) return;
+    if (AbreCadastro(frmLocalizaAluno->matricula->GetText()))
+        frmCadastro->Show();
+    else
+        MessageDlg("Registro de Cadastro não encontrado!", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+void TJan_Inicial::CadastrodeDisciplinas1Click(TObject* Sender) { frmCadDisciplinas->ShowModal(); }
+
+void TJan_Inicial::MatriculaExOficioClick(TObject* Sender) {
+    // The new record opens when it exists; answering No leaves none.
+    if (frmMatriculaExOficio->ShowModal() == mrOk && AbreCadastro(frmMatriculaExOficio->Edit2->GetText()))
+        frmCadastro->Show();
+}
+
+void TJan_Inicial::CarregarFotos1Click(TObject* Sender) { frmCarregaFotos->ShowModal(); }
+
+void TJan_Inicial::mpTrancamentoMatriculaClick(TObject* Sender) { frmTrancamento->ShowModal(); }
+
+void TJan_Inicial::ImprCarteiraEstudanteClick(TObject* Sender) { frmImprimeCarteraEstudantil->ShowModal(); }
+
+void TJan_Inicial::TrancarDiscClick(TObject* Sender) {
+    frmTrancaDisciplinas->CarregaDisciplinas(frmLocalizaAluno->matricula->GetText());
+    frmTrancaDisciplinas->ShowModal();
+}
+
+void TJan_Inicial::Optativa1Click(TObject* Sender) {
+    frmSelecionaDisciplina->AbreSelecao("O", frmHistorico->NumeroAluno());
+}
+
+void TJan_Inicial::Extracurricular1Click(TObject* Sender) {
+    frmSelecionaDisciplina->AbreSelecao("E", frmHistorico->NumeroAluno());
+}
+
+void TJan_Inicial::CalculoDoCRAClick(TObject* Sender) { frmCalculaCRA->ShowModal(); }
+
+void TJan_Inicial::AtualizaCRA(const std::string& Matricula) { CalculaCRA(Bases->BD, Matricula); }
+
+void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
+    const std::string cabecalho = Format(
+        "Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, B.CR_CURSADOS, "
+        "C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, quorvdb.TBL_STATUS C Where A.MATRICULA = "
+        "\"%s\" AND A.MATRICULA = B.MATRICULA AND C.CODIGO = A.STATUS;",
+        TextoSQL(Matricula));
+    if (!AbreSQL(Bases->Query1, cabecalho)) {
+        AtualizaCRA(Matricula);
+        AbreSQL(Bases->Query1, cabecalho);
+    }
+    if (!frmHistorico->MontaHistorico(Matricula)) {
+        MessageDlg("Registro de Histórico não encontrado!", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return;
+    }
+    frmHistorico->MostraCabecalho();
+}
 
 bool TJan_Inicial::AbreCadastro(const std::string& Matricula) {
     if (!AbreSQL(Bases->Aluno,

@@ -62,6 +62,22 @@ public:
     void GradeCurricular1Click(TObject* Sender) {}
     void SairdoPrograma1Click(TObject* Sender);
     void ConfiguraodoSistema1Click(TObject* Sender);
+    void DadosPessoais1Click(TObject* Sender);
+    void CadastrodeDisciplinas1Click(TObject* Sender);
+    void MatriculaExOficioClick(TObject* Sender);
+    void CarregarFotos1Click(TObject* Sender);
+    void mpTrancamentoMatriculaClick(TObject* Sender);
+    void TrancarDiscClick(TObject* Sender);
+    void ImprCarteiraEstudanteClick(TObject* Sender);
+    void Optativa1Click(TObject* Sender);
+    void Extracurricular1Click(TObject* Sender);
+    void CalculoDoCRAClick(TObject* Sender);
+
+    // Opens the transcript window for Matricula (computing its figures first
+    // when it has none yet).
+    void AbreHistorico(const std::string& Matricula);
+    // Recomputes and stores the student's figures on the data module's connection.
+    void AtualizaCRA(const std::string& Matricula);
 
 private:
     // Reads the settings file; the connection takes its host name.

@@ -1,21 +1,56 @@
 // The program block: registers the database drivers, creates every window
 // once in its fixed order and runs the message loop until the main window
 // closes.
+#include "Quorvia_AdicionaEditaDisciplina.h"
 #include "Quorvia_Bases.h"
+#include "Quorvia_Cadastro.h"
+#include "Quorvia_CadastroDisciplinas.h"
+#include "Quorvia_CarregaFotos.h"
+#include "Quorvia_EditaTrancamento.h"
+#include "Quorvia_ImprimeCarteiraEstudantil.h"
+#include "Quorvia_TrancaDisciplinas.h"
+#include "Quorvia_CalcCRA.h"
 #include "Quorvia_Configura.h"
+#include "Quorvia_EditaHistorico.h"
+#include "Quorvia_EditaObservacao.h"
+#include "Quorvia_Historico.h"
+#include "Quorvia_InsereDadosTurma.h"
+#include "Quorvia_LocalizaAluno.h"
 #include "Quorvia_Login.h"
+#include "Quorvia_MatriculaExOficio.h"
 #include "Quorvia_MenuPrinc.h"
+#include "Quorvia_SelecionaDisciplina.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
+#include "report/RP_Funcs.h"
+#include "report/RP_View.h"
 
 int main() {
     DsRegisterDrivers();
+    // The report engine: its language and the preview the windows print through.
+    rpLanguageStartup();
+    rpRegisterPreview();
     Application->Initialize();
     Application->SetTitle("Quorvia");
     Application->CreateForm(Jan_Inicial);
     Application->CreateForm(Bases);
     Application->CreateForm(frmConfigura);
+    Application->CreateForm(frmLocalizaAluno);
+    Application->CreateForm(frmCadastro);
+    Application->CreateForm(frmHistorico);
+    Application->CreateForm(frmEditaHistorico);
+    Application->CreateForm(frmEditaObservacao);
+    Application->CreateForm(frmCalculaCRA);
+    Application->CreateForm(frmTrancaDisciplinas);
+    Application->CreateForm(frmTrancamento);
+    Application->CreateForm(frmCarregaFotos);
+    Application->CreateForm(frmSelecionaDisciplina);
+    Application->CreateForm(frmInsereDadosTurma);
+    Application->CreateForm(frmMatriculaExOficio);
+    Application->CreateForm(frmImprimeCarteraEstudantil);
     Application->CreateForm(frmLogin);
+    Application->CreateForm(frmCadDisciplinas);
+    Application->CreateForm(frmAdicionaEditaDisciplina);
     Application->Run();
     DoneApplication();
     return 0;

@@ -73,7 +73,8 @@ CREATE TABLE CAD_ALUNOS (
     KEY CAD_ALUNOS_NOME (NOME)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- Transcript rows: one per subject attempt.
+-- Transcript rows: one per subject attempt. Grades are reals so that the
+-- averages computed from them keep every digit.
 CREATE TABLE NOTAS (
     ITEM      INT          NOT NULL AUTO_INCREMENT,
     MATRICULA VARCHAR(6)   NOT NULL,
@@ -82,8 +83,8 @@ CREATE TABLE NOTAS (
     ANO       VARCHAR(4),
     TURMA     VARCHAR(10),
     STATUS    CHAR(1),
-    NOTA      DECIMAL(4,1),
-    NOTA2     DECIMAL(4,1),
+    NOTA      DOUBLE,
+    NOTA2     DOUBLE,
     PERC_FREQ DECIMAL(5,2),
     PERIODO   VARCHAR(5),
     CONCEITO  VARCHAR(2),

@@ -34,6 +34,7 @@ std::vector<TrpView*> rpNotifyList;
 std::string rpErrorText;
 bool rpErrorOccured = false;
 TrpLanguageHooks rpLanguage;
+TrpPickLists rpPickLists;
 
 namespace {
 

@@ -98,6 +98,16 @@ struct TrpLanguageHooks {
 };
 extern TrpLanguageHooks rpLanguage;
 
+// The pick lists the object editors open: the report's variables and the
+// application's dataset fields. Each answers true with the chosen name, in
+// the form the text expansion reads, or false when nothing was chosen;
+// unset, nothing is ever chosen.
+struct TrpPickLists {
+    std::function<bool(std::string& Name)> PickVariable;
+    std::function<bool(std::string& Name)> PickField;
+};
+extern TrpPickLists rpPickLists;
+
 // ---------------------------------------------------------------------------
 // The base of every report object
 

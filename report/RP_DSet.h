@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "db/DB.h"
 #include "rtl/Classes.h"
 
 enum class TRangeBegin : uint8_t { rbFirst, rbCurrent };
@@ -45,3 +47,58 @@ class TdaDovuDataset : public TrpDataset {
 public:
     using TrpDataset::TrpDataset;
 };
+
+// A source bound to a record set, directly or through a data source. Init
+// opens it (OpenDataSource) and remembers the current record; Exit returns
+// to that record when either end of the range is "current" and closes it
+// (CloseDataSource).
+class TrpDBDataSet : public TrpDataset {
+public:
+    using TrpDataset::TrpDataset;
+    ~TrpDBDataSet() override;
+
+    bool OpenDataSource = true;
+    bool CloseDataSource = false;
+    TNotifyEvent OnOpen;
+    TNotifyEvent OnClose;
+
+    // The DataSet property (the record set bound directly).
+    TDataSet* GetBoundDataSet() const { return FDataSet; }
+    // Clears DataSource.
+    void SetDataSet(TDataSet* value);
+    TDataSource* GetDataSource() const { return FDataSource; }
+    // A non-empty data source clears DataSet.
+    void SetDataSource(TDataSource* value);
+
+    // The record set in use; EDatabaseError "Unable to open dataset <Name>"
+    // when there is none.
+    TDataSet* GetDataSet() const;
+    void Open();
+    void Close();
+
+    void Init() override;
+    void Exit() override;
+    void First() override;
+    void Next() override;
+    bool Eof() override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TDataSet* FDataSet = nullptr;
+    TDataSource* FDataSource = nullptr;
+    TBookmark FBookmark;
+    bool FHasBookmark = false;
+    bool FEof = false;
+    // rbFirst with reCurrent: the remembered record was reached.
+    bool FReachedStart = false;
+};
+
+// True for the seven blob field types.
+bool rpIsBlobField(const TField* field);
+void rpGetDataSetFieldNames(TDataSet* dataSet, TStrings* list);
+TBookmark rpDataSetGetBookmark(TDataSet* dataSet);
+void rpDataSetGotoBookmark(TDataSet* dataSet, const TBookmark& bookmark);
+void rpDataSetFreeBookmark(TDataSet* dataSet, TBookmark& bookmark);
+bool rpDataSetSameBookmark(TDataSet* dataSet, const TBookmark& a, const TBookmark& b);

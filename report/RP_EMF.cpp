@@ -1,6 +1,9 @@
 #include "report/RP_EMF.h"
 
+#include <cmath>
 #include <memory>
+
+#include "gui/Printers.h"
 
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
@@ -12,12 +15,14 @@ void TrpEMFPages::Insert(int index, TrpPage* page)
     info->Stream = new TMemoryStream;
     rpStreamVersion = rpCurrentStreamVersion;
     rpWriteByte(info->Stream, rpCurrentStreamVersion);
-    info->pgSize = static_cast<uint16_t>(page->PaperSize);
-    info->pgWidth = page->PaperWidth;
-    info->pgHeight = page->PaperHeight;
-    info->pgOr = page->Orientation;
-    info->pgMargins = page->UseMargins ? 1 : 0;
-    info->PrnInfo = page->PrnInfo;
+    if (page) {
+        info->pgSize = static_cast<uint16_t>(page->PaperSize);
+        info->pgWidth = page->PaperWidth;
+        info->pgHeight = page->PaperHeight;
+        info->pgOr = page->Orientation;
+        info->pgMargins = page->UseMargins ? 1 : 0;
+        info->PrnInfo = page->PrnInfo;
+    }
     if (index < 0 || index >= GetCount())
         FPages.push_back(info);
     else
@@ -54,7 +59,8 @@ void TrpEMFPages::ObjectsToPage(int index)
     auto page = std::make_unique<TrpPage>(info->pgSize, info->pgWidth, info->pgHeight, info->pgOr);
     TMemoryStream* s = info->Stream;
     s->SetPosition(0);
-    rpStreamVersion = rpReadByte(s);
+    // A stream left empty (a compressed file) holds no objects.
+    if (s->GetSize() > 0) rpStreamVersion = rpReadByte(s);
     while (s->GetPosition() < s->GetSize()) {
         const uint8_t typ = rpReadByte(s);
         const std::string className = typ == otAddIn ? rpReadString(s) : std::string();
@@ -63,7 +69,170 @@ void TrpEMFPages::ObjectsToPage(int index)
         v->IsPrepared = true;
         v->LoadFromStream(s);
         v->IsPrepared = false;
+        // The computed text is what the live object shows and what an edit
+        // in the designer starts from.
+        v->Memo->Assign(v->Memo1);
         page->Objects.push_back(v.release());
     }
     info->Page = page.release();
+}
+
+void TrpEMFPages::PageToObjects(int index)
+{
+    TrpPageInfo* info = FPages.at(index);
+    TMemoryStream* s = info->Stream;
+    s->Clear();
+    rpStreamVersion = rpCurrentStreamVersion;
+    rpWriteByte(s, rpCurrentStreamVersion);
+    if (!info->Page) return;
+    for (TrpView* v : info->Page->Objects) {
+        v->IsPrepared = true;
+        rpWriteByte(s, v->Typ);
+        if (v->Typ == otAddIn) rpWriteString(s, v->ViewClassName());
+        v->Memo1->Assign(v->Memo);
+        v->SaveToStream(s);
+    }
+}
+
+void TrpEMFPages::Draw(int index, TCanvas* canvas, const TRect& rect)
+{
+    TrpPageInfo* info = FPages.at(index);
+    TPrinter* printer = rpGlobalPrinter()->Printer;
+    const bool printing = printer && printer->GetPrinting() && printer->GetCanvas() == canvas;
+    rpDocMode = dmPrinting;
+    if (!info->Visible) {
+        delete info->Page;
+        info->Page = nullptr;
+        return;
+    }
+    if (!info->Page) ObjectsToPage(index);
+    const double kx = info->PrnInfo.PPgWidth ? static_cast<double>(rect.Width()) / info->PrnInfo.PPgWidth : 1.0;
+    const double ky = info->PrnInfo.PPgHeight ? static_cast<double>(rect.Height()) / info->PrnInfo.PPgHeight : 1.0;
+    const TRect visible = printing ? TRect{} : canvas->GetClipRect();
+    for (TrpView* v : info->Page->Objects) {
+        if (!printing) {
+            const TRect r{static_cast<int32_t>(std::lround(v->Left * kx + rect.Left - 10)),
+                          static_cast<int32_t>(std::lround(v->Top * ky + rect.Top - 10)),
+                          static_cast<int32_t>(std::lround((v->Left + v->Width) * kx + rect.Left + 10)),
+                          static_cast<int32_t>(std::lround((v->Top + v->Height) * ky + rect.Top + 10))};
+            TRect common;
+            if (!IntersectRect(common, r, visible)) continue;
+        }
+        v->ScaleX = kx;
+        v->ScaleY = ky;
+        v->OffsX = rect.Left;
+        v->OffsY = rect.Top;
+        v->IsPrinting = printing;
+        v->Draw(canvas);
+    }
+}
+
+void TrpEMFPages::ApplyPaper(TrpPageInfo* info)
+{
+    TrpPrinter* p = rpGlobalPrinter();
+    p->SetPrinterInfo(info->pgSize, info->pgWidth, info->pgHeight, info->pgOr);
+    p->FillPrinterInfo(info->PrnInfo);
+}
+
+void TrpEMFPages::SaveToStream(TStream* stream)
+{
+    TrpCompressor* compressor = rpCompressor();
+    rpStreamVersion = rpCurrentStreamVersion;
+    rpWriteByte(stream, compressor->Enabled ? 1 : 0);
+    rpWriteString(stream, rpGlobalPrinter()->CurrentPrinterName());
+    rpWriteInt(stream, GetCount());
+    for (TrpPageInfo* info : FPages) {
+        const int64_t patch = stream->GetPosition();
+        rpWriteInt(stream, 0);
+        rpWriteWord(stream, info->pgSize);
+        rpWriteInt(stream, info->pgWidth);
+        rpWriteInt(stream, info->pgHeight);
+        rpWriteByte(stream, info->pgOr);
+        rpWriteByte(stream, info->pgMargins);
+        info->Stream->SetPosition(0);
+        if (compressor->Enabled)
+            compressor->Compress(info->Stream, stream);
+        else
+            stream->CopyFrom(info->Stream, info->Stream->GetSize());
+        const int64_t end = stream->GetPosition();
+        stream->SetPosition(patch);
+        rpWriteInt(stream, static_cast<int32_t>(end));
+        stream->SetPosition(end);
+    }
+}
+
+void TrpEMFPages::LoadFromStream(TStream* stream)
+{
+    Clear();
+    const uint8_t compressed = rpReadByte(stream);
+    if (compressed >= 2 && compressed != 255) {
+        stream->SetPosition(0);
+        LoadOldFormat(stream);
+        return;
+    }
+    rpStreamVersion = rpCurrentStreamVersion;
+    const std::string printerName = rpReadString(stream);
+    if (Parent && !Parent->PrintToDefault) Parent->SetPrinterTo(printerName);
+    const int32_t count = rpReadInt(stream);
+    do {
+        const int32_t next = rpReadInt(stream);
+        Insert(GetCount(), nullptr);
+        TrpPageInfo* info = FPages.back();
+        info->pgSize = rpReadWord(stream);
+        info->pgWidth = rpReadInt(stream);
+        info->pgHeight = rpReadInt(stream);
+        info->pgOr = rpReadByte(stream);
+        info->pgMargins = rpReadByte(stream);
+        info->Stream->Clear();
+        const int64_t size = next - stream->GetPosition();
+        if (size < 0 || next > stream->GetSize()) throw EReadError("Stream read error");
+        if (compressed == 0) {
+            if (size > 0) info->Stream->CopyFrom(stream, size);
+        } else {
+            TMemoryStream packed;
+            if (size > 0) packed.CopyFrom(stream, size);
+            packed.SetPosition(0);
+            rpCompressor()->DeCompress(&packed, info->Stream);
+        }
+        ApplyPaper(info);
+        stream->SetPosition(next);
+    } while (GetCount() < count);
+}
+
+void TrpEMFPages::LoadOldFormat(TStream* stream)
+{
+    TStringList printerMemo;
+    rpReadMemoOld(stream, &printerMemo);
+    if (printerMemo.GetCount() > 0 && Parent && !Parent->PrintToDefault) Parent->SetPrinterTo(printerMemo.Get(0));
+    const int32_t count = rpReadInt(stream);
+    do {
+        const int32_t next = rpReadInt(stream);
+        Insert(GetCount(), nullptr);
+        TrpPageInfo* info = FPages.back();
+        info->pgSize = rpReadWord(stream);
+        info->pgWidth = rpReadInt(stream);
+        info->pgHeight = rpReadInt(stream);
+        info->pgOr = rpReadByte(stream);
+        info->pgMargins = rpReadByte(stream);
+        ApplyPaper(info);
+        // The page was one metafile; it becomes a picture covering the page.
+        // Metafiles cannot be drawn here, so the picture stays empty.
+        TrpPictureView picture;
+        picture.SetBounds(0, 0, info->PrnInfo.PPgWidth, info->PrnInfo.PPgHeight);
+        picture.Flags = 0;
+        picture.IsPrepared = true;
+        info->Stream->Clear();
+        rpStreamVersion = rpCurrentStreamVersion;
+        rpWriteByte(info->Stream, rpCurrentStreamVersion);
+        rpWriteByte(info->Stream, otPicture);
+        picture.SaveToStream(info->Stream);
+        if (next < stream->GetPosition() || next > stream->GetSize()) throw EReadError("Stream read error");
+        stream->SetPosition(next);
+    } while (GetCount() < count);
+}
+
+TrpCompressor* rpCompressor()
+{
+    static TrpCompressor compressor;
+    return &compressor;
 }

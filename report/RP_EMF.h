@@ -9,8 +9,19 @@
 #include "rtl/Classes.h"
 #include "win/WinTypes.h"
 
+class TCanvas;
 class TrpPage;
 class TrpReport;
+
+// Compression of prepared-report files: the file format has a flag and the
+// two hooks, but no method is defined, so the flag is never set.
+class TrpCompressor : public TObject {
+public:
+    bool Enabled = false;
+    virtual void Compress(TStream* source, TStream* destination) {}
+    virtual void DeCompress(TStream* source, TStream* destination) {}
+};
+TrpCompressor* rpCompressor();
 
 struct TrpPageInfo {
     TRect R{};
@@ -42,7 +53,23 @@ public:
     void Clear();
     // Turns a page's stream into live objects (its Page).
     void ObjectsToPage(int index);
+    // Writes the live objects of a page back into its stream (design texts
+    // become the computed texts).
+    void PageToObjects(int index);
+    // Draws a visible page into the rectangle (its live objects are made
+    // once and kept); an invisible page only drops its live objects. On the
+    // screen objects outside the canvas's visible area are skipped.
+    void Draw(int index, TCanvas* canvas, const TRect& rect);
+
+    // The prepared-report file: flag byte, printer name, page count, then per
+    // page the position of the next record, the paper and the object stream.
+    void SaveToStream(TStream* stream);
+    void LoadFromStream(TStream* stream);
 
 private:
+    // The older file form: a printer memo and a metafile per page.
+    void LoadOldFormat(TStream* stream);
+    // Applies a record's paper to the report printer and fills its metrics.
+    static void ApplyPaper(TrpPageInfo* info);
     std::vector<TrpPageInfo*> FPages;
 };

@@ -24,11 +24,6 @@ const char* const rpBoolFormats[4] = {"0;1", "No;Yes", "_;x", "False;True"};
 
 namespace {
 
-std::map<const TrpReport*, TrpReportEvents>& EventTable() {
-    static std::map<const TrpReport*, TrpReportEvents> table;
-    return table;
-}
-
 TDateTime gPrepareDateTime = 0;
 bool gPrepareTaken = false;
 
@@ -111,9 +106,6 @@ std::string StripDoubleQuotes(const std::string& s) {
 
 // ---------------------------------------------------------------------------
 
-TrpReportEvents& rpReportEvents(const TrpReport* report) { return EventTable()[report]; }
-void rpForgetReportEvents(const TrpReport* report) { EventTable().erase(report); }
-
 void rpTakePrepareDateTime() {
     gPrepareDateTime = Now();
     gPrepareTaken = true;
@@ -127,9 +119,8 @@ Variant rpFieldValue(TField* Field) {
 void rpGetVariableValue(const std::string& Name, Variant& Value) {
     Value = Variant();
     if (rpCurReport) {
-        auto it = EventTable().find(rpCurReport);
-        if (it != EventTable().end() && it->second.OnGetValue) {
-            it->second.OnGetValue(Name, Value);
+        if (rpCurReport->OnGetValue) {
+            rpCurReport->OnGetValue(Name, Value);
             if (!Value.IsEmpty()) return;
         }
         if (TrpValue* v = rpCurReport->Values->FindVariable(Name)) {
@@ -157,7 +148,7 @@ void rpGetVariableValue(const std::string& Name, Variant& Value) {
             }
         }
     }
-    TDataSet* ds = nullptr;
+    TDataSet* ds = rpBandDefaultDataSet(rpCurBand);
     TField* field = nullptr;
     rpFindDataSetField(Name, ds, field);
     if (field) {
@@ -182,10 +173,7 @@ void rpDispatchFunction(const std::string& Name, Variant& p1, Variant& p2, Varia
     for (TrpFunctionLibrary* library : rpFunctionLibraries())
         if (library->CallFunction(Name, p1, p2, p3, Val)) return;
     if (rpAggrBand && !rpAggrBand->Visible) return;  // collecting aggregates
-    if (!rpCurReport) return;
-    auto it = EventTable().find(rpCurReport);
-    if (it != EventTable().end() && it->second.OnUserFunction)
-        it->second.OnUserFunction(Name, p1, p2, p3, Val);
+    if (rpCurReport && rpCurReport->OnUserFunction) rpCurReport->OnUserFunction(Name, p1, p2, p3, Val);
 }
 
 std::string rpExpandVariable(const std::string& Expression) {

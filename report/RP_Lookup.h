@@ -17,19 +17,6 @@ class TDataSet;
 class TField;
 class TrpReport;
 
-// The report's events of the language: OnGetValue gets the first chance to
-// give a name's value (leaving it unassigned passes the name on);
-// OnUserFunction answers the functions no library knows.
-using TrpUserFunctionEvent = std::function<void(const std::string& Name, Variant& p1, Variant& p2,
-                                                Variant& p3, std::string& Val)>;
-struct TrpReportEvents {
-    TGetPValueEvent OnGetValue;
-    TrpUserFunctionEvent OnUserFunction;
-};
-// The events of a report (kept until rpForgetReportEvents).
-TrpReportEvents& rpReportEvents(const TrpReport* report);
-void rpForgetReportEvents(const TrpReport* report);
-
 // System variables: display names and the names used in expressions
 // (index 1, "Expression", has none).
 extern const char* const rpSysVarDisplayNames[9];

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "report/RP_DSet.h"
+#include "report/RP_Funcs.h"
+#include "report/RP_Lookup.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
@@ -44,6 +46,9 @@ void RecordError(TrpView* view)
     if (rpMasterReport) rpMasterReport->Terminated = true;
 }
 
+TrpDataset* ResolveBandDataset(const std::string& text, bool& owned);
+void ExitBandDataset(TrpDataset* ds, bool owned);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -56,14 +61,58 @@ TrpBand::TrpBand(TrpBandType type, TrpPage* page)
 
 TrpBand::~TrpBand()
 {
-    if (DataSet) {
-        DataSet->Exit();
-        if (IsVirtualDS) delete DataSet;
-    }
+    ExitBandDataset(DataSet, IsVirtualDS);
+    ExitBandDataset(CrossDataSet, IsVirtualCrossDS);
     delete Values;
     delete Memo;
     delete Script;
 }
+
+namespace {
+
+// A band's source text: a number makes a counted source (owned by the
+// caller), any other text names a report data source component. The source
+// gets Init; one that cannot start is dropped.
+TrpDataset* ResolveBandDataset(const std::string& text, bool& owned)
+{
+    owned = false;
+    TrpDataset* ds = nullptr;
+    if (text[0] >= '1' && text[0] <= '9') {
+        auto* counted = new TdaDovuDataset(nullptr);
+        counted->RangeEnd = TRangeEnd::reCount;
+        counted->RangeEndCount = static_cast<int32_t>(std::stol(text));
+        ds = counted;
+        owned = true;
+    } else if (rpCurReport && rpCurReport->GetOwner()) {
+        TComponent* c = rpCurReport->GetOwner()->FindComponent(text);
+        if (c) {
+            ds = dynamic_cast<TrpDataset*>(c);
+            if (!ds) throw EConvertError("Invalid class typecast: " + text + " is not a report dataset");
+        }
+    }
+    if (!ds) return nullptr;
+    try {
+        ds->Init();
+    } catch (...) {
+        if (owned) delete ds;
+        owned = false;
+        throw;
+    }
+    return ds;
+}
+
+void ExitBandDataset(TrpDataset* ds, bool owned)
+{
+    if (!ds) return;
+    try {
+        ds->Exit();
+    } catch (const std::exception&) {
+        // A source that lost its record set has nothing to close.
+    }
+    if (owned) delete ds;
+}
+
+}  // namespace
 
 void TrpBand::InitDataSource(const std::string& text)
 {
@@ -72,20 +121,12 @@ void TrpBand::InitDataSource(const std::string& text)
         return;
     }
     if (text.empty() || text.find(';') != std::string::npos) return;
-    if (text[0] >= '1' && text[0] <= '9') {
-        auto* ds = new TdaDovuDataset(nullptr);
-        ds->RangeEnd = TRangeEnd::reCount;
-        ds->RangeEndCount = static_cast<int32_t>(std::stol(text));
-        DataSet = ds;
-        IsVirtualDS = true;
-    } else if (rpCurReport && rpCurReport->GetOwner()) {
-        TComponent* c = rpCurReport->GetOwner()->FindComponent(text);
-        if (c) {
-            DataSet = dynamic_cast<TrpDataset*>(c);
-            if (!DataSet) throw EConvertError("Invalid class typecast: " + text + " is not a report dataset");
-        }
-    }
-    if (DataSet) DataSet->Init();
+    DataSet = ResolveBandDataset(text, IsVirtualDS);
+}
+
+void TrpBand::InitCrossDataSource(const std::string& text)
+{
+    CrossDataSet = ResolveBandDataset(text, IsVirtualCrossDS);
 }
 
 int32_t TrpBand::StretchedHeight()
@@ -155,9 +196,89 @@ void TrpBand::DrawObject(TrpView* view)
 
 void TrpBand::DrawObjects()
 {
-    for (TrpView* v : Objects) {
+    FSubReportsTookOver = false;
+    FSubReportsPending = false;
+    for (std::size_t i = 0; i < Objects.size(); ++i) {
         if (MasterTerminated()) break;
-        DrawObject(v);
+        if (Objects[i]->Typ == otSubReport && Objects[i]->Parent == this) {
+            // The sub-reports come last: they run side by side from here.
+            InitSubReports(static_cast<int>(i));
+            FSubReportsTookOver = true;
+            FSubReportsPending = DoSubReports();
+            break;
+        }
+        DrawObject(Objects[i]);
+    }
+}
+
+TrpPage* TrpBand::SubReportPage(const TrpView* view) const
+{
+    const auto* sub = dynamic_cast<const TrpSubReportView*>(view);
+    if (!sub || !rpCurReport || sub->SubPage < 0 || sub->SubPage >= rpCurReport->Pages->GetCount()) return nullptr;
+    return rpCurReport->Pages->GetPage(sub->SubPage);
+}
+
+void TrpBand::InitSubReports(int first)
+{
+    SubReportStart = first;
+    SubReportsStarted = false;
+    SubReportDone.assign(Objects.size(), true);
+    TrpPage* page = Parent;
+    for (std::size_t i = first; i < Objects.size(); ++i) {
+        TrpPage* sub = SubReportPage(Objects[i]);
+        if (!sub || Objects[i]->Parent != this) continue;
+        SubReportDone[i] = false;
+        // Forming records what the page would do; the actions are replayed
+        // below, as far as each piece of the parent page allows.
+        sub->Actions.clear();
+        sub->ReplayPos = 0;
+        sub->PendingSubReports = nullptr;
+        sub->Recording = true;
+        sub->FormPage();
+        sub->Recording = false;
+        sub->CurY = Objects[i]->Top + y;
+        sub->CurBottomY = page->CurBottomY;
+        sub->XAdjust = page->XAdjust + Objects[i]->Left;
+        sub->ColCount = 1;
+        sub->CurColumn = 0;
+    }
+    SubReportMaxY = page->CurY;
+}
+
+bool TrpBand::DoSubReports()
+{
+    TrpPage* page = Parent;
+    for (;;) {
+        bool finished = true;
+        for (std::size_t i = SubReportStart; i < Objects.size(); ++i) {
+            if (SubReportDone[i]) continue;
+            TrpPage* sub = SubReportPage(Objects[i]);
+            if (SubReportsStarted) sub->CurY = page->CurY;   // continuing on a new piece
+            sub->CurBottomY = page->CurBottomY;
+            sub->XAdjust = page->XAdjust + Objects[i]->Left;
+            SubReportDone[i] = !sub->ReplayActions();
+            SubReportMaxY = std::max(SubReportMaxY, sub->CurY);
+            if (!SubReportDone[i]) finished = false;
+            if (MasterTerminated()) return false;
+        }
+        SubReportsStarted = true;
+        rpCurPage = page;
+        rpCurBand = this;
+        if (finished) {
+            for (std::size_t i = SubReportStart; i < Objects.size(); ++i)
+                if (TrpPage* sub = SubReportPage(Objects[i])) {
+                    sub->Actions.clear();
+                    sub->ReplayPos = 0;
+                }
+            page->CurY = SubReportMaxY;
+            return false;
+        }
+        if (page->IsSubReportPage) {
+            page->PendingSubReports = this;
+            return true;
+        }
+        page->NewPage();
+        SubReportMaxY = page->CurY;
     }
 }
 
@@ -167,6 +288,92 @@ void TrpBand::ShiftObjectsBelow(TrpView* view, int32_t growth)
         if (v != view && v->Selected && v->Top >= view->Top + view->Height - growth &&
             v->Left < view->Left + view->Width && v->Left + v->Width > view->Left)
             v->Top += growth;
+}
+
+bool TrpBand::HasCrossObjects() const
+{
+    for (const TrpView* v : Objects)
+        if (v->Parent && v->Parent != this && v->Parent->IsCrossBand()) return true;
+    return false;
+}
+
+void TrpBand::DrawCross(TrpBand* cross, int32_t atX)
+{
+    for (TrpView* v : Objects) {
+        if (v->Parent != cross) continue;
+        const int32_t left = v->Left;
+        v->Left += atX;
+        v->Parent = this;
+        DrawObject(v);
+        v->Parent = cross;
+        v->Left = left;
+    }
+}
+
+void TrpBand::CrossPageOverflow(int32_t& atX)
+{
+    TrpPage* page = Parent;
+    TrpEMFPages* pages = rpCurReport->EMFPages;
+    atX = page->LeftMargin();
+    ++rpPageNo;
+    if (rpPageNo >= pages->GetCount()) {
+        // A page to the right of this one: its overlay and page header, laid
+        // out from the top without moving the rows being formed.
+        const int32_t curY = page->CurY;
+        pages->Add(page);
+        page->ShowBand(page->Bands[btOverlay]);
+        TrpBand* header = page->Bands[btPageHeader];
+        if ((header->Flags & flOnFirstPage) || rpPageNo > 0) {
+            page->CurY = page->TopMargin();
+            page->ShowBand(header);
+        }
+        page->CurY = curY;
+        rpCurPage = page;
+        rpCurBand = this;
+    }
+    TrpBand* crossHeader = page->Bands[btCrossHeader];
+    if (crossHeader->View && (crossHeader->Flags & flShowOnAllPages)) {
+        DrawCross(crossHeader, atX);
+        atX += crossHeader->dx;
+    }
+}
+
+void TrpBand::DrawCrossCells()
+{
+    TrpPage* page = Parent;
+    TrpBand* header = page->Bands[btCrossHeader];
+    TrpBand* data = page->Bands[btCrossData];
+    TrpBand* footer = page->Bands[btCrossFooter];
+    const int32_t savedPageNo = rpPageNo;
+    const bool savedDrawing = rpDrawingCross;
+    rpDrawingCross = true;
+    page->ColPos = 1;
+    if (rpCurReport->OnBeginColumn) rpCurReport->OnBeginColumn(this);
+    int32_t atX = header->View ? header->x : data->x;
+    if (header->View) {
+        DrawCross(header, atX);
+        atX = header->x + header->dx;
+    }
+    TrpDataset* ds = CrossDataSet ? CrossDataSet : data->DataSet;
+    if (data->View && ds) {
+        for (ds->First(); !ds->Eof() && !MasterTerminated(); ds->Next()) {
+            int32_t width = data->dx;
+            if (rpCurReport->OnPrintColumn) rpCurReport->OnPrintColumn(page->ColPos, width);
+            if (atX + width > page->RightMargin()) CrossPageOverflow(atX);
+            DrawCross(data, atX);
+            if (IsDataBand())
+                rpAggregateInto(page, {btPageFooter, btMasterFooter, btDetailFooter, btSubDetailFooter, btGroupFooter,
+                                       btReportSummary});
+            atX += width;
+            ++page->ColPos;
+        }
+    }
+    if (footer->View) {
+        if (atX + footer->dx > page->RightMargin()) CrossPageOverflow(atX);
+        DrawCross(footer, atX);
+    }
+    rpDrawingCross = savedDrawing;
+    rpPageNo = savedPageNo;
 }
 
 void TrpBand::DrawPageBreak()
@@ -271,7 +478,8 @@ void TrpBand::DoDraw()
             CheckPageBreak(y, a, false);
             y = Parent->CurY;
             DrawObjects();
-            Parent->CurY += a;
+            if (Typ != btPageFooter && HasCrossObjects()) DrawCrossCells();
+            if (!FSubReportsTookOver) Parent->CurY += a;
         } else {
             DrawPageBreak();
         }
@@ -284,7 +492,8 @@ void TrpBand::DoDraw()
             DrawPageBreak();
         } else {
             DrawObjects();
-            if (!IsFixedType(Typ)) Parent->CurY += dy;
+            if (Typ != btPageFooter && HasCrossObjects()) DrawCrossCells();
+            if (!IsFixedType(Typ) && !FSubReportsTookOver) Parent->CurY += dy;
         }
     }
     y = designY;
@@ -315,6 +524,7 @@ bool TrpBand::Show()
     rpAggrBand = this;
     rpCurPage = page;
     CalculatedHeight = -1;
+    FSubReportsPending = false;
     ForceNewPage = ForceNewColumn = false;
     if (rpCurReport && rpCurReport->OnBeginBand) rpCurReport->OnBeginBand(this);
     if (rpLanguage.RunScript) rpLanguage.RunScript(Script);
@@ -353,7 +563,7 @@ bool TrpBand::Show()
         if (Typ != btPageFooter || rpPageNo == rpCurReport->EMFPages->GetCount() - 1) InitValues();
     }
     if (rpCurReport && rpCurReport->OnEndBand) rpCurReport->OnEndBand(this);
-    return notFit;
+    return notFit || FSubReportsPending;
 }
 
 void TrpBand::DoAggregate()
@@ -565,6 +775,14 @@ void TrpPage::InitReport()
         b->x = bv->Left;
         b->dx = bv->Width;
         b->InitDataSource(bv->FormatStr);
+        // Objects inside it horizontally become its cells; they stay
+        // unassigned so that the horizontal band they lie on takes them too.
+        for (TrpView* o : RTObjects)
+            if (o->Selected && !o->Parent && o->Left >= b->x && b->x + b->dx >= o->Left + o->Width) {
+                o->Parent = b;
+                o->Left -= b->x;
+                b->Objects.push_back(o);
+            }
     }
     for (int t = 0; t <= btGroupFooter; ++t) {
         std::vector<TrpBand*> chain;
@@ -578,7 +796,7 @@ void TrpPage::InitReport()
             rpCurBand = b;
             b->InitDataSource(bv->FormatStr);
             for (TrpView* o : RTObjects) {
-                if (!o->Selected || o->Parent) continue;
+                if (!o->Selected || o->Parent || o->Typ == otSubReport) continue;
                 if (b->y <= o->Top && o->Top <= b->y + b->dy) {
                     o->Parent = b;
                     o->Top -= b->y;
@@ -586,6 +804,22 @@ void TrpPage::InitReport()
                     b->Objects.push_back(o);
                 }
             }
+            // Cross cells on this band, then its sub-reports.
+            for (TrpView* o : RTObjects)
+                if (o->Selected && o->Parent && o->Parent->IsCrossBand() && b->y <= o->Top &&
+                    o->Top <= b->y + b->dy) {
+                    o->Top -= b->y;
+                    o->Selected = 0;
+                    b->Objects.push_back(o);
+                }
+            for (TrpView* o : RTObjects)
+                if (o->Selected && !o->Parent && o->Typ == otSubReport && b->y <= o->Top &&
+                    o->Top <= b->y + b->dy) {
+                    o->Parent = b;
+                    o->Top -= b->y;
+                    o->Selected = 0;
+                    b->Objects.push_back(o);
+                }
             chain.push_back(b);
         }
         std::stable_sort(chain.begin(), chain.end(), [](TrpBand* a, TrpBand* b) { return a->y < b->y; });
@@ -634,6 +868,23 @@ void TrpPage::InitReport()
         if (b->View) footers.push_back(b);
     for (std::size_t i = 0; i < headers.size() && i < footers.size(); ++i)
         headers[headers.size() - 1 - i]->FooterBand = footers[i];
+    // The cross data band's text may give horizontal bands their own cross
+    // source: "Name=source;" pairs.
+    if (TrpBand* cross = Bands[btCrossData]; cross->View && cross->View->FormatStr.find(';') != std::string::npos) {
+        const std::string& text = cross->View->FormatStr;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find(';', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string pair = text.substr(start, end - start);
+            start = end + 1;
+            const std::size_t eq = pair.find('=');
+            if (eq == std::string::npos || eq + 1 >= pair.size()) continue;
+            for (int t = btMasterHeader; t <= btGroupFooter; ++t)
+                for (TrpBand* b = Bands[t]; b; b = b->Next)
+                    if (b->View && !b->CrossDataSet && AnsiSameText(b->View->Name, pair.substr(0, eq)))
+                        b->InitCrossDataSource(pair.substr(eq + 1));
+        }
+    }
     if (ColCount < 1) ColCount = 1;
     ColWidth = (RightMargin() - LeftMargin()) / ColCount;
     IsBuilt = true;
@@ -643,7 +894,48 @@ void TrpPage::InitReport()
 
 bool TrpPage::ShowBand(TrpBand* band)
 {
-    return band ? band->Show() : false;
+    if (!band) return false;
+    if (Recording) {
+        RecordBand(band, rpActionShow);
+        return false;
+    }
+    return band->Show();
+}
+
+void TrpPage::RecordBand(TrpBand* band, int action)
+{
+    Actions.push_back({band, action});
+}
+
+bool TrpPage::ReplayActions()
+{
+    while (ReplayPos < Actions.size()) {
+        const TrpAction a = Actions[ReplayPos];
+        if (a.Action == rpActionShow) {
+            bool notFit;
+            if (PendingSubReports) {
+                TrpBand* pending = PendingSubReports;
+                PendingSubReports = nullptr;
+                notFit = pending->DoSubReports();
+            } else {
+                notFit = a.Band->Show();
+            }
+            // The band that did not fit is shown again on the next piece.
+            if (notFit) return true;
+        } else if (a.Action == rpActionFirst) {
+            a.Band->DataSet->First();
+            a.Band->LineNo = 1;
+        } else {
+            a.Band->DataSet->Next();
+            ++CurPosition;
+            ++a.Band->LineThrough;
+            ++a.Band->LineNo;
+        }
+        ++ReplayPos;
+    }
+    Actions.clear();
+    ReplayPos = 0;
+    return false;
 }
 
 void TrpPage::ShowPageFooters()
@@ -749,7 +1041,10 @@ void TrpPage::DoLoop(int level)
     for (TrpBand* b = Bands[dataType]; b && b->DataSet; b = b->Next) {
         TrpDataset* ds = b->DataSet;
         ds->First();
-        b->LineNo = 1;
+        if (Recording)
+            RecordBand(b, rpActionFirst);
+        else
+            b->LineNo = 1;
         for (TrpBand* g = Bands[btGroupHeader]; g; g = g->Next) g->LineNo = g->LineThrough = 0;
         if (ds->Eof()) continue;
         const bool groups = level == 1 && FHasGroups;
@@ -782,9 +1077,13 @@ void TrpPage::DoLoop(int level)
             if (groups) ShowGroupChange(b, ds->Eof());
             if (output) {
                 anyOutput = true;
-                ++CurPosition;
-                ++b->LineThrough;
-                ++b->LineNo;
+                if (Recording) {
+                    RecordBand(b, rpActionNext);
+                } else {
+                    ++CurPosition;
+                    ++b->LineThrough;
+                    ++b->LineNo;
+                }
                 if (!ds->Eof() && b->NewPageAfter) NewPage();
             }
         }
@@ -799,6 +1098,12 @@ void TrpPage::DoLoop(int level)
 
 void TrpPage::FormPage()
 {
+    if (Recording) {
+        // A sub-report page only records its title and data loop.
+        ShowBand(Bands[btReportTitle]);
+        FormDataLoop();
+        return;
+    }
     TrpEMFPages* pages = rpCurReport->EMFPages;
     if (rpAppendPage && SavedCurY == SavedCurBottomY) {
         rpAppendPage = false;
@@ -822,15 +1127,7 @@ void TrpPage::FormPage()
         if (Bands[btPageHeader]->Flags & flOnFirstPage) ShowBand(Bands[btPageHeader]);
         ShowBand(Bands[btColumnHeader]);
     }
-    FMaxLevel = 0;
-    for (int level = 1; level <= 3; ++level) {
-        const int dataType = btMasterData + 3 * (level - 1);
-        for (TrpBand* b = Bands[dataType]; b; b = b->Next)
-            if (!b->Objects.empty()) FMaxLevel = level;
-    }
-    FHasGroups = Bands[btGroupHeader]->View != nullptr;
-    FStack.clear();
-    DoLoop(1);
+    FormDataLoop();
     if (IsSubReportPage) return;
     ShowBand(Bands[btColumnFooter]);
     ShowBand(Bands[btReportSummary]);
@@ -844,6 +1141,19 @@ void TrpPage::FormPage()
         LastFooterDone = true;
     }
     ++rpPageNo;
+}
+
+void TrpPage::FormDataLoop()
+{
+    FMaxLevel = 0;
+    for (int level = 1; level <= 3; ++level) {
+        const int dataType = btMasterData + 3 * (level - 1);
+        for (TrpBand* b = Bands[dataType]; b; b = b->Next)
+            if (!b->Objects.empty()) FMaxLevel = level;
+    }
+    FHasGroups = Bands[btGroupHeader]->View != nullptr;
+    FStack.clear();
+    DoLoop(1);
 }
 
 void TrpPage::LoadFromStream(TStream* stream)
@@ -926,7 +1236,8 @@ void TrpPages::LoadFromStream(TStream* stream)
             if (pageNo >= GetCount()) throw EReadError("Report object on page " + std::to_string(pageNo + 1) +
                                                        ", which the stream does not hold");
             const bool framedMemo = tag == otAddIn && UpperCase(className) == "TRPFRAMEDMEMOVIEW";
-            std::unique_ptr<TrpView> v(rpCreateViewObject(framedMemo ? otMemo : tag, className));
+            std::unique_ptr<TrpView> v(
+                rpCreateViewObject(framedMemo ? static_cast<uint8_t>(otMemo) : tag, className));
             if (!v) throw EReadError("Unknown report object type " + std::to_string(tag));
             TrpPage* page = GetPage(pageNo);
             rpCurPage = page;
@@ -966,5 +1277,68 @@ void TrpPages::SaveToStream(TStream* stream) const
     if (rpDataManager) {
         rpWriteByte(stream, 253);
         rpDataManager->SaveToStream(stream);
+    }
+}
+
+TDataSet* rpBandDefaultDataSet(const TrpBand* band)
+{
+    if (!band || !band->Parent) return nullptr;
+    TrpBandType data;
+    switch (band->Typ) {
+        case btReportSummary:
+        case btMasterData:
+        case btMasterFooter:
+        case btGroupHeader:
+        case btGroupFooter:
+            data = btMasterData;
+            break;
+        case btDetailData:
+        case btDetailFooter:
+            data = btDetailData;
+            break;
+        case btSubDetailData:
+        case btSubDetailFooter:
+            data = btSubDetailData;
+            break;
+        case btCrossData:
+        case btCrossFooter:
+            data = btCrossData;
+            break;
+        default:
+            return nullptr;
+    }
+    const TrpBand* source = band->Parent->Bands[data];
+    auto* bridge = source ? dynamic_cast<TrpDBDataSet*>(source->DataSet) : nullptr;
+    if (!bridge) return nullptr;
+    try {
+        return bridge->GetDataSet();
+    } catch (const EDatabaseError&) {
+        return nullptr;
+    }
+}
+
+void TrpPage::FindBlobSources()
+{
+    for (TrpView* v : RTObjects) {
+        v->BlobDataSet = nullptr;
+        v->BlobFieldName.clear();
+        if (v->Memo->GetCount() == 0) continue;
+        const std::string& line = v->Memo->Get(0);
+        const std::size_t close = line.rfind(']');
+        if (line.empty() || line[0] != '[' || close == std::string::npos || close < 1) continue;
+        const std::string name = line.substr(1, close - 1);
+        if (rpCurReport)
+            if (TrpValue* value = rpCurReport->Values->FindVariable(name); value && value->Kind == vtDBField) {
+                v->BlobDataSet = dynamic_cast<TDataSet*>(value->DSet);
+                v->BlobFieldName = value->FieldName;
+                continue;
+            }
+        TDataSet* ds = rpBandDefaultDataSet(v->Parent);
+        TField* field = nullptr;
+        rpFindDataSetField(name, ds, field);
+        if (field) {
+            v->BlobDataSet = ds;
+            v->BlobFieldName = field->GetFieldName();
+        }
     }
 }

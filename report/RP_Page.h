@@ -51,11 +51,14 @@ public:
     TStringList* Script;
     TrpDataset* DataSet = nullptr;
     bool IsVirtualDS = false;      // DataSet made (and owned) by the band
+    TrpDataset* CrossDataSet = nullptr;   // this band's own cross source
+    bool IsVirtualCrossDS = false;        // CrossDataSet owned by the band
     std::string GroupCondition;
     bool ForceNewPage = false;     // NEWPAGE from a script
     bool ForceNewColumn = false;   // NEWCOLUMN from a script
 
     void InitDataSource(const std::string& text);
+    void InitCrossDataSource(const std::string& text);
     // Shows the band; true when it did not fit.
     bool Show();
     int32_t CalcHeight();
@@ -64,6 +67,27 @@ public:
     void DrawObject(TrpView* view);
     void DrawObjects();
     void DrawPageBreak();
+    // Cross-tab: a band holding cells of the cross bands outputs them once
+    // per record of the cross data source, left to right, continuing on
+    // pages to the right when the columns do not fit.
+    bool HasCrossObjects() const;
+    void DrawCrossCells();
+    // Outputs this band's cells of a cross band at x.
+    void DrawCross(TrpBand* cross, int32_t atX);
+    // Moves the columns on to the next page to the right.
+    void CrossPageOverflow(int32_t& atX);
+    bool IsCrossBand() const { return Typ >= btCrossHeader && Typ <= btCrossFooter; }
+    // Sub-reports: the sub-report objects from index first on run their
+    // pages side by side inside this band. DoSubReports replays them piece
+    // by piece; true when some did not finish and the band waits on a
+    // sub-report page.
+    void InitSubReports(int first);
+    bool DoSubReports();
+
+    int SubReportStart = -1;
+    int32_t SubReportMaxY = 0;            // the lowest y its sub-reports reached
+    std::vector<bool> SubReportDone;      // per object index
+    bool SubReportsStarted = false;
     void ShiftObjectsBelow(TrpView* view, int32_t growth);
     void StretchObjects(int32_t height);
     void DoAggregate();
@@ -71,9 +95,19 @@ public:
     bool IsDataBand() const { return Typ == btMasterData || Typ == btDetailData || Typ == btSubDetailData; }
 
 private:
+    TrpPage* SubReportPage(const TrpView* view) const;
+    bool FSubReportsTookOver = false;
+    bool FSubReportsPending = false;
     void DoDraw();
     int32_t StretchedHeight();
     std::vector<int32_t> FDesignHeights;
+};
+
+// What a recorded page did: show a band, or First or Next on its source.
+constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2;
+struct TrpAction {
+    TrpBand* Band;
+    int Action;
 };
 
 class TrpPage : public TObject {
@@ -98,6 +132,15 @@ public:
     std::vector<TrpView*> Objects;     // design objects (owned)
     std::vector<TrpView*> RTObjects;   // run-time copies (owned)
     int32_t CurY = 0, CurBottomY = 0, ColumnTopY = 0;
+    // Sub-report pages: while Recording, showing a band and the data loop's
+    // First and Next are recorded; ReplayActions runs them from ReplayPos
+    // and answers true when a band did not fit (it is shown again next time).
+    bool Recording = false;
+    std::vector<TrpAction> Actions;
+    std::size_t ReplayPos = 0;
+    TrpBand* PendingSubReports = nullptr;   // a band of this page waiting on its sub-reports
+    void RecordBand(TrpBand* band, int action);
+    bool ReplayActions();
 
     void ChangePaper(int32_t paperSize, int32_t paperWidth, int32_t paperHeight, uint8_t orientation);
     void Clear();
@@ -119,12 +162,17 @@ public:
     void LoadFromStream(TStream* stream);
     void SaveToStream(TStream* stream) const;
 
+    // Objects whose first memo line is "[DataSet.Field]" (or a value of a
+    // database field) take that field as their blob source.
+    void FindBlobSources();
+
     // The band object's height when it has objects, else 0.
     int32_t BandHeight(TrpBandType type) const;
 
 private:
     friend class TrpBand;
     void DoLoop(int level);
+    void FormDataLoop();
     void ShowGroupChange(TrpBand* data, bool atEnd);
     void OutputStack();
     std::vector<TrpBand*> FStack;
@@ -150,6 +198,11 @@ public:
 private:
     std::vector<TrpPage*> FPages;
 };
+
+// The record set of the data band a band of this type reads its fields
+// from (master, detail, subdetail or cross data), when that band's source
+// is a database bridge; null otherwise.
+TDataSet* rpBandDefaultDataSet(const TrpBand* band);
 
 // Collects the current record into every band of the given types.
 void rpAggregateInto(TrpPage* page, std::initializer_list<TrpBandType> types);

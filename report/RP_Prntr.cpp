@@ -1,6 +1,9 @@
 #include "report/RP_Prntr.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "gui/Printers.h"
 
 const std::array<TPaperInfo, rpPaperCount> rpPaperTable = {{
     {1, "Letter, 8 1/2 x 11\"", 2159, 2794},
@@ -82,11 +85,7 @@ int32_t Nearest(double v)
 TrpPrinter::TrpPrinter()
     : PaperNames(new TStringList), Printers(new TStringList)
 {
-    // Installed printers are not listed yet: the virtual entry is the only one.
-    Printers->Add("Default printer");
-    DefaultPrinterIndex = Printers->GetCount() - 1;
-    PrinterIndex = DefaultPrinterIndex;
-    SetSettings();
+    SetPrinter(nullptr);
 }
 
 TrpPrinter::~TrpPrinter()
@@ -95,26 +94,87 @@ TrpPrinter::~TrpPrinter()
     delete Printers;
 }
 
+void TrpPrinter::SetPrinter(TPrinter* printer)
+{
+    Printer = printer;
+    Printers->Clear();
+    PrinterIndex = 0;
+    const int installed = printer ? printer->GetPrinters()->GetCount() : 0;
+    if (installed > 0) {
+        Printers->Assign(printer->GetPrinters());
+        PrinterIndex = printer->GetPrinterIndex();
+    }
+    Printers->Add("Default printer");
+    DefaultPrinterIndex = Printers->GetCount() - 1;
+    // A platform printer with no printer chosen prints to a file: that is
+    // the virtual entry.
+    if (installed == 0 || PrinterIndex < 0) PrinterIndex = DefaultPrinterIndex;
+    if (IsVirtual())
+        SetSettings();
+    else
+        GetSettings();
+}
+
 void TrpPrinter::SetPrinterIndex(int32_t index)
 {
+    if (index < 0 || index >= Printers->GetCount()) throw EPrinter("Printer selected is not valid");
     PrinterIndex = index;
-    if (index == DefaultPrinterIndex) SetSettings();
+    if (IsVirtual()) {
+        SetSettings();
+    } else if (Printer && Printer->GetPrinters()->GetCount() > 0) {
+        Printer->SetPrinterIndex(index);
+        GetSettings();
+    }
+}
+
+void TrpPrinter::GetSettings()
+{
+    if (!Printer || IsVirtual()) return;
+    const TDeviceMode mode = Printer->GetDeviceMode();
+    PaperSize = mode.PaperSize;
+    PaperWidth = Nearest(static_cast<double>(Printer->GetPhysicalWidth()) / Printer->GetPixelsPerInchX() * 254);
+    PaperHeight = Nearest(static_cast<double>(Printer->GetPhysicalHeight()) / Printer->GetPixelsPerInchY() * 254);
+    PaperCodes.fill(0);
+    const std::vector<int> codes = Printer->GetPaperCodes();
+    const std::vector<std::string> names = Printer->GetPaperNames();
+    // The code array holds 256 entries; a driver listing more is cut there.
+    PaperCount = static_cast<int32_t>(std::min<std::size_t>(codes.size(), PaperCodes.size()));
+    PaperNames->Clear();
+    for (int i = 0; i < PaperCount; ++i) {
+        PaperCodes[i] = static_cast<uint16_t>(codes[i]);
+        PaperNames->Add(i < static_cast<int>(names.size()) ? names[i] : std::string());
+    }
 }
 
 void TrpPrinter::SetSettings()
 {
-    PaperNames->Clear();
-    for (int i = 0; i < rpPaperCount; ++i) {
-        const TPaperInfo& row = rpPaperTable[i];
-        PaperNames->Add(row.Name);
-        PaperCodes[i] = static_cast<uint16_t>(row.Typ);
-        if (PaperSize != rpCustomPaper && PaperSize == row.Typ) {
-            PaperWidth = row.X;
-            PaperHeight = row.Y;
-            if (Orientation == 1) std::swap(PaperWidth, PaperHeight);
+    if (IsVirtual() || !Printer) {
+        PaperNames->Clear();
+        for (int i = 0; i < rpPaperCount; ++i) {
+            const TPaperInfo& row = rpPaperTable[i];
+            PaperNames->Add(row.Name);
+            PaperCodes[i] = static_cast<uint16_t>(row.Typ);
+            if (PaperSize != rpCustomPaper && PaperSize == row.Typ) {
+                PaperWidth = row.X;
+                PaperHeight = row.Y;
+                if (Orientation == 1) std::swap(PaperWidth, PaperHeight);
+            }
         }
+        PaperCount = rpPaperCount;
+        return;
     }
-    PaperCount = rpPaperCount;
+    TDeviceMode mode = Printer->GetDeviceMode();
+    mode.Fields = DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES;
+    if (PaperSize == rpCustomPaper) {
+        mode.Fields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+        mode.PaperLength = static_cast<int16_t>(PaperHeight);
+        mode.PaperWidth = static_cast<int16_t>(PaperWidth);
+    }
+    mode.PaperSize = static_cast<int16_t>(PaperSize);
+    mode.Orientation = Orientation == 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    mode.Copies = 1;
+    Printer->SetDeviceMode(mode);
+    GetSettings();
 }
 
 bool TrpPrinter::IsEqual(int32_t pgSize, int32_t pgWidth, int32_t pgHeight, uint8_t pgOr) const
@@ -136,12 +196,29 @@ void TrpPrinter::SetPrinterInfo(int32_t pgSize, int32_t pgWidth, int32_t pgHeigh
 
 void TrpPrinter::FillPrinterInfo(TrpPageMetrics& p) const
 {
-    p.PPgWidth = Nearest(PaperWidth * rpUnitsPerInchX / 254.0);
-    p.PPgHeight = Nearest(PaperHeight * rpUnitsPerInchY / 254.0);
-    p.OfsX = Nearest(50 * rpUnitsPerInchX / 254.0);
-    p.OfsY = Nearest(50 * rpUnitsPerInchY / 254.0);
-    p.PrnPgWidth = p.PPgWidth - 2 * p.OfsX;
-    p.PrnPgHeight = p.PPgHeight - 2 * p.OfsY;
+    if (IsVirtual() || !Printer) {
+        p.PPgWidth = Nearest(PaperWidth * rpUnitsPerInchX / 254.0);
+        p.PPgHeight = Nearest(PaperHeight * rpUnitsPerInchY / 254.0);
+        p.OfsX = Nearest(50 * rpUnitsPerInchX / 254.0);
+        p.OfsY = Nearest(50 * rpUnitsPerInchY / 254.0);
+        p.PrnPgWidth = p.PPgWidth - 2 * p.OfsX;
+        p.PrnPgHeight = p.PPgHeight - 2 * p.OfsY;
+        return;
+    }
+    const double fx = rpUnitsPerInchX / Printer->GetPixelsPerInchX();
+    const double fy = rpUnitsPerInchY / Printer->GetPixelsPerInchY();
+    p.PPgw = Printer->GetPhysicalWidth();
+    p.PPgh = Printer->GetPhysicalHeight();
+    p.POfx = Printer->GetPhysicalOffsetX();
+    p.POfy = Printer->GetPhysicalOffsetY();
+    p.PPw = Printer->GetPageWidth();
+    p.PPh = Printer->GetPageHeight();
+    p.PPgWidth = Nearest(p.PPgw * fx);
+    p.PPgHeight = Nearest(p.PPgh * fy);
+    p.OfsX = Nearest(p.POfx * fx);
+    p.OfsY = Nearest(p.POfy * fy);
+    p.PrnPgWidth = Nearest(p.PPw * fx);
+    p.PrnPgHeight = Nearest(p.PPh * fy);
 }
 
 int32_t TrpPrinter::PaperIndex(int32_t code) const

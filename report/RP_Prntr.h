@@ -9,6 +9,8 @@
 
 #include "rtl/Classes.h"
 
+class TPrinter;
+
 constexpr double rpUnitsPerInchX = 93.0 / 1.022;
 constexpr double rpUnitsPerInchY = 93.0 / 1.015;
 constexpr int32_t rpCustomPaper = 256;
@@ -42,6 +44,10 @@ public:
     TrpPrinter();
     ~TrpPrinter() override;
 
+    // The platform printer it is bound to (not owned; null: only the
+    // virtual entry).
+    TPrinter* Printer = nullptr;
+
     TStringList* PaperNames;
     TStringList* Printers;
     int32_t PrinterIndex = 0;
@@ -52,8 +58,18 @@ public:
     std::array<uint16_t, 256> PaperCodes{};
     int32_t PaperCount = 0;
 
+    // Binds to a platform printer: its printers, then "Default printer";
+    // the platform's current printer becomes the selection.
+    void SetPrinter(TPrinter* printer);
+    // An index outside Printers raises EPrinter.
     void SetPrinterIndex(int32_t index);
+    // Reads back the paper, its size and the paper list of the selected
+    // real printer.
+    void GetSettings();
+    // Applies the paper fields: the built-in table for the virtual entry,
+    // the device mode for a real printer (then reads back what it took).
     void SetSettings();
+    bool IsVirtual() const { return PrinterIndex == DefaultPrinterIndex; }
     bool IsEqual(int32_t pgSize, int32_t pgWidth, int32_t pgHeight, uint8_t pgOr) const;
     void SetPrinterInfo(int32_t pgSize, int32_t pgWidth, int32_t pgHeight, uint8_t pgOr);
     void FillPrinterInfo(TrpPageMetrics& p) const;

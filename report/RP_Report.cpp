@@ -1,13 +1,40 @@
 #include "report/RP_Report.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "db/DB.h"
 #include "gui/Forms.h"
+#include "gui/Printers.h"
 #include "report/RP_DSet.h"
+#include "report/RP_Funcs.h"
+#include "report/RP_Lookup.h"
 #include "report/RP_Stream.h"
 
 TrpDataManager* rpDataManager = nullptr;
+std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
+std::function<void(TrpReport* Report)> rpDesignReportProc;
+
+namespace {
+
+// Set by a composite report while the report it builds is followed by one
+// whose first page joins the previous page.
+bool gNextReportOnPrevPage = false;
+
+void ErrorBox(const std::string& text)
+{
+    if (Application) Application->MessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+}
+
+// The parser asks the current report for names and unknown functions.
+void InstallParserHooks()
+{
+    if (!rpParser) return;
+    rpParser->OnGetValue = rpGetVariableValue;
+    rpParser->OnFunction = rpDispatchFunction;
+}
+
+}  // namespace
 
 void rpShowUnsupportedFormat()
 {
@@ -166,8 +193,11 @@ void TrpReport::EnterRect(TStrings* lines, TrpView* view)
 bool TrpReport::PrepareReport()
 {
     rpDocMode = dmPrinting;
+    rpTakePrepareDateTime();
     rpMasterReport = this;
     rpCurReport = this;
+    InstallParserHooks();
+    FFirstPass = true;
     if (OnBeginDoc) OnBeginDoc(this);
     const bool done = DoPrepareReport();
     FinalPass = false;
@@ -188,6 +218,7 @@ bool TrpReport::DoPrepareReport()
         FinalPass = false;
         BuildReport();
         rpTotalPages = EMFPages->GetCount();
+        FFirstPass = false;
         DoublePass = false;
         const bool done = DoPrepareReport();
         DoublePass = true;
@@ -203,6 +234,7 @@ void TrpReport::BuildReport()
     CanRebuild = true;
     rpDocMode = dmPrinting;
     rpCurReport = this;
+    InstallParserHooks();
     rpErrorOccured = false;
     rpErrorText.clear();
     const bool multiple = ReportType == TrpReportType::rtMultiple && Dataset;
@@ -211,6 +243,10 @@ void TrpReport::BuildReport()
         Dataset->First();
     }
     for (int i = 0; i < Pages->GetCount(); ++i) Pages->GetPage(i)->IsSubReportPage = false;
+    for (int i = 0; i < Values->GetCount(); ++i) {
+        TrpValue* v = Values->GetValue(i);
+        if (v->Kind == vtDBField) v->DSet = rpFindReportComponent(v->DataSetName);
+    }
     for (int i = 0; i < Pages->GetCount(); ++i) {
         TrpPage* p = Pages->GetPage(i);
         rpCurPage = p;
@@ -220,8 +256,10 @@ void TrpReport::BuildReport()
             p->Bands[btMasterData]->DataSet = Dataset;
             Dataset->Init();
         }
+        p->FindBlobSources();
     }
     do {
+        UpdateProgress(rpPageNo + 1);
         for (int i = 0; i < Pages->GetCount() && !Terminated; ++i) {
             TrpPage* p = Pages->GetPage(i);
             if (p->IsSubReportPage) continue;
@@ -232,13 +270,16 @@ void TrpReport::BuildReport()
                 p->FormPage();
             rpAppendPage = false;
             const bool last = i + 1 >= Pages->GetCount();
-            if (!last && Pages->GetPage(i + 1)->PrintToPrevPage) {
+            const bool joinNext = last && gNextReportOnPrevPage && (!multiple || Dataset->Eof());
+            if ((!last && Pages->GetPage(i + 1)->PrintToPrevPage) || joinNext) {
                 rpAppendPage = true;
                 --rpPageNo;
             } else {
                 rpPageNo = EMFPages->GetCount();
+                UpdateProgress(rpPageNo);
             }
         }
+        UpdateProgress(rpPageNo);
         if (multiple && !Terminated) Dataset->Next();
     } while (multiple && !Terminated && !Dataset->Eof());
     for (int i = 0; i < Pages->GetCount(); ++i) {
@@ -251,4 +292,268 @@ void TrpReport::BuildReport()
         p->DoneReport();
     }
     if (multiple) Dataset->Exit();
+}
+
+void TrpReport::UpdateProgress(int n)
+{
+    if (OnProgress) {
+        OnProgress(n);
+        return;
+    }
+    if (Application) Application->ProcessMessages();
+}
+
+void TrpReport::ShowReport()
+{
+    PrepareReport();
+    if (rpErrorOccured) {
+        ErrorBox(rpErrorText);
+        EMFPages->Clear();
+        return;
+    }
+    ShowPreparedReport();
+}
+
+void TrpReport::ShowPreparedReport()
+{
+    rpCurReport = this;
+    rpMasterReport = this;
+    rpDocMode = dmPrinting;
+    if (EMFPages->GetCount() == 0) return;
+    std::string caption = "Preview";
+    if (!Title.empty()) caption += " - " + Title;
+    if (rpShowPreviewProc) rpShowPreviewProc(this, caption);
+}
+
+void TrpReport::DesignReport()
+{
+    if (Pages->GetCount() == 0) Pages->Add();
+    rpCurReport = this;
+    if (rpDesignReportProc) rpDesignReportProc(this);
+}
+
+void TrpReport::LoadPreparedReport(const std::string& fileName)
+{
+    TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+    EMFPages->LoadFromStream(&f);
+    CanRebuild = false;
+}
+
+void TrpReport::SavePreparedReport(const std::string& fileName)
+{
+    TFileStream f(fileName, fmCreate);
+    EMFPages->SaveToStream(&f);
+}
+
+int TrpReport::FindVariable(const std::string& name) const
+{
+    return Variables->IndexOf(" " + name);
+}
+
+void TrpReport::GetCategoryList(TStrings* list) const
+{
+    list->Clear();
+    for (int i = 0; i < Variables->GetCount(); ++i) {
+        const std::string& line = Variables->Get(i);
+        if (!line.empty() && line[0] != ' ') list->Add(line);
+    }
+}
+
+void TrpReport::GetVarList(int catNo, TStrings* list) const
+{
+    list->Clear();
+    int category = -1;
+    int i = 0;
+    for (; i < Variables->GetCount(); ++i) {
+        const std::string& line = Variables->Get(i);
+        if (!line.empty() && line[0] != ' ' && ++category == catNo) break;
+    }
+    for (++i; i < Variables->GetCount(); ++i) {
+        const std::string& line = Variables->Get(i);
+        if (line.empty() || line[0] != ' ') break;
+        list->Add(line.substr(1));
+    }
+}
+
+bool TrpReport::ChangePrinter(int oldIndex, int newIndex)
+{
+    TrpPrinter* printer = rpGlobalPrinter();
+    auto applyPaper = [this] {
+        for (int i = 0; i < Pages->GetCount(); ++i) {
+            TrpPage* p = Pages->GetPage(i);
+            p->ChangePaper(p->PaperSize, p->PaperWidth, p->PaperHeight, p->Orientation);
+        }
+    };
+    try {
+        printer->SetPrinterIndex(newIndex);
+        printer->PaperSize = -1;
+        applyPaper();
+        return true;
+    } catch (const Exception&) {
+        ErrorBox("Printer selected is not valid");
+        printer->SetPrinterIndex(oldIndex);
+        printer->PaperSize = -1;
+        applyPaper();
+        return false;
+    }
+}
+
+void TrpReport::SetPrinterTo(const std::string& printerName)
+{
+    if (PrintToDefault) return;
+    TrpPrinter* printer = rpGlobalPrinter();
+    const int index = printer->Printers->IndexOf(printerName);
+    if (index >= 0) printer->SetPrinterIndex(index);
+}
+
+std::vector<int> rpParsePageList(const std::string& text)
+{
+    std::string s;
+    for (char c : text)
+        if (c != ' ') s += c;
+    std::vector<int> pages;
+    if (s.empty()) return pages;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = s.find(',', start);
+        const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t dash = item.find('-', 1);
+        if (dash == std::string::npos) {
+            pages.push_back(StrToInt(item));
+        } else {
+            const int a = StrToInt(item.substr(0, dash));
+            const int b = StrToInt(item.substr(dash + 1));
+            for (int n = a; n <= b; ++n) pages.push_back(n);
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return pages;
+}
+
+namespace {
+
+// The virtual printer keeps its paper to itself; when it prints (to a PDF
+// file) the platform printer takes the page's paper.
+void ApplyPaperToDevice(TPrinter* printer, const TrpPageInfo* info)
+{
+    if (!rpGlobalPrinter()->IsVirtual()) return;
+    TDeviceMode mode = printer->GetDeviceMode();
+    mode.Fields = DM_PAPERSIZE | DM_ORIENTATION | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    mode.PaperSize = static_cast<int16_t>(info->pgSize);
+    // The device takes the sheet upright and turns it itself.
+    const bool landscape = info->pgOr == 1;
+    mode.PaperWidth = static_cast<int16_t>(landscape ? info->pgHeight : info->pgWidth);
+    mode.PaperLength = static_cast<int16_t>(landscape ? info->pgWidth : info->pgHeight);
+    mode.Orientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    printer->SetDeviceMode(mode);
+}
+
+}  // namespace
+
+void TrpReport::PrintPreparedReportDlg(const std::string& pages, int copies)
+{
+    rpCurReport = this;
+    rpMasterReport = this;
+    Terminated = false;
+    PrintPreparedReport(pages, copies);
+}
+
+void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
+{
+    rpCurReport = this;
+    rpMasterReport = this;
+    if (EMFPages->GetCount() == 0) return;
+    TPrinter* device = Printer();
+    TrpPrinter* printer = rpGlobalPrinter();
+    printer->SetPrinter(device);
+    const std::vector<int> list = rpParsePageList(pages);
+    if (copies < 1) copies = 1;
+    const TrpPageInfo* firstPage = EMFPages->GetPageInfo(0);
+    printer->SetPrinterInfo(firstPage->pgSize, firstPage->pgWidth, firstPage->pgHeight, firstPage->pgOr);
+    ApplyPaperToDevice(device, firstPage);
+    device->Title = "DovoRurazu: " + (Title.empty() ? std::string("Untitled") : Title);
+    device->BeginDoc();
+    bool first = true;
+    for (int i = 0; i < EMFPages->GetCount(); ++i) {
+        if (!list.empty() && std::find(list.begin(), list.end(), i + 1) == list.end()) continue;
+        for (int c = 0; c < copies; ++c) {
+            PrintPage(i, first);
+            first = false;
+            if (Terminated) {
+                device->Abort();
+                return;
+            }
+        }
+    }
+    device->EndDoc();
+}
+
+void TrpReport::PrintPage(int index, bool first)
+{
+    TPrinter* device = Printer();
+    TrpPrinter* printer = rpGlobalPrinter();
+    TrpPageInfo* info = EMFPages->GetPageInfo(index);
+    if (!printer->IsEqual(info->pgSize, info->pgWidth, info->pgHeight, info->pgOr)) {
+        // A sheet of another paper. The job goes on (a new job would start a
+        // new output file): the device changes paper for the next sheet.
+        printer->SetPrinterInfo(info->pgSize, info->pgWidth, info->pgHeight, info->pgOr);
+        ApplyPaperToDevice(device, info);
+        if (!first) device->NewPage();
+    } else if (!first) {
+        device->NewPage();
+    }
+    printer->FillPrinterInfo(info->PrnInfo);
+    const int offX = device->GetPhysicalOffsetX(), offY = device->GetPhysicalOffsetY();
+    const TRect r = info->pgMargins
+                        ? TRect{-offX, -offY, device->GetPhysicalWidth() - offX, device->GetPhysicalHeight() - offY}
+                        : TRect{0, 0, device->GetPageWidth(), device->GetPageHeight()};
+    info->Visible = true;
+    EMFPages->Draw(index, device->GetCanvas(), r);
+    info->Visible = false;
+    EMFPages->Draw(index, device->GetCanvas(), r);
+    UpdateProgress(index + 1);
+}
+
+void rpStartup()
+{
+    rpBandHatch();
+    rpRefCanvas();
+    rpLanguageStartup();
+    rpGlobalPrinter()->SetPrinter(Printer());
+}
+
+void rpShutdown()
+{
+    rpLanguageShutdown();
+    rpGlobalPrinter()->SetPrinter(nullptr);
+}
+
+void TrpCompositeReport::BuildReport()
+{
+    CanRebuild = true;
+    rpPageNo = 0;
+    for (std::size_t i = 0; i < Reports.size() && !Terminated; ++i) {
+        TrpReport* r = Reports[i];
+        TrpReport* next = i + 1 < Reports.size() ? Reports[i + 1] : nullptr;
+        const bool nextOnPrevPage =
+            next && next->Pages->GetCount() > 0 && next->Pages->GetPage(0)->PrintToPrevPage;
+        gNextReportOnPrevPage = nextOnPrevPage;
+        if (FFirstPass && r->OnBeginDoc) r->OnBeginDoc(r);
+        // The report forms its pages into this report's prepared pages.
+        TrpEMFPages* own = r->EMFPages;
+        r->EMFPages = EMFPages;
+        try {
+            r->BuildReport();
+        } catch (...) {
+            r->EMFPages = own;
+            gNextReportOnPrevPage = false;
+            throw;
+        }
+        r->EMFPages = own;
+        if (FinalPass && r->OnEndDoc) r->OnEndDoc(r);
+        rpAppendPage = nextOnPrevPage;
+        rpCurReport = this;
+    }
+    gNextReportOnPrevPage = false;
 }

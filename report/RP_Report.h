@@ -1,15 +1,19 @@
 // The report component: design pages, value table and variable list, the
-// report stream and report files, and building the prepared pages.
+// report stream and report files, preparing (building the prepared pages),
+// prepared-report files, showing and printing; the engine's start-up.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "report/RP_Class.h"
 #include "report/RP_EMF.h"
 #include "report/RP_Page.h"
+#include "report/RP_Pars.h"
 #include "report/RP_Values.h"
+#include "rtl/Types.h"
 
 class TrpDataset;
 
@@ -20,6 +24,20 @@ using TrpPageEvent = std::function<void(int pgNo)>;
 using TrpEnterRectEvent = std::function<void(TStrings* Memo, TrpView* View)>;
 using TrpPrintColumnEvent = std::function<void(int ColNo, int& Width)>;
 using TrpManualBuildEvent = std::function<void(TrpPage* Page)>;
+using TrpProgressEvent = std::function<void(int n)>;
+// Functions no library knows: Val (in and out) is the result text.
+using TrpUserFunctionEvent = std::function<void(const std::string& Name, Variant& p1, Variant& p2,
+                                                Variant& p3, std::string& Val)>;
+
+enum class TrpPreviewZoom : uint8_t { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
+enum class TrpPreviewButton : uint8_t { pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit };
+using TrpPreviewButtons = TSet<TrpPreviewButton>;
+
+// The preview window and the designer live in units above this one; they
+// install themselves here. Without a preview nothing is shown; without a
+// designer DesignReport and EditPreparedReport skip their designer step.
+extern std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
+extern std::function<void(TrpReport* Report)> rpDesignReportProc;
 
 // Something that reads and writes its own block after tag 253.
 class TrpDataManager {
@@ -39,6 +57,21 @@ public:
     TrpReportType ReportType = TrpReportType::rtSimple;
     bool StoreInDFM = false;
     std::string Title;
+    bool GrayedButtons = false;
+    TrpPreviewZoom InitialZoom = TrpPreviewZoom::pzDefault;
+    bool ModalPreview = true;
+    bool ModifyPrepared = true;
+    TrpPreviewButtons PreviewButtons{TrpPreviewButton::pbZoom, TrpPreviewButton::pbLoad, TrpPreviewButton::pbSave,
+                                     TrpPreviewButton::pbPrint, TrpPreviewButton::pbFind, TrpPreviewButton::pbHelp,
+                                     TrpPreviewButton::pbExit};
+    bool ShowProgress = true;
+
+    // First chance to give the value of a name (leaving it unassigned passes
+    // the name on).
+    TGetPValueEvent OnGetValue;
+    TrpUserFunctionEvent OnUserFunction;
+    // Replaces the progress display while preparing and printing.
+    TrpProgressEvent OnProgress;
 
     TrpBandEvent OnBeginBand;
     TrpBandEvent OnEndBand;
@@ -76,22 +109,74 @@ public:
     void WriteReportForm(TStream* stream);
     void ReadReportForm(TStream* stream);
 
+    // Prepared-report files (".rlp"); after loading the report cannot be
+    // rebuilt.
+    void LoadPreparedReport(const std::string& fileName);
+    void SavePreparedReport(const std::string& fileName);
+
     TrpView* FindObject(const std::string& name) const;
+    // Variables: category lines, each followed by its variables with one
+    // leading blank. FindVariable gives the line index of " " + name or -1.
+    int FindVariable(const std::string& name) const;
+    void GetCategoryList(TStrings* list) const;
+    // The variables of the category with that 0-based index.
+    void GetVarList(int catNo, TStrings* list) const;
     // Blob loading and OnEnterRect, just before an object is output.
     void EnterRect(TStrings* lines, TrpView* view);
 
     // Forms every design page into prepared pages; true when it ran to the end.
     bool PrepareReport();
     virtual void BuildReport();
+    // Prepares, then shows the preview; a build error is shown in a box and
+    // the prepared pages are dropped.
+    void ShowReport();
+    void ShowPreparedReport();
+    // Prints the prepared pages of the page list ("1,3,5-7"; empty: all),
+    // each page copies times in a row.
+    void PrintPreparedReportDlg(const std::string& pages, int copies);
+    void PrintPreparedReport(const std::string& pages, int copies);
+    void DesignReport();
+    // Makes another printer current and re-applies every page's paper;
+    // false (after a message box) when that printer cannot be used.
+    bool ChangePrinter(int oldIndex, int newIndex);
+    // Selects the printer of that name unless PrintToDefault is set.
+    void SetPrinterTo(const std::string& printerName);
+    // OnProgress, and lets pending window messages through.
+    void UpdateProgress(int n);
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
     bool DoPrepareReport();
+    void PrintPage(int index, bool first);
+
+protected:
+    // True in the first pass of a two-pass preparation and in a single pass.
+    bool FFirstPass = true;
     // Frees every page and adds one blank page after a failed load.
     void LoadFailed();
 };
 
+// Builds several reports, in order, into one prepared document; a report
+// whose first page has PrintToPrevPage continues on the last page of the
+// report before it.
+class TrpCompositeReport : public TrpReport {
+public:
+    using TrpReport::TrpReport;
+    std::vector<TrpReport*> Reports;   // not owned
+    void BuildReport() override;
+};
+
 // Shows the stop box "Unsupported RLF format".
 void rpShowUnsupportedFormat();
+
+// The 1-based page numbers of a page list: blanks ignored, items separated
+// by commas, "a-b" for a range (none when b < a). An empty text gives an
+// empty list (all pages); a non-numeric item raises EConvertError.
+std::vector<int> rpParsePageList(const std::string& text);
+
+// Engine start-up: the report language, and the report printer bound to the
+// platform printer. Calling it again changes nothing. rpShutdown undoes it.
+void rpStartup();
+void rpShutdown();

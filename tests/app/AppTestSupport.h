@@ -9,10 +9,25 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/Quorvia_AdicionaEditaDisciplina.h"
 #include "app/Quorvia_Bases.h"
+#include "app/Quorvia_CalcCRA.h"
+#include "app/Quorvia_Cadastro.h"
+#include "app/Quorvia_CadastroDisciplinas.h"
+#include "app/Quorvia_CarregaFotos.h"
 #include "app/Quorvia_Configura.h"
+#include "app/Quorvia_EditaHistorico.h"
+#include "app/Quorvia_EditaObservacao.h"
+#include "app/Quorvia_EditaTrancamento.h"
+#include "app/Quorvia_ImprimeCarteiraEstudantil.h"
+#include "app/Quorvia_Historico.h"
+#include "app/Quorvia_InsereDadosTurma.h"
+#include "app/Quorvia_LocalizaAluno.h"
 #include "app/Quorvia_Login.h"
+#include "app/Quorvia_MatriculaExOficio.h"
 #include "app/Quorvia_MenuPrinc.h"
+#include "app/Quorvia_SelecionaDisciplina.h"
+#include "app/Quorvia_TrancaDisciplinas.h"
 #include "gui/GuiTest.h"
 
 // Makes a fresh folder the current one for the life of the object. Window
@@ -39,7 +54,7 @@ private:
     std::filesystem::path FPasta;
 };
 
-// The main window, the data module and the settings and login windows, in
+// The main window, the data module and the other windows built so far, in
 // the program's order; freed in reverse.
 class TJanelas {
 public:
@@ -47,10 +62,40 @@ public:
         Cria(Jan_Inicial);
         Cria(Bases);
         Cria(frmConfigura);
+        Cria(frmLocalizaAluno);
+        Cria(frmCadastro);
+        Cria(frmHistorico);
+        Cria(frmEditaHistorico);
+        Cria(frmEditaObservacao);
+        Cria(frmCalculaCRA);
+        Cria(frmTrancaDisciplinas);
+        Cria(frmTrancamento);
+        Cria(frmCarregaFotos);
+        Cria(frmSelecionaDisciplina);
+        Cria(frmInsereDadosTurma);
+        Cria(frmMatriculaExOficio);
+        Cria(frmImprimeCarteraEstudantil);
         Cria(frmLogin);
+        Cria(frmCadDisciplinas);
+        Cria(frmAdicionaEditaDisciplina);
     }
     ~TJanelas() {
+        Libera(frmAdicionaEditaDisciplina);
+        Libera(frmCadDisciplinas);
         Libera(frmLogin);
+        Libera(frmImprimeCarteraEstudantil);
+        Libera(frmMatriculaExOficio);
+        Libera(frmInsereDadosTurma);
+        Libera(frmSelecionaDisciplina);
+        Libera(frmCarregaFotos);
+        Libera(frmTrancamento);
+        Libera(frmTrancaDisciplinas);
+        Libera(frmCalculaCRA);
+        Libera(frmEditaObservacao);
+        Libera(frmEditaHistorico);
+        Libera(frmHistorico);
+        Libera(frmCadastro);
+        Libera(frmLocalizaAluno);
         Libera(frmConfigura);
         Libera(Bases);
         Libera(Jan_Inicial);

@@ -1,4 +1,5 @@
 // Canvases on bitmaps, text formats, bitmaps and pictures, JPEG pictures.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -207,7 +208,7 @@ TEST(GraphicsTest, BitmapsCompressToJpegAndPicturesChooseByExtension) {
     TJPEGImage jpeg;
     jpeg.Assign(&bitmap);
     jpeg.CompressionQuality = 95;
-    const auto dir = std::filesystem::temp_directory_path() / "quorvia-graphics";
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvia-graphics-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string jpgFile = (dir / "foto.jpg").string();
     jpeg.SaveToFile(jpgFile);

@@ -41,7 +41,6 @@ protected:
         rpCurPage = nullptr;
         rpCurBand = rpAggrBand = nullptr;
         rpCurView = nullptr;
-        rpForgetReportEvents(report);
         delete data;
         delete footer;
         delete dataView;
@@ -217,7 +216,7 @@ TEST_F(LanguageTest, ScriptBindsObjectPropertiesColoursAndVariables) {
     // A memo-only property of a line goes to the report's value hook.
     rpCurView = line;
     std::string asked;
-    rpReportEvents(report).OnGetValue = [&](const std::string& name, Variant& value) {
+    report->OnGetValue = [&](const std::string& name, Variant& value) {
         asked = name;
         value = Variant("Arial");
     };

@@ -69,7 +69,6 @@ protected:
         rpVariables->Clear();
     }
     void TearDown() override {
-        rpForgetReportEvents(report);
         rpCurReport = nullptr;
         rpCurView = nullptr;
         rpCurBand = rpAggrBand = nullptr;
@@ -134,7 +133,7 @@ TEST_F(LookupTest, ValueTableKindsAndTheLookupOrder) {
     EXPECT_EQ(Value("Soma"), Variant(3));
     EXPECT_EQ(rpExpandVariable("[Soma] * 10"), "30");
     // The report's event comes first; leaving the value unassigned passes the name on.
-    rpReportEvents(report).OnGetValue = [](const std::string& name, Variant& value) {
+    report->OnGetValue = [](const std::string& name, Variant& value) {
         if (name == "Soma") value = Variant("event");
     };
     EXPECT_EQ(Value("Soma"), Variant("event"));
@@ -202,7 +201,7 @@ TEST_F(LookupTest, SelfReferenceRaisesUndefinedSymbol) {
 
 TEST_F(LookupTest, FunctionsGoToLibrariesThenToTheUserFunction) {
     std::vector<std::string> calls;
-    rpReportEvents(report).OnUserFunction = [&](const std::string& name, Variant& p1, Variant&,
+    report->OnUserFunction = [&](const std::string& name, Variant& p1, Variant&,
                                                 Variant&, std::string& val) {
         calls.push_back(name + ":" + p1.ToString());
         val = "'user'";

@@ -88,7 +88,9 @@ TEST(MySqlMetadataVersions, AnswersFollowTheServerVersion) {
         EXPECT_EQ(metadata->SupportsOrderByUnrelated(), c.OrderByUnrelated);
         EXPECT_EQ(metadata->SupportsCatalogsInDataManipulation(), c.CatalogsInDataManipulation);
         EXPECT_EQ(connection->Queries.empty(), !c.Asks);
-        if (c.Asks) EXPECT_EQ(connection->Queries.front(), "SELECT VERSION()");
+        if (c.Asks) {
+            EXPECT_EQ(connection->Queries.front(), "SELECT VERSION()");
+        }
     }
 }
 

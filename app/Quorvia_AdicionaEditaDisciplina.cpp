@@ -1,0 +1,38 @@
+#include "Quorvia_AdicionaEditaDisciplina.h"
+
+#include "Quorvia_Controles.h"
+
+TfrmAdicionaEditaDisciplina* frmAdicionaEditaDisciplina = nullptr;
+
+TfrmAdicionaEditaDisciplina::TfrmAdicionaEditaDisciplina(TComponent* AOwner) : TForm(AOwner) {
+    BeginLoading();
+    SetName("frmAdicionaEditaDisciplina");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poScreenCenter);
+    SetClientWidth(400);
+    SetClientHeight(176);
+
+    const auto campo = [this](TLabel*& Rotulo, TEdit*& Edit, const char* NomeRotulo, const char* Nome,
+                              const char* Texto, int X, int Y, int W) {
+        Rotulo = CriaControle<TLabel>(this, this, NomeRotulo, X, Y, W, 13);
+        Rotulo->SetCaption(Texto);
+        Edit = CriaControle<TEdit>(this, this, Nome, X, Y + 16, W, 21);
+        Rotulo->FocusControl = Edit;
+    };
+    campo(Label1, CODIGO, "Label1", "CODIGO", "Código", 12, 10, 100);
+    CODIGO->SetMaxLength(10);
+    campo(Label2, DISCIPLINA, "Label2", "DISCIPLINA", "Disciplina", 120, 10, 268);
+    campo(Label3, APELIDO, "Label3", "APELIDO", "Apelido", 12, 56, 200);
+    campo(Label4, CR, "Label4", "CR", "Créditos", 220, 56, 80);
+    campo(Label5, CH, "Label5", "CH", "Carga Horária", 308, 56, 80);
+
+    BitBtn1 = CriaControle<TBitBtn>(this, this, "BitBtn1", 220, 138, 80, 25);
+    BitBtn1->SetCaption("Salvar");
+    BitBtn1->ModalResult = mrYes;
+    BitBtn1->SetDefault(true);
+    BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 308, 138, 80, 25);
+    BitBtn2->SetCaption("Cancelar");
+    BitBtn2->ModalResult = mrCancel;
+    BitBtn2->Cancel = true;
+    EndLoading();
+}

@@ -1,0 +1,328 @@
+#include "Quorvia_Cadastro.h"
+
+#include "Funcoes_Uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_MenuPrinc.h"
+#include "rtl/SysUtils.h"
+
+TfrmCadastro* frmCadastro = nullptr;
+
+namespace {
+
+TTabSheet* NovaAba(TfrmCadastro* Janela, TPageControl* Paginas, const char* Nome, const char* Titulo) {
+    auto* aba = new TTabSheet(Janela);
+    aba->SetName(Nome);
+    aba->SetPageControl(Paginas);
+    aba->SetCaption(Titulo);
+    return aba;
+}
+
+}  // namespace
+
+TLabel* TfrmCadastro::Rotulo(int X, int Y, const std::string& Texto) {
+    auto* rotulo = CriaControle<TLabel>(this, FPai, "", X, Y, 200, 13);
+    rotulo->SetAutoSize(true);
+    rotulo->SetCaption(Texto);
+    return rotulo;
+}
+
+TDBEdit* TfrmCadastro::Campo(const char* Coluna, const std::string& Texto, int X, int Y, int W, bool Maiusculas,
+                             bool SoLeitura) {
+    if (!Texto.empty()) Rotulo(X, Y, Texto);
+    auto* edit = CriaControle<TDBEdit>(this, FPai, "", X, Y + 15, W, 21);
+    edit->SetDataSource(FFonte);
+    edit->SetDataField(Coluna);
+    if (Maiusculas) edit->SetCharCase(TEditCharCase::ecUpperCase);
+    if (SoLeitura) edit->SetReadOnly(true);
+    Registra(Coluna, edit);
+    return edit;
+}
+
+TXcDBLookupCombo* TfrmCadastro::Lista(const char* Coluna, const std::string& Texto, TDataSource* Lista,
+                                      const char* Chave, const char* Mostra, int X, int Y, int W) {
+    Rotulo(X, Y, Texto);
+    auto* lista = CriaControle<TXcDBLookupCombo>(this, FPai, "", X, Y + 15, W, 21);
+    lista->SetDataSource(FFonte);
+    lista->SetDataField(Coluna);
+    lista->SetListSource(Lista);
+    lista->SetKeyField(Chave);
+    lista->SetListField(Mostra);
+    Registra(Coluna, lista);
+    return lista;
+}
+
+TDBRadioGroup* TfrmCadastro::Opcoes(const char* Coluna, const std::string& Texto,
+                                    std::initializer_list<const char*> Itens,
+                                    std::initializer_list<const char*> Valores, int Colunas, int X, int Y, int W,
+                                    int H) {
+    auto* grupo = CriaControle<TDBRadioGroup>(this, FPai, "", X, Y, W, H);
+    grupo->SetCaption(Texto);
+    grupo->SetDataSource(FFonte);
+    grupo->SetDataField(Coluna);
+    grupo->SetColumns(Colunas);
+    for (const char* item : Itens) grupo->GetItems()->Add(item);
+    for (const char* valor : Valores) grupo->GetValues()->Add(valor);
+    Registra(Coluna, grupo);
+    return grupo;
+}
+
+TXcDBGrid* TfrmCadastro::Grade(const char* Nome, TDataSource* Fonte,
+                               std::initializer_list<std::pair<const char*, const char*>> Colunas, int X, int Y,
+                               int W, int H, const std::string& Dica) {
+    auto* grade = CriaControle<TXcDBGrid>(this, FPai, Nome, X, Y, W, H);
+    grade->SetDataSource(Fonte);
+    for (const auto& [campo, titulo] : Colunas) {
+        TColumn* coluna = grade->GetColumns()->Add();
+        coluna->SetFieldName(campo);
+        coluna->GetTitle()->SetCaption(titulo);
+    }
+    grade->SetHint(Dica);
+    grade->SetShowHint(true);
+    return grade;
+}
+
+TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
+    BeginLoading();
+    SetName("frmCadastro");
+    SetCaption("Cadastro do aluno");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetClientWidth(640);
+    SetClientHeight(452);
+
+    TDataSource* aluno = Bases->DSAluno;
+    FPai = this;
+    FFonte = aluno;
+    EdMatricula = Campo("MATRICULA", "Matrícula", 8, 4, 80, false, true);
+    EdMatricula->SetColor(clSilver);
+    EdNome = Campo("NOME", "Nome", 96, 4, 536, true);
+
+    PageControl1 = CriaControle<TPageControl>(this, this, "PageControl1", 4, 44, 632, 372);
+    TabSheet1 = NovaAba(this, PageControl1, "TabSheet1", "Endereço");
+    TabSheet2 = NovaAba(this, PageControl1, "TabSheet2", "Dados Pessoais");
+    TabSheet3 = NovaAba(this, PageControl1, "TabSheet3", "Nivel Médio/Vestivular");
+    TabSheet4 = NovaAba(this, PageControl1, "TabSheet4", "Situação Acadêmica");
+    TabSheet5 = NovaAba(this, PageControl1, "TabSheet5", "Estágio");
+
+    // Address.
+    FPai = TabSheet1;
+    Campo("ENDERECO", "Rua", 8, 6, 400, true);
+    Campo("END_NUMERO", "Número", 416, 6, 70);
+    Campo("END_COMPL", "Complemento (Apartamento, Bloco, etc. ...)", 8, 46, 300, true);
+    Campo("END_CIDADE", "Cidade", 316, 46, 170, true);
+    Campo("END_BAIRRO", "Bairro", 8, 86, 200, true);
+    Lista("END_UF", "Estado", Bases->DSTab_UF, "SIGLA", "UF_EXT", 216, 86, 170);
+    Campo("END_CEP", "CEP", 394, 86, 92);
+    Campo("END_TEL", "Telefone", 8, 126, 150);
+    Campo("END_EMAIL", "e-mail", 166, 126, 320);
+    auto* republica = CriaControle<TDBCheckBox>(this, TabSheet1, "", 8, 170, 300, 17);
+    republica->SetCaption("Mora em República (Corvale)");
+    republica->SetDataSource(aluno);
+    republica->SetDataField("REPUBLICA");
+    republica->SetValueChecked("S");
+    republica->SetValueUnchecked("N");
+    Registra("REPUBLICA", republica);
+    Campo("REP_END", "Rua", 8, 194, 400, true);
+    Campo("REP_NUM", "Número", 416, 194, 70);
+    Campo("REP_COMP", "Complemento", 8, 234, 240, true);
+    Campo("REP_BAIRRO", "Bairro", 256, 234, 230, true);
+    Campo("REP_CEP", "CEP", 8, 274, 100);
+    Campo("REP_TEL", "Telefone", 116, 274, 150);
+
+    // Personal data.
+    FPai = TabSheet2;
+    Campo("DATA_NASC", "Aniversário", 8, 6, 90);
+    Campo("RG", "R.G.", 106, 6, 110);
+    Campo("RG_UF", "Estado Emissor", 224, 6, 90);
+    Campo("CPF", "C.P.F.", 322, 6, 120);
+    Campo("NOME_MAE", "Nome da Mãe", 8, 46, 434, true);
+    Campo("NOME_PAI", "Nome do Pai", 8, 86, 434, true);
+    Opcoes("SEXO", "Sexo ", {"&Masculino", "&Feminino"}, {"M", "F"}, 1, 8, 128, 100, 60);
+    Opcoes("EST_CIVIL", "Estado Civil", {"&Solteiro", "&Casado", "S&eparado", "&Divorciado", "&Outros"},
+           {"S", "C", "E", "D", "O"}, 3, 116, 128, 326, 60);
+    Opcoes("TRABALHA", "Trabalha", {"Sim", "Não"}, {"S", "N"}, 1, 8, 192, 100, 60);
+    Opcoes("RENDA_FAM", "Renda Familiar (Salário Minimo)",
+           {"de 0 à 5", "de 6 à 10", "de 11 à 15", "de 16 à 20", "de 21 à 25", "Maior que 26"},
+           {"1", "2", "3", "4", "5", "6"}, 3, 116, 192, 326, 60);
+    Opcoes("TEM_FILHOS", "Filhos", {"Sim", "Não"}, {"Sim", "Não"}, 1, 8, 256, 100, 60);
+    Campo("QTD_FILHOS", "Quantos", 116, 256, 60);
+    Lista("UF", "Estado", Bases->DSTab_UF, "SIGLA", "UF_EXT", 184, 256, 120);
+    Lista("NATURALIDADE", "Naturalidade", Bases->DSTab_Municipio, "MUNICIPIO", "MUNICIPIO_UF", 312, 256, 130);
+    Lista("NACIONALIDADE", "Nacionalidade", Bases->DSNacionalidade, "NACIONALIDADE", "NACIONALIDADE", 116, 296,
+          200);
+    Rotulo(452, 6, "Foto");
+    Foto = CriaControle<TDsDbImage>(this, TabSheet2, "Foto", 452, 22, 160, 200);
+    Foto->SetDataSource(aluno);
+    Foto->SetDataField("FOTO");
+    Foto->SetStretch(true);
+    Registra("FOTO", Foto);
+
+    // Secondary school and entrance examination.
+    FPai = TabSheet3;
+    auto* medio = CriaControle<TGroupBox>(this, TabSheet3, "GroupBox1", 8, 4, 612, 66);
+    medio->SetCaption("Dados do Nível Médio");
+    FPai = medio;
+    Campo("COL_NOME", "Colégio", 8, 16, 250, true);
+    Campo("COL_CIDADE", "Cidade", 266, 16, 150, true);
+    Lista("COL_UF", "Estado", Bases->DSTab_UF, "SIGLA", "UF_EXT", 424, 16, 100);
+    Campo("COL_CONCL", "Ano de  Conclusão", 532, 16, 70);
+    auto* vestibular = CriaControle<TGroupBox>(this, TabSheet3, "GroupBox2", 8, 76, 612, 262);
+    vestibular->SetCaption("Dados do Vestibular");
+    FPai = vestibular;
+    Campo("VEST_NINS", "Nº de Inscrição", 8, 16, 100);
+    Campo("VEST_PONTOS", "Pontuação", 116, 16, 80);
+    Campo("VEST_DATA", "Data", 204, 16, 90);
+    Campo("VEST_CLASS", "Classificação", 302, 16, 80);
+    Campo("VEST_LOCAL", "Local", 390, 16, 210, true);
+    Rotulo(8, 58, "Provas");
+    InfVest = Grade("InfVest", Bases->DSInf_Vest, {{"PROVA", "Prova"}, {"PONTOS", "Pontuação"}}, 8, 74, 400, 150,
+                    "Dê um \"click\" duplo para \r\neditar as informações de \r\nvestibular.");
+    InfVest->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
+                         dgAlwaysShowSelection, dgCancelOnExit});
+    DBNavigator2 = CriaControle<TDBNavigator>(this, vestibular, "DBNavigator2", 8, 228, 240, 25);
+    DBNavigator2->SetDataSource(Bases->DSInf_Vest);
+
+    // Academic situation.
+    FPai = TabSheet4;
+    SituacaoMatr = Lista("STATUS", "Situação da matrícula", Bases->DSTab_STATUS, "CODIGO", "SIGNIFICADO", 8, 4, 200);
+    SituacaoMatr->SetName("SituacaoMatr");
+    Lista("CURSO", "Curso", Bases->DSCad_Curso, "COD_CURSO", "NOM_CURSO", 216, 4, 240);
+    Lista("GRADE", "Matrículado na Grade", Bases->DSCad_Curso, "COD_GRADE", "COD_GRADE", 464, 4, 150);
+    Lista("INSTITUICAO", "Da Instituição", Bases->DSInst_Origem, "SIGLA", "NOME", 8, 44, 300);
+    Campo("INSTITUICAO", "", 316, 44, 80, true);
+    auto* curso = CriaControle<TGroupBox>(this, TabSheet4, "GroupBox3", 404, 42, 216, 82);
+    curso->SetCaption("Do Curso");
+    FPai = curso;
+    FFonte = Bases->DSInf_Status;
+    SemestreCurso = CriaControle<TDBRadioButtons>(this, curso, "SemestreCurso", 6, 14, 142, 62);
+    SemestreCurso->SetDataSource(FFonte);
+    SemestreCurso->SetDataField("SEMESTRE");
+    for (const char* item : {"&Primeiro Semestre", "&Segundo Semestre"}) SemestreCurso->GetItems()->Add(item);
+    for (const char* valor : {"1", "2"}) SemestreCurso->GetValues()->Add(valor);
+    Registra("SEMESTRE", SemestreCurso);
+    Campo("ANO", "Ano", 154, 20, 54);
+    FFonte = aluno;
+    FPai = TabSheet4;
+    Rotulo(8, 86, "Trancamentos");
+    TblTranc = Grade("TblTranc", Bases->DSInf_Trancamento,
+                     {{"ANO", "Trancou"}, {"SEMESTRE", "No Sem."}, {"PERIODOS", "Por Períodos"},
+                      {"ANO_ABER", "Reabriu em"}, {"SEM_ABER", "No Sem."}},
+                     8, 102, 390, 110, "Dê um \"click\" duplo para editar \r\nas informações de trancamento");
+    TblTranc->SetReadOnly(true);
+    Rotulo(8, 218, "Observações");
+    auto* obs = CriaControle<TDBMemo>(this, TabSheet4, "", 8, 234, 390, 100);
+    obs->SetDataSource(aluno);
+    obs->SetDataField("OBS");
+    Registra("OBS", obs);
+    auto* datas = CriaControle<TGroupBox>(this, TabSheet4, "GroupBox4", 404, 130, 216, 204);
+    datas->SetCaption("Datas");
+    FPai = datas;
+    Campo("ANO_MATRICULA", "Matrícula", 8, 16, 120);
+    Campo("DT_CONCLU", "Conclusão do curso", 8, 62, 120);
+    Campo("DT_COLACAO", "Colação de grau", 8, 108, 120);
+    Campo("DT_EMISSDIP", "Emissão do diploma", 8, 154, 120);
+
+    // Internships: read-only.
+    FPai = TabSheet5;
+    FFonte = Bases->DSInf_Estagio;
+    Rotulo(8, 4, "Estágios Realizados");
+    TabEstagio = Grade("TabEstagio", Bases->DSInf_Estagio,
+                       {{"INICIO", "Início"}, {"FIM", "Fim"}, {"EMPRESA", "Empresa"}, {"CH", "C.H."}, {"NOTA", "Nota"}},
+                       8, 20, 604, 120, "Dê um \"click\" duplo para \r\neditar as informações de \r\nestágio.");
+    TabEstagio->SetReadOnly(true);
+    Opcoes("STATUS", "Status do Estágio", {"&Matriculado", "&Sem matricula", "&Dispensado", "&Encerrado"},
+           {"M", "S", "D", "E"}, 1, 8, 146, 150, 96)
+        ->SetReadOnly(true);
+    TipoEstagio = Opcoes("TIPO", "Tipo", {"&Curricular", "&Iniciação Científica", "&Equiv. Profissional"},
+                         {"C", "I", "E"}, 1, 166, 146, 170, 96);
+    TipoEstagio->SetName("TipoEstagio");
+    TipoEstagio->SetReadOnly(true);
+    Label60 = Rotulo(344, 146, "Supervisor");
+    Label60->SetName("Label60");
+    Campo("ORIENTADOR", "", 344, 146, 276, false, true);
+    Rotulo(344, 186, "Observação");
+    auto* observacao = CriaControle<TDBMemo>(this, TabSheet5, "", 344, 202, 276, 60);
+    observacao->SetDataSource(Bases->DSInf_Estagio);
+    observacao->SetDataField("OBSERVACAO");
+    observacao->SetReadOnly(true);
+    FFonte = Bases->DSNotaFinal;
+    Campo("NOTA_FINAL", "Nota Final", 8, 250, 80, false, true);
+    FFonte = aluno;
+    auto* estagiou = CriaControle<TDBCheckBox>(this, TabSheet5, "", 8, 300, 240, 17);
+    estagiou->SetCaption("Estágio Curricular Concluido");
+    estagiou->SetDataSource(aluno);
+    estagiou->SetDataField("ESTAGIOU");
+    estagiou->SetValueChecked("S");
+    estagiou->SetValueUnchecked("N");
+    estagiou->SetReadOnly(true);
+    Registra("ESTAGIOU", estagiou);
+
+    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 422, 160, 25);
+    DBNavigator1->SetDataSource(aluno);
+    DBNavigator1->SetVisibleButtons({nbEdit, nbPost, nbCancel, nbRefresh});
+
+    PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
+    TipoEstagio->OnChange = [this](TObject* s) { TipoEstagioChange(s); };
+    DBNavigator2->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator2Click(s, b); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnHide = [this](TObject* s) { FormHide(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    EndLoading();
+}
+
+TControl* TfrmCadastro::ControleDoCampo(const std::string& Coluna) const {
+    auto controle = FControles.find(Coluna);
+    return controle == FControles.end() ? nullptr : controle->second;
+}
+
+void TfrmCadastro::FormShow(TObject* Sender) {
+    SetLeft(Jan_Inicial->GetLeft());
+    SetTop(Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    Jan_Inicial->SetWidth(GetWidth());
+    PageControl1->SetActivePage(TabSheet2);
+    PageControl1Change(PageControl1);
+    for (TXcDBGrid* grade : {InfVest, TblTranc, TabEstagio}) grade->SetBorderStyle(TBorderStyle::bsSingle);
+    EdNome->SetFocus();
+
+    const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
+    Jan_Inicial->VerHistorico->SetCaption(Format("Ver Histórico (%s)", numero));
+    Jan_Inicial->VerHistorico->SetEnabled(true);
+    Jan_Inicial->MatriculaExOficio->SetEnabled(false);
+    Jan_Inicial->CalculoDoCRA->SetEnabled(false);
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(
+        Contem(SituacaoMatr->GetDisplayText(), "Cursando Trancou Matrícula"));
+}
+
+void TfrmCadastro::FormClose(TObject* Sender, TCloseAction& Action) {
+    for (TDataSet* lista : std::initializer_list<TDataSet*>{
+             Bases->Tab_Municipio, Bases->Nacionalidade, Bases->Tab_UF, Bases->Cad_Curso, Bases->INF_VEST,
+             Bases->Inf_Estagio, Bases->NotaFinal, Bases->Inf_Trancamento, Bases->Inf_Status, Bases->Tab_STATUS})
+        lista->Close();
+    Jan_Inicial->VerHistorico->SetCaption("Ver Histórico");
+    Jan_Inicial->VerHistorico->SetEnabled(false);
+    Jan_Inicial->TrancarDisc->SetEnabled(false);
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(false);
+    Jan_Inicial->MatriculaExOficio->SetEnabled(true);
+    Jan_Inicial->CalculoDoCRA->SetEnabled(true);
+    Jan_Inicial->SetWidth(Screen->GetWidth());
+}
+
+void TfrmCadastro::PageControl1Change(TObject* Sender) {
+    DBNavigator1->SetVisible(PageControl1->GetActivePage() != TabSheet5);
+}
+
+void TfrmCadastro::TipoEstagioChange(TObject* Sender) {
+    Label60->SetCaption(TipoEstagio->GetItemIndex() == 1 ? "Orientador" : "Supervisor");
+}
+
+void TfrmCadastro::DBNavigator2Click(TObject* Sender, TNavigateBtn Button) {
+    TDBGridOptions opcoes = InfVest->GetOptions();
+    if (Button == nbInsert || Button == nbEdit) {
+        opcoes.Include(dgEditing);
+        opcoes.Exclude(dgRowSelect);
+    } else {
+        opcoes.Exclude(dgEditing);
+        opcoes.Include(dgRowSelect);
+    }
+    InfVest->SetOptions(opcoes);
+}

@@ -1,0 +1,75 @@
+// The registration window: one student's record with its address, personal
+// data, school and entrance examination, academic situation and internships.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "Quorvia_Componentes.h"
+#include "gui/ComCtrls.h"
+#include "gui/ExtCtrls.h"
+#include "gui/Forms.h"
+#include "gui/StdCtrls.h"
+
+class TfrmCadastro : public TForm {
+public:
+    explicit TfrmCadastro(TComponent* AOwner);
+
+    TDBEdit* EdMatricula;
+    TDBEdit* EdNome;
+    TPageControl* PageControl1;
+    TTabSheet* TabSheet1;
+    TTabSheet* TabSheet2;
+    TTabSheet* TabSheet3;
+    TTabSheet* TabSheet4;
+    TTabSheet* TabSheet5;
+    TDBNavigator* DBNavigator1;
+
+    // "Dados Pessoais"
+    TDsDbImage* Foto;
+    // "Nivel Médio/Vestivular"
+    TGdXcDBGrid* InfVest;
+    TDBNavigator* DBNavigator2;
+    // "Situação Acadêmica"
+    TXcDBLookupCombo* SituacaoMatr;
+    // The current semester of the course: "&Primeiro Semestre" and
+    // "&Segundo Semestre" on SEMESTRE of Inf_Status.
+    TDBRadioButtons* SemestreCurso;
+    TXcDBGrid* TblTranc;
+    // "Estágio"
+    TXcDBGrid* TabEstagio;
+    TDBRadioGroup* TipoEstagio;
+    TLabel* Label60;
+
+    void FormShow(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormHide(TObject* Sender) {}
+    // The record navigator is hidden on the internship tab.
+    void PageControl1Change(TObject* Sender);
+    void TipoEstagioChange(TObject* Sender);
+    // Cell editing in the entrance-exam grid while a row is inserted or edited.
+    void DBNavigator2Click(TObject* Sender, TNavigateBtn Button);
+    void SituacaoMatrChange(TObject* Sender) {}
+
+    // The record's controls by the column they show (first one of the
+    // column); null when none does.
+    TControl* ControleDoCampo(const std::string& Campo) const;
+
+private:
+    std::map<std::string, TControl*> FControles;
+    void Registra(const std::string& Coluna, TControl* Controle) { FControles.emplace(Coluna, Controle); }
+    TWinControl* FPai = nullptr;
+    TDataSource* FFonte = nullptr;
+    TLabel* Rotulo(int X, int Y, const std::string& Texto);
+    TDBEdit* Campo(const char* Coluna, const std::string& Texto, int X, int Y, int W, bool Maiusculas = false,
+                   bool SoLeitura = false);
+    TXcDBLookupCombo* Lista(const char* Coluna, const std::string& Texto, TDataSource* Lista, const char* Chave,
+                            const char* Mostra, int X, int Y, int W);
+    TDBRadioGroup* Opcoes(const char* Coluna, const std::string& Texto, std::initializer_list<const char*> Itens,
+                          std::initializer_list<const char*> Valores, int Colunas, int X, int Y, int W, int H);
+    TXcDBGrid* Grade(const char* Nome, TDataSource* Fonte,
+                     std::initializer_list<std::pair<const char*, const char*>> Colunas, int X, int Y, int W, int H,
+                     const std::string& Dica);
+};
+
+extern TfrmCadastro* frmCadastro;

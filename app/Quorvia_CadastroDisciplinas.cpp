@@ -1,0 +1,132 @@
+#include "Quorvia_CadastroDisciplinas.h"
+
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
+#include "Quorvia_AdicionaEditaDisciplina.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "gui/Dialogs.h"
+#include "rtl/SysUtils.h"
+
+TfrmCadDisciplinas* frmCadDisciplinas = nullptr;
+
+std::string TextoOuNulo(const std::string& Texto) {
+    return Vazio(Texto) ? "NULL" : Format("\"%s\"", TextoSQL(Texto));
+}
+
+std::string NumeroOuNulo(const std::string& Texto) { return Vazio(Texto) ? "NULL" : InteiroSQL(Texto); }
+
+TfrmCadDisciplinas::TfrmCadDisciplinas(TComponent* AOwner) : TForm(AOwner) {
+    BeginLoading();
+    SetName("frmCadDisciplinas");
+    SetCaption("Cadastro de Disciplinas");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poScreenCenter);
+    SetClientWidth(560);
+    SetClientHeight(360);
+
+    TDataSource* fonte = Bases->DSDisciplinas;
+    GdDBGrid1 = CriaControle<TGdDBGrid>(this, this, "GdDBGrid1", 8, 8, 360, 310);
+    GdDBGrid1->SetDataSource(fonte);
+    GdDBGrid1->SetReadOnly(true);
+    GdDBGrid1->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
+                           dgAlwaysShowSelection, dgCancelOnExit});
+    TColumn* coluna = GdDBGrid1->GetColumns()->Add();
+    coluna->SetFieldName("NOME");
+    coluna->GetTitle()->SetCaption("Disciplina");
+    coluna->SetWidth(320);
+
+    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 326, 150, 25);
+    DBNavigator1->SetDataSource(fonte);
+    DBNavigator1->SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast, nbRefresh});
+
+    const auto campo = [this, fonte](const char* Coluna, const char* Texto, int Y) {
+        auto* rotulo = CriaControle<TLabel>(this, this, "", 380, Y, 170, 13);
+        rotulo->SetCaption(Texto);
+        auto* edit = CriaControle<TDBEdit>(this, this, "", 380, Y + 16, 170, 21);
+        edit->SetDataSource(fonte);
+        edit->SetDataField(Coluna);
+        edit->SetReadOnly(true);
+        return edit;
+    };
+    EdCodigo = campo("CODIGO", "Código", 8);
+    EdApelido = campo("APELIDO", "Apelido", 54);
+    EdCR = campo("CR", "Nº de Créditos", 100);
+    EdCH = campo("CH", "Carga Horária", 146);
+
+    const auto botao = [this](const char* Nome, const char* Texto, int Y) {
+        auto* b = CriaControle<TBitBtn>(this, this, Nome, 380, Y, 170, 25);
+        b->SetCaption(Texto);
+        return b;
+    };
+    Adiciona = botao("Adiciona", "Adicionar Disciplina", 200);
+    BitBtn4 = botao("BitBtn4", "Editar Disciplina", 230);
+    BitBtn2 = botao("BitBtn2", "Remover Disciplina", 260);
+    BitBtn3 = botao("BitBtn3", "Fechar", 326);
+
+    Adiciona->OnClick = [this](TObject* s) { AdicionaClick(s); };
+    BitBtn4->OnClick = [this](TObject* s) { BitBtn4Click(s); };
+    BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+    BitBtn3->OnClick = [this](TObject*) { Close(); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    EndLoading();
+}
+
+void TfrmCadDisciplinas::FormShow(TObject* Sender) {
+    AbreSQL(Bases->Disciplinas, "SELECT * FROM quorvdb.CAD_DISCIPLINAS ORDER BY NOME");
+}
+
+void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
+    TDsQuery* disciplinas = Bases->Disciplinas;
+    disciplinas->Refresh();
+    disciplinas->Locate("NOME", Variant(Nome), {loCaseInsensitive});
+}
+
+void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
+    TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+    dialogo->SetCaption("Adicionar Disciplina");
+    for (TEdit* edit : {dialogo->CODIGO, dialogo->DISCIPLINA, dialogo->APELIDO, dialogo->CH, dialogo->CR})
+        edit->SetText("");
+    if (dialogo->ShowModal() != mrYes) return;
+    ExecutaSQL(Bases->Query, Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, "
+                                    "%s, %s, %s)",
+                                    TextoOuNulo(dialogo->CODIGO->GetText()),
+                                    TextoOuNulo(dialogo->DISCIPLINA->GetText()),
+                                    TextoOuNulo(dialogo->APELIDO->GetText()), NumeroOuNulo(dialogo->CH->GetText()),
+                                    NumeroOuNulo(dialogo->CR->GetText())));
+    Reposiciona(dialogo->DISCIPLINA->GetText());
+}
+
+void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
+    TDsQuery* disciplinas = Bases->Disciplinas;
+    if (!disciplinas->GetActive() || disciplinas->IsEmpty()) return;
+    TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+    const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
+    dialogo->CODIGO->SetText(disciplinas->FieldByName("CODIGO")->GetAsString());
+    dialogo->DISCIPLINA->SetText(disciplinas->FieldByName("NOME")->GetAsString());
+    dialogo->APELIDO->SetText(disciplinas->FieldByName("APELIDO")->GetAsString());
+    dialogo->CH->SetText(disciplinas->FieldByName("CH")->GetAsString());
+    dialogo->CR->SetText(disciplinas->FieldByName("CR")->GetAsString());
+    dialogo->SetCaption(Format("Editar Disciplina (RegNo:%s)", item));
+    if (dialogo->ShowModal() != mrYes) return;
+    ExecutaSQL(Bases->Query, std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
+                                 Format("CODIGO=%s, ", TextoOuNulo(dialogo->CODIGO->GetText())) +
+                                 Format("NOME=%s, ", TextoOuNulo(dialogo->DISCIPLINA->GetText())) +
+                                 Format("APELIDO=%s, ", TextoOuNulo(dialogo->APELIDO->GetText())) +
+                                 Format("CH=%s, ", NumeroOuNulo(dialogo->CH->GetText())) +
+                                 Format("CR=%s", NumeroOuNulo(dialogo->CR->GetText())) +
+                                 Format(" WHERE ITEM=%s", InteiroSQL(item)));
+    Reposiciona(dialogo->DISCIPLINA->GetText());
+}
+
+void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
+    TDsQuery* disciplinas = Bases->Disciplinas;
+    if (!disciplinas->GetActive() || disciplinas->IsEmpty()) return;
+    const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
+    const std::string nome = disciplinas->FieldByName("NOME")->GetAsString();
+    if (MessageDlg(Format("Você quer realmente remover a disciplina \"%s\" do cadastro?", nome),
+                   TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
+        return;
+    ExecutaSQL(Bases->Query, Format("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)));
+    disciplinas->Refresh();
+}

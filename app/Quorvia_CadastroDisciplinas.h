@@ -1,0 +1,44 @@
+// The subject catalogue: lists CAD_DISCIPLINAS by name and adds, edits and
+// removes subjects through the subject dialog.
+#pragma once
+
+#include <string>
+
+#include "Quorvia_Componentes.h"
+#include "gui/Buttons.h"
+#include "gui/Forms.h"
+#include "gui/StdCtrls.h"
+
+class TfrmCadDisciplinas : public TForm {
+public:
+    explicit TfrmCadDisciplinas(TComponent* AOwner);
+
+    TGdDBGrid* GdDBGrid1;
+    TDBNavigator* DBNavigator1;
+    TDBEdit* EdCodigo;
+    TDBEdit* EdApelido;
+    TDBEdit* EdCR;
+    TDBEdit* EdCH;
+    TBitBtn* Adiciona;
+    TBitBtn* BitBtn4;
+    TBitBtn* BitBtn2;
+    TBitBtn* BitBtn3;
+
+    void FormShow(TObject* Sender);
+    void AdicionaClick(TObject* Sender);
+    void BitBtn4Click(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
+
+private:
+    // Re-reads the catalogue and moves to the first subject named Nome.
+    void Reposiciona(const std::string& Nome);
+};
+
+// A text value of the subject statements: quoted and escaped, or NULL when
+// blank.
+std::string TextoOuNulo(const std::string& Texto);
+// A number value (hours, credits): the integer written bare, or NULL when
+// blank; anything else raises EConvertError.
+std::string NumeroOuNulo(const std::string& Texto);
+
+extern TfrmCadDisciplinas* frmCadDisciplinas;

@@ -1,0 +1,120 @@
+#include "Quorvia_CalcCRA.h"
+
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_MenuPrinc.h"
+#include "rtl/SysUtils.h"
+
+TfrmCalculaCRA* frmCalculaCRA = nullptr;
+
+TfrmCalculaCRA::TfrmCalculaCRA(TComponent* AOwner) : TForm(AOwner) {
+    SetName("frmCalculaCRA");
+    SetCaption("Cálculo do C.R.A.");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poDesktopCenter);
+    SetClientWidth(360);
+    SetClientHeight(190);
+
+    Individual = CriaControle<TThRadioButton>(this, this, "Individual", 16, 12, 120, 20);
+    Individual->SetCaption("Individual");
+    Individual->OnClick = [this](TObject* s) { IndividualClick(s); };
+    Coletivo = CriaControle<TThRadioButton>(this, this, "Coletivo", 180, 12, 120, 20);
+    Coletivo->SetCaption("Coletivo");
+    Coletivo->OnClick = [this](TObject* s) { ColetivoClick(s); };
+
+    Label2 = CriaControle<TLabel>(this, this, "Label2", 16, 44, 80, 14);
+    Label2->SetCaption("Matrícula");
+    Label2->SetEnabled(false);
+    Edit1 = CriaControle<TEdit>(this, this, "Edit1", 16, 60, 100, 22);
+    Edit1->SetCharCase(TEditCharCase::ecUpperCase);
+    Edit1->SetEnabled(false);
+    Edit1->OnChange = [this](TObject* s) { Edit1Change(s); };
+
+    Label1 = CriaControle<TLabel>(this, this, "Label1", 16, 94, 328, 14);
+    Label1->SetCaption("Cálculo do CRA (Parado)");
+    Label1->SetEnabled(false);
+    Progresso = CriaControle<TProgressBar>(this, this, "Progresso", 16, 112, 328, 18);
+    Progresso->SetMin(0);
+    Progresso->SetMax(100);
+    Progresso->SetEnabled(false);
+
+    BitBtn1 = CriaControle<TBitBtn>(this, this, "BitBtn1", 164, 150, 86, 28);
+    BitBtn1->SetCaption("Calcular");
+    BitBtn1->SetDefault(true);
+    BitBtn1->SetEnabled(false);
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+    BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 258, 150, 86, 28);
+    BitBtn2->SetCaption("Cancelar");
+    BitBtn2->Cancel = true;
+    BitBtn2->SetEnabled(false);
+    BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+}
+
+void TfrmCalculaCRA::FormShow(TObject* Sender) {
+    BitBtn1->SetEnabled(false);
+    BitBtn2->SetEnabled(false);
+    Individual->SetChecked(false);
+    Coletivo->SetChecked(false);
+    Edit1->SetColor(clBtnFace);
+}
+
+void TfrmCalculaCRA::IndividualClick(TObject* Sender) {
+    Label2->SetEnabled(Individual->GetChecked());
+    Edit1->SetEnabled(Individual->GetChecked());
+    Edit1->SetColor(clWhite);
+    Label1->SetEnabled(Coletivo->GetChecked());
+    Progresso->SetEnabled(Coletivo->GetChecked());
+    if (Edit1->CanFocus()) Edit1->SetFocus();
+}
+
+void TfrmCalculaCRA::ColetivoClick(TObject* Sender) {
+    Label1->SetEnabled(Coletivo->GetChecked());
+    Progresso->SetEnabled(Coletivo->GetChecked());
+    BitBtn1->SetEnabled(Coletivo->GetChecked());
+    Label2->SetEnabled(Individual->GetChecked());
+    Edit1->SetEnabled(Individual->GetChecked());
+    Edit1->SetColor(clBtnFace);
+}
+
+void TfrmCalculaCRA::Edit1Change(TObject* Sender) { BitBtn1->SetEnabled(Preenchido(Edit1->GetText())); }
+
+void TfrmCalculaCRA::BitBtn1Click(TObject* Sender) {
+    if (Individual->GetChecked()) {
+        Jan_Inicial->AtualizaCRA(Edit1->GetText());
+        return;
+    }
+    if (!Coletivo->GetChecked()) return;
+    Interromper = false;
+    BitBtn1->SetEnabled(false);
+    BitBtn2->SetEnabled(true);
+    TDsQuery* alunos = Bases->Query3;
+    AbreSQL(alunos, "SELECT MATRICULA FROM quorvdb.CAD_ALUNOS WHERE MATRICULA != \"\" ORDER BY MATRICULA");
+    Progresso->SetMin(alunos->GetRecNo());
+    Progresso->SetMax(alunos->GetRecordCount());
+    while (true) {
+        if (alunos->GetEof()) {
+            Label1->SetCaption("Cálculo concluído.");
+            return;
+        }
+        Application->ProcessMessages();
+        if (Interromper) {
+            Label1->SetCaption("Cálculo interrompido!");
+            BitBtn1->SetEnabled(true);
+            BitBtn2->SetEnabled(false);
+            return;
+        }
+        const std::string matricula = alunos->FieldByName("MATRICULA")->GetAsString();
+        Label1->SetCaption(
+            Format("Calculando CRA Registro %d/%d (%s)", alunos->GetRecNo(), alunos->GetRecordCount(), matricula));
+        Progresso->SetPosition(alunos->GetRecNo());
+        Jan_Inicial->AtualizaCRA(matricula);
+        Application->ProcessMessages();
+        alunos->Next();
+    }
+}
+
+void TfrmCalculaCRA::BitBtn2Click(TObject* Sender) { Interromper = true; }

@@ -1,0 +1,88 @@
+#include "Quorvia_CalculaCRA.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "rtl/SysUtils.h"
+
+int CreditosFaltantes(int TotalCurriculo, int CreditosCursados, bool Estagiou, int CreditosOptativosCursados) {
+    int faltante = TotalCurriculo - CreditosCursados - (Estagiou ? CreditosEstagio : 0);
+    if (CreditosOptativosCursados > CreditosOptativos) faltante -= CreditosOptativosCursados - CreditosOptativos;
+    return std::max(faltante, 0);
+}
+
+void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
+    auto query = std::make_unique<TDsQuery>(nullptr);
+    query->SetConnection(Conexao);
+    const std::string n = TextoSQL(Conexao, Matricula);
+
+    double cra = 0, media = 0;
+    if (AbreSQL(query.get(),
+                Format("SELECT AVG(IF(C.NOTA2 IS NULL, C.NOTA, C.NOTA2)) AS MEDIA, (SUM((IF(C.NOTA2 IS NULL, "
+                       "C.NOTA, C.NOTA2) * A.CR)) /  SUM(A.CR)) AS CRA, B.STATUS FROM quorvdb.GRADE_CURRICULAR A, "
+                       "quorvdb.CAD_ALUNOS B, quorvdb.NOTAS C WHERE A.COD_GRADE = B.GRADE AND B.MATRICULA = \"%s\" "
+                       "AND C.MATRICULA = B.MATRICULA AND A.COD_DISC = C.COD_DISC AND C.STATUS IN (\"A\", \"R\", "
+                       "\"F\") GROUP BY B.MATRICULA  ORDER BY CRA DESC;",
+                       n))) {
+        cra = query->FieldByName("CRA")->GetAsFloat();
+        media = query->FieldByName("MEDIA")->GetAsFloat();
+    }
+
+    int totchEqv = 0, crCursados = 0, chCursada = 0, reprovacoes = 0, optCr = 0;
+    if (AbreSQL(query.get(),
+                Format("SELECT B.MATRICULA, SUM(IF(C.STATUS IN (\"R\", \"F\", \"J\"), 1, 0)) AS REPROVACOES, "
+                       "SUM(IF(C.STATUS IN (\"A\", \"D\"), A.CR, 0)) AS CR_CURSADO, SUM(IF(C.STATUS IN (\"A\", "
+                       "\"D\"), A.CH, 0)) AS CH_CURSADO, SUM(IF(C.STATUS IN (\"E\", \"P\", \"Q\"), A.CR, 0)) AS "
+                       "CR_EQV, SUM(IF(C.STATUS IN (\"E\", \"P\", \"Q\"), A.CH, 0)) AS CH_EQV, SUM(IF(C.STATUS = "
+                       "\"A\" AND A.TIPO = \"O\", A.CR, 0)) AS CR_CURSADO_OPT From quorvdb.GRADE_CURRICULAR A, "
+                       "quorvdb.CAD_ALUNOS B, quorvdb.NOTAS C Where A.COD_GRADE = B.GRADE AND B.MATRICULA = "
+                       "\"%s\" AND C.MATRICULA = B.MATRICULA AND A.COD_DISC = C.COD_DISC GROUP BY B.MATRICULA",
+                       n))) {
+        totchEqv = query->FieldByName("CH_EQV")->GetAsInteger();
+        crCursados = query->FieldByName("CR_CURSADO")->GetAsInteger() + query->FieldByName("CR_EQV")->GetAsInteger();
+        chCursada = query->FieldByName("CH_CURSADO")->GetAsInteger();
+        reprovacoes = query->FieldByName("REPROVACOES")->GetAsInteger();
+        optCr = query->FieldByName("CR_CURSADO_OPT")->GetAsInteger();
+    }
+
+    const bool estagiou =
+        AbreSQL(query.get(), Format("SELECT ESTAGIOU FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\";", n)) &&
+        query->FieldByName("ESTAGIOU")->GetAsString() == "S";
+
+    int crFaltante = 0;
+    if (AbreSQL(query.get(),
+                Format("SELECT CRT FROM quorvdb.INF_GRADE WHERE COD_GRADE=matricula.getGrade(\"%s\");", n)))
+        crFaltante = CreditosFaltantes(query->FieldByName("CRT")->GetAsInteger(), crCursados, estagiou, optCr);
+
+    int crCursando = 0, chCursando = 0;
+    if (AbreSQL(query.get(),
+                Format("SELECT IF(SUM(C.CR) IS NULL, 0, SUM(C.CR)) AS CRC, IF(SUM(C.CH) IS NULL, 0, SUM(C.CH)) AS "
+                       "CHC FROM quorvdb.NOTAS A, quorvdb.CAD_ALUNOS B, quorvdb.GRADE_CURRICULAR C WHERE A.STATUS = "
+                       "\"C\" AND B.GRADE = C.COD_GRADE  AND C.COD_DISC = A.COD_DISC AND B.MATRICULA = A.MATRICULA "
+                       "AND A.MATRICULA = \"%s\"",
+                       n))) {
+        crCursando = query->FieldByName("CRC")->GetAsInteger();
+        chCursando = query->FieldByName("CHC")->GetAsInteger();
+    }
+
+    if (AbreSQL(query.get(), Format("SELECT * FROM quorvdb.CRA WHERE MATRICULA = \"%s\"", n)))
+        ExecutaSQL(query.get(),
+                   Format("UPDATE quorvdb.CRA SET CRA = %s,                TOTCH_EQV = %d,                "
+                          "CR_CURSADOS = %d,                CH_CURSADA = %d,                MEDIA = %s,         "
+                          "       REPROVACOES = %d,                OPT_CR = %d,                CR_CURSANDO = %d, "
+                          "               CH_CURSANDO = %d,                CR_FALTANTE = %d WHERE MATRICULA = "
+                          "\"%s\"",
+                          RealParaSQL(cra), totchEqv, crCursados, chCursada, RealParaSQL(media), reprovacoes, optCr,
+                          crCursando, chCursando, crFaltante, n));
+    else
+        ExecutaSQL(query.get(),
+                   Format("INSERT INTO quorvdb.CRA (MATRICULA, CRA, TOTCH_EQV, CR_CURSADOS, CH_CURSADA, MEDIA, "
+                          "REPROVACOES, OPT_CR, CR_CURSANDO,  CH_CURSANDO, CR_FALTANTE) VALUES (\"%s\", %s, %d, %d, "
+                          "%d, %s, %d, %d, %d, %d, %d);",
+                          n, RealParaSQL(cra), totchEqv, crCursados, chCursada, RealParaSQL(media), reprovacoes,
+                          optCr, crCursando, chCursando, crFaltante));
+}

@@ -1,0 +1,22 @@
+// The student's figures shown in the transcript header (C.R.A., average,
+// failures, credits and hours), computed from the transcript rows of the
+// student's curriculum and stored as the student's one row of table CRA.
+#pragma once
+
+#include <string>
+
+class TDsConnection;
+
+// Credits of the concluded curricular internship.
+inline constexpr int CreditosEstagio = 24;
+// Optional credits that count towards the curriculum total.
+inline constexpr int CreditosOptativos = 8;
+
+// Recomputes every figure of Matricula on Conexao and replaces (or inserts)
+// its CRA row. SQL errors raise.
+void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula);
+
+// The credits still missing: the curriculum total less the credits taken
+// (equivalences included), the internship's when it is concluded and the
+// optional credits beyond those that count; never negative.
+int CreditosFaltantes(int TotalCurriculo, int CreditosCursados, bool Estagiou, int CreditosOptativosCursados);

@@ -1,0 +1,156 @@
+#include "Quorvia_CarregaFotos.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Cadastro.h"
+#include "Quorvia_MenuPrinc.h"
+#include "Quorvia_Controles.h"
+#include "gui/Graphics.h"
+#include "rtl/SysUtils.h"
+
+TfrmCarregaFotos* frmCarregaFotos = nullptr;
+
+namespace {
+
+// A 16 x 16 picture of one colour with a darker frame.
+void AdicionaImagem(TImageList* Lista, TColor Cor) {
+    TBitmap imagem;
+    imagem.SetSize(16, 16);
+    TCanvas* canvas = imagem.GetCanvas();
+    canvas->GetBrush()->SetColor(Cor);
+    canvas->GetPen()->SetColor(clBlack);
+    canvas->Rectangle(2, 2, 14, 14);
+    Lista->Add(&imagem, nullptr);
+}
+
+}  // namespace
+
+TfrmCarregaFotos::TfrmCarregaFotos(TComponent* AOwner) : TForm(AOwner) {
+    SetName("frmCarregaFotos");
+    SetCaption("Carrega Fotos");
+    SetBorderStyle(TFormBorderStyle::bsSizeToolWin);
+    SetClientWidth(540);
+    SetClientHeight(392);
+
+    ImageList1 = new TImageList(this);
+    ImageList1->SetName("ImageList1");
+    AdicionaImagem(ImageList1, clWhite);
+    AdicionaImagem(ImageList1, clLime);
+
+    Label1 = CriaControle<TLabel>(this, this, "Label1", 8, 8, 200, 13);
+    Label1->SetCaption("Selecione o diretório das fotos");
+    Diretorio = CriaControle<TDirectoryEdit>(this, this, "Diretorio", 8, 24, 524, 21);
+    Diretorio->DialogText = "Selecione o diretório onde estão gravadas as fotos dos alunos";
+    Diretorio->OnChange = [this](TObject* s) { DiretorioChange(s); };
+
+    Label3 = CriaControle<TLabel>(this, this, "Label3", 8, 54, 300, 13);
+    Label3->SetCaption("Fotos encontradas na pasta");
+    ListaDeFotos = CriaControle<TListView>(this, this, "ListaDeFotos", 8, 70, 524, 240);
+    ListaDeFotos->ViewStyle = TViewStyle::vsReport;
+    ListaDeFotos->ReadOnly = true;
+    ListaDeFotos->SetRowSelect(true);
+    ListaDeFotos->SetColumnClick(false);
+    ListaDeFotos->SetSmallImages(ImageList1);
+    const struct {
+        const char* Titulo;
+        int Largura;
+    } colunas[] = {{"Foto (.jpg)", 80}, {"Nome do Aluno", 361}, {"Tem Foto", 70}};
+    for (const auto& c : colunas) {
+        TListColumn* coluna = ListaDeFotos->GetColumns()->Add();
+        coluna->SetCaption(c.Titulo);
+        coluna->SetWidth(c.Largura);
+    }
+
+    ProgressBar1 = CriaControle<TProgressBar>(this, this, "ProgressBar1", 8, 318, 524, 16);
+    Label2 = CriaControle<TLabel>(this, this, "Label2", 8, 338, 524, 13);
+
+    Carrega = CriaControle<TBitBtn>(this, this, "Carrega", 374, 360, 75, 25);
+    Carrega->SetCaption("Carregar");
+    Carrega->SetEnabled(false);
+    Carrega->OnClick = [this](TObject* s) { CarregaClick(s); };
+    Fechar = CriaControle<TBitBtn>(this, this, "Fechar", 457, 360, 75, 25);
+    Fechar->SetCaption("Fechar");
+    Fechar->Cancel = true;
+    Fechar->OnClick = [this](TObject* s) { FecharClick(s); };
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+void TfrmCarregaFotos::FormShow(TObject* Sender) {
+    // Under the main window's strip, which takes this window's width.
+    SetTop(Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    SetLeft(Jan_Inicial->GetLeft());
+    Jan_Inicial->SetWidth(GetWidth());
+    Label2->SetCaption("");
+}
+
+void TfrmCarregaFotos::FormClose(TObject* Sender, TCloseAction& Action) {
+    Jan_Inicial->SetWidth(frmCadastro->GetVisible() ? frmCadastro->GetWidth() : Screen->GetWidth());
+}
+
+void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
+    namespace fs = std::filesystem;
+    ListaDeFotos->GetItems()->Clear();
+
+    // The folder's entries matching "*.jpg" (files and folders only), by name.
+    std::vector<std::string> nomes;
+    std::error_code erro;
+    for (fs::directory_iterator it(Diretorio->GetText(), erro), fim; !erro && it != fim; it.increment(erro)) {
+        const std::string nome = it->path().filename().string();
+        if (nome.size() < 4 || nome.compare(nome.size() - 4, 4, ".jpg") != 0) continue;
+        std::error_code erroTipo;
+        if (it->is_regular_file(erroTipo) || it->is_directory(erroTipo)) nomes.push_back(nome);
+    }
+    std::sort(nomes.begin(), nomes.end());
+    for (const std::string& nome : nomes) AdicionaLinha(ListaDeFotos, {nome.substr(0, nome.find('.')), "", ""});
+
+    TListItems* linhas = ListaDeFotos->GetItems();
+    for (int i = 0; i < linhas->GetCount(); ++i) {
+        TListItem* linha = linhas->GetItem(i);
+        TStrings* colunas = linha->GetSubItems();
+        if (AbreSQL(Bases->Query,
+                    Format("SELECT NOME, IF(FOTO IS NULL, \"Não\", \"Sim\") AS TEM_FOTO FROM quorvdb.CAD_ALUNOS "
+                           "WHERE MATRICULA = \"%s\"",
+                           TextoSQL(linha->GetCaption())))) {
+            const std::string temFoto = Bases->Query->FieldByName("TEM_FOTO")->GetAsString();
+            colunas->Put(0, Bases->Query->FieldByName("NOME")->GetAsString());
+            colunas->Put(1, temFoto);
+            if (temFoto == "Sim") linha->SetImageIndex(ImagemTemFoto);
+        } else {
+            colunas->Put(0, "Não tem aluno relacionado");
+        }
+    }
+
+    Label3->SetCaption(Format("Fotos encontradas na pasta (%d)", linhas->GetCount()));
+    Carrega->SetEnabled(linhas->GetCount() > 0);
+}
+
+std::string TfrmCarregaFotos::CaminhoDaFoto(const std::string& Matricula) {
+    return Diretorio->GetText() + "/" + Matricula + ".jpg";
+}
+
+void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
+    TListItems* linhas = ListaDeFotos->GetItems();
+    for (int i = 0; i < linhas->GetCount(); ++i) {
+        TListItem* linha = linhas->GetItem(i);
+        const std::string caminho = CaminhoDaFoto(linha->GetCaption());
+        if (!FileExists(caminho)) continue;
+        TDsQuery* aluno = Bases->Query;
+        if (AbreSQL(aluno, Format("SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
+                                  TextoSQL(linha->GetCaption())))) {
+            aluno->Edit();
+            static_cast<TBlobField*>(aluno->FieldByName("FOTO"))->LoadFromFile(caminho);
+            aluno->Post();
+        }
+        linha->SetImageIndex(ImagemTemFoto);
+    }
+}
+
+void TfrmCarregaFotos::FecharClick(TObject* Sender) { Close(); }

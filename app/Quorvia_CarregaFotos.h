@@ -1,0 +1,45 @@
+// Photo loading: lists the JPEG files of a folder that are named after
+// registration numbers and stores each one, whole, in its student's FOTO.
+#pragma once
+
+#include <string>
+
+#include "Quorvia_Componentes.h"
+#include "gui/Buttons.h"
+#include "gui/ComCtrls.h"
+#include "gui/Forms.h"
+#include "gui/ImgList.h"
+#include "gui/StdCtrls.h"
+
+// The row image that marks a student with a photo.
+inline constexpr int ImagemTemFoto = 1;
+
+class TfrmCarregaFotos : public TForm {
+public:
+    explicit TfrmCarregaFotos(TComponent* AOwner);
+
+    TLabel* Label1;
+    TDirectoryEdit* Diretorio;
+    TLabel* Label3;
+    TListView* ListaDeFotos;
+    TProgressBar* ProgressBar1;
+    TLabel* Label2;
+    TBitBtn* Carrega;
+    TBitBtn* Fechar;
+    TImageList* ImageList1;
+
+    void FormShow(TObject* Sender);
+    // Gives the main window back its width.
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    // Lists the folder's "*.jpg" files with their students.
+    void DiretorioChange(TObject* Sender);
+    // Stores each listed file in its student's record.
+    void CarregaClick(TObject* Sender);
+    void FecharClick(TObject* Sender);
+
+private:
+    // The folder's file for a listed registration number.
+    std::string CaminhoDaFoto(const std::string& Matricula);
+};
+
+extern TfrmCarregaFotos* frmCarregaFotos;

@@ -1,0 +1,168 @@
+#include "Quorvia_EditaHistorico.h"
+
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_EditaObservacao.h"
+#include "Quorvia_Historico.h"
+#include "Quorvia_MenuPrinc.h"
+#include "gui/DBGrids.h"
+
+TfrmEditaHistorico* frmEditaHistorico = nullptr;
+bool DadosAlterados = false;
+bool ChamadoDaEdicao = false;
+std::string StatusAnterior;
+std::function<void(const std::string&, const std::string&)> TrancaDisciplinaDaEdicao;
+
+namespace {
+
+TDBEdit* CampoNotas(TComponent* Owner, TWinControl* Parent, const char* Nome, const char* Rotulo, const char* Campo,
+                    int Left, int Top, int Width, TDataSource* Fonte) {
+    auto* rotulo = CriaControle<TLabel>(Owner, Parent, "", Left, Top, Width + 40, 14);
+    rotulo->SetCaption(Rotulo);
+    auto* campo = CriaControle<TDBEdit>(Owner, Parent, Nome, Left, Top + 15, Width, 22);
+    campo->SetDataSource(Fonte);
+    campo->SetDataField(Campo);
+    return campo;
+}
+
+TXcDBComboBox* Escolha(TComponent* Owner, TWinControl* Parent, const char* Nome, const char* Rotulo,
+                       const char* Campo, int Left, int Top, int Width, int Height, int Colunas,
+                       std::initializer_list<std::pair<const char*, const char*>> Itens) {
+    auto* escolha = CriaControle<TXcDBComboBox>(Owner, Parent, Nome, Left, Top, Width, Height);
+    escolha->SetCaption(Rotulo);
+    escolha->SetColumns(Colunas);
+    for (const auto& [texto, valor] : Itens) {
+        escolha->GetItems()->Add(texto);
+        escolha->GetValues()->Add(valor);
+    }
+    escolha->SetDataSource(Bases->DSNotas);
+    escolha->SetDataField(Campo);
+    return escolha;
+}
+
+}  // namespace
+
+TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
+    SetName("frmEditaHistorico");
+    SetCaption("Edição de Histórico");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poDesktopCenter);
+    SetClientWidth(620);
+    SetClientHeight(560);
+    TDataSource* ds = Bases->DSNotas;
+
+    auto* rotulo1 = CriaControle<TLabel>(this, this, "", 8, 8, 60, 14);
+    rotulo1->SetCaption("Código");
+    Edit1 = CriaControle<TEdit>(this, this, "Edit1", 8, 23, 90, 22);
+    Edit1->SetReadOnly(true);
+    auto* rotulo2 = CriaControle<TLabel>(this, this, "", 104, 8, 80, 14);
+    rotulo2->SetCaption("Disciplina");
+    Edit2 = CriaControle<TEdit>(this, this, "Edit2", 104, 23, 508, 22);
+    Edit2->SetReadOnly(true);
+
+    DBEditNota = CampoNotas(this, this, "DBEditNota", "Grau Final", "NOTA", 8, 52, 70, ds);
+    DBEditNota2 = CampoNotas(this, this, "DBEditNota2", "Grau Final 2", "NOTA2", 88, 52, 70, ds);
+    DBEditFreq = CampoNotas(this, this, "DBEditFreq", "% de Freq.", "PERC_FREQ", 168, 52, 70, ds);
+    DBEditAno = CampoNotas(this, this, "DBEditAno", "Ano", "ANO", 248, 52, 60, ds);
+    DBEditTurma = CampoNotas(this, this, "DBEditTurma", "Turma", "TURMA", 318, 52, 60, ds);
+    DBEditConceito = CampoNotas(this, this, "DBEditConceito", "Conceito", "CONCEITO", 388, 52, 60, ds);
+
+    XcDBComboBox1 = Escolha(this, this, "XcDBComboBox1", "Semestre", "SEMESTRE", 8, 96, 200, 44, 2,
+                            {{"Primeiro", "1"}, {"Segundo", "2"}});
+    XcDBComboBox2 = Escolha(this, this, "XcDBComboBox2", "Período do curso", "PERIODO", 216, 96, 240, 44, 2,
+                            {{"Regular", "N"}, {"Curso de Verão", "C_Ver"}});
+    XcDBComboBox3 = Escolha(this, this, "XcDBComboBox3", "Status", "STATUS", 8, 146, 604, 92, 3,
+                            {{"Aprovado", "A"},
+                             {"Reprovado", "R"},
+                             {"Cursando", "C"},
+                             {"Dispensado", "D"},
+                             {"Equivalência", "E"},
+                             {"Trancou", "T"},
+                             {"Aproveitamento de estudos", "P"},
+                             {"Reprovado por Freqüência", "F"},
+                             {"Reprovado", "J"}});
+    XcDBComboBox3->OnChange = [this](TObject* s) { XcDBComboBox3Change(s); };
+    CodEqv = Escolha(this, this, "CodEqv", "Codigo de Equivalência", "COD_EQV", 8, 244, 604, 44, 6, {});
+
+    GroupEquivalencia = CriaControle<TGroupBox>(this, this, "GroupEquivalencia", 8, 294, 604, 214);
+    GroupEquivalencia->SetCaption("Informação de Equivalência");
+    DBGridEquivalencia = CriaControle<TDBGrid>(this, GroupEquivalencia, "DBGridEquivalencia", 8, 20, 588, 120);
+    DBGridEquivalencia->SetDataSource(Bases->DSObs_Eqv);
+    DBGridEquivalencia->SetReadOnly(true);
+    for (auto [campo, titulo, largura] :
+         {std::tuple{"OBS", "Observação", 250}, std::tuple{"ANO", "Ano", 50}, std::tuple{"NOTA", "Nota", 50},
+          std::tuple{"CONCEITO", "Conceito", 60}, std::tuple{"CH", "C.H.", 50}, std::tuple{"EQV_CR", "Créditos", 60}}) {
+        TColumn* coluna = DBGridEquivalencia->GetColumns()->Add();
+        coluna->SetFieldName(campo);
+        coluna->GetTitle()->SetCaption(titulo);
+        coluna->SetWidth(largura);
+    }
+    auto* rotuloInst = CriaControle<TLabel>(this, GroupEquivalencia, "", 8, 146, 140, 14);
+    rotuloInst->SetCaption("Instituição de Origem");
+    Instituicao = CriaControle<TXcDBLookupCombo>(this, GroupEquivalencia, "Instituicao", 8, 162, 420, 22);
+    Instituicao->SetDataSource(Bases->DSObs_Eqv);
+    Instituicao->SetDataField("INSTITUICAO");
+    Instituicao->SetListSource(Bases->DSInst_Origem);
+    Instituicao->SetKeyField("SIGLA");
+    Instituicao->SetListField("NOME");
+    Instituicao->SetReadOnly(true);
+    BitBtn1 = CriaControle<TBitBtn>(this, GroupEquivalencia, "BitBtn1", 440, 158, 150, 28);
+    BitBtn1->SetCaption("Edita Equivalência");
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+
+    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 520, 160, 28);
+    DBNavigator1->SetDataSource(ds);
+    DBNavigator1->SetVisibleButtons({nbEdit, nbPost, nbCancel, nbRefresh});
+    DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+std::string TfrmEditaHistorico::StatusMostrado() const {
+    const int indice = XcDBComboBox3->GetItemIndex();
+    return indice >= 0 ? XcDBComboBox3->GetItems()->Get(indice) : std::string();
+}
+
+void TfrmEditaHistorico::FormShow(TObject* Sender) {
+    if (DBEditNota->CanFocus()) DBEditNota->SetFocus();
+    DadosAlterados = false;
+    StatusAnterior = StatusMostrado();
+}
+
+void TfrmEditaHistorico::DBNavigator1Click(TObject* Sender, TNavigateBtn Button) {
+    DadosAlterados = Button == nbPost;
+}
+
+void TfrmEditaHistorico::XcDBComboBox3Change(TObject* Sender) {
+    // Loading the row before the editor shows is no change of the user's.
+    if (!GetVisible()) return;
+    if (StatusAnterior != "Cursando" || StatusMostrado() != "Trancou") return;
+    Bases->Notas->Cancel();
+    ChamadoDaEdicao = true;
+    try {
+        if (TrancaDisciplinaDaEdicao) TrancaDisciplinaDaEdicao(frmHistorico->NumeroAluno(), Edit1->GetText());
+        if (DadosAlterados) Bases->Notas->Refresh();
+    } catch (...) {
+        ChamadoDaEdicao = false;
+        throw;
+    }
+    ChamadoDaEdicao = false;
+}
+
+void TfrmEditaHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
+    if (!DadosAlterados) return;
+    try {
+        const std::string numero = frmHistorico->NumeroAluno();
+        Jan_Inicial->AtualizaCRA(numero);
+        Bases->Query1->Refresh();
+        frmHistorico->MontaHistorico(numero);
+    } catch (const std::exception&) {
+        // The row is saved; the figures and the list catch up at the next change.
+    }
+}
+
+void TfrmEditaHistorico::BitBtn1Click(TObject* Sender) {
+    frmEditaObservacao->ShowModal();
+    frmEditaObservacao->CarregaCodigosEquivalencia();
+}

@@ -1,0 +1,94 @@
+#include "Quorvia_EditaObservacao.h"
+
+#include <tuple>
+
+#include "DB_uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_EditaHistorico.h"
+#include "Quorvia_Historico.h"
+#include "rtl/SysUtils.h"
+
+TfrmEditaObservacao* frmEditaObservacao = nullptr;
+
+TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
+    SetName("frmEditaObservacao");
+    SetCaption("Edita Observação");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poDesktopCenter);
+    SetClientWidth(560);
+    SetClientHeight(420);
+    TDataSource* ds = Bases->DSObs_Eqv;
+
+    PanelAviso = CriaControle<TPanel>(this, this, "PanelAviso", 0, 0, 560, 28);
+    PanelAviso->SetAlign(TAlign::alTop);
+    PanelAviso->SetCaption("Clique em um dos botões indicados antes de entrar com os novos dados!");
+    PanelAviso->GetFont()->SetStyle({TFontStyle::fsBold});
+
+    auto campo = [this, ds](const char* nome, const char* rotulo, const char* dado, int left, int top, int width) {
+        auto* r = CriaControle<TLabel>(this, this, "", left, top, width, 14);
+        r->SetCaption(rotulo);
+        auto* e = CriaControle<TDBEdit>(this, this, nome, left, top + 15, width, 22);
+        e->SetDataSource(ds);
+        e->SetDataField(dado);
+        return e;
+    };
+    DBEditObs = campo("DBEditObs", "Observação", "OBS", 8, 36, 544);
+    DBEditAno = campo("DBEditAno", "Ano", "ANO", 8, 76, 60);
+    DBEditSeq = campo("DBEditSeq", "Seqüência", "SEQ_EQUIV", 76, 76, 80);
+    DBEditSeq->SetCharCase(TEditCharCase::ecUpperCase);
+    DBEditNota = campo("DBEditNota", "Nota", "NOTA", 164, 76, 60);
+    DBEditConceito = campo("DBEditConceito", "Conceito", "CONCEITO", 232, 76, 60);
+    DBEditCH = campo("DBEditCH", "C.H.", "CH", 300, 76, 60);
+    DBEditCreditos = campo("DBEditCreditos", "Créditos", "EQV_CR", 368, 76, 60);
+
+    auto* rotuloInst = CriaControle<TLabel>(this, this, "", 8, 116, 140, 14);
+    rotuloInst->SetCaption("Instituição de Origem");
+    Instituicao = CriaControle<TXcDBLookupCombo>(this, this, "Instituicao", 8, 131, 420, 22);
+    Instituicao->SetDataSource(ds);
+    Instituicao->SetDataField("INSTITUICAO");
+    Instituicao->SetListSource(Bases->DSInst_Origem);
+    Instituicao->SetKeyField("SIGLA");
+    Instituicao->SetListField("NOME");
+
+    DBGrid1 = CriaControle<TDBGrid>(this, this, "DBGrid1", 8, 162, 544, 200);
+    DBGrid1->SetDataSource(ds);
+    DBGrid1->SetReadOnly(true);
+    for (auto [dado, titulo, largura] : {std::tuple{"SEQ_EQUIV", "Seqüência", 80}, std::tuple{"OBS", "OBS", 430}}) {
+        TColumn* coluna = DBGrid1->GetColumns()->Add();
+        coluna->SetFieldName(dado);
+        coluna->GetTitle()->SetCaption(titulo);
+        coluna->SetWidth(largura);
+    }
+
+    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 374, 200, 28);
+    DBNavigator1->SetDataSource(ds);
+    DBNavigator1->SetVisibleButtons({nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh});
+    DBNavigator1->BeforeAction = [this](TObject*, TNavigateBtn botao) {
+        if (botao == nbPost) Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
+    };
+    DBNavigator1->OnClick = [](TObject*, TNavigateBtn botao) {
+        if (botao == nbInsert)
+            Bases->Obs_Eqv->FieldByName("MATRICULA")->SetAsString(frmHistorico->NumeroAluno());
+    };
+    DBNavigator2 = CriaControle<TDBNavigator>(this, this, "DBNavigator2", 420, 374, 132, 28);
+    DBNavigator2->SetDataSource(ds);
+    DBNavigator2->SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast});
+}
+
+void TfrmEditaObservacao::CarregaCodigosEquivalencia() {
+    TXcDBComboBox* lista = frmEditaHistorico->CodEqv;
+    lista->GetItems()->Clear();
+    lista->GetValues()->Clear();
+    TDsQuery* q = Bases->Query3;
+    if (!AbreSQL(q, Format("SELECT DISTINCT COD_EQV FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = \"%s\" ORDER BY "
+                           "COD_EQV",
+                           TextoSQL(frmHistorico->NumeroAluno()))))
+        return;
+    for (q->First(); !q->GetEof(); q->Next()) {
+        const std::string codigo = q->FieldByName("COD_EQV")->GetAsString();
+        lista->GetItems()->Add(codigo);
+        lista->GetValues()->Add(codigo);
+    }
+    q->Close();
+}

@@ -1,0 +1,202 @@
+#include "Quorvia_EditaTrancamento.h"
+
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Cadastro.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_MenuPrinc.h"
+#include "gui/Dialogs.h"
+#include "rtl/SysUtils.h"
+#include "win/Messages.h"
+
+TfrmTrancamento* frmTrancamento = nullptr;
+
+int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestre, int32_t Periodos,
+                              const std::string& AnoAber, const std::string& SemAber, const std::string& Vencimento) {
+    if (Vazio(SemAber) || SemAber + "º Semestre/" + AnoAber == Vencimento) return Periodos;
+    const int32_t y = Vazio(Ano) ? 0 : StrToInt(Trim(Ano));
+    const int32_t s = StrToIntDef(Trim(Semestre), 0);
+    if (s != 1 && s != 2) return 0;
+    const std::string reabertura = SemAber + AnoAber;
+    // The semester digit and year of each of the three semesters after the start.
+    const std::string depois[3] = {s == 1 ? "2" + IntToStr(y) : "1" + IntToStr(y + 1),
+                                   s == 1 ? "1" + IntToStr(y + 1) : "2" + IntToStr(y + 1),
+                                   s == 1 ? "2" + IntToStr(y + 1) : "1" + IntToStr(y + 2)};
+    for (int32_t i = 0; i < 3; ++i)
+        if (reabertura == depois[i]) return i + 1;
+    return 0;
+}
+
+TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
+    SetName("frmTrancamento");
+    SetCaption("Trancar/Reabrir matrícula");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetClientWidth(392);
+    SetClientHeight(300);
+
+    DBRadioGroup1 = CriaControle<TDBRadioGroup>(this, this, "DBRadioGroup1", 8, 4, 376, 40);
+    DBRadioGroup1->SetCaption("Situação");
+    DBRadioGroup1->SetColumns(3);
+    for (const char* item : {"Ativo", "Reaberto", "Vencido"}) DBRadioGroup1->GetItems()->Add(item);
+    for (const char* valor : {"A", "R", "V"}) DBRadioGroup1->GetValues()->Add(valor);
+    DBRadioGroup1->SetDataSource(Bases->DSInf_Trancamento);
+    DBRadioGroup1->SetDataField("STATUS");
+
+    const auto painel = [this](const char* Rotulo, const char* NomeRotulo, const char* Nome, int Left, int Width,
+                               TLabel*& Label) {
+        Label = CriaControle<TLabel>(this, this, NomeRotulo, Left, 50, Width, 13);
+        Label->SetCaption(Rotulo);
+        TPanel* p = CriaControle<TPanel>(this, this, Nome, Left, 66, Width, 24);
+        p->SetBevelOuter(TBevelCut::bvLowered);
+        p->SetCaption("");
+        return p;
+    };
+    TotPer = painel("Total de Períodos", "Label1", "TotPer", 8, 96, Label1);
+    Vencimento = painel("Deverá ser Reaberto no:", "Label2", "Vencimento", 110, 150, Label2);
+    Situacao = painel("Situacão:", "Label3", "Situacao", 266, 118, Label3);
+
+    Panel1 = CriaControle<TPanel>(this, this, "Panel1", 8, 98, 196, 18);
+    Panel1->SetCaption("Trancou Matícula");
+    Panel2 = CriaControle<TPanel>(this, this, "Panel2", 204, 98, 125, 18);
+    Panel2->SetCaption("Abriu Matícula");
+
+    DBGridEH1 = CriaControle<TGdDBGrid>(this, this, "DBGridEH1", 8, 116, 376, 110);
+    DBGridEH1->SetDataSource(Bases->DSInf_Trancamento);
+    const struct {
+        const char* Campo;
+        const char* Titulo;
+    } colunas[] = {{"SEMESTRE", "Semestre"},
+                   {"ANO", "Ano"},
+                   {"PERIODOS", "Por Periodos"},
+                   {"ANO_ABER", "Ano"},
+                   {"SEM_ABER", "Semestre"}};
+    for (const auto& c : colunas) {
+        TColumn* coluna = DBGridEH1->GetColumns()->Add();
+        coluna->SetFieldName(c.Campo);
+        coluna->GetTitle()->SetCaption(c.Titulo);
+    }
+    DBGridEH1->OnKeyUp = [this](TObject* s, uint16_t& k, TShiftState sh) { DBGridEH1KeyUp(s, k, sh); };
+    DBGridEH1->OnCellClick = [this](TColumn* c) { DBGridEH1CellClick(c); };
+
+    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 232, 376, 25);
+    DBNavigator1->SetDataSource(Bases->DSInf_Trancamento);
+    DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
+
+    Tranca = CriaControle<TBitBtn>(this, this, "Tranca", 148, 266, 75, 25);
+    Tranca->SetCaption("Trancar");
+    Tranca->OnClick = [this](TObject* s) { TrancaClick(s); };
+    Reabre = CriaControle<TBitBtn>(this, this, "Reabre", 228, 266, 75, 25);
+    Reabre->SetCaption("Reabrir");
+    Reabre->OnClick = [this](TObject* s) { ReabreClick(s); };
+    Fecha = CriaControle<TBitBtn>(this, this, "Fecha", 308, 266, 75, 25);
+    Fecha->SetCaption("Sair");
+    Fecha->OnClick = [this](TObject* s) { FechaClick(s); };
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+}
+
+void TfrmTrancamento::FormShow(TObject* Sender) {
+    // At the lower right of the registration window.
+    SetTop(frmCadastro->GetHeight() + Jan_Inicial->GetHeight() - GetHeight());
+    SetLeft(frmCadastro->GetWidth() - GetWidth());
+    int i = 0;
+    for (int largura : {60, 50, 73, 55, 58}) DBGridEH1->GetColumns()->GetItem(i++)->SetWidth(largura);
+    Bases->Inf_Trancamento->Last();
+    AtualizaSituacao();
+}
+
+void TfrmTrancamento::AtualizaSituacao() {
+    TDataSet* travas = Bases->Inf_Trancamento;
+    if (travas->GetState() != TDataSetState::dsInsert) {
+        VencimentoAtual =
+            CalculaVencimento(travas->FieldByName("ANO")->GetAsString(), travas->FieldByName("SEMESTRE")->GetAsString(),
+                              travas->FieldByName("PERIODOS")->GetAsInteger());
+        Vencimento->SetCaption(VencimentoAtual);
+        if (travas->FieldByName("STATUS")->GetAsString() == "R") {
+            Situacao->SetCaption("Reaberto");
+            Situacao->GetFont()->SetColor(clBlue);
+        } else if (Preenchido(VencimentoAtual)) {
+            const bool vencido = TrancamentoVencido(VencimentoAtual);
+            Situacao->SetCaption(vencido ? "Vencido" : "Válido");
+            Situacao->GetFont()->SetColor(vencido ? clRed : clGreen);
+        }
+        TButtonSet botoes = DBNavigator1->GetVisibleButtons();
+        if (TotalDePeriodos < 0 || TotalDePeriodos > 3)
+            botoes.Exclude(nbInsert);
+        else
+            botoes.Include(nbInsert);
+        DBNavigator1->SetVisibleButtons(botoes);
+    }
+    CalculaTotalDePeriodos();
+}
+
+void TfrmTrancamento::CalculaTotalDePeriodos() {
+    TDataSet* travas = Bases->Inf_Trancamento;
+    TotalDePeriodos = 0;
+    travas->DisableControls();
+    const TBookmark atual = travas->GetBookmark();
+    try {
+        for (travas->First(); !travas->GetEof(); travas->Next())
+            TotalDePeriodos += PeriodosDoTrancamento(
+                travas->FieldByName("ANO")->GetAsString(), travas->FieldByName("SEMESTRE")->GetAsString(),
+                travas->FieldByName("PERIODOS")->GetAsInteger(), travas->FieldByName("ANO_ABER")->GetAsString(),
+                travas->FieldByName("SEM_ABER")->GetAsString(), Vencimento->GetCaption());
+        if (!atual.empty()) travas->GotoBookmark(atual);
+    } catch (...) {
+        travas->EnableControls();
+        throw;
+    }
+    travas->EnableControls();
+    TotPer->SetCaption(IntToStr(TotalDePeriodos));
+}
+
+void TfrmTrancamento::TrancaClick(TObject* Sender) {
+    std::string periodos = "4";
+    if (!InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periodos)) return;
+    const std::string matricula = TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
+    ExecutaSQL(Bases->Query,
+               Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
+                      "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
+                      matricula, SemestreAtual(), AnoAtual(), InteiroSQL(periodos), "A", DataAtualSQL()));
+    Bases->Inf_Trancamento->Refresh();
+    ExecutaSQL(
+        Bases->Query,
+        Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE MATRICULA = \"%s\" AND STATUS = \"C\"", matricula));
+    ExecutaSQL(Bases->Query,
+               Format("UPDATE quorvdb.CAD_ALUNOS SET STATUS = \"C\" WHERE MATRICULA = \"%s\"", matricula));
+    Bases->Aluno->Refresh();
+    AtualizaSituacao();
+}
+
+void TfrmTrancamento::ReabreClick(TObject* Sender) {
+    TDataSet* travas = Bases->Inf_Trancamento;
+    // Without a selected lock there is nothing to reopen.
+    if (travas->IsEmpty()) return;
+    ExecutaSQL(
+        Bases->Query,
+        Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
+               "STATUS = \"R\" WHERE ITEM = %s",
+               AnoAtual(), SemestreAtual(), DataAtualSQL(), IntToStr(travas->FieldByName("ITEM")->GetAsInteger())));
+    travas->Refresh();
+    ExecutaSQL(Bases->Query, Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"",
+                                    TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString())));
+    Bases->Aluno->Refresh();
+    AtualizaSituacao();
+}
+
+void TfrmTrancamento::DBNavigator1Click(TObject* Sender, TNavigateBtn Button) {
+    AtualizaSituacao();
+    if (Button == nbPost) CalculaTotalDePeriodos();
+}
+
+void TfrmTrancamento::DBGridEH1KeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+    if (Key == VK_TAB || Key == VK_RETURN || Key == VK_UP || Key == VK_DOWN) {
+        CalculaTotalDePeriodos();
+        AtualizaSituacao();
+    }
+}
+
+void TfrmTrancamento::DBGridEH1CellClick(TColumn* Column) { AtualizaSituacao(); }
+
+void TfrmTrancamento::FechaClick(TObject* Sender) { Close(); }

@@ -1,0 +1,63 @@
+// Enrolment locks: the registration window's student locks the whole
+// enrolment for some semesters (a row in INF_TRANCAMENTO, the current
+// subjects and the student's status) and reopens it; the window shows when
+// each lock ends and whether it has expired.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Quorvia_Componentes.h"
+#include "gui/Buttons.h"
+#include "gui/DBCtrls.h"
+#include "gui/ExtCtrls.h"
+#include "gui/Forms.h"
+#include "gui/StdCtrls.h"
+
+// Semesters a lock lasted: Periodos when it was never reopened (or was
+// reopened exactly at the end label shown, Vencimento); otherwise the
+// semesters from its start (Ano, Semestre) to its reopening (AnoAber,
+// SemAber), up to three, 0 for any other reopening.
+int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestre, int32_t Periodos,
+                              const std::string& AnoAber, const std::string& SemAber,
+                              const std::string& Vencimento);
+
+class TfrmTrancamento : public TForm {
+public:
+    explicit TfrmTrancamento(TComponent* AOwner);
+
+    TDBRadioGroup* DBRadioGroup1;
+    TLabel* Label1;
+    TPanel* TotPer;
+    TLabel* Label2;
+    TPanel* Vencimento;
+    TLabel* Label3;
+    TPanel* Situacao;
+    TPanel* Panel1;
+    TPanel* Panel2;
+    TGdDBGrid* DBGridEH1;
+    TBitBtn* Tranca;
+    TBitBtn* Reabre;
+    TBitBtn* Fecha;
+    TDBNavigator* DBNavigator1;
+
+    // Semesters locked so far, as last computed.
+    int32_t TotalDePeriodos = 0;
+    // The end label of the selected lock, as last computed.
+    std::string VencimentoAtual;
+
+    // The end label and the state of the selected lock.
+    void AtualizaSituacao();
+    // The total of semesters locked over every lock.
+    void CalculaTotalDePeriodos();
+
+    void FormShow(TObject* Sender);
+    void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
+    void DBGridEH1KeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void DBGridEH1CellClick(TColumn* Column);
+    void TrancaClick(TObject* Sender);
+    void ReabreClick(TObject* Sender);
+    void FechaClick(TObject* Sender);
+};
+
+extern TfrmTrancamento* frmTrancamento;

@@ -1,0 +1,503 @@
+#include "Quorvia_Historico.h"
+
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_EditaHistorico.h"
+#include "Quorvia_EditaObservacao.h"
+#include "Quorvia_InsereDadosTurma.h"
+#include "Quorvia_MenuPrinc.h"
+#include "Quorvia_SelecionaDisciplina.h"
+#include "gui/Dialogs.h"
+#include "rtl/SysUtils.h"
+
+TfrmHistorico* frmHistorico = nullptr;
+
+namespace {
+
+constexpr TColor clVerdeEscuro = 0x008000;
+
+struct TCorSituacao {
+    const char* Situacao;
+    TColor Cor;
+};
+
+// The result colours of the transcript (0x00BBGGRR).
+constexpr TCorSituacao CoresSituacao[] = {
+    {"Aprovado", 0xCCFFCC},     {"Reprovado", 0xEAD5FF},     {"Repr./Freq.", 0xEAD5FF},
+    {"Cursando", 0xBFFFFF},     {"Dispensado", 0xFFFFD9},    {"Equivalência", 0xF9C559},
+    {"Trancou", 0xE1E1E1},      {"Aproveitada", 0xC4D7D6},   {"Aprov. Equiv.", 0xC4D7D6},
+};
+
+constexpr char SelecionaVida[] = "SELECT * FROM VIDA_ACADEMICA ";
+constexpr char OrdemPadrao[] = "ORDER BY ORDEM, ANO, SEMESTRE, NOME;";
+
+TDBEdit* CriaCampo(TComponent* Owner, TWinControl* Parent, const char* Nome, const char* Rotulo, int Left, int Top,
+                   int Width, TDataSource* Fonte) {
+    auto* rotulo = CriaControle<TLabel>(Owner, Parent, "", Left, Top, Width, 14);
+    rotulo->SetCaption(Rotulo);
+    auto* campo = CriaControle<TDBEdit>(Owner, Parent, Nome, Left, Top + 15, Width, 22);
+    campo->SetDataSource(Fonte);
+    campo->SetReadOnly(true);
+    return campo;
+}
+
+void AdicionaColuna(TDBGrid* Grade, const char* Campo, const char* Titulo, int Largura) {
+    TColumn* coluna = Grade->GetColumns()->Add();
+    coluna->SetFieldName(Campo);
+    coluna->GetTitle()->SetCaption(Titulo);
+    coluna->SetWidth(Largura);
+}
+
+bool Confirma(const std::string& Texto, TMsgDlgType Tipo = TMsgDlgType::mtWarning) {
+    return MessageDlg(Texto, Tipo, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes;
+}
+
+// A window of the program is on screen (looked up by name, so this unit
+// needs no other window's header).
+bool JanelaVisivel(const char* Nome) {
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        TCustomForm* form = Screen->GetForms(i);
+        if (form->GetName() == Nome) return form->GetVisible();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CorDaSituacao(const std::string& Situacao, TColor& Cor) {
+    for (const TCorSituacao& c : CoresSituacao)
+        if (Situacao == c.Situacao) {
+            Cor = c.Cor;
+            return true;
+        }
+    return false;
+}
+
+TfrmHistorico::TfrmHistorico(TComponent* AOwner) : TForm(AOwner) {
+    SetName("frmHistorico");
+    SetCaption("Histórico Escolar");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetClientWidth(760);
+    SetClientHeight(560);
+
+    TDataSource* ds1 = Bases->DS1;
+    TDataSource* ds2 = Bases->DS2;
+    Matricula = CriaCampo(this, this, "Matricula", "Matrícula", 8, 4, 70, ds1);
+    DBEdit2 = CriaCampo(this, this, "DBEdit2", "Nome", 84, 4, 420, ds1);
+    auto* rotuloFoto = CriaControle<TLabel>(this, this, "", 650, 4, 60, 14);
+    rotuloFoto->SetCaption("Foto");
+    FOTO = CriaControle<TDsDbImage>(this, this, "FOTO", 650, 19, 100, 122);
+    FOTO->SetDataSource(ds1);
+    FOTO->SetStretch(true);
+    FOTO->SetReadOnly(true);
+    DBEdit5 = CriaCampo(this, this, "DBEdit5", "C.R.A.", 8, 44, 70, ds1);
+    DBEdit6 = CriaCampo(this, this, "DBEdit6", "Média", 84, 44, 70, ds1);
+    DBEdit7 = CriaCampo(this, this, "DBEdit7", "Reprovações", 160, 44, 80, ds1);
+    DBEdit8 = CriaCampo(this, this, "DBEdit8", "CH Cursada", 246, 44, 80, ds1);
+    DBEdit9 = CriaCampo(this, this, "DBEdit9", "Cr. Cursados", 332, 44, 80, ds1);
+    DBEdit10 = CriaCampo(this, this, "DBEdit10", "Situação da Matrícula", 418, 44, 220, ds1);
+    DBEdit10->OnChange = [this](TObject* s) { DBEdit10Change(s); };
+
+    DBEdit1 = CriaCampo(this, this, "DBEdit1", "Código da Disc.", 8, 84, 100, ds2);
+    DBEdit1->SetDataField("COD_DISC");
+    DBEdit1->OnChange = [this](TObject* s) { DBEdit1Change(s); };
+    DBEdit3 = CriaCampo(this, this, "DBEdit3", "Situação", 114, 84, 130, ds2);
+    DBEdit3->SetDataField("STATUS");
+    DBEdit3->OnChange = [this](TObject* s) { DBEdit3Change(s); };
+    DBEdit4 = CriaCampo(this, this, "DBEdit4", "Período", 250, 84, 90, ds2);
+    DBEdit4->SetDataField("PERIODO");
+
+    pmMenu = new TPopupMenu(this);
+    pmMenu->SetName("pmMenu");
+    TMenuItem* raiz = pmMenu->GetItems();
+    pmImprimir = CriaItem(this, raiz, "pmImprimir", "Imprimir...");
+    pmImprimir->OnClick = [this](TObject* s) { BitBtn4Click(s); };
+    pmEditar = CriaItem(this, raiz, "pmEditar", "Editar...");
+    pmEditar->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+    pmRemover = CriaItem(this, raiz, "pmRemover", "Remover");
+    pmRemover->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+    pmAdicionar = CriaItem(this, raiz, "pmAdicionar", "Adicionar");
+    pmAdicionar->OnClick = [this](TObject* s) { BitBtn3Click(s); };
+    CriaItem(this, raiz, "", "-");
+    pmOrdenar = CriaItem(this, raiz, "pmOrdenar", "Ordenar");
+    pmOrdemDefault = CriaItem(this, pmOrdenar, "pmOrdemDefault", "Padrão");
+    pmOrdemDefault->SetDefault(true);
+    CriaItem(this, pmOrdenar, "", "-");
+    pmOrdemDisciplina = CriaItem(this, pmOrdenar, "pmOrdemDisciplina", "Disciplina");
+    pmOrdemPeriodo = CriaItem(this, pmOrdenar, "pmOrdemPeriodo", "Período");
+    pmOrdemAno = CriaItem(this, pmOrdenar, "pmOrdemAno", "Ano");
+    pmOrdemSituacao = CriaItem(this, pmOrdenar, "pmOrdemSituacao", "Situação");
+    for (TMenuItem* item : {pmOrdemDefault, pmOrdemDisciplina, pmOrdemPeriodo, pmOrdemAno, pmOrdemSituacao})
+        item->OnClick = [this](TObject* s) { pmOrdemDefaultClick(s); };
+
+    AdDisciplinaMenu = new TPopupMenu(this);
+    AdDisciplinaMenu->SetName("AdDisciplinaMenu");
+    Disciplinaoptativa1 =
+        CriaItem(this, AdDisciplinaMenu->GetItems(), "Disciplinaoptativa1", "Disciplina optativa");
+    Disciplinaoptativa1->OnClick = [this](TObject* s) { Disciplinaoptativa1Click(s); };
+    Disciplinaextracurricular1 =
+        CriaItem(this, AdDisciplinaMenu->GetItems(), "Disciplinaextracurricular1", "Disciplina extra-curricular");
+    Disciplinaextracurricular1->OnClick = [this](TObject* s) { Disciplinaextracurricular1Click(s); };
+
+    GroupHistorico = CriaControle<TGroupBox>(this, this, "GroupHistorico", 8, 148, 744, 360);
+    GroupHistorico->SetCaption("Histórico Escolar");
+    GridHistorico = CriaControle<TXcDBGrid>(this, GroupHistorico, "GridHistorico", 8, 20, 728, 332);
+    GridHistorico->SetDataSource(ds2);
+    GridHistorico->SetReadOnly(true);
+    GridHistorico->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect,
+                               dgAlwaysShowSelection});
+    AdicionaColuna(GridHistorico, "NOME", "Nome", 330);
+    AdicionaColuna(GridHistorico, "NOTA", "MF", 50);
+    AdicionaColuna(GridHistorico, "NOTA2", "MF 2", 50);
+    AdicionaColuna(GridHistorico, "PERC_FREQ", "% Freq.", 60);
+    AdicionaColuna(GridHistorico, "SEMESTRE", "Sem.", 45);
+    AdicionaColuna(GridHistorico, "ANO", "Ano", 50);
+    AdicionaColuna(GridHistorico, "TURMA", "Turma", 60);
+    GridHistorico->SetPopupMenu(pmMenu);
+    GridHistorico->OnDrawColumnCell = [this](TObject* s, const TRect& r, int c, TColumn* col, TGridDrawState st) {
+        GridHistoricoDrawColumnCell(s, r, c, col, st);
+    };
+
+    DBNavigator = CriaControle<TDBNavigator>(this, this, "DBNavigator", 8, 520, 128, 28);
+    DBNavigator->SetDataSource(ds2);
+    DBNavigator->SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast});
+
+    BitBtn1 = CriaControle<TBitBtn>(this, this, "BitBtn1", 330, 520, 90, 28);
+    BitBtn1->SetCaption("Editar");
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+    BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 426, 520, 90, 28);
+    BitBtn2->SetCaption("Remover");
+    BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+    BitBtn3 = CriaControle<TScArrowButton>(this, this, "BitBtn3", 522, 520, 86, 28);
+    BitBtn3->SetCaption("Adicionar");
+    BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
+    BitBtn3Seta = CriaControle<TBitBtn>(this, this, "BitBtn3Seta", 608, 520, 18, 28);
+    BitBtn3Seta->SetCaption("▾");
+    BitBtn3Seta->OnClick = [this](TObject*) {
+        const TPoint canto = BitBtn3->ClientToScreen(TPoint{0, BitBtn3->GetHeight()});
+        AdDisciplinaMenu->Popup(canto.X, canto.Y);
+    };
+    BitBtn4 = CriaControle<TBitBtn>(this, this, "BitBtn4", 652, 520, 100, 28);
+    BitBtn4->SetCaption("Imprimir...");
+    BitBtn4->OnClick = [this](TObject* s) { BitBtn4Click(s); };
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+std::string TfrmHistorico::NumeroAluno() const { return Matricula->GetText(); }
+
+void TfrmHistorico::MostraCabecalho() {
+    Matricula->SetDataField("MATRICULA");
+    DBEdit2->SetDataField("NOME");
+    FOTO->SetDataField("FOTO");
+    DBEdit5->SetDataField("CRA");
+    DBEdit6->SetDataField("MEDIA");
+    DBEdit7->SetDataField("REPROVACOES");
+    DBEdit8->SetDataField("CH_CURSADA");
+    DBEdit9->SetDataField("CR_CURSADOS");
+    DBEdit10->SetDataField("SIGNIFICADO");
+    Show();
+}
+
+bool TfrmHistorico::MontaHistorico(const std::string& Numero) {
+    TDsQuery* q = Bases->Query2;
+    const std::string n = TextoSQL(Numero);
+    ExecutaSQL(q, "DROP TABLE IF EXISTS GRADE;");
+    ExecutaSQL(q, "DROP TABLE IF EXISTS HISTORICO;");
+    ExecutaSQL(q, "DROP TABLE IF EXISTS VIDA_ACADEMICA;");
+    ExecutaSQL(q, Format("Create Temporary Table GRADE select A.* From quorvdb.GRADE_CURRICULAR A, "
+                         "quorvdb.CAD_ALUNOS B Where B.MATRICULA = \"%s\" AND A.COD_GRADE = B.GRADE;",
+                         n));
+    ExecutaSQL(q, Format("Create Temporary Table HISTORICO select * From quorvdb.NOTAS Where MATRICULA = \"%s\";",
+                         n));
+    ExecutaSQL(q, Format("INSERT INTO HISTORICO (MATRICULA, COD_DISC, STATUS) SELECT \"%0:s\" AS MATRICULA, "
+                         "G.COD_DISC, NULL AS STATUS FROM NOTAS N RIGHT JOIN GRADE G ON N.COD_DISC = G.COD_DISC "
+                         "AND N.MATRICULA = \"%0:s\" WHERE N.MATRICULA IS NULL AND G.TIPO <> \"O\";",
+                         n));
+    ExecutaSQL(q,
+               "Create Temporary Table VIDA_ACADEMICA SELECT H.ITEM, H.COD_DISC, C.NOME, "
+               "CAST(REPLACE(H.NOTA,\".\",\",\") AS CHAR) AS NOTA, CAST(REPLACE(H.NOTA2,\".\",\",\") AS CHAR) AS "
+               "NOTA2, CAST(REPLACE(H.PERC_FREQ,\".00\",\"\") AS CHAR) AS PERC_FREQ, CASE H.SEMESTRE WHEN \"1\" "
+               "THEN \"1º\" WHEN \"2\" THEN \"2º\" ELSE \"\" END AS SEMESTRE, H.ANO, H.TURMA, CASE H.STATUS WHEN "
+               "\"A\" THEN \"Aprovado\" WHEN \"R\" THEN \"Reprovado\" WHEN \"C\" THEN \"Cursando\" WHEN \"D\" "
+               "THEN \"Dispensado\" WHEN \"E\" THEN \"Equivalência\" WHEN \"T\" THEN \"Trancou\" WHEN \"P\" THEN "
+               "\"Aproveitada\" WHEN \"Q\" THEN \"Aprov. Equiv.\" WHEN \"F\" THEN \"Repr./Freq.\" WHEN \"J\" THEN "
+               "\"Reprovado\" ELSE \"Não Cursou\" END AS STATUS, G.PRE_REQ, CAST(IF(G.PERIODO = 22, "
+               "\"Optativa\", IF(G.PERIODO = 20,\"Estágio\", IF(G.PERIODO IS NULL, \"Extra-Curr.\", "
+               "G.PERIODO))) AS CHAR) AS PERIODO, IF(G.PERIODO IS NULL, 99, G.PERIODO) AS ORDEM FROM HISTORICO "
+               "H LEFT JOIN GRADE G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = "
+               "C.CODIGO ");
+    return AbreSQL(q, std::string(SelecionaVida) + OrdemPadrao);
+}
+
+void TfrmHistorico::Posiciona(const char* Campo, const std::string& Valor) {
+    TDsQuery* q = Bases->Query2;
+    q->DisableControls();
+    try {
+        q->First();
+        while (!q->GetEof() && q->FieldByName(Campo)->GetAsString() != Valor) {
+            Application->ProcessMessages();
+            q->Next();
+        }
+    } catch (...) {
+        q->EnableControls();
+        throw;
+    }
+    q->EnableControls();
+}
+
+void TfrmHistorico::LocalizaCursando(const std::string& Codigo) {
+    TDsQuery* q = Bases->Query2;
+    q->First();
+    while (!q->GetEof() &&
+           (q->FieldByName("COD_DISC")->GetAsString() != Codigo ||
+            q->FieldByName("STATUS")->GetAsString() != "Cursando"))
+        q->Next();
+}
+
+void TfrmHistorico::FormShow(TObject* Sender) {
+    SetTop(Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    SetLeft(0);
+    Jan_Inicial->SetWidth(GetWidth());
+    if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
+    Jan_Inicial->VerHistorico->SetEnabled(false);
+    Jan_Inicial->CalculoDoCRA->SetEnabled(false);
+    Jan_Inicial->AdicionarDisciplina1->SetEnabled(true);
+}
+
+void TfrmHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
+    for (TDBEdit* campo : {Matricula, DBEdit2, DBEdit5, DBEdit6, DBEdit7, DBEdit8, DBEdit9, DBEdit10})
+        campo->SetDataField("");
+    FOTO->SetDataField("");
+    const bool cadastroVisivel = JanelaVisivel("frmCadastro");
+    Jan_Inicial->VerHistorico->SetEnabled(cadastroVisivel);
+    Jan_Inicial->TrancarDisc->SetEnabled(cadastroVisivel);
+    Jan_Inicial->CalculoDoCRA->SetEnabled(true);
+    Jan_Inicial->AdicionarDisciplina1->SetEnabled(false);
+    int largura = Screen->GetWidth();
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (Screen->GetForms(i)->GetName() == "frmCadastro" && Screen->GetForms(i)->GetVisible())
+            largura = Screen->GetForms(i)->GetWidth();
+    Jan_Inicial->SetWidth(largura);
+}
+
+void TfrmHistorico::DBEdit1Change(TObject* Sender) {
+    TField* item = Bases->Query2->GetActive() ? Bases->Query2->FindField("ITEM") : nullptr;
+    ItemAtual = item && !item->IsNull() ? item->GetAsInteger() : 0;
+    if (DBEdit1->GetText() != Cod_Estagio) {
+        BitBtn1->SetEnabled(ItemAtual > 0);
+        BitBtn2->SetEnabled(ItemAtual > 0);
+        BitBtn3->SetEnabled(ItemAtual >= 0);
+    } else {
+        BitBtn2->SetEnabled(false);
+        BitBtn3->SetEnabled(false);
+    }
+    BitBtn3Seta->SetEnabled(BitBtn3->GetEnabled());
+    pmEditar->SetEnabled(BitBtn1->GetEnabled());
+    pmRemover->SetEnabled(BitBtn2->GetEnabled());
+    pmAdicionar->SetEnabled(BitBtn3->GetEnabled());
+}
+
+void TfrmHistorico::DBEdit3Change(TObject* Sender) {
+    DBEdit3->SetColor(clSilver);
+    DBEdit3->GetFont()->SetColor(clBlack);
+    TColor cor;
+    if (CorDaSituacao(DBEdit3->GetText(), cor)) DBEdit3->SetColor(cor);
+}
+
+void TfrmHistorico::DBEdit10Change(TObject* Sender) {
+    const std::string situacao = DBEdit10->GetText();
+    Jan_Inicial->TrancarDisc->SetEnabled(situacao == "Cursando");
+    DBEdit10->SetColor(clSilver);
+    DBEdit10->GetFont()->SetColor(clBlack);
+    if (Contem(situacao, "Desligado;Cancelou Matrícula;Abandonou Curso;Novo Vestibular;Transferência Interna;"
+                         "Foi Transferido")) {
+        DBEdit10->SetColor(clRed);
+        DBEdit10->GetFont()->SetColor(clYellow);
+    }
+    if (Contem(situacao, "Cursando")) {
+        DBEdit10->SetColor(clVerdeEscuro);
+        DBEdit10->GetFont()->SetColor(clWhite);
+    }
+    if (Contem(situacao, "Concluiu Curso")) {
+        DBEdit10->SetColor(clOlive);
+        DBEdit10->GetFont()->SetColor(clBlack);
+    }
+}
+
+void TfrmHistorico::GridHistoricoDrawColumnCell(TObject* Sender, const TRect& Rect, int DataCol, TColumn* Column,
+                                                TGridDrawState State) {
+    TCanvas* canvas = GridHistorico->GetCanvas();
+    if (State.Contains(gdSelected)) {
+        canvas->GetBrush()->SetColor(clHighlight);
+        canvas->GetFont()->SetColor(clWhite);
+    } else {
+        TField* status = Bases->Query2->FindField("STATUS");
+        TColor cor;
+        if (status && CorDaSituacao(status->GetAsString(), cor)) canvas->GetBrush()->SetColor(cor);
+    }
+    GridHistorico->DefaultDrawColumnCell(Rect, DataCol, Column, State);
+}
+
+void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {
+    static const std::pair<TMenuItem* TfrmHistorico::*, const char*> ordens[] = {
+        {&TfrmHistorico::pmOrdemDefault, OrdemPadrao},
+        {&TfrmHistorico::pmOrdemDisciplina, "ORDER BY NOME, ANO, PERIODO;"},
+        {&TfrmHistorico::pmOrdemPeriodo, "ORDER BY PERIODO, ANO, SEMESTRE, NOME;"},
+        {&TfrmHistorico::pmOrdemAno, "ORDER BY ANO, PERIODO, SEMESTRE, NOME;"},
+        {&TfrmHistorico::pmOrdemSituacao, "ORDER BY STATUS, PERIODO, ANO, SEMESTRE, NOME;"},
+    };
+    const char* ordem = nullptr;
+    for (const auto& [item, texto] : ordens) {
+        const bool clicado = this->*item == Sender;
+        (this->*item)->SetDefault(clicado);
+        if (clicado) ordem = texto;
+    }
+    if (ordem) AbreSQL(Bases->Query2, std::string(SelecionaVida) + ordem);
+}
+
+int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Turma) {
+    TDsQuery* q = Bases->Query;
+    if (!AbreSQL(q, Format("SELECT B.VG_MAX, COUNT(A.MATRICULA) AS ALUNOS, (B.VG_MAX - COUNT(A.MATRICULA)) AS "
+                           "VAGAS FROM quorvdb.NOTAS A LEFT JOIN quorvdb.DISC_VS_PROF B ON A.ANO = B.ANO AND "
+                           "A.SEMESTRE = B.SEMESTRE AND A.COD_DISC = B.COD_DISC AND A.TURMA = B.TURMA WHERE A.ANO = "
+                           "\"%s\" AND A.SEMESTRE = \"%s\" AND A.STATUS = \"C\" AND A.COD_DISC = \"%s\" AND "
+                           "A.TURMA = \"%s\" GROUP BY A.COD_DISC",
+                           AnoAtual(), SemestreAtual(), TextoSQL(Codigo), TextoSQL(Turma))))
+        return -1;
+    return std::max(q->FieldByName("VAGAS")->GetAsInteger(), 0);
+}
+
+int TfrmHistorico::ConfirmaTurma(const std::string& Codigo) {
+    TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+    if (dados->ShowModal() != mrOk) return 2;
+    if (dados->Equiv->GetChecked()) return 3;
+    if (dados->SemestreEscolhido() != SemestreAtual() || dados->Ano->GetText() != AnoAtual()) return 1;
+    const std::string turma = dados->Turma->GetText();
+    int resultado = 1;
+    if (VagasNaTurma(Codigo, turma) == 0)
+        resultado = Confirma(Format("A Disciplina \"%s - Turma %s\", não tem vagas neste semestre!",
+                                    dados->Descricao->GetCaption(), turma) +
+                             "\r\nContinua?")
+                        ? 1
+                        : 2;
+    if (VagasNaTurma(Codigo, turma) >= 0) return resultado;
+    MessageDlg(Format("A disciplina \"%s - Turma %s\" não foi oferecida no semestre!", dados->Descricao->GetCaption(),
+                      turma),
+               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    return 0;
+}
+
+bool TfrmHistorico::ConfirmaLimiteCreditos(const std::string& Codigo, const std::string& Semestre,
+                                           const std::string& Ano) {
+    TDsQuery* q = Bases->Query;
+    int emCurso = 0;
+    try {
+        if (AbreSQL(q, Format("SELECT IF(SUM(G.CR) is NULL, 0, SUM(G.CR)) AS TOTAL_CR FROM HISTORICO H LEFT JOIN "
+                              "GRADE G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = "
+                              "C.CODIGO WHERE H.STATUS = \"C\" AND H.SEMESTRE = \"%s\" AND H.ANO = \"%s\"",
+                              TextoSQL(Semestre), TextoSQL(Ano))))
+            emCurso = q->FieldByName("TOTAL_CR")->GetAsInteger();
+    } catch (const Exception&) {
+        // A failing total counts as no credits: the limit then rarely asks.
+    }
+    int creditos = 0;
+    if (AbreSQL(q, Format("SELECT IF(G.CR is NULL, 0, G.CR) AS CR FROM CAD_DISCIPLINAS C LEFT JOIN GRADE G ON "
+                          "G.COD_DISC = C.CODIGO WHERE C.CODIGO = \"%s\"",
+                          TextoSQL(Codigo))))
+        creditos = q->FieldByName("CR")->GetAsInteger();
+    const int total = emCurso + creditos;
+    if (total <= CrMax) return true;
+    return MessageDlg(Format("Se a Disciplina \"%s\", for adicionada ao Histórico, o aluno ficará com %d créditos no "
+                             "semestre. Ultrapassando o máximo de créditos que é %d créditos",
+                             Codigo, total, CrMax) +
+                          "\r\nContinua mesmo assim?",
+                      TMsgDlgType::mtError, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrNo;
+}
+
+bool TfrmHistorico::VerificaAdicao(const std::string& Codigo, const std::string& Nome,
+                                   const std::string& PreRequisitos) {
+    const std::string preRequisitos = frmSelecionaDisciplina->VerificaPreRequisitos(
+        NumeroAluno(), PreRequisitos, Bases->Query1->FieldByName("CR_CURSADOS")->GetAsInteger());
+    if (preRequisitos != "OK!" && !Confirma(preRequisitos + "\r\r" + "Acrescenta a disciplina assim mesmo?"))
+        return false;
+    frmInsereDadosTurma->Codigo->SetCaption(Codigo);
+    frmInsereDadosTurma->Descricao->SetCaption(Nome);
+    const int turma = ConfirmaTurma(Codigo);
+    if (turma == 0 || turma == 2) return false;
+    return ConfirmaLimiteCreditos(Codigo, frmInsereDadosTurma->SemestreEscolhido(),
+                                  frmInsereDadosTurma->Ano->GetText());
+}
+
+void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo) {
+    TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+    ExecutaSQL(Query, Format("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) "
+                             "VALUES(\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\")",
+                             TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
+                             TextoSQL(dados->Ano->GetText()), TextoSQL(dados->Turma->GetText()),
+                             dados->Equiv->GetChecked() ? "E" : "C"));
+}
+
+void TfrmHistorico::BitBtn3Click(TObject* Sender) {
+    const std::string codigo = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
+    const std::string nome = Bases->Query2->FieldByName("NOME")->GetAsString();
+    if (Confirma(Format("Esta operação irá adicionar a disciplina \"%s\" ao Histórico do aluno.", nome) +
+                 "\r\nContinua?")) {
+        if (VerificaAdicao(codigo, nome, Bases->Query2->FieldByName("PRE_REQ")->GetAsString())) {
+            InsereNota(Bases->Query3, codigo);
+            MontaHistorico(NumeroAluno());
+            LocalizaCursando(codigo);
+        }
+    }
+    if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
+}
+
+void TfrmHistorico::BitBtn2Click(TObject* Sender) {
+    ItemAtual = Bases->Query2->FieldByName("ITEM")->GetAsInteger();
+    const std::string codigo = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
+    const std::string nome = Bases->Query2->FieldByName("NOME")->GetAsString();
+    if (Confirma(Format("Esta operação irá remover a disciplina \"%s\" do Histórico do aluno.", nome) +
+                 "\r\nContinua?")) {
+        const std::string numero = NumeroAluno();
+        ExecutaSQL(Bases->Query3, Format("DELETE FROM quorvdb.NOTAS WHERE ITEM = %d", ItemAtual));
+        ExecutaSQL(Bases->Query3, Format("DELETE FROM HISTORICO WHERE ITEM = %d", ItemAtual));
+        MontaHistorico(numero);
+        Jan_Inicial->AtualizaCRA(numero);
+        Bases->Query1->Refresh();
+        Posiciona("COD_DISC", codigo);
+    }
+    if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
+}
+
+void TfrmHistorico::BitBtn1Click(TObject* Sender) {
+    const int32_t item = Bases->Query2->FieldByName("ITEM")->GetAsInteger();
+    if (!AbreSQL(Bases->Notas, Format("SELECT * FROM quorvdb.NOTAS WHERE ITEM = %d", item))) return;
+    AbreSQL(Bases->Obs_Eqv, Format("SELECT * FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = \"%s\" AND COD_EQV = "
+                                   "\"%s\"",
+                                   TextoSQL(Bases->Notas->FieldByName("MATRICULA")->GetAsString()),
+                                   TextoSQL(Bases->Notas->FieldByName("COD_EQV")->GetAsString())));
+    Bases->Inst_origem->Open();
+    frmEditaObservacao->CarregaCodigosEquivalencia();
+    frmEditaHistorico->Edit1->SetText(Bases->Query2->FieldByName("COD_DISC")->GetAsString());
+    frmEditaHistorico->Edit2->SetText(Bases->Query2->FieldByName("NOME")->GetAsString());
+    frmEditaHistorico->ShowModal();
+    Bases->Obs_Eqv->Close();
+    Bases->Inst_origem->Close();
+    if (DadosAlterados) Posiciona("ITEM", IntToStr(item));
+    if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
+}
+
+void TfrmHistorico::BitBtn4Click(TObject* Sender) {
+    throw Exception("A impressão do histórico ainda não está disponível nesta versão.");
+}
+
+void TfrmHistorico::Disciplinaoptativa1Click(TObject* Sender) {
+    frmSelecionaDisciplina->AbreSelecao("O", NumeroAluno());
+}
+
+void TfrmHistorico::Disciplinaextracurricular1Click(TObject* Sender) {
+    frmSelecionaDisciplina->AbreSelecao("E", NumeroAluno());
+}

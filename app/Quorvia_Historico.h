@@ -1,0 +1,110 @@
+// The transcript window: one student's history ("Histórico Escolar") built in
+// the connection's temporary tables GRADE, HISTORICO and VIDA_ACADEMICA,
+// coloured by result, sorted five ways, printed, and changed through its add,
+// remove and edit commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Quorvia_Componentes.h"
+#include "gui/Buttons.h"
+#include "gui/Forms.h"
+#include "gui/Menus.h"
+#include "gui/StdCtrls.h"
+
+class TDsAbstractRODataset;
+
+// The colour of a transcript result text; false when it has none ("Não
+// Cursou" and anything unknown).
+bool CorDaSituacao(const std::string& Situacao, TColor& Cor);
+
+class TfrmHistorico : public TForm {
+public:
+    explicit TfrmHistorico(TComponent* AOwner);
+
+    // Header, on DS1 (the header row in Query1).
+    TDBEdit* Matricula;
+    TDBEdit* DBEdit2;
+    TDsDbImage* FOTO;
+    TDBEdit* DBEdit5;
+    TDBEdit* DBEdit6;
+    TDBEdit* DBEdit7;
+    TDBEdit* DBEdit8;
+    TDBEdit* DBEdit9;
+    TDBEdit* DBEdit10;
+    // Current row, on DS2.
+    TDBEdit* DBEdit1;
+    TDBEdit* DBEdit3;
+    TDBEdit* DBEdit4;
+    TGroupBox* GroupHistorico;
+    TXcDBGrid* GridHistorico;
+    TDBNavigator* DBNavigator;
+    TBitBtn* BitBtn1;
+    TBitBtn* BitBtn2;
+    TScArrowButton* BitBtn3;
+    TBitBtn* BitBtn3Seta;
+    TBitBtn* BitBtn4;
+
+    TPopupMenu* pmMenu;
+    TMenuItem* pmImprimir;
+    TMenuItem* pmEditar;
+    TMenuItem* pmRemover;
+    TMenuItem* pmAdicionar;
+    TMenuItem* pmOrdenar;
+    TMenuItem* pmOrdemDefault;
+    TMenuItem* pmOrdemDisciplina;
+    TMenuItem* pmOrdemPeriodo;
+    TMenuItem* pmOrdemAno;
+    TMenuItem* pmOrdemSituacao;
+    TPopupMenu* AdDisciplinaMenu;
+    TMenuItem* Disciplinaoptativa1;
+    TMenuItem* Disciplinaextracurricular1;
+
+    // The ITEM of the current transcript row (0 for a subject not taken).
+    int32_t ItemAtual = 0;
+
+    // The registration number whose transcript the window holds.
+    std::string NumeroAluno() const;
+    // Binds the header to the header row and shows the window.
+    void MostraCabecalho();
+
+    // Rebuilds the temporary tables for Numero and opens the list in its
+    // default order; true when it has a row.
+    bool MontaHistorico(const std::string& Numero);
+    // Moves to the first row of the subject that is being taken ("Cursando").
+    void LocalizaCursando(const std::string& Codigo);
+
+    // Class data of an addition: 0 stop, 1 go on, 2 cancelled, 3 equivalence.
+    int ConfirmaTurma(const std::string& Codigo);
+    // Free places of the class this semester; -1 when nobody is enrolled in it.
+    int VagasNaTurma(const std::string& Codigo, const std::string& Turma);
+    // The semester's credit limit allows the subject, or the user accepts.
+    bool ConfirmaLimiteCreditos(const std::string& Codigo, const std::string& Semestre, const std::string& Ano);
+    // Steps shared by both additions after the user agreed: prerequisites,
+    // class data and credit limit; true when the row may be inserted.
+    bool VerificaAdicao(const std::string& Codigo, const std::string& Nome, const std::string& PreRequisitos);
+    // Inserts the row the class-data dialog describes.
+    void InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo);
+
+    void FormShow(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void DBEdit1Change(TObject* Sender);
+    void DBEdit3Change(TObject* Sender);
+    void DBEdit10Change(TObject* Sender);
+    void GridHistoricoDrawColumnCell(TObject* Sender, const TRect& Rect, int DataCol, TColumn* Column,
+                                     TGridDrawState State);
+    void pmOrdemDefaultClick(TObject* Sender);
+    void BitBtn1Click(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
+    void BitBtn3Click(TObject* Sender);
+    void BitBtn4Click(TObject* Sender);
+    void Disciplinaoptativa1Click(TObject* Sender);
+    void Disciplinaextracurricular1Click(TObject* Sender);
+
+private:
+    // Moves Query2 to the first row whose Campo equals Valor, from the top.
+    void Posiciona(const char* Campo, const std::string& Valor);
+};
+
+extern TfrmHistorico* frmHistorico;

@@ -1,0 +1,125 @@
+#include "Quorvia_MatriculaExOficio.h"
+
+#include "DB_uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_MenuPrinc.h"
+#include "gui/Dialogs.h"
+#include "rtl/SysUtils.h"
+
+TfrmMatriculaExOficio* frmMatriculaExOficio = nullptr;
+
+TfrmMatriculaExOficio::TfrmMatriculaExOficio(TComponent* AOwner) : TForm(AOwner) {
+    BeginLoading();
+    SetName("frmMatriculaExOficio");
+    SetCaption("Matrícula Ex-ofício");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poScreenCenter);
+    SetClientWidth(420);
+    SetClientHeight(196);
+
+    Label1 = CriaControle<TLabel>(this, this, "Label1", 12, 10, 120, 13);
+    Label1->SetCaption("Nome do aluno");
+    Edit1 = CriaControle<TEdit>(this, this, "Edit1", 12, 26, 396, 21);
+    Edit1->SetCharCase(TEditCharCase::ecUpperCase);
+    Label1->FocusControl = Edit1;
+
+    Label2 = CriaControle<TLabel>(this, this, "Label2", 12, 54, 120, 13);
+    Label2->SetCaption("Data da matrícula");
+    DataMatricula = CriaControle<TMaskEdit>(this, this, "DataMatricula", 12, 70, 90, 21);
+    DataMatricula->SetEditMask("!99/99/0000;1;_");
+    DataMatricula->SetMaxLength(10);
+    Label2->FocusControl = DataMatricula;
+
+    Label3 = CriaControle<TLabel>(this, this, "Label3", 120, 54, 120, 13);
+    Label3->SetCaption("Curso");
+    CursoSel = CriaControle<TComboBox>(this, this, "CursoSel", 120, 70, 288, 21);
+    CursoSel->SetStyle(TComboBoxStyle::csDropDownList);
+    Label3->FocusControl = CursoSel;
+
+    Label4 = CriaControle<TLabel>(this, this, "Label4", 12, 98, 140, 13);
+    Label4->SetCaption("Número de Matrícula");
+    Edit2 = CriaControle<TEdit>(this, this, "Edit2", 12, 114, 90, 21);
+    Edit2->SetCharCase(TEditCharCase::ecUpperCase);
+    Edit2->SetReadOnly(true);
+
+    BitBtn1 = CriaControle<TBitBtn>(this, this, "BitBtn1", 240, 158, 80, 25);
+    BitBtn1->SetCaption("OK");
+    BitBtn1->ModalResult = mrOk;
+    BitBtn1->SetDefault(true);
+    BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 328, 158, 80, 25);
+    BitBtn2->SetCaption("Cancelar");
+    BitBtn2->ModalResult = mrCancel;
+    BitBtn2->Cancel = true;
+
+    CursoSel->OnChange = [this](TObject* s) { CursoSelChange(s); };
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    EndLoading();
+}
+
+std::string TfrmMatriculaExOficio::NovaMatricula(const std::string& Ano, const std::string& Curso) {
+    TDsQuery* query = Bases->Query;
+    const bool achou = AbreSQL(
+        query, Format("SELECT CONCAT(SUBSTRING(MATRICULA, 1,3), IF(MAX(SUBSTRING(MATRICULA, 4) * 1) + 1 < 100, "
+                      "IF(MAX(SUBSTRING(MATRICULA, 4) * 1) + 1 < 10,\"00\",\"0\"),\"\"), MAX(SUBSTRING(MATRICULA, "
+                      "4) * 1) + 1) AS NOVA_MATRICULA FROM quorvdb.CAD_ALUNOS WHERE CURSO = \"%s\" AND "
+                      "SUBSTRING(MATRICULA, 1,2) = \"%s\" ORDER BY MATRICULA;",
+                      TextoSQL(Curso), TextoSQL(Ano)));
+    return achou ? query->FieldByName("NOVA_MATRICULA")->GetAsString() : std::string();
+}
+
+void TfrmMatriculaExOficio::FormShow(TObject* Sender) {
+    TDsQuery* cursos = Bases->Cad_Curso;
+    cursos->Open();
+    CursoSel->GetItems()->Clear();
+    cursos->First();
+    while (!cursos->GetEof()) {
+        CursoSel->GetItems()->Add(cursos->FieldByName("NOM_CURSO")->GetAsString());
+        cursos->Next();
+    }
+    cursos->First();
+    CursoSel->SetItemIndex(-1);
+    Edit1->SetText("");
+    Edit2->SetText("");
+    DataMatricula->SetText("//");
+    CodCurso.clear();
+    CodGrade.clear();
+    AnoMatricula.clear();
+}
+
+void TfrmMatriculaExOficio::FormClose(TObject* Sender, TCloseAction& Action) { Bases->Cad_Curso->Close(); }
+
+void TfrmMatriculaExOficio::CursoSelChange(TObject* Sender) {
+    const int escolhido = CursoSel->GetItemIndex();
+    if (escolhido < 0) return;
+    TDsQuery* cursos = Bases->Cad_Curso;
+    cursos->First();
+    cursos->MoveBy(escolhido);
+    CodCurso = cursos->FieldByName("COD_CURSO")->GetAsString();
+    CodGrade = cursos->FieldByName("COD_GRADE")->GetAsString();
+    // Characters 9 and 10 of "dd/mm/yyyy": the year's last two digits.
+    const std::string data = DataMatricula->GetText();
+    AnoMatricula = data.size() > 8 ? data.substr(8, 2) : std::string();
+    Edit2->SetText(NovaMatricula(AnoMatricula, CodCurso));
+}
+
+void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
+    const std::string numero = Edit2->GetText();
+    const std::string nome = Edit1->GetText();
+    const std::string data = DataMatricula->GetText();
+    const TModalResult resposta = MessageDlg(
+        Format("Será adicionado um novo registro na base de dados com os dados abaixo:\r\n\r\nNº de matrícula: "
+               "\"%s\"\r\nNome: \"%s\"\r\nData de matrícula inicial: \"%s\"\r\nCurso: \"%s\" \r\nGrade: \"%s\" "
+               "\r\n\r\nContinua?",
+               numero, nome, data, CursoSel->GetText(), CodGrade),
+        TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
+    if (resposta != mrYes) return;
+    ExecutaSQL(Bases->Query,
+               Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, STATUS, GRADE) VALUES "
+                      "(\"%s\",\"%s\",\"%s\",\"%s\", \"A\", \"%s\")",
+                      TextoSQL(numero), TextoSQL(nome), TextoSQL(data), TextoSQL(CodCurso), TextoSQL(CodGrade)));
+    // The new student's figures: a CRA row of zeros.
+    Jan_Inicial->AtualizaCRA(numero);
+}

@@ -1,0 +1,179 @@
+#include "Quorvia_SelecionaDisciplina.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_Historico.h"
+#include "gui/Dialogs.h"
+#include "rtl/SysUtils.h"
+
+TfrmSelecionaDisciplina* frmSelecionaDisciplina = nullptr;
+std::string TratamentoAluno;
+
+namespace {
+
+constexpr char PreRequisitoNaoCumprido[] = "Não cumpriu o pré-requisito Abaixo:\r\n\r\n";
+constexpr char PreRequisitosNaoCumpridos[] = "Não cumpriu os pré-requisitos Abaixo:\r\n\r\n";
+
+}  // namespace
+
+std::string ListaDeCodigosSQL(const std::string& PreRequisitos) {
+    std::string lista;
+    size_t inicio = PreRequisitos.find('"');
+    while (inicio != std::string::npos) {
+        const size_t fim = PreRequisitos.find('"', inicio + 1);
+        if (fim == std::string::npos) break;
+        if (!lista.empty()) lista += ", ";
+        lista += "\"" + TextoSQL(PreRequisitos.substr(inicio + 1, fim - inicio - 1)) + "\"";
+        inicio = PreRequisitos.find('"', fim + 1);
+    }
+    return lista;
+}
+
+TfrmSelecionaDisciplina::TfrmSelecionaDisciplina(TComponent* AOwner) : TForm(AOwner) {
+    SetName("frmSelecionaDisciplina");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poScreenCenter);
+    SetClientWidth(560);
+    SetClientHeight(400);
+
+    PanelTopo = CriaControle<TPanel>(this, this, "PanelTopo", 0, 0, 560, 30);
+    PanelTopo->SetAlign(TAlign::alTop);
+    PanelTopo->SetCaption("Selecione a disciplina que será adicionada no Histórico .");
+
+    GdDBGrid1 = CriaControle<TGdDBGrid>(this, this, "GdDBGrid1", 8, 38, 544, 250);
+    GdDBGrid1->SetDataSource(Bases->DS3);
+    GdDBGrid1->SetReadOnly(true);
+    GdDBGrid1->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect,
+                           dgAlwaysShowSelection});
+    for (auto [campo, titulo, largura] : {std::tuple{"COD_DISC", "Código", 80}, std::tuple{"NOME", "Disciplina", 300},
+                                          std::tuple{"CR", "Créditos", 60}, std::tuple{"CH", "C.H.", 50}}) {
+        TColumn* coluna = GdDBGrid1->GetColumns()->Add();
+        coluna->SetFieldName(campo);
+        coluna->GetTitle()->SetCaption(titulo);
+        coluna->SetWidth(largura);
+    }
+    GdDBGrid1->OnCellClick = [this](TColumn* c) { GdDBGrid1CellClick(c); };
+
+    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 294, 128, 26);
+    DBNavigator1->SetDataSource(Bases->DS3);
+    DBNavigator1->SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast});
+
+    PanelBaixo = CriaControle<TPanel>(this, this, "PanelBaixo", 8, 326, 544, 36);
+    BitBtn1 = CriaControle<TBitBtn>(this, PanelBaixo, "BitBtn1", 4, 4, 90, 28);
+    BitBtn1->SetCaption("Adicionar");
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+    Edit1 = CriaControle<TEdit>(this, PanelBaixo, "Edit1", 100, 7, 80, 22);
+    Edit1->SetReadOnly(true);
+    Edit2 = CriaControle<TEdit>(this, PanelBaixo, "Edit2", 186, 7, 352, 22);
+    Edit2->SetReadOnly(true);
+
+    BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 462, 368, 90, 28);
+    BitBtn2->SetCaption("Cancelar");
+    BitBtn2->OnClick = [this](TObject*) { Close(); };
+}
+
+int TfrmSelecionaDisciplina::ContaCodigos(const std::string& Lista) {
+    if (Vazio(Lista)) return 0;
+    return 1 + static_cast<int>(std::count(Lista.begin(), Lista.end(), ','));
+}
+
+std::string TfrmSelecionaDisciplina::NomesDasDisciplinas(const std::string& Lista) {
+    TDsQuery* q = Bases->QueryNome;
+    if (q->GetActive()) q->Close();
+    q->GetSQL()->Clear();
+    q->GetSQL()->Add(Format("SELECT NOME FROM CAD_DISCIPLINAS WHERE CODIGO IN(%s)", ListaDeCodigosSQL(Lista)));
+    q->Open();
+    std::string nomes;
+    while (!q->GetEof()) {
+        nomes += q->FieldByName("NOME")->GetAsString();
+        q->Next();
+        nomes += q->GetEof() ? "." : ";\n";
+    }
+    q->Close();
+    return nomes;
+}
+
+std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Matricula,
+                                                           const std::string& PreRequisitos,
+                                                           int32_t CreditosCursados) {
+    if (Vazio(PreRequisitos)) return "OK!";
+    if (Contem("CR", PreRequisitos)) {
+        const int necessarios = StrToInt(PreRequisitos.substr(1, 3));
+        if (CreditosCursados < necessarios)
+            return Format("O aluno(a) não tem créditos suficientes para pedir matrícula nessa disciplina. Ele(a) "
+                          "cursou %d dos  %s necessários, até o momento.",
+                          CreditosCursados, PreRequisitos);
+        return "OK!";
+    }
+    TDsQuery* q = Bases->Query;
+    const std::string n = TextoSQL(Matricula);
+    const std::string lista = ListaDeCodigosSQL(PreRequisitos);
+    if (!AbreSQL(q, Format("SELECT COD_DISC FROM NOTAS WHERE MATRICULA = \"%s\" AND STATUS IN (\"A\", \"E\", \"D\", "
+                           "\"P\", \"Q\") AND COD_DISC IN (%s)",
+                           n, lista))) {
+        q->Close();
+        return (ContaCodigos(PreRequisitos) < 2 ? PreRequisitoNaoCumprido : PreRequisitosNaoCumpridos) +
+               NomesDasDisciplinas(PreRequisitos);
+    }
+    q->Close();
+    ExecutaSQL(q, "DROP TABLE IF EXISTS PR;");
+    ExecutaSQL(q, "DROP TABLE IF EXISTS PR_CURSADOS;");
+    ExecutaSQL(q, Format("CREATE TEMPORARY TABLE PR SELECT CODIGO FROM CAD_DISCIPLINAS WHERE CODIGO IN (%s)", lista));
+    ExecutaSQL(q, Format("CREATE TEMPORARY TABLE PR_CURSADOS SELECT COD_DISC, STATUS FROM NOTAS WHERE COD_DISC IN "
+                         "(%s) AND MATRICULA = \"%s\" AND STATUS IN (\"A\", \"E\", \"D\", \"P\", \"Q\")",
+                         lista, n));
+    std::string resultado = "OK!";
+    if (AbreSQL(q, "SELECT P.CODIGO FROM PR P LEFT JOIN PR_CURSADOS C ON P.CODIGO = C.COD_DISC WHERE C.COD_DISC IS "
+                   "NULL")) {
+        std::string faltam;
+        int quantos = 0;
+        for (q->First(); !q->GetEof(); q->Next(), ++quantos)
+            faltam += (faltam.empty() ? "\"" : ", \"") + q->FieldByName("CODIGO")->GetAsString() + "\"";
+        resultado = (quantos == 1 ? PreRequisitoNaoCumprido : PreRequisitosNaoCumpridos) + NomesDasDisciplinas(faltam);
+    }
+    ExecutaSQL(q, "DROP TABLE PR");
+    ExecutaSQL(q, "DROP TABLE PR_CURSADOS");
+    return resultado;
+}
+
+void TfrmSelecionaDisciplina::AbreSelecao(const std::string& Tipo, const std::string& Matricula) {
+    std::string sql;
+    if (Tipo == "O")
+        sql = "SELECT C.NOME, B.COD_DISC, B.CH, B.CR, B.PRE_REQ, B.PERIODO FROM quorvdb.CAD_ALUNOS A, "
+              "quorvdb.GRADE_CURRICULAR B, quorvdb.CAD_DISCIPLINAS C WHERE A.MATRICULA = \"%s\" AND B.COD_GRADE = "
+              "A.GRADE AND C.CODIGO = B.COD_DISC AND TIPO = \"O\"  ORDER BY C.NOME";
+    else if (Tipo == "E")
+        sql = "SELECT DISTINCT C.NOME, B.COD_DISC, B.CH, B.CR, B.PRE_REQ, B.PERIODO FROM quorvdb.CAD_ALUNOS A, "
+              "quorvdb.CAD_DISCIPLINAS C LEFT JOIN quorvdb.GRADE_CURRICULAR B ON C.CODIGO = B.COD_DISC WHERE "
+              "A.MATRICULA = \"%s\" AND B.COD_GRADE != A.GRADE ORDER BY C.NOME";
+    else
+        return;
+    if (!AbreSQL(Bases->Query3, Format(sql, TextoSQL(Matricula)))) return;
+    SetCaption(Tipo == "O" ? "Seleciona Disciplina Optativa" : "Seleciona Disciplina Extra-curricular");
+    ShowModal();
+}
+
+void TfrmSelecionaDisciplina::GdDBGrid1CellClick(TColumn* Column) {
+    Edit1->SetText(Bases->Query3->FieldByName("COD_DISC")->GetAsString());
+    Edit2->SetText(Bases->Query3->FieldByName("NOME")->GetAsString());
+}
+
+void TfrmSelecionaDisciplina::BitBtn1Click(TObject* Sender) {
+    TfrmHistorico* historico = frmHistorico;
+    TratamentoAluno = Bases->Query1->FieldByName("SEXO")->GetAsString() == "M" ? "do aluno" : "da aluna";
+    if (MessageDlg(Format("Você irá adicionar a Disciplina \r\r\"%s\" \r\rno Histórico Escolar %s:\r\r %s. "
+                          "\r\rContinua?",
+                          Edit2->GetText(), TratamentoAluno, historico->DBEdit2->GetText()),
+                   TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
+        return;
+    const std::string codigo = Edit1->GetText();
+    if (!historico->VerificaAdicao(codigo, Edit2->GetText(), Bases->Query3->FieldByName("PRE_REQ")->GetAsString())) return;
+    historico->InsereNota(Bases->Query, codigo);
+    historico->MontaHistorico(historico->NumeroAluno());
+    historico->LocalizaCursando(codigo);
+}

@@ -1,0 +1,250 @@
+#include "Quorvia_TrancaDisciplinas.h"
+
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
+#include "Quorvia_Bases.h"
+#include "Quorvia_Controles.h"
+#include "Quorvia_EditaHistorico.h"
+#include "Quorvia_Historico.h"
+#include "Quorvia_LocalizaAluno.h"
+#include "Quorvia_MenuPrinc.h"
+#include "gui/Dialogs.h"
+#include "rtl/SysUtils.h"
+#include "win/Messages.h"
+
+int32_t CreditosMatriculados = 0;
+int32_t CreditosTrancados = 0;
+int32_t DisciplinasMarcadas = 0;
+TfrmTrancaDisciplinas* frmTrancaDisciplinas = nullptr;
+
+namespace {
+
+enum TColunaDisciplina { cdTurma = 0, cdNome = 1, cdCreditos = 2 };
+
+int32_t CreditosDaLinha(TListItem* Linha) {
+    return StrToIntDef(Trim(Linha->GetSubItems()->Get(cdCreditos)), 0);
+}
+
+}  // namespace
+
+TfrmTrancaDisciplinas::TfrmTrancaDisciplinas(TComponent* AOwner) : TForm(AOwner) {
+    SetName("frmTrancaDisciplinas");
+    SetCaption("Trancamento de Disciplinas");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetPosition(TPosition::poDesktopCenter);
+    SetClientWidth(600);
+    SetClientHeight(384);
+
+    Label1 = CriaControle<TLabel>(this, this, "Label1", 8, 8, 90, 13);
+    Label1->SetCaption("Nº de Matrícula");
+    Matricula = CriaControle<TEdit>(this, this, "Matricula", 8, 24, 90, 21);
+    Matricula->SetCharCase(TEditCharCase::ecUpperCase);
+    Label2 = CriaControle<TLabel>(this, this, "Label2", 106, 8, 60, 13);
+    Label2->SetCaption("Nome");
+    Nome = CriaControle<TPanel>(this, this, "Nome", 106, 24, 486, 21);
+    Nome->SetBevelOuter(TBevelCut::bvLowered);
+    Nome->SetAlignment(taLeftJustify);
+    Nome->SetCaption("");
+
+    Label3 = CriaControle<TLabel>(this, this, "Label3", 8, 54, 300, 13);
+    Label3->SetCaption("Selecione as disciplinas que serão trancadas");
+    Disciplinas = CriaControle<TListView>(this, this, "Disciplinas", 8, 70, 584, 190);
+    Disciplinas->ViewStyle = TViewStyle::vsReport;
+    Disciplinas->SetCheckboxes(true);
+    Disciplinas->SetRowSelect(true);
+    Disciplinas->SetMultiSelect(true);
+    Disciplinas->SetSortType(TListSortType::stText);
+    const struct {
+        const char* Titulo;
+        int Largura;
+        TAlignment Alinhamento;
+    } colunas[] = {{"Código", 100, taLeftJustify},
+                   {"Turma", 80, taLeftJustify},
+                   {"Nome", 334, taLeftJustify},
+                   {"Créditos", 60, taRightJustify}};
+    for (const auto& c : colunas) {
+        TListColumn* coluna = Disciplinas->GetColumns()->Add();
+        coluna->SetCaption(c.Titulo);
+        coluna->SetWidth(c.Largura);
+        coluna->SetAlignment(c.Alinhamento);
+    }
+    Disciplinas->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        DisciplinasMouseDown(s, b, sh, x, y);
+    };
+
+    GroupBox1 = CriaControle<TGroupBox>(this, this, "GroupBox1", 8, 266, 584, 44);
+    GroupBox1->SetCaption(" Créditos ");
+    const auto contador = [this](const char* NomeRotulo, const char* Rotulo, const char* NomeValor, int Left,
+                                 TLabel*& Valor) {
+        TLabel* rotulo = CriaControle<TLabel>(this, GroupBox1, NomeRotulo, Left, 20, 70, 13);
+        rotulo->SetCaption(Rotulo);
+        Valor = CriaControle<TLabel>(this, GroupBox1, NomeValor, Left + 74, 20, 40, 13);
+        Valor->SetCaption("0");
+        return rotulo;
+    };
+    Label4 = contador("Label4", "Pedidos:", "CrMatr", 16, CrMatr);
+    Label5 = contador("Label5", "Trancados:", "CrTranc", 200, CrTranc);
+    Label6 = contador("Label6", "Matriculado:", "Sobra", 384, Sobra);
+
+    Trancar = CriaControle<TBitBtn>(this, this, "Trancar", 362, 318, 140, 25);
+    Trancar->SetCaption("Trancar Disciplina");
+    Trancar->SetEnabled(false);
+    Trancar->OnClick = [this](TObject* s) { TrancarClick(s); };
+    BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 510, 318, 82, 25);
+    BitBtn2->SetCaption("Sair");
+    BitBtn2->ModalResult = mrCancel;
+    BitBtn2->Cancel = true;
+
+    StatusBar1 = CriaControle<TGdStatusBar>(this, this, "StatusBar1", 0, 365, 600, 19);
+    StatusBar1->SetAlign(TAlign::alBottom);
+    DiscTranc = CriaControle<TLabel>(this, StatusBar1, "DiscTranc", 6, 3, 300, 13);
+    DiscTranc->SetCaption("Disciplinas selecionadas: 0");
+
+    // The row editor locks a subject being taken through this window.
+    TrancaDisciplinaDaEdicao = [](const std::string& Numero, const std::string& Codigo) {
+        frmTrancaDisciplinas->CarregaDisciplinas(Numero);
+        frmTrancaDisciplinas->MarcaDisciplina(Codigo);
+        frmTrancaDisciplinas->ShowModal();
+    };
+}
+
+TfrmTrancaDisciplinas::~TfrmTrancaDisciplinas() { TrancaDisciplinaDaEdicao = nullptr; }
+
+void TfrmTrancaDisciplinas::LimpaTela() {
+    for (TLabel* valor : {CrMatr, CrTranc, Sobra}) valor->SetCaption("0");
+    DiscTranc->SetCaption("Disciplinas selecionadas: 0");
+    Nome->SetCaption("");
+    Matricula->SetText("");
+    Trancar->SetCaption("Trancar Disciplina");
+    Trancar->SetEnabled(false);
+    Matricula->SetEnabled(true);
+    Disciplinas->GetItems()->Clear();
+}
+
+void TfrmTrancaDisciplinas::SemestreEAno(std::string& Semestre, std::string& Ano) const {
+    if (ChamadoDaEdicao) {
+        Ano = frmEditaHistorico->DBEditAno->GetText();
+        Semestre = Bases->Notas->FieldByName("SEMESTRE")->GetAsString();
+    } else {
+        Ano = AnoAtual();
+        Semestre = SemestreAtual();
+    }
+}
+
+void TfrmTrancaDisciplinas::CarregaDisciplinas(const std::string& Numero) {
+    LimpaTela();
+    std::string semestre, ano;
+    SemestreEAno(semestre, ano);
+    CreditosMatriculados = CreditosTrancados = DisciplinasMarcadas = 0;
+    Matricula->SetText(Numero);
+
+    TDsQuery* query = Bases->Query;
+    if (!AbreSQL(query,
+                 Format("SELECT F.NOME AS NOME_ALUNO, H.COD_DISC AS CODIGO, H.TURMA, C.NOME, IF(G.CR IS NULL, C.CR, "
+                        "G.CR) AS CR, IF(G.PERIODO IS NULL, 99, G.PERIODO) AS ORDEM FROM HISTORICO H LEFT JOIN GRADE "
+                        "G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = C.CODIGO LEFT JOIN "
+                        "CAD_ALUNOS F ON H.MATRICULA = F.MATRICULA WHERE H.STATUS = \"C\" AND H.SEMESTRE = \"%s\" "
+                        "AND H.ANO = \"%s\" ORDER BY ORDEM;",
+                        TextoSQL(semestre), TextoSQL(ano)))) {
+        MessageDlg("Não foram encontrados registros!\r\nVerifique se já foi executada a aceitação das matrícula",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return;
+    }
+    Nome->SetCaption(" " + query->FieldByName("NOME_ALUNO")->GetAsString());
+    for (query->First(); !query->GetEof(); query->Next()) {
+        const std::string cr = query->FieldByName("CR")->GetAsString();
+        AdicionaLinha(Disciplinas, {query->FieldByName("CODIGO")->GetAsString(),
+                                    query->FieldByName("TURMA")->GetAsString(),
+                                    query->FieldByName("NOME")->GetAsString(), cr});
+        CreditosMatriculados += StrToIntDef(cr, 0);
+    }
+    CrMatr->SetCaption(IntToStr(CreditosMatriculados));
+    Sobra->SetCaption(IntToStr(CreditosMatriculados));
+    Matricula->SetEnabled(false);
+}
+
+void TfrmTrancaDisciplinas::MarcaDisciplina(const std::string& Codigo) {
+    TListItem* linha = Disciplinas->FindCaption(0, Codigo, false, true, false);
+    if (linha) {
+        linha->SetChecked(true);
+        linha->SetFocused(true);
+        linha->SetSelected(true);
+    }
+    AtualizaTotais();
+}
+
+void TfrmTrancaDisciplinas::AtualizaTotais() {
+    CreditosTrancados = 0;
+    DisciplinasMarcadas = 0;
+    TListItems* linhas = Disciplinas->GetItems();
+    for (int i = 0; i < linhas->GetCount(); ++i) {
+        TListItem* linha = linhas->GetItem(i);
+        if (!linha->GetChecked()) continue;
+        const int32_t creditos = CreditosDaLinha(linha);
+        CreditosTrancados += creditos;
+        ++DisciplinasMarcadas;
+        if (CreditosMatriculados - CreditosTrancados < CrMin &&
+            Application->MessageBox(Format("Trancando esta disciplina o número de créditos matriculados será "
+                                           "inferior a %d.\n\rTranca mesmo assim?",
+                                           CrMin),
+                                    "Atenção", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDNO) {
+            linha->SetChecked(false);
+            CreditosTrancados -= creditos;
+            --DisciplinasMarcadas;
+        }
+    }
+    Trancar->SetEnabled(DisciplinasMarcadas > 0);
+    Trancar->SetCaption(DisciplinasMarcadas > 1 ? "Trancar Disciplinas" : "Trancar Disciplina");
+    DiscTranc->SetCaption(Format("Disciplinas selecionadas: %d", DisciplinasMarcadas));
+    CrTranc->SetCaption(IntToStr(CreditosTrancados));
+    Sobra->SetCaption(IntToStr(CreditosMatriculados - CreditosTrancados));
+}
+
+void TfrmTrancaDisciplinas::DisciplinasMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                                 int Y) {
+    AtualizaTotais();
+}
+
+void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
+    TListItems* linhas = Disciplinas->GetItems();
+    int marcadas = 0;
+    for (int i = 0; i < linhas->GetCount(); ++i) marcadas += linhas->GetItem(i)->GetChecked() ? 1 : 0;
+    std::string texto = marcadas < 2 ? "A disciplina abaixo será \"trancada\" \r\n\r\n"
+                                     : "As disciplinas abaixo serão \"trancadas\" \r\n\r\n";
+    for (int i = 0; i < linhas->GetCount(); ++i) {
+        TListItem* linha = linhas->GetItem(i);
+        if (linha->GetChecked())
+            texto = Format("%s %s (Turma: %s)", texto, linha->GetSubItems()->Get(cdNome),
+                           linha->GetSubItems()->Get(cdTurma)) +
+                    "\r\n";
+    }
+    texto += "\r\nConfirma?";
+    if (Application->MessageBox(texto, "Atenção!", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+
+    std::string semestre, ano;
+    if (ChamadoDaEdicao) {
+        ano = Bases->Query2->FieldByName("ANO")->GetAsString();
+        semestre = Bases->Query2->FieldByName("SEMESTRE")->GetAsString().substr(0, 1);
+    } else {
+        ano = AnoAtual();
+        semestre = SemestreAtual();
+    }
+    for (int i = 0; i < linhas->GetCount(); ++i) {
+        TListItem* linha = linhas->GetItem(i);
+        if (!linha->GetChecked()) continue;
+        ExecutaSQL(Bases->Query,
+                   Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND TURMA = \"%s\" AND "
+                          "MATRICULA = \"%s\" AND ANO = \"%s\" AND SEMESTRE = \"%s\"",
+                          TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
+                          TextoSQL(Matricula->GetText()), TextoSQL(ano), TextoSQL(semestre)));
+    }
+    DadosAlterados = true;
+
+    LimpaTela();
+    const std::string numero = frmHistorico->NumeroAluno();
+    Bases->Query2->Refresh();
+    Jan_Inicial->AtualizaCRA(numero);
+    Bases->Query1->Refresh();
+    frmHistorico->MontaHistorico(numero);
+    Close();
+}

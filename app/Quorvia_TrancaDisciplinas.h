@@ -1,0 +1,61 @@
+// Subject locks: the subjects the student of the transcript last built is
+// taking this semester, of which the checked ones go from "C" to "T",
+// keeping at least CrMin credits enrolled or asking.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Quorvia_Componentes.h"
+#include "gui/Buttons.h"
+#include "gui/ComCtrls.h"
+#include "gui/ExtCtrls.h"
+#include "gui/Forms.h"
+#include "gui/StdCtrls.h"
+
+// Credits of all listed rows, of the checked rows, and the checked rows.
+extern int32_t CreditosMatriculados;
+extern int32_t CreditosTrancados;
+extern int32_t DisciplinasMarcadas;
+
+class TfrmTrancaDisciplinas : public TForm {
+public:
+    explicit TfrmTrancaDisciplinas(TComponent* AOwner);
+    ~TfrmTrancaDisciplinas() override;
+
+    TLabel* Label1;
+    TEdit* Matricula;
+    TLabel* Label2;
+    TPanel* Nome;
+    TLabel* Label3;
+    TListView* Disciplinas;
+    TGroupBox* GroupBox1;
+    TLabel* Label4;
+    TLabel* CrMatr;
+    TLabel* Label5;
+    TLabel* CrTranc;
+    TLabel* Label6;
+    TLabel* Sobra;
+    TGdStatusBar* StatusBar1;
+    TLabel* DiscTranc;
+    TBitBtn* Trancar;
+    TBitBtn* BitBtn2;
+
+    // Fills the window with the subjects the student takes in the semester.
+    void CarregaDisciplinas(const std::string& Numero);
+    // Checks, focuses and selects the first row of the subject, then recounts.
+    void MarcaDisciplina(const std::string& Codigo);
+    // Recounts the checked rows, asking about each one that leaves fewer
+    // than CrMin credits enrolled.
+    void AtualizaTotais();
+    void LimpaTela();
+
+    void DisciplinasMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void TrancarClick(TObject* Sender);
+
+private:
+    // The semester and year of the subjects shown.
+    void SemestreEAno(std::string& Semestre, std::string& Ano) const;
+};
+
+extern TfrmTrancaDisciplinas* frmTrancaDisciplinas;

@@ -1,0 +1,220 @@
+#include "controls/extended/Placemnt.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// TIniLink
+
+TIniLink::~TIniLink() {
+    OnSave = nullptr;
+    OnLoad = nullptr;
+    SetPlacement(nullptr);
+}
+
+void TIniLink::SetPlacement(TFormPlacement* value) {
+    if (value == FPlacement) return;
+    if (FPlacement) FPlacement->UnregisterLink(this);
+    if (value) value->RegisterLink(this);
+}
+
+TCustomIniFile* TIniLink::OpenStorageObject() const { return FPlacement ? FPlacement->GetStorage() : nullptr; }
+
+std::string TIniLink::BaseSection() const {
+    if (!FPlacement || FPlacement->GetStoredIniSection().empty()) return {};
+    return FPlacement->GetStoredIniSection() + "\\";
+}
+
+void TIniLink::NotifySave() {
+    if (OnSave) OnSave(this);
+}
+
+void TIniLink::NotifyLoad() {
+    if (OnLoad) OnLoad(this);
+}
+
+// ---------------------------------------------------------------------------
+// TFormPlacement
+
+TFormPlacement::TFormPlacement(TComponent* owner) : TComponent(owner) {
+    TForm* form = Form();
+    if (form) Options = {fpState, fpPosition};
+    if (form && !IsDesigning()) {
+        // The form's handlers run on, around the placement's work.
+        FSavedOnShow = form->OnShow;
+        FSavedOnCloseQuery = form->OnCloseQuery;
+        FSavedOnDestroy = form->OnDestroy;
+        form->OnShow = [this](TObject* sender) { HandleFormShow(sender); };
+        form->OnCloseQuery = [this](TObject* sender, bool& canClose) { HandleFormCloseQuery(sender, canClose); };
+        form->OnDestroy = [this](TObject* sender) { HandleFormDestroy(sender); };
+        FHooked = true;
+    }
+}
+
+TFormPlacement::~TFormPlacement() {
+    CloseStorage();
+    while (!FLinks.empty()) UnregisterLink(FLinks.back());
+    if (FHooked) {
+        if (TForm* form = Form(); form && !form->IsDestroying()) {
+            form->OnShow = FSavedOnShow;
+            form->OnCloseQuery = FSavedOnCloseQuery;
+            form->OnDestroy = FSavedOnDestroy;
+        }
+    }
+}
+
+std::string TFormPlacement::GetIniFileName() const {
+    return FIniFileName.empty() && !IsDesigning() ? DefaultIniFileName() : FIniFileName;
+}
+
+std::string TFormPlacement::GetIniSection() const {
+    return FIniSection.empty() && !IsDesigning() ? DefaultSectionFor(GetOwner()) : FIniSection;
+}
+
+void TFormPlacement::OpenStorage() {
+    if (!FIniFile) FIniFile = std::make_unique<TIniFile>(GetIniFileName());
+}
+
+void TFormPlacement::CloseStorage() { FIniFile.reset(); }
+
+void TFormPlacement::RegisterLink(TIniLink* link) {
+    if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end()) FLinks.push_back(link);
+    link->FPlacement = this;
+}
+
+void TFormPlacement::UnregisterLink(TIniLink* link) {
+    link->FPlacement = nullptr;
+    FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), link), FLinks.end());
+}
+
+std::string TFormPlacement::ReadText(const std::string& section, const std::string& ident, const std::string& def) {
+    if (FIniFile) return StorageReadString(FIniFile.get(), section, ident, def);
+    OpenStorage();
+    const std::string value = StorageReadString(FIniFile.get(), section, ident, def);
+    CloseStorage();
+    return value;
+}
+
+void TFormPlacement::WriteText(const std::string& section, const std::string& ident, const std::string& value) {
+    if (FIniFile) {
+        StorageWriteString(FIniFile.get(), section, ident, value);
+        return;
+    }
+    OpenStorage();
+    try {
+        StorageWriteString(FIniFile.get(), section, ident, value);
+    } catch (...) {
+        CloseStorage();
+        throw;
+    }
+    CloseStorage();
+}
+
+int TFormPlacement::ReadNumber(const std::string& ident, int def) {
+    return StrToIntDef(ReadText(GetIniSection(), ident, std::to_string(def)), def);
+}
+
+void TFormPlacement::WriteNumber(const std::string& ident, int value) {
+    WriteText(GetIniSection(), ident, std::to_string(value));
+}
+
+void TFormPlacement::WriteSettings() {
+    const std::string section = GetIniSection();
+    if (TForm* form = Form()) {
+        if (Options.Contains(fpState) || Options.Contains(fpPosition)) {
+            WriteWindowPlacement(form, FIniFile.get(), section);
+            FIniFile->WriteBool(section, "Visible", FSavingOnDestroy);
+        }
+        if (Options.Contains(fpActiveControl) && form->GetActiveControl())
+            StorageWriteString(FIniFile.get(), section, "ActiveControl", form->GetActiveControl()->GetName());
+    }
+    for (TIniLink* link : std::vector<TIniLink*>(FLinks)) link->NotifySave();
+}
+
+void TFormPlacement::ReadSettings() {
+    if (TForm* form = Form())
+        ReadWindowPlacement(form, FIniFile.get(), GetIniSection(), Options.Contains(fpPosition),
+                            Options.Contains(fpState));
+    for (TIniLink* link : std::vector<TIniLink*>(FLinks)) link->NotifyLoad();
+}
+
+void TFormPlacement::FireSaveEvent() {
+    if (OnSavePlacement) OnSavePlacement(this);
+}
+
+void TFormPlacement::FireRestoreEvent() {
+    if (OnRestorePlacement) OnRestorePlacement(this);
+}
+
+void TFormPlacement::StoreFormState() {
+    if (!FRestored && FActive) return;
+    OpenStorage();
+    try {
+        StorageWriteInteger(FIniFile.get(), GetIniSection(), "FormVersion", Version);
+        WriteSettings();
+        FireSaveEvent();
+        FIniFile->UpdateFile();
+    } catch (...) {
+        CloseStorage();
+        throw;
+    }
+    CloseStorage();
+    FSaved = true;
+}
+
+void TFormPlacement::RecallFormState() {
+    FSaved = false;
+    OpenStorage();
+    try {
+        if (StorageReadInteger(FIniFile.get(), GetIniSection(), "FormVersion", 0) >= Version) {
+            ReadSettings();
+            FRestored = true;
+            FireRestoreEvent();
+            TForm* form = Form();
+            if (form && Options.Contains(fpActiveControl)) {
+                const std::string name = StorageReadString(FIniFile.get(), GetIniSection(), "ActiveControl", "");
+                auto* control = dynamic_cast<TWinControl*>(form->FindComponent(name));
+                if (control && control->CanFocus()) form->SetActiveControl(control);
+            }
+        }
+    } catch (...) {
+        FRestored = true;
+        CloseStorage();
+        throw;
+    }
+    FRestored = true;
+    CloseStorage();
+}
+
+void TFormPlacement::HandleFormShow(TObject* sender) {
+    if (FActive) {
+        try {
+            RecallFormState();
+        } catch (const Exception&) {
+            Application->HandleException(this);
+        }
+    }
+    if (FSavedOnShow) FSavedOnShow(sender);
+}
+
+void TFormPlacement::HandleFormCloseQuery(TObject* sender, bool& canClose) {
+    if (FSavedOnCloseQuery) FSavedOnCloseQuery(sender, canClose);
+    if (!canClose || !FActive) return;
+    try {
+        StoreFormState();
+    } catch (const Exception&) {
+        Application->HandleException(this);
+    }
+}
+
+void TFormPlacement::HandleFormDestroy(TObject* sender) {
+    if (FActive && !FSaved) {
+        FSavingOnDestroy = true;
+        try {
+            StoreFormState();
+        } catch (const Exception&) {
+            Application->HandleException(this);
+        }
+        FSavingOnDestroy = false;
+    }
+    if (FSavedOnDestroy) FSavedOnDestroy(sender);
+}

@@ -1,0 +1,107 @@
+// TFormPlacement: saves its form's placement (position, size, state), its
+// active control and the settings of linked components (TIniLink) to an INI
+// file when the form closes, and restores them when the form is shown. It
+// takes over the form's OnShow, OnCloseQuery and OnDestroy when it is made
+// and runs the handlers it found there, so a form built in code assigns its
+// own handlers first.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/extended/AppUtils.h"
+#include "gui/Forms.h"
+
+enum TPlacementOption : uint8_t { fpState, fpPosition, fpActiveControl };
+using TPlacementOptions = TSet<TPlacementOption>;
+
+class TFormPlacement;
+
+// Another component's settings in a placement's storage.
+class TIniLink : public TPersistent {
+public:
+    TIniLink() = default;
+    ~TIniLink() override;
+
+    TFormPlacement* GetPlacement() const { return FPlacement; }
+    // Moves the link from its placement to value.
+    void SetPlacement(TFormPlacement* value);
+    // The placement's open storage, or none.
+    TCustomIniFile* OpenStorageObject() const;
+    // The placement's own IniSection (not the default) and "\", or empty.
+    std::string BaseSection() const;
+
+    virtual void NotifySave();
+    virtual void NotifyLoad();
+
+    TNotifyEvent OnSave;
+    TNotifyEvent OnLoad;
+
+private:
+    friend class TFormPlacement;
+    TFormPlacement* FPlacement = nullptr;
+};
+
+class TFormPlacement : public TComponent {
+public:
+    explicit TFormPlacement(TComponent* owner);
+    ~TFormPlacement() override;
+
+    bool GetActive() const { return FActive; }
+    void SetActive(bool value) { FActive = value; }
+    // Empty: the executable's name with ".INI".
+    std::string GetIniFileName() const;
+    void SetIniFileName(const std::string& value) { FIniFileName = value; }
+    // Empty: the owner's default section.
+    std::string GetIniSection() const;
+    const std::string& GetStoredIniSection() const { return FIniSection; }
+    void SetIniSection(const std::string& value) { FIniSection = value; }
+    TPlacementOptions Options;
+    int32_t Version = 0;
+
+    void StoreFormState();
+    void RecallFormState();
+    bool GetSaved() const { return FSaved; }
+    bool GetRestored() const { return FRestored; }
+
+    // One value: through the open storage, or opening and closing it.
+    std::string ReadText(const std::string& section, const std::string& ident, const std::string& def);
+    void WriteText(const std::string& section, const std::string& ident, const std::string& value);
+    int ReadNumber(const std::string& ident, int def);
+    void WriteNumber(const std::string& ident, int value);
+
+    void RegisterLink(TIniLink* link);
+    void UnregisterLink(TIniLink* link);
+    TCustomIniFile* GetStorage() const { return FIniFile.get(); }
+
+    TNotifyEvent OnSavePlacement;
+    TNotifyEvent OnRestorePlacement;
+
+protected:
+    virtual void WriteSettings();
+    virtual void ReadSettings();
+    virtual void FireSaveEvent();
+    virtual void FireRestoreEvent();
+    void OpenStorage();
+    void CloseStorage();
+
+private:
+    TForm* Form() const { return dynamic_cast<TForm*>(GetOwner()); }
+    void HandleFormShow(TObject* sender);
+    void HandleFormCloseQuery(TObject* sender, bool& canClose);
+    void HandleFormDestroy(TObject* sender);
+
+    bool FActive = true;
+    std::string FIniFileName;
+    std::string FIniSection;
+    std::unique_ptr<TIniFile> FIniFile;
+    std::vector<TIniLink*> FLinks;
+    bool FSaved = false;
+    bool FRestored = false;
+    bool FSavingOnDestroy = false;
+    TNotifyEvent FSavedOnShow;
+    TCloseQueryEvent FSavedOnCloseQuery;
+    TNotifyEvent FSavedOnDestroy;
+    bool FHooked = false;
+};

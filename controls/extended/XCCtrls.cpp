@@ -1,0 +1,462 @@
+#include "controls/extended/XCCtrls.h"
+
+#include <algorithm>
+
+#include <QImage>
+
+#include "controls/extended/VCLUtils.h"
+#include "gui/Forms.h"
+#include "win/Windows.h"
+
+// ---------------------------------------------------------------------------
+// TXcButtonGlyph
+
+namespace {
+
+// The image with every pixel but the transparent one turned grey; light
+// makes the grey paler (a disabled glyph).
+QImage GreyImage(const QImage& source, QRgb transparent, bool light) {
+    QImage image = source.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == (transparent & 0xFFFFFF)) continue;
+            int grey = qGray(line[x]);
+            if (light) grey = 128 + grey / 2;
+            line[x] = qRgb(grey, grey, grey);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+TXcButtonGlyph::TXcButtonGlyph() : FOriginal(std::make_unique<TBitmap>()) {}
+
+void TXcButtonGlyph::AssignGlyph(TBitmap* value) {
+    ReleaseImages();
+    if (value)
+        FOriginal->Assign(value);
+    else
+        FOriginal = std::make_unique<TBitmap>();
+    if (value && !value->GetEmpty() && value->GetHeight() > 0 && value->GetWidth() % value->GetHeight() == 0) {
+        const int count = value->GetWidth() / value->GetHeight();
+        if (count >= 1 && count <= 5) FNumGlyphs = count;
+    }
+    if (OnChange) OnChange(nullptr);
+}
+
+void TXcButtonGlyph::ChangeNumGlyphs(int value) {
+    value = std::clamp(value, 1, 5);
+    if (value == FNumGlyphs) return;
+    FNumGlyphs = value;
+    ReleaseImages();
+    if (OnChange) OnChange(nullptr);
+}
+
+void TXcButtonGlyph::ReleaseImages() {
+    for (auto& image : FImages) image.reset();
+}
+
+TBitmap* TXcButtonGlyph::GlyphImage(TXcButtonPaintState state) {
+    if (FOriginal->GetEmpty()) return nullptr;
+    auto& slot = FImages[state];
+    if (slot) return slot.get();
+    const QImage& strip = FOriginal->Image();
+    const int width = strip.width() / FNumGlyphs;
+    const QRgb transparent = strip.pixel(0, strip.height() - 1);
+    const int index = static_cast<int>(state);
+    QImage image;
+    if (index < FNumGlyphs && !(state == bpsInactive && FNumGlyphs <= 4))
+        image = strip.copy(index * width, 0, width, strip.height());
+    else if (state == bpsDisabled || state == bpsInactive)
+        image = GreyImage(strip.copy(0, 0, width, strip.height()), transparent, state == bpsDisabled);
+    else
+        image = strip.copy(0, 0, width, strip.height());
+    slot = std::make_unique<TBitmap>();
+    slot->SetImage(image);
+    return slot.get();
+}
+
+TRect TXcButtonGlyph::Render(TCanvas* canvas, const TRect& rect, const std::string& caption, TButtonLayout layout,
+                             int margin, int spacing, TXcButtonPaintState state, bool drawMark) {
+    TBitmap* glyph = GlyphImage(state);
+    const int gw = glyph ? glyph->GetWidth() : 0;
+    const int gh = glyph ? glyph->GetHeight() : 0;
+    const int tw = caption.empty() ? 0 : canvas->TextWidth(caption);
+    const int th = caption.empty() ? 0 : canvas->TextHeight(caption);
+    const int markWidth = drawMark ? 8 : 0;
+    const int width = rect.Width() - markWidth;
+    const int height = rect.Height();
+    const bool horizontal = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
+    if (gw == 0 || tw == 0) spacing = 0;
+    const int extent = horizontal ? width : height;
+    const int glyphExtent = horizontal ? gw : gh;
+    const int textExtent = horizontal ? tw : th;
+    if (margin < 0) {
+        if (spacing < 0) {
+            margin = (extent - glyphExtent - textExtent) / 3;
+            spacing = margin;
+        } else {
+            margin = (extent - glyphExtent - spacing - textExtent + 1) / 2;
+        }
+    } else if (spacing < 0) {
+        spacing = (extent - margin - glyphExtent - textExtent) / 2;
+    }
+    TPoint glyphPos, textPos;
+    switch (layout) {
+        case TButtonLayout::blGlyphLeft:
+            glyphPos = {margin, (height - gh) / 2};
+            textPos = {margin + gw + spacing, (height - th) / 2};
+            break;
+        case TButtonLayout::blGlyphRight:
+            glyphPos = {width - margin - gw, (height - gh) / 2};
+            textPos = {glyphPos.X - spacing - tw, (height - th) / 2};
+            break;
+        case TButtonLayout::blGlyphTop:
+            glyphPos = {(width - gw) / 2, margin};
+            textPos = {(width - tw) / 2, margin + gh + spacing};
+            break;
+        case TButtonLayout::blGlyphBottom:
+            glyphPos = {(width - gw) / 2, height - margin - gh};
+            textPos = {(width - tw) / 2, glyphPos.Y - spacing - th};
+            break;
+    }
+    if (glyph)
+        DrawBitmapMasked(canvas, rect.Left + glyphPos.X, rect.Top + glyphPos.Y, glyph, clDefault);
+    TRect textRect{rect.Left + textPos.X, rect.Top + textPos.Y, rect.Left + textPos.X + tw,
+                   rect.Top + textPos.Y + th};
+    if (!caption.empty()) {
+        const std::string shown = WordWrap ? caption : EllipsizeText(caption, canvas, width);
+        const TBrushStyle oldStyle = canvas->GetBrush()->GetStyle();
+        canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+        if (state == bpsDisabled) {
+            canvas->GetFont()->SetColor(clBtnHighlight);
+            canvas->TextOut(textRect.Left + 1, textRect.Top + 1, shown);
+            canvas->GetFont()->SetColor(clBtnShadow);
+        }
+        canvas->TextOut(textRect.Left, textRect.Top, shown);
+        canvas->GetBrush()->SetStyle(oldStyle);
+    }
+    if (drawMark) {
+        // A small arrow pointing down at the right.
+        const int x = rect.Right - markWidth + 1;
+        const int y = rect.Top + height / 2 - 1;
+        canvas->GetPen()->SetColor(state == bpsDisabled ? clBtnShadow : clBtnText);
+        for (int i = 0; i < 3; ++i) {
+            canvas->MoveTo(x + i, y + i);
+            canvas->LineTo(x + 5 - i, y + i);
+        }
+    }
+    return textRect;
+}
+
+TRect PaintButtonFrame(TCanvas* canvas, const TRect& rect, bool pressed, TXcButtonStyle, bool flat) {
+    TRect r = rect;
+    HDC dc = canvas->GetHandle();
+    if (flat)
+        DrawEdge(dc, r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    else
+        DrawEdge(dc, r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    const int inset = flat ? 1 : 2;
+    return {rect.Left + inset, rect.Top + inset, rect.Right - inset, rect.Bottom - inset};
+}
+
+// ---------------------------------------------------------------------------
+// TXcSpeedButton
+
+TXcSpeedButton::TXcSpeedButton(TComponent* owner) : TGraphicControl(owner) {
+    SetBounds(0, 0, 25, 25);
+    ControlStyle += TControlStyle{TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csOpaque,
+                                  TControlStyleFlag::csDoubleClicks};
+    // Clicks come from the button's own press logic only.
+    ControlStyle.Exclude(TControlStyleFlag::csClickEvents);
+    FGlyph = std::make_unique<TXcButtonGlyph>();
+    FGlyph->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TXcSpeedButton::~TXcSpeedButton() = default;
+
+void TXcSpeedButton::SetGlyph(TBitmap* value) {
+    FGlyph->AssignGlyph(value);
+    Invalidate();
+}
+
+void TXcSpeedButton::SetNumGlyphs(int value) { FGlyph->ChangeNumGlyphs(std::min(value, 5)); }
+
+void TXcSpeedButton::SetGroupIndex(int value) {
+    if (value == FGroupIndex) return;
+    FGroupIndex = value;
+    NotifyGroup();
+}
+
+void TXcSpeedButton::SetAllowAllUp(bool value) {
+    if (value == FAllowAllUp) return;
+    FAllowAllUp = value;
+    NotifyGroup();
+}
+
+void TXcSpeedButton::SetDown(bool value) {
+    if (FGroupIndex == 0) value = false;
+    if (value == FDown || (FDown && !FAllowAllUp)) return;
+    FDown = value;
+    if (value) {
+        if (FState == bpsUp) Invalidate();
+        FState = bpsExclusive;
+    } else {
+        FState = bpsUp;
+    }
+    Repaint();
+    if (value) NotifyGroup();
+    Invalidate();
+}
+
+void TXcSpeedButton::SetFlat(bool value) {
+    if (value == FFlat) return;
+    FFlat = value;
+    Invalidate();
+}
+
+void TXcSpeedButton::SetAllowTimer(bool value) {
+    FAllowTimer = value;
+    if (!value && FRepeatTimer) {
+        FRepeatTimer->SetEnabled(false);
+        delete FRepeatTimer;
+        FRepeatTimer = nullptr;
+    }
+}
+
+void TXcSpeedButton::SetDropDownMenu(TPopupMenu* value) {
+    FDropDownMenu = value;
+    if (value) value->FreeNotification(this);
+    if (MarkDropDown) Invalidate();
+}
+
+void TXcSpeedButton::SetMargin(int value) {
+    if (value < -1 || value == FMargin) return;
+    FMargin = value;
+    Invalidate();
+}
+
+void TXcSpeedButton::SetSpacing(int value) {
+    if (value == FSpacing) return;
+    FSpacing = value;
+    Invalidate();
+}
+
+void TXcSpeedButton::SetLayout(TButtonLayout value) {
+    if (value == FLayout) return;
+    FLayout = value;
+    Invalidate();
+}
+
+void TXcSpeedButton::Notification(TComponent* component, TOperation operation) {
+    TGraphicControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == FDropDownMenu) FDropDownMenu = nullptr;
+}
+
+void TXcSpeedButton::NotifyGroup() {
+    if (FGroupIndex == 0 || !GetParent()) return;
+    TMessage m{};
+    m.Msg = CM_GROUPBUTTONDOWN;
+    m.WParam = static_cast<WPARAM>(FGroupIndex);
+    m.LParam = reinterpret_cast<LPARAM>(this);
+    GetParent()->Broadcast(m);
+}
+
+TPoint TXcSpeedButton::DropDownPosition() const {
+    if (!FDropDownMenu) return {0, 0};
+    const int w = GetWidth(), h = GetHeight();
+    switch (FDropDownMenu->Alignment) {
+        case TPopupAlignment::paLeft: return MenuPosition == dmpBottom ? TPoint{-1, h} : TPoint{w, -1};
+        case TPopupAlignment::paRight: return MenuPosition == dmpBottom ? TPoint{w + 1, h} : TPoint{-1, -1};
+        default: return {w / 2, h};
+    }
+}
+
+bool TXcSpeedButton::PopupDropDown(const TPoint& point, bool force) {
+    if (IsDesigning() || !FDropDownMenu || !(force || FDropDownMenu->AutoPopup)) return false;
+    if (TCustomForm* form = GetParentForm(this)) form->Perform(CM_CANCELMODE);
+    FDropDownMenu->SetPopupComponent(this);
+    const TPoint screen = ClientToScreen(point);
+    FDropDownMenu->Popup(screen.X, screen.Y);
+    return true;
+}
+
+void TXcSpeedButton::Paint() {
+    if (!GetEnabled()) {
+        FState = bpsDisabled;
+        FDragging = false;
+    } else if (FState == bpsDisabled) {
+        FState = FDown && FGroupIndex != 0 ? bpsExclusive : bpsUp;
+    }
+    TXcButtonPaintState paintState = FState;
+    if (FFlat && !FMouseInControl && !IsDesigning()) paintState = bpsInactive;
+    TBitmap image;
+    image.SetSize(std::max(1, GetWidth()), std::max(1, GetHeight()));
+    TCanvas* canvas = image.GetCanvas();
+    canvas->SetFont(GetFont());
+    canvas->GetBrush()->SetColor(clBtnFace);
+    canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    TRect rect{0, 0, GetWidth(), GetHeight()};
+    canvas->FillRect(rect);
+    if (paintState != bpsInactive || FState == bpsExclusive) {
+        rect = PaintButtonFrame(canvas, rect, FState == bpsDown || FState == bpsExclusive, Style, FFlat);
+    } else if (FFlat) {
+        rect = {rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2};
+    }
+    if (FState == bpsExclusive && !Transparent && (!FFlat || paintState == bpsInactive)) {
+        // The latched face: a dither of face and highlight.
+        const TRect pattern{rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1};
+        for (int y = pattern.Top; y < pattern.Bottom; ++y)
+            for (int x = pattern.Left; x < pattern.Right; ++x)
+                if ((x + y) % 2 == 0) canvas->SetPixel(x, y, clBtnHighlight);
+    }
+    if (FState == bpsDown || FState == bpsExclusive)
+        rect = {rect.Left + 1, rect.Top + 1, rect.Right + 1, rect.Bottom + 1};
+    const TXcButtonPaintState glyphState = FState == bpsDisabled || !GrayedInactive ? FState : paintState;
+    RenderContent(canvas, rect, glyphState, MarkDropDown && FDropDownMenu);
+    image.Dormant();
+    GetCanvas()->Draw(0, 0, &image);
+}
+
+void TXcSpeedButton::RenderContent(TCanvas* canvas, const TRect& rect, TXcButtonPaintState state, bool drawMark) {
+    FGlyph->Render(canvas, rect, GetText(), FLayout, FMargin, FSpacing, state, drawMark);
+}
+
+void TXcSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (FMenuTracking) return;
+    TGraphicControl::MouseDown(button, shift, x, y);
+    if (GetEnabled() && !FMouseInControl) {
+        FMouseInControl = true;
+        Repaint();
+    }
+    if (button != TMouseButton::mbLeft || !GetEnabled()) return;
+    if (!FDown) {
+        FState = bpsDown;
+        Repaint();
+    }
+    FDragging = true;
+    FMenuTracking = true;
+    try {
+        if (PopupDropDown(DropDownPosition(), false)) FinishPress(button, x, y);
+    } catch (...) {
+        FMenuTracking = false;
+        throw;
+    }
+    FMenuTracking = false;
+    if (FAllowTimer) {
+        if (!FRepeatTimer) {
+            FRepeatTimer = new TTimer(this);
+            FRepeatTimer->OnTimer = [this](TObject*) { RepeatTick(); };
+        }
+        FRepeatTimer->SetInterval(InitPause);
+        FRepeatTimer->SetEnabled(true);
+    }
+}
+
+void TXcSpeedButton::MouseMove(TShiftState shift, int x, int y) {
+    TGraphicControl::MouseMove(shift, x, y);
+    if (!FDragging) return;
+    TXcButtonPaintState state = FDown ? bpsExclusive : bpsUp;
+    if (!FDown && x >= 0 && x < GetClientWidth() && y >= 0 && y <= GetClientHeight()) state = bpsDown;
+    if (state != FState) {
+        FState = state;
+        Invalidate();
+    }
+}
+
+void TXcSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    TGraphicControl::MouseUp(button, shift, x, y);
+    FinishPress(button, x, y);
+    if (FRepeatTimer) FRepeatTimer->SetEnabled(false);
+}
+
+void TXcSpeedButton::FinishPress(TMouseButton button, int x, int y) {
+    if (!FDragging || button != TMouseButton::mbLeft) return;
+    FDragging = false;
+    // The bottom edge row still counts as on the button.
+    const bool clicked = x >= 0 && x < GetClientWidth() && y >= 0 && y <= GetClientHeight();
+    if (FGroupIndex == 0) {
+        FState = bpsUp;
+        FMouseInControl = false;
+        if (clicked)
+            Repaint();
+        else
+            Invalidate();
+    } else if (clicked) {
+        SetDown(!FDown);
+        if (FDown) Repaint();
+    } else if (FDown) {
+        FState = bpsExclusive;
+        Repaint();
+    }
+    if (clicked && !FMenuTracking) Click();
+}
+
+void TXcSpeedButton::RepeatTick() {
+    FRepeatTimer->SetInterval(RepeatInterval);
+    if (FState != bpsDown || !FDragging) return;
+    try {
+        Click();
+    } catch (...) {
+        FRepeatTimer->SetEnabled(false);
+        throw;
+    }
+}
+
+void TXcSpeedButton::Click() {
+    if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(ModalResult);
+    TGraphicControl::Click();
+}
+
+void TXcSpeedButton::DoMouseEnter() {
+    if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TXcSpeedButton::DoMouseLeave() {
+    if (OnMouseLeave) OnMouseLeave(this);
+}
+
+void TXcSpeedButton::CMMouseEnter(TMessage& m) {
+    TGraphicControl::CMMouseEnter(m);
+    if (!GetEnabled() || FMouseInControl) return;
+    FMouseInControl = true;
+    if (FFlat) Repaint();
+    DoMouseEnter();
+}
+
+void TXcSpeedButton::CMMouseLeave(TMessage& m) {
+    TGraphicControl::CMMouseLeave(m);
+    if (!FMouseInControl || !GetEnabled() || FDragging) return;
+    FMouseInControl = false;
+    if (FFlat) Invalidate();
+    DoMouseLeave();
+}
+
+void TXcSpeedButton::CMEnabledChanged(TMessage& m) {
+    TGraphicControl::CMEnabledChanged(m);
+    FGlyph->GlyphImage(!GetEnabled() ? bpsDisabled : FFlat ? bpsInactive : bpsUp);
+    if (!GetEnabled()) FMouseInControl = false;
+    Repaint();
+}
+
+void TXcSpeedButton::Dispatch(TMessage& m) {
+    if (m.Msg == CM_GROUPBUTTONDOWN) {
+        auto* sender = reinterpret_cast<TXcSpeedButton*>(m.LParam);
+        if (static_cast<int>(m.WParam) == FGroupIndex && sender != this && GetParent()) {
+            if (sender->FDown && FDown) {
+                FDown = false;
+                FState = bpsUp;
+                Repaint();
+            }
+            FAllowAllUp = sender->FAllowAllUp;
+        }
+        return;
+    }
+    if (m.Msg == CM_SYSCOLORCHANGE) {
+        FGlyph->ReleaseImages();
+        Invalidate();
+    }
+    TGraphicControl::Dispatch(m);
+}

@@ -1,0 +1,138 @@
+// TXcSpeedButton: a windowless push button with a glyph and a caption,
+// groups of mutually exclusive buttons, a latched "down" state, a flat look
+// that raises the face only while the mouse is over it, a drop-down popup
+// menu, and auto-repeat while held. TXcButtonGlyph cuts the glyph into
+// per-state images and lays out glyph and caption inside the face.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "gui/Buttons.h"
+#include "gui/Controls.h"
+#include "gui/ExtCtrls.h"
+#include "gui/Graphics.h"
+#include "gui/Menus.h"
+
+enum TXcButtonPaintState : uint8_t { bpsUp, bpsDisabled, bpsDown, bpsExclusive, bpsInactive };
+enum TXcDropDownMenuPos : uint8_t { dmpBottom, dmpRight };
+enum class TXcButtonStyle : uint8_t { bsAutoDetect, bsWin31, bsNew };
+
+// The private message that raises the other buttons of a group.
+constexpr UINT CM_GROUPBUTTONDOWN = CM_BASE + 81;
+
+class TXcButtonGlyph {
+public:
+    TXcButtonGlyph();
+
+    TBitmap* GetGlyph() const { return FOriginal.get(); }
+    // Copies the bitmap (its bottom-left pixel is the transparent colour);
+    // a strip wider than high by a whole number gives that many glyphs.
+    void AssignGlyph(TBitmap* value);
+    int GetNumGlyphs() const { return FNumGlyphs; }
+    void ChangeNumGlyphs(int value);
+    TAlignment Alignment = taCenter;
+    bool WordWrap = false;
+    // The image of a state, made on first use: the strip's own image for it
+    // when there is one, else a grey (disabled, inactive) or the up image.
+    TBitmap* GlyphImage(TXcButtonPaintState state);
+    void ReleaseImages();
+    // Lays out glyph and caption in rect and draws them; answers the caption's rectangle.
+    TRect Render(TCanvas* canvas, const TRect& rect, const std::string& caption, TButtonLayout layout, int margin,
+                 int spacing, TXcButtonPaintState state, bool drawMark);
+
+    TNotifyEvent OnChange;
+
+private:
+    std::unique_ptr<TBitmap> FOriginal;
+    int FNumGlyphs = 1;
+    std::array<std::unique_ptr<TBitmap>, 5> FImages;
+};
+
+// The 3-D face of a button; answers the rectangle inside it.
+TRect PaintButtonFrame(TCanvas* canvas, const TRect& rect, bool pressed, TXcButtonStyle style, bool flat);
+
+class TXcSpeedButton : public TGraphicControl {
+public:
+    explicit TXcSpeedButton(TComponent* owner);
+    ~TXcSpeedButton() override;
+
+    TBitmap* GetGlyph() const { return FGlyph->GetGlyph(); }
+    void SetGlyph(TBitmap* value);
+    int GetNumGlyphs() const { return FGlyph->GetNumGlyphs(); }
+    void SetNumGlyphs(int value);
+    int GetGroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(int value);
+    bool GetAllowAllUp() const { return FAllowAllUp; }
+    void SetAllowAllUp(bool value);
+    bool GetDown() const { return FDown; }
+    void SetDown(bool value);
+    bool GetFlat() const { return FFlat; }
+    void SetFlat(bool value);
+    bool GetAllowTimer() const { return FAllowTimer; }
+    void SetAllowTimer(bool value);
+    TPopupMenu* GetDropDownMenu() const { return FDropDownMenu; }
+    void SetDropDownMenu(TPopupMenu* value);
+    int GetMargin() const { return FMargin; }
+    void SetMargin(int value);
+    int GetSpacing() const { return FSpacing; }
+    void SetSpacing(int value);
+    TButtonLayout GetLayout() const { return FLayout; }
+    void SetLayout(TButtonLayout value);
+    TXcButtonPaintState GetState() const { return FState; }
+    bool GetMouseInControl() const { return FMouseInControl; }
+    TXcButtonGlyph* GetButtonGlyph() const { return FGlyph.get(); }
+
+    TXcButtonStyle Style = TXcButtonStyle::bsAutoDetect;
+    bool GrayedInactive = true;
+    bool MarkDropDown = true;
+    bool Transparent = false;
+    TXcDropDownMenuPos MenuPosition = dmpBottom;
+    uint16_t InitPause = 500;
+    uint16_t RepeatInterval = 100;
+    TModalResult ModalResult = 0;
+
+    // Where the drop-down menu opens (client coordinates).
+    TPoint DropDownPosition() const;
+    bool PopupDropDown(const TPoint& point, bool force);
+
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+
+protected:
+    void Paint() override;
+    virtual void RenderContent(TCanvas* canvas, const TRect& rect, TXcButtonPaintState state, bool drawMark);
+    void Click() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void CMMouseEnter(TMessage& message) override;
+    void CMMouseLeave(TMessage& message) override;
+    void CMEnabledChanged(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    virtual void DoMouseEnter();
+    virtual void DoMouseLeave();
+
+    void NotifyGroup();
+    void FinishPress(TMouseButton button, int x, int y);
+    void RepeatTick();
+    bool FDragging = false;
+    bool FMenuTracking = false;
+
+private:
+    std::unique_ptr<TXcButtonGlyph> FGlyph;
+    int FGroupIndex = 0;
+    bool FDown = false;
+    bool FFlat = false;
+    bool FMouseInControl = false;
+    bool FAllowAllUp = false;
+    bool FAllowTimer = false;
+    TButtonLayout FLayout = TButtonLayout::blGlyphTop;
+    int FSpacing = 1;
+    int FMargin = -1;
+    TPopupMenu* FDropDownMenu = nullptr;
+    TTimer* FRepeatTimer = nullptr;
+    TXcButtonPaintState FState = bpsUp;
+};

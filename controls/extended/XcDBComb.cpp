@@ -1,0 +1,274 @@
+#include "controls/extended/XcDBComb.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "controls/extended/VCLUtils.h"
+#include "win/Windows.h"
+
+namespace {
+
+// The characters a field's text can hold: numbers take digits and signs
+// (and the decimal separator and exponent when they have fractions).
+bool IsValidFieldChar(TField* field, char16_t ch) {
+    const bool digitOrSign = (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-';
+    switch (field->GetDataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint: return digitOrSign;
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD: return digitOrSign || ch == u',' || ch == u'e' || ch == u'E';
+        default: return true;
+    }
+}
+
+bool IsTextStyle(TComboBoxStyle style) {
+    return style == TComboBoxStyle::csDropDown || style == TComboBoxStyle::csSimple;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TCustomDBComboBox
+
+TCustomDBComboBox::TCustomDBComboBox(TComponent* owner) : TCustomComboBox(owner) {
+    FDataLink = new TFieldDataLink;
+    FDataLink->SetControl(this);
+    FDataLink->OnDataChange = [this](TObject*) { HandleDataChange(); };
+    FDataLink->OnUpdateData = [this](TObject*) { HandleUpdateData(); };
+    FDataLink->OnEditingChange = [this](TObject*) { HandleEditingChange(); };
+}
+
+TCustomDBComboBox::~TCustomDBComboBox() {
+    FDataLink->OnDataChange = nullptr;
+    FDataLink->OnUpdateData = nullptr;
+    FDataLink->OnEditingChange = nullptr;
+    FDataLink->SetDataSource(nullptr);
+    delete FDataLink;
+    FDataLink = nullptr;
+}
+
+void TCustomDBComboBox::SetDataSource(TDataSource* value) {
+    FDataLink->SetDataSource(value);
+    if (value) value->FreeNotification(this);
+}
+
+void TCustomDBComboBox::Notification(TComponent* component, TOperation operation) {
+    TCustomComboBox::Notification(component, operation);
+    if (operation == TOperation::opRemove && FDataLink && component == GetDataSource()) SetDataSource(nullptr);
+}
+
+void TCustomDBComboBox::SetItems(TStrings* value) {
+    GetItems()->Assign(value);
+    HandleDataChange();
+}
+
+std::string TCustomDBComboBox::GetComboText() {
+    if (IsTextStyle(GetStyle())) return GetText();
+    const int index = GetItemIndex();
+    return index < 0 ? std::string() : GetItems()->Get(index);
+}
+
+void TCustomDBComboBox::SetComboText(const std::string& value) {
+    if (value == GetComboText()) return;
+    if (GetStyle() != TComboBoxStyle::csDropDown) {
+        const int index = value.empty() ? -1 : GetItems()->IndexOf(value);
+        SetItemIndex(index);
+        Invalidate();
+        if (index >= 0) return;
+    }
+    if (IsTextStyle(GetStyle())) SetText(value);
+}
+
+std::string TCustomDBComboBox::GetFieldText() { return GetField() ? GetField()->GetText() : std::string(); }
+
+bool TCustomDBComboBox::EditKeepingText() {
+    FEditing = true;
+    bool editing = false;
+    try {
+        editing = FDataLink->Edit();
+    } catch (...) {
+        FEditing = false;
+        throw;
+    }
+    FEditing = false;
+    return editing;
+}
+
+void TCustomDBComboBox::HandleDataChange() {
+    // Entering edit state re-reads the record: the choice being made stays.
+    if (FEditing || (HandleAllocated() && GetDroppedDown())) return;
+    if (GetField())
+        SetComboText(GetField()->GetText());
+    else if (IsDesigning())
+        SetComboText(GetName());
+    else
+        SetComboText("");
+}
+
+void TCustomDBComboBox::HandleUpdateData() {
+    if (GetField()) GetField()->SetText(GetComboText());
+}
+
+void TCustomDBComboBox::HandleEditingChange() { SyncEditReadOnly(); }
+
+void TCustomDBComboBox::SyncEditReadOnly() {
+    if (!IsTextStyle(GetStyle())) return;
+    if (auto* combo = qobject_cast<QComboBox*>(WidgetIfAllocated()); combo && combo->lineEdit())
+        combo->lineEdit()->setReadOnly(!FDataLink->GetEditing());
+}
+
+void TCustomDBComboBox::InitWidget() {
+    TCustomComboBox::InitWidget();
+    SyncEditReadOnly();
+}
+
+void TCustomDBComboBox::Loaded() {
+    TCustomComboBox::Loaded();
+    if (IsDesigning()) HandleDataChange();
+}
+
+void TCustomDBComboBox::Change() {
+    EditKeepingText();
+    TCustomComboBox::Change();
+    FDataLink->Modified();
+}
+
+void TCustomDBComboBox::Click() {
+    EditKeepingText();
+    TCustomComboBox::Click();
+    FDataLink->Modified();
+}
+
+void TCustomDBComboBox::DropDown() {
+    FDataLink->Edit();
+    TCustomComboBox::DropDown();
+}
+
+void TCustomDBComboBox::CloseUp() {
+    // Closed without editing: the field's text again.
+    if (!FDataLink->GetEditing()) HandleDataChange();
+    TCustomComboBox::CloseUp();
+}
+
+void TCustomDBComboBox::KeyDown(uint16_t& key, TShiftState shift) {
+    TCustomComboBox::KeyDown(key, shift);
+    if (key == VK_BACK || (key >= 32 && key <= 255)) {
+        if (!FDataLink->Edit() && (key == VK_UP || key == VK_DOWN)) key = 0;
+    }
+}
+
+void TCustomDBComboBox::KeyPress(char16_t& key) {
+    TCustomComboBox::KeyPress(key);
+    if (key >= 32 && GetField() && !IsValidFieldChar(GetField(), key)) {
+        PlainBeep();
+        key = 0;
+    }
+    switch (key) {
+        case 8:    // Backspace
+        case 22:   // Ctrl+V
+        case 24:   // Ctrl+X
+            FDataLink->Edit();
+            break;
+        case 27:
+            FDataLink->Reset();
+            if (auto* combo = qobject_cast<QComboBox*>(WidgetIfAllocated()); combo && combo->lineEdit())
+                combo->lineEdit()->selectAll();
+            break;
+        default:
+            if (key >= 32 && key <= 255) FDataLink->Edit();
+            break;
+    }
+}
+
+void TCustomDBComboBox::CMExit(TMessage& m) {
+    try {
+        FDataLink->UpdateRecord();
+    } catch (...) {
+        if (auto* combo = qobject_cast<QComboBox*>(WidgetIfAllocated()); combo && combo->lineEdit())
+            combo->lineEdit()->selectAll();
+        if (CanFocus()) SetFocus();
+        throw;
+    }
+    TCustomComboBox::CMExit(m);
+}
+
+void TCustomDBComboBox::Dispatch(TMessage& m) {
+    if (m.Msg == CM_GETDATALINK) {
+        m.Result = reinterpret_cast<LRESULT>(FDataLink);
+        return;
+    }
+    if (!IsDesigning()) {
+        if (m.Msg == CN_COMMAND && m.WParamHi() == CBN_SELCHANGE && !EditKeepingText()) {
+            // A field that cannot change: the choice is undone and the list closes.
+            if (GetStyle() != TComboBoxStyle::csSimple) SetDroppedDown(false);
+            HandleDataChange();
+            return;
+        }
+        if (m.Msg == CB_SHOWDROPDOWN) {
+            if (m.WParam) {
+                FDataLink->Edit();
+            } else if (!FDataLink->GetEditing()) {
+                TCustomComboBox::Dispatch(m);
+                HandleDataChange();
+                return;
+            }
+        }
+    }
+    TCustomComboBox::Dispatch(m);
+}
+
+// ---------------------------------------------------------------------------
+// TXcDBComboBox
+
+TXcDBComboBox::TXcDBComboBox(TComponent* owner) : TCustomDBComboBox(owner) {
+    FValues = new TStringList;
+    FValues->OnChange = [this](TObject*) {
+        if (FEnableValues) HandleDataChange();
+    };
+}
+
+TXcDBComboBox::~TXcDBComboBox() {
+    FValues->OnChange = nullptr;
+    delete FValues;
+}
+
+void TXcDBComboBox::SetEnableValues(bool value) {
+    if (value == FEnableValues) return;
+    if (value && IsTextStyle(GetStyle())) TCustomComboBox::SetStyle(TComboBoxStyle::csDropDownList);
+    FEnableValues = value;
+    HandleDataChange();
+}
+
+void TXcDBComboBox::SetStyle(TComboBoxStyle value) {
+    if (FEnableValues && IsTextStyle(value)) value = TComboBoxStyle::csDropDownList;
+    TCustomComboBox::SetStyle(value);
+}
+
+std::string TXcDBComboBox::GetComboText() {
+    if (!FEnableValues) return TCustomDBComboBox::GetComboText();
+    const int index = GetItemIndex();
+    return index < 0 || index >= FValues->GetCount() ? std::string() : FValues->Get(index);
+}
+
+void TXcDBComboBox::SetComboText(const std::string& value) {
+    if (value == GetComboText()) return;
+    if (GetStyle() != TComboBoxStyle::csDropDown) {
+        int index = value.empty() ? -1 : FEnableValues ? FValues->IndexOf(value) : GetItems()->IndexOf(value);
+        if (index >= GetItems()->GetCount()) index = -1;
+        SetItemIndex(index);
+        Invalidate();
+        if (index >= 0) return;
+    }
+    if (IsTextStyle(GetStyle())) SetText(value);
+}
+
+std::string TXcDBComboBox::GetFieldText() {
+    if (!FEnableValues) return TCustomDBComboBox::GetFieldText();
+    const std::string text = GetField() ? GetField()->GetText() : std::string();
+    const int index = FValues->IndexOf(text);
+    return index >= 0 && index < GetItems()->GetCount() ? GetItems()->Get(index) : std::string();
+}

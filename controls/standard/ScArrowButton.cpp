@@ -1,0 +1,553 @@
+#include "ScArrowButton.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include "ScCoreUtils.h"
+#include "ScThemes.h"
+#include "win/Windows.h"
+
+namespace {
+
+constexpr UINT DFCS_ADJUSTRECT = 0x2000;
+constexpr UINT DFCS_HOT = 0x1000;
+
+ScArrowButtonGlyphs::TGlyphCache* gGlyphCache = nullptr;
+int gButtonCount = 0;
+TBitmap* gPattern = nullptr;
+
+// The unit's latched-button pattern, shared by all arrow buttons.
+TBitmap* Pattern() {
+    if (!gPattern) {
+        gPattern = new TBitmap;
+        gPattern->SetImage(DitherPatternImage());
+    }
+    return gPattern;
+}
+
+QRgb Rgb(TColor color) { return ToQColor(color).rgb() | 0xFF000000u; }
+
+}  // namespace
+
+namespace ScArrowButtonGlyphs {
+
+TGlyphCache* GlyphCache() {
+    if (!gGlyphCache) gGlyphCache = new TGlyphCache;
+    return gGlyphCache;
+}
+
+bool GlyphCacheExists() { return gGlyphCache != nullptr; }
+
+TButtonGlyph::TButtonGlyph() : FGlyphBitmap(new TBitmap) {
+    FGlyphBitmap->OnChange = [this](TObject*) { HandleBitmapChange(); };
+    GlyphCache();
+}
+
+TButtonGlyph::~TButtonGlyph() {
+    delete FGlyphBitmap;
+    ReleaseImages();
+    if (gGlyphCache && gGlyphCache->IsEmpty()) {
+        delete gGlyphCache;
+        gGlyphCache = nullptr;
+    }
+}
+
+void TButtonGlyph::ReleaseImages() {
+    for (int& index : FIndexes) {
+        if (index != -1 && FGlyphList) FGlyphList->ReleaseSlot(index);
+        index = -1;
+    }
+    if (FGlyphList && gGlyphCache) gGlyphCache->ReturnList(FGlyphList);
+}
+
+void TButtonGlyph::HandleBitmapChange() {
+    FTransparentColor = FGlyphBitmap->GetTransparentColor();
+    ReleaseImages();
+    if (OnChange) OnChange(nullptr);
+}
+
+void TButtonGlyph::SetGlyphBitmap(TBitmap* Value) {
+    ReleaseImages();
+    FGlyphBitmap->OnChange = nullptr;
+    if (Value)
+        FGlyphBitmap->Assign(Value);
+    else
+        FGlyphBitmap->SetSize(0, 0);
+    FGlyphBitmap->OnChange = [this](TObject*) { HandleBitmapChange(); };
+    if (Value && Value->GetHeight() > 0) {
+        FTransparentColor = Value->GetTransparentColor();
+        int n = FNumGlyphs;
+        if (Value->GetWidth() % Value->GetHeight() == 0) {
+            n = Value->GetWidth() / Value->GetHeight();
+            if (n > 4) n = 1;
+        }
+        SetNumGlyphs(n);
+    }
+    if (OnChange) OnChange(nullptr);
+}
+
+void TButtonGlyph::SetNumGlyphs(int Value) {
+    if (Value == FNumGlyphs || Value == 0) return;
+    ReleaseImages();
+    FNumGlyphs = Value;
+    HandleBitmapChange();
+}
+
+int TButtonGlyph::BuildStateImage(TArrowButtonState State) {
+    if (State == TArrowButtonState::absDown && FNumGlyphs < 3) State = TArrowButtonState::absUp;
+    int& index = FIndexes[static_cast<size_t>(State)];
+    if (index != -1) return index;
+    if (FGlyphBitmap->GetWidth() == 0 || FGlyphBitmap->GetHeight() == 0) return -1;
+    const int w = FGlyphBitmap->GetWidth() / FNumGlyphs;
+    const int h = FGlyphBitmap->GetHeight();
+    if (!FGlyphList) FGlyphList = GlyphCache()->GetList(w, h);
+    const int cell = static_cast<int>(State) < FNumGlyphs ? static_cast<int>(State) : 0;
+    const QImage source = FGlyphBitmap->Image().copy(cell * w, 0, w, h).convertToFormat(QImage::Format_RGB32);
+    TBitmap work;
+    if (State != TArrowButtonState::absDisabled) {
+        work.SetImage(source);
+        index = FGlyphList->AddMasked(
+            &work, FGlyphBitmap->GetTransparentMode() == TTransparentMode::tmFixed ? FTransparentColor : clDefault);
+    } else if (FNumGlyphs < 2) {
+        // The shape: pixels that are neither white nor the top-left colour.
+        const QImage whole = FGlyphBitmap->Image().convertToFormat(QImage::Format_RGB32);
+        const QRgb background = whole.pixel(0, 0) | 0xFF000000u;
+        std::vector<bool> mask(static_cast<size_t>(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb p = whole.pixel(x, y) | 0xFF000000u;
+                mask[static_cast<size_t>(y * w + x)] = p != 0xFFFFFFFFu && p != background;
+            }
+        work.SetImage(EmbossMask(mask, w, h, ToQColor(clBtnFace).rgb()));
+        index = FGlyphList->AddMasked(&work, clDefault);
+    } else {
+        // The supplied disabled image, recoloured for the system colours.
+        QImage image = source;
+        const QRgb transparent = Rgb(FTransparentColor);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb p = image.pixel(x, y) | 0xFF000000u;
+                if (p == 0xFFFFFFFFu) image.setPixel(x, y, Rgb(clBtnHighlight));
+                else if (p == Rgb(clGray)) image.setPixel(x, y, Rgb(clBtnShadow));
+                else if (p == transparent) image.setPixel(x, y, Rgb(clBtnFace));
+            }
+        work.SetImage(image);
+        index = FGlyphList->AddMasked(&work, clDefault);
+    }
+    FGlyphBitmap->Dormant();
+    return index;
+}
+
+void TButtonGlyph::DrawGlyph(TCanvas* Canvas, const TPoint& Position, TArrowButtonState State, bool Transparent) {
+    if (FGlyphBitmap->GetEmpty()) return;
+    const int index = BuildStateImage(State);
+    if (index < 0 || !FGlyphList) return;
+    if (!Transparent && State != TArrowButtonState::absExclusive) {
+        Canvas->GetBrush()->SetColor(clBtnFace);
+        Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas->FillRect(Bounds(Position.X, Position.Y, FGlyphList->GetWidth(), FGlyphList->GetHeight()));
+    }
+    FGlyphList->Draw(Canvas, Position.X, Position.Y, index);
+}
+
+void TButtonGlyph::DrawCaption(TCanvas* Canvas, const std::string& Caption, const TRect& Bounds,
+                               TArrowButtonState State) {
+    Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    TFont* font = Canvas->GetFont();
+    const TColor saved = font->GetColor();
+    if (State == TArrowButtonState::absDisabled) {
+        TRect r = Bounds;
+        OffsetRect(r, 1, 1);
+        font->SetColor(clBtnHighlight);
+        DrawText(Canvas->GetHandle(), Caption, r, 0);
+        r = Bounds;
+        font->SetColor(clBtnShadow);
+        DrawText(Canvas->GetHandle(), Caption, r, 0);
+    } else {
+        TRect r = Bounds;
+        DrawText(Canvas->GetHandle(), Caption, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    font->SetColor(saved);
+}
+
+void TButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset,
+                                 const std::string& Caption, TButtonLayout Layout, int Margin, int Spacing,
+                                 TPoint& GlyphPos, TRect& TextBounds) {
+    const TPoint clientSize{Client.Width(), Client.Height()};
+    TPoint glyphSize{0, 0};
+    if (!FGlyphBitmap->GetEmpty()) glyphSize = {FGlyphBitmap->GetWidth() / FNumGlyphs, FGlyphBitmap->GetHeight()};
+    TPoint textSize{0, 0};
+    TextBounds = {};
+    if (!Caption.empty()) {
+        const TSize extent = Canvas->TextExtent(Caption);
+        TextBounds = Rect(0, 0, extent.cx, extent.cy);
+        textSize = {extent.cx, extent.cy};
+    }
+    const bool horizontal = Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphRight;
+    TPoint textPos;
+    if (horizontal) {
+        GlyphPos.Y = (clientSize.Y - glyphSize.Y + 1) / 2;
+        textPos.Y = (clientSize.Y - textSize.Y + 1) / 2;
+    } else {
+        GlyphPos.X = (clientSize.X - glyphSize.X + 1) / 2;
+        textPos.X = (clientSize.X - textSize.X + 1) / 2;
+    }
+    if (textSize.X == 0 || glyphSize.X == 0) Spacing = 0;
+    const int client = horizontal ? clientSize.X : clientSize.Y;
+    const int glyph = horizontal ? glyphSize.X : glyphSize.Y;
+    const int text = horizontal ? textSize.X : textSize.Y;
+    if (Margin == -1) {
+        if (Spacing == -1) {
+            Margin = (client - glyph - text) / 3;
+            Spacing = Margin;
+        } else {
+            Margin = (client - glyph - Spacing - text + 1) / 2;
+        }
+    } else if (Spacing == -1) {
+        Spacing = (client - Margin - glyph - text) / 2;
+    }
+    int glyphAt = 0, textAt = 0;
+    if (Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphTop) {
+        glyphAt = Margin;
+        textAt = glyphAt + glyph + Spacing;
+    } else {
+        glyphAt = client - Margin - glyph;
+        textAt = glyphAt - Spacing - text;
+    }
+    if (horizontal) {
+        GlyphPos.X = glyphAt;
+        textPos.X = textAt;
+    } else {
+        GlyphPos.Y = glyphAt;
+        textPos.Y = textAt;
+    }
+    GlyphPos.X += Client.Left + Offset.X;
+    GlyphPos.Y += Client.Top + Offset.Y;
+    if (!Caption.empty())
+        TextBounds = Bounds(textPos.X + Client.Left + Offset.X, textPos.Y + Client.Top + Offset.Y, textSize.X,
+                            textSize.Y);
+}
+
+void TButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, const std::string& Caption,
+                        TButtonLayout Layout, int Margin, int Spacing, TArrowButtonState State, bool Transparent) {
+    TPoint glyphPos;
+    TRect textBounds;
+    ComputeLayout(Canvas, Client, Offset, Caption, Layout, Margin, Spacing, glyphPos, textBounds);
+    DrawGlyph(Canvas, glyphPos, State, Transparent);
+    DrawCaption(Canvas, Caption, textBounds, State);
+}
+
+}  // namespace ScArrowButtonGlyphs
+
+// ---------------------------------------------------------------------------
+
+using ScArrowButtonGlyphs::TButtonGlyph;
+
+TScArrowButton::TScArrowButton(TComponent* Owner)
+    : TScGraphicControl(Owner), FButtonGlyph(new TButtonGlyph), FFillFont(new TFont) {
+    SetBounds(0, 0, 42, 25);
+    ControlStyle = {TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csOpaque, TControlStyleFlag::csDoubleClicks};
+    FButtonGlyph->OnChange = [this](TObject*) { Invalidate(); };
+    FFillFont->Assign(GetFont());
+    SetParentFont(true);
+    ++gButtonCount;
+}
+
+TScArrowButton::~TScArrowButton() {
+    delete FButtonGlyph;
+    delete FFillFont;
+    if (--gButtonCount == 0) {
+        delete gPattern;
+        gPattern = nullptr;
+    }
+}
+
+int TScArrowButton::InstanceCount() { return gButtonCount; }
+bool TScArrowButton::PatternExists() { return gPattern != nullptr; }
+
+void TScArrowButton::Loaded() {
+    TScGraphicControl::Loaded();
+    FButtonGlyph->BuildStateImage(GetEnabled() ? TArrowButtonState::absUp : TArrowButtonState::absDisabled);
+}
+
+void TScArrowButton::SetGlyph(TBitmap* Value) {
+    FButtonGlyph->SetGlyphBitmap(Value);
+    Invalidate();
+}
+
+void TScArrowButton::SetNumGlyphs(int Value) {
+    if (Value > 4) Value = 4;
+    if (Value == FButtonGlyph->GetNumGlyphs()) return;
+    FButtonGlyph->SetNumGlyphs(Value);
+    Invalidate();
+}
+
+void TScArrowButton::SetFlat(bool Value) {
+    if (Value == FFlat) return;
+    FFlat = Value;
+    if (Value)
+        ControlStyle.Exclude(TControlStyleFlag::csOpaque);
+    else
+        ControlStyle.Include(TControlStyleFlag::csOpaque);
+    Invalidate();
+}
+
+void TScArrowButton::SetGroupIndex(int Value) {
+    if (Value == FGroupIndex) return;
+    FGroupIndex = Value;
+    NotifyGroup();
+}
+
+void TScArrowButton::SetAllowAllUp(bool Value) {
+    if (Value == FAllowAllUp) return;
+    FAllowAllUp = Value;
+    NotifyGroup();
+}
+
+void TScArrowButton::SetLayout(TButtonLayout Value) {
+    if (Value == FLayout) return;
+    FLayout = Value;
+    Invalidate();
+}
+
+void TScArrowButton::SetSpacing(int Value) {
+    if (Value == FSpacing) return;
+    FSpacing = Value;
+    Invalidate();
+}
+
+void TScArrowButton::SetMargin(int Value) {
+    if (Value < -1 || Value == FMargin) return;
+    FMargin = Value;
+    Invalidate();
+}
+
+void TScArrowButton::SetArrowWidth(int Value) {
+    if (Value == FArrowWidth) return;
+    FArrowWidth = Value;
+    Repaint();
+}
+
+void TScArrowButton::SetFillFont(TFont* Value) {
+    FFillFont->Assign(Value);
+    Repaint();
+}
+
+void TScArrowButton::SetDown(bool Value) {
+    if (FGroupIndex == 0) Value = false;
+    if (Value == FDown || (FDown && !FAllowAllUp)) return;
+    FDown = Value;
+    if (Value) {
+        if (FState == TArrowButtonState::absUp) Invalidate();
+        FState = TArrowButtonState::absExclusive;
+        NotifyGroup();
+    } else {
+        FState = TArrowButtonState::absUp;
+        Repaint();
+    }
+}
+
+void TScArrowButton::NotifyGroup() {
+    if (FGroupIndex == 0 || !GetParent()) return;
+    TMessage message{CM_BUTTONPRESSED, static_cast<WPARAM>(FGroupIndex), reinterpret_cast<LPARAM>(this), 0};
+    GetParent()->Broadcast(message);
+}
+
+void TScArrowButton::DispatchHandlers(TMessage& Message) {
+    switch (Message.Msg) {
+        case CM_BUTTONPRESSED: {
+            auto* sender = dynamic_cast<TScArrowButton*>(reinterpret_cast<TControl*>(Message.LParam));
+            if (static_cast<int>(Message.WParam) != FGroupIndex || !sender || sender == this) return;
+            if (sender->FDown && FDown) {
+                FDown = false;
+                FState = TArrowButtonState::absUp;
+                Invalidate();
+            }
+            FAllowAllUp = sender->FAllowAllUp;
+            return;
+        }
+        case WM_LBUTTONDBLCLK:
+            TScGraphicControl::DispatchHandlers(Message);
+            if (FDown) DblClick();
+            return;
+        case CM_SYSCOLORCHANGE:
+            FButtonGlyph->ReleaseImages();
+            FButtonGlyph->BuildStateImage(FState);
+            return;
+        default: TScGraphicControl::DispatchHandlers(Message);
+    }
+}
+
+void TScArrowButton::EnabledChanged() {
+    TScGraphicControl::EnabledChanged();
+    FButtonGlyph->BuildStateImage(GetEnabled() ? TArrowButtonState::absUp : TArrowButtonState::absDisabled);
+    RefreshMouseTracking();
+    Repaint();
+}
+
+void TScArrowButton::TextChanged() {
+    TScGraphicControl::TextChanged();
+    Invalidate();
+}
+
+void TScArrowButton::HandleFontChanged() {
+    TScGraphicControl::HandleFontChanged();
+    Invalidate();
+}
+
+void TScArrowButton::MouseEnter(TControl* Control) {
+    TScGraphicControl::MouseEnter(Control);
+    if (FFlat && GetEnabled() && !FMouseInControl) {
+        FMouseInControl = true;
+        Repaint();
+    }
+}
+
+void TScArrowButton::MouseLeave(TControl* Control) {
+    TScGraphicControl::MouseLeave(Control);
+    if (FFlat && GetEnabled() && FMouseInControl) {
+        FMouseInControl = false;
+        Invalidate();
+    }
+}
+
+void TScArrowButton::RefreshMouseTracking() {
+    if (!FFlat || !GetEnabled()) return;
+    bool over = false;
+    if (TWinControl* parent = GetParent()) {
+        TPoint p;
+        GetCursorPos(p);
+        over = parent->ControlAtPos(parent->ScreenToClient(p), false) == this;
+    }
+    FMouseInControl = !over;
+    Perform(FMouseInControl ? CM_MOUSELEAVE : CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(this));
+}
+
+bool TScArrowButton::HandleDialogChar(uint16_t Key, TShiftState Shift, const std::u16string& KeyText) {
+    if (IsCaptionAccelerator(Key, GetCaption()) && GetEnabled() && Shift.Contains(TShiftStateFlag::ssAlt)) {
+        Click();
+        return true;
+    }
+    return TScGraphicControl::HandleDialogChar(Key, Shift, KeyText);
+}
+
+void TScArrowButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TScGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (!GetEnabled()) return;
+    FArrowPressed = X >= GetWidth() - FArrowWidth && X <= GetWidth() && Y >= 0 && Y <= GetHeight();
+    if (Button == TMouseButton::mbLeft) {
+        FState = FDown ? TArrowButtonState::absExclusive : TArrowButtonState::absDown;
+        Repaint();
+    }
+    if (DropDown && FArrowPressed) {
+        const TPoint at = ClientToScreen({0, GetHeight()});
+        DropDown->Popup(at.X, at.Y);
+        // Clicks made while the menu was open are not the button's.
+        TMsg msg{};
+        while (PeekWindowMessage(msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        }
+    }
+    if (FArrowPressed && OnDrop) OnDrop(this);
+    FArrowPressed = false;
+    Repaint();
+}
+
+void TScArrowButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TScGraphicControl::MouseUp(Button, Shift, X, Y);
+    if (!GetEnabled()) {
+        FState = TArrowButtonState::absUp;
+        Repaint();
+    }
+    const bool inMain = X >= 0 && X <= GetWidth() - FArrowWidth && Y >= 0 && Y <= GetHeight();
+    if (FGroupIndex == 0) {
+        FState = TArrowButtonState::absUp;
+        FMouseInControl = false;
+        if (inMain) Invalidate();
+    } else if (inMain) {
+        SetDown(!FDown);
+        if (FDown) Repaint();
+    } else {
+        if (FDown) FState = TArrowButtonState::absExclusive;
+        Repaint();
+    }
+    if (inMain) Click();
+    RefreshMouseTracking();
+    Repaint();
+}
+
+void TScArrowButton::DrawArrow(const TRect& Part, bool Pressed) {
+    TCanvas* canvas = GetCanvas();
+    const int a = (Part.Right - Part.Left) / 2 / 2;
+    const int v = (Part.Bottom - Part.Top) / 2;
+    int x1 = Part.Left + a;
+    int x2 = Part.Right - a;
+    int y = Part.Bottom - a - v + 1;
+    if (Pressed) {
+        ++x1;
+        ++x2;
+        ++y;
+    }
+    if (!FFlat) {
+        --x1;
+        --x2;
+    }
+    canvas->GetPen()->SetColor(GetEnabled() ? clBlack : clBtnShadow);
+    while (x2 > x1) {
+        canvas->MoveTo(x1, y);
+        canvas->LineTo(x2, y);
+        ++x1;
+        --x2;
+        ++y;
+    }
+}
+
+void TScArrowButton::Paint() {
+    using S = TArrowButtonState;
+    TCanvas* canvas = GetCanvas();
+    if (!GetEnabled())
+        FState = S::absDisabled;
+    else if (FState == S::absDisabled)
+        FState = (FDown && FGroupIndex != 0) ? S::absExclusive : S::absUp;
+    canvas->SetFont(FMouseInControl ? FFillFont : GetFont());
+    TRect main = Rect(0, 0, GetWidth() - FArrowWidth, GetHeight());
+    S state = FState;
+    if (FArrowPressed && !FDown) state = S::absUp;
+    const bool pushed = state == S::absDown || state == S::absExclusive;
+    if (!FFlat) {
+        UINT flags = DFCS_BUTTONPUSH | DFCS_ADJUSTRECT;
+        if (pushed) flags |= DFCS_PUSHED;
+        if (IsCursorOverControl(this)) flags |= DFCS_HOT;
+        DrawButtonFrame(this, canvas->GetHandle(), main, flags, DFC_BUTTON);
+        InflateRect(main, -2, -2);   // the frame's interior
+    } else {
+        if (pushed || (FMouseInControl && state != S::absDisabled) || IsDesigning()) {
+            TRect edge = main;
+            DrawEdge(canvas->GetHandle(), edge, pushed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+        }
+        InflateRect(main, -1, -1);
+    }
+    TPoint offset{0, 0};
+    if (pushed) {
+        offset = {1, 1};
+        if (state == S::absExclusive && !(FFlat && FMouseInControl)) {
+            canvas->GetBrush()->SetBitmap(Pattern());
+            canvas->FillRect(main);
+            canvas->GetBrush()->SetBitmap(nullptr);
+        }
+    }
+    FButtonGlyph->Draw(canvas, main, offset, GetCaption(), FLayout, FMargin, FSpacing, state, FFlat);
+
+    TRect arrow = Rect(GetWidth() - FArrowWidth, 0, GetWidth(), GetHeight());
+    const bool pressed = FArrowPressed || (PressBoth && pushed);
+    if (!FFlat) {
+        UINT flags = DFCS_BUTTONPUSH;
+        if (pressed) flags |= DFCS_PUSHED;
+        if (IsCursorOverControl(this)) flags |= DFCS_HOT;
+        TRect frame = arrow;
+        DrawButtonFrame(this, canvas->GetHandle(), frame, flags, DFC_BUTTON);
+    } else if ((FMouseInControl && GetEnabled()) || IsDesigning()) {
+        TRect edge = arrow;
+        DrawEdge(canvas->GetHandle(), edge, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    }
+    DrawArrow(arrow, pressed);
+}

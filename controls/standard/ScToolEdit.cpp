@@ -1,0 +1,549 @@
+#include "ScToolEdit.h"
+
+#include <QLineEdit>
+#include <QPalette>
+#include <QWidget>
+#include <filesystem>
+
+#include "ScCoreUtils.h"
+#include "ScResources.h"
+#include "gui/Forms.h"
+#include "win/Windows.h"
+
+namespace {
+
+// The plain window that hosts the button inside the edit.
+class TScButtonHolder : public TWinControl {
+public:
+    explicit TScButtonHolder(TComponent* Owner) : TWinControl(Owner) {
+        ControlStyle.Include(TControlStyleFlag::csReplicatable);
+    }
+};
+
+constexpr int DefaultButtonWidth = 21;
+TCustomImageList* gDefaultImages = nullptr;
+int gFileImageIndex = -1;
+
+struct TDefaultImagesRelease {
+    ~TDefaultImagesRelease() {
+        delete gDefaultImages;
+        gDefaultImages = nullptr;
+    }
+} gDefaultImagesRelease;
+
+const char* const GlyphKindNames[] = {"gkCustom", "gkDefault", "gkDropDown", "gkEllipsis"};
+
+// The small picture of the file edit's button: a page with a folded corner
+// on a magenta background (magenta is transparent).
+TBitmap* MakeFileImage() {
+    QImage image(14, 12, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 255));
+    for (int y = 1; y < 11; ++y)
+        for (int x = 3; x < 11; ++x) {
+            const bool edge = x == 3 || x == 10 || y == 1 || y == 10 || (x >= 8 && y <= 3 && x - 8 >= y - 1);
+            image.setPixel(x, y, edge ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    auto* bitmap = new TBitmap;
+    bitmap->SetImage(image);
+    return bitmap;
+}
+
+// The system combo-box arrow: a small triangle pointing down.
+TBitmap* MakeComboArrow() {
+    QImage image(11, 6, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    for (int row = 0; row < 4; ++row)
+        for (int x = 2 + row; x < 9 - row; ++x) image.setPixel(x, 1 + row, qRgb(0, 0, 0));
+    auto* bitmap = new TBitmap;
+    bitmap->SetImage(image);
+    return bitmap;
+}
+
+// Three 2 x 2 black squares on white, W = max(1, button width - 6) wide.
+TBitmap* MakeEllipsis(int buttonWidth) {
+    const int w = std::max(1, buttonWidth - 6);
+    QImage image(w, 4, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    const int gap = std::clamp((w - 6) / 2, 1, 3);
+    const int x0 = (w - 6 - 2 * gap) / 2;
+    for (int k = 0; k < 3; ++k) {
+        const int x = x0 + k * (gap + 2);
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                if (x + dx >= 0 && x + dx < w) image.setPixel(x + dx, 1 + dy, qRgb(0, 0, 0));
+    }
+    auto* bitmap = new TBitmap;
+    bitmap->SetImage(image);
+    return bitmap;
+}
+
+std::string FolderOf(const std::string& Name) {
+    return ExcludeTrailingPathDelimiter(ExtractFilePath(Name));
+}
+
+}  // namespace
+
+TCustomImageList* ScEditDefaultImages() {
+    if (!gDefaultImages) {
+        gDefaultImages = new TImageList(nullptr);
+        gDefaultImages->SetWidth(14);
+        gDefaultImages->SetHeight(12);
+    }
+    return gDefaultImages;
+}
+
+// ---------------------------------------------------------------------------
+// TScEditButton
+
+TScEditButton::TScEditButton(TComponent* Owner) : TScImageSpeedButton(Owner) {
+    ControlStyle.Include(TControlStyleFlag::csReplicatable);
+    SetParentShowHint(true);
+}
+
+TScCustomComboEdit* TScEditButton::ComboEdit() const { return dynamic_cast<TScCustomComboEdit*>(GetOwner()); }
+
+void TScEditButton::Click() {
+    if (NoAction) {
+        NoAction = false;
+        return;
+    }
+    TScImageSpeedButton::Click();
+}
+
+void TScEditButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TScImageSpeedButton::MouseDown(Button, Shift, X, Y);
+    TScCustomComboEdit* edit = ComboEdit();
+    if (Button != TMouseButton::mbLeft || !edit) return;
+    // No pop-up exists, so the press never closes one.
+    NoAction = false;
+    if (edit->GetTabStop() && edit->CanFocus() && !edit->Focused()) edit->SetFocus();
+}
+
+void TScEditButton::DispatchHandlers(TMessage& Message) {
+    if (Message.Msg == WM_CONTEXTMENU) {
+        Message.Result = 1;   // no context menu from the button
+        return;
+    }
+    TScImageSpeedButton::DispatchHandlers(Message);
+}
+
+void TScEditButton::Paint() {
+    TScImageSpeedButton::Paint();
+    if (GetState() == TScSpeedButtonState::sbsDown || GetState() == TScSpeedButtonState::sbsExclusive) return;
+    TCanvas* canvas = GetCanvas();
+    canvas->GetPen()->SetColor(clBtnFace);
+    canvas->MoveTo(0, 0);
+    canvas->LineTo(0, GetHeight() - 1);
+    canvas->GetPen()->SetColor(clBtnHighlight);
+    canvas->MoveTo(1, 1);
+    canvas->LineTo(1, GetHeight() - 2);
+}
+
+void TScEditButton::DrawGlyphAndText(TCanvas* Canvas, const TRect& Rect, bool DropArrow,
+                                     TScSpeedButtonState DrawState, const TPoint& Offset) {
+    if (DrawsStandardGlyph) {
+        GetButtonGlyph()->DrawGlyphAndCaption(Canvas, Rect, Offset, "", GetLayout(), GetMargin(), GetSpacing(), false,
+                                              DrawState, DT_CENTER);
+        return;
+    }
+    TScImageSpeedButton::DrawGlyphAndText(Canvas, Rect, DropArrow, DrawState, Offset);
+}
+
+// ---------------------------------------------------------------------------
+// TScCustomComboEdit
+
+TScCustomComboEdit::TScCustomComboEdit(TComponent* Owner)
+    : TScExCustomMaskEdit(Owner), FGlyph(new TBitmap) {
+    ControlStyle.Include(TControlStyleFlag::csCaptureMouse);
+    FButtonHolder = new TScButtonHolder(this);
+    FButtonHolder->SetBounds(0, 0, DefaultButtonWidth, 17);
+    FButtonHolder->SetParent(this);
+    FButton = new TScEditButton(this);
+    FButton->SetBounds(0, 0, DefaultButtonWidth, 17);
+    FButton->SetParent(FButtonHolder);
+    FButton->OnClick = [this](TObject*) { EditButtonClick(); };
+    SetHeight(21);
+    FCreating = false;
+}
+
+TScCustomComboEdit::~TScCustomComboEdit() {
+    FButton->OnClick = nullptr;
+    delete FGlyph;
+    if (FImages) FImages->RemoveFreeNotification(this);
+}
+
+void TScCustomComboEdit::Notification(TComponent* Component, TOperation Operation) {
+    TScExCustomMaskEdit::Notification(Component, Operation);
+    if (Operation == opRemove && Component == FImages) SetImages(nullptr);
+}
+
+void TScCustomComboEdit::InitWidget() {
+    TScExCustomMaskEdit::InitWidget();
+    ApplyEditReadOnly();
+    ApplyDisabledColors();
+    UpdateButtonBounds();
+}
+
+void TScCustomComboEdit::ApplyEditReadOnly() { TCustomEdit::SetReadOnly(FReadOnly || !FDirectInput); }
+
+void TScCustomComboEdit::SetReadOnly(bool Value) {
+    if (Value == FReadOnly) return;
+    FReadOnly = Value;
+    ApplyEditReadOnly();
+}
+
+void TScCustomComboEdit::SetDirectInput(bool Value) {
+    FDirectInput = Value;
+    ApplyEditReadOnly();
+}
+
+void TScCustomComboEdit::SetDisabledColor(TColor Value) {
+    if (Value == FDisabledColor) return;
+    FDisabledColor = Value;
+    ApplyDisabledColors();
+}
+
+void TScCustomComboEdit::SetDisabledTextColor(TColor Value) {
+    if (Value == FDisabledTextColor) return;
+    FDisabledTextColor = Value;
+    ApplyDisabledColors();
+}
+
+void TScCustomComboEdit::ApplyDisabledColors() {
+    QWidget* widget = WidgetIfAllocated();
+    if (!widget) return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Base, ToQColor(FDisabledColor));
+    palette.setColor(QPalette::Disabled, QPalette::Text, ToQColor(FDisabledTextColor));
+    widget->setPalette(palette);
+    widget->update();
+}
+
+void TScCustomComboEdit::SetClipboardCommands(TScClipboardCommands Value) {
+    if (Value == GetClipboardCommands()) return;
+    TScExCustomMaskEdit::SetClipboardCommands(Value);
+    TScClipboardCommands others = Value;
+    others.Exclude(TScClipboardCommand::caCopy);
+    SetReadOnly(others == TScClipboardCommands{});
+}
+
+void TScCustomComboEdit::HandleClear() { SetText(""); }
+
+void TScCustomComboEdit::HandlePaste() {
+    if (!FDirectInput || FReadOnly) return;
+    TScExCustomMaskEdit::HandlePaste();
+    ClearGroupSiblings();
+}
+
+void TScCustomComboEdit::HandleCut() {
+    if (!FDirectInput || FReadOnly) return;
+    TScExCustomMaskEdit::HandleCut();
+}
+
+void TScCustomComboEdit::EnabledChanged() {
+    TScExCustomMaskEdit::EnabledChanged();
+    Invalidate();
+    FButton->SetEnabled(GetEnabled());
+}
+
+void TScCustomComboEdit::HandleFontChanged() {
+    TScExCustomMaskEdit::HandleFontChanged();
+    if (HandleAllocated()) UpdateButtonBounds();
+}
+
+bool TScCustomComboEdit::EraseBackground(TCanvas* Canvas, LPARAM Param) {
+    if (IsDestroying()) return true;
+    if (GetEnabled()) return TScExCustomMaskEdit::EraseBackground(Canvas, Param);
+    Canvas->GetBrush()->SetColor(FDisabledColor);
+    Canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas->FillRect(GetClientRect());
+    return true;
+}
+
+void TScCustomComboEdit::FocusReceived(HWND) { FHasFocus = true; }
+void TScCustomComboEdit::FocusLost(HWND) { FHasFocus = false; }
+
+void TScCustomComboEdit::Resized() { UpdateButtonBounds(); }
+
+void TScCustomComboEdit::UpdateButtonBounds() {
+    const int width = GetButtonWidth();
+    // Inside the edit's frame, on its right edge.
+    FButtonHolder->SetBounds(GetWidth() - width - 2, 2, width, std::max(0, GetHeight() - 4));
+    FButton->SetHeight(FButtonHolder->GetHeight());
+    // The text stops where the button starts.
+    if (auto* edit = qobject_cast<QLineEdit*>(WidgetIfAllocated()))
+        edit->setTextMargins(0, 0, FButtonHolder->GetVisible() ? width + 2 : 0, 0);
+}
+
+int TScCustomComboEdit::GetButtonWidth() const { return FButton->GetWidth(); }
+
+void TScCustomComboEdit::SetButtonWidth(int Value) {
+    if (Value == GetButtonWidth()) return;
+    FButtonHolder->SetVisible(Value > 1);
+    if (!FCreating) {
+        const int limit = GetParent() ? GetClientWidth() : GetWidth();
+        if (Value >= limit) return;
+    }
+    FButtonHolder->SetWidth(Value);
+    FButton->SetWidth(Value);
+    UpdateButtonBounds();
+    UpdateButtonGlyph();
+}
+
+TCustomImageList* TScCustomComboEdit::DefaultImageList() { return ScEditDefaultImages(); }
+
+void TScCustomComboEdit::UpdateButtonGlyph() {
+    FButton->DrawsStandardGlyph = FImageKind == TScImageKind::ikDropDown || FImageKind == TScImageKind::ikEllipsis;
+    std::unique_ptr<TBitmap> glyph;
+    if (FImageKind == TScImageKind::ikDropDown) glyph.reset(MakeComboArrow());
+    if (FImageKind == TScImageKind::ikEllipsis) glyph.reset(MakeEllipsis(GetButtonWidth()));
+    FButton->SetGlyph(glyph.get());
+    FButton->Invalidate();
+}
+
+void TScCustomComboEdit::SetImageKind(TScImageKind Value) {
+    if (Value == FImageKind) return;
+    FImageKind = Value;
+    UpdateButtonGlyph();
+    switch (Value) {
+        case TScImageKind::ikCustom:
+            FButton->SetImages(FImages);
+            FButton->SetImageIndex(FImageIndex);
+            break;
+        case TScImageKind::ikDefault: {
+            TCustomImageList* list = DefaultImageList();
+            const int index = DefaultImageIndex();
+            FButton->SetImages(list);
+            FButton->SetImageIndex(index);
+            if (list && index >= 0) SetButtonWidth(std::max(list->GetWidth() + 6, GetButtonWidth()));
+            break;
+        }
+        case TScImageKind::ikDropDown:
+            FButton->SetImages(nullptr);
+            SetButtonWidth(GetSystemMetrics(SM_CXVSCROLL));
+            break;
+        case TScImageKind::ikEllipsis: FButton->SetImages(nullptr); break;
+    }
+}
+
+void TScCustomComboEdit::SetImages(TCustomImageList* Value) {
+    if (FImages) FImages->RemoveFreeNotification(this);
+    FImages = Value;
+    if (FImages)
+        FImages->FreeNotification(this);
+    else
+        FImageIndex = -1;
+    if (FImageKind == TScImageKind::ikCustom) {
+        FButton->SetImages(FImages);
+        FButton->SetImageIndex(FImageIndex);
+    }
+}
+
+void TScCustomComboEdit::SetImageIndex(int Value) {
+    if (Value == FImageIndex) return;
+    FImageIndex = Value;
+    if (FImageKind == TScImageKind::ikCustom) FButton->SetImageIndex(Value);
+}
+
+void TScCustomComboEdit::SetGlyph(TBitmap* Value) {
+    FGlyph->Assign(Value);
+    SetImageKind(TScImageKind::ikCustom);
+}
+
+void TScCustomComboEdit::ReadGlyphKind(const std::string& Identifier) {
+    for (int k = 0; k < 4; ++k)
+        if (SameText(Identifier, GlyphKindNames[k])) SetImageKind(static_cast<TScImageKind>(k));
+}
+
+void TScCustomComboEdit::ButtonClick() {
+    if (OnButtonClick) OnButtonClick(this);
+}
+
+void TScCustomComboEdit::EditButtonClick() {
+    if (!FReadOnly || EnableButtonWhenReadOnly) ButtonClick();
+}
+
+void TScCustomComboEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    ClearGroupSiblings();
+    TScExCustomMaskEdit::KeyDown(Key, Shift);
+    if (Key != 0 && ShortCut(Key, Shift) == ClickKey && GetButtonWidth() > 0) {
+        EditButtonClick();
+        Key = 0;
+    }
+}
+
+void TScCustomComboEdit::DoEnter() {
+    if (AutoSelect && FDirectInput && !IsKeyDown(VK_LBUTTON)) SelectAll();
+    TScExCustomMaskEdit::DoEnter();
+}
+
+void TScCustomComboEdit::ClearGroupSiblings() {
+    TComponent* owner = GetOwner();
+    if (!owner || GroupIndex == -1) return;
+    for (int i = 0; i < owner->GetComponentCount(); ++i) {
+        auto* other = dynamic_cast<TScCustomComboEdit*>(owner->GetComponent(i));
+        if (other && other != this && other->GetName() != GetName() && other->GroupIndex != -1 &&
+            other->GroupIndex == GroupIndex)
+            other->SetText("");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TScFileDirEdit
+
+TScFileDirEdit::TScFileDirEdit(TComponent* Owner) : TScCustomComboEdit(Owner) {
+    SetImageKind(TScImageKind::ikDefault);
+}
+
+void TScFileDirEdit::DoBeforeDialog(std::string& Name, bool& Action) {
+    if (OnBeforeDialog) OnBeforeDialog(this, Name, Action);
+}
+
+void TScFileDirEdit::DoAfterDialog(std::string& Name, bool& Action) {
+    if (OnAfterDialog) OnAfterDialog(this, Name, Action);
+}
+
+void TScFileDirEdit::DispatchHandlers(TMessage& Message) {
+    if (Message.Msg != WM_DROPFILES) {
+        TScCustomComboEdit::DispatchHandlers(Message);
+        return;
+    }
+    Message.Result = 0;
+    const auto* files = reinterpret_cast<const TScDroppedFiles*>(Message.WParam);
+    if (!AcceptFiles || IsDesigning() || !files || files->empty()) return;
+    ClearFileList();
+    for (const std::string& name : *files) {
+        ReceiveFileName(name.substr(0, 255));
+        if (!MultipleFiles) break;
+    }
+    if (OnDropFiles) OnDropFiles(this);
+}
+
+// ---------------------------------------------------------------------------
+// TScFilenameEdit
+
+TScFilenameEdit::TScFilenameEdit(TComponent* Owner) : TScFileDirEdit(Owner) {
+    CreateEditDialog();
+    // The default image exists only now that the class is complete.
+    SetImageKind(TScImageKind::ikCustom);
+    SetImageKind(TScImageKind::ikDefault);
+}
+
+int TScFilenameEdit::DefaultImageIndex() {
+    if (gFileImageIndex < 0) {
+        std::unique_ptr<TBitmap> image(MakeFileImage());
+        gFileImageIndex = ScEditDefaultImages()->AddMasked(image.get(), static_cast<TColor>(0xFF00FF));
+    }
+    return gFileImageIndex;
+}
+
+void TScFilenameEdit::CreateEditDialog() {
+    TOpenDialog* dialog = (FDialogKind == TFileDialogKind::dkSave || FDialogKind == TFileDialogKind::dkSavePicture)
+                              ? new TSaveDialog(this)
+                              : new TOpenDialog(this);
+    if (!FDialog) {
+        dialog->Title = ScResources::SBrowse;
+        dialog->Filter = ScResources::SDefaultFilter;
+        dialog->Options = {TOpenOption::ofHideReadOnly};
+    } else {
+        dialog->DefaultExt = FDialog->DefaultExt;
+        dialog->FileName = FDialog->FileName;
+        dialog->Filter = FDialog->Filter;
+        dialog->FilterIndex = FDialog->FilterIndex;
+        dialog->InitialDir = FDialog->InitialDir;
+        dialog->GetFiles()->Assign(FDialog->GetFiles());
+        dialog->Options = FDialog->Options;
+        dialog->Title = FDialog->Title;
+        delete FDialog;
+    }
+    FDialog = dialog;
+}
+
+void TScFilenameEdit::SetDialogKind(TFileDialogKind Value) {
+    if (Value == FDialogKind) return;
+    FDialogKind = Value;
+    CreateEditDialog();
+}
+
+void TScFilenameEdit::SetDialogOptions(TOpenOptions Value) {
+    if (Value == FDialog->Options) return;
+    FDialog->Options = Value;
+    MultipleFiles = Value.Contains(TOpenOption::ofAllowMultiSelect);
+    if (!MultipleFiles) ClearFileList();
+}
+
+namespace {
+
+std::string NormalizeFileName(const std::string& text) {
+    std::error_code ec;
+    if (!text.empty() && std::filesystem::is_regular_file(std::filesystem::path(text), ec)) return text;
+    if (FolderExists(text)) return WithTrailingBackslash(text);
+    std::string program, params;
+    SplitProgramAndParams(text, program, params);
+    return program;
+}
+
+}  // namespace
+
+std::string TScFilenameEdit::GetFileName() { return NormalizeFileName(GetText()); }
+
+std::string TScFilenameEdit::Quoted(const std::string& Name) const {
+    if (AddQuotes && Name.find(' ') != std::string::npos && (Name.empty() || Name.front() != '"'))
+        return "\"" + Name + "\"";
+    return Name;
+}
+
+void TScFilenameEdit::SetFileName(const std::string& Value) {
+    if (!Value.empty() && !IsValidFileName(NormalizeFileName(Value)))
+        throw EComboEditError(Format("Nome de arquivo inválido - %s", Value.c_str()));
+    SetText(Quoted(Value));
+    ClearFileList();
+}
+
+std::string TScFilenameEdit::GetLongPathText() {
+    const std::string name = GetFileName();
+    return LongFileNameOf(name).empty() ? std::string() : name;
+}
+
+std::string TScFilenameEdit::GetShortPathText() { return GetLongPathText(); }
+
+void TScFilenameEdit::ReceiveFileName(const std::string& Name) {
+    if (!MultipleFiles) {
+        SetFileName(Name);
+        return;
+    }
+    if (FDialog->GetFiles()->GetCount() == 0) SetFileName(Name);
+    FDialog->GetFiles()->Add(Name);
+}
+
+void TScFilenameEdit::ClearFileList() { FDialog->GetFiles()->Clear(); }
+
+void TScFilenameEdit::ButtonClick() {
+    TScFileDirEdit::ButtonClick();
+    std::string name = GetFileName();
+    bool action = true;
+    DoBeforeDialog(name, action);
+    if (!action) return;
+    if (IsValidFileName(name)) {
+        try {
+            const std::string folder = FolderOf(name);
+            if (!folder.empty() && FolderExists(folder)) FDialog->InitialDir = folder;
+            const std::string part = ExtractFileName(name);
+            if (part.empty() || !IsValidFileName(part)) name.clear();
+            FDialog->FileName = name;
+        } catch (const Exception&) {
+            // The dialog opens with what was set before the error.
+        }
+    } else {
+        FDialog->FileName.clear();
+    }
+    action = FDialog->Execute();
+    if (action) name = FDialog->FileName;
+    if (CanFocus()) SetFocus();
+    DoAfterDialog(name, action);
+    if (action) {
+        SetText(Quoted(name));
+        const std::string folder = FolderOf(FDialog->FileName);
+        if (!folder.empty()) FDialog->InitialDir = folder;
+    }
+}

@@ -1,0 +1,206 @@
+// A single-line edit with a push button inside its right edge
+// (TScCustomComboEdit), the button (TScEditButton), the file and folder edit
+// base that takes dropped files (TScFileDirEdit), and the file-name edit
+// whose button opens an open or save dialog (TScFilenameEdit).
+//
+// The combo edit's drop-down pop-up window is not part of this system (no
+// pop-up kind exists), so the edit carries no pop-up machinery.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ScExMask.h"
+#include "ScSpeedButton.h"
+#include "ScTypes.h"
+#include "gui/Dialogs.h"
+#include "gui/Menus.h"
+
+QV_DECLARE_EXCEPTION(EComboEditError, ESCLException);
+
+enum class TScImageKind : uint8_t { ikCustom, ikDefault, ikDropDown, ikEllipsis };
+enum class TFileDialogKind : uint8_t { dkOpen, dkSave, dkOpenPicture, dkSavePicture };
+using TExecOpenDialogEvent = std::function<void(TObject* Sender, std::string& Name, bool& Action)>;
+
+class TScCustomComboEdit;
+
+class TScEditButton : public TScImageSpeedButton {
+public:
+    explicit TScEditButton(TComponent* Owner);
+    bool NoAction = false;
+    bool AcceptOnCloseUp = true;
+    // The button shows its own glyph bitmap (combo arrow or ellipsis)
+    // instead of an image-list entry.
+    bool DrawsStandardGlyph = false;
+    void Click() override;
+    void DispatchHandlers(TMessage& Message) override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DrawGlyphAndText(TCanvas* Canvas, const TRect& Rect, bool DropArrow, TScSpeedButtonState DrawState,
+                          const TPoint& Offset) override;
+
+private:
+    TScCustomComboEdit* ComboEdit() const;
+};
+
+class TScCustomComboEdit : public TScExCustomMaskEdit {
+public:
+    explicit TScCustomComboEdit(TComponent* Owner);
+    ~TScCustomComboEdit() override;
+
+    TNotifyEvent OnButtonClick;
+    // The key combination that clicks the button (Alt+Down).
+    TShortCut ClickKey = scAlt | VK_DOWN;
+    bool EnableButtonWhenReadOnly = false;
+    // Combo edits of one owner with the same non-negative group clear each
+    // other's text when one is typed into or pasted into.
+    int GroupIndex = -1;
+
+    bool GetReadOnly() const { return FReadOnly; }
+    virtual void SetReadOnly(bool Value);
+    bool GetDirectInput() const { return FDirectInput; }
+    void SetDirectInput(bool Value);
+    TColor GetDisabledColor() const { return FDisabledColor; }
+    void SetDisabledColor(TColor Value);
+    TColor GetDisabledTextColor() const { return FDisabledTextColor; }
+    void SetDisabledTextColor(TColor Value);
+    TCustomImageList* GetImages() const { return FImages; }
+    void SetImages(TCustomImageList* Value);
+    int GetImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value);
+    TScImageKind GetImageKind() const { return FImageKind; }
+    void SetImageKind(TScImageKind Value);
+    int GetButtonWidth() const;
+    void SetButtonWidth(int Value);
+    std::string GetButtonHint() const { return FButton->GetHint(); }
+    void SetButtonHint(const std::string& Value) { FButton->SetHint(Value); }
+    bool GetButtonFlat() const { return FButton->GetFlat(); }
+    void SetButtonFlat(bool Value) { FButton->SetFlat(Value); }
+    // Kept for old layouts: assigning it selects ikCustom; it is never drawn.
+    TBitmap* GetGlyph() const { return FGlyph; }
+    void SetGlyph(TBitmap* Value);
+    // Reads the obsolete "GlyphKind" identifier of old layouts.
+    void ReadGlyphKind(const std::string& Identifier);
+
+    TScEditButton* GetButton() const { return FButton; }
+    TWinControl* GetButtonHolder() const { return FButtonHolder; }
+    bool GetHasFocus() const { return FHasFocus; }
+
+    void SetClipboardCommands(TScClipboardCommands Value) override;
+    void HandleClear() override;
+    void HandlePaste() override;
+    void HandleCut() override;
+    void EnabledChanged() override;
+    void HandleFontChanged() override;
+    void FocusReceived(HWND PreviousWindow) override;
+    void FocusLost(HWND NextWindow) override;
+    void Resized() override;
+    bool EraseBackground(TCanvas* Canvas, LPARAM Param) override;
+
+    // What the button does: OnButtonClick.
+    virtual void ButtonClick();
+    // The button's click: ButtonClick unless the edit is read-only.
+    void EditButtonClick();
+
+protected:
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void InitWidget() override;
+    void DoEnter() override;
+    virtual int DefaultImageIndex() { return -1; }
+    virtual TCustomImageList* DefaultImageList();
+    void UpdateButtonGlyph();
+    void UpdateButtonBounds();
+    void ClearGroupSiblings();
+    void Notification(TComponent* Component, TOperation Operation) override;
+
+private:
+    void ApplyEditReadOnly();
+    void ApplyDisabledColors();
+    TWinControl* FButtonHolder;
+    TScEditButton* FButton;
+    bool FReadOnly = false;
+    bool FDirectInput = true;
+    TBitmap* FGlyph;
+    TColor FDisabledColor = clWindow;
+    TColor FDisabledTextColor = clGrayText;
+    TCustomImageList* FImages = nullptr;
+    int FImageIndex = -1;
+    TScImageKind FImageKind = TScImageKind::ikCustom;
+    bool FHasFocus = false;
+    bool FCreating = true;
+};
+
+// The shared image list of the edit buttons (14 x 12).
+TCustomImageList* ScEditDefaultImages();
+
+class TScFileDirEdit : public TScCustomComboEdit {
+public:
+    explicit TScFileDirEdit(TComponent* Owner);
+
+    bool MultipleFiles = false;
+    TNotifyEvent OnDropFiles;
+    TExecOpenDialogEvent OnBeforeDialog;
+    TExecOpenDialogEvent OnAfterDialog;
+    // Files dropped from the desktop are taken (WM_DROPFILES).
+    bool AcceptFiles = true;
+
+    virtual std::string GetLongPathText() = 0;
+    virtual std::string GetShortPathText() = 0;
+    virtual void ReceiveFileName(const std::string& Name) = 0;
+    virtual void ClearFileList() {}
+    void DispatchHandlers(TMessage& Message) override;
+
+protected:
+    virtual void DoBeforeDialog(std::string& Name, bool& Action);
+    virtual void DoAfterDialog(std::string& Name, bool& Action);
+};
+
+// WM_DROPFILES carries in WParam the names of the dropped files: a pointer
+// to a std::vector<std::string>.
+using TScDroppedFiles = std::vector<std::string>;
+
+class TScFilenameEdit : public TScFileDirEdit {
+public:
+    explicit TScFilenameEdit(TComponent* Owner);
+
+    bool AddQuotes = true;
+    TOpenDialog* GetDialog() const { return FDialog; }
+    TFileDialogKind GetDialogKind() const { return FDialogKind; }
+    void SetDialogKind(TFileDialogKind Value);
+    // The text as a file name: an existing file as it is, an existing folder
+    // with a trailing separator, else the first item of the text read as a
+    // command line (surrounding quotes removed).
+    std::string GetFileName();
+    // An invalid name raises EComboEditError "Nome de arquivo inválido - %s".
+    void SetFileName(const std::string& Value);
+    std::string GetDefaultExt() const { return FDialog->DefaultExt; }
+    void SetDefaultExt(const std::string& Value) { FDialog->DefaultExt = Value; }
+    std::string GetFilter() const { return FDialog->Filter; }
+    void SetFilter(const std::string& Value) { FDialog->Filter = Value; }
+    int GetFilterIndex() const { return FDialog->FilterIndex; }
+    void SetFilterIndex(int Value) { FDialog->FilterIndex = Value; }
+    std::string GetInitialDir() const { return FDialog->InitialDir; }
+    void SetInitialDir(const std::string& Value) { FDialog->InitialDir = Value; }
+    TOpenOptions GetDialogOptions() const { return FDialog->Options; }
+    void SetDialogOptions(TOpenOptions Value);
+    std::string GetDialogTitle() const { return FDialog->Title; }
+    void SetDialogTitle(const std::string& Value) { FDialog->Title = Value; }
+
+    std::string GetLongPathText() override;
+    std::string GetShortPathText() override;
+    void ReceiveFileName(const std::string& Name) override;
+    void ClearFileList() override;
+    void ButtonClick() override;
+
+protected:
+    int DefaultImageIndex() override;
+
+private:
+    void CreateEditDialog();
+    std::string Quoted(const std::string& Name) const;
+    TOpenDialog* FDialog = nullptr;
+    TFileDialogKind FDialogKind = TFileDialogKind::dkOpen;
+};

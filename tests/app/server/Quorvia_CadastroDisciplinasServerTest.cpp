@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "app/DB_uteis.h"
+#include "app/server/AppServerSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+struct TDisciplina {
+    std::string Codigo, Nome, Apelido, CH, CR;
+};
+
+class CadastroDisciplinasTest : public AppServerTest {
+protected:
+    TResponderScope Dialogos;
+
+    void TearDown() override {
+        ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO LIKE \"TST%\" OR CODIGO IS NULL");
+    }
+
+    // Opens the catalogue from the main menu and works it with Trabalho.
+    void Catalogo(std::function<void(TfrmCadDisciplinas*)> Trabalho) {
+        Dialogos.Responder.OnModal = [this, Trabalho](TCustomForm* form) {
+            if (auto* catalogo = dynamic_cast<TfrmCadDisciplinas*>(form)) {
+                Trabalho(catalogo);
+                Click(catalogo->BitBtn3);
+            } else if (auto* dialogo = dynamic_cast<TfrmAdicionaEditaDisciplina*>(form)) {
+                Dialogo(dialogo);
+            }
+        };
+        Jan_Inicial->CadastrodeDisciplinas1->Click();
+    }
+
+    // What the subject dialog does when shown: types these values and saves,
+    // or cancels when there are none.
+    std::optional<TDisciplina> Valores;
+    std::string Titulo;
+    void Dialogo(TfrmAdicionaEditaDisciplina* dialogo) {
+        Titulo = dialogo->GetCaption();
+        if (!Valores) {
+            Click(dialogo->BitBtn2);
+            return;
+        }
+        const std::pair<TEdit*, std::string> campos[] = {{dialogo->CODIGO, Valores->Codigo},
+                                                         {dialogo->DISCIPLINA, Valores->Nome},
+                                                         {dialogo->APELIDO, Valores->Apelido},
+                                                         {dialogo->CH, Valores->CH},
+                                                         {dialogo->CR, Valores->CR}};
+        for (const auto& [edit, valor] : campos) {
+            edit->SetText("");
+            TypeText(edit, valor);
+        }
+        SaveGrab(dialogo, "app-adiciona-edita-disciplina");
+        Click(dialogo->BitBtn1);
+    }
+
+    // CODIGO|NOME|APELIDO|CH|CR of the subject with that code ("-" for NULL).
+    std::string Linha(const std::string& Codigo) {
+        if (!AbreSQL(Bases->Query, "SELECT * FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = \"" + TextoSQL(Codigo) + "\""))
+            return "<nenhuma>";
+        std::string linha;
+        for (const char* campo : {"CODIGO", "NOME", "APELIDO", "CH", "CR"}) {
+            TField* f = Bases->Query->FieldByName(campo);
+            linha += (linha.empty() ? "" : "|") + (f->IsNull() ? std::string("-") : f->GetAsString());
+        }
+        return linha;
+    }
+};
+
+TEST_F(CadastroDisciplinasTest, AddingStoresBlankValuesAsNullAndShowsTheNewSubject) {
+    Valores = TDisciplina{"TST1", "Zoologia d'Água \\ \"Doce\"", " ", "45", ""};
+    Catalogo([](TfrmCadDisciplinas* catalogo) {
+        EXPECT_EQ(Bases->Disciplinas->FieldByName("NOME")->GetAsString(), "Álgebra Linear");
+        SaveGrab(catalogo, "app-cadastro-disciplinas");
+        Click(catalogo->Adiciona);
+        EXPECT_EQ(Bases->Disciplinas->FieldByName("CODIGO")->GetAsString(), "TST1");
+        EXPECT_EQ(catalogo->EdCH->GetText(), "45");
+    });
+    EXPECT_EQ(Titulo, "Adicionar Disciplina");
+    EXPECT_EQ(Linha("TST1"), "TST1|Zoologia d'Água \\ \"Doce\"|-|45|-");
+}
+
+TEST_F(CadastroDisciplinasTest, EditingRewritesEveryColumnOfTheRow) {
+    ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
+                             "(\"TST2\", \"AAA Teste\", \"Teste\", 30, 2)");
+    ASSERT_TRUE(AbreSQL(Bases->Query, "SELECT ITEM FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = \"TST2\""));
+    const std::string item = Bases->Query->FieldByName("ITEM")->GetAsString();
+    Valores = TDisciplina{"TST3", "aaa teste revista", "Revista", "60", "4"};
+    Catalogo([](TfrmCadDisciplinas* catalogo) {
+        ASSERT_EQ(Bases->Disciplinas->FieldByName("CODIGO")->GetAsString(), "TST2");
+        Click(catalogo->BitBtn4);
+        // Found again by name, ignoring case.
+        EXPECT_EQ(Bases->Disciplinas->FieldByName("CODIGO")->GetAsString(), "TST3");
+    });
+    EXPECT_EQ(Titulo, "Editar Disciplina (RegNo:" + item + ")");
+    EXPECT_EQ(Linha("TST2"), "<nenhuma>");
+    EXPECT_EQ(Linha("TST3"), "TST3|aaa teste revista|Revista|60|4");
+}
+
+TEST_F(CadastroDisciplinasTest, CancellingOrANonNumericValueChangesNothing) {
+    const std::string antes = Linha("MAT110");
+    Valores.reset();
+    Catalogo([](TfrmCadDisciplinas* catalogo) {
+        Click(catalogo->Adiciona);
+        Click(catalogo->BitBtn4);
+    });
+    EXPECT_EQ(Linha("MAT110"), antes);
+
+    // Hours that are not a number never reach the statement.
+    Valores = TDisciplina{"TST4", "Teste", "", "1); DROP TABLE NOTAS; --", "2"};
+    Catalogo([](TfrmCadDisciplinas* catalogo) { EXPECT_THROW(catalogo->AdicionaClick(catalogo->Adiciona), EConvertError); });
+    EXPECT_EQ(Linha("TST4"), "<nenhuma>");
+    EXPECT_TRUE(AbreSQL(Bases->Query, "SELECT COUNT(*) FROM quorvdb.NOTAS"));
+}
+
+TEST_F(CadastroDisciplinasTest, RemovingAsksFirst) {
+    ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME) VALUES (\"TST5\", \"AAA Remover\")");
+    Dialogos.Responder.MessageAnswers = {mrNo, mrYes};
+    Catalogo([](TfrmCadDisciplinas* catalogo) {
+        ASSERT_EQ(Bases->Disciplinas->FieldByName("CODIGO")->GetAsString(), "TST5");
+        Click(catalogo->BitBtn2);
+        EXPECT_EQ(Bases->Disciplinas->FieldByName("CODIGO")->GetAsString(), "TST5");
+        Click(catalogo->BitBtn2);
+    });
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+              "Você quer realmente remover a disciplina \"AAA Remover\" do cadastro?");
+    EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(Linha("TST5"), "<nenhuma>");
+}
+
+}  // namespace

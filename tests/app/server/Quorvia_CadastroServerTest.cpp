@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "app/DB_uteis.h"
+#include "app/server/AppServerSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+class CadastroTest : public AppServerTest {
+protected:
+    TResponderScope Dialogos;
+
+    void Abre(const std::string& Matricula) {
+        ASSERT_TRUE(Jan_Inicial->AbreCadastro(Matricula));
+        frmCadastro->Show();
+    }
+    std::string Texto(const char* Coluna) {
+        auto* controle = dynamic_cast<TWinControl*>(frmCadastro->ControleDoCampo(Coluna));
+        return controle ? controle->GetText() : "<sem controle>";
+    }
+};
+
+TEST_F(CadastroTest, ShowsTheStudentsRecordAndOnlyTheirDetailRows) {
+    Abre("23C001");
+    SaveGrab(frmCadastro, "app-cadastro-dados-pessoais");
+    EXPECT_EQ(frmCadastro->PageControl1->GetActivePage(), frmCadastro->TabSheet2);
+    EXPECT_EQ(Texto("MATRICULA"), "23C001");
+    EXPECT_EQ(Texto("NOME_MAE"), "MARIA APARECIDA SOUZA");
+    EXPECT_EQ(Texto("NATURALIDADE"), "BELO HORIZONTE");
+    EXPECT_EQ(Texto("END_UF"), "Minas Gerais");
+    EXPECT_EQ(dynamic_cast<TDBRadioGroup*>(frmCadastro->ControleDoCampo("SEXO"))->GetItemIndex(), 1);
+    EXPECT_EQ(frmCadastro->SituacaoMatr->GetDisplayText(), "Cursando");
+    // Three entrance-exam rows of this student among the others' rows.
+    EXPECT_EQ(Bases->INF_VEST->GetRecordCount(), 3);
+    EXPECT_EQ(Bases->Inf_Status->FieldByName("MATRICULA")->GetAsString(), "23C001");
+
+    // The internship tab hides the record navigator; a research internship
+    // names its supervisor "Orientador".
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet5);
+    frmCadastro->PageControl1Change(frmCadastro->PageControl1);
+    EXPECT_FALSE(frmCadastro->DBNavigator1->GetVisible());
+    EXPECT_EQ(Bases->Inf_Estagio->GetRecordCount(), 1);
+    EXPECT_EQ(frmCadastro->TipoEstagio->GetItemIndex(), 1);
+    EXPECT_EQ(frmCadastro->Label60->GetCaption(), "Orientador");
+    SaveGrab(frmCadastro, "app-cadastro-estagio");
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet4);
+    frmCadastro->PageControl1Change(frmCadastro->PageControl1);
+    EXPECT_TRUE(frmCadastro->DBNavigator1->GetVisible());
+    SaveGrab(frmCadastro, "app-cadastro-situacao");
+    frmCadastro->Close();
+}
+
+TEST_F(CadastroTest, TheMainMenuFollowsTheWindow) {
+    Abre("23C003");   // "Trancou Matrícula"
+    EXPECT_EQ(Jan_Inicial->VerHistorico->GetCaption(), "Ver Histórico (23C003)");
+    EXPECT_TRUE(Jan_Inicial->VerHistorico->GetEnabled());
+    EXPECT_FALSE(Jan_Inicial->MatriculaExOficio->GetEnabled());
+    EXPECT_FALSE(Jan_Inicial->CalculoDoCRA->GetEnabled());
+    EXPECT_TRUE(Jan_Inicial->mpTrancamentoMatricula->GetEnabled());
+    EXPECT_EQ(Jan_Inicial->GetWidth(), frmCadastro->GetWidth());
+    frmCadastro->Close();
+    EXPECT_EQ(Jan_Inicial->VerHistorico->GetCaption(), "Ver Histórico");
+    EXPECT_FALSE(Jan_Inicial->VerHistorico->GetEnabled());
+    EXPECT_TRUE(Jan_Inicial->MatriculaExOficio->GetEnabled());
+    EXPECT_TRUE(Jan_Inicial->CalculoDoCRA->GetEnabled());
+    EXPECT_FALSE(Jan_Inicial->mpTrancamentoMatricula->GetEnabled());
+    EXPECT_FALSE(Bases->INF_VEST->GetActive());
+    EXPECT_FALSE(Bases->Tab_STATUS->GetActive());
+
+    // A graduate's enrolment can be neither locked nor reopened.
+    Abre("23C004");   // "Concluiu Curso"
+    EXPECT_FALSE(Jan_Inicial->mpTrancamentoMatricula->GetEnabled());
+    EXPECT_EQ(Bases->Inf_Estagio->GetRecordCount(), 2);
+    frmCadastro->Close();
+}
+
+TEST_F(CadastroTest, TheNavigatorPostsAnEditedRecord) {
+    Abre("24C002");
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    auto* rua = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("ENDERECO"));
+    rua->SetText("");
+    TypeText(rua, "rua d'ajuda \\ 5");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    ASSERT_TRUE(AbreSQL(Bases->Query, "SELECT ENDERECO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24C002\""));
+    EXPECT_EQ(Bases->Query->FieldByName("ENDERECO")->GetAsString(), "RUA D'AJUDA \\ 5");
+    frmCadastro->Close();
+    ExecutaSQL(Bases->Query,
+               "UPDATE quorvdb.CAD_ALUNOS SET ENDERECO = \"AVENIDA RIO BRANCO\" WHERE MATRICULA = \"24C002\"");
+}
+
+TEST_F(CadastroTest, EntranceExamGridEditsCellsOnlyWhileARowIsEdited) {
+    Abre("24M001");
+    TXcDBGrid* grade = frmCadastro->InfVest;
+    frmCadastro->DBNavigator2Click(frmCadastro->DBNavigator2, nbInsert);
+    EXPECT_TRUE(grade->GetOptions().Contains(dgEditing));
+    EXPECT_FALSE(grade->GetOptions().Contains(dgRowSelect));
+    frmCadastro->DBNavigator2Click(frmCadastro->DBNavigator2, nbCancel);
+    EXPECT_FALSE(grade->GetOptions().Contains(dgEditing));
+    EXPECT_TRUE(grade->GetOptions().Contains(dgRowSelect));
+    frmCadastro->Close();
+}
+
+TEST_F(CadastroTest, TheSemesterButtonsWriteOnlyWhileTheRowIsBeingEdited) {
+    Abre("23C003");   // second semester of 2025
+    TDBRadioButtons* semestre = frmCadastro->SemestreCurso;
+    ASSERT_EQ(semestre->GetItemIndex(), 1);
+    Click(semestre->GetButton(0));
+    EXPECT_EQ(semestre->GetItemIndex(), 1);
+    EXPECT_EQ(Bases->Inf_Status->GetState(), dsBrowse);
+    Bases->Inf_Status->Edit();
+    Click(semestre->GetButton(0));
+    Bases->Inf_Status->UpdateRecord();
+    EXPECT_EQ(Bases->Inf_Status->FieldByName("SEMESTRE")->GetAsString(), "1");
+    Bases->Inf_Status->Cancel();
+    frmCadastro->Close();
+}
+
+}  // namespace

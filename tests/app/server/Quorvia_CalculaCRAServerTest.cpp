@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "app/Quorvia_CalculaCRA.h"
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+// A stored real with the 14 decimals a 15-digit text keeps, trailing zeros cut.
+std::string Real(const std::string& Coluna) {
+    return "TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(" + Coluna + " AS DECIMAL(20,14))))";
+}
+
+// The stored figures of a student, in the table's column order.
+std::string Figuras(const std::string& Matricula) {
+    return ValorSQL("SELECT CONCAT_WS(' ', " + Real("CRA") + ", " + Real("MEDIA") + ", REPROVACOES, CH_CURSADA, CR_CURSADOS, TOTCH_EQV, OPT_CR, "
+                    "CR_CURSANDO, CH_CURSANDO, CR_FALTANTE) FROM quorvdb.CRA WHERE MATRICULA = '" +
+                    Matricula + "'");
+}
+
+class CalculaCRATest : public AppServerTest {};
+
+TEST_F(CalculaCRATest, FiguresOfDemoStudentsFromTheirCurriculumRows) {
+    struct Caso {
+        const char* Matricula;
+        const char* Figuras;
+    };
+    const Caso casos[] = {
+        // Failed then passed subjects count every attempt in the averages and
+        // once per failure; NOTA2 replaces NOTA (MAT102: 6.5); two subjects
+        // being taken (8 credits, 120 hours); 80 - 24 credits missing.
+        {"23C002", "5.5 5.5 3 360 24 0 0 8 120 56"},
+        // Equivalence ("E") and recognition ("P") credits count as taken but
+        // not in the averages nor in the hours taken.
+        {"24C001", "7.75 7.75 0 240 24 120 0 8 120 56"},
+        // Internship concluded: its 24 credits are no longer missing; the 8
+        // optional credits all count; a "D" row adds credits and hours
+        // without a grade; the internship's grade (no credits) enters only
+        // the plain average.
+        {"23C004", "8.5 8.53571428571429 0 1140 56 0 8 0 0 0"},
+        // Only "J" and "R": both failures, only "R" is averaged.
+        {"24M003", "3 3 2 0 0 0 0 0 0 40"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Matricula);
+        CalculaCRA(Bases->BD, caso.Matricula);
+        EXPECT_EQ(Figuras(caso.Matricula), caso.Figuras);
+    }
+}
+
+TEST_F(CalculaCRATest, AverageIsWrittenUnroundedWithAPointAndARecomputationReplacesTheRow) {
+    // 8.0 on 4 credits and 6.0 on 2 credits: CRA 44/6, MEDIA 7.
+    ExecutaSQLTeste("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS, CURSO, GRADE, ESTAGIOU) VALUES "
+                    "('99C001', 'TESTE', 'A', 'C', 'CC2019', 'N')");
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, STATUS, NOTA) VALUES "
+                    "('99C001', 'MAT101', '1', '2024', 'A', 8.0), ('99C001', 'LET101', '1', '2024', 'A', 6.0)");
+    CalculaCRA(Bases->BD, "99C001");
+    EXPECT_EQ(ValorSQL("SELECT " + Real("CRA") + " FROM quorvdb.CRA WHERE MATRICULA = '99C001'"),
+              "7.33333333333333");
+    EXPECT_EQ(ValorSQL("SELECT OPT_CR FROM quorvdb.CRA WHERE MATRICULA = '99C001'"), "2");
+
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA2 = 10 WHERE MATRICULA = '99C001' AND COD_DISC = 'LET101'");
+    CalculaCRA(Bases->BD, "99C001");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA WHERE MATRICULA = '99C001'"), "1");
+    EXPECT_EQ(Figuras("99C001"), "8.66666666666667 9 0 90 6 0 2 0 0 74");
+
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '99C001'");
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '99C001'");
+    ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '99C001'");
+}
+
+TEST_F(CalculaCRATest, AnUnknownOrHostileNumberGetsARowOfZerosAndChangesNothingElse) {
+    const std::string total = ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS");
+    for (const std::string numero : {"ZZ9999", "a\"b'\\"}) {
+        SCOPED_TRACE(numero);
+        CalculaCRA(Bases->BD, numero);
+        EXPECT_EQ(Figuras(numero == "ZZ9999" ? numero : "a\"b\\'\\\\"), "0 0 0 0 0 0 0 0 0 0");
+    }
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS"), total);
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA IN ('ZZ9999', 'a\"b\\'\\\\')");
+}
+
+class CalculaCRAJanelaTest : public AppServerTest {
+protected:
+    TResponderScope Dialogos;
+};
+
+TEST_F(CalculaCRAJanelaTest, CollectiveRunComputesEveryStudentAndCanBeInterrupted) {
+    frmCalculaCRA->Show();
+    EXPECT_FALSE(frmCalculaCRA->BitBtn1->GetEnabled());
+    Click(frmCalculaCRA->Coletivo);
+    ASSERT_TRUE(frmCalculaCRA->BitBtn1->GetEnabled());
+    EXPECT_TRUE(frmCalculaCRA->Progresso->GetEnabled());
+    EXPECT_FALSE(frmCalculaCRA->Edit1->GetEnabled());
+
+    // "Cancelar" pressed while the run lets pending input through, before
+    // the first student.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { Click(frmCalculaCRA->BitBtn2); }, Qt::QueuedConnection);
+    Click(frmCalculaCRA->BitBtn1);
+    EXPECT_EQ(frmCalculaCRA->Label1->GetCaption(), "Cálculo interrompido!");
+    EXPECT_TRUE(frmCalculaCRA->BitBtn1->GetEnabled());
+    EXPECT_FALSE(frmCalculaCRA->BitBtn2->GetEnabled());
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA"), "0");
+
+    Click(frmCalculaCRA->BitBtn1);
+    EXPECT_EQ(frmCalculaCRA->Label1->GetCaption(), "Cálculo concluído.");
+    EXPECT_TRUE(frmCalculaCRA->BitBtn2->GetEnabled());
+    EXPECT_EQ(frmCalculaCRA->Progresso->GetPosition(), 12);
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA"), "12");
+    EXPECT_EQ(Figuras("23C002"), "5.5 5.5 3 360 24 0 0 8 120 56");
+    SaveGrab(frmCalculaCRA, "app-calcula-cra-concluido");
+    frmCalculaCRA->Close();
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+}
+
+TEST_F(CalculaCRAJanelaTest, IndividualRunComputesTheTypedNumber) {
+    frmCalculaCRA->Show();
+    Click(frmCalculaCRA->Individual);
+    EXPECT_TRUE(frmCalculaCRA->Edit1->GetEnabled());
+    EXPECT_FALSE(frmCalculaCRA->BitBtn1->GetEnabled());
+    TypeText(frmCalculaCRA->Edit1, "23c002");
+    ASSERT_TRUE(frmCalculaCRA->BitBtn1->GetEnabled());
+    Click(frmCalculaCRA->BitBtn1);
+    EXPECT_EQ(Figuras("23C002"), "5.5 5.5 3 360 24 0 0 8 120 56");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA"), "1");
+    frmCalculaCRA->Close();
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+}
+
+}  // namespace

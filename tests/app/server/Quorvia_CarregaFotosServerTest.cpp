@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/DB_uteis.h"
+#include "app/Quorvia_CarregaFotos.h"
+#include "app/server/AppServerSupport.h"
+#include "gui/Jpeg.h"
+
+using namespace guitest;
+
+namespace {
+
+// Writes a small real JPEG picture of one colour.
+void GravaJpeg(const std::filesystem::path& Caminho, TColor Cor) {
+    TBitmap bitmap;
+    bitmap.SetSize(24, 32);
+    bitmap.GetCanvas()->GetBrush()->SetColor(Cor);
+    bitmap.GetCanvas()->FillRect(TRect{0, 0, 24, 32});
+    TJPEGImage jpeg;
+    jpeg.Assign(&bitmap);
+    jpeg.SaveToFile(Caminho.string());
+}
+
+std::string LeArquivo(const std::filesystem::path& Caminho) {
+    std::ifstream f(Caminho, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class CarregaFotosTest : public AppServerTest {
+protected:
+    void SetUp() override {
+        AppServerTest::SetUp();
+        Fotos = Pasta.Pasta() / "fotos";
+        std::filesystem::create_directory(Fotos);
+    }
+    void TearDown() override {
+        ExecutaSQL(Bases->Query3, "UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL");
+    }
+    // The stored photo of a student; "NULL" when there is none.
+    std::string FotoDe(const std::string& Matricula) {
+        AbreSQL(Bases->Query3, "SELECT FOTO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"" + Matricula + "\"");
+        TField* foto = Bases->Query3->FieldByName("FOTO");
+        return foto->IsNull() ? "NULL" : foto->GetAsString();
+    }
+    int AlunosComFoto() {
+        AbreSQL(Bases->Query3, "SELECT COUNT(*) AS N FROM quorvdb.CAD_ALUNOS WHERE FOTO IS NOT NULL");
+        return Bases->Query3->FieldByName("N")->GetAsInteger();
+    }
+    TListItem* Linha(const std::string& Nome) {
+        TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
+        for (int i = 0; i < linhas->GetCount(); ++i)
+            if (linhas->GetItem(i)->GetCaption() == Nome) return linhas->GetItem(i);
+        return nullptr;
+    }
+    // Picks the folder with the edit's browse button, as the user does.
+    void EscolhePasta(const std::filesystem::path& Pasta) {
+        Dialogos.Responder.FolderAnswers.push_back(Pasta.string());
+        Click(frmCarregaFotos->Diretorio->Botao);
+    }
+
+    TResponderScope Dialogos;
+    std::filesystem::path Fotos;
+};
+
+TEST_F(CarregaFotosTest, ListsTheFolderAndStoresEachFileWholeInItsStudent) {
+    ExecutaSQL(Bases->Query3, "UPDATE quorvdb.CAD_ALUNOS SET FOTO = \"antiga\" WHERE MATRICULA = \"23C001\"");
+    GravaJpeg(Fotos / "23C001.jpg", clRed);
+    GravaJpeg(Fotos / "24M001.jpg", clBlue);
+    GravaJpeg(Fotos / "99X999.jpg", clGreen);
+    GravaJpeg(Fotos / "24C002.copia.jpg", clYellow);
+    // A name that would select every student if it were pasted unescaped.
+    GravaJpeg(Fotos / "x\" OR \"1\"=\"1.jpg", clAqua);
+    GravaJpeg(Fotos / "24C001.png", clNavy);
+    std::ofstream(Fotos / "leia-me.txt") << "nada";
+
+    frmCarregaFotos->Show();
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(), "");
+    EscolhePasta(Fotos);
+    ASSERT_EQ(Dialogos.Responder.Folders.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Folders[0].Title, "Selecione o diretório onde estão gravadas as fotos dos alunos");
+
+    EXPECT_EQ(frmCarregaFotos->Label3->GetCaption(), "Fotos encontradas na pasta (5)");
+    EXPECT_TRUE(frmCarregaFotos->Carrega->GetEnabled());
+    struct {
+        const char* Foto;
+        const char* Nome;
+        const char* TemFoto;
+        int Imagem;
+    } const esperadas[] = {
+        {"23C001", "ANA BEATRIZ SOUZA", "Sim", ImagemTemFoto},
+        {"24M001", nullptr, "Não", -1},
+        {"99X999", "Não tem aluno relacionado", "", -1},
+        {"24C002", nullptr, "Não", -1},
+        {"x\" OR \"1\"=\"1", "Não tem aluno relacionado", "", -1},
+    };
+    for (const auto& e : esperadas) {
+        SCOPED_TRACE(e.Foto);
+        TListItem* linha = Linha(e.Foto);
+        ASSERT_NE(linha, nullptr);
+        if (e.Nome) {
+            EXPECT_EQ(linha->GetSubItems()->Get(0), e.Nome);
+        }
+        EXPECT_EQ(linha->GetSubItems()->Get(1), e.TemFoto);
+        EXPECT_EQ(linha->GetImageIndex(), e.Imagem);
+    }
+    SaveGrab(frmCarregaFotos, "app-carrega-fotos-listed");
+
+    Click(frmCarregaFotos->Carrega);
+
+    EXPECT_EQ(FotoDe("23C001"), LeArquivo(Fotos / "23C001.jpg"));   // replaced
+    EXPECT_EQ(FotoDe("24M001"), LeArquivo(Fotos / "24M001.jpg"));
+    EXPECT_EQ(FotoDe("24C002"), "NULL");   // "24C002.jpg" does not exist
+    EXPECT_EQ(AlunosComFoto(), 2);
+    for (const char* comImagem : {"23C001", "24M001", "99X999", "x\" OR \"1\"=\"1"})
+        EXPECT_EQ(Linha(comImagem)->GetImageIndex(), ImagemTemFoto) << comImagem;
+    EXPECT_EQ(Linha("24C002")->GetImageIndex(), -1);
+    // The list keeps what the listing read.
+    EXPECT_EQ(Linha("24M001")->GetSubItems()->Get(1), "Não");
+}
+
+TEST_F(CarregaFotosTest, AnEmptyOrMissingFolderListsNothing) {
+    for (const std::filesystem::path& pasta : {Fotos, Fotos / "nao-existe"}) {
+        SCOPED_TRACE(pasta.string());
+        frmCarregaFotos->Diretorio->SetText(pasta.string());
+        EXPECT_EQ(frmCarregaFotos->ListaDeFotos->GetItems()->GetCount(), 0);
+        EXPECT_EQ(frmCarregaFotos->Label3->GetCaption(), "Fotos encontradas na pasta (0)");
+        EXPECT_FALSE(frmCarregaFotos->Carrega->GetEnabled());
+    }
+}
+
+TEST_F(CarregaFotosTest, TheMenuCommandOpensTheWindowModal) {
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        EXPECT_EQ(form, frmCarregaFotos);
+        Click(frmCarregaFotos->Fechar);
+    };
+    Jan_Inicial->CarregarFotos1->Click();
+    ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+    EXPECT_FALSE(frmCarregaFotos->GetVisible());
+    // It sat under the strip, which took its width and has it back.
+    EXPECT_EQ(frmCarregaFotos->GetTop(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    EXPECT_EQ(Jan_Inicial->GetWidth(), Screen->GetWidth());
+}
+
+}  // namespace

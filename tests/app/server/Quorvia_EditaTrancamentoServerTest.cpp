@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "app/Funcoes_Uteis.h"
+#include "app/Quorvia_EditaTrancamento.h"
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+// 24M002 is active and takes MAT102 and MAT110 this semester; it has no locks.
+constexpr char Aluno[] = "24M002";
+
+class TrancamentoTest : public AppServerTest {
+protected:
+    void TearDown() override {
+        frmTrancamento->Hide();
+        CarregaBaseDemo();
+    }
+    void InsereTrava(const std::string& Valores) {
+        ExecutaSQLTeste(
+            "INSERT INTO quorvdb.INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, ANO_ABER, SEM_ABER) "
+            "VALUES (\"" +
+            std::string(Aluno) + "\", " + Valores + ")");
+    }
+    // Opens the registration record and the window over it.
+    void Abre() {
+        Bases->Inf_Trancamento->Close();
+        ASSERT_TRUE(Jan_Inicial->AbreCadastro(Aluno));
+        frmTrancamento->Show();
+    }
+    bool InsereVisivel() { return frmTrancamento->DBNavigator1->GetVisibleButtons().Contains(nbInsert); }
+
+    TResponderScope Dialogos;
+};
+
+TEST_F(TrancamentoTest, ShowsTheEndOfTheLastLockAndWhetherItHoldsStill) {
+    struct Caso {
+        const char* Trava;
+        const char* Vencimento;
+        const char* Situacao;
+        TColor Cor;
+    } const casos[] = {
+        {"\"1\", \"2008\", 4, \"A\", NULL, NULL", "1º Semestre/2010", "Vencido", clRed},
+        {"\"2\", \"2090\", 1, \"A\", NULL, NULL", "1º Semestre/2091", "Válido", clGreen},
+        {"\"1\", \"2008\", 1, \"R\", \"2008\", \"2\"", "2º Semestre/2008", "Reaberto", clBlue},
+        // Outside 1 to 4 semesters there is no end, and the state is left as it was.
+        {"\"1\", \"2008\", 6, \"A\", NULL, NULL", "", "Reaberto", clBlue},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Trava);
+        ExecutaSQLTeste("DELETE FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\"");
+        InsereTrava(c.Trava);
+        Abre();
+        EXPECT_EQ(frmTrancamento->Vencimento->GetCaption(), c.Vencimento);
+        EXPECT_EQ(frmTrancamento->Situacao->GetCaption(), c.Situacao);
+        EXPECT_EQ(frmTrancamento->Situacao->GetFont()->GetColor(), c.Cor);
+        frmTrancamento->Hide();
+    }
+    SaveGrab(frmTrancamento, "app-trancamento-locks");
+}
+
+TEST_F(TrancamentoTest, TheTotalCountsWhatEachLockLastedAndPastThreeOffersNoInsert) {
+    InsereTrava("\"1\", \"2008\", 4, \"R\", \"2008\", \"2\"");  // reopened after 1 semester
+    InsereTrava("\"2\", \"2090\", 2, \"A\", NULL, NULL");       // never reopened: 2
+    Abre();
+    EXPECT_EQ(frmTrancamento->TotPer->GetCaption(), "3");
+    frmTrancamento->AtualizaSituacao();
+    EXPECT_TRUE(InsereVisivel());
+
+    InsereTrava("\"1\", \"2091\", 1, \"A\", NULL, NULL");
+    Bases->Inf_Trancamento->Refresh();
+    frmTrancamento->CalculaTotalDePeriodos();
+    EXPECT_EQ(frmTrancamento->TotPer->GetCaption(), "4");
+    frmTrancamento->AtualizaSituacao();
+    EXPECT_FALSE(InsereVisivel());
+}
+
+TEST_F(TrancamentoTest, LockingAndReopeningChangeTheLocksTheSubjectsAndTheStatus) {
+    const std::string cursando = "SELECT COUNT(*) FROM quorvdb.NOTAS WHERE STATUS = \"C\"";
+    const int cursandoAntes = std::stoi(ValorSQL(cursando));
+    Abre();
+    Dialogos.Responder.InputAnswers.push_back(std::string("2"));
+    Click(frmTrancamento->Tranca);
+
+    ASSERT_EQ(Dialogos.Responder.Inputs.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Inputs[0].Caption, "Trancamento de Matrícula");
+    EXPECT_EQ(Dialogos.Responder.Inputs[0].Prompt, "Entre com o número de períodos");
+    EXPECT_EQ(Dialogos.Responder.Inputs[0].Value, "4");
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    const std::string trava =
+        "SELECT CONCAT_WS(\"|\", SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM, ANO_ABER, "
+        "SEM_ABER, REABRIU_EM) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\"";
+    EXPECT_EQ(ValorSQL(trava), SemestreAtual() + "|" + AnoAtual() + "|2|A|" + DataAtualSQL());
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(DISTINCT STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = \"24M002\" "
+                       "AND ANO = YEAR(CURDATE())"),
+              "T");
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "C");
+    EXPECT_EQ(Bases->Aluno->FieldByName("STATUS")->GetAsString(), "C");
+    EXPECT_EQ(frmTrancamento->TotPer->GetCaption(), "2");
+    // Other students keep their subjects.
+    EXPECT_EQ(std::stoi(ValorSQL(cursando)), cursandoAntes - 2);
+
+    Click(frmTrancamento->Reabre);
+    EXPECT_EQ(ValorSQL(trava), SemestreAtual() + "|" + AnoAtual() + "|2|R|" + DataAtualSQL() + "|" + AnoAtual() + "|" +
+                                   SemestreAtual() + "|" + DataAtualSQL());
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "A");
+    EXPECT_EQ(frmTrancamento->Situacao->GetCaption(), "Reaberto");
+}
+
+TEST_F(TrancamentoTest, ACancelledOrNonNumericPeriodChangesNothing) {
+    Abre();
+    Dialogos.Responder.InputAnswers.push_back(std::nullopt);
+    // A typed text that would add rows of its own if it were pasted bare.
+    Dialogos.Responder.InputAnswers.push_back(
+        std::string("2, \"A\", \"2008-01-01\"), (\"23C001\", \"1\", \"2008\", 1"));
+    Click(frmTrancamento->Tranca);
+    Click(frmTrancamento->Tranca);
+
+    EXPECT_EQ(Dialogos.Responder.Inputs.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 1u);  // the conversion error
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO"), "2");
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "A");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = \"24M002\" AND STATUS = \"C\""), "2");
+}
+
+TEST_F(TrancamentoTest, TheMenuCommandOpensTheWindowModal) {
+    ASSERT_TRUE(Jan_Inicial->AbreCadastro(Aluno));
+    // As showing the registration window of an active student does.
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        EXPECT_EQ(form, frmTrancamento);
+        Click(frmTrancamento->Fecha);
+    };
+    Jan_Inicial->mpTrancamentoMatricula->Click();
+    EXPECT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+}
+
+}  // namespace

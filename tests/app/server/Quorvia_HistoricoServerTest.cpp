@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/Funcoes_Uteis.h"
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+#include "rtl/SysUtils.h"
+
+using namespace guitest;
+
+namespace {
+
+// The transcript list as "code|result|grade|attendance|semester|period" lines, in its order.
+std::vector<std::string> Lista() {
+    std::vector<std::string> linhas;
+    TDsQuery* q = Bases->Query2;
+    for (q->First(); !q->GetEof(); q->Next()) {
+        std::string linha;
+        for (const char* campo : {"COD_DISC", "STATUS", "NOTA", "PERC_FREQ", "SEMESTRE", "PERIODO"})
+            linha += (linha.empty() ? "" : "|") + q->FieldByName(campo)->GetAsString();
+        linhas.push_back(linha);
+    }
+    return linhas;
+}
+
+std::vector<std::string> Coluna(const char* Campo) {
+    std::vector<std::string> valores;
+    TDsQuery* q = Bases->Query2;
+    for (q->First(); !q->GetEof(); q->Next()) valores.push_back(q->FieldByName(Campo)->GetAsString());
+    return valores;
+}
+
+void VaiPara(const std::string& Codigo) {
+    ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(Codigo), {})) << Codigo;
+}
+
+class HistoricoTest : public AppServerTest {
+protected:
+    TResponderScope Dialogos;
+    void TearDown() override {
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        Cod_Estagio.clear();
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+    }
+};
+
+TEST_F(HistoricoTest, OpeningComputesMissingFiguresAndListsHistoryWithCompulsorySubjectsNotTaken) {
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA, PERC_FREQ) "
+                    "VALUES ('23C003', 'MAT201', '2', '2024', 'A', 'A', 7.5, 75.50)");
+    Jan_Inicial->AbreHistorico("23C003");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(ValorSQL("SELECT CRA FROM quorvdb.CRA WHERE MATRICULA = '23C003'"), "6,875");
+    EXPECT_EQ(frmHistorico->Matricula->GetText(), "23C003");
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+    EXPECT_EQ(frmHistorico->DBEdit10->GetText(), "Trancou Matrícula");
+    EXPECT_FALSE(Jan_Inicial->TrancarDisc->GetEnabled());
+    EXPECT_TRUE(Jan_Inicial->AdicionarDisciplina1->GetEnabled());
+    EXPECT_FALSE(Jan_Inicial->CalculoDoCRA->GetEnabled());
+
+    // Curriculum period, then year (none first), semester and name; grades with a comma; ".00" dropped from the
+    // attendance only; optional subjects never taken left out; the subject
+    // outside the curriculum last.
+    const std::vector<std::string> esperado = {
+        "MAT101|Aprovado|7|90|1º|1",     "FIS101|Aprovado|6|80|1º|1",        "DCC101|Aprovado|8|95|1º|1",
+        "MAT110|Não Cursou||||2",        "MAT102|Aprovado|6,5|85|2º|2",      "DCC102|Trancou|||2º|2",
+        "DCC202|Não Cursou||||3",        "EST201|Não Cursou||||3",           "DCC201|Não Cursou||||3",
+        "DCC303|Não Cursou||||4",        "DCC301|Não Cursou||||4",           "DCC302|Não Cursou||||4",
+        "EST900|Não Cursou||||Estágio",  "MAT201|Aprovado|7,5|75.50|2º|Extra-Curr.",
+    };
+    EXPECT_EQ(Lista(), esperado);
+    SaveGrab(frmHistorico, "app-historico-23C003");
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT201'");
+}
+
+TEST_F(HistoricoTest, CurrentRowDecidesColoursAndCommands) {
+    Cod_Estagio = "EST900";
+    Jan_Inicial->AbreHistorico("23C001");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    EXPECT_EQ(frmHistorico->DBEdit10->GetColor(), TColor(0x008000));
+    EXPECT_EQ(frmHistorico->DBEdit10->GetFont()->GetColor(), clWhite);
+    EXPECT_TRUE(Jan_Inicial->TrancarDisc->GetEnabled());
+
+    struct Caso {
+        const char* Codigo;
+        TColor Cor;
+        bool Editar, Remover, Adicionar;
+    };
+    const Caso casos[] = {
+        {"MAT101", 0xCCFFCC, true, true, true},      // passed
+        {"DCC301", 0xBFFFFF, true, true, true},      // being taken
+        {"DCC303", clSilver, false, false, true},    // not taken: only an addition
+        {"EST900", clSilver, false, false, false},   // internship: never removed nor added
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Codigo);
+        VaiPara(caso.Codigo);
+        EXPECT_EQ(frmHistorico->DBEdit3->GetColor(), caso.Cor);
+        EXPECT_EQ(frmHistorico->BitBtn1->GetEnabled(), caso.Editar);
+        EXPECT_EQ(frmHistorico->BitBtn2->GetEnabled(), caso.Remover);
+        EXPECT_EQ(frmHistorico->BitBtn3->GetEnabled(), caso.Adicionar);
+        EXPECT_EQ(frmHistorico->pmRemover->GetEnabled(), caso.Remover);
+        EXPECT_EQ(frmHistorico->pmAdicionar->GetEnabled(), caso.Adicionar);
+    }
+    frmHistorico->Close();
+    EXPECT_FALSE(Jan_Inicial->AdicionarDisciplina1->GetEnabled());
+    EXPECT_TRUE(Jan_Inicial->CalculoDoCRA->GetEnabled());
+    EXPECT_EQ(frmHistorico->Matricula->GetDataField(), "");
+}
+
+TEST_F(HistoricoTest, SortItemsReorderTheListAndBecomeTheDefault) {
+    Jan_Inicial->AbreHistorico("23C001");
+    frmHistorico->pmOrdemPeriodo->Click();
+    EXPECT_TRUE(frmHistorico->pmOrdemPeriodo->GetDefault());
+    EXPECT_FALSE(frmHistorico->pmOrdemDefault->GetDefault());
+    // The period as text: numbers first, then the words.
+    const std::vector<std::string> periodos = Coluna("PERIODO");
+    EXPECT_TRUE(std::is_sorted(periodos.begin(), periodos.end()));
+    EXPECT_EQ(periodos.back(), "Optativa");
+
+    frmHistorico->pmOrdemDisciplina->Click();
+    const std::vector<std::string> nomes = Coluna("NOME");
+    EXPECT_EQ(nomes.front(), "Álgebra Linear");
+
+    frmHistorico->pmOrdemDefault->Click();
+    EXPECT_TRUE(frmHistorico->pmOrdemDefault->GetDefault());
+    EXPECT_FALSE(frmHistorico->pmOrdemDisciplina->GetDefault());
+    std::vector<int> ordens;
+    for (const std::string& ordem : Coluna("ORDEM")) ordens.push_back(StrToInt(ordem));
+    EXPECT_TRUE(std::is_sorted(ordens.begin(), ordens.end()));
+}
+
+TEST_F(HistoricoTest, UnknownOrHostileNumberReportsNoTranscriptAndShowsNothing) {
+    const std::string notas = ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS");
+    for (const std::string numero : {"ZZ9999", "a\"b'\\", "\")--"}) {
+        SCOPED_TRACE(numero);
+        Dialogos.Responder.Messages.clear();
+        Jan_Inicial->AbreHistorico(numero);
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+        EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Registro de Histórico não encontrado!");
+        EXPECT_FALSE(frmHistorico->GetVisible());
+    }
+    // Longer than a registration number: its figures cannot be stored, and
+    // the error stops the command.
+    EXPECT_THROW(Jan_Inicial->AbreHistorico("1\" OR \"1\"=\"1"), Exception);
+    EXPECT_FALSE(frmHistorico->GetVisible());
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS"), notas);
+}
+
+TEST_F(HistoricoTest, PrintingReportsThatTheReportIsNotAvailable) {
+    Jan_Inicial->AbreHistorico("23C001");
+    EXPECT_THROW(frmHistorico->BitBtn4->Click(), Exception);
+}
+
+class HistoricoRemocaoTest : public HistoricoTest {};
+
+TEST_F(HistoricoRemocaoTest, RemovingTheOnlyAttemptLeavesTheSubjectNotTakenAndRecomputesTheFigures) {
+    Jan_Inicial->AbreHistorico("23C003");
+    VaiPara("MAT102");
+    const std::string item = Bases->Query2->FieldByName("ITEM")->GetAsString();
+
+    Dialogos.Responder.MessageAnswers = {mrNo};
+    frmHistorico->BitBtn2->Click();
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE ITEM = " + item), "1");
+
+    frmHistorico->BitBtn2->Click();   // the default answer is Yes
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages[1].Text,
+              "Esta operação irá remover a disciplina \"Cálculo Diferencial e Integral II\" do Histórico do "
+              "aluno.\r\nContinua?");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE ITEM = " + item), "0");
+    EXPECT_EQ(Bases->Query2->FieldByName("COD_DISC")->GetAsString(), "MAT102");
+    EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Não Cursou");
+    EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "7");
+}
+
+// The class data a test types into the class-data dialog.
+struct TDadosTurma {
+    std::string Semestre;   // "1", "2" or "" for none
+    std::string Ano;
+    std::string Turma;
+    bool Equivalencia = false;
+};
+
+class HistoricoAdicaoTest : public HistoricoTest {
+protected:
+    // Answers the class-data dialog with Dados.
+    void RespondeTurma(const TDadosTurma& Dados) {
+        Dialogos.Responder.OnModal = [Dados](TCustomForm* form) {
+            auto* dados = dynamic_cast<TfrmInsereDadosTurma*>(form);
+            ASSERT_NE(dados, nullptr);
+            if (dados->Equiv->GetChecked() != Dados.Equivalencia) Click(dados->Equiv);
+            if (!Dados.Semestre.empty()) dados->Semestre->SetItemIndex(StrToInt(Dados.Semestre) - 1);
+            TypeText(dados->Ano, Dados.Ano);
+            TypeText(dados->Turma, Dados.Turma);
+            ASSERT_TRUE(dados->BitBtn1->GetEnabled());
+            Click(dados->BitBtn1);
+        };
+    }
+};
+
+TEST_F(HistoricoAdicaoTest, AddingTheCurrentSubjectChecksPrerequisitesClassAndCreditLimit) {
+    const std::string sem = SemestreAtual();
+    const std::string ano = AnoAtual();
+    struct Caso {
+        const char* Nome;
+        const char* Matricula;
+        const char* Codigo;
+        TDadosTurma Turma;
+        std::deque<TModalResult> Respostas;
+        const char* UltimaMensagem;   // "" when the last question is the first one
+        std::string Inserida;         // the new row "SEMESTRE|ANO|TURMA|STATUS", or "" for none
+    };
+    const Caso casos[] = {
+        {"free class of this semester", "23C003", "MAT110", {sem, ano, "A"}, {mrYes}, "", sem + "|" + ano + "|A|C"},
+        {"class of another semester, hostile text", "23C003", "MAT110", {"1", "2020", "X\"'\\"}, {mrYes}, "",
+         "1|2020|X\"'\\|C"},
+        {"equivalence without class data", "23C003", "MAT110", {"", "", "", true}, {mrYes}, "", "0|||E"},
+        {"full class, user stops", "23C003", "DCC302", {sem, ano, "A"}, {mrYes, mrYes, mrNo},
+         "A Disciplina \"Redes de Computadores - Turma A\", não tem vagas neste semestre!\r\nContinua?", ""},
+        {"class nobody takes this semester", "23C003", "MAT110", {sem, ano, "Z"}, {mrYes},
+         "A disciplina \"Álgebra Linear - Turma Z\" não foi oferecida no semestre!", ""},
+        {"over the credit limit, user stops", "24C004", "DCC301", {sem, ano, "A"}, {mrYes, mrNo},
+         "Se a Disciplina \"DCC301\", for adicionada ao Histórico, o aluno ficará com 16 créditos no semestre. "
+         "Ultrapassando o máximo de créditos que é 14 créditos\r\nContinua mesmo assim?",
+         ""},
+    };
+    CrMax = 14;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Jan_Inicial->AbreHistorico(caso.Matricula);
+        VaiPara(caso.Codigo);
+        const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.NOTAS");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = caso.Respostas;
+        RespondeTurma(caso.Turma);
+        frmHistorico->BitBtn3->Click();
+        const std::string nova = ValorSQL("SELECT CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS) FROM quorvdb.NOTAS "
+                                          "WHERE ITEM > " + antes);
+        EXPECT_EQ(nova, caso.Inserida);
+        if (*caso.UltimaMensagem) {
+            ASSERT_FALSE(Dialogos.Responder.Messages.empty());
+            EXPECT_EQ(Dialogos.Responder.Messages.back().Text, caso.UltimaMensagem);
+        }
+        // The list moves to the new row when it is being taken.
+        if (!caso.Inserida.empty() && !caso.Turma.Equivalencia) {
+            EXPECT_EQ(Bases->Query2->FieldByName("COD_DISC")->GetAsString(), caso.Codigo);
+            EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
+        }
+        ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE ITEM > " + antes);
+        frmHistorico->Close();
+    }
+    CrMax = 30;
+}
+
+TEST_F(HistoricoAdicaoTest, PrerequisitesNotPassedAreNamedBeforeTheUserDecides) {
+    Jan_Inicial->AbreHistorico("23C003");
+    VaiPara("DCC303");   // needs DCC201 (not taken) and DCC102 (locked)
+    Dialogos.Responder.MessageAnswers = {mrYes, mrNo};
+    frmHistorico->BitBtn3->Click();
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages[1].Text,
+              "Não cumpriu os pré-requisitos Abaixo:\r\n\r\n"
+              "Estruturas de Dados;\nProjeto e Análise de Algoritmos.\r\rAcrescenta a disciplina assim mesmo?");
+    EXPECT_TRUE(Dialogos.Responder.ModalForms.empty());
+}
+
+TEST_F(HistoricoAdicaoTest, OptionalSubjectFromThePickerIsAddedAsBeingTaken) {
+    Jan_Inicial->AbreHistorico("23C003");
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        if (auto* dados = dynamic_cast<TfrmInsereDadosTurma*>(form)) {
+            dados->Semestre->SetItemIndex(1);
+            TypeText(dados->Ano, "2020");
+            TypeText(dados->Turma, "B");
+            Click(dados->BitBtn1);
+            return;
+        }
+        auto* picker = dynamic_cast<TfrmSelecionaDisciplina*>(form);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->GetCaption(), "Seleciona Disciplina Optativa");
+        EXPECT_EQ(Bases->Query3->GetRecordCount(), 3);
+        ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string("LET101")), {}));
+        picker->GdDBGrid1CellClick(nullptr);
+        EXPECT_EQ(picker->Edit2->GetText(), "Inglês Instrumental");
+        SaveGrab(picker, "app-seleciona-disciplina");
+        Click(picker->BitBtn1);
+        Click(picker->BitBtn2);
+    };
+    frmHistorico->Disciplinaoptativa1->Click();
+    ASSERT_FALSE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+              "Você irá adicionar a Disciplina \r\r\"Inglês Instrumental\" \r\rno Histórico Escolar da aluna:\r\r "
+              "CARLA MENDES DA SILVA. \r\rContinua?");
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = "
+                       "'23C003' AND COD_DISC = 'LET101'"),
+              "2|2020|B|C");
+    EXPECT_EQ(Bases->Query2->FieldByName("COD_DISC")->GetAsString(), "LET101");
+    EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
+    EXPECT_EQ(Bases->Query2->FieldByName("PERIODO")->GetAsString(), "Optativa");
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'LET101'");
+}
+
+TEST_F(HistoricoTest, PrerequisiteAnswers) {
+    Jan_Inicial->AbreHistorico("23C002");   // builds the tables the checks use
+    struct Caso {
+        const char* Matricula;
+        const char* PreRequisitos;
+        int Creditos;
+        const char* Resposta;
+    };
+    const Caso casos[] = {
+        {"23C001", "", 0, "OK!"},
+        {"23C001", "\"MAT101\", \"DCC102\"", 0, "OK!"},
+        {"24C001", "\"MAT101\", \"MAT102\"", 0, "OK!"},   // passed by equivalence and recognition
+        {"24M003", "\"MAT101\"", 0, "Não cumpriu o pré-requisito Abaixo:\r\n\r\nCálculo Diferencial e Integral I."},
+        {"24M003", "\"MAT101\", \"MAT203\"", 0,
+         "Não cumpriu os pré-requisitos Abaixo:\r\n\r\nCálculo Diferencial e Integral I;\nGeometria Analítica."},
+        // Some passed: only the missing one is named, in the singular.
+        {"23C002", "\"DCC201\", \"MAT102\"", 0,
+         "Não cumpriu o pré-requisito Abaixo:\r\n\r\nProjeto e Análise de Algoritmos."},
+        {"23C002", "(120 CR)", 100,
+         "O aluno(a) não tem créditos suficientes para pedir matrícula nessa disciplina. Ele(a) cursou 100 dos  "
+         "(120 CR) necessários, até o momento."},
+        {"23C002", "(024 CR)", 24, "OK!"},
+        // Codes are escaped one by one: a stored list cannot reach the statement.
+        {"23C002", "\"X\\\") OR (\"1\"", 0, "Não cumpriu o pré-requisito Abaixo:\r\n\r\n"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.PreRequisitos);
+        EXPECT_EQ(frmSelecionaDisciplina->VerificaPreRequisitos(caso.Matricula, caso.PreRequisitos, caso.Creditos),
+                  caso.Resposta);
+    }
+    EXPECT_EQ(ListaDeCodigosSQL("\"MAT101\", \"A'B\\\""), "\"MAT101\", \"A\\'B\\\\\"");
+    EXPECT_THROW(frmSelecionaDisciplina->VerificaPreRequisitos("23C002", "(x CR)", 0), EConvertError);
+}
+
+class HistoricoEdicaoTest : public HistoricoTest {};
+
+TEST_F(HistoricoEdicaoTest, PostingAnEditedRowRecomputesTheFiguresAndRebuildsTheList) {
+    Jan_Inicial->AbreHistorico("23C003");
+    VaiPara("MAT101");
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Edit1->GetText(), "MAT101");
+        EXPECT_EQ(editor->Edit2->GetText(), "Cálculo Diferencial e Integral I");
+        EXPECT_EQ(StatusAnterior, "Aprovado");
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        Bases->Notas->FieldByName("NOTA")->SetAsFloat(9);
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        EXPECT_TRUE(DadosAlterados);
+        SaveGrab(editor, "app-edita-historico");
+        editor->Close();
+    };
+    frmHistorico->BitBtn1->Click();
+    EXPECT_EQ(ValorSQL("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"), "9");
+    EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "7,375");
+    EXPECT_EQ(Bases->Query2->FieldByName("COD_DISC")->GetAsString(), "MAT101");
+    EXPECT_EQ(Bases->Query2->FieldByName("NOTA")->GetAsString(), "9");
+}
+
+TEST_F(HistoricoEdicaoTest, LockingASubjectBeingTakenGoesThroughTheLockWindowInsteadOfTheEdit) {
+    Jan_Inicial->AbreHistorico("23C001");
+    VaiPara("DCC301");
+    std::string marcadas;
+    Dialogos.Responder.OnModal = [&marcadas](TCustomForm* form) {
+        if (auto* tranca = dynamic_cast<TfrmTrancaDisciplinas*>(form)) {
+            EXPECT_TRUE(ChamadoDaEdicao);
+            for (int i = 0; i < tranca->Disciplinas->GetItems()->GetCount(); ++i) {
+                TListItem* linha = tranca->Disciplinas->GetItems()->GetItem(i);
+                if (linha->GetChecked()) marcadas += linha->GetCaption() + " ";
+            }
+            Click(tranca->BitBtn2);
+            return;
+        }
+        auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(StatusAnterior, "Cursando");
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        editor->XcDBComboBox3->SetItemIndex(5);   // "Trancou"
+        EXPECT_FALSE(ChamadoDaEdicao);
+        editor->Close();
+    };
+    frmHistorico->BitBtn1->Click();
+    EXPECT_EQ(marcadas, "DCC301 ");
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'"), "C");
+}
+
+TEST_F(HistoricoEdicaoTest, NewEquivalenceNoteBelongsToTheStudentAndJoinsTheCodeList) {
+    Jan_Inicial->AbreHistorico("24C001");
+    VaiPara("MAT101");
+    std::vector<std::string> codigos;
+    Dialogos.Responder.OnModal = [&codigos](TCustomForm* form) {
+        if (auto* notas = dynamic_cast<TfrmEditaObservacao*>(form)) {
+            Click(notas->DBNavigator1->GetButton(nbInsert));
+            TypeText(notas->DBEditSeq, "eq3");
+            TypeText(notas->DBEditObs, "Geometria cursada na UFMG");
+            Click(notas->DBNavigator1->GetButton(nbPost));
+            SaveGrab(notas, "app-edita-observacao");
+            notas->Close();
+            return;
+        }
+        auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->CodEqv->GetItems()->GetCount(), 2);
+        EXPECT_EQ(Bases->Obs_Eqv->FieldByName("SEQ_EQUIV")->GetAsString(), "EQ1");
+        Click(editor->BitBtn1);
+        for (int i = 0; i < editor->CodEqv->GetItems()->GetCount(); ++i)
+            codigos.push_back(editor->CodEqv->GetValues()->Get(i));
+        editor->Close();
+    };
+    frmHistorico->BitBtn1->Click();
+    EXPECT_EQ(codigos, (std::vector<std::string>{"EQ1", "EQ2", "EQ3"}));
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', MATRICULA, SEQ_EQUIV, OBS) FROM quorvdb.OBS_EQUIVALENCIA WHERE "
+                       "COD_EQV = 'EQ3'"),
+              "24C001|EQ3|Geometria cursada na UFMG");
+    ExecutaSQLTeste("DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ3'");
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/Quorvia_ImprimeCarteiraEstudantil.h"
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+#include "report/RP_Report.h"
+#include "rtl/DateUtils.h"
+#include "rtl/IniFiles.h"
+
+using namespace guitest;
+
+namespace {
+
+class CarteiraTest : public AppServerTest {
+protected:
+    void SetUp() override {
+        AppServerTest::SetUp();
+        // Active students with a photo, and an inactive one with a photo.
+        ExecutaSQLTeste(
+            "UPDATE quorvdb.CAD_ALUNOS SET FOTO = \"jpeg\" WHERE MATRICULA IN "
+            "(\"23C005\", \"24C004\", \"24M001\", \"23C003\")");
+        Layouts = Pasta.Pasta() / "layouts";
+        std::filesystem::create_directory(Layouts);
+        for (const char* nome : {"Carteira.rlf", ArquivoControleDeRetirada, ArquivoAlunosSemFoto}) {
+            TrpReport layout(nullptr);
+            layout.Pages->Add();
+            layout.SaveToFile((Layouts / nome).string());
+        }
+        PreviewAnterior = rpShowPreviewProc;
+        rpShowPreviewProc = [this](TrpReport* Report, const std::string&) { Previstos.push_back(Report->FileName); };
+    }
+    void TearDown() override {
+        rpShowPreviewProc = PreviewAnterior;
+        frmImprimeCarteraEstudantil->Hide();
+        ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL");
+    }
+    // Shows the window with the card layout chosen and the validity set.
+    void Abre() {
+        Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + (Layouts / "Carteira.rlf").string() + "\n");
+        frmImprimeCarteraEstudantil->Show();
+        frmImprimeCarteraEstudantil->Validade->SetDate(EncodeDate(2009, 3, 5));
+    }
+    void Adiciona(const std::string& Numero) {
+        frmImprimeCarteraEstudantil->Edit1->SetText(Numero);
+        Click(frmImprimeCarteraEstudantil->AdMatricula);
+    }
+    // The column of every row of the card data, joined by "|".
+    std::string Coluna(const char* Campo) {
+        std::string valores;
+        TDataSet* dados = Bases->DsMySqlQuery1;
+        for (dados->First(); !dados->GetEof(); dados->Next())
+            valores += (valores.empty() ? "" : "|") + dados->FieldByName(Campo)->GetAsString();
+        return valores;
+    }
+
+    TResponderScope Dialogos;
+    std::filesystem::path Layouts;
+    std::vector<std::string> Previstos;
+    std::function<void(TrpReport*, const std::string&)> PreviewAnterior;
+};
+
+TEST_F(CarteiraTest, TheLayoutChosenInTheDialogIsRememberedInTheSettings) {
+    frmImprimeCarteraEstudantil->Show();
+    EXPECT_EQ(frmImprimeCarteraEstudantil->NomeCarteira->GetText(), "");
+    EXPECT_FALSE(frmImprimeCarteraEstudantil->Edit1->GetEnabled());
+    EXPECT_FALSE(frmImprimeCarteraEstudantil->ImprimeControle->GetEnabled());
+
+    const std::string layout = (Layouts / "Carteira.rlf").string();
+    Dialogos.Responder.FileAnswers.push_back(std::vector<std::string>{layout});
+    Click(frmImprimeCarteraEstudantil->NomeCarteira->Botao);
+    ASSERT_EQ(Dialogos.Responder.Files.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Files[0].Title, "Selecione o Arquivo de  Carteira");
+    EXPECT_EQ(Dialogos.Responder.Files[0].Filter, "Arquivos de Relatório (*.RLF)|*.rlf");
+    EXPECT_EQ(frmImprimeCarteraEstudantil->NomeCarteira->GetText(), layout);
+    EXPECT_EQ(TIniFile(Pasta.Ini().string()).ReadString("Servidor", "ArquivoCarteira", ""), layout);
+
+    frmImprimeCarteraEstudantil->Hide();
+    frmImprimeCarteraEstudantil->NomeCarteira->SetText("");
+    frmImprimeCarteraEstudantil->Show();
+    EXPECT_EQ(frmImprimeCarteraEstudantil->NomeCarteira->GetText(), layout);
+}
+
+TEST_F(CarteiraTest, OnlyActiveStudentsWithAPhotoCanBeAddedToTheList) {
+    Abre();
+    Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+    EXPECT_TRUE(frmImprimeCarteraEstudantil->Edit1->GetEnabled());
+    EXPECT_TRUE(frmImprimeCarteraEstudantil->AlunosSelecionados->GetEnabled());
+
+    Adiciona("24M001");
+    Adiciona("24M001");  // twice is allowed
+    // Inactive, without a photo, unknown, and a quote that would match everyone.
+    for (const char* recusado : {"23C003", "23C001", "99X999", "24M001\" OR \"1\"=\"1"}) Adiciona(recusado);
+
+    TListItems* linhas = frmImprimeCarteraEstudantil->AlunosSelecionados->GetItems();
+    ASSERT_EQ(linhas->GetCount(), 2);
+    EXPECT_EQ(linhas->GetItem(0)->GetCaption(), "24M001");
+    EXPECT_EQ(linhas->GetItem(0)->GetSubItems()->Get(0), "JOÃO PEDRO SANTOS");
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 4u);
+    for (const TMessageRequest& m : Dialogos.Responder.Messages) {
+        EXPECT_EQ(m.Text, "Número de matrícula não encontrado, inativo ou sem foto!");
+        EXPECT_EQ(m.DlgType, TMsgDlgType::mtError);
+    }
+    EXPECT_EQ(frmImprimeCarteraEstudantil->Edit1->GetText(), "");
+
+    Click(frmImprimeCarteraEstudantil->ImprimeTodos);
+    EXPECT_FALSE(frmImprimeCarteraEstudantil->Edit1->GetEnabled());
+    SaveGrab(frmImprimeCarteraEstudantil, "app-carteira-estudantil");
+}
+
+TEST_F(CarteiraTest, PrintingAllGivesTheActiveStudentsWithAPhotoThenTheControlListUsesTheSameRows) {
+    Abre();
+    Click(frmImprimeCarteraEstudantil->ImprimeTodos);
+    Click(frmImprimeCarteraEstudantil->BitBtn2);
+
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(Coluna("MATRICULA"), "23C005|24C004|24M001");
+    EXPECT_EQ(Coluna("CONTROLE"), "E|I|J");
+    EXPECT_EQ(Coluna("NOM_CURSO"), "Ciência da Computação|Ciência da Computação|Matemática");
+    EXPECT_EQ(Bases->DsMySqlQuery1->FieldByName("VALIDADE")->GetAsString(), "05 de março de 2009");
+    ASSERT_EQ(Previstos.size(), 1u);
+    EXPECT_EQ(Previstos[0], (Layouts / "Carteira.rlf").string());
+    EXPECT_TRUE(frmImprimeCarteraEstudantil->ImprimeControle->GetEnabled());
+
+    Click(frmImprimeCarteraEstudantil->ImprimeControle);
+    ASSERT_EQ(Previstos.size(), 2u);
+    EXPECT_EQ(Previstos[1], (Layouts / ArquivoControleDeRetirada).string());
+    EXPECT_EQ(Coluna("MATRICULA"), "23C005|24C004|24M001");
+}
+
+TEST_F(CarteiraTest, PrintingTheListGivesItsStudentsOnly) {
+    Abre();
+    Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+    Adiciona("24M001");
+    Adiciona("23C005");
+    Click(frmImprimeCarteraEstudantil->BitBtn2);
+    EXPECT_EQ(Coluna("MATRICULA"), "23C005|24M001");
+    EXPECT_EQ(Previstos.size(), 1u);
+}
+
+TEST_F(CarteiraTest, StudentsWithoutAPhotoAreListedByGroupCourseAndName) {
+    Abre();
+    Click(frmImprimeCarteraEstudantil->Button1);
+    EXPECT_EQ(Coluna("MATRICULA"), "23C001|23C002|24C001|24C003|24M002");
+    ASSERT_EQ(Previstos.size(), 1u);
+    EXPECT_EQ(Previstos[0], (Layouts / ArquivoAlunosSemFoto).string());
+    EXPECT_TRUE(frmImprimeCarteraEstudantil->ImprimeControle->GetEnabled());
+
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = \"jpeg\"");
+    Click(frmImprimeCarteraEstudantil->Button1);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+              "Não existem no sistema alunos com matrícula ATIVA, sem fotografia.");
+    EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtInformation);
+    EXPECT_EQ(Previstos.size(), 1u);
+}
+
+TEST_F(CarteiraTest, WithoutAChoiceOrALayoutNothingIsShown) {
+    Abre();
+    // Neither radio button: the empty SQL text is refused.
+    Click(frmImprimeCarteraEstudantil->BitBtn2);
+    // A layout file that does not exist.
+    frmImprimeCarteraEstudantil->NomeCarteira->SetText((Layouts / "nao-existe.rlf").string());
+    Click(frmImprimeCarteraEstudantil->ImprimeTodos);
+    Click(frmImprimeCarteraEstudantil->BitBtn2);
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_TRUE(Previstos.empty());
+    EXPECT_FALSE(frmImprimeCarteraEstudantil->ImprimeControle->GetEnabled());
+}
+
+TEST_F(CarteiraTest, EditarOpensTheChosenLayoutInTheDesigner) {
+    const auto designerAnterior = rpDesignReportProc;
+    std::vector<std::string> desenhados;
+    rpDesignReportProc = [&desenhados](TrpReport* Report) { desenhados.push_back(Report->FileName); };
+    Abre();
+    Click(frmImprimeCarteraEstudantil->BitBtn1);
+    rpDesignReportProc = designerAnterior;
+    ASSERT_EQ(desenhados.size(), 1u);
+    EXPECT_EQ(desenhados[0], (Layouts / "Carteira.rlf").string());
+}
+
+TEST_F(CarteiraTest, TheMenuCommandOpensTheWindowModal) {
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        EXPECT_EQ(form, frmImprimeCarteraEstudantil);
+        form->SetModalResult(mrCancel);
+    };
+    Jan_Inicial->ImprCarteiraEstudante->Click();
+    EXPECT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+}
+
+}  // namespace

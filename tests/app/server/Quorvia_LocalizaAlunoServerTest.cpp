@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "app/DB_uteis.h"
+#include "app/server/AppServerSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+class LocalizaAlunoTest : public AppServerTest {
+protected:
+    TResponderScope Dialogos;
+
+    // "Dados Pessoais...": the search is answered by typing the number and
+    // the name and pressing "Localiza"; Depois then works the open window.
+    void Pesquisa(const std::string& Matricula, const std::string& Nome,
+                  std::function<void(TfrmLocalizaAluno*)> Depois = {}) {
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            auto* busca = dynamic_cast<TfrmLocalizaAluno*>(form);
+            ASSERT_NE(busca, nullptr);
+            EXPECT_FALSE(busca->BitBtn1->GetEnabled());
+            TypeText(busca->matricula, Matricula);
+            TypeText(busca->Nome, Nome);
+            ASSERT_TRUE(busca->BitBtn1->GetEnabled());
+            Click(busca->BitBtn1);
+            if (Depois) Depois(busca);
+        };
+        Jan_Inicial->DadosPessoais1->Click();
+    }
+};
+
+TEST_F(LocalizaAlunoTest, AUniqueMatchOpensTheRegistrationRecordAtOnce) {
+    Pesquisa("24M0", "SANTOS");
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(frmLocalizaAluno->matricula->GetText(), "24M001");
+    EXPECT_EQ(frmLocalizaAluno->GetHeight(), AlturaLocalizaCompacta);
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    EXPECT_EQ(Bases->Aluno->FieldByName("NOME")->GetAsString(), "JOÃO PEDRO SANTOS");
+    frmCadastro->Close();
+}
+
+TEST_F(LocalizaAlunoTest, SeveralMatchesListedByNameUntilTheUserPicksOne) {
+    // The first two digits of the number find every student of that year.
+    Pesquisa("23", "", [](TfrmLocalizaAluno* busca) {
+        EXPECT_EQ(busca->GetHeight(), AlturaLocalizaLista);
+        EXPECT_EQ(busca->Label3->GetCaption(), "Foram encontados 5 registros, selecione um:");
+        EXPECT_TRUE(busca->Status->GetVisible());
+        EXPECT_TRUE(busca->BitBtn2->GetDefault());
+        EXPECT_EQ(Bases->Query1->FieldByName("NOME")->GetAsString(), "ANA BEATRIZ SOUZA");
+        SaveGrab(busca, "app-localiza-aluno-lista");
+        Click(busca->DBNavigator1->GetButton(nbNext));
+        EXPECT_EQ(busca->Status->GetPanels()->GetItem(0)->GetText(), "Situação da Matrícula: Cursando");
+        Click(busca->BitBtn2);
+    });
+    EXPECT_EQ(frmLocalizaAluno->matricula->GetText(), "23C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "23C002");
+    frmCadastro->Close();
+}
+
+TEST_F(LocalizaAlunoTest, ClosingTheListWithTheCloseBoxKeepsTheRowButOpensNothing) {
+    // A part of a name matches anywhere in it.
+    Pesquisa("", "AR", [](TfrmLocalizaAluno* busca) {
+        // CARLA, ARAÚJO, MARTINS, CARVALHO, LARISSA, MARCOS.
+        EXPECT_EQ(Bases->Query1->GetRecordCount(), 6);
+        busca->Close();
+    });
+    EXPECT_EQ(frmLocalizaAluno->matricula->GetText(), "23C003");
+    EXPECT_FALSE(frmCadastro->GetVisible());
+    EXPECT_EQ(Jan_Inicial->GetWidth(), Screen->GetWidth());
+}
+
+TEST_F(LocalizaAlunoTest, NoMatchSaysSoAndTheWindowStays) {
+    Pesquisa("99", "", [this](TfrmLocalizaAluno* busca) {
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+        EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Não foram encontrados registros!");
+        EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtError);
+        EXPECT_EQ(busca->GetModalResult(), mrNone);
+        busca->Close();
+    });
+    EXPECT_FALSE(frmCadastro->GetVisible());
+}
+
+TEST_F(LocalizaAlunoTest, QuotesAndBackslashesInANameAreSearchedLiterally) {
+    ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, STATUS) VALUES "
+                             "(\"25X001\", \"ZÉ D'ÁVILA \\\\ \\\"SOUZA\\\"\", \"A\")");
+    Pesquisa("", "D'ÁVILA \\ \"SOUZA\"");
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(frmLocalizaAluno->matricula->GetText(), "25X001");
+    if (frmCadastro->GetVisible()) frmCadastro->Close();
+
+    // A value that would close the literal finds nothing instead of everything.
+    Pesquisa("\" OR \"\"=\"", "", [](TfrmLocalizaAluno* busca) { busca->Close(); });
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Não foram encontrados registros!");
+    ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"25X001\"");
+}
+
+}  // namespace

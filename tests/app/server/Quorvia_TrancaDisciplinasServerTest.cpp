@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "app/Quorvia_EditaHistorico.h"
+#include "app/Quorvia_TrancaDisciplinas.h"
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+// 24C004 takes DCC201, DCC202 and EST201 this semester, 4 credits each.
+constexpr char Aluno[] = "24C004";
+
+class TrancaDisciplinasTest : public AppServerTest {
+protected:
+    void SetUp() override {
+        AppServerTest::SetUp();
+        Jan_Inicial->AbreHistorico(Aluno);
+    }
+    void TearDown() override {
+        CrMin = 0;
+        DadosAlterados = false;
+        ChamadoDaEdicao = false;
+        frmTrancaDisciplinas->Hide();
+        frmHistorico->Hide();
+        CarregaBaseDemo();
+    }
+    TListItem* Linha(const std::string& Codigo) {
+        return frmTrancaDisciplinas->Disciplinas->FindCaption(0, Codigo, false, true, false);
+    }
+    // Checks or unchecks a row, then presses the mouse on the list's empty area.
+    void Marca(const std::string& Codigo, bool Marcada = true) {
+        Linha(Codigo)->SetChecked(Marcada);
+        Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+    }
+    std::string StatusDe(const std::string& Matricula, const std::string& Codigo) {
+        return ValorSQL("SELECT STATUS FROM quorvdb.NOTAS WHERE MATRICULA = \"" + Matricula +
+                        "\" AND COD_DISC = \"" + Codigo + "\" AND ANO = YEAR(CURDATE())");
+    }
+
+    TResponderScope Dialogos;
+};
+
+TEST_F(TrancaDisciplinasTest, ListsTheSemestersSubjectsOfTheTranscriptStudent) {
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    TListItems* linhas = frmTrancaDisciplinas->Disciplinas->GetItems();
+    ASSERT_EQ(linhas->GetCount(), 3);
+    EXPECT_EQ(linhas->GetItem(0)->GetCaption(), "DCC201");
+    EXPECT_EQ(linhas->GetItem(0)->GetSubItems()->Get(0), "A");
+    EXPECT_EQ(linhas->GetItem(0)->GetSubItems()->Get(1), "Projeto e Análise de Algoritmos");
+    EXPECT_EQ(linhas->GetItem(0)->GetSubItems()->Get(2), "4");
+    EXPECT_EQ(frmTrancaDisciplinas->Nome->GetCaption(), " ÍSIS CARVALHO");
+    EXPECT_EQ(frmTrancaDisciplinas->Matricula->GetText(), Aluno);
+    EXPECT_FALSE(frmTrancaDisciplinas->Matricula->GetEnabled());
+    EXPECT_EQ(frmTrancaDisciplinas->CrMatr->GetCaption(), "12");
+    EXPECT_EQ(frmTrancaDisciplinas->Sobra->GetCaption(), "12");
+    EXPECT_FALSE(frmTrancaDisciplinas->Trancar->GetEnabled());
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+}
+
+TEST_F(TrancaDisciplinasTest, NoSubjectThisSemesterWarnsAndLeavesTheListEmpty) {
+    ExecutaSQLTeste("DELETE FROM HISTORICO");
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+              "Não foram encontrados registros!\r\nVerifique se já foi executada a aceitação das matrícula");
+    EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtWarning);
+    EXPECT_EQ(frmTrancaDisciplinas->Disciplinas->GetItems()->GetCount(), 0);
+    EXPECT_TRUE(frmTrancaDisciplinas->Matricula->GetEnabled());
+}
+
+TEST_F(TrancaDisciplinasTest, BelowTheMinimumCreditsEachCheckedRowIsAskedAbout) {
+    CrMin = 8;
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    frmTrancaDisciplinas->Show();
+
+    Marca("DCC201");   // 8 remain: nothing to ask
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(frmTrancaDisciplinas->Trancar->GetCaption(), "Trancar Disciplina");
+    EXPECT_TRUE(frmTrancaDisciplinas->Trancar->GetEnabled());
+
+    Dialogos.Responder.MessageAnswers.push_back(mrNo);
+    Marca("EST201");
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    const TMessageRequest& pergunta = Dialogos.Responder.Messages[0];
+    EXPECT_EQ(pergunta.Caption, "Atenção");
+    EXPECT_EQ(pergunta.Text,
+              "Trancando esta disciplina o número de créditos matriculados será inferior a 8.\n\rTranca mesmo assim?");
+    EXPECT_EQ(pergunta.DefaultResult, mrNo);
+    EXPECT_FALSE(Linha("EST201")->GetChecked());
+    EXPECT_EQ(frmTrancaDisciplinas->CrTranc->GetCaption(), "4");
+    EXPECT_EQ(frmTrancaDisciplinas->Sobra->GetCaption(), "8");
+    EXPECT_EQ(frmTrancaDisciplinas->DiscTranc->GetCaption(), "Disciplinas selecionadas: 1");
+
+    // Accepted, it is asked about again at every press.
+    Dialogos.Responder.MessageAnswers.push_back(mrYes);
+    Marca("EST201");
+    EXPECT_EQ(frmTrancaDisciplinas->Trancar->GetCaption(), "Trancar Disciplinas");
+    EXPECT_EQ(frmTrancaDisciplinas->Sobra->GetCaption(), "4");
+    Dialogos.Responder.MessageAnswers.push_back(mrYes);
+    Marca("DCC202", false);
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 3u);
+    SaveGrab(frmTrancaDisciplinas, "app-tranca-disciplinas");
+}
+
+TEST_F(TrancaDisciplinasTest, LockingConfirmedChangesOnlyTheCheckedRowsOfTheStudent) {
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    frmTrancaDisciplinas->Show();
+    Marca("DCC201");
+
+    Dialogos.Responder.MessageAnswers.push_back(mrNo);
+    Click(frmTrancaDisciplinas->Trancar);
+    EXPECT_EQ(StatusDe(Aluno, "DCC201"), "C");
+
+    Dialogos.Responder.MessageAnswers.push_back(mrYes);
+    Click(frmTrancaDisciplinas->Trancar);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages[1].Caption, "Atenção!");
+    EXPECT_EQ(Dialogos.Responder.Messages[1].Text,
+              "A disciplina abaixo será \"trancada\" \r\n\r\n Projeto e Análise de Algoritmos (Turma: A)\r\n\r\n"
+              "Confirma?");
+    EXPECT_EQ(StatusDe(Aluno, "DCC201"), "T");
+    EXPECT_EQ(StatusDe(Aluno, "DCC202"), "C");
+    EXPECT_EQ(StatusDe("23C002", "DCC201"), "C");
+    EXPECT_TRUE(DadosAlterados);
+    EXPECT_FALSE(frmTrancaDisciplinas->GetVisible());
+    EXPECT_EQ(frmTrancaDisciplinas->Disciplinas->GetItems()->GetCount(), 0);
+    // The transcript was rebuilt: the subject is no longer being taken.
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM HISTORICO WHERE COD_DISC = \"DCC201\""), "T");
+}
+
+TEST_F(TrancaDisciplinasTest, AQuoteInTheNumberCannotWidenTheLock) {
+    frmTrancaDisciplinas->CarregaDisciplinas("24C004\" OR \"1\"=\"1");
+    frmTrancaDisciplinas->Show();
+    Marca("DCC201");
+    Marca("DCC202");
+    Dialogos.Responder.MessageAnswers.push_back(mrYes);
+    Click(frmTrancaDisciplinas->Trancar);
+    EXPECT_EQ(Dialogos.Responder.Messages.back().Text.rfind("As disciplinas abaixo serão \"trancadas\"", 0), 0u);
+    for (const char* matricula : {"24C004", "23C002", "24C001", "24C003"}) {
+        EXPECT_EQ(StatusDe(matricula, "DCC201"), "C") << matricula;
+    }
+    EXPECT_EQ(StatusDe("24C001", "DCC202"), "C");
+}
+
+TEST_F(TrancaDisciplinasTest, FromTheRowEditorTheEditedRowsSemesterAndYearAreUsed) {
+    // A subject still being taken from an earlier semester.
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET SEMESTRE = \"1\", ANO = \"2008\" WHERE MATRICULA = \"24C004\" AND "
+                    "COD_DISC = \"DCC202\" AND STATUS = \"C\"");
+    Jan_Inicial->AbreHistorico(Aluno);
+    TDataSet* historico = Bases->Query2;
+    for (historico->First(); historico->FieldByName("COD_DISC")->GetAsString() != "DCC202"; historico->Next())
+        ASSERT_FALSE(historico->GetEof());
+    AbreSQL(Bases->Notas, "SELECT * FROM quorvdb.NOTAS WHERE ITEM = " + historico->FieldByName("ITEM")->GetAsString());
+    ASSERT_EQ(frmEditaHistorico->DBEditAno->GetText(), "2008");
+
+    ChamadoDaEdicao = true;
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    frmTrancaDisciplinas->MarcaDisciplina("DCC202");
+    ASSERT_EQ(frmTrancaDisciplinas->Disciplinas->GetItems()->GetCount(), 1);
+    EXPECT_TRUE(Linha("DCC202")->GetChecked());
+    Dialogos.Responder.MessageAnswers.push_back(mrYes);
+    Click(frmTrancaDisciplinas->Trancar);
+    ChamadoDaEdicao = false;
+
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.NOTAS WHERE MATRICULA = \"24C004\" AND COD_DISC = \"DCC202\" "
+                       "AND ANO = \"2008\""),
+              "T");
+    EXPECT_EQ(StatusDe(Aluno, "DCC201"), "C");
+}
+
+TEST_F(TrancaDisciplinasTest, TheMenuCommandListsTheSearchedStudent) {
+    frmLocalizaAluno->matricula->SetText(Aluno);
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        EXPECT_EQ(form, frmTrancaDisciplinas);
+        EXPECT_EQ(frmTrancaDisciplinas->Disciplinas->GetItems()->GetCount(), 3);
+        Click(frmTrancaDisciplinas->BitBtn2);
+    };
+    Jan_Inicial->TrancarDisc->Click();
+    EXPECT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+}
+
+}  // namespace

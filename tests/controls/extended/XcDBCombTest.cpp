@@ -1,0 +1,116 @@
+// The stored-value combo box over the in-memory dataset: a semester field
+// that stores "1" or "2" while the box shows "Primeiro" or "Segundo".
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+#include "controls/extended/XcDBComb.h"
+#include "gui/DBTestSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+class XcDBCombTest : public DataFormTest {
+protected:
+    std::vector<TMemColumn> Columns() const override { return {{"ID", ftInteger, 0}, {"SEM", ftString, 5}}; }
+    void SetUp() override {
+        DataFormTest::SetUp();
+        Box = new TXcDBComboBox(Form);
+        Box->SetParent(Form);
+        Box->SetBounds(10, 10, 150, 24);
+        for (const char* item : {"Primeiro", "Segundo", "Terceiro"}) Box->GetItems()->Add(item);
+        for (const char* value : {"1", "2"}) Box->GetValues()->Add(value);
+        Box->SetEnableValues(true);
+        Box->SetDataSource(Source);
+        Box->SetDataField("SEM");
+        for (const char* sem : {"2", "9", "1"}) Data->AddRow({Variant(Data->RowCount() + 1), Variant(sem)});
+        ShowForm();
+        Data->Open();
+    }
+    // The user picks an item from the list.
+    void Choose(int index) {
+        auto* widget = static_cast<QComboBox*>(Box->GetWidget());
+        widget->setCurrentIndex(index);
+        widget->activated(index);
+    }
+    TXcDBComboBox* Box = nullptr;
+};
+
+}  // namespace
+
+TEST_F(XcDBCombTest, StoredValuesKeepTheListStyle) {
+    EXPECT_EQ(Box->GetStyle(), TComboBoxStyle::csDropDownList);
+    Box->SetStyle(TComboBoxStyle::csDropDown);
+    EXPECT_EQ(Box->GetStyle(), TComboBoxStyle::csDropDownList);
+    Box->SetEnableValues(false);
+    Box->SetStyle(TComboBoxStyle::csDropDown);
+    EXPECT_EQ(Box->GetStyle(), TComboBoxStyle::csDropDown);
+}
+
+TEST_F(XcDBCombTest, TheFieldsValueShowsItsItem) {
+    struct TCase {
+        int Record;
+        int ItemIndex;
+        std::string FieldText;
+    };
+    for (const TCase& c : {TCase{1, 1, "Segundo"}, TCase{2, -1, ""}, TCase{3, 0, "Primeiro"}}) {
+        SCOPED_TRACE(c.Record);
+        Data->SetRecNo(c.Record);
+        EXPECT_EQ(Box->GetItemIndex(), c.ItemIndex);
+        EXPECT_EQ(Box->GetFieldText(), c.FieldText);
+    }
+}
+
+TEST_F(XcDBCombTest, ChoosingAnItemStoresItsValue) {
+    Choose(0);
+    EXPECT_EQ(Data->GetState(), dsEdit);
+    Data->Post();
+    EXPECT_EQ(Field("SEM")->GetAsString(), "1");
+    // An item beyond the values stores an empty text.
+    Choose(2);
+    Data->Post();
+    EXPECT_EQ(Field("SEM")->GetAsString(), "");
+}
+
+TEST_F(XcDBCombTest, EscapeRestoresTheFieldsValue) {
+    Box->SetFocus();
+    Choose(0);
+    EXPECT_EQ(Box->GetItemIndex(), 0);
+    PressKey(Box, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    EXPECT_EQ(Box->GetItemIndex(), 1);
+    EXPECT_EQ(Box->GetComboText(), "2");
+}
+
+TEST_F(XcDBCombTest, AReadOnlyFieldUndoesAChoice) {
+    Box->SetReadOnly(true);
+    Box->SetFocus();
+    Choose(0);
+    EXPECT_EQ(Box->GetItemIndex(), 1);
+    EXPECT_EQ(Data->GetState(), dsBrowse);
+    PressKey(Box, VK_DOWN);
+    EXPECT_EQ(Box->GetItemIndex(), 1);
+}
+
+TEST(XcDBComboBox, WithoutValuesTheItemsAreStored) {
+    Application->Initialize();
+    TForm form(nullptr);
+    TMemDataSet data(&form, {{"STATUS", ftString, 20}});
+    data.AddRow({Variant("Aprovado")});
+    TDataSource source(&form);
+    source.SetDataSet(&data);
+    auto* box = new TXcDBComboBox(&form);
+    box->SetParent(&form);
+    box->SetStyle(TComboBoxStyle::csDropDownList);
+    for (const char* item : {"Aprovado", "Reprovado"}) box->GetItems()->Add(item);
+    box->SetDataSource(&source);
+    box->SetDataField("STATUS");
+    form.Show();
+    data.Open();
+    EXPECT_EQ(box->GetItemIndex(), 0);
+    auto* widget = static_cast<QComboBox*>(box->GetWidget());
+    widget->setCurrentIndex(1);
+    widget->activated(1);
+    data.Post();
+    EXPECT_EQ(data.FieldByName("STATUS")->GetAsString(), "Reprovado");
+}

@@ -1,0 +1,212 @@
+// The file-name edit: normalising, validation, the file dialog, dropped
+// files, the button and the read-only rules.
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "controls/standard/ScToolEdit.h"
+#include "gui/GuiTest.h"
+
+using namespace guitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScToolEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A folder per test process: ctest runs these tests side by side.
+        Dir = fs::temp_directory_path() / ("sc tool edit " + std::to_string(::getpid()));
+        fs::create_directories(Dir);
+        Existing = (Dir / "card layout.rlf").string();
+        std::ofstream(Existing) << "x";
+        Form = new TForm(nullptr);
+        Form->SetBounds(0, 0, 320, 100);
+        Edit = new TScFilenameEdit(Form);
+        Edit->SetName("Arquivo");
+        Edit->SetParent(Form);
+        Edit->SetBounds(10, 10, 250, 21);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        delete Form;
+        Application->ProcessMessages();
+        fs::remove_all(Dir);
+    }
+    fs::path Dir;
+    std::string Existing;
+    TForm* Form = nullptr;
+    TScFilenameEdit* Edit = nullptr;
+};
+
+TEST_F(ScToolEditTest, DefaultsOfTheFileNameEdit) {
+    EXPECT_EQ(Edit->GetDialogTitle(), "Browse");
+    EXPECT_EQ(Edit->GetFilter(), "All files (*.*)|*.*");
+    EXPECT_EQ(Edit->GetImageKind(), TScImageKind::ikDefault);
+    EXPECT_EQ(Edit->ClickKey, 32808);
+    EXPECT_TRUE(Edit->AddQuotes);
+    EXPECT_TRUE(Edit->AcceptFiles);
+    EXPECT_EQ(Edit->GetButtonWidth(), 21);
+    EXPECT_GE(Edit->GetButton()->GetImageIndex(), 0);
+    SaveGrab(Form, "ScFilenameEdit");
+}
+
+TEST_F(ScToolEditTest, FileNameNormalisesTheText) {
+    const std::string folder = Dir.string();
+    const struct {
+        std::string text, fileName;
+    } cases[] = {
+        {"", ""},
+        {Existing, Existing},                                  // an existing file with a blank
+        {folder, folder + "/"},                                // an existing folder
+        {"\"" + folder + "/no such file.rlf\"", folder + "/no such file.rlf"},
+        {"/tmp/report.rlf -x", "/tmp/report.rlf"},
+    };
+    for (const auto& c : cases) {
+        Edit->SetText(c.text);
+        EXPECT_EQ(Edit->GetFileName(), c.fileName) << c.text;
+    }
+}
+
+TEST_F(ScToolEditTest, InvalidFileNameRaisesAndKeepsTheText) {
+    Edit->SetText("antes.rlf");
+    try {
+        Edit->SetFileName("/tmp/*.rlf");
+        FAIL();
+    } catch (const EComboEditError& e) {
+        EXPECT_STREQ(e.what(), "Nome de arquivo inválido - /tmp/*.rlf");
+    }
+    EXPECT_EQ(Edit->GetText(), "antes.rlf");
+    Edit->SetFileName(Existing);
+    EXPECT_EQ(Edit->GetText(), "\"" + Existing + "\"");
+    Edit->AddQuotes = false;
+    Edit->SetFileName(Existing);
+    EXPECT_EQ(Edit->GetText(), Existing);
+}
+
+TEST_F(ScToolEditTest, ButtonOpensTheDialogAndTakesTheChosenFile) {
+    TResponderScope scope;
+    scope.Responder.FileAnswers.push_back(std::vector<std::string>{Existing});
+    Edit->SetFilter("Arquivos de Relatório (*.RLF)|*.rlf");
+    Click(Edit->GetButton());
+    ASSERT_EQ(scope.Responder.Files.size(), 1u);
+    EXPECT_EQ(scope.Responder.Files[0].Filter, "Arquivos de Relatório (*.RLF)|*.rlf");
+    EXPECT_EQ(Edit->GetText(), "\"" + Existing + "\"");
+    EXPECT_EQ(Edit->GetInitialDir(), Dir.string());
+
+    // With the text naming a folder the dialog opens there with no name.
+    Edit->AddQuotes = false;
+    Edit->SetText(Dir.string());
+    scope.Responder.FileAnswers.push_back(std::vector<std::string>{Existing});
+    PressKey(Edit, VK_DOWN, Qt::AltModifier);   // the click key
+    ASSERT_EQ(scope.Responder.Files.size(), 2u);
+    EXPECT_EQ(scope.Responder.Files[1].InitialDir, Dir.string());
+    EXPECT_EQ(scope.Responder.Files[1].FileName, "");
+    EXPECT_EQ(Edit->GetText(), Existing);
+}
+
+TEST_F(ScToolEditTest, DialogEventsCanStopOrDiscard) {
+    TResponderScope scope;
+    Edit->SetText("old.rlf");
+    Edit->OnBeforeDialog = [](TObject*, std::string&, bool& action) { action = false; };
+    Edit->EditButtonClick();
+    EXPECT_TRUE(scope.Responder.Files.empty());
+
+    Edit->OnBeforeDialog = nullptr;
+    Edit->SetInitialDir("/var");
+    Edit->OnAfterDialog = [](TObject*, std::string&, bool& action) { action = false; };
+    scope.Responder.FileAnswers.push_back(std::vector<std::string>{Existing});
+    Edit->EditButtonClick();
+    EXPECT_EQ(Edit->GetText(), "old.rlf");
+    EXPECT_EQ(Edit->GetInitialDir(), "/var");
+
+    // Cancelled, but the handler accepts: the prepared name is written back.
+    Edit->OnAfterDialog = [](TObject*, std::string&, bool& action) { action = true; };
+    scope.Responder.FileAnswers.push_back(std::nullopt);
+    Edit->SetText("/tmp/other.rlf");
+    Edit->EditButtonClick();
+    EXPECT_EQ(Edit->GetText(), "/tmp/other.rlf");
+}
+
+TEST_F(ScToolEditTest, ButtonDoesNothingWhenReadOnlyOrWithoutWidth) {
+    TResponderScope scope;
+    Edit->SetReadOnly(true);
+    Click(Edit->GetButton());
+    Edit->SetReadOnly(false);
+    Edit->SetButtonWidth(0);
+    EXPECT_FALSE(Edit->GetButtonHolder()->GetVisible());
+    PressKey(Edit, VK_DOWN, Qt::AltModifier);
+    EXPECT_TRUE(scope.Responder.Files.empty());
+}
+
+TEST_F(ScToolEditTest, DroppedFiles) {
+    const TScDroppedFiles files = {Existing, "/tmp/b.rlf", "/tmp/c.rlf"};
+    int drops = 0;
+    Edit->OnDropFiles = [&](TObject*) { ++drops; };
+    Edit->AddQuotes = false;
+    EXPECT_EQ(Edit->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&files)), 0);
+    EXPECT_EQ(Edit->GetText(), Existing);
+    EXPECT_EQ(Edit->GetDialog()->GetFiles()->GetCount(), 0);
+    EXPECT_EQ(drops, 1);
+
+    Edit->SetDialogOptions({TOpenOption::ofAllowMultiSelect});
+    EXPECT_TRUE(Edit->MultipleFiles);
+    Edit->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&files));
+    EXPECT_EQ(Edit->GetText(), Existing);
+    EXPECT_EQ(Edit->GetDialog()->GetFiles()->GetCount(), 3);
+
+    Edit->AcceptFiles = false;
+    Edit->SetText("");
+    Edit->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&files));
+    EXPECT_EQ(Edit->GetText(), "");
+}
+
+TEST_F(ScToolEditTest, ClipboardCommandsDecideReadOnly) {
+    using C = TScClipboardCommand;
+    Edit->SetClipboardCommands({C::caCopy});
+    EXPECT_TRUE(Edit->GetReadOnly());
+    Edit->SetClipboardCommands({C::caCopy, C::caPaste});
+    EXPECT_FALSE(Edit->GetReadOnly());
+    Edit->SetClipboardCommands({});
+    EXPECT_TRUE(Edit->GetReadOnly());
+    TypeText(Edit, "abc");
+    EXPECT_EQ(Edit->GetText(), "");
+}
+
+TEST_F(ScToolEditTest, DisabledEditUsesTheDisabledColours) {
+    Edit->SetText("arquivo.rlf");
+    Edit->SetDisabledColor(clYellow);
+    Edit->SetEnabled(false);
+    EXPECT_FALSE(Edit->GetButton()->GetEnabled());
+    const QImage image = SaveGrab(Form, "ScFilenameEdit_disabled");
+    EXPECT_EQ(PixelAt(image, 10 + 200, 10 + 10), clYellow);
+}
+
+TEST_F(ScToolEditTest, OldGlyphKindSelectsTheEllipsis) {
+    Edit->ReadGlyphKind("GKELLIPSIS");
+    EXPECT_EQ(Edit->GetImageKind(), TScImageKind::ikEllipsis);
+    EXPECT_TRUE(Edit->GetButton()->DrawsStandardGlyph);
+    EXPECT_EQ(Edit->GetButton()->GetGlyph()->GetWidth(), 15);
+    SaveGrab(Form, "ScFilenameEdit_ellipsis");
+    TBitmap glyph;
+    Edit->SetGlyph(&glyph);
+    EXPECT_EQ(Edit->GetImageKind(), TScImageKind::ikCustom);
+}
+
+TEST_F(ScToolEditTest, TypingClearsTheGroupSiblings) {
+    auto* other = new TScFilenameEdit(Form);
+    other->SetName("Outro");
+    other->SetParent(Form);
+    other->SetBounds(10, 40, 250, 21);
+    other->SetText("outro.rlf");
+    Edit->GroupIndex = 1;
+    other->GroupIndex = 1;
+    Edit->SetFocus();
+    TypeText(Edit, "a");
+    EXPECT_EQ(other->GetText(), "");
+}
+
+}  // namespace

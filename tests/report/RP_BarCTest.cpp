@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gui/ExtCtrls.h"
+#include "gui/QtSupport.h"
+#include "report/RP_BarC.h"
+#include "report/RP_Stream.h"
+#include "report/RpTestSupport.h"
+
+namespace {
+
+// Modules of a code as drawn: true for a bar pixel column.
+std::vector<bool> Columns(TBarcodeType typ, const std::string& text, bool checksum)
+{
+    TBarCode code(nullptr);
+    code.Typ = typ;
+    code.Text = text;
+    code.Checksum = checksum;
+    TBitmap b;
+    code.Height = 2;
+    b.SetSize(code.GetWidth(), 3);
+    code.DrawBarcode(b.GetCanvas());
+    std::vector<bool> out;
+    for (int x = 0; x < b.GetWidth(); ++x) out.push_back(b.GetCanvas()->GetPixel(x, 1) == clBlack);
+    return out;
+}
+
+class BarCodeObject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureQtApplication();
+        rpDocMode = dmPrinting;   // no design marks around the object
+        bitmap.SetSize(220, 220);
+        canvas = bitmap.GetCanvas();
+        view.SetBounds(10, 10, 50, 60);
+    }
+    void TearDown() override
+    {
+        rpDocMode = dmDesigning;
+        rpLanguage = {};
+    }
+    bool Black(int x, int y) { return canvas->GetPixel(x, y) == clBlack; }
+    int DarkIn(int x1, int y1, int x2, int y2)
+    {
+        int n = 0;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x) n += Black(x, y);
+        return n;
+    }
+
+    TBitmap bitmap;
+    TCanvas* canvas = nullptr;
+    TrpBarCodeView view;
+};
+
+TEST_F(BarCodeObject, NewObjectDrawsCode39WithCheckAndTextAndTakesItsWidth)
+{
+    EXPECT_EQ(view.Typ, otAddIn);
+    EXPECT_EQ(view.BaseName, "Bar");
+    EXPECT_EQ(view.Memo->GetText(), "12345678\r\n");
+    EXPECT_EQ(view.Param.cType, bcCode39);
+    view.Draw(canvas);
+    const std::vector<bool> modules = Columns(bcCode39, "12345678", true);
+    ASSERT_EQ(view.Width, static_cast<int>(modules.size()));
+    EXPECT_EQ(view.Width, 11 * 13 - 1);   // start, 8 digits, check, stop
+    for (int i = 0; i < view.Width; ++i) {
+        EXPECT_EQ(Black(10 + i, 12), modules[i]) << i;
+        EXPECT_EQ(Black(10 + i, 10 + 60 - 15), modules[i]) << i;
+    }
+    // The bars stop 14 pixels above the bottom; the text sits below them.
+    EXPECT_EQ(DarkIn(10, 10 + 60 - 13, 10 + view.Width, 10 + 60 - 12), 0);
+    EXPECT_GT(DarkIn(10, 10 + 60 - 12, 10 + view.Width, 10 + 60), 20);
+}
+
+TEST_F(BarCodeObject, NumbersOnlyCodeOfTextEncodesTheDefault)
+{
+    view.Param.cType = bcCodeEAN13;
+    view.Param.cShowText = 0;
+    view.Memo->SetText("ABC");
+    view.Draw(canvas);
+    EXPECT_EQ(view.Width, 95);
+    const std::vector<bool> modules = Columns(bcCodeEAN13, "12345678", true);
+    for (int i = 0; i < view.Width; ++i) EXPECT_EQ(Black(10 + i, 65), modules[i]) << i;
+    // The memo is kept as typed.
+    EXPECT_EQ(view.Memo->Get(0), "ABC");
+
+    struct Case {
+        const char* text;
+        bool number;
+    };
+    const Case cases[] = {{"123", true},    {"  -1.5e3", true}, {"+.5", true},  {"7.", true}, {"", false},
+                          {"ABC", false},   {"12a", false},     {"1e", false},  {"-", false}, {"1 ", false},
+                          {"1,5", false},   {"1E+05", true}};
+    for (const Case& c : cases) EXPECT_EQ(rpIsNumberText(c.text), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(view.BarText("1e5"), "1e5");
+    view.Param.cType = bcCode128B;
+    EXPECT_EQ(view.BarText("ABC"), "ABC");
+}
+
+TEST_F(BarCodeObject, TurnedNinetyDegreesHeightTakesTheCodeAndTextRunsUpTheRightEdge)
+{
+    view.Param.cAngle = 90;
+    view.Draw(canvas);
+    const std::vector<bool> modules = Columns(bcCode39, "12345678", true);
+    EXPECT_EQ(view.Height, static_cast<int>(modules.size()));
+    EXPECT_EQ(view.Width, 50);
+    // Bars run across, growing upwards from the bottom edge.
+    for (int i = 0; i < view.Height; ++i) EXPECT_EQ(Black(12, 10 + view.Height - 1 - i), modules[i]) << i;
+    EXPECT_EQ(DarkIn(10 + 50 - 13, 10, 10 + 50 - 12, 10 + view.Height), 0);
+    EXPECT_GT(DarkIn(10 + 50 - 12, 10, 10 + 50, 10 + view.Height), 20);
+}
+
+TEST_F(BarCodeObject, StreamKeepsTheTwentyFourByteBlock)
+{
+    view.Name = "Bar1";
+    view.Param = {0, 1, 7, bcCodeEAN8, 3, 2.5, 270.0};
+    TMemoryStream s;
+    view.SaveToStream(&s);
+    ASSERT_GE(s.GetSize(), 24);
+    s.SetPosition(s.GetSize() - 24);
+    uint8_t block[24];
+    s.ReadBuffer(block, 24);
+    const uint8_t expected[24] = {0, 1, 7, 13, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0x40, 0, 0, 0, 0, 0, 0xE0, 0x70, 0x40};
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 24), std::vector<uint8_t>(expected, expected + 24));
+
+    s.SetPosition(0);
+    TrpBarCodeView copy;
+    copy.LoadFromStream(&s);
+    EXPECT_EQ(copy.Name, "Bar1");
+    EXPECT_EQ(copy.Param.cCheckSum, 0);
+    EXPECT_EQ(copy.Param.cReserved, 7);
+    EXPECT_EQ(copy.Param.cType, bcCodeEAN8);
+    EXPECT_EQ(copy.Param.cModul, 3);
+    EXPECT_DOUBLE_EQ(copy.Param.cRatio, 2.5);
+    EXPECT_DOUBLE_EQ(copy.Param.cAngle, 270.0);
+    EXPECT_EQ(s.GetPosition(), s.GetSize());
+
+    TrpBarCodeView assigned;
+    assigned.Assign(&view);
+    EXPECT_EQ(assigned.Param.cType, bcCodeEAN8);
+    EXPECT_DOUBLE_EQ(assigned.Param.cAngle, 270.0);
+}
+
+TEST_F(BarCodeObject, PrintEvaluatesABracketedFirstLineOnly)
+{
+    std::vector<std::string> asked;
+    rpLanguage.Calc = [&asked](const std::string& e) {
+        asked.push_back(e);
+        return Variant(std::string("4006381333931"));
+    };
+    auto printed = [this](const std::string& memo) {
+        view.Memo->SetText(memo);
+        view.IsPrepared = true;
+        TMemoryStream s;
+        view.Print(&s);
+        s.SetPosition(0);
+        EXPECT_EQ(rpReadByte(&s), otAddIn);
+        EXPECT_EQ(rpReadString(&s), "TrpBarCodeView");
+        TrpBarCodeView back;
+        back.IsPrepared = true;
+        back.LoadFromStream(&s);
+        view.IsPrepared = false;
+        return back.Memo->GetText();
+    };
+    EXPECT_EQ(printed("[Alunos.\"MATRICULA\"]\r\nsecond"), "4006381333931\r\nsecond\r\n");
+    EXPECT_EQ(asked, std::vector<std::string>{"[Alunos.\"MATRICULA\"]"});
+    EXPECT_EQ(printed("literal [x]"), "literal [x]\r\n");
+    EXPECT_EQ(asked.size(), 1u);
+
+    view.Visible = false;
+    rpLanguage.RunScript = [this](TStrings*) { view.Visible = false; };
+    TMemoryStream s;
+    view.Print(&s);
+    EXPECT_EQ(s.GetSize(), 0);
+}
+
+// Works the editor from a script of actions once it is shown.
+class EditorResponder : public rptest::RecordingResponder {
+public:
+    std::function<void(TrpBarCodeForm*)> Work;
+    bool ShowModal(TCustomForm* form) override
+    {
+        Work(static_cast<TrpBarCodeForm*>(form));
+        return true;
+    }
+};
+
+TEST(BarCodeEditor, OkWritesBackCancelKeepsAndBadCodeStaysOpen)
+{
+    EnsureQtApplication();
+    rpBarCodeStartup();
+    TrpBarCodeForm* form = rpBarCodeForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetCaption(), "Barcode editor");
+    EXPECT_EQ(form->cbType->GetItems()->GetCount(), 15);
+
+    TrpBarCodeView view;
+    EditorResponder r;
+    bool stayedOpen = false;
+    r.Work = [&](TrpBarCodeForm* f) {
+        EXPECT_EQ(f->M1->GetText(), "12345678");
+        EXPECT_EQ(f->cbType->GetItemIndex(), bcCode39);
+        EXPECT_TRUE(f->ckCheckSum->GetChecked());
+        EXPECT_TRUE(f->RB1->GetChecked());
+        f->M1->SetText("abc");
+        f->cbType->SetItemIndex(bcCode93);
+        f->bOk->Click();
+        stayedOpen = f->GetModalResult() == mrNone;
+        f->cbType->SetItemIndex(bcCode128B);
+        f->ckViewText->SetChecked(false);
+        f->RB4->SetChecked(true);
+        f->bOk->Click();
+    };
+    EXPECT_TRUE(form->ShowEditor(&view));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(r.Messages, std::vector<std::string>{"Error: Error in barcode"});
+    EXPECT_EQ(view.Memo->GetText(), "abc\r\n");
+    EXPECT_EQ(view.Param.cType, bcCode128B);
+    EXPECT_EQ(view.Param.cShowText, 0);
+    EXPECT_DOUBLE_EQ(view.Param.cAngle, 270.0);
+
+    r.Work = [](TrpBarCodeForm* f) {
+        EXPECT_TRUE(f->RB4->GetChecked());
+        f->M1->SetText("999");
+        f->bCancel->Click();
+    };
+    EXPECT_FALSE(form->ShowEditor(&view));
+    EXPECT_EQ(view.Memo->GetText(), "abc\r\n");
+
+    // The pick-list buttons put the chosen name in brackets.
+    rpPickLists.PickField = [](std::string& name) {
+        name = "Bases.Alunos.\"MATRICULA\"";
+        return true;
+    };
+    form->DBBtnClick(nullptr);
+    EXPECT_EQ(form->M1->GetText(), "[Bases.Alunos.\"MATRICULA\"]");
+    form->VarBtnClick(nullptr);   // no variable list: unchanged
+    EXPECT_EQ(form->M1->GetText(), "[Bases.Alunos.\"MATRICULA\"]");
+    rpPickLists = {};
+}
+
+TEST(BarCodeEditor, StartupRegistersTheObjectOnce)
+{
+    EnsureQtApplication();
+    { TrpBarCodeObject placed(nullptr); }
+    rpBarCodeStartup();
+    int found = 0;
+    for (const TrpAddInObjectInfo& info : rpAddInRegistry())
+        if (info.ClassName == "TrpBarCodeView") {
+            ++found;
+            EXPECT_EQ(info.ButtonHint, "Insert Barcode object");
+            ASSERT_NE(info.ButtonBmp, nullptr);
+            EXPECT_EQ(info.ButtonBmp->GetWidth(), 16);
+        }
+    EXPECT_EQ(found, 1);
+    std::unique_ptr<TrpView> v(rpCreateViewObject(otAddIn, "TrpBarCodeView"));
+    EXPECT_NE(dynamic_cast<TrpBarCodeView*>(v.get()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,608 @@
+// The report component over a record set: preparing, prepared pages and
+// their files, showing and printing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "db/MemDataSet.h"
+#include "gui/Printers.h"
+#include "report/RP_DSet.h"
+#include "report/RP_Funcs.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Report.h"
+#include "report/RP_Stream.h"
+#include "RpTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A window's components: a table of students, the report's bridge over it
+// and the report, with one design page that the tests fill with bands.
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A fresh engine: other fixtures replace the language hooks.
+        rpShutdown();
+        rpStartup();
+        // One folder per test process: ctest runs test programs side by side.
+        dir = fs::temp_directory_path() / ("quorvia-report-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        table = new TMemDataSet(&owner, {{"NOME", ftString, 30}, {"NOTA", ftFloat}});
+        table->SetName("Alunos");
+        table->AddRow({Variant("Ana"), Variant(7.5)});
+        table->AddRow({Variant("Bruno"), Variant(8.0)});
+        table->AddRow({Variant("Carla"), Variant(9.25)});
+        bridge = new TrpDBDataSet(&owner);
+        bridge->SetName("rpAluno");
+        bridge->SetDataSet(table);
+        report = new TrpReport(&owner);
+        report->SetName("Relatorio");
+        report->Pages->Add();
+        page = report->Pages->GetPage(0);
+    }
+    void TearDown() override
+    {
+        rpShowPreviewProc = nullptr;
+        fs::remove_all(dir);
+    }
+
+    TrpBandView* Band(TrpPage* p, TrpBandType type, int32_t top, int32_t height, const std::string& source = "")
+    {
+        auto* b = new TrpBandView;
+        b->SetBandType(type);
+        b->SetBounds(0, top, 700, height);
+        b->FormatStr = source;
+        b->Flags = flOnFirstPage | flOnLastPage;
+        p->Objects.push_back(b);
+        return b;
+    }
+    TrpMemoView* Text(TrpPage* p, int32_t left, int32_t top, const std::string& text)
+    {
+        auto* m = new TrpMemoView;
+        m->SetBounds(left, top, 200, 18);
+        m->Flags = 0;
+        m->Memo->SetText(text);
+        p->Objects.push_back(m);
+        return m;
+    }
+    // A title and one line per student: name (from the band's own source)
+    // and mark (by "DataSet.Field").
+    void StudentList()
+    {
+        Band(page, btReportTitle, 20, 30);
+        Text(page, 20, 24, "Alunos");
+        Band(page, btMasterData, 60, 20, "rpAluno");
+        Text(page, 20, 62, "[NOME]");
+        Text(page, 240, 62, "[Alunos.NOTA #N0,2]");
+    }
+    // Every memo of the prepared pages, as "page:text".
+    static std::vector<std::string> Output(TrpReport* r)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < r->EMFPages->GetCount(); ++i) {
+            r->EMFPages->ObjectsToPage(i);
+            for (TrpView* v : r->EMFPages->GetPageInfo(i)->Page->Objects) {
+                std::string text = v->Memo1->GetText();
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                out.push_back(std::to_string(i + 1) + ":" + text);
+            }
+        }
+        return out;
+    }
+    static std::string FileBytes(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static int32_t IntAt(const std::string& bytes, std::size_t pos)
+    {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(pos + i));
+        return static_cast<int32_t>(v);
+    }
+
+    TComponent owner{nullptr};
+    TMemDataSet* table = nullptr;
+    TrpDBDataSet* bridge = nullptr;
+    TrpReport* report = nullptr;
+    TrpPage* page = nullptr;
+    fs::path dir;
+};
+
+TEST_F(ReportTest, MasterBandRunsOverTheRecordSet)
+{
+    StudentList();
+    ASSERT_TRUE(report->PrepareReport());
+    EXPECT_FALSE(rpErrorOccured) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Alunos", "1:Ana", "1:7,50", "1:Bruno", "1:8,00",
+                                                         "1:Carla", "1:9,25"}));
+    // The record set stays open on its last record.
+    EXPECT_TRUE(table->GetActive());
+    EXPECT_TRUE(table->GetEof());
+    EXPECT_TRUE(report->CanRebuild);
+}
+
+TEST_F(ReportTest, MultipleReportRepeatsItsPagesPerRecord)
+{
+    Band(page, btReportTitle, 20, 30);
+    Text(page, 20, 24, "[Alunos.NOME]");
+    report->Dataset = bridge;
+    report->ReportType = TrpReportType::rtMultiple;
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "2:Bruno", "3:Carla"}));
+}
+
+TEST_F(ReportTest, ABridgeWithoutRecordSetStopsTheBuild)
+{
+    bridge->SetDataSet(nullptr);
+    StudentList();
+    try {
+        report->PrepareReport();
+        FAIL() << "no record set";
+    } catch (const EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Unable to open dataset rpAluno");
+    }
+}
+
+TEST_F(ReportTest, PreparedReportFileRoundTrip)
+{
+    StudentList();
+    // Three pages: a second design page on its own sheet, a third one joined
+    // to it.
+    report->Pages->Add();
+    TrpPage* second = report->Pages->GetPage(1);
+    second->ChangePaper(rpPaperA4, 0, 0, 1);
+    Band(second, btReportTitle, 20, 30);
+    Text(second, 20, 24, "Paisagem");
+    report->Pages->Add();
+    TrpPage* third = report->Pages->GetPage(2);
+    third->ChangePaper(rpCustomPaper, 1000, 500, 0);
+    third->UseMargins = false;
+    Band(third, btReportTitle, 20, 30);
+    Text(third, 20, 24, "Pequena");
+    ASSERT_TRUE(report->PrepareReport());
+    ASSERT_EQ(report->EMFPages->GetCount(), 3);
+
+    const fs::path file = dir / "alunos.rlp";
+    report->SavePreparedReport(file.string());
+    const std::string bytes = FileBytes(file);
+    // Flag, printer name, count; then each record starts with the position
+    // of the next one, the last pointing at the end of the file.
+    EXPECT_EQ(bytes[0], 0);
+    std::size_t pos = 1;
+    {
+        TMemoryStream m;
+        m.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+        m.SetPosition(1);
+        EXPECT_EQ(rpReadString(&m), rpGlobalPrinter()->CurrentPrinterName());
+        pos = static_cast<std::size_t>(m.GetPosition());
+    }
+    EXPECT_EQ(IntAt(bytes, pos), 3);
+    pos += 4;
+    const std::pair<uint16_t, uint8_t> papers[] = {{9, 0}, {9, 1}, {256, 0}};
+    for (auto [code, orientation] : papers) {
+        const int32_t next = IntAt(bytes, pos);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[pos + 4]) | (static_cast<uint8_t>(bytes[pos + 5]) << 8), code);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[pos + 14]), orientation);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[pos + 16]), rpCurrentStreamVersion);   // the object stream
+        ASSERT_GT(next, static_cast<int32_t>(pos));
+        pos = static_cast<std::size_t>(next);
+    }
+    EXPECT_EQ(pos, bytes.size());
+
+    TrpReport loaded(&owner);
+    loaded.LoadPreparedReport(file.string());
+    EXPECT_FALSE(loaded.CanRebuild);
+    EXPECT_EQ(Output(&loaded), Output(report));
+    for (int i = 0; i < 3; ++i) {
+        const TrpPageInfo* a = report->EMFPages->GetPageInfo(i);
+        const TrpPageInfo* b = loaded.EMFPages->GetPageInfo(i);
+        EXPECT_EQ(b->pgSize, a->pgSize);
+        EXPECT_EQ(b->pgWidth, a->pgWidth);
+        EXPECT_EQ(b->pgHeight, a->pgHeight);
+        EXPECT_EQ(b->pgOr, a->pgOr);
+        EXPECT_EQ(b->pgMargins, a->pgMargins);
+        EXPECT_EQ(b->PrnInfo.PPgWidth, a->PrnInfo.PPgWidth);
+        EXPECT_EQ(b->PrnInfo.PPgHeight, a->PrnInfo.PPgHeight);
+    }
+    // Saving what was loaded writes the same file.
+    const fs::path again = dir / "again.rlp";
+    loaded.SavePreparedReport(again.string());
+    EXPECT_EQ(FileBytes(again), bytes);
+}
+
+TEST_F(ReportTest, PageWrittenBackFromItsObjectsKeepsThem)
+{
+    StudentList();
+    ASSERT_TRUE(report->PrepareReport());
+    const std::vector<std::string> before = Output(report);
+    // What an edit in the designer does: the live objects become the stream.
+    TrpPageInfo* info = report->EMFPages->GetPageInfo(0);
+    info->Page->Objects[1]->Memo->SetText("Ana Maria");
+    report->EMFPages->PageToObjects(0);
+    std::vector<std::string> expected = before;
+    expected[1] = "1:Ana Maria";
+    EXPECT_EQ(Output(report), expected);
+}
+
+TEST_F(ReportTest, OlderAndCompressedFilesLoad)
+{
+    // The older form: a printer memo, the count, and a metafile per page,
+    // which becomes one picture covering the page.
+    TMemoryStream old;
+    const std::string printerLine = "Default printer\r";
+    old.Write(printerLine.data(), static_cast<int64_t>(printerLine.size()));
+    rpWriteByte(&old, 0);
+    rpWriteInt(&old, 1);
+    const int64_t patch = old.GetPosition();
+    rpWriteInt(&old, 0);
+    rpWriteWord(&old, 9);
+    rpWriteInt(&old, 2100);
+    rpWriteInt(&old, 2970);
+    rpWriteByte(&old, 0);
+    rpWriteByte(&old, 1);
+    const std::string metafile(64, '\x01');
+    old.Write(metafile.data(), static_cast<int64_t>(metafile.size()));
+    const int64_t end = old.GetPosition();
+    old.SetPosition(patch);
+    rpWriteInt(&old, static_cast<int32_t>(end));
+    old.SetPosition(0);
+    report->EMFPages->LoadFromStream(&old);
+    ASSERT_EQ(report->EMFPages->GetCount(), 1);
+    report->EMFPages->ObjectsToPage(0);
+    const auto& objects = report->EMFPages->GetPageInfo(0)->Page->Objects;
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]->Typ, otPicture);
+    EXPECT_EQ(objects[0]->Width, 752);
+    EXPECT_EQ(objects[0]->Height, 1071);
+
+    // A compressed file: no method exists, so its pages come out empty.
+    TMemoryStream packed;
+    rpWriteByte(&packed, 1);
+    rpWriteString(&packed, "Default printer");
+    rpWriteInt(&packed, 1);
+    rpWriteInt(&packed, static_cast<int32_t>(packed.GetPosition() + 16 + 10));
+    rpWriteWord(&packed, 9);
+    rpWriteInt(&packed, 2100);
+    rpWriteInt(&packed, 2970);
+    rpWriteByte(&packed, 0);
+    rpWriteByte(&packed, 1);
+    const std::string junk(10, '\x07');
+    packed.Write(junk.data(), 10);
+    packed.SetPosition(0);
+    report->EMFPages->LoadFromStream(&packed);
+    ASSERT_EQ(report->EMFPages->GetCount(), 1);
+    report->EMFPages->ObjectsToPage(0);
+    EXPECT_TRUE(report->EMFPages->GetPageInfo(0)->Page->Objects.empty());
+}
+
+TEST_F(ReportTest, DrawingKeepsLiveObjectsOnlyWhileThePageIsVisible)
+{
+    StudentList();
+    ASSERT_TRUE(report->PrepareReport());
+    TBitmap bitmap;
+    bitmap.SetSize(400, 560);
+    TrpPageInfo* info = report->EMFPages->GetPageInfo(0);
+    delete info->Page;
+    info->Page = nullptr;
+    info->Visible = true;
+    const TRect r{0, 0, 400, 560};
+    report->EMFPages->Draw(0, bitmap.GetCanvas(), r);
+    TrpPage* built = info->Page;
+    ASSERT_NE(built, nullptr);
+    report->EMFPages->Draw(0, bitmap.GetCanvas(), r);
+    EXPECT_EQ(info->Page, built);
+    info->Visible = false;
+    report->EMFPages->Draw(0, bitmap.GetCanvas(), r);
+    EXPECT_EQ(info->Page, nullptr);
+}
+
+TEST(PageListTest, ParsesItemsAndRanges)
+{
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"", {}},
+        {"  ", {}},
+        {"1,3,5-7", {1, 3, 5, 6, 7}},
+        {" 2 , 4 - 5 ", {2, 4, 5}},
+        {"7-5", {}},
+        {"3", {3}},
+    };
+    for (const auto& [text, pages] : cases) EXPECT_EQ(rpParsePageList(text), pages) << text;
+    for (const char* bad : {"1,,2", "a", "1-x", "1,"}) EXPECT_THROW(rpParsePageList(bad), EConvertError) << bad;
+}
+
+TEST_F(ReportTest, PrintsTheListedPagesWithTheirCopiesToPdf)
+{
+    for (int i = 0; i < 7; ++i) report->EMFPages->Add(page);
+    std::vector<int> printed;
+    report->OnProgress = [&](int n) { printed.push_back(n); };
+    Printer()->SetPrinterIndex(-1);
+    Printer()->OutputFileName = (dir / "lista.pdf").string();
+    report->PrintPreparedReport("1,3,5-7", 2);
+    EXPECT_EQ(printed, (std::vector<int>{1, 1, 3, 3, 5, 5, 6, 6, 7, 7}));
+    const std::string pdf = FileBytes(dir / "lista.pdf");
+    std::size_t pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1))
+        ++pages;
+    EXPECT_EQ(pages, 10u);
+}
+
+TEST_F(ReportTest, ShowReportShowsAPreviewOrTheBuildError)
+{
+    std::vector<std::string> previews;
+    rpShowPreviewProc = [&](TrpReport* r, const std::string& caption) { previews.push_back(caption); };
+    // Nothing prepared: nothing to show.
+    report->ShowPreparedReport();
+    EXPECT_TRUE(previews.empty());
+
+    StudentList();
+    report->Title = "Alunos";
+    report->ShowReport();
+    EXPECT_EQ(previews, std::vector<std::string>{"Preview - Alunos"});
+
+    rptest::RecordingResponder responder;
+    report->OnEnterRect = [](TStrings* lines, TrpView*) {
+        if (lines->GetText().find("NOTA") != std::string::npos) throw EConvertError("falhou");
+    };
+    report->ShowReport();
+    ASSERT_EQ(responder.Messages.size(), 1u);
+    EXPECT_EQ(responder.Messages[0].rfind("Error: An error occured during calculating", 0), 0u)
+        << responder.Messages[0];
+    EXPECT_EQ(report->EMFPages->GetCount(), 0);
+    EXPECT_EQ(previews.size(), 1u);
+}
+
+TEST_F(ReportTest, VariableCategories)
+{
+    report->Variables->SetText("IMAGEM\r\n Fotografia\r\nX\r\n A\r\n B\r\n");
+    TStringList list;
+    report->GetCategoryList(&list);
+    EXPECT_EQ(list.GetCommaText(), "IMAGEM,X");
+    report->GetVarList(1, &list);
+    EXPECT_EQ(list.GetCommaText(), "A,B");
+    report->GetVarList(0, &list);
+    EXPECT_EQ(list.GetCommaText(), "Fotografia");
+    EXPECT_EQ(report->FindVariable("B"), 4);
+    EXPECT_EQ(report->FindVariable("X"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The road an application window takes: a report file loaded from disk,
+// prepared over the window's record set and printed to a PDF.
+TEST_F(ReportTest, ReportFileOverARecordSetPrintsToPdf)
+{
+    StudentList();
+    page->Objects.back()->FrameTyp = frLeft | frRight | frTop | frBottom;
+    const fs::path design = dir / "alunos.rlf";
+    report->SaveToFile(design.string());
+
+    auto* fromFile = new TrpReport(&owner);
+    fromFile->LoadFromFile(design.string());
+    ASSERT_EQ(fromFile->Pages->GetCount(), 1);
+    ASSERT_TRUE(fromFile->PrepareReport());
+    ASSERT_EQ(fromFile->EMFPages->GetCount(), 1);
+
+    Printer()->SetPrinterIndex(-1);
+    const fs::path pdf = dir / "alunos.pdf";
+    Printer()->OutputFileName = pdf.string();
+    fromFile->Title = "Alunos";
+    fromFile->PrintPreparedReport("", 1);
+    EXPECT_EQ(Printer()->Title, "DovoRurazu: Alunos");
+    const std::string bytes = FileBytes(pdf);
+    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+    EXPECT_NE(bytes.find("/MediaBox [0 0 595"), std::string::npos);   // A4, in points
+    // QUORVIA_KEEP_PDF=<file> keeps the page for a look (pdftoppm -png).
+    if (const char* keep = std::getenv("QUORVIA_KEEP_PDF")) fs::copy_file(pdf, keep, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+// Cross-tab: a cross header and a cross data band of counted columns over
+// one horizontal data band; every output memo as "page:left:text".
+class CrossTabTest : public ReportTest {
+protected:
+    void Build(int columns, uint16_t headerFlags)
+    {
+        Band(page, btMasterData, 60, 20, "1");
+        Text(page, 20, 62, "Linha")->Width = 90;
+        TrpBandView* header = Band(page, btCrossHeader, 0, 300);
+        header->SetBounds(120, 0, 80, 300);
+        header->Flags = headerFlags;
+        Text(page, 125, 62, "H")->Width = 70;
+        TrpBandView* data = Band(page, btCrossData, 0, 300, std::to_string(columns));
+        data->SetBounds(200, 0, 100, 300);
+        Text(page, 210, 62, "[COLUMN#]")->Width = 80;
+    }
+    std::vector<std::string> Cells()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+            report->EMFPages->ObjectsToPage(i);
+            for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
+                std::string text = v->Memo1->GetText();
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                out.push_back(std::to_string(i + 1) + ":" + std::to_string(v->Left) + ":" + text);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(CrossTabTest, ColumnsRunAcrossAndContinueOnAPageToTheRight)
+{
+    // A4 portrait ends at 734: five columns from 200 fit, the sixth moves on
+    // to a new page, after the repeated cross header.
+    Build(7, flShowOnAllPages);
+    std::vector<int> begun;
+    report->OnBeginColumn = [&](TrpBand* band) { begun.push_back(band->Typ); };
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Cells(), (std::vector<std::string>{"1:20:Linha", "1:125:H", "1:210:1", "1:310:2", "1:410:3", "1:510:4",
+                                                  "1:610:5", "2:23:H", "2:108:6", "2:208:7"}));
+    EXPECT_EQ(begun, std::vector<int>{btMasterData});
+}
+
+TEST_F(CrossTabTest, PrintColumnMayWidenAColumn)
+{
+    Build(3, 0);
+    report->OnPrintColumn = [](int colNo, int& width) {
+        if (colNo == 1) width = 150;
+    };
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Cells(), (std::vector<std::string>{"1:20:Linha", "1:125:H", "1:210:1", "1:360:2", "1:460:3"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Two sub-reports side by side in one band: a long one (40 rows) and a
+// short one (3 rows), with a summary after the band.
+TEST_F(ReportTest, SubReportsRunSideBySideAcrossPages)
+{
+    Band(page, btMasterData, 60, 40, "1");
+    auto* longSub = new TrpSubReportView;
+    longSub->SetBounds(20, 65, 200, 30);
+    longSub->SubPage = 1;
+    page->Objects.push_back(longSub);
+    auto* shortSub = new TrpSubReportView;
+    shortSub->SetBounds(300, 65, 200, 30);
+    shortSub->SubPage = 2;
+    page->Objects.push_back(shortSub);
+    Band(page, btReportSummary, 200, 20);
+    Text(page, 20, 202, "fim");
+    for (const auto& [rows, prefix] : {std::pair{40, "a"}, std::pair{3, "b"}}) {
+        TrpPage* sub = report->Pages->GetPage(report->Pages->Add());
+        Band(sub, btMasterData, 40, 30, std::to_string(rows));
+        Text(sub, 18, 42, std::string(prefix) + "[LINE#]");
+    }
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+
+    struct Out {
+        int page, left, top;
+        std::string text;
+    };
+    std::vector<Out> out;
+    for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+        report->EMFPages->ObjectsToPage(i);
+        for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
+            std::string text = v->Memo1->GetText();
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            out.push_back({i + 1, v->Left, v->Top, text});
+        }
+    }
+    // The sub-report pages are formed only inside the band.
+    ASSERT_EQ(report->EMFPages->GetCount(), 2);
+    std::vector<std::string> a, b;
+    int lastA = 0, lastAPage = 0;
+    for (const Out& o : out) {
+        if (o.text[0] == 'a') {
+            a.push_back(o.text);
+            EXPECT_EQ(o.left, 38) << o.text;   // the page margin, then the object's left
+            lastA = o.top;
+            lastAPage = o.page;
+        } else if (o.text[0] == 'b') {
+            b.push_back(o.text);
+            EXPECT_EQ(o.page, 1);
+            EXPECT_EQ(o.left, 318);
+        }
+    }
+    ASSERT_EQ(a.size(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(a[i], "a" + std::to_string(i + 1));
+    EXPECT_EQ(b, (std::vector<std::string>{"b1", "b2", "b3"}));
+    // The first rows start at the sub-report object (the band at the top
+    // margin 18, the object 5 below, the memo 2 below that); the rest
+    // continue at the top of the next page.
+    EXPECT_EQ(out.front().top, 25);
+    EXPECT_EQ(lastAPage, 2);
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const Out& o) { return o.page == 2 && o.top == 20; }), 1);
+    const Out& last = out.back();
+    EXPECT_EQ(last.text, "fim");
+    EXPECT_EQ(last.page, 2);
+    EXPECT_GE(last.top, lastA + 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, CompositeReportJoinsAReportToThePreviousPageOnlyWhenAsked)
+{
+    for (bool join : {false, true}) {
+        TrpCompositeReport composite(&owner);
+        TrpReport first(&owner), second(&owner);
+        std::vector<std::string> docs;
+        for (auto [r, text] : {std::pair{&first, "A"}, std::pair{&second, "B"}}) {
+            TrpPage* p = r->Pages->GetPage(r->Pages->Add());
+            Band(p, btReportTitle, 20, 30);
+            Text(p, 20, 24, text);
+            r->OnBeginDoc = [&docs, text = std::string(text)](TObject*) { docs.push_back("begin " + text); };
+            r->OnEndDoc = [&docs, text = std::string(text)](TObject*) { docs.push_back("end " + text); };
+        }
+        second.Pages->GetPage(0)->PrintToPrevPage = join;
+        composite.Reports = {&first, &second};
+        ASSERT_TRUE(composite.PrepareReport()) << rpErrorText;
+        EXPECT_EQ(Output(&composite), join ? (std::vector<std::string>{"1:A", "1:B"})
+                                           : (std::vector<std::string>{"1:A", "2:B"}));
+        EXPECT_EQ(docs, (std::vector<std::string>{"begin A", "end A", "begin B", "end B"}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An object whose first line names a field takes it as its blob source: a
+// "[Field]" of its band's record set, a "[DataSet.Field]", or a value of a
+// database field.
+TEST_F(ReportTest, ObjectsFindTheirBlobSourceBeforeForming)
+{
+    Band(page, btMasterData, 60, 20, "rpAluno");
+    Text(page, 20, 62, "[NOME]");
+    Text(page, 240, 62, "[Alunos.NOTA]");
+    Text(page, 460, 62, "[Nota final]");
+    Text(page, 600, 62, "[1 + 1]");
+    TrpValue* value = report->Values->GetValue(report->Values->AddValue());
+    report->Values->Items->Put(0, "Nota final");
+    value->Kind = vtDBField;
+    value->DataSetName = "Alunos";
+    value->FieldName = "NOTA";
+    std::vector<std::string> sources;
+    report->OnEnterRect = [&](TStrings*, TrpView* view) {
+        if (view->Parent && table->FieldByName("NOME")->GetAsString() == "Ana")
+            sources.push_back((view->BlobDataSet == table ? std::string("Alunos.") : std::string("-")) +
+                              view->BlobFieldName);
+    };
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(sources, (std::vector<std::string>{"Alunos.NOME", "Alunos.NOTA", "Alunos.NOTA", "-"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, ChangingToAnInvalidPrinterKeepsTheOldOne)
+{
+    rptest::RecordingResponder responder;
+    TrpPrinter* printer = rpGlobalPrinter();
+    const int old = printer->PrinterIndex;
+    EXPECT_FALSE(report->ChangePrinter(old, printer->Printers->GetCount()));
+    EXPECT_EQ(responder.Messages, std::vector<std::string>{"Error: Printer selected is not valid"});
+    EXPECT_EQ(printer->PrinterIndex, old);
+    EXPECT_TRUE(report->ChangePrinter(old, old));
+    EXPECT_EQ(page->PrnInfo.PPgWidth, 752);
+}
+
+}  // namespace

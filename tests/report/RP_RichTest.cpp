@@ -1,0 +1,420 @@
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "gui/QtSupport.h"
+#include "report/RP_Ctrls.h"
+#include "report/RP_Rich.h"
+#include "report/RP_Stream.h"
+#include "report/RpTestSupport.h"
+
+namespace {
+
+const char* const kSample =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
+    "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+    "\\pard\\qc\\li720 Plain {\\b bold} {\\i\\cf1 red italic}\\par\r\n"
+    "\\pard\\qr {\\f1\\fs36\\ul Big \\'e9t\\u233?}\\par\r\n"
+    "{\\*\\generator skipped}\\pard last\\tab tab\\line next}";
+
+QTextCharFormat FormatAt(QTextDocument* doc, int pos)
+{
+    QTextCursor c(doc);
+    c.setPosition(pos + 1);
+    return c.charFormat();
+}
+
+class RichTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureQtApplication(); }
+    void TearDown() override
+    {
+        rpLanguage = {};
+        rpPickLists = {};
+    }
+};
+
+TEST_F(RichTest, ReadsTheRtfSubset)
+{
+    QTextDocument doc;
+    rpRtfToDocument(kSample, &doc);
+    ASSERT_EQ(doc.blockCount(), 3);
+    EXPECT_EQ(doc.toPlainText().toStdString(),
+              "Plain bold red italic\nBig \xc3\xa9t\xc3\xa9\nlast\ttab\nnext");
+    EXPECT_TRUE(doc.lastBlock().text().contains(QChar(0x2028)));   // a line break, not a paragraph
+    const QTextBlock first = doc.begin();
+    EXPECT_TRUE(first.blockFormat().alignment() & Qt::AlignHCenter);
+    EXPECT_DOUBLE_EQ(first.blockFormat().leftMargin(), 48.0);   // 720 twips = 36 points
+    EXPECT_TRUE(first.next().blockFormat().alignment() & Qt::AlignRight);
+    EXPECT_TRUE(first.next().next().blockFormat().alignment() & Qt::AlignLeft);   // \pard resets
+
+    EXPECT_FALSE(FormatAt(&doc, 0).font().bold());
+    EXPECT_TRUE(FormatAt(&doc, 6).font().bold());
+    const QTextCharFormat red = FormatAt(&doc, 11);
+    EXPECT_TRUE(red.font().italic());
+    EXPECT_EQ(red.foreground().color(), QColor(255, 0, 0));
+    const QTextCharFormat big = FormatAt(&doc, first.next().position());
+    EXPECT_EQ(big.font().family(), "Courier New");
+    EXPECT_DOUBLE_EQ(big.font().pointSizeF(), 18.0);
+    EXPECT_TRUE(big.font().underline());
+}
+
+TEST_F(RichTest, WrittenRtfReadsBackTheSame)
+{
+    TrpRichText a, b;
+    a.LoadFromString(kSample);
+    const std::string rtf = a.SaveToString();
+    b.LoadFromString(rtf);
+    EXPECT_EQ(b.GetPlainText(), a.GetPlainText());
+    EXPECT_EQ(b.SaveToString(), rtf);
+    EXPECT_EQ(FormatAt(b.Document(), 11).foreground().color(), QColor(255, 0, 0));
+
+    // Plain text is taken as such; braces and backslashes survive a round trip.
+    a.LoadFromString("one {two}\r\nthree \\ four\r\n");
+    EXPECT_EQ(a.GetPlainText(), "one {two}\nthree \\ four");
+    b.LoadFromString(a.SaveToString());
+    EXPECT_EQ(b.GetPlainText(), "one {two}\nthree \\ four");
+
+    QTextDocument doc;
+    for (const char* damaged : {"{\\rtf1 unclosed {\\b group}", "{\\rtf1 bad \\'zz hex}", "not rich text"})
+        EXPECT_THROW(rpRtfToDocument(damaged, &doc), EReadError) << damaged;
+}
+
+TEST_F(RichTest, BracketsExpandInTheFormatOfTheBracket)
+{
+    std::vector<std::string> asked;
+    rpLanguage.ExpandVariable = [&asked](const std::string& e) {
+        asked.push_back(e);
+        return e == "SUM([Qty])" ? std::string("1.234,50") : std::string("<" + e + ">");
+    };
+    TrpRichText t;
+    t.LoadFromString(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}}Total: {\\b [SUM([Qty])]} open [never closed\\par "
+        "[IF(X = '[', 'a', 'b')] and \"[quoted]\"}");
+    t.ExpandBrackets();
+    // Brackets inside quotes belong to the text.
+    EXPECT_EQ(t.GetPlainText(), "Total: 1.234,50 open [never closed\n<IF(X = '[', 'a', 'b')> and \"[quoted]\"");
+    EXPECT_EQ(asked, (std::vector<std::string>{"SUM([Qty])", "IF(X = '[', 'a', 'b')"}));
+    EXPECT_TRUE(FormatAt(t.Document(), 7).font().bold());
+    EXPECT_TRUE(FormatAt(t.Document(), 14).font().bold());
+    EXPECT_FALSE(FormatAt(t.Document(), 16).font().bold());
+
+    // A value is not scanned again.
+    rpLanguage.ExpandVariable = [](const std::string&) { return std::string("[x]"); };
+    t.LoadFromString("a [b] c");
+    t.ExpandBrackets();
+    EXPECT_EQ(t.GetPlainText(), "a [x] c");
+}
+
+TEST_F(RichTest, FormatRangeAnswersWhereTheNextPieceStarts)
+{
+    TrpRichText t;
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += "Line " + std::to_string(i) + "\r\n";
+    t.LoadFromString(text);
+    const int32_t length = t.GetTextLen();
+    const int32_t whole = t.MeasureHeight(0, 300);
+    EXPECT_EQ(t.FormatRange(0, 300, whole), length);
+    EXPECT_LT(t.FormatRange(0, 300, whole - 1), length);
+    // A third of the height takes whole lines only, and the next request
+    // continues with the first line left out.
+    const int32_t stop = t.FormatRange(0, 300, whole / 3);
+    ASSERT_GT(stop, 0);
+    EXPECT_EQ(t.Document()->findBlock(stop).position(), stop);
+    const int32_t next = t.FormatRange(stop, 300, whole / 3);
+    EXPECT_GT(next, stop);
+    EXPECT_LT(t.MeasureHeight(stop, 300), whole);
+    // Nothing fits into a sliver: the request stops where it started.
+    EXPECT_EQ(t.FormatRange(stop, 300, 2), stop);
+
+    TrpRichText empty;
+    EXPECT_EQ(empty.MeasureHeight(0, 300), 8);
+    // Narrower text wraps into more lines.
+    t.LoadFromString("many words in one long paragraph that has to wrap several times over");
+    EXPECT_GT(t.MeasureHeight(0, 80), t.MeasureHeight(0, 2000));
+}
+
+TEST_F(RichTest, StreamRecordHasFlagEndOffsetAndText)
+{
+    TrpRichView view;
+    EXPECT_EQ(view.Typ, otAddIn);
+    EXPECT_EQ(view.BaseName, "Rich");
+    view.Name = "Rich1";
+    TMemoryStream empty;
+    view.SaveToStream(&empty);
+    empty.SetPosition(empty.GetSize() - 5);
+    EXPECT_EQ(rpReadByte(&empty), 0);
+    EXPECT_EQ(rpReadInt(&empty), empty.GetSize());
+
+    view.RichEdit->LoadFromString(kSample);
+    TMemoryStream s;
+    view.SaveToStream(&s);
+    rpWriteInt(&s, 12345);   // whatever follows the object
+    s.SetPosition(0);
+    TrpRichView back;
+    back.LoadFromStream(&s);
+    EXPECT_EQ(back.Name, "Rich1");
+    EXPECT_EQ(back.RichEdit->GetPlainText(), view.RichEdit->GetPlainText());
+    EXPECT_EQ(rpReadInt(&s), 12345);
+
+    // A prepared object saved again (an edited preview page) keeps its own text.
+    rpRichWork()->LoadFromString("work text of another object");
+    view.IsPrepared = true;
+    TMemoryStream again;
+    view.SaveToStream(&again);
+    again.SetPosition(0);
+    TrpRichView reread;
+    reread.IsPrepared = true;
+    reread.LoadFromStream(&again);
+    EXPECT_EQ(reread.RichEdit->GetPlainText(), view.RichEdit->GetPlainText());
+    view.IsPrepared = false;
+
+    TrpRichView copy;
+    copy.Assign(&view);
+    EXPECT_EQ(copy.RichEdit->GetPlainText(), view.RichEdit->GetPlainText());
+}
+
+TEST_F(RichTest, SplitObjectGivesEachPageOnlyWhatFits)
+{
+    rpLanguage.ExpandVariable = [](const std::string& e) { return "v" + e; };
+    TrpRichView view;
+    view.SetBounds(0, 0, 300, 40);
+    std::string text;
+    for (int i = 1; i <= 12; ++i) text += "Row [" + std::to_string(i) + "]\r\n";
+    view.RichEdit->LoadFromString(text);
+    const int32_t whole = view.CalcHeight();
+    EXPECT_GT(whole, 40);
+
+    const int32_t total = rpRichWork()->GetTextLen();
+    std::string printed;
+    int pieces = 0;
+    view.DrawMode = 3;
+    view.IsPrepared = true;
+    view.Height = whole / 3 + 1;
+    while (view.PrintedUpTo < total && pieces < 10) {
+        TMemoryStream s;
+        view.Print(&s);
+        s.SetPosition(0);
+        EXPECT_EQ(rpReadByte(&s), otAddIn);
+        EXPECT_EQ(rpReadString(&s), "TrpRichView");
+        TrpRichView piece;
+        piece.IsPrepared = true;
+        piece.LoadFromStream(&s);
+        const std::string t = piece.RichEdit->GetPlainText();
+        EXPECT_LE(piece.RichEdit->MeasureHeight(0, 300), view.Height) << t;
+        printed += t;
+        ++pieces;
+        if (view.PrintedUpTo < total) {
+            EXPECT_GT(view.RemainHeight(), 8);
+        }
+    }
+    EXPECT_EQ(pieces, 3);
+    std::string expected;
+    for (int i = 1; i <= 12; ++i) expected += "Row v" + std::to_string(i) + (i < 12 ? "\n" : "");
+    // Each piece ends at a line start, so the pieces join without the breaks
+    // between them.
+    std::string joined = printed;
+    std::string flat = expected;
+    joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+    flat.erase(std::remove(flat.begin(), flat.end(), '\n'), flat.end());
+    EXPECT_EQ(joined, flat);
+}
+
+TEST_F(RichTest, InvisibleObjectWritesNothingAndMeasuresZero)
+{
+    TrpRichView view;
+    view.SetBounds(0, 0, 100, 20);
+    view.RichEdit->LoadFromString("text");
+    rpLanguage.RunScript = [&view](TStrings*) { view.Visible = false; };
+    EXPECT_EQ(view.CalcHeight(), 0);
+    TMemoryStream s;
+    view.Print(&s);
+    EXPECT_EQ(s.GetSize(), 0);
+}
+
+TEST_F(RichTest, DrawRendersTheTextInsideTheObject)
+{
+    TrpRichView view;
+    view.SetBounds(10, 10, 200, 40);
+    view.RichEdit->LoadFromString("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\fs40 WWWW\\par WWWW\\par WWWW}");
+    TBitmap b;
+    b.SetSize(240, 100);
+    rpDocMode = dmPrinting;
+    view.Draw(b.GetCanvas());
+    rpDocMode = dmDesigning;
+    int inside = 0, below = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 240; ++x) {
+            if (b.GetCanvas()->GetPixel(x, y) == clWhite) continue;
+            if (x >= 10 && x < 210 && y >= 10 && y < 50) ++inside;
+            else ++below;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(below, 0);   // the third line does not fit and is not drawn
+    EXPECT_LT(view.LastChar, view.RichEdit->GetTextLen());
+}
+
+// Works the editor once it is shown.
+class EditorResponder : public rptest::RecordingResponder {
+public:
+    std::function<void(TrpRichForm*)> Work;
+    std::string SaveName;
+    bool ShowModal(TCustomForm* form) override
+    {
+        Work(static_cast<TrpRichForm*>(form));
+        return true;
+    }
+    bool FileDialog(const TFileRequest& request, std::vector<std::string>& files, int& filterIndex) override
+    {
+        Filters.push_back(request.Filter);
+        files = {SaveName};
+        filterIndex = 2;
+        return true;
+    }
+    std::vector<std::string> Filters;
+};
+
+TEST_F(RichTest, EditorEditsSavesAsRtfAndCancelKeeps)
+{
+    rpRichStartup();
+    TrpRichForm* form = rpRichForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetCaption(), "Rich Edit");
+    TrpRichView view;
+    view.RichEdit->LoadFromString("hello");
+
+    const auto file = std::filesystem::temp_directory_path() / ("quorvia-rich-editor-" + std::to_string(::getpid()) + ".txt");
+    EditorResponder r;
+    r.SaveName = file.string();
+    r.Work = [](TrpRichForm* f) {
+        QTextEdit* e = f->RichEdit1->Editor();
+        EXPECT_EQ(e->toPlainText().toStdString(), "hello");
+        e->selectAll();
+        f->BoldButton->SetDown(true);
+        f->BoldButtonClick(f->BoldButton);
+        f->E1->SetText("11");
+        f->SB1Click(nullptr);
+        EXPECT_EQ(f->E1->GetText(), "12");
+        f->CenterAlign->SetDown(true);
+        f->AlignButtonClick(f->CenterAlign);
+        f->FileSaveAs(nullptr);
+        f->SetModalResult(mrOk);
+    };
+    EXPECT_TRUE(form->ShowEditor(&view));
+    EXPECT_TRUE(form->RichEdit1->Document()->isEmpty());
+    EXPECT_EQ(view.RichEdit->GetPlainText(), "hello");
+    const QTextCharFormat f = FormatAt(view.RichEdit->Document(), 0);
+    EXPECT_TRUE(f.font().bold());
+    EXPECT_DOUBLE_EQ(f.font().pointSizeF(), 12.0);
+    EXPECT_TRUE(view.RichEdit->Document()->begin().blockFormat().alignment() & Qt::AlignHCenter);
+
+    // Saved under a ".txt" name, still rich text.
+    EXPECT_EQ(r.Filters, std::vector<std::string>{"Rich Text file (*.rtf)|*.rtf|ASCII Text file (*.txt)|*.txt"});
+    std::ifstream in(file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved.rfind("{\\rtf1", 0), 0u);
+
+    // Opening reads rich text, and plain text as such.
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "plain {text}\r\n";
+    }
+    form->FileOpen(nullptr);
+    EXPECT_EQ(form->RichEdit1->Editor()->toPlainText().toStdString(), "plain {text}");
+    EXPECT_EQ(r.Filters.back(), "Rich Text file (*.rtf)|*.rtf");
+    std::filesystem::remove(file);
+
+    r.Work = [](TrpRichForm* f) {
+        f->RichEdit1->Editor()->setPlainText("changed");
+        f->E1->SetText("x");
+        EXPECT_THROW(f->SB1Click(nullptr), EConvertError);
+        f->SetModalResult(mrCancel);
+    };
+    EXPECT_FALSE(form->ShowEditor(&view));
+    EXPECT_EQ(view.RichEdit->GetPlainText(), "hello");
+
+    // "Var" pastes the chosen variable in brackets at the caret.
+    rpPickLists.PickVariable = [](std::string& name) {
+        name = "PAGE#";
+        return true;
+    };
+    form->RichEdit1->Editor()->setPlainText("p ");
+    form->RichEdit1->Editor()->moveCursor(QTextCursor::End);
+    form->SpeedButton2Click(nullptr);
+    EXPECT_EQ(form->RichEdit1->Editor()->toPlainText().toStdString(), "p [PAGE#]");
+}
+
+TEST_F(RichTest, BulletsSurviveRtf)
+{
+    TrpRichText a, b;
+    a.LoadFromString("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}{\\pntext\\'b7\\tab}item\\par\\pard plain}");
+    EXPECT_EQ(a.GetPlainText(), "item\nplain");
+    EXPECT_NE(a.Document()->begin().textList(), nullptr);
+    EXPECT_EQ(a.Document()->lastBlock().textList(), nullptr);
+    b.LoadFromString(a.SaveToString());
+    EXPECT_EQ(b.GetPlainText(), "item\nplain");
+    EXPECT_NE(b.Document()->begin().textList(), nullptr);
+    EXPECT_EQ(b.Document()->lastBlock().textList(), nullptr);
+}
+
+TEST_F(RichTest, RulerMarksFollowAndSetTheIndents)
+{
+    rpRichStartup();
+    TrpRichForm* f = rpRichForm();
+    f->RichEdit1->Editor()->setPlainText("paragraph");
+    f->SetIndents(36, 18, 9);
+    f->SelectionChange(nullptr);
+    const int width = f->Ruler->GetClientWidth();
+    EXPECT_EQ(f->FirstInd->GetLeft(), 50);   // trunc(36 x 4/3) + 2
+    EXPECT_EQ(f->LeftInd->GetLeft(), 74);    // trunc(54 x 4/3) + 2
+    EXPECT_EQ(f->RightInd->GetLeft(), width - 26);
+
+    struct Case {
+        TLabel* mark;
+        int move;
+        int first, left, right;
+    };
+    // Taking a mark and letting it go where it was keeps the indents;
+    // moving the first-line mark keeps the other lines where they are.
+    const Case cases[] = {{f->FirstInd, 0, 36, 18, 9}, {f->LeftInd, 0, 36, 18, 9}, {f->RightInd, 0, 36, 18, 9},
+                          {f->FirstInd, 8, 42, 12, 9}, {f->LeftInd, -8, 42, 6, 9},  {f->RightInd, -4, 42, 6, 12}};
+    for (const Case& c : cases) {
+        f->RulerItemMouseDown(c.mark, TMouseButton::mbLeft, {}, 5, 5);
+        f->RulerItemMouseMove(c.mark, {}, 5 + c.move, 5);
+        if (c.mark == f->FirstInd) f->FirstIndMouseUp(c.mark, TMouseButton::mbLeft, {}, 5, 5);
+        if (c.mark == f->LeftInd) f->LeftIndMouseUp(c.mark, TMouseButton::mbLeft, {}, 5, 5);
+        if (c.mark == f->RightInd) f->RightIndMouseUp(c.mark, TMouseButton::mbLeft, {}, 5, 5);
+        int first, left, right;
+        f->GetIndents(first, left, right);
+        EXPECT_EQ(std::vector<int>({first, left, right}), std::vector<int>({c.first, c.left, c.right}))
+            << c.mark->GetName() << " moved " << c.move;
+    }
+    f->RichEdit1->Document()->clear();
+}
+
+TEST_F(RichTest, StartupRegistersTheObjectOnce)
+{
+    { TrpRichObject placed(nullptr); }
+    rpRichStartup();
+    int found = 0;
+    for (const TrpAddInObjectInfo& info : rpAddInRegistry())
+        if (info.ClassName == "TrpRichView") {
+            ++found;
+            EXPECT_EQ(info.ButtonHint, "Insert RichText object");
+        }
+    EXPECT_EQ(found, 1);
+    std::unique_ptr<TrpView> v(rpCreateViewObject(otAddIn, "TrpRichView"));
+    EXPECT_NE(dynamic_cast<TrpRichView*>(v.get()), nullptr);
+}
+
+}  // namespace

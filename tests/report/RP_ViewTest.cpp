@@ -1,0 +1,483 @@
+// The preview window driven offscreen: layout per zoom, paging, keys, search,
+// saving, the print and find dialogs through the dialog seam, the embedded
+// panel and the progress window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "gui/GuiTest.h"
+#include "gui/Printers.h"
+#include "report/RP_Memo.h"
+#include "report/RP_PrDlg.h"
+#include "report/RP_Progr.h"
+#include "report/RP_Report.h"
+#include "report/RP_Srch.h"
+#include "report/RP_View.h"
+#include "rtl/Registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RpPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureQtApplication();
+        TRegistry::SetStoreFileName("");
+        rpLastScale = 1.0;
+        rpLastZoomMode = 0;
+        report = new TrpReport(&owner);
+        report->SetName("Relatorio");
+        responder.Responder.OnModal = [](TCustomForm*) {};
+    }
+    void TearDown() override
+    {
+        for (TrpPreviewForm* f : forms) delete f;
+    }
+
+    // One prepared page per text; each text is one memo line per "|".
+    void Pages(const std::vector<std::string>& texts)
+    {
+        for (const std::string& text : texts) {
+            TrpPage* page = report->Pages->GetPage(report->Pages->Add());
+            auto* band = new TrpBandView;
+            band->SetBandType(btReportTitle);
+            band->SetBounds(0, 20, 700, 100);
+            band->Flags = flOnFirstPage | flOnLastPage;
+            page->Objects.push_back(band);
+            int top = 24;
+            size_t start = 0;
+            for (;;) {
+                const size_t bar = text.find('|', start);
+                auto* memo = new TrpMemoView;
+                memo->SetBounds(20, top, 300, 18);
+                memo->Flags = 0;
+                memo->Memo->SetText(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+                page->Objects.push_back(memo);
+                top += 20;
+                if (bar == std::string::npos) break;
+                start = bar + 1;
+            }
+        }
+        ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+        ASSERT_EQ(report->EMFPages->GetCount(), static_cast<int>(texts.size()));
+    }
+
+    // A preview whose page box is boxWidth x boxHeight, showing the report.
+    TrpPreviewForm* Preview(int boxWidth = 800, int boxHeight = 560)
+    {
+        auto* form = new TrpPreviewForm(nullptr);
+        forms.push_back(form);
+        form->SetClientWidth(boxWidth + form->RPanel->GetWidth());
+        form->SetClientHeight(boxHeight + form->TopPanel->GetHeight() + form->BPanel->GetHeight());
+        form->ShowPreview(report);
+        EXPECT_EQ(form->GetPageBox()->GetWidth(), boxWidth);
+        EXPECT_EQ(form->GetPageBox()->GetHeight(), boxHeight);
+        return form;
+    }
+
+    static TRect R(TrpPreviewForm* f, int page) { return f->GetPages()->GetPageInfo(page - 1)->R; }
+    static void Key(TrpPreviewForm* f, uint16_t key, bool ctrl, bool expectConsumed)
+    {
+        uint16_t k = key;
+        f->FormKeyDown(f, k, ctrl ? TShiftState{TShiftStateFlag::ssCtrl} : TShiftState{});
+        EXPECT_EQ(k == 0, expectConsumed) << "key " << key << (ctrl ? " with Ctrl" : "");
+    }
+
+    TComponent owner{nullptr};
+    TrpReport* report = nullptr;
+    std::vector<TrpPreviewForm*> forms;
+    guitest::TResponderScope responder;
+};
+
+TEST_F(RpPreviewTest, ShowTakesThePagesAndLeavesTheReportAnEmptyList)
+{
+    Pages({"Um", "Dois"});
+    TrpEMFPages* prepared = report->EMFPages;
+    TrpPreviewForm* f = Preview();
+    EXPECT_EQ(f->GetPages(), prepared);
+    EXPECT_EQ(report->EMFPages->GetCount(), 0);
+    EXPECT_EQ(responder.Responder.ModalForms.size(), 1u) << "ModalPreview shows it modally";
+    EXPECT_EQ(f->Label1->GetCaption(), "Page 1/2");
+    EXPECT_FALSE(f->N5->GetVisible()) << "no designer: no page editing";
+    EXPECT_FALSE(f->PrintBtn->GetEnabled() && Printer()->GetPrinters()->GetCount() == 0);
+}
+
+TEST_F(RpPreviewTest, PreviewButtonsChooseTheVisibleToolBarItems)
+{
+    Pages({"Um"});
+    report->PreviewButtons = TrpPreviewButtons{TrpPreviewButton::pbPrint, TrpPreviewButton::pbHelp};
+    TrpPreviewForm* f = Preview();
+    EXPECT_FALSE(f->ZoomBtn->GetVisible());
+    EXPECT_FALSE(f->rpTBSeparator1->GetVisible());
+    EXPECT_TRUE(f->PrintBtn->GetVisible());
+    EXPECT_FALSE(f->FindBtn->GetVisible());
+    EXPECT_TRUE(f->rpTBSeparator3->GetVisible()) << "help is shown";
+    EXPECT_FALSE(f->ExitBtn->GetVisible());
+}
+
+TEST_F(RpPreviewTest, WithTheDesignerGrayingComesFromItsSettingsAndPagesCanBeEdited)
+{
+    Pages({"Um", "Dois"});
+    rpDesignReportProc = [](TrpReport*) {};
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\DovoRurazu\\" + Application->GetTitle() + "\\Form\\rpDesignerForm", true));
+    reg.WriteString("GrayButtons", "1");
+    reg.CloseKey();
+    report->GrayedButtons = false;
+    TrpPreviewForm* f = Preview();
+    rpDesignReportProc = nullptr;
+    EXPECT_TRUE(f->ZoomBtn->GetGrayedInactive());
+    EXPECT_TRUE(f->ExitBtn->GetGrayedInactive());
+    EXPECT_TRUE(f->N5->GetVisible());
+    responder.Responder.MessageAnswers = {mrYes};
+    Key(f, VK_DELETE, false, true);
+    EXPECT_EQ(f->GetPages()->GetCount(), 1);
+    Key(f, VK_INSERT, false, true);
+    EXPECT_EQ(f->GetPages()->GetCount(), 2);
+    // Without the designer the report's own setting counts.
+    f->ReturnPages();
+    report->GrayedButtons = false;
+    TrpPreviewForm* plain = Preview();
+    EXPECT_FALSE(plain->ZoomBtn->GetGrayedInactive());
+}
+
+TEST_F(RpPreviewTest, PageWidthZoomOnAnA4Page)
+{
+    Pages({"Um"});
+    ASSERT_EQ(report->EMFPages->GetPageInfo(0)->PrnInfo.PPgWidth, 752);
+    report->InitialZoom = TrpPreviewZoom::pzPageWidth;
+    TrpPreviewForm* f = Preview(800);
+    EXPECT_DOUBLE_EQ(f->GetScale(), 780.0 / 752);
+    EXPECT_EQ(f->ZoomBtn->GetCaption(), "104%");
+    EXPECT_TRUE(f->N1->GetChecked());
+    EXPECT_EQ(rpLastZoomMode, 1);
+}
+
+TEST_F(RpPreviewTest, PagesPerRowFollowTheZoom)
+{
+    Pages({"Um", "Dois", "Tres"});
+    struct Case {
+        const char* name;
+        int boxWidth;
+        TMenuItem* TrpPreviewForm::*item;
+        int secondLeft, secondTop;   // where page 2 goes, relative to page 1
+    };
+    // 100%: 752-unit pages fit once in 800 pixels (a centred column) and twice
+    // in 1600; two-pages zoom always puts two in a row, whole-page one.
+    const Case cases[] = {
+        {"100% narrow", 800, &TrpPreviewForm::N1001, 0, 1},
+        {"100% wide", 1600, &TrpPreviewForm::N1001, 1, 0},
+        {"two pages", 800, &TrpPreviewForm::N3, 1, 0},
+        {"whole page", 1600, &TrpPreviewForm::N2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        TrpPreviewForm* f = Preview(c.boxWidth);
+        TMenuItem* item = f->*c.item;
+        item->Click();
+        const TRect p1 = R(f, 1), p2 = R(f, 2);
+        if (c.secondLeft) {
+            EXPECT_EQ(p1.Left, 10) << c.name;
+            EXPECT_EQ(p2.Left, p1.Right + 10) << c.name;
+            EXPECT_EQ(p2.Top, p1.Top) << c.name;
+        } else {
+            EXPECT_EQ(p1.Left, (c.boxWidth - p1.Width()) / 2) << c.name << ": centred";
+            EXPECT_EQ(p2.Left, p1.Left) << c.name;
+            EXPECT_EQ(p2.Top, p1.Bottom + 10) << c.name;
+        }
+        if (item == f->N2) {
+            EXPECT_EQ(p1.Height(), 560 - 20) << "whole page fits the height";
+        }
+        EXPECT_EQ(R(f, 3).Top > p1.Top, true) << c.name;
+        EXPECT_TRUE(item->GetChecked()) << c.name;
+        f->ReturnPages();
+    }
+}
+
+TEST_F(RpPreviewTest, ZoomChosenLastStartsTheNextPreview)
+{
+    Pages({"Um"});
+    TrpPreviewForm* first = Preview();
+    first->N501->Click();
+    EXPECT_DOUBLE_EQ(first->GetScale(), 0.5);
+    EXPECT_EQ(first->ZoomBtn->GetCaption(), "50%");
+    first->ReturnPages();
+
+    TrpPreviewForm* second = Preview();
+    EXPECT_DOUBLE_EQ(second->GetScale(), 0.5);
+    EXPECT_TRUE(second->N501->GetChecked());
+    EXPECT_FALSE(second->N1001->GetChecked());
+    second->ReturnPages();
+
+    report->InitialZoom = TrpPreviewZoom::pzTwoPages;
+    TrpPreviewForm* third = Preview();
+    EXPECT_EQ(third->GetZoomMode(), 3);
+}
+
+TEST_F(RpPreviewTest, PagingScrollsAndLabels)
+{
+    Pages({"Um", "Dois", "Tres"});
+    TrpPreviewForm* f = Preview();
+    f->PgDown->Click();
+    EXPECT_EQ(f->GetCurPage(), 2);
+    EXPECT_EQ(f->Label1->GetCaption(), "Page 2/3");
+    EXPECT_EQ(f->VScrollBar->GetPosition(), R(f, 2).Top - 10);
+    EXPECT_EQ(f->GetOffsetY(), -(R(f, 2).Top - 10));
+    f->PgUp->Click();
+    f->PgUp->Click();
+    EXPECT_EQ(f->GetCurPage(), 1);
+
+    // Scrolling picks the page whose rectangle spans the line 11 pixels
+    // below the top.
+    f->VScrollBar->SetPosition(R(f, 3).Top - 5);
+    EXPECT_EQ(f->GetCurPage(), 3);
+
+    // Clicking a page makes it current.
+    f->VScrollBar->SetPosition(0);
+    f->PageBoxMouseDown(TMouseButton::mbLeft, R(f, 2).Left + 5, R(f, 2).Top + 5);
+    EXPECT_EQ(f->GetCurPage(), 2);
+}
+
+TEST_F(RpPreviewTest, KeysMoveAndOnlyHandledKeysAreConsumed)
+{
+    Pages({"Um", "Dois", "Tres"});
+    TrpPreviewForm* f = Preview();
+    Key(f, VK_END, true, true);
+    EXPECT_EQ(f->GetCurPage(), 3);
+    EXPECT_EQ(f->Label1->GetCaption(), "Page 3/3");
+    Key(f, VK_HOME, false, false);
+    EXPECT_NE(f->VScrollBar->GetPosition(), 0) << "Home alone does nothing";
+    Key(f, VK_HOME, true, true);
+    EXPECT_EQ(f->VScrollBar->GetPosition(), 0);
+    EXPECT_EQ(f->GetCurPage(), 1);
+
+    Key(f, VK_DOWN, false, true);
+    EXPECT_EQ(f->VScrollBar->GetPosition(), 10);
+    Key(f, VK_NEXT, false, true);
+    EXPECT_EQ(f->VScrollBar->GetPosition(), 210);
+    Key(f, VK_NEXT, true, true);
+    EXPECT_EQ(f->GetCurPage(), 2);
+    Key(f, 'S', false, false);
+    Key(f, 'Q', true, true);   // any key with Ctrl is consumed
+    Key(f, VK_DELETE, false, false);   // page editing needs the designer
+
+    // Keys reach the window before its controls.
+    f->Show();
+    guitest::PressKey(f, VK_PRIOR, Qt::ControlModifier);
+    EXPECT_EQ(f->GetCurPage(), 1);
+}
+
+TEST_F(RpPreviewTest, DeleteAsksAndNeverRemovesTheLastPage)
+{
+    Pages({"Um"});
+    TrpPreviewForm* f = Preview();
+    f->DelPageBtnClick(f);
+    EXPECT_TRUE(responder.Responder.Messages.empty()) << "one page: no question";
+    EXPECT_EQ(f->GetPages()->GetCount(), 1);
+
+    f->NewPageBtnClick(f);
+    ASSERT_EQ(f->GetPages()->GetCount(), 2);
+    responder.Responder.MessageAnswers = {mrNo, mrYes};
+    f->DelPageBtnClick(f);
+    ASSERT_EQ(responder.Responder.Messages.size(), 1u);
+    EXPECT_EQ(responder.Responder.Messages[0].Text, "Remove this page?");
+    EXPECT_EQ(responder.Responder.Messages[0].Caption, "Confirm");
+    EXPECT_EQ(f->GetPages()->GetCount(), 2);
+    f->DelPageBtnClick(f);
+    EXPECT_EQ(f->GetPages()->GetCount(), 1);
+}
+
+TEST_F(RpPreviewTest, FindIsCaseInsensitiveAndF3ResumesAfterTheHit)
+{
+    Pages({"Nada", "Total parcial|Outra|TOTAL geral", "subtotal"});
+    TrpPreviewForm* f = Preview();
+    f->SetFind("total", false, true);
+    f->FindNext();
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 2);
+    const int firstTop = f->GetHitBounds().Top;
+    EXPECT_TRUE(f->GetReady());
+
+    Key(f, VK_F3, false, true);
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 2) << "the next hit on the same page comes first";
+    EXPECT_EQ(f->GetHitBounds().Top, firstTop + 40) << "the third line of the page";
+
+    Key(f, VK_F3, false, true);
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 3);
+
+    Key(f, VK_F3, false, true);
+    EXPECT_FALSE(f->GetHit()) << "no more hits";
+
+    f->SetFind("total", true, true);
+    f->FindNext();
+    EXPECT_EQ(f->GetCurPage(), 3) << "case-sensitive: only \"subtotal\"";
+}
+
+TEST_F(RpPreviewTest, FindDialogStartsTheSearch)
+{
+    Pages({"Alpha", "Beta"});
+    TrpPreviewForm* f = Preview();
+    responder.Responder.OnModal = [](TCustomForm* form) {
+        auto* search = dynamic_cast<TrpPreviewSearchForm*>(form);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->GetCaption(), "Find text");
+        EXPECT_TRUE(search->RB1->GetChecked());
+        search->Edit1->SetText("beta");
+        search->SetModalResult(mrOk);
+    };
+    f->FindBtnClick(f);
+    EXPECT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 2);
+    EXPECT_EQ(f->GetFindText(), "BETA");
+}
+
+TEST_F(RpPreviewTest, SavingForcesTheRlpExtensionAndLoadingTakesThePagesBack)
+{
+    Pages({"Um", "Dois"});
+    TrpPreviewForm* f = Preview();
+    const fs::path dir = fs::temp_directory_path() / ("rp_preview_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    responder.Responder.FileAnswers.push_back(std::vector<std::string>{(dir / "abc.txt").string()});
+    f->SaveBtnClick(f);
+    ASSERT_EQ(responder.Responder.Files.size(), 1u);
+    EXPECT_EQ(responder.Responder.Files[0].Filter, "Report file (*.rlp)|*.rlp");
+    EXPECT_TRUE(fs::exists(dir / "abc.rlp"));
+    EXPECT_FALSE(fs::exists(dir / "abc.txt"));
+    EXPECT_EQ(f->GetPages()->GetCount(), 2) << "the window holds the pages again";
+    EXPECT_EQ(report->EMFPages->GetCount(), 0);
+
+    f->PgDown->Click();
+    f->LoadPreparedFile((dir / "abc.rlp").string());
+    EXPECT_EQ(f->GetPages()->GetCount(), 2);
+    EXPECT_EQ(f->GetCurPage(), 1);
+    EXPECT_FALSE(report->CanRebuild);
+    fs::remove_all(dir);
+}
+
+TEST_F(RpPreviewTest, PrintWithoutPrinterOrWhenCancelledPrintsNothing)
+{
+    Pages({"Um"});
+    TrpPreviewForm* f = Preview();
+    if (Printer()->GetPrinters()->GetCount() == 0) {
+        EXPECT_FALSE(f->PrintBtn->GetEnabled());
+        f->PrintBtnClick(f);
+        EXPECT_EQ(responder.Responder.ModalForms.size(), 1u) << "no print dialog";
+        Key(f, 'P', true, true);
+        EXPECT_EQ(responder.Responder.ModalForms.size(), 1u);
+    }
+    EXPECT_EQ(f->GetPages()->GetCount(), 1);
+}
+
+TEST_F(RpPreviewTest, PrintDialogCancelOrABadCopyCountKeepsThePages)
+{
+    // A listed printer makes the print command available; nothing here
+    // reaches the device.
+    TStrings* printers = Printer()->GetPrinters();
+    const bool fake = printers->GetCount() == 0;
+    if (fake) printers->Add("Test printer");
+    Pages({"Um", "Dois"});
+    TrpPreviewForm* f = Preview();
+    EXPECT_TRUE(f->PrintBtn->GetEnabled());
+
+    std::string shown;
+    responder.Responder.OnModal = [&](TCustomForm* form) {
+        if (dynamic_cast<TrpPrintForm*>(form)) shown = form->GetCaption();
+        form->SetModalResult(mrCancel);
+    };
+    Key(f, 'P', true, true);
+    EXPECT_EQ(shown, "Print");
+    EXPECT_EQ(f->GetPages()->GetCount(), 2);
+
+    responder.Responder.OnModal = [](TCustomForm* form) {
+        auto* dialog = dynamic_cast<TrpPrintForm*>(form);
+        dialog->RB3->SetChecked(true);
+        dialog->E2->SetText("2");
+        dialog->E1->SetText("dois");
+        dialog->SetModalResult(mrOk);
+    };
+    EXPECT_THROW(f->PrintBtnClick(f), EConvertError);
+    EXPECT_EQ(f->GetPages()->GetCount(), 2) << "the window still holds its pages";
+    EXPECT_EQ(report->EMFPages->GetCount(), 0);
+    if (fake) printers->Delete(printers->IndexOf("Test printer"));
+}
+
+TEST_F(RpPreviewTest, PrintDialogCopiesAndRange)
+{
+    TrpPrintForm dialog(nullptr);
+    EXPECT_EQ(dialog.GetCaption(), "Print");
+    EXPECT_EQ(dialog.E1->GetText(), "1");
+    EXPECT_TRUE(dialog.RB1->GetChecked());
+    dialog.rpSpeedButton1->Click();
+    dialog.rpSpeedButton1->Click();
+    EXPECT_EQ(dialog.E1->GetText(), "3");
+    for (int i = 0; i < 4; ++i) dialog.rpSpeedButton2->Click();
+    EXPECT_EQ(dialog.E1->GetText(), "1") << "never below one copy";
+    dialog.E2Click(&dialog);
+    EXPECT_TRUE(dialog.RB3->GetChecked());
+    EXPECT_EQ(dialog.CB1->GetItems()->GetCount(), Printer()->GetPrinters()->GetCount());
+}
+
+TEST_F(RpPreviewTest, GrabShowsGreyBoxWithWhitePages)
+{
+    Pages({"Relatório de teste|Segunda linha", "Página dois"});
+    TrpPreviewForm* f = Preview(800, 560);
+    f->N501->Click();
+    f->Show();
+    guitest::SaveGrab(f, "rp_preview_window");
+    const QImage shot = guitest::SaveGrab(f->GetPageBox(), "rp_preview_50");
+    const TRect p1 = R(f, 1);
+    EXPECT_EQ(guitest::PixelAt(shot, 3, 3), static_cast<TColor>(0x808080));
+    EXPECT_EQ(guitest::PixelAt(shot, p1.Left + 2, p1.Bottom - 3), clWhite);
+    EXPECT_EQ(guitest::PixelAt(shot, p1.Left, p1.Top + 5), clBlack) << "page border";
+    // Some text was drawn inside the first page.
+    int dark = 0;
+    for (int y = p1.Top + 5; y < p1.Top + 40; ++y)
+        for (int x = p1.Left + 5; x < p1.Left + 160; ++x)
+            if (qGray(shot.pixel(x, y)) < 128) ++dark;
+    EXPECT_GT(dark, 10);
+}
+
+TEST_F(RpPreviewTest, EmbeddedPanelShowsPagesAndIgnoresBadPageNumbers)
+{
+    Pages({"Um", "Dois", "Tres"});
+    TForm host(nullptr);
+    host.SetBounds(0, 0, 700, 500);
+    auto* panel = new TrpPreview(&host);
+    panel->SetParent(&host);
+    panel->SetAlign(TAlign::alClient);
+    EXPECT_EQ(panel->PageCount(), 0);
+    panel->ShowPreview(report);
+    EXPECT_EQ(panel->PageCount(), 3);
+    EXPECT_EQ(panel->GetWindow()->PreviewPanel->GetParent(), panel);
+    panel->SetPage(3);
+    EXPECT_EQ(panel->GetWindow()->GetCurPage(), 3);
+    panel->SetPage(0);
+    panel->SetPage(4);
+    EXPECT_EQ(panel->GetWindow()->GetCurPage(), 3);
+    panel->SetScrollBars(TScrollStyle::ssVertical);
+    EXPECT_FALSE(panel->GetWindow()->BPanel->GetVisible());
+    EXPECT_TRUE(panel->GetWindow()->RPanel->GetVisible());
+}
+
+TEST_F(RpPreviewTest, ProgressWindowRunsTheWorkInsideItsModalLoop)
+{
+    TrpProgressForm progress(nullptr);
+    EXPECT_EQ(progress.Button1->GetCaption(), "Cancel");
+    int runs = 0;
+    progress.OnStartWork = [&](TObject* sender) {
+        ++runs;
+        EXPECT_EQ(sender, &progress);
+        progress.Button1Click(&progress);
+    };
+    responder.Responder.OnModal = [](TCustomForm*) { Application->ProcessMessages(); };
+    progress.RunModal(report);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(report->Terminated) << "Cancel stops the report";
+    EXPECT_EQ(progress.GetModalResult(), mrCancel);
+}
+
+}  // namespace

@@ -57,26 +57,26 @@ function(quorvia_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${Q_PROPERTIES})
 endfunction()
 
-# quorvia_server_tests(<name> [DIRS <dir>...] [LIBS <target>...] [PROPERTIES ...])
-# Like quorvia_test, for a program whose tests talk to the private MariaDB
-# server of scripts/mariadb-test-server. CTest starts that server once before
-# the first such test and stops it after the last (fixture "quorvia_mariadb"),
-# however many programs use it. The tests find the server's state file (HOST,
-# PORT, SOCKET, USER, PASSWORD, DATABASE, URL lines) through the environment
-# variable QUORVIA_MARIADB_STATE; tests/support/TestServer.h reads it.
-function(quorvia_server_tests name)
+# quorvia_fixture_tests(<name> <server> [DIRS <dir>...] [LIBS <target>...] [PROPERTIES ...])
+# Like quorvia_test, for a program whose tests talk to a private database
+# server that scripts/<server>-test-server starts and stops. CTest starts that
+# server once before the first such test and stops it after the last (fixture
+# "quorvia_<server>"), however many programs use it. The tests find the
+# server's state file through the environment variable
+# QUORVIA_<SERVER>_STATE (tests/support reads it).
+function(quorvia_fixture_tests name server)
   cmake_parse_arguments(Q "" "" "DIRS;LIBS;PROPERTIES" ${ARGN})
-  set(state ${CMAKE_BINARY_DIR}/mariadb-test-server/server.env)
-  get_property(defined GLOBAL PROPERTY QUORVIA_MARIADB_FIXTURE)
+  string(TOUPPER ${server} SERVER)
+  set(fixture quorvia_${server})
+  set(state ${CMAKE_BINARY_DIR}/${server}-test-server/server.env)
+  get_property(defined GLOBAL PROPERTY QUORVIA_${SERVER}_FIXTURE)
   if(NOT defined)
-    set_property(GLOBAL PROPERTY QUORVIA_MARIADB_FIXTURE TRUE)
-    set(script ${CMAKE_SOURCE_DIR}/scripts/mariadb-test-server)
-    add_test(NAME quorvia_mariadb_start COMMAND ${script} start ${state})
-    add_test(NAME quorvia_mariadb_stop COMMAND ${script} stop ${state})
-    set_tests_properties(quorvia_mariadb_start PROPERTIES
-      FIXTURES_SETUP quorvia_mariadb TIMEOUT 180)
-    set_tests_properties(quorvia_mariadb_stop PROPERTIES
-      FIXTURES_CLEANUP quorvia_mariadb TIMEOUT 60)
+    set_property(GLOBAL PROPERTY QUORVIA_${SERVER}_FIXTURE TRUE)
+    set(script ${CMAKE_SOURCE_DIR}/scripts/${server}-test-server)
+    add_test(NAME ${fixture}_start COMMAND ${script} start ${state})
+    add_test(NAME ${fixture}_stop COMMAND ${script} stop ${state})
+    set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 180)
+    set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 60)
   endif()
   if(NOT Q_DIRS)
     set(Q_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
@@ -84,45 +84,22 @@ function(quorvia_server_tests name)
   # The tests of one program share its tables, so they run one at a time;
   # different programs (with tables of their own) run side by side.
   quorvia_test(${name} DIRS ${Q_DIRS} LIBS ${Q_LIBS} PROPERTIES
-    FIXTURES_REQUIRED quorvia_mariadb
+    FIXTURES_REQUIRED ${fixture}
     RESOURCE_LOCK ${name}
-    ENVIRONMENT QUORVIA_MARIADB_STATE=${state}
+    ENVIRONMENT QUORVIA_${SERVER}_STATE=${state}
     ${Q_PROPERTIES})
   if(TARGET ${name})
-    target_compile_definitions(${name} PRIVATE
-      QUORVIA_MARIADB_STATE_DEFAULT="${state}")
+    target_compile_definitions(${name} PRIVATE QUORVIA_${SERVER}_STATE_DEFAULT="${state}")
   endif()
 endfunction()
 
-# quorvia_pg_server_tests(<name> [DIRS <dir>...] [LIBS <target>...] [PROPERTIES ...])
-# Like quorvia_server_tests, for a program whose tests talk to the private
-# PostgreSQL server of scripts/postgresql-test-server (fixture
-# "quorvia_postgresql"). The tests find the server's state file through the
-# environment variable QUORVIA_POSTGRESQL_STATE.
+# The private MariaDB server of scripts/mariadb-test-server; its state file
+# holds HOST, PORT, SOCKET, USER, PASSWORD, DATABASE and URL lines.
+function(quorvia_server_tests name)
+  quorvia_fixture_tests(${name} mariadb ${ARGN})
+endfunction()
+
+# The private PostgreSQL server of scripts/postgresql-test-server.
 function(quorvia_pg_server_tests name)
-  cmake_parse_arguments(Q "" "" "DIRS;LIBS;PROPERTIES" ${ARGN})
-  set(state ${CMAKE_BINARY_DIR}/postgresql-test-server/server.env)
-  get_property(defined GLOBAL PROPERTY QUORVIA_POSTGRESQL_FIXTURE)
-  if(NOT defined)
-    set_property(GLOBAL PROPERTY QUORVIA_POSTGRESQL_FIXTURE TRUE)
-    set(script ${CMAKE_SOURCE_DIR}/scripts/postgresql-test-server)
-    add_test(NAME quorvia_postgresql_start COMMAND ${script} start ${state})
-    add_test(NAME quorvia_postgresql_stop COMMAND ${script} stop ${state})
-    set_tests_properties(quorvia_postgresql_start PROPERTIES
-      FIXTURES_SETUP quorvia_postgresql TIMEOUT 180)
-    set_tests_properties(quorvia_postgresql_stop PROPERTIES
-      FIXTURES_CLEANUP quorvia_postgresql TIMEOUT 60)
-  endif()
-  if(NOT Q_DIRS)
-    set(Q_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
-  endif()
-  quorvia_test(${name} DIRS ${Q_DIRS} LIBS ${Q_LIBS} PROPERTIES
-    FIXTURES_REQUIRED quorvia_postgresql
-    RESOURCE_LOCK ${name}
-    ENVIRONMENT QUORVIA_POSTGRESQL_STATE=${state}
-    ${Q_PROPERTIES})
-  if(TARGET ${name})
-    target_compile_definitions(${name} PRIVATE
-      QUORVIA_POSTGRESQL_STATE_DEFAULT="${state}")
-  endif()
+  quorvia_fixture_tests(${name} postgresql ${ARGN})
 endfunction()

@@ -45,9 +45,9 @@ TXcDBLookupCombo* TfrmCadastro::Lista(const char* Coluna, const std::string& Tex
     auto* lista = CriaControle<TXcDBLookupCombo>(this, FPai, "", X, Y + 15, W, 21);
     lista->SetDataSource(FFonte);
     lista->SetDataField(Coluna);
-    lista->SetListSource(Lista);
-    lista->SetKeyField(Chave);
-    lista->SetListField(Mostra);
+    lista->SetLookupSource(Lista);
+    lista->SetLookupField(Chave);
+    lista->SetLookupDisplay(Mostra);
     Registra(Coluna, lista);
     return lista;
 }
@@ -185,10 +185,14 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     // Academic situation.
     FPai = TabSheet4;
     SituacaoMatr = Lista("STATUS", "Situação da matrícula", Bases->DSTab_STATUS, "CODIGO", "SIGNIFICADO", 8, 4, 200);
+    SituacaoMatr->SetDisplayEmpty("---Selecione um Status");
     SituacaoMatr->SetName("SituacaoMatr");
-    Lista("CURSO", "Curso", Bases->DSCad_Curso, "COD_CURSO", "NOM_CURSO", 216, 4, 240);
-    Lista("GRADE", "Matrículado na Grade", Bases->DSCad_Curso, "COD_GRADE", "COD_GRADE", 464, 4, 150);
-    Lista("INSTITUICAO", "Da Instituição", Bases->DSInst_Origem, "SIGLA", "NOME", 8, 44, 300);
+    Lista("CURSO", "Curso", Bases->DSCad_Curso, "COD_CURSO", "NOM_CURSO", 216, 4, 240)
+        ->SetDisplayEmpty("--Selecione um Curso");
+    Lista("GRADE", "Matrículado na Grade", Bases->DSCad_Curso, "COD_GRADE", "COD_GRADE", 464, 4, 150)
+        ->SetDisplayEmpty("--Selecione uma Grade");
+    Lista("INSTITUICAO", "Da Instituição", Bases->DSInst_Origem, "SIGLA", "NOME", 8, 44, 300)
+        ->SetDisplayEmpty("--Selecione a Instituição");
     Campo("INSTITUICAO", "", 316, 44, 80, true);
     auto* curso = CriaControle<TGroupBox>(this, TabSheet4, "GroupBox3", 404, 42, 216, 82);
     curso->SetCaption("Do Curso");
@@ -281,7 +285,8 @@ void TfrmCadastro::FormShow(TObject* Sender) {
     Jan_Inicial->SetWidth(GetWidth());
     PageControl1->SetActivePage(TabSheet2);
     PageControl1Change(PageControl1);
-    for (TXcDBGrid* grade : {InfVest, TblTranc, TabEstagio}) grade->SetBorderStyle(TBorderStyle::bsSingle);
+    for (TDBGrid* grade : std::initializer_list<TDBGrid*>{InfVest, TblTranc, TabEstagio})
+        grade->SetBorderStyle(TBorderStyle::bsSingle);
     EdNome->SetFocus();
 
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();

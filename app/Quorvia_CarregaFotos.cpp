@@ -46,6 +46,7 @@ TfrmCarregaFotos::TfrmCarregaFotos(TComponent* AOwner) : TForm(AOwner) {
     Label1 = CriaControle<TLabel>(this, this, "Label1", 8, 8, 200, 13);
     Label1->SetCaption("Selecione o diretório das fotos");
     Diretorio = CriaControle<TDirectoryEdit>(this, this, "Diretorio", 8, 24, 524, 21);
+    Diretorio->DialogKind = dkWin32;
     Diretorio->DialogText = "Selecione o diretório onde estão gravadas as fotos dos alunos";
     Diretorio->OnChange = [this](TObject* s) { DiretorioChange(s); };
 

@@ -25,12 +25,18 @@ TDBEdit* CampoNotas(TComponent* Owner, TWinControl* Parent, const char* Nome, co
     return campo;
 }
 
+// A labelled combo box on a column of Notas. With items, a drop-down list that
+// writes each item's value; without, free text.
 TXcDBComboBox* Escolha(TComponent* Owner, TWinControl* Parent, const char* Nome, const char* Rotulo,
-                       const char* Campo, int Left, int Top, int Width, int Height, int Colunas,
+                       const char* Campo, int Left, int Top, int Width,
                        std::initializer_list<std::pair<const char*, const char*>> Itens) {
-    auto* escolha = CriaControle<TXcDBComboBox>(Owner, Parent, Nome, Left, Top, Width, Height);
-    escolha->SetCaption(Rotulo);
-    escolha->SetColumns(Colunas);
+    auto* rotulo = CriaControle<TLabel>(Owner, Parent, "", Left, Top, Width, 14);
+    rotulo->SetCaption(Rotulo);
+    auto* escolha = CriaControle<TXcDBComboBox>(Owner, Parent, Nome, Left, Top + 15, Width, 22);
+    if (Itens.size() > 0) {
+        escolha->SetStyle(TComboBoxStyle::csDropDownList);
+        escolha->SetEnableValues(true);
+    }
     for (const auto& [texto, valor] : Itens) {
         escolha->GetItems()->Add(texto);
         escolha->GetValues()->Add(valor);
@@ -48,7 +54,7 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetPosition(TPosition::poDesktopCenter);
     SetClientWidth(620);
-    SetClientHeight(560);
+    SetClientHeight(446);
     TDataSource* ds = Bases->DSNotas;
 
     auto* rotulo1 = CriaControle<TLabel>(this, this, "", 8, 8, 60, 14);
@@ -67,11 +73,11 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
     DBEditTurma = CampoNotas(this, this, "DBEditTurma", "Turma", "TURMA", 318, 52, 60, ds);
     DBEditConceito = CampoNotas(this, this, "DBEditConceito", "Conceito", "CONCEITO", 388, 52, 60, ds);
 
-    XcDBComboBox1 = Escolha(this, this, "XcDBComboBox1", "Semestre", "SEMESTRE", 8, 96, 200, 44, 2,
+    XcDBComboBox1 = Escolha(this, this, "XcDBComboBox1", "Semestre", "SEMESTRE", 8, 96, 150,
                             {{"Primeiro", "1"}, {"Segundo", "2"}});
-    XcDBComboBox2 = Escolha(this, this, "XcDBComboBox2", "Período do curso", "PERIODO", 216, 96, 240, 44, 2,
+    XcDBComboBox2 = Escolha(this, this, "XcDBComboBox2", "Período do curso", "PERIODO", 166, 96, 150,
                             {{"Regular", "N"}, {"Curso de Verão", "C_Ver"}});
-    XcDBComboBox3 = Escolha(this, this, "XcDBComboBox3", "Status", "STATUS", 8, 146, 604, 92, 3,
+    XcDBComboBox3 = Escolha(this, this, "XcDBComboBox3", "Status", "STATUS", 324, 96, 288,
                             {{"Aprovado", "A"},
                              {"Reprovado", "R"},
                              {"Cursando", "C"},
@@ -82,9 +88,9 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
                              {"Reprovado por Freqüência", "F"},
                              {"Reprovado", "J"}});
     XcDBComboBox3->OnChange = [this](TObject* s) { XcDBComboBox3Change(s); };
-    CodEqv = Escolha(this, this, "CodEqv", "Codigo de Equivalência", "COD_EQV", 8, 244, 604, 44, 6, {});
+    CodEqv = Escolha(this, this, "CodEqv", "Codigo de Equivalência", "COD_EQV", 8, 142, 200, {});
 
-    GroupEquivalencia = CriaControle<TGroupBox>(this, this, "GroupEquivalencia", 8, 294, 604, 214);
+    GroupEquivalencia = CriaControle<TGroupBox>(this, this, "GroupEquivalencia", 8, 188, 604, 214);
     GroupEquivalencia->SetCaption("Informação de Equivalência");
     DBGridEquivalencia = CriaControle<TDBGrid>(this, GroupEquivalencia, "DBGridEquivalencia", 8, 20, 588, 120);
     DBGridEquivalencia->SetDataSource(Bases->DSObs_Eqv);
@@ -102,15 +108,15 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
     Instituicao = CriaControle<TXcDBLookupCombo>(this, GroupEquivalencia, "Instituicao", 8, 162, 420, 22);
     Instituicao->SetDataSource(Bases->DSObs_Eqv);
     Instituicao->SetDataField("INSTITUICAO");
-    Instituicao->SetListSource(Bases->DSInst_Origem);
-    Instituicao->SetKeyField("SIGLA");
-    Instituicao->SetListField("NOME");
+    Instituicao->SetLookupSource(Bases->DSInst_Origem);
+    Instituicao->SetLookupField("SIGLA");
+    Instituicao->SetLookupDisplay("NOME");
     Instituicao->SetReadOnly(true);
     BitBtn1 = CriaControle<TBitBtn>(this, GroupEquivalencia, "BitBtn1", 440, 158, 150, 28);
     BitBtn1->SetCaption("Edita Equivalência");
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
 
-    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 520, 160, 28);
+    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 410, 160, 28);
     DBNavigator1->SetDataSource(ds);
     DBNavigator1->SetVisibleButtons({nbEdit, nbPost, nbCancel, nbRefresh});
     DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };

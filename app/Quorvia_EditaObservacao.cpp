@@ -47,9 +47,9 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     Instituicao = CriaControle<TXcDBLookupCombo>(this, this, "Instituicao", 8, 131, 420, 22);
     Instituicao->SetDataSource(ds);
     Instituicao->SetDataField("INSTITUICAO");
-    Instituicao->SetListSource(Bases->DSInst_Origem);
-    Instituicao->SetKeyField("SIGLA");
-    Instituicao->SetListField("NOME");
+    Instituicao->SetLookupSource(Bases->DSInst_Origem);
+    Instituicao->SetLookupField("SIGLA");
+    Instituicao->SetLookupDisplay("NOME");
 
     DBGrid1 = CriaControle<TDBGrid>(this, this, "DBGrid1", 8, 162, 544, 200);
     DBGrid1->SetDataSource(ds);
@@ -79,7 +79,6 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
 void TfrmEditaObservacao::CarregaCodigosEquivalencia() {
     TXcDBComboBox* lista = frmEditaHistorico->CodEqv;
     lista->GetItems()->Clear();
-    lista->GetValues()->Clear();
     TDsQuery* q = Bases->Query3;
     if (!AbreSQL(q, Format("SELECT DISTINCT COD_EQV FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = \"%s\" ORDER BY "
                            "COD_EQV",
@@ -88,7 +87,6 @@ void TfrmEditaObservacao::CarregaCodigosEquivalencia() {
     for (q->First(); !q->GetEof(); q->Next()) {
         const std::string codigo = q->FieldByName("COD_EQV")->GetAsString();
         lista->GetItems()->Add(codigo);
-        lista->GetValues()->Add(codigo);
     }
     q->Close();
 }

@@ -10,6 +10,10 @@
 #include "Quorvia_MenuPrinc.h"
 #include "Quorvia_SelecionaDisciplina.h"
 #include "gui/Dialogs.h"
+#include "gui/Printers.h"
+#include "report/RP_DSet.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Report.h"
 #include "rtl/SysUtils.h"
 
 TfrmHistorico* frmHistorico = nullptr;
@@ -63,6 +67,71 @@ bool JanelaVisivel(const char* Nome) {
     }
     return false;
 }
+
+
+// One text object of the printed transcript (coordinates in report units).
+struct TTextoRelatorio {
+    const char* Nome;
+    int Left, Top, Width, Height;
+    const char* Texto;
+    int Tamanho;
+    bool Negrito;
+    int Alinhamento;   // TrpMemoView::Adjust
+    uint16_t Moldura;  // FrameTyp: 2 bottom line, 8 top line
+    float LarguraMoldura;
+    uint16_t Flags;    // besides flStretched, which every text has
+};
+
+constexpr int Esq = 0, Dir = 1, Centro = 2, Meio = 8;
+
+constexpr TTextoRelatorio TextosRelatorio[] = {
+    // Page header: title and the box with the student's figures.
+    {"Memo18", 38, 37, 990, 26, "HISTÓRICO PARA SIMPLES CONFERÊNCIA", 14, true, Centro, 0, 2, flWordWrap},
+    {"Memo17", 38, 66, 988, 33, "", 9, false, Dir, 10, 2, flWordWrap},
+    {"Memo1", 41, 69, 54, 10, "Matrícula", 7, true, Esq, 0, 1, flWordWrap | flAutoSize},
+    {"Memo2", 41, 81, 54, 14, "[Bases.Query1.\"MATRICULA\"]", 9, true, Esq, 0, 1, flWordWrap},
+    {"Memo3", 97, 69, 48, 10, "Nome", 7, true, Esq, 0, 1, flWordWrap},
+    {"Memo4", 97, 81, 316, 14, "[Bases.Query1.\"NOME\"]", 9, true, Esq, 0, 1, 0},
+    {"Memo5", 415, 69, 54, 10, "C.R.A.", 7, true, Dir, 0, 1, flWordWrap},
+    {"Memo6", 415, 81, 54, 14, "[Bases.Query1.\"CRA\"]", 9, false, Dir, 0, 1, flWordWrap},
+    {"Memo7", 471, 69, 54, 10, "Média", 7, true, Dir, 0, 1, flWordWrap},
+    {"Memo8", 471, 81, 54, 14, "[Bases.Query1.\"MEDIA\"]", 9, false, Dir, 0, 1, flWordWrap},
+    {"Memo9", 533, 69, 86, 10, "N° Reprovações", 7, true, Dir, 0, 1, flWordWrap},
+    {"Memo10", 533, 81, 86, 14, "[Bases.Query1.\"REPROVACOES\"]", 9, false, Dir, 0, 1, flWordWrap},
+    {"Memo11", 625, 69, 100, 10, "C.H. Cursada", 7, true, Dir, 0, 1, flWordWrap},
+    {"Memo12", 625, 81, 100, 14, "[Bases.Query1.\"CH_CURSADA\"]", 9, false, Dir, 0, 1, flWordWrap},
+    {"Memo13", 729, 69, 68, 10, "Cr. Cursados", 7, true, Dir, 0, 1, flWordWrap},
+    {"Memo14", 729, 81, 68, 14, "[Bases.Query1.\"CR_CURSADOS\"]", 9, false, Dir, 0, 1, flWordWrap},
+    {"Memo15", 809, 69, 209, 10, "Situação da Matrícula", 7, true, Dir, 0, 1, flWordWrap},
+    {"Memo16", 809, 81, 209, 14, "[Bases.Query1.\"SIGNIFICADO\"]", 9, false, Dir, 0, 1, flWordWrap},
+    // Column header: the list's titles, underlined.
+    {"Memo19", 36, 154, 54, 12, "Código", 6, true, Esq, 2, 1, flWordWrap},
+    {"Memo21", 92, 154, 72, 12, "Disciplina", 6, true, Esq, 2, 1, flWordWrap},
+    {"Memo23", 238, 154, 25, 12, "MF", 6, true, Dir, 2, 1, flWordWrap},
+    {"Memo41", 265, 154, 25, 12, "MF2", 6, true, Dir, 2, 1, flWordWrap},
+    {"Memo25", 291, 154, 35, 12, "% Freq.", 6, true, Dir, 2, 1, flWordWrap},
+    {"Memo27", 328, 154, 30, 12, "Sem.", 6, true, Dir, 2, 1, flWordWrap},
+    {"Memo29", 360, 154, 25, 12, "Ano", 6, true, Dir, 2, 1, flWordWrap},
+    {"Memo31", 387, 154, 30, 12, "Turma", 6, true, Dir, 2, 1, flWordWrap},
+    {"Memo35", 419, 154, 35, 12, "Período", 6, true, Dir, 2, 1, flWordWrap},
+    {"Memo33", 456, 154, 56, 12, "Situação", 6, true, Esq, 2, 1, flWordWrap},
+    // Data band: the grey band behind every other row, then the row's fields.
+    {"Memo37", 36, 225, 478, 10, "", 10, true, Dir | Meio, 0, 2, flWordWrap},
+    {"Memo20", 36, 225, 54, 10, "[Bases.Query2.\"COD_DISC\"]", 6, false, Esq | Meio, 0, 1, flWordWrap},
+    {"Memo22", 92, 225, 145, 10, "[Bases.Query2.\"NOME\"]", 6, false, Esq | Meio, 0, 1, flWordWrap},
+    {"Memo24", 238, 225, 25, 10, "[Bases.Query2.\"NOTA\"]", 6, false, Dir | Meio, 0, 1, flWordWrap},
+    {"Memo42", 265, 225, 25, 10, "[Bases.Query2.\"NOTA2\"]", 5, false, Dir | Meio, 0, 1, flWordWrap},
+    {"Memo26", 291, 225, 35, 10, "[Bases.Query2.\"PERC_FREQ\"]", 6, false, Dir | Meio, 0, 1, flWordWrap},
+    {"Memo28", 328, 225, 30, 10, "[Bases.Query2.\"SEMESTRE\"]", 6, false, Dir | Meio, 0, 1, flWordWrap},
+    {"Memo30", 360, 225, 25, 10, "[Bases.Query2.\"ANO\"]", 6, false, Dir | Meio, 0, 1, flWordWrap},
+    {"Memo32", 387, 225, 30, 10, "[Bases.Query2.\"TURMA\"]", 6, false, Dir | Meio, 0, 1, flWordWrap},
+    {"Memo36", 419, 225, 35, 10, "[Bases.Query2.\"PERIODO\"]", 6, false, Dir | Meio, 0, 1, flWordWrap},
+    {"Memo34", 456, 225, 72, 10, "[Bases.Query2.\"STATUS\"]", 6, false, Esq | Meio, 0, 1, flWordWrap},
+    // Page footer: a line above it, the print date and the page count.
+    {"Memo38", 36, 320, 991, 21, "", 12, true, Dir, 8, 2, flWordWrap},
+    {"Memo39", 38, 321, 252, 16, "Impresso em: [DATE]", 10, true, Esq, 0, 2, flWordWrap},
+    {"Memo40", 765, 321, 260, 20, "Página: [PAGE#]/[TOTALPAGES]", 10, true, Dir, 0, 2, flWordWrap},
+};
 
 }  // namespace
 
@@ -170,21 +239,96 @@ TfrmHistorico::TfrmHistorico(TComponent* AOwner) : TForm(AOwner) {
     BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 426, 520, 90, 28);
     BitBtn2->SetCaption("Remover");
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
-    BitBtn3 = CriaControle<TScArrowButton>(this, this, "BitBtn3", 522, 520, 86, 28);
+    BitBtn3 = CriaControle<TScArrowButton>(this, this, "BitBtn3", 522, 520, 104, 28);
     BitBtn3->SetCaption("Adicionar");
     BitBtn3->OnClick = [this](TObject* s) { BitBtn3Click(s); };
-    BitBtn3Seta = CriaControle<TBitBtn>(this, this, "BitBtn3Seta", 608, 520, 18, 28);
-    BitBtn3Seta->SetCaption("▾");
-    BitBtn3Seta->OnClick = [this](TObject*) {
-        const TPoint canto = BitBtn3->ClientToScreen(TPoint{0, BitBtn3->GetHeight()});
-        AdDisciplinaMenu->Popup(canto.X, canto.Y);
-    };
+    BitBtn3->DropDown = AdDisciplinaMenu;
     BitBtn4 = CriaControle<TBitBtn>(this, this, "BitBtn4", 652, 520, 100, 28);
     BitBtn4->SetCaption("Imprimir...");
     BitBtn4->OnClick = [this](TObject* s) { BitBtn4Click(s); };
 
+    MontaRelatorio();
+
     OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+void TfrmHistorico::MontaRelatorio() {
+    rpDisciplinas = new TrpDBDataSet(this);
+    rpDisciplinas->SetName("rpDisciplinas");
+    rpDisciplinas->SetDataSource(Bases->DS2);
+    rpAluno = new TrpDBDataSet(this);
+    rpAluno->SetName("rpAluno");
+    rpAluno->RangeEndCount = 1;
+
+    rpHistorico = new TrpReport(this);
+    rpHistorico->SetName("rpHistorico");
+    rpHistorico->Title = "Histórico";
+    rpHistorico->Dataset = rpDisciplinas;
+    rpHistorico->PreviewButtons = {TrpPreviewButton::pbZoom, TrpPreviewButton::pbPrint, TrpPreviewButton::pbExit};
+    rpHistorico->PrintToDefault = false;
+    rpHistorico->DoublePass = true;
+    rpHistorico->Variables->Add("IMAGEM");
+    rpHistorico->Variables->Add(" Fotografia");
+    const int foto = rpHistorico->Values->AddValue();
+    rpHistorico->Values->Items->Put(foto, "Fotografia");
+    TrpValue* valor = rpHistorico->Values->GetValue(foto);
+    valor->Kind = vtDBField;
+    valor->DataSetName = "Bases.Query1";
+    valor->FieldName = "FOTO";
+
+    // A4 landscape in two columns.
+    rpHistorico->Pages->Add();
+    TrpPage* pagina = rpHistorico->Pages->GetPage(0);
+    pagina->ChangePaper(9, 2970, 2100, static_cast<uint8_t>(TPrinterOrientation::poLandscape));
+    pagina->Margins = {36, 36, 36, 36};
+    pagina->UseMargins = true;
+    pagina->ColCount = 2;
+    pagina->ColGap = 18;
+
+    struct TFaixa {
+        const char* Nome;
+        TrpBandType Tipo;
+        int Top, Height;
+        uint16_t Flags;
+        const char* Fonte;
+    };
+    const uint16_t primeiraUltima = flOnFirstPage | flOnLastPage;
+    const TFaixa faixas[] = {
+        {"PageHeader1", btPageHeader, 36, 64, primeiraUltima, ""},
+        {"ColumnHeader1", btColumnHeader, 152, 15, primeiraUltima, ""},
+        {"Band1", btMasterData, 224, 12, static_cast<uint16_t>(flStretched | primeiraUltima), "rpDisciplinas"},
+        {"PageFooter1", btPageFooter, 320, 16, primeiraUltima, ""},
+    };
+    for (const TFaixa& f : faixas) {
+        auto* faixa = new TrpBandView;
+        faixa->Name = f.Nome;
+        faixa->SetBandType(f.Tipo);
+        faixa->SetBounds(0, f.Top, 1000, f.Height);
+        faixa->Flags = f.Flags;
+        faixa->FormatStr = f.Fonte;
+        pagina->Objects.push_back(faixa);
+    }
+    for (const TTextoRelatorio& t : TextosRelatorio) {
+        auto* texto = new TrpMemoView;
+        texto->Name = t.Nome;
+        texto->SetBounds(t.Left, t.Top, t.Width, t.Height);
+        texto->Memo->SetText(t.Texto);
+        texto->Font->SetName("Arial");
+        texto->Font->SetSize(t.Tamanho);
+        texto->Font->SetColor(clBlack);
+        texto->Font->SetCharset(DEFAULT_CHARSET);
+        if (t.Negrito) texto->Font->SetStyle({TFontStyle::fsBold});
+        texto->Adjust = t.Alinhamento;
+        texto->FrameTyp = t.Moldura;
+        texto->FrameWidth = t.LarguraMoldura;
+        texto->FillColor = clNone;
+        texto->Flags = flStretched | t.Flags;
+        pagina->Objects.push_back(texto);
+    }
+    auto* faixaCinza = static_cast<TrpMemoView*>(pagina->FindObject("Memo37"));
+    faixaCinza->HighlightCondition = "[Line#] mod 2";
+    faixaCinza->HighlightFillColor = static_cast<TColor>(0xE2E2E2);
 }
 
 std::string TfrmHistorico::NumeroAluno() const { return Matricula->GetText(); }
@@ -295,7 +439,6 @@ void TfrmHistorico::DBEdit1Change(TObject* Sender) {
         BitBtn2->SetEnabled(false);
         BitBtn3->SetEnabled(false);
     }
-    BitBtn3Seta->SetEnabled(BitBtn3->GetEnabled());
     pmEditar->SetEnabled(BitBtn1->GetEnabled());
     pmRemover->SetEnabled(BitBtn2->GetEnabled());
     pmAdicionar->SetEnabled(BitBtn3->GetEnabled());
@@ -491,7 +634,15 @@ void TfrmHistorico::BitBtn1Click(TObject* Sender) {
 }
 
 void TfrmHistorico::BitBtn4Click(TObject* Sender) {
-    throw Exception("A impressão do histórico ainda não está disponível nesta versão.");
+    TDsQuery* lista = Bases->Query2;
+    lista->DisableControls();
+    try {
+        rpHistorico->ShowReport();
+    } catch (...) {
+        lista->EnableControls();
+        throw;
+    }
+    lista->EnableControls();
 }
 
 void TfrmHistorico::Disciplinaoptativa1Click(TObject* Sender) {

@@ -14,6 +14,8 @@
 #include "gui/StdCtrls.h"
 
 class TDsAbstractRODataset;
+class TrpDBDataSet;
+class TrpReport;
 
 // The colour of a transcript result text; false when it has none ("Não
 // Cursou" and anything unknown).
@@ -43,7 +45,6 @@ public:
     TBitBtn* BitBtn1;
     TBitBtn* BitBtn2;
     TScArrowButton* BitBtn3;
-    TBitBtn* BitBtn3Seta;
     TBitBtn* BitBtn4;
 
     TPopupMenu* pmMenu;
@@ -60,6 +61,12 @@ public:
     TPopupMenu* AdDisciplinaMenu;
     TMenuItem* Disciplinaoptativa1;
     TMenuItem* Disciplinaextracurricular1;
+
+    // The printed transcript: the report over the list (rpDisciplinas on DS2)
+    // and a bridge for the header row (rpAluno, not used by the report).
+    TrpReport* rpHistorico;
+    TrpDBDataSet* rpDisciplinas;
+    TrpDBDataSet* rpAluno;
 
     // The ITEM of the current transcript row (0 for a subject not taken).
     int32_t ItemAtual = 0;
@@ -103,6 +110,9 @@ public:
     void Disciplinaextracurricular1Click(TObject* Sender);
 
 private:
+    // Lays out rpHistorico's page: header with the student's figures, column
+    // titles, the two-column list with grey bands on every other row, footer.
+    void MontaRelatorio();
     // Moves Query2 to the first row whose Campo equals Valor, from the top.
     void Posiciona(const char* Campo, const std::string& Valor);
 };

@@ -49,9 +49,10 @@ TfrmImprimeCarteraEstudantil::TfrmImprimeCarteraEstudantil(TComponent* AOwner) :
     Label1 = CriaControle<TLabel>(this, this, "Label1", 8, 8, 120, 13);
     Label1->SetCaption("Padrão de Carteira");
     NomeCarteira = CriaControle<TScFilenameEdit>(this, this, "NomeCarteira", 8, 24, 380, 21);
-    NomeCarteira->Filter = "Arquivos de Relatório (*.RLF)|*.rlf";
-    NomeCarteira->DialogTitle = "Selecione o Arquivo de  Carteira";
-    NomeCarteira->DialogOptions = {TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing};
+    NomeCarteira->SetFilter("Arquivos de Relatório (*.RLF)|*.rlf");
+    NomeCarteira->SetDialogTitle("Selecione o Arquivo de  Carteira");
+    NomeCarteira->SetDialogOptions({TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing});
+    NomeCarteira->AddQuotes = false;
     NomeCarteira->OnAfterDialog = [this](TObject* s, std::string& n, bool& a) { NomeCarteiraAfterDialog(s, n, a); };
     BitBtn1 = CriaControle<TBitBtn>(this, this, "BitBtn1", 396, 22, 76, 25);
     BitBtn1->SetCaption("Editar");
@@ -67,9 +68,11 @@ TfrmImprimeCarteraEstudantil::TfrmImprimeCarteraEstudantil(TComponent* AOwner) :
     GroupBox1->SetCaption(" Quais Carteias Imprimir ");
     ImprimeTodos = CriaControle<TScRadioButton>(this, GroupBox1, "ImprimeTodos", 12, 20, 220, 17);
     ImprimeTodos->SetCaption("De todos alunos matriculados.");
+    ImprimeTodos->SetLeftText(true);
     ImprimeTodos->OnClick = [this](TObject* s) { ImprimeTodosClick(s); };
     ImprimeSelecionados = CriaControle<TScRadioButton>(this, GroupBox1, "ImprimeSelecionados", 12, 40, 220, 17);
     ImprimeSelecionados->SetCaption("Dos alunos abaixo selecionados:");
+    ImprimeSelecionados->SetLeftText(true);
     ImprimeSelecionados->OnClick = [this](TObject* s) { ImprimeSelecionadosClick(s); };
     Label2 = CriaControle<TLabel>(this, GroupBox1, "Label2", 12, 66, 100, 13);
     Label2->SetCaption("N.º de Matrícula");
@@ -88,6 +91,7 @@ TfrmImprimeCarteraEstudantil::TfrmImprimeCarteraEstudantil(TComponent* AOwner) :
         coluna->SetCaption(titulo);
         coluna->SetWidth(largura);
     }
+    AlunosSelecionados->SetColumnsOrder("0=70,1=367");
     BitBtn2 = CriaControle<TBitBtn>(this, GroupBox1, "BitBtn2", 12, 258, 120, 25);
     BitBtn2->SetCaption("Imprimir");
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };

@@ -82,10 +82,7 @@ TJan_Inicial::TJan_Inicial(TComponent* AOwner) : TForm(AOwner) {
     ConfiguraodoSistema1->OnClick = [this](TObject* s) { ConfiguraodoSistema1Click(s); };
     SetMenu(MainMenu1);
 
-    Status = CriaControle<TPanel>(this, this, "Status", 0, 0, 800, 19);
-    Status->SetAlign(TAlign::alBottom);
-    Status->SetBevelOuter(TBevelCut::bvLowered);
-    Status->SetCaption("");
+    Status = CriaControle<TScStatusBar>(this, this, "Status", 0, 0, 800, 19);
 
     Timer = new TTimer(this);
     Timer->SetName("Timer");

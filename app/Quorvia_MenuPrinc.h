@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/standard/ScStatusBar.h"
 #include "gui/ExtCtrls.h"
 #include "gui/Forms.h"
 #include "gui/Menus.h"
@@ -45,7 +46,7 @@ public:
     TMenuItem* N3;
     TMenuItem* ConfiguraodoSistema1;
     // The status bar: no panels, never written.
-    TPanel* Status;
+    TScStatusBar* Status;
     // Enabled once logged in; its tick does nothing.
     TTimer* Timer;
 

@@ -20,17 +20,25 @@
 #include "Quorvia_MatriculaExOficio.h"
 #include "Quorvia_MenuPrinc.h"
 #include "Quorvia_SelecionaDisciplina.h"
+#include "controls/extended/BdeUtils.h"
+#include "controls/extended/VCLUtils.h"
+#include "controls/standard/ScCtlUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
-#include "report/RP_Funcs.h"
+#include "report/RP_Report.h"
 #include "report/RP_View.h"
 
 int main() {
     DsRegisterDrivers();
-    // The report engine: its language and the preview the windows print through.
-    rpLanguageStartup();
-    rpRegisterPreview();
     Application->Initialize();
+    // The control libraries (drawing helpers, dataset locate, drag cursors)
+    // and the report engine (language, printer) with the preview the windows
+    // print through; the cursors and glyphs need the application in place.
+    VCLUtilsStartup();
+    RegisterDBLocate();
+    RegisterDragCursors();
+    rpStartup();
+    rpRegisterPreview();
     Application->SetTitle("Quorvia");
     Application->CreateForm(Jan_Inicial);
     Application->CreateForm(Bases);

@@ -65,11 +65,6 @@ std::string StripTrailingBackslash(const std::string& path) {
     return driveRoot ? path : path.substr(0, path.size() - 1);
 }
 
-bool FolderExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), error);
-}
-
 std::string LongNameOf(const std::string& path) { return ElementName(path); }
 
 std::string ShortNameOf(const std::string& path) { return ElementName(path); }

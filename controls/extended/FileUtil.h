@@ -37,6 +37,7 @@ bool BrowseFolder(std::string& folder, const std::string& dialogText, int32_t he
 
 // One trailing delimiter less, except for a root ("/", "\", "C:\").
 std::string StripTrailingBackslash(const std::string& path);
+// Defined once, in the standard control library (ScCoreUtils).
 bool FolderExists(const std::string& path);
 // The last element's name as the file system has it ("" when not found).
 std::string LongNameOf(const std::string& path);

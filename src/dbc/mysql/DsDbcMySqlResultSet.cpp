@@ -112,6 +112,7 @@ TDsMySQLResultSet::TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver,
                            std::make_unique<TDsMySQLResultSetMetadata>(
                                StatementDatabaseMetadata(Statement), SQL, nullptr)),
       FHandle(Handle),
+      FSQL(SQL),
       FPlainDriver(PlainDriver),
       FUseResult(UseResult) {
     SetConcurrency(rcReadOnly);
@@ -156,7 +157,12 @@ void TDsMySQLResultSet::Open() {
         FQueryHandle = FPlainDriver->StoreResult(FHandle);
         FLastRowNo = FQueryHandle ? static_cast<int32_t>(FPlainDriver->NumRows(FQueryHandle)) : 0;
     }
-    if (!FQueryHandle) throw EDsSQLException(SCanNotRetrieveResultSetData);
+    if (!FQueryHandle) {
+        // The server may fail a statement after announcing its columns (an
+        // error while the rows are made): its message and code come first.
+        CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+        throw EDsSQLException(SCanNotRetrieveResultSetData);
+    }
 
     FColumnsInfo.Clear();
     const unsigned int fieldCount = FPlainDriver->NumFields(FQueryHandle);
@@ -191,8 +197,11 @@ bool TDsMySQLResultSet::Next() {
     FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
     FLengths = nullptr;
     if (!FRowHandle) {
+        const bool streamEnded = FUseResult && !FEndOfRows;
         FEndOfRows = true;
         if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+        // A streamed result also ends when the server fails while sending.
+        if (streamEnded) CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
         return false;
     }
     ++FRowNo;

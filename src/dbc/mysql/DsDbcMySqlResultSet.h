@@ -90,6 +90,7 @@ private:
     void FreeResult();
 
     PMYSQL FHandle;
+    std::string FSQL;   // for the error log
     PMYSQL_RES FQueryHandle = nullptr;
     PMYSQL_ROW FRowHandle = nullptr;
     PMYSQL_LENGTHS FLengths = nullptr;

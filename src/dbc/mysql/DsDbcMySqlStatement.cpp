@@ -66,12 +66,9 @@ int32_t TDsMySQLStatement::ExecuteUpdate(const std::string& SQL) {
     int64_t count;
     if (FPlainDriver->HasResultColumns(FHandle)) {
         PMYSQL_RES result = FPlainDriver->StoreResult(FHandle);
-        if (result) {
-            count = FPlainDriver->NumRows(result);
-            FPlainDriver->FreeResult(result);
-        } else {
-            count = FPlainDriver->AffectedRows(FHandle);
-        }
+        if (!result) RaiseMySQLError(SQL);
+        count = FPlainDriver->NumRows(result);
+        FPlainDriver->FreeResult(result);
     } else {
         count = FPlainDriver->AffectedRows(FHandle);
     }

@@ -16,8 +16,10 @@ protected:
         frmCadastro->Show();
     }
     std::string Texto(const char* Coluna) {
-        auto* controle = dynamic_cast<TWinControl*>(frmCadastro->ControleDoCampo(Coluna));
-        return controle ? controle->GetText() : "<sem controle>";
+        TControl* controle = frmCadastro->ControleDoCampo(Coluna);
+        if (auto* lista = dynamic_cast<TXcDBLookupCombo*>(controle)) return lista->GetDisplayText();
+        auto* janela = dynamic_cast<TWinControl*>(controle);
+        return janela ? janela->GetText() : "<sem controle>";
     }
 };
 
@@ -91,7 +93,7 @@ TEST_F(CadastroTest, TheNavigatorPostsAnEditedRecord) {
 
 TEST_F(CadastroTest, EntranceExamGridEditsCellsOnlyWhileARowIsEdited) {
     Abre("24M001");
-    TXcDBGrid* grade = frmCadastro->InfVest;
+    TDBGrid* grade = frmCadastro->InfVest;
     frmCadastro->DBNavigator2Click(frmCadastro->DBNavigator2, nbInsert);
     EXPECT_TRUE(grade->GetOptions().Contains(dgEditing));
     EXPECT_FALSE(grade->GetOptions().Contains(dgRowSelect));

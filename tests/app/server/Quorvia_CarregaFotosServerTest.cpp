@@ -58,7 +58,7 @@ protected:
     // Picks the folder with the edit's browse button, as the user does.
     void EscolhePasta(const std::filesystem::path& Pasta) {
         Dialogos.Responder.FolderAnswers.push_back(Pasta.string());
-        Click(frmCarregaFotos->Diretorio->Botao);
+        Click(frmCarregaFotos->Diretorio->GetButton());
     }
 
     TResponderScope Dialogos;

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
+#include "gui/Forms.h"
+#include "win/Messages.h"
+#include "win/Windows.h"
+#include "gui/Printers.h"
+#include "report/RP_Report.h"
 #include "rtl/SysUtils.h"
 
 using namespace guitest;
@@ -146,11 +155,6 @@ TEST_F(HistoricoTest, UnknownOrHostileNumberReportsNoTranscriptAndShowsNothing) 
     EXPECT_THROW(Jan_Inicial->AbreHistorico("1\" OR \"1\"=\"1"), Exception);
     EXPECT_FALSE(frmHistorico->GetVisible());
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS"), notas);
-}
-
-TEST_F(HistoricoTest, PrintingReportsThatTheReportIsNotAvailable) {
-    Jan_Inicial->AbreHistorico("23C001");
-    EXPECT_THROW(frmHistorico->BitBtn4->Click(), Exception);
 }
 
 class HistoricoRemocaoTest : public HistoricoTest {};
@@ -378,7 +382,9 @@ TEST_F(HistoricoEdicaoTest, LockingASubjectBeingTakenGoesThroughTheLockWindowIns
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(StatusAnterior, "Cursando");
         Click(editor->DBNavigator1->GetButton(nbEdit));
-        editor->XcDBComboBox3->SetItemIndex(5);   // "Trancou"
+        // The user picks "Trancou" in the list.
+        editor->XcDBComboBox3->SetItemIndex(5);
+        editor->XcDBComboBox3->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
         EXPECT_FALSE(ChamadoDaEdicao);
         editor->Close();
     };
@@ -407,7 +413,7 @@ TEST_F(HistoricoEdicaoTest, NewEquivalenceNoteBelongsToTheStudentAndJoinsTheCode
         EXPECT_EQ(Bases->Obs_Eqv->FieldByName("SEQ_EQUIV")->GetAsString(), "EQ1");
         Click(editor->BitBtn1);
         for (int i = 0; i < editor->CodEqv->GetItems()->GetCount(); ++i)
-            codigos.push_back(editor->CodEqv->GetValues()->Get(i));
+            codigos.push_back(editor->CodEqv->GetItems()->Get(i));
         editor->Close();
     };
     frmHistorico->BitBtn1->Click();
@@ -416,6 +422,84 @@ TEST_F(HistoricoEdicaoTest, NewEquivalenceNoteBelongsToTheStudentAndJoinsTheCode
                        "COD_EQV = 'EQ3'"),
               "24C001|EQ3|Geometria cursada na UFMG");
     ExecutaSQLTeste("DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ3'");
+}
+
+// The text of a PDF file, page breaks as form feeds.
+std::string TextoPdf(const std::filesystem::path& Pdf) {
+    const std::string comando = "pdftotext -layout '" + Pdf.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
+    std::string texto;
+    char bloco[4096];
+    while (std::size_t n = fread(bloco, 1, sizeof bloco, saida.get())) texto.append(bloco, n);
+    return texto;
+}
+
+// A transcript long enough for both columns of the first page and a second page.
+TEST_F(HistoricoTest, PrintingFillsBothColumnsThenTheNextPageWithTheStudentsFigures) {
+    std::string valores;
+    for (int ano = 1900; ano < 2000; ++ano)
+        valores += Format("%s('23C003', 'MAT201', '1', '%d', 'A', 'R', 3.5, 80)", valores.empty() ? "" : ", ", ano);
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA, PERC_FREQ) "
+                    "VALUES " + valores);
+    Jan_Inicial->AbreHistorico("23C003");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+
+    // As in the program: the engine started and the data module owned by the
+    // application, where the report's "Bases.Query2" names find it.
+    rpStartup();
+    Application->InsertComponent(Bases);
+    std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
+        Application->RemoveComponent(b);
+    });
+    const std::filesystem::path pdf = Pasta.Pasta() / "historico.pdf";
+    int paginas = 0;
+    bool listaPresa = false;
+    auto previaAnterior = rpShowPreviewProc;
+    rpShowPreviewProc = [&](TrpReport* Relatorio, const std::string&) {
+        listaPresa = Bases->Query2->ControlsDisabled();
+        paginas = Relatorio->EMFPages->GetCount();
+        Printer()->SetPrinterIndex(-1);
+        Printer()->OutputFileName = pdf.string();
+        Relatorio->PrintPreparedReport("", 1);
+    };
+    frmHistorico->BitBtn4->Click();
+    rpShowPreviewProc = previaAnterior;
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT201'");
+
+    EXPECT_TRUE(listaPresa);
+    EXPECT_FALSE(Bases->Query2->ControlsDisabled());
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    ASSERT_GE(paginas, 2);
+    const std::string texto = TextoPdf(pdf);
+    if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR")) {
+        std::filesystem::create_directories(grabs);
+        std::filesystem::copy_file(pdf, std::filesystem::path(grabs) / "app-historico-impresso.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::size_t quebra = texto.find('\f');
+    ASSERT_NE(quebra, std::string::npos);
+    const std::string primeira = texto.substr(0, quebra);
+    const std::string total = "/" + std::to_string(paginas);
+    for (const std::string& esperado : std::vector<std::string>{"HISTÓRICO PARA SIMPLES CONFERÊNCIA", "23C003", "CARLA MENDES DA SILVA",
+                                 "Trancou Matrícula", "6,875", "MAT101", "Cálculo Diferencial e Integral I",
+                                 "FIS101", "Não Cursou", "EST900", "Página: 1" + total})
+        EXPECT_NE(primeira.find(esperado), std::string::npos) << esperado;
+    // Rows in the left column and in the right one (the page is laid out
+    // side by side, so the right column's codes start far into a line).
+    std::size_t esquerda = 0, direita = 0;
+    for (std::size_t at = 0, fim; at < primeira.size(); at = fim + 1) {
+        fim = primeira.find('\n', at);
+        if (fim == std::string::npos) fim = primeira.size();
+        const std::string linha = primeira.substr(at, fim - at);
+        for (std::size_t p = linha.find("MAT201"); p != std::string::npos; p = linha.find("MAT201", p + 1))
+            ++(p < 20 ? esquerda : direita);
+    }
+    EXPECT_GT(esquerda, 10u);
+    EXPECT_GT(direita, 10u);
+    const std::string ultima = texto.substr(texto.rfind("Página: "));
+    EXPECT_EQ(ultima.rfind("Página: " + std::to_string(paginas) + total, 0), 0u) << ultima;
+    EXPECT_NE(texto.find("1999", quebra), std::string::npos);
+    EXPECT_EQ(texto.find("1999"), texto.rfind("1999"));   // every row once
 }
 
 }  // namespace

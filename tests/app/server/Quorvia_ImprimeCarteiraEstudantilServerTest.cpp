@@ -69,7 +69,7 @@ TEST_F(CarteiraTest, TheLayoutChosenInTheDialogIsRememberedInTheSettings) {
 
     const std::string layout = (Layouts / "Carteira.rlf").string();
     Dialogos.Responder.FileAnswers.push_back(std::vector<std::string>{layout});
-    Click(frmImprimeCarteraEstudantil->NomeCarteira->Botao);
+    Click(frmImprimeCarteraEstudantil->NomeCarteira->GetButton());
     ASSERT_EQ(Dialogos.Responder.Files.size(), 1u);
     EXPECT_EQ(Dialogos.Responder.Files[0].Title, "Selecione o Arquivo de  Carteira");
     EXPECT_EQ(Dialogos.Responder.Files[0].Filter, "Arquivos de Relatório (*.RLF)|*.rlf");

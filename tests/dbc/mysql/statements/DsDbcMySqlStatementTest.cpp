@@ -1,6 +1,8 @@
 // The MySQL statements and result sets against the private MariaDB server.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
@@ -339,5 +341,59 @@ TEST_F(MySqlStatements, NumberTextsReadAsTheSqlReaderReadsThem) {
         EXPECT_EQ(rs->GetBigDecimal(column), SqlStrToFloatDef(texts[i], 0)) << texts[i];
         EXPECT_EQ(rs->GetDouble(column), static_cast<double>(SqlStrToFloatDef(texts[i], 0)))
             << texts[i];
+    }
+}
+
+// The server may announce a result's columns and then fail (a duplicate met by
+// INSERT ... RETURNING, a scalar subquery of several rows): the error comes
+// with the rows, and must reach the caller with the server's message and code.
+TEST_F(MySqlStatements, ErrorsSentInPlaceOfTheRowsKeepTheServerMessage) {
+    Run("DROP TABLE IF EXISTS dsfix_stmt_rows");
+    Run("CREATE TABLE dsfix_stmt_rows (n INT PRIMARY KEY)");
+    Run("INSERT INTO dsfix_stmt_rows VALUES (1), (2)");
+    const std::string duplicate = "INSERT INTO dsfix_stmt_rows VALUES (1) RETURNING n";
+    const std::string subquery = "SELECT (SELECT n FROM dsfix_stmt_rows) FROM dsfix_stmt_rows";
+    TStringList streamed{"useresult=true"};
+
+    struct Case {
+        const char* Name;
+        std::function<void()> Action;
+        int32_t Code;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"update count of a failing insert",
+         [&] { Connection->CreateStatement()->ExecuteUpdate(duplicate); }, 1062, "Duplicate entry"},
+        {"update count of a failing select",
+         [&] { Connection->CreateStatement()->ExecuteUpdate(subquery); }, 1242, "more than 1 row"},
+        {"execute of a failing insert",
+         [&] { Connection->CreateStatement()->Execute(duplicate); }, 1062, "Duplicate entry"},
+        {"query of a failing select",
+         [&] { Connection->CreateStatement()->ExecuteQuery(subquery); }, 1242, "more than 1 row"},
+        {"streamed rows of a failing select",
+         [&] {
+             auto statement = Connection->CreateStatementWithParams(&streamed);
+             statement->SetResultSetType(rtForwardOnly);
+             IDsResultSetPtr rs = statement->ExecuteQuery(subquery);
+             while (rs->Next()) {
+             }
+         },
+         1242, "more than 1 row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLogCapture log;
+        try {
+            c.Action();
+            ADD_FAILURE() << "no error";
+        } catch (const EDsSQLException& e) {
+            EXPECT_EQ(e.GetErrorCode(), c.Code) << e.Message();
+            EXPECT_EQ(e.Message().rfind("SQL Error: ", 0), 0u) << e.Message();
+            EXPECT_NE(e.Message().find(c.Text), std::string::npos) << e.Message();
+        }
+        ASSERT_FALSE(log.Entries().empty());
+        EXPECT_EQ(log.Entries().back().ErrorCode, c.Code);
+        // The connection is ready for the next statement.
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM dsfix_stmt_rows"), "2");
     }
 }

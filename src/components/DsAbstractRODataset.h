@@ -234,7 +234,7 @@ protected:
     // Runs the row filter anew over every fetched row, keeping the current
     // row where it can; sorts when SortedFields is set.
     void RefilterRows();
-    // Sorts the visible rows by the sort specification (every row is
+    // Sorts the visible rows by the sort list (every row is
     // fetched first), keeping the current row.
     void SortRows();
     // The visible position (from 0) of the first row matching the key
@@ -281,7 +281,7 @@ protected:
     std::unique_ptr<TMasterDataLink> FMasterLink;
     std::string FLinkedFields;
     TDsFieldArray FLinkedFieldList;
-    // The sort specification with its directions, and SortedFields.
+    // The sort list with its directions, and SortedFields.
     std::string FIndexFieldNames;
     std::string FSortedFields;
     TSortType FSortType = stAscending;
@@ -307,7 +307,7 @@ private:
     // The master link's notifications.
     void MasterChanged();
     void MasterDisabled();
-    // Stores a new sort specification: the type it states and the names
+    // Stores a new sort list: the type it states and the names
     // without directions (unless they are mixed).
     void ApplySortSpec(const std::string& Value);
     // Sorts, or refreshes when there is nothing to sort by (open only).

@@ -54,7 +54,7 @@ std::string DefaultKeyFieldList(const TFields& Fields);
 // OnlyDataFields tells whether every field chosen is a data field.
 TDsFieldArray ParseFieldList(const TDataSet& DataSet, const std::string& FieldList,
                              bool& OnlyDataFields);
-// A sort specification: fields each followed by an optional ASC or DESC;
+// A sort list: fields each followed by an optional ASC or DESC;
 // Directions true = ascending.
 void ParseSortSpec(const TDataSet& DataSet, const std::string& SortSpec, TDsFieldArray& Fields,
                    TBooleanDynArray& Directions, bool& OnlyDataFields);

@@ -32,6 +32,11 @@ public:
     // The entry point of that name; null when the library lacks it (or
     // nothing is loaded).
     void* GetAddress(const std::string& Name) const;
+    // The same, stored into a typed function-pointer slot.
+    template <typename F>
+    void BindAddress(F& Slot, const char* Name) const {
+        Slot = reinterpret_cast<F>(GetAddress(Name));
+    }
 
     const TStringDynArray& GetLocations() const { return FLocations; }
     HMODULE GetHandle() const { return FHandle; }

@@ -2,15 +2,6 @@
 
 namespace DsPlainSqLite28 {
 
-namespace {
-
-template <typename F>
-void Bind(TDsNativeLibraryLoader& Loader, F& Slot, const char* Name) {
-    Slot = reinterpret_cast<F>(Loader.GetAddress(Name));
-}
-
-}  // namespace
-
 TDsSQLiteNativeLibraryLoader::TDsSQLiteNativeLibraryLoader(const TStringDynArray& Locations)
     : TDsNativeLibraryLoader(Locations) {}
 
@@ -23,7 +14,7 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     const bool result = TDsNativeLibraryLoader::Load();
     TSQLite28API& e = API;
     e = {};
-#define QV_BIND(name) Bind(*this, e.name, #name)
+#define QV_BIND(name) BindAddress(e.name, #name)
     QV_BIND(sqlite_open);
     QV_BIND(sqlite_close);
     QV_BIND(sqlite_exec);

@@ -92,7 +92,8 @@ struct TrpLanguageHooks {
     std::function<std::string(const std::string& Expression)> ExpandVariable;
     // The value of an expression (highlight conditions).
     std::function<Variant(const std::string& Expression)> Calc;
-    // Compiles a script once per build and runs it when its object is output.
+    // Compiles a script once per build (raising for a script that does not
+    // compile) and runs it when its object is output.
     std::function<void(TStrings* Script)> PrepareScript;
     std::function<void(TStrings* Script)> RunScript;
 };

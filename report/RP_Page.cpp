@@ -34,20 +34,43 @@ TStream* CurrentPageStream()
     return rpCurReport->EMFPages->GetPageInfo(rpPageNo)->Stream;
 }
 
-void RecordError(TrpView* view)
-{
-    rpErrorOccured = true;
-    std::string text = "An error occured during calculating";
-    for (int i = 0; i < view->Memo->GetCount(); ++i) text += "\r" + view->Memo->Get(i);
-    text += "\rReport: " + (rpCurReport ? rpCurReport->GetName() : std::string());
-    text += "\rBand: ";
-    if (view->Parent) text += rpBandNames[view->Parent->Typ];
-    rpErrorText = text;
-    if (rpMasterReport) rpMasterReport->Terminated = true;
-}
-
 TrpDataset* ResolveBandDataset(const std::string& text, bool& owned);
 void ExitBandDataset(TrpDataset* ds, bool owned);
+
+}  // namespace
+
+void rpRecordError(TrpView* view, const std::string& detail)
+{
+    if (rpMasterReport) rpMasterReport->Terminated = true;
+    if (rpErrorOccured) return;   // the first error is the one shown
+    rpErrorOccured = true;
+    std::string text = "An error occured during calculating";
+    if (view)
+        for (int i = 0; i < view->Memo->GetCount(); ++i) text += "\r" + view->Memo->Get(i);
+    if (!detail.empty()) text += "\r" + detail;
+    text += "\rReport: " + (rpCurReport ? rpCurReport->GetName() : std::string());
+    text += "\rBand: ";
+    if (view && view->Parent)
+        text += rpBandNames[view->Parent->Typ];
+    else if (auto* band = dynamic_cast<TrpBandView*>(view))
+        text += rpBandNames[band->GetBandType()];
+    rpErrorText = text;
+}
+
+namespace {
+
+// Compiles a script in place. One that does not compile is emptied, so it
+// never runs, and its error is recorded against its object.
+void PrepareObjectScript(TrpView* view, TStrings* script)
+{
+    if (!rpLanguage.PrepareScript) return;
+    try {
+        rpLanguage.PrepareScript(script);
+    } catch (const std::exception& e) {
+        script->Clear();
+        rpRecordError(view, e.what());
+    }
+}
 
 }  // namespace
 
@@ -190,7 +213,7 @@ void TrpBand::DrawObject(TrpView* view)
     } catch (const std::exception&) {
         view->Left = left;
         view->Top = top;
-        RecordError(view);
+        rpRecordError(view);
     }
 }
 
@@ -518,6 +541,20 @@ void TrpBand::Draw()
 
 bool TrpBand::Show()
 {
+    // An expression or script of the band that cannot be evaluated (a
+    // stretched height, a group condition, the band's script) stops the build
+    // like an object's error does; the loops above end on the terminated
+    // switch.
+    try {
+        return DoShow();
+    } catch (const std::exception& e) {
+        rpRecordError(View, e.what());
+        return false;
+    }
+}
+
+bool TrpBand::DoShow()
+{
     TrpPage* page = Parent;
     rpCurView = View;
     rpCurBand = this;
@@ -598,12 +635,23 @@ void TrpBand::InitValues()
                 g->FooterBand->Values->Clear();
                 g->FooterBand->Count = 0;
             }
-            g->LastGroupValue = rpLanguage.Calc ? rpLanguage.Calc(g->GroupCondition) : Variant();
+            g->LastGroupValue = g->GroupValue();
         }
         return;
     }
     Values->Clear();
     Count = 0;
+}
+
+Variant TrpBand::GroupValue()
+{
+    if (!rpLanguage.Calc) return Variant();
+    try {
+        return rpLanguage.Calc(GroupCondition);
+    } catch (const std::exception& e) {
+        rpRecordError(View, e.what());
+        return Variant();
+    }
 }
 
 void rpAggregateInto(TrpPage* page, std::initializer_list<TrpBandType> types)
@@ -748,14 +796,14 @@ void TrpPage::InitReport()
     for (TrpView* v : RTObjects) {
         v->Selected = v->Typ == otBand ? 0 : 1;   // 1: not yet given to a band
         v->Parent = nullptr;
-        if (rpLanguage.PrepareScript) rpLanguage.PrepareScript(v->Script);
+        PrepareObjectScript(v, v->Script);
         if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && rpCurReport &&
                                                            s->SubPage < rpCurReport->Pages->GetCount())
             rpCurReport->Pages->GetPage(s->SubPage)->IsSubReportPage = true;
     }
     auto configure = [this](TrpBand* b, TrpBandView* bv) {
         b->Memo->Assign(bv->Memo);
-        b->Script->Assign(bv->Script);
+        b->Script->Assign(bv->Script);   // compiled with the other objects above
         b->View = bv;
         b->Flags = bv->Flags;
         b->Visible = bv->Visible;
@@ -763,7 +811,6 @@ void TrpPage::InitReport()
         b->PrintIfSubsetEmpty = bv->Flags & flPrintIfDetailEmpty;
         b->NewPageAfter = !IsSubReportPage && (bv->Flags & flForceNewPage);
         b->PageBreak = !IsSubReportPage && (bv->Flags & flBreaked);
-        if (rpLanguage.PrepareScript) rpLanguage.PrepareScript(b->Script);
     };
     // Cross bands take their horizontal extent; their objects stay
     // available to the horizontal bands.
@@ -1010,7 +1057,8 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
         changed = first;
     } else {
         for (TrpBand* g = first; g; g = g->Next) {
-            const Variant v = rpLanguage.Calc ? rpLanguage.Calc(g->GroupCondition) : Variant();
+            const Variant v = g->GroupValue();
+            if (MasterTerminated()) return;
             if (v != g->LastGroupValue) {
                 changed = g;
                 break;

@@ -59,8 +59,11 @@ public:
 
     void InitDataSource(const std::string& text);
     void InitCrossDataSource(const std::string& text);
-    // Shows the band; true when it did not fit.
+    // Shows the band; true when it did not fit. An error is recorded
+    // (rpRecordError), not raised.
     bool Show();
+    // The group condition's value; an error is recorded and gives empty.
+    Variant GroupValue();
     int32_t CalcHeight();
     void Draw();
     bool CheckPageBreak(int32_t ay, int32_t ady, bool checkOnly);
@@ -95,6 +98,7 @@ public:
     bool IsDataBand() const { return Typ == btMasterData || Typ == btDetailData || Typ == btSubDetailData; }
 
 private:
+    bool DoShow();
     TrpPage* SubReportPage(const TrpView* view) const;
     bool FSubReportsTookOver = false;
     bool FSubReportsPending = false;
@@ -198,6 +202,12 @@ public:
 private:
     std::vector<TrpPage*> FPages;
 };
+
+// Records an error raised while the report is built and terminates the
+// master report: the first error of a build is kept in rpErrorText ("An
+// error occured during calculating", the object's design text, the detail,
+// the report's name and the band type).
+void rpRecordError(TrpView* view, const std::string& detail = std::string());
 
 // The record set of the data band a band of this type reads its fields
 // from (master, detail, subdetail or cross data), when that band's source

@@ -19,6 +19,13 @@ int32_t SavedCurY = 0;
 int32_t SavedCurBottomY = 0;
 bool LastFooterDone = false;
 
+// Objects output outside page breaks; pages that add none in a row mean the
+// forming makes no progress.
+int64_t gOutputCount = 0;
+int64_t gOutputAtLastPage = -1;
+int gPagesWithoutOutput = 0;
+constexpr int MaxPagesWithoutOutput = 1000;
+
 bool MasterTerminated()
 {
     return rpMasterReport && rpMasterReport->Terminated;
@@ -184,7 +191,7 @@ int32_t TrpBand::CalcHeight()
 bool TrpBand::CheckPageBreak(int32_t ay, int32_t ady, bool checkOnly)
 {
     const bool notFit = Parent->CurBottomY < ay + ady + Parent->BandHeight(btColumnFooter);
-    if (notFit && !checkOnly) Parent->NewColumn(this);
+    if (notFit && !checkOnly && Parent->CanBreakAt(ay)) Parent->NewColumn(this);
     return notFit;
 }
 
@@ -201,6 +208,7 @@ void TrpBand::DrawObject(TrpView* view)
     rpCurBand = this;
     rpAggrBand = this;
     if (view->Parent != this || rpSkipOutput) return;
+    if (Parent->BreakDepth == 0) ++gOutputCount;
     const int32_t left = view->Left, top = view->Top;
     try {
         view->Left = Parent->XAdjust + view->Left - Parent->LeftMargin();
@@ -260,6 +268,7 @@ void TrpBand::InitSubReports(int first)
         sub->FormPage();
         sub->Recording = false;
         sub->CurY = Objects[i]->Top + y;
+        sub->FreshY = page->FreshY;
         sub->CurBottomY = page->CurBottomY;
         sub->XAdjust = page->XAdjust + Objects[i]->Left;
         sub->ColCount = 1;
@@ -276,7 +285,10 @@ bool TrpBand::DoSubReports()
         for (std::size_t i = SubReportStart; i < Objects.size(); ++i) {
             if (SubReportDone[i]) continue;
             TrpPage* sub = SubReportPage(Objects[i]);
-            if (SubReportsStarted) sub->CurY = page->CurY;   // continuing on a new piece
+            if (SubReportsStarted) {
+                sub->CurY = page->CurY;   // continuing on a new piece
+                sub->FreshY = sub->CurY;
+            }
             sub->CurBottomY = page->CurBottomY;
             sub->XAdjust = page->XAdjust + Objects[i]->Left;
             SubReportDone[i] = !sub->ReplayActions();
@@ -409,7 +421,7 @@ void TrpBand::DrawPageBreak()
         v->Selected = 1;   // not yet output
     }
     const int32_t height = CalculatedHeight >= 0 ? CalculatedHeight : dy;
-    if (!CheckPageBreak(y, height, true)) {
+    if (!CheckPageBreak(y, height, true) || Parent->BreakDepth > 0) {
         DrawObjects();
         Parent->CurY = y + height;
     } else {
@@ -439,8 +451,14 @@ void TrpBand::DrawPageBreak()
                         DrawObject(v);
                         s->ActualHeight += v->Height;
                         v->Height = h;
+                    } else if (!s && v->Selected == 2) {
+                        // Moved to a piece of its own once and still too
+                        // tall: placed there, cut to the page.
+                        DrawObject(v);
+                        v->Selected = 0;
                     } else if (!s) {
                         v->Top = b + 1;   // whole, at the top of the next piece
+                        v->Selected = 2;
                     }
                 } else if (v->Top < 0 && bottom > b) {
                     if (s) {
@@ -565,7 +583,9 @@ bool TrpBand::DoShow()
     ForceNewPage = ForceNewColumn = false;
     if (rpCurReport && rpCurReport->OnBeginBand) rpCurReport->OnBeginBand(this);
     if (rpLanguage.RunScript) rpLanguage.RunScript(Script);
-    if (ForceNewPage) {
+    if (page->BreakDepth > 0) {
+        // A header asking for a new page while a page starts.
+    } else if (ForceNewPage) {
         page->CurColumn = page->ColCount - 1;
         page->NewColumn(this);
     } else if (ForceNewColumn) {
@@ -580,7 +600,9 @@ bool TrpBand::DoShow()
                 const int32_t h = CalcHeight();
                 if (page->CurY + h > page->CurBottomY && !PageBreak) {
                     if (page->IsSubReportPage) {
-                        notFit = true;
+                        // Shown again on the next piece, unless this piece
+                        // is as empty as the next one would be.
+                        notFit = page->CurY > page->FreshY;
                     } else {
                         CheckPageBreak(page->CurY, 10000, false);
                         notFit = true;
@@ -1004,8 +1026,29 @@ void TrpPage::ShowPageFooters()
     rpPageNo = pages->GetCount();
 }
 
+namespace {
+
+struct TBreakScope {
+    explicit TBreakScope(TrpPage* page) : Page(page) { ++Page->BreakDepth; }
+    ~TBreakScope() { --Page->BreakDepth; }
+    TrpPage* Page;
+};
+
+
+}  // namespace
+
 void TrpPage::NewPage()
 {
+    if (gOutputCount == gOutputAtLastPage) {
+        if (++gPagesWithoutOutput > MaxPagesWithoutOutput) {
+            rpRecordError(nullptr, "The report adds pages without printing anything on them");
+            return;
+        }
+    } else {
+        gPagesWithoutOutput = 0;
+    }
+    gOutputAtLastPage = gOutputCount;
+    TBreakScope scope(this);
     ShowBand(Bands[btColumnFooter]);
     ShowPageFooters();
     CurBottomY = BottomMargin();
@@ -1015,10 +1058,13 @@ void TrpPage::NewPage()
     CurY = TopMargin();
     ShowBand(Bands[btPageHeader]);
     ShowBand(Bands[btColumnHeader]);
+    FreshY = CurY;
 }
 
 void TrpPage::NewColumn(TrpBand* band)
 {
+    if (MasterTerminated()) return;
+    TBreakScope scope(this);
     if (CurColumn < ColCount - 1) {
         ShowBand(Bands[btColumnFooter]);
         ++CurColumn;
@@ -1040,6 +1086,7 @@ void TrpPage::NewColumn(TrpBand* band)
         ShowBand(band->HeaderBand);
         band->HeaderBand->IsReShow = false;
     }
+    FreshY = CurY;
 }
 
 void TrpPage::OutputStack()
@@ -1161,6 +1208,8 @@ void TrpPage::FormPage()
     CurBottomY = rpAppendPage && LastFooterDone ? SavedCurBottomY : BottomMargin();
     CurColumn = 0;
     XAdjust = LeftMargin();
+    FreshY = TopMargin();
+    gPagesWithoutOutput = 0;
     if (rpAppendPage) {
         CurY = SavedCurY;
     } else {

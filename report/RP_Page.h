@@ -143,6 +143,15 @@ public:
     std::vector<TrpAction> Actions;
     std::size_t ReplayPos = 0;
     TrpBand* PendingSubReports = nullptr;   // a band of this page waiting on its sub-reports
+    // Where the current page, column or sub-report piece starts taking
+    // bands: a band that does not fit there would not fit after another
+    // break either, so it is placed, cut to the page.
+    int32_t FreshY = 0;
+    // Above 0 while a page or column break shows its footers and headers:
+    // nothing shown then starts another break.
+    int BreakDepth = 0;
+    // False when a break would not help a band starting at y.
+    bool CanBreakAt(int32_t y) const { return BreakDepth == 0 && y > FreshY; }
     void RecordBand(TrpBand* band, int action);
     bool ReplayActions();
 

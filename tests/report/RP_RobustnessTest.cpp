@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstring>
+#include <memory>
 
 #include "db/MemDataSet.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
 #include "report/RP_Memo.h"
+#include "report/RP_BarC.h"
 #include "report/RP_Report.h"
+#include "report/RP_Rich.h"
+#include "report/RP_Stream.h"
 #include "RpTestSupport.h"
 
 namespace {
@@ -166,6 +172,150 @@ TEST_F(RobustnessTest, BandsTallerThanThePageArePlacedOnce)
                   return report->EMFPages->GetCount() <= 14;
               }, 10),
               "");
+}
+
+// One object saved alone, in design form (a report stream) or prepared form
+// (a prepared page), with one stored field damaged.
+struct Damage {
+    const char* name;
+    std::function<TrpView*()> make;
+    // Finds the field in the saved bytes and spoils it.
+    std::function<bool(std::string&)> spoil;
+};
+
+int32_t IntAt(const std::string& b, std::size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+    return static_cast<int32_t>(v);
+}
+void PutInt(std::string& b, std::size_t at, int32_t value)
+{
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+// The first record end that points just past itself (an empty picture or
+// rich text): its flag or kind byte comes right before it.
+std::size_t EmptyRecordEnd(const std::string& b)
+{
+    for (std::size_t p = 1; p + 4 <= b.size(); ++p)
+        if (IntAt(b, p) == static_cast<int32_t>(p + 4)) return p;
+    return std::string::npos;
+}
+constexpr int32_t kMarker = 12345;   // every object's Left
+std::size_t MarkerAt(const std::string& b)
+{
+    for (std::size_t p = 0; p + 4 <= b.size(); ++p)
+        if (IntAt(b, p) == kMarker) return p;
+    return std::string::npos;
+}
+
+const Damage kDamages[] = {
+    {"picture end pointing backwards", [] { return new TrpPictureView; },
+     [](std::string& b) {
+         const std::size_t p = EmptyRecordEnd(b);
+         if (p == std::string::npos) return false;
+         b[p - 1] = 2;   // a metafile
+         // Back to the record's own type byte: right before the geometry
+         // in prepared form, before the page byte and the empty name in
+         // design form.
+         const std::size_t m = MarkerAt(b);
+         PutInt(b, p, static_cast<int32_t>(b[m - 1] == otPicture ? m - 1 : m - 5));
+         return true;
+     }},
+    {"rich text end far beyond the file", [] { return new TrpRichView; },
+     [](std::string& b) {
+         const std::size_t p = EmptyRecordEnd(b);
+         if (p == std::string::npos) return false;
+         b[p - 1] = 1;
+         PutInt(b, p, INT_MAX);
+         return true;
+     }},
+    {"font size INT_MIN", [] { return new TrpMemoView; },
+     [](std::string& b) {
+         const std::size_t p = b.find(std::string("Arial\0", 6));
+         if (p == std::string::npos) return false;
+         PutInt(b, p + 6, INT_MIN);
+         return true;
+     }},
+    {"barcode two thousand million units wide", [] { return new TrpBarCodeView; },
+     [](std::string& b) {
+         const std::size_t p = MarkerAt(b);
+         if (p == std::string::npos) return false;
+         PutInt(b, p + 8, 0x7FFF0000);
+         PutInt(b, p + 12, 0x7FFF0000);
+         return true;
+     }},
+    {"object edge past the integer range", [] { return new TrpMemoView; },
+     [](std::string& b) {
+         const std::size_t p = MarkerAt(b);
+         if (p == std::string::npos) return false;
+         PutInt(b, p, INT_MAX - 5);
+         return true;
+     }},
+};
+
+std::string Bytes(TMemoryStream& m)
+{
+    std::string b(static_cast<std::size_t>(m.GetSize()), '\0');
+    m.SetPosition(0);
+    m.ReadBuffer(b.data(), m.GetSize());
+    return b;
+}
+
+TEST_F(RobustnessTest, DamagedStoredFieldsRaiseTheReadError)
+{
+    rpRichStartup();
+    rpBarCodeStartup();
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        // Design form: the report loader shows its one box and keeps a blank page.
+        page->Clear();
+        TrpView* v = d.make();
+        v->SetBounds(kMarker, 40, 200, 30);
+        page->Objects.push_back(v);
+        TMemoryStream design;
+        report->SaveToStream(&design);
+        std::string bytes = Bytes(design);
+        ASSERT_TRUE(d.spoil(bytes));
+        EXPECT_EQ(RunInChild([&] {
+                      rptest::RecordingResponder boxes;
+                      TMemoryStream in;
+                      in.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+                      in.SetPosition(0);
+                      report->LoadFromStream(&in);
+                      return boxes.Messages == std::vector<std::string>{"Error: Unsupported RLF format"} &&
+                             report->Pages->GetCount() == 1 && report->Pages->GetPage(0)->Objects.empty();
+                  }, 10, rlim_t(1) << 30),
+                  "");
+
+        // Prepared form: reading the page raises EReadError to the caller.
+        report->EMFPages->Clear();
+        report->EMFPages->Add(page);
+        TrpPageInfo* info = report->EMFPages->GetPageInfo(0);
+        info->Page = new TrpPage(rpPaperA4, 0, 0, 0);
+        TrpView* copy = d.make();
+        copy->Assign(v);
+        info->Page->Objects.push_back(copy);
+        report->EMFPages->PageToObjects(0);
+        std::string prepared = Bytes(*info->Stream);
+        ASSERT_TRUE(d.spoil(prepared));
+        EXPECT_EQ(RunInChild([&] {
+                      info->Stream->Clear();
+                      info->Stream->Write(prepared.data(), static_cast<int64_t>(prepared.size()));
+                      try {
+                          report->EMFPages->ObjectsToPage(0);
+                          // Drawing what was read must stay within bounds too.
+                          TBitmap target;
+                          target.SetSize(200, 280);
+                          info->Visible = true;
+                          report->EMFPages->Draw(0, target.GetCanvas(), TRect{0, 0, 200, 280});
+                      } catch (const EReadError&) {
+                          return true;
+                      }
+                      return false;
+                  }, 10, rlim_t(1) << 30),
+                  "");
+    }
 }
 
 }  // namespace

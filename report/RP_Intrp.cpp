@@ -495,7 +495,9 @@ void TrpInterpretator::PrepareScript(TStrings* MemoFrom, TStrings* MemoTo, TStri
 void TrpInterpretator::DoScript(TStrings* Memo) {
     int count = Memo->GetCount();
     int i = 0;
+    int64_t steps = 0;
     while (i < count) {
+        if (StepLimit > 0 && ++steps > StepLimit) throw EParserError("Script runs too long");
         std::string line = Memo->Get(i);
         char kind = line.empty() ? ' ' : line[0];
         if (kind == rpcode::CondJump) {

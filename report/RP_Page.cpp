@@ -991,6 +991,8 @@ bool TrpPage::ReplayActions()
             }
             // The band that did not fit is shown again on the next piece.
             if (notFit) return true;
+        } else if (a.Action == rpActionRestartLine) {
+            a.Band->LineNo = 1;
         } else if (a.Action == rpActionFirst) {
             a.Band->DataSet->First();
             a.Band->LineNo = 1;
@@ -1128,6 +1130,7 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
     }
     if (data->HeaderBand) ShowBand(data->HeaderBand);
     data->LineNo = 1;
+    if (Recording) RecordBand(data, rpActionRestartLine);
 }
 
 void TrpPage::DoLoop(int level)
@@ -1169,7 +1172,8 @@ void TrpPage::DoLoop(int level)
                 }
             }
             ds->Next();
-            if (groups) ShowGroupChange(b, ds->Eof());
+            // The record counts move on before a group change, which
+            // restarts the record number of the group's first record.
             if (output) {
                 anyOutput = true;
                 if (Recording) {
@@ -1179,8 +1183,9 @@ void TrpPage::DoLoop(int level)
                     ++b->LineThrough;
                     ++b->LineNo;
                 }
-                if (!ds->Eof() && b->NewPageAfter) NewPage();
             }
+            if (groups) ShowGroupChange(b, ds->Eof());
+            if (output && !ds->Eof() && b->NewPageAfter) NewPage();
         }
         if (!FStack.empty()) {
             FStack.pop_back();

@@ -107,8 +107,9 @@ private:
     std::vector<int32_t> FDesignHeights;
 };
 
-// What a recorded page did: show a band, or First or Next on its source.
-constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2;
+// What a recorded page did: show a band, First or Next on its source, or
+// restart its record number (a new group).
+constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2, rpActionRestartLine = 3;
 struct TrpAction {
     TrpBand* Band;
     int Action;

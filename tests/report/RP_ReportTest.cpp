@@ -606,3 +606,23 @@ TEST_F(ReportTest, ChangingToAnInvalidPrinterKeepsTheOldOne)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportTest, LineNumbersRestartInEveryGroup)
+{
+    table->AddRow({Variant("Davi"), Variant(9.5)});
+    Band(page, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8")->Flags = 0;
+    Text(page, 20, 22, "G [[Alunos.NOTA] > 8]");
+    Band(page, btMasterData, 60, 20, "rpAluno");
+    Text(page, 20, 62, "[LINE#] [NOME]");
+    // A band's own script runs with the band.
+    Band(page, btGroupFooter, 100, 20)->Script->SetText("fim := fim + 1");
+    Text(page, 20, 102, "fim [fim]");
+    rpVariables->SetVariable("fim", Variant(0));
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:G 0", "1:1 Ana", "1:2 Bruno", "1:fim 1", "1:G 1",
+                                                         "1:1 Carla", "1:2 Davi", "1:fim 2"}));
+}
+
+}  // namespace

@@ -425,11 +425,16 @@ void TrpBand::DrawPageBreak()
         DrawObjects();
         Parent->CurY = y + height;
     } else {
-        for (TrpView* v : Objects)
-            if (auto* m = dynamic_cast<TrpMemoView*>(v)) {
+        for (std::size_t i = 0; i < Objects.size(); ++i)
+            if (auto* m = dynamic_cast<TrpMemoView*>(Objects[i])) {
                 m->ActualHeight = 0;
+                // A stretched band has already stretched the memo to the
+                // band: its growth counts from the designed height.
+                const int32_t designHeight = i < FDesignHeights.size() ? FDesignHeights[i] : m->Height;
                 m->Height = m->CalcHeight();   // leaves the laid-out lines in Memo1
                 m->DrawMode = 2;
+                // What lies below the memo moves down by the memo's growth.
+                if (m->Height > designHeight) ShiftObjectsBelow(m, m->Height - designHeight);
             }
         int32_t used = 0;
         for (;;) {

@@ -626,3 +626,37 @@ TEST_F(ReportTest, LineNumbersRestartInEveryGroup)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
+{
+    Band(page, btReportTitle, 20, 60)->Flags |= flBreaked | flStretched;
+    std::string lines;
+    for (int i = 1; i <= 120; ++i) lines += "linha " + std::to_string(i) + "\r\n";
+    TrpMemoView* memo = Text(page, 20, 22, lines);
+    memo->Flags = flStretched;
+    Text(page, 20, 50, "Depois");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    const int count = report->EMFPages->GetCount();
+    ASSERT_GE(count, 2);
+    // On the page where the memo ends, below its last line.
+    for (int i = 0; i < count; ++i) {
+        report->EMFPages->ObjectsToPage(i);
+        const auto& objects = report->EMFPages->GetPageInfo(i)->Page->Objects;
+        int32_t memoBottom = -1, below = -1;
+        for (TrpView* v : objects) {
+            if (v->Memo1->GetText().rfind("Depois", 0) == 0)
+                below = v->Top;
+            else
+                memoBottom = std::max(memoBottom, v->Top + v->Height);
+        }
+        if (i + 1 < count) {
+            EXPECT_EQ(below, -1) << "page " << i + 1;
+        } else {
+            EXPECT_GE(below, memoBottom);
+        }
+    }
+}
+
+}  // namespace

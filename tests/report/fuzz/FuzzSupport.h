@@ -11,6 +11,7 @@
 
 #include "gui/QtSupport.h"
 #include "report/RP_BarC.h"
+#include "report/RP_Memo.h"
 #include "report/RP_Report.h"
 #include "report/RP_Rich.h"
 

@@ -113,8 +113,10 @@ TrpDataset* ResolveBandDataset(const std::string& text, bool& owned)
         counted->RangeEndCount = static_cast<int32_t>(std::stol(text));
         ds = counted;
         owned = true;
-    } else if (rpCurReport && rpCurReport->GetOwner()) {
-        TComponent* c = rpCurReport->GetOwner()->FindComponent(text);
+    } else {
+        // The engine's lookup: a component of the report's window, or
+        // "Window.Component" on another window.
+        TComponent* c = rpFindReportComponent(text);
         if (c) {
             ds = dynamic_cast<TrpDataset*>(c);
             if (!ds) throw EConvertError("Invalid class typecast: " + text + " is not a report dataset");

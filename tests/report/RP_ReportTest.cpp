@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include <unistd.h>
 
 #include "db/MemDataSet.h"
+#include "gui/Forms.h"
 #include "gui/Printers.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
@@ -657,6 +659,24 @@ TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
             EXPECT_GE(below, memoBottom);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, BandSourceMayNameAComponentOfAnotherWindow)
+{
+    ASSERT_NE(Application, nullptr);
+    std::unique_ptr<TComponent> form(new TComponent(Application));
+    form->SetName("Form2");
+    auto* other = new TrpDBDataSet(form.get());
+    other->SetName("rpX");
+    other->SetDataSet(table);
+    Band(page, btMasterData, 60, 20, "Form2.rpX");
+    Text(page, 20, 62, "[Alunos.NOME]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:Bruno", "1:Carla"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/DialogSeam.h"
 #include "gui/QtSupport.h"
 #include "report/RP_BarC.h"
 #include "report/RP_Memo.h"
@@ -17,8 +18,19 @@
 
 namespace rpfuzz {
 
+// Answers every box the engine shows (the load error box) at once.
+class SilentResponder : public TDialogResponder {
+public:
+    TModalResult Message(const TMessageRequest&) override { return mrOk; }
+    bool InputQuery(const TInputRequest&, std::string&) override { return false; }
+    bool FileDialog(const TFileRequest&, std::vector<std::string>&, int&) override { return false; }
+    bool BrowseFolder(const TFolderRequest&, std::string&) override { return false; }
+};
+
 inline void Startup()
 {
+    static SilentResponder responder;
+    SetDialogResponder(&responder);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     EnsureQtApplication();
     rpStartup();

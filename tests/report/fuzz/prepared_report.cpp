@@ -32,16 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     in.SetPosition(0);
     try {
         r.EMFPages->LoadFromStream(&in);
-    } catch (const EStreamError&) {
-        return 0;
+    } catch (const Exception&) {
+        return 0;   // read errors reach the caller
     }
     for (int i = 0; i < r.EMFPages->GetCount() && i < 4; ++i) {
         try {
             r.EMFPages->ObjectsToPage(i);
-        } catch (const EStreamError&) {
-            continue;
-        } catch (const EClassNotFound&) {
-            continue;
+        } catch (const Exception&) {
+            continue;   // a damaged record, a picture that does not decode
         }
         TrpPageInfo* info = r.EMFPages->GetPageInfo(i);
         info->Visible = true;

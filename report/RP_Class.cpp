@@ -539,7 +539,13 @@ void TrpPictureView::GetBlob(TField* field)
         return;
     }
     TStringStream s(bytes);
-    g->LoadFromStream(&s);
+    try {
+        g->LoadFromStream(&s);
+    } catch (const EInvalidGraphic&) {
+        g.reset();   // unreadable data prints as no picture
+    } catch (const EStreamError&) {
+        g.reset();
+    }
     Picture->SetGraphic(g.get());
 }
 

@@ -22,6 +22,7 @@
 #include "Quorvia_SelecionaDisciplina.h"
 #include "controls/extended/BdeUtils.h"
 #include "controls/extended/VCLUtils.h"
+#include "controls/extended/vgDBUtl.h"
 #include "controls/standard/ScCtlUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
@@ -36,6 +37,7 @@ int main() {
     // print through; the cursors and glyphs need the application in place.
     VCLUtilsStartup();
     RegisterDBLocate();
+    VgDBUtlStartup();
     RegisterDragCursors();
     rpStartup();
     rpRegisterPreview();

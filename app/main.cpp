@@ -23,6 +23,7 @@
 #include "Quorvia_SelecionaDisciplina.h"
 #include "controls/extended/BdeUtils.h"
 #include "controls/extended/VCLUtils.h"
+#include "controls/extended/vgDBUtl.h"
 #include "controls/standard/ScCtlUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
@@ -37,6 +38,7 @@ int main() {
     // print through; the cursors and glyphs need the application in place.
     VCLUtilsStartup();
     RegisterDBLocate();
+    VgDBUtlStartup();
     RegisterDragCursors();
     rpStartup();
     rpRegisterPreview();

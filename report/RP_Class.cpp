@@ -600,7 +600,13 @@ void TrpPictureView::GetBlob(TField* field)
         return;
     }
     TStringStream s(data);
-    g->LoadFromStream(&s);
+    try {
+        g->LoadFromStream(&s);
+    } catch (const EInvalidGraphic&) {
+        g.reset();   // unreadable data prints as no picture
+    } catch (const EStreamError&) {
+        g.reset();
+    }
     Picture->SetGraphic(g.get());
 }
 

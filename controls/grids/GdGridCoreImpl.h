@@ -1133,6 +1133,8 @@ template <class B, class C>
 void TGdGridCore<B, C>::HandleKeyDown(uint16_t& key, TShiftState shift) {
     if (EnterAsTab && key == VK_RETURN) key = VK_TAB;
     if (FCellHints) CellHintHide();
+    TDataSet* before = this->FDataLink->GetDataSet();
+    const bool wasInserting = before && before->GetState() == dsInsert;
     B::HandleKeyDown(key, shift);
     if (key == 0 || !IsBrowsableWritable()) return;
     Locked([&] {
@@ -1166,7 +1168,8 @@ void TGdGridCore<B, C>::HandleKeyDown(uint16_t& key, TShiftState shift) {
                 ShowDatePicker();
             }
         } else if ((key == VK_DOWN || key == VK_NEXT || key == VK_TAB) && !FAllowAutoAppend &&
-                   dataSet->GetState() == dsInsert && dataSet->GetEof()) {
+                   dataSet->GetState() == dsInsert && (dataSet->GetEof() || !wasInserting)) {
+            // The base grid's handling appended a record past the last one.
             key = 0;
             dataSet->Cancel();
         }

@@ -10,6 +10,7 @@
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdStatusBar.h"
 #include "controls/grids/GdXcDBGrid.h"
+#include "gui/Clipbrd.h"
 #include "gui/DBTestSupport.h"
 #include "gui/StdCtrls.h"
 #include "rtl/DateUtils.h"
@@ -25,6 +26,8 @@ public:
     using G::G;
     using G::HandleCellClick;
     using G::HandleKeyDown;
+    using G::Loaded;
+    void HandleRowHeightsChangeForTest() { G::HandleRowHeightsChange(); }
 };
 
 std::string ImageBytes(const char* format, int width, int height, QColor colour) {
@@ -53,11 +56,12 @@ protected:
     }
     std::vector<TMemColumn> Columns() const override {
         return {{"ID", ftInteger, 0},   {"NAME", ftString, 40}, {"ACTIVE", ftBoolean, 0},
-                {"FLAG", ftString, 2},  {"BORN", ftDate, 0},    {"PHOTO", ftGraphic, 0}};
+                {"FLAG", ftString, 2},  {"BORN", ftDate, 0},    {"PHOTO", ftGraphic, 0},
+                {"NOTES", ftMemo, 0}};
     }
     void AddRow(int id, const std::string& name, Variant active, const std::string& flag, Variant photo = Variant::Null()) {
         Data->AddRow({Variant(id), Variant(name), active, Variant(flag),
-                      Variant::FromDate(EncodeDate(2000, 1, id % 28 + 1)), photo});
+                      Variant::FromDate(EncodeDate(2000, 1, id % 28 + 1)), photo, Variant("nota " + name)});
     }
     void Open(int rows) {
         for (int i = 1; i <= rows; ++i) AddRow(i, "N" + std::to_string(i), Variant(i % 2 == 0), i % 2 ? "1" : "0");
@@ -412,8 +416,8 @@ TYPED_TEST(GdGridTest, LockedColumnsStayWhileScrolling) {
     Application->ProcessMessages();
     EXPECT_EQ(this->Grid->CellRect(2, 1), before);
     EXPECT_EQ(this->Grid->GetLeftCol(), 4);
-    // Six data columns: at most four can be locked; five or more fix none.
-    for (const auto& [locked, fixed] : std::vector<std::pair<int, int>>{{0, 1}, {4, 5}, {0, 1}, {5, 1}, {9, 1}}) {
+    // Seven data columns: at most five can be locked; six or more fix none.
+    for (const auto& [locked, fixed] : std::vector<std::pair<int, int>>{{0, 1}, {5, 6}, {0, 1}, {6, 1}, {9, 1}}) {
         this->Grid->SetLockedCols(locked);
         EXPECT_EQ(this->Grid->TCustomGrid::GetFixedCols(), fixed) << locked;
     }
@@ -543,6 +547,129 @@ TYPED_TEST(GdGridTest, InactiveGridShowsAnEmptySurface) {
     Application->ProcessMessages();
     image = SaveGrab(this->Grid, "gdgrid-inactive-titles");
     EXPECT_NE(PixelAt(image, 5, 5), clYellow);
+}
+
+TYPED_TEST(GdGridTest, MemoEditorOpensOnTheSecondClick) {
+    this->Open(3);
+    for (int i = 0; i < this->Grid->GetColumns()->GetCount(); ++i) this->Grid->GetColumns()->GetItem(i)->SetWidth(70);
+    const int notes = this->Column("NOTES")->GetIndex();
+    this->ClickCell(notes, 1);
+    EXPECT_EQ(this->Grid->GetMemoEditor(), nullptr);
+    this->ClickCell(notes, 1);
+    TCustomMemo* editor = this->Grid->GetMemoEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->GetVisible());
+    EXPECT_EQ(editor->GetText(), "nota N2");
+    EXPECT_EQ(editor->GetColor(), this->Grid->GetEditColor());
+    // Escape throws the change away.
+    TypeText(editor, "x");
+    PressKey(editor, VK_ESCAPE);
+    EXPECT_FALSE(editor->GetVisible());
+    EXPECT_EQ(this->Data->GetState(), dsBrowse);
+    EXPECT_EQ(this->Field("NOTES")->GetAsString(), "nota N2");
+    // Leaving it keeps the change pending in the record.
+    this->Grid->ShowMemoEditor(false);
+    TypeText(editor, "z");
+    this->Grid->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(editor->GetVisible());
+    EXPECT_EQ(this->Data->GetState(), dsEdit);
+    EXPECT_EQ(this->Field("NOTES")->GetAsString(), "nota N2z");
+}
+
+TYPED_TEST(GdGridTest, CopyAndPasteACell) {
+    this->Open(3);
+    this->Grid->SetSelectedIndex(this->Column("NAME")->GetIndex());
+    PressKey(this->Grid, 'C', Qt::ControlModifier, QString(QChar(3)));
+    EXPECT_EQ(Clipboard()->GetAsText(), "N1");
+    this->Data->Next();
+    // Outside editing a paste only beeps.
+    PressKey(this->Grid, 'V', Qt::ControlModifier, QString(QChar(22)));
+    EXPECT_EQ(this->Field("NAME")->GetAsString(), "N2");
+    this->Data->Edit();
+    PressKey(this->Grid, 'V', Qt::ControlModifier, QString(QChar(22)));
+    EXPECT_EQ(this->Field("NAME")->GetAsString(), "N1");
+}
+
+TYPED_TEST(GdGridTest, MenusFromTheMouse) {
+    this->Open(3);
+    // The option menu opens from the title-check cell only.
+    int opened = 0;
+    this->Grid->GetOptionMenu()->OnPopup = [&](TObject*) {
+        ++opened;
+        this->Grid->MenuPopup();
+    };
+    const TRect corner = this->Grid->CellRect(0, 0);
+    Click(this->Grid, corner.Left + 3, corner.Top + 3);
+    EXPECT_EQ(opened, 0);
+    this->Grid->SetTitleCheck(true);
+    Click(this->Grid, corner.Left + 3, corner.Top + 3);
+    EXPECT_EQ(opened, 1);
+    // A right click on a data cell opens the grid's menu, or fires
+    // OnRightClick instead when that is assigned.
+    auto* menu = new TPopupMenu(this->Form);
+    int popups = 0;
+    menu->OnPopup = [&](TObject*) { ++popups; };
+    this->Grid->SetPopupMenu(menu);
+    const TPoint p = this->CellCenter(1, 1);
+    SendMouse(this->Grid, QEvent::MouseButtonPress, p.X, p.Y, Qt::RightButton, Qt::RightButton);
+    SendMouse(this->Grid, QEvent::MouseButtonRelease, p.X, p.Y, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(popups, 1);
+    int rightClicks = 0;
+    this->Grid->OnRightClick = [&](TObject*) { ++rightClicks; };
+    SendMouse(this->Grid, QEvent::MouseButtonPress, p.X, p.Y, Qt::RightButton, Qt::RightButton);
+    SendMouse(this->Grid, QEvent::MouseButtonRelease, p.X, p.Y, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(rightClicks, 1);
+}
+
+TYPED_TEST(GdGridTest, HotTrackColoursTheFontWhileThePointerIsOver) {
+    this->Open(2);
+    this->Grid->GetFont()->SetColor(clBlack);
+    this->Grid->Loaded();   // the font colour to come back to
+    this->Grid->HotTrack = true;
+    this->Grid->SetHotTrackColor(clRed);
+    EnterWidget(this->Grid);
+    EXPECT_EQ(this->Grid->GetFont()->GetColor(), clRed);
+    LeaveWidget(this->Grid);
+    EXPECT_EQ(this->Grid->GetFont()->GetColor(), clBlack);
+}
+
+TYPED_TEST(GdGridTest, RowHeights) {
+    this->Open(5);
+    this->Grid->SetDefaultRowHeight(30);
+    // A layout change keeps the height asked for.
+    this->Grid->SetOptions(this->Grid->GetOptions() - TDBGridOptions{dgRowLines});
+    EXPECT_EQ(this->Grid->GetDefaultRowHeight(), 30);
+    EXPECT_EQ(this->Grid->GetRowHeights(2), 30);
+    // Resizing one data row gives every row that height.
+    this->Grid->SetRowSizingAllowed(true);
+    EXPECT_TRUE(this->Grid->TCustomGrid::GetOptions().Contains(goRowSizing));
+    this->Grid->SetRowHeights(2, 24);
+    this->Grid->HandleRowHeightsChangeForTest();
+    EXPECT_EQ(this->Grid->GetDefaultRowHeight(), 24);
+    EXPECT_EQ(this->Grid->GetRowHeights(4), 24);
+    // Lines per row under MultiLineRows.
+    this->Grid->SetMultiLineRows(true);
+    this->Grid->SetLinesPerRow(2);
+    EXPECT_FALSE(this->Grid->GetRowSizingAllowed());
+    EXPECT_EQ(this->Grid->GetDefaultRowHeight(), 34);
+    // Multi-line titles grow the title row to the wrapped caption.
+    this->Column("NAME")->GetTitle()->SetCaption("Um título comprido que se quebra em várias linhas");
+    this->Column("NAME")->SetWidth(60);
+    this->Grid->SetMultiLineTitles(true);
+    EXPECT_GT(this->Grid->GetRowHeights(0), 40);
+    this->Grid->SetMultiLineTitles(false);
+    EXPECT_EQ(this->Grid->GetRowHeights(0), 17);
+}
+
+TYPED_TEST(GdGridTest, OffscreenBitmapDrawingPaintsTheSame) {
+    this->Open(4);
+    this->Grid->SetUseRowColors(true);
+    Application->ProcessMessages();
+    const QImage direct = this->Grid->GrabImage();
+    this->Grid->SetUseBitmapDrawing(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(this->Grid->GrabImage(), direct);
 }
 
 // ---------------------------------------------------------------------------

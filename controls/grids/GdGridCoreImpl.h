@@ -893,7 +893,9 @@ void TGdGridCore<B, C>::PaintCheckBox(TCanvas* canvas, const TRect& cell, TField
     }
     const TColor fontColor = canvas->GetFont()->GetColor();
     const bool selected = state.Contains(gdSelected);
-    if (!field->IsNull() && field->GetAsBoolean() &&
+    // The mark takes the font colour (checked as painted: a field declared
+    // Boolean need not read as one).
+    if (checked &&
         ((!selected && ColorToRGB(fontColor) != 0) || (selected && fontColor != FHighlightFontColor)))
         gdgrid::RecolourCheckMark(image, ToQColor(fontColor));
     HDC dc = canvas->GetHandle();

@@ -30,16 +30,6 @@ public:
     void HandleRowHeightsChangeForTest() { G::HandleRowHeightsChange(); }
 };
 
-std::string ImageBytes(const char* format, int width, int height, QColor colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
 template <class G>
 class GdGridTest : public DataFormTest {
 protected:
@@ -309,10 +299,10 @@ TYPED_TEST(GdGridTest, NoAppendPastTheLastRecord) {
 
 TYPED_TEST(GdGridTest, BlobCellShowsItsPicture) {
     // A bitmap file, a bitmap behind a 78-byte object header, a JPEG file.
-    const std::string bmp = ImageBytes("BMP", 40, 20, QColor(220, 20, 20));
+    const std::string bmp = ImageFileBytes("BMP", 40, 20, QColor(220, 20, 20));
     this->AddRow(1, "bmp", Variant(true), "1", Variant(bmp));
     this->AddRow(2, "ole", Variant(true), "1", Variant(std::string(78, '\x01') + bmp));
-    this->AddRow(3, "jpg", Variant(true), "1", Variant(ImageBytes("JPG", 40, 20, QColor(220, 20, 20))));
+    this->AddRow(3, "jpg", Variant(true), "1", Variant(ImageFileBytes("JPG", 40, 20, QColor(220, 20, 20))));
     this->AddRow(4, "none", Variant(true), "1", Variant(std::string("not a picture")));
     this->ShowForm();
     this->Data->Open();

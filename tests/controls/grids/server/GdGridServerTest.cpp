@@ -3,12 +3,9 @@
 // and its proportional widths. The table of these tests is gdgrid_rows.
 #include <gtest/gtest.h>
 
-#include "components/DsConnection.h"
-#include "components/DsDataset.h"
+#include "components/server/DsServerSupport.h"
 #include "controls/grids/GdDBGrid.h"
-#include "dbc/mysql/DsDbcMySql.h"
 #include "gui/GuiTest.h"
-#include "support/TestServer.h"
 
 using namespace guitest;
 
@@ -17,23 +14,15 @@ namespace {
 class GdGridServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterMySqlDriver();
         Application->Initialize();
         Form = new TForm(nullptr);
         Form->SetBounds(10, 10, 420, 320);
-        const TestServerInfo& server = TestServer();
-        Connection = new TDsConnection(Form);
-        Connection->SetProtocol("mysql-4.1");
-        Connection->SetHostName(server.Host);
-        Connection->SetPort(server.Port);
-        Connection->SetDatabase(server.Database);
-        Connection->SetUser(server.User);
-        Connection->SetPassword(server.Password);
-        Run("DROP TABLE IF EXISTS gdgrid_rows");
-        Run("CREATE TABLE gdgrid_rows (ID INT PRIMARY KEY, NOME VARCHAR(40), ATIVO INT)");
-        Run("INSERT INTO gdgrid_rows VALUES (1, 'Ana', 1), (2, 'Bruno', 0), (3, 'Carla', 1)");
+        Connection = MakeServerConnection();
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS gdgrid_rows",
+                             "CREATE TABLE gdgrid_rows (ID INT PRIMARY KEY, NOME VARCHAR(40), ATIVO INT)",
+                             "INSERT INTO gdgrid_rows VALUES (1, 'Ana', 1), (2, 'Bruno', 0), (3, 'Carla', 1)"});
         Query = new TDsQuery(Form);
-        Query->SetConnection(Connection);
+        Query->SetConnection(Connection.get());
         Query->GetSQL()->SetText("SELECT ID, NOME, ATIVO FROM gdgrid_rows ORDER BY ID");
         Source = new TDataSource(Form);
         Source->SetDataSet(Query);
@@ -48,24 +37,15 @@ protected:
     }
     void TearDown() override {
         delete Form;
+        Connection.reset();
         Application->ProcessMessages();
     }
-    void Run(const char* sql) {
-        TDsQuery query(nullptr);
-        query.SetConnection(Connection);
-        query.GetSQL()->SetText(sql);
-        query.ExecuteSQL();
-    }
     int Stored(int id) {
-        TDsQuery check(nullptr);
-        check.SetConnection(Connection);
-        check.GetSQL()->SetText("SELECT ATIVO FROM gdgrid_rows WHERE ID = " + std::to_string(id));
-        check.Open();
-        return check.FieldByName("ATIVO")->GetAsInteger();
+        return std::stoi(ColumnOf(*Connection, "SELECT ATIVO FROM gdgrid_rows WHERE ID = " + std::to_string(id)).at(0));
     }
 
     TForm* Form = nullptr;
-    TDsConnection* Connection = nullptr;
+    std::unique_ptr<TDsConnection> Connection;
     TDsQuery* Query = nullptr;
     TDataSource* Source = nullptr;
     TGdDBGrid* Grid = nullptr;

@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include <QBuffer>
 #include <QImage>
 
 #include "controls/grids/GdDBGrid.h"

@@ -1,7 +1,6 @@
 // The data-aware picture over the in-memory dataset.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 
 #include "ImageTestSupport.h"
 #include "controls/image/DsImage.h"

@@ -126,11 +126,11 @@ public:
     bool GetRowSizingAllowed() const { return FRowSizingAllowed; }
     void SetRowSizingAllowed(bool value);
     bool GetDisplayImages() const { return FDisplayImages; }
-    void SetDisplayImages(bool value);
+    void SetDisplayImages(bool value) { SetDisplayOption(FDisplayImages, value); }
     bool GetDisplayMemo() const { return FDisplayMemo; }
     void SetDisplayMemo(bool value);
     bool GetDisplayBoolean() const { return FDisplayBoolean; }
-    void SetDisplayBoolean(bool value);
+    void SetDisplayBoolean(bool value) { SetDisplayOption(FDisplayBoolean, value); }
     bool GetDisplayDateTime() const { return FDisplayDateTime; }
     void SetDisplayDateTime(bool value);
     bool GetGridAutoSize() const { return FGridAutoSize; }
@@ -172,11 +172,11 @@ public:
     TColor GetHotTrackColor() const { return FHotTrackColor; }
     void SetHotTrackColor(TColor value) { SetAndInvalidate(FHotTrackColor, value); }
     int GetLockedCols() const { return FLockedCols; }
-    void SetLockedCols(int value);
+    void SetLockedCols(int value) { SetLockedProperty(FLockedCols, value); }
     TFont* GetLockedFont() const { return FLockedFont; }
     void SetLockedFont(TFont* value);
     TColor GetLockedColor() const { return FLockedColor; }
-    void SetLockedColor(TColor value);
+    void SetLockedColor(TColor value) { SetLockedProperty(FLockedColor, value); }
     bool GetFlatCheckBox() const { return FFlatCheckBox; }
     void SetFlatCheckBox(bool value) { SetAndInvalidate(FFlatCheckBox, value); }
     TFlatCheckBoxType GetFlatCheckBoxType() const { return FFlatCheckBoxType; }
@@ -370,6 +370,15 @@ private:
     void SetAndInvalidate(T& field, T value) {
         if (field == value) return;
         field = value;
+        this->InvalidateGrid();
+    }
+    // A display option that decides which cells get the text editor.
+    void SetDisplayOption(bool& option, bool value);
+    template <class T>
+    void SetLockedProperty(T& field, T value) {
+        if (field == value) return;
+        field = value;
+        ApplyLockedColumns();
         this->InvalidateGrid();
     }
     void BuildOptionMenu();

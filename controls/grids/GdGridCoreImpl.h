@@ -190,17 +190,9 @@ void TGdGridCore<B, C>::SetEditColor(TColor value) {
 }
 
 template <class B, class C>
-void TGdGridCore<B, C>::SetDisplayImages(bool value) {
-    if (value == FDisplayImages) return;
-    FDisplayImages = value;
-    HandleColumnEnter();
-    this->InvalidateGrid();
-}
-
-template <class B, class C>
-void TGdGridCore<B, C>::SetDisplayBoolean(bool value) {
-    if (value == FDisplayBoolean) return;
-    FDisplayBoolean = value;
+void TGdGridCore<B, C>::SetDisplayOption(bool& option, bool value) {
+    if (value == option) return;
+    option = value;
     HandleColumnEnter();
     this->InvalidateGrid();
 }
@@ -279,22 +271,6 @@ void TGdGridCore<B, C>::SetSearchMode(bool value) {
     FSearchMode = value;
     if (!value) HideSearchEdit();
     HandleLayoutChange();
-    this->InvalidateGrid();
-}
-
-template <class B, class C>
-void TGdGridCore<B, C>::SetLockedCols(int value) {
-    if (value == FLockedCols) return;
-    FLockedCols = value;
-    ApplyLockedColumns();
-    this->InvalidateGrid();
-}
-
-template <class B, class C>
-void TGdGridCore<B, C>::SetLockedColor(TColor value) {
-    if (value == FLockedColor) return;
-    FLockedColor = value;
-    ApplyLockedColumns();
     this->InvalidateGrid();
 }
 

@@ -457,6 +457,14 @@ TYPED_TEST(GdGridTest, CellControlHookIsRestoredOnlyWhileStillOurs) {
     EXPECT_EQ(editor->GetWindowProc(), own);
     EXPECT_FALSE(editor->GetVisible());
 
+    // Losing the focus releases it as well.
+    this->Grid->ShowCellControl(editor, this->Grid->GetCol(), this->Grid->GetRow());
+    EXPECT_TRUE(editor->Focused());
+    this->Grid->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(this->Grid->GetCellControl(), nullptr);
+    EXPECT_EQ(editor->GetWindowProc(), own);
+
     // Hooked again by someone else after the grid: the grid leaves that hook.
     this->Grid->ShowCellControl(editor, this->Grid->GetCol(), this->Grid->GetRow());
     const TWndMethod gridHook = editor->GetWindowProc();

@@ -659,6 +659,25 @@ TYPED_TEST(GdGridTest, RowHeights) {
     EXPECT_EQ(this->Grid->GetRowHeights(0), 17);
 }
 
+TYPED_TEST(GdGridTest, CellColoursFollowTheLook) {
+    this->Open(2);
+    // Flat: a grid in the button-face colour paints in the window colour.
+    this->Grid->SetColor(clBtnFace);
+    SaveGrab(this->Grid, "gdgrid-flat");
+    EXPECT_EQ(this->Grid->GetColor(), clWindow);
+    // 3-D cells with both kinds of lines take the fixed colour.
+    this->Grid->SetCells3D(true);
+    SaveGrab(this->Grid, "gdgrid-3d");
+    EXPECT_EQ(this->Grid->GetColor(), this->Grid->GetFixedColor());
+    // The title-check marker: a black triangle in the corner cell.
+    this->Grid->SetTitleCheck(true);
+    const QImage image = SaveGrab(this->Grid, "gdgrid-titlecheck");
+    const TRect corner = this->Grid->CellRect(0, 0);
+    const int c = (corner.Bottom - corner.Top - 7) / 2;
+    const int f = (corner.Right - corner.Left - 7) / 2;
+    EXPECT_EQ(PixelAt(image, corner.Left + f + 3, corner.Top + c + 2), clBlack);
+}
+
 TYPED_TEST(GdGridTest, OffscreenBitmapDrawingPaintsTheSame) {
     this->Open(4);
     this->Grid->SetUseRowColors(true);

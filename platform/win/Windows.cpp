@@ -445,7 +445,8 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
     if (!dc) return 0;
     EnsureQtApplication();
     QStyle* style = QApplication::style();
-    QStyleOption option;
+    // A button option: the styles draw check marks only from one.
+    QStyleOptionButton option;
     option.rect = ToQRect(rect);
     option.state = QStyle::State_None;
     if (!(state & DFCS_INACTIVE)) option.state |= QStyle::State_Enabled;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -206,6 +207,17 @@ inline QImage SaveGrab(TControl* control, const std::string& name) {
 }
 
 inline TColor PixelAt(const QImage& image, int x, int y) { return FromQColor(image.pixelColor(x, y)); }
+
+// The bytes of a picture file (format "JPG", "BMP", "PNG", ...) of one colour.
+inline std::string ImageFileBytes(const char* format, int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
 
 // Answers every modal question from a script and records what was asked.
 class TScriptedResponder : public TDialogResponder {

@@ -137,3 +137,12 @@ void RectSize(const TRect& rect, int32_t& width, int32_t& height) {
     width = rect.Right - rect.Left;
     height = rect.Bottom - rect.Top;
 }
+
+int32_t ThMulDiv(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return -1;
+    const int64_t p = int64_t(a) * b;
+    const int64_t q = c < 0 ? -int64_t(c) : c;
+    const int64_t n = c < 0 ? -p : p;
+    const int64_t r = n >= 0 ? (n + q / 2) / q : -((-n + q / 2) / q);
+    return static_cast<int32_t>(r);
+}

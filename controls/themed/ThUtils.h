@@ -49,3 +49,6 @@ void RectSize(const TRect& rect, int32_t& width, int32_t& height);
 // Null for an empty text, else the text's characters.
 inline const char* PCharOf(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 inline int32_t IncAndGet(int32_t& counter) { return ++counter; }
+
+// a x b / c with a 64-bit product, rounded half away from zero; -1 for c = 0.
+int32_t ThMulDiv(int32_t a, int32_t b, int32_t c);

@@ -23,6 +23,7 @@
 #include "controls/extended/BdeUtils.h"
 #include "controls/extended/VCLUtils.h"
 #include "controls/standard/ScCtlUtils.h"
+#include "controls/themed/ThFramework.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
 #include "report/RP_Report.h"
@@ -31,12 +32,14 @@
 int main() {
     DsRegisterDrivers();
     Application->Initialize();
-    // The control libraries (drawing helpers, dataset locate, drag cursors)
-    // and the report engine (language, printer) with the preview the windows
-    // print through; the cursors and glyphs need the application in place.
+    // The control libraries (drawing helpers, dataset locate, drag cursors,
+    // the themed controls' application object and theme binding) and the
+    // report engine (language, printer) with the preview the windows print
+    // through; the cursors and glyphs need the application in place.
     VCLUtilsStartup();
     RegisterDBLocate();
     RegisterDragCursors();
+    ThFrameworkStartup();
     rpStartup();
     rpRegisterPreview();
     Application->SetTitle("Quorvia");
@@ -61,5 +64,6 @@ int main() {
     Application->CreateForm(frmAdicionaEditaDisciplina);
     Application->Run();
     DoneApplication();
+    ThFrameworkShutdown();
     return 0;
 }

@@ -20,9 +20,17 @@ TfrmCalculaCRA::TfrmCalculaCRA(TComponent* AOwner) : TForm(AOwner) {
 
     Individual = CriaControle<TThRadioButton>(this, this, "Individual", 16, 12, 120, 20);
     Individual->SetCaption("Individual");
+    Individual->GetAlignment()->SetAlignment(TThAlignment::agTopLeft);
+    Individual->GetAlignment()->SetSpacing(4);
+    Individual->SetChecked(false);
+    Individual->SetTabOrder(0);
     Individual->OnClick = [this](TObject* s) { IndividualClick(s); };
     Coletivo = CriaControle<TThRadioButton>(this, this, "Coletivo", 180, 12, 120, 20);
     Coletivo->SetCaption("Coletivo");
+    Coletivo->GetAlignment()->SetAlignment(TThAlignment::agTopLeft);
+    Coletivo->GetAlignment()->SetSpacing(4);
+    Coletivo->SetChecked(false);
+    Coletivo->SetTabOrder(1);
     Coletivo->OnClick = [this](TObject* s) { ColetivoClick(s); };
 
     Label2 = CriaControle<TLabel>(this, this, "Label2", 16, 44, 80, 14);

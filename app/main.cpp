@@ -25,6 +25,7 @@
 #include "controls/extended/VCLUtils.h"
 #include "controls/extended/vgDBUtl.h"
 #include "controls/standard/ScCtlUtils.h"
+#include "controls/themed/ThFramework.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
 #include "report/RP_Report.h"
@@ -33,13 +34,15 @@
 int main() {
     DsRegisterDrivers();
     Application->Initialize();
-    // The control libraries (drawing helpers, dataset locate, drag cursors)
-    // and the report engine (language, printer) with the preview the windows
-    // print through; the cursors and glyphs need the application in place.
+    // The control libraries (drawing helpers, dataset locate, drag cursors,
+    // the themed controls' application object and theme binding) and the
+    // report engine (language, printer) with the preview the windows print
+    // through; the cursors and glyphs need the application in place.
     VCLUtilsStartup();
     RegisterDBLocate();
     VgDBUtlStartup();
     RegisterDragCursors();
+    ThFrameworkStartup();
     rpStartup();
     rpRegisterPreview();
     Application->SetTitle("Quorvia");
@@ -71,5 +74,6 @@ int main() {
     };
     Application->Run();
     DoneApplication();
+    ThFrameworkShutdown();
     return 0;
 }

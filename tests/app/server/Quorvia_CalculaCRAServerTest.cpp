@@ -119,6 +119,36 @@ TEST_F(CalculaCRAJanelaTest, CollectiveRunComputesEveryStudentAndCanBeInterrupte
     ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
 }
 
+TEST_F(CalculaCRAJanelaTest, TheMenuCommandOpensTheWindowWithItsThemedChoices) {
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmCalculaCRA);
+        TThRadioButton* individual = frmCalculaCRA->Individual;
+        TThRadioButton* coletivo = frmCalculaCRA->Coletivo;
+        EXPECT_EQ(individual->GetAlignment()->GetAlignment(), TThAlignment::agTopLeft);
+        EXPECT_EQ(individual->GetAlignment()->GetSpacing(), 4);
+        EXPECT_FALSE(individual->GetChecked() || coletivo->GetChecked());
+        Click(individual);
+        EXPECT_TRUE(individual->GetChecked());
+        EXPECT_TRUE(frmCalculaCRA->Edit1->GetEnabled());
+        TypeText(frmCalculaCRA->Edit1, "24c001");
+        Click(frmCalculaCRA->BitBtn1);
+        EXPECT_EQ(Figuras("24C001"), "7.75 7.75 0 240 24 120 0 8 120 56");
+        SaveGrab(frmCalculaCRA, "app-calcula-cra-individual");
+        // Choosing the other unchecks the first and turns to the collective run.
+        Click(coletivo);
+        EXPECT_TRUE(coletivo->GetChecked());
+        EXPECT_FALSE(individual->GetChecked());
+        EXPECT_FALSE(frmCalculaCRA->Edit1->GetEnabled());
+        EXPECT_TRUE(frmCalculaCRA->Progresso->GetEnabled());
+        EXPECT_TRUE(frmCalculaCRA->BitBtn1->GetEnabled());
+        frmCalculaCRA->Close();
+    };
+    Jan_Inicial->CalculoDoCRA->Click();
+    ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+    EXPECT_FALSE(frmCalculaCRA->GetVisible());
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+}
+
 TEST_F(CalculaCRAJanelaTest, IndividualRunComputesTheTypedNumber) {
     frmCalculaCRA->Show();
     Click(frmCalculaCRA->Individual);

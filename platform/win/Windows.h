@@ -46,6 +46,10 @@ HWND GetFocus();
 // Gives the window the keyboard; returns the window that had it.
 HWND SetFocus(HWND hwnd);
 HWND GetActiveWindow();
+// Mouse capture (gui/Controls.h): every mouse message goes to the holder.
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
 
 // Window procedures. GetWindowProc and SetWindowProc read and replace the
 // procedure messages to the window run; SetWindowProc returns the one it

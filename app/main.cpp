@@ -26,6 +26,7 @@
 #include "controls/standard/ScCtlUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
+#include "gui/QtSupport.h"
 #include "report/RP_Report.h"
 #include "report/RP_View.h"
 
@@ -40,6 +41,8 @@ int main() {
     RegisterDragCursors();
     rpStartup();
     rpRegisterPreview();
+    // Qt's own texts in the standard dialogs in Portuguese.
+    InstallQtTranslations();
     Application->SetTitle("Quorvia");
     Application->CreateForm(Jan_Inicial);
     Application->CreateForm(Bases);

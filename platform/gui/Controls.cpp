@@ -1246,9 +1246,11 @@ void TWinControl::ApplyWidgetColors() {
     QPalette palette = FWidget->palette();
     const QColor text = ToQColor(FFont->GetColor());
     palette.setColor(QPalette::Window, ToQColor(FColor));
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
+    // The font colour is the text of an enabled control; a disabled one
+    // keeps the style's greyed text, so it looks disabled.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, text);
     FWidget->setPalette(palette);
 }
 

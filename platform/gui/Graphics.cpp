@@ -1070,6 +1070,10 @@ void TBitmap::LoadFromStream(TStream* stream) {
     const uint32_t fileSize = header[2] | (header[3] << 8) | (header[4] << 16) |
                               (static_cast<uint32_t>(header[5]) << 24);
     if (fileSize < sizeof(header) + 12) throw EInvalidGraphic("Imagem Bitmap não é válida");
+    // The stored size is checked against what the stream still holds before
+    // anything is allocated for it.
+    if (fileSize - sizeof(header) > static_cast<uint64_t>(std::max<int64_t>(0, stream->GetSize() - stream->GetPosition())))
+        throw EInvalidGraphic("Imagem Bitmap não é válida");
     QByteArray data(reinterpret_cast<const char*>(header), sizeof(header));
     data.resize(fileSize);
     const int64_t rest = fileSize - sizeof(header);

@@ -102,7 +102,7 @@ TEST_F(RpPreviewTest, ShowTakesThePagesAndLeavesTheReportAnEmptyList)
     EXPECT_EQ(responder.Responder.ModalForms.size(), 1u) << "ModalPreview shows it modally";
     EXPECT_EQ(f->Label1->GetCaption(), "Page 1/2");
     EXPECT_FALSE(f->N5->GetVisible()) << "no designer: no page editing";
-    EXPECT_FALSE(f->PrintBtn->GetEnabled() && Printer()->GetPrinters()->GetCount() == 0);
+    EXPECT_FALSE(f->PrintBtn->GetEnabled()) << "no printer installed";
 }
 
 TEST_F(RpPreviewTest, PreviewButtonsChooseTheVisibleToolBarItems)
@@ -362,13 +362,13 @@ TEST_F(RpPreviewTest, PrintWithoutPrinterOrWhenCancelledPrintsNothing)
 {
     Pages({"Um"});
     TrpPreviewForm* f = Preview();
-    if (Printer()->GetPrinters()->GetCount() == 0) {
-        EXPECT_FALSE(f->PrintBtn->GetEnabled());
-        f->PrintBtnClick(f);
-        EXPECT_EQ(responder.Responder.ModalForms.size(), 1u) << "no print dialog";
-        Key(f, 'P', true, true);
-        EXPECT_EQ(responder.Responder.ModalForms.size(), 1u);
-    }
+    // The tests see no installed printer (VirtualPrinterEnvironment).
+    ASSERT_EQ(Printer()->GetPrinters()->GetCount(), 0);
+    EXPECT_FALSE(f->PrintBtn->GetEnabled());
+    f->PrintBtnClick(f);
+    EXPECT_EQ(responder.Responder.ModalForms.size(), 1u) << "no print dialog";
+    Key(f, 'P', true, true);
+    EXPECT_EQ(responder.Responder.ModalForms.size(), 1u);
     EXPECT_EQ(f->GetPages()->GetCount(), 1);
 }
 
@@ -377,8 +377,7 @@ TEST_F(RpPreviewTest, PrintDialogCancelOrABadCopyCountKeepsThePages)
     // A listed printer makes the print command available; nothing here
     // reaches the device.
     TStrings* printers = Printer()->GetPrinters();
-    const bool fake = printers->GetCount() == 0;
-    if (fake) printers->Add("Test printer");
+    printers->Add("Test printer");
     Pages({"Um", "Dois"});
     TrpPreviewForm* f = Preview();
     EXPECT_TRUE(f->PrintBtn->GetEnabled());
@@ -402,7 +401,7 @@ TEST_F(RpPreviewTest, PrintDialogCancelOrABadCopyCountKeepsThePages)
     EXPECT_THROW(f->PrintBtnClick(f), EConvertError);
     EXPECT_EQ(f->GetPages()->GetCount(), 2) << "the window still holds its pages";
     EXPECT_EQ(report->EMFPages->GetCount(), 0);
-    if (fake) printers->Delete(printers->IndexOf("Test printer"));
+    printers->Delete(printers->IndexOf("Test printer"));
 }
 
 TEST_F(RpPreviewTest, PrintDialogCopiesAndRange)

@@ -1057,6 +1057,8 @@ void TrpPage::NewPage()
         gPagesWithoutOutput = 0;
     }
     gOutputAtLastPage = gOutputCount;
+    if (rpCurReport) rpCurReport->UpdateProgress(rpPageNo + 1);
+    if (MasterTerminated()) return;
     TBreakScope scope(this);
     ShowBand(Bands[btColumnFooter]);
     ShowPageFooters();
@@ -1163,6 +1165,8 @@ void TrpPage::DoLoop(int level)
         if (b->FooterBand) b->FooterBand->InitValues();
         bool anyOutput = false;
         while (!ds->Eof() && !MasterTerminated()) {
+            if (rpCurReport) rpCurReport->ProcessMessages();
+            if (MasterTerminated()) break;
             FStack.push_back(b);
             bool output = true;
             if (level >= FMaxLevel) {

@@ -1,6 +1,7 @@
 #include "report/RP_Report.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 #include "db/DB.h"
@@ -9,6 +10,7 @@
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
 #include "report/RP_Lookup.h"
+#include "report/RP_Progr.h"
 #include "report/RP_Stream.h"
 
 TrpDataManager* rpDataManager = nullptr;
@@ -24,6 +26,18 @@ bool gNextReportOnPrevPage = false;
 void ErrorBox(const std::string& text)
 {
     if (Application) Application->MessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+}
+
+// The one progress window and the phase text of its progress line.
+TrpProgressForm* gProgressForm = nullptr;
+std::string gProgressPhase;
+// The line shows " from " and the total while set (the final pass of a
+// two-pass preparation).
+bool gProgressShowsTotal = false;
+
+bool ProgressShowing()
+{
+    return gProgressForm && gProgressForm->GetVisible();
 }
 
 // The parser asks the current report for names and unknown functions.
@@ -190,6 +204,49 @@ void TrpReport::EnterRect(TStrings* lines, TrpView* view)
     if (OnEnterRect) OnEnterRect(lines, view);
 }
 
+TrpProgressForm* rpProgressForm()
+{
+    if (!gProgressForm) gProgressForm = new TrpProgressForm(nullptr);
+    return gProgressForm;
+}
+
+bool TrpReport::RunWithProgress(const std::string& caption, const std::string& phase,
+                                const std::function<bool()>& work)
+{
+    if (OnProgress || !ShowProgress) return work();
+    TrpProgressForm* form = rpProgressForm();
+    const std::string savedPhase = gProgressPhase;
+    gProgressPhase = phase;
+    if (form->GetVisible()) {
+        // A build inside a build: the window that shows already serves it.
+        const bool done = work();
+        gProgressPhase = savedPhase;
+        return done;
+    }
+    form->SetCaption(Title.empty() ? caption : caption + " - " + Title);
+    form->Label1->SetCaption(phase + "  1");
+    bool done = false;
+    std::exception_ptr error;
+    form->OnStartWork = [&](TObject*) {
+        try {
+            done = work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        form->SetModalResult(Terminated ? mrCancel : mrOk);
+    };
+    const TModalResult result = form->RunModal(this);
+    form->OnStartWork = nullptr;
+    gProgressPhase = savedPhase;
+    if (error) std::rethrow_exception(error);
+    return done && result != mrCancel;
+}
+
+void TrpReport::ProcessMessages()
+{
+    if (ProgressShowing() && Application) Application->ProcessMessages();
+}
+
 bool TrpReport::PrepareReport()
 {
     rpDocMode = dmPrinting;
@@ -198,8 +255,10 @@ bool TrpReport::PrepareReport()
     rpCurReport = this;
     InstallParserHooks();
     FFirstPass = true;
+    Terminated = false;
     if (OnBeginDoc) OnBeginDoc(this);
-    const bool done = DoPrepareReport();
+    const bool done = RunWithProgress("Report preparing", DoublePass ? "Performing 1st pass:" : "Processing page:",
+                                      [this] { return DoPrepareReport(); });
     FinalPass = false;
     if (OnEndDoc) OnEndDoc(this);
     return done;
@@ -218,9 +277,24 @@ bool TrpReport::DoPrepareReport()
         FinalPass = false;
         BuildReport();
         rpTotalPages = EMFPages->GetCount();
+        if (Terminated) {
+            // Cancelled in the first pass: no final pass.
+            DoublePass = true;
+            return false;
+        }
         FFirstPass = false;
         DoublePass = false;
-        const bool done = DoPrepareReport();
+        gProgressShowsTotal = true;
+        gProgressPhase = "Processing page:";
+        bool done = false;
+        try {
+            done = DoPrepareReport();
+        } catch (...) {
+            gProgressShowsTotal = false;
+            DoublePass = true;
+            throw;
+        }
+        gProgressShowsTotal = false;
         DoublePass = true;
         return done;
     }
@@ -322,6 +396,11 @@ void TrpReport::UpdateProgress(int n)
     if (OnProgress) {
         OnProgress(n);
         return;
+    }
+    if (ShowProgress && ProgressShowing()) {
+        std::string line = gProgressPhase + "  " + IntToStr(n);
+        if (gProgressShowsTotal) line += " from " + IntToStr(rpTotalPages);
+        gProgressForm->Label1->SetCaption(line);
     }
     if (Application) Application->ProcessMessages();
 }
@@ -479,7 +558,10 @@ void TrpReport::PrintPreparedReportDlg(const std::string& pages, int copies)
     rpCurReport = this;
     rpMasterReport = this;
     Terminated = false;
-    PrintPreparedReport(pages, copies);
+    RunWithProgress("Report preparing", "Printing page:", [&] {
+        PrintPreparedReport(pages, copies);
+        return !Terminated;
+    });
 }
 
 void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
@@ -548,6 +630,8 @@ void rpStartup()
 
 void rpShutdown()
 {
+    delete gProgressForm;
+    gProgressForm = nullptr;
     rpLanguageShutdown();
     rpGlobalPrinter()->SetPrinter(nullptr);
 }

@@ -141,14 +141,23 @@ public:
     bool ChangePrinter(int oldIndex, int newIndex);
     // Selects the printer of that name unless PrintToDefault is set.
     void SetPrinterTo(const std::string& printerName);
-    // OnProgress, and lets pending window messages through.
+    // OnProgress; else, while the progress window shows, its line becomes
+    // the phase text and n; then pending window messages are processed.
     void UpdateProgress(int n);
+    // Lets pending window messages through while the progress window shows,
+    // so that its Cancel can stop the work (the data loop calls it before
+    // every record).
+    void ProcessMessages();
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
     bool DoPrepareReport();
+    // Runs the work directly (OnProgress assigned, or ShowProgress off) or
+    // inside the modal progress window; false when it did not finish or was
+    // cancelled.
+    bool RunWithProgress(const std::string& caption, const std::string& phase, const std::function<bool()>& work);
     void FormPages(bool multiple);
     void PrintPage(int index, bool first);
 
@@ -168,6 +177,11 @@ public:
     std::vector<TrpReport*> Reports;   // not owned
     void BuildReport() override;
 };
+
+class TrpProgressForm;
+// The progress window preparing and printing run in (made at its first use,
+// freed by rpShutdown).
+TrpProgressForm* rpProgressForm();
 
 // Shows the stop box "Unsupported RLF format".
 void rpShowUnsupportedFormat();

@@ -9,14 +9,19 @@
 #include <iterator>
 #include <memory>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <unistd.h>
 
 #include "db/MemDataSet.h"
 #include "gui/Forms.h"
+#include "gui/GuiTest.h"
 #include "gui/Printers.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
 #include "report/RP_Memo.h"
+#include "report/RP_Progr.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "RpTestSupport.h"
@@ -677,6 +682,48 @@ TEST_F(ReportTest, BandSourceMayNameAComponentOfAnotherWindow)
     Text(page, 20, 62, "[Alunos.NOME]");
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:Bruno", "1:Carla"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, ProgressWindowCountsPagesAndItsCancelEndsTheBuild)
+{
+    guitest::TResponderScope responder;
+    std::string caption;
+    responder.Responder.OnModal = [&](TCustomForm* f) { caption = f->GetCaption(); };
+    Band(page, btMasterData, 20, 40, "100000");
+    Text(page, 20, 22, "linha [LINE#]");
+    report->Title = "Lista";
+    report->DoublePass = true;
+    std::vector<std::string> lines;
+    int records = 0;
+    report->OnBeginBand = [&](TrpBand* b) {
+        if (b->Typ != btMasterData) return;
+        const std::string line = rpProgressForm()->Label1->GetCaption();
+        if (lines.empty() || lines.back() != line) lines.push_back(line);
+        // The user presses Cancel: the click waits in the event queue until
+        // the build lets window messages through.
+        if (++records == 60) QMetaObject::invokeMethod(qApp, [] { rpProgressForm()->Button1->Click(); }, Qt::QueuedConnection);
+    };
+    EXPECT_FALSE(report->PrepareReport());
+    EXPECT_TRUE(report->Terminated);
+    EXPECT_LE(records, 61) << "the build stops at the next record";
+    EXPECT_EQ(caption, "Report preparing - Lista");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Performing 1st pass:  1");
+    EXPECT_EQ(lines[1], "Performing 1st pass:  2");
+    EXPECT_FALSE(rpProgressForm()->GetVisible());
+
+    // Without the window (ShowProgress off) the same report runs to its end.
+    report->OnBeginBand = nullptr;
+    report->DoublePass = false;
+    page->Objects[0]->FormatStr = "60";
+    report->ShowProgress = false;
+    responder.Responder.ModalForms.clear();
+    EXPECT_TRUE(report->PrepareReport());
+    EXPECT_TRUE(responder.Responder.ModalForms.empty());
 }
 
 }  // namespace

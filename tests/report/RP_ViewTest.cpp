@@ -63,6 +63,10 @@ protected:
         }
         ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
         ASSERT_EQ(report->EMFPages->GetCount(), static_cast<int>(texts.size()));
+        // Preparing ran in the progress window; the tests count what follows.
+        ASSERT_EQ(responder.Responder.ModalForms.size(), 1u);
+        EXPECT_EQ(responder.Responder.ModalForms[0], rpProgressForm());
+        responder.Responder.ModalForms.clear();
     }
 
     // A preview whose page box is boxWidth x boxHeight, showing the report.

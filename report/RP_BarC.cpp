@@ -164,7 +164,17 @@ void TrpBarCodeView::Draw(TCanvas* canvas)
     FBarCode->ShowText = false;
     FBarCode->Text = BarText(text);
 
-    const int32_t codeWidth = FBarCode->GetWidth();
+    int32_t codeWidth = 0;
+    try {
+        codeWidth = FBarCode->GetWidth();
+    } catch (const Exception&) {
+        // A text the symbology cannot encode: the object shows no bars.
+        ScaleCoordinates();
+        ShowBackground();
+        ShowFrame();
+        RestoreCoordinates();
+        return;
+    }
     if (Turned(angle))
         Height = codeWidth;
     else
@@ -235,8 +245,9 @@ void TrpBarCodeView::LoadFromStream(TStream* stream)
     Param.cModul = rpReadInt(stream);
     Param.cRatio = ReadDouble(stream);
     Param.cAngle = ReadDouble(stream);
-    if (!std::isfinite(Param.cRatio) || !std::isfinite(Param.cAngle) || std::fabs(Param.cRatio) > 1000)
-        throw EReadError("Stream read error: barcode ratio or angle out of range");
+    if (!std::isfinite(Param.cRatio) || !std::isfinite(Param.cAngle) || std::fabs(Param.cRatio) > 1000 ||
+        Param.cType >= bcTypeCount)
+        throw EReadError("Stream read error: barcode type, ratio or angle out of range");
 }
 
 void TrpBarCodeView::SaveToStream(TStream* stream)

@@ -245,6 +245,13 @@ const Damage kDamages[] = {
          PutInt(b, p + 12, 0x7FFF0000);
          return true;
      }},
+    {"barcode of a symbology that does not exist",
+     [] {
+         auto* b = new TrpBarCodeView;
+         b->Param.cType = 200;
+         return b;
+     },
+     [](std::string&) { return true; }},
     {"object edge past the integer range", [] { return new TrpMemoView; },
      [](std::string& b) {
          const std::size_t p = MarkerAt(b);

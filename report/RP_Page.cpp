@@ -209,8 +209,10 @@ void TrpBand::DrawObject(TrpView* view)
     rpCurPage = Parent;
     rpCurBand = this;
     rpAggrBand = this;
-    if (view->Parent != this || rpSkipOutput) return;
+    if (view->Parent != this) return;
+    // Progress of the forming, counted in the first of two passes too.
     if (Parent->BreakDepth == 0) ++gOutputCount;
+    if (rpSkipOutput) return;
     const int32_t left = view->Left, top = view->Top;
     try {
         view->Left = Parent->XAdjust + view->Left - Parent->LeftMargin();

@@ -1,6 +1,7 @@
 #include "report/RP_Report.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -244,7 +245,14 @@ bool TrpReport::RunWithProgress(const std::string& caption, const std::string& p
 
 void TrpReport::ProcessMessages()
 {
-    if (ProgressShowing() && Application) Application->ProcessMessages();
+    // Every few milliseconds: a click on Cancel is seen at once, and a build
+    // of many short records does not spend its time asking for messages.
+    static std::chrono::steady_clock::time_point last;
+    if (!ProgressShowing() || !Application) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(5)) return;
+    last = now;
+    Application->ProcessMessages();
 }
 
 bool TrpReport::PrepareReport()

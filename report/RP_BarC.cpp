@@ -150,6 +150,12 @@ std::string TrpBarCodeView::BarText(const std::string& line) const
     return line;
 }
 
+void TrpBarCodeView::GetShownText(TStrings* lines) const
+{
+    lines->Clear();
+    if (Param.cShowText && Memo->GetCount() > 0) lines->Add(Memo->Get(0));
+}
+
 void TrpBarCodeView::Draw(TCanvas* canvas)
 {
     AttachCanvas(canvas);

@@ -34,6 +34,7 @@ uint8_t rpDefaultCharset = 0;
 std::vector<TrpView*> rpNotifyList;
 std::string rpErrorText;
 bool rpErrorOccured = false;
+TrpExportFilter* rpExportFilter = nullptr;
 TrpLanguageHooks rpLanguage;
 TrpPickLists rpPickLists;
 
@@ -312,6 +313,11 @@ void TrpView::Print(TStream* stream)
     if (!Visible) return;
     WriteTypeHeader(stream);
     SaveToStream(stream);
+}
+
+void TrpView::ExportData()
+{
+    if (rpExportFilter) rpExportFilter->OnData(Left, Top, this);
 }
 
 void TrpView::LoadFromStream(TStream* stream)

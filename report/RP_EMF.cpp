@@ -77,6 +77,25 @@ void TrpEMFPages::ObjectsToPage(int index)
     info->Page = page.release();
 }
 
+void TrpEMFPages::ExportPage(int index)
+{
+    TrpPageInfo* info = FPages.at(index);
+    TMemoryStream* s = info->Stream;
+    s->SetPosition(0);
+    if (s->GetSize() > 0) rpStreamVersion = rpReadByte(s);
+    while (s->GetPosition() < s->GetSize()) {
+        const uint8_t typ = rpReadByte(s);
+        const std::string className = typ == otAddIn ? rpReadString(s) : std::string();
+        std::unique_ptr<TrpView> v(rpCreateViewObject(typ, className));
+        if (!v) throw EReadError("Unknown report object type " + std::to_string(typ));
+        v->IsPrepared = true;
+        v->LoadFromStream(s);
+        v->IsPrepared = false;
+        v->Memo->Assign(v->Memo1);
+        v->ExportData();
+    }
+}
+
 void TrpEMFPages::PageToObjects(int index)
 {
     TrpPageInfo* info = FPages.at(index);

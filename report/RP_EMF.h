@@ -53,6 +53,9 @@ public:
     void Clear();
     // Turns a page's stream into live objects (its Page).
     void ObjectsToPage(int index);
+    // Reads the page's objects like ObjectsToPage but hands each to the
+    // export filter (rpExportFilter) and frees it at once.
+    void ExportPage(int index);
     // Writes the live objects of a page back into its stream (design texts
     // become the computed texts).
     void PageToObjects(int index);

@@ -503,7 +503,8 @@ void TrpMemoView::DrawText()
             const int gaps = words.GetCount() - 1;
             const int32_t room = lineLength - 2 * along - wordsWidth;
             int32_t x = lineStart + along;
-            for (int k = 0; k < words.GetCount(); ++k) {
+            if (Exporting && rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
+            for (int k = 0; k < words.GetCount() && !Exporting; ++k) {
                 c->TextRect(lineClip, x, lineY, words.Get(k));
                 x += c->TextWidth(words.Get(k)) + (k < gaps ? room / gaps + (k < room % gaps ? 1 : 0) : 0);
             }
@@ -513,7 +514,11 @@ void TrpMemoView::DrawText()
                 x = lineStart + lineLength - along - e - 1;
             else if (align == 2)
                 x = lineStart + along + (lineLength - 2 * along - e) / 2;
-            DrawFitted(c, lineClip, x, lineY, text, e);
+            if (Exporting) {
+                if (rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
+            } else {
+                DrawFitted(c, lineClip, x, lineY, text, e);
+            }
         }
         if (painter) painter->restore();
         ++LinesDrawn;
@@ -560,8 +565,23 @@ void TrpMemoView::Draw(TCanvas* canvas)
         }
     }
     ScaleCoordinates();
-    ShowBackground();
-    ShowFrame();
+    if (!Exporting) {
+        ShowBackground();
+        ShowFrame();
+    }
     if (Memo1->GetCount() > 0) DrawText();
     RestoreCoordinates();
+}
+
+void TrpMemoView::ExportData()
+{
+    TrpView::ExportData();
+    Exporting = true;
+    try {
+        Draw(rpRefCanvas());
+    } catch (...) {
+        Exporting = false;
+        throw;
+    }
+    Exporting = false;
 }

@@ -442,6 +442,38 @@ void TrpReport::DesignReport()
     if (rpDesignReportProc) rpDesignReportProc(this);
 }
 
+void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::string& fileName)
+{
+    TFileStream file(fileName, fmCreate);
+    std::unique_ptr<TrpExportFilter> filter(filterClass(&file));
+    TrpExportFilter* saved = rpExportFilter;
+    rpExportFilter = filter.get();
+    try {
+        filter->OnBeginDoc();
+        rpCurReport = this;
+        rpMasterReport = this;
+        rpTotalPages = EMFPages->GetCount();
+        Terminated = false;
+        gProgressShowsTotal = true;
+        RunWithProgress("Report preparing", "Processing page:", [this, &filter] {
+            for (int i = 0; i < EMFPages->GetCount() && !Terminated; ++i) {
+                filter->OnBeginPage();
+                EMFPages->ExportPage(i);
+                UpdateProgress(i + 1);
+                filter->OnEndPage();
+            }
+            return !Terminated;
+        });
+        gProgressShowsTotal = false;
+        filter->OnEndDoc();
+    } catch (...) {
+        gProgressShowsTotal = false;
+        rpExportFilter = saved;
+        throw;
+    }
+    rpExportFilter = saved;
+}
+
 void TrpReport::LoadPreparedReport(const std::string& fileName)
 {
     TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);

@@ -136,6 +136,10 @@ public:
     void PrintPreparedReportDlg(const std::string& pages, int copies);
     void PrintPreparedReport(const std::string& pages, int copies);
     void DesignReport();
+    // Writes the prepared pages into the file through a filter made by
+    // filterClass (in the progress window unless OnProgress or ShowProgress
+    // says otherwise).
+    void ExportTo(const TrpExportFilterClass& filterClass, const std::string& fileName);
     // Makes another printer current and re-applies every page's paper;
     // false (after a message box) when that printer cannot be used.
     bool ChangePrinter(int oldIndex, int newIndex);

@@ -725,6 +725,11 @@ void TrpRichView::Draw(TCanvas* canvas)
     RestoreCoordinates();
 }
 
+void TrpRichView::GetShownText(TStrings* lines) const
+{
+    lines->SetText(RichEdit->GetPlainText());
+}
+
 void TrpRichView::LoadFromStream(TStream* stream)
 {
     TrpView::LoadFromStream(stream);

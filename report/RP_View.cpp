@@ -669,11 +669,12 @@ bool TrpPreviewForm::SearchPage(int index)
     // Each object is one drawing record, followed by one text record per
     // line of its text.
     int record = 0;
+    TStringList shown;
     for (TrpView* v : info->Page->Objects) {
         ++record;
-        if (v->Typ != otMemo) continue;
-        for (int l = 0; l < v->Memo1->GetCount(); ++l, ++record) {
-            const std::string line = FCaseSensitive ? v->Memo1->Get(l) : AnsiUpperCase(v->Memo1->Get(l));
+        v->GetShownText(&shown);
+        for (int l = 0; l < shown.GetCount(); ++l, ++record) {
+            const std::string line = FCaseSensitive ? shown.Get(l) : AnsiUpperCase(shown.Get(l));
             if (record < FResumeRecord || FFindStr.empty() || line.find(FFindStr) == std::string::npos) continue;
             FHit = true;
             FHitBounds = TRect{v->Left, v->Top, v->Left + v->Width, v->Top + v->Height};

@@ -727,3 +727,35 @@ TEST_F(ReportTest, ProgressWindowCountsPagesAndItsCancelEndsTheBuild)
 }
 
 }  // namespace
+
+namespace {
+
+// A filter that writes what it is handed as lines of text.
+class TextFilter : public TrpExportFilter {
+public:
+    using TrpExportFilter::TrpExportFilter;
+    void OnBeginDoc() override { Put("doc"); }
+    void OnEndDoc() override { Put("end"); }
+    void OnBeginPage() override { Put("page"); }
+    void OnEndPage() override { Put("/page"); }
+    void OnData(int32_t x, int32_t y, TrpView* v) override { Put("object " + std::to_string(v->Typ)); }
+    void OnText(int32_t x, int32_t y, const std::string& text, TrpView*) override { Put("text " + text); }
+
+private:
+    void Put(const std::string& line) { Stream->WriteBuffer((line + "\n").data(), static_cast<int64_t>(line.size() + 1)); }
+};
+
+TEST_F(ReportTest, ExportHandsPagesObjectsAndMemoLinesToTheFilter)
+{
+    StudentList();
+    ASSERT_TRUE(report->PrepareReport());
+    report->ShowProgress = false;
+    const fs::path file = dir / "alunos.txt";
+    report->ExportTo([](TStream* s) { return new TextFilter(s); }, file.string());
+    EXPECT_EQ(FileBytes(file), "doc\npage\nobject 0\ntext Alunos\nobject 0\ntext Ana\nobject 0\ntext 7,50\n"
+                               "object 0\ntext Bruno\nobject 0\ntext 8,00\nobject 0\ntext Carla\nobject 0\ntext 9,25\n"
+                               "/page\nend\n");
+    EXPECT_EQ(rpExportFilter, nullptr);
+}
+
+}  // namespace

@@ -8,10 +8,12 @@
 
 #include "gui/GuiTest.h"
 #include "gui/Printers.h"
+#include "report/RP_BarC.h"
 #include "report/RP_Memo.h"
 #include "report/RP_PrDlg.h"
 #include "report/RP_Progr.h"
 #include "report/RP_Report.h"
+#include "report/RP_Rich.h"
 #include "report/RP_Srch.h"
 #include "report/RP_View.h"
 #include "rtl/Registry.h"
@@ -319,6 +321,44 @@ TEST_F(RpPreviewTest, FindIsCaseInsensitiveAndF3ResumesAfterTheHit)
     f->SetFind("total", true, true);
     f->FindNext();
     EXPECT_EQ(f->GetCurPage(), 3) << "case-sensitive: only \"subtotal\"";
+}
+
+TEST_F(RpPreviewTest, FindLooksThroughRichTextAndShownBarcodeText)
+{
+    rpRichStartup();
+    rpBarCodeStartup();
+    auto addPage = [&](TrpView* v) {
+        TrpPage design(rpPaperA4, 0, 0, 0);
+        report->EMFPages->Add(&design);
+        const int i = report->EMFPages->GetCount() - 1;
+        TrpPageInfo* info = report->EMFPages->GetPageInfo(i);
+        info->Page = new TrpPage(rpPaperA4, 0, 0, 0);
+        v->SetBounds(40, 100 + 50 * i, 200, 40);
+        info->Page->Objects.push_back(v);
+        report->EMFPages->PageToObjects(i);
+        delete info->Page;
+        info->Page = nullptr;
+    };
+    auto* rich = new TrpRichView;
+    rich->RichEdit->LoadFromString("{\\rtf1 Nota final: 9}");
+    addPage(rich);
+    auto* hidden = new TrpBarCodeView;
+    hidden->Memo->SetText("98765");
+    hidden->Param.cShowText = 0;
+    addPage(hidden);
+    auto* shown = new TrpBarCodeView;
+    shown->Memo->SetText("98765");
+    shown->Param.cShowText = 1;
+    addPage(shown);
+    TrpPreviewForm* f = Preview();
+    f->SetFind("nota", false, true);
+    f->FindNext();
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 1);
+    f->SetFind("98765", false, true);
+    f->FindNext();
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 3) << "only a barcode that shows its text";
 }
 
 TEST_F(RpPreviewTest, FindDialogStartsTheSearch)

@@ -1079,6 +1079,28 @@ void TBitmap::LoadFromStream(TStream* stream) {
     const int64_t rest = fileSize - sizeof(header);
     if (stream->Read(data.data() + sizeof(header), rest) != rest)
         throw EInvalidGraphic("Imagem Bitmap não é válida");
+    // Uncompressed pixels must all be there: a header that claims more rows
+    // than the file holds is not decoded (it would only make a large image
+    // of nothing).
+    if (data.size() >= 34) {
+        auto at = [&](int pos, int bytes) {
+            uint32_t v = 0;
+            for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(data[pos + i]);
+            return v;
+        };
+        const uint32_t headerSize = at(14, 4);
+        const uint32_t compression = headerSize >= 40 ? at(30, 4) : 0;
+        const int64_t width = headerSize >= 40 ? static_cast<int32_t>(at(18, 4)) : at(18, 2);
+        const int64_t height = headerSize >= 40 ? static_cast<int32_t>(at(22, 4)) : at(20, 2);
+        const int64_t bits = headerSize >= 40 ? at(28, 2) : at(24, 2);
+        const int64_t pixelsAt = at(10, 4);
+        if ((compression == 0 || compression == 3) && width > 0 && bits > 0) {
+            const int64_t rowBytes = (width * bits + 31) / 32 * 4;
+            const int64_t rows = height < 0 ? -height : height;
+            if (pixelsAt > static_cast<int64_t>(data.size()) || rowBytes * rows > static_cast<int64_t>(data.size()) - pixelsAt)
+                throw EInvalidGraphic("Imagem Bitmap não é válida");
+        }
+    }
     EnsureQtApplication();
     QImage image;
     if (!image.loadFromData(data, "BMP")) throw EInvalidGraphic("Imagem Bitmap não é válida");

@@ -584,7 +584,12 @@ void TrpPictureView::GetBlob(TField* field)
         Picture->SetGraphic(nullptr);
         return;
     }
-    const std::string bytes = field->GetAsString();
+    rpPictureFromBlob(Picture, field->GetAsString());
+}
+
+void rpPictureFromBlob(TPicture* picture, const std::string& bytes)
+{
+    TPicture* Picture = picture;
     std::unique_ptr<TGraphic> g;
     std::string data = bytes;
     if (bytes.size() > 3) {

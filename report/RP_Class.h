@@ -275,6 +275,11 @@ private:
     int FWidth = 0, FHeight = 0;
 };
 
+// A picture from the bytes of a blob: a graphic field (first byte 1, an
+// 8-byte header before the bitmap), a JPEG (FF D8), a bitmap ("BM") or a
+// placeable metafile (D7 CD); anything else, and 3 bytes or less, empties it.
+void rpPictureFromBlob(TPicture* picture, const std::string& bytes);
+
 class TrpPictureView : public TrpView {
 public:
     TrpPictureView();

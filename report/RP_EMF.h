@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "report/RP_Prntr.h"
@@ -12,6 +14,7 @@
 class TCanvas;
 class TrpPage;
 class TrpReport;
+class TrpView;
 
 // Compression of prepared-report files: the file format has a flag and the
 // two hooks, but no method is defined, so the flag is never set.
@@ -74,5 +77,8 @@ private:
     void LoadOldFormat(TStream* stream);
     // Applies a record's paper to the report printer and fills its metrics.
     static void ApplyPaper(TrpPageInfo* info);
+    // Reads the objects of a page's stream in prepared form, each handed on
+    // with its design text set to its computed text.
+    void ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take);
     std::vector<TrpPageInfo*> FPages;
 };

@@ -1317,6 +1317,13 @@ int TrpPages::Add()
     return GetCount() - 1;
 }
 
+TrpPage* TrpPages::Extract(int index)
+{
+    TrpPage* page = FPages.at(index);
+    FPages.erase(FPages.begin() + index);
+    return page;
+}
+
 void TrpPages::Delete(int index)
 {
     delete FPages.at(index);

@@ -17,6 +17,7 @@
 TrpDataManager* rpDataManager = nullptr;
 std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
 std::function<void(TrpReport* Report)> rpDesignReportProc;
+bool rpDesignerModified = false;
 
 namespace {
 
@@ -472,6 +473,46 @@ void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::str
         throw;
     }
     rpExportFilter = saved;
+}
+
+void TrpReport::EditPreparedReport(int index)
+{
+    if (!rpDesignReportProc || index < 0 || index >= EMFPages->GetCount()) return;
+    TMemoryStream design;
+    SaveToStream(&design);
+    Pages->Clear();
+    TrpPageInfo* info = EMFPages->GetPageInfo(index);
+    EMFPages->ObjectsToPage(index);
+    TrpPage* page = info->Page;
+    info->Page = nullptr;
+    Pages->Adopt(page);
+    rpDesignerModified = false;
+    auto restore = [&] {
+        // The page goes back to the prepared page (or is freed); the design
+        // comes back from the stream.
+        TrpPage* edited = Pages->GetCount() > 0 ? Pages->Extract(0) : nullptr;
+        Pages->Clear();
+        if (edited) {
+            delete info->Page;
+            info->Page = edited;
+        }
+        design.SetPosition(0);
+        LoadFromStream(&design);
+    };
+    try {
+        rpDesignReportProc(this);
+        const bool save = rpDesignerModified && Application &&
+                          Application->MessageBox("Save changes?", "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+        restore();
+        if (save) EMFPages->PageToObjects(index);
+        delete info->Page;
+        info->Page = nullptr;
+    } catch (...) {
+        restore();
+        delete info->Page;
+        info->Page = nullptr;
+        throw;
+    }
 }
 
 void TrpReport::LoadPreparedReport(const std::string& fileName)

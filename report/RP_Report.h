@@ -38,6 +38,8 @@ using TrpPreviewButtons = TSet<TrpPreviewButton>;
 // designer DesignReport and EditPreparedReport skip their designer step.
 extern std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
 extern std::function<void(TrpReport* Report)> rpDesignReportProc;
+// Set by the designer when the user changed the design it showed.
+extern bool rpDesignerModified;
 
 // Something that reads and writes its own block after tag 253.
 class TrpDataManager {
@@ -136,6 +138,11 @@ public:
     void PrintPreparedReportDlg(const std::string& pages, int copies);
     void PrintPreparedReport(const std::string& pages, int copies);
     void DesignReport();
+    // Lets the user edit one prepared page (0-based) in the designer: the
+    // design is put aside, the page's objects become the only design page,
+    // and after "Save changes?" is answered Yes the edited page replaces the
+    // prepared one. Without a designer nothing happens.
+    void EditPreparedReport(int index);
     // Writes the prepared pages into the file through a filter made by
     // filterClass (in the progress window unless OnProgress or ShowProgress
     // says otherwise).

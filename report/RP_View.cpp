@@ -241,6 +241,7 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
     N3 = item("N3", 3, "&Two pages", true);
     N4 = item("N4", 0, "-", false);
     N5 = item("N5", 0, "Edit page", false);
+    N5->OnClick = [this](TObject* s) { EditBtnClick(s); };
     N6 = item("N6", 0, "Add page", false);
     N6->OnClick = [this](TObject* s) { NewPageBtnClick(s); };
     N7 = item("N7", 0, "Delete page", false);
@@ -812,7 +813,10 @@ void TrpPreviewForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift)
         }
         break;
     case 'F': if (ctrl) FindBtnClick(this); else handled = false; break;
-    case 'E': handled = ctrl; break;   // editing pages needs the designer
+    case 'E':
+        if (ctrl && N5->GetVisible()) EditBtnClick(this);
+        handled = ctrl;
+        break;
     default: handled = ctrl; break;
     }
     if (handled) key = 0;
@@ -846,7 +850,23 @@ void TrpPreviewForm::PageBoxMouseDown(TMouseButton button, int x, int y)
 
 void TrpPreviewForm::PageBoxDblClick()
 {
-    // Editing a prepared page needs the designer, which is not built here.
+    if (DesignerExists()) EditBtnClick(this);
+}
+
+void TrpPreviewForm::EditBtnClick(TObject*)
+{
+    if (!FReport || !FPages || !FReport->ModifyPrepared) return;
+    TrpReport* report = FReport;
+    ReturnPages();
+    try {
+        report->EditPreparedReport(FCurPage - 1);
+    } catch (...) {
+        TakePages(report);
+        ResetView();
+        throw;
+    }
+    TakePages(report);
+    ResetView();
 }
 
 void TrpPreviewForm::PaintPages(TCanvas* canvas)

@@ -123,6 +123,8 @@ public:
     void FindBtnClick(TObject* sender);
     void FindNext();
     void DelPageBtnClick(TObject* sender);
+    // Edits the current prepared page in the designer (ModifyPrepared).
+    void EditBtnClick(TObject* sender);
     void NewPageBtnClick(TObject* sender);
     void HelpBtnClick(TObject* sender);
     void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);

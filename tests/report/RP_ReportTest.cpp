@@ -759,3 +759,38 @@ TEST_F(ReportTest, ExportHandsPagesObjectsAndMemoLinesToTheFilter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportTest, EditingAPreparedPageKeepsTheEditOnlyWhenSaved)
+{
+    StudentList();
+    ASSERT_TRUE(report->PrepareReport());
+    const std::vector<std::string> before = Output(report);
+    const std::size_t designObjects = page->Objects.size();
+    int shown = 0;
+    rpDesignReportProc = [&](TrpReport* r) {
+        ++shown;
+        ASSERT_EQ(r->Pages->GetCount(), 1);
+        for (TrpView* v : r->Pages->GetPage(0)->Objects)
+            if (v->Memo->GetText().rfind("Ana", 0) == 0) v->Memo->SetText("Ana Maria");
+        rpDesignerModified = true;
+    };
+    guitest::TResponderScope responder;
+    responder.Responder.MessageAnswers = {mrNo, mrYes};
+    report->EditPreparedReport(0);
+    EXPECT_EQ(Output(report), before) << "not saved";
+    report->EditPreparedReport(0);
+    std::vector<std::string> expected = before;
+    expected[1] = "1:Ana Maria";
+    EXPECT_EQ(Output(report), expected);
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(responder.Responder.Messages.size(), 2u);
+    EXPECT_EQ(responder.Responder.Messages[0].Text, "Save changes?");
+    // The design came back.
+    ASSERT_EQ(report->Pages->GetCount(), 1);
+    EXPECT_EQ(report->Pages->GetPage(0)->Objects.size(), designObjects);
+    rpDesignReportProc = nullptr;
+}
+
+}  // namespace

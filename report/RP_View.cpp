@@ -621,15 +621,22 @@ void TrpPreviewForm::PrintBtnClick(TObject*)
     // The copy count is read before the pages are handed over, so a bad
     // count leaves the window holding its pages.
     const int copies = StrToInt(dialog->E1->GetText());
+    TrpReport* report = FReport;
+    WithPagesReturned([&] { report->PrintPreparedReportDlg(pages, copies); });
+}
+
+void TrpPreviewForm::WithPagesReturned(const std::function<void()>& work)
+{
+    TrpReport* report = FReport;
     ReturnPages();
     try {
-        FReport->PrintPreparedReportDlg(pages, copies);
+        work();
     } catch (...) {
-        TakePages(FReport);
+        TakePages(report);
         ResetView();
         throw;
     }
-    TakePages(FReport);
+    TakePages(report);
     ResetView();
 }
 
@@ -857,16 +864,7 @@ void TrpPreviewForm::EditBtnClick(TObject*)
 {
     if (!FReport || !FPages || !FReport->ModifyPrepared) return;
     TrpReport* report = FReport;
-    ReturnPages();
-    try {
-        report->EditPreparedReport(FCurPage - 1);
-    } catch (...) {
-        TakePages(report);
-        ResetView();
-        throw;
-    }
-    TakePages(report);
-    ResetView();
+    WithPagesReturned([&] { report->EditPreparedReport(FCurPage - 1); });
 }
 
 void TrpPreviewForm::PaintPages(TCanvas* canvas)

@@ -26,7 +26,8 @@
 // program fails. Memory per row is what the heap holds once a way has read
 // every row (still holding them), divided by the row count.
 //
-// ROWS and ROUNDS come from QUORVIA_BENCH_FETCH_ROWS (default 100000) and
+// QUORVIA_BENCH_FETCH_WAYS (a comma list of way names, "Search" for locate,
+// filter and sort) keeps only those ways beside the raw loop. ROWS and ROUNDS come from QUORVIA_BENCH_FETCH_ROWS (default 100000) and
 // QUORVIA_BENCH_FETCH_ROUNDS (default 7). The server is the one CTest starts
 // for the server tests (its state file in QUORVIA_MARIADB_STATE); run alone,
 // the program starts its own with scripts/mariadb-test-server and stops it at
@@ -670,6 +671,15 @@ void FetchRounds() {
         {"Cached", [&](const THeld& Held) { return cached.Run(Held); }},
         {"QtSql", [&](const THeld& Held) { return qt.Run(Held); }},
         {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
+    // QUORVIA_BENCH_FETCH_WAYS="Cached,DsQuery" keeps only those ways
+    // beside the raw loop (for profiling one of them).
+    if (const char* only = std::getenv("QUORVIA_BENCH_FETCH_WAYS"); only && *only) {
+        const std::string list = std::string(",") + only + ",";
+        std::erase_if(ways, [&](const TWay& Way) {
+            return std::string(Way.Name) != "Raw" &&
+                   list.find(std::string(",") + Way.Name + ",") == std::string::npos;
+        });
+    }
     TChecksum reference;
     RunRounds(ways, [&](size_t Way, const TChecksum& Sum) {
         if (Way == 0) {
@@ -693,7 +703,9 @@ void Fetch(benchmark::State& State) {
     for (auto _ : State) {
         try {
             FetchRounds();
-            SearchRounds();
+            const char* only = std::getenv("QUORVIA_BENCH_FETCH_WAYS");
+            if (!only || !*only || std::string(only).find("Search") != std::string::npos)
+                SearchRounds();
         } catch (const std::exception& e) {
             State.SkipWithError(e.what());
             std::fprintf(stderr, "bench_fetch: %s\n", e.what());

@@ -574,7 +574,13 @@ bool TDsAbstractRODataset::FetchOneRow() {
     return true;
 }
 
+bool TDsAbstractRODataset::HasVisibleRow(int32_t Position) {
+    return Position < static_cast<int32_t>(FCurrentRows.size()) || FetchRows(Position + 1);
+}
+
 bool TDsAbstractRODataset::FetchRows(int32_t Count) {
+    // Rows already at hand need no fetching and no hour-glass.
+    if (Count > 0 && static_cast<int32_t>(FCurrentRows.size()) >= Count) return true;
     FConnection->ShowSQLHourGlass();
     TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
     if (Count == 0) {
@@ -1266,11 +1272,16 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
     const bool partialKey = Options.Contains(loPartialKey);
 
     if (onlyDataFields) {
-        PrepareSearchValues(fields, values, *FResultSet, caseInsensitive, partialKey);
-        for (int32_t position = 0; FetchRows(position + 1); ++position) {
+        // The column types are asked once; rows already fetched are walked
+        // without fetching (nor the hour-glass).
+        const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
+        PrepareSearchValues(types, values, caseInsensitive, partialKey);
+        IDsResultSet& resultSet = *FResultSet;
+        for (int32_t position = 0; HasVisibleRow(position); ++position) {
             const int32_t row = FCurrentRows[static_cast<size_t>(position)];
-            if (FResultSet->GetRow() != row && !FResultSet->MoveAbsolute(row)) continue;
-            if (RowMatchesSearchValues(fields, values, *FResultSet, caseInsensitive, partialKey))
+            if (resultSet.GetRow() != row && !resultSet.MoveAbsolute(row)) continue;
+            if (RowMatchesSearchValues(fields, types, values, resultSet, caseInsensitive,
+                                       partialKey))
                 return position;
         }
         return -1;
@@ -1285,7 +1296,7 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         FRowAccessor->DisposeBuffer(buffer);
         FRowAccessor->SetRowBuffer(saved);
     });
-    for (int32_t position = 0; FetchRows(position + 1); ++position) {
+    for (int32_t position = 0; HasVisibleRow(position); ++position) {
         FillRowBuffer(buffer, FCurrentRows[static_cast<size_t>(position)]);
         const TDsVariantDynArray rowValues = ReadValuesFromBuffer(fields, columns, *FRowAccessor);
         if (BufferValuesMatch(values, rowValues, partialKey, caseInsensitive)) return position;

@@ -189,6 +189,8 @@ protected:
     TDsRowBuffer* FSelectedRow = nullptr;
     TDsRowBuffer* FUpdatedRow = nullptr;
     TDsRowBuffer* FInsertedRow = nullptr;
+    // The rows' buffers and their small stream texts; outlives every buffer.
+    std::unique_ptr<TDsRowArena> FRowArena;
     std::unique_ptr<TDsRowAccessor> FRowAccessor;
     std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;

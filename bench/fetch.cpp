@@ -1,8 +1,8 @@
 // Fetching the rows of a query and reading every column as a typed value,
 // five ways over the same table on the private MariaDB server:
 //   Raw        a plain libmariadb loop: mysql_store_result, mysql_fetch_row,
-//              strtol / strtoll / strtod, a date and a date-time parse, and a
-//              std::string per text cell;
+//              std::from_chars for the numbers, a date and a date-time
+//              parse, and a std::string per text cell;
 //   Native     our statement and native result set;
 //   Cached     our cached result set over it (what the datasets read);
 //   QtSql      Qt SQL's MySQL driver, QSqlQuery forward-only;
@@ -33,6 +33,7 @@
 // the program starts its own with scripts/mariadb-test-server and stops it at
 // the end.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -117,6 +118,14 @@ std::string Mismatch(const TChecksum& Raw, const TChecksum& Sum) {
     return out;
 }
 
+// The number at the start of Text (0 when there is none).
+template <typename T>
+T Number(const char* Text, size_t Length) {
+    T value{};
+    std::from_chars(Text, Text + Length, value);
+    return value;
+}
+
 // Days since 1899-12-30 of the civil date (proleptic Gregorian calendar).
 long CivilDays(long Year, long Month, long Day) {
     Year -= Month <= 2;
@@ -127,25 +136,21 @@ long CivilDays(long Year, long Month, long Day) {
     return era * 146097 + dayOfEra - 719468 + 25569;
 }
 
+// The decimal number of Count digits at Text.
+long Digits(const char* Text, int Count) {
+    long value = 0;
+    for (int i = 0; i < Count; ++i) value = value * 10 + (Text[i] - '0');
+    return value;
+}
+
 // "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss".
 double RawDate(const char* Text) {
-    char* end = nullptr;
-    const long year = std::strtol(Text, &end, 10);
-    const long month = std::strtol(end + 1, &end, 10);
-    const long day = std::strtol(end + 1, &end, 10);
-    return static_cast<double>(CivilDays(year, month, day));
+    return static_cast<double>(CivilDays(Digits(Text, 4), Digits(Text + 5, 2), Digits(Text + 8, 2)));
 }
 
 double RawDateTime(const char* Text) {
-    char* end = nullptr;
-    const long year = std::strtol(Text, &end, 10);
-    const long month = std::strtol(end + 1, &end, 10);
-    const long day = std::strtol(end + 1, &end, 10);
-    const long hour = std::strtol(end + 1, &end, 10);
-    const long minute = std::strtol(end + 1, &end, 10);
-    const long second = std::strtol(end + 1, &end, 10);
-    return static_cast<double>(CivilDays(year, month, day)) +
-           static_cast<double>(hour * 3600 + minute * 60 + second) / 86400.0;
+    const long seconds = Digits(Text + 11, 2) * 3600 + Digits(Text + 14, 2) * 60 + Digits(Text + 17, 2);
+    return RawDate(Text) + static_cast<double>(seconds) / 86400.0;
 }
 
 // ---------------------------------------------------------------------------
@@ -179,9 +184,10 @@ double HeapInUse() {
 // so that neither a way's frees nor its first touch of fresh pages decide
 // its figure.
 void ControlAllocator() {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 64 << 20);
+    // 32 MiB is the largest mmap threshold the allocator accepts.
+    if (mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1 || mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1 ||
+        mallopt(M_TOP_PAD, 64 << 20) != 1)
+        std::fprintf(stderr, "bench_fetch: the allocator refused a setting\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -271,16 +277,16 @@ struct TRawWay {
             const unsigned long* lengths = mysql_fetch_lengths(result);
             for (int i = 0; i < 10; ++i)
                 if (row[i]) sum.CellBytes += static_cast<int64_t>(lengths[i]);
-            sum.Ints += std::strtol(row[0], nullptr, 10);
-            sum.Longs += std::strtoll(row[1], nullptr, 10);
-            sum.Amounts += std::strtod(row[2], nullptr);
+            sum.Ints += Number<int32_t>(row[0], lengths[0]);
+            sum.Longs += Number<int64_t>(row[1], lengths[1]);
+            sum.Amounts += Number<double>(row[2], lengths[2]);
             const std::string name(row[3], lengths[3]);
             sum.Bytes += static_cast<int64_t>(name.size());
             sum.Days += RawDate(row[4]);
             sum.Stamps += RawDateTime(row[5]);
-            sum.Ratios += std::strtod(row[6], nullptr);
+            sum.Ratios += Number<double>(row[6], lengths[6]);
             if (row[7])
-                sum.Ints += std::strtol(row[7], nullptr, 10);
+                sum.Ints += Number<int32_t>(row[7], lengths[7]);
             else
                 ++sum.Nulls;
             for (int i : {8, 9}) {

@@ -309,10 +309,18 @@ void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
 // Buffers
 
 void TDsRowAccessor::AllocBuffer(TDsRowBuffer*& Buffer) {
+    AllocBufferForFill(Buffer);
+    InitBuffer(Buffer);
+}
+
+void TDsRowAccessor::AllocBufferForFill(TDsRowBuffer*& Buffer) {
     Buffer = FArena ? FArena->Allocate()
                     : static_cast<TDsRowBuffer*>(std::malloc(static_cast<size_t>(FRowSize)));
     if (!Buffer) throw EOutOfMemory("Out of memory");
-    InitBuffer(Buffer);
+    Buffer->Index = 0;
+    Buffer->UpdateType = utUnmodified;
+    Buffer->BookmarkFlag = 0;
+    for (const TColumn& column : FColumns) SlotOf(Buffer, column)[0] = 1;
 }
 
 void TDsRowAccessor::InitBuffer(TDsRowBuffer* Buffer) {

@@ -106,6 +106,10 @@ public:
 
     // A new buffer of RowSize bytes, initialised; release it with DisposeBuffer.
     void AllocBuffer(TDsRowBuffer*& Buffer);
+    // Like AllocBuffer, for a buffer about to be filled column by column:
+    // only the header and the null bytes are written; the value bytes are
+    // left as the memory holds them (a null column's slot is never read).
+    void AllocBufferForFill(TDsRowBuffer*& Buffer);
     // Index 0, every column null.
     void InitBuffer(TDsRowBuffer* Buffer);
     // Releases the blobs; index -1, every column null.

@@ -575,7 +575,8 @@ bool TDsCachedResultSet::Fetch() {
     TDsRowAccessor& accessor = *FRowAccessor;
     TDsRowBuffer* previous = accessor.GetRowBuffer();
     TDsRowBuffer* row = nullptr;
-    accessor.AllocBuffer(row);
+    // Every column is written below: no need to fill the value bytes first.
+    accessor.AllocBufferForFill(row);
     try {
         accessor.SetRowBuffer(row);
         row->Index = FNextRowIndex++;

@@ -569,7 +569,15 @@ bool TDsCachedResultSet::MoveAbsolute(int32_t Row) {
 
 bool TDsCachedResultSet::Fetch() {
     CheckClosed();
-    if (!FResultSet->Next()) return false;
+    if (!FResultSet->Next()) {
+        // Every row is cached now: the driver need not hold them too.
+        if (!FNativeRowsReleased) {
+            FNativeRowsReleased = true;
+            if (auto native = std::dynamic_pointer_cast<TDsAbstractResultSet>(FResultSet))
+                native->ReleaseRows();
+        }
+        return false;
+    }
     if (FMaxRows > 0 && FLastRowNo >= FMaxRows) return true;
 
     TDsRowAccessor& accessor = *FRowAccessor;

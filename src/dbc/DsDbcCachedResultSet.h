@@ -230,4 +230,6 @@ public:
 
 private:
     IDsResultSetPtr FResultSet;
+    // The native result set was told that every row has been read.
+    bool FNativeRowsReleased = false;
 };

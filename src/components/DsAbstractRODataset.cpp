@@ -267,6 +267,7 @@ void TDsAbstractRODataset::SetFilter(const std::string& Value) {
     TDataSet::SetFilter(Value);
     FFilterExpression->GetDefaultVariables()->Clear();
     FFilterExpression->SetExpression(Value);
+    FHasFilterExpression = !FFilterExpression->GetExpression().empty();
     FFilterFieldsCurrent = false;
     if (FFilterEnabled) RefilterRows();
 }
@@ -514,7 +515,7 @@ bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
     if (FMasterLink->GetActive() && !MatchesMaster()) return false;
     if (!FFilterEnabled) return true;
     if (OnFilterRecord && !AcceptedByFilterEvent(RowNo)) return false;
-    if (!FFilterExpression->GetExpression().empty()) {
+    if (FHasFilterExpression) {
         if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
         if (!MatchesFilterExpression()) return false;
     }
@@ -556,13 +557,15 @@ bool TDsAbstractRODataset::AcceptedByFilterEvent(int32_t RowNo) {
 bool TDsAbstractRODataset::MatchesFilterExpression() {
     if (!FFilterFieldsCurrent) {
         FFilterFieldRefs = FieldsOfFilterVariables(*this, *FFilterExpression);
+        FFilterVariables = FFilterExpression->GetDefaultVariables();
+        FFilterFunctions = FFilterExpression->GetDefaultFunctions();
+        FFilterManager = FFilterExpression->GetVariantManager();
         FFilterFieldsCurrent = true;
     }
-    const IDsVariablesListPtr variables = FFilterExpression->GetDefaultVariables();
-    LoadFilterVariables(FFilterFieldRefs, *FResultSet, *variables);
-    const TDsVariant result = FFilterExpression->EvaluateOnStack(
-        variables, FFilterExpression->GetDefaultFunctions(), &FFilterStack);
-    return FFilterExpression->GetVariantManager()->GetAsBoolean(result);
+    LoadFilterVariables(FFilterFieldRefs, *FResultSet, *FFilterVariables);
+    const TDsVariant result =
+        FFilterExpression->EvaluateOnStack(FFilterVariables, FFilterFunctions, &FFilterStack);
+    return FFilterManager->GetAsBoolean(result);
 }
 
 bool TDsAbstractRODataset::FetchOneRow() {

@@ -269,6 +269,12 @@ protected:
     TDsExecutionStack FFilterStack;
     TDsFieldArray FFilterFieldRefs;
     bool FFilterFieldsCurrent = false;
+    // Whether the filter text parsed to an expression, and what evaluating
+    // it needs, taken once per filter text instead of once per row.
+    bool FHasFilterExpression = false;
+    IDsVariablesListPtr FFilterVariables;
+    IDsFunctionsListPtr FFilterFunctions;
+    IDsVariantManagerPtr FFilterManager;
     bool FFilterEnabled = false;
     bool FRequestLive = false;
     std::unique_ptr<TDsSQLStrings> FSQL;

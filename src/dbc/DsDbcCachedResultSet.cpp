@@ -31,6 +31,8 @@ TDsAbstractCachedResultSet::~TDsAbstractCachedResultSet() {
 void TDsAbstractCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
     FRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FRowArena = std::make_unique<TDsRowArena>(FRowAccessor->GetRowSize());
+    FRowAccessor->SetArena(FRowArena.get());
     FOldRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
     FNewRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
     FRowAccessor->AllocBuffer(FUpdatedRow);
@@ -57,6 +59,7 @@ void TDsAbstractCachedResultSet::DisposeBuffers() {
     FRowAccessor.reset();
     FOldRowAccessor.reset();
     FNewRowAccessor.reset();
+    FRowArena.reset();
 }
 
 void TDsAbstractCachedResultSet::Close() {
@@ -566,13 +569,22 @@ bool TDsCachedResultSet::MoveAbsolute(int32_t Row) {
 
 bool TDsCachedResultSet::Fetch() {
     CheckClosed();
-    if (!FResultSet->Next()) return false;
+    if (!FResultSet->Next()) {
+        // Every row is cached now: the driver need not hold them too.
+        if (!FNativeRowsReleased) {
+            FNativeRowsReleased = true;
+            if (auto native = std::dynamic_pointer_cast<TDsAbstractResultSet>(FResultSet))
+                native->ReleaseRows();
+        }
+        return false;
+    }
     if (FMaxRows > 0 && FLastRowNo >= FMaxRows) return true;
 
     TDsRowAccessor& accessor = *FRowAccessor;
     TDsRowBuffer* previous = accessor.GetRowBuffer();
     TDsRowBuffer* row = nullptr;
-    accessor.AllocBuffer(row);
+    // Every column is written below: no need to fill the value bytes first.
+    accessor.AllocBufferForFill(row);
     try {
         accessor.SetRowBuffer(row);
         row->Index = FNextRowIndex++;
@@ -598,7 +610,9 @@ bool TDsCachedResultSet::Fetch() {
                 case stDate: accessor.SetDate(i, native.GetDate(i)); break;
                 case stTime: accessor.SetTime(i, native.GetTime(i)); break;
                 case stTimestamp: accessor.SetTimestamp(i, native.GetTimestamp(i)); break;
-                case stAsciiStream:
+                // A text cell is kept as its text, small ones beside the rows
+                // without a blob object each.
+                case stAsciiStream: accessor.SetBlobText(i, native.GetString(i)); break;
                 case stUnicodeStream:
                 case stBinaryStream: accessor.SetBlob(i, native.GetBlob(i)); break;
                 default: break;

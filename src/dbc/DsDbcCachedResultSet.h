@@ -189,6 +189,8 @@ protected:
     TDsRowBuffer* FSelectedRow = nullptr;
     TDsRowBuffer* FUpdatedRow = nullptr;
     TDsRowBuffer* FInsertedRow = nullptr;
+    // The rows' buffers and their small stream texts; outlives every buffer.
+    std::unique_ptr<TDsRowArena> FRowArena;
     std::unique_ptr<TDsRowAccessor> FRowAccessor;
     std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;
@@ -228,4 +230,6 @@ public:
 
 private:
     IDsResultSetPtr FResultSet;
+    // The native result set was told that every row has been read.
+    bool FNativeRowsReleased = false;
 };

@@ -1,0 +1,130 @@
+// Items and containers of the themed controls: a container owns a list of
+// items (components) and writes and reads them as one stream, with or
+// without a table of their positions; wave lists and string lists.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controls/themed/ThCustomComponent.h"
+#include "controls/themed/ThWave.h"
+
+// Item record flags.
+constexpr uint8_t ifCompressed = 0x01;
+constexpr uint8_t ifDescription = 0x02;
+constexpr uint8_t ifIdent = 0x04;
+constexpr uint8_t ifContent = 0x08;
+
+// The base of the controller components: its change reaches registered
+// change links too.
+class TThBaseController : public TThCustomComponent {
+public:
+    explicit TThBaseController(TComponent* owner) : TThCustomComponent(owner) {}
+    ~TThBaseController() override;
+    void Change() override;
+    void RegisterLink(const void* key, TNotifyEvent onChange);
+    void DetachLink(const void* key);
+
+private:
+    std::vector<std::pair<const void*, TNotifyEvent>> FLinks;
+};
+
+class TThListItem : public TThCustomComponent {
+public:
+    explicit TThListItem(TComponent* owner) : TThCustomComponent(owner) {}
+
+    std::string Description;
+    uint16_t Ident = 0;
+    bool Compressed = false;
+
+    virtual bool IsEmpty() { return false; }
+    virtual void ReadFromStream(TStream*) {}
+    virtual void WriteToStream(TStream*) {}
+    virtual uint8_t HeaderFlags();
+    virtual void Clear() {}
+    // Copies Compressed, Description and Ident.
+    void CopyHeader(const TThListItem* source);
+    // Reads the flags and the parts they announce; answers the flags.
+    uint8_t ReadHeader(TStream* stream);
+    void WriteHeader(TStream* stream);
+    // The owner container hears of the change too.
+    void Change() override;
+};
+
+class TThCustomContainer : public TThBaseController {
+public:
+    explicit TThCustomContainer(TComponent* owner) : TThBaseController(owner) {}
+    void Assign(const TPersistent* source) override;
+
+    bool DefaultCompressed = false;
+    uint8_t ListKind() const { return FListKind; }
+    virtual int Count() const { return static_cast<int>(FItems.size()); }
+    virtual bool IsEmpty() const { return FItems.empty(); }
+    virtual TThListItem* Items(int index) const { return FItems.at(static_cast<size_t>(index)); }
+    // A count, with withIndex a table of the records' positions, then the
+    // records. Loading replaces the items; counts and positions that do not
+    // fit the stream raise EReadError.
+    virtual void LoadFromStream(TStream* stream, bool withIndex);
+    virtual void SaveToStream(TStream* stream, bool withIndex);
+    // Appends item (a new one of the list's kind for null); its index.
+    int AddItem(TThListItem* item);
+    void AddCopies(const TThCustomContainer* source);
+    void ClearItems();
+
+protected:
+    virtual TThListItem* NewItem() = 0;
+    uint8_t FListKind = 0;
+
+private:
+    std::vector<TThListItem*> FItems;
+};
+
+class TThWaveListItem : public TThListItem {
+public:
+    explicit TThWaveListItem(TComponent* owner);
+    void Assign(const TPersistent* source) override;
+    TThWave* GetWave() const { return FWave.get(); }
+    void SetWave(const TThWave* value) { FWave->Assign(value); }
+    bool IsEmpty() override { return FWave->IsEmpty(); }
+    uint8_t HeaderFlags() override;
+    void ReadFromStream(TStream* stream) override;
+    void WriteToStream(TStream* stream) override;
+    void Clear() override { FWave->Clear(); }
+
+private:
+    std::unique_ptr<TThWave> FWave;
+};
+
+class TThStringListItem : public TThListItem {
+public:
+    explicit TThStringListItem(TComponent* owner) : TThListItem(owner) {}
+    void Assign(const TPersistent* source) override;
+    TStringList* GetItems() { return &FItems; }
+    bool IsEmpty() override { return FItems.GetCount() == 0; }
+    uint8_t HeaderFlags() override;
+    void ReadFromStream(TStream* stream) override;
+    void WriteToStream(TStream* stream) override;
+    void Clear() override { FItems.Clear(); }
+
+private:
+    TStringList FItems;
+};
+
+class TThWaveList : public TThCustomContainer {
+public:
+    explicit TThWaveList(TComponent* owner) : TThCustomContainer(owner) { FListKind = 2; }
+
+protected:
+    TThListItem* NewItem() override { return new TThWaveListItem(this); }
+};
+
+class TThStringList : public TThCustomContainer {
+public:
+    explicit TThStringList(TComponent* owner) : TThCustomContainer(owner) { FListKind = 3; }
+
+protected:
+    TThListItem* NewItem() override { return new TThStringListItem(this); }
+};

@@ -104,8 +104,8 @@ void TThCustomContainer::Assign(const TPersistent* source) {
     EndUpdate(true);
 }
 
-void TThCustomContainer::SaveToStream(TStream* stream, bool withIndex) {
-    const int n = Count();
+void WriteItemRecords(TStream* stream, bool withIndex, const std::vector<TThListItem*>& items) {
+    const int n = static_cast<int>(items.size());
     WriteInt32(stream, n);
     int64_t table = -1;
     std::vector<int32_t> positions;
@@ -113,9 +113,9 @@ void TThCustomContainer::SaveToStream(TStream* stream, bool withIndex) {
         table = stream->GetPosition();
         for (int i = 0; i < n; ++i) WriteInt32(stream, 0);
     }
-    for (int i = 0; i < n; ++i) {
+    for (TThListItem* item : items) {
         positions.push_back(static_cast<int32_t>(stream->GetPosition()));
-        Items(i)->WriteToStream(stream);
+        item->WriteToStream(stream);
     }
     if (table >= 0) {
         const int64_t end = stream->GetPosition();
@@ -125,16 +125,22 @@ void TThCustomContainer::SaveToStream(TStream* stream, bool withIndex) {
     }
 }
 
+void ReadItemRecords(TStream* stream, bool withIndex, const std::function<TThListItem*()>& addItem) {
+    const int32_t n = ReadInt32(stream);
+    // Every record takes at least its flags byte (and its table entry).
+    const int64_t least = int64_t(n) * (withIndex ? 5 : 1);
+    if (n < 0 || least > Remaining(stream)) throw EReadError("Fluxo inválido: número de itens " + std::to_string(n));
+    if (withIndex && n > 0) stream->Seek(int64_t(n) * 4, soCurrent);
+    for (int i = 0; i < n; ++i) addItem()->ReadFromStream(stream);
+}
+
+void TThCustomContainer::SaveToStream(TStream* stream, bool withIndex) { WriteItemRecords(stream, withIndex, FItems); }
+
 void TThCustomContainer::LoadFromStream(TStream* stream, bool withIndex) {
     BeginUpdate();
     try {
         ClearItems();
-        const int32_t n = ReadInt32(stream);
-        // Every record takes at least its flags byte (and its table entry).
-        const int64_t least = int64_t(n) * (withIndex ? 5 : 1);
-        if (n < 0 || least > Remaining(stream)) throw EReadError("Fluxo inválido: número de itens " + std::to_string(n));
-        if (withIndex && n > 0) stream->Seek(int64_t(n) * 4, soCurrent);
-        for (int i = 0; i < n; ++i) Items(AddItem(nullptr))->ReadFromStream(stream);
+        ReadItemRecords(stream, withIndex, [this] { return Items(AddItem(nullptr)); });
     } catch (...) {
         EndUpdate(true);
         throw;

@@ -54,6 +54,13 @@ public:
     void Change() override;
 };
 
+// The container stream shared by containers and image lists: a count,
+// with withIndex a table of the records' positions, then the records.
+void WriteItemRecords(TStream* stream, bool withIndex, const std::vector<TThListItem*>& items);
+// Reads the count (and skips the table), checking both against the stream,
+// then lets each new item from addItem read its record.
+void ReadItemRecords(TStream* stream, bool withIndex, const std::function<TThListItem*()>& addItem);
+
 class TThCustomContainer : public TThBaseController {
 public:
     explicit TThCustomContainer(TComponent* owner) : TThBaseController(owner) {}

@@ -67,41 +67,13 @@ void TThListItem::Change() {
 
 // ---------------------------------------------------------------------------
 
-int TThCustomContainer::AddItem(TThListItem* item) {
-    if (!item) item = NewItem();
-    FItems.push_back(item);
-    Change();
-    return static_cast<int>(FItems.size()) - 1;
-}
-
-void TThCustomContainer::ClearItems() {
-    std::vector<TThListItem*> items;
-    items.swap(FItems);
-    for (TThListItem* item : items) delete item;
-    Change();
-}
-
-void TThCustomContainer::AddCopies(const TThCustomContainer* source) {
-    for (int i = 0; i < source->Count(); ++i) {
-        TThListItem* item = NewItem();
-        item->Assign(source->Items(i));
-        FItems.push_back(item);
-    }
-    Change();
-}
-
 void TThCustomContainer::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TThCustomContainer*>(source);
     if (!src || src->FListKind != FListKind) {
         TThBaseController::Assign(source);
         return;
     }
-    if (src == this) return;
-    BeginUpdate();
-    ClearItems();
-    DefaultCompressed = src->DefaultCompressed;
-    AddCopies(src);
-    EndUpdate(true);
+    if (src != this) CopyItemsFrom(src);
 }
 
 void WriteItemRecords(TStream* stream, bool withIndex, const std::vector<TThListItem*>& items) {
@@ -132,20 +104,6 @@ void ReadItemRecords(TStream* stream, bool withIndex, const std::function<TThLis
     if (n < 0 || least > Remaining(stream)) throw EReadError("Fluxo inválido: número de itens " + std::to_string(n));
     if (withIndex && n > 0) stream->Seek(int64_t(n) * 4, soCurrent);
     for (int i = 0; i < n; ++i) addItem()->ReadFromStream(stream);
-}
-
-void TThCustomContainer::SaveToStream(TStream* stream, bool withIndex) { WriteItemRecords(stream, withIndex, FItems); }
-
-void TThCustomContainer::LoadFromStream(TStream* stream, bool withIndex) {
-    BeginUpdate();
-    try {
-        ClearItems();
-        ReadItemRecords(stream, withIndex, [this] { return Items(AddItem(nullptr)); });
-    } catch (...) {
-        EndUpdate(true);
-        throw;
-    }
-    EndUpdate(true);
 }
 
 // ---------------------------------------------------------------------------

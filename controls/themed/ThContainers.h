@@ -61,32 +61,87 @@ void WriteItemRecords(TStream* stream, bool withIndex, const std::vector<TThList
 // then lets each new item from addItem read its record.
 void ReadItemRecords(TStream* stream, bool withIndex, const std::function<TThListItem*()>& addItem);
 
-class TThCustomContainer : public TThBaseController {
+// The items of a container or an image list, owned by it as components,
+// and the container stream of them. Base is the owner's component class.
+template <typename Base>
+class TThItemOwner : public Base {
 public:
-    explicit TThCustomContainer(TComponent* owner) : TThBaseController(owner) {}
-    void Assign(const TPersistent* source) override;
+    using Base::Base;
 
     bool DefaultCompressed = false;
-    uint8_t ListKind() const { return FListKind; }
     virtual int Count() const { return static_cast<int>(FItems.size()); }
-    virtual bool IsEmpty() const { return FItems.empty(); }
+    virtual bool IsEmpty() const { return Count() == 0; }
     virtual TThListItem* Items(int index) const { return FItems.at(static_cast<size_t>(index)); }
-    // A count, with withIndex a table of the records' positions, then the
-    // records. Loading replaces the items; counts and positions that do not
-    // fit the stream raise EReadError.
-    virtual void LoadFromStream(TStream* stream, bool withIndex);
-    virtual void SaveToStream(TStream* stream, bool withIndex);
     // Appends item (a new one of the list's kind for null); its index.
-    int AddItem(TThListItem* item);
-    void AddCopies(const TThCustomContainer* source);
-    void ClearItems();
+    int AddItem(TThListItem* item) {
+        if (!item) item = NewItem();
+        FItems.push_back(item);
+        ItemsChanged();
+        return static_cast<int>(FItems.size()) - 1;
+    }
+    void AddCopies(const TThItemOwner* source) {
+        for (int i = 0; i < source->Count(); ++i) {
+            TThListItem* item = NewItem();
+            item->Assign(source->Items(i));
+            FItems.push_back(item);
+        }
+        ItemsChanged();
+    }
+    void ClearItems() {
+        std::vector<TThListItem*> items;
+        items.swap(FItems);
+        for (TThListItem* item : items) delete item;
+        ItemsChanged();
+    }
+    // Replaces the items by copies of source's, inside one bracket.
+    void CopyItemsFrom(const TThItemOwner* source) {
+        OpenBracket();
+        ClearItems();
+        DefaultCompressed = source->DefaultCompressed;
+        AddCopies(source);
+        CloseBracket();
+    }
+    virtual void SaveToStream(TStream* stream, bool withIndex) {
+        std::vector<TThListItem*> items;
+        for (int i = 0; i < Count(); ++i) items.push_back(Items(i));
+        WriteItemRecords(stream, withIndex, items);
+    }
+    // Counts and positions that do not fit the stream raise EReadError.
+    virtual void LoadFromStream(TStream* stream, bool withIndex) {
+        OpenBracket();
+        try {
+            ClearItems();
+            ReadItemRecords(stream, withIndex, [this] { return Items(AddItem(nullptr)); });
+        } catch (...) {
+            CloseBracket();
+            throw;
+        }
+        CloseBracket();
+    }
 
 protected:
     virtual TThListItem* NewItem() = 0;
-    uint8_t FListKind = 0;
+    // A structural change; an update bracket opened and closed with a
+    // notification.
+    virtual void ItemsChanged() = 0;
+    virtual void OpenBracket() = 0;
+    virtual void CloseBracket() = 0;
 
 private:
     std::vector<TThListItem*> FItems;
+};
+
+class TThCustomContainer : public TThItemOwner<TThBaseController> {
+public:
+    explicit TThCustomContainer(TComponent* owner) : TThItemOwner(owner) {}
+    void Assign(const TPersistent* source) override;
+    uint8_t ListKind() const { return FListKind; }
+
+protected:
+    void ItemsChanged() override { Change(); }
+    void OpenBracket() override { BeginUpdate(); }
+    void CloseBracket() override { EndUpdate(true); }
+    uint8_t FListKind = 0;
 };
 
 class TThWaveListItem : public TThListItem {

@@ -72,59 +72,13 @@ void TThCustomImageList::CheckListIndex(int listIndex) const {
     if (listIndex < 0) TList::Error("Índice da lista fora dos limites (%d)", listIndex);
 }
 
-int TThCustomImageList::AddItem(TThListItem* item) {
-    if (!item) item = NewItem();
-    FItems.push_back(item);
-    Change();
-    return static_cast<int>(FItems.size()) - 1;
-}
-
-void TThCustomImageList::AddCopies(const TThCustomImageList* source) {
-    for (int i = 0; i < source->Count(); ++i) {
-        TThListItem* item = NewItem();
-        item->Assign(source->Items(i));
-        FItems.push_back(item);
-    }
-    Change();
-}
-
-void TThCustomImageList::ClearItems() {
-    std::vector<TThListItem*> items;
-    items.swap(FItems);
-    for (TThListItem* item : items) delete item;
-    Change();
-}
-
 void TThCustomImageList::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TThCustomImageList*>(source);
     if (!src || src->FListKind != FListKind) {
         TCustomImageList::Assign(source);
         return;
     }
-    if (src == this) return;
-    LockUpdate();
-    ClearItems();
-    DefaultCompressed = src->DefaultCompressed;
-    AddCopies(src);
-    UnlockUpdate(true);
-}
-
-void TThCustomImageList::SaveToStream(TStream* stream, bool withIndex) {
-    std::vector<TThListItem*> items;
-    for (int i = 0; i < Count(); ++i) items.push_back(Items(i));
-    WriteItemRecords(stream, withIndex, items);
-}
-
-void TThCustomImageList::LoadFromStream(TStream* stream, bool withIndex) {
-    LockUpdate();
-    try {
-        ClearItems();
-        ReadItemRecords(stream, withIndex, [this] { return Items(AddItem(nullptr)); });
-    } catch (...) {
-        UnlockUpdate(true);
-        throw;
-    }
-    UnlockUpdate(true);
+    if (src != this) CopyItemsFrom(src);
 }
 
 // ---------------------------------------------------------------------------
@@ -402,12 +356,8 @@ void TThImageList::Assign(const TPersistent* source) {
         return;
     }
     if (src == this) return;
-    LockUpdate();
-    ClearItems();
-    AddCopies(src);
-    DefaultCompressed = src->DefaultCompressed;
+    CopyItemsFrom(src);
     DefaultPixelFormat = src->DefaultPixelFormat;
-    UnlockUpdate(true);
 }
 
 TCanvas* TThImageList::GetListCanvas(int listIndex) {

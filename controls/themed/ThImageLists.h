@@ -12,13 +12,12 @@
 #include "controls/themed/ThTypes.h"
 #include "gui/ImgList.h"
 
-class TThCustomImageList : public TCustomImageList, public IThControlKind {
+class TThCustomImageList : public TThItemOwner<TCustomImageList>, public IThControlKind {
 public:
-    explicit TThCustomImageList(TComponent* owner) : TCustomImageList(owner) {}
+    explicit TThCustomImageList(TComponent* owner) : TThItemOwner(owner) {}
     void Assign(const TPersistent* source) override;
     int GetControlKind() override { return 14; }
 
-    bool DefaultCompressed = false;
     TThSavePixelFormat DefaultPixelFormat = TThSavePixelFormat::spfDefault;
     uint8_t ListKind() const { return FListKind; }
 
@@ -26,15 +25,7 @@ public:
     void UnlockUpdate(bool notify);
     // Tells the registered controls, unless an update is open.
     void Change();
-    int AddItem(TThListItem* item);
-    void AddCopies(const TThCustomImageList* source);
-    void ClearItems();
 
-    virtual int Count() const { return static_cast<int>(FItems.size()); }
-    virtual bool IsEmpty() const { return Count() == 0; }
-    virtual TThListItem* Items(int index) const { return FItems.at(static_cast<size_t>(index)); }
-    virtual void LoadFromStream(TStream* stream, bool withIndex);
-    virtual void SaveToStream(TStream* stream, bool withIndex);
     // Image access by list index (an item) and image index; a negative list
     // index raises EListError.
     virtual TCanvas* GetListCanvas(int listIndex) = 0;
@@ -49,13 +40,14 @@ public:
     virtual void DrawImageAt(TCanvas* canvas, int x, int y, int listIndex, int imageIndex) = 0;
 
 protected:
-    virtual TThListItem* NewItem() = 0;
+    void ItemsChanged() override { Change(); }
+    void OpenBracket() override { LockUpdate(); }
+    void CloseBracket() override { UnlockUpdate(true); }
     void CheckListIndex(int listIndex) const;
     uint8_t FListKind = 0;
 
 private:
     uint16_t FUpdateCount = 0;
-    std::vector<TThListItem*> FItems;
 };
 
 // Item flags bits 4-7 carry the pixel format the content is written at.

@@ -81,6 +81,17 @@ void TThCustomImageList::Assign(const TPersistent* source) {
     if (src != this) CopyItemsFrom(src);
 }
 
+void TThCustomImageList::DrawHeldInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, TBitmap* bitmap,
+                                        uint16_t flags) {
+    outRect = TRect{};
+    if (bitmap && !bitmap->GetEmpty()) DrawBitmap(canvas, destRect, bitmap, outRect, bitmap->GetTransparentColor(), flags);
+}
+
+void TThCustomImageList::DrawHeldEx(TCanvas* canvas, const TRect& rect, TBitmap* bitmap, TColor transparentColor,
+                                    uint32_t clipOffset, uint16_t flags) {
+    if (bitmap && !bitmap->GetEmpty()) DrawBitmapClipped(canvas, rect, bitmap, transparentColor, clipOffset, flags);
+}
+
 // ---------------------------------------------------------------------------
 // Bitmap items and lists
 
@@ -161,6 +172,18 @@ void TThBitmapList::DrawImageAt(TCanvas* canvas, int x, int y, int listIndex, in
     TRect drawn;
     TBitmap* b = item->GetBitmap();
     DrawBitmap(canvas, Bounds(x, y, b->GetWidth(), b->GetHeight()), b, drawn, 0, 0);
+}
+
+void TThBitmapList::DrawImageInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, int, int listIndex,
+                                    uint16_t flags) {
+    auto* item = Item(listIndex);
+    DrawHeldInRect(canvas, destRect, outRect, item ? item->GetBitmap() : nullptr, flags);
+}
+
+void TThBitmapList::DrawImageEx(TCanvas* canvas, const TRect& rect, int, int listIndex, TColor transparentColor,
+                                uint32_t clipOffset, uint16_t flags) {
+    auto* item = Item(listIndex);
+    DrawHeldEx(canvas, rect, item ? item->GetBitmap() : nullptr, transparentColor, clipOffset, flags);
 }
 
 // ---------------------------------------------------------------------------
@@ -420,6 +443,35 @@ void TThImageList::DrawImageAt(TCanvas* canvas, int x, int y, int listIndex, int
     if (auto* item = Item(listIndex)) item->DrawImageAt(canvas, x, y, imageIndex);
 }
 
+void TThImageList::DrawImageInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, int imageIndex,
+                                   int listIndex, uint16_t flags) {
+    outRect = TRect{};
+    if (!IsValidImage(listIndex, imageIndex)) return;
+    auto* item = Item(listIndex);
+    TRect cell;
+    GetImageRect(listIndex, imageIndex, cell);
+    if (item->GetMasked() && !item->GetMask()->GetEmpty()) {
+        DrawBitmapEx(canvas, destRect, item->GetStrip()->GetCanvas(), outRect, item->GetMask(), 0, 0, flags | dbMask,
+                     cell);
+    } else {
+        DrawBitmapEx(canvas, destRect, item->GetStrip()->GetCanvas(), outRect, nullptr, 0,
+                     GetTransparentColorOf(listIndex, imageIndex) | 0x02000000, flags, cell);
+    }
+}
+
+void TThImageList::DrawImageEx(TCanvas* canvas, const TRect& rect, int imageIndex, int listIndex,
+                               TColor transparentColor, uint32_t clipOffset, uint16_t flags) {
+    if (!IsValidImage(listIndex, imageIndex)) return;
+    auto* item = Item(listIndex);
+    TRect cell, drawn;
+    GetImageRect(listIndex, imageIndex, cell);
+    const bool masked = item->GetMasked() && !item->GetMask()->GetEmpty();
+    DrawClipped(canvas, rect, clipOffset, flags & dbClip, [&] {
+        DrawBitmapEx(canvas, rect, item->GetStrip()->GetCanvas(), drawn, masked ? item->GetMask() : nullptr, 0,
+                     masked ? 0 : transparentColor, masked ? (flags | dbMask) : flags, cell);
+    });
+}
+
 // ---------------------------------------------------------------------------
 // Connector
 
@@ -539,4 +591,18 @@ TColor TThImageListConnector::GetTransparentColorOf(int listIndex, int imageInde
 
 void TThImageListConnector::DrawImageAt(TCanvas* canvas, int x, int y, int listIndex, int imageIndex) {
     if (TCustomImageList* list = ListOf(listIndex)) list->Draw(canvas, x, y, imageIndex, true);
+}
+
+void TThImageListConnector::DrawImageInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, int imageIndex,
+                                            int listIndex, uint16_t flags) {
+    TBitmap held;
+    GetImageAsBitmap(listIndex, imageIndex, &held);
+    DrawHeldInRect(canvas, destRect, outRect, &held, flags);
+}
+
+void TThImageListConnector::DrawImageEx(TCanvas* canvas, const TRect& rect, int imageIndex, int listIndex,
+                                        TColor transparentColor, uint32_t clipOffset, uint16_t flags) {
+    TBitmap held;
+    GetImageAsBitmap(listIndex, imageIndex, &held);
+    DrawHeldEx(canvas, rect, &held, transparentColor, clipOffset, flags);
 }

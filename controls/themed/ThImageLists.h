@@ -38,8 +38,21 @@ public:
     virtual TColor GetTransparentColorOf(int listIndex, int imageIndex) = 0;
     virtual TColor GetImagePixel(const TPoint& point, int listIndex, int imageIndex) = 0;
     virtual void DrawImageAt(TCanvas* canvas, int x, int y, int listIndex, int imageIndex) = 0;
+    // The image placed in destRect by the drawing flags (ThGraphics);
+    // outRect receives the area covered.
+    virtual void DrawImageInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, int imageIndex,
+                                 int listIndex, uint16_t flags) = 0;
+    // The same with a given transparent colour and, with dbClip, clipped to
+    // rect moved by clipOffset.
+    virtual void DrawImageEx(TCanvas* canvas, const TRect& rect, int imageIndex, int listIndex,
+                             TColor transparentColor, uint32_t clipOffset, uint16_t flags) = 0;
 
 protected:
+    // Drawing a bitmap that holds the image (bitmap lists, connectors).
+    static void DrawHeldInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, TBitmap* bitmap,
+                               uint16_t flags);
+    static void DrawHeldEx(TCanvas* canvas, const TRect& rect, TBitmap* bitmap, TColor transparentColor,
+                           uint32_t clipOffset, uint16_t flags);
     void ItemsChanged() override { Change(); }
     void OpenBracket() override { LockUpdate(); }
     void CloseBracket() override { UnlockUpdate(true); }
@@ -134,6 +147,10 @@ public:
     TColor GetTransparentColorOf(int listIndex, int imageIndex) override;
     TColor GetImagePixel(const TPoint& point, int listIndex, int imageIndex) override;
     void DrawImageAt(TCanvas* canvas, int x, int y, int listIndex, int imageIndex) override;
+    void DrawImageInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, int imageIndex, int listIndex,
+                         uint16_t flags) override;
+    void DrawImageEx(TCanvas* canvas, const TRect& rect, int imageIndex, int listIndex, TColor transparentColor,
+                     uint32_t clipOffset, uint16_t flags) override;
 
 protected:
     TThListItem* NewItem() override { return new TThBitmapListItem(this); }
@@ -154,6 +171,10 @@ public:
     TColor GetTransparentColorOf(int listIndex, int imageIndex) override;
     TColor GetImagePixel(const TPoint& point, int listIndex, int imageIndex) override;
     void DrawImageAt(TCanvas* canvas, int x, int y, int listIndex, int imageIndex) override;
+    void DrawImageInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, int imageIndex, int listIndex,
+                         uint16_t flags) override;
+    void DrawImageEx(TCanvas* canvas, const TRect& rect, int imageIndex, int listIndex, TColor transparentColor,
+                     uint32_t clipOffset, uint16_t flags) override;
 
 protected:
     TThListItem* NewItem() override { return new TThImageListItem(this); }
@@ -204,6 +225,10 @@ public:
     TColor GetTransparentColorOf(int listIndex, int imageIndex) override;
     TColor GetImagePixel(const TPoint&, int, int) override { return 0xFFFFFF; }
     void DrawImageAt(TCanvas* canvas, int x, int y, int listIndex, int imageIndex) override;
+    void DrawImageInRect(TCanvas* canvas, const TRect& destRect, TRect& outRect, int imageIndex, int listIndex,
+                         uint16_t flags) override;
+    void DrawImageEx(TCanvas* canvas, const TRect& rect, int imageIndex, int listIndex, TColor transparentColor,
+                     uint32_t clipOffset, uint16_t flags) override;
 
 protected:
     TThListItem* NewItem() override { return nullptr; }

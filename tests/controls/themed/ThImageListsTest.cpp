@@ -3,6 +3,7 @@
 
 #include "controls/themed/ThCont.h"
 #include "controls/themed/ThFramework.h"
+#include "controls/themed/ThGraphics.h"
 #include "controls/themed/ThRadioButton.h"
 #include "gui/GuiTest.h"
 
@@ -214,4 +215,30 @@ TEST(ThBitmapList, ItemsConnectorAndGlobalLists) {
     radio->SetFlat(true);
     EXPECT_EQ(radio->GetCellWidth(), 8);
     ThFrameworkShutdown();
+}
+
+TEST(ThImageList, CellsDrawnInRectanglesAndClipped) {
+    TThImageList list(nullptr);
+    auto* item = static_cast<TThImageListItem*>(list.Items(list.AddItem(nullptr)));
+    FillItem(item, 2, 4, 4, false);
+    TBitmap target;
+    target.SetPixelFormat(TPixelFormat::pf24bit);
+    target.SetSize(20, 20);
+    target.GetCanvas()->GetBrush()->SetColor(clLime);
+    target.GetCanvas()->FillRect(Rect(0, 0, 20, 20));
+    // Image 1 stretched to 8 x 8: its colour, with its bottom-left colour
+    // (the image's own) taken as transparent, so only the blue corner shows.
+    TRect out;
+    list.DrawImageInRect(target.GetCanvas(), Rect(0, 0, 8, 8), out, 1, 0, dbStretch | dbTransparent);
+    EXPECT_EQ(out, Rect(0, 0, 8, 8));
+    EXPECT_EQ(At(&target, 0, 0), clBlue);
+    EXPECT_EQ(At(&target, 5, 5), clLime);
+    // Tiled over 10 x 10 but clipped to it: nothing past the rectangle.
+    list.DrawImageEx(target.GetCanvas(), Rect(10, 10, 20, 16), 0, 0, clNone, 0, dbTile | dbClip);
+    EXPECT_EQ(At(&target, 15, 15), RGB(0, 0, 0));
+    EXPECT_EQ(At(&target, 14, 10), clBlue);
+    EXPECT_EQ(At(&target, 14, 17), clLime);
+    // An index outside the list draws nothing.
+    list.DrawImageInRect(target.GetCanvas(), Rect(0, 0, 8, 8), out, 5, 0, 0);
+    EXPECT_EQ(out, TRect{});
 }

@@ -5,6 +5,7 @@
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
 #include "Quorvia_MenuPrinc.h"
+#include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
 TfrmCalculaCRA* frmCalculaCRA = nullptr;
@@ -92,7 +93,15 @@ void TfrmCalculaCRA::Edit1Change(TObject* Sender) { BitBtn1->SetEnabled(Preenchi
 
 void TfrmCalculaCRA::BitBtn1Click(TObject* Sender) {
     if (Individual->GetChecked()) {
-        Jan_Inicial->AtualizaCRA(Edit1->GetText());
+        // A mistyped number would get a row of zeros: it is reported instead.
+        const std::string numero = Trim(Edit1->GetText());
+        if (!AbreSQL(Bases->Query, Format("SELECT MATRICULA FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
+                                          TextoSQL(numero)))) {
+            MessageDlg(Format("Número de matrícula \"%s\" não encontrado!", numero), TMsgDlgType::mtError,
+                       {TMsgDlgBtn::mbOK});
+            return;
+        }
+        Jan_Inicial->AtualizaCRA(numero);
         return;
     }
     if (!Coletivo->GetChecked()) return;

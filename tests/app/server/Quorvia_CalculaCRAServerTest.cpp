@@ -159,6 +159,16 @@ TEST_F(CalculaCRAJanelaTest, IndividualRunComputesTheTypedNumber) {
     Click(frmCalculaCRA->BitBtn1);
     EXPECT_EQ(Figuras("23C002"), "5.5 5.5 3 360 24 0 0 8 120 56");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA"), "1");
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+
+    // A mistyped number is reported and writes nothing.
+    frmCalculaCRA->Edit1->SetText("");
+    TypeText(frmCalculaCRA->Edit1, "23C0O2");
+    Click(frmCalculaCRA->BitBtn1);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Número de matrícula \"23C0O2\" não encontrado!");
+    EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtError);
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA"), "1");
     frmCalculaCRA->Close();
     ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
 }

@@ -35,9 +35,9 @@ public:
     // The current semester of the course: "&Primeiro Semestre" and
     // "&Segundo Semestre" on SEMESTRE of Inf_Status.
     TDBRadioButtons* SemestreCurso;
-    TXcDBGrid* TblTranc;
+    TGdXcDBGrid* TblTranc;
     // "Estágio"
-    TXcDBGrid* TabEstagio;
+    TGdXcDBGrid* TabEstagio;
     TDBRadioGroup* TipoEstagio;
     TLabel* Label60;
 
@@ -67,7 +67,7 @@ private:
                             const char* Mostra, int X, int Y, int W);
     TDBRadioGroup* Opcoes(const char* Coluna, const std::string& Texto, std::initializer_list<const char*> Itens,
                           std::initializer_list<const char*> Valores, int Colunas, int X, int Y, int W, int H);
-    TXcDBGrid* Grade(const char* Nome, TDataSource* Fonte,
+    TGdXcDBGrid* Grade(const char* Nome, TDataSource* Fonte,
                      std::initializer_list<std::pair<const char*, const char*>> Colunas, int X, int Y, int W, int H,
                      const std::string& Dica);
 };

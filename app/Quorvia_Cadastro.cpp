@@ -294,7 +294,10 @@ void TfrmCadastro::FormShow(TObject* Sender) {
     for (TDBGrid* grade : std::initializer_list<TDBGrid*>{InfVest, TblTranc, TabEstagio})
         grade->SetBorderStyle(TBorderStyle::bsSingle);
     EdNome->SetFocus();
+    AtualizaMenuPrincipal();
+}
 
+void TfrmCadastro::AtualizaMenuPrincipal() {
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     Jan_Inicial->VerHistorico->SetCaption(Format("Ver Histórico (%s)", numero));
     Jan_Inicial->VerHistorico->SetEnabled(true);

@@ -42,6 +42,9 @@ public:
     TLabel* Label60;
 
     void FormShow(TObject* Sender);
+    // Names the shown student in the main menu and enables the commands that
+    // act on that student; run whenever the window shows another record.
+    void AtualizaMenuPrincipal();
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormHide(TObject* Sender) {}
     // The record navigator is hidden on the internship tab.

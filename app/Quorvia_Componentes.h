@@ -1,6 +1,4 @@
-// The control classes the windows are designed with. The themed radio button
-// is not built yet; until it is, its name stands for the nearest platform
-// control, so the swap is one line here.
+// The control classes the windows are designed with.
 #pragma once
 
 #include "gui/ComCtrls.h"
@@ -19,13 +17,11 @@
 #include "controls/standard/ScRadioButton.h"
 #include "controls/standard/ScStatusBar.h"
 #include "controls/standard/ScToolEdit.h"
+#include "controls/themed/ThRadioButton.h"
 #include "gui/Dialogs.h"
 #include "gui/ExtCtrls.h"
 #include "gui/StdCtrls.h"
 #include "gui/Buttons.h"
-
-// The themed radio button.
-using TThRadioButton = TRadioButton;
 
 // The look the windows give their enhanced grids: 17-pixel rows in two
 // alternating colours, the check-box values 1 and 0, the column drag image

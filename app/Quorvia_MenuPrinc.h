@@ -64,6 +64,8 @@ public:
     void SairdoPrograma1Click(TObject* Sender);
     void ConfiguraodoSistema1Click(TObject* Sender);
     void DadosPessoais1Click(TObject* Sender);
+    void HistricoEscolar1Click(TObject* Sender);
+    void VerHistoricoClick(TObject* Sender);
     void CadastrodeDisciplinas1Click(TObject* Sender);
     void MatriculaExOficioClick(TObject* Sender);
     void CarregarFotos1Click(TObject* Sender);
@@ -81,6 +83,8 @@ public:
     void AtualizaCRA(const std::string& Matricula);
 
 private:
+    // Shows the registration window on the record AbreCadastro opened.
+    void MostraCadastro();
     // Reads the settings file; the connection takes its host name.
     bool LeConfiguracao();
     // Asks for user name and password until the connection opens; false

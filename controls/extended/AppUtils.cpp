@@ -4,6 +4,9 @@
 
 #include "gui/Controls.h"
 #include "gui/Forms.h"
+#include "win/Windows.h"
+
+#include <QWidget>
 
 std::string StorageReadString(TCustomIniFile* storage, const std::string& section, const std::string& ident,
                               const std::string& def) {
@@ -49,10 +52,6 @@ std::string DefaultRegistryKey() {
 
 namespace {
 
-// Window show commands as the stored values have them.
-constexpr int ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3, ShowMinimize = 6, ShowMinNoActive = 7,
-              Show = 5, Restore = 9;
-
 std::string ResolutionTag() { return Format("(%dx%d)", Screen->GetWidth(), Screen->GetHeight()); }
 
 void WriteWithResolution(TCustomIniFile* storage, const std::string& section, const std::string& ident,
@@ -70,51 +69,87 @@ int Word(const std::string& value, int n, int def) {
     return StrToIntDef(ExtractNthWord(n, value, TCharSet{' ', ','}), def);
 }
 
+bool IsMainFormOrNone(TCustomForm* form) {
+    TCustomForm* main = Application ? Application->GetMainForm() : nullptr;
+    return !main || main == form;
+}
+
 }  // namespace
 
 void WriteWindowPlacement(TCustomForm* form, TCustomIniFile* storage, const std::string& section) {
-    int showCmd = ShowNormal;
-    if (form->GetWindowState() == TWindowState::wsMinimized) showCmd = ShowMinimized;
-    if (form->GetWindowState() == TWindowState::wsMaximized) showCmd = ShowMaximized;
-    StorageWriteInteger(storage, section, "Flags", 0);
-    StorageWriteInteger(storage, section, "ShowCmd", showCmd);
+    WINDOWPLACEMENT placement;
+    GetWindowPlacement(form->GetHandle(), &placement);
+    if (form->FormStyle == TFormStyle::fsMDIChild && placement.showCmd == SW_SHOWMINIMIZED)
+        placement.flags |= WPF_SETMINPOSITION;
+    StorageWriteInteger(storage, section, "Flags", static_cast<int>(placement.flags));
+    StorageWriteInteger(storage, section, "ShowCmd", static_cast<int>(placement.showCmd));
     StorageWriteInteger(storage, section, "PixelsPerInch", Screen->PixelsPerInch);
-    WriteWithResolution(storage, section, "MinMaxPos", Format("%d,%d,%d,%d", -1, -1, -1, -1));
-    WriteWithResolution(storage, section, "NormPos",
-                        Format("%d,%d,%d,%d", form->GetLeft(), form->GetTop(), form->GetLeft() + form->GetWidth(),
-                               form->GetTop() + form->GetHeight()));
+    WriteWithResolution(storage, section, "MinMaxPos",
+                        Format("%d,%d,%d,%d", placement.ptMinPosition.X, placement.ptMinPosition.Y,
+                               placement.ptMaxPosition.X, placement.ptMaxPosition.Y));
+    const TRect& r = placement.rcNormalPosition;
+    WriteWithResolution(storage, section, "NormPos", Format("%d,%d,%d,%d", r.Left, r.Top, r.Right, r.Bottom));
 }
 
 void ReadWindowPlacement(TCustomForm* form, TCustomIniFile* storage, const std::string& section, bool loadPosition,
                          bool loadState) {
     if (!loadPosition && !loadState) return;
+    WINDOWPLACEMENT placement;
+    GetWindowPlacement(form->GetHandle(), &placement);
+    if (!form->GetVisible()) placement.showCmd = SW_HIDE;
     if (loadPosition) {
+        placement.flags = static_cast<UINT>(StorageReadInteger(storage, section, "Flags", placement.flags));
+        const std::string minMax = ReadWithResolution(storage, section, "MinMaxPos");
+        if (!minMax.empty()) {
+            placement.ptMinPosition = {Word(minMax, 1, 0), Word(minMax, 2, 0)};
+            placement.ptMaxPosition = {Word(minMax, 3, 0), Word(minMax, 4, 0)};
+        }
         const std::string normPos = ReadWithResolution(storage, section, "NormPos");
-        if (!normPos.empty() && StorageReadInteger(storage, section, "PixelsPerInch", Screen->PixelsPerInch) ==
-                                    Screen->PixelsPerInch) {
-            const int left = Word(normPos, 1, form->GetLeft());
-            const int top = Word(normPos, 2, form->GetTop());
-            int right = Word(normPos, 3, form->GetLeft() + form->GetWidth());
-            int bottom = Word(normPos, 4, form->GetTop() + form->GetHeight());
+        TRect& r = placement.rcNormalPosition;
+        if (!normPos.empty()) {
+            r.Left = Word(normPos, 1, form->GetLeft());
+            r.Top = Word(normPos, 2, form->GetTop());
+            r.Right = Word(normPos, 3, form->GetLeft() + form->GetWidth());
+            r.Bottom = Word(normPos, 4, form->GetTop() + form->GetHeight());
+        }
+        if ((!minMax.empty() || !normPos.empty()) &&
+            StorageReadInteger(storage, section, "PixelsPerInch", Screen->PixelsPerInch) == Screen->PixelsPerInch) {
             const TFormBorderStyle border = form->GetBorderStyle();
             if (border != TFormBorderStyle::bsSizeable && border != TFormBorderStyle::bsSizeToolWin) {
-                right = left + form->GetWidth();
-                bottom = top + form->GetHeight();
+                r.Right = r.Left + form->GetWidth();
+                r.Bottom = r.Top + form->GetHeight();
             }
-            if (left < right) form->SetBounds(left, top, right - left, bottom - top);
+            if (r.Left < r.Right) {
+                // A centred form would be moved back to the centre when it shows.
+                const TPosition position = form->GetPosition();
+                if (position == TPosition::poScreenCenter || position == TPosition::poDesktopCenter)
+                    form->SetPosition(TPosition::poDesigned);
+                SetWindowPlacement(form->GetHandle(), &placement);
+            }
         }
     }
     if (loadState) {
         TWindowState state = TWindowState::wsNormal;
+        if (IsMainFormOrNone(form) &&
+            (form->FormStyle == TFormStyle::fsMDIForm ||
+             (form->FormStyle == TFormStyle::fsNormal && form->GetPosition() == TPosition::poDefault)))
+            state = TWindowState::wsMaximized;
         switch (StorageReadInteger(storage, section, "ShowCmd", 0)) {
-            case ShowNormal:
-            case Show:
-            case Restore: state = TWindowState::wsNormal; break;
-            case ShowMinimized:
-            case ShowMinimize:
-            case ShowMinNoActive: state = TWindowState::wsMinimized; break;
-            case ShowMaximized: state = TWindowState::wsMaximized; break;
-            default: state = form->GetWindowState(); break;
+            case SW_SHOWNORMAL:
+            case SW_SHOW:
+            case SW_RESTORE: state = TWindowState::wsNormal; break;
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE:
+            case SW_SHOWMINNOACTIVE: state = TWindowState::wsMinimized; break;
+            case SW_SHOWMAXIMIZED: state = TWindowState::wsMaximized; break;
+            default: break;
+        }
+        if (state == TWindowState::wsMinimized && IsMainFormOrNone(form)) {
+            // The program goes to the task bar, not its main window alone:
+            // the form stays normal and its window is minimised.
+            form->SetWindowState(TWindowState::wsNormal);
+            if (QWidget* widget = form->WidgetIfAllocated(); widget && widget->isVisible()) widget->showMinimized();
+            return;
         }
         form->SetWindowState(state);
     }

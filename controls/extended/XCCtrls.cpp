@@ -13,76 +13,116 @@
 
 namespace {
 
-// The image with every pixel but the transparent one turned grey; light
-// makes the grey paler (a disabled glyph).
-QImage GreyImage(const QImage& source, QRgb transparent, bool light) {
-    QImage image = source.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if ((line[x] & 0xFFFFFF) == (transparent & 0xFFFFFF)) continue;
-            int grey = qGray(line[x]);
-            if (light) grey = 128 + grey / 2;
-            line[x] = qRgb(grey, grey, grey);
-        }
-    }
-    return image;
-}
+XCCtrlsGlyphs::TGlyphCache* gGlyphCache = nullptr;
 
 }  // namespace
 
-TXcButtonGlyph::TXcButtonGlyph() : FOriginal(std::make_unique<TBitmap>()) {}
+namespace XCCtrlsGlyphs {
+
+TGlyphCache* GlyphCache() {
+    if (!gGlyphCache) gGlyphCache = new TGlyphCache;
+    return gGlyphCache;
+}
+
+bool GlyphCacheExists() { return gGlyphCache != nullptr; }
+
+}  // namespace XCCtrlsGlyphs
+
+TXcButtonGlyph::TXcButtonGlyph() : FGlyphBitmap(std::make_unique<TBitmap>()) {
+    FGlyphBitmap->OnChange = [this](TObject*) { HandleBitmapChange(); };
+    XCCtrlsGlyphs::GlyphCache();
+}
+
+TXcButtonGlyph::~TXcButtonGlyph() {
+    FGlyphBitmap->OnChange = nullptr;
+    ReleaseImages();
+    if (gGlyphCache && gGlyphCache->IsEmpty()) {
+        delete gGlyphCache;
+        gGlyphCache = nullptr;
+    }
+}
 
 void TXcButtonGlyph::AssignGlyph(TBitmap* value) {
     ReleaseImages();
-    if (value)
-        FOriginal->Assign(value);
-    else
-        FOriginal = std::make_unique<TBitmap>();
-    if (value && !value->GetEmpty() && value->GetHeight() > 0 && value->GetWidth() % value->GetHeight() == 0) {
-        const int count = value->GetWidth() / value->GetHeight();
-        if (count >= 1 && count <= 5) FNumGlyphs = count;
+    if (value) {
+        FGlyphBitmap->Assign(value);
+    } else {
+        FGlyphBitmap->SetSize(0, 0);
+        HandleBitmapChange();
+    }
+}
+
+void TXcButtonGlyph::HandleBitmapChange() {
+    ReleaseImages();
+    if (FGlyphBitmap->GetHeight() > 0) {
+        FTransparentColor = FGlyphBitmap->GetTransparentColor() & ~0x02000000;
+        const int width = FGlyphBitmap->GetWidth(), height = FGlyphBitmap->GetHeight();
+        if (width % height == 0) FNumGlyphs = width / height > 5 ? 1 : width / height;
     }
     if (OnChange) OnChange(nullptr);
 }
 
 void TXcButtonGlyph::ChangeNumGlyphs(int value) {
-    value = std::clamp(value, 1, 5);
-    if (value == FNumGlyphs) return;
-    FNumGlyphs = value;
+    value = std::min(value, 5);
+    if (value == FNumGlyphs || value <= 0) return;
     ReleaseImages();
+    FNumGlyphs = value;
     if (OnChange) OnChange(nullptr);
 }
 
 void TXcButtonGlyph::ReleaseImages() {
-    for (auto& image : FImages) image.reset();
+    for (int& index : FIndexes) {
+        if (index != -1 && FGlyphList) FGlyphList->ReleaseSlot(index);
+        index = -1;
+    }
+    XCCtrlsGlyphs::TGlyphList* list = FGlyphList;
+    if (list && gGlyphCache) gGlyphCache->ReturnList(list);
+    FGlyphList = nullptr;
 }
 
-TBitmap* TXcButtonGlyph::GlyphImage(TXcButtonPaintState state) {
-    if (FOriginal->GetEmpty()) return nullptr;
-    auto& slot = FImages[state];
-    if (slot) return slot.get();
-    const QImage& strip = FOriginal->Image();
-    const int width = strip.width() / FNumGlyphs;
-    const QRgb transparent = strip.pixel(0, strip.height() - 1);
-    const int index = static_cast<int>(state);
-    QImage image;
-    if (index < FNumGlyphs && !(state == bpsInactive && FNumGlyphs <= 4))
-        image = strip.copy(index * width, 0, width, strip.height());
-    else if (state == bpsDisabled || state == bpsInactive)
-        image = GreyImage(strip.copy(0, 0, width, strip.height()), transparent, state == bpsDisabled);
-    else
-        image = strip.copy(0, 0, width, strip.height());
-    slot = std::make_unique<TBitmap>();
-    slot->SetImage(image);
-    return slot.get();
+QRgb TXcButtonGlyph::GrayColor(QRgb color) const {
+    const QRgb rgb = color & 0xFFFFFF;
+    if (rgb == (ToQColor(FTransparentColor).rgb() & 0xFFFFFF) || rgb == (ToQColor(clBtnFace).rgb() & 0xFFFFFF))
+        return color;
+    const int v = (77 * qRed(color) + 150 * qGreen(color) + 29 * qBlue(color)) >> 8;
+    return qRgb(v, v, v);
+}
+
+int TXcButtonGlyph::GlyphIndex(TXcButtonPaintState state) {
+    if (state == bpsDown && FNumGlyphs < 3) state = bpsUp;
+    int& index = FIndexes[state];
+    if (index != -1) return index;
+    if (FGlyphBitmap->GetEmpty()) return -1;
+    const int width = FGlyphBitmap->GetWidth() / FNumGlyphs;
+    const int height = FGlyphBitmap->GetHeight();
+    if (width <= 0) return -1;
+    if (!FGlyphList) FGlyphList = XCCtrlsGlyphs::GlyphCache()->GetList(width, height);
+    const QImage strip = FGlyphBitmap->Image().convertToFormat(QImage::Format_RGB32);
+    const int cell = static_cast<int>(state) < FNumGlyphs ? static_cast<int>(state) : 0;
+    TBitmap work;
+    TColor mask = FTransparentColor;
+    if (state == bpsDisabled && FNumGlyphs < 2) {
+        std::unique_ptr<TBitmap> disabled(MakeDisabledBitmap(FGlyphBitmap.get(), clBlack));
+        work.SetImage(disabled->Image().copy(0, 0, width, height));
+        mask = clBtnFace;
+    } else if (state == bpsInactive && FNumGlyphs < 5) {
+        QImage grey = strip.copy(0, 0, width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) grey.setPixel(x, y, GrayColor(grey.pixel(x, y)));
+        work.SetImage(grey);
+    } else {
+        work.SetImage(strip.copy(cell * width, 0, width, height));
+    }
+    index = FGlyphList->AddMasked(&work, mask);
+    FGlyphBitmap->Dormant();
+    return index;
 }
 
 TRect TXcButtonGlyph::Render(TCanvas* canvas, const TRect& rect, const std::string& caption, TButtonLayout layout,
                              int margin, int spacing, TXcButtonPaintState state, bool drawMark) {
-    TBitmap* glyph = GlyphImage(state);
-    const int gw = glyph ? glyph->GetWidth() : 0;
-    const int gh = glyph ? glyph->GetHeight() : 0;
+    const int glyph = GlyphIndex(state);
+    const int gw = glyph >= 0 ? FGlyphList->GetWidth() : 0;
+    const int gh = glyph >= 0 ? FGlyphList->GetHeight() : 0;
     const int tw = caption.empty() ? 0 : canvas->TextWidth(caption);
     const int th = caption.empty() ? 0 : canvas->TextHeight(caption);
     const int markWidth = drawMark ? 8 : 0;
@@ -122,8 +162,7 @@ TRect TXcButtonGlyph::Render(TCanvas* canvas, const TRect& rect, const std::stri
             textPos = {(width - tw) / 2, glyphPos.Y - spacing - th};
             break;
     }
-    if (glyph)
-        DrawBitmapMasked(canvas, rect.Left + glyphPos.X, rect.Top + glyphPos.Y, glyph, clDefault);
+    if (glyph >= 0) FGlyphList->Draw(canvas, rect.Left + glyphPos.X, rect.Top + glyphPos.Y, glyph);
     TRect textRect{rect.Left + textPos.X, rect.Top + textPos.Y, rect.Left + textPos.X + tw,
                    rect.Top + textPos.Y + th};
     if (!caption.empty()) {
@@ -151,15 +190,36 @@ TRect TXcButtonGlyph::Render(TCanvas* canvas, const TRect& rect, const std::stri
     return textRect;
 }
 
-TRect PaintButtonFrame(TCanvas* canvas, const TRect& rect, bool pressed, TXcButtonStyle, bool flat) {
+TRect PaintButtonFrame(TCanvas* canvas, const TRect& rect, bool pressed, TXcButtonStyle style, bool flat) {
+    // The platform draws new-style controls, so automatic detection gives
+    // the new look.
+    const bool newLook = style != TXcButtonStyle::bsWin31;
     TRect r = rect;
-    HDC dc = canvas->GetHandle();
-    if (flat)
-        DrawEdge(dc, r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
-    else
-        DrawEdge(dc, r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    const int inset = flat ? 1 : 2;
-    return {rect.Left + inset, rect.Top + inset, rect.Right - inset, rect.Bottom - inset};
+    const auto frame = [&](TColor topLeft, TColor bottomRight) { Frame3D(canvas, r, topLeft, bottomRight, 1); };
+    if (pressed) {
+        if (flat) {
+            frame(clWindowFrame, clBtnHighlight);
+        } else if (newLook) {
+            frame(clWindowFrame, clBtnHighlight);
+            frame(clBtnShadow, clBtnFace);
+        } else {
+            frame(clWindowFrame, clWindowFrame);
+            canvas->GetPen()->SetColor(clBtnShadow);
+            canvas->MoveTo(r.Left, r.Bottom - 1);
+            canvas->LineTo(r.Left, r.Top);
+            canvas->LineTo(r.Right, r.Top);
+        }
+    } else if (flat) {
+        frame(clBtnHighlight, newLook ? clBtnShadow : clWindowFrame);
+    } else if (newLook) {
+        frame(clBtnHighlight, clWindowFrame);
+        frame(clBtnFace, clBtnShadow);
+    } else {
+        frame(clWindowFrame, clWindowFrame);
+        frame(clBtnHighlight, clBtnShadow);
+    }
+    InflateRect(r, -1, -1);
+    return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -436,7 +496,7 @@ void TXcSpeedButton::CMMouseLeave(TMessage& m) {
 
 void TXcSpeedButton::CMEnabledChanged(TMessage& m) {
     TGraphicControl::CMEnabledChanged(m);
-    FGlyph->GlyphImage(!GetEnabled() ? bpsDisabled : FFlat ? bpsInactive : bpsUp);
+    FGlyph->GlyphIndex(!GetEnabled() ? bpsDisabled : FFlat ? bpsInactive : bpsUp);
     if (!GetEnabled()) FMouseInControl = false;
     Repaint();
 }

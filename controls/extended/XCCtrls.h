@@ -14,6 +14,7 @@
 #include "gui/ExtCtrls.h"
 #include "gui/Graphics.h"
 #include "gui/Menus.h"
+#include "controls/standard/ScGlyphSlots.h"
 
 enum TXcButtonPaintState : uint8_t { bpsUp, bpsDisabled, bpsDown, bpsExclusive, bpsInactive };
 enum TXcDropDownMenuPos : uint8_t { dmpBottom, dmpRight };
@@ -22,21 +23,43 @@ enum class TXcButtonStyle : uint8_t { bsAutoDetect, bsWin31, bsNew };
 // The private message that raises the other buttons of a group.
 constexpr UINT CM_GROUPBUTTONDOWN = CM_BASE + 81;
 
+// The images of every button glyph of this unit live in image lists shared
+// by image size: a glyph takes a slot per state it shows, gives the slots
+// back when its picture changes, and a list goes when its last slot does.
+namespace XCCtrlsGlyphs {
+
+using TGlyphList = TScSlotImageList;
+
+class TGlyphCache : public TScSlotListCache {};
+
+// The process-wide cache (none until a glyph object needs it).
+TGlyphCache* GlyphCache();
+bool GlyphCacheExists();
+
+}  // namespace XCCtrlsGlyphs
+
 class TXcButtonGlyph {
 public:
     TXcButtonGlyph();
+    ~TXcButtonGlyph();
+    TXcButtonGlyph(const TXcButtonGlyph&) = delete;
+    TXcButtonGlyph& operator=(const TXcButtonGlyph&) = delete;
 
-    TBitmap* GetGlyph() const { return FOriginal.get(); }
-    // Copies the bitmap (its bottom-left pixel is the transparent colour);
-    // a strip wider than high by a whole number gives that many glyphs.
+    TBitmap* GetGlyph() const { return FGlyphBitmap.get(); }
+    // Copies the bitmap; its transparent colour (by default its bottom-left
+    // pixel) becomes the glyph's, and a strip whose width is 1 to 5 times
+    // its height holds that many glyphs (more than 5 count as 1).
     void AssignGlyph(TBitmap* value);
     int GetNumGlyphs() const { return FNumGlyphs; }
     void ChangeNumGlyphs(int value);
+    TColor GetTransparentColor() const { return FTransparentColor; }
     TAlignment Alignment = taCenter;
     bool WordWrap = false;
-    // The image of a state, made on first use: the strip's own image for it
-    // when there is one, else a grey (disabled, inactive) or the up image.
-    TBitmap* GlyphImage(TXcButtonPaintState state);
+    // The slot in GetGlyphList() of a state's image, made on first use: the
+    // strip's own image for the state when it has one, else the embossed
+    // (disabled), grey (inactive) or up image; -1 without a picture.
+    int GlyphIndex(TXcButtonPaintState state);
+    XCCtrlsGlyphs::TGlyphList* GetGlyphList() const { return FGlyphList; }
     void ReleaseImages();
     // Lays out glyph and caption in rect and draws them; answers the caption's rectangle.
     TRect Render(TCanvas* canvas, const TRect& rect, const std::string& caption, TButtonLayout layout, int margin,
@@ -45,12 +68,21 @@ public:
     TNotifyEvent OnChange;
 
 private:
-    std::unique_ptr<TBitmap> FOriginal;
+    void HandleBitmapChange();
+    // A colour of the inactive glyph: grey of the same brightness, except
+    // the transparent colour and the face colour.
+    QRgb GrayColor(QRgb color) const;
+
+    std::unique_ptr<TBitmap> FGlyphBitmap;
+    XCCtrlsGlyphs::TGlyphList* FGlyphList = nullptr;
+    std::array<int, 5> FIndexes{-1, -1, -1, -1, -1};
+    TColor FTransparentColor = clFuchsia;
     int FNumGlyphs = 1;
-    std::array<std::unique_ptr<TBitmap>, 5> FImages;
 };
 
-// The 3-D face of a button; answers the rectangle inside it.
+// The 3-D face of a button: one-pixel frames by pressed state, look (new
+// for bsNew and bsAutoDetect) and flatness; answers the rectangle one pixel
+// inside the innermost frame.
 TRect PaintButtonFrame(TCanvas* canvas, const TRect& rect, bool pressed, TXcButtonStyle style, bool flat);
 
 class TXcSpeedButton : public TGraphicControl {

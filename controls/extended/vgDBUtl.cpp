@@ -121,3 +121,103 @@ void RefreshDataSet(TDataSet* dataSet, const std::string& keyField, const Varian
     if (noKey || !LocateKey(dataSet, keyField, keyValue))
         GotoKeyBookmark(dataSet, bookmark.get());
 }
+
+// ---------------------------------------------------------------------------
+// Class lists
+
+bool TClassRef::InheritsFrom(const TClassRef* other) const {
+    for (const TClassRef* c = this; c; c = c->Parent)
+        if (c == other) return true;
+    return false;
+}
+
+TClassList::~TClassList() {
+    if (FItems)
+        for (TClassItem* item : *FItems) delete item;
+}
+
+TClassItem* TClassList::Items(int index) const {
+    if (!FItems || index < 0 || index >= Count()) throw EListError(Format("Lista de índices fora de faixa (%d)", index));
+    return (*FItems)[static_cast<size_t>(index)];
+}
+
+int TClassList::IndexOf(const TClassRef* classRef, bool inherited) const {
+    if (inherited) {
+        for (int i = Count() - 1; i >= 0; --i) {
+            const TClassRef* held = (*FItems)[static_cast<size_t>(i)]->ClassRef;
+            if (!held || (classRef && classRef->InheritsFrom(held))) return i;
+        }
+        return -1;
+    }
+    for (int i = 0; i < Count(); ++i)
+        if ((*FItems)[static_cast<size_t>(i)]->ClassRef == classRef) return i;
+    return -1;
+}
+
+int TClassList::IndexOfObject(const TObject* object) const {
+    for (int i = Count() - 1; i >= 0; --i) {
+        const TClassRef* held = (*FItems)[static_cast<size_t>(i)]->ClassRef;
+        if (!held || (object && held->IsInstance(object))) return i;
+    }
+    return -1;
+}
+
+TClassItem* TClassList::Add(const TClassRef* classRef, void* data, bool ordered, const std::string& name) {
+    auto item = std::make_unique<TClassItem>();
+    item->ClassRef = classRef;
+    item->Data = data;
+    item->Name = name;
+    if (!FItems) FItems = std::make_unique<std::vector<TClassItem*>>();
+    size_t at = FItems->size();
+    if (ordered) {
+        at = 0;
+        for (size_t i = FItems->size(); i-- > 0;) {
+            const TClassRef* held = (*FItems)[i]->ClassRef;
+            if (held && classRef && classRef->InheritsFrom(held)) {
+                at = i + 1;
+                break;
+            }
+        }
+    }
+    FItems->insert(FItems->begin() + static_cast<std::ptrdiff_t>(at), item.get());
+    return item.release();
+}
+
+TClassItem* TClassList::Delete(int index) {
+    TClassItem* item = Items(index);
+    FItems->erase(FItems->begin() + index);
+    if (FItems->empty()) FItems.reset();
+    return item;
+}
+
+int TClassList::Register(const TClassRef* classRef, void* data, bool ordered, const std::string& name) {
+    const int index = IndexOf(classRef, false);
+    if (index >= 0) return index;
+    Add(classRef, data, ordered, name);
+    return IndexOf(classRef, false);
+}
+
+namespace {
+
+std::unique_ptr<TClassList>& RefresherList() {
+    static std::unique_ptr<TClassList> list;
+    return list;
+}
+
+}  // namespace
+
+TClassList* Refreshers() { return RefresherList().get(); }
+
+void RegisterRefresher(const TClassRef* dataSetClass, TRefreshRoutine routine) {
+    if (!RefresherList()) RefresherList() = std::make_unique<TClassList>();
+    RefresherList()->Register(dataSetClass, reinterpret_cast<void*>(routine), true, {});
+}
+
+TRefreshRoutine FindRefresher(const TDataSet* dataSet) {
+    const TClassList* list = Refreshers();
+    if (!list) return nullptr;
+    const int index = list->IndexOfObject(dataSet);
+    return index < 0 ? nullptr : reinterpret_cast<TRefreshRoutine>(list->Items(index)->Data);
+}
+
+void VgDBUtlStartup() { RegisterRefresher(ClassRefOf<TDataSet>(), RefreshDataSet); }

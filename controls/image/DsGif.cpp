@@ -64,10 +64,10 @@ public:
         SetRow();
     }
 
-    bool Done() const { return FY >= FHeight; }
+    bool Done() const { return FY >= FHeight || FWidth <= 0; }
 
     void Write(uint8_t value) {
-        if (FY >= FHeight) return;
+        if (Done()) return;
         switch (FBits) {
             case 1:
                 if ((FX & 7) == 0) FRow[FX / 8] = static_cast<uint8_t>(value << 7);
@@ -530,6 +530,27 @@ TStrings* TDsGIFFrame::GetComment() {
 
 void TDsGIFFrame::SetComment(const TStrings* lines) { GetComment()->Assign(lines); }
 
+namespace {
+
+// The most pixels one frame may have: its device bitmap stays within 1 GiB.
+constexpr int64_t kMaxFramePixels = int64_t(1) << 28;
+
+// Refuses, before anything is allocated for it, a frame with no pixels or
+// one beyond kMaxFramePixels, and, as data that ends before the last row, a
+// frame its compressed data cannot fill: every code is at least (code size
+// + 1) bits wide and gives at most kMaxCodes pixels.
+void CheckFrameShape(const TDsGIFItem& item) {
+    const int64_t pixels = int64_t(item.Width) * item.Height;
+    if (item.Width <= 0 || item.Height <= 0 || pixels > kMaxFramePixels)
+        throw EInvalidGraphicOperation(SGIFIncorrectData);
+    const std::vector<uint8_t>& data = item.Data.Bytes();
+    const int codeBits = std::clamp<int>(data[0], 2, 9) + 1;
+    const int64_t codes = int64_t(data.size() - 1) * 8 / codeBits;
+    if (codes * kMaxCodes < pixels) throw EInvalidGraphicOperation(SGIFReadError);
+}
+
+}  // namespace
+
 TBitmap* TDsGIFFrame::FrameBitmap() {
     if (HasBitmap()) return FBitmap;
     if (!FBitmap) FBitmap = new TBitmap;
@@ -540,13 +561,19 @@ TBitmap* TDsGIFFrame::FrameBitmap() {
     else if (item.BitsPerPixel >= 2 && item.BitsPerPixel <= 4) bits = 4;
     else if (item.BitsPerPixel >= 5 && item.BitsPerPixel <= 8) bits = 8;
     else throw EInvalidGraphicOperation(SGIFIncorrectColors);
+    CheckFrameShape(item);
     TDsBitmapInfoHeader raster;
     raster.Width = item.Width;
     raster.Height = item.Height;
     raster.BitCount = static_cast<uint16_t>(bits);
     const int rowSize = DibRowBytes(item.Width, bits);
     raster.SizeImage = static_cast<uint32_t>(rowSize) * item.Height;
-    std::vector<uint8_t> pixels(raster.SizeImage, 0);
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.assign(raster.SizeImage, 0);
+    } catch (const std::bad_alloc&) {
+        throw EInvalidGraphicOperation(SGIFIncorrectData);
+    }
     FItem->Data.SetPosition(0);
     bool corrupted = false;
     DecodeLzw(&FItem->Data, raster, Interlaced, FOwner ? FOwner->ProgressForwarder() : TDsGifProgress(), corrupted,
@@ -558,6 +585,7 @@ TBitmap* TDsGIFFrame::FrameBitmap() {
     for (uint32_t i = 0; i < std::min<uint32_t>(item.ColorTable.Count, 1u << bits); ++i)
         colors[i] = qRgb(item.ColorTable.Colors[i][0], item.ColorTable.Colors[i][1], item.ColorTable.Colors[i][2]);
     QImage image(item.Width, item.Height, bits == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
+    if (image.isNull()) throw EInvalidGraphicOperation(SGIFIncorrectData);
     image.setColorTable(colors);
     for (int y = 0; y < item.Height; ++y) {
         const uint8_t* src = pixels.data() + static_cast<size_t>(item.Height - 1 - y) * rowSize;
@@ -568,10 +596,13 @@ TBitmap* TDsGIFFrame::FrameBitmap() {
             std::memcpy(dst, src, bits == 1 ? (item.Width + 7) / 8 : item.Width);
         }
     }
+    pixels = {};
     // A monochrome picture stays one bit deep; any other becomes a
     // device bitmap.
     if (bits == 1) FBitmap->SetPixelFormat(TPixelFormat::pf1bit);
     FBitmap->SetImage(image);
+    // The conversion to the device format found no memory.
+    if (FBitmap->GetEmpty()) throw EInvalidGraphicOperation(SGIFIncorrectData);
     return FBitmap;
 }
 
@@ -910,6 +941,8 @@ void TDsGIFImage::SaveToStream(TStream* stream) { WriteGIF(stream, false); }
 void TDsGIFImage::ReadData(TStream* stream) {
     int32_t size = 0;
     stream->ReadBuffer(&size, sizeof(size));
+    // A count beyond the stream is refused before anything is allocated.
+    if (size < 0 || size > stream->GetSize() - stream->GetPosition()) throw EReadError("Erro de leitura do fluxo");
     ReadGIF(size, stream, true);
 }
 

@@ -620,6 +620,8 @@ void TDBImage::LoadPicture() {
         graphic.reset();
     } catch (const EStreamError&) {
         graphic.reset();
+    } catch (const std::bad_alloc&) {
+        graphic.reset();
     }
     FSettingPicture = true;
     FPicture->SetGraphic(graphic.get());

@@ -1062,38 +1062,91 @@ uint8_t* TBitmap::ScanLine(int y) {
     return FImage.scanLine(y);
 }
 
+namespace {
+
+uint32_t LittleEndian(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+    return value;
+}
+
+// The most pixels a bitmap file may declare: its 32-bit image stays within
+// 1 GiB.
+constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
+
+// Whether the information header of a whole bitmap file describes a picture
+// that the file can hold: a known header size, depth and compression, sizes
+// above 0 and within kMaxBitmapPixels, and, for uncompressed rows, all rows
+// inside the file.
+bool PlausibleBitmapFile(const QByteArray& data) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const int64_t size = data.size();
+    const uint32_t offBits = LittleEndian(p + 10, 4);
+    const uint32_t infoSize = LittleEndian(p + 14, 4);
+    if (infoSize < 12 || infoSize > size - 14) return false;
+    int64_t width, height;
+    uint32_t bits, compression = 0;
+    if (infoSize == 12) {
+        width = LittleEndian(p + 18, 2);
+        height = LittleEndian(p + 20, 2);
+        bits = LittleEndian(p + 24, 2);
+    } else {
+        if (infoSize < 16) return false;
+        width = static_cast<int32_t>(LittleEndian(p + 18, 4));
+        height = infoSize >= 20 ? static_cast<int32_t>(LittleEndian(p + 22, 4)) : 0;
+        bits = infoSize >= 20 ? LittleEndian(p + 28, 2) : 0;
+        if (infoSize >= 24) compression = LittleEndian(p + 30, 4);
+    }
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height <= 0 || width * height > kMaxBitmapPixels) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (compression == 0 || compression == 3) {
+        const int64_t rowBytes = (width * bits + 31) / 32 * 4;
+        if (offBits > size || rowBytes * height > size - offBits) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void TBitmap::LoadFromStream(TStream* stream) {
-    // A bitmap file: "BM", the file size, then the rest of the file.
+    // A bitmap file: "BM", the file size, then the rest of the file. Every
+    // size is checked against the stream before anything is allocated.
     uint8_t header[14];
     if (stream->Read(header, sizeof(header)) != sizeof(header) || header[0] != 'B' || header[1] != 'M')
         throw EInvalidGraphic("Imagem Bitmap não é válida");
-    const uint32_t fileSize = header[2] | (header[3] << 8) | (header[4] << 16) |
-                              (static_cast<uint32_t>(header[5]) << 24);
-    if (fileSize < sizeof(header) + 12) throw EInvalidGraphic("Imagem Bitmap não é válida");
+    const uint32_t fileSize = LittleEndian(header + 2, 4);
+    const int64_t rest = int64_t(fileSize) - int64_t(sizeof(header));
+    if (fileSize < sizeof(header) + 12 || rest > stream->GetSize() - stream->GetPosition())
+        throw EInvalidGraphic("Imagem Bitmap não é válida");
     QByteArray data(reinterpret_cast<const char*>(header), sizeof(header));
     data.resize(fileSize);
-    const int64_t rest = fileSize - sizeof(header);
-    if (stream->Read(data.data() + sizeof(header), rest) != rest)
+    if (stream->Read(data.data() + sizeof(header), rest) != rest || !PlausibleBitmapFile(data))
         throw EInvalidGraphic("Imagem Bitmap não é válida");
     EnsureQtApplication();
     QImage image;
     if (!image.loadFromData(data, "BMP")) throw EInvalidGraphic("Imagem Bitmap não é válida");
-    Dormant();
     // The format the file was written in (bits per pixel of its header).
     const int bits = data.size() >= 30 ? static_cast<uint8_t>(data[28]) | (static_cast<uint8_t>(data[29]) << 8) : 0;
+    TPixelFormat format;
     switch (bits) {
-        case 1: FPixelFormat = TPixelFormat::pf1bit; break;
-        case 4: FPixelFormat = TPixelFormat::pf4bit; break;
-        case 8: FPixelFormat = TPixelFormat::pf8bit; break;
-        case 16: FPixelFormat = TPixelFormat::pf16bit; break;
-        case 24: FPixelFormat = TPixelFormat::pf24bit; break;
-        case 32: FPixelFormat = TPixelFormat::pf32bit; break;
-        default: FPixelFormat = PixelFormatOfImage(image); break;
+        case 1: format = TPixelFormat::pf1bit; break;
+        case 4: format = TPixelFormat::pf4bit; break;
+        case 8: format = TPixelFormat::pf8bit; break;
+        case 16: format = TPixelFormat::pf16bit; break;
+        case 24: format = TPixelFormat::pf24bit; break;
+        case 32: format = TPixelFormat::pf32bit; break;
+        default: format = PixelFormatOfImage(image); break;
     }
-    if (FPixelFormat == TPixelFormat::pf4bit || FPixelFormat == TPixelFormat::pf8bit ||
-        FPixelFormat == TPixelFormat::pf1bit)
-        FImage = image.format() == FormatOf(FPixelFormat) ? image : image.convertToFormat(FormatOf(FPixelFormat));
-    else FImage = ConvertTo(image, FPixelFormat);
+    QImage converted;
+    if (format == TPixelFormat::pf4bit || format == TPixelFormat::pf8bit || format == TPixelFormat::pf1bit)
+        converted = image.format() == FormatOf(format) ? image : image.convertToFormat(FormatOf(format));
+    else converted = ConvertTo(image, format);
+    // A conversion that found no memory gives a null picture.
+    if (converted.isNull()) throw EInvalidGraphic("Imagem Bitmap não é válida");
+    Dormant();
+    FPixelFormat = format;
+    FImage = std::move(converted);
     Changed();
 }
 

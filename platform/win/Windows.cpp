@@ -141,6 +141,79 @@ BOOL GetWindowRect(HWND hwnd, TRect& rect) {
     return 1;
 }
 
+namespace {
+
+// The parts of a placement Qt does not keep, held on the widget.
+constexpr const char* kPlacementFlags = "quorviaPlacementFlags";
+constexpr const char* kMinPosition = "quorviaMinPosition";
+constexpr const char* kMaxPosition = "quorviaMaxPosition";
+
+TPoint StoredPoint(const QWidget* widget, const char* name) {
+    const QVariant value = widget->property(name);
+    if (!value.isValid()) return {-1, -1};
+    const QPoint p = value.toPoint();
+    return {p.x(), p.y()};
+}
+
+}  // namespace
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+    TWinControl* control = ControlOf(hwnd);
+    if (!control || !placement) return 0;
+    QWidget* widget = control->GetWidget();
+    placement->flags = widget->property(kPlacementFlags).toUInt();
+    placement->ptMinPosition = StoredPoint(widget, kMinPosition);
+    placement->ptMaxPosition = StoredPoint(widget, kMaxPosition);
+    const Qt::WindowStates states = widget->windowState();
+    TWindowState state = states & Qt::WindowMinimized   ? TWindowState::wsMinimized
+                         : states & Qt::WindowMaximized ? TWindowState::wsMaximized
+                                                        : TWindowState::wsNormal;
+    // A form that is not showing keeps its state for when it shows.
+    if (auto* form = dynamic_cast<TCustomForm*>(control); form && !widget->isVisible()) state = form->GetWindowState();
+    placement->showCmd = state == TWindowState::wsMinimized   ? SW_SHOWMINIMIZED
+                         : state == TWindowState::wsMaximized ? SW_SHOWMAXIMIZED
+                                                              : SW_SHOWNORMAL;
+    QRect normal = widget->geometry();
+    if ((states & (Qt::WindowMinimized | Qt::WindowMaximized)) && widget->normalGeometry().isValid())
+        normal = widget->normalGeometry();
+    placement->rcNormalPosition = Bounds(normal.x(), normal.y(), normal.width(), normal.height());
+    return 1;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+    TWinControl* control = ControlOf(hwnd);
+    if (!control || !placement) return 0;
+    QWidget* widget = control->GetWidget();
+    widget->setProperty(kPlacementFlags, placement->flags);
+    widget->setProperty(kMinPosition, QPoint(placement->ptMinPosition.X, placement->ptMinPosition.Y));
+    widget->setProperty(kMaxPosition, QPoint(placement->ptMaxPosition.X, placement->ptMaxPosition.Y));
+    auto* form = dynamic_cast<TCustomForm*>(control);
+    const TRect& r = placement->rcNormalPosition;
+    const Qt::WindowStates states = widget->windowState();
+    if (states & (Qt::WindowMinimized | Qt::WindowMaximized)) {
+        // The normal rectangle is the one the window goes back to.
+        widget->setWindowState(states & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        control->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        widget->setWindowState(states);
+    } else {
+        control->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    }
+    TWindowState state;
+    switch (placement->showCmd) {
+        case SW_HIDE: return 1;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE: state = TWindowState::wsMinimized; break;
+        case SW_SHOWMAXIMIZED: state = TWindowState::wsMaximized; break;
+        default: state = TWindowState::wsNormal; break;
+    }
+    if (form) form->SetWindowState(state);
+    else if (state == TWindowState::wsMinimized) widget->showMinimized();
+    else if (state == TWindowState::wsMaximized) widget->showMaximized();
+    else widget->showNormal();
+    return 1;
+}
+
 BOOL ScreenToClient(HWND hwnd, TPoint& point) {
     TWinControl* control = ControlOf(hwnd);
     if (!control) return 0;

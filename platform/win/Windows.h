@@ -47,6 +47,28 @@ HWND GetFocus();
 HWND SetFocus(HWND hwnd);
 HWND GetActiveWindow();
 
+// Where a top-level window stands in each of its states: flags (WPF_...),
+// the show command of its state (SW_SHOWNORMAL, SW_SHOWMINIMIZED or
+// SW_SHOWMAXIMIZED), its minimised and maximised positions, and the
+// rectangle it has when neither minimised nor maximised.
+constexpr UINT WPF_SETMINPOSITION = 0x0001;
+constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+constexpr UINT SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_SHOW = 5,
+               SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_RESTORE = 9;
+struct WINDOWPLACEMENT {
+    UINT length = sizeof(WINDOWPLACEMENT);
+    UINT flags = 0;
+    UINT showCmd = SW_SHOWNORMAL;
+    TPoint ptMinPosition{-1, -1};
+    TPoint ptMaxPosition{-1, -1};
+    TRect rcNormalPosition{};
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+// Records the flags and positions, gives the window its normal rectangle
+// (kept for later when it is minimised or maximised now) and puts it in the
+// state of showCmd; SW_HIDE leaves the state and the visibility alone.
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+
 // Window procedures. GetWindowProc and SetWindowProc read and replace the
 // procedure messages to the window run; SetWindowProc returns the one it
 // replaced, so a hook can call it on and put it back later.

@@ -10,6 +10,7 @@
 #include "gui/DBCtrls.h"
 #include "gui/DBGrids.h"
 #include "gui/Jpeg.h"
+#include "support/CraftedPictures.h"
 
 using namespace guitest;
 
@@ -268,6 +269,11 @@ TEST_F(DBCtrlsTest, AnImageShowsJpegAndBitmapDataAndNothingForOtherBytes) {
     Data->Next();
     ASSERT_NE(dynamic_cast<TBitmap*>(photo->GetPicture()->GetGraphic()), nullptr);
     EXPECT_EQ(photo->GetPicture()->GetHeight(), 8);
+    // A bitmap header that claims 4 GB shows nothing.
+    Data->Edit();
+    Data->FieldByName("PHOTO")->SetAsString(crafted::HugeFileSizeBmp());
+    Data->Post();
+    EXPECT_EQ(photo->GetPicture()->GetGraphic(), nullptr);
     Data->Next();
     EXPECT_EQ(photo->GetPicture()->GetGraphic(), nullptr);
 }

@@ -14,15 +14,20 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QImage>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include "gui/Controls.h"
 #include "gui/DialogSeam.h"
 #include "gui/Forms.h"
+#include "gui/Menus.h"
 #include "gui/QtSupport.h"
 
 namespace guitest {
@@ -129,6 +134,61 @@ inline void TypeText(TWinControl* control, const std::string& text) {
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, one);
         QCoreApplication::sendEvent(KeyWidget(control), &release);
     }
+}
+
+// A left click at a point of a plain Qt widget.
+inline void ClickWidget(QWidget* widget, const QPoint& at) {
+    const QPointF local(at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, widget->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, widget->mapToGlobal(local), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Closes every open popup menu.
+inline void ClosePopups() {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// Chooses an item of the form's main menu as a user does: a click on the
+// top-level title in the menu bar, then on each entry of the menus that open,
+// down to the item. False when the way is closed (a title or entry that is
+// hidden, or a menu that did not open); a disabled item is clicked and does
+// nothing. Menus still open afterwards are closed.
+inline bool ClickMenuItem(TCustomForm* form, TMenuItem* item) {
+    std::vector<TMenuItem*> path;
+    for (TMenuItem* i = item; i && i->GetParent(); i = i->GetParent()) path.insert(path.begin(), i);
+    auto* bar = form->GetWidget()->findChild<QMenuBar*>();
+    if (!bar || path.empty()) return false;
+    const QRect title = bar->actionGeometry(path[0]->Action());
+    if (!title.isValid() || title.isEmpty()) return false;
+    ClickWidget(bar, title.center());
+    QMenu* menu = path[0]->Action()->menu();
+    for (size_t k = 1; k < path.size(); ++k) {
+        if (!menu || !menu->isVisible()) {
+            ClosePopups();
+            return false;
+        }
+        QAction* action = path[k]->Action();
+        const QRect entry = menu->actionGeometry(action);
+        if (!action->isVisible() || entry.isEmpty()) {
+            ClosePopups();
+            return false;
+        }
+        ClickWidget(menu, entry.center());
+        menu = action->menu();
+        // A sub-menu opens after a short delay, as it does under the pointer.
+        if (menu) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!menu->isVisible() && waited.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    ClosePopups();
+    return true;
 }
 
 // Where grabs go: $QUORVIA_GRAB_DIR, else "grabs" in the current folder.

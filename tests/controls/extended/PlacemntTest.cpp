@@ -8,6 +8,7 @@
 #include "controls/extended/Placemnt.h"
 #include "controls/extended/XCDBCtrl.h"
 #include "gui/DBTestSupport.h"
+#include "win/Windows.h"
 
 namespace {
 
@@ -128,4 +129,85 @@ TEST_F(PlacementTest, TheGridKeepsItsColumnLayoutInTheFormsStorage) {
     EXPECT_EQ(run(0), 123);
     TIniFile ini(Path);
     EXPECT_EQ(ini.ReadString("TPlacedFormGrade", "Grade.NOME", ""), "1,123");
+}
+
+TEST_F(PlacementTest, AFormSavedMaximisedComesBackMaximisedWithItsNormalRectangle) {
+    {
+        TPlacedForm* form = MakeForm();
+        form->Show();
+        form->SetBounds(60, 70, 320, 240);
+        form->SetWindowState(TWindowState::wsMaximized);
+        EXPECT_TRUE(form->CloseQuery());
+        delete form;
+        TIniFile ini(Path);
+        EXPECT_EQ(ini.ReadInteger("TPlacedForm", "ShowCmd", 0), 3);
+        EXPECT_EQ(ini.ReadString("TPlacedForm", "NormPos", ""), "60,70,380,310");
+        // Flags and the minimised and maximised positions as the window has them.
+        ini.WriteInteger("TPlacedForm", "Flags", 2);
+        // The value tagged with the screen size comes before the plain one.
+        ini.WriteString("TPlacedForm", "MinMaxPos", "0,0,0,0");
+        ini.WriteString("TPlacedForm", Format("MinMaxPos(%dx%d)", Screen->GetWidth(), Screen->GetHeight()),
+                        "3,4,-8,-9");
+    }
+    TPlacedForm* form = MakeForm();
+    form->SetBounds(0, 0, 100, 100);
+    form->Show();
+    EXPECT_EQ(form->GetWindowState(), TWindowState::wsMaximized);
+    WINDOWPLACEMENT placement;
+    ASSERT_TRUE(GetWindowPlacement(form->GetHandle(), &placement));
+    EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(placement.flags, 2u);
+    EXPECT_EQ(placement.ptMinPosition.X, 3);
+    EXPECT_EQ(placement.ptMinPosition.Y, 4);
+    EXPECT_EQ(placement.ptMaxPosition.X, -8);
+    EXPECT_EQ(placement.ptMaxPosition.Y, -9);
+    EXPECT_EQ(placement.rcNormalPosition.Left, 60);
+    EXPECT_EQ(placement.rcNormalPosition.Bottom, 310);
+    // Restored, the form takes its normal rectangle again.
+    form->SetWindowState(TWindowState::wsNormal);
+    EXPECT_EQ(form->GetLeft(), 60);
+    EXPECT_EQ(form->GetTop(), 70);
+    EXPECT_EQ(form->GetWidth(), 320);
+    EXPECT_EQ(form->GetHeight(), 240);
+    delete form;
+}
+
+TEST_F(PlacementTest, TheStoredShowCommandAndTheDefaultStateDecideTheWindowState) {
+    struct Case {
+        int ShowCmd;   // 0: none stored
+        TPosition Position;
+        int PixelsPerInch;   // 0: the screen's
+        TWindowState State;
+        int Left;
+    };
+    // No main form is set here, so every form counts as the main one: one
+    // placed by the system (poDefault) opens maximised unless told otherwise.
+    const Case cases[] = {
+        {0, TPosition::poDesigned, 0, TWindowState::wsNormal, 30},
+        {0, TPosition::poDefault, 0, TWindowState::wsMaximized, 30},
+        {1, TPosition::poDefault, 0, TWindowState::wsNormal, 30},
+        {9, TPosition::poDesigned, 0, TWindowState::wsNormal, 30},
+        {3, TPosition::poDesigned, 0, TWindowState::wsMaximized, 30},
+        {42, TPosition::poDesigned, 0, TWindowState::wsNormal, 30},
+        // Another resolution in dots per inch: the state only.
+        {3, TPosition::poDesigned, 1, TWindowState::wsMaximized, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ShowCmd);
+        std::filesystem::remove(Path);
+        {
+            TIniFile ini(Path);
+            if (c.ShowCmd) ini.WriteInteger("TPlacedForm", "ShowCmd", c.ShowCmd);
+            ini.WriteString("TPlacedForm", "NormPos", "30,40,330,240");
+            ini.WriteInteger("TPlacedForm", "PixelsPerInch", Screen->PixelsPerInch + c.PixelsPerInch);
+        }
+        TPlacedForm* form = MakeForm();
+        form->SetPosition(c.Position);
+        form->SetBounds(7, 8, 100, 100);
+        form->Show();
+        EXPECT_EQ(form->GetWindowState(), c.State);
+        form->SetWindowState(TWindowState::wsNormal);
+        EXPECT_EQ(form->GetLeft(), c.Left);
+        delete form;
+    }
 }

@@ -113,3 +113,117 @@ TEST_F(XcSpeedButtonTest, FlatFaceAndGreyGlyphUntilTheMouseEnters) {
     button->Perform(CM_MOUSELEAVE);
     EXPECT_EQ(events, (std::vector<std::string>{"enter", "leave"}));
 }
+
+namespace {
+
+// A strip of count square cells of side size, cell k filled with colours[k]
+// and a fuchsia bottom-left pixel.
+std::unique_ptr<TBitmap> Strip(int size, int count, const std::vector<TColor>& colours = {}) {
+    auto strip = std::make_unique<TBitmap>();
+    strip->SetSize(size * count, size);
+    for (int k = 0; k < count; ++k) {
+        strip->GetCanvas()->GetBrush()->SetColor(k < static_cast<int>(colours.size()) ? colours[k] : clRed);
+        strip->GetCanvas()->FillRect(Bounds(k * size, 0, size, size));
+    }
+    strip->GetCanvas()->SetPixel(0, size - 1, clFuchsia);
+    return strip;
+}
+
+}  // namespace
+
+TEST(XcButtonGlyph, TheStripDecidesTheGlyphCount) {
+    struct Case {
+        int Width, Height, Before, After;
+    };
+    for (const Case& c : {Case{80, 16, 1, 5}, Case{96, 16, 3, 1}, Case{50, 16, 3, 3}, Case{32, 16, 1, 2}}) {
+        TXcButtonGlyph glyph;
+        glyph.ChangeNumGlyphs(c.Before);
+        TBitmap strip;
+        strip.SetSize(c.Width, c.Height);
+        glyph.AssignGlyph(&strip);
+        EXPECT_EQ(glyph.GetNumGlyphs(), c.After) << c.Width << "x" << c.Height;
+    }
+    TXcButtonGlyph glyph;
+    glyph.AssignGlyph(Strip(8, 1).get());
+    EXPECT_EQ(glyph.GetTransparentColor(), clFuchsia);
+    TBitmap empty;
+    glyph.AssignGlyph(&empty);
+    EXPECT_EQ(glyph.GlyphIndex(bpsUp), -1);
+}
+
+TEST(XcButtonGlyph, GlyphsOfOneSizeShareAListWhoseSlotsAreReused) {
+    using XCCtrlsGlyphs::GlyphCacheExists;
+    {
+        auto first = std::make_unique<TXcButtonGlyph>();
+        auto second = std::make_unique<TXcButtonGlyph>();
+        TXcButtonGlyph other;
+        EXPECT_TRUE(GlyphCacheExists());
+        first->AssignGlyph(Strip(16, 2, {clRed, clBlue}).get());
+        second->AssignGlyph(Strip(16, 1).get());
+        other.AssignGlyph(Strip(10, 1).get());
+        const int up = first->GlyphIndex(bpsUp);
+        // Two glyphs: pressed shows the up image, disabled the second cell.
+        EXPECT_EQ(first->GlyphIndex(bpsDown), up);
+        const int disabled = first->GlyphIndex(bpsDisabled);
+        EXPECT_NE(disabled, up);
+        EXPECT_EQ(second->GlyphIndex(bpsUp), disabled + 1);
+        other.GlyphIndex(bpsUp);
+        EXPECT_EQ(first->GetGlyphList(), second->GetGlyphList());
+        EXPECT_NE(first->GetGlyphList(), other.GetGlyphList());
+        TBitmap drawn;
+        drawn.SetSize(16, 16);
+        first->GetGlyphList()->Draw(drawn.GetCanvas(), 0, 0, disabled);
+        EXPECT_EQ(drawn.GetCanvas()->GetPixel(5, 5), clBlue);
+        EXPECT_EQ(XCCtrlsGlyphs::GlyphCache()->ListCount(), 2);
+
+        // The first glyph's slots go back and are taken again first.
+        first.reset();
+        EXPECT_EQ(second->GetGlyphList()->GetUsedCount(), 1);
+        const int count = second->GetGlyphList()->GetCount();
+        EXPECT_EQ(second->GlyphIndex(bpsDisabled), 0);
+        EXPECT_EQ(second->GetGlyphList()->GetCount(), count);
+        // A list whose last slot is released is freed.
+        second.reset();
+        EXPECT_EQ(XCCtrlsGlyphs::GlyphCache()->ListCount(), 1);
+    }
+    EXPECT_FALSE(GlyphCacheExists());
+}
+
+TEST(XcButtonGlyph, FramesFollowTheTableOfStyles) {
+    struct Case {
+        bool Pressed;
+        TXcButtonStyle Style;
+        bool Flat;
+        TColor OuterTopLeft, OuterBottomRight, InnerTopLeft, InnerBottomRight;
+        int Inset;
+    };
+    using S = TXcButtonStyle;
+    const TColor face = clGreen;   // the canvas before painting
+    const Case cases[] = {
+        {true, S::bsNew, false, clWindowFrame, clBtnHighlight, clBtnShadow, clBtnFace, 3},
+        {true, S::bsAutoDetect, true, clWindowFrame, clBtnHighlight, face, face, 2},
+        {true, S::bsWin31, false, clWindowFrame, clWindowFrame, clBtnShadow, face, 2},
+        {true, S::bsWin31, true, clWindowFrame, clBtnHighlight, face, face, 2},
+        {false, S::bsNew, false, clBtnHighlight, clWindowFrame, clBtnFace, clBtnShadow, 3},
+        {false, S::bsNew, true, clBtnHighlight, clBtnShadow, face, face, 2},
+        {false, S::bsWin31, false, clWindowFrame, clWindowFrame, clBtnHighlight, clBtnShadow, 3},
+        {false, S::bsWin31, true, clBtnHighlight, clWindowFrame, face, face, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Pressed << int(c.Style) << c.Flat);
+        TBitmap bitmap;
+        bitmap.SetSize(20, 20);
+        TCanvas* canvas = bitmap.GetCanvas();
+        canvas->GetBrush()->SetColor(face);
+        canvas->FillRect({0, 0, 20, 20});
+        const TRect inner = PaintButtonFrame(canvas, {0, 0, 20, 20}, c.Pressed, c.Style, c.Flat);
+        EXPECT_EQ(inner.Left, c.Inset);
+        EXPECT_EQ(inner.Right, 20 - c.Inset);
+        const auto rgb = [&](int x, int y) { return canvas->GetPixel(x, y); };
+        EXPECT_EQ(rgb(0, 5), ColorToRGB(c.OuterTopLeft));
+        EXPECT_EQ(rgb(19, 5), ColorToRGB(c.OuterBottomRight));
+        EXPECT_EQ(rgb(5, 19), ColorToRGB(c.OuterBottomRight));
+        EXPECT_EQ(rgb(1, 5), ColorToRGB(c.InnerTopLeft));
+        EXPECT_EQ(rgb(18, 5), ColorToRGB(c.InnerBottomRight));
+    }
+}

@@ -160,3 +160,65 @@ TEST(ScreenCursorStack, PushAndPopOnTheMainThreadOnly) {
     other.join();
     EXPECT_EQ(Screen->GetCursor(), crDefault);
 }
+
+template <>
+struct TClassParent<TMemDataSet> {
+    using Type = TDataSet;
+};
+
+TEST(ClassList, OrderedItemsFollowTheirAncestorsAndLookupsWalkTheChain) {
+    const TClassRef* persistent = ClassRefOf<TPersistent>();
+    const TClassRef* component = ClassRefOf<TComponent>();
+    const TClassRef* dataSet = ClassRefOf<TDataSet>();
+    const TClassRef* memData = ClassRefOf<TMemDataSet>();
+    EXPECT_TRUE(memData->InheritsFrom(component));
+    EXPECT_FALSE(component->InheritsFrom(dataSet));
+
+    TClassList list;
+    EXPECT_EQ(list.Count(), 0);
+    try {
+        list.Items(0);
+        FAIL() << "no list, no item";
+    } catch (const EListError& e) {
+        EXPECT_STREQ(e.what(), "Lista de índices fora de faixa (0)");
+    }
+    int tags[4] = {};
+    list.Add(dataSet, &tags[0], true, "data set");
+    list.Add(memData, &tags[1], true, "memory");
+    list.Add(persistent, &tags[2], true, "persistent");   // before its descendants
+    list.Add(component, &tags[3], true, "component");     // after persistent, before data set
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list.Items(i)->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"persistent", "component", "data set", "memory"}));
+
+    EXPECT_EQ(list.IndexOf(memData, false), 3);
+    EXPECT_EQ(list.IndexOf(ClassRefOf<TObject>(), false), -1);
+    // Inherited: the nearest ancestor, searched from the end.
+    EXPECT_EQ(list.IndexOf(ClassRefOf<TDataSet>(), true), 2);
+    EXPECT_EQ(list.IndexOf(ClassRefOf<TObject>(), true), -1);
+    EXPECT_EQ(list.Register(component, nullptr, true, "again"), 1);
+    EXPECT_EQ(list.Count(), 4);
+
+    // Unordered items go to the end; emptying the list drops it.
+    TClassList plain;
+    plain.Add(memData, nullptr, false, "a");
+    plain.Add(persistent, nullptr, false, "b");
+    EXPECT_EQ(plain.Items(1)->Name, "b");
+    delete plain.Delete(0);
+    delete plain.Delete(0);
+    EXPECT_EQ(plain.Count(), 0);
+    EXPECT_THROW(plain.Items(0), EListError);
+}
+
+TEST_F(KeyRoutinesTest, TheRefreshRegistryKnowsTheRoutineOfEveryDataSet) {
+    VgDBUtlStartup();
+    ASSERT_NE(Refreshers(), nullptr);
+    EXPECT_EQ(FindRefresher(Data), &RefreshDataSet);
+    // A second registration of the same class keeps one item.
+    const int count = Refreshers()->Count();
+    VgDBUtlStartup();
+    EXPECT_EQ(Refreshers()->Count(), count);
+    Data->SetRecNo(3);
+    FindRefresher(Data)(Data, "ID", Variant());
+    EXPECT_EQ(Id(), 3);
+}

@@ -5,6 +5,7 @@
 #include "ImageTestSupport.h"
 #include "controls/image/DsImage.h"
 #include "gui/DBTestSupport.h"
+#include "support/CraftedPictures.h"
 
 using namespace guitest;
 
@@ -35,6 +36,10 @@ protected:
         Add(6, Variant(std::string("BM")));
         Add(7, Variant(gif.substr(0, gif.size() / 2)));
         Add(8, Variant(std::string("\xFF\xD8garbage", 9)));
+        // Crafted files that crash or exhaust a careless reader.
+        Add(9, Variant(crafted::ZeroWidthGif()));
+        Add(10, Variant(crafted::Gif(0, 0, 65535, 33799, 100)));
+        Add(11, Variant(crafted::HugeFileSizeBmp()));
         Photo = new TDsDbImage(Form);
         Photo->SetName("FOTO");
         Photo->SetParent(Form);
@@ -67,8 +72,8 @@ TEST_F(DsDbImageTest, RecognisesBitmapGifAndJpegByTheFirstBytes) {
         const char* Kind;
         int Width;
     };
-    const Row rows[] = {{"none", 0}, {"jpeg", 300}, {"bitmap", 16}, {"gif", 30},
-                        {"none", 0}, {"none", 0},   {"none", 0},    {"none", 0}};
+    const Row rows[] = {{"none", 0}, {"jpeg", 300}, {"bitmap", 16}, {"gif", 30}, {"none", 0}, {"none", 0},
+                        {"none", 0}, {"none", 0},   {"none", 0},    {"none", 0}, {"none", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(Data->FieldByName("ID")->GetAsInteger());
         EXPECT_TRUE(Photo->GetPictureLoaded());

@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the GIF reader and decodes every frame it kept:
+// any outcome but a picture or the reader's own errors is a fault.
+#include <cstddef>
+#include <cstdint>
+
+#include "controls/image/DsGif.h"
+#include "gui/QtSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    EnsureQtApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TDsGIFImage gif;
+    TMemoryStream source;
+    source.WriteBuffer(data, static_cast<int64_t>(size));
+    source.SetPosition(0);
+    try {
+        gif.LoadFromStream(&source);
+    } catch (const EInvalidGraphicOperation&) {
+        return 0;
+    } catch (const EStreamError&) {
+        return 0;
+    }
+    for (int i = 0; i < gif.GetFrameCount(); ++i) {
+        try {
+            gif.GetFrame(i)->FrameBitmap();
+        } catch (const EInvalidGraphicOperation&) {
+        }
+    }
+    return 0;
+}

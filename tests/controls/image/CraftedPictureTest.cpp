@@ -1,0 +1,98 @@
+// Crafted GIF and bitmap files: every one is refused with the reader's own
+// error, quickly and without taking the memory it declares. Each load runs
+// in a child process with a time limit and a bound on its address space.
+#include <gtest/gtest.h>
+
+#include "ImageTestSupport.h"
+#include "controls/image/DsGif.h"
+#include "support/ChildProcess.h"
+#include "support/CraftedPictures.h"
+
+namespace {
+
+constexpr size_t kMiB = size_t(1) << 20;
+
+// 0 when loading raised the expected error with the expected text, 1 when
+// the file loaded, 2 for another error or text.
+template <typename Graphic, typename Error>
+int LoadFails(const std::string& bytes, const std::string& message) {
+    Graphic graphic;
+    TStringStream s(bytes);
+    try {
+        graphic.LoadFromStream(&s);
+        graphic.ToImage();
+    } catch (const Error& e) {
+        if (message == e.what()) return 0;
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    } catch (...) {
+        return 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
+TEST(CraftedPictures, GifFramesThatCannotBeFilledAreRefusedBeforeAllocating) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        size_t ExtraMemory;
+        const char* Message;
+    };
+    const char* const incorrect = "Incorrect data in GIF format";
+    // Data that cannot fill the frame ends before its last row. 16000 x 16000
+    // pixels need at least 62,500 codes of 3 bits or more.
+    const char* const short_ = "Read error";
+    const Case cases[] = {
+        {"zero width", crafted::ZeroWidthGif(), 256 * kMiB, incorrect},
+        {"zero height", crafted::Gif(3, 0, 3, 0, 2), 256 * kMiB, incorrect},
+        {"20000 x 20000 beyond the largest frame", crafted::Gif(0, 0, 20000, 20000, 120000), 256 * kMiB, incorrect},
+        {"65535 x 33799 in a tiny file", crafted::Gif(0, 0, 65535, 33799, 100), 256 * kMiB, incorrect},
+        {"16000 x 16000 in a tiny file", crafted::Gif(0, 0, 16000, 16000, 100), 256 * kMiB, short_},
+        {"16000 x 16000 with 23 KB of codes", crafted::Gif(0, 0, 16000, 16000, 23000), 256 * kMiB, short_},
+        // Enough data to be plausible; the 128 MB of 4-bit rows find no memory.
+        {"16000 x 16000 under a memory limit", crafted::Gif(0, 0, 16000, 16000, 24000), 96 * kMiB, incorrect},
+    };
+    for (const Case& c : cases) {
+        const int result = childprocess::Run(
+            [&] { return LoadFails<TDsGIFImage, EInvalidGraphicOperation>(c.Bytes, c.Message); }, 10,
+            c.ExtraMemory);
+        EXPECT_EQ(result, 0) << c.Name;
+    }
+    EXPECT_EQ(crafted::ZeroWidthGif().size(), 40u);
+}
+
+TEST(CraftedPictures, BitmapHeadersAreCheckedBeforeAllocating) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    const Case cases[] = {
+        {"38 bytes claiming 4 GB", crafted::HugeFileSizeBmp()},
+        {"60000 x 60000 rows beyond the file", crafted::BmpDeclaring(60000, 60000, 24, 0)},
+        {"top-down rows beyond the file", crafted::BmpDeclaring(4000, -4000, 32, 0)},
+        {"run-length coded 30000 x 30000", crafted::BmpDeclaring(30000, 30000, 8, 1)},
+        {"width 0", crafted::BmpDeclaring(0, 10, 24, 0)},
+        {"12 bits per pixel", crafted::BmpDeclaring(2, 2, 12, 0)},
+    };
+    for (const Case& c : cases) {
+        const int result = childprocess::Run(
+            [&] { return LoadFails<TBitmap, EInvalidGraphic>(c.Bytes, "Imagem Bitmap não é válida"); }, 10,
+            256 * kMiB);
+        EXPECT_EQ(result, 0) << c.Name;
+    }
+}
+
+TEST(CraftedPictures, TheChildReportsCrashesTimeOutsAndMemoryExhaustion) {
+    EXPECT_EQ(childprocess::Run([] { return 7; }, 5), 7);
+    EXPECT_EQ(childprocess::Run([]() -> int { throw std::runtime_error("x"); }, 5), 254);
+    EXPECT_EQ(childprocess::Run([] { for (;;) pause(); return 0; }, 1), -SIGALRM);
+    EXPECT_EQ(childprocess::Run(
+                  [] {
+                      std::vector<char> big(512 * kMiB, 1);
+                      return big[100];
+                  },
+                  5, 64 * kMiB),
+              254);
+}

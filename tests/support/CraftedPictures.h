@@ -1,0 +1,83 @@
+// Picture files crafted to break readers: dimensions of 0, frames far larger
+// than their data, and bitmap headers whose sizes lie. Shared by the tests of
+// every picture loader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace crafted {
+
+inline void PutWord(std::string& s, uint32_t v) {
+    s.push_back(static_cast<char>(v & 255));
+    s.push_back(static_cast<char>((v >> 8) & 255));
+}
+inline void PutLong(std::string& s, uint32_t v) {
+    PutWord(s, v & 0xFFFF);
+    PutWord(s, v >> 16);
+}
+
+// A GIF89a with a logical screen of screenWidth x screenHeight and a
+// 4-colour global table, one frame of width x height whose code size is 2,
+// followed by dataBytes bytes of zeros in full sub-blocks, then the trailer.
+inline std::string Gif(int screenWidth, int screenHeight, int width, int height, size_t dataBytes) {
+    std::string s = "GIF89a";
+    PutWord(s, screenWidth);
+    PutWord(s, screenHeight);
+    s += std::string("\x81\0\0", 3);
+    s += std::string("\xFF\0\0\0\xFF\0\0\0\xFF\xFF\xFF\xFF", 12);
+    s += ",";
+    PutLong(s, 0);
+    PutWord(s, width);
+    PutWord(s, height);
+    s.push_back(0);
+    s.push_back(2);
+    for (size_t left = dataBytes; left > 0;) {
+        const size_t n = left > 255 ? 255 : left;
+        s.push_back(static_cast<char>(n));
+        s.append(n, '\0');
+        left -= n;
+    }
+    s.push_back(0);
+    s += ";";
+    return s;
+}
+
+// Width 0 on the screen and on a frame 5 rows high.
+inline std::string ZeroWidthGif() { return Gif(0, 2, 0, 5, 1); }
+
+// A bitmap file of 38 bytes whose header claims a file of about 4 GB.
+inline std::string HugeFileSizeBmp() {
+    std::string s = "BM";
+    PutLong(s, 0xFFFFFFF0u);
+    PutLong(s, 0);
+    PutLong(s, 54);
+    PutLong(s, 40);
+    PutLong(s, 1);
+    PutLong(s, 1);
+    PutWord(s, 1);
+    PutWord(s, 24);
+    PutLong(s, 0);
+    return s;
+}
+
+// A complete small bitmap file whose information header declares
+// width x height pixels of the given depth and compression.
+inline std::string BmpDeclaring(int32_t width, int32_t height, int bits, uint32_t compression) {
+    std::string s = "BM";
+    const uint32_t size = 14 + 40 + 64;
+    PutLong(s, size);
+    PutLong(s, 0);
+    PutLong(s, 54);
+    PutLong(s, 40);
+    PutLong(s, static_cast<uint32_t>(width));
+    PutLong(s, static_cast<uint32_t>(height));
+    PutWord(s, 1);
+    PutWord(s, bits);
+    PutLong(s, compression);
+    s.append(20, '\0');
+    s.append(64, '\0');
+    return s;
+}
+
+}  // namespace crafted

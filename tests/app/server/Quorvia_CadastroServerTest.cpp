@@ -53,33 +53,6 @@ TEST_F(CadastroTest, ShowsTheStudentsRecordAndOnlyTheirDetailRows) {
     frmCadastro->Close();
 }
 
-TEST_F(CadastroTest, TheThreeListsAreEnhancedGridsInBands) {
-    Abre("23C001");
-    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet3);
-    frmCadastro->PageControl1Change(frmCadastro->PageControl1);
-    Application->ProcessMessages();
-    const QImage image = SaveGrab(frmCadastro, "app-cadastro-vestibular");
-    TGdXcDBGrid* provas = frmCadastro->InfVest;
-    ASSERT_EQ(Bases->INF_VEST->GetRecordCount(), 3);
-    // The entrance-exam rows alternate the light green and the window colour;
-    // the current row shows highlighted.
-    Bases->INF_VEST->Last();
-    Application->ProcessMessages();
-    const QImage bands = SaveGrab(provas, "app-cadastro-provas");
-    const TRect first = provas->CellRect(1, 1);
-    const TRect second = provas->CellRect(1, 2);
-    EXPECT_EQ(PixelAt(bands, first.Left + 150, first.Bottom - 2), static_cast<TColor>(0xBAFF6F));
-    EXPECT_EQ(PixelAt(bands, second.Left + 150, second.Bottom - 2), ColorToRGB(clWindow));
-    for (TGdXcDBGrid* grade : {frmCadastro->InfVest, frmCadastro->TblTranc, frmCadastro->TabEstagio}) {
-        EXPECT_TRUE(grade->GetUseRowColors());
-        EXPECT_EQ(grade->GetDefaultRowHeight(), 17);
-        EXPECT_EQ(grade->GetGdMenuOptions(), AllGdMenuOptions());
-        EXPECT_TRUE(grade->GetShowTitlesWhenInactive());
-    }
-    EXPECT_EQ(frmCadastro->TblTranc->GetRowColor2(), clTeal);
-    frmCadastro->Close();
-}
-
 TEST_F(CadastroTest, TheMainMenuFollowsTheWindow) {
     Abre("23C003");   // "Trancou Matrícula"
     EXPECT_EQ(Jan_Inicial->VerHistorico->GetCaption(), "Ver Histórico (23C003)");

@@ -11,6 +11,13 @@
 #include "gui/Forms.h"
 #include "gui/StdCtrls.h"
 
+// A grid column: its field, its title and its width in pixels.
+struct TColunaGrade {
+    const char* Campo;
+    const char* Titulo;
+    int Largura;
+};
+
 class TfrmCadastro : public TForm {
 public:
     explicit TfrmCadastro(TComponent* AOwner);
@@ -71,8 +78,8 @@ private:
     TDBRadioGroup* Opcoes(const char* Coluna, const std::string& Texto, std::initializer_list<const char*> Itens,
                           std::initializer_list<const char*> Valores, int Colunas, int X, int Y, int W, int H);
     TGdXcDBGrid* Grade(const char* Nome, TDataSource* Fonte,
-                     std::initializer_list<std::pair<const char*, const char*>> Colunas, int X, int Y, int W, int H,
-                     const std::string& Dica);
+                       std::initializer_list<TColunaGrade> Colunas, int X, int Y, int W, int H,
+                       const std::string& Dica);
 };
 
 extern TfrmCadastro* frmCadastro;

@@ -102,7 +102,7 @@ TfrmCarregaFotos::TfrmCarregaFotos(TComponent* AOwner) : TForm(AOwner) {
 
 void TfrmCarregaFotos::FormShow(TObject* Sender) {
     // Under the main window's strip, which takes this window's width.
-    SetTop(Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    SetTop(TopoSobAFaixa());
     SetLeft(Jan_Inicial->GetLeft());
     Jan_Inicial->SetWidth(GetWidth());
     Label2->SetCaption("");

@@ -411,7 +411,7 @@ void TfrmHistorico::LocalizaCursando(const std::string& Codigo) {
 }
 
 void TfrmHistorico::FormShow(TObject* Sender) {
-    SetTop(Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    SetTop(TopoSobAFaixa());
     SetLeft(0);
     Jan_Inicial->SetWidth(GetWidth());
     if (GridHistorico->CanFocus()) GridHistorico->SetFocus();

@@ -19,11 +19,16 @@
 #include "Quorvia_SelecionaDisciplina.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
+#include "win/Windows.h"
 
 int32_t CrMin = 0;
 int32_t CrMax = 30;
 std::string Cod_Estagio;
 TJan_Inicial* Jan_Inicial = nullptr;
+
+int AlturaDaBarraDeTitulo() { return GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYEDGE); }
+
+int TopoSobAFaixa() { return Jan_Inicial->GetTop() + Jan_Inicial->GetHeight() + AlturaDaBarraDeTitulo(); }
 
 std::string TituloJanelaPrincipal(const std::string& Servidor) {
     // A host without a dot (such as "localhost") shows empty brackets.
@@ -128,7 +133,7 @@ bool TJan_Inicial::Login() {
 }
 
 void TJan_Inicial::FormShow(TObject* Sender) {
-    SetBounds(0, 0, Screen->GetWidth(), AlturaJanelaPrincipal);
+    SetBounds(0, AlturaDaBarraDeTitulo(), Screen->GetWidth(), AlturaJanelaPrincipal);
     if (Bases->BD->GetConnected()) Bases->BD->Disconnect();
     if (LeConfiguracao() && !Login()) {
         Close();

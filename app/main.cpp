@@ -28,6 +28,7 @@
 #include "controls/themed/ThFramework.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
+#include "gui/QtSupport.h"
 #include "report/RP_Report.h"
 #include "report/RP_View.h"
 
@@ -45,6 +46,8 @@ int main() {
     ThFrameworkStartup();
     rpStartup();
     rpRegisterPreview();
+    // Qt's own texts in the standard dialogs in Portuguese.
+    InstallQtTranslations();
     Application->SetTitle("Quorvia");
     Application->CreateForm(Jan_Inicial);
     Application->CreateForm(Bases);

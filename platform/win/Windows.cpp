@@ -261,6 +261,15 @@ HWND GetActiveWindow() {
     return form ? HandleOf(form) : nullptr;
 }
 
+HWND SetCapture(HWND hwnd) { return SetCaptureWindow(hwnd); }
+
+BOOL ReleaseCapture() {
+    ReleaseCaptureWindow();
+    return 1;
+}
+
+HWND GetCapture() { return GetCaptureWindow(); }
+
 TWndMethod GetWindowProc(HWND hwnd) {
     if (TWinControl* control = ControlOf(hwnd)) return control->GetWindowProc();
     if (TUtilityWindow* window = UtilityOf(hwnd)) return window->Proc;

@@ -236,6 +236,11 @@ public:
     std::deque<std::optional<std::string>> FolderAnswers;
     // Works a form shown modally (clicks, typing, ModalResult).
     std::function<void(TCustomForm*)> OnModal;
+    std::vector<TPopupRequest> Popups;
+    // Popup menus: the item to choose, by its caption path without "&"
+    // marks ("Ordenar|Nome"), or nullopt to cancel; when the answers run
+    // out (or name no item) the menu is cancelled.
+    std::deque<std::optional<std::string>> PopupAnswers;
 
     TModalResult Message(const TMessageRequest& request) override {
         Messages.push_back(request);
@@ -277,6 +282,24 @@ public:
         }
         folder = *FolderAnswers.front();
         FolderAnswers.pop_front();
+        return true;
+    }
+    bool PopupMenu(const TPopupRequest& request, TMenuItem*& chosen) override {
+        Popups.push_back(request);
+        chosen = nullptr;
+        if (PopupAnswers.empty()) return true;
+        const std::optional<std::string> answer = PopupAnswers.front();
+        PopupAnswers.pop_front();
+        if (!answer) return true;
+        TMenuItem* item = request.Menu->GetItems();
+        size_t start = 0;
+        while (item && start <= answer->size()) {
+            const size_t bar = answer->find('|', start);
+            item = item->Find(answer->substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        chosen = item;
         return true;
     }
     bool ShowModal(TCustomForm* form) override {

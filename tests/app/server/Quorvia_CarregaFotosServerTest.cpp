@@ -161,7 +161,7 @@ TEST_F(CarregaFotosTest, TheMenuCommandOpensTheWindowModal) {
     ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
     EXPECT_FALSE(frmCarregaFotos->GetVisible());
     // It sat under the strip, which took its width and has it back.
-    EXPECT_EQ(frmCarregaFotos->GetTop(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    EXPECT_EQ(frmCarregaFotos->GetTop(), TopoSobAFaixa());
     EXPECT_EQ(Jan_Inicial->GetWidth(), Screen->GetWidth());
 }
 

@@ -56,6 +56,10 @@ TEST_F(MenuComandosTest, DadosPessoaisOpensTheRegistrationRecordOfTheStudentFoun
     EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "23C005");
     EXPECT_EQ(Jan_Inicial->VerHistorico->GetCaption(), "Ver Histórico (23C005)");
     EXPECT_TRUE(Modais().empty());
+    // Its caption sits below the strip, the strip's below the screen's top.
+    EXPECT_GE(Jan_Inicial->GetTop() - AlturaDaBarraDeTitulo(), 0);
+    EXPECT_GE(frmCadastro->GetTop() - AlturaDaBarraDeTitulo(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    EXPECT_EQ(frmCadastro->GetLeft(), Jan_Inicial->GetLeft());
 }
 
 TEST_F(MenuComandosTest, DadosPessoaisShowsTheThreeListsAsEnhancedGridsInBands) {
@@ -90,6 +94,7 @@ TEST_F(MenuComandosTest, HistoricoEscolarOpensTheTranscriptOfTheStudentFound) {
     EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "BRUNO HENRIQUE ALVES");
     EXPECT_GT(Bases->Query2->GetRecordCount(), 0);
     EXPECT_FALSE(frmCadastro->GetVisible());
+    EXPECT_GE(frmHistorico->GetTop() - AlturaDaBarraDeTitulo(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
 }
 
 TEST_F(MenuComandosTest, CommandsThatAreNeverEnabledOpenNothing) {

@@ -154,7 +154,7 @@ std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stFloat:
         case stDouble:
         case stBigDecimal:
-            return FloatToSqlStr(soft->GetAsFloat(value));
+            return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stDate: {
             int year, month, day;
             DecodeDate(soft->GetAsDateTime(value), year, month, day);
@@ -163,15 +163,16 @@ std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stTime: {
             int hour, minute, second, msec;
             DecodeTime(soft->GetAsDateTime(value), hour, minute, second, msec);
-            return Format("'%0.2d:%0.2d:%0.2d'", hour, minute, second);
+            return Format("'%0.2d:%0.2d:%0.2d%s'", hour, minute, second,
+                          SqlSecondFraction(soft->GetAsDateTime(value)));
         }
         case stTimestamp: {
             const TDateTime dateTime = soft->GetAsDateTime(value);
             int year, month, day, hour, minute, second, msec;
             DecodeDate(dateTime, year, month, day);
             DecodeTime(dateTime, hour, minute, second, msec);
-            return Format("'%0.4d-%0.2d-%0.2d %0.2d:%0.2d:%0.2d'", year, month, day, hour,
-                          minute, second);
+            return Format("'%0.4d-%0.2d-%0.2d %0.2d:%0.2d:%0.2d%s'", year, month, day, hour,
+                          minute, second, SqlSecondFraction(dateTime));
         }
         case stAsciiStream:
         case stUnicodeStream:

@@ -1,0 +1,121 @@
+// Changes posted through updatable queries must land in the right row of the
+// right table, with the values as they were written, or fail loudly.
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsMessages.h"
+#include "dbc/mysql/metadata/MetadataServerFixture.h"
+#include "rtl/SysUtils.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+class MySqlIntegrity : public MetadataServer {
+protected:
+    IDsCachedResultSetPtr Query(const std::string& SQL,
+                                std::initializer_list<std::string> Properties = {}) {
+        TStringList info;
+        for (const std::string& line : Properties) info.Add(line);
+        Statement = Connection->CreateStatementWithParams(&info);
+        Statement->SetResultSetConcurrency(rcUpdatable);
+        auto rows = std::dynamic_pointer_cast<IDsCachedResultSet>(Statement->ExecuteQuery(SQL));
+        if (!rows) throw std::runtime_error("not a cached result set: " + SQL);
+        return rows;
+    }
+
+    template <typename F>
+    static std::string ErrorOf(F&& Action) {
+        try {
+            Action();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+
+    void TearDown() override {
+        if (Statement) Statement->Close();
+    }
+
+    IDsStatementPtr Statement;
+};
+
+}  // namespace
+
+// "_" in a table name is a wildcard to the catalogue lookup; the columns of a
+// table whose name it also matches must not be taken for the table's own.
+TEST_F(MySqlIntegrity, AnUpdateLandsInTheTableTheQueryNames) {
+    Run("DROP TABLE IF EXISTS meta_tAx");
+    Run("DROP TABLE IF EXISTS meta_t_x");
+    Run("CREATE TABLE meta_tAx (id int PRIMARY KEY, name varchar(60))");
+    Run("CREATE TABLE meta_t_x (id int PRIMARY KEY, name varchar(60))");
+    Run("INSERT INTO meta_tAx VALUES (1, 'other')");
+    Run("INSERT INTO meta_t_x VALUES (1, 'mine')");
+
+    for (const char* sql : {"SELECT id, name FROM meta_t_x", "SELECT * FROM meta_t_x"}) {
+        SCOPED_TRACE(sql);
+        IDsCachedResultSetPtr rows = Query(sql);
+        EXPECT_EQ(rows->GetMetadata()->GetColumnCount(), 2);
+        ASSERT_TRUE(rows->First());
+        EXPECT_EQ(rows->GetMetadata()->GetTableName(2), "meta_t_x");
+        rows->UpdateString(2, std::string("changed by ") + sql);
+        rows->UpdateRow();
+        EXPECT_EQ(Row("SELECT name FROM meta_t_x"), std::vector<std::string>{std::string("changed by ") + sql});
+        EXPECT_EQ(Row("SELECT name FROM meta_tAx"), std::vector<std::string>{"other"});
+        Statement->Close();
+    }
+}
+
+// A row changed or deleted since it was read is not there to update: the
+// change is refused and the row shows what it showed before.
+TEST_F(MySqlIntegrity, AChangeToARowThatIsGoneRaisesAndRestoresTheRow) {
+    Run("DROP TABLE IF EXISTS meta_gone");
+    Run("CREATE TABLE meta_gone (id int PRIMARY KEY, name varchar(20))");
+    Run("INSERT INTO meta_gone VALUES (1, 'one'), (2, 'two')");
+    IDsCachedResultSetPtr rows = Query("SELECT id, name FROM meta_gone ORDER BY id");
+    Run("DELETE FROM meta_gone");
+
+    ASSERT_TRUE(rows->First());
+    rows->UpdateString(2, "uno");
+    EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(); }), SRowNotFoundForUpdate);
+    EXPECT_EQ(rows->GetString(2), "one");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(ErrorOf([&] { rows->DeleteRow(); }), SRowNotFoundForDelete);
+    EXPECT_EQ(rows->GetString(2), "two");
+}
+
+// The server counts the rows an UPDATE changed: a row whose new value the
+// server stores as the old one is still found.
+TEST_F(MySqlIntegrity, AnUpdateTheServerStoresUnchangedIsNoError) {
+    Run("DROP TABLE IF EXISTS meta_same");
+    Run("CREATE TABLE meta_same (id int PRIMARY KEY, price decimal(10,2))");
+    Run("INSERT INTO meta_same VALUES (1, 1.50)");
+    IDsCachedResultSetPtr rows = Query("SELECT id, price FROM meta_same", {"ValidateUpdateCount=true"});
+    ASSERT_TRUE(rows->First());
+    rows->UpdateDouble(2, 1.501);
+    EXPECT_NO_THROW(rows->UpdateRow());
+    EXPECT_EQ(Row("SELECT price FROM meta_same"), std::vector<std::string>{"1.50"});
+}
+
+// Without a key every column finds the row: a double and a time with
+// milliseconds must be written back exactly for it to be found.
+TEST_F(MySqlIntegrity, ARowWithoutKeyIsFoundByItsExactValues) {
+    Run("DROP TABLE IF EXISTS meta_nokey");
+    Run("CREATE TABLE meta_nokey (x double, t datetime(3), d time(1), name varchar(20))");
+    Run("INSERT INTO meta_nokey VALUES (0.4277977166068502, '2024-05-06 07:08:09.678', "
+        "'13:45:07.5', 'before')");
+    IDsCachedResultSetPtr rows = Query("SELECT x, t, d, name FROM meta_nokey");
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->GetDouble(1), 0.4277977166068502);
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", rows->GetTimestamp(2)), "07:08:09.678");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", rows->GetTime(3)), "13:45:07.500");
+    rows->UpdateString(4, "after");
+    EXPECT_NO_THROW(rows->UpdateRow());
+    EXPECT_EQ(Row("SELECT name FROM meta_nokey"), std::vector<std::string>{"after"});
+
+    // A double parameter survives the trip into the table.
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("UPDATE meta_nokey SET x = ?");
+    insert->SetDouble(1, 0.1 + 0.2);
+    insert->ExecuteUpdatePrepared();
+    IDsResultSetPtr read = Connection->CreateStatement()->ExecuteQuery("SELECT x FROM meta_nokey");
+    ASSERT_TRUE(read->Next());
+    EXPECT_EQ(read->GetDouble(1), 0.1 + 0.2);
+}

@@ -11,6 +11,7 @@ inline constexpr char SRowNotFoundForUpdate[] =
     "The row to update was not found: it was changed or deleted by another user";
 inline constexpr char SRowNotFoundForDelete[] =
     "The row to delete was not found: it was changed or deleted by another user";
+inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";
 inline constexpr char SCircularLink[] = "Datasource makes a circular link";
 inline constexpr char SBookmarkWasNotFound[] = "Bookmark was not found";

@@ -12,6 +12,8 @@ inline constexpr char SRowNotFoundForUpdate[] =
 inline constexpr char SRowNotFoundForDelete[] =
     "The row to delete was not found: it was changed or deleted by another user";
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";
+inline constexpr char STransactionRolledBack[] =
+    "The transaction was rolled back by the server after an error; its changes are lost";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";
 inline constexpr char SCircularLink[] = "Datasource makes a circular link";
 inline constexpr char SBookmarkWasNotFound[] = "Bookmark was not found";

@@ -6,6 +6,7 @@
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/mysql/DsDbcMySql.h"
 #include "dbc/mysql/DsDbcMySqlResultSet.h"
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 #include "rtl/DateUtils.h"
@@ -30,7 +31,13 @@ TDsMySQLStatement::TDsMySQLStatement(const IDsMySQLPlainDriverPtr& PlainDriver, 
 bool TDsMySQLStatement::IsUseResult() { return FUseResult; }
 
 void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
-    CheckMySQLError(FPlainDriver, FHandle, lcExecute, SQL);
+    try {
+        CheckMySQLError(FPlainDriver, FHandle, lcExecute, SQL);
+    } catch (const EDsSQLException& e) {
+        if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
+            connection->NoteServerError(e.GetErrorCode());
+        throw;
+    }
     // The client gave neither code nor text: still a failure.
     DriverManager()->LogError(lcExecute, FPlainDriver->GetProtocol(), SQL, -1, SUnknownError);
     throw EDsSQLException(-1, Format(SSQLError1, SUnknownError));

@@ -6,6 +6,9 @@
 #include "rtl/SysUtils.h"
 #include "rtl/DateUtils.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class MySqlIntegrity : public MetadataServer {
@@ -118,4 +121,41 @@ TEST_F(MySqlIntegrity, ARowWithoutKeyIsFoundByItsExactValues) {
     IDsResultSetPtr read = Connection->CreateStatement()->ExecuteQuery("SELECT x FROM meta_nokey");
     ASSERT_TRUE(read->Next());
     EXPECT_EQ(read->GetDouble(1), 0.1 + 0.2);
+}
+
+// A deadlock makes the server roll the victim's whole transaction back; its
+// later Commit must not report the lost change as stored.
+TEST_F(MySqlIntegrity, ACommitAfterTheServerRolledBackRaises) {
+    Run("DROP TABLE IF EXISTS meta_locks");
+    Run("CREATE TABLE meta_locks (id int PRIMARY KEY, v int) ENGINE=InnoDB");
+    Run("INSERT INTO meta_locks VALUES (1, 0), (2, 0)");
+    IDsConnectionPtr first = Connect(), second = Connect();
+    for (const IDsConnectionPtr& c : {first, second}) c->SetAutoCommit(false);
+    first->CreateStatement()->ExecuteUpdate("UPDATE meta_locks SET v = 1 WHERE id = 1");
+    second->CreateStatement()->ExecuteUpdate("UPDATE meta_locks SET v = 2 WHERE id = 2");
+
+    // The second waits for the first's row, then the first for the second's.
+    std::string secondError = "no error";
+    std::thread waiting([&] {
+        secondError = ErrorOf(
+            [&] { second->CreateStatement()->ExecuteUpdate("UPDATE meta_locks SET v = 2 WHERE id = 1"); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string firstError = ErrorOf(
+        [&] { first->CreateStatement()->ExecuteUpdate("UPDATE meta_locks SET v = 1 WHERE id = 2"); });
+    waiting.join();
+
+    const bool firstLost = firstError != "no error";
+    ASSERT_NE(firstLost, secondError != "no error") << firstError << " / " << secondError;
+    IDsConnectionPtr victim = firstLost ? first : second;
+    IDsConnectionPtr winner = firstLost ? second : first;
+    EXPECT_EQ(ErrorOf([&] { victim->Commit(); }), STransactionRolledBack);
+    winner->Commit();
+    EXPECT_EQ(Row("SELECT COUNT(*) FROM meta_locks WHERE v = " + std::string(firstLost ? "2" : "1")),
+              std::vector<std::string>{"2"});
+
+    // The next transaction of the victim commits as usual.
+    victim->CreateStatement()->ExecuteUpdate("UPDATE meta_locks SET v = 3 WHERE id = 1");
+    EXPECT_NO_THROW(victim->Commit());
+    EXPECT_EQ(Row("SELECT v FROM meta_locks WHERE id = 1"), std::vector<std::string>{"3"});
 }

@@ -14,6 +14,8 @@ inline constexpr char SRowNotFoundForDelete[] =
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";
 inline constexpr char STransactionRolledBack[] =
     "The transaction was rolled back by the server after an error; its changes are lost";
+inline constexpr char SUnknownCharacterSet[] = "Unknown character set: %s";
+inline constexpr char SInvalidTableName[] = "Invalid table name: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";
 inline constexpr char SCircularLink[] = "Datasource makes a circular link";
 inline constexpr char SBookmarkWasNotFound[] = "Bookmark was not found";

@@ -144,6 +144,8 @@ void TDsMySQLConnection::Open() {
         if (!FHandle) throw EDsSQLException(SCanNotConnectToServer);
         ConnectToServer(ApplyClientOptions(), logMessage);
         if (!FClientCodePage.empty()) {
+            if (!IsMySQLCharacterSet(FClientCodePage))
+                throw EDsSQLException(Format(SUnknownCharacterSet, FClientCodePage));
             const std::string sql = Format("SET CHARACTER SET %s", FClientCodePage);
             FPlainDriver->Query(FHandle, sql.c_str());
             CheckMySQLError(FPlainDriver, FHandle, lcExecute, sql);

@@ -66,3 +66,22 @@ TEST_F(DsIntegrityServer, CachedUpdatesApplyAllOrNothing) {
     EXPECT_FALSE(Query->GetCachedUpdates());
     EXPECT_EQ(ServerRows(), (Strings{"1:first", "2:second", "3:third"}));
 }
+
+// A table dataset's name is one table: quoted as one identifier, a name
+// that holds more than that fails instead of running.
+TEST_F(DsIntegrityServer, ATableNameIsQuotedAsOneTable) {
+    for (const char* name : {"ds16_names", "`ds16_names`", "quorvdb.ds16_names"}) {
+        TDsTable table(nullptr);
+        table.SetConnection(Connection.get());
+        table.SetTableName(name);
+        table.SetSortedFields("ID");
+        table.Open();
+        EXPECT_EQ(FieldValues(table, "NAME"), (Strings{"abc", "John", "Ana"})) << name;
+    }
+    TDsTable table(nullptr);
+    table.SetConnection(Connection.get());
+    table.SetTableName("ds16_names WHERE 1=0 UNION SELECT user(),2");
+    const std::string error = ErrorOf<Exception>([&] { table.Open(); });
+    EXPECT_NE(error.find("doesn't exist"), std::string::npos) << error;
+    EXPECT_FALSE(table.GetActive());
+}

@@ -214,6 +214,13 @@ bool TDsPostgreSQLDatabaseMetadata::HaveServerVersion(int32_t Major, int32_t Min
 }
 
 std::string TDsPostgreSQLDatabaseMetadata::EscapeLiteral(const std::string& Text) {
+    // The client escapes for the connection's encoding, where a byte that
+    // looks like an apostrophe or a backslash may be part of a character.
+    if (auto* connection = dynamic_cast<IDsPostgreSQLConnection*>(GetConnectionObject())) {
+        std::string escaped;
+        if (connection->GetPlainDriver()->EscapeStringConn(connection->Handle(), Text, escaped))
+            return "'" + escaped + "'";
+    }
     std::string result = "'";
     for (const char ch : Text) {
         if (ch == '\'' || ch == '\\') result += '\\';

@@ -27,6 +27,11 @@ public:
     virtual std::string EscapeBytea(const std::string& Value, PPGconn Handle) = 0;
     // The bytes of the server's text form of binary data.
     virtual std::string UnescapeBytea(const std::string& Value) = 0;
+    // Value escaped by the client for a literal in apostrophes on the
+    // connection (its encoding and string settings); false when the
+    // library or the connection cannot do it.
+    virtual bool EscapeStringConn(PPGconn Handle, const std::string& Value,
+                                  std::string& Escaped) = 0;
 
     virtual PPGconn Connectdb(const char* ConnInfo) = 0;
     virtual PPGconn SetdbLogin(const char* Host, const char* Port, const char* Options,
@@ -106,6 +111,7 @@ class TDsPostgreSQLAbstractPlainDriver : public TDsAbstractObject,
 public:
     // Loads the loader's library when it is not loaded yet.
     void Initialize() override;
+    bool EscapeStringConn(PPGconn Handle, const std::string& Value, std::string& Escaped) override;
 
     PPGconn Connectdb(const char* ConnInfo) override;
     PPGconn SetdbLogin(const char* Host, const char* Port, const char* Options, const char* Tty,

@@ -159,3 +159,18 @@ TEST_F(MySqlIntegrity, ACommitAfterTheServerRolledBackRaises) {
     EXPECT_NO_THROW(victim->Commit());
     EXPECT_EQ(Row("SELECT v FROM meta_locks WHERE id = 1"), std::vector<std::string>{"3"});
 }
+
+// The "codepage" property names a character set, nothing more.
+TEST_F(MySqlIntegrity, TheCodepageMustBeACharacterSet) {
+    Run("DROP TABLE IF EXISTS meta_inj");
+    Run("CREATE TABLE meta_inj (id int)");
+    TStringList info;
+    info.Add("username=" + TestServer().User);
+    info.Add("password=" + TestServer().Password);
+    info.Add("codepage=latin1; DROP TABLE meta_inj");
+    EXPECT_EQ(ErrorOf([&] { DriverManager()->GetConnectionWithParams(TestServer().Url, &info); }),
+              "Unknown character set: latin1; DROP TABLE meta_inj");
+    EXPECT_EQ(Row("SELECT COUNT(*) FROM meta_inj"), std::vector<std::string>{"0"});
+    IDsConnectionPtr latin = Connect("codepage=LATIN1");
+    EXPECT_EQ(latin->CreateStatement()->ExecuteQuery("SELECT @@character_set_client")->Next(), true);
+}

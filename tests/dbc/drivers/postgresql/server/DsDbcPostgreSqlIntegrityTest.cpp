@@ -92,3 +92,18 @@ TEST_F(PgIntegrity, ARowWithoutKeyIsFoundByItsValuesOrTheChangeFails) {
     EXPECT_EQ(ErrorOf([&] { rows->DeleteRow(); }), SRowNotFoundForDelete);
     EXPECT_EQ(Scalar("SELECT name FROM pgi_nokey"), "by another user");
 }
+
+// In Shift-JIS 0x83 0x5C is one character whose second byte is a backslash:
+// a name pattern escaped byte by byte would end its literal early and let
+// the rest of the text into the catalogue query.
+TEST_F(PgIntegrity, CatalogueLiteralsAreEscapedForTheClientEncoding) {
+    Run("CREATE TABLE pgi_t_x (id int PRIMARY KEY)");
+    const auto& server = PgTestServer();
+    auto sjis = DriverManager()->GetConnectionWithLogin(server.UrlFor("postgresql-8") + "?codepage=SJIS",
+                                                        server.User, server.Password);
+    const std::string pattern = "\x83\x5c' OR true --";
+    auto tables = sjis->GetMetadata()->GetTables("", "", pattern, {});
+    EXPECT_FALSE(tables->Next());
+    auto columns = sjis->GetMetadata()->GetColumns("", "", pattern, "");
+    EXPECT_FALSE(columns->Next());
+}

@@ -144,7 +144,7 @@ void TDsMySQLConnection::Open() {
         if (!FHandle) throw EDsSQLException(SCanNotConnectToServer);
         ConnectToServer(ApplyClientOptions(), logMessage);
         if (!FClientCodePage.empty()) {
-            if (!IsMySQLCharacterSet(FClientCodePage))
+            if (!IsMySQLCharacterSetName(FClientCodePage))
                 throw EDsSQLException(Format(SUnknownCharacterSet, FClientCodePage));
             const std::string sql = Format("SET CHARACTER SET %s", FClientCodePage);
             FPlainDriver->Query(FHandle, sql.c_str());

@@ -1,5 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 
+#include <cctype>
+
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 
@@ -38,18 +40,11 @@ void CheckMySQLError(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
     throw EDsSQLException(errorCode, Format(SSQLError1, errorMessage));
 }
 
-bool IsMySQLCharacterSet(const std::string& Name) {
-    static const char* const Names[] = {
-        "armscii8", "ascii",   "big5",    "binary",  "cp1250",  "cp1251",   "cp1256",
-        "cp1257",   "cp850",   "cp852",   "cp866",   "cp932",   "dec8",     "eucjpms",
-        "euckr",    "gb18030", "gb2312",  "gbk",     "geostd8", "greek",    "hebrew",
-        "hp8",      "keybcs2", "koi8r",   "koi8u",   "latin1",  "latin2",   "latin5",
-        "latin7",   "macce",   "macroman", "sjis",   "swe7",    "tis620",   "ucs2",
-        "ujis",     "utf16",   "utf16le", "utf32",   "utf8",    "utf8mb3",  "utf8mb4"};
-    const std::string lower = LowerCase(Name);
-    for (const char* known : Names)
-        if (lower == known) return true;
-    return false;
+bool IsMySQLCharacterSetName(const std::string& Name) {
+    if (Name.empty() || Name.size() > 64) return false;
+    for (const char ch : Name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return false;
+    return true;
 }
 
 void DecodeMySQLVersion(int32_t Version, int32_t& Major, int32_t& Minor, int32_t& Sub) {

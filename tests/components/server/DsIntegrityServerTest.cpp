@@ -85,3 +85,16 @@ TEST_F(DsIntegrityServer, ATableNameIsQuotedAsOneTable) {
     EXPECT_NE(error.find("doesn't exist"), std::string::npos) << error;
     EXPECT_FALSE(table.GetActive());
 }
+
+// The server reads "--" before a digit as two minus signs, and so does the
+// dataset's reading of its SQL.
+TEST_F(DsIntegrityServer, ADoubleDashBeforeADigitIsNoComment) {
+    for (const char* sql : {"SELECT 5--1 AS x", "SELECT 5--1 AS x, :p AS y"}) {
+        Query->Close();
+        Query->GetSQL()->SetText(sql);
+        if (TParam* p = Query->GetParams()->FindParam("p")) p->SetAsInteger(2);
+        Query->Open();
+        ASSERT_NE(Query->FindField("x"), nullptr) << sql;
+        EXPECT_EQ(Query->FieldByName("x")->GetAsInteger(), 6) << sql;
+    }
+}

@@ -73,12 +73,18 @@ std::string FloatToExactSqlStr(long double Value) {
     if (!std::isfinite(Value)) return FloatToSqlStr(Value);
     // The shortest text that reads back as the same value: as a double when
     // the value is one, else with the digits the extended type needs.
-    char buffer[64];
+    // Plain decimals where they are short, so that a server reads an exact
+    // number (an integer beyond 2^53 keeps every digit).
+    char buffer[128];
+    const long double magnitude = std::fabs(Value);
+    const std::chars_format format = magnitude == 0 || (magnitude >= 1e-4L && magnitude < 1e21L)
+                                         ? std::chars_format::fixed
+                                         : std::chars_format::general;
     const double asDouble = static_cast<double>(Value);
     const std::to_chars_result written =
         static_cast<long double>(asDouble) == Value
-            ? std::to_chars(buffer, buffer + sizeof buffer, asDouble)
-            : std::to_chars(buffer, buffer + sizeof buffer, Value);
+            ? std::to_chars(buffer, buffer + sizeof buffer, asDouble, format)
+            : std::to_chars(buffer, buffer + sizeof buffer, Value, format);
     return std::string(buffer, written.ptr);
 }
 

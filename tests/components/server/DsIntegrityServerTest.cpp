@@ -98,3 +98,13 @@ TEST_F(DsIntegrityServer, ADoubleDashBeforeADigitIsNoComment) {
         EXPECT_EQ(Query->FieldByName("x")->GetAsInteger(), 6) << sql;
     }
 }
+
+// A streamed result ("useresult") is read through before the dataset sends
+// its next command, so the dataset opens, edits and posts.
+TEST_F(DsIntegrityServer, ADatasetOpensOnAStreamedResult) {
+    Connection->GetProperties()->Add("useresult=true");
+    Query->Open();
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"abc", "John", "Ana"}));
+    SetName(1, "streamed");
+    EXPECT_EQ(ServerRows(), (Strings{"1:streamed", "2:John", "3:Ana"}));
+}

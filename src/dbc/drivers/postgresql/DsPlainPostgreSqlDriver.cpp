@@ -257,6 +257,10 @@ std::string TDsPostgreSQL8PlainDriver::GetDescription() {
     return "Native Plain Driver for PostgreSQL 8.x";
 }
 
+int TDsPostgreSQLAbstractPlainDriver::TransactionStatus(PPGconn Handle) {
+    return Handle && API().PQtransactionStatus ? API().PQtransactionStatus(Handle) : -1;
+}
+
 bool TDsPostgreSQLAbstractPlainDriver::EscapeStringConn(PPGconn Handle, const std::string& Value,
                                                         std::string& Escaped) {
     if (!Handle || !API().PQescapeStringConn) return false;

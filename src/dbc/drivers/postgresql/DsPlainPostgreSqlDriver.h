@@ -32,6 +32,9 @@ public:
     // library or the connection cannot do it.
     virtual bool EscapeStringConn(PPGconn Handle, const std::string& Value,
                                   std::string& Escaped) = 0;
+    // The connection's transaction state (0 idle, 2 in a transaction
+    // block, ...); -1 when the library cannot tell.
+    virtual int TransactionStatus(PPGconn Handle) = 0;
 
     virtual PPGconn Connectdb(const char* ConnInfo) = 0;
     virtual PPGconn SetdbLogin(const char* Host, const char* Port, const char* Options,
@@ -112,6 +115,7 @@ public:
     // Loads the loader's library when it is not loaded yet.
     void Initialize() override;
     bool EscapeStringConn(PPGconn Handle, const std::string& Value, std::string& Escaped) override;
+    int TransactionStatus(PPGconn Handle) override;
 
     PPGconn Connectdb(const char* ConnInfo) override;
     PPGconn SetdbLogin(const char* Host, const char* Port, const char* Options, const char* Tty,

@@ -174,3 +174,24 @@ TEST_F(MySqlIntegrity, TheCodepageMustBeACharacterSet) {
     IDsConnectionPtr latin = Connect("codepage=LATIN1");
     EXPECT_EQ(latin->CreateStatement()->ExecuteQuery("SELECT @@character_set_client")->Next(), true);
 }
+
+// BIGINT UNSIGNED reaches 2^64 - 1: the values keep every digit on reading
+// and in a WHERE clause that names them.
+TEST_F(MySqlIntegrity, UnsignedBigintValuesAreKept) {
+    Run("DROP TABLE IF EXISTS meta_big");
+    Run("CREATE TABLE meta_big (id bigint unsigned, name varchar(20))");
+    Run("INSERT INTO meta_big VALUES (18446744073709551615, 'max'), (9223372036854775808, 'half')");
+    IDsCachedResultSetPtr rows = Query("SELECT id, name FROM meta_big ORDER BY id", {"where=all"});
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->GetString(1), "9223372036854775808");
+    EXPECT_EQ(rows->GetBigDecimal(1), 9223372036854775808.0L);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "18446744073709551615");
+    EXPECT_EQ(rows->GetBigDecimal(1), 18446744073709551615.0L);
+    rows->UpdateString(2, "top");
+    EXPECT_NO_THROW(rows->UpdateRow());
+    EXPECT_EQ(Row("SELECT name FROM meta_big WHERE id = 18446744073709551615"),
+              std::vector<std::string>{"top"});
+    EXPECT_EQ(Row("SELECT name FROM meta_big WHERE id = 9223372036854775808"),
+              std::vector<std::string>{"half"});
+}

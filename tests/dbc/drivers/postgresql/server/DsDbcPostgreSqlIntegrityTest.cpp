@@ -19,7 +19,7 @@ protected:
         const auto& server = PgTestServer();
         Connection = DriverManager()->GetConnectionWithLogin(server.UrlFor("postgresql-8"),
                                                              server.User, server.Password);
-        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey CASCADE");
+        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey, pgi_lobs CASCADE");
     }
 
     int32_t Run(const std::string& SQL) { return Connection->CreateStatement()->ExecuteUpdate(SQL); }
@@ -106,4 +106,67 @@ TEST_F(PgIntegrity, CatalogueLiteralsAreEscapedForTheClientEncoding) {
     EXPECT_FALSE(tables->Next());
     auto columns = sjis->GetMetadata()->GetColumns("", "", pattern, "");
     EXPECT_FALSE(columns->Next());
+}
+
+// A table type the catalogue does not know selects nothing.
+TEST_F(PgIntegrity, UnknownTableTypesSelectNothing) {
+    Run("CREATE TABLE pgi_t_x (id int PRIMARY KEY)");
+    auto metadata = Connection->GetMetadata();
+    EXPECT_FALSE(metadata->GetTables("", "", "pgi_t_x", {"NO SUCH TYPE"})->Next());
+    auto tables = metadata->GetTables("", "", "pgi_t_x", {"NO SUCH TYPE", "TABLE"});
+    ASSERT_TRUE(tables->Next());
+    EXPECT_EQ(tables->GetStringByName("TABLE_NAME"), "pgi_t_x");
+    EXPECT_FALSE(tables->Next());
+}
+
+// Only a "?" outside every literal is a parameter: not one in a dollar-quoted
+// body, nor one after a literal that ends in a backslash (standard strings).
+TEST_F(PgIntegrity, PlaceholdersAreFoundOnlyOutsideLiterals) {
+    const struct {
+        const char* SQL;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"SELECT $$a?b$$, ?", {"a?b", "p"}},
+        {"SELECT $fn$ it's ? $$ $fn$, ?", {" it's ? $$ ", "p"}},
+        {"SELECT 'C:\\', '?', ?", {"C:\\", "?", "p"}},
+        {"SELECT E'it\\'s?', ?", {"it's?", "p"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        auto statement = Connection->PrepareStatement(c.SQL);
+        statement->SetString(1, "p");
+        auto rows = statement->ExecuteQueryPrepared();
+        ASSERT_TRUE(rows->Next());
+        std::vector<std::string> values;
+        for (int32_t i = 1; i <= rows->GetMetadata()->GetColumnCount(); ++i)
+            values.push_back(rows->GetString(i));
+        EXPECT_EQ(values, c.Expected);
+    }
+}
+
+// Large objects need a transaction block; in auto-commit the driver opens
+// one itself, both for writing and for reading them back.
+TEST_F(PgIntegrity, LargeObjectsWorkInAutoCommit) {
+    Run("CREATE TABLE pgi_lobs (id int4 PRIMARY KEY, picture oid)");
+    const auto& server = PgTestServer();
+    auto connection = DriverManager()->GetConnectionWithLogin(
+        server.UrlFor("postgresql-8") + "?oidasblob=true", server.User, server.Password);
+    ASSERT_TRUE(connection->GetAutoCommit());
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i % 253);
+    auto insert = connection->PrepareStatement("INSERT INTO pgi_lobs VALUES (1, ?)");
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    insert->SetBinaryStream(1, &stream);
+    insert->ExecuteUpdatePrepared();
+
+    auto rows = connection->CreateStatement()->ExecuteQuery("SELECT picture FROM pgi_lobs");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetBlob(1)->GetString(), bytes);
+
+    // An object that is not there is an error, not an empty value.
+    Run("INSERT INTO pgi_lobs VALUES (2, 4000000000)");
+    rows = connection->CreateStatement()->ExecuteQuery("SELECT picture FROM pgi_lobs WHERE id = 2");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_NE(ErrorOf([&] { rows->GetBlob(1)->GetString(); }), "no error");
 }

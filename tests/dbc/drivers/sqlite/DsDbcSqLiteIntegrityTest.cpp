@@ -2,6 +2,7 @@
 // right table with the values as written, or fail loudly.
 #include "dbc/DsMessages.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
+#include "support/ErrorText.h"
 #include "rtl/DateUtils.h"
 
 namespace {
@@ -19,15 +20,6 @@ protected:
         return statement->ExecuteQuery(SQL);
     }
 
-    template <typename F>
-    static std::string ErrorOf(F&& Action) {
-        try {
-            Action();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no error";
-    }
 };
 
 }  // namespace

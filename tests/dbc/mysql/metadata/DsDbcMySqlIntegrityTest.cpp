@@ -3,6 +3,7 @@
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsMessages.h"
 #include "dbc/mysql/metadata/MetadataServerFixture.h"
+#include "support/ErrorText.h"
 #include "rtl/SysUtils.h"
 #include "rtl/DateUtils.h"
 
@@ -24,15 +25,6 @@ protected:
         return rows;
     }
 
-    template <typename F>
-    static std::string ErrorOf(F&& Action) {
-        try {
-            Action();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no error";
-    }
 
     void TearDown() override {
         if (Statement) Statement->Close();

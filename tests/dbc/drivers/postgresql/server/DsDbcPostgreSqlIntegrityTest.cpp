@@ -8,6 +8,7 @@
 #include "rtl/DateUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ protected:
         return Statement->ExecuteQuery(SQL);
     }
 
-    template <typename F>
-    static std::string ErrorOf(F&& Action) {
-        try {
-            Action();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no error";
-    }
 
     IDsConnectionPtr Connection;
     IDsStatementPtr Statement;

@@ -607,8 +607,9 @@ std::string TDsRowAccessor::GetString(int32_t ColumnIndex, bool& IsNull) {
         case stInteger:
         case stLong: return IntToStr(LoadInteger(column, slot));
         case stFloat:
-        case stDouble:
-        case stBigDecimal: return FloatToSqlStr(LoadFloat(column, slot));
+        case stDouble: return FloatToSqlStr(LoadFloat(column, slot));
+        // The extended type holds up to 20 digits exactly (unsigned 64-bit values).
+        case stBigDecimal: return FloatToExactSqlStr(LoadFloat(column, slot));
         case stString:
         case stUnicodeString: return SlotText(column, slot);
         case stBytes: {

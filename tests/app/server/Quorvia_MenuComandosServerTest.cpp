@@ -103,8 +103,11 @@ TEST_F(MenuComandosTest, CommandsThatAreNeverEnabledOpenNothing) {
         Escolhe(item);
     }
     EXPECT_TRUE(Dialogos.Responder.ModalForms.empty());
-    for (int i = 0; i < Screen->GetFormCount(); ++i)
-        if (Screen->GetForms(i) != Jan_Inicial) EXPECT_FALSE(Screen->GetForms(i)->GetVisible());
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        if (Screen->GetForms(i) != Jan_Inicial) {
+            EXPECT_FALSE(Screen->GetForms(i)->GetVisible()) << Screen->GetForms(i)->GetName();
+        }
+    }
 }
 
 TEST_F(MenuComandosTest, CadastroDeDisciplinasOpensTheCatalogue) {

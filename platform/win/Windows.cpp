@@ -1,5 +1,7 @@
 #include "win/Windows.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -253,6 +255,33 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse) {
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) { return KillWindowTimer(hwnd, id); }
+
+// ---------------------------------------------------------------------------
+// Dropped files
+
+void DragAcceptFiles(HWND hwnd, BOOL accept) { SetAcceptFiles(hwnd, accept != 0); }
+
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
+    if (!IsDropHandle(drop)) return 0;
+    if (index == 0xFFFFFFFFu) return static_cast<UINT>(drop->Files.size());
+    if (index >= drop->Files.size()) return 0;
+    const std::string& name = drop->Files[index];
+    if (buffer && size > 0) {
+        const size_t n = std::min<size_t>(name.size(), size - 1);
+        std::memcpy(buffer, name.data(), n);
+        buffer[n] = '\0';
+        return static_cast<UINT>(n);
+    }
+    return static_cast<UINT>(name.size());
+}
+
+BOOL DragQueryPoint(HDROP drop, TPoint& point) {
+    if (!IsDropHandle(drop)) return 0;
+    point = drop->Point;
+    return 1;
+}
+
+void DragFinish(HDROP drop) { ReleaseDrop(drop); }
 
 // ---------------------------------------------------------------------------
 // System

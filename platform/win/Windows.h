@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/ShellDrop.h"
 #include "win/Messages.h"
 #include "win/WinTypes.h"
 
@@ -68,6 +69,17 @@ void DeallocateHWnd(HWND hwnd);
 // Window timers: WM_TIMER (WParam = id) every elapse milliseconds.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// ---------------------------------------------------------------------------
+// Files dropped from the desktop (gui/ShellDrop.h)
+
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// index 0xFFFFFFFF: the number of files. Otherwise copies the name into
+// buffer (at most size - 1 bytes and a terminating null, nothing when buffer
+// is null) and returns the name's length; 0 for a bad handle or index.
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
+BOOL DragQueryPoint(HDROP drop, TPoint& point);
+void DragFinish(HDROP drop);
 
 // ---------------------------------------------------------------------------
 // System

@@ -1,10 +1,14 @@
 #include "gui/Controls.h"
 
 #include <algorithm>
+#include <set>
 #include <map>
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -20,6 +24,7 @@
 #include "gui/Forms.h"
 #include "gui/Menus.h"
 #include "gui/QtSupport.h"
+#include "gui/ShellDrop.h"
 #include "gui/WidgetBridge.h"
 
 // ---------------------------------------------------------------------------
@@ -197,7 +202,14 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
     return message.Result;
 }
 
-void TControl::WndProc(TMessage& message) { Dispatch(message); }
+namespace {
+bool DragMouseMessage(TControl* control, TMessage& m);
+}
+
+void TControl::WndProc(TMessage& message) {
+    if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST && DragMouseMessage(this, message)) return;
+    Dispatch(message);
+}
 
 void TControl::Dispatch(TMessage& m) {
     switch (m.Msg) {
@@ -213,6 +225,8 @@ void TControl::Dispatch(TMessage& m) {
         case WM_MOUSEMOVE: WMMouseMove(m); break;
         case WM_CONTEXTMENU: WMContextMenu(m); break;
         case WM_CANCELMODE: WMCancelMode(m); break;
+        case WM_NCHITTEST: WMNCHitTest(m); break;
+        case CM_DRAG: CMDrag(m); break;
         case CM_ENABLEDCHANGED: CMEnabledChanged(m); break;
         case CM_VISIBLECHANGED: CMVisibleChanged(m); break;
         case CM_TEXTCHANGED: CMTextChanged(m); break;
@@ -566,6 +580,10 @@ void TControl::DoMouseUp(TMessage& m, TMouseButton button) {
 }
 
 void TControl::WMLButtonDown(TMessage& m) {
+    if (DragMode == TDragMode::dmAutomatic && !IsDesigning()) {
+        BeginDrag(false);
+        return;
+    }
     DefaultHandler(m);
     if (ControlStyle.Contains(TControlStyleFlag::csClickEvents))
         ControlState.Include(TControlStateFlag::csClicked);
@@ -709,6 +727,277 @@ TCustomForm* GetParentForm(TControl* control) {
         control = control->GetParent();
     }
     return nullptr;
+}
+
+
+// ---------------------------------------------------------------------------
+// Dragging
+
+namespace {
+
+struct TDragRun {
+    TControl* Control = nullptr;
+    TDragObject* Object = nullptr;
+    bool OwnObject = false;
+    bool Started = false;
+    TPoint Start;
+    int Threshold = 0;
+    TControl* Target = nullptr;
+    bool Accepted = false;
+};
+TDragRun* gDrag = nullptr;
+// Where the mouse last was, in screen coordinates (from the input events).
+TPoint gMouseScreenPos;
+
+// The source the drag handlers see: the control of a control's drag.
+TObject* DragSource(TDragObject* object) {
+    if (auto* c = dynamic_cast<TDragControlObject*>(object)) return c->Control;
+    return object;
+}
+
+bool SendDrag(TControl* target, TDragMessage kind, const TPoint& pos) {
+    TDragRec rec{pos, gDrag->Object, target};
+    gDrag->Object->DragTarget = target;
+    gDrag->Object->DragTargetPos = target->ScreenToClient(pos);
+    return target->Perform(CM_DRAG, kind, reinterpret_cast<LPARAM>(&rec)) != 0;
+}
+
+void DragInit() {
+    TDragObject* object = nullptr;
+    gDrag->Control->DoStartDrag(object);
+    if (!gDrag) return;   // the handler ended it
+    if (!object) {
+        object = new TDragControlObject(gDrag->Control);
+        gDrag->OwnObject = true;
+    }
+    gDrag->Object = object;
+    gDrag->Started = true;
+}
+
+void DragTo(const TPoint& pos) {
+    if (!gDrag->Started) {
+        if (std::abs(pos.X - gDrag->Start.X) < gDrag->Threshold && std::abs(pos.Y - gDrag->Start.Y) < gDrag->Threshold)
+            return;
+        DragInit();
+        if (!gDrag || !gDrag->Started) return;
+    }
+    gDrag->Object->DragPos = pos;
+    TControl* target = FindDragTarget(pos, false);
+    if (target != gDrag->Target) {
+        if (TControl* old = gDrag->Target) {
+            gDrag->Target = nullptr;
+            SendDrag(old, dmDragLeave, pos);
+            if (!gDrag) return;
+        }
+        gDrag->Target = target;
+        gDrag->Accepted = target && SendDrag(target, dmDragEnter, pos);
+    } else if (target) {
+        gDrag->Accepted = SendDrag(target, dmDragMove, pos);
+    }
+}
+
+void DragDone(bool drop) {
+    if (!gDrag) return;
+    std::unique_ptr<TDragRun> run(gDrag);
+    const TPoint pos = run->Object ? run->Object->DragPos : run->Start;
+    TControl* target = nullptr;
+    TPoint targetPos;
+    if (run->Started && run->Target) {
+        TControl* over = run->Target;
+        const bool dropped = drop && run->Accepted;
+        run->Object->Dropped = dropped;
+        if (dropped) {
+            SendDrag(over, dmDragDrop, pos);
+            target = over;
+            targetPos = over->ScreenToClient(pos);
+        } else {
+            SendDrag(over, dmDragLeave, pos);
+        }
+    }
+    gDrag = nullptr;
+    TControl* source = run->Control;
+    if (GetCaptureControl() == source) ReleaseCaptureWindow();
+    if (run->Started) {
+        if (!target) source->DragCanceled();
+        source->DoEndDrag(target, targetPos.X, targetPos.Y);
+    }
+    if (run->OwnObject) delete run->Object;
+}
+
+bool DragMouseMessage(TControl* control, TMessage& m) {
+    if (!gDrag || gDrag->Control != control) return false;
+    const TPoint pos = control->ClientToScreen(LParamToPoint(m.LParam));
+    switch (m.Msg) {
+        case WM_MOUSEMOVE: DragTo(pos); break;
+        case WM_LBUTTONUP:
+            if (gDrag->Object) gDrag->Object->DragPos = pos;
+            DragDone(true);
+            break;
+        case WM_RBUTTONDOWN: DragDone(false); break;
+        default: break;
+    }
+    return true;
+}
+
+TControl* ControlUnder(TWinControl* parent, const TPoint& screenPos, bool allowDisabled) {
+    const TPoint p = parent->ScreenToClient(screenPos);
+    for (int i = parent->GetControlCount() - 1; i >= 0; --i) {
+        TControl* child = parent->GetControl(i);
+        if (!child->GetVisible() || (!allowDisabled && !child->GetEnabled())) continue;
+        if (!PtInRect(child->GetBoundsRect(), p)) continue;
+        if (auto* win = dynamic_cast<TWinControl*>(child)) return ControlUnder(win, screenPos, allowDisabled);
+        return child;
+    }
+    return parent;
+}
+
+}  // namespace
+
+TDragImageList* TDragControlObject::GetDragImages() { return nullptr; }
+
+TDragObject* GetDragObject() { return gDrag ? gDrag->Object : nullptr; }
+TControl* GetDragControl() { return gDrag ? gDrag->Control : nullptr; }
+void CancelDrag() { DragDone(false); }
+
+TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled) {
+    if (!Screen) return nullptr;
+    // The active form first: it lies over the others.
+    std::vector<TCustomForm*> forms;
+    if (TCustomForm* active = Screen->GetActiveForm()) forms.push_back(active);
+    for (int i = Screen->GetFormCount() - 1; i >= 0; --i)
+        if (Screen->GetForms(i) != Screen->GetActiveForm()) forms.push_back(Screen->GetForms(i));
+    for (TCustomForm* form : forms) {
+        if (!form->IsShowing() || !form->GetWidget()->isVisible()) continue;
+        const TPoint origin = form->ClientToScreen({0, 0});
+        if (!PtInRect(Bounds(origin.X, origin.Y, form->GetClientWidth(), form->GetClientHeight()), screenPos)) continue;
+        return ControlUnder(form, screenPos, allowDisabled);
+    }
+    return nullptr;
+}
+
+void TControl::BeginDrag(bool immediate, int threshold) {
+    if (gDrag) return;
+    gDrag = new TDragRun;
+    gDrag->Control = this;
+    gDrag->Start = gMouseScreenPos;
+    gDrag->Threshold = threshold < 0 ? std::max(QApplication::startDragDistance(), 1) : threshold;
+    SetCaptureControl(this);
+    if (immediate) {
+        DragInit();
+        if (gDrag && gDrag->Started) DragTo(gDrag->Start);
+    }
+}
+
+void TControl::EndDrag(bool drop) {
+    if (gDrag && gDrag->Control == this) DragDone(drop);
+}
+
+bool TControl::Dragging() const { return gDrag && gDrag->Control == this; }
+
+void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
+    accept = false;
+    if (OnDragOver) {
+        accept = true;
+        OnDragOver(this, source, x, y, state, accept);
+    }
+}
+
+void TControl::DragDrop(TObject* source, int x, int y) {
+    if (OnDragDrop) OnDragDrop(this, source, x, y);
+}
+
+void TControl::DoStartDrag(TDragObject*& dragObject) {
+    if (OnStartDrag) OnStartDrag(this, dragObject);
+}
+
+void TControl::DoEndDrag(TObject* target, int x, int y) {
+    if (OnEndDrag) OnEndDrag(this, target, x, y);
+}
+
+void TControl::CMDrag(TMessage& m) {
+    auto* rec = reinterpret_cast<TDragRec*>(m.LParam);
+    if (!rec || !rec->Source) return;
+    const TPoint p = ScreenToClient(rec->Pos);
+    TObject* source = DragSource(rec->Source);
+    switch (m.WParam) {
+        case dmDragEnter:
+        case dmDragLeave:
+        case dmDragMove: {
+            bool accept = false;
+            const TDragState state = m.WParam == dmDragEnter   ? TDragState::dsDragEnter
+                                     : m.WParam == dmDragLeave ? TDragState::dsDragLeave
+                                                               : TDragState::dsDragMove;
+            DragOver(source, p.X, p.Y, state, accept);
+            m.Result = accept ? 1 : 0;
+            break;
+        }
+        case dmDragDrop: DragDrop(source, p.X, p.Y); break;
+        default: break;
+    }
+}
+
+void TControl::WMNCHitTest(TMessage& m) { m.Result = HTCLIENT; }
+
+namespace {
+
+// A window being moved or sized by the mouse.
+struct TNcTrack {
+    TWinControl* Control = nullptr;
+    LRESULT Code = HTNOWHERE;
+    TPoint Start;
+    TRect Bounds;
+};
+TNcTrack gNcTrack;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Files dropped from the desktop
+
+namespace {
+std::set<HWND>& FileWindows() {
+    static std::set<HWND> windows;
+    return windows;
+}
+std::set<HDROP>& LiveDrops() {
+    static std::set<HDROP> drops;
+    return drops;
+}
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.push_back(FromQString(url.toLocalFile()));
+    return files;
+}
+}  // namespace
+
+void SetAcceptFiles(HWND window, bool accept) {
+    TWinControl* control = TWinControl::FindControl(window);
+    if (!control) return;
+    if (accept) FileWindows().insert(window);
+    else FileWindows().erase(window);
+    control->GetWidget()->setAcceptDrops(accept);
+}
+
+bool AcceptsFiles(HWND window) {
+    if (!FileWindows().count(window)) return false;
+    if (FindWindowTarget(window)) return true;
+    FileWindows().erase(window);
+    return false;
+}
+
+void DeliverDroppedFiles(HWND window, const std::vector<std::string>& files, const TPoint& point) {
+    auto* drop = new TDropFiles{files, point};
+    LiveDrops().insert(drop);
+    SendWindowMessage(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    ReleaseDrop(drop);
+}
+
+bool IsDropHandle(HDROP drop) { return LiveDrops().count(drop) != 0; }
+
+void ReleaseDrop(HDROP drop) {
+    if (LiveDrops().erase(drop)) delete drop;
 }
 
 // ---------------------------------------------------------------------------
@@ -867,6 +1156,8 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
             gModifiers = me->modifiers();
             gButtons = me->buttons();
             TPoint pos = clientPos(me->position().toPoint());
+            const QPoint globalPos = me->globalPosition().toPoint();
+            gMouseScreenPos = {globalPos.x(), globalPos.y()};
             // Another window holds the capture: the message goes there.
             TWinControl* holder = nullptr;
             if (const HWND capture = GetCaptureWindow(); capture && capture != FHandle) {
@@ -887,6 +1178,10 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
                     case Qt::MiddleButton: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
                     default: return finish(runBase());
                 }
+            }
+            if (!holder && TrackNonClient(msg, gMouseScreenPos)) {
+                event->accept();
+                return true;
             }
             if (holder) {
                 if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK)
@@ -1001,6 +1296,21 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
                 if (!alive()) return true;
             }
             return finish(result);
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            if (!AcceptsFiles(FHandle)) return finish(runBase());
+            auto* de = static_cast<QDropEvent*>(event);
+            const std::vector<std::string> files = LocalFiles(de->mimeData());
+            if (files.empty()) {
+                de->ignore();
+                return finish(true);
+            }
+            de->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                DeliverDroppedFiles(FHandle, files, clientPos(de->position().toPoint()));
+            return finish(true);
         }
         case QEvent::ToolTip: {
             if (viewport) return finish(runBase());
@@ -1205,6 +1515,7 @@ void TWinControl::DestroyWnd() {
     FWidget = nullptr;
     FCaptureChild = nullptr;
     FMouseChild = nullptr;
+    if (gNcTrack.Control == this) gNcTrack = TNcTrack();
     if (TWidgetBridge* bridge = BridgeOf(widget)) {
         bridge->Control = nullptr;
         if (bridge->EventDepth > 0) {
@@ -1801,6 +2112,53 @@ void TWinControl::CMMouseLeave(TMessage& m) {
         old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(old));
     }
     TControl::CMMouseLeave(m);
+}
+
+
+bool TWinControl::TrackNonClient(UINT msg, const TPoint& screenPos) {
+    if (gNcTrack.Control == this) {
+        if (msg == WM_LBUTTONUP) {
+            gNcTrack = TNcTrack();
+            return true;
+        }
+        if (msg != WM_MOUSEMOVE) return true;
+        const int dx = screenPos.X - gNcTrack.Start.X, dy = screenPos.Y - gNcTrack.Start.Y;
+        TRect r = gNcTrack.Bounds;
+        const LRESULT code = gNcTrack.Code;
+        if (code == HTCAPTION) {
+            OffsetRect(r, dx, dy);
+            SetBounds(r.Left, r.Top, r.Width(), r.Height());
+            return true;
+        }
+        TMinMaxInfo info{};
+        info.ptMinTrackSize = {1, 1};
+        info.ptMaxTrackSize = {32767, 32767};
+        Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        auto clampSize = [](int size, int low, int high) { return std::max(low, std::min(size, high)); };
+        const bool left = code == HTLEFT || code == HTTOPLEFT || code == HTBOTTOMLEFT;
+        const bool right = code == HTRIGHT || code == HTTOPRIGHT || code == HTBOTTOMRIGHT;
+        const bool top = code == HTTOP || code == HTTOPLEFT || code == HTTOPRIGHT;
+        const bool bottom = code == HTBOTTOM || code == HTBOTTOMLEFT || code == HTBOTTOMRIGHT;
+        const TRect b = gNcTrack.Bounds;
+        int width = b.Width(), height = b.Height();
+        if (left) width = clampSize(b.Width() - dx, info.ptMinTrackSize.X, info.ptMaxTrackSize.X);
+        if (right) width = clampSize(b.Width() + dx, info.ptMinTrackSize.X, info.ptMaxTrackSize.X);
+        if (top) height = clampSize(b.Height() - dy, info.ptMinTrackSize.Y, info.ptMaxTrackSize.Y);
+        if (bottom) height = clampSize(b.Height() + dy, info.ptMinTrackSize.Y, info.ptMaxTrackSize.Y);
+        // The edge held moves; the opposite one stays.
+        const int x = left ? b.Right - width : b.Left;
+        const int y = top ? b.Bottom - height : b.Top;
+        SetBounds(x, y, width, height);
+        return true;
+    }
+    if (msg != WM_LBUTTONDOWN || gNcTrack.Control) return false;
+    const LRESULT code = Perform(WM_NCHITTEST, 0, PointToLParam(screenPos));
+    if (code != HTCAPTION && (code < HTLEFT || code > HTBOTTOMRIGHT)) return false;
+    gNcTrack.Control = this;
+    gNcTrack.Code = code;
+    gNcTrack.Start = screenPos;
+    gNcTrack.Bounds = GetBoundsRect();
+    return true;
 }
 
 void TWinControl::WMCancelMode(TMessage& m) {

@@ -133,6 +133,55 @@ bool IsKeyDown(WORD virtualKey);
 // How many focus events Qt has delivered to controls so far.
 uint64_t QtFocusEventCount();
 
+// ---------------------------------------------------------------------------
+// Dragging controls and objects
+
+class TDragImageList;
+enum class TDragMode : uint8_t { dmManual, dmAutomatic };
+enum class TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+// CM_DRAG's WParam.
+enum TDragMessage : WPARAM { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
+
+// What is being dragged. The drag owns the object it made itself; one that
+// OnStartDrag supplies stays its supplier's.
+class TDragObject : public TObject {
+public:
+    TPoint DragPos;              // the mouse, in screen coordinates
+    TControl* DragTarget = nullptr;
+    TPoint DragTargetPos;        // the mouse, in the target's client coordinates
+    bool Dropped = false;
+    // The images shown while dragging (null: none).
+    virtual TDragImageList* GetDragImages() { return nullptr; }
+};
+
+// The drag of a control.
+class TDragControlObject : public TDragObject {
+public:
+    explicit TDragControlObject(TControl* control) : Control(control) {}
+    TControl* Control;
+    TDragImageList* GetDragImages() override;
+};
+
+// CM_DRAG's LParam.
+struct TDragRec {
+    TPoint Pos;   // screen coordinates
+    TDragObject* Source = nullptr;
+    TControl* Target = nullptr;
+};
+
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+
+// The drag in progress (null when none), and ending it without a drop.
+TDragObject* GetDragObject();
+TControl* GetDragControl();
+void CancelDrag();
+// The control (windowed or not) under a screen point, on the showing forms.
+TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled);
+
 // Mouse capture: while a window holds it, every mouse message goes to that
 // window (with the position in its client coordinates), wherever the mouse
 // is; a windowless control holds it through its parent's window. The
@@ -228,6 +277,24 @@ public:
     // An action offered to the control by the application (the hint action,
     // say): true when the control took it.
     virtual bool ExecuteAction(TBasicAction* action) { return false; }
+    // Dragging: the control is dragged (the mouse holds it) from BeginDrag
+    // until the button goes up (a drop on a target that accepts) or the
+    // drag is cancelled. Not immediate: it starts once the mouse has moved
+    // threshold pixels (the system's distance when negative).
+    TDragMode DragMode = TDragMode::dmManual;
+    TCursor DragCursor = crDrag;
+    void BeginDrag(bool immediate, int threshold = -1);
+    void EndDrag(bool drop);
+    bool Dragging() const;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+    TStartDragEvent OnStartDrag;
+    // The drag starts (OnStartDrag may supply the object), ends (target:
+    // where it was dropped, null when it was not), or was cancelled.
+    virtual void DoStartDrag(TDragObject*& dragObject);
+    virtual void DoEndDrag(TObject* target, int x, int y);
+    virtual void DragCanceled() {}
     // True while the control holds the mouse capture.
     bool GetMouseCapture() const { return GetCaptureControl() == this; }
     void SetMouseCapture(bool value);
@@ -301,6 +368,16 @@ protected:
     virtual void WMContextMenu(TMessage& message);
     // Gives the capture back.
     virtual void WMCancelMode(TMessage& message);
+    // A drag over the control: accept is false unless OnDragOver says so
+    // (it starts true for the handler).
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int x, int y);
+    virtual void CMDrag(TMessage& message);
+    // WM_NCHITTEST (LParam: the screen point): HTCLIENT here. A window that
+    // answers HTCAPTION is moved by a left drag, one that answers a border
+    // code (HTLEFT ... HTBOTTOMRIGHT) is sized by it, within the limits its
+    // WM_GETMINMAXINFO answer sets.
+    virtual void WMNCHitTest(TMessage& message);
     // The action changed: the control takes its caption, enabled state,
     // hint and visibility (and what a descendant adds).
     virtual void ActionChange(TObject* sender, bool checkDefaults);
@@ -545,6 +622,9 @@ private:
     friend void SetCaptureControl(TControl* control);
     friend HWND SetCaptureWindow(HWND handle);
     struct TQtEventContext;
+    // A left press that WM_NCHITTEST answered with a caption or border code
+    // moves or sizes the window until the release.
+    bool TrackNonClient(UINT msg, const TPoint& screenPos);
     bool RouteControlMouse(TMessage& message);
     void TrackMouseChild(const TPoint& p);
     bool HandleQtKey(QEvent* event);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <QLabel>
 #include <QPainter>
+#include <QPixmap>
+
+#include "gui/Controls.h"
 
 TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
 
@@ -157,4 +161,83 @@ void TCustomImageList::RegisterChanges(const void* key, TNotifyEvent onChange) {
 void TCustomImageList::UnRegisterChanges(const void* key) {
     FLinks.erase(std::remove_if(FLinks.begin(), FLinks.end(), [key](const auto& link) { return link.first == key; }),
                  FLinks.end());
+}
+
+// ---------------------------------------------------------------------------
+// TDragImageList
+
+TDragImageList::~TDragImageList() { delete FWidget; }
+
+bool TDragImageList::SetDragImage(int index, int hotSpotX, int hotSpotY) {
+    if (index < 0 || index >= GetCount()) return false;
+    FIndex = index;
+    FHotSpot = {hotSpotX, hotSpotY};
+    if (FDragging) Place();
+    return true;
+}
+
+bool TDragImageList::BeginDrag(HWND window, int x, int y) {
+    if (FIndex < 0 || FIndex >= GetCount() || !TWinControl::FindControl(window)) return false;
+    FDragging = true;
+    FShown = true;
+    FWindow = window;
+    FPos = {x, y};
+    if (!FWidget) {
+        auto* label = new QLabel;
+        label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                              Qt::WindowDoesNotAcceptFocus);
+        label->setAttribute(Qt::WA_ShowWithoutActivating);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FWidget = label;
+    }
+    static_cast<QLabel*>(FWidget)->setPixmap(QPixmap::fromImage(Image(FIndex)));
+    FWidget->resize(GetWidth(), GetHeight());
+    Place();
+    return true;
+}
+
+bool TDragImageList::DragLock(HWND window, int x, int y) {
+    if (!FDragging) return BeginDrag(window, x, y);
+    if (!TWinControl::FindControl(window)) return false;
+    FWindow = window;
+    return DragMove(x, y);
+}
+
+void TDragImageList::DragUnlock() {}
+
+bool TDragImageList::DragMove(int x, int y) {
+    if (!FDragging) return false;
+    FPos = {x, y};
+    Place();
+    return true;
+}
+
+bool TDragImageList::EndDrag() {
+    if (!FDragging) return false;
+    FDragging = false;
+    FWindow = nullptr;
+    if (FWidget) FWidget->hide();
+    return true;
+}
+
+void TDragImageList::ShowDragImage() {
+    FShown = true;
+    Place();
+}
+
+void TDragImageList::HideDragImage() {
+    FShown = false;
+    if (FWidget) FWidget->hide();
+}
+
+void TDragImageList::Place() {
+    if (!FWidget || !FDragging) return;
+    TWinControl* control = TWinControl::FindControl(FWindow);
+    if (!control) {
+        FWidget->hide();
+        return;
+    }
+    const TPoint at = control->ClientToScreen({FPos.X - FHotSpot.X, FPos.Y - FHotSpot.Y});
+    FWidget->move(at.X, at.Y);
+    FWidget->setVisible(FShown);
 }

@@ -53,7 +53,42 @@ private:
     std::vector<std::pair<const void*, TNotifyEvent>> FLinks;
 };
 
-class TImageList : public TCustomImageList {
+class QWidget;
+
+// An image list that can show one of its pictures following the mouse
+// while something is dragged. Positions are in the client coordinates of
+// the window the image is shown over (BeginDrag's or DragLock's); the
+// picture's hot spot sits on the position.
+class TDragImageList : public TCustomImageList {
 public:
     using TCustomImageList::TCustomImageList;
+    ~TDragImageList() override;
+    bool SetDragImage(int index, int hotSpotX, int hotSpotY);
+    bool BeginDrag(HWND window, int x, int y);
+    bool DragLock(HWND window, int x, int y);
+    void DragUnlock();
+    bool DragMove(int x, int y);
+    bool EndDrag();
+    void ShowDragImage();
+    void HideDragImage();
+    bool GetDragging() const { return FDragging; }
+    TPoint GetDragPosition() const { return FPos; }
+    TPoint GetDragHotspot() const { return FHotSpot; }
+    // The window the image shows in (null while not dragging).
+    QWidget* DragWidget() const { return FWidget; }
+
+private:
+    void Place();
+    QWidget* FWidget = nullptr;
+    int FIndex = 0;
+    TPoint FHotSpot{0, 0};
+    HWND FWindow = nullptr;
+    TPoint FPos{0, 0};
+    bool FDragging = false;
+    bool FShown = true;
+};
+
+class TImageList : public TDragImageList {
+public:
+    using TDragImageList::TDragImageList;
 };

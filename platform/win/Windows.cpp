@@ -1,5 +1,14 @@
 #include "win/Windows.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -326,6 +335,98 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse) {
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) { return KillWindowTimer(hwnd, id); }
+
+// ---------------------------------------------------------------------------
+// Dropped files
+
+void DragAcceptFiles(HWND hwnd, BOOL accept) { SetAcceptFiles(hwnd, accept != 0); }
+
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
+    if (!IsDropHandle(drop)) return 0;
+    if (index == 0xFFFFFFFFu) return static_cast<UINT>(drop->Files.size());
+    if (index >= drop->Files.size()) return 0;
+    const std::string& name = drop->Files[index];
+    if (buffer && size > 0) {
+        const size_t n = std::min<size_t>(name.size(), size - 1);
+        std::memcpy(buffer, name.data(), n);
+        buffer[n] = '\0';
+        return static_cast<UINT>(n);
+    }
+    return static_cast<UINT>(name.size());
+}
+
+BOOL DragQueryPoint(HDROP drop, TPoint& point) {
+    if (!IsDropHandle(drop)) return 0;
+    point = drop->Point;
+    return 1;
+}
+
+void DragFinish(HDROP drop) { ReleaseDrop(drop); }
+
+// ---------------------------------------------------------------------------
+// Named locks and sounds
+
+namespace {
+thread_local DWORD gLastError = 0;
+
+struct TNamedLock {
+    int Fd = -1;
+};
+
+TSoundSink& SoundSink() {
+    static TSoundSink sink;
+    return sink;
+}
+}  // namespace
+
+DWORD GetLastError() { return gLastError; }
+void SetLastError(DWORD error) { gLastError = error; }
+
+HANDLE CreateMutex(void*, BOOL, const std::string& name) {
+    SetLastError(0);
+    if (name.empty()) return nullptr;
+    // The name becomes a file name: anything but letters, digits, "-", "_"
+    // and "." is replaced.
+    std::string file = "quorvia-";
+    for (char c : name) file += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::filesystem::path dir =
+        runtime && *runtime ? std::filesystem::path(runtime) : std::filesystem::temp_directory_path();
+    const std::string path = (dir / (file + ".lock")).string();
+    auto* lock = new TNamedLock;
+    lock->Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock->Fd < 0 || ::flock(lock->Fd, LOCK_EX | LOCK_NB) != 0) {
+        if (lock->Fd >= 0) ::close(lock->Fd);
+        lock->Fd = -1;
+        SetLastError(ERROR_ALREADY_EXISTS);
+    }
+    return lock;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    auto* lock = static_cast<TNamedLock*>(handle);
+    if (!lock) return 0;
+    if (lock->Fd >= 0) ::close(lock->Fd);   // closing drops the lock
+    delete lock;
+    return 1;
+}
+
+BOOL PlaySound(const void* buffer, size_t size, UINT flags) {
+    if (!(flags & SND_MEMORY) || !buffer || size < 12) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return 0;
+    const uint32_t riffSize = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
+    if (riffSize < 4 || riffSize > size - 8) return 0;
+    if (const TSoundSink& sink = SoundSink())
+        sink(std::string(reinterpret_cast<const char*>(bytes), riffSize + 8));
+    return 1;
+}
+
+TSoundSink SetSoundSink(TSoundSink sink) {
+    TSoundSink previous = SoundSink();
+    SoundSink() = std::move(sink);
+    return previous;
+}
 
 // ---------------------------------------------------------------------------
 // System

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "gui/ShellDrop.h"
 #include "win/Messages.h"
 #include "win/WinTypes.h"
 
@@ -90,6 +92,44 @@ void DeallocateHWnd(HWND hwnd);
 // Window timers: WM_TIMER (WParam = id) every elapse milliseconds.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// ---------------------------------------------------------------------------
+// Files dropped from the desktop (gui/ShellDrop.h)
+
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// index 0xFFFFFFFF: the number of files. Otherwise copies the name into
+// buffer (at most size - 1 bytes and a terminating null, nothing when buffer
+// is null) and returns the name's length; 0 for a bad handle or index.
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
+BOOL DragQueryPoint(HDROP drop, TPoint& point);
+void DragFinish(HDROP drop);
+
+// ---------------------------------------------------------------------------
+// Named locks and sounds
+
+// The error of the last call that sets one (0: none).
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+// A named mutex, as a program uses one to run once per user: a lock file
+// under the runtime folder ($XDG_RUNTIME_DIR, else the temporary folder),
+// held while the handle is open. When another holder (this process or
+// another) has it, the handle is still returned, holds nothing, and
+// GetLastError answers ERROR_ALREADY_EXISTS. Null for an empty name.
+using HANDLE = void*;
+HANDLE CreateMutex(void* attributes, BOOL initialOwner, const std::string& name);
+BOOL CloseHandle(HANDLE handle);
+
+// Plays a wave held in memory. Where no audio device is, the sound goes to
+// the sink in use, which tests can replace to see what was played.
+constexpr UINT SND_ASYNC = 0x0001;
+constexpr UINT SND_MEMORY = 0x0004;
+// False for a buffer that is not a RIFF/WAVE image of at most size bytes.
+BOOL PlaySound(const void* buffer, size_t size, UINT flags);
+using TSoundSink = std::function<void(const std::string& wave)>;
+// Installs a sink (null: the default, which drops the sound); returns the previous.
+TSoundSink SetSoundSink(TSoundSink sink);
 
 // ---------------------------------------------------------------------------
 // System

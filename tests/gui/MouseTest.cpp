@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/GuiTest.h"
+#include "gui/ImgList.h"
 #include "gui/Menus.h"
 
 using namespace guitest;
@@ -122,6 +123,154 @@ TEST_F(MouseCaptureTest, AWindowlessControlHoldsItFromThePressToTheRelease) {
     CancelMouseCapture();
     EXPECT_EQ(g->Log, (std::vector<std::string>{"cancelmode"}));
     EXPECT_FALSE(g->GetMouseCapture());
+}
+
+}  // namespace
+
+namespace {
+
+class DragTest : public ::testing::Test {
+protected:
+    DragTest() {
+        Form.SetBounds(0, 0, 400, 300);
+        Source = Make(10, 10);
+        Target = Make(200, 10);
+        Other = Make(10, 150);
+        Source->DragMode = TDragMode::dmAutomatic;
+        Target->OnDragOver = [this](TObject*, TObject* source, int x, int y, TDragState state, bool& accept) {
+            static const char* const names[] = {"enter", "leave", "move"};
+            Log.push_back(Format("over %s %d,%d", names[static_cast<int>(state)], x, y));
+            accept = source == Source;
+            SeenObject = GetDragObject();
+        };
+        Target->OnDragDrop = [this](TObject*, TObject* source, int x, int y) {
+            Log.push_back(Format("drop %d,%d", x, y));
+            EXPECT_EQ(source, Source);
+        };
+        Source->OnEndDrag = [this](TObject*, TObject* target, int x, int y) {
+            Log.push_back(Format("end %s %d,%d", target == Target ? "Target" : target ? "?" : "none", x, y));
+        };
+        Form.Show();
+    }
+    TCustomControl* Make(int x, int y) {
+        auto* c = new TCustomControl(&Form);
+        c->SetBounds(x, y, 100, 80);
+        c->SetParent(&Form);
+        return c;
+    }
+    TForm Form{nullptr};
+    TCustomControl *Source, *Target, *Other;
+    std::vector<std::string> Log;
+    TDragObject* SeenObject = nullptr;
+};
+
+TEST_F(DragTest, ADragFromOneControlToAnotherFiresDragOverAndDragDrop) {
+    SendMouse(Source, QEvent::MouseButtonPress, 5, 5, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(Source->Dragging());
+    EXPECT_EQ(GetDragObject(), nullptr);   // not started before the mouse moves far enough
+    SendMouse(Source, QEvent::MouseMove, 6, 6, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(GetDragObject(), nullptr);
+    SendMouse(Target, QEvent::MouseMove, 10, 12, Qt::NoButton, Qt::LeftButton);
+    SendMouse(Target, QEvent::MouseMove, 11, 12, Qt::NoButton, Qt::LeftButton);
+    auto* object = dynamic_cast<TDragControlObject*>(SeenObject);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->Control, Source);
+    EXPECT_EQ(object->DragTarget, Target);
+    SendMouse(Target, QEvent::MouseButtonRelease, 11, 12, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Log, (std::vector<std::string>{"over enter 10,12", "over move 11,12", "drop 11,12", "end Target 11,12"}));
+    EXPECT_FALSE(Source->Dragging());
+    EXPECT_EQ(GetCaptureWindow(), nullptr);
+}
+
+TEST_F(DragTest, ARefusedOrCancelledDragDropsNothing) {
+    // Over a control that does not accept, then released there.
+    SendMouse(Source, QEvent::MouseButtonPress, 5, 5, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Other, QEvent::MouseMove, 10, 10, Qt::NoButton, Qt::LeftButton);
+    SendMouse(Other, QEvent::MouseButtonRelease, 10, 10, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Log, (std::vector<std::string>{"end none 0,0"}));
+
+    // Leaving the target, and a cancel.
+    Log.clear();
+    Source->BeginDrag(true);
+    SendMouse(Target, QEvent::MouseMove, 10, 10, Qt::NoButton, Qt::LeftButton);
+    SendMouse(Other, QEvent::MouseMove, 10, 10, Qt::NoButton, Qt::LeftButton);
+    SendMouse(Target, QEvent::MouseMove, 20, 20, Qt::NoButton, Qt::LeftButton);
+    CancelDrag();
+    EXPECT_EQ(Log, (std::vector<std::string>{"over enter 10,10", "over leave -180,150", "over enter 20,20",
+                                             "over leave 20,20", "end none 0,0"}));
+}
+
+TEST(DragImageListTest, TheImageFollowsTheDragOverItsWindow) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    form.Show();
+    TImageList images(nullptr);
+    images.SetWidth(20);
+    images.SetHeight(10);
+    TBitmap bitmap;
+    bitmap.SetSize(20, 10);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
+    bitmap.GetCanvas()->FillRect(Bounds(0, 0, 20, 10));
+    ASSERT_EQ(images.AddMasked(&bitmap, clNone), 0);
+    ASSERT_EQ(images.GetCount(), 1);
+    EXPECT_FALSE(images.SetDragImage(3, 0, 0));
+    ASSERT_TRUE(images.SetDragImage(0, 4, 2));
+    ASSERT_TRUE(images.BeginDrag(form.GetHandle(), -100, -100));
+    EXPECT_TRUE(images.GetDragging());
+    images.DragMove(50, 0);
+    const TPoint at = form.ClientToScreen({46, -2});
+    EXPECT_EQ(images.DragWidget()->pos(), QPoint(at.X, at.Y));
+    EXPECT_TRUE(images.DragWidget()->isVisible());
+    images.HideDragImage();
+    EXPECT_FALSE(images.DragWidget()->isVisible());
+    images.ShowDragImage();
+    EXPECT_TRUE(images.EndDrag());
+    EXPECT_FALSE(images.DragWidget()->isVisible());
+    EXPECT_FALSE(images.DragMove(1, 1));
+}
+
+// A control that answers WM_NCHITTEST with a code of the test's choosing.
+TEST(NonClientTest, AControlAnsweringCaptionOrBorderIsMovedOrSizedByTheMouse) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 300);
+    auto* panel = new TCustomControl(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(20, 20, 100, 60);
+    form.Show();
+    LRESULT answer = HTCAPTION;
+    const TWndMethod previous = panel->GetWindowProc();
+    panel->SetWindowProc(TWndMethod([&](TMessage& m) {
+        if (m.Msg == WM_NCHITTEST) {
+            m.Result = answer;
+            return;
+        }
+        if (m.Msg == WM_GETMINMAXINFO) {
+            auto* info = reinterpret_cast<TMinMaxInfo*>(m.LParam);
+            info->ptMinTrackSize = {50, 40};
+            info->ptMaxTrackSize = {150, 100};
+            return;
+        }
+        previous(m);
+    }));
+    struct TCase {
+        LRESULT Code;
+        int Dx, Dy;
+        TRect Expected;
+    };
+    const TCase cases[] = {
+        {HTCAPTION, 30, 20, Bounds(50, 40, 100, 60)},
+        {HTBOTTOMRIGHT, 100, 100, Bounds(50, 40, 150, 100)},   // held to the largest size
+        {HTLEFT, 120, 0, Bounds(150, 40, 50, 100)},            // the right edge stays
+        {HTCLIENT, 30, 30, Bounds(150, 40, 50, 100)},          // the client area does not move
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Code);
+        answer = c.Code;
+        SendMouse(panel, QEvent::MouseButtonPress, 5, 5, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(panel, QEvent::MouseMove, 5 + c.Dx, 5 + c.Dy, Qt::NoButton, Qt::LeftButton);
+        SendMouse(panel, QEvent::MouseButtonRelease, 5 + c.Dx, 5 + c.Dy, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(panel->GetBoundsRect(), c.Expected);
+    }
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include "gui/Controls.h"
 #include "gui/Forms.h"
 #include "win/Windows.h"
+#include "controls/extended/ClipIcon.h"
 #include "controls/standard/ScCoreUtils.h"
 #include "controls/standard/ScCtlUtils.h"
 
 void PlainBeep() { MessageBeep(0); }
 
 void VCLUtilsStartup() {
+    RegisterIconClipboardFormat();
     Screen->SetCursors(crHandCursor, QCursor(Qt::PointingHandCursor));
     Screen->SetCursors(crDragHandCursor, QCursor(Qt::ClosedHandCursor));
 }

@@ -7,6 +7,10 @@
 
 namespace {
 
+// The client library's codes for a connection that is gone.
+constexpr int32_t ErroServidorSumiu = 2006;
+constexpr int32_t ErroConexaoPerdida = 2013;
+
 void TrocaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     if (Query->GetActive()) Query->Close();
     Query->GetSQL()->Clear();
@@ -15,15 +19,49 @@ void TrocaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
 
 }  // namespace
 
+bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E) {
+    int32_t codigo = 0;
+    if (const auto* erro = dynamic_cast<const EDsDatabaseError*>(&E)) codigo = erro->ErrorCode;
+    else if (const auto* erro = dynamic_cast<const EDsSQLThrowable*>(&E)) codigo = erro->GetErrorCode();
+    if (codigo != ErroServidorSumiu && codigo != ErroConexaoPerdida) return false;
+    if (!Conexao) return true;
+    try {
+        Conexao->Disconnect();
+    } catch (const std::exception&) {
+        // The link is dead already; what matters is that it is let go.
+    }
+    return true;
+}
+
+namespace {
+
+// Runs Comando on the dataset; a lost connection is let go before its error
+// goes on to the caller.
+template <typename F>
+auto NaConexao(TDsAbstractRODataset* Query, F Comando) {
+    try {
+        return Comando();
+    } catch (const std::exception& e) {
+        DescartaConexaoPerdida(Query->GetConnection(), e);
+        throw;
+    }
+}
+
+}  // namespace
+
 void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
-    TrocaSQL(Query, Sql);
-    Query->ExecuteSQL();
+    NaConexao(Query, [&] {
+        TrocaSQL(Query, Sql);
+        Query->ExecuteSQL();
+    });
 }
 
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
-    TrocaSQL(Query, Sql);
-    Query->Open();
-    return !Query->IsEmpty();
+    return NaConexao(Query, [&] {
+        TrocaSQL(Query, Sql);
+        Query->Open();
+        return !Query->IsEmpty();
+    });
 }
 
 std::string TextoSQL(TDsConnection* Conexao, const std::string& Texto) {

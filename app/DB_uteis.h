@@ -2,16 +2,24 @@
 // and the preparation of the values it pastes into those texts.
 #pragma once
 
+#include <exception>
 #include <string>
 
 class TDsAbstractRODataset;
 class TDsConnection;
 
+// When E says the server connection is gone (client errors 2006 "server has
+// gone away" and 2013 "lost connection"), lets go of the dead connection of
+// Conexao, so that the next command connects again; true in that case.
+// Nothing is sent again: the failed statement stays failed.
+bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E);
+
 // Closes the dataset, makes Sql its only SQL line and executes it as a
-// statement without a result. Errors reach the caller.
+// statement without a result. Errors reach the caller (a lost connection is
+// let go first, see DescartaConexaoPerdida).
 void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql);
 // Closes the dataset, makes Sql its only SQL line and opens it; true when it
-// holds at least one row. Errors reach the caller.
+// holds at least one row. Errors reach the caller as with ExecutaSQL.
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql);
 
 // A text value ready to be pasted between the double quotes of an SQL text:

@@ -1,6 +1,10 @@
 #include "Quorvia_AdicionaEditaDisciplina.h"
 
+#include "DB_uteis.h"
+#include "Funcoes_Uteis.h"
 #include "Quorvia_Controles.h"
+#include "gui/Dialogs.h"
+#include "rtl/SysUtils.h"
 
 TfrmAdicionaEditaDisciplina* frmAdicionaEditaDisciplina = nullptr;
 
@@ -30,9 +34,37 @@ TfrmAdicionaEditaDisciplina::TfrmAdicionaEditaDisciplina(TComponent* AOwner) : T
     BitBtn1->SetCaption("Salvar");
     BitBtn1->ModalResult = mrYes;
     BitBtn1->SetDefault(true);
+    BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 308, 138, 80, 25);
     BitBtn2->SetCaption("Cancelar");
     BitBtn2->ModalResult = mrCancel;
     BitBtn2->Cancel = true;
     EndLoading();
+}
+
+void TfrmAdicionaEditaDisciplina::BitBtn1Click(TObject* Sender) {
+    std::string erro;
+    TEdit* campo = nullptr;
+    if (Vazio(CODIGO->GetText())) {
+        erro = "Preencha o campo \"Código\".";
+        campo = CODIGO;
+    } else if (Vazio(DISCIPLINA->GetText())) {
+        erro = "Preencha o campo \"Disciplina\".";
+        campo = DISCIPLINA;
+    } else {
+        for (const auto& [edit, rotulo] : {std::pair<TEdit*, const char*>{CR, "Créditos"}, {CH, "Carga Horária"}}) {
+            if (Vazio(edit->GetText())) continue;
+            try {
+                InteiroSQL(edit->GetText());
+            } catch (const EConvertError& e) {
+                erro = Format("%s: %s", rotulo, e.what());
+                campo = edit;
+                break;
+            }
+        }
+    }
+    if (erro.empty()) return;
+    SetModalResult(mrNone);
+    MessageDlg(erro, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    if (campo->CanFocus()) campo->SetFocus();
 }

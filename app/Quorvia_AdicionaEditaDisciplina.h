@@ -22,6 +22,11 @@ public:
     TEdit* CH;
     TBitBtn* BitBtn1;
     TBitBtn* BitBtn2;
+
+    // "Salvar": a subject without code or name, or with credits or hours
+    // that are not whole numbers, is refused and the dialog stays open on
+    // what was typed.
+    void BitBtn1Click(TObject* Sender);
 };
 
 extern TfrmAdicionaEditaDisciplina* frmAdicionaEditaDisciplina;

@@ -68,14 +68,16 @@ TDBRadioGroup* TfrmCadastro::Opcoes(const char* Coluna, const std::string& Texto
 }
 
 TXcDBGrid* TfrmCadastro::Grade(const char* Nome, TDataSource* Fonte,
-                               std::initializer_list<std::pair<const char*, const char*>> Colunas, int X, int Y,
+                               std::initializer_list<TColunaGrade> Colunas, int X, int Y,
                                int W, int H, const std::string& Dica) {
     auto* grade = CriaControle<TXcDBGrid>(this, FPai, Nome, X, Y, W, H);
     grade->SetDataSource(Fonte);
-    for (const auto& [campo, titulo] : Colunas) {
+    // Widths chosen so that every column shows without scrolling sideways.
+    for (const TColunaGrade& c : Colunas) {
         TColumn* coluna = grade->GetColumns()->Add();
-        coluna->SetFieldName(campo);
-        coluna->GetTitle()->SetCaption(titulo);
+        coluna->SetFieldName(c.Campo);
+        coluna->GetTitle()->SetCaption(c.Titulo);
+        coluna->SetWidth(c.Largura);
     }
     grade->SetHint(Dica);
     grade->SetShowHint(true);
@@ -162,10 +164,10 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     auto* medio = CriaControle<TGroupBox>(this, TabSheet3, "GroupBox1", 8, 4, 612, 66);
     medio->SetCaption("Dados do Nível Médio");
     FPai = medio;
-    Campo("COL_NOME", "Colégio", 8, 16, 250, true);
-    Campo("COL_CIDADE", "Cidade", 266, 16, 150, true);
-    Lista("COL_UF", "Estado", Bases->DSTab_UF, "SIGLA", "UF_EXT", 424, 16, 100);
-    Campo("COL_CONCL", "Ano de  Conclusão", 532, 16, 70);
+    Campo("COL_NOME", "Colégio", 8, 16, 230, true);
+    Campo("COL_CIDADE", "Cidade", 246, 16, 140, true);
+    Lista("COL_UF", "Estado", Bases->DSTab_UF, "SIGLA", "UF_EXT", 394, 16, 100);
+    Campo("COL_CONCL", "Ano de  Conclusão", 502, 16, 100);
     auto* vestibular = CriaControle<TGroupBox>(this, TabSheet3, "GroupBox2", 8, 76, 612, 262);
     vestibular->SetCaption("Dados do Vestibular");
     FPai = vestibular;
@@ -175,7 +177,7 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     Campo("VEST_CLASS", "Classificação", 302, 16, 80);
     Campo("VEST_LOCAL", "Local", 390, 16, 210, true);
     Rotulo(8, 58, "Provas");
-    InfVest = Grade("InfVest", Bases->DSInf_Vest, {{"PROVA", "Prova"}, {"PONTOS", "Pontuação"}}, 8, 74, 400, 150,
+    InfVest = Grade("InfVest", Bases->DSInf_Vest, {{"PROVA", "Prova", 260}, {"PONTOS", "Pontuação", 90}}, 8, 74, 400, 150,
                     "Dê um \"click\" duplo para \r\neditar as informações de \r\nvestibular.");
     InfVest->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
                          dgAlwaysShowSelection, dgCancelOnExit});
@@ -209,8 +211,8 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     FPai = TabSheet4;
     Rotulo(8, 86, "Trancamentos");
     TblTranc = Grade("TblTranc", Bases->DSInf_Trancamento,
-                     {{"ANO", "Trancou"}, {"SEMESTRE", "No Sem."}, {"PERIODOS", "Por Períodos"},
-                      {"ANO_ABER", "Reabriu em"}, {"SEM_ABER", "No Sem."}},
+                     {{"ANO", "Trancou", 60}, {"SEMESTRE", "No Sem.", 56}, {"PERIODOS", "Por Períodos", 84},
+                      {"ANO_ABER", "Reabriu em", 76}, {"SEM_ABER", "No Sem.", 56}},
                      8, 102, 390, 110, "Dê um \"click\" duplo para editar \r\nas informações de trancamento");
     TblTranc->SetReadOnly(true);
     Rotulo(8, 218, "Observações");
@@ -231,7 +233,11 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     FFonte = Bases->DSInf_Estagio;
     Rotulo(8, 4, "Estágios Realizados");
     TabEstagio = Grade("TabEstagio", Bases->DSInf_Estagio,
-                       {{"INICIO", "Início"}, {"FIM", "Fim"}, {"EMPRESA", "Empresa"}, {"CH", "C.H."}, {"NOTA", "Nota"}},
+                       {{"INICIO", "Início", 80},
+                        {"FIM", "Fim", 80},
+                        {"EMPRESA", "Empresa", 300},
+                        {"CH", "C.H.", 50},
+                        {"NOTA", "Nota", 50}},
                        8, 20, 604, 120, "Dê um \"click\" duplo para \r\neditar as informações de \r\nestágio.");
     TabEstagio->SetReadOnly(true);
     Opcoes("STATUS", "Status do Estágio", {"&Matriculado", "&Sem matricula", "&Dispensado", "&Encerrado"},
@@ -281,14 +287,17 @@ TControl* TfrmCadastro::ControleDoCampo(const std::string& Coluna) const {
 
 void TfrmCadastro::FormShow(TObject* Sender) {
     SetLeft(Jan_Inicial->GetLeft());
-    SetTop(Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    SetTop(TopoSobAFaixa());
     Jan_Inicial->SetWidth(GetWidth());
     PageControl1->SetActivePage(TabSheet2);
     PageControl1Change(PageControl1);
     for (TDBGrid* grade : std::initializer_list<TDBGrid*>{InfVest, TblTranc, TabEstagio})
         grade->SetBorderStyle(TBorderStyle::bsSingle);
     EdNome->SetFocus();
+    AtualizaMenuPrincipal();
+}
 
+void TfrmCadastro::AtualizaMenuPrincipal() {
     const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     Jan_Inicial->VerHistorico->SetCaption(Format("Ver Histórico (%s)", numero));
     Jan_Inicial->VerHistorico->SetEnabled(true);

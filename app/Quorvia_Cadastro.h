@@ -11,6 +11,13 @@
 #include "gui/Forms.h"
 #include "gui/StdCtrls.h"
 
+// A grid column: its field, its title and its width in pixels.
+struct TColunaGrade {
+    const char* Campo;
+    const char* Titulo;
+    int Largura;
+};
+
 class TfrmCadastro : public TForm {
 public:
     explicit TfrmCadastro(TComponent* AOwner);
@@ -42,6 +49,9 @@ public:
     TLabel* Label60;
 
     void FormShow(TObject* Sender);
+    // Names the shown student in the main menu and enables the commands that
+    // act on that student; run whenever the window shows another record.
+    void AtualizaMenuPrincipal();
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormHide(TObject* Sender) {}
     // The record navigator is hidden on the internship tab.
@@ -68,7 +78,7 @@ private:
     TDBRadioGroup* Opcoes(const char* Coluna, const std::string& Texto, std::initializer_list<const char*> Itens,
                           std::initializer_list<const char*> Valores, int Colunas, int X, int Y, int W, int H);
     TXcDBGrid* Grade(const char* Nome, TDataSource* Fonte,
-                     std::initializer_list<std::pair<const char*, const char*>> Colunas, int X, int Y, int W, int H,
+                     std::initializer_list<TColunaGrade> Colunas, int X, int Y, int W, int H,
                      const std::string& Dica);
 };
 

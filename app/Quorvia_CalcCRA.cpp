@@ -5,6 +5,7 @@
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
 #include "Quorvia_MenuPrinc.h"
+#include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
 TfrmCalculaCRA* frmCalculaCRA = nullptr;
@@ -19,9 +20,17 @@ TfrmCalculaCRA::TfrmCalculaCRA(TComponent* AOwner) : TForm(AOwner) {
 
     Individual = CriaControle<TThRadioButton>(this, this, "Individual", 16, 12, 120, 20);
     Individual->SetCaption("Individual");
+    Individual->GetAlignment()->SetAlignment(TThAlignment::agTopLeft);
+    Individual->GetAlignment()->SetSpacing(4);
+    Individual->SetChecked(false);
+    Individual->SetTabOrder(0);
     Individual->OnClick = [this](TObject* s) { IndividualClick(s); };
     Coletivo = CriaControle<TThRadioButton>(this, this, "Coletivo", 180, 12, 120, 20);
     Coletivo->SetCaption("Coletivo");
+    Coletivo->GetAlignment()->SetAlignment(TThAlignment::agTopLeft);
+    Coletivo->GetAlignment()->SetSpacing(4);
+    Coletivo->SetChecked(false);
+    Coletivo->SetTabOrder(1);
     Coletivo->OnClick = [this](TObject* s) { ColetivoClick(s); };
 
     Label2 = CriaControle<TLabel>(this, this, "Label2", 16, 44, 80, 14);
@@ -84,7 +93,15 @@ void TfrmCalculaCRA::Edit1Change(TObject* Sender) { BitBtn1->SetEnabled(Preenchi
 
 void TfrmCalculaCRA::BitBtn1Click(TObject* Sender) {
     if (Individual->GetChecked()) {
-        Jan_Inicial->AtualizaCRA(Edit1->GetText());
+        // A mistyped number would get a row of zeros: it is reported instead.
+        const std::string numero = Trim(Edit1->GetText());
+        if (!AbreSQL(Bases->Query, Format("SELECT MATRICULA FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
+                                          TextoSQL(numero)))) {
+            MessageDlg(Format("Número de matrícula \"%s\" não encontrado!", numero), TMsgDlgType::mtError,
+                       {TMsgDlgBtn::mbOK});
+            return;
+        }
+        Jan_Inicial->AtualizaCRA(numero);
         return;
     }
     if (!Coletivo->GetChecked()) return;

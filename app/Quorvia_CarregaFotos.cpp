@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Quorvia_Cadastro.h"
 #include "Quorvia_MenuPrinc.h"
 #include "Quorvia_Controles.h"
+#include "controls/image/DsImage.h"
 #include "gui/Graphics.h"
 #include "rtl/SysUtils.h"
 
@@ -27,6 +29,20 @@ void AdicionaImagem(TImageList* Lista, TColor Cor) {
     canvas->GetPen()->SetColor(clBlack);
     canvas->Rectangle(2, 2, 14, 14);
     Lista->Add(&imagem, nullptr);
+}
+
+// True when the name ends in ".jpg", in any case.
+bool ExtensaoJpg(const std::string& Nome) {
+    return Nome.size() >= 4 && LowerCase(Nome.substr(Nome.size() - 4)) == ".jpg";
+}
+
+// True when the file begins as a picture the data-aware picture shows.
+bool EhImagem(const std::string& Caminho) {
+    uint8_t cabecalho[3] = {0, 0, 0};
+    std::ifstream arquivo(Caminho, std::ios::binary);
+    arquivo.read(reinterpret_cast<char*>(cabecalho), sizeof cabecalho);
+    if (arquivo.gcount() < 3) return false;
+    return frmCadastro->Foto->DetectImageKind(cabecalho) != ikUnknown;
 }
 
 }  // namespace
@@ -86,7 +102,7 @@ TfrmCarregaFotos::TfrmCarregaFotos(TComponent* AOwner) : TForm(AOwner) {
 
 void TfrmCarregaFotos::FormShow(TObject* Sender) {
     // Under the main window's strip, which takes this window's width.
-    SetTop(Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    SetTop(TopoSobAFaixa());
     SetLeft(Jan_Inicial->GetLeft());
     Jan_Inicial->SetWidth(GetWidth());
     Label2->SetCaption("");
@@ -105,7 +121,7 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
     std::error_code erro;
     for (fs::directory_iterator it(Diretorio->GetText(), erro), fim; !erro && it != fim; it.increment(erro)) {
         const std::string nome = it->path().filename().string();
-        if (nome.size() < 4 || nome.compare(nome.size() - 4, 4, ".jpg") != 0) continue;
+        if (!ExtensaoJpg(nome)) continue;
         std::error_code erroTipo;
         if (it->is_regular_file(erroTipo) || it->is_directory(erroTipo)) nomes.push_back(nome);
     }
@@ -134,15 +150,31 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
 }
 
 std::string TfrmCarregaFotos::CaminhoDaFoto(const std::string& Matricula) {
-    return Diretorio->GetText() + "/" + Matricula + ".jpg";
+    const std::string exato = Diretorio->GetText() + "/" + Matricula + ".jpg";
+    if (FileExists(exato)) return exato;
+    std::error_code erro;
+    for (std::filesystem::directory_iterator it(Diretorio->GetText(), erro), fim; !erro && it != fim;
+         it.increment(erro)) {
+        const std::string nome = it->path().filename().string();
+        if (nome.size() == Matricula.size() + 4 && nome.compare(0, Matricula.size(), Matricula) == 0 &&
+            ExtensaoJpg(nome))
+            return it->path().string();
+    }
+    return "";
 }
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
     TListItems* linhas = ListaDeFotos->GetItems();
+    FotosIgnoradas = 0;
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         const std::string caminho = CaminhoDaFoto(linha->GetCaption());
-        if (!FileExists(caminho)) continue;
+        if (caminho.empty() || !FileExists(caminho)) continue;
+        // A file that is no picture would show as nothing: it is left out.
+        if (!EhImagem(caminho)) {
+            ++FotosIgnoradas;
+            continue;
+        }
         TDsQuery* aluno = Bases->Query;
         if (AbreSQL(aluno, Format("SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
                                   TextoSQL(linha->GetCaption())))) {
@@ -152,6 +184,8 @@ void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
         }
         linha->SetImageIndex(ImagemTemFoto);
     }
+    if (FotosIgnoradas > 0)
+        Label2->SetCaption(Format("%d arquivo(s) ignorado(s): não contêm uma imagem.", FotosIgnoradas));
 }
 
 void TfrmCarregaFotos::FecharClick(TObject* Sender) { Close(); }

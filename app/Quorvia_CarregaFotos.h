@@ -37,8 +37,12 @@ public:
     void CarregaClick(TObject* Sender);
     void FecharClick(TObject* Sender);
 
+    // Files the last loading left out because they hold no picture.
+    int FotosIgnoradas = 0;
+
 private:
-    // The folder's file for a listed registration number.
+    // The folder's file for a listed registration number: the number with
+    // the extension ".jpg" in any case ("" when there is none).
     std::string CaminhoDaFoto(const std::string& Matricula);
 };
 

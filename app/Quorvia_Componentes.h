@@ -1,7 +1,6 @@
-// The control classes the windows are designed with. The enhanced grids, the
-// status bar with child controls and the themed radio button are not built
-// yet; until they are, each name stands for the nearest platform control, so
-// the swap is one line here.
+// The control classes the windows are designed with. The enhanced grids and
+// the status bar with child controls are not built yet; until they are, each
+// name stands for the nearest platform control, so the swap is one line here.
 #pragma once
 
 #include "gui/ComCtrls.h"
@@ -17,6 +16,7 @@
 #include "controls/standard/ScRadioButton.h"
 #include "controls/standard/ScStatusBar.h"
 #include "controls/standard/ScToolEdit.h"
+#include "controls/themed/ThRadioButton.h"
 #include "gui/Dialogs.h"
 #include "gui/ExtCtrls.h"
 #include "gui/StdCtrls.h"
@@ -28,9 +28,6 @@ using TGdXcDBGrid = TDBGrid;
 
 // The status bar that holds child controls.
 using TGdStatusBar = TStatusBar;
-
-// The themed radio button.
-using TThRadioButton = TRadioButton;
 
 // A pair (or more) of data-aware radio buttons on one column, standing in
 // for the data-aware radio button: a choice reaches the field only while its

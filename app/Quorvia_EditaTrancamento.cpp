@@ -98,7 +98,7 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
 
 void TfrmTrancamento::FormShow(TObject* Sender) {
     // At the lower right of the registration window.
-    SetTop(frmCadastro->GetHeight() + Jan_Inicial->GetHeight() - GetHeight());
+    SetTop(frmCadastro->GetTop() + frmCadastro->GetHeight() - GetHeight());
     SetLeft(frmCadastro->GetWidth() - GetWidth());
     int i = 0;
     for (int largura : {60, 50, 73, 55, 58}) DBGridEH1->GetColumns()->GetItem(i++)->SetWidth(largura);

@@ -329,6 +329,14 @@ void TfrmHistorico::MontaRelatorio() {
     auto* faixaCinza = static_cast<TrpMemoView*>(pagina->FindObject("Memo37"));
     faixaCinza->HighlightCondition = "[Line#] mod 2";
     faixaCinza->HighlightFillColor = static_cast<TColor>(0xE2E2E2);
+    // The CRA and the average are stored unrounded; as plain text their
+    // fifteen digits would wrap at the decimal comma and leave only "7," in
+    // the header's one line. Up to three decimals fit the box.
+    for (const char* nome : {"Memo6", "Memo8"}) {
+        auto* figura = static_cast<TrpMemoView*>(pagina->FindObject(nome));
+        figura->Format = (1 << 24) | (4 << 16) | (3 << 8) | ',';
+        figura->FormatStr = "0.###";
+    }
 }
 
 std::string TfrmHistorico::NumeroAluno() const { return Matricula->GetText(); }
@@ -403,7 +411,7 @@ void TfrmHistorico::LocalizaCursando(const std::string& Codigo) {
 }
 
 void TfrmHistorico::FormShow(TObject* Sender) {
-    SetTop(Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    SetTop(TopoSobAFaixa());
     SetLeft(0);
     Jan_Inicial->SetWidth(GetWidth());
     if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
@@ -571,8 +579,22 @@ bool TfrmHistorico::VerificaAdicao(const std::string& Codigo, const std::string&
     frmInsereDadosTurma->Descricao->SetCaption(Nome);
     const int turma = ConfirmaTurma(Codigo);
     if (turma == 0 || turma == 2) return false;
-    return ConfirmaLimiteCreditos(Codigo, frmInsereDadosTurma->SemestreEscolhido(),
-                                  frmInsereDadosTurma->Ano->GetText());
+    const std::string semestre = frmInsereDadosTurma->SemestreEscolhido();
+    const std::string ano = frmInsereDadosTurma->Ano->GetText();
+    // A second "Cursando" row of the same subject in one semester is refused.
+    if (turma != 3 && JaMatriculada(Codigo, semestre, ano)) {
+        MessageDlg(Format("A disciplina \"%s\" já está sendo cursada no %sº semestre de %s.", Nome, semestre, ano),
+                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return false;
+    }
+    return ConfirmaLimiteCreditos(Codigo, semestre, ano);
+}
+
+bool TfrmHistorico::JaMatriculada(const std::string& Codigo, const std::string& Semestre, const std::string& Ano) {
+    return AbreSQL(Bases->Query, Format("SELECT ITEM FROM quorvdb.NOTAS WHERE MATRICULA = \"%s\" AND COD_DISC = "
+                                        "\"%s\" AND SEMESTRE = \"%s\" AND ANO = \"%s\" AND STATUS = \"C\"",
+                                        TextoSQL(NumeroAluno()), TextoSQL(Codigo), TextoSQL(Semestre),
+                                        TextoSQL(Ano)));
 }
 
 void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo) {

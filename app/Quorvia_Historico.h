@@ -88,6 +88,9 @@ public:
     int VagasNaTurma(const std::string& Codigo, const std::string& Turma);
     // The semester's credit limit allows the subject, or the user accepts.
     bool ConfirmaLimiteCreditos(const std::string& Codigo, const std::string& Semestre, const std::string& Ano);
+    // True when the student already takes the subject ("Cursando") in that
+    // semester and year.
+    bool JaMatriculada(const std::string& Codigo, const std::string& Semestre, const std::string& Ano);
     // Steps shared by both additions after the user agreed: prerequisites,
     // class data and credit limit; true when the row may be inserted.
     bool VerificaAdicao(const std::string& Codigo, const std::string& Nome, const std::string& PreRequisitos);

@@ -169,6 +169,19 @@ void TfrmImprimeCarteraEstudantil::AdMatriculaClick(TObject* Sender) {
 }
 
 void TfrmImprimeCarteraEstudantil::BitBtn2Click(TObject* Sender) {
+    // Without a choice (or with an empty list) there is nothing to ask the
+    // server for: the user is told what to choose.
+    if (!ImprimeTodos->GetChecked() && !ImprimeSelecionados->GetChecked()) {
+        MessageDlg("Escolha quais carteiras imprimir: \"De todos alunos matriculados.\" ou \"Dos alunos abaixo "
+                   "selecionados:\".",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return;
+    }
+    if (ImprimeSelecionados->GetChecked() && AlunosSelecionados->GetItems()->GetCount() == 0) {
+        MessageDlg("Adicione à lista os números de matrícula dos alunos cujas carteiras serão impressas.",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return;
+    }
     const std::string validade = TextoSQL(FormatDateTime("dd \"de\" mmmm \"de\" yyyy", Validade->GetDate()));
     std::string sql;
     if (ImprimeTodos->GetChecked()) {

@@ -115,7 +115,7 @@ void TfrmLocalizaAluno::TornaPadrao(TBitBtn* Botao) {
 }
 
 void TfrmLocalizaAluno::FormShow(TObject* Sender) {
-    SetBounds(Jan_Inicial->GetLeft(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight(), LarguraLocaliza,
+    SetBounds(Jan_Inicial->GetLeft(), TopoSobAFaixa(), LarguraLocaliza,
               AlturaLocalizaCompacta);
     matricula->SetText("");
     Nome->SetText("");

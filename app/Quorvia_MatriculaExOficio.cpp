@@ -5,7 +5,11 @@
 #include "Quorvia_Controles.h"
 #include "Quorvia_MenuPrinc.h"
 #include "gui/Dialogs.h"
+#include "Funcoes_Uteis.h"
+#include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
+
+#include <cctype>
 
 TfrmMatriculaExOficio* frmMatriculaExOficio = nullptr;
 
@@ -67,7 +71,24 @@ std::string TfrmMatriculaExOficio::NovaMatricula(const std::string& Ano, const s
                       "4) * 1) + 1) AS NOVA_MATRICULA FROM quorvdb.CAD_ALUNOS WHERE CURSO = \"%s\" AND "
                       "SUBSTRING(MATRICULA, 1,2) = \"%s\" ORDER BY MATRICULA;",
                       TextoSQL(Curso), TextoSQL(Ano)));
-    return achou ? query->FieldByName("NOVA_MATRICULA")->GetAsString() : std::string();
+    std::string numero = achou ? query->FieldByName("NOVA_MATRICULA")->GetAsString() : std::string();
+    // No student of the course in that year yet: its first number.
+    const bool anoValido = Ano.size() == 2 && std::isdigit(static_cast<unsigned char>(Ano[0])) &&
+                           std::isdigit(static_cast<unsigned char>(Ano[1]));
+    if (numero.empty() && anoValido && !Curso.empty()) numero = Ano + Curso.substr(0, 1) + "001";
+    return numero;
+}
+
+std::string TfrmMatriculaExOficio::DadosInvalidos() const {
+    if (Vazio(Edit1->GetText())) return "Preencha o campo \"Nome do aluno\".";
+    const std::string data = DataMatricula->GetText();
+    if (Vazio(StringReplace(data, "/", "", rfReplaceAll))) return "Preencha o campo \"Data da matrícula\".";
+    TDateTime dia;
+    if (!TryStrToDate(data, dia, FormatSettings())) return Format("'%s' não é uma data válida", data);
+    if (CursoSel->GetItemIndex() < 0) return "Escolha o \"Curso\".";
+    if (Vazio(Edit2->GetText()))
+        return "O \"Número de Matrícula\" não foi gerado: informe a data da matrícula e escolha o curso.";
+    return "";
 }
 
 void TfrmMatriculaExOficio::FormShow(TObject* Sender) {
@@ -106,6 +127,13 @@ void TfrmMatriculaExOficio::CursoSelChange(TObject* Sender) {
 }
 
 void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
+    // A record without a number, a name or a real date is refused; the
+    // window stays open on what was typed.
+    if (const std::string erro = DadosInvalidos(); !erro.empty()) {
+        MessageDlg(erro, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        SetModalResult(mrNone);
+        return;
+    }
     const std::string numero = Edit2->GetText();
     const std::string nome = Edit1->GetText();
     const std::string data = DataMatricula->GetText();

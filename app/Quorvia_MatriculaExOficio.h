@@ -33,8 +33,13 @@ public:
     std::string AnoMatricula;
 
     // The next registration number of course Curso among the numbers that
-    // start with the two-digit year Ano; empty when the course has none yet.
+    // start with the two-digit year Ano; the year's first number (Ano, the
+    // course character, "001") when the course has none yet; empty without a
+    // two-digit year or a course.
     std::string NovaMatricula(const std::string& Ano, const std::string& Curso);
+    // What keeps the typed data from being registered (a field left empty,
+    // a date that does not exist), as the message shown; empty when none.
+    std::string DadosInvalidos() const;
 
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);

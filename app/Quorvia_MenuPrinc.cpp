@@ -19,11 +19,16 @@
 #include "Quorvia_SelecionaDisciplina.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
+#include "win/Windows.h"
 
 int32_t CrMin = 0;
 int32_t CrMax = 30;
 std::string Cod_Estagio;
 TJan_Inicial* Jan_Inicial = nullptr;
+
+int AlturaDaBarraDeTitulo() { return GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYEDGE); }
+
+int TopoSobAFaixa() { return Jan_Inicial->GetTop() + Jan_Inicial->GetHeight() + AlturaDaBarraDeTitulo(); }
 
 std::string TituloJanelaPrincipal(const std::string& Servidor) {
     // A host without a dot (such as "localhost") shows empty brackets.
@@ -45,6 +50,7 @@ TJan_Inicial::TJan_Inicial(TComponent* AOwner) : TForm(AOwner) {
     DadosPessoais1 = CriaItem(this, Consultas1, "DadosPessoais1", "Dados Pessoais...");
     DadosPessoais1->OnClick = [this](TObject* s) { DadosPessoais1Click(s); };
     HistricoEscolar1 = CriaItem(this, Consultas1, "HistricoEscolar1", "Histórico Escolar...");
+    HistricoEscolar1->OnClick = [this](TObject* s) { HistricoEscolar1Click(s); };
     N1 = CriaItem(this, Consultas1, "N1", "-");
     CadastrodeCursos1 = CriaItem(this, Consultas1, "CadastrodeCursos1", "Cadastro de Cursos...", false);
     CadastrodeDisciplinas1 = CriaItem(this, Consultas1, "CadastrodeDisciplinas1", "Cadastro de Disciplinas...");
@@ -65,6 +71,7 @@ TJan_Inicial::TJan_Inicial(TComponent* AOwner) : TForm(AOwner) {
     TrancarDisc = CriaItem(this, Ferramentas1, "TrancarDisc", "Trancar Disciplinas", false);
     TrancarDisc->OnClick = [this](TObject* s) { TrancarDiscClick(s); };
     VerHistorico = CriaItem(this, Ferramentas1, "VerHistorico", "Ver Histórico ()", false);
+    VerHistorico->OnClick = [this](TObject* s) { VerHistoricoClick(s); };
     AdicionarDisciplina1 = CriaItem(this, Ferramentas1, "AdicionarDisciplina1", "Adicionar Disciplina", false);
     Optativa1 = CriaItem(this, AdicionarDisciplina1, "Optativa1", "Optativa");
     Extracurricular1 = CriaItem(this, AdicionarDisciplina1, "Extracurricular1", "Extra-curricular");
@@ -126,7 +133,7 @@ bool TJan_Inicial::Login() {
 }
 
 void TJan_Inicial::FormShow(TObject* Sender) {
-    SetBounds(0, 0, Screen->GetWidth(), AlturaJanelaPrincipal);
+    SetBounds(0, AlturaDaBarraDeTitulo(), Screen->GetWidth(), AlturaJanelaPrincipal);
     if (Bases->BD->GetConnected()) Bases->BD->Disconnect();
     if (LeConfiguracao() && !Login()) {
         Close();
@@ -156,9 +163,18 @@ void TJan_Inicial::ConfiguraodoSistema1Click(TObject* Sender) { frmConfigura->Sh
 void TJan_Inicial::DadosPessoais1Click(TObject* Sender) {
     if (frmLocalizaAluno->ShowModal() != mrOk) return;
     if (AbreCadastro(frmLocalizaAluno->matricula->GetText()))
-        frmCadastro->Show();
+        MostraCadastro();
     else
         MessageDlg("Registro de Cadastro não encontrado!", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+void TJan_Inicial::HistricoEscolar1Click(TObject* Sender) {
+    if (frmLocalizaAluno->ShowModal() == mrOk) AbreHistorico(frmLocalizaAluno->matricula->GetText());
+}
+
+void TJan_Inicial::VerHistoricoClick(TObject* Sender) {
+    if (Bases->Aluno->GetActive() && !Bases->Aluno->IsEmpty())
+        AbreHistorico(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
 }
 
 void TJan_Inicial::CadastrodeDisciplinas1Click(TObject* Sender) { frmCadDisciplinas->ShowModal(); }
@@ -166,7 +182,7 @@ void TJan_Inicial::CadastrodeDisciplinas1Click(TObject* Sender) { frmCadDiscipli
 void TJan_Inicial::MatriculaExOficioClick(TObject* Sender) {
     // The new record opens when it exists; answering No leaves none.
     if (frmMatriculaExOficio->ShowModal() == mrOk && AbreCadastro(frmMatriculaExOficio->Edit2->GetText()))
-        frmCadastro->Show();
+        MostraCadastro();
 }
 
 void TJan_Inicial::CarregarFotos1Click(TObject* Sender) { frmCarregaFotos->ShowModal(); }
@@ -207,6 +223,14 @@ void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
         return;
     }
     frmHistorico->MostraCabecalho();
+}
+
+void TJan_Inicial::MostraCadastro() {
+    // Already open on another student: the menu follows the record now shown.
+    if (frmCadastro->GetVisible())
+        frmCadastro->AtualizaMenuPrincipal();
+    else
+        frmCadastro->Show();
 }
 
 bool TJan_Inicial::AbreCadastro(const std::string& Matricula) {

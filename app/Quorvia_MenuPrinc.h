@@ -18,6 +18,14 @@ extern std::string Cod_Estagio;    // the internship subject's code
 // The strip's fixed height.
 inline constexpr int AlturaJanelaPrincipal = 65;
 
+// A window's Left and Top place its client area; the window manager draws
+// the caption above it. This is the room the caption takes, so that the
+// strip's caption starts at the screen's top edge and each window placed
+// under the strip shows its own caption below the strip.
+int AlturaDaBarraDeTitulo();
+// The Top of a window placed under the strip.
+int TopoSobAFaixa();
+
 class TJan_Inicial : public TForm {
 public:
     explicit TJan_Inicial(TComponent* AOwner);
@@ -64,6 +72,8 @@ public:
     void SairdoPrograma1Click(TObject* Sender);
     void ConfiguraodoSistema1Click(TObject* Sender);
     void DadosPessoais1Click(TObject* Sender);
+    void HistricoEscolar1Click(TObject* Sender);
+    void VerHistoricoClick(TObject* Sender);
     void CadastrodeDisciplinas1Click(TObject* Sender);
     void MatriculaExOficioClick(TObject* Sender);
     void CarregarFotos1Click(TObject* Sender);
@@ -81,6 +91,8 @@ public:
     void AtualizaCRA(const std::string& Matricula);
 
 private:
+    // Shows the registration window on the record AbreCadastro opened.
+    void MostraCadastro();
     // Reads the settings file; the connection takes its host name.
     bool LeConfiguracao();
     // Asks for user name and password until the connection opens; false

@@ -165,6 +165,12 @@ void TfrmSelecionaDisciplina::GdDBGrid1CellClick(TColumn* Column) {
 
 void TfrmSelecionaDisciplina::BitBtn1Click(TObject* Sender) {
     TfrmHistorico* historico = frmHistorico;
+    // Nothing picked: nothing to add.
+    if (Vazio(Edit1->GetText())) {
+        MessageDlg("Nenhuma disciplina foi selecionada: clique na disciplina que será adicionada.",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return;
+    }
     TratamentoAluno = Bases->Query1->FieldByName("SEXO")->GetAsString() == "M" ? "do aluno" : "da aluna";
     if (MessageDlg(Format("Você irá adicionar a Disciplina \r\r\"%s\" \r\rno Histórico Escolar %s:\r\r %s. "
                           "\r\rContinua?",

@@ -1,6 +1,7 @@
 // The program block: registers the database drivers, creates every window
 // once in its fixed order and runs the message loop until the main window
 // closes.
+#include "DB_uteis.h"
 #include "Quorvia_AdicionaEditaDisciplina.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Cadastro.h"
@@ -24,23 +25,29 @@
 #include "controls/extended/VCLUtils.h"
 #include "controls/extended/vgDBUtl.h"
 #include "controls/standard/ScCtlUtils.h"
+#include "controls/themed/ThFramework.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "gui/Forms.h"
+#include "gui/QtSupport.h"
 #include "report/RP_Report.h"
 #include "report/RP_View.h"
 
 int main() {
     DsRegisterDrivers();
     Application->Initialize();
-    // The control libraries (drawing helpers, dataset locate, drag cursors)
-    // and the report engine (language, printer) with the preview the windows
-    // print through; the cursors and glyphs need the application in place.
+    // The control libraries (drawing helpers, dataset locate, drag cursors,
+    // the themed controls' application object and theme binding) and the
+    // report engine (language, printer) with the preview the windows print
+    // through; the cursors and glyphs need the application in place.
     VCLUtilsStartup();
     RegisterDBLocate();
     VgDBUtlStartup();
     RegisterDragCursors();
+    ThFrameworkStartup();
     rpStartup();
     rpRegisterPreview();
+    // Qt's own texts in the standard dialogs in Portuguese.
+    InstallQtTranslations();
     Application->SetTitle("Quorvia");
     Application->CreateForm(Jan_Inicial);
     Application->CreateForm(Bases);
@@ -61,7 +68,15 @@ int main() {
     Application->CreateForm(frmLogin);
     Application->CreateForm(frmCadDisciplinas);
     Application->CreateForm(frmAdicionaEditaDisciplina);
+    // An error that reached the default handler because the server went
+    // away (a post, a lookup list) lets the dead connection go, as the query
+    // routines do, so the next command connects again.
+    Application->OnException = [](TObject*, Exception& E) {
+        DescartaConexaoPerdida(Bases->BD, E);
+        Application->ShowException(E);
+    };
     Application->Run();
     DoneApplication();
+    ThFrameworkShutdown();
     return 0;
 }

@@ -103,3 +103,14 @@ endfunction()
 function(quorvia_pg_server_tests name)
   quorvia_fixture_tests(${name} postgresql ${ARGN})
 endfunction()
+
+# quorvia_fuzz_target(<name> SOURCES <file>... LIBS <target>...)
+# A libFuzzer program (built only with QUORVIA_FUZZ, clang and
+# AddressSanitizer); scripts/fuzz builds and runs every program named fuzz_*.
+function(quorvia_fuzz_target name)
+  cmake_parse_arguments(Q "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${Q_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${Q_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

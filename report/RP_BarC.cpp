@@ -187,8 +187,11 @@ void TrpBarCodeView::Draw(TCanvas* canvas)
     }
 
     // The picture stands in for a metafile: what is not drawn stays clear.
+    // A picture only as large as a page could want: stored geometry decides
+    // its size, and a damaged file must not claim gigabytes.
+    constexpr int64_t maxPixels = 16'000'000;
     TBitmap picture;
-    if (Width > 0 && Height > 0) {
+    if (Width > 0 && Height > 0 && static_cast<int64_t>(Width) * Height <= maxPixels) {
         picture.SetSize(Width, Height);
         TCanvas* pc = picture.GetCanvas();
         pc->GetBrush()->SetColor(kUnpainted);
@@ -232,6 +235,8 @@ void TrpBarCodeView::LoadFromStream(TStream* stream)
     Param.cModul = rpReadInt(stream);
     Param.cRatio = ReadDouble(stream);
     Param.cAngle = ReadDouble(stream);
+    if (!std::isfinite(Param.cRatio) || !std::isfinite(Param.cAngle) || std::fabs(Param.cRatio) > 1000)
+        throw EReadError("Stream read error: barcode ratio or angle out of range");
 }
 
 void TrpBarCodeView::SaveToStream(TStream* stream)

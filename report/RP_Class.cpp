@@ -1,5 +1,6 @@
 #include "report/RP_Class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -322,10 +323,10 @@ void TrpView::LoadFromStream(TStream* stream)
         else
             CreateUniqueName();
     }
-    Left = rpReadInt(stream);
-    Top = rpReadInt(stream);
-    Width = rpReadInt(stream);
-    Height = rpReadInt(stream);
+    Left = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);
+    Top = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);
+    Width = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);
+    Height = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);
     Flags = rpReadWord(stream);
     FrameTyp = rpReadWord(stream);
     FrameWidth = rpDecodeFrameWidth(rpReadInt(stream));
@@ -493,13 +494,65 @@ enum : uint8_t { pkNone = 0, pkBitmap = 1, pkMetafile = 2, pkIcon = 3, pkJPEG = 
 uint8_t PictureKind(const TGraphic* g)
 {
     if (!g || g->GetEmpty()) return pkNone;
+    if (dynamic_cast<const TrpMetafile*>(g)) return pkMetafile;
     if (dynamic_cast<const TJPEGImage*>(g)) return pkJPEG;
     if (dynamic_cast<const TIcon*>(g)) return pkIcon;
     if (dynamic_cast<const TBitmap*>(g)) return pkBitmap;
     return pkNone;
 }
 
+int32_t LittleEndian(const std::string& b, std::size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+    if (bytes == 2) return static_cast<int16_t>(v);
+    return static_cast<int32_t>(v);
+}
+
 }  // namespace
+
+void TrpMetafile::Assign(const TPersistent* source)
+{
+    if (auto* m = dynamic_cast<const TrpMetafile*>(source)) {
+        Data = m->Data;
+        FWidth = m->FWidth;
+        FHeight = m->FHeight;
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TrpMetafile::SetData(std::string bytes)
+{
+    Data = std::move(bytes);
+    FWidth = FHeight = 0;
+    auto clamp = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, rpMaxCoordinate)); };
+    if (Data.size() >= 24 && LittleEndian(Data, 0, 4) == 1) {
+        // Enhanced: the bounds rectangle, inclusive.
+        FWidth = clamp(int64_t(LittleEndian(Data, 16, 4)) - LittleEndian(Data, 8, 4) + 1);
+        FHeight = clamp(int64_t(LittleEndian(Data, 20, 4)) - LittleEndian(Data, 12, 4) + 1);
+    } else if (Data.size() >= 16 && static_cast<uint8_t>(Data[0]) == 0xD7 && static_cast<uint8_t>(Data[1]) == 0xCD) {
+        // Placeable: the bounding box in its own units per inch, as pixels at 96.
+        const int64_t perInch = static_cast<uint16_t>(LittleEndian(Data, 14, 2));
+        if (perInch > 0) {
+            FWidth = clamp((int64_t(LittleEndian(Data, 10, 2)) - LittleEndian(Data, 6, 2)) * 96 / perInch);
+            FHeight = clamp((int64_t(LittleEndian(Data, 12, 2)) - LittleEndian(Data, 8, 2)) * 96 / perInch);
+        }
+    }
+    Changed();
+}
+
+void TrpMetafile::LoadFromStream(TStream* stream)
+{
+    std::string bytes(static_cast<std::size_t>(std::max<int64_t>(0, stream->GetSize() - stream->GetPosition())), '\0');
+    if (!bytes.empty()) stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    SetData(std::move(bytes));
+}
+
+void TrpMetafile::SaveToStream(TStream* stream)
+{
+    if (!Data.empty()) stream->WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+}
 
 TrpPictureView::TrpPictureView() : Picture(new TPicture)
 {
@@ -527,18 +580,26 @@ void TrpPictureView::GetBlob(TField* field)
     }
     const std::string bytes = field->GetAsString();
     std::unique_ptr<TGraphic> g;
+    std::string data = bytes;
     if (bytes.size() > 3) {
         const auto b0 = static_cast<uint8_t>(bytes[0]), b1 = static_cast<uint8_t>(bytes[1]);
-        if (b0 == 0xFF && b1 == 0xD8)
-            g = std::make_unique<TJPEGImage>();
-        else if (b0 == 'B' && b1 == 'M')
+        if (b0 == 1) {
+            // A graphic field: its 8-byte header, then the bitmap.
             g = std::make_unique<TBitmap>();
+            data = bytes.size() > 8 ? bytes.substr(8) : std::string();
+        } else if (b0 == 0xFF && b1 == 0xD8) {
+            g = std::make_unique<TJPEGImage>();
+        } else if (b0 == 'B' && b1 == 'M') {
+            g = std::make_unique<TBitmap>();
+        } else if (b0 == 0xD7 && b1 == 0xCD) {
+            g = std::make_unique<TrpMetafile>();
+        }
     }
     if (!g) {
         Picture->SetGraphic(nullptr);
         return;
     }
-    TStringStream s(bytes);
+    TStringStream s(data);
     try {
         g->LoadFromStream(&s);
     } catch (const EInvalidGraphic&) {
@@ -553,17 +614,17 @@ void TrpPictureView::LoadFromStream(TStream* stream)
 {
     TrpView::LoadFromStream(stream);
     const uint8_t kind = rpReadByte(stream);
-    const int32_t endPos = rpReadInt(stream);
+    const int64_t endPos = rpReadEndPosition(stream);
     std::unique_ptr<TGraphic> g;
     switch (kind) {
         case pkBitmap: g = std::make_unique<TBitmap>(); break;
         case pkIcon: g = std::make_unique<TIcon>(); break;
         case pkJPEG: g = std::make_unique<TJPEGImage>(); break;
-        default: break;   // metafiles and unknown kinds are skipped
+        case pkMetafile: g = std::make_unique<TrpMetafile>(); break;
+        default: break;   // unknown kinds are skipped
     }
     if (g) {
         const int64_t size = endPos - stream->GetPosition();
-        if (size < 0) throw EReadError("Picture record ends before its start");
         TMemoryStream part;
         part.CopyFrom(stream, size);
         part.SetPosition(0);

@@ -92,7 +92,8 @@ struct TrpLanguageHooks {
     std::function<std::string(const std::string& Expression)> ExpandVariable;
     // The value of an expression (highlight conditions).
     std::function<Variant(const std::string& Expression)> Calc;
-    // Compiles a script once per build and runs it when its object is output.
+    // Compiles a script once per build (raising for a script that does not
+    // compile) and runs it when its object is output.
     std::function<void(TStrings* Script)> PrepareScript;
     std::function<void(TStrings* Script)> RunScript;
 };
@@ -221,6 +222,31 @@ public:
     void SaveToStream(TStream* stream) override;
 
     int32_t SubPage = 0;
+};
+
+// A metafile picture (enhanced, or placeable with its D7 CD header) kept as
+// its bytes: nothing here draws metafiles, but a report that holds one
+// saves it back unchanged. Its size is read from the header when it has one.
+class TrpMetafile : public TGraphic {
+public:
+    void Assign(const TPersistent* source) override;
+    bool GetEmpty() const override { return Data.empty(); }
+    int GetWidth() const override { return FWidth; }
+    int GetHeight() const override { return FHeight; }
+    void SetWidth(int value) override { FWidth = value; }
+    void SetHeight(int value) override { FHeight = value; }
+    // Takes everything up to the end of the stream.
+    void LoadFromStream(TStream* stream) override;
+    void SaveToStream(TStream* stream) override;
+    void Draw(TCanvas*, const TRect&) override {}
+    QImage ToImage() const override { return QImage(); }
+    TGraphic* NewOfSameKind() const override { return new TrpMetafile; }
+    void SetData(std::string bytes);
+    const std::string& GetData() const { return Data; }
+
+private:
+    std::string Data;
+    int FWidth = 0, FHeight = 0;
 };
 
 class TrpPictureView : public TrpView {

@@ -309,7 +309,7 @@ void TButtonGlyph::CalcLayout(TCanvas* canvas, const TRect& client, const std::s
     }
     int tw = 0, th = 0;
     if (!caption.empty()) {
-        TRect r(0, 0, cw, 0);
+        TRect r{0, 0, cw, 0};
         DrawText(canvas->GetHandle(), caption, r, DT_CALCRECT | DT_CENTER | DT_SINGLELINE);
         tw = r.Width();
         th = r.Height();
@@ -342,7 +342,7 @@ void TButtonGlyph::CalcLayout(TCanvas* canvas, const TRect& client, const std::s
     case TButtonLayout::blGlyphTop: gp.Y = margin; tp.Y = margin + gh + spacing; break;
     case TButtonLayout::blGlyphBottom: gp.Y = ch - margin - gh; tp.Y = gp.Y - spacing - th; break;
     }
-    glyphPos = TPoint(gp.X + client.Left, gp.Y + client.Top);
+    glyphPos = TPoint{gp.X + client.Left, gp.Y + client.Top};
     textBounds = Bounds(tp.X + client.Left, tp.Y + client.Top, tw, th);
 }
 
@@ -647,7 +647,7 @@ void TrpSpeedButton::Paint()
     FPaintedOffscreen = w <= 100 && h <= 100;
     TCanvas* canvas = FPaintedOffscreen ? OffscreenBitmap->GetCanvas() : GetCanvas();
     canvas->SetFont(GetFont());
-    TRect paintRect(0, 0, w, h);
+    TRect paintRect{0, 0, w, h};
     TRect content = paintRect;
     if (FFlat) {
         canvas->GetBrush()->SetColor(clBtnFace);

@@ -224,7 +224,7 @@ void TrpDragBox::Paint()
     auto* bar = dynamic_cast<TrpToolBar*>(GetParent());
     const bool horz = !bar || bar->GetDockAlign() != 3;
     for (int from : {2, 5}) {
-        TRect r = horz ? TRect(from, 0, from + 3, GetHeight()) : TRect(0, from, GetWidth(), from + 3);
+        TRect r = horz ? TRect{from, 0, from + 3, GetHeight()} : TRect{0, from, GetWidth(), from + 3};
         Frame3D(c, r, clBtnHighlight, clBtnShadow, 1);
     }
 }
@@ -232,13 +232,13 @@ void TrpDragBox::Paint()
 void TrpDragBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     TGraphicControl::MouseDown(button, shift, x, y);
-    if (auto* bar = dynamic_cast<TrpToolBar*>(GetParent())) bar->DragStart(ClientToScreen(TPoint(x, y)));
+    if (auto* bar = dynamic_cast<TrpToolBar*>(GetParent())) bar->DragStart(ClientToScreen(TPoint{x, y}));
 }
 
 void TrpDragBox::MouseMove(TShiftState shift, int x, int y)
 {
     TGraphicControl::MouseMove(shift, x, y);
-    if (auto* bar = dynamic_cast<TrpToolBar*>(GetParent())) bar->DragMove(ClientToScreen(TPoint(x, y)));
+    if (auto* bar = dynamic_cast<TrpToolBar*>(GetParent())) bar->DragMove(ClientToScreen(TPoint{x, y}));
 }
 
 void TrpDragBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -582,13 +582,13 @@ void TrpToolBar::Resize()
 void TrpToolBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     TPanel::MouseDown(button, shift, x, y);
-    DragStart(ClientToScreen(TPoint(x, y)));
+    DragStart(ClientToScreen(TPoint{x, y}));
 }
 
 void TrpToolBar::MouseMove(TShiftState shift, int x, int y)
 {
     TPanel::MouseMove(shift, x, y);
-    DragMove(ClientToScreen(TPoint(x, y)));
+    DragMove(ClientToScreen(TPoint{x, y}));
 }
 
 void TrpToolBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y)

@@ -356,6 +356,8 @@ void rpLanguageStartup() {
     rpLanguage.PrepareScript = [](TStrings* script) {
         TStringList errors;
         rpInterpreter->PrepareScript(script, script, &errors);
+        // Half-compiled code is not run.
+        if (errors.GetCount() > 0) throw EParserError(errors.Get(0));
     };
     rpLanguage.RunScript = [](TStrings* script) { rpInterpreter->DoScript(script); };
 }

@@ -54,7 +54,9 @@ constexpr const char* ErrCommaOrParen = "Здесь требуется \",\" и�
 constexpr const char* ErrGotoLabel = "Метка в goto должна быть числом";
 constexpr const char* ErrString = "Незавершенная строка";
 
-// A jump target no label defines: running it ends the script.
+// A jump target no label defines, and the placeholder of a jump whose target
+// is not known yet: running it ends the script (code left by a compile error
+// never jumps back to the start).
 constexpr int UnresolvedTarget = 0xFFFF;
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -98,6 +100,7 @@ private:
     std::size_t p = 0;
     std::vector<std::string>& code;
     std::vector<std::pair<std::string, int>> labels;
+    std::vector<int> gotoLines;
 
     char At(std::size_t k) const { return k < buf.size() ? buf[k] : '\0'; }
     void SkipSpace() {
@@ -220,13 +223,13 @@ private:
         Expression();
         if (failed) return;
         int condLine = NextIndex();
-        code.push_back(std::string(1, rpcode::CondJump) + TargetBytes(0) + Extent(from));
+        code.push_back(std::string(1, rpcode::CondJump) + TargetBytes(UnresolvedTarget) + Extent(from));
         if (!WordIs("THEN")) return Error(ErrThen);
         Statement();
         if (failed) return;
         if (WordIs("ELSE")) {
             int jumpLine = NextIndex();
-            code.push_back(std::string(1, rpcode::Jump) + TargetBytes(0));
+            code.push_back(std::string(1, rpcode::Jump) + TargetBytes(UnresolvedTarget));
             SetTarget(condLine, NextIndex());
             Statement();
             SetTarget(jumpLine, NextIndex());
@@ -256,7 +259,7 @@ private:
         Expression();
         if (failed) return;
         int condLine = NextIndex();
-        code.push_back(std::string(1, rpcode::CondJump) + TargetBytes(0) + Extent(from));
+        code.push_back(std::string(1, rpcode::CondJump) + TargetBytes(UnresolvedTarget) + Extent(from));
         if (!WordIs("DO")) return Error(ErrDo);
         Statement();
         if (failed) return;
@@ -269,6 +272,7 @@ private:
         std::size_t from = p;
         while (IsDigit(At(p))) ++p;
         if (p == from) return Error(ErrGotoLabel);
+        gotoLines.push_back(NextIndex());
         code.push_back(std::string(1, rpcode::Jump) + buf.substr(from, p - from));
     }
 
@@ -399,10 +403,10 @@ private:
     // --- finishing: jumps to labels get their target lines
 
     void Finish() {
-        for (std::string& line : code) {
-            if (line.empty() || line[0] != rpcode::Jump) continue;
-            bool isLabel = line.size() > 1 && IsDigit(line[1]);
-            if (line.size() == 3 && !isLabel) continue;  // a resolved jump
+        // Only GOTO lines carry label digits: a resolved jump's target bytes
+        // may look like digits too.
+        for (int index : gotoLines) {
+            std::string& line = code[index];
             std::string label = line.substr(1) + ":";
             int target = UnresolvedTarget;
             for (const auto& l : labels)
@@ -491,7 +495,9 @@ void TrpInterpretator::PrepareScript(TStrings* MemoFrom, TStrings* MemoTo, TStri
 void TrpInterpretator::DoScript(TStrings* Memo) {
     int count = Memo->GetCount();
     int i = 0;
+    int64_t steps = 0;
     while (i < count) {
+        if (StepLimit > 0 && ++steps > StepLimit) throw EParserError("Script runs too long");
         std::string line = Memo->Get(i);
         char kind = line.empty() ? ' ' : line[0];
         if (kind == rpcode::CondJump) {

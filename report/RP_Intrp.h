@@ -65,6 +65,10 @@ public:
     // The target line index of a jump line.
     static int JumpTarget(const std::string& line);
 
+    // When above 0, DoScript raises EParserError after running that many
+    // code lines in one call (a script that never ends). 0: no limit.
+    int64_t StepLimit = 0;
+
 protected:
     TrpParser* Parser;
 

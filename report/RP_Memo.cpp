@@ -152,7 +152,7 @@ void TrpMemoView::LoadFromStream(TStream* stream)
 {
     TrpView::LoadFromStream(stream);
     Font->SetName(rpReadStreamString(stream));
-    Font->SetSize(rpReadInt(stream));
+    Font->SetSize(rpReadIntInRange(stream, -rpMaxFontSize, rpMaxFontSize));
     Font->SetStyle(rpFontStyleFromInt(rpReadWord(stream)));
     Font->SetColor(rpReadInt(stream));
     Adjust = rpReadInt(stream);

@@ -19,6 +19,13 @@ int32_t SavedCurY = 0;
 int32_t SavedCurBottomY = 0;
 bool LastFooterDone = false;
 
+// Objects output outside page breaks; pages that add none in a row mean the
+// forming makes no progress.
+int64_t gOutputCount = 0;
+int64_t gOutputAtLastPage = -1;
+int gPagesWithoutOutput = 0;
+constexpr int MaxPagesWithoutOutput = 1000;
+
 bool MasterTerminated()
 {
     return rpMasterReport && rpMasterReport->Terminated;
@@ -34,20 +41,43 @@ TStream* CurrentPageStream()
     return rpCurReport->EMFPages->GetPageInfo(rpPageNo)->Stream;
 }
 
-void RecordError(TrpView* view)
-{
-    rpErrorOccured = true;
-    std::string text = "An error occured during calculating";
-    for (int i = 0; i < view->Memo->GetCount(); ++i) text += "\r" + view->Memo->Get(i);
-    text += "\rReport: " + (rpCurReport ? rpCurReport->GetName() : std::string());
-    text += "\rBand: ";
-    if (view->Parent) text += rpBandNames[view->Parent->Typ];
-    rpErrorText = text;
-    if (rpMasterReport) rpMasterReport->Terminated = true;
-}
-
 TrpDataset* ResolveBandDataset(const std::string& text, bool& owned);
 void ExitBandDataset(TrpDataset* ds, bool owned);
+
+}  // namespace
+
+void rpRecordError(TrpView* view, const std::string& detail)
+{
+    if (rpMasterReport) rpMasterReport->Terminated = true;
+    if (rpErrorOccured) return;   // the first error is the one shown
+    rpErrorOccured = true;
+    std::string text = "An error occured during calculating";
+    if (view)
+        for (int i = 0; i < view->Memo->GetCount(); ++i) text += "\r" + view->Memo->Get(i);
+    if (!detail.empty()) text += "\r" + detail;
+    text += "\rReport: " + (rpCurReport ? rpCurReport->GetName() : std::string());
+    text += "\rBand: ";
+    if (view && view->Parent)
+        text += rpBandNames[view->Parent->Typ];
+    else if (auto* band = dynamic_cast<TrpBandView*>(view))
+        text += rpBandNames[band->GetBandType()];
+    rpErrorText = text;
+}
+
+namespace {
+
+// Compiles a script in place. One that does not compile is emptied, so it
+// never runs, and its error is recorded against its object.
+void PrepareObjectScript(TrpView* view, TStrings* script)
+{
+    if (!rpLanguage.PrepareScript) return;
+    try {
+        rpLanguage.PrepareScript(script);
+    } catch (const std::exception& e) {
+        script->Clear();
+        rpRecordError(view, e.what());
+    }
+}
 
 }  // namespace
 
@@ -83,8 +113,10 @@ TrpDataset* ResolveBandDataset(const std::string& text, bool& owned)
         counted->RangeEndCount = static_cast<int32_t>(std::stol(text));
         ds = counted;
         owned = true;
-    } else if (rpCurReport && rpCurReport->GetOwner()) {
-        TComponent* c = rpCurReport->GetOwner()->FindComponent(text);
+    } else {
+        // The engine's lookup: a component of the report's window, or
+        // "Window.Component" on another window.
+        TComponent* c = rpFindReportComponent(text);
         if (c) {
             ds = dynamic_cast<TrpDataset*>(c);
             if (!ds) throw EConvertError("Invalid class typecast: " + text + " is not a report dataset");
@@ -161,7 +193,7 @@ int32_t TrpBand::CalcHeight()
 bool TrpBand::CheckPageBreak(int32_t ay, int32_t ady, bool checkOnly)
 {
     const bool notFit = Parent->CurBottomY < ay + ady + Parent->BandHeight(btColumnFooter);
-    if (notFit && !checkOnly) Parent->NewColumn(this);
+    if (notFit && !checkOnly && Parent->CanBreakAt(ay)) Parent->NewColumn(this);
     return notFit;
 }
 
@@ -178,6 +210,7 @@ void TrpBand::DrawObject(TrpView* view)
     rpCurBand = this;
     rpAggrBand = this;
     if (view->Parent != this || rpSkipOutput) return;
+    if (Parent->BreakDepth == 0) ++gOutputCount;
     const int32_t left = view->Left, top = view->Top;
     try {
         view->Left = Parent->XAdjust + view->Left - Parent->LeftMargin();
@@ -190,7 +223,7 @@ void TrpBand::DrawObject(TrpView* view)
     } catch (const std::exception&) {
         view->Left = left;
         view->Top = top;
-        RecordError(view);
+        rpRecordError(view);
     }
 }
 
@@ -237,6 +270,7 @@ void TrpBand::InitSubReports(int first)
         sub->FormPage();
         sub->Recording = false;
         sub->CurY = Objects[i]->Top + y;
+        sub->FreshY = page->FreshY;
         sub->CurBottomY = page->CurBottomY;
         sub->XAdjust = page->XAdjust + Objects[i]->Left;
         sub->ColCount = 1;
@@ -253,7 +287,10 @@ bool TrpBand::DoSubReports()
         for (std::size_t i = SubReportStart; i < Objects.size(); ++i) {
             if (SubReportDone[i]) continue;
             TrpPage* sub = SubReportPage(Objects[i]);
-            if (SubReportsStarted) sub->CurY = page->CurY;   // continuing on a new piece
+            if (SubReportsStarted) {
+                sub->CurY = page->CurY;   // continuing on a new piece
+                sub->FreshY = sub->CurY;
+            }
             sub->CurBottomY = page->CurBottomY;
             sub->XAdjust = page->XAdjust + Objects[i]->Left;
             SubReportDone[i] = !sub->ReplayActions();
@@ -386,15 +423,20 @@ void TrpBand::DrawPageBreak()
         v->Selected = 1;   // not yet output
     }
     const int32_t height = CalculatedHeight >= 0 ? CalculatedHeight : dy;
-    if (!CheckPageBreak(y, height, true)) {
+    if (!CheckPageBreak(y, height, true) || Parent->BreakDepth > 0) {
         DrawObjects();
         Parent->CurY = y + height;
     } else {
-        for (TrpView* v : Objects)
-            if (auto* m = dynamic_cast<TrpMemoView*>(v)) {
+        for (std::size_t i = 0; i < Objects.size(); ++i)
+            if (auto* m = dynamic_cast<TrpMemoView*>(Objects[i])) {
                 m->ActualHeight = 0;
+                // A stretched band has already stretched the memo to the
+                // band: its growth counts from the designed height.
+                const int32_t designHeight = i < FDesignHeights.size() ? FDesignHeights[i] : m->Height;
                 m->Height = m->CalcHeight();   // leaves the laid-out lines in Memo1
                 m->DrawMode = 2;
+                // What lies below the memo moves down by the memo's growth.
+                if (m->Height > designHeight) ShiftObjectsBelow(m, m->Height - designHeight);
             }
         int32_t used = 0;
         for (;;) {
@@ -416,8 +458,14 @@ void TrpBand::DrawPageBreak()
                         DrawObject(v);
                         s->ActualHeight += v->Height;
                         v->Height = h;
+                    } else if (!s && v->Selected == 2) {
+                        // Moved to a piece of its own once and still too
+                        // tall: placed there, cut to the page.
+                        DrawObject(v);
+                        v->Selected = 0;
                     } else if (!s) {
                         v->Top = b + 1;   // whole, at the top of the next piece
+                        v->Selected = 2;
                     }
                 } else if (v->Top < 0 && bottom > b) {
                     if (s) {
@@ -518,6 +566,20 @@ void TrpBand::Draw()
 
 bool TrpBand::Show()
 {
+    // An expression or script of the band that cannot be evaluated (a
+    // stretched height, a group condition, the band's script) stops the build
+    // like an object's error does; the loops above end on the terminated
+    // switch.
+    try {
+        return DoShow();
+    } catch (const std::exception& e) {
+        rpRecordError(View, e.what());
+        return false;
+    }
+}
+
+bool TrpBand::DoShow()
+{
     TrpPage* page = Parent;
     rpCurView = View;
     rpCurBand = this;
@@ -528,7 +590,9 @@ bool TrpBand::Show()
     ForceNewPage = ForceNewColumn = false;
     if (rpCurReport && rpCurReport->OnBeginBand) rpCurReport->OnBeginBand(this);
     if (rpLanguage.RunScript) rpLanguage.RunScript(Script);
-    if (ForceNewPage) {
+    if (page->BreakDepth > 0) {
+        // A header asking for a new page while a page starts.
+    } else if (ForceNewPage) {
         page->CurColumn = page->ColCount - 1;
         page->NewColumn(this);
     } else if (ForceNewColumn) {
@@ -543,7 +607,9 @@ bool TrpBand::Show()
                 const int32_t h = CalcHeight();
                 if (page->CurY + h > page->CurBottomY && !PageBreak) {
                     if (page->IsSubReportPage) {
-                        notFit = true;
+                        // Shown again on the next piece, unless this piece
+                        // is as empty as the next one would be.
+                        notFit = page->CurY > page->FreshY;
                     } else {
                         CheckPageBreak(page->CurY, 10000, false);
                         notFit = true;
@@ -598,12 +664,23 @@ void TrpBand::InitValues()
                 g->FooterBand->Values->Clear();
                 g->FooterBand->Count = 0;
             }
-            g->LastGroupValue = rpLanguage.Calc ? rpLanguage.Calc(g->GroupCondition) : Variant();
+            g->LastGroupValue = g->GroupValue();
         }
         return;
     }
     Values->Clear();
     Count = 0;
+}
+
+Variant TrpBand::GroupValue()
+{
+    if (!rpLanguage.Calc) return Variant();
+    try {
+        return rpLanguage.Calc(GroupCondition);
+    } catch (const std::exception& e) {
+        rpRecordError(View, e.what());
+        return Variant();
+    }
 }
 
 void rpAggregateInto(TrpPage* page, std::initializer_list<TrpBandType> types)
@@ -748,14 +825,14 @@ void TrpPage::InitReport()
     for (TrpView* v : RTObjects) {
         v->Selected = v->Typ == otBand ? 0 : 1;   // 1: not yet given to a band
         v->Parent = nullptr;
-        if (rpLanguage.PrepareScript) rpLanguage.PrepareScript(v->Script);
+        PrepareObjectScript(v, v->Script);
         if (auto* s = dynamic_cast<TrpSubReportView*>(v); s && rpCurReport &&
                                                            s->SubPage < rpCurReport->Pages->GetCount())
             rpCurReport->Pages->GetPage(s->SubPage)->IsSubReportPage = true;
     }
     auto configure = [this](TrpBand* b, TrpBandView* bv) {
         b->Memo->Assign(bv->Memo);
-        b->Script->Assign(bv->Script);
+        b->Script->Assign(bv->Script);   // compiled with the other objects above
         b->View = bv;
         b->Flags = bv->Flags;
         b->Visible = bv->Visible;
@@ -763,7 +840,6 @@ void TrpPage::InitReport()
         b->PrintIfSubsetEmpty = bv->Flags & flPrintIfDetailEmpty;
         b->NewPageAfter = !IsSubReportPage && (bv->Flags & flForceNewPage);
         b->PageBreak = !IsSubReportPage && (bv->Flags & flBreaked);
-        if (rpLanguage.PrepareScript) rpLanguage.PrepareScript(b->Script);
     };
     // Cross bands take their horizontal extent; their objects stay
     // available to the horizontal bands.
@@ -922,6 +998,8 @@ bool TrpPage::ReplayActions()
             }
             // The band that did not fit is shown again on the next piece.
             if (notFit) return true;
+        } else if (a.Action == rpActionRestartLine) {
+            a.Band->LineNo = 1;
         } else if (a.Action == rpActionFirst) {
             a.Band->DataSet->First();
             a.Band->LineNo = 1;
@@ -957,8 +1035,29 @@ void TrpPage::ShowPageFooters()
     rpPageNo = pages->GetCount();
 }
 
+namespace {
+
+struct TBreakScope {
+    explicit TBreakScope(TrpPage* page) : Page(page) { ++Page->BreakDepth; }
+    ~TBreakScope() { --Page->BreakDepth; }
+    TrpPage* Page;
+};
+
+
+}  // namespace
+
 void TrpPage::NewPage()
 {
+    if (gOutputCount == gOutputAtLastPage) {
+        if (++gPagesWithoutOutput > MaxPagesWithoutOutput) {
+            rpRecordError(nullptr, "The report adds pages without printing anything on them");
+            return;
+        }
+    } else {
+        gPagesWithoutOutput = 0;
+    }
+    gOutputAtLastPage = gOutputCount;
+    TBreakScope scope(this);
     ShowBand(Bands[btColumnFooter]);
     ShowPageFooters();
     CurBottomY = BottomMargin();
@@ -968,10 +1067,13 @@ void TrpPage::NewPage()
     CurY = TopMargin();
     ShowBand(Bands[btPageHeader]);
     ShowBand(Bands[btColumnHeader]);
+    FreshY = CurY;
 }
 
 void TrpPage::NewColumn(TrpBand* band)
 {
+    if (MasterTerminated()) return;
+    TBreakScope scope(this);
     if (CurColumn < ColCount - 1) {
         ShowBand(Bands[btColumnFooter]);
         ++CurColumn;
@@ -993,6 +1095,7 @@ void TrpPage::NewColumn(TrpBand* band)
         ShowBand(band->HeaderBand);
         band->HeaderBand->IsReShow = false;
     }
+    FreshY = CurY;
 }
 
 void TrpPage::OutputStack()
@@ -1010,7 +1113,8 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
         changed = first;
     } else {
         for (TrpBand* g = first; g; g = g->Next) {
-            const Variant v = rpLanguage.Calc ? rpLanguage.Calc(g->GroupCondition) : Variant();
+            const Variant v = g->GroupValue();
+            if (MasterTerminated()) return;
             if (v != g->LastGroupValue) {
                 changed = g;
                 break;
@@ -1033,6 +1137,7 @@ void TrpPage::ShowGroupChange(TrpBand* data, bool atEnd)
     }
     if (data->HeaderBand) ShowBand(data->HeaderBand);
     data->LineNo = 1;
+    if (Recording) RecordBand(data, rpActionRestartLine);
 }
 
 void TrpPage::DoLoop(int level)
@@ -1074,7 +1179,8 @@ void TrpPage::DoLoop(int level)
                 }
             }
             ds->Next();
-            if (groups) ShowGroupChange(b, ds->Eof());
+            // The record counts move on before a group change, which
+            // restarts the record number of the group's first record.
             if (output) {
                 anyOutput = true;
                 if (Recording) {
@@ -1084,8 +1190,9 @@ void TrpPage::DoLoop(int level)
                     ++b->LineThrough;
                     ++b->LineNo;
                 }
-                if (!ds->Eof() && b->NewPageAfter) NewPage();
             }
+            if (groups) ShowGroupChange(b, ds->Eof());
+            if (output && !ds->Eof() && b->NewPageAfter) NewPage();
         }
         if (!FStack.empty()) {
             FStack.pop_back();
@@ -1113,6 +1220,8 @@ void TrpPage::FormPage()
     CurBottomY = rpAppendPage && LastFooterDone ? SavedCurBottomY : BottomMargin();
     CurColumn = 0;
     XAdjust = LeftMargin();
+    FreshY = TopMargin();
+    gPagesWithoutOutput = 0;
     if (rpAppendPage) {
         CurY = SavedCurY;
     } else {

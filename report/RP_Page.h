@@ -59,8 +59,11 @@ public:
 
     void InitDataSource(const std::string& text);
     void InitCrossDataSource(const std::string& text);
-    // Shows the band; true when it did not fit.
+    // Shows the band; true when it did not fit. An error is recorded
+    // (rpRecordError), not raised.
     bool Show();
+    // The group condition's value; an error is recorded and gives empty.
+    Variant GroupValue();
     int32_t CalcHeight();
     void Draw();
     bool CheckPageBreak(int32_t ay, int32_t ady, bool checkOnly);
@@ -95,6 +98,7 @@ public:
     bool IsDataBand() const { return Typ == btMasterData || Typ == btDetailData || Typ == btSubDetailData; }
 
 private:
+    bool DoShow();
     TrpPage* SubReportPage(const TrpView* view) const;
     bool FSubReportsTookOver = false;
     bool FSubReportsPending = false;
@@ -103,8 +107,9 @@ private:
     std::vector<int32_t> FDesignHeights;
 };
 
-// What a recorded page did: show a band, or First or Next on its source.
-constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2;
+// What a recorded page did: show a band, First or Next on its source, or
+// restart its record number (a new group).
+constexpr int rpActionShow = 0, rpActionFirst = 1, rpActionNext = 2, rpActionRestartLine = 3;
 struct TrpAction {
     TrpBand* Band;
     int Action;
@@ -139,6 +144,15 @@ public:
     std::vector<TrpAction> Actions;
     std::size_t ReplayPos = 0;
     TrpBand* PendingSubReports = nullptr;   // a band of this page waiting on its sub-reports
+    // Where the current page, column or sub-report piece starts taking
+    // bands: a band that does not fit there would not fit after another
+    // break either, so it is placed, cut to the page.
+    int32_t FreshY = 0;
+    // Above 0 while a page or column break shows its footers and headers:
+    // nothing shown then starts another break.
+    int BreakDepth = 0;
+    // False when a break would not help a band starting at y.
+    bool CanBreakAt(int32_t y) const { return BreakDepth == 0 && y > FreshY; }
     void RecordBand(TrpBand* band, int action);
     bool ReplayActions();
 
@@ -198,6 +212,12 @@ public:
 private:
     std::vector<TrpPage*> FPages;
 };
+
+// Records an error raised while the report is built and terminates the
+// master report: the first error of a build is kept in rpErrorText ("An
+// error occured during calculating", the object's design text, the detail,
+// the report's name and the band type).
+void rpRecordError(TrpView* view, const std::string& detail = std::string());
 
 // The record set of the data band a band of this type reads its fields
 // from (master, detail, subdetail or cross data), when that band's source

@@ -209,6 +209,10 @@ std::string GetIdentifier(std::string_view s, std::size_t& i) {
         else if (!inQuote && IsDelimiter(c)) break;
         ++i;
     }
+    // A double quote that nothing closes would swallow the rest of the text,
+    // blanks included, and the report's name lookup would evaluate that text
+    // again and again, one blank longer each time.
+    if (inQuote) throw EParserError("Unterminated string: " + std::string(s.substr(start)));
     return std::string(s.substr(start, i - start));
 }
 

@@ -67,7 +67,7 @@ constexpr char Round = 14;
 std::string ExtractBracketed(std::string_view s, std::size_t& i, std::size_t& j);
 // From position i: skips blanks and takes a word up to the next delimiter
 // (blank ( ) * + - / < = >); delimiters inside double quotes do not end it.
-// i is left on the delimiter.
+// i is left on the delimiter. A double quote left open raises EParserError.
 std::string GetIdentifier(std::string_view s, std::size_t& i);
 // At the apostrophe at i: the literal up to the apostrophe that closes it,
 // both apostrophes included (the end of the text also ends it); doubled

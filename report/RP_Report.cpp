@@ -247,6 +247,39 @@ void TrpReport::BuildReport()
         TrpValue* v = Values->GetValue(i);
         if (v->Kind == vtDBField) v->DSet = rpFindReportComponent(v->DataSetName);
     }
+    // Whatever ends the build, the run-time bands and objects go, the
+    // sources close, and nothing engine-wide points at them any more.
+    auto finish = [this, multiple] {
+        for (int i = 0; i < Pages->GetCount(); ++i) {
+            TrpPage* p = Pages->GetPage(i);
+            // The report's own dataset is not the band's to exit.
+            if (p->Bands[btMasterData] && p->Bands[btMasterData]->DataSet == Dataset &&
+                !p->Bands[btMasterData]->IsVirtualDS) {
+                if (!multiple && Dataset) Dataset->Exit();
+                p->Bands[btMasterData]->DataSet = nullptr;
+            }
+            p->DoneReport();
+        }
+        if (multiple) Dataset->Exit();
+        rpCurBand = nullptr;
+        rpAggrBand = nullptr;
+        rpCurView = nullptr;
+    };
+    try {
+        FormPages(multiple);
+    } catch (...) {
+        try {
+            finish();
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    finish();
+}
+
+void TrpReport::FormPages(bool multiple)
+{
     for (int i = 0; i < Pages->GetCount(); ++i) {
         TrpPage* p = Pages->GetPage(i);
         rpCurPage = p;
@@ -282,16 +315,6 @@ void TrpReport::BuildReport()
         UpdateProgress(rpPageNo);
         if (multiple && !Terminated) Dataset->Next();
     } while (multiple && !Terminated && !Dataset->Eof());
-    for (int i = 0; i < Pages->GetCount(); ++i) {
-        TrpPage* p = Pages->GetPage(i);
-        // The report's own dataset is not the band's to exit.
-        if (p->Bands[btMasterData] && p->Bands[btMasterData]->DataSet == Dataset && !p->Bands[btMasterData]->IsVirtualDS) {
-            if (!multiple && Dataset) Dataset->Exit();
-            p->Bands[btMasterData]->DataSet = nullptr;
-        }
-        p->DoneReport();
-    }
-    if (multiple) Dataset->Exit();
 }
 
 void TrpReport::UpdateProgress(int n)

@@ -149,6 +149,7 @@ protected:
 
 private:
     bool DoPrepareReport();
+    void FormPages(bool multiple);
     void PrintPage(int index, bool first);
 
 protected:

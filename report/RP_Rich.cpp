@@ -729,10 +729,9 @@ void TrpRichView::LoadFromStream(TStream* stream)
 {
     TrpView::LoadFromStream(stream);
     const uint8_t flag = rpReadByte(stream);
-    const int32_t end = rpReadInt(stream);
+    const int64_t end = rpReadEndPosition(stream);
     if (flag) {
         const int64_t size = end - stream->GetPosition();
-        if (size < 0) throw EReadError("Invalid rich text record");
         std::string data(static_cast<std::size_t>(size), '\0');
         if (size > 0) stream->ReadBuffer(data.data(), size);
         RichEdit->LoadFromString(data);

@@ -27,6 +27,21 @@ int32_t rpReadInt(TStream* stream)
                                 (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }
 
+int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high)
+{
+    const int32_t v = rpReadInt(stream);
+    if (v < low || v > high) throw EReadError("Stream read error: value " + std::to_string(v) + " out of range");
+    return v;
+}
+
+int64_t rpReadEndPosition(TStream* stream)
+{
+    const int64_t end = rpReadInt(stream);
+    if (end < stream->GetPosition() || end > stream->GetSize())
+        throw EReadError("Stream read error: record end " + std::to_string(end) + " outside the stream");
+    return end;
+}
+
 void rpWriteByte(TStream* stream, uint8_t value)
 {
     stream->WriteBuffer(&value, 1);
@@ -78,6 +93,7 @@ namespace {
 std::string ReadCounted(TStream* stream)
 {
     const uint16_t n = rpReadWord(stream);
+    if (n > stream->GetSize() - stream->GetPosition()) throw EReadError("Stream read error");
     std::string s(n, '\0');
     if (n > 0) stream->ReadBuffer(s.data(), n);
     return s;

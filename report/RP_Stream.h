@@ -48,6 +48,16 @@ int32_t rpReadInt(TStream* stream);
 void rpWriteByte(TStream* stream, uint8_t value);
 void rpWriteWord(TStream* stream, uint16_t value);
 void rpWriteInt(TStream* stream, int32_t value);
+// Checked fields of untrusted streams; a value outside its range raises
+// EReadError. The end position of a record must lie between the position
+// after it and the end of the stream.
+int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high);
+int64_t rpReadEndPosition(TStream* stream);
+// Coordinates and sizes in design units are read within this bound, so that
+// sums and products of them cannot overflow.
+constexpr int32_t rpMaxCoordinate = 1000000;
+// Font sizes in points (negative: in pixels) are read within this bound.
+constexpr int32_t rpMaxFontSize = 10000;
 // 16-bit boolean: 0 false, anything else true; true is written as 65535.
 bool rpReadBool16(TStream* stream);
 void rpWriteBool16(TStream* stream, bool value);

@@ -61,7 +61,7 @@ TRect TrpScrollBar::ThumbRect() const
     const int length = FVertical ? GetHeight() : GetWidth();
     const int thumb = std::max(8, FMax > 0 ? length * length / (length + FMax) : length);
     const int start = FMax > 0 ? (length - thumb) * FPosition / FMax : 0;
-    return FVertical ? TRect(0, start, GetWidth(), start + thumb) : TRect(start, 0, start + thumb, GetHeight());
+    return FVertical ? TRect{0, start, GetWidth(), start + thumb} : TRect{start, 0, start + thumb, GetHeight()};
 }
 
 void TrpScrollBar::Paint()
@@ -442,7 +442,7 @@ void TrpPreviewForm::FormResize(TObject*)
             TrpPageInfo* info = FPages->GetPageInfo(i);
             const int w = Round(info->PrnInfo.PPgWidth * FScale), h = Round(info->PrnInfo.PPgHeight * FScale);
             const int left = (q == 1 && w < bw) ? (bw - w) / 2 : x;
-            info->R = TRect(left, y, left + w, y + h);
+            info->R = TRect{left, y, left + w, y + h};
             x += w + 10;
             tallest = std::max(tallest, h);
             maxRight = std::max(maxRight, info->R.Right);
@@ -529,7 +529,7 @@ void TrpPreviewForm::PgDownClick(TObject*)
 void TrpPreviewForm::ZoomBtnClick(TObject*)
 {
     for (TMenuItem* i : {N4, N5, N6, N7}) i->SetVisible(false);
-    const TPoint p = ZoomBtn->GetParent()->ClientToScreen(TPoint(ZoomBtn->GetLeft(), ZoomBtn->GetTop() + ZoomBtn->GetHeight() + 2));
+    const TPoint p = ZoomBtn->GetParent()->ClientToScreen(TPoint{ZoomBtn->GetLeft(), ZoomBtn->GetTop() + ZoomBtn->GetHeight() + 2});
     ProcMenu->Popup(p.X, p.Y);
 }
 
@@ -676,7 +676,7 @@ bool TrpPreviewForm::SearchPage(int index)
             const std::string line = FCaseSensitive ? v->Memo1->Get(l) : AnsiUpperCase(v->Memo1->Get(l));
             if (record < FResumeRecord || FFindStr.empty() || line.find(FFindStr) == std::string::npos) continue;
             FHit = true;
-            FHitBounds = TRect(v->Left, v->Top, v->Left + v->Width, v->Top + v->Height);
+            FHitBounds = TRect{v->Left, v->Top, v->Left + v->Width, v->Top + v->Height};
             FResumeRecord = record + 1;
             return true;
         }
@@ -821,7 +821,7 @@ void TrpPreviewForm::PageBoxMouseDown(TMouseButton button, int x, int y)
 {
     if (!FPages) return;
     if (button == TMouseButton::mbLeft) {
-        const TPoint p(x - FOfx, y - FOfy);
+        const TPoint p{x - FOfx, y - FOfy};
         for (int i = 0; i < FPages->GetCount(); ++i) {
             const TRect& r = FPages->GetPageInfo(i)->R;
             if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom) {
@@ -838,7 +838,7 @@ void TrpPreviewForm::PageBoxMouseDown(TMouseButton button, int x, int y)
         if (PreviewPanel->GetParent() && PreviewPanel->GetParent() != this &&
             PreviewPanel->GetParent()->GetPopupMenu())
             menu = PreviewPanel->GetParent()->GetPopupMenu();
-        const TPoint s = FPBox->ClientToScreen(TPoint(x, y));
+        const TPoint s = FPBox->ClientToScreen(TPoint{x, y});
         menu->Popup(s.X, s.Y);
     }
 }
@@ -851,7 +851,7 @@ void TrpPreviewForm::PageBoxDblClick()
 void TrpPreviewForm::PaintPages(TCanvas* canvas)
 {
     if (!FReady) return;
-    const TRect box(0, 0, BoxWidth(), BoxHeight());
+    const TRect box{0, 0, BoxWidth(), BoxHeight()};
     if (!FPages || FPages->GetCount() == 0) {
         canvas->GetBrush()->SetColor(clBtnFace);
         canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);

@@ -600,6 +600,20 @@ void TStatusBar::SetSizeGrip(bool value) {
     Invalidate();
 }
 
+bool TStatusBar::DoHint() {
+    if (!OnHint) return false;
+    OnHint(this);
+    return true;
+}
+
+bool TStatusBar::ExecuteAction(TBasicAction* action) {
+    auto* hint = dynamic_cast<THintAction*>(action);
+    if (!AutoHint || !hint || DoHint()) return TWinControl::ExecuteAction(action);
+    if (FSimplePanel || FPanels->GetCount() == 0) SetSimpleText(hint->GetHint());
+    else FPanels->GetItem(0)->SetText(hint->GetHint());
+    return true;
+}
+
 TRect TStatusBar::GetPartRect(int index) {
     if (FSimple) return Rect(0, 2, FWidth, FHeight);
     if (index < 0 || index >= static_cast<int>(FParts.size())) return {};

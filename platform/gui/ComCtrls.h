@@ -228,6 +228,14 @@ public:
     // The rectangle of a part of the native bar.
     TRect GetPartRect(int index);
     TDrawPanelEvent OnDrawPanel;
+    // Shows the application's hints: in the simple text, or in the first
+    // panel when the bar has panels and is not simple.
+    bool AutoHint = false;
+    // Takes the hint instead of showing it: OnHint set answers true.
+    virtual bool DoHint();
+    TNotifyEvent OnHint;
+    // With AutoHint, the application's hint action shows its hint here.
+    bool ExecuteAction(TBasicAction* action) override;
 
 protected:
     friend class TStatusPanels;

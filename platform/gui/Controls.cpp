@@ -172,6 +172,8 @@ TControl::TControl(TComponent* owner) : TComponent(owner), FFont(new TFont) {
 }
 
 TControl::~TControl() {
+    delete FActionLink;
+    if (GetCaptureControl() == this) ReleaseCaptureWindow();
     if (FParent) FParent->RemoveControl(this);
     delete FFont;
 }
@@ -210,6 +212,7 @@ void TControl::Dispatch(TMessage& m) {
         case WM_MBUTTONUP: WMMButtonUp(m); break;
         case WM_MOUSEMOVE: WMMouseMove(m); break;
         case WM_CONTEXTMENU: WMContextMenu(m); break;
+        case WM_CANCELMODE: WMCancelMode(m); break;
         case CM_ENABLEDCHANGED: CMEnabledChanged(m); break;
         case CM_VISIBLECHANGED: CMVisibleChanged(m); break;
         case CM_TEXTCHANGED: CMTextChanged(m); break;
@@ -497,6 +500,39 @@ QImage TControl::GrabImage() {
 
 void TControl::Click() {
     if (OnClick) OnClick(this);
+    else if (FActionLink) FActionLink->Execute(this);
+}
+
+TBasicAction* TControl::GetAction() const { return FActionLink ? FActionLink->GetAction() : nullptr; }
+
+void TControl::SetAction(TBasicAction* value) {
+    if (!value) {
+        delete FActionLink;
+        FActionLink = nullptr;
+        return;
+    }
+    if (!FActionLink) FActionLink = CreateActionLink();
+    FActionLink->SetAction(value);
+}
+
+TControlActionLink* TControl::CreateActionLink() { return new TControlActionLink(this); }
+
+void TControl::InitiateAction() {
+    if (FActionLink) FActionLink->Update();
+}
+
+void TControl::ActionChange(TObject* sender, bool) {
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (!action) return;
+    SetCaption(action->GetCaption());
+    SetEnabled(action->GetEnabled());
+    SetHint(action->GetHint());
+    SetVisible(action->GetVisible());
+}
+
+void TControlActionLink::Change() {
+    FClient->ActionChange(FAction, false);
+    TActionLink::Change();
 }
 
 void TControl::DblClick() {
@@ -578,6 +614,15 @@ void TControl::WMMouseMove(TMessage& m) {
     if (Application) Application->HintMouseMessage(this, m);
     if (!ControlStyle.Contains(TControlStyleFlag::csNoStdEvents))
         MouseMove(KeysToShiftState(m.WParam), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+}
+
+void TControl::SetMouseCapture(bool value) {
+    if (value == GetMouseCapture()) return;
+    SetCaptureControl(value ? this : nullptr);
+}
+
+void TControl::WMCancelMode(TMessage&) {
+    if (GetMouseCapture()) SetMouseCapture(false);
 }
 
 void TControl::PopupMenuAt(const TPoint& screenPos) {
@@ -664,6 +709,68 @@ TCustomForm* GetParentForm(TControl* control) {
         control = control->GetParent();
     }
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse capture
+
+namespace {
+HWND gCaptureHandle = nullptr;
+// The windowless control holding the capture through gCaptureHandle.
+TControl* gCaptureChild = nullptr;
+}  // namespace
+
+HWND GetCaptureWindow() {
+    if (gCaptureHandle && !FindWindowTarget(gCaptureHandle)) {
+        gCaptureHandle = nullptr;
+        gCaptureChild = nullptr;
+    }
+    return gCaptureHandle;
+}
+
+HWND SetCaptureWindow(HWND handle) {
+    const HWND previous = GetCaptureWindow();
+    if (handle && !FindWindowTarget(handle)) return previous;
+    if (gCaptureChild) {
+        if (TWinControl* parent = gCaptureChild->GetParent()) parent->FCaptureChild = nullptr;
+        gCaptureChild = nullptr;
+    }
+    gCaptureHandle = handle;
+    if (previous && previous != handle)
+        SendWindowMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
+    return previous;
+}
+
+void ReleaseCaptureWindow() { SetCaptureWindow(nullptr); }
+
+TControl* GetCaptureControl() {
+    const HWND handle = GetCaptureWindow();
+    if (!handle) return nullptr;
+    if (gCaptureChild) return gCaptureChild;
+    return TWinControl::FindControl(handle);
+}
+
+void SetCaptureControl(TControl* control) {
+    if (!control) {
+        ReleaseCaptureWindow();
+        return;
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(control)) {
+        SetCaptureWindow(win->GetHandle());
+        return;
+    }
+    TWinControl* parent = control->GetParent();
+    if (!parent) return;
+    SetCaptureWindow(parent->GetHandle());
+    gCaptureChild = control;
+    parent->FCaptureChild = control;
+}
+
+void CancelMouseCapture() {
+    const HWND handle = GetCaptureWindow();
+    if (!handle) return;
+    SendWindowMessage(handle, WM_CANCELMODE, 0, 0);
+    if (GetCaptureWindow() == handle) ReleaseCaptureWindow();
 }
 
 // ---------------------------------------------------------------------------
@@ -759,7 +866,16 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
             auto* me = static_cast<QMouseEvent*>(event);
             gModifiers = me->modifiers();
             gButtons = me->buttons();
-            const TPoint pos = clientPos(me->position().toPoint());
+            TPoint pos = clientPos(me->position().toPoint());
+            // Another window holds the capture: the message goes there.
+            TWinControl* holder = nullptr;
+            if (const HWND capture = GetCaptureWindow(); capture && capture != FHandle) {
+                holder = FindControl(capture);
+                if (holder) {
+                    const QPoint global = me->globalPosition().toPoint();
+                    pos = holder->ScreenToClient({global.x(), global.y()});
+                }
+            }
             UINT msg = WM_MOUSEMOVE;
             const bool dbl = event->type() == QEvent::MouseButtonDblClick &&
                              ControlStyle.Contains(TControlStyleFlag::csDoubleClicks);
@@ -771,6 +887,13 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
                     case Qt::MiddleButton: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
                     default: return finish(runBase());
                 }
+            }
+            if (holder) {
+                if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK)
+                    if (!holder->ControlStyle.Contains(TControlStyleFlag::csDoubleClicks)) --msg;
+                holder->Perform(msg, MouseKeys(me->buttons(), me->modifiers()), PointToLParam(pos));
+                event->accept();
+                return true;
             }
             DispatchQt(ctx, msg, MouseKeys(me->buttons(), me->modifiers()), PointToLParam(pos));
             if (!alive()) return true;
@@ -838,6 +961,11 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
         case QEvent::Enter:
         case QEvent::Leave: {
             result = runBase();
+            if (event->type() == QEvent::Leave && Application && Application->GetHintControl()) {
+                TControl* shown = Application->GetHintControl();
+                if (shown == this || (shown->GetParent() == this && !dynamic_cast<TWinControl*>(shown)))
+                    Application->CancelHint();
+            }
             if (viewport) return finish(result);
             ctx.Msg = event->type() == QEvent::Enter ? CM_MOUSEENTER : CM_MOUSELEAVE;
             Perform(ctx.Msg, 0, reinterpret_cast<LPARAM>(static_cast<TControl*>(this)));
@@ -1118,9 +1246,11 @@ void TWinControl::ApplyWidgetColors() {
     QPalette palette = FWidget->palette();
     const QColor text = ToQColor(FFont->GetColor());
     palette.setColor(QPalette::Window, ToQColor(FColor));
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
+    // The font colour is the text of an enabled control; a disabled one
+    // keeps the style's greyed text, so it looks disabled.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, text);
     FWidget->setPalette(palette);
 }
 
@@ -1166,6 +1296,7 @@ void TWinControl::RemoveControl(TControl* control) {
     const bool notify = !IsDestroying();
     if (notify) Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(control), 0);
     if (TCustomForm* form = GetParentForm(this)) form->ControlRemoved(control);
+    if (control == gCaptureChild) ReleaseCaptureWindow();
     if (control == FCaptureChild) FCaptureChild = nullptr;
     if (control == FMouseChild) FMouseChild = nullptr;
     if (auto* win = dynamic_cast<TWinControl*>(control)) {
@@ -1347,12 +1478,17 @@ bool TWinControl::RouteControlMouse(TMessage& m) {
     const bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN ||
                       m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
     const bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
-    if (down && target->ControlStyle.Contains(TControlStyleFlag::csCaptureMouse)) FCaptureChild = target;
+    // A press on a control that captures the mouse keeps the following
+    // messages for it until the last button is up.
+    if (down && target->ControlStyle.Contains(TControlStyleFlag::csCaptureMouse)) SetCaptureControl(target);
     TMessage routed{m.Msg, m.WParam, PointToLParam({p.X - target->FLeft, p.Y - target->FTop}), 0};
     const TWndMethod proc = target->GetWindowProc();
     proc(routed);
     m.Result = routed.Result;
-    if (up && (m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) FCaptureChild = nullptr;
+    if (up && (m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) {
+        if (gCaptureChild == target) ReleaseCaptureWindow();
+        FCaptureChild = nullptr;
+    }
     return true;
 }
 
@@ -1667,12 +1803,22 @@ void TWinControl::CMMouseLeave(TMessage& m) {
     TControl::CMMouseLeave(m);
 }
 
+void TWinControl::WMCancelMode(TMessage& m) {
+    // The capture held through this window by a windowless child is the
+    // child's to give back.
+    if (gCaptureChild && gCaptureChild->GetParent() == this && gCaptureHandle == FHandle) {
+        gCaptureChild->Perform(WM_CANCELMODE, m.WParam, m.LParam);
+        return;
+    }
+    TControl::WMCancelMode(m);
+}
+
 void TWinControl::ShowHintFor(const TPoint& clientPos) {
     TControl* target = ControlAtPos(clientPos, true);
     if (!target) target = this;
-    if (!Application || !Application->GetShowHint() || !target->GetEffectiveShowHint() ||
-        target->GetHint().empty()) {
-        QToolTip::hideText();
+    if (!Application) return;
+    if (!Application->GetShowHint() || !target->GetEffectiveShowHint() || target->GetHint().empty()) {
+        Application->CancelHint();
         return;
     }
     THintInfo info;
@@ -1684,14 +1830,10 @@ void TWinControl::ShowHintFor(const TPoint& clientPos) {
     info.HintStr = GetShortHint(target->GetHint());
     info.HideTimeout = Application->HintHidePause;
     if (target->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 || info.HintStr.empty()) {
-        QToolTip::hideText();
+        Application->CancelHint();
         return;
     }
-    QPalette palette = QToolTip::palette();
-    palette.setColor(QPalette::ToolTipBase, ToQColor(info.HintColor));
-    QToolTip::setPalette(palette);
-    QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y), ToQString(info.HintStr), FWidget, QRect(),
-                       info.HideTimeout);
+    Application->ActivateHint(info);
 }
 
 // ---------------------------------------------------------------------------

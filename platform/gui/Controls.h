@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/ActnList.h"
 #include "gui/Graphics.h"
 #include "gui/Messaging.h"
 #include "rtl/Classes.h"
@@ -27,6 +28,7 @@ class TWidgetBridge;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
+class TControlActionLink;
 
 // ---------------------------------------------------------------------------
 // Enumerations and events
@@ -131,6 +133,21 @@ bool IsKeyDown(WORD virtualKey);
 // How many focus events Qt has delivered to controls so far.
 uint64_t QtFocusEventCount();
 
+// Mouse capture: while a window holds it, every mouse message goes to that
+// window (with the position in its client coordinates), wherever the mouse
+// is; a windowless control holds it through its parent's window. The
+// window that loses it gets WM_CAPTURECHANGED (LParam: the new holder).
+HWND GetCaptureWindow();
+// Returns the previous holder.
+HWND SetCaptureWindow(HWND handle);
+void ReleaseCaptureWindow();
+// The control that holds the capture (windowless or not), null when none.
+TControl* GetCaptureControl();
+void SetCaptureControl(TControl* control);
+// Takes the capture away as the system does when a menu or a modal window
+// opens: the holder gets WM_CANCELMODE, and the capture is released.
+void CancelMouseCapture();
+
 // ---------------------------------------------------------------------------
 // TControl
 
@@ -201,6 +218,19 @@ public:
     void SetParentShowHint(bool value);
     TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
     virtual void SetPopupMenu(TPopupMenu* value);
+    // The action the control shows and runs on a click (null: none).
+    TBasicAction* GetAction() const;
+    void SetAction(TBasicAction* value);
+    TControlActionLink* GetActionLink() const { return FActionLink; }
+    // Lets the action update itself (its OnUpdate), as the application does
+    // for the controls of its forms when it is idle.
+    virtual void InitiateAction();
+    // An action offered to the control by the application (the hint action,
+    // say): true when the control took it.
+    virtual bool ExecuteAction(TBasicAction* action) { return false; }
+    // True while the control holds the mouse capture.
+    bool GetMouseCapture() const { return GetCaptureControl() == this; }
+    void SetMouseCapture(bool value);
     TControlStyle ControlStyle;
     TControlState ControlState;
 
@@ -240,6 +270,7 @@ public:
 
 protected:
     friend class TWinControl;
+    friend class TControlActionLink;
 
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
@@ -268,6 +299,12 @@ protected:
     virtual void WMMButtonUp(TMessage& message);
     virtual void WMMouseMove(TMessage& message);
     virtual void WMContextMenu(TMessage& message);
+    // Gives the capture back.
+    virtual void WMCancelMode(TMessage& message);
+    // The action changed: the control takes its caption, enabled state,
+    // hint and visibility (and what a descendant adds).
+    virtual void ActionChange(TObject* sender, bool checkDefaults);
+    virtual TControlActionLink* CreateActionLink();
     virtual void CMEnabledChanged(TMessage& message);
     virtual void CMVisibleChanged(TMessage& message);
     virtual void CMTextChanged(TMessage& message);
@@ -303,6 +340,7 @@ protected:
 
 private:
     void PopupMenuAt(const TPoint& screenPos);
+    TControlActionLink* FActionLink = nullptr;
     TWndMethod FDefWindowProc;
     TWndMethod FWindowProc;
     TCursor FCursor = crDefault;
@@ -314,6 +352,17 @@ private:
     TRect FAnchorBounds;
     bool FApplyingAnchors = false;
     bool FSettingParentFont = false;
+};
+
+// The link between a control and its action.
+class TControlActionLink : public TActionLink {
+public:
+    explicit TControlActionLink(TControl* client) : TActionLink(client), FClient(client) {}
+
+protected:
+    friend class TControl;
+    void Change() override;
+    TControl* FClient;
 };
 
 // The form a control sits on (null when it sits on none).
@@ -487,6 +536,7 @@ protected:
     void CMCursorChanged(TMessage& message) override;
     virtual void CMShowHintChanged(TMessage& message);
     void CMMouseLeave(TMessage& message) override;
+    void WMCancelMode(TMessage& message) override;
 
     QWidget* FWidget = nullptr;
     HWND FHandle = nullptr;
@@ -499,6 +549,8 @@ protected:
     bool FApplyingBounds = false;
 
 private:
+    friend void SetCaptureControl(TControl* control);
+    friend HWND SetCaptureWindow(HWND handle);
     struct TQtEventContext;
     bool RouteControlMouse(TMessage& message);
     void TrackMouseChild(const TPoint& p);

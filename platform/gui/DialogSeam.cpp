@@ -171,6 +171,15 @@ public:
         folder = FromQString(chosen);
         return true;
     }
+
+    // Nobody can pick from a menu on the offscreen platform: it closes at
+    // once, as if cancelled.
+    bool PopupMenu(const TPopupRequest&, TMenuItem*& chosen) override {
+        EnsureQtApplication();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) return false;
+        chosen = nullptr;
+        return true;
+    }
 };
 
 TQtDialogResponder& DefaultResponder() {

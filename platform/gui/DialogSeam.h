@@ -1,5 +1,5 @@
 // The seam every modal question goes through: message boxes, input boxes,
-// file and folder dialogs, and forms shown modally. The responder in use
+// file and folder dialogs, forms shown modally and popup menus. The responder in use
 // answers them; the default one shows Qt dialogs with the platform's
 // Portuguese button texts. Tests install a responder of their own, so no
 // test ever waits for a person; on the offscreen platform the default
@@ -54,6 +54,14 @@ struct TFileRequest {
     bool OverwritePrompt = false;
 };
 
+class TMenuItem;
+
+// A popup menu about to run modally at a screen position.
+struct TPopupRequest {
+    TPopupMenu* Menu = nullptr;
+    TPoint At;
+};
+
 struct TFolderRequest {
     std::string Title;
     std::string Root;          // the top of what can be browsed (empty: all)
@@ -76,6 +84,10 @@ public:
     // working it (typing, clicking, setting ModalResult); false lets the
     // real modal loop run.
     virtual bool ShowModal(TCustomForm* form) { return false; }
+    // A popup menu runs modally. Return true after choosing: chosen is the
+    // item picked, or null when the menu was cancelled; false lets the real
+    // menu run.
+    virtual bool PopupMenu(const TPopupRequest& request, TMenuItem*& chosen) { return false; }
 };
 
 // The responder in use.

@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
 #include "gui/DialogSeam.h"
+#include "gui/HintWindow.h"
 #include "gui/Menus.h"
 #include "gui/QtSupport.h"
 #include "gui/WidgetBridge.h"
@@ -437,6 +439,9 @@ void TCustomForm::Dispatch(TMessage& m) {
         case CM_ACTIVATE: CMActivate(m); break;
         case CM_DEACTIVATE: CMDeactivate(m); break;
         case CM_RELEASE: CMRelease(m); break;
+        case WM_INITMENUPOPUP:
+            if (!FMenu || !FMenu->DispatchPopup(reinterpret_cast<TMenuItem*>(m.WParam))) TWinControl::Dispatch(m);
+            break;
         case WM_SIZE:
             TWinControl::Dispatch(m);
             LayoutMenuBar();
@@ -521,6 +526,8 @@ TModalResult TCustomForm::ShowModal() {
     if (FVisible || !FEnabled || FModal)
         throw EInvalidOperation("Não é possível tornar modal uma janela visível");
     HandleNeeded();
+    // A modal window takes the mouse from whoever held it.
+    CancelMouseCapture();
     FModal = true;
     FModalResult = mrNone;
     FWidget->setWindowModality(Qt::ApplicationModal);
@@ -668,8 +675,77 @@ void TApplication::ProcessMessages() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+namespace {
+
+template <typename F>
+bool AnyControl(TControl* control, F f) {
+    if (f(control)) return true;
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+        for (int i = 0; i < win->GetControlCount(); ++i)
+            if (AnyControl(win->GetControl(i), f)) return true;
+    return false;
+}
+
+}  // namespace
+
+THintWindow* TApplication::GetHintWindow() {
+    if (!FHintWindow) FHintWindow = new THintWindow(this);
+    return FHintWindow;
+}
+
+void TApplication::ActivateHint(const THintInfo& info) {
+    THintWindow* window = GetHintWindow();
+    window->SetColor(info.HintColor);
+    const int maxWidth = info.HintMaxWidth > 0 ? info.HintMaxWidth : (Screen ? Screen->GetWidth() / 2 : 400);
+    TRect r = window->CalcHintRect(maxWidth, info.HintStr, info.HintData);
+    OffsetRect(r, info.HintPos.X, info.HintPos.Y);
+    window->ActivateHint(r, info.HintStr);
+    FHintControl = info.HintControl;
+    const int shown = ++FHintShown;
+    if (info.HideTimeout > 0)
+        QTimer::singleShot(info.HideTimeout, window->GetWidget(), [this, shown] {
+            if (shown == FHintShown) CancelHint();
+        });
+}
+
+void TApplication::CancelHint() {
+    FHintControl = nullptr;
+    ++FHintShown;
+    if (FHintWindow) FHintWindow->ReleaseHandle();
+}
+
+bool TApplication::ExecuteAction(TBasicAction* action) {
+    auto offer = [action](TCustomForm* form) {
+        return form && AnyControl(form, [action](TControl* c) { return c->ExecuteAction(action); });
+    };
+    TCustomForm* active = Screen ? Screen->GetActiveForm() : nullptr;
+    if (offer(active)) return true;
+    if (FMainForm != active && offer(FMainForm)) return true;
+    // No active or main form takes it (none is active offscreen): the
+    // other showing forms.
+    if (!Screen) return false;
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        TCustomForm* form = Screen->GetForms(i);
+        if (form != active && form != FMainForm && form->IsShowing() && offer(form)) return true;
+    }
+    return false;
+}
+
+void TApplication::DoActionIdle() {
+    if (!Screen) return;
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        TCustomForm* form = Screen->GetForms(i);
+        if (!form->IsShowing()) continue;
+        AnyControl(form, [](TControl* c) {
+            if (c->GetVisible()) c->InitiateAction();
+            return false;
+        });
+    }
+}
+
 void TApplication::HandleMessage() {
     EnsureQtApplication();
+    GuardedCall(this, [this] { DoActionIdle(); });
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -769,7 +845,15 @@ void TApplication::SetHintColor(TColor value) {
 void TApplication::SetHint(const std::string& value) {
     if (value == FHint) return;
     FHint = value;
-    if (OnHint) OnHint(this);
+    if (OnHint) {
+        OnHint(this);
+        return;
+    }
+    // Without OnHint, whoever shows hints (a status bar with AutoHint) gets
+    // the hint action.
+    THintAction action(nullptr);
+    action.SetHint(value);
+    action.Execute();
 }
 
 void TApplication::HintMouseMessage(TControl* control, TMessage&) {

@@ -17,6 +17,7 @@
 
 class QCursor;
 class TMainMenu;
+class THintWindow;
 
 enum class TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TBorderIcon : uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
@@ -276,6 +277,22 @@ public:
     void SetHint(const std::string& value);
     // The mouse moved over control: its long hint becomes the application's.
     void HintMouseMessage(TControl* control, TMessage& message);
+    // The window the application shows its controls' hints in (made on
+    // first use), showing the hint that info describes: sized by
+    // CalcHintRect within HintMaxWidth (half the screen when 0), placed at
+    // HintPos, coloured HintColor, hidden after HideTimeout ms (0: never).
+    THintWindow* GetHintWindow();
+    void ActivateHint(const THintInfo& info);
+    // Hides the hint window (the mouse left its control or pressed).
+    void CancelHint();
+    // The control whose hint shows now (null when none).
+    TControl* GetHintControl() const { return FHintControl; }
+    // An action nobody handled: offered to the controls of the active form
+    // (or the main form); true when one took it.
+    bool ExecuteAction(TBasicAction* action);
+    // The idle update: the actions of the visible forms' controls update
+    // themselves. HandleMessage runs it before it waits.
+    void DoActionIdle();
 
     TExceptionEvent OnException;
     TNotifyEvent OnHint;
@@ -283,6 +300,9 @@ public:
 private:
     friend class TCustomForm;
     TCustomForm* FMainForm = nullptr;
+    THintWindow* FHintWindow = nullptr;
+    TControl* FHintControl = nullptr;
+    int FHintShown = 0;
     std::string FTitle;
     std::string FHint;
     TColor FHintColor = clInfoBk;

@@ -1,6 +1,7 @@
 #include "gui/Menus.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <QAction>
 #include <QActionGroup>
@@ -8,7 +9,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "gui/DialogSeam.h"
 #include "gui/Forms.h"
+#include "gui/Messaging.h"
 #include "gui/QtSupport.h"
 
 TShortCut ShortCut(WORD key, TShiftState shift) {
@@ -44,14 +47,93 @@ QKeySequence ToKeySequence(TShortCut shortCut) {
     return QKeySequence(key);
 }
 
+// Command numbers of the living items.
+std::unordered_map<WORD, TMenuItem*>& Commands() {
+    static std::unordered_map<WORD, TMenuItem*> commands;
+    return commands;
+}
+
+WORD NewCommand(TMenuItem* item) {
+    static WORD next = 0;
+    auto& commands = Commands();
+    if (commands.size() >= 0xFFFF) throw EInvalidOperation("Itens de menu demais");
+    do {
+        ++next;
+    } while (next == 0 || commands.count(next));
+    commands[next] = item;
+    return next;
+}
+
+// While a popup menu runs on Qt, the item the user picked is noted here
+// instead of being clicked.
+TMenuItem** gTrackedChoice = nullptr;
+
+// The window that popup menus send their messages to.
+class TPopupList : public TWindowTarget {
+public:
+    TPopupList() : Handle(RegisterWindowTarget(this)) {}
+    void HandleWindowMessage(TMessage& m) override {
+        if (m.Msg == WM_COMMAND) {
+            if (TMenuItem* item = TMenuItem::FindByCommand(LOWORD(m.WParam))) {
+                if (TMenu* menu = item->GetParentMenu()) menu->DispatchCommand(item->GetCommand());
+            }
+        } else if (m.Msg == WM_INITMENUPOPUP) {
+            auto* item = reinterpret_cast<TMenuItem*>(m.WParam);
+            if (item && Alive(item)) item->GetParentMenu()->DispatchPopup(item);
+        }
+    }
+    // The item is still one of the living items (it may have gone between
+    // the sending and the handling).
+    static bool Alive(TMenuItem* item) {
+        for (const auto& entry : Commands())
+            if (entry.second == item) return item->GetParentMenu() != nullptr;
+        return false;
+    }
+    HWND Handle;
+};
+
+// Where WM_INITMENUPOPUP of an item's sub-menu goes: the form of a main
+// menu, the popup list window otherwise.
+HWND PopupTarget(TMenuItem* item) {
+    if (auto* main = dynamic_cast<TMainMenu*>(item->GetParentMenu())) {
+        if (TCustomForm* form = main->GetWindow()) return form->GetHandle();
+    }
+    return PopupListWindow();
+}
+
 }  // namespace
+
+HWND PopupListWindow() {
+    static TPopupList* list = new TPopupList;
+    return list->Handle;
+}
 
 // ---------------------------------------------------------------------------
 // TMenuItem
 
-TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), FCommand(NewCommand(this)) {}
+
+// The item takes its action's caption, state, hint and shortcut.
+class TMenuItem::TMenuActionLink : public TActionLink {
+public:
+    explicit TMenuActionLink(TMenuItem* item) : TActionLink(item), Item(item) {}
+
+protected:
+    void SetCaption(const std::string& value) override { Item->SetCaption(value); }
+    void SetChecked(bool value) override { Item->SetChecked(value); }
+    void SetEnabled(bool value) override { Item->SetEnabled(value); }
+    void SetHint(const std::string& value) override { Item->Hint = value; }
+    void SetVisible(bool value) override { Item->SetVisible(value); }
+    void SetImageIndex(int value) override { Item->ImageIndex = value; }
+    void SetShortCut(uint16_t value) override { Item->SetShortCut(value); }
+
+private:
+    TMenuItem* Item;
+};
 
 TMenuItem::~TMenuItem() {
+    delete FActionLink;
+    Commands().erase(FCommand);
     if (FParent) FParent->Remove(this);
     Clear();
     delete FSubMenu;
@@ -66,7 +148,8 @@ QAction* TMenuItem::Action() {
             GuardedCall(this, [this] {
                 // The check mark follows Checked, not the click.
                 FAction->setChecked(FChecked);
-                Click();
+                if (gTrackedChoice) *gTrackedChoice = this;
+                else Click();
             });
         });
         UpdateAction();
@@ -79,6 +162,13 @@ QMenu* TMenuItem::SubMenu() {
     if (!FSubMenu) {
         EnsureQtApplication();
         FSubMenu = new QMenu;
+        // A sub-menu opening inside a menu: WM_INITMENUPOPUP first (a popup
+        // menu's own list gets it from Popup).
+        QObject::connect(FSubMenu, &QMenu::aboutToShow, [this] {
+            GuardedCall(this, [this] {
+                if (FParent) SendWindowMessage(PopupTarget(this), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(this), 0);
+            });
+        });
         RebuildSubMenu();
         if (FAction) FAction->setMenu(FSubMenu);
     }
@@ -236,9 +326,39 @@ TMenuItem* TMenuItem::Find(const std::string& caption) const {
     return nullptr;
 }
 
+TMenuItem* TMenuItem::FindByCommand(WORD command) {
+    auto it = Commands().find(command);
+    return it == Commands().end() ? nullptr : it->second;
+}
+
+bool TMenuItem::IsSelectable() const {
+    if (!FItems.empty() || IsLine()) return false;
+    for (const TMenuItem* item = this; item; item = item->FParent)
+        if (!item->FEnabled || !item->FVisible) return false;
+    return true;
+}
+
 void TMenuItem::Click() {
     if (!FEnabled) return;
     if (OnClick) OnClick(this);
+    else if (FActionLink) FActionLink->Execute(this);
+}
+
+TBasicAction* TMenuItem::GetAction() const { return FActionLink ? FActionLink->GetAction() : nullptr; }
+
+void TMenuItem::SetAction(TBasicAction* value) {
+    if (!value) {
+        delete FActionLink;
+        FActionLink = nullptr;
+        return;
+    }
+    if (!FActionLink) FActionLink = new TMenuActionLink(this);
+    FActionLink->SetAction(value);
+}
+
+void TMenuItem::InitiateActions() {
+    for (TMenuItem* item : std::vector<TMenuItem*>(FItems))
+        if (item->FActionLink) item->FActionLink->Update();
 }
 
 // ---------------------------------------------------------------------------
@@ -259,6 +379,20 @@ TMenuItem* TMenu::FindItemByShortCut(TShortCut shortCut) const {
     return nullptr;
 }
 
+bool TMenu::DispatchCommand(WORD command) {
+    TMenuItem* item = TMenuItem::FindByCommand(command);
+    if (!item || item->GetParentMenu() != this) return false;
+    item->Click();
+    return true;
+}
+
+bool TMenu::DispatchPopup(TMenuItem* item) {
+    if (!item || item->GetParentMenu() != this) return false;
+    item->InitiateActions();
+    item->Click();
+    return true;
+}
+
 void TMainMenu::BuildMenuBar(QMenuBar* bar) {
     bar->clear();
     TMenuItem* root = GetItems();
@@ -270,11 +404,30 @@ void TMainMenu::MenuChanged() {
 }
 
 void TPopupMenu::Popup(int x, int y) {
-    if (OnPopup) OnPopup(this);
-    QMenu* menu = GetItems()->SubMenu();
+    FPopupPoint = {x, y};
+    // The menu takes the mouse: whoever held it is told.
+    CancelMouseCapture();
+    DoPopup();
+    TMenuItem* root = GetItems();
+    SendWindowMessage(PopupListWindow(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(root), 0);
+    QMenu* menu = root->SubMenu();
     QPoint at(x, y);
     const QSize size = menu->sizeHint();
     if (Alignment == TPopupAlignment::paRight) at.rx() -= size.width();
     else if (Alignment == TPopupAlignment::paCenter) at.rx() -= size.width() / 2;
-    menu->popup(at);
+
+    TMenuItem* chosen = nullptr;
+    if (!GetDialogResponder()->PopupMenu(TPopupRequest{this, {at.x(), at.y()}}, chosen)) {
+        TMenuItem** outer = gTrackedChoice;
+        gTrackedChoice = &chosen;
+        struct TRestore {
+            TMenuItem** Outer;
+            ~TRestore() { gTrackedChoice = Outer; }
+        } restore{outer};
+        menu->exec(at);
+    }
+    // The command comes as the platform sends it: posted once the menu is
+    // closed, for an item the user could choose.
+    if (chosen && chosen->GetParentMenu() == this && chosen->IsSelectable())
+        PostWindowMessage(PopupListWindow(), WM_COMMAND, chosen->GetCommand(), 0);
 }

@@ -67,9 +67,24 @@ public:
     // Finds a sub-item by its caption without "&" marks (case-insensitive).
     TMenuItem* Find(const std::string& caption) const;
 
-    // Runs OnClick, as choosing the item does.
+    // Runs OnClick (or, without one, the item's action), as choosing the
+    // item does.
     virtual void Click();
+    // The action the item shows and runs (null: none).
+    TBasicAction* GetAction() const;
+    void SetAction(TBasicAction* value);
+    // Lets the action of each sub-item update itself (a sub-menu opens).
+    void InitiateActions();
     TNotifyEvent OnClick;
+
+    // The number WM_COMMAND carries when the item is chosen (unique while
+    // the item lives).
+    WORD GetCommand() const { return FCommand; }
+    // The item of a command number, null when none has it.
+    static TMenuItem* FindByCommand(WORD command);
+    // True when the user could choose the item now: an enabled, visible
+    // item without sub-items under enabled, visible parents.
+    bool IsSelectable() const;
 
     // The Qt side: the item's action, and the menu of its sub-items.
     QAction* Action();
@@ -77,7 +92,9 @@ public:
 
 private:
     friend class TMenu;
+    class TMenuActionLink;
     void UpdateAction();
+    TMenuActionLink* FActionLink = nullptr;
     void RebuildSubMenu();
     void StructureChanged();
     std::string FCaption;
@@ -87,6 +104,7 @@ private:
     bool FDefault = false;
     bool FRadioItem = false;
     TShortCut FShortCut = 0;
+    WORD FCommand = 0;
     TMenuItem* FParent = nullptr;
     TMenu* FMenu = nullptr;
     std::vector<TMenuItem*> FItems;
@@ -101,6 +119,12 @@ public:
     TMenuItem* GetItems() const { return FItems; }
     // The item of a shortcut, searched through the whole tree.
     TMenuItem* FindItemByShortCut(TShortCut shortCut) const;
+    // WM_COMMAND of a chosen item: runs the click of the item of this menu
+    // with that command number; false when none has it.
+    bool DispatchCommand(WORD command);
+    // WM_INITMENUPOPUP: the sub-menu of item (of this menu) is about to
+    // show; its click runs. False when the item is not of this menu.
+    bool DispatchPopup(TMenuItem* item);
 
 protected:
     friend class TMenuItem;
@@ -118,6 +142,7 @@ public:
     void BuildMenuBar(QMenuBar* bar);
     // The form that shows this menu (set by the form).
     void SetWindow(TCustomForm* form) { FWindow = form; }
+    TCustomForm* GetWindow() const { return FWindow; }
 
 protected:
     void MenuChanged() override;
@@ -135,11 +160,28 @@ public:
     TPopupAlignment Alignment = TPopupAlignment::paLeft;
     TComponent* GetPopupComponent() const { return FPopupComponent; }
     void SetPopupComponent(TComponent* value) { FPopupComponent = value; }
-    // Runs OnPopup and opens the menu at a screen position; the chosen item's
-    // OnClick runs when the user picks it.
+    // Where the menu last opened (screen coordinates).
+    TPoint GetPopupPoint() const { return FPopupPoint; }
+    // Runs OnPopup, sends WM_INITMENUPOPUP to the popup list window and runs
+    // the menu modally at a screen position: it returns once the menu has
+    // closed. The chosen item's command is then posted (WM_COMMAND to the
+    // popup list window), so its OnClick runs when the queue is next
+    // handled, after Popup has returned. The dialog seam can answer the
+    // menu instead of the user.
     virtual void Popup(int x, int y);
     TNotifyEvent OnPopup;
 
+protected:
+    virtual void DoPopup() {
+        if (OnPopup) OnPopup(this);
+    }
+
 private:
     TComponent* FPopupComponent = nullptr;
+    TPoint FPopupPoint{0, 0};
 };
+
+// The hidden window that receives the commands and WM_INITMENUPOPUP of
+// popup menus; WM_COMMAND's low word is the item's command number,
+// WM_INITMENUPOPUP's WParam the item whose sub-menu opens.
+HWND PopupListWindow();

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 #include <QStyleFactory>
 
@@ -21,6 +24,21 @@ void EnsureQtApplication() {
     font.setPixelSize(-DefaultFontHeight);
     QApplication::setFont(font);
     app->setQuitOnLastWindowClosed(false);
+}
+
+bool InstallQtTranslations() {
+    EnsureQtApplication();
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* loaded = new QTranslator(QCoreApplication::instance());
+    if (!loaded->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    return true;
 }
 
 namespace {

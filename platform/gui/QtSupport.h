@@ -14,6 +14,10 @@
 // Makes the process's QApplication when there is none yet. Every class that
 // needs Qt's GUI calls it first; tests run with QT_QPA_PLATFORM=offscreen.
 void EnsureQtApplication();
+// Loads Qt's own Brazilian Portuguese texts (the standard file, folder,
+// colour and print dialogs, message boxes, edit menus) from Qt's
+// translations folder; false when they are not installed.
+bool InstallQtTranslations();
 
 inline QString ToQString(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));

@@ -680,3 +680,142 @@ void TRegistry::WriteBinaryData(std::string_view name, const void* buffer, int b
     PutValue(name, TRegDataType::rdBinary,
              std::string(static_cast<const char*>(buffer), static_cast<size_t>(bufSize)));
 }
+
+// ---------------------------------------------------------------------------
+// TRegIniFile
+
+TRegIniFile::TRegIniFile(const std::string& fileName, uint32_t access) : TRegistry(access), FFileName(fileName) {
+    OpenFileKey();
+}
+
+bool TRegIniFile::Writable() const { return (GetAccess() & 0x6) != 0; }
+
+void TRegIniFile::OpenFileKey() {
+    const std::string key = "\\" + NormalizeKey(FFileName);
+    if (Writable()) OpenKey(key, true);
+    else OpenKeyReadOnly(key);
+}
+
+void TRegIniFile::SetRootKey(HKEY value) {
+    TRegistry::SetRootKey(value);
+    OpenFileKey();
+}
+
+template <typename F>
+bool TRegIniFile::InSection(std::string_view section, bool write, F f) {
+    if (write && !Writable()) throw ERegistryException(Format("Falha ao gravar dados para '%s'", section));
+    std::string key = "\\" + NormalizeKey(FFileName);
+    const std::string sub = NormalizeKey(section);
+    if (!sub.empty()) key += "\\" + sub;
+    const bool opened = write ? OpenKey(key, true) : OpenKeyReadOnly(key);
+    if (!opened) {
+        OpenFileKey();
+        return false;
+    }
+    struct TReopen {
+        TRegIniFile* Self;
+        ~TReopen() {
+            try {
+                Self->OpenFileKey();
+            } catch (const Exception&) {
+            }
+        }
+    } reopen{this};
+    f();
+    return true;
+}
+
+std::string TRegIniFile::ReadString(std::string_view section, std::string_view ident, const std::string& def) {
+    std::string result = def;
+    InSection(section, false, [&] {
+        switch (GetDataType(ident)) {
+            case TRegDataType::rdString:
+            case TRegDataType::rdExpandString: result = TRegistry::ReadString(ident); break;
+            case TRegDataType::rdInteger: result = IntToStr(TRegistry::ReadInteger(ident)); break;
+            default: break;
+        }
+    });
+    return result;
+}
+
+int32_t TRegIniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) {
+    int32_t result = def;
+    InSection(section, false, [&] {
+        switch (GetDataType(ident)) {
+            case TRegDataType::rdString:
+            case TRegDataType::rdExpandString: result = StrToIntDef(TRegistry::ReadString(ident), def); break;
+            case TRegDataType::rdInteger: result = TRegistry::ReadInteger(ident); break;
+            default: break;
+        }
+    });
+    return result;
+}
+
+bool TRegIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) {
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TRegIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+    InSection(section, true, [&] { TRegistry::WriteString(ident, value); });
+}
+
+void TRegIniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
+    WriteString(section, ident, IntToStr(value));
+}
+
+void TRegIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
+    WriteInteger(section, ident, value ? 1 : 0);
+}
+
+void TRegIniFile::ReadSection(std::string_view section, TStrings* strings) {
+    strings->Clear();
+    InSection(section, false, [&] { GetValueNames(strings); });
+}
+
+void TRegIniFile::ReadSections(TStrings* strings) {
+    strings->Clear();
+    if (GetCurrentKey() != 0) GetKeyNames(strings);
+}
+
+void TRegIniFile::ReadSectionValues(std::string_view section, TStrings* strings) {
+    TStringList names;
+    ReadSection(section, &names);
+    strings->BeginUpdate();
+    strings->Clear();
+    for (int i = 0; i < names.GetCount(); ++i)
+        strings->Add(names.Get(i) + "=" + ReadString(section, names.Get(i), ""));
+    strings->EndUpdate();
+}
+
+void TRegIniFile::EraseSection(std::string_view section) {
+    if (!Writable()) throw ERegistryException(Format("Falha ao excluir a chave %s", section));
+    if (NormalizeKey(section).empty()) return;   // the file's own key stays
+    TRegistry::DeleteKey("\\" + NormalizeKey(FFileName) + "\\" + NormalizeKey(section));
+    OpenFileKey();
+}
+
+void TRegIniFile::DeleteKey(std::string_view section, std::string_view ident) {
+    InSection(section, true, [&] { DeleteValue(ident); });
+}
+
+bool TRegIniFile::SectionExists(std::string_view section) {
+    return InSection(section, false, [] {});
+}
+
+bool TRegIniFile::ValueExists(std::string_view section, std::string_view ident) {
+    bool result = false;
+    InSection(section, false, [&] { result = TRegistry::ValueExists(ident); });
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// TRegistryIniFile
+
+TRegistryIniFile::TRegistryIniFile(const std::string& fileName, uint32_t access)
+    : FRegIniFile(new TRegIniFile(fileName, access)) {}
+
+TRegistryIniFile::~TRegistryIniFile() { delete FRegIniFile; }
+
+void TRegistryIniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
+    FRegIniFile->InSection(section, true, [&] { FRegIniFile->TRegistry::WriteInteger(ident, value); });
+}

@@ -92,6 +92,7 @@ public:
     void WriteFloat(std::string_view name, double value);   // binary, 8 bytes
     void WriteDateTime(std::string_view name, TDateTime value);
     void WriteBinaryData(std::string_view name, const void* buffer, int bufSize);
+    bool GetReadOnly() const { return FReadOnly; }
 
     // The store file of the process ("" = memory only). Setting it drops the
     // values held in memory and reads the new file on next use.
@@ -115,4 +116,97 @@ private:
     bool FReadOnly = false;
     bool FModified = false;
     uint32_t FAccess = KEY_ALL_ACCESS;
+};
+
+// The registry seen as an INI file: the object opens one key (its "file
+// name", under the current user unless the root is changed), its sections
+// are that key's sub-keys (an empty section is the key itself) and the
+// idents are their values. A read-only access (no KEY_SET_VALUE or
+// KEY_CREATE_SUB_KEY) opens the key without creating it; reading from a
+// missing key or value gives the default. Numbers are kept as text and read
+// back from text or from an integer value.
+class TRegIniFile : public TRegistry {
+public:
+    explicit TRegIniFile(const std::string& fileName, uint32_t access = KEY_ALL_ACCESS);
+    const std::string& GetFileName() const { return FFileName; }
+    // Changing the root opens the file's key again under the new root
+    // (creating it unless the access is read-only).
+    void SetRootKey(HKEY value);
+
+    std::string ReadString(std::string_view section, std::string_view ident, const std::string& def);
+    int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def);
+    bool ReadBool(std::string_view section, std::string_view ident, bool def);
+    void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
+    void WriteBool(std::string_view section, std::string_view ident, bool value);
+    // Value names of a section, the sections, and "name=value" lines (the
+    // lists are cleared first).
+    void ReadSection(std::string_view section, TStrings* strings);
+    void ReadSections(TStrings* strings);
+    void ReadSectionValues(std::string_view section, TStrings* strings);
+    // Deletes the section's whole key.
+    void EraseSection(std::string_view section);
+    // Deletes one value of a section.
+    void DeleteKey(std::string_view section, std::string_view ident);
+    using TRegistry::DeleteKey;
+    bool SectionExists(std::string_view section);
+    bool ValueExists(std::string_view section, std::string_view ident);
+    using TRegistry::ValueExists;
+
+private:
+    friend class TRegistryIniFile;
+    bool Writable() const;
+    void OpenFileKey();
+    // Runs f with the section's key open (created when write), then opens
+    // the file's key again; false without running f when the key cannot
+    // be opened.
+    template <typename F>
+    bool InSection(std::string_view section, bool write, F f);
+    std::string FFileName;
+};
+
+// The same store through the INI-file routines, with integers kept as
+// integer values (text values are still read).
+class TRegistryIniFile : public TObject {
+public:
+    explicit TRegistryIniFile(const std::string& fileName, uint32_t access = KEY_ALL_ACCESS);
+    ~TRegistryIniFile() override;
+    TRegIniFile* GetRegIniFile() const { return FRegIniFile; }
+    const std::string& FileName() const { return FRegIniFile->GetFileName(); }
+
+    std::string ReadString(std::string_view section, std::string_view ident, const std::string& def) {
+        return FRegIniFile->ReadString(section, ident, def);
+    }
+    int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def) {
+        return FRegIniFile->ReadInteger(section, ident, def);
+    }
+    bool ReadBool(std::string_view section, std::string_view ident, bool def) {
+        return ReadInteger(section, ident, def ? 1 : 0) != 0;
+    }
+    void WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+        FRegIniFile->WriteString(section, ident, value);
+    }
+    void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
+    void WriteBool(std::string_view section, std::string_view ident, bool value) {
+        WriteInteger(section, ident, value ? 1 : 0);
+    }
+    void ReadSection(std::string_view section, TStrings* strings) { FRegIniFile->ReadSection(section, strings); }
+    void ReadSections(TStrings* strings) { FRegIniFile->ReadSections(strings); }
+    void ReadSectionValues(std::string_view section, TStrings* strings) {
+        FRegIniFile->ReadSectionValues(section, strings);
+    }
+    void EraseSection(std::string_view section) { FRegIniFile->EraseSection(section); }
+    void DeleteKey(std::string_view section, std::string_view ident) { FRegIniFile->DeleteKey(section, ident); }
+    bool SectionExists(std::string_view section) { return FRegIniFile->SectionExists(section); }
+    bool ValueExists(std::string_view section, std::string_view ident) {
+        return FRegIniFile->ValueExists(section, ident);
+    }
+    // Writes what changed to the store.
+    void UpdateFile() {
+        FRegIniFile->CloseKey();
+        FRegIniFile->OpenFileKey();
+    }
+
+private:
+    TRegIniFile* FRegIniFile;
 };

@@ -271,6 +271,15 @@ HWND GetActiveWindow() {
     return form ? HandleOf(form) : nullptr;
 }
 
+HWND SetCapture(HWND hwnd) { return SetCaptureWindow(hwnd); }
+
+BOOL ReleaseCapture() {
+    ReleaseCaptureWindow();
+    return 1;
+}
+
+HWND GetCapture() { return GetCaptureWindow(); }
+
 TWndMethod GetWindowProc(HWND hwnd) {
     if (TWinControl* control = ControlOf(hwnd)) return control->GetWindowProc();
     if (TUtilityWindow* window = UtilityOf(hwnd)) return window->Proc;
@@ -455,7 +464,8 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
     if (!dc) return 0;
     EnsureQtApplication();
     QStyle* style = QApplication::style();
-    QStyleOption option;
+    // A button option: the styles draw check marks only from one.
+    QStyleOptionButton option;
     option.rect = ToQRect(rect);
     option.state = QStyle::State_None;
     if (!(state & DFCS_INACTIVE)) option.state |= QStyle::State_Enabled;

@@ -46,6 +46,10 @@ HWND GetFocus();
 // Gives the window the keyboard; returns the window that had it.
 HWND SetFocus(HWND hwnd);
 HWND GetActiveWindow();
+// Mouse capture (gui/Controls.h): every mouse message goes to the holder.
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
 
 // Where a top-level window stands in each of its states: flags (WPF_...),
 // the show command of its state (SW_SHOWNORMAL, SW_SHOWMINIMIZED or

@@ -18,7 +18,7 @@ TEST_F(LocalizaAlunoSemBaseTest, LocalizaNeedsANumberOrANameAndCancelRestoresThe
     Dialogos.Responder.OnModal = [](TCustomForm* form) {
         auto* busca = dynamic_cast<TfrmLocalizaAluno*>(form);
         ASSERT_NE(busca, nullptr);
-        EXPECT_EQ(busca->GetTop(), AlturaJanelaPrincipal);
+        EXPECT_EQ(busca->GetTop(), TopoSobAFaixa());
         EXPECT_EQ(busca->GetHeight(), AlturaLocalizaCompacta);
         EXPECT_EQ(Jan_Inicial->GetWidth(), LarguraLocaliza);
         EXPECT_FALSE(busca->Status->GetVisible());

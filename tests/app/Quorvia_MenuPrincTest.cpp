@@ -47,7 +47,7 @@ TEST_F(MainWindowTest, ReadsTheSettingsAndBecomesAStripWithoutLogin) {
     EXPECT_EQ(Jan_Inicial->GetCaption(), "[servidor] Quorvia v3-r2008.09.01");
     EXPECT_TRUE(Jan_Inicial->Timer->GetEnabled());
     EXPECT_EQ(Jan_Inicial->GetLeft(), 0);
-    EXPECT_EQ(Jan_Inicial->GetTop(), 0);
+    EXPECT_EQ(Jan_Inicial->GetTop(), AlturaDaBarraDeTitulo());   // its caption at the screen's top
     EXPECT_EQ(Jan_Inicial->GetWidth(), Screen->GetWidth());
     EXPECT_EQ(Jan_Inicial->GetHeight(), AlturaJanelaPrincipal);
 

@@ -9,6 +9,7 @@
 #include "gui/Dialogs.h"
 #include "gui/GuiTest.h"
 #include "gui/Menus.h"
+#include "gui/QtSupport.h"
 #include "gui/StdCtrls.h"
 
 using namespace guitest;
@@ -342,3 +343,10 @@ TEST_F(FormsTest, APopupMenuOpensForItsControlOnTheContextMenuMessage) {
 }
 
 }  // namespace
+
+TEST(QtTranslationsTest, QtsOwnDialogTextsArePortuguese) {
+    ASSERT_TRUE(InstallQtTranslations());
+    EXPECT_TRUE(InstallQtTranslations());   // once is enough
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancelar");
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Look in:");
+}

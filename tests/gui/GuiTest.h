@@ -12,16 +12,22 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QImage>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include "gui/Controls.h"
 #include "gui/DialogSeam.h"
 #include "gui/Forms.h"
+#include "gui/Menus.h"
 #include "gui/QtSupport.h"
 
 namespace guitest {
@@ -130,6 +136,61 @@ inline void TypeText(TWinControl* control, const std::string& text) {
     }
 }
 
+// A left click at a point of a plain Qt widget.
+inline void ClickWidget(QWidget* widget, const QPoint& at) {
+    const QPointF local(at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, widget->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, widget->mapToGlobal(local), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Closes every open popup menu.
+inline void ClosePopups() {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// Chooses an item of the form's main menu as a user does: a click on the
+// top-level title in the menu bar, then on each entry of the menus that open,
+// down to the item. False when the way is closed (a title or entry that is
+// hidden, or a menu that did not open); a disabled item is clicked and does
+// nothing. Menus still open afterwards are closed.
+inline bool ClickMenuItem(TCustomForm* form, TMenuItem* item) {
+    std::vector<TMenuItem*> path;
+    for (TMenuItem* i = item; i && i->GetParent(); i = i->GetParent()) path.insert(path.begin(), i);
+    auto* bar = form->GetWidget()->findChild<QMenuBar*>();
+    if (!bar || path.empty()) return false;
+    const QRect title = bar->actionGeometry(path[0]->Action());
+    if (!title.isValid() || title.isEmpty()) return false;
+    ClickWidget(bar, title.center());
+    QMenu* menu = path[0]->Action()->menu();
+    for (size_t k = 1; k < path.size(); ++k) {
+        if (!menu || !menu->isVisible()) {
+            ClosePopups();
+            return false;
+        }
+        QAction* action = path[k]->Action();
+        const QRect entry = menu->actionGeometry(action);
+        if (!action->isVisible() || entry.isEmpty()) {
+            ClosePopups();
+            return false;
+        }
+        ClickWidget(menu, entry.center());
+        menu = action->menu();
+        // A sub-menu opens after a short delay, as it does under the pointer.
+        if (menu) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!menu->isVisible() && waited.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    ClosePopups();
+    return true;
+}
+
 // Where grabs go: $QUORVIA_GRAB_DIR, else "grabs" in the current folder.
 inline std::filesystem::path GrabDir() {
     const char* dir = std::getenv("QUORVIA_GRAB_DIR");
@@ -146,6 +207,17 @@ inline QImage SaveGrab(TControl* control, const std::string& name) {
 }
 
 inline TColor PixelAt(const QImage& image, int x, int y) { return FromQColor(image.pixelColor(x, y)); }
+
+// The bytes of a picture file (format "JPG", "BMP", "PNG", ...) of one colour.
+inline std::string ImageFileBytes(const char* format, int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
 
 // Answers every modal question from a script and records what was asked.
 class TScriptedResponder : public TDialogResponder {
@@ -164,6 +236,11 @@ public:
     std::deque<std::optional<std::string>> FolderAnswers;
     // Works a form shown modally (clicks, typing, ModalResult).
     std::function<void(TCustomForm*)> OnModal;
+    std::vector<TPopupRequest> Popups;
+    // Popup menus: the item to choose, by its caption path without "&"
+    // marks ("Ordenar|Nome"), or nullopt to cancel; when the answers run
+    // out (or name no item) the menu is cancelled.
+    std::deque<std::optional<std::string>> PopupAnswers;
 
     TModalResult Message(const TMessageRequest& request) override {
         Messages.push_back(request);
@@ -205,6 +282,24 @@ public:
         }
         folder = *FolderAnswers.front();
         FolderAnswers.pop_front();
+        return true;
+    }
+    bool PopupMenu(const TPopupRequest& request, TMenuItem*& chosen) override {
+        Popups.push_back(request);
+        chosen = nullptr;
+        if (PopupAnswers.empty()) return true;
+        const std::optional<std::string> answer = PopupAnswers.front();
+        PopupAnswers.pop_front();
+        if (!answer) return true;
+        TMenuItem* item = request.Menu->GetItems();
+        size_t start = 0;
+        while (item && start <= answer->size()) {
+            const size_t bar = answer->find('|', start);
+            item = item->Find(answer->substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        chosen = item;
         return true;
     }
     bool ShowModal(TCustomForm* form) override {

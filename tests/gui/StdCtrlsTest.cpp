@@ -2,6 +2,8 @@
 // combo boxes and list boxes, driven with real Qt input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -180,6 +182,32 @@ TEST_F(StdCtrlsTest, MemoLinesAndTextAgree) {
     EXPECT_EQ(memo->GetLines()->GetText(), "meio\r\nsegunda\r\n");
     // A memo takes Enter for itself.
     EXPECT_NE(memo->Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS, 0);
+}
+
+TEST_F(StdCtrlsTest, DisabledButtonsAreDrawnGreyed) {
+    // The darkest pixel of a grab: the caption's ink.
+    const auto tinta = [](const QImage& imagem) {
+        int escuro = 255;
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x) escuro = std::min(escuro, qGray(imagem.pixel(x, y)));
+        return escuro;
+    };
+    auto* button = Add<TBitBtn>(10, 10);
+    button->SetBounds(10, 10, 90, 28);
+    button->SetCaption("Calcular");
+    auto* plain = Add<TButton>(10, 50);
+    plain->SetBounds(10, 50, 90, 28);
+    plain->SetCaption("Cancelar");
+    plain->GetFont()->SetColor(clBlack);
+    ShowForm();
+    for (TButton* b : {static_cast<TButton*>(button), plain}) {
+        SCOPED_TRACE(b->GetCaption());
+        const int ativo = tinta(SaveGrab(b, "gui-button-enabled"));
+        b->SetEnabled(false);
+        const int inativo = tinta(SaveGrab(b, "gui-button-disabled"));
+        EXPECT_LT(ativo, 60);
+        EXPECT_GT(inativo, ativo + 40);
+    }
 }
 
 TEST_F(StdCtrlsTest, ClickingAButtonClicksItAndSetsTheFormsModalResult) {

@@ -326,3 +326,32 @@ TEST(RpReportStream, OldVersionsReadTheirEncodings)
     EXPECT_EQ(o.Pages->GetPage(0)->PaperWidth, 2970);
     EXPECT_TRUE(boxes.Messages.empty());
 }
+
+TEST(RpReportStream, MetafilePicturesSurviveLoadAndSave)
+{
+    // An enhanced metafile: record type 1, bounds 0,0 to 99,49; then bytes.
+    std::string emf(40, '\0');
+    emf[0] = 1;
+    emf[16] = 99;
+    emf[20] = 49;
+    for (std::size_t i = 24; i < emf.size(); ++i) emf[i] = static_cast<char>(i);
+    TrpReport a(nullptr);
+    a.Pages->Add();
+    auto* pic = AddObject<TrpPictureView>(a.Pages->GetPage(0), 10, 10, 100, 50);
+    TrpMetafile meta;
+    meta.SetData(emf);
+    pic->Picture->SetGraphic(&meta);
+    const auto bytes = Save(a);
+
+    TrpReport b(nullptr);
+    Load(b, bytes);
+    ASSERT_EQ(b.Pages->GetPage(0)->Objects.size(), 1u);
+    auto* loaded = dynamic_cast<TrpPictureView*>(b.Pages->GetPage(0)->Objects[0]);
+    ASSERT_NE(loaded, nullptr);
+    auto* kept = dynamic_cast<TrpMetafile*>(loaded->Picture->GetGraphic());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetData(), emf);
+    EXPECT_EQ(kept->GetWidth(), 100);
+    EXPECT_EQ(kept->GetHeight(), 50);
+    EXPECT_EQ(Save(b), bytes);
+}

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include <unistd.h>
 
 #include "db/MemDataSet.h"
+#include "gui/Forms.h"
 #include "gui/Printers.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
@@ -603,6 +605,78 @@ TEST_F(ReportTest, ChangingToAnInvalidPrinterKeepsTheOldOne)
     EXPECT_EQ(printer->PrinterIndex, old);
     EXPECT_TRUE(report->ChangePrinter(old, old));
     EXPECT_EQ(page->PrnInfo.PPgWidth, 752);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, LineNumbersRestartInEveryGroup)
+{
+    table->AddRow({Variant("Davi"), Variant(9.5)});
+    Band(page, btGroupHeader, 20, 20, "[Alunos.NOTA] > 8")->Flags = 0;
+    Text(page, 20, 22, "G [[Alunos.NOTA] > 8]");
+    Band(page, btMasterData, 60, 20, "rpAluno");
+    Text(page, 20, 62, "[LINE#] [NOME]");
+    // A band's own script runs with the band.
+    Band(page, btGroupFooter, 100, 20)->Script->SetText("fim := fim + 1");
+    Text(page, 20, 102, "fim [fim]");
+    rpVariables->SetVariable("fim", Variant(0));
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:G 0", "1:1 Ana", "1:2 Bruno", "1:fim 1", "1:G 1",
+                                                         "1:1 Carla", "1:2 Davi", "1:fim 2"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
+{
+    Band(page, btReportTitle, 20, 60)->Flags |= flBreaked | flStretched;
+    std::string lines;
+    for (int i = 1; i <= 120; ++i) lines += "linha " + std::to_string(i) + "\r\n";
+    TrpMemoView* memo = Text(page, 20, 22, lines);
+    memo->Flags = flStretched;
+    Text(page, 20, 50, "Depois");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    const int count = report->EMFPages->GetCount();
+    ASSERT_GE(count, 2);
+    // On the page where the memo ends, below its last line.
+    for (int i = 0; i < count; ++i) {
+        report->EMFPages->ObjectsToPage(i);
+        const auto& objects = report->EMFPages->GetPageInfo(i)->Page->Objects;
+        int32_t memoBottom = -1, below = -1;
+        for (TrpView* v : objects) {
+            if (v->Memo1->GetText().rfind("Depois", 0) == 0)
+                below = v->Top;
+            else
+                memoBottom = std::max(memoBottom, v->Top + v->Height);
+        }
+        if (i + 1 < count) {
+            EXPECT_EQ(below, -1) << "page " << i + 1;
+        } else {
+            EXPECT_GE(below, memoBottom);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, BandSourceMayNameAComponentOfAnotherWindow)
+{
+    ASSERT_NE(Application, nullptr);
+    std::unique_ptr<TComponent> form(new TComponent(Application));
+    form->SetName("Form2");
+    auto* other = new TrpDBDataSet(form.get());
+    other->SetName("rpX");
+    other->SetDataSet(table);
+    Band(page, btMasterData, 60, 20, "Form2.rpX");
+    Text(page, 20, 62, "[Alunos.NOME]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:Bruno", "1:Carla"}));
 }
 
 }  // namespace

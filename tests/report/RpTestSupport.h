@@ -2,8 +2,14 @@
 // message boxes instead of showing them.
 #pragma once
 
+#include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "gui/DialogSeam.h"
 
@@ -27,5 +33,46 @@ public:
 private:
     TDialogResponder* FPrevious;
 };
+
+// Runs body in a forked child with a time limit and a bound on its memory,
+// so that a crash, an endless loop or a runaway allocation fails the test
+// instead of taking the test program down or hanging it. Returns "" when the
+// body returned true, else what happened ("false", "exception: ...",
+// "signal 11", "timeout").
+inline std::string RunInChild(const std::function<bool()>& body, unsigned seconds = 10,
+                              rlim_t memoryBytes = rlim_t(3) << 30)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid < 0) return "fork failed";
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::alarm(seconds);
+        rlimit limit{memoryBytes, memoryBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::string result;
+        try {
+            result = body() ? "" : "false";
+        } catch (const std::exception& e) {
+            result = std::string("exception: ") + e.what();
+        } catch (...) {
+            result = "exception";
+        }
+        if (!result.empty()) (void)!::write(fds[1], result.data(), result.size());
+        ::_exit(result.empty() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGALRM ? "timeout" : "signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    return out.empty() ? "exit " + std::to_string(WEXITSTATUS(status)) : out;
+}
 
 }  // namespace rptest

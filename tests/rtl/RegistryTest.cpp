@@ -166,6 +166,77 @@ TEST_F(RegistryTest, AnotherWritersFileIsRead) {
     EXPECT_EQ(reg.ReadInteger("N"), 42);
 }
 
+TEST_F(RegistryTest, RegIniFileRoundTripsSectionsAsSubKeys) {
+    {
+        TRegIniFile ini("Software\\Quorvia");
+        ini.WriteString("Form\\Alunos", "Caption", "Alunos \"todos\"");
+        ini.WriteInteger("Form\\Alunos", "Left", -12);
+        ini.WriteBool("Form\\Alunos", "Maximized", true);
+        ini.WriteString("", "Versao", "3");
+        ini.WriteString("Grid", "Column0", "True|NOME,368");
+        // The sections are keys under the file's key, the idents values.
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Quorvia\\Form\\Alunos"));
+        EXPECT_EQ(reg.ReadString("Left"), "-12");
+    }
+    Reload();
+    TRegIniFile ini("Software\\Quorvia", KEY_READ);
+    EXPECT_EQ(ini.ReadString("Form\\Alunos", "caption", ""), "Alunos \"todos\"");
+    EXPECT_EQ(ini.ReadInteger("Form\\Alunos", "Left", 0), -12);
+    EXPECT_TRUE(ini.ReadBool("Form\\Alunos", "Maximized", false));
+    EXPECT_EQ(ini.ReadString("", "Versao", ""), "3");
+    // Missing keys, values and texts that are no number read as the default.
+    EXPECT_EQ(ini.ReadString("Nenhuma", "Caption", "padrão"), "padrão");
+    EXPECT_EQ(ini.ReadInteger("Form\\Alunos", "Top", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("Form\\Alunos", "Caption", 9), 9);
+    TStringList list;
+    ini.ReadSections(&list);
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"Form", "Grid"}));
+    ini.ReadSection("Form\\Alunos", &list);
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"Caption", "Left", "Maximized"}));
+    ini.ReadSectionValues("Grid", &list);
+    EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"Column0=True|NOME,368"}));
+    // Read-only: nothing is written or created.
+    EXPECT_THROW(ini.WriteString("Grid", "x", "y"), ERegistryException);
+    TRegIniFile missing("Software\\Ausente", KEY_READ);
+    EXPECT_EQ(missing.ReadString("", "x", "d"), "d");
+    EXPECT_FALSE(TRegistry().KeyExists("Software\\Ausente"));
+}
+
+TEST_F(RegistryTest, RegIniFileErasesSectionsAndValues) {
+    TRegIniFile ini("Software\\Quorvia");
+    ini.WriteString("Grid", "Column0", "a");
+    ini.WriteString("Grid", "Column1", "b");
+    ini.WriteString("Grid\\Sub", "x", "c");
+    ini.WriteString("Form", "y", "d");
+    ini.DeleteKey("Grid", "Column0");
+    EXPECT_FALSE(ini.ValueExists("Grid", "Column0"));
+    EXPECT_TRUE(ini.ValueExists("Grid", "Column1"));
+    ini.EraseSection("Grid");
+    EXPECT_FALSE(ini.SectionExists("Grid"));
+    EXPECT_FALSE(ini.SectionExists("Grid\\Sub"));
+    EXPECT_EQ(ini.ReadString("Form", "y", ""), "d");
+    // The file's key stays open after every call.
+    EXPECT_EQ(ini.GetCurrentPath(), "Software\\Quorvia");
+    // Another root: the same key under that root.
+    ini.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(ini.ReadString("Form", "y", "outra raiz"), "outra raiz");
+}
+
+TEST_F(RegistryTest, RegistryIniFileKeepsIntegersTyped) {
+    TRegistryIniFile ini("Software\\Quorvia");
+    ini.WriteInteger("Opcoes", "Cor", 255);
+    ini.WriteBool("Opcoes", "Ativo", false);
+    ini.WriteString("Opcoes", "Texto", "12");
+    TRegIniFile* reg = ini.GetRegIniFile();
+    ASSERT_TRUE(reg->OpenKeyReadOnly("\\Software\\Quorvia\\Opcoes"));
+    EXPECT_EQ(reg->GetDataType("Cor"), TRegDataType::rdInteger);
+    EXPECT_EQ(ini.ReadInteger("Opcoes", "Cor", 0), 255);
+    EXPECT_FALSE(ini.ReadBool("Opcoes", "Ativo", true));
+    EXPECT_EQ(ini.ReadInteger("Opcoes", "Texto", 0), 12);
+    EXPECT_EQ(ini.ReadString("Opcoes", "Cor", ""), "255");
+}
+
 TEST(RegistryMemory, MemoryOnlyStoreWritesNoFile) {
     TempDir dir;
     TRegistry::SetStoreFileName("");

@@ -8,6 +8,34 @@ namespace {
 
 using QueryRoutinesTest = AppServerTest;
 
+TEST_F(QueryRoutinesTest, ALostConnectionIsReportedOnceThenTheNextCommandConnectsAgainWithoutResending) {
+    TDsQuery* q = Bases->Query;
+    const std::string contagem =
+        "SELECT COUNT(*) AS N FROM quorvdb.TBL_NACIONALIDADE WHERE NACIONALIDADE = \"Perdida\"";
+    for (const bool insere : {true, false}) {
+        SCOPED_TRACE(insere ? "a change" : "a query");
+        ASSERT_TRUE(AbreSQL(q, "SELECT CONNECTION_ID() AS ID"));
+        // The server ends the session, as a restart or a timeout would.
+        ExecutaNoServidor("-e \"KILL " + q->FieldByName("ID")->GetAsString() + "\"");
+        try {
+            if (insere)
+                ExecutaSQL(q, "INSERT INTO quorvdb.TBL_NACIONALIDADE (NACIONALIDADE) VALUES (\"Perdida\")");
+            else
+                AbreSQL(q, contagem);
+            ADD_FAILURE() << "the command ran on a dead connection";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(DescartaConexaoPerdida(nullptr, e)) << e.what();
+        }
+        EXPECT_FALSE(Bases->BD->GetConnected());
+        ASSERT_TRUE(AbreSQL(q, contagem));
+        EXPECT_TRUE(Bases->BD->GetConnected());
+        EXPECT_EQ(q->FieldByName("N")->GetAsString(), "0");   // the failed insert was not sent again
+    }
+    // Other errors leave the connection alone.
+    EXPECT_THROW(AbreSQL(q, "SELECT * FROM quorvdb.NAO_EXISTE"), std::exception);
+    EXPECT_TRUE(Bases->BD->GetConnected());
+}
+
 TEST_F(QueryRoutinesTest, AbreSQLTellsWhetherThereAreRows) {
     TDsQuery* q = Bases->Query;
     EXPECT_TRUE(AbreSQL(q, "SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA LIKE \"23C%\" ORDER BY NOME"));

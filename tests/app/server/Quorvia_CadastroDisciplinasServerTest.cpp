@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/DB_uteis.h"
+#include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 
 using namespace guitest;
@@ -53,7 +54,11 @@ protected:
         }
         SaveGrab(dialogo, "app-adiciona-edita-disciplina");
         Click(dialogo->BitBtn1);
+        Resultado = dialogo->GetModalResult();
+        HorasDigitadas = dialogo->CH->GetText();
     }
+    TModalResult Resultado = mrNone;
+    std::string HorasDigitadas;
 
     // CODIGO|NOME|APELIDO|CH|CR of the subject with that code ("-" for NULL).
     std::string Linha(const std::string& Codigo) {
@@ -109,9 +114,31 @@ TEST_F(CadastroDisciplinasTest, CancellingOrANonNumericValueChangesNothing) {
 
     // Hours that are not a number never reach the statement.
     Valores = TDisciplina{"TST4", "Teste", "", "1); DROP TABLE NOTAS; --", "2"};
-    Catalogo([](TfrmCadDisciplinas* catalogo) { EXPECT_THROW(catalogo->AdicionaClick(catalogo->Adiciona), EConvertError); });
+    Catalogo([](TfrmCadDisciplinas* catalogo) { EXPECT_NO_THROW(catalogo->AdicionaClick(catalogo->Adiciona)); });
+    EXPECT_EQ(Resultado, mrNone);   // the dialog stays open on what was typed
+    EXPECT_EQ(HorasDigitadas, "1); DROP TABLE NOTAS; --");
     EXPECT_EQ(Linha("TST4"), "<nenhuma>");
     EXPECT_TRUE(AbreSQL(Bases->Query, "SELECT COUNT(*) FROM quorvdb.NOTAS"));
+}
+
+TEST_F(CadastroDisciplinasTest, ASubjectWithoutCodeOrNameOrWithWordsForNumbersIsRefused) {
+    const std::pair<TDisciplina, const char*> casos[] = {
+        {{"", "", "", "", ""}, "Preencha o campo \"Código\"."},
+        {{"TST6", "   ", "", "60", "4"}, "Preencha o campo \"Disciplina\"."},
+        {{"TST6", "Teste", "", "60", "dois"}, "Créditos: 'dois' não é um valor inteiro válido"},
+        {{"TST6", "Teste", "", "6O", ""}, "Carga Horária: '6O' não é um valor inteiro válido"},
+    };
+    for (const auto& [valores, mensagem] : casos) {
+        Valores = valores;
+        Dialogos.Responder.Messages.clear();
+        Catalogo([](TfrmCadDisciplinas* catalogo) { Click(catalogo->Adiciona); });
+        EXPECT_EQ(Resultado, mrNone) << mensagem;
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u) << mensagem;
+        EXPECT_EQ(Dialogos.Responder.Messages[0].Text, mensagem);
+        EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtError);
+    }
+    EXPECT_EQ(Linha("TST6"), "<nenhuma>");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO IS NULL OR CODIGO = ''"), "0");
 }
 
 TEST_F(CadastroDisciplinasTest, RemovingAsksFirst) {

@@ -23,6 +23,34 @@ protected:
     }
 };
 
+TEST_F(CadastroTest, ListColumnsAndCaptionsFitWithoutScrollingSideways) {
+    Abre("23C001");
+    for (TXcDBGrid* grade : {frmCadastro->InfVest, frmCadastro->TblTranc, frmCadastro->TabEstagio}) {
+        SCOPED_TRACE(grade->GetName());
+        int largura = IndicatorWidth + 1;
+        TDBGridColumns* colunas = grade->GetColumns();
+        for (int i = 0; i < colunas->GetCount(); ++i) {
+            EXPECT_GE(colunas->GetItem(i)->GetWidth(), 40) << colunas->GetItem(i)->GetTitle()->GetCaption();
+            largura += colunas->GetItem(i)->GetWidth() + 1;
+        }
+        EXPECT_LE(largura, grade->GetClientWidth());
+    }
+    // "Ano de  Conclusão" ends inside its group.
+    TControl* ano = frmCadastro->ControleDoCampo("COL_CONCL");
+    TWinControl* grupo = ano->GetParent();
+    for (int i = 0; i < grupo->GetControlCount(); ++i) {
+        TControl* c = grupo->GetControl(i);
+        EXPECT_LE(c->GetLeft() + c->GetWidth(), grupo->GetClientWidth() - 2) << c->GetName();
+    }
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet3);
+    SaveGrab(frmCadastro, "app-cadastro-vestibular");
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet4);
+    SaveGrab(frmCadastro, "app-cadastro-situacao");
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet5);
+    SaveGrab(frmCadastro, "app-cadastro-estagio");
+    frmCadastro->Close();
+}
+
 TEST_F(CadastroTest, ShowsTheStudentsRecordAndOnlyTheirDetailRows) {
     Abre("23C001");
     SaveGrab(frmCadastro, "app-cadastro-dados-pessoais");

@@ -119,6 +119,36 @@ TEST_F(CalculaCRAJanelaTest, CollectiveRunComputesEveryStudentAndCanBeInterrupte
     ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
 }
 
+TEST_F(CalculaCRAJanelaTest, TheMenuCommandOpensTheWindowWithItsThemedChoices) {
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmCalculaCRA);
+        TThRadioButton* individual = frmCalculaCRA->Individual;
+        TThRadioButton* coletivo = frmCalculaCRA->Coletivo;
+        EXPECT_EQ(individual->GetAlignment()->GetAlignment(), TThAlignment::agTopLeft);
+        EXPECT_EQ(individual->GetAlignment()->GetSpacing(), 4);
+        EXPECT_FALSE(individual->GetChecked() || coletivo->GetChecked());
+        Click(individual);
+        EXPECT_TRUE(individual->GetChecked());
+        EXPECT_TRUE(frmCalculaCRA->Edit1->GetEnabled());
+        TypeText(frmCalculaCRA->Edit1, "24c001");
+        Click(frmCalculaCRA->BitBtn1);
+        EXPECT_EQ(Figuras("24C001"), "7.75 7.75 0 240 24 120 0 8 120 56");
+        SaveGrab(frmCalculaCRA, "app-calcula-cra-individual");
+        // Choosing the other unchecks the first and turns to the collective run.
+        Click(coletivo);
+        EXPECT_TRUE(coletivo->GetChecked());
+        EXPECT_FALSE(individual->GetChecked());
+        EXPECT_FALSE(frmCalculaCRA->Edit1->GetEnabled());
+        EXPECT_TRUE(frmCalculaCRA->Progresso->GetEnabled());
+        EXPECT_TRUE(frmCalculaCRA->BitBtn1->GetEnabled());
+        frmCalculaCRA->Close();
+    };
+    Jan_Inicial->CalculoDoCRA->Click();
+    ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+    EXPECT_FALSE(frmCalculaCRA->GetVisible());
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
+}
+
 TEST_F(CalculaCRAJanelaTest, IndividualRunComputesTheTypedNumber) {
     frmCalculaCRA->Show();
     Click(frmCalculaCRA->Individual);
@@ -128,6 +158,16 @@ TEST_F(CalculaCRAJanelaTest, IndividualRunComputesTheTypedNumber) {
     ASSERT_TRUE(frmCalculaCRA->BitBtn1->GetEnabled());
     Click(frmCalculaCRA->BitBtn1);
     EXPECT_EQ(Figuras("23C002"), "5.5 5.5 3 360 24 0 0 8 120 56");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA"), "1");
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+
+    // A mistyped number is reported and writes nothing.
+    frmCalculaCRA->Edit1->SetText("");
+    TypeText(frmCalculaCRA->Edit1, "23C0O2");
+    Click(frmCalculaCRA->BitBtn1);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text, "Número de matrícula \"23C0O2\" não encontrado!");
+    EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtError);
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CRA"), "1");
     frmCalculaCRA->Close();
     ExecutaSQLTeste("DELETE FROM quorvdb.CRA");

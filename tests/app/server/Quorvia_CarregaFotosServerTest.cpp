@@ -121,6 +121,27 @@ TEST_F(CarregaFotosTest, ListsTheFolderAndStoresEachFileWholeInItsStudent) {
     EXPECT_EQ(Linha("24M001")->GetSubItems()->Get(1), "Não");
 }
 
+TEST_F(CarregaFotosTest, AnyCaseOfTheExtensionIsTakenAndFilesThatAreNoPictureAreSkipped) {
+    GravaJpeg(Fotos / "23C002.JPG", clRed);
+    GravaJpeg(Fotos / "23C005.Jpg", clBlue);
+    std::ofstream(Fotos / "24M001.jpg") << "isto não é uma foto";
+    std::ofstream(Fotos / "24M002.jpg");   // empty
+    frmCarregaFotos->Show();
+    EscolhePasta(Fotos);
+    EXPECT_EQ(frmCarregaFotos->Label3->GetCaption(), "Fotos encontradas na pasta (4)");
+
+    Click(frmCarregaFotos->Carrega);
+    EXPECT_EQ(FotoDe("23C002"), LeArquivo(Fotos / "23C002.JPG"));
+    EXPECT_EQ(FotoDe("23C005"), LeArquivo(Fotos / "23C005.Jpg"));
+    EXPECT_EQ(FotoDe("24M001"), "NULL");
+    EXPECT_EQ(FotoDe("24M002"), "NULL");
+    EXPECT_EQ(AlunosComFoto(), 2);
+    EXPECT_EQ(frmCarregaFotos->FotosIgnoradas, 2);
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(), "2 arquivo(s) ignorado(s): não contêm uma imagem.");
+    EXPECT_EQ(Linha("24M001")->GetImageIndex(), -1);
+    EXPECT_EQ(Linha("23C002")->GetImageIndex(), ImagemTemFoto);
+}
+
 TEST_F(CarregaFotosTest, AnEmptyOrMissingFolderListsNothing) {
     for (const std::filesystem::path& pasta : {Fotos, Fotos / "nao-existe"}) {
         SCOPED_TRACE(pasta.string());
@@ -140,7 +161,7 @@ TEST_F(CarregaFotosTest, TheMenuCommandOpensTheWindowModal) {
     ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
     EXPECT_FALSE(frmCarregaFotos->GetVisible());
     // It sat under the strip, which took its width and has it back.
-    EXPECT_EQ(frmCarregaFotos->GetTop(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    EXPECT_EQ(frmCarregaFotos->GetTop(), TopoSobAFaixa());
     EXPECT_EQ(Jan_Inicial->GetWidth(), Screen->GetWidth());
 }
 

@@ -305,6 +305,38 @@ TEST_F(HistoricoAdicaoTest, OptionalSubjectFromThePickerIsAddedAsBeingTaken) {
     ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'LET101'");
 }
 
+TEST_F(HistoricoAdicaoTest, PickerAddsNothingWithoutAChoiceOrForASubjectAlreadyTakenThatSemester) {
+    const std::string sem = SemestreAtual();
+    const std::string ano = AnoAtual();
+    Jan_Inicial->AbreHistorico("23C001");   // takes DCC402, class A, this semester
+    const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.NOTAS");
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Dialogos.Responder.OnModal = [&sem, &ano](TCustomForm* form) {
+        if (auto* dados = dynamic_cast<TfrmInsereDadosTurma*>(form)) {
+            dados->Semestre->SetItemIndex(StrToInt(sem) - 1);
+            TypeText(dados->Ano, ano);
+            TypeText(dados->Turma, "A");
+            Click(dados->BitBtn1);
+            return;
+        }
+        auto* picker = dynamic_cast<TfrmSelecionaDisciplina*>(form);
+        ASSERT_NE(picker, nullptr);
+        Click(picker->BitBtn1);   // no row clicked yet
+        ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string("DCC402")), {}));
+        picker->GdDBGrid1CellClick(nullptr);
+        Click(picker->BitBtn1);
+        Click(picker->BitBtn2);
+    };
+    frmHistorico->Disciplinaoptativa1->Click();
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 3u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+              "Nenhuma disciplina foi selecionada: clique na disciplina que será adicionada.");
+    EXPECT_EQ(Dialogos.Responder.Messages[2].Text, "A disciplina \"Inteligência Artificial\" já está sendo cursada no " + sem +
+                                                       "º semestre de " + ano + ".");
+    EXPECT_EQ(Dialogos.Responder.Messages[2].DlgType, TMsgDlgType::mtError);
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE ITEM > " + antes), "0");
+}
+
 TEST_F(HistoricoTest, PrerequisiteAnswers) {
     Jan_Inicial->AbreHistorico("23C002");   // builds the tables the checks use
     struct Caso {
@@ -441,6 +473,9 @@ TEST_F(HistoricoTest, PrintingFillsBothColumnsThenTheNextPageWithTheStudentsFigu
         valores += Format("%s('23C003', 'MAT201', '1', '%d', 'A', 'R', 3.5, 80)", valores.empty() ? "" : ", ", ano);
     ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA, PERC_FREQ) "
                     "VALUES " + valores);
+    // Figures as the computation stores them: unrounded.
+    ExecutaSQLTeste("INSERT INTO quorvdb.CRA (MATRICULA, CRA, MEDIA, REPROVACOES, CH_CURSADA, CR_CURSADOS) VALUES "
+                    "('23C003', 7.33333333333333, 5.55555555555556, 3, 240, 16)");
     Jan_Inicial->AbreHistorico("23C003");
     ASSERT_TRUE(frmHistorico->GetVisible());
 
@@ -481,7 +516,7 @@ TEST_F(HistoricoTest, PrintingFillsBothColumnsThenTheNextPageWithTheStudentsFigu
     const std::string primeira = texto.substr(0, quebra);
     const std::string total = "/" + std::to_string(paginas);
     for (const std::string& esperado : std::vector<std::string>{"HISTÓRICO PARA SIMPLES CONFERÊNCIA", "23C003", "CARLA MENDES DA SILVA",
-                                 "Trancou Matrícula", "6,875", "MAT101", "Cálculo Diferencial e Integral I",
+                                 "Trancou Matrícula", "7,333", "5,556", "MAT101", "Cálculo Diferencial e Integral I",
                                  "FIS101", "Não Cursou", "EST900", "Página: 1" + total})
         EXPECT_NE(primeira.find(esperado), std::string::npos) << esperado;
     // Rows in the left column and in the right one (the page is laid out

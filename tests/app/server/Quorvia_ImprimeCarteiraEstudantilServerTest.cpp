@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "app/Quorvia_ImprimeCarteiraEstudantil.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
+#include "gui/Jpeg.h"
+#include "gui/Printers.h"
 #include "report/RP_Report.h"
 #include "rtl/DateUtils.h"
 #include "rtl/IniFiles.h"
@@ -158,15 +162,88 @@ TEST_F(CarteiraTest, StudentsWithoutAPhotoAreListedByGroupCourseAndName) {
 
 TEST_F(CarteiraTest, WithoutAChoiceOrALayoutNothingIsShown) {
     Abre();
-    // Neither radio button: the empty SQL text is refused.
+    // Neither radio button, or an empty list: the user is told what to choose.
     Click(frmImprimeCarteraEstudantil->BitBtn2);
+    Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+    Click(frmImprimeCarteraEstudantil->BitBtn2);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+              "Escolha quais carteiras imprimir: \"De todos alunos matriculados.\" ou \"Dos alunos abaixo "
+              "selecionados:\".");
+    EXPECT_EQ(Dialogos.Responder.Messages[1].Text,
+              "Adicione à lista os números de matrícula dos alunos cujas carteiras serão impressas.");
     // A layout file that does not exist.
     frmImprimeCarteraEstudantil->NomeCarteira->SetText((Layouts / "nao-existe.rlf").string());
     Click(frmImprimeCarteraEstudantil->ImprimeTodos);
     Click(frmImprimeCarteraEstudantil->BitBtn2);
-    EXPECT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 3u);
     EXPECT_TRUE(Previstos.empty());
     EXPECT_FALSE(frmImprimeCarteraEstudantil->ImprimeControle->GetEnabled());
+}
+
+// The text of a PDF file.
+std::string TextoPdf(const std::filesystem::path& Pdf) {
+    const std::string comando = "pdftotext -layout '" + Pdf.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
+    std::string texto;
+    char bloco[4096];
+    while (std::size_t n = fread(bloco, 1, sizeof bloco, saida.get())) texto.append(bloco, n);
+    return texto;
+}
+
+TEST_F(CarteiraTest, TheShippedLayoutsPrintTheCardsAndBothLists) {
+    // A real photo for one card.
+    TBitmap bitmap;
+    bitmap.SetSize(30, 40);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clTeal);
+    bitmap.GetCanvas()->FillRect(TRect{0, 0, 30, 40});
+    TJPEGImage jpeg;
+    jpeg.Assign(&bitmap);
+    const std::filesystem::path foto = Pasta.Pasta() / "foto.jpg";
+    jpeg.SaveToFile(foto.string());
+    Bases->Query->Close();
+    ASSERT_TRUE(AbreSQL(Bases->Query, "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M001\""));
+    Bases->Query->Edit();
+    static_cast<TBlobField*>(Bases->Query->FieldByName("FOTO"))->LoadFromFile(foto.string());
+    Bases->Query->Post();
+
+    rpStartup();
+    Application->InsertComponent(Bases);
+    std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
+        Application->RemoveComponent(b);
+    });
+    std::vector<std::string> textos;
+    rpShowPreviewProc = [this, &textos](TrpReport* Relatorio, const std::string&) {
+        const std::filesystem::path pdf = Pasta.Pasta() / ("impresso" + std::to_string(textos.size()) + ".pdf");
+        Printer()->SetPrinterIndex(-1);
+        Printer()->OutputFileName = pdf.string();
+        Relatorio->PrintPreparedReport("", 1);
+        textos.push_back(TextoPdf(pdf));
+    };
+    const std::string enviados = std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/";
+    Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + enviados + "CarteiraEstudantil.rlf\n");
+    frmImprimeCarteraEstudantil->Show();
+    frmImprimeCarteraEstudantil->Validade->SetDate(EncodeDate(2009, 3, 5));
+    Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+    Adiciona("24M001");
+    Click(frmImprimeCarteraEstudantil->BitBtn2);
+    Click(frmImprimeCarteraEstudantil->ImprimeControle);
+    Click(frmImprimeCarteraEstudantil->Button1);
+
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    ASSERT_EQ(textos.size(), 3u);
+    for (const char* esperado : {"CARTEIRA DE ESTUDANTE", "JOÃO PEDRO SANTOS", "24M001", "Matemática",
+                                 "05 de março de 2009"})
+        EXPECT_NE(textos[0].find(esperado), std::string::npos) << esperado << "\n" << textos[0];
+    for (const char* esperado : {"CONTROLE DE RETIRADA DE CARTEIRAS ESTUDANTIS", "JOÃO PEDRO SANTOS", "Assinatura"})
+        EXPECT_NE(textos[1].find(esperado), std::string::npos) << esperado << "\n" << textos[1];
+    for (const char* esperado : {"ALUNOS COM MATRÍCULA ATIVA SEM FOTOGRAFIA", "ANA BEATRIZ SOUZA", "Página: 1/1"})
+        EXPECT_NE(textos[2].find(esperado), std::string::npos) << esperado << "\n" << textos[2];
+    if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR")) {
+        std::filesystem::create_directories(grabs);
+        std::filesystem::copy_file(Pasta.Pasta() / "impresso0.pdf", std::filesystem::path(grabs) / "app-carteira.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 TEST_F(CarteiraTest, EditarOpensTheChosenLayoutInTheDesigner) {

@@ -49,8 +49,11 @@ TEST_F(MatriculaExOficioTest, ProposesTheNextNumberOfTheCourseAndYear) {
         EXPECT_EQ(janela->Edit2->GetText(), "24M004");
         Preenche(janela, "", "10/03/2023", "Ciência da Computação");
         EXPECT_EQ(janela->Edit2->GetText(), "23C006");
-        // No student of the course in that year: no number.
+        // No student of the course in that year: the year's first number.
         Preenche(janela, "", "10/03/2026", "Ciência da Computação");
+        EXPECT_EQ(janela->Edit2->GetText(), "26C001");
+        // No year typed yet: no number.
+        Preenche(janela, "", "", "Ciência da Computação");
         EXPECT_EQ(janela->Edit2->GetText(), "");
         SaveGrab(janela, "app-matricula-ex-oficio");
         Click(janela->BitBtn2);
@@ -100,6 +103,52 @@ TEST_F(MatriculaExOficioTest, ConfirmingInsertsTheRecordAndItsFiguresThenOpensIt
     ASSERT_TRUE(frmCadastro->GetVisible());
     EXPECT_EQ(Jan_Inicial->VerHistorico->GetCaption(), "Ver Histórico (23C006)");
     frmCadastro->Close();
+}
+
+TEST_F(MatriculaExOficioTest, IncompleteDataOrAnImpossibleDateIsRefusedAndTheWindowStays) {
+    const struct {
+        const char* Nome;
+        const char* Data;
+        const char* Curso;   // chosen before the date is typed; nullptr: none
+        const char* Mensagem;
+    } casos[] = {
+        {"", "", nullptr, "Preencha o campo \"Nome do aluno\"."},
+        {"   ", "10/03/2024", "Matemática", "Preencha o campo \"Nome do aluno\"."},
+        {"Rui", "", "Matemática", "Preencha o campo \"Data da matrícula\"."},
+        {"Rui", "31/02/2024", "Matemática", "'31/02/2024' não é uma data válida"},
+        {"Rui", "10/13/2024", "Matemática", "'10/13/2024' não é uma data válida"},
+        {"Rui", "10/03/2024", nullptr, "Escolha o \"Curso\"."},
+        {"Rui", "10/03/2024", "Matemática",
+         "O \"Número de Matrícula\" não foi gerado: informe a data da matrícula e escolha o curso."},
+    };
+    Dialogos.Responder.OnModal = [&casos](TCustomForm* form) {
+        auto* janela = dynamic_cast<TfrmMatriculaExOficio*>(form);
+        ASSERT_NE(janela, nullptr);
+        for (const auto& caso : casos) {
+            janela->Edit1->SetText(caso.Nome);
+            janela->DataMatricula->SetText("");
+            janela->CursoSel->SetItemIndex(-1);
+            if (caso.Curso) {
+                janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf(caso.Curso));
+                janela->CursoSelChange(janela->CursoSel);
+            }
+            janela->DataMatricula->SetText(caso.Data);
+            janela->SetModalResult(mrNone);
+            Click(janela->BitBtn1);
+            EXPECT_EQ(janela->GetModalResult(), mrNone) << caso.Mensagem;
+        }
+        Click(janela->BitBtn2);
+    };
+    Jan_Inicial->MatriculaExOficio->Click();
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), std::size(casos));
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        EXPECT_EQ(Dialogos.Responder.Messages[i].Text, casos[i].Mensagem);
+        EXPECT_EQ(Dialogos.Responder.Messages[i].DlgType, TMsgDlgType::mtError);
+    }
+    EXPECT_EQ(Coluna("SELECT COUNT(*) AS N FROM quorvdb.CAD_ALUNOS WHERE MATRICULA IN (\"\", \"24M004\")", "N"),
+              "0");
+    EXPECT_EQ(Coluna("SELECT COUNT(*) AS N FROM quorvdb.CRA WHERE MATRICULA = \"\"", "N"), "0");
+    EXPECT_FALSE(frmCadastro->GetVisible());
 }
 
 TEST_F(MatriculaExOficioTest, AnsweringNoInsertsAndOpensNothing) {

@@ -1,7 +1,6 @@
 // The data-aware picture over the in-memory dataset.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 
 #include "ImageTestSupport.h"
 #include "controls/image/DsImage.h"
@@ -11,16 +10,6 @@
 using namespace guitest;
 
 namespace {
-
-std::string QtBytes(const char* format, int width, int height, QColor color) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 std::string GifBytes(int width, int height) {
     auto bitmap = imagetest::IndexedBitmap(width, height, 8, [](int, int) { return 5; });
@@ -40,10 +29,10 @@ protected:
         DataFormTest::SetUp();
         const std::string gif = GifBytes(30, 40);
         Add(1, Variant::Null());
-        Add(2, Variant(QtBytes("JPG", 300, 400, QColor(200, 30, 30))));
-        Add(3, Variant(QtBytes("BMP", 16, 8, QColor(30, 30, 200))));
+        Add(2, Variant(ImageFileBytes("JPG", 300, 400, QColor(200, 30, 30))));
+        Add(3, Variant(ImageFileBytes("BMP", 16, 8, QColor(30, 30, 200))));
         Add(4, Variant(gif));
-        Add(5, Variant(QtBytes("PNG", 10, 10, QColor(0, 0, 0))));
+        Add(5, Variant(ImageFileBytes("PNG", 10, 10, QColor(0, 0, 0))));
         Add(6, Variant(std::string("BM")));
         Add(7, Variant(gif.substr(0, gif.size() / 2)));
         Add(8, Variant(std::string("\xFF\xD8garbage", 9)));

@@ -130,17 +130,28 @@ TEST_F(ScSpeedButtonTest, HoldingWithAllowTimerRepeatsClicks) {
     int clicks = 0;
     A->OnClick = [&](TObject*) { ++clicks; };
     Press(A, 10, 10);
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 40) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(clicks, 0);   // still in the initial pause
-    while (timer.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_GE(clicks, 3);
+    // The test is the clock: each expiry of the repeat timer is one tick.
+    TTimer* timer = A->GetRepeatTimer();
+    ASSERT_NE(timer, nullptr);
+    const auto tick = [timer] {
+        ASSERT_TRUE(timer->GetEnabled());
+        timer->OnTimer(timer);
+    };
+    EXPECT_TRUE(timer->GetEnabled());
+    EXPECT_EQ(timer->GetInterval(), 60u);   // the initial pause
+    EXPECT_EQ(clicks, 0);
+    tick();   // the pause is over: the first repeated click
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(timer->GetInterval(), 20u);   // then one click per repeat interval
+    tick();
+    tick();
+    EXPECT_EQ(clicks, 3);
     Release(A, 10, 10);
-    const int held = clicks;
-    timer.restart();
-    while (timer.elapsed() < 80) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(clicks, held);   // the release clicked once; the timer stopped
+    EXPECT_EQ(clicks, 4);   // the release clicks once
+    EXPECT_FALSE(timer->GetEnabled());
+    // A late tick after the release clicks no more.
+    timer->OnTimer(timer);
+    EXPECT_EQ(clicks, 4);
 }
 
 TEST_F(ScSpeedButtonTest, FlatInactiveButtonDrawsNoFrameAndAGrayGlyph) {

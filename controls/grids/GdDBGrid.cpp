@@ -1,0 +1,7 @@
+#include "controls/grids/GdDBGrid.h"
+
+#include "controls/grids/GdGridCoreImpl.h"
+
+template class TGdGridCore<TDBGrid, TGdDBGridControls>;
+
+TGdDBGrid::TGdDBGrid(TComponent* owner) : TGdGridCore(owner) {}

@@ -1,0 +1,116 @@
+#include "controls/grids/GdGridCore.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <queue>
+#include <vector>
+
+#include "gui/Jpeg.h"
+#include "rtl/SysUtils.h"
+
+TGdMenuOptions AllGdMenuOptions() {
+    TGdMenuOptions all;
+    for (int i = exAutoSize; i <= exLoadLayout; ++i) all.Include(static_cast<TGdMenuOption>(i));
+    return all;
+}
+
+void TGdGridControlItem::Assign(const TPersistent* source) {
+    if (source && typeid(*source) == typeid(*this)) {
+        const auto* item = static_cast<const TGdGridControlItem*>(source);
+        ControlName = item->ControlName;
+        FieldName = item->FieldName;
+        return;
+    }
+    TCollectionItem::Assign(source);
+}
+
+TGdGridControlItem* TGdGridControlList::FindByFieldName(const std::string& fieldName) const {
+    for (int i = 0; i < GetCount(); ++i) {
+        auto* item = static_cast<TGdGridControlItem*>(GetItem(i));
+        if (SameText(item->FieldName, fieldName)) return item;
+    }
+    return nullptr;
+}
+
+namespace gdgrid {
+
+namespace {
+
+// The bytes of a blob field, at most limit of them.
+std::string BlobBytes(TField* field) {
+    TDataSet* dataSet = field->GetDataSet();
+    if (!dataSet) return {};
+    std::unique_ptr<TStream> stream = dataSet->CreateBlobStream(field, bmRead);
+    const int64_t size = stream->GetSize();
+    // A picture in a grid cell larger than this is not read at all.
+    constexpr int64_t limit = 64 * 1024 * 1024;
+    if (size <= 0 || size > limit) return {};
+    std::string bytes(static_cast<size_t>(size), '\0');
+    stream->ReadBuffer(bytes.data(), size);
+    return bytes;
+}
+
+std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const std::string& bytes, size_t offset) {
+    if (bytes.size() <= offset) return nullptr;
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data() + offset, static_cast<int64_t>(bytes.size() - offset));
+    stream.SetPosition(0);
+    try {
+        graphic->LoadFromStream(&stream);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    if (graphic->GetEmpty()) return nullptr;
+    return graphic;
+}
+
+}  // namespace
+
+std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
+    if (!field || field->IsNull()) return nullptr;
+    const std::string bytes = BlobBytes(field);
+    // A bitmap file, as a picture field holds it.
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        if (auto picture = ReadGraphic(std::make_unique<TBitmap>(), bytes, 0)) return picture;
+    // A bitmap behind the 78-byte header of an embedded object.
+    constexpr size_t objectHeader = 78;
+    if (bytes.size() > objectHeader + 2 && bytes[objectHeader] == 'B' && bytes[objectHeader + 1] == 'M')
+        if (auto picture = ReadGraphic(std::make_unique<TBitmap>(), bytes, objectHeader)) return picture;
+    // A JPEG file.
+    return ReadGraphic(std::make_unique<TJPEGImage>(), bytes, 0);
+}
+
+void RecolourCheckMark(QImage& image, const QColor& colour) {
+    if (image.isNull()) return;
+    auto dark = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.alpha() > 0 && c.red() < 96 && c.green() < 96 && c.blue() < 96;
+    };
+    const int y = image.height() / 2;
+    for (int x = 2; x < image.width() - 2; ++x) {
+        if (!dark(x, y)) continue;
+        // Flood fill of the dark area around the first dark pixel.
+        std::vector<bool> seen(static_cast<size_t>(image.width()) * image.height(), false);
+        std::queue<std::pair<int, int>> pending;
+        pending.push({x, y});
+        while (!pending.empty()) {
+            const auto [px, py] = pending.front();
+            pending.pop();
+            if (px < 0 || py < 0 || px >= image.width() || py >= image.height()) continue;
+            const size_t at = static_cast<size_t>(py) * image.width() + px;
+            if (seen[at] || !dark(px, py)) continue;
+            seen[at] = true;
+            QColor c = colour;
+            c.setAlpha(image.pixelColor(px, py).alpha());
+            image.setPixelColor(px, py, c);
+            pending.push({px + 1, py});
+            pending.push({px - 1, py});
+            pending.push({px, py + 1});
+            pending.push({px, py - 1});
+        }
+        return;
+    }
+}
+
+}  // namespace gdgrid

@@ -1,0 +1,280 @@
+#include "ThIniCtrl.h"
+
+#include "controls/themed/ThClass.h"
+#include "controls/themed/ThStrings.h"
+#include "controls/themed/ThSysInfo.h"
+#include "controls/themed/ThUtils.h"
+#include "rtl/DynLibs.h"
+
+const char* const ThDefaultSection = "Common";
+const char* const ThRootSection = "#ROOT";
+
+HKEY RegRootKeyOf(TThRegRootKey root) {
+    static const HKEY keys[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,
+                                HKEY_USERS, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA};
+    return keys[static_cast<size_t>(root)];
+}
+
+// ---------------------------------------------------------------------------
+
+TThRegIniFile::TThRegIniFile(HKEY root, const std::string& path, uint32_t access)
+    : FRoot(root), FPath(path), FAccess(access) {}
+
+bool TThRegIniFile::OpenSection(TRegistry& reg, const std::string& section) {
+    reg.SetRootKey(FRoot);
+    reg.LazyWrite = true;
+    std::string key = "\\" + RemoveBackslash(FPath);
+    if (!section.empty()) key += "\\" + section;
+    if (FAccess == KEY_READ) return reg.OpenKeyReadOnly(key);
+    return reg.OpenKey(key, true);
+}
+
+std::string TThRegIniFile::ReadString(const std::string& section, const std::string& ident,
+                                      const std::string& def) {
+    TRegistry reg(FAccess);
+    if (!OpenSection(reg, section) || !reg.ValueExists(ident)) return def;
+    if (reg.GetDataType(ident) == TRegDataType::rdInteger) return std::to_string(reg.ReadInteger(ident));
+    return reg.ReadString(ident);
+}
+
+int32_t TThRegIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t def) {
+    TRegistry reg(FAccess);
+    if (!OpenSection(reg, section) || !reg.ValueExists(ident)) return def;
+    if (reg.GetDataType(ident) == TRegDataType::rdInteger) return reg.ReadInteger(ident);
+    return StrToIntDef(reg.ReadString(ident), def);
+}
+
+void TThRegIniFile::WriteString(const std::string& section, const std::string& ident,
+                                const std::string& value) {
+    TRegistry reg(FAccess);
+    if (OpenSection(reg, section)) reg.WriteString(ident, value);
+}
+
+void TThRegIniFile::ReadSectionValues(const std::string& section, TStrings* strings) {
+    strings->Clear();
+    TRegistry reg(FAccess);
+    if (!OpenSection(reg, section)) return;
+    TStringList names;
+    reg.GetValueNames(&names);
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const std::string name = names.Get(i);
+        const std::string value = reg.GetDataType(name) == TRegDataType::rdInteger
+                                      ? std::to_string(reg.ReadInteger(name))
+                                      : reg.ReadString(name);
+        strings->Add(name + "=" + value);
+    }
+}
+
+void TThRegIniFile::EraseSection(const std::string& section) {
+    TRegistry reg(FAccess);
+    reg.SetRootKey(FRoot);
+    reg.DeleteKey("\\" + RemoveBackslash(FPath) + (section.empty() ? "" : "\\" + section));
+}
+
+// ---------------------------------------------------------------------------
+
+TThMemIniFile::~TThMemIniFile() {
+    try {
+        UpdateFile();
+    } catch (const Exception&) {
+        // A store that cannot be written keeps nothing; freeing goes on.
+    }
+}
+
+int TThMemIniFile::ReadBinaryStream(const std::string& section, const std::string& name, TStream* stream) {
+    const std::string text = ReadString(section, name, "");
+    if (text.empty()) return 0;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        const int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0) break;
+        bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+        const int64_t pos = memory->GetPosition();
+        memory->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        memory->SetPosition(pos);
+        return static_cast<int>(bytes.size());
+    }
+    stream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    return static_cast<int>(bytes.size());
+}
+
+// ---------------------------------------------------------------------------
+
+TThIniCtrl::TThIniCtrl(TComponent* owner) : TThCustomComponent(owner) {}
+
+TThIniCtrl::~TThIniCtrl() = default;
+
+std::string TThIniCtrl::SectionName(const std::string& section) {
+    if (IsBlank(section)) return IsBlank(FLastSection) ? std::string(ThDefaultSection) : FLastSection;
+    std::string result;
+    if (FEffectiveTarget == TThIniTarget::itRegistry) {
+        result = section == ThRootSection ? std::string() : section;
+    } else if (Common) {
+        result = section;
+    } else if (FNetUser) {
+        result = GetNetUserName() + "." + section;
+    } else {
+        result = User + "." + section;
+    }
+    FLastSection = result;
+    return result;
+}
+
+std::string TThIniCtrl::GetIniFileName() {
+    if (FIniFile.empty()) FIniFile = ChangeFileExt(ExtractFileName(GetModuleFileName(0)), ".INI");
+    if (IniPrefix == TThPathPrefix::ppFixed) return FIniFile;
+    std::string folder;
+    GetSpecialFolder(IniPrefix, true, folder);
+    return folder + ExtractFileName(FIniFile);
+}
+
+std::string TThIniCtrl::GetRegPath() {
+    if (IsBlank(RegPath)) return ThApplication() ? ThApplication()->RegistryRoot() : std::string();
+    return AddBackslash(RegPath);
+}
+
+std::unique_ptr<TThRegIniFile> TThIniCtrl::OpenRegistry(bool writing) {
+    return std::make_unique<TThRegIniFile>(RegRootKeyOf(RegRoot), GetRegPath(),
+                                           writing ? KEY_ALL_ACCESS : KEY_READ);
+}
+
+std::string TThIniCtrl::ReadString(const std::string& section, const std::string& ident,
+                                   const std::string& def) {
+    const std::string name = SectionName(section);
+    const std::string stored = Encoded ? EncodeString(def) : def;
+    std::string raw;
+    switch (FEffectiveTarget) {
+        case TThIniTarget::itIniFile: {
+            TIniFile ini(GetIniFileName());
+            raw = ini.ReadString(name, ident, stored);
+            break;
+        }
+        case TThIniTarget::itMemIniFile: raw = FMemIni->ReadString(name, ident, stored); break;
+        default: raw = OpenRegistry(false)->ReadString(name, ident, stored); break;
+    }
+    return Encoded ? DecodeString(raw) : raw;
+}
+
+void TThIniCtrl::WriteString(const std::string& section, const std::string& ident,
+                             const std::string& value) {
+    const std::string name = SectionName(section);
+    const std::string stored = Encoded ? EncodeString(value) : value;
+    switch (FEffectiveTarget) {
+        case TThIniTarget::itIniFile: {
+            TIniFile ini(GetIniFileName());
+            ini.WriteString(name, ident, stored);
+            break;
+        }
+        case TThIniTarget::itMemIniFile: FMemIni->WriteString(name, ident, stored); break;
+        default: OpenRegistry(true)->WriteString(name, ident, stored); break;
+    }
+}
+
+int32_t TThIniCtrl::ReadInteger(const std::string& section, const std::string& ident, int32_t def) {
+    const std::string name = SectionName(section);
+    switch (FEffectiveTarget) {
+        case TThIniTarget::itIniFile: {
+            TIniFile ini(GetIniFileName());
+            return ini.ReadInteger(name, ident, def);
+        }
+        case TThIniTarget::itMemIniFile: return FMemIni->ReadInteger(name, ident, def);
+        default: return OpenRegistry(false)->ReadInteger(name, ident, def);
+    }
+}
+
+long double TThIniCtrl::ReadFloat(const std::string& section, const std::string& ident, long double def) {
+    return StrToFloat(ReadString(section, ident, FloatToStr(def)));
+}
+
+void TThIniCtrl::ReadSectionValues(const std::string& section, TStrings* strings) {
+    const std::string name = SectionName(section);
+    switch (FEffectiveTarget) {
+        case TThIniTarget::itIniFile: {
+            TIniFile ini(GetIniFileName());
+            ini.ReadSectionValues(name, strings);
+            break;
+        }
+        case TThIniTarget::itMemIniFile: FMemIni->ReadSectionValues(name, strings); break;
+        default: OpenRegistry(false)->ReadSectionValues(name, strings); break;
+    }
+}
+
+void TThIniCtrl::EraseSection(const std::string& section) {
+    const std::string name = SectionName(section);
+    switch (FEffectiveTarget) {
+        case TThIniTarget::itIniFile: {
+            TIniFile ini(GetIniFileName());
+            ini.EraseSection(name);
+            break;
+        }
+        case TThIniTarget::itMemIniFile: FMemIni->EraseSection(name); break;
+        default: OpenRegistry(true)->EraseSection(name); break;
+    }
+}
+
+std::string TThIniCtrl::GetNetUserName() { return GetLoggedOnUserName(); }
+
+std::string TThIniCtrl::EncodeString(const std::string& value) {
+    switch (CryptMode) {
+        case TThIniCryptMode::icmKey: return EncodeKeyed(value, EncKey);
+        case TThIniCryptMode::icmTextKey: return EncodeText6(EncodeKeyed(value, EncKey));
+        default: {
+            std::string data = value;
+            if (OnEncodeString) OnEncodeString(this, data);
+            return data;
+        }
+    }
+}
+
+std::string TThIniCtrl::DecodeString(const std::string& value) {
+    switch (CryptMode) {
+        case TThIniCryptMode::icmKey: return DecodeKeyed(value, EncKey);
+        case TThIniCryptMode::icmTextKey: return DecodeKeyed(DecodeText6(value), EncKey);
+        default: {
+            std::string data = value;
+            if (OnDecodeString) OnDecodeString(this, data);
+            return data;
+        }
+    }
+}
+
+void TThIniCtrl::SetNetUser(bool value) {
+    if (value == FNetUser) return;
+    FNetUser = value;
+    if (value) User = GetNetUserName();
+}
+
+void TThIniCtrl::SetIniFile(const std::string& value) {
+    FIniFile = ExtractFileExt(value).empty() ? value + ".INI" : value;
+    if (FMemIni) FMemIni->Rename(FIniFile);
+}
+
+void TThIniCtrl::SetTarget(TThIniTarget value) {
+    if (value == FTarget) return;
+    FTarget = value;
+    FEffectiveTarget = value == TThIniTarget::itAuto ? TThIniTarget::itRegistry : value;
+    if (FEffectiveTarget != TThIniTarget::itMemIniFile) {
+        FMemIni.reset();   // written back as it goes
+    } else if (!FMemIni) {
+        FMemIni = std::make_unique<TThMemIniFile>(GetIniFileName());
+    }
+}
+
+void TThIniCtrl::SetAlphaCounter(bool value) {
+    if (value == FAlphaCounter) return;
+    FAlphaCounter = value;
+    if (value && FMaxEntries > 26) FMaxEntries = 26;
+}
+
+void TThIniCtrl::SetMaxEntries(uint8_t value) {
+    if (value != FMaxEntries && (!FAlphaCounter || value <= 26)) FMaxEntries = value;
+}

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "app/AppTestSupport.h"
+#include "app/LayoutsCarteira.h"
+
+namespace {
+
+std::string LeArquivo(const std::filesystem::path& Caminho) {
+    std::ifstream f(Caminho, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The layouts in app/carteiras are made by CriaLayoutsCarteira; after a
+// change there, run this test with QUORVIA_GRAVA_CARTEIRAS=1 to write them.
+TEST(LayoutsCarteiraTest, TheShippedIdCardLayoutsAreTheOnesTheEngineBuilds) {
+    rpStartup();
+    const std::filesystem::path enviados = std::filesystem::path(QUORVIA_SOURCE_DIR) / "app" / "carteiras";
+    if (std::getenv("QUORVIA_GRAVA_CARTEIRAS")) layouts_carteira::CriaLayoutsCarteira(enviados);
+    TPastaTemporaria pasta;
+    layouts_carteira::CriaLayoutsCarteira(pasta.Pasta());
+    for (const char* nome : {layouts_carteira::ArquivoCarteira, ArquivoControleDeRetirada, ArquivoAlunosSemFoto}) {
+        const std::string feito = LeArquivo(pasta.Pasta() / nome);
+        EXPECT_GT(feito.size(), 100u) << nome;
+        EXPECT_EQ(feito, LeArquivo(enviados / nome)) << nome << ": write them again with QUORVIA_GRAVA_CARTEIRAS=1";
+    }
+}
+
+}  // namespace

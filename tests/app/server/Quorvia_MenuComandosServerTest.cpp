@@ -1,0 +1,225 @@
+// Every command of the main window, chosen with a click through its menu bar
+// as staff choose it, opens its window on the expected student.
+#include <gtest/gtest.h>
+
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+
+using namespace guitest;
+
+namespace {
+
+class MenuComandosTest : public AppServerTest {
+protected:
+    TResponderScope Dialogos;
+    // The number the search window is answered with.
+    std::string Busca;
+    // Runs when a window other than the search opens modally.
+    std::function<void(TCustomForm*)> NaJanela;
+
+    void SetUp() override {
+        AppServerTest::SetUp();
+        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");
+        Dialogos.Responder.OnModal = [this](TCustomForm* form) {
+            if (form == frmLocalizaAluno) {
+                TypeText(frmLocalizaAluno->matricula, Busca);
+                Click(frmLocalizaAluno->BitBtn1);
+            } else if (NaJanela) {
+                NaJanela(form);
+            }
+        };
+        Jan_Inicial->Show();
+    }
+    void TearDown() override {
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+
+    // Chooses the item through the menu bar; the search, when it opens, is
+    // answered with Numero.
+    void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
+        Busca = Numero;
+        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+    }
+    // The windows shown modally other than the search, in order.
+    std::vector<TCustomForm*> Modais() const {
+        std::vector<TCustomForm*> janelas;
+        for (TCustomForm* f : Dialogos.Responder.ModalForms)
+            if (f != frmLocalizaAluno) janelas.push_back(f);
+        return janelas;
+    }
+};
+
+TEST_F(MenuComandosTest, DadosPessoaisOpensTheRegistrationRecordOfTheStudentFound) {
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C005");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "23C005");
+    EXPECT_EQ(Jan_Inicial->VerHistorico->GetCaption(), "Ver Histórico (23C005)");
+    EXPECT_TRUE(Modais().empty());
+    // Its caption sits below the strip, the strip's below the screen's top.
+    EXPECT_GE(Jan_Inicial->GetTop() - AlturaDaBarraDeTitulo(), 0);
+    EXPECT_GE(frmCadastro->GetTop() - AlturaDaBarraDeTitulo(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+    EXPECT_EQ(frmCadastro->GetLeft(), Jan_Inicial->GetLeft());
+}
+
+TEST_F(MenuComandosTest, HistoricoEscolarOpensTheTranscriptOfTheStudentFound) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C002");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    EXPECT_EQ(frmHistorico->NumeroAluno(), "23C002");
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "BRUNO HENRIQUE ALVES");
+    EXPECT_GT(Bases->Query2->GetRecordCount(), 0);
+    EXPECT_FALSE(frmCadastro->GetVisible());
+    EXPECT_GE(frmHistorico->GetTop() - AlturaDaBarraDeTitulo(), Jan_Inicial->GetTop() + Jan_Inicial->GetHeight());
+}
+
+TEST_F(MenuComandosTest, CommandsThatAreNeverEnabledOpenNothing) {
+    for (TMenuItem* item : {Jan_Inicial->CadastrodeCursos1, Jan_Inicial->GradeCurricular1}) {
+        EXPECT_FALSE(item->GetEnabled());
+        Escolhe(item);
+    }
+    EXPECT_TRUE(Dialogos.Responder.ModalForms.empty());
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (Screen->GetForms(i) != Jan_Inicial) EXPECT_FALSE(Screen->GetForms(i)->GetVisible());
+}
+
+TEST_F(MenuComandosTest, CadastroDeDisciplinasOpensTheCatalogue) {
+    Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+    ASSERT_EQ(Modais(), std::vector<TCustomForm*>{frmCadDisciplinas});
+    EXPECT_TRUE(Bases->Disciplinas->GetActive());
+    EXPECT_GT(Bases->Disciplinas->GetRecordCount(), 0);
+}
+
+TEST_F(MenuComandosTest, SairDoProgramaClosesTheStripAndDisconnects) {
+    AbreSQL(Bases->Query, "SELECT 1");
+    ASSERT_TRUE(Bases->BD->GetConnected());
+    Escolhe(Jan_Inicial->SairdoPrograma1);
+    EXPECT_FALSE(Jan_Inicial->GetVisible());
+    EXPECT_FALSE(Bases->BD->GetConnected());
+}
+
+TEST_F(MenuComandosTest, MatriculaExOficioRegistersAndOpensTheNewStudent) {
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmMatriculaExOficio);
+        TypeText(frmMatriculaExOficio->Edit1, "NOVA ALUNA");
+        frmMatriculaExOficio->DataMatricula->SetText("02/03/2024");
+        frmMatriculaExOficio->CursoSel->SetItemIndex(0);
+        frmMatriculaExOficio->CursoSelChange(frmMatriculaExOficio->CursoSel);
+        Click(frmMatriculaExOficio->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "24C005");
+    EXPECT_EQ(Bases->Aluno->FieldByName("NOME")->GetAsString(), "NOVA ALUNA");
+    frmCadastro->Close();
+    ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C005'");
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24C005'");
+}
+
+TEST_F(MenuComandosTest, TrancarReabrirMatriculaOpensTheLocksOfTheRecordShown) {
+    EXPECT_FALSE(Jan_Inicial->mpTrancamentoMatricula->GetEnabled());
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
+    std::string numero;
+    NaJanela = [&numero](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancamento);
+        numero = Bases->Inf_Trancamento->FieldByName("MATRICULA")->GetAsString();
+    };
+    Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+    ASSERT_EQ(Modais(), std::vector<TCustomForm*>{frmTrancamento});
+    EXPECT_EQ(numero, "23C003");
+}
+
+TEST_F(MenuComandosTest, TheMenuFollowsTheRecordShownWhenAnotherStudentIsOpened) {
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C003");   // "Trancou Matrícula"
+    ASSERT_TRUE(Jan_Inicial->mpTrancamentoMatricula->GetEnabled());
+    Escolhe(Jan_Inicial->DadosPessoais1, "24C002");   // "Desligado"
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    EXPECT_EQ(Jan_Inicial->VerHistorico->GetCaption(), "Ver Histórico (24C002)");
+    EXPECT_FALSE(Jan_Inicial->mpTrancamentoMatricula->GetEnabled());
+
+    // The lock command cannot reach the dismissed student.
+    Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+    EXPECT_TRUE(Modais().empty());
+    EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"), "D");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '24C002'"), "0");
+
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C001");   // "Cursando"
+    EXPECT_EQ(Jan_Inicial->VerHistorico->GetCaption(), "Ver Histórico (23C001)");
+    EXPECT_TRUE(Jan_Inicial->mpTrancamentoMatricula->GetEnabled());
+}
+
+TEST_F(MenuComandosTest, TrancarDisciplinasListsTheSubjectsOfTheTranscriptShown) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    ASSERT_TRUE(Jan_Inicial->TrancarDisc->GetEnabled());
+    int linhas = -1;
+    NaJanela = [&linhas](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        linhas = frmTrancaDisciplinas->Disciplinas->GetItems()->GetCount();
+    };
+    Escolhe(Jan_Inicial->TrancarDisc);
+    ASSERT_EQ(Modais(), std::vector<TCustomForm*>{frmTrancaDisciplinas});
+    EXPECT_EQ(frmTrancaDisciplinas->Matricula->GetText(), "23C001");
+    EXPECT_EQ(linhas, 3);
+}
+
+TEST_F(MenuComandosTest, VerHistoricoOpensTheTranscriptOfTheRecordShown) {
+    Escolhe(Jan_Inicial->DadosPessoais1, "24M001");
+    Escolhe(Jan_Inicial->VerHistorico);
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    EXPECT_EQ(frmHistorico->NumeroAluno(), "24M001");
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "JOÃO PEDRO SANTOS");
+}
+
+TEST_F(MenuComandosTest, AdicionarDisciplinaOpensThePickersForTheTranscriptsStudent) {
+    const struct {
+        TMenuItem* TJan_Inicial::*Item;
+        const char* Titulo;
+        const char* Lista;   // the codes offered, in order
+    } casos[] = {
+        {&TJan_Inicial::Optativa1, "Seleciona Disciplina Optativa", "LET101"},
+        {&TJan_Inicial::Extracurricular1, "Seleciona Disciplina Extra-curricular", nullptr},
+    };
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24M001");
+    ASSERT_TRUE(Jan_Inicial->AdicionarDisciplina1->GetEnabled());
+    for (const auto& caso : casos) {
+        Dialogos.Responder.ModalForms.clear();
+        std::string codigos;
+        NaJanela = [&codigos](TCustomForm* form) {
+            ASSERT_EQ(form, frmSelecionaDisciplina);
+            TDsQuery* q = Bases->Query3;
+            for (q->First(); !q->GetEof(); q->Next())
+                codigos += (codigos.empty() ? "" : ",") + q->FieldByName("COD_DISC")->GetAsString();
+        };
+        Escolhe(Jan_Inicial->*caso.Item);
+        ASSERT_EQ(Modais(), std::vector<TCustomForm*>{frmSelecionaDisciplina}) << caso.Titulo;
+        EXPECT_EQ(frmSelecionaDisciplina->GetCaption(), caso.Titulo);
+        if (caso.Lista) {
+            EXPECT_EQ(codigos, caso.Lista);
+        } else {
+            // Subjects of the other curriculum: none of the student's own.
+            EXPECT_NE(codigos.find("DCC101"), std::string::npos) << codigos;
+            EXPECT_EQ(codigos.find("MAT201"), std::string::npos) << codigos;
+        }
+    }
+}
+
+TEST_F(MenuComandosTest, ToolWindowsOpenFromTheirCommands) {
+    const std::pair<TMenuItem*, TCustomForm*> casos[] = {
+        {Jan_Inicial->CalculoDoCRA, frmCalculaCRA},
+        {Jan_Inicial->CarregarFotos1, frmCarregaFotos},
+        {Jan_Inicial->ImprCarteiraEstudante, frmImprimeCarteraEstudantil},
+        {Jan_Inicial->ConfiguraodoSistema1, frmConfigura},
+    };
+    std::string servidor;
+    NaJanela = [&servidor](TCustomForm* form) {
+        if (form == frmConfigura) servidor = frmConfigura->Servidor->GetText();
+    };
+    for (const auto& [item, janela] : casos) {
+        Dialogos.Responder.ModalForms.clear();
+        Escolhe(item);
+        EXPECT_EQ(Modais(), std::vector<TCustomForm*>{janela}) << item->GetCaption();
+    }
+    EXPECT_EQ(servidor, ServidorTeste());
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// Control states and restyling from style definitions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "controls/themed/ThFXCaption.h"
+#include "controls/themed/ThFaceController.h"
+#include "gui/GuiTest.h"
+
+namespace {
+
+// A control with a colour, a font and the state interfaces.
+class StyledControl : public TControl, public IThPublished, public IThFaceClient, public IThEditState {
+public:
+    StyledControl() : TControl(nullptr) {}
+    std::vector<TThPublishedProperty> GetPublishedProperties() override {
+        std::vector<TThPublishedProperty> p(3);
+        p[0] = {"Color", "TColor", TThPropKind::pkInteger, [this](int64_t v) { ColorValue = TColor(v); }, {}, {}, {}};
+        p[1] = {"Font", "TFont", TThPropKind::pkClass, {}, {}, {}, [this] { return static_cast<TObject*>(&FontValue); }};
+        p[2] = {"Hint", "String", TThPropKind::pkString, {}, [this](const std::string& v) { HintValue = v; }, {}, {}};
+        return p;
+    }
+    std::vector<std::string> GetClassChain() override { return {"TStyledControl", "TThCustomControl"}; }
+    bool IsFocusedState() override { return Focused; }
+    bool IsMouseAboveState() override { return MouseAbove; }
+    bool IsTransparentState() override { return false; }
+    bool IsCtlXPState() override { return true; }
+    bool IsCtl3DState() override { return true; }
+    bool IsEnabledState() override { return Enabled; }
+    TColor GetColorState() override { return ColorValue; }
+    bool IsModifiedState() override { return false; }
+    bool IsReadOnlyState() override { return ReadOnly; }
+    bool IsWrongDataState() override { return WrongData; }
+
+    TColor ColorValue = clWhite;
+    TFont FontValue;
+    std::string HintValue;
+    bool Focused = false, MouseAbove = false, Enabled = true, ReadOnly = false, WrongData = false;
+};
+
+class ThFaceControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThStatesStartup();
+        Dir = std::filesystem::temp_directory_path() / ("thstyle-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(Dir);
+        Manager = std::make_unique<TThStyleManager>(nullptr);
+        Manager->IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+        Manager->IniCtrl->SetIniFile((Dir / "estilos.ini").string());
+        Manager->IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
+        Controller.StyleManager = Manager.get();
+    }
+    void TearDown() override {
+        Manager.reset();
+        std::filesystem::remove_all(Dir);
+        ThStatesShutdown();
+    }
+    void Style(const std::string& section, const std::string& key, const std::string& value) {
+        Manager->IniCtrl->WriteString(section, key, value);
+        if (Manager->Sections.IndexOf(section) < 0) Manager->Sections.Add(section);
+    }
+    std::filesystem::path Dir;
+    std::unique_ptr<TThStyleManager> Manager;
+    TThFaceController Controller{nullptr};
+};
+
+std::string NameOf(const TThStatePattern& p) {
+    for (int i = 0; i < PredefinedStateCount(); ++i) {
+        TThStatePattern q;
+        GetPredefinedPattern(i, q);
+        if (SamePattern(p, q)) return PredefinedStateName(i);
+    }
+    return "?";
+}
+
+}  // namespace
+
+TEST_F(ThFaceControllerTest, StatesReduceByPriority) {
+    struct Case {
+        bool disabled, wrongData, focused, modified, down, mouseAbove, readOnly;
+        const char* name;
+    };
+    const Case cases[] = {
+        {true, false, true, false, false, true, false, "Disabled"},
+        {false, true, true, false, false, false, false, "Error"},
+        {false, false, true, true, true, true, true, "Focused"},
+        {false, false, false, false, false, true, true, "ReadOnly"},
+        {false, false, false, false, true, true, false, "Hot"},
+        {false, false, false, true, true, false, false, "Pressed"},
+        {false, false, false, true, false, false, false, "Modified"},
+        {false, false, false, false, false, false, false, "Normal"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NameOf(ReduceState(c.disabled, c.wrongData, c.focused, c.modified, c.down, c.mouseAbove, c.readOnly)),
+                  c.name);
+    StyledControl control;
+    control.Focused = true;
+    control.WrongData = true;
+    EXPECT_EQ(NameOf(Controller.GetControlState(&control)), "Error");
+    // A control without the interfaces counts as disabled and has no colour.
+    TControl bare(nullptr);
+    EXPECT_EQ(NameOf(Controller.GetControlState(&bare)), "Disabled");
+    EXPECT_EQ(Controller.GetStateColor(&bare), clBackground);
+    EXPECT_EQ(Controller.GetStateColor(&control), clWhite);
+}
+
+TEST_F(ThFaceControllerTest, SettingsPerState) {
+    StyledControl control;
+    auto item = std::make_unique<TThStateItem>();
+    item->Pattern = ReduceState(false, false, true, false, false, false, false);
+    auto* colour = new TThColorObject(nullptr);
+    colour->SetColor(clYellow);
+    item->Settings.emplace_back(colour);
+    item->Settings.emplace_back(new TThFxCaption(nullptr));
+    Controller.States.push_back(std::move(item));
+    EXPECT_EQ(FindSettingIndex(*Controller.States[0], 7), 0);
+    EXPECT_EQ(FindSettingIndex(*Controller.States[0], 2), 1);   // an effect caption is a 3-D caption
+    EXPECT_EQ(FindSettingIndex(*Controller.States[0], 6), -1);
+    EXPECT_EQ(FindSettingIndex(*Controller.States[0], 0), -1);
+    EXPECT_EQ(Controller.GetStateColor(&control), clWhite);
+    control.Focused = true;
+    EXPECT_EQ(Controller.GetStateColor(&control), clYellow);
+    EXPECT_NE(Controller.GetState3DCaption(&control), nullptr);
+    EXPECT_EQ(Controller.GetStateBevel(&control), nullptr);
+
+    Controller.RegisterControl(&control);
+    EXPECT_EQ(Controller.Controls.size(), 1u);
+    Controller.UnregisterControl(&control);
+    EXPECT_TRUE(Controller.Controls.empty());
+}
+
+TEST_F(ThFaceControllerTest, MergedSectionsOverrideInOrder) {
+    Style("(Default)", "Color:TColor", "clRed");
+    Style("(Default)", "Hint:String", "padrão");
+    Style("(Default)", "Font.Height:Integer", "-20");
+    Style("Blue", "Color:TColor", "clBlue");
+    Style("Blue", "Font.Color:TColor", "clNavy");
+    Style("Blue|Big", "Font.Height:Integer", "-30");
+    Style("Blue|Big", "Color", "clLime");               // no type name: skipped
+    Style("Blue|Big", "_StyleKind:integer", "3");
+    StyledControl control;
+    LoadStyle(Manager.get(), &control, "Blue", "Big");
+    EXPECT_EQ(control.ColorValue, clBlue);
+    EXPECT_EQ(control.HintValue, "padrão");
+    EXPECT_EQ(control.FontValue.GetColor(), clNavy);
+    EXPECT_EQ(control.FontValue.GetHeight(), -30);
+    // The work section is gone again.
+    TStringList temp;
+    Manager->IniCtrl->ReadSectionValues("...Temp", &temp);
+    EXPECT_EQ(temp.GetCount(), 0);
+}
+
+TEST_F(ThFaceControllerTest, StateStylesAndClassSections) {
+    Style("(Default)", "Color:TColor", "clSilver");
+    Style("Base", "Color:TColor", "clGreen");
+    Style("Base|Quente", "Color:TColor", "clMaroon");
+    Controller.StyleName = "Base";
+    StyledControl control;
+
+    // Normal loads the base style, even with a state item for Normal.
+    auto normal = std::make_unique<TThStateItem>();
+    normal->Pattern = ReduceState(false, false, false, false, false, false, false);
+    auto* other = new TThStyleObject(nullptr);
+    other->SetStyleName("Quente");
+    normal->Settings.emplace_back(other);
+    Controller.States.push_back(std::move(normal));
+    Controller.ApplyStyle(&control);
+    EXPECT_EQ(control.ColorValue, clGreen);
+
+    // Hot with a style object: the sub-style.
+    auto hot = std::make_unique<TThStateItem>();
+    hot->Pattern = ReduceState(false, false, false, false, false, true, false);
+    auto* warm = new TThStyleObject(nullptr);
+    warm->SetStyleName("Quente");
+    hot->Settings.emplace_back(warm);
+    Controller.States.push_back(std::move(hot));
+    control.MouseAbove = true;
+    Controller.ApplyStyle(&control);
+    EXPECT_EQ(control.ColorValue, clMaroon);
+
+    // A state item without a style object changes nothing.
+    auto focused = std::make_unique<TThStateItem>();
+    focused->Pattern = ReduceState(false, false, true, false, false, false, false);
+    Controller.States.push_back(std::move(focused));
+    control.MouseAbove = false;
+    control.Focused = true;
+    control.ColorValue = clWhite;
+    Controller.ApplyStyle(&control);
+    EXPECT_EQ(control.ColorValue, clWhite);
+    // A section for the control's class is chosen over the plain style.
+    Style("Base.TStyledControl", "Hint:String", "da classe");
+    LoadStyle(Manager.get(), &control, "Base", "");
+    EXPECT_EQ(control.HintValue, "da classe");
+    EXPECT_EQ(control.ColorValue, clSilver);   // it inherits from (Default) only
+    control.ColorValue = clWhite;
+    // Suspended: nothing at all.
+    Controller.Suspended = true;
+    control.Focused = false;
+    Controller.ApplyStyle(&control);
+    EXPECT_EQ(control.ColorValue, clWhite);
+}

@@ -1,0 +1,210 @@
+// The settings store and its text routines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "controls/themed/ThClass.h"
+#include "controls/themed/ThIniCtrl.h"
+#include "controls/themed/ThStrings.h"
+#include "gui/Forms.h"
+#include "gui/GuiTest.h"
+#include "rtl/DynLibs.h"
+
+TEST(ThStrings, SixBitTextForm) {
+    EXPECT_EQ(EncodeText6("abc"), "3: HF9S");
+    EXPECT_EQ(DecodeText6("3: HF9S"), "abc");
+    for (std::string s : {std::string(), std::string("a"), std::string("ab\0\xff\n=", 6), std::string(100, 'z')}) {
+        const std::string encoded = EncodeText6(s);
+        for (char c : encoded) EXPECT_TRUE(c >= 32 && c < 127) << encoded;
+        EXPECT_EQ(DecodeText6(encoded), s);
+    }
+    // Damaged texts decode to what can be read, never past their end.
+    EXPECT_EQ(DecodeText6("no length"), "");
+    EXPECT_EQ(DecodeText6("x: HF9S"), "");
+    EXPECT_EQ(DecodeText6("9: HF9S"), "abc");
+    EXPECT_EQ(DecodeText6("3: HF"), "");
+}
+
+TEST(ThStrings, KeyedScramblingRoundTrips) {
+    const std::string plain = "senha secreta \xc3\xa7";
+    const std::string scrambled = EncodeKeyed(plain, 60917);
+    EXPECT_EQ(scrambled.size(), plain.size());
+    EXPECT_NE(scrambled, plain);
+    EXPECT_EQ(DecodeKeyed(scrambled, 60917), plain);
+    EXPECT_NE(DecodeKeyed(scrambled, 1234), plain);
+    // The first byte is XORed with the key's high byte.
+    EXPECT_EQ(uint8_t(EncodeKeyed("A", 0x1200)[0]), 'A' ^ 0x12);
+}
+
+TEST(ThStrings, TextAndPathHelpers) {
+    EXPECT_EQ(CountChar("a.b.c", '.'), 2);
+    EXPECT_EQ(CountChar("", '.'), 0);
+    EXPECT_TRUE(IsBlank(""));
+    EXPECT_TRUE(IsBlank("   "));
+    EXPECT_FALSE(IsBlank(" x "));
+    EXPECT_EQ(TextBeforeLast("A|B|C", '|'), "A|B");
+    EXPECT_EQ(TextBeforeLast("ABC", '|'), "ABC");
+    EXPECT_EQ(AddBackslash("Software"), "Software\\");
+    EXPECT_EQ(AddBackslash("Software\\"), "Software\\");
+    EXPECT_EQ(AddBackslash(""), "\\");
+    EXPECT_EQ(RemoveBackslash("Software\\"), "Software");
+    EXPECT_EQ(RemoveBackslash("Software"), "Software");
+}
+
+namespace {
+
+class ThIniCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TRegistry::SetStoreFileName("");
+        Application->SetTitle("QuorviaTeste");
+        ThClassStartup();
+        Dir = std::filesystem::temp_directory_path() /
+              ("thini-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(Dir);
+    }
+    void TearDown() override {
+        ThClassShutdown();
+        std::filesystem::remove_all(Dir);
+        TRegistry::SetStoreFileName("");
+    }
+    std::string ReadRegistry(const std::string& key, const std::string& name) {
+        TRegistry reg(KEY_READ);
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (!reg.OpenKeyReadOnly(key)) return "<missing key>";
+        return reg.ValueExists(name) ? reg.ReadString(name) : "<missing value>";
+    }
+    std::filesystem::path Dir;
+};
+
+}  // namespace
+
+TEST_F(ThIniCtrlTest, DefaultsStoreInTheRegistryUnderTheApplicationRoot) {
+    TThIniCtrl store(nullptr);
+    EXPECT_EQ(store.GetTarget(), TThIniTarget::itAuto);
+    EXPECT_EQ(store.GetEffectiveTarget(), TThIniTarget::itRegistry);
+    EXPECT_EQ(store.GetRegPath(), "Software\\QuorviaTeste\\");
+    store.WriteString("Setup", "Cor", "azul");
+    EXPECT_EQ(ReadRegistry("\\Software\\QuorviaTeste\\Setup", "Cor"), "azul");
+    EXPECT_EQ(store.GetLastSection(), "Setup");
+    EXPECT_EQ(store.ReadString("Setup", "Cor", "x"), "azul");
+    EXPECT_EQ(store.ReadString("Setup", "Falta", "padrão"), "padrão");
+    // A blank section is the last one used.
+    EXPECT_EQ(store.ReadString("", "Cor", ""), "azul");
+
+    // "#ROOT" is the path's own key.
+    store.WriteString("#ROOT", "Versao", "3");
+    EXPECT_EQ(ReadRegistry("\\Software\\QuorviaTeste", "Versao"), "3");
+    EXPECT_EQ(store.ReadInteger("#ROOT", "Versao", 0), 3);
+
+    TStringList values;
+    store.ReadSectionValues("Setup", &values);
+    ASSERT_EQ(values.GetCount(), 1);
+    EXPECT_EQ(values.Get(0), "Cor=azul");
+    store.EraseSection("Setup");
+    EXPECT_EQ(store.ReadString("Setup", "Cor", "sumiu"), "sumiu");
+
+    store.RegPath = "Software\\Outro";
+    EXPECT_EQ(store.GetRegPath(), "Software\\Outro\\");
+}
+
+TEST_F(ThIniCtrlTest, IniFileSectionsFollowTheUserRules) {
+    TThIniCtrl store(nullptr);
+    store.SetTarget(TThIniTarget::itIniFile);
+    store.IniPrefix = TThPathPrefix::ppFixed;
+    store.SetIniFile((Dir / "config").string());
+    EXPECT_EQ(store.GetIniFile(), (Dir / "config.INI").string());
+    store.Common = false;
+    store.User = "ana";
+    store.WriteString("Setup", "Tema", "claro");
+    store.WriteString("#ROOT", "Tema", "escuro");   // only the registry knows the root marker
+    TIniFile ini((Dir / "config.INI").string());
+    EXPECT_EQ(ini.ReadString("ana.Setup", "Tema", ""), "claro");
+    EXPECT_EQ(ini.ReadString("ana.#ROOT", "Tema", ""), "escuro");
+    EXPECT_EQ(store.ReadString("Setup", "Tema", ""), "claro");
+    store.SetNetUser(true);
+    EXPECT_EQ(store.User, store.GetNetUserName());
+    EXPECT_EQ(store.SectionName("Setup"), store.GetNetUserName() + ".Setup");
+    store.Common = true;
+    EXPECT_EQ(store.SectionName("Setup"), "Setup");
+
+    // The default file: the executable's name with ".INI" in the Windows folder.
+    TThIniCtrl plain(nullptr);
+    const std::string name = plain.GetIniFileName();
+    EXPECT_EQ(ExtractFileExt(name), ".INI");
+    EXPECT_EQ(ExtractFileName(name), ChangeFileExt(ExtractFileName(GetModuleFileName(0)), ".INI"));
+}
+
+TEST_F(ThIniCtrlTest, ScrambledValues) {
+    TThIniCtrl store(nullptr);
+    store.Encoded = true;
+    // Keyed scrambling in the registry.
+    store.WriteString("Conta", "Senha", "segredo");
+    EXPECT_EQ(ReadRegistry("\\Software\\QuorviaTeste\\Conta", "Senha"), EncodeKeyed("segredo", 60917));
+    EXPECT_EQ(store.ReadString("Conta", "Senha", ""), "segredo");
+    EXPECT_EQ(store.ReadString("Conta", "Falta", "padrão"), "padrão");
+    EXPECT_EQ(store.ReadInteger("Conta", "Falta", 7), 7);
+
+    // Keyed plus the 6-bit text form in an INI file.
+    store.SetTarget(TThIniTarget::itIniFile);
+    store.IniPrefix = TThPathPrefix::ppFixed;
+    store.SetIniFile((Dir / "cifra.ini").string());
+    store.CryptMode = TThIniCryptMode::icmTextKey;
+    store.WriteString("Conta", "Senha", "segredo");
+    TIniFile ini((Dir / "cifra.ini").string());
+    EXPECT_EQ(ini.ReadString("Conta", "Senha", ""), EncodeText6(EncodeKeyed("segredo", 60917)));
+    EXPECT_EQ(store.ReadString("Conta", "Senha", ""), "segredo");
+    EXPECT_EQ(store.ReadString("Conta", "Falta", "padrão"), "padrão");
+
+    // Scrambling by events, and floats through the same road.
+    store.CryptMode = TThIniCryptMode::icmCustom;
+    store.OnEncodeString = [](TObject*, std::string& s) { s = "[" + s + "]"; };
+    store.OnDecodeString = [](TObject*, std::string& s) { s = s.substr(1, s.size() - 2); };
+    store.WriteString("Conta", "Taxa", "2,5");
+    EXPECT_EQ(ini.ReadString("Conta", "Taxa", ""), "[2,5]");
+    EXPECT_EQ(store.ReadFloat("Conta", "Taxa", 0), 2.5L);
+    EXPECT_EQ(store.ReadFloat("Conta", "Falta", 1.25L), 1.25L);
+}
+
+TEST_F(ThIniCtrlTest, MemoryStoreWritesItsFileWhenLeft) {
+    const std::string file = (Dir / "mem.INI").string();
+    {
+        TThIniCtrl store(nullptr);
+        store.IniPrefix = TThPathPrefix::ppFixed;
+        store.SetIniFile(file);
+        store.SetTarget(TThIniTarget::itMemIniFile);
+        ASSERT_NE(store.GetMemIni(), nullptr);
+        store.WriteString("Dados", "Bin", "0A0bFF");
+        EXPECT_FALSE(std::filesystem::exists(file));
+        TMemoryStream bytes;
+        EXPECT_EQ(store.GetMemIni()->ReadBinaryStream("Dados", "Bin", &bytes), 3);
+        EXPECT_EQ(bytes.Bytes(), (std::vector<uint8_t>{0x0A, 0x0B, 0xFF}));
+        EXPECT_EQ(bytes.GetPosition(), 0);
+        TStringStream other;
+        store.WriteString("Dados", "Meio", "41zz42");
+        EXPECT_EQ(store.GetMemIni()->ReadBinaryStream("Dados", "Meio", &other), 1);
+        EXPECT_EQ(other.DataString(), "A");
+        EXPECT_EQ(store.GetMemIni()->ReadBinaryStream("Dados", "Falta", &other), 0);
+        store.SetTarget(TThIniTarget::itIniFile);
+        EXPECT_EQ(store.GetMemIni(), nullptr);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        store.SetTarget(TThIniTarget::itMemIniFile);
+        store.WriteString("Dados", "Depois", "1");
+    }
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Dados", "Bin", ""), "0A0bFF");
+    EXPECT_EQ(ini.ReadString("Dados", "Depois", ""), "1");
+}
+
+TEST_F(ThIniCtrlTest, EntryLimits) {
+    TThIniCtrl store(nullptr);
+    EXPECT_EQ(store.GetMaxEntries(), 16);
+    store.SetMaxEntries(30);
+    store.SetAlphaCounter(true);
+    EXPECT_EQ(store.GetMaxEntries(), 26);
+    store.SetMaxEntries(27);
+    EXPECT_EQ(store.GetMaxEntries(), 26);
+    store.SetMaxEntries(20);
+    EXPECT_EQ(store.GetMaxEntries(), 20);
+}

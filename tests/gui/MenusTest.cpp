@@ -1,0 +1,130 @@
+// Popup menus run modally: they return once closed, and the chosen item's
+// command arrives afterwards through the queue.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+#include "gui/GuiTest.h"
+#include "gui/Menus.h"
+
+using namespace guitest;
+
+namespace {
+
+class PopupMenuTest : public ::testing::Test {
+protected:
+    PopupMenuTest() {
+        Menu = new TPopupMenu(&Form);
+        Open = Add(Menu->GetItems(), "&Abrir");
+        Sort = Add(Menu->GetItems(), "Ordenar");
+        ByName = Add(Sort, "Nome");
+        ByDate = Add(Sort, "Data");
+        Remove = Add(Menu->GetItems(), "Excluir");
+        Remove->SetEnabled(false);
+        Menu->OnPopup = [this](TObject*) { Log.push_back("popup"); };
+        Menu->GetItems()->OnClick = [this](TObject*) { Log.push_back("init"); };
+        Sort->OnClick = [this](TObject*) { Log.push_back("init Ordenar"); };
+    }
+    void TearDown() override { Application->ProcessMessages(); }
+
+    TMenuItem* Add(TMenuItem* parent, const std::string& caption) {
+        auto* item = new TMenuItem(&Form);
+        item->SetCaption(caption);
+        item->OnClick = [this, caption](TObject*) { Log.push_back("click " + StripHotkey(caption)); };
+        parent->Add(item);
+        return item;
+    }
+
+    TForm Form{nullptr};
+    TPopupMenu* Menu;
+    TMenuItem *Open, *Sort, *ByName, *ByDate, *Remove;
+    std::vector<std::string> Log;
+};
+
+TEST_F(PopupMenuTest, PopupReturnsAfterTheChoiceAndTheCommandArrivesLater) {
+    struct TCase {
+        std::optional<std::string> Answer;
+        std::vector<std::string> After;   // what the queued command adds
+    };
+    const TCase cases[] = {
+        {"Abrir", {"click Abrir"}},
+        {"Ordenar|Data", {"click Data"}},
+        {std::nullopt, {}},   // cancelled
+        {"Excluir", {}},      // disabled: nothing to run
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Answer.value_or("(cancel)"));
+        TResponderScope scope;
+        scope.Responder.PopupAnswers.push_back(c.Answer);
+        Log.clear();
+        Menu->Popup(40, 50);
+        ASSERT_EQ(scope.Responder.Popups.size(), 1u);
+        EXPECT_EQ(scope.Responder.Popups[0].Menu, Menu);
+        EXPECT_EQ(scope.Responder.Popups[0].At.X, 40);
+        EXPECT_EQ(Menu->GetPopupPoint().Y, 50);
+        // OnPopup, then WM_INITMENUPOPUP; no click before the menu returned.
+        EXPECT_EQ(Log, (std::vector<std::string>{"popup", "init"}));
+        Application->ProcessMessages();
+        std::vector<std::string> expected{"popup", "init"};
+        expected.insert(expected.end(), c.After.begin(), c.After.end());
+        EXPECT_EQ(Log, expected);
+    }
+}
+
+TEST_F(PopupMenuTest, TheCommandOfAnItemFreedBeforeItArrivesIsDropped) {
+    TResponderScope scope;
+    scope.Responder.PopupAnswers.push_back("Abrir");
+    Menu->Popup(0, 0);
+    delete Open;
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"popup", "init"}));
+}
+
+// A responder that lets the real Qt menu run; keys typed into it work it.
+class TRealMenu : public TDialogResponder {
+public:
+    TModalResult Message(const TMessageRequest&) override { return mrOk; }
+    bool InputQuery(const TInputRequest&, std::string&) override { return false; }
+    bool FileDialog(const TFileRequest&, std::vector<std::string>&, int&) override { return false; }
+    bool BrowseFolder(const TFolderRequest&, std::string&) override { return false; }
+};
+
+void TypeIntoMenuLater(QMenu* menu, QAction* active, int key) {
+    QTimer::singleShot(0, menu, [menu, active, key] {
+        if (active) menu->setActiveAction(active);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(menu, &press);
+    });
+}
+
+TEST_F(PopupMenuTest, TheQtMenuRunsModallyAndItsChoiceComesAsACommand) {
+    TRealMenu real;
+    TDialogResponder* previous = SetDialogResponder(&real);
+    QMenu* qmenu = Menu->GetItems()->SubMenu();
+
+    TypeIntoMenuLater(qmenu, Open->Action(), Qt::Key_Return);
+    Menu->Popup(10, 10);
+    EXPECT_FALSE(qmenu->isVisible());
+    EXPECT_EQ(Log, (std::vector<std::string>{"popup", "init"}));
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"popup", "init", "click Abrir"}));
+
+    Log.clear();
+    TypeIntoMenuLater(qmenu, nullptr, Qt::Key_Escape);
+    Menu->Popup(10, 10);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"popup", "init"}));
+    SetDialogResponder(previous);
+}
+
+TEST_F(PopupMenuTest, OffscreenWithoutAScriptTheMenuClosesAtOnce) {
+    Menu->Popup(10, 10);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, (std::vector<std::string>{"popup", "init"}));
+}
+
+}  // namespace

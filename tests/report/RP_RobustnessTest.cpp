@@ -1,0 +1,321 @@
+// Designs a user can make in a minute and damaged files: each case runs in a
+// child process with a time limit, so a crash or an endless loop fails the
+// test instead of the test program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "db/MemDataSet.h"
+#include "report/RP_DSet.h"
+#include "report/RP_Funcs.h"
+#include "report/RP_Memo.h"
+#include "report/RP_BarC.h"
+#include "report/RP_Report.h"
+#include "report/RP_Rich.h"
+#include "report/RP_Stream.h"
+#include "RpTestSupport.h"
+
+namespace {
+
+using rptest::RunInChild;
+
+class RobustnessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rpShutdown();
+        rpStartup();
+        table = new TMemDataSet(&owner, {{"NOME", ftString, 30}, {"NOTA", ftFloat}});
+        table->SetName("Alunos");
+        for (int i = 0; i < 6; ++i) table->AddRow({Variant("Aluno " + std::to_string(i)), Variant(5.0 + i)});
+        bridge = new TrpDBDataSet(&owner);
+        bridge->SetName("rpAluno");
+        bridge->SetDataSet(table);
+        report = new TrpReport(&owner);
+        report->SetName("Relatorio");
+        report->Pages->Add();
+        page = report->Pages->GetPage(0);
+    }
+
+    TrpBandView* Band(TrpBandType type, int32_t top, int32_t height, const std::string& source = "")
+    {
+        auto* b = new TrpBandView;
+        b->SetBandType(type);
+        b->SetBounds(0, top, 700, height);
+        b->FormatStr = source;
+        b->Flags = flOnFirstPage | flOnLastPage;
+        page->Objects.push_back(b);
+        return b;
+    }
+    TrpMemoView* Text(int32_t left, int32_t top, const std::string& text, int32_t height = 18)
+    {
+        auto* m = new TrpMemoView;
+        m->SetBounds(left, top, 200, height);
+        m->Flags = 0;
+        m->Memo->SetText(text);
+        page->Objects.push_back(m);
+        return m;
+    }
+    // Prepares in the current process (call it inside a child): true when
+    // the build ended with an error recorded and nothing left pointing into
+    // the freed run-time bands.
+    bool PreparesWithRecordedError()
+    {
+        const bool done = report->PrepareReport();
+        return !done && rpErrorOccured && !rpErrorText.empty();
+    }
+
+    TComponent owner{nullptr};
+    TMemDataSet* table = nullptr;
+    TrpDBDataSet* bridge = nullptr;
+    TrpReport* report = nullptr;
+    TrpPage* page = nullptr;
+};
+
+TEST_F(RobustnessTest, UnterminatedDoubleQuoteIsOneParseError)
+{
+    for (const char* text : {"x\"", "Q.\"NOME", "[Q.\"NOME]", "'a' + \"b", "COPY(\"abc, 1, 2)", "IF(\"1, 2, 3)"}) {
+        EXPECT_EQ(RunInChild([&] {
+                      try {
+                          rpParser->Calc(text);
+                      } catch (const EParserError&) {
+                          return true;
+                      }
+                      return false;
+                  }, 5),
+                  "")
+            << text;
+    }
+    Band(btMasterData, 20, 20, "rpAluno");
+    Text(20, 22, "[Q.\"NOME]");
+    EXPECT_EQ(RunInChild([&] { return PreparesWithRecordedError(); }, 5), "");
+}
+
+TEST_F(RobustnessTest, ScriptThatDoesNotCompileIsReportedNotRun)
+{
+    Band(btMasterData, 20, 20, "rpAluno");
+    TrpMemoView* m = Text(20, 22, "[NOME]");
+    m->Script->SetText("if [LINE#] = 5 Visible := 0");
+    EXPECT_EQ(RunInChild([&] {
+                  if (!PreparesWithRecordedError()) return false;
+                  return rpErrorText.find("Здесь требуется \"then\"") != std::string::npos;
+              }, 5),
+              "");
+}
+
+// Expressions that fail outside an object's own output: the build records
+// the error, ends, and leaves nothing engine-wide pointing at what it freed.
+TEST_F(RobustnessTest, ExpressionErrorsOfBandsEndTheBuildCleanly)
+{
+    enum Where { StretchedBand, GroupCondition, BandScript };
+    for (Where where : {StretchedBand, GroupCondition, BandScript}) {
+        SCOPED_TRACE(where);
+        page->Clear();
+        if (where == GroupCondition) Band(btGroupHeader, 10, 20, "NAOEXISTE")->Flags = 0;
+        TrpBandView* data = Band(btMasterData, 40, 20, "rpAluno");
+        TrpMemoView* m = Text(20, 42, where == StretchedBand ? "[NAOEXISTE]" : "[NOME]");
+        if (where == StretchedBand) {
+            data->Flags |= flStretched;
+            m->Flags |= flStretched;
+        }
+        if (where == BandScript) data->Script->SetText("x := NAOEXISTE + 1");
+        EXPECT_EQ(RunInChild([&] {
+                      if (!PreparesWithRecordedError()) return false;
+                      if (rpErrorText.find("NAOEXISTE") == std::string::npos) return false;
+                      // Nothing points into the freed bands: a later
+                      // expression reads no record number of a dead band.
+                      if (rpCurBand || rpAggrBand || rpCurView) return false;
+                      return rpParser->Calc("LINE#") == Variant(0);
+                  }, 5),
+                  "");
+    }
+}
+
+// A header taller than the page, and a sub-report whose band is taller than
+// the page: each is placed once, cut to the page, and forming goes on.
+TEST_F(RobustnessTest, BandsTallerThanThePageArePlacedOnce)
+{
+    Band(btPageHeader, 10, 3000);
+    Text(20, 12, "Cabecalho");
+    Band(btMasterData, 3100, 20, "rpAluno");
+    Text(20, 3102, "[NOME]");
+    EXPECT_EQ(RunInChild([&] {
+                  if (!report->PrepareReport()) return false;
+                  return report->EMFPages->GetCount() >= 1 && report->EMFPages->GetCount() <= 7;
+              }, 10),
+              "");
+
+    page->Clear();
+    report->Pages->Add();
+    TrpPage* sub = report->Pages->GetPage(1);
+    Band(btMasterData, 10, 30, "2");
+    auto* s = new TrpSubReportView;
+    s->SetBounds(20, 12, 300, 20);
+    s->SubPage = 1;
+    page->Objects.push_back(s);
+    auto* subBand = new TrpBandView;
+    subBand->SetBandType(btMasterData);
+    subBand->SetBounds(0, 10, 300, 3000);
+    subBand->FormatStr = "rpAluno";
+    sub->Objects.push_back(subBand);
+    auto* inner = new TrpMemoView;
+    inner->SetBounds(0, 12, 200, 18);
+    inner->Memo->SetText("[NOME]");
+    sub->Objects.push_back(inner);
+    EXPECT_EQ(RunInChild([&] {
+                  report->PrepareReport();
+                  // Two master records with six rows each: a page per row
+                  // at most, not pages without end.
+                  return report->EMFPages->GetCount() <= 14;
+              }, 10),
+              "");
+}
+
+// One object saved alone, in design form (a report stream) or prepared form
+// (a prepared page), with one stored field damaged.
+struct Damage {
+    const char* name;
+    std::function<TrpView*()> make;
+    // Finds the field in the saved bytes and spoils it.
+    std::function<bool(std::string&)> spoil;
+};
+
+int32_t IntAt(const std::string& b, std::size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+    return static_cast<int32_t>(v);
+}
+void PutInt(std::string& b, std::size_t at, int32_t value)
+{
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+// The first record end that points just past itself (an empty picture or
+// rich text): its flag or kind byte comes right before it.
+std::size_t EmptyRecordEnd(const std::string& b)
+{
+    for (std::size_t p = 1; p + 4 <= b.size(); ++p)
+        if (IntAt(b, p) == static_cast<int32_t>(p + 4)) return p;
+    return std::string::npos;
+}
+constexpr int32_t kMarker = 12345;   // every object's Left
+std::size_t MarkerAt(const std::string& b)
+{
+    for (std::size_t p = 0; p + 4 <= b.size(); ++p)
+        if (IntAt(b, p) == kMarker) return p;
+    return std::string::npos;
+}
+
+const Damage kDamages[] = {
+    {"picture end pointing backwards", [] { return new TrpPictureView; },
+     [](std::string& b) {
+         const std::size_t p = EmptyRecordEnd(b);
+         if (p == std::string::npos) return false;
+         b[p - 1] = 2;   // a metafile
+         // Back to the record's own type byte: right before the geometry
+         // in prepared form, before the page byte and the empty name in
+         // design form.
+         const std::size_t m = MarkerAt(b);
+         PutInt(b, p, static_cast<int32_t>(b[m - 1] == otPicture ? m - 1 : m - 5));
+         return true;
+     }},
+    {"rich text end far beyond the file", [] { return new TrpRichView; },
+     [](std::string& b) {
+         const std::size_t p = EmptyRecordEnd(b);
+         if (p == std::string::npos) return false;
+         b[p - 1] = 1;
+         PutInt(b, p, INT_MAX);
+         return true;
+     }},
+    {"font size INT_MIN", [] { return new TrpMemoView; },
+     [](std::string& b) {
+         const std::size_t p = b.find(std::string("Arial\0", 6));
+         if (p == std::string::npos) return false;
+         PutInt(b, p + 6, INT_MIN);
+         return true;
+     }},
+    {"barcode two thousand million units wide", [] { return new TrpBarCodeView; },
+     [](std::string& b) {
+         const std::size_t p = MarkerAt(b);
+         if (p == std::string::npos) return false;
+         PutInt(b, p + 8, 0x7FFF0000);
+         PutInt(b, p + 12, 0x7FFF0000);
+         return true;
+     }},
+    {"object edge past the integer range", [] { return new TrpMemoView; },
+     [](std::string& b) {
+         const std::size_t p = MarkerAt(b);
+         if (p == std::string::npos) return false;
+         PutInt(b, p, INT_MAX - 5);
+         return true;
+     }},
+};
+
+std::string Bytes(TMemoryStream& m)
+{
+    std::string b(static_cast<std::size_t>(m.GetSize()), '\0');
+    m.SetPosition(0);
+    m.ReadBuffer(b.data(), m.GetSize());
+    return b;
+}
+
+TEST_F(RobustnessTest, DamagedStoredFieldsRaiseTheReadError)
+{
+    rpRichStartup();
+    rpBarCodeStartup();
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        // Design form: the report loader shows its one box and keeps a blank page.
+        page->Clear();
+        TrpView* v = d.make();
+        v->SetBounds(kMarker, 40, 200, 30);
+        page->Objects.push_back(v);
+        TMemoryStream design;
+        report->SaveToStream(&design);
+        std::string bytes = Bytes(design);
+        ASSERT_TRUE(d.spoil(bytes));
+        EXPECT_EQ(RunInChild([&] {
+                      rptest::RecordingResponder boxes;
+                      TMemoryStream in;
+                      in.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+                      in.SetPosition(0);
+                      report->LoadFromStream(&in);
+                      return boxes.Messages == std::vector<std::string>{"Error: Unsupported RLF format"} &&
+                             report->Pages->GetCount() == 1 && report->Pages->GetPage(0)->Objects.empty();
+                  }, 10, rlim_t(1) << 30),
+                  "");
+
+        // Prepared form: reading the page raises EReadError to the caller.
+        report->EMFPages->Clear();
+        report->EMFPages->Add(page);
+        TrpPageInfo* info = report->EMFPages->GetPageInfo(0);
+        info->Page = new TrpPage(rpPaperA4, 0, 0, 0);
+        TrpView* copy = d.make();
+        copy->Assign(v);
+        info->Page->Objects.push_back(copy);
+        report->EMFPages->PageToObjects(0);
+        std::string prepared = Bytes(*info->Stream);
+        ASSERT_TRUE(d.spoil(prepared));
+        EXPECT_EQ(RunInChild([&] {
+                      info->Stream->Clear();
+                      info->Stream->Write(prepared.data(), static_cast<int64_t>(prepared.size()));
+                      try {
+                          report->EMFPages->ObjectsToPage(0);
+                          // Drawing what was read must stay within bounds too.
+                          TBitmap target;
+                          target.SetSize(200, 280);
+                          info->Visible = true;
+                          report->EMFPages->Draw(0, target.GetCanvas(), TRect{0, 0, 200, 280});
+                      } catch (const EReadError&) {
+                          return true;
+                      }
+                      return false;
+                  }, 10, rlim_t(1) << 30),
+                  "");
+    }
+}
+
+}  // namespace

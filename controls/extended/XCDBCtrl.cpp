@@ -806,7 +806,7 @@ void TXcDBGrid::PaintTitleButton(int col, int row, const TRect& rect) {
 // ---------------------------------------------------------------------------
 // Layout
 
-void TXcDBGrid::SaveColumnLayout(TCustomIniFile* iniObject, const std::string& section) {
+void TXcDBGrid::SaveColumnLayout(TObject* iniObject, const std::string& section) {
     const std::string sectionName = section.empty() ? DefaultSectionFor(this) : section;
     StorageEraseSection(iniObject, sectionName);
     for (int i = 0; i < FColumns->GetCount(); ++i) {
@@ -816,7 +816,7 @@ void TXcDBGrid::SaveColumnLayout(TCustomIniFile* iniObject, const std::string& s
     }
 }
 
-void TXcDBGrid::RestoreColumnLayout(TCustomIniFile* iniObject, const std::string& section) {
+void TXcDBGrid::RestoreColumnLayout(TObject* iniObject, const std::string& section) {
     const std::string sectionName = section.empty() ? DefaultSectionFor(this) : section;
     struct TWanted {
         TColumn* Column;
@@ -868,18 +868,18 @@ std::string TXcDBGrid::LayoutSection() {
 }
 
 void TXcDBGrid::SaveLayoutToStorage() {
-    TCustomIniFile* storage = FIniLink->OpenStorageObject();
+    TObject* storage = FIniLink->OpenStorageObject();
     if (GetName().empty() || !storage) return;
     SaveLayout(storage, LayoutSection());
 }
 
 void TXcDBGrid::RestoreLayoutFromStorage() {
-    TCustomIniFile* storage = FIniLink->OpenStorageObject();
+    TObject* storage = FIniLink->OpenStorageObject();
     if (GetName().empty() || !storage) return;
     RestoreLayout(storage, LayoutSection());
 }
 
-void TXcDBGrid::SaveLayout(TCustomIniFile* iniObject, const std::string& section) {
+void TXcDBGrid::SaveLayout(TObject* iniObject, const std::string& section) {
     TDataSet* dataSet = GetDataSource() ? GetDataSource()->GetDataSet() : nullptr;
     if (!dataSet) return;
     if (FColumns->GetState() == csCustomized)
@@ -888,7 +888,7 @@ void TXcDBGrid::SaveLayout(TCustomIniFile* iniObject, const std::string& section
         SaveFieldLayout(dataSet, iniObject, section);
 }
 
-void TXcDBGrid::RestoreLayout(TCustomIniFile* iniObject, const std::string& section) {
+void TXcDBGrid::RestoreLayout(TObject* iniObject, const std::string& section) {
     TDataSet* dataSet = GetDataSource() ? GetDataSource()->GetDataSet() : nullptr;
     if (!dataSet) return;
     HandleNeeded();

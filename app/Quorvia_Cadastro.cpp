@@ -67,11 +67,13 @@ TDBRadioGroup* TfrmCadastro::Opcoes(const char* Coluna, const std::string& Texto
     return grupo;
 }
 
-TXcDBGrid* TfrmCadastro::Grade(const char* Nome, TDataSource* Fonte,
-                               std::initializer_list<TColunaGrade> Colunas, int X, int Y,
-                               int W, int H, const std::string& Dica) {
-    auto* grade = CriaControle<TXcDBGrid>(this, FPai, Nome, X, Y, W, H);
+TGdXcDBGrid* TfrmCadastro::Grade(const char* Nome, TDataSource* Fonte,
+                                 std::initializer_list<TColunaGrade> Colunas, int X, int Y,
+                                 int W, int H, const std::string& Dica) {
+    auto* grade = CriaControle<TGdXcDBGrid>(this, FPai, Nome, X, Y, W, H);
     grade->SetDataSource(Fonte);
+    grade->SetShowTitlesWhenInactive(true);
+    AparenciaDaGrade(grade, static_cast<TColor>(0xBAFF6F), clWindow);
     // Widths chosen so that every column shows without scrolling sideways.
     for (const TColunaGrade& c : Colunas) {
         TColumn* coluna = grade->GetColumns()->Add();
@@ -181,6 +183,7 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
                     "Dê um \"click\" duplo para \r\neditar as informações de \r\nvestibular.");
     InfVest->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
                          dgAlwaysShowSelection, dgCancelOnExit});
+    InfVest->SetAllowAutoAppend(false);
     DBNavigator2 = CriaControle<TDBNavigator>(this, vestibular, "DBNavigator2", 8, 228, 240, 25);
     DBNavigator2->SetDataSource(Bases->DSInf_Vest);
 
@@ -215,6 +218,8 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
                       {"ANO_ABER", "Reabriu em", 76}, {"SEM_ABER", "No Sem.", 56}},
                      8, 102, 390, 110, "Dê um \"click\" duplo para editar \r\nas informações de trancamento");
     TblTranc->SetReadOnly(true);
+    TblTranc->SetRowColor1(cl3DLight);
+    TblTranc->SetRowColor2(clTeal);
     Rotulo(8, 218, "Observações");
     auto* obs = CriaControle<TDBMemo>(this, TabSheet4, "", 8, 234, 390, 100);
     obs->SetDataSource(aluno);
@@ -240,6 +245,7 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
                         {"NOTA", "Nota", 50}},
                        8, 20, 604, 120, "Dê um \"click\" duplo para \r\neditar as informações de \r\nestágio.");
     TabEstagio->SetReadOnly(true);
+    TabEstagio->SetShowTextEllipsis(true);
     Opcoes("STATUS", "Status do Estágio", {"&Matriculado", "&Sem matricula", "&Dispensado", "&Encerrado"},
            {"M", "S", "D", "E"}, 1, 8, 146, 150, 96)
         ->SetReadOnly(true);

@@ -42,9 +42,9 @@ public:
     // The current semester of the course: "&Primeiro Semestre" and
     // "&Segundo Semestre" on SEMESTRE of Inf_Status.
     TDBRadioButtons* SemestreCurso;
-    TXcDBGrid* TblTranc;
+    TGdXcDBGrid* TblTranc;
     // "Estágio"
-    TXcDBGrid* TabEstagio;
+    TGdXcDBGrid* TabEstagio;
     TDBRadioGroup* TipoEstagio;
     TLabel* Label60;
 
@@ -77,9 +77,9 @@ private:
                             const char* Mostra, int X, int Y, int W);
     TDBRadioGroup* Opcoes(const char* Coluna, const std::string& Texto, std::initializer_list<const char*> Itens,
                           std::initializer_list<const char*> Valores, int Colunas, int X, int Y, int W, int H);
-    TXcDBGrid* Grade(const char* Nome, TDataSource* Fonte,
-                     std::initializer_list<TColunaGrade> Colunas, int X, int Y, int W, int H,
-                     const std::string& Dica);
+    TGdXcDBGrid* Grade(const char* Nome, TDataSource* Fonte,
+                       std::initializer_list<TColunaGrade> Colunas, int X, int Y, int W, int H,
+                       const std::string& Dica);
 };
 
 extern TfrmCadastro* frmCadastro;

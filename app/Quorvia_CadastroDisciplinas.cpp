@@ -35,6 +35,7 @@ TfrmCadDisciplinas::TfrmCadDisciplinas(TComponent* AOwner) : TForm(AOwner) {
     coluna->SetFieldName("NOME");
     coluna->GetTitle()->SetCaption("Disciplina");
     coluna->SetWidth(320);
+    AparenciaDaGrade(GdDBGrid1, static_cast<TColor>(0xBAFF6F), clWindow);
 
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 326, 150, 25);
     DBNavigator1->SetDataSource(fonte);

@@ -1,6 +1,4 @@
-// The control classes the windows are designed with. The enhanced grids and
-// the status bar with child controls are not built yet; until they are, each
-// name stands for the nearest platform control, so the swap is one line here.
+// The control classes the windows are designed with.
 #pragma once
 
 #include "gui/ComCtrls.h"
@@ -10,6 +8,9 @@
 #include "controls/extended/XCDBCtrl.h"
 #include "controls/extended/XcDBComb.h"
 #include "controls/extended/XcLookup.h"
+#include "controls/grids/GdDBGrid.h"
+#include "controls/grids/GdStatusBar.h"
+#include "controls/grids/GdXcDBGrid.h"
 #include "controls/image/DsImage.h"
 #include "controls/standard/ScArrowButton.h"
 #include "controls/standard/ScListView.h"
@@ -22,12 +23,20 @@
 #include "gui/StdCtrls.h"
 #include "gui/Buttons.h"
 
-// Data grids: the two enhanced grids.
-using TGdDBGrid = TDBGrid;
-using TGdXcDBGrid = TDBGrid;
-
-// The status bar that holds child controls.
-using TGdStatusBar = TStatusBar;
+// The look the windows give their enhanced grids: 17-pixel rows in two
+// alternating colours, the check-box values 1 and 0, the column drag image
+// masked, and the given set of option-menu commands.
+template <typename TGrade>
+void AparenciaDaGrade(TGrade* Grade, TColor Cor1, TColor Cor2, TGdMenuOptions Comandos = AllGdMenuOptions()) {
+    Grade->SetDefaultRowHeight(17);
+    Grade->SetRowColor1(Cor1);
+    Grade->SetRowColor2(Cor2);
+    Grade->SetUseRowColors(true);
+    Grade->SetGdMenuOptions(Comandos);
+    Grade->SetMaskedColumnDrag(true);
+    Grade->ValueChecked = 1;
+    Grade->ValueUnChecked = 0;
+}
 
 // A pair (or more) of data-aware radio buttons on one column, standing in
 // for the data-aware radio button: a choice reaches the field only while its

@@ -47,7 +47,8 @@ TfrmSelecionaDisciplina::TfrmSelecionaDisciplina(TComponent* AOwner) : TForm(AOw
 
     GdDBGrid1 = CriaControle<TGdDBGrid>(this, this, "GdDBGrid1", 8, 38, 544, 250);
     GdDBGrid1->SetDataSource(Bases->DS3);
-    GdDBGrid1->SetReadOnly(true);
+    // Not read-only: a read-only grid reports no cell clicks. Without
+    // dgEditing nothing is edited in it.
     GdDBGrid1->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect,
                            dgAlwaysShowSelection});
     for (auto [campo, titulo, largura] : {std::tuple{"COD_DISC", "Código", 80}, std::tuple{"NOME", "Disciplina", 300},
@@ -57,6 +58,10 @@ TfrmSelecionaDisciplina::TfrmSelecionaDisciplina(TComponent* AOwner) : TForm(AOw
         coluna->GetTitle()->SetCaption(titulo);
         coluna->SetWidth(largura);
     }
+    TGdMenuOptions comandos = AllGdMenuOptions();
+    comandos.Exclude(exAutoSize).Exclude(exAutoWidth);
+    AparenciaDaGrade(GdDBGrid1, static_cast<TColor>(0xBAFF6F), clWindow, comandos);
+    GdDBGrid1->SetGridAutoWidth(awProportional);
     GdDBGrid1->OnCellClick = [this](TColumn* c) { GdDBGrid1CellClick(c); };
 
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 294, 128, 26);

@@ -95,9 +95,9 @@ TfrmTrancaDisciplinas::TfrmTrancaDisciplinas(TComponent* AOwner) : TForm(AOwner)
     BitBtn2->ModalResult = mrCancel;
     BitBtn2->Cancel = true;
 
-    StatusBar1 = CriaControle<TGdStatusBar>(this, this, "StatusBar1", 0, 365, 600, 19);
-    StatusBar1->SetAlign(TAlign::alBottom);
-    DiscTranc = CriaControle<TLabel>(this, StatusBar1, "DiscTranc", 6, 3, 300, 13);
+    GdStatusBar1 = CriaControle<TGdStatusBar>(this, this, "GdStatusBar1", 0, 365, 600, 19);
+    GdStatusBar1->SetAlign(TAlign::alBottom);
+    DiscTranc = CriaControle<TLabel>(this, GdStatusBar1, "DiscTranc", 6, 3, 300, 13);
     DiscTranc->SetCaption("Disciplinas selecionadas: 0");
 
     // The row editor locks a subject being taken through this window.

@@ -36,7 +36,7 @@ public:
     TLabel* CrTranc;
     TLabel* Label6;
     TLabel* Sobra;
-    TGdStatusBar* StatusBar1;
+    TGdStatusBar* GdStatusBar1;
     TLabel* DiscTranc;
     TBitBtn* Trancar;
     TBitBtn* BitBtn2;

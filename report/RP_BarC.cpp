@@ -150,6 +150,12 @@ std::string TrpBarCodeView::BarText(const std::string& line) const
     return line;
 }
 
+void TrpBarCodeView::GetShownText(TStrings* lines) const
+{
+    lines->Clear();
+    if (Param.cShowText && Memo->GetCount() > 0) lines->Add(Memo->Get(0));
+}
+
 void TrpBarCodeView::Draw(TCanvas* canvas)
 {
     AttachCanvas(canvas);
@@ -164,7 +170,17 @@ void TrpBarCodeView::Draw(TCanvas* canvas)
     FBarCode->ShowText = false;
     FBarCode->Text = BarText(text);
 
-    const int32_t codeWidth = FBarCode->GetWidth();
+    int32_t codeWidth = 0;
+    try {
+        codeWidth = FBarCode->GetWidth();
+    } catch (const Exception&) {
+        // A text the symbology cannot encode: the object shows no bars.
+        ScaleCoordinates();
+        ShowBackground();
+        ShowFrame();
+        RestoreCoordinates();
+        return;
+    }
     if (Turned(angle))
         Height = codeWidth;
     else
@@ -235,8 +251,9 @@ void TrpBarCodeView::LoadFromStream(TStream* stream)
     Param.cModul = rpReadInt(stream);
     Param.cRatio = ReadDouble(stream);
     Param.cAngle = ReadDouble(stream);
-    if (!std::isfinite(Param.cRatio) || !std::isfinite(Param.cAngle) || std::fabs(Param.cRatio) > 1000)
-        throw EReadError("Stream read error: barcode ratio or angle out of range");
+    if (!std::isfinite(Param.cRatio) || !std::isfinite(Param.cAngle) || std::fabs(Param.cRatio) > 1000 ||
+        Param.cType >= bcTypeCount)
+        throw EReadError("Stream read error: barcode type, ratio or angle out of range");
 }
 
 void TrpBarCodeView::SaveToStream(TStream* stream)

@@ -49,6 +49,8 @@ public:
     TrpBarCodeParams Param;
 
     void Assign(const TrpView* from) override;
+    // The human-readable line, when it is shown.
+    void GetShownText(TStrings* lines) const override;
     void Draw(TCanvas* canvas) override;
     void Print(TStream* stream) override;
     void LoadFromStream(TStream* stream) override;

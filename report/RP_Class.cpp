@@ -34,6 +34,7 @@ uint8_t rpDefaultCharset = 0;
 std::vector<TrpView*> rpNotifyList;
 std::string rpErrorText;
 bool rpErrorOccured = false;
+TrpExportFilter* rpExportFilter = nullptr;
 TrpLanguageHooks rpLanguage;
 TrpPickLists rpPickLists;
 
@@ -314,6 +315,11 @@ void TrpView::Print(TStream* stream)
     SaveToStream(stream);
 }
 
+void TrpView::ExportData()
+{
+    if (rpExportFilter) rpExportFilter->OnData(Left, Top, this);
+}
+
 void TrpView::LoadFromStream(TStream* stream)
 {
     const bool current = rpStreamVersion >= rpCurrentStreamVersion;
@@ -578,7 +584,12 @@ void TrpPictureView::GetBlob(TField* field)
         Picture->SetGraphic(nullptr);
         return;
     }
-    const std::string bytes = field->GetAsString();
+    rpPictureFromBlob(Picture, field->GetAsString());
+}
+
+void rpPictureFromBlob(TPicture* picture, const std::string& bytes)
+{
+    TPicture* Picture = picture;
     std::unique_ptr<TGraphic> g;
     std::string data = bytes;
     if (bytes.size() > 3) {

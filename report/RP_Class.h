@@ -112,6 +112,27 @@ extern TrpPickLists rpPickLists;
 // ---------------------------------------------------------------------------
 // The base of every report object
 
+// Writes prepared pages into a file of another format (TrpReport::ExportTo):
+// the report hands it each page and each object, and a memo each line of
+// text it draws. No filter is registered in this system; an application
+// derives its own.
+class TrpExportFilter : public TObject {
+public:
+    explicit TrpExportFilter(TStream* stream) : Stream(stream) {}
+    virtual void OnBeginDoc() {}
+    virtual void OnEndDoc() {}
+    virtual void OnBeginPage() {}
+    virtual void OnEndPage() {}
+    virtual void OnData(int32_t x, int32_t y, TrpView* view) {}
+    virtual void OnText(int32_t x, int32_t y, const std::string& text, TrpView* view) {}
+
+protected:
+    TStream* Stream;   // the file being written (not owned)
+};
+using TrpExportFilterClass = std::function<TrpExportFilter*(TStream* stream)>;
+// The filter of the export that runs (null otherwise).
+extern TrpExportFilter* rpExportFilter;
+
 class TrpView : public TObject {
 public:
     TrpView();
@@ -169,6 +190,11 @@ public:
     virtual void LoadFromStream(TStream* stream);
     virtual void SaveToStream(TStream* stream);
     virtual void Resized() {}
+    // The lines of text the object shows on a prepared page, in drawing
+    // order (what the preview's search looks through).
+    virtual void GetShownText(TStrings* lines) const {}
+    // Hands the object to the report's export filter.
+    virtual void ExportData();
     // The rectangle covered with the frame; 10 larger on every side when asked.
     virtual TRect CreateClipRegion(bool enlarged) const;
 
@@ -248,6 +274,11 @@ private:
     std::string Data;
     int FWidth = 0, FHeight = 0;
 };
+
+// A picture from the bytes of a blob: a graphic field (first byte 1, an
+// 8-byte header before the bitmap), a JPEG (FF D8), a bitmap ("BM") or a
+// placeable metafile (D7 CD); anything else, and 3 bytes or less, empties it.
+void rpPictureFromBlob(TPicture* picture, const std::string& bytes);
 
 class TrpPictureView : public TrpView {
 public:

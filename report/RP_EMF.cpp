@@ -51,13 +51,9 @@ void TrpEMFPages::Clear()
     while (!FPages.empty()) Delete(0);
 }
 
-void TrpEMFPages::ObjectsToPage(int index)
+void TrpEMFPages::ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take)
 {
-    TrpPageInfo* info = FPages.at(index);
-    delete info->Page;
-    info->Page = nullptr;
-    auto page = std::make_unique<TrpPage>(info->pgSize, info->pgWidth, info->pgHeight, info->pgOr);
-    TMemoryStream* s = info->Stream;
+    TMemoryStream* s = FPages.at(index)->Stream;
     s->SetPosition(0);
     // A stream left empty (a compressed file) holds no objects.
     if (s->GetSize() > 0) rpStreamVersion = rpReadByte(s);
@@ -72,9 +68,23 @@ void TrpEMFPages::ObjectsToPage(int index)
         // The computed text is what the live object shows and what an edit
         // in the designer starts from.
         v->Memo->Assign(v->Memo1);
-        page->Objects.push_back(v.release());
+        take(std::move(v));
     }
+}
+
+void TrpEMFPages::ObjectsToPage(int index)
+{
+    TrpPageInfo* info = FPages.at(index);
+    delete info->Page;
+    info->Page = nullptr;
+    auto page = std::make_unique<TrpPage>(info->pgSize, info->pgWidth, info->pgHeight, info->pgOr);
+    ReadObjects(index, [&page](std::unique_ptr<TrpView> v) { page->Objects.push_back(v.release()); });
     info->Page = page.release();
+}
+
+void TrpEMFPages::ExportPage(int index)
+{
+    ReadObjects(index, [](std::unique_ptr<TrpView> v) { v->ExportData(); });
 }
 
 void TrpEMFPages::PageToObjects(int index)

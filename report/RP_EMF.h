@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "report/RP_Prntr.h"
@@ -12,6 +14,7 @@
 class TCanvas;
 class TrpPage;
 class TrpReport;
+class TrpView;
 
 // Compression of prepared-report files: the file format has a flag and the
 // two hooks, but no method is defined, so the flag is never set.
@@ -53,6 +56,9 @@ public:
     void Clear();
     // Turns a page's stream into live objects (its Page).
     void ObjectsToPage(int index);
+    // Reads the page's objects like ObjectsToPage but hands each to the
+    // export filter (rpExportFilter) and frees it at once.
+    void ExportPage(int index);
     // Writes the live objects of a page back into its stream (design texts
     // become the computed texts).
     void PageToObjects(int index);
@@ -71,5 +77,8 @@ private:
     void LoadOldFormat(TStream* stream);
     // Applies a record's paper to the report printer and fills its metrics.
     static void ApplyPaper(TrpPageInfo* info);
+    // Reads the objects of a page's stream in prepared form, each handed on
+    // with its design text set to its computed text.
+    void ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take);
     std::vector<TrpPageInfo*> FPages;
 };

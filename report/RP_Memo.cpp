@@ -1,6 +1,9 @@
 #include "report/RP_Memo.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <QPainter>
 
 #include "db/DB.h"
 #include "report/RP_Pars.h"
@@ -403,6 +406,40 @@ void TrpMemoView::Print(TStream* stream)
     DrawMode = 0;
 }
 
+namespace {
+
+// Draws a line so that it takes exactly e pixels: a wider text first shrinks
+// its font a pixel at a time, then its characters are spread over what is
+// left, so every device shows the line as wide as the reference layout.
+void DrawFitted(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const std::string& text, int32_t e)
+{
+    TFont* font = c->GetFont();
+    const int savedHeight = font->GetHeight();
+    int32_t tw = c->TextWidth(text);
+    while (tw > e && font->GetHeight() < -1) {
+        font->SetHeight(font->GetHeight() + 1);
+        tw = c->TextWidth(text);
+    }
+    const std::size_t chars = Decode(text).size();
+    if (tw == e || chars < 2) {
+        c->TextRect(clip, x, y, text);
+    } else {
+        const int32_t extra = e - tw;
+        std::size_t pos = 0;
+        for (std::size_t k = 0; k < chars; ++k) {
+            const std::size_t next = pos + BytesOfChars(text, pos, 1);
+            const int32_t at = x + c->TextWidth(text.substr(0, pos)) +
+                               static_cast<int32_t>(static_cast<int64_t>(extra) * static_cast<int64_t>(k) /
+                                                    static_cast<int64_t>(chars - 1));
+            c->TextRect(clip, at, y, text.substr(pos, next - pos));
+            pos = next;
+        }
+    }
+    font->SetHeight(savedHeight);
+}
+
+}  // namespace
+
 void TrpMemoView::DrawText()
 {
     TCanvas* c = Canvas;
@@ -411,24 +448,47 @@ void TrpMemoView::DrawText()
     const int32_t pixelHeight = std::abs(c->GetFont()->GetHeight());
     const TRect clip{DRect.Left + 1, DRect.Top, DRect.Right - 2, DRect.Bottom - 1};
     const int32_t textHeight = Nearest(FTextHeight * ScaleY);
-    const int32_t savedTop = Top;
+    const int32_t savedTop = Top, savedLeft = Left;
+    // Turned text (bit 2) reads upwards: its lines step to the right and the
+    // alignments work along the height.
+    const bool turned = Adjust & 4;
     const int vertical = Adjust & 0x18;
+    int32_t& across = turned ? Left : Top;
+    const int32_t acrossSize = turned ? Width : Height;
     if (vertical == 8)
-        Top += (Height - textHeight) / 2;
+        across += (acrossSize - textHeight) / 2;
     else if (vertical == 16)
-        Top = Top + Height - textHeight;
+        across = across + acrossSize - textHeight;
     const int align = Adjust & 3;
     const int32_t step = Nearest(LineSpacing * ScaleY) + pixelHeight;
-    int32_t y = Top + gapy;
+    // Along a line: from Left over Width, or (turned) up from the bottom
+    // edge over Height, in a frame turned by 90 degrees.
+    const int32_t lineStart = turned ? 0 : Left;
+    const int32_t lineLength = turned ? Height : Width;
+    const int32_t along = turned ? gapy : gapx;
+    QPainter* painter = turned ? c->GetHandle() : nullptr;
+    int32_t y = turned ? Left + gapx : Top + gapy;
     LinesDrawn = 0;
     c->GetBrush()->SetStyle(TBrushStyle::bsClear);
     for (int i = 0; i < Memo1->GetCount(); ++i) {
-        if (StopAtBottom && clip.Bottom < y + step) break;
+        if (!turned && StopAtBottom && clip.Bottom < y + step) break;
         std::string text;
         bool endsParagraph = true;
         int w = 0;
         if (!rpSplitLayoutLine(Memo1->Get(i), text, endsParagraph, w)) text = Memo1->Get(i);
-        const int32_t e = Nearest(w * ScaleX);
+        const int32_t e = Nearest(w * (turned ? ScaleY : ScaleX));
+        int32_t lineY = y;
+        TRect lineClip = clip;
+        if (painter) {
+            painter->save();
+            painter->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
+            painter->translate(0, Top + Height);
+            painter->rotate(-90);
+            // In the turned frame x runs up from the bottom edge and y to
+            // the right.
+            lineY = y;
+            lineClip = TRect{-1000000, -1000000, 1000000, 1000000};
+        }
         if (align == 3 && !endsParagraph && text.find(' ') != std::string::npos) {
             // Spread the missing width over the blanks.
             TStringList words;
@@ -441,25 +501,32 @@ void TrpMemoView::DrawText()
                 p = q + 1;
             }
             const int gaps = words.GetCount() - 1;
-            const int32_t room = Width - 2 * gapx - wordsWidth;
-            int32_t x = Left + gapx;
-            for (int k = 0; k < words.GetCount(); ++k) {
-                c->TextRect(clip, x, y, words.Get(k));
+            const int32_t room = lineLength - 2 * along - wordsWidth;
+            int32_t x = lineStart + along;
+            if (Exporting && rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
+            for (int k = 0; k < words.GetCount() && !Exporting; ++k) {
+                c->TextRect(lineClip, x, lineY, words.Get(k));
                 x += c->TextWidth(words.Get(k)) + (k < gaps ? room / gaps + (k < room % gaps ? 1 : 0) : 0);
             }
         } else {
-            int32_t x = Left + gapx;
+            int32_t x = lineStart + along;
             if (align == 1)
-                x = Left + Width - gapx - e - 1;
+                x = lineStart + lineLength - along - e - 1;
             else if (align == 2)
-                x = Left + gapx + (Width - 2 * gapx - e) / 2;
-            c->TextRect(clip, x, y, text);
+                x = lineStart + along + (lineLength - 2 * along - e) / 2;
+            if (Exporting) {
+                if (rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
+            } else {
+                DrawFitted(c, lineClip, x, lineY, text, e);
+            }
         }
+        if (painter) painter->restore();
         ++LinesDrawn;
         y += step;
     }
     c->GetBrush()->SetStyle(TBrushStyle::bsSolid);
     Top = savedTop;
+    Left = savedLeft;
 }
 
 void TrpMemoView::Draw(TCanvas* canvas)
@@ -498,8 +565,23 @@ void TrpMemoView::Draw(TCanvas* canvas)
         }
     }
     ScaleCoordinates();
-    ShowBackground();
-    ShowFrame();
+    if (!Exporting) {
+        ShowBackground();
+        ShowFrame();
+    }
     if (Memo1->GetCount() > 0) DrawText();
     RestoreCoordinates();
+}
+
+void TrpMemoView::ExportData()
+{
+    TrpView::ExportData();
+    Exporting = true;
+    try {
+        Draw(rpRefCanvas());
+    } catch (...) {
+        Exporting = false;
+        throw;
+    }
+    Exporting = false;
 }

@@ -31,6 +31,8 @@ public:
 
     TFont* Font;
     bool StopAtBottom = false;
+    // While set, drawing sends each line to the export filter instead.
+    bool Exporting = false;
     int32_t LineHeight = 0;
     int32_t LinesDrawn = 0;
     // Adjust: bits 0-1 horizontal alignment (0 left, 1 right, 2 centre,
@@ -50,6 +52,9 @@ public:
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     void GetBlob(TField* field) override;
+    void GetShownText(TStrings* lines) const override { lines->Assign(Memo1); }
+    // The base export, then each line drawn goes to the filter as text.
+    void ExportData() override;
     int32_t CalcHeight() override;
     int32_t MinHeight() override { return LineHeight; }
     int32_t RemainHeight() override { return Memo1->GetCount() * LineHeight; }

@@ -209,8 +209,10 @@ void TrpBand::DrawObject(TrpView* view)
     rpCurPage = Parent;
     rpCurBand = this;
     rpAggrBand = this;
-    if (view->Parent != this || rpSkipOutput) return;
+    if (view->Parent != this) return;
+    // Progress of the forming, counted in the first of two passes too.
     if (Parent->BreakDepth == 0) ++gOutputCount;
+    if (rpSkipOutput) return;
     const int32_t left = view->Left, top = view->Top;
     try {
         view->Left = Parent->XAdjust + view->Left - Parent->LeftMargin();
@@ -1057,6 +1059,8 @@ void TrpPage::NewPage()
         gPagesWithoutOutput = 0;
     }
     gOutputAtLastPage = gOutputCount;
+    if (rpCurReport) rpCurReport->UpdateProgress(rpPageNo + 1);
+    if (MasterTerminated()) return;
     TBreakScope scope(this);
     ShowBand(Bands[btColumnFooter]);
     ShowPageFooters();
@@ -1163,6 +1167,8 @@ void TrpPage::DoLoop(int level)
         if (b->FooterBand) b->FooterBand->InitValues();
         bool anyOutput = false;
         while (!ds->Eof() && !MasterTerminated()) {
+            if (rpCurReport) rpCurReport->ProcessMessages();
+            if (MasterTerminated()) break;
             FStack.push_back(b);
             bool output = true;
             if (level >= FMaxLevel) {
@@ -1309,6 +1315,13 @@ int TrpPages::Add()
 {
     FPages.push_back(new TrpPage(rpPaperA4, 0, 0, 0));
     return GetCount() - 1;
+}
+
+TrpPage* TrpPages::Extract(int index)
+{
+    TrpPage* page = FPages.at(index);
+    FPages.erase(FPages.begin() + index);
+    return page;
 }
 
 void TrpPages::Delete(int index)

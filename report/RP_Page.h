@@ -205,6 +205,10 @@ public:
     TrpPage* operator[](int index) const { return GetPage(index); }
     void Clear();
     int Add();
+    // Appends a page made elsewhere (owned from then on).
+    void Adopt(TrpPage* page) { FPages.push_back(page); }
+    // Removes the page from the list without freeing it.
+    TrpPage* Extract(int index);
     void Delete(int index);
     void LoadFromStream(TStream* stream);
     void SaveToStream(TStream* stream) const;

@@ -1,6 +1,8 @@
 #include "report/RP_Report.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <memory>
 
 #include "db/DB.h"
@@ -9,11 +11,13 @@
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
 #include "report/RP_Lookup.h"
+#include "report/RP_Progr.h"
 #include "report/RP_Stream.h"
 
 TrpDataManager* rpDataManager = nullptr;
 std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
 std::function<void(TrpReport* Report)> rpDesignReportProc;
+bool rpDesignerModified = false;
 
 namespace {
 
@@ -24,6 +28,18 @@ bool gNextReportOnPrevPage = false;
 void ErrorBox(const std::string& text)
 {
     if (Application) Application->MessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+}
+
+// The one progress window and the phase text of its progress line.
+TrpProgressForm* gProgressForm = nullptr;
+std::string gProgressPhase;
+// The line shows " from " and the total while set (the final pass of a
+// two-pass preparation).
+bool gProgressShowsTotal = false;
+
+bool ProgressShowing()
+{
+    return gProgressForm && gProgressForm->GetVisible();
 }
 
 // The parser asks the current report for names and unknown functions.
@@ -190,6 +206,56 @@ void TrpReport::EnterRect(TStrings* lines, TrpView* view)
     if (OnEnterRect) OnEnterRect(lines, view);
 }
 
+TrpProgressForm* rpProgressForm()
+{
+    if (!gProgressForm) gProgressForm = new TrpProgressForm(nullptr);
+    return gProgressForm;
+}
+
+bool TrpReport::RunWithProgress(const std::string& caption, const std::string& phase,
+                                const std::function<bool()>& work)
+{
+    if (OnProgress || !ShowProgress) return work();
+    TrpProgressForm* form = rpProgressForm();
+    const std::string savedPhase = gProgressPhase;
+    gProgressPhase = phase;
+    if (form->GetVisible()) {
+        // A build inside a build: the window that shows already serves it.
+        const bool done = work();
+        gProgressPhase = savedPhase;
+        return done;
+    }
+    form->SetCaption(Title.empty() ? caption : caption + " - " + Title);
+    form->Label1->SetCaption(phase + "  1");
+    bool done = false;
+    std::exception_ptr error;
+    form->OnStartWork = [&](TObject*) {
+        try {
+            done = work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        form->SetModalResult(Terminated ? mrCancel : mrOk);
+    };
+    const TModalResult result = form->RunModal(this);
+    form->OnStartWork = nullptr;
+    gProgressPhase = savedPhase;
+    if (error) std::rethrow_exception(error);
+    return done && result != mrCancel;
+}
+
+void TrpReport::ProcessMessages()
+{
+    // Every few milliseconds: a click on Cancel is seen at once, and a build
+    // of many short records does not spend its time asking for messages.
+    static std::chrono::steady_clock::time_point last;
+    if (!ProgressShowing() || !Application) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(5)) return;
+    last = now;
+    Application->ProcessMessages();
+}
+
 bool TrpReport::PrepareReport()
 {
     rpDocMode = dmPrinting;
@@ -198,8 +264,10 @@ bool TrpReport::PrepareReport()
     rpCurReport = this;
     InstallParserHooks();
     FFirstPass = true;
+    Terminated = false;
     if (OnBeginDoc) OnBeginDoc(this);
-    const bool done = DoPrepareReport();
+    const bool done = RunWithProgress("Report preparing", DoublePass ? "Performing 1st pass:" : "Processing page:",
+                                      [this] { return DoPrepareReport(); });
     FinalPass = false;
     if (OnEndDoc) OnEndDoc(this);
     return done;
@@ -218,9 +286,24 @@ bool TrpReport::DoPrepareReport()
         FinalPass = false;
         BuildReport();
         rpTotalPages = EMFPages->GetCount();
+        if (Terminated) {
+            // Cancelled in the first pass: no final pass.
+            DoublePass = true;
+            return false;
+        }
         FFirstPass = false;
         DoublePass = false;
-        const bool done = DoPrepareReport();
+        gProgressShowsTotal = true;
+        gProgressPhase = "Processing page:";
+        bool done = false;
+        try {
+            done = DoPrepareReport();
+        } catch (...) {
+            gProgressShowsTotal = false;
+            DoublePass = true;
+            throw;
+        }
+        gProgressShowsTotal = false;
         DoublePass = true;
         return done;
     }
@@ -323,6 +406,11 @@ void TrpReport::UpdateProgress(int n)
         OnProgress(n);
         return;
     }
+    if (ShowProgress && ProgressShowing()) {
+        std::string line = gProgressPhase + "  " + IntToStr(n);
+        if (gProgressShowsTotal) line += " from " + IntToStr(rpTotalPages);
+        gProgressForm->Label1->SetCaption(line);
+    }
     if (Application) Application->ProcessMessages();
 }
 
@@ -353,6 +441,78 @@ void TrpReport::DesignReport()
     if (Pages->GetCount() == 0) Pages->Add();
     rpCurReport = this;
     if (rpDesignReportProc) rpDesignReportProc(this);
+}
+
+void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::string& fileName)
+{
+    TFileStream file(fileName, fmCreate);
+    std::unique_ptr<TrpExportFilter> filter(filterClass(&file));
+    TrpExportFilter* saved = rpExportFilter;
+    rpExportFilter = filter.get();
+    try {
+        filter->OnBeginDoc();
+        rpCurReport = this;
+        rpMasterReport = this;
+        rpTotalPages = EMFPages->GetCount();
+        Terminated = false;
+        gProgressShowsTotal = true;
+        RunWithProgress("Report preparing", "Processing page:", [this, &filter] {
+            for (int i = 0; i < EMFPages->GetCount() && !Terminated; ++i) {
+                filter->OnBeginPage();
+                EMFPages->ExportPage(i);
+                UpdateProgress(i + 1);
+                filter->OnEndPage();
+            }
+            return !Terminated;
+        });
+        gProgressShowsTotal = false;
+        filter->OnEndDoc();
+    } catch (...) {
+        gProgressShowsTotal = false;
+        rpExportFilter = saved;
+        throw;
+    }
+    rpExportFilter = saved;
+}
+
+void TrpReport::EditPreparedReport(int index)
+{
+    if (!rpDesignReportProc || index < 0 || index >= EMFPages->GetCount()) return;
+    TMemoryStream design;
+    SaveToStream(&design);
+    Pages->Clear();
+    TrpPageInfo* info = EMFPages->GetPageInfo(index);
+    EMFPages->ObjectsToPage(index);
+    TrpPage* page = info->Page;
+    info->Page = nullptr;
+    Pages->Adopt(page);
+    rpDesignerModified = false;
+    auto restore = [&] {
+        // The page goes back to the prepared page (or is freed); the design
+        // comes back from the stream.
+        TrpPage* edited = Pages->GetCount() > 0 ? Pages->Extract(0) : nullptr;
+        Pages->Clear();
+        if (edited) {
+            delete info->Page;
+            info->Page = edited;
+        }
+        design.SetPosition(0);
+        LoadFromStream(&design);
+    };
+    try {
+        rpDesignReportProc(this);
+        const bool save = rpDesignerModified && Application &&
+                          Application->MessageBox("Save changes?", "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+        restore();
+        if (save) EMFPages->PageToObjects(index);
+        delete info->Page;
+        info->Page = nullptr;
+    } catch (...) {
+        restore();
+        delete info->Page;
+        info->Page = nullptr;
+        throw;
+    }
 }
 
 void TrpReport::LoadPreparedReport(const std::string& fileName)
@@ -479,7 +639,10 @@ void TrpReport::PrintPreparedReportDlg(const std::string& pages, int copies)
     rpCurReport = this;
     rpMasterReport = this;
     Terminated = false;
-    PrintPreparedReport(pages, copies);
+    RunWithProgress("Report preparing", "Printing page:", [&] {
+        PrintPreparedReport(pages, copies);
+        return !Terminated;
+    });
 }
 
 void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
@@ -548,6 +711,8 @@ void rpStartup()
 
 void rpShutdown()
 {
+    delete gProgressForm;
+    gProgressForm = nullptr;
     rpLanguageShutdown();
     rpGlobalPrinter()->SetPrinter(nullptr);
 }

@@ -38,6 +38,8 @@ using TrpPreviewButtons = TSet<TrpPreviewButton>;
 // designer DesignReport and EditPreparedReport skip their designer step.
 extern std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
 extern std::function<void(TrpReport* Report)> rpDesignReportProc;
+// Set by the designer when the user changed the design it showed.
+extern bool rpDesignerModified;
 
 // Something that reads and writes its own block after tag 253.
 class TrpDataManager {
@@ -136,19 +138,37 @@ public:
     void PrintPreparedReportDlg(const std::string& pages, int copies);
     void PrintPreparedReport(const std::string& pages, int copies);
     void DesignReport();
+    // Lets the user edit one prepared page (0-based) in the designer: the
+    // design is put aside, the page's objects become the only design page,
+    // and after "Save changes?" is answered Yes the edited page replaces the
+    // prepared one. Without a designer nothing happens.
+    void EditPreparedReport(int index);
+    // Writes the prepared pages into the file through a filter made by
+    // filterClass (in the progress window unless OnProgress or ShowProgress
+    // says otherwise).
+    void ExportTo(const TrpExportFilterClass& filterClass, const std::string& fileName);
     // Makes another printer current and re-applies every page's paper;
     // false (after a message box) when that printer cannot be used.
     bool ChangePrinter(int oldIndex, int newIndex);
     // Selects the printer of that name unless PrintToDefault is set.
     void SetPrinterTo(const std::string& printerName);
-    // OnProgress, and lets pending window messages through.
+    // OnProgress; else, while the progress window shows, its line becomes
+    // the phase text and n; then pending window messages are processed.
     void UpdateProgress(int n);
+    // Lets pending window messages through while the progress window shows,
+    // so that its Cancel can stop the work (the data loop calls it before
+    // every record).
+    void ProcessMessages();
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
     bool DoPrepareReport();
+    // Runs the work directly (OnProgress assigned, or ShowProgress off) or
+    // inside the modal progress window; false when it did not finish or was
+    // cancelled.
+    bool RunWithProgress(const std::string& caption, const std::string& phase, const std::function<bool()>& work);
     void FormPages(bool multiple);
     void PrintPage(int index, bool first);
 
@@ -168,6 +188,11 @@ public:
     std::vector<TrpReport*> Reports;   // not owned
     void BuildReport() override;
 };
+
+class TrpProgressForm;
+// The progress window preparing and printing run in (made at its first use,
+// freed by rpShutdown).
+TrpProgressForm* rpProgressForm();
 
 // Shows the stop box "Unsupported RLF format".
 void rpShowUnsupportedFormat();

@@ -26,6 +26,16 @@
 
 namespace {
 
+// Font sizes and indents read from a file stay within what a page can use
+// (1638 points; 22 inches): a damaged file must not make the text engine
+// lay out glyphs metres high.
+constexpr int kMaxHalfPoints = 3276;
+constexpr int kMaxIndentTwips = 31680;
+
+}  // namespace
+
+namespace {
+
 constexpr double kTwipsPerPoint = 20.0;
 // Indents are kept in points in the document (QTextBlockFormat margins are
 // pixels at 96 per inch).
@@ -244,7 +254,7 @@ private:
             st.halfPoints = 0;
             st.color = 0;
         } else if (w == "f") SetInt(st, st.font, p);
-        else if (w == "fs") SetInt(st, st.halfPoints, p);
+        else if (w == "fs") SetInt(st, st.halfPoints, std::clamp(p, 1, kMaxHalfPoints));
         else if (w == "cf") SetInt(st, st.color, p);
         else if (w == "uc") st.skipUnicode = p;
         else if (w == "pard") {
@@ -278,7 +288,7 @@ private:
     }
     void SetIndent(int& field, int twips)
     {
-        field = twips;
+        field = std::clamp(twips, -kMaxIndentTwips, kMaxIndentTwips);
         ApplyPara();
     }
     void ApplyPara()
@@ -723,6 +733,11 @@ void TrpRichView::Draw(TCanvas* canvas)
         LastChar = RichEdit->RenderRange(p, StartChar, SaveDX, SaveDY, DRect.Left, DRect.Top, ScaleX, ScaleY);
     ShowFrame();
     RestoreCoordinates();
+}
+
+void TrpRichView::GetShownText(TStrings* lines) const
+{
+    lines->SetText(RichEdit->GetPlainText());
 }
 
 void TrpRichView::LoadFromStream(TStream* stream)

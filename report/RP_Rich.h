@@ -94,6 +94,7 @@ public:
     TrpRichText* RichEdit;     // the object's own text
 
     void GetBlob(TField* field) override;
+    void GetShownText(TStrings* lines) const override;
     void Assign(const TrpView* from) override;
     void Draw(TCanvas* canvas) override;
     void Print(TStream* stream) override;

@@ -241,6 +241,7 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
     N3 = item("N3", 3, "&Two pages", true);
     N4 = item("N4", 0, "-", false);
     N5 = item("N5", 0, "Edit page", false);
+    N5->OnClick = [this](TObject* s) { EditBtnClick(s); };
     N6 = item("N6", 0, "Add page", false);
     N6->OnClick = [this](TObject* s) { NewPageBtnClick(s); };
     N7 = item("N7", 0, "Delete page", false);
@@ -620,15 +621,22 @@ void TrpPreviewForm::PrintBtnClick(TObject*)
     // The copy count is read before the pages are handed over, so a bad
     // count leaves the window holding its pages.
     const int copies = StrToInt(dialog->E1->GetText());
+    TrpReport* report = FReport;
+    WithPagesReturned([&] { report->PrintPreparedReportDlg(pages, copies); });
+}
+
+void TrpPreviewForm::WithPagesReturned(const std::function<void()>& work)
+{
+    TrpReport* report = FReport;
     ReturnPages();
     try {
-        FReport->PrintPreparedReportDlg(pages, copies);
+        work();
     } catch (...) {
-        TakePages(FReport);
+        TakePages(report);
         ResetView();
         throw;
     }
-    TakePages(FReport);
+    TakePages(report);
     ResetView();
 }
 
@@ -669,11 +677,12 @@ bool TrpPreviewForm::SearchPage(int index)
     // Each object is one drawing record, followed by one text record per
     // line of its text.
     int record = 0;
+    TStringList shown;
     for (TrpView* v : info->Page->Objects) {
         ++record;
-        if (v->Typ != otMemo) continue;
-        for (int l = 0; l < v->Memo1->GetCount(); ++l, ++record) {
-            const std::string line = FCaseSensitive ? v->Memo1->Get(l) : AnsiUpperCase(v->Memo1->Get(l));
+        v->GetShownText(&shown);
+        for (int l = 0; l < shown.GetCount(); ++l, ++record) {
+            const std::string line = FCaseSensitive ? shown.Get(l) : AnsiUpperCase(shown.Get(l));
             if (record < FResumeRecord || FFindStr.empty() || line.find(FFindStr) == std::string::npos) continue;
             FHit = true;
             FHitBounds = TRect{v->Left, v->Top, v->Left + v->Width, v->Top + v->Height};
@@ -811,7 +820,10 @@ void TrpPreviewForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift)
         }
         break;
     case 'F': if (ctrl) FindBtnClick(this); else handled = false; break;
-    case 'E': handled = ctrl; break;   // editing pages needs the designer
+    case 'E':
+        if (ctrl && N5->GetVisible()) EditBtnClick(this);
+        handled = ctrl;
+        break;
     default: handled = ctrl; break;
     }
     if (handled) key = 0;
@@ -845,7 +857,14 @@ void TrpPreviewForm::PageBoxMouseDown(TMouseButton button, int x, int y)
 
 void TrpPreviewForm::PageBoxDblClick()
 {
-    // Editing a prepared page needs the designer, which is not built here.
+    if (DesignerExists()) EditBtnClick(this);
+}
+
+void TrpPreviewForm::EditBtnClick(TObject*)
+{
+    if (!FReport || !FPages || !FReport->ModifyPrepared) return;
+    TrpReport* report = FReport;
+    WithPagesReturned([&] { report->EditPreparedReport(FCurPage - 1); });
 }
 
 void TrpPreviewForm::PaintPages(TCanvas* canvas)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "gui/Dialogs.h"
@@ -104,6 +105,9 @@ public:
     void ShowPreview(TrpReport* report);
     void TakePages(TrpReport* report);
     void ReturnPages();
+    // Hands the pages back to the report for the work (print, edit), then
+    // takes them again and lays the view out anew, whatever the work did.
+    void WithPagesReturned(const std::function<void()>& work);
     void ResetView();
     void FormResize(TObject* sender);
     void ScrollToCurrentPage();
@@ -123,6 +127,8 @@ public:
     void FindBtnClick(TObject* sender);
     void FindNext();
     void DelPageBtnClick(TObject* sender);
+    // Edits the current prepared page in the designer (ModifyPrepared).
+    void EditBtnClick(TObject* sender);
     void NewPageBtnClick(TObject* sender);
     void HelpBtnClick(TObject* sender);
     void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);

@@ -28,6 +28,7 @@
 #include "gui/DBCtrls.h"
 #include "gui/DBGrids.h"
 #include "gui/ExtCtrls.h"
+#include "gui/HintWindow.h"
 #include "gui/ImgList.h"
 #include "gui/Menus.h"
 
@@ -102,7 +103,8 @@ struct TGdGridClassState {
     std::unique_ptr<TBitmap> Background;
 };
 
-// A hint shown by the grid: its text, where it is and whether it shows.
+// A hint the grid shows: its text, where it is and whether it shows (the
+// hint window shows it on the screen).
 struct TGdHintState {
     bool Visible = false;
     std::string Text;
@@ -268,6 +270,8 @@ public:
     void UpdateCellHint(int x, int y);
     const TGdHintState& GetCellHint() const { return FCellHintState; }
     const TGdHintState& GetScrollHint() const { return FScrollHintState; }
+    THintWindow* GetCellHintWindow() const { return FCellHintWindow; }
+    THintWindow* GetScrollHintWindow() const { return FScrollHintWindow; }
     // The title drag in progress: dragged grid column, where its image is.
     bool GetTitleDragging() const { return FTitleDrag; }
     TPoint GetDragImagePos() const { return FDragImagePos; }
@@ -422,7 +426,9 @@ private:
     void DataScan(const std::function<void()>& perRecord);
 
     // Pointer
-    void CellHintHide() { FCellHintState.Visible = false; }
+    void CellHintHide() { ShowHint(FCellHintWindow, FCellHintState, false); }
+    // Shows or hides a hint window as its state says.
+    void ShowHint(THintWindow* window, TGdHintState& state, bool visible);
     void StartTitleDrag(int x, int y);
     void TitleDragMove(int x, int y);
     void TitleDragDrop(int x, int y);
@@ -441,6 +447,8 @@ private:
     int FRequestedRowHeight = 0;
     bool FSizingBusy = false;
     TGdHintState FCellHintState;
+    THintWindow* FCellHintWindow;
+    THintWindow* FScrollHintWindow;
     TPopupMenu* FOptionMenu = nullptr;
     TMenuItem* FMenuEntries[GdMenuEntryCount] = {};
     TMenuItem* FFixedColumnEntries[6] = {};
@@ -460,7 +468,6 @@ private:
     TGridCoord FRangeEnd{-1, -1};
     TBookmarkStr FRangeStartBookmark;
     TBookmarkStr FRangeEndBookmark;
-    bool FRangeCapture = false;
     bool FPoppedOnPress = false;
     bool FApplyingLocked = false;
     TDBMemo* FMemoEditor = nullptr;

@@ -91,8 +91,13 @@ TGdGridCore<B, C>::TGdGridCore(TComponent* owner) : B(owner) {
     FDragTimer->SetInterval(500);
     FDragTimer->SetEnabled(false);
     FDragTimer->OnTimer = [this](TObject*) { DragScrollTimer(); };
+    FCellHintWindow = new THintWindow(this);
+    FCellHintWindow->SetColor(clInfoBk);
+    FCellHintWindow->GetFont()->SetColor(clInfoText);
     FCellHintState.Color = clInfoBk;
+    FScrollHintWindow = new THintWindow(this);
     FScrollHintState.Color = Application ? Application->GetHintColor() : clInfoBk;
+    FScrollHintWindow->SetColor(FScrollHintState.Color);
     FGdMenuOptions = AllGdMenuOptions();
     unit.MemoClicks = 0;
     unit.DateClicks = 0;
@@ -128,6 +133,8 @@ void TGdGridCore<B, C>::Notification(TComponent* component, TOperation operation
     if (component == FDatePicker) FDatePicker = nullptr;
     if (component == FDragTimer) FDragTimer = nullptr;
     if (component == FDragImages) FDragImages = nullptr;
+    if (component == FCellHintWindow) FCellHintWindow = nullptr;
+    if (component == FScrollHintWindow) FScrollHintWindow = nullptr;
 }
 
 template <class B, class C>
@@ -1906,7 +1913,7 @@ void TGdGridCore<B, C>::HandleMouseDown(TMouseButton button, TShiftState shift, 
     if (FEnableCellRangeSelect) {
         if (x <= 0 || y <= 0) return;
         if (cell == TGridCoord{this->GetCol(), this->GetRow()}) {
-            FRangeCapture = false;
+            this->SetMouseCapture(false);
             B::HandleMouseDown(button, shift, x, y);
             return;
         }
@@ -1915,7 +1922,7 @@ void TGdGridCore<B, C>::HandleMouseDown(TMouseButton button, TShiftState shift, 
         SetRangeStart(cell);
         SetRangeEnd(cell);
         InvalidateRange(old);
-        FRangeCapture = true;
+        this->SetMouseCapture(true);
         return;
     }
     if (button == TMouseButton::mbRight) {
@@ -1952,8 +1959,8 @@ template <class B, class C>
 void TGdGridCore<B, C>::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     const TGridCoord cell = this->MouseCoord(x, y);
     if (FEnableCellRangeSelect) {
-        if (FRangeCapture && button == TMouseButton::mbLeft) {
-            FRangeCapture = false;
+        if (this->GetMouseCapture() && button == TMouseButton::mbLeft) {
+            this->SetMouseCapture(false);
             if (x <= 0 || y <= 0 || cell == FRangeEnd) return;
             B::HandleMouseDown(TMouseButton::mbLeft, shift, x, y);
             const TGridRect old = GridRect(FRangeStart, FRangeEnd);
@@ -1987,7 +1994,7 @@ void TGdGridCore<B, C>::HandleMouseUp(TMouseButton button, TShiftState shift, in
 template <class B, class C>
 void TGdGridCore<B, C>::HandleMouseMove(TShiftState shift, int x, int y) {
     if (FEnableCellRangeSelect) {
-        if (!FRangeCapture) {
+        if (!this->GetMouseCapture()) {
             B::HandleMouseMove(shift, x, y);
             return;
         }
@@ -2051,11 +2058,11 @@ void TGdGridCore<B, C>::UpdateCellHint(int x, int y) {
     }
     gdgrid::Swallow([&] {
         FCellHintState.Color = Application->GetHintColor();
+        if (FCellHintWindow) FCellHintWindow->SetColor(FCellHintState.Color);
         this->SetHint(text + "|" + GetLongHint(this->GetHint()));
-        TRect r = Rect(0, 0, std::max(1, Screen->GetWidth() / 2), 0);
-        MeasureText(column->GetFont()->ToQFont(), GetShortHint(this->GetHint()), r, DT_WORDBREAK | DT_NOPREFIX);
-        r.Right += 6;
-        r.Bottom += 2;
+        const std::string shortHint = GetShortHint(this->GetHint());
+        TRect r = FCellHintWindow ? FCellHintWindow->CalcHintRect(Screen->GetWidth() / 2, shortHint, nullptr)
+                                  : Rect(0, 0, 0, 0);
         const TRect cellRect = this->CellRect(cell.X, cell.Y);
         const TPoint origin = this->ClientToScreen({cellRect.Left, cellRect.Top});
         r = Bounds(origin.X - 1, origin.Y - 1, r.Width(), r.Height());
@@ -2064,10 +2071,20 @@ void TGdGridCore<B, C>::UpdateCellHint(int x, int y) {
             r = Bounds(r.Left, Screen->GetHeight() - r.Height(), r.Width(), r.Height());
         if (!FCellHintState.Visible || FCellHintState.Rect.Left != r.Left || FCellHintState.Rect.Top != r.Top) {
             FCellHintState.Rect = r;
-            FCellHintState.Text = GetShortHint(this->GetHint());
-            FCellHintState.Visible = true;
+            FCellHintState.Text = shortHint;
+            ShowHint(FCellHintWindow, FCellHintState, true);
         }
     });
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::ShowHint(THintWindow* window, TGdHintState& state, bool visible) {
+    state.Visible = visible;
+    if (!window) return;
+    if (visible)
+        window->ActivateHint(state.Rect, state.Text);
+    else if (window->IsHintVisible())
+        window->ReleaseHandle();
 }
 
 template <class B, class C>
@@ -2116,16 +2133,16 @@ void TGdGridCore<B, C>::WMVScroll(TMessage& m) {
     });
     TDataSource* source = this->GetDataSource();
     if (this->IsDesigning() || !FScrollHints || !source || source->GetState() == dsInactive) return;
-    FScrollHintState.Visible = false;
+    ShowHint(FScrollHintWindow, FScrollHintState, false);
     TDataSet* dataSet = source->GetDataSet();
     FScrollHintState.Text = Format(" %d of %d ", dataSet->GetRecNo(), dataSet->GetRecordCount());
-    TRect r = Rect(0, 0, 100, 0);
-    MeasureText(this->GetFont()->ToQFont(), FScrollHintState.Text, r, DT_WORDBREAK | DT_NOPREFIX);
+    TRect r = FScrollHintWindow ? FScrollHintWindow->CalcHintRect(100, FScrollHintState.Text, nullptr) : TRect{};
     TPoint cursor;
     GetCursorPos(cursor);
     FScrollHintState.Rect = Bounds(cursor.X + GetSystemMetrics(SM_CXCURSOR) / 2,
-                                   cursor.Y + GetSystemMetrics(SM_CYCURSOR) / 2, r.Width() + 6, r.Height() + 2);
-    FScrollHintState.Visible = GetKeyState(VK_LBUTTON) < 0;
+                                   cursor.Y + GetSystemMetrics(SM_CYCURSOR) / 2, r.Width(), r.Height());
+    // Shown only while the thumb is dragged with the left button.
+    if (GetKeyState(VK_LBUTTON) < 0) ShowHint(FScrollHintWindow, FScrollHintState, true);
 }
 
 template <class B, class C>

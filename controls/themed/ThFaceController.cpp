@@ -47,22 +47,6 @@ const TThPublishedProperty* FindProperty(const std::vector<TThPublishedProperty>
     return nullptr;
 }
 
-std::vector<uint8_t> HexBytes(const std::string& text) {
-    std::vector<uint8_t> out;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int hi = nibble(text[i]), lo = nibble(text[i + 1]);
-        if (hi < 0 || lo < 0) break;
-        out.push_back(uint8_t(hi << 4 | lo));
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -393,7 +377,7 @@ void ApplySection(TThStyleManager* manager, TControl* control, const std::string
                 TObject* target = p->GetObject ? p->GetObject() : nullptr;
                 auto* graphic = dynamic_cast<TGraphic*>(target);
                 if (!graphic || !(dynamic_cast<TBitmap*>(graphic) || dynamic_cast<TIcon*>(graphic))) break;
-                const std::vector<uint8_t> bytes = HexBytes(value);
+                const std::vector<uint8_t> bytes = HexToBytes(value);
                 TMemoryStream stream;
                 stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
                 stream.SetPosition(0);

@@ -1,7 +1,5 @@
 #include "ThGradientFill.h"
 
-#include <QPainter>
-
 #include <cmath>
 
 #include "controls/themed/ThGraphics.h"
@@ -103,20 +101,8 @@ void GradientFill(TCanvas* canvas, const TRect& rect, TThGradientStyle style, ui
         return;
     }
     OffsetRect(r, rect.Left, rect.Top);
-    QPainter* p = (flags & gfClip) ? canvas->GetHandle() : nullptr;
-    if (p) {
-        TRect clip = rect;
-        if (clipOffset != 0) OffsetRect(clip, int16_t(LOWORD(clipOffset)), int16_t(HIWORD(clipOffset)));
-        p->save();
-        p->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
-    }
-    try {
-        PaintSteps(canvas, r, style, w, h, palette, *colorList);
-    } catch (...) {
-        if (p) p->restore();
-        throw;
-    }
-    if (p) p->restore();
+    DrawClipped(canvas, rect, clipOffset, flags & gfClip,
+                [&] { PaintSteps(canvas, r, style, w, h, palette, *colorList); });
     canvas->GetBrush()->SetStyle(brushStyle);
     canvas->GetBrush()->SetColor(brushColor);
     canvas->GetPen()->SetStyle(penStyle);

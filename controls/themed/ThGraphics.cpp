@@ -158,25 +158,31 @@ void DrawBitmap(TCanvas* canvas, const TRect& destRect, TBitmap* bitmap, TRect& 
     DrawBitmapEx(canvas, destRect, sourceCanvas, drawnRect, bitmap, 0, color, flags, source);
 }
 
-void DrawBitmapClipped(TCanvas* canvas, const TRect& destRect, TBitmap* bitmap, TColor color,
-                       uint32_t clipOffset, uint16_t flags) {
-    TRect drawn;
-    QPainter* p = (flags & dbClip) ? canvas->GetHandle() : nullptr;
+void DrawClipped(TCanvas* canvas, const TRect& rect, uint32_t clipOffset, bool clip,
+                 const std::function<void()>& draw) {
+    QPainter* p = clip ? canvas->GetHandle() : nullptr;
     if (!p) {
-        DrawBitmap(canvas, destRect, bitmap, drawn, color, flags);
+        draw();
         return;
     }
-    TRect clip = destRect;
-    if (clipOffset != 0) OffsetRect(clip, int16_t(LOWORD(clipOffset)), int16_t(HIWORD(clipOffset)));
+    TRect r = rect;
+    if (clipOffset != 0) OffsetRect(r, int16_t(LOWORD(clipOffset)), int16_t(HIWORD(clipOffset)));
     p->save();
-    p->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
+    p->setClipRect(QRect(r.Left, r.Top, r.Width(), r.Height()), Qt::IntersectClip);
     try {
-        DrawBitmap(canvas, destRect, bitmap, drawn, color, flags);
+        draw();
     } catch (...) {
         p->restore();
         throw;
     }
     p->restore();
+}
+
+void DrawBitmapClipped(TCanvas* canvas, const TRect& destRect, TBitmap* bitmap, TColor color,
+                       uint32_t clipOffset, uint16_t flags) {
+    TRect drawn;
+    DrawClipped(canvas, destRect, clipOffset, flags & dbClip,
+                [&] { DrawBitmap(canvas, destRect, bitmap, drawn, color, flags); });
 }
 
 void PrepareBitmap(TBitmap* bitmap, const TRect& rect, TColor color) {

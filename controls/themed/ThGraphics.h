@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "controls/themed/ThTypes.h"
@@ -36,6 +37,10 @@ void DrawBitmap(TCanvas* canvas, const TRect& destRect, TBitmap* bitmap, TRect& 
 // word) of clipOffset.
 void DrawBitmapClipped(TCanvas* canvas, const TRect& destRect, TBitmap* bitmap, TColor color,
                        uint32_t clipOffset, uint16_t flags);
+// Runs draw with drawing clipped to rect moved by (low word, high word) of
+// clipOffset when clip is true; the clipping ends also when draw raises.
+void DrawClipped(TCanvas* canvas, const TRect& rect, uint32_t clipOffset, bool clip,
+                 const std::function<void()>& draw);
 // The palette is used for dbPalette, except with bit 0 of the application
 // object's Options on displays of 8 bits or fewer.
 bool UsePalette(uint16_t flags);

@@ -84,19 +84,7 @@ TThMemIniFile::~TThMemIniFile() {
 int TThMemIniFile::ReadBinaryStream(const std::string& section, const std::string& name, TStream* stream) {
     const std::string text = ReadString(section, name, "");
     if (text.empty()) return 0;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::vector<uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int hi = nibble(text[i]), lo = nibble(text[i + 1]);
-        if (hi < 0 || lo < 0) break;
-        bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
-    }
+    const std::vector<uint8_t> bytes = HexToBytes(text);
     if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
         const int64_t pos = memory->GetPosition();
         memory->WriteBuffer(bytes.data(), int64_t(bytes.size()));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 int CountChar(const std::string& text, char c);
 // Empty, or nothing but blanks.
@@ -18,6 +19,10 @@ std::string RemoveBackslash(const std::string& text);
 // A 16-bit keyed stream scrambling; decoding restores the text.
 std::string EncodeKeyed(const std::string& text, uint16_t key);
 std::string DecodeKeyed(const std::string& text, uint16_t key);
+// Hexadecimal text, two characters a byte, up to the first pair that is not
+// hexadecimal.
+std::vector<uint8_t> HexToBytes(const std::string& text);
+
 // "<length>: " and four printable characters per three bytes. Decoding a
 // text without a valid length prefix gives the empty text.
 std::string EncodeText6(const std::string& text);

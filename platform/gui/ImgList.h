@@ -41,9 +41,12 @@ public:
     void UnRegisterChanges(const void* key);
     TNotifyEvent OnChange;
 
+protected:
+    // Tells the registered callers and OnChange.
+    void Changed();
+
 private:
     std::vector<QImage> Split(const QImage& image) const;
-    void Changed();
     int FWidth = 16;
     int FHeight = 16;
     std::vector<QImage> FImages;

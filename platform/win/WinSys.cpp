@@ -86,3 +86,20 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 DWORD GetLastError() { return LastError; }
+
+namespace {
+
+TSoundOutput& SoundOutput() {
+    static TSoundOutput output;
+    return output;
+}
+
+}  // namespace
+
+BOOL sndPlaySound(const void* sound, UINT flags) {
+    return SoundOutput().Play ? SoundOutput().Play(sound, flags) : 0;
+}
+
+UINT waveOutGetNumDevs() { return SoundOutput().Devices ? SoundOutput().Devices() : 0; }
+
+void SetSoundOutput(TSoundOutput output) { SoundOutput() = std::move(output); }

@@ -1,9 +1,11 @@
 // System information and named objects the controls ask the system for: the
 // version record, the Windows and system folders, the logged-on user, and
-// named mutexes (a lock file per name, so another process sees it too).
+// named mutexes (a lock file per name, so another process sees it too), and
+// sound output.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "win/WinTypes.h"
@@ -49,3 +51,20 @@ constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 HANDLE CreateMutex(const std::string& name);
 BOOL CloseHandle(HANDLE handle);
 DWORD GetLastError();
+
+// Sound output of wave files held in memory. This layer has no audio device
+// of its own: it counts no wave devices and plays nothing unless a sound
+// output is installed (as a test does to observe the calls).
+constexpr UINT SND_ASYNC = 0x0001;
+constexpr UINT SND_NODEFAULT = 0x0002;
+constexpr UINT SND_MEMORY = 0x0004;
+constexpr UINT SND_LOOP = 0x0008;
+// sound null with SND_MEMORY stops what is playing.
+BOOL sndPlaySound(const void* sound, UINT flags);
+UINT waveOutGetNumDevs();
+struct TSoundOutput {
+    std::function<UINT()> Devices;
+    std::function<BOOL(const void* sound, UINT flags)> Play;
+};
+// Installs an output (an empty one restores the silent default).
+void SetSoundOutput(TSoundOutput output);

@@ -65,8 +65,9 @@ void TDsAbstractDataset::InstallResolver() {
 
 void TDsAbstractDataset::SetCachedUpdates(bool Value) {
     if (Value == FCachedUpdates) return;
-    FCachedUpdates = Value;
+    // Applying may fail; the flag changes only once it has worked.
     if (GetActive() && FCachedResultSet) FCachedResultSet->SetCachedUpdates(Value);
+    FCachedUpdates = Value;
 }
 
 void TDsAbstractDataset::SetUpdateMode(TDsUpdateMode Value) {

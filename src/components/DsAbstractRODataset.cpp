@@ -267,6 +267,7 @@ void TDsAbstractRODataset::SetFilter(const std::string& Value) {
     TDataSet::SetFilter(Value);
     FFilterExpression->GetDefaultVariables()->Clear();
     FFilterExpression->SetExpression(Value);
+    FHasFilterExpression = !FFilterExpression->GetExpression().empty();
     FFilterFieldsCurrent = false;
     if (FFilterEnabled) RefilterRows();
 }
@@ -514,7 +515,7 @@ bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
     if (FMasterLink->GetActive() && !MatchesMaster()) return false;
     if (!FFilterEnabled) return true;
     if (OnFilterRecord && !AcceptedByFilterEvent(RowNo)) return false;
-    if (!FFilterExpression->GetExpression().empty()) {
+    if (FHasFilterExpression) {
         if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
         if (!MatchesFilterExpression()) return false;
     }
@@ -556,13 +557,15 @@ bool TDsAbstractRODataset::AcceptedByFilterEvent(int32_t RowNo) {
 bool TDsAbstractRODataset::MatchesFilterExpression() {
     if (!FFilterFieldsCurrent) {
         FFilterFieldRefs = FieldsOfFilterVariables(*this, *FFilterExpression);
+        FFilterVariables = FFilterExpression->GetDefaultVariables();
+        FFilterFunctions = FFilterExpression->GetDefaultFunctions();
+        FFilterManager = FFilterExpression->GetVariantManager();
         FFilterFieldsCurrent = true;
     }
-    const IDsVariablesListPtr variables = FFilterExpression->GetDefaultVariables();
-    LoadFilterVariables(FFilterFieldRefs, *FResultSet, *variables);
-    const TDsVariant result = FFilterExpression->EvaluateOnStack(
-        variables, FFilterExpression->GetDefaultFunctions(), &FFilterStack);
-    return FFilterExpression->GetVariantManager()->GetAsBoolean(result);
+    LoadFilterVariables(FFilterFieldRefs, *FResultSet, *FFilterVariables);
+    const TDsVariant result =
+        FFilterExpression->EvaluateOnStack(FFilterVariables, FFilterFunctions, &FFilterStack);
+    return FFilterManager->GetAsBoolean(result);
 }
 
 bool TDsAbstractRODataset::FetchOneRow() {
@@ -574,7 +577,13 @@ bool TDsAbstractRODataset::FetchOneRow() {
     return true;
 }
 
+bool TDsAbstractRODataset::HasVisibleRow(int32_t Position) {
+    return Position < static_cast<int32_t>(FCurrentRows.size()) || FetchRows(Position + 1);
+}
+
 bool TDsAbstractRODataset::FetchRows(int32_t Count) {
+    // Rows already at hand need no fetching and no hour-glass.
+    if (Count > 0 && static_cast<int32_t>(FCurrentRows.size()) >= Count) return true;
     FConnection->ShowSQLHourGlass();
     TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
     if (Count == 0) {
@@ -1266,11 +1275,16 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
     const bool partialKey = Options.Contains(loPartialKey);
 
     if (onlyDataFields) {
-        PrepareSearchValues(fields, values, *FResultSet, caseInsensitive, partialKey);
-        for (int32_t position = 0; FetchRows(position + 1); ++position) {
+        // The column types are asked once; rows already fetched are walked
+        // without fetching (nor the hour-glass).
+        const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
+        PrepareSearchValues(types, values, caseInsensitive, partialKey);
+        IDsResultSet& resultSet = *FResultSet;
+        for (int32_t position = 0; HasVisibleRow(position); ++position) {
             const int32_t row = FCurrentRows[static_cast<size_t>(position)];
-            if (FResultSet->GetRow() != row && !FResultSet->MoveAbsolute(row)) continue;
-            if (RowMatchesSearchValues(fields, values, *FResultSet, caseInsensitive, partialKey))
+            if (resultSet.GetRow() != row && !resultSet.MoveAbsolute(row)) continue;
+            if (RowMatchesSearchValues(fields, types, values, resultSet, caseInsensitive,
+                                       partialKey))
                 return position;
         }
         return -1;
@@ -1285,7 +1299,7 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         FRowAccessor->DisposeBuffer(buffer);
         FRowAccessor->SetRowBuffer(saved);
     });
-    for (int32_t position = 0; FetchRows(position + 1); ++position) {
+    for (int32_t position = 0; HasVisibleRow(position); ++position) {
         FillRowBuffer(buffer, FCurrentRows[static_cast<size_t>(position)]);
         const TDsVariantDynArray rowValues = ReadValuesFromBuffer(fields, columns, *FRowAccessor);
         if (BufferValuesMatch(values, rowValues, partialKey, caseInsensitive)) return position;

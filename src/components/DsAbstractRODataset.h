@@ -227,6 +227,9 @@ protected:
     bool FetchOneRow();
     // Fetches until Count rows are visible (0: every row); whether they are.
     bool FetchRows(int32_t Count);
+    // Whether a visible row stands at Position (0-based), fetching up to it
+    // only when it lies beyond the rows fetched so far.
+    bool HasVisibleRow(int32_t Position);
     // Whether a fetched row (a result-set row number) is shown: its update
     // status, the master link, and with Filtered on OnFilterRecord and the
     // filter expression.
@@ -266,6 +269,12 @@ protected:
     TDsExecutionStack FFilterStack;
     TDsFieldArray FFilterFieldRefs;
     bool FFilterFieldsCurrent = false;
+    // Whether the filter text parsed to an expression, and what evaluating
+    // it needs, taken once per filter text instead of once per row.
+    bool FHasFilterExpression = false;
+    IDsVariablesListPtr FFilterVariables;
+    IDsFunctionsListPtr FFilterFunctions;
+    IDsVariantManagerPtr FFilterManager;
     bool FFilterEnabled = false;
     bool FRequestLive = false;
     std::unique_ptr<TDsSQLStrings> FSQL;

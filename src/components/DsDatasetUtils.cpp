@@ -451,19 +451,29 @@ std::u16string UpperWide(const std::u16string& Value) {
     return Utf8ToUtf16(AnsiUpperCase(Utf16ToUtf8(Value)));
 }
 
-TDsSQLType ColumnTypeOf(IDsResultSet& ResultSet, const TField* Field) {
-    return ResultSet.GetMetadata()->GetColumnType(Field->GetFieldNo());
-}
-
 }   // namespace
+
+std::vector<TDsSQLType> ColumnTypesOfFields(const TDsFieldArray& Fields, IDsResultSet& ResultSet) {
+    std::vector<TDsSQLType> types;
+    types.reserve(Fields.size());
+    const IDsResultSetMetadataPtr metadata = ResultSet.GetMetadata();
+    for (const TField* field : Fields) types.push_back(metadata->GetColumnType(field->GetFieldNo()));
+    return types;
+}
 
 void PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values,
                          IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey) {
+    PrepareSearchValues(ColumnTypesOfFields(Fields, ResultSet), Values, CaseInsensitive,
+                        PartialKey);
+}
+
+void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
+                         bool CaseInsensitive, bool PartialKey) {
     const IDsVariantManagerPtr& manager = SoftVariantManager();
-    for (size_t i = 0; i < Fields.size() && i < Values.size(); ++i) {
+    for (size_t i = 0; i < Types.size() && i < Values.size(); ++i) {
         TDsVariant& value = Values[i];
         if (manager->IsNull(value)) continue;
-        const TDsSQLType type = ColumnTypeOf(ResultSet, Fields[i]);
+        const TDsSQLType type = Types[i];
         if (PartialKey) {
             if (type == stUnicodeString) {
                 value = manager->Convert(value, vtUnicodeString);
@@ -513,15 +523,23 @@ void PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values
 
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArray& Values,
                             IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey) {
+    return RowMatchesSearchValues(Fields, ColumnTypesOfFields(Fields, ResultSet), Values,
+                                  ResultSet, CaseInsensitive, PartialKey);
+}
+
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                            const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
+                            bool CaseInsensitive, bool PartialKey) {
     const IDsVariantManagerPtr& manager = SoftVariantManager();
-    for (size_t i = 0; i < Fields.size() && i < Values.size(); ++i) {
+    const size_t count = std::min({Fields.size(), Types.size(), Values.size()});
+    for (size_t i = 0; i < count; ++i) {
         const TDsVariant& value = Values[i];
         const int32_t column = Fields[i]->GetFieldNo();
         if (manager->IsNull(value)) {
             if (!ResultSet.IsNull(column)) return false;
             continue;
         }
-        const TDsSQLType type = ColumnTypeOf(ResultSet, Fields[i]);
+        const TDsSQLType type = Types[i];
         bool equal = false;
         if (PartialKey) {
             std::string text = type == stUnicodeString

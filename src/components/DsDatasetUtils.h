@@ -64,12 +64,20 @@ TDsVariantDynArray ReadValuesFromBuffer(const TDsFieldArray& Fields,
                                         const TIntegerDynArray& Columns,
                                         TDsRowAccessor& RowAccessor);
 
+// The result set's column type of each field, asked once for a whole search.
+std::vector<TDsSQLType> ColumnTypesOfFields(const TDsFieldArray& Fields, IDsResultSet& ResultSet);
 // Converts locate values to the types of the fields' columns.
 void PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values,
                          IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey);
+void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
+                         bool CaseInsensitive, bool PartialKey);
 // Whether the result set's current row holds the prepared values.
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArray& Values,
                             IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey);
+// The same with the column types of ColumnTypesOfFields.
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                            const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
+                            bool CaseInsensitive, bool PartialKey);
 // The same test on values read from a record buffer.
 bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,
                        bool PartialKey, bool CaseInsensitive);

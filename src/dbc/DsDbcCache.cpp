@@ -143,7 +143,97 @@ uint8_t* TDsRowAccessor::Slot(int32_t ColumnIndex) {
 }
 
 // ---------------------------------------------------------------------------
+// Row arena
+
+namespace {
+
+constexpr size_t ArenaAlign = 8;
+// Blocks grow with the rows held, up to this size.
+constexpr size_t ArenaMaxBlock = 1 << 20;
+
+size_t AlignUp(size_t Size) { return (Size + ArenaAlign - 1) & ~(ArenaAlign - 1); }
+
+}  // namespace
+
+TDsRowArena::TDsRowArena(int32_t RowSize)
+    : FRowStride(AlignUp(std::max<size_t>(static_cast<size_t>(std::max(RowSize, 0)),
+                                          sizeof(void*)))) {}
+
+TDsRowArena::~TDsRowArena() = default;
+
+void* TDsRowArena::Carve(size_t Size) {
+    Size = AlignUp(Size);
+    if (Size > FLeft) {
+        // Each block holds about as much as all before it together.
+        size_t block = std::clamp<size_t>(FHeld, 4 * FRowStride, ArenaMaxBlock);
+        block = std::max(block, Size);
+        FBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(block));
+        FNext = FBlocks.back().get();
+        FLeft = block;
+        FHeld += block;
+    }
+    void* result = FNext;
+    FNext += Size;
+    FLeft -= Size;
+    return result;
+}
+
+TDsRowBuffer* TDsRowArena::Allocate() {
+    if (FFree) {
+        void* buffer = FFree;
+        std::memcpy(&FFree, buffer, sizeof(FFree));
+        return static_cast<TDsRowBuffer*>(buffer);
+    }
+    return static_cast<TDsRowBuffer*>(Carve(FRowStride));
+}
+
+void TDsRowArena::Release(TDsRowBuffer* Buffer) {
+    if (!Buffer) return;
+    std::memcpy(static_cast<void*>(Buffer), &FFree, sizeof(FFree));
+    FFree = Buffer;
+}
+
+const void* TDsRowArena::StoreText(std::string_view Text) {
+    const uint32_t length = static_cast<uint32_t>(Text.size());
+    auto* record = static_cast<uint8_t*>(Carve(sizeof(length) + Text.size()));
+    std::memcpy(record, &length, sizeof(length));
+    if (!Text.empty()) std::memcpy(record + sizeof(length), Text.data(), Text.size());
+    return record;
+}
+
+// ---------------------------------------------------------------------------
 // Blob references
+
+bool TDsRowAccessor::IsInline(const uint8_t* Slot) {
+    uintptr_t raw;
+    std::memcpy(&raw, Slot + 1, sizeof(raw));
+    return (raw & 1) != 0;
+}
+
+std::string_view TDsRowAccessor::InlineText(const uint8_t* Slot) {
+    uintptr_t raw;
+    std::memcpy(&raw, Slot + 1, sizeof(raw));
+    const auto* record = reinterpret_cast<const uint8_t*>(raw & ~uintptr_t{1});
+    uint32_t length;
+    std::memcpy(&length, record, sizeof(length));
+    return {reinterpret_cast<const char*>(record + sizeof(length)), length};
+}
+
+IDsBlobPtr TDsRowAccessor::SlotBlob(const uint8_t* Slot) {
+    if (IsInline(Slot)) {
+        const std::string_view text = InlineText(Slot);
+        return std::make_shared<TDsAbstractBlob>(text.data(), static_cast<int32_t>(text.size()));
+    }
+    IDsBlobPtr* holder = Holder(Slot);
+    return holder ? *holder : nullptr;
+}
+
+bool TDsRowAccessor::IsEmptyStream(const uint8_t* Slot) {
+    if (Slot[0] != 0) return true;
+    if (IsInline(Slot)) return false;
+    IDsBlobPtr* holder = Holder(Slot);
+    return !holder || !*holder || (*holder)->IsEmpty();
+}
 
 IDsBlobPtr* TDsRowAccessor::Holder(const uint8_t* Slot) {
     IDsBlobPtr* holder;
@@ -159,7 +249,7 @@ void TDsRowAccessor::ReleaseBlobs(TDsRowBuffer* Buffer) {
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Buffer, FColumns[static_cast<size_t>(index)]);
         if (slot[0] != 0) continue;
-        delete Holder(slot);
+        if (!IsInline(slot)) delete Holder(slot);
         SetHolder(slot, nullptr);
     }
 }
@@ -168,7 +258,8 @@ void TDsRowAccessor::ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool C
     for (int32_t index : FStreamColumns) {
         const TColumn& column = FColumns[static_cast<size_t>(index)];
         uint8_t* slot = SlotOf(Dest, column);
-        if (slot[0] != 0) continue;
+        // An inline text is never changed in place: the byte copy shares it.
+        if (slot[0] != 0 || IsInline(slot)) continue;
         IDsBlobPtr* source = Holder(SlotOf(Source, column));
         IDsBlobPtr* copy = nullptr;
         if (source && *source) copy = new IDsBlobPtr(Clone ? (*source)->Clone() : *source);
@@ -177,7 +268,14 @@ void TDsRowAccessor::ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool C
 }
 
 IDsBlobPtr& TDsRowAccessor::RequireBlob(uint8_t* Slot) {
-    IDsBlobPtr* holder = Slot[0] == 0 ? Holder(Slot) : nullptr;
+    IDsBlobPtr* holder = nullptr;
+    if (Slot[0] == 0 && IsInline(Slot)) {
+        // About to be written: the cell gets a blob of its own.
+        holder = new IDsBlobPtr(SlotBlob(Slot));
+        SetHolder(Slot, holder);
+    } else if (Slot[0] == 0) {
+        holder = Holder(Slot);
+    }
     if (!holder) {
         holder = new IDsBlobPtr();
         SetHolder(Slot, holder);
@@ -193,8 +291,7 @@ IDsBlobPtr TDsRowAccessor::GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnInd
     if (!IsStreamType(column.Type)) return nullptr;
     const uint8_t* slot = SlotOf(Buffer, column);
     if (slot[0] != 0) return nullptr;
-    IDsBlobPtr* holder = Holder(slot);
-    return holder ? *holder : nullptr;
+    return SlotBlob(slot);
 }
 
 void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
@@ -203,7 +300,7 @@ void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return;
     uint8_t* slot = SlotOf(Buffer, column);
-    if (slot[0] == 0) delete Holder(slot);
+    if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
     SetHolder(slot, Value ? new IDsBlobPtr(Value) : nullptr);
     slot[0] = Value ? 0 : 1;
 }
@@ -212,9 +309,18 @@ void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
 // Buffers
 
 void TDsRowAccessor::AllocBuffer(TDsRowBuffer*& Buffer) {
-    Buffer = static_cast<TDsRowBuffer*>(std::malloc(static_cast<size_t>(FRowSize)));
-    if (!Buffer) throw EOutOfMemory("Out of memory");
+    AllocBufferForFill(Buffer);
     InitBuffer(Buffer);
+}
+
+void TDsRowAccessor::AllocBufferForFill(TDsRowBuffer*& Buffer) {
+    Buffer = FArena ? FArena->Allocate()
+                    : static_cast<TDsRowBuffer*>(std::malloc(static_cast<size_t>(FRowSize)));
+    if (!Buffer) throw EOutOfMemory("Out of memory");
+    Buffer->Index = 0;
+    Buffer->UpdateType = utUnmodified;
+    Buffer->BookmarkFlag = 0;
+    for (const TColumn& column : FColumns) SlotOf(Buffer, column)[0] = 1;
 }
 
 void TDsRowAccessor::InitBuffer(TDsRowBuffer* Buffer) {
@@ -239,7 +345,10 @@ void TDsRowAccessor::ClearBuffer(TDsRowBuffer* Buffer) {
 void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
     ClearBuffer(Buffer);
-    std::free(Buffer);
+    if (FArena)
+        FArena->Release(Buffer);
+    else
+        std::free(Buffer);
 }
 
 void TDsRowAccessor::CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
@@ -332,14 +441,11 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                 case stAsciiStream:
                 case stUnicodeStream:
                 case stBinaryStream: {
-                    const auto blob = [](const uint8_t* Slot) -> IDsBlob* {
-                        if (Slot[0] != 0) return nullptr;
-                        IDsBlobPtr* holder = Holder(Slot);
-                        if (!holder || !*holder || (*holder)->IsEmpty()) return nullptr;
-                        return holder->get();
+                    const auto blob = [](const uint8_t* Slot) -> IDsBlobPtr {
+                        return IsEmptyStream(Slot) ? nullptr : SlotBlob(Slot);
                     };
-                    IDsBlob* blob1 = blob(slot1);
-                    IDsBlob* blob2 = blob(slot2);
+                    const IDsBlobPtr blob1 = blob(slot1);
+                    const IDsBlobPtr blob2 = blob(slot2);
                     if (!blob1 && !blob2)
                         result = 0;
                     else if (!blob1 || !blob2)
@@ -476,8 +582,7 @@ bool TDsRowAccessor::IsNull(int32_t ColumnIndex) {
     const uint8_t* slot = Slot(ColumnIndex);
     if (slot[0] != 0) return true;
     if (!IsStreamType(Column(ColumnIndex).Type)) return false;
-    IDsBlobPtr* holder = Holder(slot);
-    return !holder || !*holder || (*holder)->IsEmpty();
+    return IsEmptyStream(slot);
 }
 
 const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
@@ -502,8 +607,9 @@ std::string TDsRowAccessor::GetString(int32_t ColumnIndex, bool& IsNull) {
         case stInteger:
         case stLong: return IntToStr(LoadInteger(column, slot));
         case stFloat:
-        case stDouble:
-        case stBigDecimal: return FloatToSqlStr(LoadFloat(column, slot));
+        case stDouble: return FloatToSqlStr(LoadFloat(column, slot));
+        // The extended type holds up to 20 digits exactly (unsigned 64-bit values).
+        case stBigDecimal: return FloatToExactSqlStr(LoadFloat(column, slot));
         case stString:
         case stUnicodeString: return SlotText(column, slot);
         case stBytes: {
@@ -516,10 +622,10 @@ std::string TDsRowAccessor::GetString(int32_t ColumnIndex, bool& IsNull) {
         case stAsciiStream:
         case stUnicodeStream:
         case stBinaryStream: {
-            IDsBlobPtr* holder = Holder(slot);
-            IsNull = !holder || !*holder || (*holder)->IsEmpty();
+            IsNull = IsEmptyStream(slot);
             if (IsNull) return {};
-            return (*holder)->GetString();
+            if (IsInline(slot)) return std::string(InlineText(slot));
+            return (*Holder(slot))->GetString();
         }
         default: return {};
     }
@@ -529,12 +635,9 @@ std::u16string TDsRowAccessor::GetUnicodeString(int32_t ColumnIndex, bool& IsNul
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stUnicodeStream) {
-        IsNull = true;
-        if (slot[0] != 0) return {};
-        IDsBlobPtr* holder = Holder(slot);
-        if (!holder || !*holder || (*holder)->IsEmpty()) return {};
-        IsNull = false;
-        return (*holder)->GetUnicodeString();
+        IsNull = IsEmptyStream(slot);
+        if (IsNull) return {};
+        return SlotBlob(slot)->GetUnicodeString();
     }
     return Utf8ToUtf16(GetString(ColumnIndex, IsNull));
 }
@@ -648,12 +751,10 @@ TDateTime TDsRowAccessor::GetTime(int32_t ColumnIndex, bool& IsNull) {
 std::unique_ptr<TStream> TDsRowAccessor::GetAsciiStream(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     IsNull = true;
-    if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type) || slot[0] != 0)
+    if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type) || IsEmptyStream(slot))
         return nullptr;
-    IDsBlobPtr* holder = Holder(slot);
-    if (!holder || !*holder || (*holder)->IsEmpty()) return nullptr;
     IsNull = false;
-    return (*holder)->GetStream();
+    return SlotBlob(slot)->GetStream();
 }
 
 std::unique_ptr<TStream> TDsRowAccessor::GetUnicodeStream(int32_t ColumnIndex, bool& IsNull) {
@@ -672,7 +773,8 @@ IDsBlobPtr TDsRowAccessor::GetBlob(int32_t ColumnIndex, bool& IsNull) {
         if (IsNull) return std::make_shared<TDsAbstractBlob>();
         return std::make_shared<TDsAbstractBlob>(text.data(), static_cast<int32_t>(text.size()));
     }
-    IDsBlobPtr blob = RequireBlob(slot);
+    // An inline text is handed out as a new blob; the row keeps the text.
+    IDsBlobPtr blob = slot[0] == 0 && IsInline(slot) ? SlotBlob(slot) : RequireBlob(slot);
     IsNull = blob->IsEmpty();
     return blob;
 }
@@ -729,7 +831,7 @@ TDsVariant TDsRowAccessor::GetValue(int32_t ColumnIndex) {
 void TDsRowAccessor::SetNull(int32_t ColumnIndex) {
     uint8_t* slot = Slot(ColumnIndex);
     if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
-        delete Holder(slot);
+        if (!IsInline(slot)) delete Holder(slot);
         SetHolder(slot, nullptr);
     }
     slot[0] = 1;
@@ -918,4 +1020,18 @@ void TDsRowAccessor::SetBinaryStream(int32_t ColumnIndex, TStream* Value) {
 void TDsRowAccessor::SetBlob(int32_t ColumnIndex, const IDsBlobPtr& Value) {
     if (!FBuffer) RaiseRowBufferNotAssigned();
     SetBlobObject(FBuffer, ColumnIndex, Value);
+}
+
+void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
+    uint8_t* slot = Slot(ColumnIndex);
+    if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return;
+    if (!FArena || Value.size() > InlineBlobLimit) {
+        SetBlob(ColumnIndex, std::make_shared<TDsAbstractBlob>(Value.data(),
+                                                               static_cast<int32_t>(Value.size())));
+        return;
+    }
+    if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
+    const auto raw = reinterpret_cast<uintptr_t>(FArena->StoreText(Value)) | 1;
+    std::memcpy(slot + 1, &raw, sizeof(raw));
+    slot[0] = 0;
 }

@@ -9,13 +9,17 @@
 // precision + 1 (zero-terminated), UnicodeString 2 * precision + 2
 // (zero-terminated 16-bit), Bytes precision + 2 (16-bit length, then the
 // bytes), Date/Time/Timestamp 8 (a TDateTime double), the stream types a
-// pointer to a counted IDsBlob reference, Unknown 0.
+// pointer to a counted IDsBlob reference, Unknown 0. In the rows of an
+// accessor with an arena a stream slot may instead point at a small text kept
+// in the arena (the pointer's low bit set): it reads as a blob of that text,
+// and a private blob replaces it when the cell is written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbc/DsDbcIntfs.h"
@@ -39,6 +43,36 @@ static_assert(sizeof(TDsRowBuffer) == 6, "the row header is 6 bytes");
 
 inline constexpr int32_t RowHeaderSize = static_cast<int32_t>(sizeof(TDsRowBuffer));
 
+// Row buffers of one size carved from large blocks, and the small texts of
+// stream cells kept beside them, for a holder of many rows (a cached result
+// set): no heap allocation per row or per small text, and a released buffer
+// is reused. Everything goes back at once when the arena is destroyed, which
+// must come after every buffer it gave out has been cleared.
+class TDsRowArena {
+public:
+    explicit TDsRowArena(int32_t RowSize);
+    ~TDsRowArena();
+    TDsRowArena(const TDsRowArena&) = delete;
+    TDsRowArena& operator=(const TDsRowArena&) = delete;
+
+    // An uninitialised buffer of the row size.
+    TDsRowBuffer* Allocate();
+    void Release(TDsRowBuffer* Buffer);
+    // A copy of Text that lives as long as the arena: a 32-bit length, then
+    // the bytes; 8-byte aligned.
+    const void* StoreText(std::string_view Text);
+
+private:
+    void* Carve(size_t Size);
+
+    size_t FRowStride;
+    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+    uint8_t* FNext = nullptr;
+    size_t FLeft = 0;
+    size_t FHeld = 0;
+    void* FFree = nullptr;
+};
+
 // Reads and writes row buffers of one shape, built once from the column
 // descriptions. It works on its current buffer, which its users set freely;
 // it frees only the buffer it made with Alloc, when Dispose is called.
@@ -58,6 +92,9 @@ public:
     int32_t GetColumnCount() const { return FColumnCount; }
     TDsRowBuffer* GetRowBuffer() const { return FBuffer; }
     void SetRowBuffer(TDsRowBuffer* Value) { FBuffer = Value; }
+    // Buffers come from Arena (not owned) instead of the heap; set it before
+    // the first AllocBuffer and keep it until the last DisposeBuffer.
+    void SetArena(TDsRowArena* Arena) { FArena = Arena; }
 
     // The shape of column ColumnIndex (1-based).
     const std::string& GetColumnName(int32_t ColumnIndex) const;
@@ -69,6 +106,10 @@ public:
 
     // A new buffer of RowSize bytes, initialised; release it with DisposeBuffer.
     void AllocBuffer(TDsRowBuffer*& Buffer);
+    // Like AllocBuffer, for a buffer about to be filled column by column:
+    // only the header and the null bytes are written; the value bytes are
+    // left as the memory holds them (a null column's slot is never read).
+    void AllocBufferForFill(TDsRowBuffer*& Buffer);
     // Index 0, every column null.
     void InitBuffer(TDsRowBuffer* Buffer);
     // Releases the blobs; index -1, every column null.
@@ -163,6 +204,12 @@ public:
     void SetBinaryStream(int32_t ColumnIndex, TStream* Value);
     // Null makes the column null.
     void SetBlob(int32_t ColumnIndex, const IDsBlobPtr& Value);
+    // A stream column takes Value as a new blob of its own; with an arena a
+    // small value is kept in the arena instead of a blob object.
+    void SetBlobText(int32_t ColumnIndex, std::string_view Value);
+
+    // Stream values up to this size go to the arena.
+    static constexpr size_t InlineBlobLimit = 2048;
 
 private:
     struct TColumn {
@@ -183,7 +230,16 @@ private:
     static bool IsStreamType(TDsSQLType Type) {
         return Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
     }
-    // The blob reference held in a stream slot (null: none).
+    // A stream slot holding a text in the arena, and that text.
+    static bool IsInline(const uint8_t* Slot);
+    static std::string_view InlineText(const uint8_t* Slot);
+    // The blob of a present stream slot: the one held, a new one over an
+    // inline text, or null.
+    static IDsBlobPtr SlotBlob(const uint8_t* Slot);
+    // Whether a stream slot is null, holds no blob or an empty one.
+    static bool IsEmptyStream(const uint8_t* Slot);
+    // The blob reference held in a stream slot (null: none); not for an
+    // inline text.
     static IDsBlobPtr* Holder(const uint8_t* Slot);
     static void SetHolder(uint8_t* Slot, IDsBlobPtr* Value);
     // Releases the blobs of the non-null stream columns of Buffer.
@@ -211,6 +267,7 @@ private:
     int32_t FColumnsSize = 0;
     int32_t FRowSize = 0;
     TDsRowBuffer* FBuffer = nullptr;
+    TDsRowArena* FArena = nullptr;
     bool FHasBlobs = false;
     std::string FTemp;
 };

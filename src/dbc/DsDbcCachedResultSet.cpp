@@ -1,5 +1,7 @@
 #include "dbc/DsDbcCachedResultSet.h"
 
+#include <algorithm>
+
 #include "dbc/DsDbcGenericResolver.h"
 
 #include "dbc/DsDbcUtils.h"
@@ -31,6 +33,8 @@ TDsAbstractCachedResultSet::~TDsAbstractCachedResultSet() {
 void TDsAbstractCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
     FRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FRowArena = std::make_unique<TDsRowArena>(FRowAccessor->GetRowSize());
+    FRowAccessor->SetArena(FRowArena.get());
     FOldRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
     FNewRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
     FRowAccessor->AllocBuffer(FUpdatedRow);
@@ -57,6 +61,7 @@ void TDsAbstractCachedResultSet::DisposeBuffers() {
     FRowAccessor.reset();
     FOldRowAccessor.reset();
     FNewRowAccessor.reset();
+    FRowArena.reset();
 }
 
 void TDsAbstractCachedResultSet::Close() {
@@ -422,8 +427,63 @@ bool TDsAbstractCachedResultSet::IsCachedUpdates() { return FCachedUpdates; }
 
 void TDsAbstractCachedResultSet::SetCachedUpdates(bool Value) {
     if (Value == FCachedUpdates) return;
+    if (!Value) ApplyCachedUpdates();
     FCachedUpdates = Value;
-    if (!Value) PostUpdates();
+}
+
+void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
+    CheckClosed();
+    if (FInitialRowsList.empty()) return;
+    IDsStatementPtr statement = GetStatement();
+    IDsConnectionPtr connection = statement ? statement->GetConnection() : nullptr;
+    if (!connection || !connection->GetAutoCommit()) {
+        // Inside the caller's transaction: what was posted stays posted.
+        try {
+            PostUpdates();
+        } catch (const std::exception& E) {
+            RaisePendingError(0, E);
+        }
+        return;
+    }
+
+    connection->SetAutoCommit(false);
+    size_t entry = 0;
+    try {
+        for (; entry < FInitialRowsList.size(); ++entry) PostPending(entry);
+        connection->Commit();
+    } catch (const std::exception& E) {
+        try {
+            connection->Rollback();
+        } catch (...) {
+        }
+        try {
+            connection->SetAutoCommit(true);
+        } catch (...) {
+        }
+        FOldRowAccessor->SetRowBuffer(nullptr);
+        FNewRowAccessor->SetRowBuffer(nullptr);
+        RaisePendingError(std::min(entry, FInitialRowsList.size() - 1), E);
+    }
+    connection->SetAutoCommit(true);
+    while (!FInitialRowsList.empty()) FinishPosted(0);
+    FOldRowAccessor->SetRowBuffer(nullptr);
+    FNewRowAccessor->SetRowBuffer(nullptr);
+}
+
+void TDsAbstractCachedResultSet::RaisePendingError(size_t Entry, const std::exception& E) {
+    int32_t rowNo = 0;
+    if (Entry < FCurrentRowsList.size()) {
+        const int32_t index = FCurrentRowsList[Entry]->Index;
+        for (size_t i = 0; i < FRowsList.size() && rowNo == 0; ++i)
+            if (FRowsList[i]->Index == index) rowNo = static_cast<int32_t>(i + 1);
+    }
+    const std::string message = dynamic_cast<const Exception*>(&E)
+                                    ? dynamic_cast<const Exception&>(E).Message()
+                                    : std::string(E.what());
+    const std::string text = rowNo > 0 ? Format(SCanNotApplyRowChange, rowNo, message) : message;
+    if (const auto* sql = dynamic_cast<const EDsSQLThrowable*>(&E))
+        throw EDsSQLException::Create(text, sql->GetErrorCode(), sql->GetStatusCode());
+    throw EDsSQLException(text);
 }
 
 bool TDsAbstractCachedResultSet::IsPendingUpdates() { return !FInitialRowsList.empty(); }
@@ -439,23 +499,31 @@ void TDsAbstractCachedResultSet::PostRowUpdates(TDsRowAccessor* OldRowAccessor,
                            OldRowAccessor, NewRowAccessor);
 }
 
+void TDsAbstractCachedResultSet::PostPending(size_t Entry) {
+    TDsRowBuffer* saved = FInitialRowsList[Entry];
+    TDsRowBuffer* changed = FCurrentRowsList[Entry];
+    FOldRowAccessor->SetRowBuffer(saved);
+    FNewRowAccessor->SetRowBuffer(changed);
+    if (changed->UpdateType == utInserted) CalculateRowDefaults(FNewRowAccessor.get());
+    PostRowUpdates(FOldRowAccessor.get(), FNewRowAccessor.get());
+}
+
+void TDsAbstractCachedResultSet::FinishPosted(size_t Entry) {
+    TDsRowBuffer* changed = FCurrentRowsList[Entry];
+    if (changed->UpdateType != utDeleted) {
+        changed->UpdateType = utUnmodified;
+        if (FSelectedRow && FSelectedRow->Index == changed->Index)
+            FSelectedRow->UpdateType = utUnmodified;
+    }
+    FRowAccessor->DisposeBuffer(FInitialRowsList[Entry]);
+    ErasePending(Entry);
+}
+
 void TDsAbstractCachedResultSet::PostUpdates() {
     CheckClosed();
     while (!FInitialRowsList.empty()) {
-        TDsRowBuffer* saved = FInitialRowsList.front();
-        TDsRowBuffer* changed = FCurrentRowsList.front();
-        FOldRowAccessor->SetRowBuffer(saved);
-        FNewRowAccessor->SetRowBuffer(changed);
-        if (changed->UpdateType == utInserted) CalculateRowDefaults(FNewRowAccessor.get());
-        PostRowUpdates(FOldRowAccessor.get(), FNewRowAccessor.get());
-
-        if (changed->UpdateType != utDeleted) {
-            changed->UpdateType = utUnmodified;
-            if (FSelectedRow && FSelectedRow->Index == changed->Index)
-                FSelectedRow->UpdateType = utUnmodified;
-        }
-        FRowAccessor->DisposeBuffer(saved);
-        ErasePending(0);
+        PostPending(0);
+        FinishPosted(0);
     }
     FOldRowAccessor->SetRowBuffer(nullptr);
     FNewRowAccessor->SetRowBuffer(nullptr);
@@ -566,13 +634,22 @@ bool TDsCachedResultSet::MoveAbsolute(int32_t Row) {
 
 bool TDsCachedResultSet::Fetch() {
     CheckClosed();
-    if (!FResultSet->Next()) return false;
+    if (!FResultSet->Next()) {
+        // Every row is cached now: the driver need not hold them too.
+        if (!FNativeRowsReleased) {
+            FNativeRowsReleased = true;
+            if (auto native = std::dynamic_pointer_cast<TDsAbstractResultSet>(FResultSet))
+                native->ReleaseRows();
+        }
+        return false;
+    }
     if (FMaxRows > 0 && FLastRowNo >= FMaxRows) return true;
 
     TDsRowAccessor& accessor = *FRowAccessor;
     TDsRowBuffer* previous = accessor.GetRowBuffer();
     TDsRowBuffer* row = nullptr;
-    accessor.AllocBuffer(row);
+    // Every column is written below: no need to fill the value bytes first.
+    accessor.AllocBufferForFill(row);
     try {
         accessor.SetRowBuffer(row);
         row->Index = FNextRowIndex++;
@@ -598,7 +675,9 @@ bool TDsCachedResultSet::Fetch() {
                 case stDate: accessor.SetDate(i, native.GetDate(i)); break;
                 case stTime: accessor.SetTime(i, native.GetTime(i)); break;
                 case stTimestamp: accessor.SetTimestamp(i, native.GetTimestamp(i)); break;
-                case stAsciiStream:
+                // A text cell is kept as its text, small ones beside the rows
+                // without a blob object each.
+                case stAsciiStream: accessor.SetBlobText(i, native.GetString(i)); break;
                 case stUnicodeStream:
                 case stBinaryStream: accessor.SetBlob(i, native.GetBlob(i)); break;
                 default: break;

@@ -44,7 +44,9 @@ public:
     virtual void SetResolver(const IDsCachedResolverPtr& Resolver) = 0;
     virtual IDsCachedResolverPtr GetNativeResolver() = 0;
     virtual bool IsCachedUpdates() = 0;
-    // Switching cached updates off posts the pending changes.
+    // Switching cached updates off posts the pending changes, all in one
+    // transaction when the connection is in auto-commit: a failure rolls
+    // them all back, keeps them pending and leaves cached updates on.
     virtual void SetCachedUpdates(bool Value) = 0;
     virtual bool IsPendingUpdates() = 0;
     // Posts the pending changes, oldest first; a failure leaves the failing
@@ -171,6 +173,14 @@ protected:
     void RestoreFailedRow(int32_t RowNo);
     // Drops pending entry Entry from the saved and the changed lists.
     void ErasePending(size_t Entry);
+    // Posts pending entry Entry through the resolver, leaving it pending.
+    void PostPending(size_t Entry);
+    // Marks posted entry Entry stored and drops it from the pending lists.
+    void FinishPosted(size_t Entry);
+    // Posts every pending change at once (see SetCachedUpdates).
+    void ApplyCachedUpdates();
+    // The error of pending entry Entry's post, naming its row.
+    [[noreturn]] void RaisePendingError(size_t Entry, const std::exception& E);
     // The checks before changing the current row: open, a current row, and
     // updatable (the read-only error otherwise).
     void CheckRowEditable();
@@ -189,6 +199,8 @@ protected:
     TDsRowBuffer* FSelectedRow = nullptr;
     TDsRowBuffer* FUpdatedRow = nullptr;
     TDsRowBuffer* FInsertedRow = nullptr;
+    // The rows' buffers and their small stream texts; outlives every buffer.
+    std::unique_ptr<TDsRowArena> FRowArena;
     std::unique_ptr<TDsRowAccessor> FRowAccessor;
     std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;
@@ -228,4 +240,6 @@ public:
 
 private:
     IDsResultSetPtr FResultSet;
+    // The native result set was told that every row has been read.
+    bool FNativeRowsReleased = false;
 };

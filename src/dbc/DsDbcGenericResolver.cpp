@@ -178,7 +178,10 @@ std::string TDsGenericCachedResolver::FormStatement(TDsRowUpdateType UpdateType,
         const size_t first = Parameters.size();
         DefineWhereKeyColumns(Parameters);
         if (Parameters.size() == first) throw EDsSQLException(SCanNotUpdateThisQueryType);
-        return FormWhereClause(Parameters, first, OldRowAccessor);
+        FLastWhereClause = FormWhereClause(Parameters, first, OldRowAccessor);
+        FLastWhereFirst = first;
+        FLastTable = table;
+        return FLastWhereClause;
     };
 
     switch (UpdateType) {
@@ -274,8 +277,30 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
             validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
 
     const int32_t updateCount = statement->ExecuteUpdatePrepared();
-    if (validateUpdateCount && updateCount != 1)
+    // A change that reached no row is lost: the row was changed or deleted
+    // since it was read, or its values cannot be matched exactly.
+    if (updateCount == 0 && UpdateType == utDeleted) throw EDsSQLException(SRowNotFoundForDelete);
+    if (updateCount == 0 && UpdateType == utModified &&
+        !RowStillMatches(parameters, *OldRowAccessor))
+        throw EDsSQLException(SRowNotFoundForUpdate);
+    if (validateUpdateCount && updateCount > 1)
         throw EDsSQLException(Format(SUpdateSQLRecordCount, updateCount));
+}
+
+bool TDsGenericCachedResolver::RowStillMatches(const TDsResolverParameters& Parameters,
+                                               TDsRowAccessor& OldRow) {
+    // Some servers count the rows an UPDATE changed, not those it found: a
+    // row whose new values equal the stored ones counts 0 though it is there.
+    IDsPreparedStatementPtr statement =
+        FConnection->PrepareStatement("SELECT 1 FROM " + FLastTable + FLastWhereClause);
+    for (size_t i = FLastWhereFirst; i < Parameters.size(); ++i)
+        FillParameter(*statement, static_cast<int32_t>(i - FLastWhereFirst + 1), Parameters[i],
+                      OldRow);
+    IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+    const bool found = rows && rows->Next();
+    if (rows) rows->Close();
+    statement->Close();
+    return found;
 }
 
 void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Sender,

@@ -104,6 +104,10 @@ protected:
     void FillParameter(IDsPreparedStatement& Statement, int32_t Index,
                        const TDsResolverParameter& Parameter, TDsRowAccessor& Row);
 
+    // Whether the row an UPDATE counted 0 for is still there unchanged, by
+    // the WHERE clause of the last statement formed.
+    bool RowStillMatches(const TDsResolverParameters& Parameters, TDsRowAccessor& OldRow);
+
     IDsConnectionPtr FConnection;
     IDsResultSetMetadataPtr FMetadata;
     IDsDatabaseMetadataPtr FDatabaseMetadata;
@@ -111,6 +115,11 @@ protected:
     TDsResolverParameters FInsertColumns;
     TDsResolverParameters FUpdateColumns;
     TDsResolverParameters FWhereColumns;
+    // The table and WHERE clause of the last UPDATE or DELETE formed, and
+    // the index of its first WHERE parameter.
+    std::string FLastTable;
+    std::string FLastWhereClause;
+    size_t FLastWhereFirst = 0;
     bool FInsertColumnsDefined = false;
     bool FUpdateColumnsDefined = false;
     bool FWhereColumnsDefined = false;

@@ -81,6 +81,10 @@ public:
     static EDsSQLException CreateWithStatus(const std::string& StatusCode, const std::string& Msg) {
         return EDsSQLException(Msg, 0, StatusCode);
     }
+    static EDsSQLException Create(const std::string& Msg, int32_t ErrorCode,
+                                  const std::string& StatusCode) {
+        return EDsSQLException(Msg, ErrorCode, StatusCode);
+    }
 
 protected:
     EDsSQLException(const std::string& Msg, int32_t ErrorCode, const std::string& StatusCode)

@@ -27,6 +27,10 @@ public:
     ~TDsAbstractResultSet() override;
 
     virtual void Open();
+    // The reader has taken every row and will not ask for one again: a
+    // driver may free the rows it holds, keeping the columns and metadata.
+    // The base does nothing.
+    virtual void ReleaseRows() {}
     // The base moves with MoveAbsolute (row number + 1).
     bool Next() override;
     // Drops the column infos and the statement; row number 0.

@@ -181,12 +181,14 @@ void TDsAbstractResultSetMetadata::ReplaceStarColumns(IDsSelectSchema& Schema) {
         TDsFieldRef* star = Schema.GetField(i);
         if (star->Field != "*" || !star->TableRef) continue;
         TDsTableRef* table = star->TableRef;
-        IDsResultSetPtr columns = GetTableColumns(*table);
+        const TTableColumns& found = GetTableColumns(*table);
+        const IDsResultSetPtr& columns = found.Rows;
         Schema.DeleteField(star);
         if (!columns) continue;
         int32_t position = i;
         columns->BeforeFirst();
         while (columns->Next()) {
+            if (!found.Owns()) continue;
             Schema.InsertField(position++, std::make_unique<TDsFieldRef>(
                                                true, table->Catalog, table->Schema, table->Table,
                                                columns->GetStringByName("COLUMN_NAME"), "", table));
@@ -214,29 +216,75 @@ void TDsAbstractResultSetMetadata::FillColumnInfo(int32_t Position, TDsColumnInf
         if (ReadColumnByName(fieldName, *Schema.GetTable(i), ColumnInfo)) return;
 }
 
-IDsResultSetPtr TDsAbstractResultSetMetadata::GetTableColumns(const TDsTableRef& Table) {
+bool TDsAbstractResultSetMetadata::TTableColumns::Owns() const {
+    return Rows->GetStringByName("TABLE_NAME") == TableName &&
+           Rows->GetStringByName("TABLE_SCHEM") == SchemaName;
+}
+
+const TDsAbstractResultSetMetadata::TTableColumns& TDsAbstractResultSetMetadata::GetTableColumns(
+    const TDsTableRef& Table) {
     const std::string key = Table.GetFullName();
     auto found = FTableColumns.find(key);
     if (found != FTableColumns.end()) return found->second;
-    IDsResultSetPtr columns = FMetadata->GetColumns(Table.Catalog, Table.Schema, Table.Table, "");
-    FTableColumns.emplace(key, columns);
-    return columns;
+
+    // The lookup takes patterns: a "_" or "%" in a name would match other
+    // tables too ("t_x" matches "tAx"), so the wildcards are escaped and
+    // only the rows of the table itself are taken. The table is the one the
+    // catalogue spells as the query does, else the only one that differs
+    // from it in case alone.
+    TTableColumns columns;
+    columns.Rows = FMetadata->GetColumns(Table.Catalog, Table.Schema,
+                                         FMetadata->AddEscapeCharToWildcards(Table.Table), "");
+    if (columns.Rows) {
+        // A catalogue that keeps no schema in its rows leaves it empty.
+        auto schemaFits = [&](const std::string& Schema, bool Exact) {
+            return Table.Schema.empty() || Schema.empty() ||
+                   (Exact ? Schema == Table.Schema : SameText(Schema, Table.Schema));
+        };
+        bool exact = false, folded = false, ambiguous = false;
+        std::string foldedName, foldedSchema;
+        columns.Rows->BeforeFirst();
+        while (!exact && columns.Rows->Next()) {
+            const std::string name = columns.Rows->GetStringByName("TABLE_NAME");
+            const std::string schema = columns.Rows->GetStringByName("TABLE_SCHEM");
+            if (name == Table.Table && schemaFits(schema, true)) {
+                exact = true;
+                columns.TableName = name;
+                columns.SchemaName = schema;
+            } else if (SameText(name, Table.Table) && schemaFits(schema, false)) {
+                if (folded && (name != foldedName || schema != foldedSchema)) ambiguous = true;
+                folded = true;
+                foldedName = name;
+                foldedSchema = schema;
+            }
+        }
+        if (!exact && folded && !ambiguous) {
+            columns.TableName = foldedName;
+            columns.SchemaName = foldedSchema;
+        } else if (!exact) {
+            columns.Rows = nullptr;
+        }
+        if (columns.Rows) columns.Rows->BeforeFirst();
+    }
+    return FTableColumns.emplace(key, std::move(columns)).first->second;
 }
 
 bool TDsAbstractResultSetMetadata::ReadColumnByName(const std::string& FieldName,
                                                     const TDsTableRef& Table,
                                                     TDsColumnInfo& ColumnInfo) {
-    IDsResultSetPtr columns = GetTableColumns(Table);
+    const TTableColumns& table = GetTableColumns(Table);
+    const IDsResultSetPtr& columns = table.Rows;
     if (!columns) return false;
 
     bool found = false;
     columns->BeforeFirst();
-    while (!found && columns->Next()) found = columns->GetStringByName("COLUMN_NAME") == FieldName;
+    while (!found && columns->Next())
+        found = table.Owns() && columns->GetStringByName("COLUMN_NAME") == FieldName;
     if (!found) {
         const std::string upper = AnsiUpperCase(FieldName);
         columns->BeforeFirst();
         while (!found && columns->Next())
-            found = AnsiUpperCase(columns->GetStringByName("COLUMN_NAME")) == upper;
+            found = table.Owns() && AnsiUpperCase(columns->GetStringByName("COLUMN_NAME")) == upper;
     }
     if (!found) return false;
 

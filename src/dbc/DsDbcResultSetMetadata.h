@@ -124,14 +124,24 @@ private:
     // when the table or the column is unknown.
     bool ReadColumnByName(const std::string& FieldName, const TDsTableRef& Table,
                           TDsColumnInfo& ColumnInfo);
+    // The catalogue's columns of one table: the answer to the lookup and the
+    // table name (and schema) its rows must carry, since the lookup is a
+    // pattern that may name more than one table.
+    struct TTableColumns {
+        IDsResultSetPtr Rows;
+        std::string TableName;
+        std::string SchemaName;
+        // Whether the current row of Rows belongs to the table.
+        bool Owns() const;
+    };
     // The catalogue's columns of Table, asked once per table.
-    IDsResultSetPtr GetTableColumns(const TDsTableRef& Table);
+    const TTableColumns& GetTableColumns(const TDsTableRef& Table);
 
     IDsDatabaseMetadataPtr FMetadata;
     std::string FSQL;
     std::vector<std::string> FColumnLabels;
     bool FColumnLabelsBuilt = false;
-    std::map<std::string, IDsResultSetPtr> FTableColumns;
+    std::map<std::string, TTableColumns> FTableColumns;
     IDsIdentifierConvertorPtr FIdentifierConvertor;
     TDsAbstractResultSet* FResultSet;
     bool FLoaded;

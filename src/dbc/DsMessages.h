@@ -7,6 +7,15 @@ inline constexpr char SLoginPromptFailure[] =
 inline constexpr char SUpdateSQLNoResult[] = "Update Refresh SQL delivered no resultset";
 inline constexpr char SUpdateSQLRecordCount[] =
     "%d record(s) updated. Only one record should have been updated.";
+inline constexpr char SRowNotFoundForUpdate[] =
+    "The row to update was not found: it was changed or deleted by another user";
+inline constexpr char SRowNotFoundForDelete[] =
+    "The row to delete was not found: it was changed or deleted by another user";
+inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";
+inline constexpr char STransactionRolledBack[] =
+    "The transaction was rolled back by the server after an error; its changes are lost";
+inline constexpr char SUnknownCharacterSet[] = "Unknown character set: %s";
+inline constexpr char SInvalidTableName[] = "Invalid table name: %s";
 inline constexpr char SCanNotOpenResultSet[] = "Can not open a Resultset";
 inline constexpr char SCircularLink[] = "Datasource makes a circular link";
 inline constexpr char SBookmarkWasNotFound[] = "Bookmark was not found";

@@ -1,6 +1,9 @@
 #include "dbc/DsSysUtils.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -64,6 +67,25 @@ long double SqlStrToFloat(std::string_view Str) {
 
 std::string FloatToSqlStr(long double Value) {
     return FloatToStr(Value, TFormatSettings::Invariant());
+}
+
+std::string FloatToExactSqlStr(long double Value) {
+    if (!std::isfinite(Value)) return FloatToSqlStr(Value);
+    // The shortest text that reads back as the same value: as a double when
+    // the value is one, else with the digits the extended type needs.
+    // Plain decimals where they are short, so that a server reads an exact
+    // number (an integer beyond 2^53 keeps every digit).
+    char buffer[128];
+    const long double magnitude = std::fabs(Value);
+    const std::chars_format format = magnitude == 0 || (magnitude >= 1e-4L && magnitude < 1e21L)
+                                         ? std::chars_format::fixed
+                                         : std::chars_format::general;
+    const double asDouble = static_cast<double>(Value);
+    const std::to_chars_result written =
+        static_cast<long double>(asDouble) == Value
+            ? std::to_chars(buffer, buffer + sizeof buffer, asDouble, format)
+            : std::to_chars(buffer, buffer + sizeof buffer, Value, format);
+    return std::string(buffer, written.ptr);
 }
 
 long double StrToFloatDefault(std::string_view Str, long double Default) {
@@ -203,18 +225,30 @@ std::string DequoteString(std::string_view Str, char Quote) {
 TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
     TDateTime result = 0;
     std::string rest(Str);
-    if (rest.size() > 9) {
+    // "hh:nn:ss[.f...]" alone is a time of day, not a date.
+    const bool timeOnly = rest.size() > 2 && rest[2] == ':';
+    if (rest.size() > 9 && !timeOnly) {
         const int year = FieldOf(rest, 1, 4);
         const int month = FieldOf(rest, 6, 2);
         const int day = FieldOf(rest, 9, 2);
         TDateTime date = 0;
         if (year != 0 && month != 0 && day != 0 && TryEncodeDate(year, month, day, date))
             result = date;
-        rest = Copy(rest, 12, 8);
+        rest = rest.size() > 11 ? rest.substr(11) : std::string();
     }
     if (rest.size() > 7) {
+        // Fractions of a second are kept to the millisecond.
+        int msec = 0;
+        if (rest.size() > 9 && rest[8] == '.') {
+            double fraction = 0, scale = 0.1;
+            for (size_t i = 9; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
+                fraction += (rest[i] - '0') * scale;
+                scale /= 10;
+            }
+            msec = std::min(999, static_cast<int>(fraction * 1000 + 0.5));
+        }
         TDateTime time = 0;
-        if (TryEncodeTime(FieldOf(rest, 1, 2), FieldOf(rest, 4, 2), FieldOf(rest, 7, 2), 0, time))
+        if (TryEncodeTime(FieldOf(rest, 1, 2), FieldOf(rest, 4, 2), FieldOf(rest, 7, 2), msec, time))
             result = CombineDateAndTime(result, time);
     }
     return result;
@@ -247,7 +281,14 @@ TDateTime TimestampStrToDateTime(std::string_view Str) {
 }
 
 std::string DateTimeToAnsiSqlDate(TDateTime Value) {
-    return FormatDateTime("yyyy-mm-dd hh:nn:ss", Value, TFormatSettings::Invariant());
+    return FormatDateTime("yyyy-mm-dd hh:nn:ss", Value, TFormatSettings::Invariant()) +
+           SqlSecondFraction(Value);
+}
+
+std::string SqlSecondFraction(TDateTime Value) {
+    int hour, minute, second, msec;
+    DecodeTime(Value, hour, minute, second, msec);
+    return msec == 0 ? std::string() : Format(".%0.3d", msec);
 }
 
 std::string EncodeCString(std::string_view Value) {

@@ -31,6 +31,9 @@ long double SqlStrToFloatDef(std::string_view Str, long double Default);
 long double SqlStrToFloat(std::string_view Str);
 // General format, 15 significant digits, "." as the decimal point.
 std::string FloatToSqlStr(long double Value);
+// For SQL literals: the shortest text with "." as the decimal point that
+// reads back as the same value (as a double when the value is one).
+std::string FloatToExactSqlStr(long double Value);
 // Reads Str with the process's decimal separator; Default on failure.
 long double StrToFloatDefault(std::string_view Str, long double Default);
 
@@ -77,12 +80,16 @@ bool IsStringVariant(const Variant& Value);
 // that gives nothing.
 std::string DequoteString(std::string_view Str, char Quote);
 
-// "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss"; invalid parts give 0.
+// "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss", the times with an
+// optional fraction of a second (kept to the millisecond); invalid parts
+// give 0.
 TDateTime AnsiSqlDateToDateTime(std::string_view Str);
 // Compact timestamps: "yyyymmddhhnnss", "yyyymmdd", "yymmddhhnnss", ...
 TDateTime TimestampStrToDateTime(std::string_view Str);
-// "yyyy-mm-dd hh:nn:ss".
+// "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has milliseconds.
 std::string DateTimeToAnsiSqlDate(TDateTime Value);
+// ".zzz" for the milliseconds of Value, or nothing when it has none.
+std::string SqlSecondFraction(TDateTime Value);
 
 // NUL as "\000"; backslash before '"', '\'' and '\\'.
 std::string EncodeCString(std::string_view Value);

@@ -93,7 +93,10 @@ TEST(DateRoutines, SemesterYearAndSqlDate) {
     EXPECT_EQ(SemestreAtual(EncodeDate(2008, 12, 31)), "2");
     EXPECT_EQ(AnoAtual(EncodeDate(2008, 3, 5)), "2008");
     EXPECT_EQ(DataAtualSQL(EncodeDate(2008, 3, 5)), "2008-03-05");
-    EXPECT_EQ(AnoAtual(), IntToStr(YearOf(Date())));
+    // Today is read once, so the year cannot turn between two readings.
+    const TDateTime hoje = Date();
+    EXPECT_EQ(AnoAtual(hoje), IntToStr(YearOf(hoje)));
+    EXPECT_EQ(SemestreAtual(hoje), MonthOf(hoje) <= 6 ? "1" : "2");
 }
 
 TEST(RealParaSQL, WritesAPointAndFifteenDigitsWhateverTheDisplaySeparator) {

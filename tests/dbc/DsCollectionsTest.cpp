@@ -243,7 +243,10 @@ TEST(DsAbstractObject, IdentityHashAndText) {
     EXPECT_TRUE(x->Equals(same));
     EXPECT_FALSE(x->Equals(Named("x")));
     EXPECT_FALSE(x->Equals(nullptr));
-    EXPECT_EQ(x->GetHashCode(), x->GetHashCode());
+    // The hash follows the object, not its content: the same object reached
+    // through another reference hashes alike, an equal-looking one does not.
+    EXPECT_EQ(std::dynamic_pointer_cast<IDsObject>(same)->GetHashCode(), x->GetHashCode());
+    EXPECT_NE(std::make_shared<TNamed>("x")->GetHashCode(), x->GetHashCode());
     try {
         x->Clone();
         FAIL() << "cloning a plain object";

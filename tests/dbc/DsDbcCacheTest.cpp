@@ -306,3 +306,92 @@ TEST_F(RowAccessor, ChecksRaiseTheLayersMessages) {
     EXPECT_EQ(ErrorOf([&] { Accessor->IsNull(1); }), "Row buffer is not assigned");
     EXPECT_EQ(ErrorOf([&] { Accessor->GetString(1, isNull); }), "Row buffer is not assigned");
 }
+
+TEST(RowArena, BuffersComeFromBlocksAndReleasedOnesAreReused) {
+    TDsRowAccessor accessor(MakeColumns({{"ID", stInteger}, {"NAME", stString, 30}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    std::vector<TDsRowBuffer*> rows(100);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        accessor.AllocBuffer(rows[i]);
+        accessor.SetRowBuffer(rows[i]);
+        EXPECT_TRUE(accessor.IsNull(1));  // initialised
+        accessor.SetInt(1, static_cast<int32_t>(i));
+        accessor.SetString(2, "row " + std::to_string(i));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        bool isNull = true;
+        accessor.SetRowBuffer(rows[i]);
+        EXPECT_EQ(accessor.GetInt(1, isNull), static_cast<int32_t>(i));
+        EXPECT_EQ(accessor.GetString(2, isNull), "row " + std::to_string(i));
+    }
+    TDsRowBuffer* released = rows[40];
+    accessor.DisposeBuffer(released);
+    TDsRowBuffer* again = nullptr;
+    accessor.AllocBuffer(again);
+    EXPECT_EQ(again, released);
+    accessor.SetRowBuffer(again);
+    EXPECT_TRUE(accessor.IsNull(1));
+    rows[40] = again;
+    for (TDsRowBuffer* row : rows) accessor.DisposeBuffer(row);
+}
+
+// A text cell stored in the arena reads like a blob of that text; writing it
+// gives the cell a blob of its own and leaves the other buffers as they were.
+TEST(RowArena, SmallStreamTextsLiveInTheArena) {
+    TDsRowAccessor accessor(MakeColumns({{"ID", stInteger}, {"NOTE", stAsciiStream}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    TDsRowBuffer* row = accessor.Alloc();
+    TDsRowBuffer* other = nullptr;
+    accessor.AllocBuffer(other);
+    const auto text = [&](TDsRowBuffer* Buffer) {
+        bool isNull = false;
+        accessor.SetRowBuffer(Buffer);
+        const std::string value = accessor.GetString(2, isNull);
+        return isNull ? std::string("<null>") : value;
+    };
+    bool isNull = false;
+
+    accessor.SetRowBuffer(row);
+    accessor.SetBlobText(2, "nota");
+    EXPECT_FALSE(accessor.IsNull(2));
+    EXPECT_EQ(text(row), "nota");
+    IDsBlobPtr blob = accessor.GetBlob(2, isNull);
+    EXPECT_FALSE(isNull);
+    EXPECT_EQ(blob->GetString(), "nota");
+    auto stream = accessor.GetAsciiStream(2, isNull);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetSize(), 4);
+
+    // A present empty text is a value, as an empty-but-present blob is.
+    accessor.SetRowBuffer(other);
+    accessor.SetBlobText(2, "");
+    EXPECT_FALSE(accessor.IsNull(2));
+    EXPECT_EQ(accessor.GetBlobObject(other, 2)->Length(), 0);
+
+    // Copies and clones share the text; writing one changes only that one.
+    accessor.CopyBuffer(row, other);
+    EXPECT_EQ(text(other), "nota");
+    accessor.SetRowBuffer(other);
+    accessor.SetString(2, "nova");
+    EXPECT_EQ(text(other), "nova");
+    EXPECT_EQ(text(row), "nota");
+
+    // Ordered by the text.
+    EXPECT_EQ(accessor.CompareBuffers(row, other, {2}, {true}), -1);
+
+    // Long values still become blob objects.
+    const std::string longText(TDsRowAccessor::InlineBlobLimit + 1, 'x');
+    accessor.SetRowBuffer(row);
+    accessor.SetBlobText(2, longText);
+    EXPECT_EQ(text(row), longText);
+    std::weak_ptr<IDsBlob> held = accessor.GetBlobObject(row, 2);
+    EXPECT_EQ(accessor.GetBlobObject(row, 2), held.lock());
+    accessor.SetNull(2);
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(text(row), "<null>");
+
+    accessor.DisposeBuffer(other);
+    accessor.Dispose();
+}

@@ -280,3 +280,26 @@ TEST(AbstractCachedResultSet, RowsMadeInMemory) {
     EXPECT_EQ(ErrorOf([&] { rs->PostUpdates(); }), "Operation is not allowed in READ ONLY mode");
     rs->Close();
 }
+
+// Text cells are kept beside the rows; an edited note belongs to its row
+// only, and reverting brings the fetched text back.
+TEST_F(CachedResultSet, EditedTextCellsBelongToTheirRow) {
+    Open(4);
+    Cached->SetCachedUpdates(true);
+    Cached->Last();
+    Cached->MoveAbsolute(3);
+    TStringStream note(std::string("observação"));
+    Cached->UpdateAsciiStream(3, &note);
+    Cached->UpdateRow();
+    EXPECT_EQ(Cached->GetString(3), "observação");
+    for (int32_t row : {1, 4}) {
+        Cached->MoveAbsolute(row);
+        EXPECT_EQ(Cached->GetString(3), "n");
+        EXPECT_EQ(Cached->GetBlob(3)->GetString(), "n");
+    }
+    Cached->MoveAbsolute(3);
+    Cached->RevertRecord();
+    EXPECT_EQ(Cached->GetString(3), "n");
+    Cached->MoveAbsolute(2);
+    EXPECT_TRUE(Cached->IsNull(3));
+}

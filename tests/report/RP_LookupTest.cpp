@@ -162,7 +162,8 @@ TEST_F(LookupTest, SystemVariablesAndValue) {
     Variant d1 = Value("DATE");
     Sleep(5);
     EXPECT_TRUE(Value("DATE") == d1);  // taken once when preparing started
-    EXPECT_EQ(Value("DATE").ToDateTime(), static_cast<double>(static_cast<int64_t>(Now())));
+    const double today = static_cast<double>(static_cast<int64_t>(Now()));
+    EXPECT_TRUE(Value("DATE").ToDateTime() == today || Value("DATE").ToDateTime() == today - 1);   // midnight
     EXPECT_LT(Value("TIME").ToDateTime(), 1.0);
     EXPECT_EQ(rpExpandVariable("2 + 3"), "5");
     EXPECT_EQ(Value("VALUE"), Variant(5));

@@ -258,4 +258,51 @@ TEST(RpObjects, ExpansionReplacesBracketsOnce)
     rpLanguage = {};
 }
 
+// The box of the pixels a memo paints on white, drawn at the given scale.
+TRect InkOf(int adjust, double scaleX, double scaleY, const std::string& text)
+{
+    TBitmap b;
+    b.SetSize(500, 500);
+    TCanvas* c = b.GetCanvas();
+    c->GetBrush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, 500, 500});
+    TrpMemoView m;
+    m.SetBounds(10, 10, adjust & 4 ? 60 : 200, adjust & 4 ? 200 : 60);
+    m.Flags = 0;
+    m.FrameTyp = 0;
+    m.Adjust = adjust;
+    m.Memo->Add(text);
+    m.ScaleX = scaleX;
+    m.ScaleY = scaleY;
+    rpDocMode = dmPrinting;   // no design frame
+    m.Draw(c);
+    TRect ink{500, 500, -1, -1};
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x)
+            if (c->GetPixel(x, y) != clWhite) {
+                ink.Left = std::min(ink.Left, x);
+                ink.Top = std::min(ink.Top, y);
+                ink.Right = std::max(ink.Right, x + 1);
+                ink.Bottom = std::max(ink.Bottom, y + 1);
+            }
+    return ink;
+}
+
+TEST(RpObjects, TurnedTextReadsUpwardsAndLinesKeepTheirReferenceWidth)
+{
+    const TRect plain = InkOf(0, 1, 1, "WWWWWW");
+    const TRect turned = InkOf(4, 1, 1, "WWWWWW");
+    ASSERT_GT(plain.Right, plain.Left);
+    ASSERT_GT(turned.Right, turned.Left);
+    EXPECT_GT(plain.Width(), 3 * plain.Height());
+    // Turned: tall and narrow, and (bit 2 alone) against the bottom edge.
+    EXPECT_GT(turned.Height(), 3 * turned.Width());
+    EXPECT_NEAR(turned.Height(), plain.Width(), 3);
+    EXPECT_GT(turned.Bottom, 10 + 200 - 10);
+    // Twice as wide a device: the line takes twice its reference width,
+    // though the font only follows the height.
+    const TRect wide = InkOf(0, 2, 1, "WWWWWW");
+    EXPECT_NEAR(wide.Width(), 2 * plain.Width(), 4);
+}
+
 }  // namespace

@@ -66,3 +66,21 @@ TEST_F(VirtualPrinterTest, IsEqualComparesSizesOnlyForCustomPaper)
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever the machine has installed, the report tests lay pages out on the
+// virtual printer (VirtualPrinterEnvironment): an A4 page is 752 x 1071.
+TEST(VirtualPrinterPinned, EngineLaysOutOnTheVirtualPrinter)
+{
+    TrpPrinter* p = rpGlobalPrinter();
+    EXPECT_TRUE(p->IsVirtual());
+    EXPECT_EQ(p->CurrentPrinterName(), "Default printer");
+    TrpPageMetrics m;
+    p->SetPrinterInfo(rpPaperA4, 0, 0, 0);
+    p->FillPrinterInfo(m);
+    EXPECT_EQ(m.PPgWidth, 752);
+    EXPECT_EQ(m.PPgHeight, 1071);
+}
+
+}  // namespace

@@ -355,3 +355,46 @@ TEST(RpReportStream, MetafilePicturesSurviveLoadAndSave)
     EXPECT_EQ(kept->GetHeight(), 50);
     EXPECT_EQ(Save(b), bytes);
 }
+
+TEST(RpReportStream, PictureBlobKindsGoByTheirFirstBytes)
+{
+    TBitmap bmp;
+    bmp.SetSize(5, 4);
+    TMemoryStream m;
+    bmp.SaveToStream(&m);
+    const auto b = m.Bytes();
+    const std::string bitmap(b.begin(), b.end());
+    std::string placeable(22, '\0');
+    placeable[0] = '\xD7';
+    placeable[1] = '\xCD';
+    placeable[2] = '\xC6';
+    placeable[3] = '\x9A';
+    placeable[10] = 96;   // right
+    placeable[12] = 48;   // bottom
+    placeable[14] = 96;   // units per inch
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int width;   // -1: empty
+        bool metafile;
+    };
+    const Case cases[] = {
+        {"bitmap", bitmap, 5, false},
+        {"graphic field", std::string("\x01\0\0\x01\0\0\0\0", 8) + bitmap, 5, false},
+        {"placeable metafile", placeable, 96, true},
+        {"unknown start", "QQQQQQ", -1, false},
+        {"three bytes", "BM\x01", -1, false},
+    };
+    for (const Case& c : cases) {
+        TPicture picture;
+        rpPictureFromBlob(&picture, c.bytes);
+        TGraphic* g = picture.GetGraphic();
+        if (c.width < 0) {
+            EXPECT_TRUE(!g || g->GetEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_NE(g, nullptr) << c.name;
+        EXPECT_EQ(g->GetWidth(), c.width) << c.name;
+        EXPECT_EQ(dynamic_cast<TrpMetafile*>(g) != nullptr, c.metafile) << c.name;
+    }
+}

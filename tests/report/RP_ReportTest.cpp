@@ -9,14 +9,19 @@
 #include <iterator>
 #include <memory>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <unistd.h>
 
 #include "db/MemDataSet.h"
 #include "gui/Forms.h"
+#include "gui/GuiTest.h"
 #include "gui/Printers.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
 #include "report/RP_Memo.h"
+#include "report/RP_Progr.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "RpTestSupport.h"
@@ -677,6 +682,115 @@ TEST_F(ReportTest, BandSourceMayNameAComponentOfAnotherWindow)
     Text(page, 20, 62, "[Alunos.NOME]");
     ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
     EXPECT_EQ(Output(report), (std::vector<std::string>{"1:Ana", "1:Bruno", "1:Carla"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, ProgressWindowCountsPagesAndItsCancelEndsTheBuild)
+{
+    guitest::TResponderScope responder;
+    std::string caption;
+    responder.Responder.OnModal = [&](TCustomForm* f) { caption = f->GetCaption(); };
+    Band(page, btMasterData, 20, 40, "100000");
+    Text(page, 20, 22, "linha [LINE#]");
+    report->Title = "Lista";
+    report->DoublePass = true;
+    std::vector<std::string> lines;
+    int records = 0;
+    report->OnBeginBand = [&](TrpBand* b) {
+        if (b->Typ != btMasterData) return;
+        const std::string line = rpProgressForm()->Label1->GetCaption();
+        if (lines.empty() || lines.back() != line) lines.push_back(line);
+        // The user presses Cancel: the click waits in the event queue until
+        // the build lets window messages through.
+        if (++records == 60) QMetaObject::invokeMethod(qApp, [] { rpProgressForm()->Button1->Click(); }, Qt::QueuedConnection);
+    };
+    EXPECT_FALSE(report->PrepareReport());
+    EXPECT_TRUE(report->Terminated);
+    EXPECT_LT(records, 5000) << "the build stops soon after the click, far from its end";
+    EXPECT_EQ(caption, "Report preparing - Lista");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Performing 1st pass:  1");
+    EXPECT_EQ(lines[1], "Performing 1st pass:  2");
+    EXPECT_FALSE(rpProgressForm()->GetVisible());
+
+    // Without the window (ShowProgress off) the same report runs to its end.
+    report->OnBeginBand = nullptr;
+    report->DoublePass = false;
+    page->Objects[0]->FormatStr = "60";
+    report->ShowProgress = false;
+    responder.Responder.ModalForms.clear();
+    EXPECT_TRUE(report->PrepareReport());
+    EXPECT_TRUE(responder.Responder.ModalForms.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A filter that writes what it is handed as lines of text.
+class TextFilter : public TrpExportFilter {
+public:
+    using TrpExportFilter::TrpExportFilter;
+    void OnBeginDoc() override { Put("doc"); }
+    void OnEndDoc() override { Put("end"); }
+    void OnBeginPage() override { Put("page"); }
+    void OnEndPage() override { Put("/page"); }
+    void OnData(int32_t x, int32_t y, TrpView* v) override { Put("object " + std::to_string(v->Typ)); }
+    void OnText(int32_t x, int32_t y, const std::string& text, TrpView*) override { Put("text " + text); }
+
+private:
+    void Put(const std::string& line) { Stream->WriteBuffer((line + "\n").data(), static_cast<int64_t>(line.size() + 1)); }
+};
+
+TEST_F(ReportTest, ExportHandsPagesObjectsAndMemoLinesToTheFilter)
+{
+    StudentList();
+    ASSERT_TRUE(report->PrepareReport());
+    report->ShowProgress = false;
+    const fs::path file = dir / "alunos.txt";
+    report->ExportTo([](TStream* s) { return new TextFilter(s); }, file.string());
+    EXPECT_EQ(FileBytes(file), "doc\npage\nobject 0\ntext Alunos\nobject 0\ntext Ana\nobject 0\ntext 7,50\n"
+                               "object 0\ntext Bruno\nobject 0\ntext 8,00\nobject 0\ntext Carla\nobject 0\ntext 9,25\n"
+                               "/page\nend\n");
+    EXPECT_EQ(rpExportFilter, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, EditingAPreparedPageKeepsTheEditOnlyWhenSaved)
+{
+    StudentList();
+    ASSERT_TRUE(report->PrepareReport());
+    const std::vector<std::string> before = Output(report);
+    const std::size_t designObjects = page->Objects.size();
+    int shown = 0;
+    rpDesignReportProc = [&](TrpReport* r) {
+        ++shown;
+        ASSERT_EQ(r->Pages->GetCount(), 1);
+        for (TrpView* v : r->Pages->GetPage(0)->Objects)
+            if (v->Memo->GetText().rfind("Ana", 0) == 0) v->Memo->SetText("Ana Maria");
+        rpDesignerModified = true;
+    };
+    guitest::TResponderScope responder;
+    responder.Responder.MessageAnswers = {mrNo, mrYes};
+    report->EditPreparedReport(0);
+    EXPECT_EQ(Output(report), before) << "not saved";
+    report->EditPreparedReport(0);
+    std::vector<std::string> expected = before;
+    expected[1] = "1:Ana Maria";
+    EXPECT_EQ(Output(report), expected);
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(responder.Responder.Messages.size(), 2u);
+    EXPECT_EQ(responder.Responder.Messages[0].Text, "Save changes?");
+    // The design came back.
+    ASSERT_EQ(report->Pages->GetCount(), 1);
+    EXPECT_EQ(report->Pages->GetPage(0)->Objects.size(), designObjects);
+    rpDesignReportProc = nullptr;
 }
 
 }  // namespace

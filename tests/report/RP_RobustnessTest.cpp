@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include "db/MemDataSet.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
@@ -245,6 +248,13 @@ const Damage kDamages[] = {
          PutInt(b, p + 12, 0x7FFF0000);
          return true;
      }},
+    {"barcode of a symbology that does not exist",
+     [] {
+         auto* b = new TrpBarCodeView;
+         b->Param.cType = 200;
+         return b;
+     },
+     [](std::string&) { return true; }},
     {"object edge past the integer range", [] { return new TrpMemoView; },
      [](std::string& b) {
          const std::size_t p = MarkerAt(b);
@@ -316,6 +326,16 @@ TEST_F(RobustnessTest, DamagedStoredFieldsRaiseTheReadError)
                   }, 10, rlim_t(1) << 30),
                   "");
     }
+}
+
+// Sizes in rich text from a file stay within what a page can use.
+TEST(RichTextLimits, HugeFontSizesAndIndentsAreClamped)
+{
+    QTextDocument doc;
+    rpRtfToDocument("{\\rtf1\\li1048576\\fs1048576 x}", &doc);
+    const QTextCursor c(&doc);
+    EXPECT_LE(c.charFormat().font().pointSizeF(), 1638.0);
+    EXPECT_LE(c.blockFormat().leftMargin(), 22 * 96.0 + 1);
 }
 
 }  // namespace

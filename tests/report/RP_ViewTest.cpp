@@ -8,10 +8,12 @@
 
 #include "gui/GuiTest.h"
 #include "gui/Printers.h"
+#include "report/RP_BarC.h"
 #include "report/RP_Memo.h"
 #include "report/RP_PrDlg.h"
 #include "report/RP_Progr.h"
 #include "report/RP_Report.h"
+#include "report/RP_Rich.h"
 #include "report/RP_Srch.h"
 #include "report/RP_View.h"
 #include "rtl/Registry.h"
@@ -63,6 +65,10 @@ protected:
         }
         ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
         ASSERT_EQ(report->EMFPages->GetCount(), static_cast<int>(texts.size()));
+        // Preparing ran in the progress window; the tests count what follows.
+        ASSERT_EQ(responder.Responder.ModalForms.size(), 1u);
+        EXPECT_EQ(responder.Responder.ModalForms[0], rpProgressForm());
+        responder.Responder.ModalForms.clear();
     }
 
     // A preview whose page box is boxWidth x boxHeight, showing the report.
@@ -102,7 +108,7 @@ TEST_F(RpPreviewTest, ShowTakesThePagesAndLeavesTheReportAnEmptyList)
     EXPECT_EQ(responder.Responder.ModalForms.size(), 1u) << "ModalPreview shows it modally";
     EXPECT_EQ(f->Label1->GetCaption(), "Page 1/2");
     EXPECT_FALSE(f->N5->GetVisible()) << "no designer: no page editing";
-    EXPECT_FALSE(f->PrintBtn->GetEnabled() && Printer()->GetPrinters()->GetCount() == 0);
+    EXPECT_FALSE(f->PrintBtn->GetEnabled()) << "no printer installed";
 }
 
 TEST_F(RpPreviewTest, PreviewButtonsChooseTheVisibleToolBarItems)
@@ -317,6 +323,44 @@ TEST_F(RpPreviewTest, FindIsCaseInsensitiveAndF3ResumesAfterTheHit)
     EXPECT_EQ(f->GetCurPage(), 3) << "case-sensitive: only \"subtotal\"";
 }
 
+TEST_F(RpPreviewTest, FindLooksThroughRichTextAndShownBarcodeText)
+{
+    rpRichStartup();
+    rpBarCodeStartup();
+    auto addPage = [&](TrpView* v) {
+        TrpPage design(rpPaperA4, 0, 0, 0);
+        report->EMFPages->Add(&design);
+        const int i = report->EMFPages->GetCount() - 1;
+        TrpPageInfo* info = report->EMFPages->GetPageInfo(i);
+        info->Page = new TrpPage(rpPaperA4, 0, 0, 0);
+        v->SetBounds(40, 100 + 50 * i, 200, 40);
+        info->Page->Objects.push_back(v);
+        report->EMFPages->PageToObjects(i);
+        delete info->Page;
+        info->Page = nullptr;
+    };
+    auto* rich = new TrpRichView;
+    rich->RichEdit->LoadFromString("{\\rtf1 Nota final: 9}");
+    addPage(rich);
+    auto* hidden = new TrpBarCodeView;
+    hidden->Memo->SetText("98765");
+    hidden->Param.cShowText = 0;
+    addPage(hidden);
+    auto* shown = new TrpBarCodeView;
+    shown->Memo->SetText("98765");
+    shown->Param.cShowText = 1;
+    addPage(shown);
+    TrpPreviewForm* f = Preview();
+    f->SetFind("nota", false, true);
+    f->FindNext();
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 1);
+    f->SetFind("98765", false, true);
+    f->FindNext();
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 3) << "only a barcode that shows its text";
+}
+
 TEST_F(RpPreviewTest, FindDialogStartsTheSearch)
 {
     Pages({"Alpha", "Beta"});
@@ -362,13 +406,13 @@ TEST_F(RpPreviewTest, PrintWithoutPrinterOrWhenCancelledPrintsNothing)
 {
     Pages({"Um"});
     TrpPreviewForm* f = Preview();
-    if (Printer()->GetPrinters()->GetCount() == 0) {
-        EXPECT_FALSE(f->PrintBtn->GetEnabled());
-        f->PrintBtnClick(f);
-        EXPECT_EQ(responder.Responder.ModalForms.size(), 1u) << "no print dialog";
-        Key(f, 'P', true, true);
-        EXPECT_EQ(responder.Responder.ModalForms.size(), 1u);
-    }
+    // The tests see no installed printer (VirtualPrinterEnvironment).
+    ASSERT_EQ(Printer()->GetPrinters()->GetCount(), 0);
+    EXPECT_FALSE(f->PrintBtn->GetEnabled());
+    f->PrintBtnClick(f);
+    EXPECT_EQ(responder.Responder.ModalForms.size(), 1u) << "no print dialog";
+    Key(f, 'P', true, true);
+    EXPECT_EQ(responder.Responder.ModalForms.size(), 1u);
     EXPECT_EQ(f->GetPages()->GetCount(), 1);
 }
 
@@ -377,8 +421,7 @@ TEST_F(RpPreviewTest, PrintDialogCancelOrABadCopyCountKeepsThePages)
     // A listed printer makes the print command available; nothing here
     // reaches the device.
     TStrings* printers = Printer()->GetPrinters();
-    const bool fake = printers->GetCount() == 0;
-    if (fake) printers->Add("Test printer");
+    printers->Add("Test printer");
     Pages({"Um", "Dois"});
     TrpPreviewForm* f = Preview();
     EXPECT_TRUE(f->PrintBtn->GetEnabled());
@@ -402,7 +445,7 @@ TEST_F(RpPreviewTest, PrintDialogCancelOrABadCopyCountKeepsThePages)
     EXPECT_THROW(f->PrintBtnClick(f), EConvertError);
     EXPECT_EQ(f->GetPages()->GetCount(), 2) << "the window still holds its pages";
     EXPECT_EQ(report->EMFPages->GetCount(), 0);
-    if (fake) printers->Delete(printers->IndexOf("Test printer"));
+    printers->Delete(printers->IndexOf("Test printer"));
 }
 
 TEST_F(RpPreviewTest, PrintDialogCopiesAndRange)

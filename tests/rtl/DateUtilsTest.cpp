@@ -122,9 +122,12 @@ TEST(Dates, CalendarHelpers) {
 }
 
 TEST(Dates, NowIsToday) {
-    TDateTime now = Now();
-    EXPECT_GE(now, Date());
-    EXPECT_LT(now, Date() + 1.0001);
+    // Midnight may pass between the readings: today is bracketed.
+    const TDateTime before = Date();
+    const TDateTime now = Now();
+    const TDateTime after = Date();
+    EXPECT_GE(now, before);
+    EXPECT_LT(now, after + 1.0);
     EXPECT_GE(YearOf(now), 2024);
     TDateTime t = Time();
     EXPECT_GE(t, 0);
@@ -186,17 +189,23 @@ TEST(StrToDate, ReadsDayMonthYear) {
     EXPECT_EQ(StrToDate("29/02/2000"), EncodeDate(2000, 2, 29));
     EXPECT_EQ(StrToDate("01/01/0033"), EncodeDate(33, 1, 1));
     EXPECT_EQ(StrToDate("2024-03-05", TFormatSettings::Invariant()), EncodeDate(2024, 3, 5));
-    // Day and month alone: the current year.
-    EXPECT_EQ(StrToDate("5/3"), EncodeDate(YearOf(Now()), 3, 5));
+    // Day and month alone: the current year (read around it, as the year may turn).
+    const int yearBefore = YearOf(Now());
+    const TDateTime dayMonth = StrToDate("5/3");
+    const int yearAfter = YearOf(Now());
+    EXPECT_TRUE(dayMonth == EncodeDate(yearBefore, 3, 5) || dayMonth == EncodeDate(yearAfter, 3, 5));
 }
 
 TEST(StrToDate, TwoDigitYearsUseTheCenturyWindow) {
     TFormatSettings s;
-    int current = YearOf(Now());
-    int y = YearOf(StrToDate("01/01/" + IntToStr((current + 10) % 100), s));
-    EXPECT_EQ(y, current + 10);
-    y = YearOf(StrToDate("01/01/" + IntToStr((current - 60 + 100) % 100), s));
-    EXPECT_EQ(y, current + 40);
+    // The window moves with the year: should it turn during the test, the
+    // check is made again with the new year.
+    const auto check = [&s](int current) {
+        return YearOf(StrToDate("01/01/" + IntToStr((current + 10) % 100), s)) == current + 10 &&
+               YearOf(StrToDate("01/01/" + IntToStr((current - 60 + 100) % 100), s)) == current + 40;
+    };
+    const int current = YearOf(Now());
+    EXPECT_TRUE(check(current) || check(YearOf(Now())));
 }
 
 TEST(StrToDate, BadTextRaises) {

@@ -148,7 +148,10 @@ TEST(Variant, Equality) {
     EXPECT_EQ(Variant::Null(), Variant::Null());
     EXPECT_NE(Variant::Null(), Variant());
     EXPECT_NE(Variant::Null(), Variant(0));
-    EXPECT_EQ(Variant(), Variant());
+    const Variant unassigned;
+    const Variant copy = unassigned;   // a copy stays unassigned and equal
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_EQ(copy, unassigned);
     EXPECT_EQ(Variant(), Variant(0));
     EXPECT_EQ(Variant(), Variant(""));
     EXPECT_EQ(Variant(true), Variant(-1));

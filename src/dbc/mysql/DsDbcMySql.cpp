@@ -144,6 +144,8 @@ void TDsMySQLConnection::Open() {
         if (!FHandle) throw EDsSQLException(SCanNotConnectToServer);
         ConnectToServer(ApplyClientOptions(), logMessage);
         if (!FClientCodePage.empty()) {
+            if (!IsMySQLCharacterSetName(FClientCodePage))
+                throw EDsSQLException(Format(SUnknownCharacterSet, FClientCodePage));
             const std::string sql = Format("SET CHARACTER SET %s", FClientCodePage);
             FPlainDriver->Query(FHandle, sql.c_str());
             CheckMySQLError(FPlainDriver, FHandle, lcExecute, sql);
@@ -216,12 +218,25 @@ void TDsMySQLConnection::Close() {
     if (IsClosed()) return;
     if (FHandle) FPlainDriver->Close(FHandle);
     FPlainDriver->ClearHandle(FHandle);
+    FRolledBackByServer = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
 }
 
+void TDsMySQLConnection::NoteServerError(int32_t ErrorCode) {
+    constexpr int32_t LockDeadlock = 1213;
+    if (ErrorCode == LockDeadlock && !FAutoCommit) FRolledBackByServer = true;
+}
+
 void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
     if (FAutoCommit || IsClosed()) return;
+    if (Commit && FRolledBackByServer) {
+        // What ran after the rollback is no part of the caller's
+        // transaction either: it goes too.
+        EndTransaction(false, "Native Rollback call");
+        throw EDsSQLException(STransactionRolledBack);
+    }
+    FRolledBackByServer = false;
     const bool done = Commit ? FPlainDriver->Commit(FHandle) : FPlainDriver->Rollback(FHandle);
     if (!done) CheckMySQLError(FPlainDriver, FHandle, lcExecute, LogText);
     LogMessage(lcExecute, LogText);
@@ -240,6 +255,7 @@ void TDsMySQLConnection::SendAutoCommit(bool Value) {
 
 void TDsMySQLConnection::SetAutoCommit(bool Value) {
     if (Value == FAutoCommit) return;
+    FRolledBackByServer = false;
     if (!IsClosed()) SendAutoCommit(Value);
     FAutoCommit = Value;
 }

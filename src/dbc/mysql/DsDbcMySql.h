@@ -67,9 +67,15 @@ public:
 
     // With auto-commit off and the connection open, commit / roll back the
     // server's transaction; otherwise nothing happens.
+    // A Commit after the server rolled the transaction back raises
+    // STransactionRolledBack (and ends whatever ran since).
     void Commit() override;
     void Rollback() override;
     void SetAutoCommit(bool Value) override;
+    // Told of every server error a statement of this connection raised: an
+    // error by which the server rolled the whole transaction back (deadlock)
+    // is remembered until the transaction ends.
+    void NoteServerError(int32_t ErrorCode);
     void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;
     // 0 when the server answers; -1 when closed.
     int32_t PingServer() override;
@@ -104,6 +110,7 @@ private:
     void SendAutoCommit(bool Value);
     // Commit or roll back with its log text.
     void EndTransaction(bool Commit, const char* LogText);
+    bool FRolledBackByServer = false;
     // Sets the client options and connect flags of the properties; returns the flags.
     unsigned long ApplyClientOptions();
     void ConnectToServer(unsigned long ClientFlags, const std::string& LogMessage);

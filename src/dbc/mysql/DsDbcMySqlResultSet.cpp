@@ -214,6 +214,12 @@ void TDsMySQLResultSet::Close() {
     TDsAbstractResultSet::Close();
 }
 
+void TDsMySQLResultSet::ReleaseRows() {
+    // A streamed result must be read to its end before the connection is
+    // free again; its rows are not held anyway.
+    if (!FUseResult) FreeResult();
+}
+
 bool TDsMySQLResultSet::MoveAbsolute(int32_t Row) {
     CheckClosed();
     if (FMaxRows > 0 && Row > FMaxRows) return false;
@@ -222,7 +228,7 @@ bool TDsMySQLResultSet::MoveAbsolute(int32_t Row) {
     if (Row < 0 || Row > FLastRowNo + 1) return false;
     FRowNo = Row;
     FLengths = nullptr;
-    if (Row >= 1 && Row <= FLastRowNo) {
+    if (Row >= 1 && Row <= FLastRowNo && FQueryHandle) {
         FPlainDriver->DataSeek(FQueryHandle, static_cast<uint64_t>(Row - 1));
         FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
     } else {

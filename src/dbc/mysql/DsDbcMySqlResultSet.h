@@ -41,6 +41,8 @@ public:
     void Open() override;
     bool Next() override;
     void Close() override;
+    // Frees the client's stored rows; moving then finds no row.
+    void ReleaseRows() override;
 
     // A zero date ("0000-00-00") in a date or timestamp column is null too.
     bool IsNull(int32_t ColumnIndex) override;

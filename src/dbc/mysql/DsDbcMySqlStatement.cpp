@@ -6,6 +6,7 @@
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/mysql/DsDbcMySql.h"
 #include "dbc/mysql/DsDbcMySqlResultSet.h"
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 #include "rtl/DateUtils.h"
@@ -30,7 +31,13 @@ TDsMySQLStatement::TDsMySQLStatement(const IDsMySQLPlainDriverPtr& PlainDriver, 
 bool TDsMySQLStatement::IsUseResult() { return FUseResult; }
 
 void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
-    CheckMySQLError(FPlainDriver, FHandle, lcExecute, SQL);
+    try {
+        CheckMySQLError(FPlainDriver, FHandle, lcExecute, SQL);
+    } catch (const EDsSQLException& e) {
+        if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
+            connection->NoteServerError(e.GetErrorCode());
+        throw;
+    }
     // The client gave neither code nor text: still a failure.
     DriverManager()->LogError(lcExecute, FPlainDriver->GetProtocol(), SQL, -1, SUnknownError);
     throw EDsSQLException(-1, Format(SSQLError1, SUnknownError));
@@ -154,7 +161,7 @@ std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stFloat:
         case stDouble:
         case stBigDecimal:
-            return FloatToSqlStr(soft->GetAsFloat(value));
+            return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stDate: {
             int year, month, day;
             DecodeDate(soft->GetAsDateTime(value), year, month, day);
@@ -163,15 +170,16 @@ std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stTime: {
             int hour, minute, second, msec;
             DecodeTime(soft->GetAsDateTime(value), hour, minute, second, msec);
-            return Format("'%0.2d:%0.2d:%0.2d'", hour, minute, second);
+            return Format("'%0.2d:%0.2d:%0.2d%s'", hour, minute, second,
+                          SqlSecondFraction(soft->GetAsDateTime(value)));
         }
         case stTimestamp: {
             const TDateTime dateTime = soft->GetAsDateTime(value);
             int year, month, day, hour, minute, second, msec;
             DecodeDate(dateTime, year, month, day);
             DecodeTime(dateTime, hour, minute, second, msec);
-            return Format("'%0.4d-%0.2d-%0.2d %0.2d:%0.2d:%0.2d'", year, month, day, hour,
-                          minute, second);
+            return Format("'%0.4d-%0.2d-%0.2d %0.2d:%0.2d:%0.2d%s'", year, month, day, hour,
+                          minute, second, SqlSecondFraction(dateTime));
         }
         case stAsciiStream:
         case stUnicodeStream:

@@ -1,5 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 
+#include <cctype>
+
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 
@@ -36,6 +38,13 @@ void CheckMySQLError(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
     DriverManager()->LogError(Category, PlainDriver->GetProtocol(), LogMessage, errorCode,
                               errorMessage);
     throw EDsSQLException(errorCode, Format(SSQLError1, errorMessage));
+}
+
+bool IsMySQLCharacterSetName(const std::string& Name) {
+    if (Name.empty() || Name.size() > 64) return false;
+    for (const char ch : Name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return false;
+    return true;
 }
 
 void DecodeMySQLVersion(int32_t Version, int32_t& Major, int32_t& Minor, int32_t& Sub) {
@@ -118,7 +127,10 @@ TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
     if (is({"SMALLINT"})) return isUnsigned ? stInteger : stShort;
     if (is({"MEDIUMINT"})) return stInteger;
     if (is({"INT", "INTEGER"})) return isUnsigned ? stLong : stInteger;
-    if (is({"BIGINT", "INT24"})) return stLong;
+    // An unsigned BIGINT reaches 2^64 - 1, beyond a signed 64-bit value: the
+    // extended type keeps every one of them exactly.
+    if (is({"BIGINT"})) return isUnsigned ? stBigDecimal : stLong;
+    if (is({"INT24"})) return stLong;
     if (is({"REAL"})) return isUnsigned ? stDouble : stFloat;
     if (is({"FLOAT", "DOUBLE"})) return stDouble;
     if (is({"DECIMAL"})) {
@@ -126,7 +138,8 @@ TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
             // "DECIMAL(" is 8 characters; the precision runs up to the comma.
             const auto comma = full.find(',');
             const std::string precision = comma > 8 ? full.substr(8, comma - 8) : "";
-            return StrToIntDef(precision, 0) < 10 ? stInteger : stLong;
+            const int32_t digits = StrToIntDef(precision, 0);
+            return digits < 10 ? stInteger : digits <= 18 ? stLong : stBigDecimal;
         }
         return stDouble;
     }

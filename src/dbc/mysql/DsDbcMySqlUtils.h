@@ -29,6 +29,10 @@ void CheckMySQLError(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
                      TDsLoggingCategory Category, const std::string& LogMessage);
 
 // The client's encoding: 50045 is 5.0.45.
+// Whether Name has the form of a character-set name (letters, digits and
+// "_"); the server tells whether it knows it.
+bool IsMySQLCharacterSetName(const std::string& Name);
+
 void DecodeMySQLVersion(int32_t Version, int32_t& Major, int32_t& Minor, int32_t& Sub);
 // The database layer's encoding of a client version: 50045 gives 5000045.
 int32_t ConvertMySQLVersion(int32_t Version);

@@ -98,8 +98,13 @@ TDsToken TDsMySQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstC
     char next;
     switch (FirstChar) {
     case '-':
+        // As the server reads it: "--" starts a comment only before a blank
+        // or a control character, or at the end ("5--1" is 5 - -1).
         if (Stream.Read(next)) {
-            if (next == '-') return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
+            char after;
+            if (next == '-' &&
+                (!Stream.Peek(after) || static_cast<unsigned char>(after) <= ' '))
+                return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
             Stream.Back();
         }
         break;

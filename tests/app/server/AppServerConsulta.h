@@ -1,6 +1,8 @@
 // Reading the database directly in the application's server tests.
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -21,4 +23,14 @@ inline void ExecutaSQLTeste(const std::string& Sql) {
     auto query = std::make_unique<TDsQuery>(nullptr);
     query->SetConnection(Bases->BD);
     ExecutaSQL(query.get(), Sql);
+}
+
+// The text of a PDF file (pdftotext), page breaks as form feeds.
+inline std::string TextoPdf(const std::filesystem::path& Pdf) {
+    const std::string comando = "pdftotext -layout '" + Pdf.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
+    std::string texto;
+    char bloco[4096];
+    while (std::size_t n = fread(bloco, 1, sizeof bloco, saida.get())) texto.append(bloco, n);
+    return texto;
 }

@@ -25,7 +25,8 @@ protected:
 
 TEST_F(CadastroTest, ListColumnsAndCaptionsFitWithoutScrollingSideways) {
     Abre("23C001");
-    for (TXcDBGrid* grade : {frmCadastro->InfVest, frmCadastro->TblTranc, frmCadastro->TabEstagio}) {
+    for (TDBGrid* grade :
+         std::initializer_list<TDBGrid*>{frmCadastro->InfVest, frmCadastro->TblTranc, frmCadastro->TabEstagio}) {
         SCOPED_TRACE(grade->GetName());
         int largura = IndicatorWidth + 1;
         TDBGridColumns* colunas = grade->GetColumns();

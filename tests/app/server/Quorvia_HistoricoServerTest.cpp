@@ -456,16 +456,6 @@ TEST_F(HistoricoEdicaoTest, NewEquivalenceNoteBelongsToTheStudentAndJoinsTheCode
     ExecutaSQLTeste("DELETE FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ3'");
 }
 
-// The text of a PDF file, page breaks as form feeds.
-std::string TextoPdf(const std::filesystem::path& Pdf) {
-    const std::string comando = "pdftotext -layout '" + Pdf.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
-    std::string texto;
-    char bloco[4096];
-    while (std::size_t n = fread(bloco, 1, sizeof bloco, saida.get())) texto.append(bloco, n);
-    return texto;
-}
-
 // A transcript long enough for both columns of the first page and a second page.
 TEST_F(HistoricoTest, PrintingFillsBothColumnsThenTheNextPageWithTheStudentsFigures) {
     std::string valores;

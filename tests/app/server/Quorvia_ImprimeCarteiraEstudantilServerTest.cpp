@@ -181,16 +181,6 @@ TEST_F(CarteiraTest, WithoutAChoiceOrALayoutNothingIsShown) {
     EXPECT_FALSE(frmImprimeCarteraEstudantil->ImprimeControle->GetEnabled());
 }
 
-// The text of a PDF file.
-std::string TextoPdf(const std::filesystem::path& Pdf) {
-    const std::string comando = "pdftotext -layout '" + Pdf.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
-    std::string texto;
-    char bloco[4096];
-    while (std::size_t n = fread(bloco, 1, sizeof bloco, saida.get())) texto.append(bloco, n);
-    return texto;
-}
-
 TEST_F(CarteiraTest, TheShippedLayoutsPrintTheCardsAndBothLists) {
     // A real photo for one card.
     TBitmap bitmap;

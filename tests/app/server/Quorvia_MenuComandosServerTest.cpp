@@ -62,6 +62,31 @@ TEST_F(MenuComandosTest, DadosPessoaisOpensTheRegistrationRecordOfTheStudentFoun
     EXPECT_EQ(frmCadastro->GetLeft(), Jan_Inicial->GetLeft());
 }
 
+TEST_F(MenuComandosTest, DadosPessoaisShowsTheThreeListsAsEnhancedGridsInBands) {
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C001");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    frmCadastro->PageControl1->SetActivePage(frmCadastro->TabSheet3);
+    frmCadastro->PageControl1Change(frmCadastro->PageControl1);
+    Bases->INF_VEST->Last();   // the current row shows highlighted
+    Application->ProcessMessages();
+    SaveGrab(frmCadastro, "app-cadastro-vestibular");
+    // The entrance-exam rows alternate the light green and the window colour.
+    TGdXcDBGrid* provas = frmCadastro->InfVest;
+    ASSERT_EQ(Bases->INF_VEST->GetRecordCount(), 3);
+    const QImage bands = SaveGrab(provas, "app-cadastro-provas");
+    const TRect first = provas->CellRect(1, 1);
+    const TRect second = provas->CellRect(1, 2);
+    EXPECT_EQ(PixelAt(bands, first.Left + 150, first.Bottom - 2), static_cast<TColor>(0xBAFF6F));
+    EXPECT_EQ(PixelAt(bands, second.Left + 150, second.Bottom - 2), ColorToRGB(clWindow));
+    for (TGdXcDBGrid* grade : {frmCadastro->InfVest, frmCadastro->TblTranc, frmCadastro->TabEstagio}) {
+        EXPECT_TRUE(grade->GetUseRowColors());
+        EXPECT_EQ(grade->GetDefaultRowHeight(), 17);
+        EXPECT_EQ(grade->GetGdMenuOptions(), AllGdMenuOptions());
+        EXPECT_TRUE(grade->GetShowTitlesWhenInactive());
+    }
+    EXPECT_EQ(frmCadastro->TblTranc->GetRowColor2(), clTeal);
+}
+
 TEST_F(MenuComandosTest, HistoricoEscolarOpensTheTranscriptOfTheStudentFound) {
     Escolhe(Jan_Inicial->HistricoEscolar1, "23C002");
     ASSERT_TRUE(frmHistorico->GetVisible());
@@ -78,8 +103,11 @@ TEST_F(MenuComandosTest, CommandsThatAreNeverEnabledOpenNothing) {
         Escolhe(item);
     }
     EXPECT_TRUE(Dialogos.Responder.ModalForms.empty());
-    for (int i = 0; i < Screen->GetFormCount(); ++i)
-        if (Screen->GetForms(i) != Jan_Inicial) EXPECT_FALSE(Screen->GetForms(i)->GetVisible());
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        if (Screen->GetForms(i) != Jan_Inicial) {
+            EXPECT_FALSE(Screen->GetForms(i)->GetVisible()) << Screen->GetForms(i)->GetName();
+        }
+    }
 }
 
 TEST_F(MenuComandosTest, CadastroDeDisciplinasOpensTheCatalogue) {
@@ -201,6 +229,37 @@ TEST_F(MenuComandosTest, AdicionarDisciplinaOpensThePickersForTheTranscriptsStud
             EXPECT_EQ(codigos.find("MAT201"), std::string::npos) << codigos;
         }
     }
+}
+
+TEST_F(MenuComandosTest, ThePickerListsItsSubjectsInBandsAndAClickChoosesOne) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24M001");
+    std::string escolhido;
+    NaJanela = [&escolhido](TCustomForm* form) {
+        ASSERT_EQ(form, frmSelecionaDisciplina);
+        form->Show();
+        Application->ProcessMessages();
+        TGdDBGrid* grade = frmSelecionaDisciplina->GdDBGrid1;
+        EXPECT_EQ(grade->GetGridAutoWidth(), awProportional);
+        ASSERT_GE(Bases->Query3->GetRecordCount(), 3);
+        const QImage imagem = SaveGrab(form, "app-seleciona-disciplina-faixas");
+        // Rows 2 and 3 (the first is current): window colour, then light green.
+        const TPoint origem = grade->ClientToScreen({0, 0});
+        const TPoint janela = form->ClientToScreen({0, 0});
+        const TRect segunda = grade->CellRect(2, 2);
+        const TRect terceira = grade->CellRect(2, 3);
+        const int dx = origem.X - janela.X;
+        const int dy = origem.Y - janela.Y;
+        EXPECT_EQ(PixelAt(imagem, dx + segunda.Right - 3, dy + segunda.Bottom - 2), ColorToRGB(clWindow));
+        EXPECT_EQ(PixelAt(imagem, dx + terceira.Right - 3, dy + terceira.Bottom - 2), static_cast<TColor>(0xBAFF6F));
+        // A click on a row fills the code and the name.
+        Click(grade, (terceira.Left + terceira.Right) / 2, (terceira.Top + terceira.Bottom) / 2);
+        escolhido = frmSelecionaDisciplina->Edit1->GetText();
+        EXPECT_EQ(escolhido, Bases->Query3->FieldByName("COD_DISC")->GetAsString());
+        EXPECT_EQ(frmSelecionaDisciplina->Edit2->GetText(), Bases->Query3->FieldByName("NOME")->GetAsString());
+        form->Hide();
+    };
+    Escolhe(Jan_Inicial->Extracurricular1);
+    EXPECT_FALSE(escolhido.empty());
 }
 
 TEST_F(MenuComandosTest, ToolWindowsOpenFromTheirCommands) {

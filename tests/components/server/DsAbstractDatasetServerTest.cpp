@@ -133,12 +133,19 @@ TEST_F(DsEditServer, UpdateAndWhereModesReachTheServer) {
     Query->Edit();
     Query->FieldByName("NOTE")->SetAsString("all");
     Query->Post();
-    // Changed on the server meanwhile: a WHERE over every column finds nothing.
+    // Changed on the server meanwhile: a WHERE over every column finds
+    // nothing, and the change is refused rather than lost.
     RunSQL(*Connection, {"UPDATE ds10_nomeed SET NOTE = 'other' WHERE ID = 2"});
     Query->Next();
     Query->Edit();
     Query->FieldByName("NAME")->SetAsString("Joao");
-    Query->Post();
+    try {
+        Query->Post();
+        ADD_FAILURE() << "a change that reached no row was posted";
+    } catch (const EDsDatabaseError& e) {
+        EXPECT_EQ(e.Message(), SRowNotFoundForUpdate);
+    }
+    Query->Cancel();
     EXPECT_EQ(ServerRows(), (Strings{"1:abc:all", "2:John:other", "3:JOSE:-", "4:Ana:-"}));
 }
 

@@ -488,9 +488,11 @@ TYPED_TEST(GdGridTest, CellRangeSelection) {
     const TPoint a = this->CellCenter(3, 3);
     const TPoint b = this->CellCenter(1, 1);
     SendMouse(this->Grid, QEvent::MouseButtonPress, a.X, a.Y, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(this->Grid->GetMouseCapture());
     SendMouse(this->Grid, QEvent::MouseMove, b.X, b.Y + 20, Qt::NoButton, Qt::LeftButton);
     SendMouse(this->Grid, QEvent::MouseMove, b.X, b.Y, Qt::NoButton, Qt::LeftButton);
     SendMouse(this->Grid, QEvent::MouseButtonRelease, b.X, b.Y, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(this->Grid->GetMouseCapture());
     EXPECT_EQ(this->Grid->GetRangeStart(), (TGridCoord{4, 4}));
     EXPECT_EQ(this->Grid->GetRangeEnd(), (TGridCoord{2, 2}));
     EXPECT_EQ(starts, 1);
@@ -518,10 +520,13 @@ TYPED_TEST(GdGridTest, CellHintsShowClippedTexts) {
     MoveMouse(this->Grid, clipped.X, clipped.Y);
     EXPECT_TRUE(this->Grid->GetCellHint().Visible);
     EXPECT_EQ(this->Grid->GetCellHint().Text, "Um nome bem comprido para a coluna");
+    EXPECT_TRUE(this->Grid->GetCellHintWindow()->IsHintVisible());
+    EXPECT_EQ(this->Grid->GetCellHintWindow()->GetCaption(), "Um nome bem comprido para a coluna");
     EXPECT_EQ(this->Grid->GetHint(), "Um nome bem comprido para a coluna|ajuda longa");
     const TPoint fits = this->CellCenter(this->Column("ID")->GetIndex(), 1);
     MoveMouse(this->Grid, fits.X, fits.Y);
     EXPECT_FALSE(this->Grid->GetCellHint().Visible);
+    EXPECT_FALSE(this->Grid->GetCellHintWindow()->IsHintVisible());
 }
 
 TYPED_TEST(GdGridTest, ScrollHintTellsTheRecord) {

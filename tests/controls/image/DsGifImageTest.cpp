@@ -140,21 +140,29 @@ TEST(DsGIFImage, CorruptDataRaisesInvalidGraphicOperation) {
 
 TEST(DsGIFImage, NoCutOrDamagedFileCrashes) {
     const std::string tiny = Header() + ControlExtension(0x05, 10, 3) + Comment("hello") + Image() + Image() + ";";
-    for (size_t length = 0; length <= tiny.size(); ++length) {
+    // Every cut or damaged file either loads into a picture no larger than
+    // the screen it declares, or is refused with the graphic error; any
+    // other outcome (another error, a crash) fails the test.
+    int refused = 0;
+    const auto tryLoad = [&refused](const std::string& bytes) {
         try {
-            Load(tiny.substr(0, length))->ToImage();
+            const QImage image = Load(bytes)->ToImage();
+            EXPECT_LE(image.width(), 0xFFFF);
+            EXPECT_LE(image.height(), 0xFFFF);
         } catch (const EInvalidGraphicOperation&) {
+            ++refused;
         }
-    }
+    };
+    for (size_t length = 0; length < tiny.size(); ++length) tryLoad(tiny.substr(0, length));
+    EXPECT_GT(refused, 0);   // a header cut short cannot be read
     for (size_t i = 6; i < tiny.size(); ++i)
         for (int value : {0x00, 0x21, 0x2C, 0x3B, 0x7F, 0xFF}) {
             std::string damaged = tiny;
             damaged[i] = static_cast<char>(value);
-            try {
-                Load(damaged)->ToImage();
-            } catch (const EInvalidGraphicOperation&) {
-            }
+            tryLoad(damaged);
         }
+    // The whole file still reads.
+    EXPECT_EQ(Load(tiny)->GetWidth(), Load(TinyGif())->GetWidth());
 }
 
 TEST(DsGIFImage, RoundTripsBitmapsOfEveryDepth) {

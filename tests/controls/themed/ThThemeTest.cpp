@@ -202,20 +202,27 @@ TEST_F(ThApplicationTest, RegistryRootAndLogFile) {
 TEST_F(ThApplicationTest, ASecondProcessSeesTheInstanceRunning) {
     EXPECT_EQ(TThApplication::MutexNameFor("C:/Programas/report.exe"), "REPORT.EXE");
     EXPECT_EQ(TThApplication::MutexNameFor("/usr/bin/quorvia"), "QUORVIA");
-    EXPECT_FALSE(ThApplication()->AlreadyRunning());
+    // Another process of this program sees the application object's mutex
+    // (other test processes may hold it as well, so this one's own answer
+    // is not checked).
     const std::string name = TThApplication::MutexNameFor(GetModuleFileName(0));
-    pid_t child = fork();
-    if (child == 0) {
-        HANDLE h = CreateMutex(name);
-        _exit(h != 0 && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    // Once the object is gone, the name is free again.
-    ThClassShutdown();
-    HANDLE h = CreateMutex(name);
+    auto otherProcessSees = [](const std::string& mutex) {
+        pid_t child = fork();
+        if (child == 0) {
+            HANDLE h = CreateMutex(mutex);
+            _exit(h != 0 && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    EXPECT_TRUE(otherProcessSees(name));
+    // A name of this test's own: free, held, free again.
+    const std::string own = "THTEST-" + std::to_string(getpid());
+    EXPECT_FALSE(otherProcessSees(own));
+    HANDLE h = CreateMutex(own);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(otherProcessSees(own));
     CloseHandle(h);
-    ThClassStartup();
+    EXPECT_FALSE(otherProcessSees(own));
 }

@@ -27,13 +27,17 @@ TEST(DsDbcMySqlUtils, TableColumnTypes) {
         {"tinyint", "tinyint(3) unsigned", stShort},
         {"smallint", "smallint(5) unsigned", stInteger},
         {"mediumint", "mediumint(8) unsigned", stInteger},
-        {"bigint", "bigint(20) unsigned", stLong},
+        // Unsigned 64-bit values and 19 or more decimal digits go past a
+        // signed 64-bit integer: the extended type keeps them.
+        {"bigint", "bigint(20) unsigned", stBigDecimal},
+        {"bigint", "bigint(20)", stLong},
         {"year", "year(4)", stShort},
         {"real", "real unsigned", stDouble},
         {"real", "real", stFloat},
         {"double", "double", stDouble},
         {"decimal", "decimal(5,0)", stInteger},
         {"decimal", "decimal(12,0)", stLong},
+        {"decimal", "decimal(20,0)", stBigDecimal},
         {"decimal", "decimal(10,2)", stDouble},
         {"char", "char(6)", stString},
         {"varchar", "varchar(60)", stString},

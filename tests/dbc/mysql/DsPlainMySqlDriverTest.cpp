@@ -162,16 +162,11 @@ TEST(DsPlainMySqlDriver, ProtocolsAndDescriptions) {
     }
 }
 
-TEST(DsPlainMySqlDriver, EmbeddedServerLibraryIsNotInstalled) {
+TEST(DsPlainMySqlDriver, EmbeddedServerBindingsLoadTheEmbeddedLibrary) {
     for (IDsMySQLPlainDriverPtr driver : {IDsMySQLPlainDriverPtr(std::make_shared<TDsMySQLD41PlainDriver>()),
                                           IDsMySQLPlainDriverPtr(std::make_shared<TDsMySQLD5PlainDriver>())}) {
-        try {
-            driver->Initialize();
-            ADD_FAILURE() << driver->GetProtocol();
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(),
-                      "None of the dynamic libraries can be found: libmariadbd.so.19, libmysqld.so");
-        }
+        EXPECT_NO_THROW(driver->Initialize()) << driver->GetProtocol();
+        EXPECT_TRUE(driver->IsEntryPointBound("mysql_server_init")) << driver->GetProtocol();
     }
 }
 
@@ -221,10 +216,11 @@ TEST(DsMySQLDriver, ChoosesTheBindingOfTheProtocol) {
         {"qdbc:mysql-4.1://server/quorvdb?UID=a;PWD=b", "mysql-4.1"},
         {"qdbc:mysql://server/quorvdb", "mysql-5"},
         {"qdbc:mysql-5://server/quorvdb", "mysql-5"},
+        {"qdbc:mysqld-4.1://localhost/quorvdb", "mysqld-4.1"},
+        {"qdbc:mysqld-5://localhost/quorvdb", "mysqld-5"},
     };
     for (const auto& [url, protocol] : cases)
         EXPECT_EQ(driver->GetPlainDriver(url)->GetProtocol(), protocol) << url;
-    EXPECT_THROW(driver->GetPlainDriver("qdbc:mysqld-5:quorvdb"), Exception);
 }
 
 TEST(DsMySQLDriver, RefusesOtherProtocols) {

@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"SELECT 1 -- x\nFROM t",
                   {{"SELECT", tkWord}, {" ", tkWhitespace}, {"1", tkInteger}, {" ", tkWhitespace},
                    {"-- x\n", tkComment}, {"FROM", tkWord}, {" ", tkWhitespace}, {"t", tkWord}}},
-        TokenCase{"--x", {{"--x", tkComment}}},
+        // "--" is a comment only before a blank or control byte, or at the end.
+        TokenCase{"--x", {{"-", tkSymbol}, {"-", tkSymbol}, {"x", tkWord}}},
+        TokenCase{"5--1", {{"5", tkInteger}, {"-", tkSymbol}, {"-", tkSymbol}, {"1", tkInteger}}},
+        TokenCase{"--\tx", {{"--\tx", tkComment}}},
+        TokenCase{"x--", {{"x", tkWord}, {"--", tkComment}}},
         TokenCase{"#c\r\nx", {{"#c\r\n", tkComment}, {"x", tkWord}}},
         TokenCase{"/* c */", {{"/* c */", tkComment}}},
         TokenCase{"/*!40101 SET x=1 */", {{"/*!40101 SET x=1 */", tkSymbol}}},

@@ -214,6 +214,13 @@ bool TDsPostgreSQLDatabaseMetadata::HaveServerVersion(int32_t Major, int32_t Min
 }
 
 std::string TDsPostgreSQLDatabaseMetadata::EscapeLiteral(const std::string& Text) {
+    // The client escapes for the connection's encoding, where a byte that
+    // looks like an apostrophe or a backslash may be part of a character.
+    if (auto* connection = dynamic_cast<IDsPostgreSQLConnection*>(GetConnectionObject())) {
+        std::string escaped;
+        if (connection->GetPlainDriver()->EscapeStringConn(connection->Handle(), Text, escaped))
+            return "'" + escaped + "'";
+    }
     std::string result = "'";
     for (const char ch : Text) {
         if (ch == '\'' || ch == '\\') result += '\\';
@@ -408,10 +415,16 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetTables(
     }
     TStringDynArray types = Types;
     if (types.empty()) types = {"TABLE", "VIEW", "INDEX", "SEQUENCE", "TEMPORARY TABLE"};
-    sql += " AND c.relname LIKE " + EscapeLiteral(PatternOrAll(TableNamePattern)) + " AND (false";
-    for (const std::string& type : types)
-        sql += " OR (" + TableTypeCondition(type, useSchemas) + ")";
-    sql += ")" + orderBy;
+    // A type this catalogue does not know selects nothing; with no known
+    // type left the answer is empty, without asking the server.
+    std::string conditions;
+    for (const std::string& type : types) {
+        const std::string condition = TableTypeCondition(type, useSchemas);
+        if (!condition.empty()) conditions += " OR (" + condition + ")";
+    }
+    if (conditions.empty()) return ConstructVirtualResultSet(MetadataColumnDefs(mlTables));
+    sql += " AND c.relname LIKE " + EscapeLiteral(PatternOrAll(TableNamePattern)) + " AND (false" +
+           conditions + ")" + orderBy;
     return CopyQuery(mlTables, FixedPatterns(sql));
 }
 

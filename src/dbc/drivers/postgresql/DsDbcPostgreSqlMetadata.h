@@ -72,8 +72,9 @@ public:
 
     // The server is at least Major.Minor.
     bool HaveServerVersion(int32_t Major, int32_t Minor);
-    // Text in apostrophes with a backslash before every apostrophe and
-    // backslash; an escape-string literal (E'...') from server 8.1 on.
+    // Text in apostrophes, escaped by the client for the open connection;
+    // without the client's escaping, a backslash before every apostrophe
+    // and backslash, as an escape-string literal (E'...') from server 8.1 on.
     std::string EscapeLiteral(const std::string& Text);
     // The condition that selects one table type; empty for an unknown type.
     std::string TableTypeCondition(const std::string& TableType, bool UseSchemas);

@@ -229,24 +229,69 @@ TDsPostgreSQLBlob::TDsPostgreSQLBlob(const IDsPostgreSQLPlainDriverPtr& PlainDri
 
 TPGOid TDsPostgreSQLBlob::BlobOid() { return FBlobOid; }
 
+namespace {
+
+// Large-object calls work only inside a transaction block: outside one (auto-
+// commit) the block is opened here and ended when the work is done, rolled
+// back when it fails.
+class TLargeObjectBlock {
+public:
+    TLargeObjectBlock(const IDsPostgreSQLPlainDriverPtr& PlainDriver, PPGconn Handle)
+        : FPlainDriver(PlainDriver), FHandle(Handle) {
+        constexpr int TransactionIdle = 0;
+        if (FPlainDriver->TransactionStatus(FHandle) != TransactionIdle) return;
+        Run("BEGIN");
+        FOwn = true;
+    }
+    ~TLargeObjectBlock() {
+        if (!FOwn) return;
+        try {
+            Run("ROLLBACK");
+        } catch (...) {
+        }
+    }
+    void End() {
+        if (!FOwn) return;
+        FOwn = false;
+        Run("COMMIT");
+    }
+
+private:
+    void Run(const char* SQL) {
+        PPGresult result = FPlainDriver->Exec(FHandle, SQL);
+        RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcExecute, SQL, result);
+        if (result) FPlainDriver->Clear(result);
+    }
+
+    IDsPostgreSQLPlainDriverPtr FPlainDriver;
+    PPGconn FHandle;
+    bool FOwn = false;
+};
+
+[[noreturn]] void RaiseLargeObjectError(const IDsPostgreSQLPlainDriverPtr& PlainDriver,
+                                        PPGconn Handle, const char* Action) {
+    RaiseOnPostgreSQLError(nullptr, PlainDriver, Handle, lcOther, Action, nullptr);
+    throw EDsSQLException(Format(SSQLError1, std::string(Action) + " failed"));
+}
+
+}  // namespace
+
 void TDsPostgreSQLBlob::ReadBlob() {
     if (FUpdated || FBlobOid == 0) return;
+    TLargeObjectBlock block(FPlainDriver, FHandle);
     const int descriptor = FPlainDriver->LoOpen(FHandle, FBlobOid, INV_READ);
-    RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Read Large Object", nullptr);
+    if (descriptor < 0) RaiseLargeObjectError(FPlainDriver, FHandle, "Open Large Object");
     std::string bytes;
-    if (descriptor >= 0) {
-        char buffer[LargeObjectChunk];
-        for (;;) {
-            const int count = FPlainDriver->LoRead(FHandle, descriptor, buffer, LargeObjectChunk);
-            if (count > 0) bytes.append(buffer, static_cast<size_t>(count));
-            if (count < static_cast<int>(LargeObjectChunk)) break;
-        }
-        FPlainDriver->LoClose(FHandle, descriptor);
-        Assign(bytes.data(), bytes.size());
-    } else {
-        FData.clear();
-        FSize = -1;
+    char buffer[LargeObjectChunk];
+    for (;;) {
+        const int count = FPlainDriver->LoRead(FHandle, descriptor, buffer, LargeObjectChunk);
+        if (count < 0) RaiseLargeObjectError(FPlainDriver, FHandle, "Read Large Object");
+        bytes.append(buffer, static_cast<size_t>(count));
+        if (count < static_cast<int>(LargeObjectChunk)) break;
     }
+    FPlainDriver->LoClose(FHandle, descriptor);
+    block.End();
+    Assign(bytes.data(), bytes.size());
     FUpdated = true;
 }
 
@@ -255,22 +300,21 @@ void TDsPostgreSQLBlob::WriteBlob() {
         FBlobOid = 0;
         return;
     }
+    TLargeObjectBlock block(FPlainDriver, FHandle);
     if (FBlobOid == 0) {
         FBlobOid = FPlainDriver->LoCreat(FHandle, INV_WRITE);
-        RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Create Large Object",
-                               nullptr);
+        if (FBlobOid == 0) RaiseLargeObjectError(FPlainDriver, FHandle, "Create Large Object");
     }
     const int descriptor = FPlainDriver->LoOpen(FHandle, FBlobOid, INV_WRITE);
-    RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Open Large Object", nullptr);
+    if (descriptor < 0) RaiseLargeObjectError(FPlainDriver, FHandle, "Open Large Object");
     for (size_t position = 0; position < FData.size(); position += LargeObjectChunk) {
         const size_t count = std::min(LargeObjectChunk, FData.size() - position);
-        FPlainDriver->LoWrite(FHandle, descriptor, FData.data() + position, count);
-        RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Write Large Object",
-                               nullptr);
+        if (FPlainDriver->LoWrite(FHandle, descriptor, FData.data() + position, count) < 0)
+            RaiseLargeObjectError(FPlainDriver, FHandle, "Write Large Object");
     }
-    FPlainDriver->LoClose(FHandle, descriptor);
-    RaiseOnPostgreSQLError(nullptr, FPlainDriver, FHandle, lcOther, "Close Large Object",
-                           nullptr);
+    if (FPlainDriver->LoClose(FHandle, descriptor) < 0)
+        RaiseLargeObjectError(FPlainDriver, FHandle, "Close Large Object");
+    block.End();
 }
 
 bool TDsPostgreSQLBlob::IsEmpty() {

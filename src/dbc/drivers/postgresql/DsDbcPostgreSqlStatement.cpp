@@ -28,7 +28,7 @@ std::string DateText(TDateTime Value) {
 std::string TimeText(TDateTime Value) {
     int hour, minute, second, msec;
     DecodeTime(Value, hour, minute, second, msec);
-    return Format("%0.2d:%0.2d:%0.2d", hour, minute, second);
+    return Format("%0.2d:%0.2d:%0.2d", hour, minute, second) + SqlSecondFraction(Value);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) 
         case stFloat:
         case stDouble:
         case stBigDecimal:
-            return FloatToSqlStr(soft->GetAsFloat(value));
+            return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stBytes:
             // Binary data: only the client's binary escaping keeps every byte.
             if (connection->IsClosed()) connection->Open();

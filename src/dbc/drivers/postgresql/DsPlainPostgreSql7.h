@@ -44,6 +44,8 @@ struct TPOSTGRESQL_API {
     unsigned char* (*PQescapeBytea)(const unsigned char* From, size_t FromLength,
                                     size_t* ToLength);
     unsigned char* (*PQunescapeBytea)(const unsigned char* From, size_t* ToLength);
+    size_t (*PQescapeStringConn)(PGconn*, char* To, const char* From, size_t Length, int* Error);
+    int (*PQtransactionStatus)(const PGconn*);
     PGconn* (*PQconnectdb)(const char* ConnInfo);
     PGconn* (*PQsetdbLogin)(const char* Host, const char* Port, const char* Options,
                             const char* Tty, const char* DbName, const char* Login,

@@ -13,6 +13,8 @@ const TPostgreSqlEntryPoints& EntryPoints() {
             {"PQescapeByteaConn", offsetof(TPOSTGRESQL_API, PQescapeByteaConn)},
             {"PQescapeBytea", offsetof(TPOSTGRESQL_API, PQescapeBytea)},
             {"PQunescapeBytea", offsetof(TPOSTGRESQL_API, PQunescapeBytea)},
+            {"PQescapeStringConn", offsetof(TPOSTGRESQL_API, PQescapeStringConn)},
+            {"PQtransactionStatus", offsetof(TPOSTGRESQL_API, PQtransactionStatus)},
         };
         for (const auto& entry : DsPlainPostgreSql7::EntryPoints()) {
             result.push_back(entry);

@@ -257,6 +257,24 @@ std::string TDsPostgreSQL8PlainDriver::GetDescription() {
     return "Native Plain Driver for PostgreSQL 8.x";
 }
 
+int TDsPostgreSQLAbstractPlainDriver::TransactionStatus(PPGconn Handle) {
+    return Handle && API().PQtransactionStatus ? API().PQtransactionStatus(Handle) : -1;
+}
+
+bool TDsPostgreSQLAbstractPlainDriver::EscapeStringConn(PPGconn Handle, const std::string& Value,
+                                                        std::string& Escaped) {
+    if (!Handle || !API().PQescapeStringConn) return false;
+    if (Value.size() > (std::string().max_size() - 1) / 2) throw EDsSQLException(SUnknownError);
+    std::string buffer(Value.size() * 2 + 1, '\0');
+    int error = 0;
+    const size_t length =
+        API().PQescapeStringConn(Handle, buffer.data(), Value.data(), Value.size(), &error);
+    if (error != 0) throw EDsSQLException(Format(SSQLError1, ErrorMessage(Handle)));
+    buffer.resize(length);
+    Escaped = std::move(buffer);
+    return true;
+}
+
 std::string TDsPostgreSQL8PlainDriver::EscapeBytea(const std::string& Value, PPGconn Handle) {
     const auto* from = reinterpret_cast<const unsigned char*>(Value.data());
     size_t length = 0;

@@ -27,6 +27,14 @@ public:
     virtual std::string EscapeBytea(const std::string& Value, PPGconn Handle) = 0;
     // The bytes of the server's text form of binary data.
     virtual std::string UnescapeBytea(const std::string& Value) = 0;
+    // Value escaped by the client for a literal in apostrophes on the
+    // connection (its encoding and string settings); false when the
+    // library or the connection cannot do it.
+    virtual bool EscapeStringConn(PPGconn Handle, const std::string& Value,
+                                  std::string& Escaped) = 0;
+    // The connection's transaction state (0 idle, 2 in a transaction
+    // block, ...); -1 when the library cannot tell.
+    virtual int TransactionStatus(PPGconn Handle) = 0;
 
     virtual PPGconn Connectdb(const char* ConnInfo) = 0;
     virtual PPGconn SetdbLogin(const char* Host, const char* Port, const char* Options,
@@ -106,6 +114,8 @@ class TDsPostgreSQLAbstractPlainDriver : public TDsAbstractObject,
 public:
     // Loads the loader's library when it is not loaded yet.
     void Initialize() override;
+    bool EscapeStringConn(PPGconn Handle, const std::string& Value, std::string& Escaped) override;
+    int TransactionStatus(PPGconn Handle) override;
 
     PPGconn Connectdb(const char* ConnInfo) override;
     PPGconn SetdbLogin(const char* Host, const char* Port, const char* Options, const char* Tty,

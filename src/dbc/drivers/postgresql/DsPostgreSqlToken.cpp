@@ -1,5 +1,7 @@
 #include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------
 // TDsPostgreSQLNumberState
 
@@ -43,10 +45,56 @@ TDsToken TDsPostgreSQLNumberState::NextToken(TDsTokenizerStream& Stream, char Fi
 // ---------------------------------------------------------------------------
 // TDsPostgreSQLQuoteState
 
+namespace {
+
+bool IsNameByte(char Ch, bool First) {
+    const auto byte = static_cast<unsigned char>(Ch);
+    return (Ch >= 'a' && Ch <= 'z') || (Ch >= 'A' && Ch <= 'Z') || Ch == '_' || byte >= 128 ||
+           (!First && Ch >= '0' && Ch <= '9');
+}
+
+}  // namespace
+
 TDsToken TDsPostgreSQLQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
                                             IDsTokenizer* Tokenizer) {
-    TDsToken result = TDsMySQLQuoteState::NextToken(Stream, FirstChar, Tokenizer);
-    if (FirstChar == '"') result.TokenType = tkWord;
+    if (FirstChar == '$') {
+        // "$tag$ ... $tag$" (the tag may be empty) holds its body as it is;
+        // "$1" and a lone "$" are symbols.
+        const std::string_view rest = Stream.Rest();
+        size_t end = 0;
+        while (end < rest.size() && IsNameByte(rest[end], end == 0)) ++end;
+        if (end >= rest.size() || rest[end] != '$') return DelegateToSymbol(Stream, FirstChar, Tokenizer);
+        const std::string delimiter = "$" + std::string(rest.substr(0, end)) + "$";
+        const size_t close = rest.find(delimiter, end + 1);
+        const size_t length = close == std::string_view::npos ? rest.size() : close + delimiter.size();
+        TDsToken result{"$" + std::string(rest.substr(0, length)), tkQuoted};
+        Stream.Skip(length);
+        return result;
+    }
+
+    // An escape string (E'...') keeps its backslash escapes; any other text
+    // in quotes is read as the server reads it with standard strings on: a
+    // backslash is an ordinary byte and only a doubled quote stays inside.
+    if (FirstChar == '\'') {
+        const size_t position = Stream.GetPosition();
+        const size_t back = std::min<size_t>(position, 3);
+        std::string before(back, ' ');
+        Stream.Back(back);
+        for (char& ch : before) Stream.Read(ch);
+        const bool escapeString = back >= 2 && (before[back - 2] == 'E' || before[back - 2] == 'e') &&
+                                  (back < 3 || !IsNameByte(before[0], false));
+        if (escapeString) return TDsMySQLQuoteState::NextToken(Stream, FirstChar, Tokenizer);
+    }
+    TDsToken result{std::string(1, FirstChar), FirstChar == '"' ? tkWord : tkQuoted};
+    char ch;
+    while (Stream.Read(ch)) {
+        result.Value += ch;
+        if (ch != FirstChar) continue;
+        char next;
+        if (!Stream.Peek(next) || next != FirstChar) break;
+        Stream.Skip(1);
+        result.Value += next;
+    }
     return result;
 }
 
@@ -106,6 +154,7 @@ TDsPostgreSQLTokenizer::TDsPostgreSQLTokenizer() {
     SetCharacterState('.', '.', GetNumberState());
     SetCharacterState('"', '"', GetQuoteState());
     SetCharacterState('\'', '\'', GetQuoteState());
+    SetCharacterState('$', '$', GetQuoteState());
     SetCharacterState('/', '/', GetCommentState());
     SetCharacterState('-', '-', GetCommentState());
 }

@@ -16,8 +16,10 @@ public:
                        IDsTokenizer* Tokenizer) override;
 };
 
-// The MySQL quoting; a text in double quotes is a name (tkWord) that keeps
-// its quotes.
+// Texts in quotes as the server reads them with standard strings on: a
+// doubled quote stays inside, a backslash is an ordinary byte except in an
+// escape string (E'...'); a text in double quotes is a name (tkWord) that
+// keeps its quotes; "$tag$...$tag$" is a text in dollar quotes (tkQuoted).
 class TDsPostgreSQLQuoteState : public TDsMySQLQuoteState {
 public:
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,

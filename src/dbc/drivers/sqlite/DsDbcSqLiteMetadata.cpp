@@ -205,6 +205,29 @@ IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetTableTypes() {
 IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetColumns(
     const std::string& Catalog, const std::string& /*SchemaPattern*/,
     const std::string& TableNamePattern, const std::string& /*ColumnNamePattern*/) {
+    // The table info pragma takes a name, not a pattern: an escaped wildcard
+    // stands for itself.
+    std::string tableName;
+    {
+        const std::string escape = GetSearchStringEscape();
+        for (size_t i = 0; i < TableNamePattern.size();) {
+            if (TableNamePattern.compare(i, escape.size(), escape) == 0 &&
+                i + escape.size() < TableNamePattern.size()) {
+                const size_t next = i + escape.size();
+                if (TableNamePattern.compare(next, escape.size(), escape) == 0) {
+                    tableName += escape;
+                    i = next + escape.size();
+                    continue;
+                }
+                if (TableNamePattern[next] == '_' || TableNamePattern[next] == '%') {
+                    tableName += TableNamePattern[next];
+                    i = next + 1;
+                    continue;
+                }
+            }
+            tableName += TableNamePattern[i++];
+        }
+    }
     IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(mlColumns));
 
     struct TPragmaColumn {
@@ -216,7 +239,7 @@ IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetColumns(
     std::vector<TPragmaColumn> columns;
     int32_t keyColumns = 0;
     {
-        TCatalogRows rows(GetConnection(), PragmaText(Catalog, "table_info", TableNamePattern));
+        TCatalogRows rows(GetConnection(), PragmaText(Catalog, "table_info", tableName));
         while (rows->Next()) {
             TPragmaColumn column{rows->GetInt(1), rows->GetString(2), rows->GetString(3), {},
                                  rows->GetInt(4) != 0, false, rows->GetInt(6)};
@@ -236,7 +259,7 @@ IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetColumns(
 
         result->MoveToInsertRow();
         UpdateCatalog(*result, Catalog);
-        result->UpdateString(3, TableNamePattern);
+        result->UpdateString(3, tableName);
         result->UpdateString(4, column.Name);
         result->UpdateShort(5, type);
         result->UpdateString(6, typeName);

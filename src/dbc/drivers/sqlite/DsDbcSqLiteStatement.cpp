@@ -10,9 +10,11 @@
 
 namespace {
 
-// The value in the picture, in single quotes, whatever the program's settings.
-std::string QuotedDateTime(std::string_view Picture, TDateTime Value) {
-    return "'" + FormatDateTime(Picture, Value, TFormatSettings::Invariant()) + "'";
+// The value in the picture, in single quotes, whatever the program's settings;
+// a time keeps its milliseconds.
+std::string QuotedDateTime(std::string_view Picture, TDateTime Value, bool WithTime = true) {
+    return "'" + FormatDateTime(Picture, Value, TFormatSettings::Invariant()) +
+           (WithTime ? SqlSecondFraction(Value) : std::string()) + "'";
 }
 
 }  // namespace
@@ -159,9 +161,9 @@ std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stFloat:
         case stDouble:
         case stBigDecimal:
-            return FloatToSqlStr(soft->GetAsFloat(value));
+            return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stDate:
-            return QuotedDateTime("yyyy-mm-dd", soft->GetAsDateTime(value));
+            return QuotedDateTime("yyyy-mm-dd", soft->GetAsDateTime(value), false);
         case stTime:
             return QuotedDateTime("hh:nn:ss", soft->GetAsDateTime(value));
         case stTimestamp:

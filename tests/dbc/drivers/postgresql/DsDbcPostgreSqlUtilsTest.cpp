@@ -74,7 +74,7 @@ TEST(PostgreSqlPlainDriver, BindingsAndBinaryEscaping) {
     plain7.Initialize();
     EXPECT_EQ(plain8.GetProtocol(), "postgresql-8");
     EXPECT_EQ(plain7.GetDescription(), "Native Plain Driver for PostgreSQL 7.x");
-    EXPECT_EQ(DsPlainPostgreSql8::EntryPoints().size(), 67u);
+    EXPECT_EQ(DsPlainPostgreSql8::EntryPoints().size(), 69u);
     EXPECT_EQ(DsPlainPostgreSql7::EntryPoints().size(), 62u);
     // Without a connection the 8.x client still escapes, and the result is a
     // complete literal.

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"/* x */", {{"/* x */", tkComment}}},
         TokenCase{"\"my table\"", {{"\"my table\"", tkWord}}},
         TokenCase{"'it''s'", {{"'it''s'", tkQuoted}}},
-        TokenCase{"'a\\'b'", {{"'a\\'b'", tkQuoted}}},
+        // Standard strings: the backslash is an ordinary byte.
+        TokenCase{"'a\\'b'", {{"'a\\'", tkQuoted}, {"b", tkWord}, {"'", tkQuoted}}},
         TokenCase{"<= <> !=",
                   {{"<=", tkSymbol}, {"<>", tkSymbol}, {"!", tkSymbol}, {"=", tkSymbol}}},
         TokenCase{"$1", {{"$", tkSymbol}, {"1", tkInteger}}},
@@ -62,3 +63,18 @@ TEST(PostgreSqlAnalyser, FullJoinAndUsingBelongToTheFromClause) {
 }
 
 }  // namespace
+
+TEST(PostgreSqlQuotes, DollarQuotesAndStandardStrings) {
+    TDsPostgreSQLTokenizer tokenizer;
+    const std::pair<const char*, TDsTokenList> cases[] = {
+        {"$$a?'b$$", {{"$$a?'b$$", tkQuoted}}},
+        {"$t$x$$y$t$z", {{"$t$x$$y$t$", tkQuoted}, {"z", tkWord}}},
+        {"$1", {{"$", tkSymbol}, {"1", tkInteger}}},
+        {"'C:\\'?", {{"'C:\\'", tkQuoted}, {"?", tkSymbol}}},
+        {"'a''b'", {{"'a''b'", tkQuoted}}},
+        {"E'a\\'b'", {{"E", tkWord}, {"'a\\'b'", tkQuoted}}},
+        {"\"a\\\"", {{"\"a\\\"", tkWord}}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(tokenizer.TokenizeBufferToList(text, {tkoSkipEOF}), expected) << text;
+}

@@ -397,3 +397,29 @@ TEST_F(MySqlStatements, ErrorsSentInPlaceOfTheRowsKeepTheServerMessage) {
         EXPECT_EQ(Value("SELECT COUNT(*) FROM dsfix_stmt_rows"), "2");
     }
 }
+
+// Once the cache holds every row the client's copy is freed; the rows, the
+// text cells and the metadata still read from the cache, and edits post.
+TEST_F(MySqlStatements, ACachedResultKeepsWorkingAfterTheClientRowsAreFreed) {
+    Run("DROP TABLE IF EXISTS qv_stmt_release");
+    Run("CREATE TABLE qv_stmt_release (n INT NOT NULL PRIMARY KEY, note TEXT NULL)");
+    Run("INSERT INTO qv_stmt_release VALUES (1, 'um'), (2, NULL), (3, 'três')");
+    auto statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcUpdatable);
+    IDsResultSetPtr cached = statement->ExecuteQuery("SELECT n, note FROM qv_stmt_release ORDER BY n");
+    auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(
+        std::dynamic_pointer_cast<TDsCachedResultSet>(cached)->GetNativeResultSet());
+    ASSERT_NE(native, nullptr);
+    ASSERT_TRUE(cached->Last());
+    EXPECT_FALSE(cached->Next());
+    EXPECT_FALSE(native->MoveAbsolute(1));  // nothing left in the client
+    std::string notes;
+    for (cached->First(); !cached->IsAfterLast(); cached->Next())
+        notes += (cached->IsNull(2) ? "-" : cached->GetString(2)) + ";";
+    EXPECT_EQ(notes, "um;-;três;");
+    EXPECT_EQ(cached->GetMetadata()->GetColumnLabel(2), "note");
+    cached->MoveAbsolute(3);
+    cached->UpdateString(2, "três e meio");
+    cached->UpdateRow();
+    EXPECT_EQ(Value("SELECT note FROM qv_stmt_release WHERE n = 3"), "três e meio");
+}

@@ -423,7 +423,8 @@ TEST_F(PostgreSqlServer, Capabilities) {
     EXPECT_FALSE(metadata->SupportsTransactionIsolationLevel(tiRepeatableRead));
     auto postgres = std::dynamic_pointer_cast<TDsPostgreSQLDatabaseMetadata>(metadata);
     ASSERT_TRUE(postgres);
-    EXPECT_EQ(postgres->EscapeLiteral("it's a\\b"), "E'it\\'s a\\\\b'");
+    // Escaped by the client for the connection (standard strings are on).
+    EXPECT_EQ(postgres->EscapeLiteral("it's a\\b"), "'it''s a\\b'");
     auto versions = metadata->GetVersionColumns("", "", "no_such_table");
     ASSERT_TRUE(versions->Next());
     EXPECT_EQ(versions->GetStringByName("COLUMN_NAME"), "ctid");

@@ -1,0 +1,110 @@
+// Datasets against the private MariaDB server where a change could be lost,
+// land elsewhere or be reported as done when it was not. The tables of these
+// tests are named ds16_* and are made anew for every test.
+#include <gtest/gtest.h>
+
+#include "DsServerSupport.h"
+#include "dbc/DsMessages.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class DsIntegrityServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Connection = MakeServerConnection();
+        RunSQL(*Connection,
+               {"DROP TABLE IF EXISTS ds16_names",
+                "CREATE TABLE ds16_names (ID INT PRIMARY KEY, NAME VARCHAR(20) UNIQUE)",
+                "INSERT INTO ds16_names VALUES (1, 'abc'), (2, 'John'), (3, 'Ana')"});
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+        Query->GetSQL()->SetText("SELECT ID, NAME FROM ds16_names ORDER BY ID");
+    }
+    void TearDown() override {
+        Query.reset();
+        Connection.reset();
+    }
+
+    Strings ServerRows() {
+        return ColumnOf(*Connection, "SELECT CONCAT(ID, ':', NAME) FROM ds16_names ORDER BY ID");
+    }
+    void SetName(int32_t Id, const std::string& Name) {
+        ASSERT_TRUE(Query->Locate("ID", Variant(Id), {}));
+        Query->Edit();
+        Query->FieldByName("NAME")->SetAsString(Name);
+        Query->Post();
+    }
+
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<TDsQuery> Query;
+};
+
+}   // namespace
+
+// Applying cached updates is all or nothing: a failing row rolls every
+// change back, keeps them all pending and names the row; once fixed, applying
+// again writes them all.
+TEST_F(DsIntegrityServer, CachedUpdatesApplyAllOrNothing) {
+    Query->SetCachedUpdates(true);
+    Query->Open();
+    SetName(1, "first");
+    SetName(2, "Ana");  // taken by row 3
+    SetName(3, "third");
+
+    const std::string error = ErrorOf<Exception>([&] { Query->SetCachedUpdates(false); });
+    EXPECT_EQ(error.rfind("Cannot apply the change of row 2: SQL Error: Duplicate entry 'Ana'", 0), 0u)
+        << error;
+    EXPECT_TRUE(Query->GetCachedUpdates());
+    EXPECT_EQ(ServerRows(), (Strings{"1:abc", "2:John", "3:Ana"}));
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"first", "Ana", "third"}));
+
+    // An unrelated edit meanwhile is just one more pending change.
+    SetName(2, "second");
+    Query->SetCachedUpdates(false);
+    EXPECT_FALSE(Query->GetCachedUpdates());
+    EXPECT_EQ(ServerRows(), (Strings{"1:first", "2:second", "3:third"}));
+}
+
+// A table dataset's name is one table: quoted as one identifier, a name
+// that holds more than that fails instead of running.
+TEST_F(DsIntegrityServer, ATableNameIsQuotedAsOneTable) {
+    for (const char* name : {"ds16_names", "`ds16_names`", "quorvdb.ds16_names"}) {
+        TDsTable table(nullptr);
+        table.SetConnection(Connection.get());
+        table.SetTableName(name);
+        table.SetSortedFields("ID");
+        table.Open();
+        EXPECT_EQ(FieldValues(table, "NAME"), (Strings{"abc", "John", "Ana"})) << name;
+    }
+    TDsTable table(nullptr);
+    table.SetConnection(Connection.get());
+    table.SetTableName("ds16_names WHERE 1=0 UNION SELECT user(),2");
+    const std::string error = ErrorOf<Exception>([&] { table.Open(); });
+    EXPECT_NE(error.find("doesn't exist"), std::string::npos) << error;
+    EXPECT_FALSE(table.GetActive());
+}
+
+// The server reads "--" before a digit as two minus signs, and so does the
+// dataset's reading of its SQL.
+TEST_F(DsIntegrityServer, ADoubleDashBeforeADigitIsNoComment) {
+    for (const char* sql : {"SELECT 5--1 AS x", "SELECT 5--1 AS x, :p AS y"}) {
+        Query->Close();
+        Query->GetSQL()->SetText(sql);
+        if (TParam* p = Query->GetParams()->FindParam("p")) p->SetAsInteger(2);
+        Query->Open();
+        ASSERT_NE(Query->FindField("x"), nullptr) << sql;
+        EXPECT_EQ(Query->FieldByName("x")->GetAsInteger(), 6) << sql;
+    }
+}
+
+// A streamed result ("useresult") is read through before the dataset sends
+// its next command, so the dataset opens, edits and posts.
+TEST_F(DsIntegrityServer, ADatasetOpensOnAStreamedResult) {
+    Connection->GetProperties()->Add("useresult=true");
+    Query->Open();
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"abc", "John", "Ana"}));
+    SetName(1, "streamed");
+    EXPECT_EQ(ServerRows(), (Strings{"1:streamed", "2:John", "3:Ana"}));
+}

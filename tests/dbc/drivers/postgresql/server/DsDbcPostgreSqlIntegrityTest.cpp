@@ -1,0 +1,164 @@
+// Changes posted through the PostgreSQL driver land in the right row of the
+// right table with the values as written, or fail loudly; text reaches the
+// server escaped for it.
+#include <gtest/gtest.h>
+
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsMessages.h"
+#include "rtl/DateUtils.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/drivers/postgresql/PgTestServer.h"
+#include "support/ErrorText.h"
+
+namespace {
+
+class PgIntegrity : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DsRegisterDrivers(); }
+
+    void SetUp() override {
+        const auto& server = PgTestServer();
+        Connection = DriverManager()->GetConnectionWithLogin(server.UrlFor("postgresql-8"),
+                                                             server.User, server.Password);
+        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey, pgi_lobs CASCADE");
+    }
+
+    int32_t Run(const std::string& SQL) { return Connection->CreateStatement()->ExecuteUpdate(SQL); }
+
+    std::string Scalar(const std::string& SQL) {
+        auto rows = Connection->CreateStatement()->ExecuteQuery(SQL);
+        return rows->Next() ? rows->GetString(1) : "<no row>";
+    }
+
+    IDsResultSetPtr Updatable(const std::string& SQL) {
+        Statement = Connection->CreateStatement();
+        Statement->SetResultSetConcurrency(rcUpdatable);
+        return Statement->ExecuteQuery(SQL);
+    }
+
+
+    IDsConnectionPtr Connection;
+    IDsStatementPtr Statement;
+};
+
+}  // namespace
+
+TEST_F(PgIntegrity, AnUpdateLandsInTheTableTheQueryNames) {
+    Run("CREATE TABLE pgi_t0x (id int PRIMARY KEY, name varchar(60))");
+    Run("CREATE TABLE pgi_t_x (id int PRIMARY KEY, name varchar(60))");
+    Run("INSERT INTO pgi_t0x VALUES (1, 'other')");
+    Run("INSERT INTO pgi_t_x VALUES (1, 'mine')");
+    for (const char* sql : {"SELECT id, name FROM pgi_t_x", "SELECT * FROM pgi_t_x"}) {
+        SCOPED_TRACE(sql);
+        auto rows = Updatable(sql);
+        EXPECT_EQ(rows->GetMetadata()->GetColumnCount(), 2);
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetMetadata()->GetTableName(2), "pgi_t_x");
+        rows->UpdateString(2, std::string("changed by ") + sql);
+        rows->UpdateRow();
+        EXPECT_EQ(Scalar("SELECT name FROM pgi_t_x"), std::string("changed by ") + sql);
+        EXPECT_EQ(Scalar("SELECT name FROM pgi_t0x"), "other");
+    }
+}
+
+// Without a key every column finds the row: real numbers and times with
+// fractions of a second are written back so that the row is found, and a
+// row that is gone makes the change fail and the row show its old values.
+TEST_F(PgIntegrity, ARowWithoutKeyIsFoundByItsValuesOrTheChangeFails) {
+    Run("CREATE TABLE pgi_nokey (r real, x float8, t timestamp(3), d time, name varchar(20))");
+    Run("INSERT INTO pgi_nokey VALUES (0.1, 0.4277977166068502, '2024-05-06 07:08:09.678', "
+        "'13:45:07.5', 'before')");
+    auto rows = Updatable("SELECT r, x, t, d, name FROM pgi_nokey");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetDouble(2), 0.4277977166068502);
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", rows->GetTimestamp(3)), "07:08:09.678");
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", rows->GetTime(4)), "13:45:07.500");
+    rows->UpdateString(5, "after");
+    EXPECT_NO_THROW(rows->UpdateRow());
+    EXPECT_EQ(Scalar("SELECT name FROM pgi_nokey"), "after");
+
+    Run("UPDATE pgi_nokey SET name = 'by another user'");
+    rows->UpdateString(5, "lost");
+    EXPECT_EQ(ErrorOf([&] { rows->UpdateRow(); }), SRowNotFoundForUpdate);
+    EXPECT_EQ(rows->GetString(5), "after");
+    EXPECT_EQ(ErrorOf([&] { rows->DeleteRow(); }), SRowNotFoundForDelete);
+    EXPECT_EQ(Scalar("SELECT name FROM pgi_nokey"), "by another user");
+}
+
+// In Shift-JIS 0x83 0x5C is one character whose second byte is a backslash:
+// a name pattern escaped byte by byte would end its literal early and let
+// the rest of the text into the catalogue query.
+TEST_F(PgIntegrity, CatalogueLiteralsAreEscapedForTheClientEncoding) {
+    Run("CREATE TABLE pgi_t_x (id int PRIMARY KEY)");
+    const auto& server = PgTestServer();
+    auto sjis = DriverManager()->GetConnectionWithLogin(server.UrlFor("postgresql-8") + "?codepage=SJIS",
+                                                        server.User, server.Password);
+    const std::string pattern = "\x83\x5c' OR true --";
+    auto tables = sjis->GetMetadata()->GetTables("", "", pattern, {});
+    EXPECT_FALSE(tables->Next());
+    auto columns = sjis->GetMetadata()->GetColumns("", "", pattern, "");
+    EXPECT_FALSE(columns->Next());
+}
+
+// A table type the catalogue does not know selects nothing.
+TEST_F(PgIntegrity, UnknownTableTypesSelectNothing) {
+    Run("CREATE TABLE pgi_t_x (id int PRIMARY KEY)");
+    auto metadata = Connection->GetMetadata();
+    EXPECT_FALSE(metadata->GetTables("", "", "pgi_t_x", {"NO SUCH TYPE"})->Next());
+    auto tables = metadata->GetTables("", "", "pgi_t_x", {"NO SUCH TYPE", "TABLE"});
+    ASSERT_TRUE(tables->Next());
+    EXPECT_EQ(tables->GetStringByName("TABLE_NAME"), "pgi_t_x");
+    EXPECT_FALSE(tables->Next());
+}
+
+// Only a "?" outside every literal is a parameter: not one in a dollar-quoted
+// body, nor one after a literal that ends in a backslash (standard strings).
+TEST_F(PgIntegrity, PlaceholdersAreFoundOnlyOutsideLiterals) {
+    const struct {
+        const char* SQL;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"SELECT $$a?b$$, ?", {"a?b", "p"}},
+        {"SELECT $fn$ it's ? $$ $fn$, ?", {" it's ? $$ ", "p"}},
+        {"SELECT 'C:\\', '?', ?", {"C:\\", "?", "p"}},
+        {"SELECT E'it\\'s?', ?", {"it's?", "p"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        auto statement = Connection->PrepareStatement(c.SQL);
+        statement->SetString(1, "p");
+        auto rows = statement->ExecuteQueryPrepared();
+        ASSERT_TRUE(rows->Next());
+        std::vector<std::string> values;
+        for (int32_t i = 1; i <= rows->GetMetadata()->GetColumnCount(); ++i)
+            values.push_back(rows->GetString(i));
+        EXPECT_EQ(values, c.Expected);
+    }
+}
+
+// Large objects need a transaction block; in auto-commit the driver opens
+// one itself, both for writing and for reading them back.
+TEST_F(PgIntegrity, LargeObjectsWorkInAutoCommit) {
+    Run("CREATE TABLE pgi_lobs (id int4 PRIMARY KEY, picture oid)");
+    const auto& server = PgTestServer();
+    auto connection = DriverManager()->GetConnectionWithLogin(
+        server.UrlFor("postgresql-8") + "?oidasblob=true", server.User, server.Password);
+    ASSERT_TRUE(connection->GetAutoCommit());
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i % 253);
+    auto insert = connection->PrepareStatement("INSERT INTO pgi_lobs VALUES (1, ?)");
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    insert->SetBinaryStream(1, &stream);
+    insert->ExecuteUpdatePrepared();
+
+    auto rows = connection->CreateStatement()->ExecuteQuery("SELECT picture FROM pgi_lobs");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetBlob(1)->GetString(), bytes);
+
+    // An object that is not there is an error, not an empty value.
+    Run("INSERT INTO pgi_lobs VALUES (2, 4000000000)");
+    rows = connection->CreateStatement()->ExecuteQuery("SELECT picture FROM pgi_lobs WHERE id = 2");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_NE(ErrorOf([&] { rows->GetBlob(1)->GetString(); }), "no error");
+}

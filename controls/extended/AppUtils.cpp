@@ -1,6 +1,7 @@
 #include "controls/extended/AppUtils.h"
 
 #include "controls/extended/StrUtils.h"
+#include "rtl/Registry.h"
 
 #include "gui/Controls.h"
 #include "gui/Forms.h"
@@ -8,28 +9,41 @@
 
 #include <QWidget>
 
-std::string StorageReadString(TCustomIniFile* storage, const std::string& section, const std::string& ident,
+// The storage is an INI file or a registry INI object; any other object
+// reads as the default and writes nothing.
+std::string StorageReadString(TObject* storage, const std::string& section, const std::string& ident,
                               const std::string& def) {
-    return storage->ReadString(section, ident, def);
+    if (auto* reg = dynamic_cast<TRegIniFile*>(storage)) return reg->ReadString(section, ident, def);
+    if (auto* ini = dynamic_cast<TCustomIniFile*>(storage)) return ini->ReadString(section, ident, def);
+    return def;
 }
 
-void StorageWriteString(TCustomIniFile* storage, const std::string& section, const std::string& ident,
+void StorageWriteString(TObject* storage, const std::string& section, const std::string& ident,
                         const std::string& value) {
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                        value.back() == value.front();
-    storage->WriteString(section, ident, quoted ? "\"" + value + "\"" : value);
+    if (auto* reg = dynamic_cast<TRegIniFile*>(storage)) {
+        reg->WriteString(section, ident, value);
+    } else if (auto* ini = dynamic_cast<TCustomIniFile*>(storage)) {
+        const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                            value.back() == value.front();
+        ini->WriteString(section, ident, quoted ? "\"" + value + "\"" : value);
+    }
 }
 
-int StorageReadInteger(TCustomIniFile* storage, const std::string& section, const std::string& ident, int def) {
-    return storage->ReadInteger(section, ident, def);
+int StorageReadInteger(TObject* storage, const std::string& section, const std::string& ident, int def) {
+    if (auto* reg = dynamic_cast<TRegIniFile*>(storage)) return reg->ReadInteger(section, ident, def);
+    if (auto* ini = dynamic_cast<TCustomIniFile*>(storage)) return ini->ReadInteger(section, ident, def);
+    return def;
 }
 
-void StorageWriteInteger(TCustomIniFile* storage, const std::string& section, const std::string& ident,
-                         int value) {
-    storage->WriteInteger(section, ident, value);
+void StorageWriteInteger(TObject* storage, const std::string& section, const std::string& ident, int value) {
+    if (auto* reg = dynamic_cast<TRegIniFile*>(storage)) reg->WriteInteger(section, ident, value);
+    else if (auto* ini = dynamic_cast<TCustomIniFile*>(storage)) ini->WriteInteger(section, ident, value);
 }
 
-void StorageEraseSection(TCustomIniFile* storage, const std::string& section) { storage->EraseSection(section); }
+void StorageEraseSection(TObject* storage, const std::string& section) {
+    if (auto* reg = dynamic_cast<TRegIniFile*>(storage)) reg->EraseSection(section);
+    else if (auto* ini = dynamic_cast<TCustomIniFile*>(storage)) ini->EraseSection(section);
+}
 
 std::string DefaultSectionFor(TComponent* component) {
     if (!component) return {};
@@ -54,13 +68,13 @@ namespace {
 
 std::string ResolutionTag() { return Format("(%dx%d)", Screen->GetWidth(), Screen->GetHeight()); }
 
-void WriteWithResolution(TCustomIniFile* storage, const std::string& section, const std::string& ident,
+void WriteWithResolution(TObject* storage, const std::string& section, const std::string& ident,
                          const std::string& value) {
     StorageWriteString(storage, section, ident + ResolutionTag(), value);
     StorageWriteString(storage, section, ident, value);
 }
 
-std::string ReadWithResolution(TCustomIniFile* storage, const std::string& section, const std::string& ident) {
+std::string ReadWithResolution(TObject* storage, const std::string& section, const std::string& ident) {
     const std::string tagged = StorageReadString(storage, section, ident + ResolutionTag(), "");
     return tagged.empty() ? StorageReadString(storage, section, ident, "") : tagged;
 }
@@ -76,7 +90,7 @@ bool IsMainFormOrNone(TCustomForm* form) {
 
 }  // namespace
 
-void WriteWindowPlacement(TCustomForm* form, TCustomIniFile* storage, const std::string& section) {
+void WriteWindowPlacement(TCustomForm* form, TObject* storage, const std::string& section) {
     WINDOWPLACEMENT placement;
     GetWindowPlacement(form->GetHandle(), &placement);
     if (form->FormStyle == TFormStyle::fsMDIChild && placement.showCmd == SW_SHOWMINIMIZED)
@@ -91,7 +105,7 @@ void WriteWindowPlacement(TCustomForm* form, TCustomIniFile* storage, const std:
     WriteWithResolution(storage, section, "NormPos", Format("%d,%d,%d,%d", r.Left, r.Top, r.Right, r.Bottom));
 }
 
-void ReadWindowPlacement(TCustomForm* form, TCustomIniFile* storage, const std::string& section, bool loadPosition,
+void ReadWindowPlacement(TCustomForm* form, TObject* storage, const std::string& section, bool loadPosition,
                          bool loadState) {
     if (!loadPosition && !loadState) return;
     WINDOWPLACEMENT placement;

@@ -146,7 +146,7 @@ std::string DataSetSection(TDataSet* dataSet, const std::string& section) {
     return section.empty() ? DataSetSectionName(dataSet) : section;
 }
 
-void SaveFieldLayout(TDataSet* dataSet, TCustomIniFile* iniObject, const std::string& section) {
+void SaveFieldLayout(TDataSet* dataSet, TObject* iniObject, const std::string& section) {
     const std::string sectionName = DataSetSection(dataSet, section);
     for (int i = 0; i < dataSet->GetFieldCount(); ++i) {
         TField* field = dataSet->GetFields()->GetField(i);
@@ -156,7 +156,7 @@ void SaveFieldLayout(TDataSet* dataSet, TCustomIniFile* iniObject, const std::st
     }
 }
 
-void RestoreFieldLayout(TDataSet* dataSet, TCustomIniFile* iniObject, const std::string& section,
+void RestoreFieldLayout(TDataSet* dataSet, TObject* iniObject, const std::string& section,
                         bool restoreVisible) {
     const std::string sectionName = DataSetSection(dataSet, section);
     struct TWanted {

@@ -55,6 +55,6 @@ bool IsDataSetEmpty(TDataSet* dataSet);
 std::string DataSetSectionName(TDataSet* dataSet);
 std::string DataSetSection(TDataSet* dataSet, const std::string& section);
 // One key per field, dataset name + field name: "index,display width,visible".
-void SaveFieldLayout(TDataSet* dataSet, TCustomIniFile* iniObject, const std::string& section);
-void RestoreFieldLayout(TDataSet* dataSet, TCustomIniFile* iniObject, const std::string& section,
+void SaveFieldLayout(TDataSet* dataSet, TObject* iniObject, const std::string& section);
+void RestoreFieldLayout(TDataSet* dataSet, TObject* iniObject, const std::string& section,
                         bool restoreVisible);

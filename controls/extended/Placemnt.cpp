@@ -17,7 +17,7 @@ void TIniLink::SetPlacement(TFormPlacement* value) {
     if (value) value->RegisterLink(this);
 }
 
-TCustomIniFile* TIniLink::OpenStorageObject() const { return FPlacement ? FPlacement->GetStorage() : nullptr; }
+TObject* TIniLink::OpenStorageObject() const { return FPlacement ? FPlacement->GetStorage() : nullptr; }
 
 std::string TIniLink::BaseSection() const {
     if (!FPlacement || FPlacement->GetStoredIniSection().empty()) return {};
@@ -63,18 +63,36 @@ TFormPlacement::~TFormPlacement() {
 }
 
 std::string TFormPlacement::GetIniFileName() const {
-    return FIniFileName.empty() && !IsDesigning() ? DefaultIniFileName() : FIniFileName;
+    if (!FIniFileName.empty() || IsDesigning()) return FIniFileName;
+    return UseRegistry ? DefaultRegistryKey() : DefaultIniFileName();
 }
 
 std::string TFormPlacement::GetIniSection() const {
     return FIniSection.empty() && !IsDesigning() ? DefaultSectionFor(GetOwner()) : FIniSection;
 }
 
-void TFormPlacement::OpenStorage() {
-    if (!FIniFile) FIniFile = std::make_unique<TIniFile>(GetIniFileName());
+void TFormPlacement::OpenStorage(bool readOnly) {
+    if (FIniFile || FRegIniFile) return;
+    if (!UseRegistry) {
+        FIniFile = std::make_unique<TIniFile>(GetIniFileName());
+        return;
+    }
+    static constexpr HKEY roots[] = {HKEY_CURRENT_USER,   HKEY_LOCAL_MACHINE, HKEY_CURRENT_CONFIG,
+                                     HKEY_CLASSES_ROOT,   HKEY_USERS,         HKEY_DYN_DATA};
+    FRegIniFile = std::make_unique<TRegIniFile>(GetIniFileName(), readOnly ? KEY_READ : KEY_ALL_ACCESS);
+    // Another root opens the key again there (created only when writing).
+    if (RegistryRoot != prCurrentUser) FRegIniFile->SetRootKey(roots[RegistryRoot]);
 }
 
-void TFormPlacement::CloseStorage() { FIniFile.reset(); }
+void TFormPlacement::CloseStorage() {
+    FIniFile.reset();
+    FRegIniFile.reset();
+}
+
+TObject* TFormPlacement::GetStorage() const {
+    if (FRegIniFile) return FRegIniFile.get();
+    return FIniFile.get();
+}
 
 void TFormPlacement::RegisterLink(TIniLink* link) {
     if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end()) FLinks.push_back(link);
@@ -87,21 +105,21 @@ void TFormPlacement::UnregisterLink(TIniLink* link) {
 }
 
 std::string TFormPlacement::ReadText(const std::string& section, const std::string& ident, const std::string& def) {
-    if (FIniFile) return StorageReadString(FIniFile.get(), section, ident, def);
-    OpenStorage();
-    const std::string value = StorageReadString(FIniFile.get(), section, ident, def);
+    if (GetStorage()) return StorageReadString(GetStorage(), section, ident, def);
+    OpenStorage(true);
+    const std::string value = StorageReadString(GetStorage(), section, ident, def);
     CloseStorage();
     return value;
 }
 
 void TFormPlacement::WriteText(const std::string& section, const std::string& ident, const std::string& value) {
-    if (FIniFile) {
-        StorageWriteString(FIniFile.get(), section, ident, value);
+    if (GetStorage()) {
+        StorageWriteString(GetStorage(), section, ident, value);
         return;
     }
     OpenStorage();
     try {
-        StorageWriteString(FIniFile.get(), section, ident, value);
+        StorageWriteString(GetStorage(), section, ident, value);
     } catch (...) {
         CloseStorage();
         throw;
@@ -121,18 +139,19 @@ void TFormPlacement::WriteSettings() {
     const std::string section = GetIniSection();
     if (TForm* form = Form()) {
         if (Options.Contains(fpState) || Options.Contains(fpPosition)) {
-            WriteWindowPlacement(form, FIniFile.get(), section);
-            FIniFile->WriteBool(section, "Visible", FSavingOnDestroy);
+            WriteWindowPlacement(form, GetStorage(), section);
+            if (FRegIniFile) FRegIniFile->WriteBool(section, "Visible", FSavingOnDestroy);
+            else FIniFile->WriteBool(section, "Visible", FSavingOnDestroy);
         }
         if (Options.Contains(fpActiveControl) && form->GetActiveControl())
-            StorageWriteString(FIniFile.get(), section, "ActiveControl", form->GetActiveControl()->GetName());
+            StorageWriteString(GetStorage(), section, "ActiveControl", form->GetActiveControl()->GetName());
     }
     for (TIniLink* link : std::vector<TIniLink*>(FLinks)) link->NotifySave();
 }
 
 void TFormPlacement::ReadSettings() {
     if (TForm* form = Form())
-        ReadWindowPlacement(form, FIniFile.get(), GetIniSection(), Options.Contains(fpPosition),
+        ReadWindowPlacement(form, GetStorage(), GetIniSection(), Options.Contains(fpPosition),
                             Options.Contains(fpState));
     for (TIniLink* link : std::vector<TIniLink*>(FLinks)) link->NotifyLoad();
 }
@@ -149,10 +168,10 @@ void TFormPlacement::StoreFormState() {
     if (!FRestored && FActive) return;
     OpenStorage();
     try {
-        StorageWriteInteger(FIniFile.get(), GetIniSection(), "FormVersion", Version);
+        StorageWriteInteger(GetStorage(), GetIniSection(), "FormVersion", Version);
         WriteSettings();
         FireSaveEvent();
-        FIniFile->UpdateFile();
+        if (FIniFile) FIniFile->UpdateFile();
     } catch (...) {
         CloseStorage();
         throw;
@@ -163,15 +182,15 @@ void TFormPlacement::StoreFormState() {
 
 void TFormPlacement::RecallFormState() {
     FSaved = false;
-    OpenStorage();
+    OpenStorage(true);
     try {
-        if (StorageReadInteger(FIniFile.get(), GetIniSection(), "FormVersion", 0) >= Version) {
+        if (StorageReadInteger(GetStorage(), GetIniSection(), "FormVersion", 0) >= Version) {
             ReadSettings();
             FRestored = true;
             FireRestoreEvent();
             TForm* form = Form();
             if (form && Options.Contains(fpActiveControl)) {
-                const std::string name = StorageReadString(FIniFile.get(), GetIniSection(), "ActiveControl", "");
+                const std::string name = StorageReadString(GetStorage(), GetIniSection(), "ActiveControl", "");
                 auto* control = dynamic_cast<TWinControl*>(form->FindComponent(name));
                 if (control && control->CanFocus()) form->SetActiveControl(control);
             }

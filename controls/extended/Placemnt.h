@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "controls/extended/AppUtils.h"
+#include "rtl/Registry.h"
 #include "gui/Forms.h"
 
 enum TPlacementOption : uint8_t { fpState, fpPosition, fpActiveControl };
+// The registry root a placement kept in the registry lives under.
+enum TPlacementRegRoot : uint8_t { prCurrentUser, prLocalMachine, prCurrentConfig, prClassesRoot, prUsers, prDynData };
 using TPlacementOptions = TSet<TPlacementOption>;
 
 class TFormPlacement;
@@ -28,7 +31,7 @@ public:
     // Moves the link from its placement to value.
     void SetPlacement(TFormPlacement* value);
     // The placement's open storage, or none.
-    TCustomIniFile* OpenStorageObject() const;
+    TObject* OpenStorageObject() const;
     // The placement's own IniSection (not the default) and "\", or empty.
     std::string BaseSection() const;
 
@@ -50,7 +53,12 @@ public:
 
     bool GetActive() const { return FActive; }
     void SetActive(bool value) { FActive = value; }
-    // Empty: the executable's name with ".INI".
+    // Kept in the registry (a registry INI object on the key IniFileName)
+    // instead of an INI file.
+    bool UseRegistry = false;
+    TPlacementRegRoot RegistryRoot = prCurrentUser;
+    // Empty: the executable's name with ".INI", or with UseRegistry
+    // "Software\" and the executable's name.
     std::string GetIniFileName() const;
     void SetIniFileName(const std::string& value) { FIniFileName = value; }
     // Empty: the owner's default section.
@@ -73,7 +81,8 @@ public:
 
     void RegisterLink(TIniLink* link);
     void UnregisterLink(TIniLink* link);
-    TCustomIniFile* GetStorage() const { return FIniFile.get(); }
+    // The open storage: an INI file or a registry INI object; none while closed.
+    TObject* GetStorage() const;
 
     TNotifyEvent OnSavePlacement;
     TNotifyEvent OnRestorePlacement;
@@ -83,7 +92,8 @@ protected:
     virtual void ReadSettings();
     virtual void FireSaveEvent();
     virtual void FireRestoreEvent();
-    void OpenStorage();
+    // Read-only opens a registry key without creating it.
+    void OpenStorage(bool readOnly = false);
     void CloseStorage();
 
 private:
@@ -96,6 +106,7 @@ private:
     std::string FIniFileName;
     std::string FIniSection;
     std::unique_ptr<TIniFile> FIniFile;
+    std::unique_ptr<TRegIniFile> FRegIniFile;
     std::vector<TIniLink*> FLinks;
     bool FSaved = false;
     bool FRestored = false;

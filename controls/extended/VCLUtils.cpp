@@ -9,10 +9,14 @@
 #include "gui/Controls.h"
 #include "gui/Forms.h"
 #include "win/Windows.h"
+#include "controls/extended/ClipIcon.h"
+#include "controls/standard/ScCoreUtils.h"
+#include "controls/standard/ScCtlUtils.h"
 
 void PlainBeep() { MessageBeep(0); }
 
 void VCLUtilsStartup() {
+    RegisterIconClipboardFormat();
     Screen->SetCursors(crHandCursor, QCursor(Qt::PointingHandCursor));
     Screen->SetCursors(crDragHandCursor, QCursor(Qt::ClosedHandCursor));
 }
@@ -152,3 +156,15 @@ std::string EllipsizeText(const std::string& s, TCanvas* canvas, int maxWidth) {
         result = s.substr(0, Larger(0, length - i - 1)) + "...";
     return result;
 }
+
+void StretchMaskedBlt(HDC dstDC, int dstX, int dstY, int dstW, int dstH, HDC srcDC, int srcX, int srcY, int srcW,
+                      int srcH, TColor maskColor, void* palette) {
+    MaskedStretchBlt(dstDC, dstX, dstY, dstW, dstH, srcDC, srcX, srcY, srcW, srcH, maskColor, palette);
+}
+
+void DrawImageDisabled(TCustomImageList* imageList, int index, TCanvas* canvas, int x, int y, TColor shadowColor,
+                       TColor highlightColor, bool drawHighlight) {
+    DrawImageListDisabled(imageList, canvas, x, y, index, shadowColor, highlightColor, drawHighlight);
+}
+
+void DiscardQueuedMessage(HWND window, UINT msg) { RemovePendingMessage(window, msg); }

@@ -7,6 +7,7 @@
 #include "controls/extended/MaxMin.h"
 #include "gui/Controls.h"
 #include "gui/Graphics.h"
+#include "gui/ImgList.h"
 
 class TControl;
 class TWinControl;
@@ -59,3 +60,18 @@ void DrawGridText(TControl* control, TCanvas* canvas, int col, int row, const st
 
 // s shortened with "..." until it fits maxWidth pixels on the canvas.
 std::string EllipsizeText(const std::string& s, TCanvas* canvas, int maxWidth);
+
+// What lies behind a windowless control, painted into canvas (one
+// definition, with the standard controls' routines).
+void PaintParentBackground(TControl* control, TCanvas* canvas);
+// The source rectangle stretched onto the destination with maskColor left
+// out (see MaskedStretchBlt of the standard controls).
+void StretchMaskedBlt(HDC dstDC, int dstX, int dstY, int dstW, int dstH, HDC srcDC, int srcX, int srcY, int srcW,
+                      int srcH, TColor maskColor, void* palette = nullptr);
+// An image-list entry as an embossed silhouette: in highlightColor one pixel
+// right and down (with drawHighlight), then in shadowColor at (x, y).
+void DrawImageDisabled(TCustomImageList* imageList, int index, TCanvas* canvas, int x, int y, TColor shadowColor,
+                       TColor highlightColor, bool drawHighlight);
+// Takes the first queued message msg for window out of the queue (a WM_QUIT
+// taken out is queued again).
+void DiscardQueuedMessage(HWND window, UINT msg);

@@ -360,6 +360,8 @@ void TXcSpeedButton::Paint() {
     canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
     TRect rect{0, 0, GetWidth(), GetHeight()};
     canvas->FillRect(rect);
+    // A transparent face shows the parent and the controls below it.
+    if (Transparent) PaintParentBackground(this, canvas);
     if (paintState != bpsInactive || FState == bpsExclusive) {
         rect = PaintButtonFrame(canvas, rect, FState == bpsDown || FState == bpsExclusive, Style, FFlat);
     } else if (FFlat) {

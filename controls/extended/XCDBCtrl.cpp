@@ -528,7 +528,18 @@ void TXcDBGrid::HandleMouseDown(TMouseButton button, TShiftState shift, int x, i
             return;
         }
     }
-    TCustomDBGrid::HandleMouseDown(button, shift, x, y);
+    if (FDataLink->GetActive() && cell.X >= 0 && cell.X < TCustomGrid::GetFixedCols()) {
+        // A press left of the scrolling columns acts on the row: as a press
+        // in the indicator, or, without one, by moving to the pressed row.
+        if (options.Contains(dgIndicator)) {
+            TCustomDBGrid::HandleMouseDown(button, shift, 1, y);
+        } else if (cell.Y >= TitleRowCount()) {
+            const int delta = cell.Y - TitleRowCount() - FDataLink->GetActiveRecord();
+            if (delta != 0) FDataLink->MoveBy(delta);
+        }
+    } else {
+        TCustomDBGrid::HandleMouseDown(button, shift, x, y);
+    }
     // The multi-selection of a click on a record.
     if (button == TMouseButton::mbLeft && FMultiSelect && FDataLink->GetActive() && cell.Y >= TitleRowCount()) {
         FSelecting = false;
@@ -734,6 +745,21 @@ void TXcDBGrid::PaintTitleButton(int col, int row, const TRect& rect) {
         textRect = titleRect;
         textRect.Right = std::max(textRect.Right, rect.Right);
         field = master->GetField();
+        // The title of the last fixed data column closes the fixed part
+        // where the grid's own lines do not.
+        if (dataCol == GetFixedCols() - 1) {
+            TColumn* next = dataCol + 1 < FColumns->GetCount() ? FColumns->GetItem(dataCol + 1) : nullptr;
+            if ((options.Contains(dgColLines) || FTitleButtons) && (!next || !next->Showing())) {
+                canvas->MoveTo(textRect.Right - 1, textRect.Top);
+                canvas->LineTo(textRect.Right - 1, textRect.Bottom);
+                --textRect.Right;   // the caption leaves the line alone
+            }
+            if ((options.Contains(dgRowLines) || FTitleButtons) && !master->Showing()) {
+                canvas->MoveTo(textRect.Left, textRect.Bottom - 1);
+                canvas->LineTo(textRect.Right, textRect.Bottom - 1);
+                --textRect.Bottom;
+            }
+        }
     }
     const bool down = FPressed && FTitleButtons && master && master == FPressedCol;
     if (FTitleButtons || (options.Contains(dgColLines) && options.Contains(dgRowLines))) {
@@ -780,7 +806,7 @@ void TXcDBGrid::PaintTitleButton(int col, int row, const TRect& rect) {
 // ---------------------------------------------------------------------------
 // Layout
 
-void TXcDBGrid::SaveColumnLayout(TCustomIniFile* iniObject, const std::string& section) {
+void TXcDBGrid::SaveColumnLayout(TObject* iniObject, const std::string& section) {
     const std::string sectionName = section.empty() ? DefaultSectionFor(this) : section;
     StorageEraseSection(iniObject, sectionName);
     for (int i = 0; i < FColumns->GetCount(); ++i) {
@@ -790,7 +816,7 @@ void TXcDBGrid::SaveColumnLayout(TCustomIniFile* iniObject, const std::string& s
     }
 }
 
-void TXcDBGrid::RestoreColumnLayout(TCustomIniFile* iniObject, const std::string& section) {
+void TXcDBGrid::RestoreColumnLayout(TObject* iniObject, const std::string& section) {
     const std::string sectionName = section.empty() ? DefaultSectionFor(this) : section;
     struct TWanted {
         TColumn* Column;
@@ -813,10 +839,17 @@ void TXcDBGrid::RestoreColumnLayout(TCustomIniFile* iniObject, const std::string
         column->SetWidth(width);
         wanted.push_back({column, index});
     }
-    for (int i = 0; i < static_cast<int>(wanted.size()); ++i)
+    // Position by position, the first column in the order of the moment
+    // that wants it goes there.
+    const auto wantedIndex = [&](TColumn* column) {
         for (const TWanted& w : wanted)
-            if (w.Index == i) {
-                w.Column->SetIndex(i);
+            if (w.Column == column) return w.Index;
+        return -1;
+    };
+    for (int i = 0; i < FColumns->GetCount(); ++i)
+        for (int j = 0; j < FColumns->GetCount(); ++j)
+            if (TColumn* column = FColumns->GetItem(j); wantedIndex(column) == i) {
+                column->SetIndex(i);
                 break;
             }
 }
@@ -835,18 +868,18 @@ std::string TXcDBGrid::LayoutSection() {
 }
 
 void TXcDBGrid::SaveLayoutToStorage() {
-    TCustomIniFile* storage = FIniLink->OpenStorageObject();
+    TObject* storage = FIniLink->OpenStorageObject();
     if (GetName().empty() || !storage) return;
     SaveLayout(storage, LayoutSection());
 }
 
 void TXcDBGrid::RestoreLayoutFromStorage() {
-    TCustomIniFile* storage = FIniLink->OpenStorageObject();
+    TObject* storage = FIniLink->OpenStorageObject();
     if (GetName().empty() || !storage) return;
     RestoreLayout(storage, LayoutSection());
 }
 
-void TXcDBGrid::SaveLayout(TCustomIniFile* iniObject, const std::string& section) {
+void TXcDBGrid::SaveLayout(TObject* iniObject, const std::string& section) {
     TDataSet* dataSet = GetDataSource() ? GetDataSource()->GetDataSet() : nullptr;
     if (!dataSet) return;
     if (FColumns->GetState() == csCustomized)
@@ -855,7 +888,7 @@ void TXcDBGrid::SaveLayout(TCustomIniFile* iniObject, const std::string& section
         SaveFieldLayout(dataSet, iniObject, section);
 }
 
-void TXcDBGrid::RestoreLayout(TCustomIniFile* iniObject, const std::string& section) {
+void TXcDBGrid::RestoreLayout(TObject* iniObject, const std::string& section) {
     TDataSet* dataSet = GetDataSource() ? GetDataSource()->GetDataSet() : nullptr;
     if (!dataSet) return;
     HandleNeeded();

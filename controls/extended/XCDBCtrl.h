@@ -64,8 +64,8 @@ public:
 
     // The column layout in an INI file: persistent columns by grid name and
     // field name, default columns by the dataset's field layout.
-    void SaveLayout(TCustomIniFile* iniObject, const std::string& section);
-    void RestoreLayout(TCustomIniFile* iniObject, const std::string& section);
+    void SaveLayout(TObject* iniObject, const std::string& section);
+    void RestoreLayout(TObject* iniObject, const std::string& section);
     // The same in the storage of IniStorage while it is open (a named grid only).
     void SaveLayoutToStorage();
     void RestoreLayoutFromStorage();
@@ -124,8 +124,8 @@ protected:
 private:
     void PaintSelectionMark(int row, const TRect& rect);
     void PaintTitleButton(int col, int row, const TRect& rect);
-    void SaveColumnLayout(TCustomIniFile* iniObject, const std::string& section);
-    void RestoreColumnLayout(TCustomIniFile* iniObject, const std::string& section);
+    void SaveColumnLayout(TObject* iniObject, const std::string& section);
+    void RestoreColumnLayout(TObject* iniObject, const std::string& section);
 
     bool FShowGlyphs = true;
     bool FDefaultDrawing = true;

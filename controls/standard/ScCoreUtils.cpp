@@ -1,5 +1,7 @@
 #include "ScCoreUtils.h"
 
+#include <cstring>
+
 #include <cctype>
 #include <filesystem>
 
@@ -47,6 +49,12 @@ std::string ShortenTextToWidth(const std::string& Text, TCanvas* Canvas, int Max
         if (Canvas->TextWidth(candidate) <= MaxWidth) return candidate;
     }
     return candidate;
+}
+
+char* NewCStringCopy(const std::string& Text) {
+    char* copy = new char[Text.size() + 1];
+    std::memcpy(copy, Text.c_str(), Text.size() + 1);
+    return copy;
 }
 
 void RemovePendingMessage(HWND Window, UINT Msg) {

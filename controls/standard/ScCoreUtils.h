@@ -26,6 +26,8 @@ std::string WithTrailingBackslash(const std::string& Text);
 std::string ShortenTextToWidth(const std::string& Text, TCanvas* Canvas, int MaxWidth);
 inline int RectWidthOf(const TRect& Rect) { return Rect.Right - Rect.Left; }
 inline int RectHeightOf(const TRect& Rect) { return Rect.Bottom - Rect.Top; }
+// A new zero-terminated copy of Text; the caller frees it with delete[].
+char* NewCStringCopy(const std::string& Text);
 // Removes at most one queued message Msg for Window (a WM_QUIT taken out is
 // queued again).
 void RemovePendingMessage(HWND Window, UINT Msg);

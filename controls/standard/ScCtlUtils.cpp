@@ -10,6 +10,10 @@
 
 #include "gui/Forms.h"
 #include "gui/QtSupport.h"
+#include "ScGlyphSlots.h"
+
+#include <QPaintDevice>
+#include <QPixmap>
 
 void UpdateTrackFont(TFont* TrackFont, TFont* Font, TScTrackFontOptions Options) {
     using O = TScTrackFontOption;
@@ -136,4 +140,78 @@ void DrawImageListDisabled(TCustomImageList* Images, TCanvas* Canvas, int X, int
     };
     if (WithHighlight) paintShape(1, 1, HighlightColor);
     paintShape(0, 0, ShadowColor);
+}
+
+namespace {
+
+// Marks a control as painting a copy for a scope.
+class TPaintCopyScope {
+public:
+    explicit TPaintCopyScope(TControl* control) : FControl(control) {
+        FControl->ControlState.Include(TControlStateFlag::csPaintCopy);
+    }
+    ~TPaintCopyScope() { FControl->ControlState.Exclude(TControlStateFlag::csPaintCopy); }
+
+private:
+    TControl* FControl;
+};
+
+// The pixels a painter draws on, where they can be read.
+QImage PainterPixels(QPainter* painter) {
+    QPaintDevice* device = painter ? painter->device() : nullptr;
+    if (!device) return {};
+    if (device->devType() == QInternal::Image) return *static_cast<QImage*>(device);
+    if (device->devType() == QInternal::Pixmap) return static_cast<QPixmap*>(device)->toImage();
+    if (device->devType() == QInternal::Widget) return static_cast<QWidget*>(device)->grab().toImage();
+    return {};
+}
+
+}  // namespace
+
+void PaintParentBackground(TControl* Control, TCanvas* Canvas) {
+    TWinControl* parent = Control ? Control->GetParent() : nullptr;
+    QPainter* dc = Canvas ? Canvas->GetHandle() : nullptr;
+    if (!parent || !dc) return;
+    {
+        TPaintCopyScope copy(parent);
+        dc->save();
+        dc->translate(-Control->GetLeft(), -Control->GetTop());
+        const TRect client = parent->GetClientRect();
+        dc->setClipRect(QRect(0, 0, client.Width(), client.Height()), Qt::IntersectClip);
+        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        parent->PaintOwnWindow(dc);
+        dc->restore();
+    }
+    const TRect bounds = Control->GetBoundsRect();
+    for (int i = 0; i < parent->GetControlCount(); ++i) {
+        TControl* sibling = parent->GetControl(i);
+        if (sibling == Control) break;
+        TRect common;
+        if (dynamic_cast<TWinControl*>(sibling) || !sibling->GetVisible() ||
+            !IntersectRect(common, sibling->GetBoundsRect(), bounds))
+            continue;
+        TPaintCopyScope copy(sibling);
+        dc->save();
+        dc->translate(sibling->GetLeft() - Control->GetLeft(), sibling->GetTop() - Control->GetTop());
+        dc->setClipRect(QRect(0, 0, sibling->GetWidth(), sibling->GetHeight()), Qt::IntersectClip);
+        sibling->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        dc->restore();
+    }
+}
+
+void MaskedStretchBlt(HDC DstDC, int DstX, int DstY, int DstW, int DstH, HDC SrcDC, int SrcX, int SrcY, int SrcW,
+                      int SrcH, TColor MaskColor, void*) {
+    if (!DstDC || DstW == 0 || DstH == 0 || SrcW <= 0 || SrcH <= 0) return;
+    const QImage pixels = PainterPixels(SrcDC);
+    if (pixels.isNull()) return;
+    // The source painter may draw in a shifted system; its pixels do not.
+    const QPointF origin = SrcDC->transform().map(QPointF(SrcX, SrcY));
+    const QImage keyed = ImageWithTransparentColor(
+        pixels.copy(static_cast<int>(origin.x()), static_cast<int>(origin.y()), SrcW, SrcH),
+        MaskColor & ~0x02000000);
+    DstDC->save();
+    DstDC->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    DstDC->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    DstDC->drawImage(QRect(DstX, DstY, DstW, DstH), keyed);
+    DstDC->restore();
 }

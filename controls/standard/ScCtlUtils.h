@@ -42,3 +42,15 @@ inline TBitmap* CreateDisabledGlyph(TBitmap* Source, TColor ShapeColor) {
 // pixel right and down (with WithHighlight), then in ShadowColor at (X, Y).
 void DrawImageListDisabled(TCustomImageList* Images, TCanvas* Canvas, int X, int Y, int Index, TColor ShadowColor,
                            TColor HighlightColor, bool WithHighlight);
+
+// Paints into Canvas, in Control's coordinates, what lies behind the
+// windowless Control: its parent's background and own painting, then the
+// visible windowless siblings below Control that overlap it. The parent and
+// each sibling are marked csPaintCopy while they paint.
+void PaintParentBackground(TControl* Control, TCanvas* Canvas);
+// Draws the source rectangle of SrcDC stretched into the destination
+// rectangle of DstDC, leaving the destination as it was where the source
+// has MaskColor (palette-relative bit ignored). Palettes do not exist here;
+// Palette is accepted and not used.
+void MaskedStretchBlt(HDC DstDC, int DstX, int DstY, int DstW, int DstH, HDC SrcDC, int SrcX, int SrcY, int SrcW,
+                      int SrcH, TColor MaskColor, void* Palette = nullptr);

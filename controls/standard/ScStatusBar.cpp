@@ -1,5 +1,7 @@
 #include "ScStatusBar.h"
 
+#include "gui/ActnList.h"
+
 #include "gui/Forms.h"
 
 TScStatusBar::TScStatusBar(TComponent* Owner) : TScExStatusBar(Owner) {
@@ -31,10 +33,10 @@ void TScStatusBar::Resized() {
     Invalidate();
 }
 
-bool TScStatusBar::DoHint() {
-    if (!OnHint) return false;
-    OnHint(this);
-    return true;
+bool TScStatusBar::ExecuteAction(TBasicAction* Action) {
+    if (auto* hint = dynamic_cast<THintAction*>(Action); hint && ExecuteHint(hint->GetHint())) return true;
+    LeaveHintMode();
+    return TScExStatusBar::ExecuteAction(Action);
 }
 
 bool TScStatusBar::ExecuteHint(const std::string& Hint) {

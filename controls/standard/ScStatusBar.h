@@ -14,10 +14,9 @@ public:
 
     TColor HintColor = clInfoBk;
     TNotifyEvent OnParentColorChange;
-    // Automatic hints: the application's hint goes to ExecuteHint.
-    bool AutoHint = false;
-    // The bar's own hint event; when assigned it takes the hint (see DoHint).
-    TNotifyEvent OnHint;
+    // Automatic hints (the platform bar's AutoHint): the application's hint
+    // action reaches ExecuteAction, which hands its hint to ExecuteHint.
+    bool ExecuteAction(TBasicAction* Action) override;
 
     // What the application's hint action does with the bar: with AutoHint
     // and no OnHint of the bar, a non-empty hint (blanks trimmed) occupies
@@ -33,8 +32,6 @@ public:
     void ChildListChanged(TControl* Control, bool Inserting) override;
 
 protected:
-    // The platform's hint event: true when the bar's OnHint took the hint.
-    bool DoHint();
 
 private:
     void EnterHintMode();

@@ -504,6 +504,13 @@ public:
     TPoint GetClientOrigin() const override;
     void SetBounds(int left, int top, int width, int height) override;
     QImage GrabImage() override;
+    // Paints what the control itself draws of its client area, without its
+    // children, into dc (client coordinates): for a control that draws
+    // itself its painting, else nothing (its background comes from
+    // WM_ERASEBKGND).
+    void PaintOwnWindow(HDC dc) {
+        if (PaintsItself()) PaintWindow(dc);
+    }
     // Where the client area starts inside the widget (a form's menu bar
     // sits above it).
     virtual TPoint ClientOffset() const { return {0, 0}; }

@@ -223,6 +223,16 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
     return 1;
 }
 
+UINT RegisterClipboardFormat(const std::string& name) {
+    static std::map<std::string, UINT> formats;
+    if (name.empty()) return 0;
+    const auto found = formats.find(name);
+    if (found != formats.end()) return found->second;
+    const UINT format = 0xC000 + static_cast<UINT>(formats.size());
+    formats[name] = format;
+    return format;
+}
+
 BOOL ScreenToClient(HWND hwnd, TPoint& point) {
     TWinControl* control = ControlOf(hwnd);
     if (!control) return 0;

@@ -75,6 +75,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 // state of showCmd; SW_HIDE leaves the state and the visibility alone.
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 
+// A clipboard format of the program's own, by name: the same name gives the
+// same number (0xC000 and above) for the life of the process.
+UINT RegisterClipboardFormat(const std::string& name);
+
 // Window procedures. GetWindowProc and SetWindowProc read and replace the
 // procedure messages to the window run; SetWindowProc returns the one it
 // replaced, so a hook can call it on and put it back later.

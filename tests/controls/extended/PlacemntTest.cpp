@@ -211,3 +211,40 @@ TEST_F(PlacementTest, TheStoredShowCommandAndTheDefaultStateDecideTheWindowState
         delete form;
     }
 }
+
+TEST_F(PlacementTest, APlacementKeptInTheRegistryComesBackFromIt) {
+    const std::string store = Path + ".registry";
+    TRegistry::SetStoreFileName(store);
+    {
+        TPlacedForm* form = MakeForm();
+        form->Placement->UseRegistry = true;
+        form->Placement->SetIniFileName("Software\\QuorviaTest");
+        form->Placement->RegistryRoot = prLocalMachine;
+        form->Show();
+        form->SetBounds(44, 55, 310, 210);
+        EXPECT_TRUE(form->CloseQuery());
+        delete form;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path));   // no INI file was written
+    {
+        TRegIniFile reg("Software\\QuorviaTest", KEY_READ);
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        EXPECT_EQ(reg.ReadString("TPlacedForm", "NormPos", ""), "44,55,354,265");
+        EXPECT_EQ(reg.ReadInteger("TPlacedForm", "ShowCmd", 0), 1);
+    }
+    TPlacedForm* form = MakeForm();
+    form->Placement->UseRegistry = true;
+    form->Placement->SetIniFileName("Software\\QuorviaTest");
+    form->Placement->RegistryRoot = prLocalMachine;
+    form->SetBounds(0, 0, 100, 100);
+    form->Show();
+    EXPECT_EQ(form->GetLeft(), 44);
+    EXPECT_EQ(form->GetWidth(), 310);
+    delete form;
+    // Without a file name the key is "Software\" and the program's name.
+    TFormPlacement placement(nullptr);
+    placement.UseRegistry = true;
+    EXPECT_EQ(placement.GetIniFileName(), DefaultRegistryKey());
+    TRegistry::SetStoreFileName("");
+    std::filesystem::remove(store);
+}

@@ -345,3 +345,51 @@ TEST_F(XcDBGridTest, WheelMovesTheRecord) {
     QCoreApplication::sendEvent(Grid->GetWidget(), &down);
     EXPECT_EQ(Id(), 2);
 }
+
+TEST_F(XcDBGridTest, APressInAFixedColumnMovesToItsRow) {
+    Grid->SetFixedCols(1);
+    for (bool indicator : {true, false}) {
+        SCOPED_TRACE(indicator);
+        Grid->SetOptions(indicator ? Grid->GetOptions() + TDBGridOptions{dgIndicator}
+                                   : Grid->GetOptions() - TDBGridOptions{dgIndicator});
+        if (!Data->GetActive()) OpenWith(6);
+        Data->First();
+        const int column = Grid->GetSelectedIndex();
+        ClickCell(0, 3);
+        EXPECT_EQ(Id(), 4);
+        ClickCell(0, 1);
+        EXPECT_EQ(Id(), 2);
+        EXPECT_EQ(Grid->GetSelectedIndex(), column);   // the fixed column is not selected
+    }
+}
+
+TEST_F(XcDBGridTest, TheLastFixedTitleIsClosedWhenTheNextColumnIsHidden) {
+    for (const char* name : {"ID", "NAME", "VALUE"}) Grid->GetColumns()->Add()->SetFieldName(name);
+    Grid->SetOptions((Grid->GetOptions() + TDBGridOptions{dgColLines}) - TDBGridOptions{dgRowLines, dgIndicator});
+    Grid->SetFixedCols(1);
+    Grid->SetCtl3D(false);   // no raised edge over the fixed cells
+    OpenWith(3);
+    const TRect title = Grid->CellRect(0, 0);
+    const auto edge = [&] {
+        const QImage grab = SaveGrab(Grid, "xcdbgrid_fixed_title");
+        const TPoint offset = Grid->ClientOffset();
+        return PixelAt(grab, title.Right - 1 + offset.X, title.Top + 3 + offset.Y);
+    };
+    EXPECT_NE(edge(), clBlack);
+    Grid->GetColumns()->GetItem(1)->SetVisible(false);
+    EXPECT_EQ(edge(), clBlack);
+}
+
+TEST_F(XcDBGridTest, RestoredColumnsTakeTheirPlacesInTheOrderOfTheMoment) {
+    for (const char* name : {"ID", "NAME", "VALUE"}) Grid->GetColumns()->Add()->SetFieldName(name);
+    OpenWith(2);
+    TMemIniFile ini("");
+    // Two columns want the front: the first of them in the current order gets it.
+    ini.WriteString("Grades", "Grade.ID", "1");
+    ini.WriteString("Grades", "Grade.NAME", "0");
+    ini.WriteString("Grades", "Grade.VALUE", "0");
+    Grid->RestoreLayout(&ini, "Grades");
+    std::string order;
+    for (int i = 0; i < 3; ++i) order += Grid->GetColumns()->GetItem(i)->GetFieldName() + " ";
+    EXPECT_EQ(order, "NAME ID VALUE ");
+}

@@ -128,3 +128,21 @@ TEST_F(ScStatusBarTest, HintColourSwapsOncePerEntry) {
 }
 
 }  // namespace
+
+TEST_F(ScStatusBarTest, TheApplicationsHintReachesTheBar) {
+    Bar->AutoHint = true;
+    Application->SetHint("  Abre o histórico  ");
+    EXPECT_TRUE(Bar->InHintMode());
+    EXPECT_EQ(PartText(0), "Abre o histórico");
+    Application->SetHint("");
+    EXPECT_FALSE(Bar->InHintMode());
+    EXPECT_EQ(PartCount(), 2);
+    // Pointing at a control with a hint shows its long part.
+    Shown->SetHint("Curto|Semestre em curso");
+    TMessage move{};
+    move.Msg = WM_MOUSEMOVE;
+    Application->HintMouseMessage(Shown, move);
+    EXPECT_TRUE(Bar->InHintMode());
+    EXPECT_EQ(PartText(0), "Semestre em curso");
+    Application->SetHint("");
+}

@@ -1,6 +1,7 @@
 #include "ThButtonControl.h"
 
 #include "controls/themed/ThUtils.h"
+#include "gui/ActnList.h"
 #include "gui/Forms.h"
 #include "win/Windows.h"
 
@@ -236,4 +237,42 @@ void TThButtonControl::CMFontChanged(TMessage& m) {
 void TThButtonControl::CMTextChanged(TMessage& m) {
     TThCustomPanel::CMTextChanged(m);
     Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Action link
+
+TThButtonActionLink::TThButtonActionLink(TWinControl* client) : TWinControlActionLink(client) { LinkClient(client); }
+
+void TThButtonActionLink::LinkClient(TObject* client) { FButton = dynamic_cast<TThButtonControl*>(client); }
+
+bool TThButtonActionLink::CheckedFollowsAction() {
+    return FButton && dynamic_cast<TCustomAction*>(FAction) && FButton->GetChecked() == FActionChecked;
+}
+
+void TThButtonActionLink::ApplyChecked(bool value) {
+    if (!CheckedFollowsAction()) return;
+    FButton->FClicksDisabled = true;
+    struct TEnableClicks {
+        TThButtonControl* Button;
+        ~TEnableClicks() { Button->FClicksDisabled = false; }
+    } enable{FButton};
+    FButton->SetChecked(value);
+}
+
+void TThButtonActionLink::Change() {
+    // The action already holds its new state when it tells its links; the
+    // button follows it here, before the control's own handling, while it
+    // is still in step with the state this link passed on last.
+    if (auto* action = dynamic_cast<TCustomAction*>(FAction)) {
+        ApplyChecked(action->GetChecked());
+        FActionChecked = action->GetChecked();
+    }
+    TWinControlActionLink::Change();
+}
+
+void TThButtonControl::ActionChange(TObject* sender, bool checkDefaults) {
+    TThCustomPanel::ActionChange(sender, checkDefaults);
+    if (auto* action = dynamic_cast<TCustomAction*>(sender))
+        if (!checkDefaults || !GetChecked()) SetChecked(action->GetChecked());
 }

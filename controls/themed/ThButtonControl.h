@@ -10,6 +10,28 @@
 #include "controls/themed/ThGlyphTextLayout.h"
 #include "controls/themed/ThPanel.h"
 
+class TThButtonControl;
+
+// The link of a themed button to its action: besides what every control
+// takes, the button's Checked follows the action's while the two are in step,
+// without the button's click.
+class TThButtonActionLink : public TWinControlActionLink {
+public:
+    explicit TThButtonActionLink(TWinControl* client);
+    // True when the action is one with properties and the button's Checked
+    // is the action's as this link last passed it on.
+    bool CheckedFollowsAction();
+    // Sets the button's Checked with its clicks off, when it follows.
+    void ApplyChecked(bool value);
+
+protected:
+    void LinkClient(TObject* client);
+    void Change() override;
+    void SetChecked(bool value) override { ApplyChecked(value); }
+    TThButtonControl* FButton = nullptr;
+    bool FActionChecked = false;
+};
+
 class TThButtonControl : public TThCustomPanel, public IThButtonState, public IThEditState {
 public:
     explicit TThButtonControl(TComponent* owner);
@@ -61,6 +83,9 @@ public:
     bool IsWrongDataState() override { return false; }
 
 protected:
+    friend class TThButtonActionLink;
+    void ActionChange(TObject* sender, bool checkDefaults) override;
+    TControlActionLink* CreateActionLink() override { return new TThButtonActionLink(this); }
     virtual void BuildGlyphBitmap() {}
     virtual bool GetCheckedState() { return false; }
     virtual void SetCheckedState(bool) {}

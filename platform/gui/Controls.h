@@ -649,6 +649,12 @@ private:
     bool FAlignPending = false;
 };
 
+// The link between a windowed control and its action.
+class TWinControlActionLink : public TControlActionLink {
+public:
+    explicit TWinControlActionLink(TWinControl* client) : TControlActionLink(client) {}
+};
+
 // ---------------------------------------------------------------------------
 // Self-painting controls
 

@@ -8,6 +8,7 @@
 #include "controls/themed/ThFramework.h"
 #include "controls/themed/ThRadioButton.h"
 #include "controls/themed/ThXPThemeManager.h"
+#include "gui/ActnList.h"
 #include "gui/ExtCtrls.h"
 #include "gui/GuiTest.h"
 #include "gui/StdCtrls.h"
@@ -107,6 +108,66 @@ TEST_F(ThRadioButtonTest, OnlySiblingsOfOneParentFormAGroup) {
     Second->SetChecked(true);
     EXPECT_FALSE(First->GetChecked());
     EXPECT_TRUE(inner->GetChecked());
+}
+
+TEST_F(ThRadioButtonTest, ActionsReachTheButtonsThroughTheirLinks) {
+    // Both buttons show an action and have no OnClick of their own: a click
+    // runs the action.
+    auto* one = new TAction(Form);
+    auto* two = new TAction(Form);
+    std::vector<TBasicAction*> runs;
+    for (TAction* a : {one, two}) a->OnExecute = [&runs](TObject* s) { runs.push_back(static_cast<TBasicAction*>(s)); };
+    one->SetCaption("Individual (aluno)");
+    one->SetEnabled(false);
+    First->OnClick = nullptr;
+    Second->OnClick = nullptr;
+    First->SetAction(one);
+    Second->SetAction(two);
+    auto* link = dynamic_cast<TThButtonActionLink*>(First->GetActionLink());
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(First->GetCaption(), "Individual (aluno)");
+    EXPECT_FALSE(First->GetEnabled());
+    one->SetEnabled(true);
+    EXPECT_TRUE(First->GetEnabled());
+
+    // In step with its action, the button follows its Checked without a
+    // click (which would run the action again), and the group holds.
+    one->SetChecked(true);
+    EXPECT_TRUE(First->GetChecked());
+    two->SetChecked(true);
+    EXPECT_TRUE(Second->GetChecked());
+    EXPECT_FALSE(First->GetChecked());
+    EXPECT_TRUE(runs.empty());
+
+    // The user's click runs the action's OnExecute once and leaves the
+    // button out of step with its action (the action stays checked).
+    two->SetChecked(false);
+    EXPECT_FALSE(Second->GetChecked());
+    Click(First);
+    Application->ProcessMessages();
+    EXPECT_TRUE(First->GetChecked());
+    EXPECT_EQ(runs, std::vector<TBasicAction*>{one});
+    one->SetChecked(false);
+    EXPECT_FALSE(First->GetChecked());
+    Click(First);
+    Application->ProcessMessages();
+    EXPECT_EQ(runs, (std::vector<TBasicAction*>{one, one}));
+
+    // Out of step, the link's Checked leaves the button alone; in step again
+    // it follows, still without a click.
+    struct TCase {
+        bool Button, Action, Value, Follows, Result;
+    };
+    for (const TCase& c : {TCase{true, false, false, false, true}, TCase{false, true, true, false, false},
+                           TCase{true, true, false, true, false}, TCase{false, false, true, true, true}}) {
+        one->SetChecked(c.Action);
+        First->SetChecked(c.Button);
+        runs.clear();
+        EXPECT_EQ(link->CheckedFollowsAction(), c.Follows) << c.Button << c.Action;
+        link->ApplyChecked(c.Value);
+        EXPECT_EQ(First->GetChecked(), c.Result) << c.Button << c.Action;
+        EXPECT_TRUE(runs.empty());
+    }
 }
 
 TEST_F(ThRadioButtonTest, ClassicGlyphCells) {

@@ -128,7 +128,7 @@ void TThTimerPool::Fire(TThTimerItem* item) {
 
 TThApplication::TThApplication() : TComponent(nullptr) {
     SetLogFile("");
-    FMutex = CreateMutex(MutexNameFor(ExeFileName()));
+    FMutex = CreateMutex(nullptr, 0, MutexNameFor(ExeFileName()));
     FAlreadyRunning = FMutex != 0 && GetLastError() == ERROR_ALREADY_EXISTS;
     FTimerPool = new TThTimerPool(nullptr, 50);
     FIniCtrl = new TThIniCtrl(nullptr);

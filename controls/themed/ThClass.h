@@ -111,7 +111,7 @@ public:
 private:
     std::string FLogFile;
     bool FUseThemes = true;
-    HANDLE FMutex = 0;
+    HANDLE FMutex = nullptr;
     bool FAlreadyRunning = false;
     TThTimerPool* FTimerPool = nullptr;
     TThIniCtrl* FIniCtrl = nullptr;

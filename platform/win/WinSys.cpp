@@ -11,8 +11,6 @@
 
 namespace {
 
-thread_local DWORD LastError = ERROR_SUCCESS;
-
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::string(v) : fallback;
@@ -57,35 +55,6 @@ BOOL GetUserName(std::string& name, DWORD bufferSize) {
     return 1;
 }
 
-HANDLE CreateMutex(const std::string& name) {
-    std::string folder = EnvOr("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().string());
-    // The name may not hold a folder separator.
-    std::string safe = name;
-    for (char& c : safe)
-        if (c == '/') c = '_';
-    const std::string file = folder + "/" + safe + ".mutex";
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        LastError = 5;   // access denied
-        return 0;
-    }
-    // Whoever can take the lock alone is the first holder; then every
-    // holder keeps a shared lock, so a later one finds it taken.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        LastError = ERROR_SUCCESS;
-    } else {
-        LastError = ERROR_ALREADY_EXISTS;
-    }
-    ::flock(fd, LOCK_SH);
-    return static_cast<HANDLE>(fd) + 1;
-}
-
-BOOL CloseHandle(HANDLE handle) {
-    if (handle <= 0) return 0;
-    return ::close(static_cast<int>(handle - 1)) == 0;
-}
-
-DWORD GetLastError() { return LastError; }
 
 namespace {
 

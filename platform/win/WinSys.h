@@ -9,6 +9,7 @@
 #include <string>
 
 #include "win/WinTypes.h"
+#include "win/Windows.h"
 
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
@@ -40,17 +41,7 @@ std::string GetSystemDirectory();
 // it cannot be found or does not fit.
 BOOL GetUserName(std::string& name, DWORD bufferSize);
 
-using HANDLE = intptr_t;
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_ALREADY_EXISTS = 183;
-
-// A named mutex, not owned: a lock file named after the mutex in the runtime
-// folder ($XDG_RUNTIME_DIR, else the temporary folder). GetLastError() gives
-// ERROR_ALREADY_EXISTS when another handle (in any process) holds the name.
-// 0 when the lock file cannot be made.
-HANDLE CreateMutex(const std::string& name);
-BOOL CloseHandle(HANDLE handle);
-DWORD GetLastError();
+// The named single-instance mutex is CreateMutex of win/Windows.h.
 
 // Sound output of wave files held in memory. This layer has no audio device
 // of its own: it counts no wave devices and plays nothing unless a sound

@@ -403,13 +403,18 @@ HANDLE CreateMutex(void*, BOOL, const std::string& name) {
     const std::filesystem::path dir =
         runtime && *runtime ? std::filesystem::path(runtime) : std::filesystem::temp_directory_path();
     const std::string path = (dir / (file + ".lock")).string();
-    auto* lock = new TNamedLock;
-    lock->Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock->Fd < 0 || ::flock(lock->Fd, LOCK_EX | LOCK_NB) != 0) {
-        if (lock->Fd >= 0) ::close(lock->Fd);
-        lock->Fd = -1;
-        SetLastError(ERROR_ALREADY_EXISTS);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SetLastError(5);   // access denied
+        return nullptr;
     }
+    // The name exists while any handle to it is open: whoever takes the
+    // lock alone is the first; every holder then keeps a shared lock, so a
+    // later one finds the name taken even after the first has closed.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) SetLastError(ERROR_ALREADY_EXISTS);
+    ::flock(fd, LOCK_SH);
+    auto* lock = new TNamedLock;
+    lock->Fd = fd;
     return lock;
 }
 

@@ -209,8 +209,8 @@ TEST_F(ThApplicationTest, ASecondProcessSeesTheInstanceRunning) {
     auto otherProcessSees = [](const std::string& mutex) {
         pid_t child = fork();
         if (child == 0) {
-            HANDLE h = CreateMutex(mutex);
-            _exit(h != 0 && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
+            HANDLE h = CreateMutex(nullptr, 0, mutex);
+            _exit(h != nullptr && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
         }
         int status = -1;
         waitpid(child, &status, 0);
@@ -220,8 +220,8 @@ TEST_F(ThApplicationTest, ASecondProcessSeesTheInstanceRunning) {
     // A name of this test's own: free, held, free again.
     const std::string own = "THTEST-" + std::to_string(getpid());
     EXPECT_FALSE(otherProcessSees(own));
-    HANDLE h = CreateMutex(own);
-    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE h = CreateMutex(nullptr, 0, own);
+    EXPECT_EQ(GetLastError(), 0u);
     EXPECT_TRUE(otherProcessSees(own));
     CloseHandle(h);
     EXPECT_FALSE(otherProcessSees(own));

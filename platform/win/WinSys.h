@@ -46,9 +46,7 @@ BOOL GetUserName(std::string& name, DWORD bufferSize);
 // Sound output of wave files held in memory. This layer has no audio device
 // of its own: it counts no wave devices and plays nothing unless a sound
 // output is installed (as a test does to observe the calls).
-constexpr UINT SND_ASYNC = 0x0001;
 constexpr UINT SND_NODEFAULT = 0x0002;
-constexpr UINT SND_MEMORY = 0x0004;
 constexpr UINT SND_LOOP = 0x0008;
 // sound null with SND_MEMORY stops what is playing.
 BOOL sndPlaySound(const void* sound, UINT flags);

@@ -111,6 +111,11 @@ void Database::Close() {
 
 Outcome Database::ExecuteOne(std::string_view text, size_t& consumed,
                              const std::vector<Value>& params) {
+    return ExecuteOne(text, consumed, params, NameBinder());
+}
+
+Outcome Database::ExecuteOne(std::string_view text, size_t& consumed,
+                             const std::vector<Value>& params, const NameBinder& names) {
     if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
     if (text.size() > static_cast<size_t>(INT32_MAX))
         throw SqlError(SQLITE_TOOBIG, SQLITE_TOOBIG, "statement too long");
@@ -127,8 +132,18 @@ Outcome Database::ExecuteOne(std::string_view text, size_t& consumed,
     } finalizer{st};
 
     const int placeholders = sqlite3_bind_parameter_count(st);
+    size_t positional = 0;
     for (int i = 1; i <= placeholders; ++i) {
-        const Value* v = static_cast<size_t>(i) <= params.size() ? &params[i - 1] : nullptr;
+        const char* name = sqlite3_bind_parameter_name(st, i);
+        std::optional<Value> named;
+        const Value* v = nullptr;
+        if (name && name[0] != '?') {
+            if (names) named = names(std::string_view(name + 1));
+            if (named) v = &*named;
+        } else {
+            v = positional < params.size() ? &params[positional] : nullptr;
+            ++positional;
+        }
         int b = SQLITE_OK;
         if (!v || v->kind == Value::Null) b = sqlite3_bind_null(st, i);
         else if (v->kind == Value::Integer) b = sqlite3_bind_int64(st, i, v->integer);

@@ -147,6 +147,12 @@ public:
     // outcome is empty). Raises SqlError.
     Outcome ExecuteOne(std::string_view text, size_t& consumed,
                        const std::vector<Value>& params = {});
+    // The same, binding named placeholders ("@name", ":name", "$name") to
+    // what names answers for the name without its mark; nullopt or no
+    // binder binds NULL. "?" placeholders take params in order.
+    using NameBinder = std::function<std::optional<Value>(std::string_view name)>;
+    Outcome ExecuteOne(std::string_view text, size_t& consumed, const std::vector<Value>& params,
+                       const NameBinder& names);
     // Runs one statement; raises SqlError.
     Outcome Execute(std::string_view sql, const std::vector<Value>& params = {});
     // Runs every statement of the text, dropping the rows.
@@ -281,8 +287,9 @@ struct DateTime {
     int year = 1900, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
-// Reads "yyyy-mm-dd[ hh:mm[:ss[.fff]]]", "yyyy-mm-ddThh:mm..." or a time
-// alone "hh:mm[:ss[.fff]]" (then the date is 1900-01-01); nullopt otherwise.
+// Reads "yyyy-mm-dd[ hh:mm[:ss[.fff]]]", "yyyy-mm-ddThh:mm...", the compact
+// "yyyymmdd[ hh:mm[:ss[:fff]]]" or a time alone "hh:mm[:ss[.fff]]" (then the
+// date is 1900-01-01); the fraction may follow "." or ":". nullopt otherwise.
 std::optional<DateTime> ParseDateTime(std::string_view text);
 // "yyyy-mm-dd hh:mm:ss.fff"
 std::string FormatDateTime(const DateTime& value);

@@ -198,6 +198,13 @@ std::optional<DateTime> ParseDateTime(std::string_view text) {
         if (!ParseTime(std::string_view(s).substr(11), v)) return std::nullopt;
         return v;
     }
+    if (s.size() >= 8 && Digits(s, 0, 4, v.year) && Digits(s, 4, 2, v.month) &&
+        Digits(s, 6, 2, v.day)) {
+        if (v.month < 1 || v.month > 12 || v.day < 1 || v.day > 31) return std::nullopt;
+        if (s.size() == 8) return v;
+        if (s[8] != ' ' || !ParseTime(std::string_view(s).substr(9), v)) return std::nullopt;
+        return v;
+    }
     if (ParseTime(s, v)) return v;
     return std::nullopt;
 }

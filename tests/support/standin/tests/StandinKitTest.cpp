@@ -153,6 +153,19 @@ TEST_F(KitFile, MapsFailuresToVendorCodes) {
     EXPECT_EQ(map.Map(1, 1, "near \"x\": syntax error"), 50000);
 }
 
+TEST_F(KitFile, BindsNamedPlaceholders) {
+    Database db;
+    db.Open(path.string());
+    size_t used = 0;
+    const Outcome o = db.ExecuteOne("select @a + 1, @missing", used, {},
+                                    [](std::string_view name) -> std::optional<Value> {
+                                        if (name == "a") return Value::Int(41);
+                                        return std::nullopt;
+                                    });
+    EXPECT_EQ(o.rows.rows.at(0)[0].AsInt(), 42);
+    EXPECT_TRUE(o.rows.rows.at(0)[1].IsNull());
+}
+
 TEST(StandinKit, RoutesVendorStatementsFromABoundedList) {
     struct Ctx {
         long textsize = 0;
@@ -179,6 +192,9 @@ TEST(StandinKit, ReadsDateTextsAndCountsDays) {
     const auto timeOnly = ParseDateTime("13:45");
     ASSERT_TRUE(timeOnly);
     EXPECT_EQ(timeOnly->year, 1900);
+    const auto compact = ParseDateTime("20080901 13:45:07:123");
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(FormatDateTime(*compact), "2008-09-01 13:45:07.123");
     EXPECT_FALSE(ParseDateTime("2008-13-01"));
     EXPECT_FALSE(ParseDateTime("hello"));
     EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);

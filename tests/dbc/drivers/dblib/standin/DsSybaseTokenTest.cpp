@@ -1,4 +1,6 @@
 // The Transact-SQL tokenizer: a table of texts and the tokens they give.
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "dbc/drivers/dblib/DsSybaseToken.h"
@@ -53,6 +55,20 @@ TEST(SybaseTokenizer, QuotesEncodeAndDecode) {
     EXPECT_EQ(quotes.DecodeString("''", '\''), "");
     EXPECT_EQ(quotes.DecodeString("[a b]", '['), "a b");
     EXPECT_EQ(quotes.DecodeString("plain", '\''), "plain");
+}
+
+TEST(SybaseTokenizer, LosesNoByteOfAnyText) {
+    // A bounded run over random texts of the dialect's special characters.
+    const std::string alphabet = "'\"[]-/*.0123456789eExX@#$_ab!<>=\r\n \xc3\xa9";
+    std::mt19937 random(28);
+    TDsSybaseTokenizer tokenizer;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 24, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        std::string joined;
+        for (const TDsToken& token : tokenizer.TokenizeBufferToList(text, {})) joined += token.Value;
+        ASSERT_EQ(joined, text);
+    }
 }
 
 }  // namespace

@@ -54,6 +54,26 @@ TEST(DBLibRealLibrary, BindsTheLibraryAndItsNumbering) {
     plain->CheckError();
 }
 
+// A plain driver over a library file that is no DB-Library at all.
+class TForeignLibraryDriver : public TDsDBLibSybaseASE125PlainDriver {
+protected:
+    TDsDBLibNativeLibraryLoader& Loader() const override {
+        static TDsSybaseNativeLibraryLoader loader(TStringDynArray{"libz.so.1"});
+        return loader;
+    }
+};
+
+TEST(DBLibRealLibrary, AMissingEntryPointIsNamedInsteadOfCalled) {
+    TForeignLibraryDriver plain;
+    plain.Initialize();  // loads: missing names are bound as null
+    try {
+        plain.dbLogin();
+        FAIL() << "a missing entry point was called";
+    } catch (const EDsSQLException& e) {
+        EXPECT_NE(std::string(e.what()).find("dblogin"), std::string::npos) << e.what();
+    }
+}
+
 TEST(DBLibRealLibrary, ARefusedConnectionRaisesTheLibrarysError) {
     const int port = UnusedLoopbackPort();
     ASSERT_NE(port, 0);

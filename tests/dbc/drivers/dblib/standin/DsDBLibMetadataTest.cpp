@@ -59,6 +59,17 @@ TEST_P(DBLibMetadata, ColumnsCarryTheFlagsOfTheSystemTables) {
     EXPECT_EQ(Values(columns, "SEARCHABLE")[2], "False");
     EXPECT_EQ(Values(columns, "TABLE_CAT")[0], MSSql() ? Database : "");
     EXPECT_EQ(Values(columns, "TABLE_SCHEM")[0], MSSql() ? "dbo" : "");
+
+    // Two tables at once: the flags still land on their own columns.
+    columns = Metadata->GetColumns("", "", "%e%", "");
+    std::vector<std::string> named;
+    for (columns->BeforeFirst(); columns->Next();)
+        named.push_back(columns->GetStringByName("TABLE_NAME") + "." +
+                        columns->GetStringByName("COLUMN_NAME") + "=" +
+                        columns->GetStringByName("AUTO_INCREMENT"));
+    EXPECT_EQ(named, (std::vector<std::string>{"course.code=False", "course.teacher=False",
+                                               "teacher.id=True", "teacher.name=False",
+                                               "teacher.photo=False", "teacher.born=False"}));
 }
 
 TEST_P(DBLibMetadata, KeysIndexesAndProcedures) {

@@ -20,9 +20,11 @@ namespace {
 EHANDLEFUNC ErrorHandler = nullptr;
 MHANDLEFUNC MessageHandler = nullptr;
 int LoginTime = 0;
+// Never destroyed: the caller may shut the library down (dbexit) from its
+// own static destructors, after this file's would have run.
 std::set<DBPROCESS*>& Open() {
-    static std::set<DBPROCESS*> open;
-    return open;
+    static auto* open = new std::set<DBPROCESS*>();
+    return *open;
 }
 
 // A server error raised inside the batch walk.

@@ -610,6 +610,11 @@ const standin::VendorSql<Context>& Vendor() {
                 throw ServerError{0, ""};  // reported already
             return true;
         });
+        // The server stops: this connection is dead from now on.
+        r.Add(R"(shutdown(?:\s+with\s+nowait)?(?=\s*(;|$)))", [](const std::cmatch&, Context& c) {
+            c.p->dead = true;
+            return true;
+        });
         r.Add(R"(create\s+database\s+([A-Za-z_][\w-]{0,127})(?=\s*(;|$)))",
               [](const std::cmatch& m, Context& c) {
                   const std::string file = DatabaseFile(c.p, m[1].str());
@@ -892,6 +897,10 @@ STANDIN_EXPORT RETCODE dbcancel(DBPROCESS* p) {
 
 STANDIN_EXPORT RETCODE dbcmd(DBPROCESS* p, const char* text) {
     if (!Live(p) || !text) return FAIL;
+    if (p->dead) {
+        LibraryError(p, 1, SYBEDDNE, "DBPROCESS is dead or not enabled.");
+        return FAIL;
+    }
     if (p->commandSent) {
         p->command.clear();
         p->commandSent = false;

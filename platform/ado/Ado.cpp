@@ -262,8 +262,7 @@ public:
         auto command = FCommand.lock();
         if (!command) return E_FAIL;
         try {
-            FStatement = command->PreparedStatement();
-            FText = command->ProviderText();
+            command->PreparedStatement();
         } catch (const EOleException& e) {
             return e.ErrorCode();
         }
@@ -274,16 +273,17 @@ public:
         Info.clear();
         auto command = FCommand.lock();
         if (!command) return E_FAIL;
-        if (!FStatement || FText != command->ProviderText()) return DB_E_NOTPREPARED;
+        std::shared_ptr<TOdbcStatement> statement = command->CurrentStatement();
+        if (!statement) return DB_E_NOTPREPARED;
         SQLSMALLINT count = 0;
-        if (!SQL_SUCCEEDED(SQLNumParams(FStatement->Handle, &count))) return E_FAIL;
+        if (!SQL_SUCCEEDED(SQLNumParams(statement->Handle, &count))) return E_FAIL;
         for (SQLSMALLINT i = 1; i <= count; ++i) {
             DBPARAMINFO info;
             info.iOrdinal = static_cast<uint32_t>(i);
             info.dwFlags = DBPARAMFLAGS_ISINPUT;
             SQLSMALLINT type = SQL_VARCHAR, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            if (SQL_SUCCEEDED(SQLDescribeParam(FStatement->Handle, static_cast<SQLUSMALLINT>(i),
+            if (SQL_SUCCEEDED(SQLDescribeParam(statement->Handle, static_cast<SQLUSMALLINT>(i),
                                                &type, &size, &digits, &nullable))) {
                 info.wType = OdbcTypeToAdoType(type, false);
                 info.ulParamSize = static_cast<uint32_t>(std::min<SQLULEN>(size, UINT32_MAX));
@@ -297,8 +297,6 @@ public:
 
 private:
     std::weak_ptr<_Command> FCommand;
-    std::shared_ptr<TOdbcStatement> FStatement;
-    std::string FText;
 };
 
 // The object behind a recordset: its column descriptions.
@@ -525,6 +523,7 @@ void Connection15::Open(const std::string& ConnectionString, const std::string& 
     FProperties.Add("DBMS Version", Variant(info(SQL_DBMS_VER)));
     FProperties.Add("Driver Name", Variant(info(SQL_DRIVER_NAME)));
     FProperties.Add("Search Pattern Escape", Variant(info(SQL_SEARCH_PATTERN_ESCAPE)));
+    FProperties.Add("Identifier Quote Char", Variant(info(SQL_IDENTIFIER_QUOTE_CHAR)));
     if (OdbcIsolation(FIsolationLevel) != 0) SetIsolationLevel(FIsolationLevel);
 }
 
@@ -609,9 +608,16 @@ IUnknownPtr Connection15::GetSession() {
 // Parameters, _Command
 
 int32_t Parameters::GetCount() {
-    if (FItems.empty() && !FRefreshed && FOwner->GetCommandType() == adCmdStoredProc &&
-        FOwner->GetActiveConnection())
-        Refresh();
+    // The provider's description of the command fills an empty collection
+    // on first use; a command it cannot describe keeps an empty one.
+    if (FItems.empty() && !FRefreshed && FOwner->GetActiveConnection() &&
+        FOwner->GetActiveConnection()->GetState() == adStateOpen) {
+        try {
+            Refresh();
+        } catch (const EOleException&) {
+            FItems.clear();
+        }
+    }
     return static_cast<int32_t>(FItems.size());
 }
 
@@ -634,6 +640,7 @@ _ParameterPtr Parameters::Item(const std::string& Name) {
 
 void Parameters::Append(const _ParameterPtr& Parameter) {
     if (!Parameter) RaiseAdo(E_INVALIDARG, "No parameter to append");
+    FRefreshed = true;
     FItems.push_back(Parameter);
 }
 
@@ -684,6 +691,12 @@ void Parameters::Refresh() {
 }
 
 _Command::_Command() = default;
+
+std::shared_ptr<TOdbcStatement> _Command::CurrentStatement() {
+    if (!FStatement || !FActiveConnection || FStatement->Connection != FActiveConnection->GetOdbc())
+        return nullptr;
+    return FPreparedText == ProviderText() ? FStatement : nullptr;
+}
 _Command::~_Command() = default;
 
 void _Command::SetActiveConnection(const Connection15Ptr& Value) {
@@ -722,8 +735,7 @@ std::shared_ptr<TOdbcStatement> _Command::PreparedStatement() {
     if (FCommandType == adCmdStoredProc) FParameters.GetCount();
     const std::string text = ProviderText();
     if (text.empty()) RaiseAdo(DB_E_NOCOMMAND, "No command text was set for the command object.");
-    // A statement whose results a recordset still reads is left to it.
-    if (FStatement && FPreparedText == text && FStatement.use_count() == 1 &&
+    if (FStatement && FPreparedText == text &&
         FStatement->Connection == FActiveConnection->GetOdbc())
         return FStatement;
     auto statement = std::make_shared<TOdbcStatement>(FActiveConnection->GetOdbc());
@@ -745,6 +757,7 @@ Recordset15Ptr _Command::Execute(Variant& RecordsAffected, const Variant& Values
     std::shared_ptr<TOdbcStatement> statement = PreparedStatement();
     FActiveConnection->GetErrors().Clear();
     SQLFreeStmt(statement->Handle, SQL_CLOSE);
+    ++statement->Generation;
     BindParameters(*statement, FParameters.Items());
     const SQLRETURN rc = SQLExecute(statement->Handle);
     CheckStatement(rc, *statement, ProviderText());
@@ -828,6 +841,7 @@ Recordset15Ptr Recordset15::FromData(std::shared_ptr<TRowsetData> Data,
     result->FStatement = std::move(Statement);
     result->FActiveConnection = Connection;
     result->FPosition = result->FData && !result->FData->Rows.empty() ? 0 : -1;
+    if (result->FStatement) result->FGeneration = result->FStatement->Generation;
     return result;
 }
 
@@ -864,6 +878,7 @@ void Recordset15::Open(const _CommandPtr& Source, int32_t, int32_t, int32_t) {
     Recordset15Ptr first = Source->Execute(affected, Variant(), adCmdUnspecified);
     FActiveConnection = Source->GetActiveConnection();
     FStatement = first->FStatement;
+    FGeneration = first->FGeneration;
     FData = first->FData;
     if (FData && FMaxRecords > 0 && static_cast<int32_t>(FData->Rows.size()) > FMaxRecords)
         FData->Rows.resize(static_cast<size_t>(FMaxRecords));
@@ -963,7 +978,8 @@ void Recordset15::SetSort(const std::string& Value) {
 
 Recordset15Ptr Recordset15::NextRecordset(Variant& RecordsAffected) {
     RecordsAffected = Variant();
-    if (!FStatement) return nullptr;
+    // A statement executed again since has no more results of this one.
+    if (!FStatement || FStatement->Generation != FGeneration) return nullptr;
     const SQLRETURN rc = SQLMoreResults(FStatement->Handle);
     if (rc == SQL_NO_DATA) return nullptr;
     CheckStatement(rc, *FStatement, "NextRecordset");

@@ -433,8 +433,8 @@ private:
 class Parameters {
 public:
     explicit Parameters(_Command* Owner) : FOwner(Owner) {}
-    // For a stored procedure, the procedure's parameters are described on
-    // first use when none were appended.
+    // The command's parameters are described by the provider on first use
+    // when none were appended.
     int32_t GetCount();
     _ParameterPtr Item(int32_t Index);
     _ParameterPtr Item(const std::string& Name);
@@ -477,6 +477,8 @@ public:
     std::shared_ptr<TOdbcStatement> PreparedStatement();
     // The text sent to the provider (a call for a stored procedure).
     std::string ProviderText();
+    // The statement prepared for the current text; null when there is none.
+    std::shared_ptr<TOdbcStatement> CurrentStatement();
 
 private:
     friend class Parameters;
@@ -573,6 +575,7 @@ private:
     int32_t FMaxRecords = 0;
     // 0-based row; -1 before the first, row count after the last.
     int32_t FPosition = -1;
+    uint64_t FGeneration = 0;
     Fields FFields{this};
     IUnknownPtr FRowset;
 };

@@ -42,6 +42,9 @@ struct TOdbcStatement {
     std::shared_ptr<TOdbcConnectionState> Connection;
     SQLHSTMT Handle = SQL_NULL_HSTMT;
     std::vector<TBoundParameter> Bound;
+    // Counts the executions; a recordset reads further results only of the
+    // execution it came from.
+    uint64_t Generation = 0;
     explicit TOdbcStatement(const std::shared_ptr<TOdbcConnectionState>& Connection);
     ~TOdbcStatement();
 };

@@ -1,5 +1,6 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 
+#include "dbc/drivers/ado/DsDbcAdo.h"
 #include "dbc/drivers/sqlite/DsDbcSqLite.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/mysql/DsDbcMySql.h"
@@ -8,4 +9,5 @@ void DsRegisterDrivers() {
     RegisterSqLiteDriver();
     RegisterPostgreSqlDriver();
     RegisterMySqlDriver();
+    RegisterAdoDriver();
 }

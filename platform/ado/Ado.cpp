@@ -429,6 +429,7 @@ int32_t Connection15::GetState() const { return FOdbc->Connected ? adStateOpen :
 
 void Connection15::SetIsolationLevel(int32_t Value) {
     if (FOdbc->Connected) {
+        FOdbc->ReleasePending();
         const int32_t level = OdbcIsolation(Value);
         if (level != 0) {
             const SQLRETURN rc = SQLSetConnectAttr(
@@ -452,6 +453,7 @@ std::string Connection15::GetDefaultDatabase() {
 
 void Connection15::SetDefaultDatabase(const std::string& Value) {
     CheckOpen();
+    FOdbc->ReleasePending();
     std::string copy = Value;
     const SQLRETURN rc =
         SQLSetConnectAttr(FOdbc->Handle, SQL_ATTR_CURRENT_CATALOG, copy.data(),
@@ -546,6 +548,7 @@ Recordset15Ptr Connection15::Execute(const std::string& CommandText, Variant& Re
     std::string text = CommandText;
     const SQLRETURN rc = SQLExecDirect(statement->Handle, reinterpret_cast<SQLCHAR*>(text.data()),
                                        static_cast<SQLINTEGER>(text.size()));
+    FOdbc->Pending = statement;
     CheckStatement(rc, *statement, CommandText);
     RecordsAffected = RowCount(*statement);
     return TakeExecuted(statement, shared_from_this(), Options, 0);
@@ -553,6 +556,7 @@ Recordset15Ptr Connection15::Execute(const std::string& CommandText, Variant& Re
 
 int32_t Connection15::BeginTrans() {
     CheckOpen();
+    FOdbc->ReleasePending();
     if (FInTransaction)
         RaiseAdo(XACT_E_XTIONEXISTS, "Only one transaction can be active on this session.");
     const SQLRETURN rc =
@@ -566,6 +570,7 @@ int32_t Connection15::BeginTrans() {
 
 void Connection15::CommitTrans() {
     CheckOpen();
+    FOdbc->ReleasePending();
     if (!FInTransaction) RaiseAdo(XACT_E_NOTRANSACTION, "No transaction is active.");
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FOdbc->Handle, SQL_COMMIT);
     CheckOdbc(rc, SQL_HANDLE_DBC, FOdbc->Handle, &FErrors, "CommitTrans");
@@ -576,6 +581,7 @@ void Connection15::CommitTrans() {
 
 void Connection15::RollbackTrans() {
     CheckOpen();
+    FOdbc->ReleasePending();
     if (!FInTransaction) RaiseAdo(XACT_E_NOTRANSACTION, "No transaction is active.");
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FOdbc->Handle, SQL_ROLLBACK);
     CheckOdbc(rc, SQL_HANDLE_DBC, FOdbc->Handle, &FErrors, "RollbackTrans");
@@ -732,6 +738,7 @@ std::string _Command::ProviderText() {
 std::shared_ptr<TOdbcStatement> _Command::PreparedStatement() {
     if (!FActiveConnection) RaiseAdo(adErrInvalidConnection, "The command has no active connection.");
     FActiveConnection->CheckOpen();
+    FActiveConnection->GetOdbc()->ReleasePending();
     if (FCommandType == adCmdStoredProc) FParameters.GetCount();
     const std::string text = ProviderText();
     if (text.empty()) RaiseAdo(DB_E_NOCOMMAND, "No command text was set for the command object.");
@@ -756,12 +763,28 @@ Recordset15Ptr _Command::Execute(Variant& RecordsAffected, const Variant& Values
     }
     std::shared_ptr<TOdbcStatement> statement = PreparedStatement();
     FActiveConnection->GetErrors().Clear();
+    statement->Connection->ReleasePending(statement.get());
     SQLFreeStmt(statement->Handle, SQL_CLOSE);
     ++statement->Generation;
     BindParameters(*statement, FParameters.Items());
     const SQLRETURN rc = SQLExecute(statement->Handle);
+    statement->Connection->Pending = statement;
     CheckStatement(rc, *statement, ProviderText());
     RecordsAffected = RowCount(*statement);
+    const bool hasOutput =
+        std::any_of(FParameters.Items().begin(), FParameters.Items().end(),
+                    [](const _ParameterPtr& p) { return p->GetDirection() != adParamInput; });
+    if (hasOutput) {
+        // Output values are complete once every result of the call is read.
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(statement->Handle, &columns);
+        if (columns == 0) {
+            while (SQL_SUCCEEDED(SQLMoreResults(statement->Handle))) {
+            }
+            ReadOutputParameters(*statement, FParameters.Items());
+            return TakeExecuted(statement, FActiveConnection, adExecuteNoRecords, 0);
+        }
+    }
     ReadOutputParameters(*statement, FParameters.Items());
     return TakeExecuted(statement, FActiveConnection, Options, 0);
 }
@@ -867,6 +890,7 @@ void Recordset15::Open(const std::string& Source, const Connection15Ptr& ActiveC
     std::string text = Source;
     const SQLRETURN rc = SQLExecDirect(FStatement->Handle, reinterpret_cast<SQLCHAR*>(text.data()),
                                        static_cast<SQLINTEGER>(text.size()));
+    FActiveConnection->GetOdbc()->Pending = FStatement;
     CheckStatement(rc, *FStatement, Source);
     TakeResult();
 }

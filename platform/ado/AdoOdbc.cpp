@@ -31,11 +31,20 @@ TOdbcConnectionState::~TOdbcConnectionState() {
     SQLFreeHandle(SQL_HANDLE_DBC, Handle);
 }
 
+void TOdbcConnectionState::ReleasePending(const TOdbcStatement* Keep) {
+    std::shared_ptr<TOdbcStatement> pending = Pending.lock();
+    Pending.reset();
+    if (!pending || pending.get() == Keep || pending->Handle == SQL_NULL_HSTMT) return;
+    SQLFreeStmt(pending->Handle, SQL_CLOSE);
+    ++pending->Generation;
+}
+
 TOdbcStatement::TOdbcStatement(const std::shared_ptr<TOdbcConnectionState>& Connection)
     : Connection(Connection) {
     if (!Connection || !Connection->Connected)
         throw EOleException("Operation is not allowed when the object is closed.",
                             adErrObjectClosed, "ADO");
+    Connection->ReleasePending();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, Connection->Handle, &Handle))) {
         Handle = SQL_NULL_HSTMT;
         RaiseOdbcError(SQL_HANDLE_DBC, Connection->Handle, Connection->ErrorList,

@@ -21,11 +21,18 @@ struct TOdbcEnvironment {
     static const std::shared_ptr<TOdbcEnvironment>& Get();
 };
 
+struct TOdbcStatement;
+
 struct TOdbcConnectionState {
     std::shared_ptr<TOdbcEnvironment> Environment;
     SQLHDBC Handle = SQL_NULL_HDBC;
     bool Connected = false;
     Errors* ErrorList = nullptr;
+    // The statement whose further results may still wait on the server. A
+    // server answers one command at a time, so before anything else is sent
+    // they are discarded (the statement's recordsets then have no next one).
+    std::weak_ptr<TOdbcStatement> Pending;
+    void ReleasePending(const TOdbcStatement* Keep = nullptr);
     ~TOdbcConnectionState();
 };
 

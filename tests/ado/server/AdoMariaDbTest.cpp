@@ -72,6 +72,18 @@ TEST_F(AdoMariaDb, BatchesAreWalkedResultByResult) {
     EXPECT_FALSE(third->NextRecordset(affected));
 }
 
+TEST_F(AdoMariaDb, ANewCommandDiscardsTheResultsABatchStillHolds) {
+    auto rs = CoRecordset::Create();
+    rs->Open("SELECT 1 AS a; SELECT 2 AS b", Connection, adOpenStatic, adLockOptimistic,
+             adAsyncFetch);
+    // The server would refuse the next command while the second result waits.
+    auto other = Exec("SELECT 3", -1);
+    EXPECT_EQ(other->GetFields().Item(0)->GetValue().ToInteger(), 3);
+    Variant affected;
+    EXPECT_FALSE(rs->NextRecordset(affected));
+    EXPECT_EQ(rs->GetFields().Item(0)->GetValue().ToInteger(), 1);
+}
+
 TEST_F(AdoMariaDb, CommandsDescribeTheirParametersOncePrepared) {
     auto command = CoCommand::Create();
     command->SetActiveConnection(Connection);

@@ -173,3 +173,23 @@ TEST_F(AdoServer, AnUpdatableResultSetPostsInsertsUpdatesAndDeletes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdoServer, ACallableStatementRunsAProcedureAndReadsItsOutput) {
+    Run("DROP PROCEDURE IF EXISTS ado_double");
+    Run("CREATE PROCEDURE ado_double(IN amount BIGINT, OUT total BIGINT) "
+        "SET total = amount * 2");
+    IDsCallableStatementPtr call = Connection->PrepareCall("ado_double");
+    call->RegisterOutParameter(2, stLong);
+    call->SetLong(1, int64_t{3000000000});
+    call->SetNull(2, stLong);
+    call->ExecutePrepared();
+    EXPECT_EQ(call->GetLong(2), int64_t{6000000000});
+    EXPECT_FALSE(call->WasNull());
+    // Above the registered out-parameters: null, ADO is not asked.
+    EXPECT_TRUE(call->IsNull(3));
+    Run("DROP PROCEDURE ado_double");
+}
+
+}  // namespace

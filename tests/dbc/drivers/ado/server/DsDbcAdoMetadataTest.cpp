@@ -107,6 +107,10 @@ TEST_F(AdoMetadata, RestrictionsGoOnlyWhereTheProviderTakesThem) {
     EXPECT_TRUE(index.GetElement(3).IsEmpty());
     EXPECT_EQ(index.GetElement(4).ToString(), "t_x");
 
+    // Names are quoted as the provider quotes them; "[]" while it cannot say.
+    EXPECT_EQ(Metadata->GetIdentifierQuoteString(), "`");
+    EXPECT_EQ(Metadata->GetIdentifierConvertor()->Quote("two words"), "`two words`");
+
     // Schemata are not served: an empty answer of the layout.
     IDsResultSetPtr schemas = Metadata->GetSchemas();
     EXPECT_EQ(schemas->GetMetadata()->GetColumnCount(), 1);

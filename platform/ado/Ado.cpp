@@ -568,27 +568,20 @@ int32_t Connection15::BeginTrans() {
     return 1;
 }
 
-void Connection15::CommitTrans() {
+void Connection15::EndTransaction(bool Commit) {
     CheckOpen();
     FOdbc->ReleasePending();
     if (!FInTransaction) RaiseAdo(XACT_E_NOTRANSACTION, "No transaction is active.");
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FOdbc->Handle, SQL_COMMIT);
-    CheckOdbc(rc, SQL_HANDLE_DBC, FOdbc->Handle, &FErrors, "CommitTrans");
+    const SQLRETURN rc =
+        SQLEndTran(SQL_HANDLE_DBC, FOdbc->Handle, Commit ? SQL_COMMIT : SQL_ROLLBACK);
+    CheckOdbc(rc, SQL_HANDLE_DBC, FOdbc->Handle, &FErrors, Commit ? "CommitTrans" : "RollbackTrans");
     FInTransaction = false;
     SQLSetConnectAttr(FOdbc->Handle, SQL_ATTR_AUTOCOMMIT,
                       reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(SQL_AUTOCOMMIT_ON)), 0);
 }
 
-void Connection15::RollbackTrans() {
-    CheckOpen();
-    FOdbc->ReleasePending();
-    if (!FInTransaction) RaiseAdo(XACT_E_NOTRANSACTION, "No transaction is active.");
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, FOdbc->Handle, SQL_ROLLBACK);
-    CheckOdbc(rc, SQL_HANDLE_DBC, FOdbc->Handle, &FErrors, "RollbackTrans");
-    FInTransaction = false;
-    SQLSetConnectAttr(FOdbc->Handle, SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(SQL_AUTOCOMMIT_ON)), 0);
-}
+void Connection15::CommitTrans() { EndTransaction(true); }
+void Connection15::RollbackTrans() { EndTransaction(false); }
 
 Recordset15Ptr Connection15::OpenSchema(int32_t Schema, const Variant& Restrictions) {
     CheckOpen();

@@ -395,6 +395,9 @@ public:
     void CheckOpen() const;
 
 private:
+    // Ends the open transaction and turns auto-commit back on.
+    void EndTransaction(bool Commit);
+
     std::string FConnectionString;
     int32_t FMode = adModeUnknown;
     int32_t FCursorLocation = adUseServer;

@@ -11,9 +11,7 @@ namespace {
 class AdoSqlite : public ::testing::Test {
 protected:
     void SetUp() override {
-        File = OdbcDrivers().Folder + "/" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
-        std::filesystem::remove(File);
+        File = FreshSQLiteFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
         Connection = CoConnection::Create();
         Connection->Open(SQLiteConnectionString(File), "", "", -1);
     }

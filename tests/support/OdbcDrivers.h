@@ -65,6 +65,14 @@ inline std::string MariaDbConnectionString() {
            ";OPTION=67108864;CHARSET=utf8mb4";
 }
 
+// A fresh path for an SQLite database file of the running test (in the
+// folder of the odbcinst.ini; an earlier file of that name is removed).
+inline std::string FreshSQLiteFile(const std::string& Name) {
+    const std::string file = OdbcDrivers().Folder + "/" + Name + ".db";
+    std::filesystem::remove(file);
+    return file;
+}
+
 // The connection string of an SQLite database file.
 inline std::string SQLiteConnectionString(const std::string& File) {
     return "DRIVER={" + OdbcDrivers().SQLite + "};Database=" + File;

@@ -23,6 +23,27 @@ std::string UnescapePattern(const std::string& Text, char Escape) {
     return result;
 }
 
+// TABLE_CAT, TABLE_SCHEM and TABLE_NAME from the rowset's table columns,
+// and COLUMN_NAME too when WithColumn.
+void CopyTableName(IDsResultSet& Source, IDsResultSet& Destination, bool WithColumn = false) {
+    Destination.UpdateStringByName("TABLE_CAT", Source.GetStringByName("TABLE_CATALOG"));
+    Destination.UpdateStringByName("TABLE_SCHEM", Source.GetStringByName("TABLE_SCHEMA"));
+    Destination.UpdateStringByName("TABLE_NAME", Source.GetStringByName("TABLE_NAME"));
+    if (WithColumn)
+        Destination.UpdateStringByName("COLUMN_NAME", Source.GetStringByName("COLUMN_NAME"));
+}
+
+// A row of the table or column privileges.
+bool CopyPrivilege(IDsResultSet& Source, IDsResultSet& Destination, bool WithColumn) {
+    CopyTableName(Source, Destination, WithColumn);
+    Destination.UpdateStringByName("GRANTOR", Source.GetStringByName("GRANTOR"));
+    Destination.UpdateStringByName("GRANTEE", Source.GetStringByName("GRANTEE"));
+    Destination.UpdateStringByName("PRIVILEGE", Source.GetStringByName("PRIVILEGE_TYPE"));
+    Destination.UpdateStringByName("IS_GRANTABLE",
+                                   Source.GetBooleanByName("IS_GRANTABLE") ? "YES" : "NO");
+    return true;
+}
+
 }  // namespace
 
 TDsAdoDatabaseMetadata::TDsAdoDatabaseMetadata(IDsConnection* Connection, const std::string& Url,
@@ -280,9 +301,7 @@ IDsResultSetPtr TDsAdoDatabaseMetadata::UncachedGetTables(const std::string& Cat
     for (const std::string& type : Types) types += (types.empty() ? "" : ",") + type;
     return CopySchema(mlTables, adSchemaTables, {Catalog, SchemaPattern, TableNamePattern, types},
                       [](IDsResultSet& s, IDsResultSet& d) {
-                          d.UpdateStringByName("TABLE_CAT", s.GetStringByName("TABLE_CATALOG"));
-                          d.UpdateStringByName("TABLE_SCHEM", s.GetStringByName("TABLE_SCHEMA"));
-                          d.UpdateStringByName("TABLE_NAME", s.GetStringByName("TABLE_NAME"));
+                          CopyTableName(s, d);
                           d.UpdateStringByName("TABLE_TYPE", s.GetStringByName("TABLE_TYPE"));
                           d.UpdateStringByName("REMARKS", s.GetStringByName("DESCRIPTION"));
                           return true;
@@ -320,10 +339,7 @@ IDsResultSetPtr TDsAdoDatabaseMetadata::UncachedGetColumns(const std::string& Ca
     return CopySchema(
         mlColumns, adSchemaColumns, {Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern},
         [](IDsResultSet& s, IDsResultSet& d) {
-            d.UpdateStringByName("TABLE_CAT", s.GetStringByName("TABLE_CATALOG"));
-            d.UpdateStringByName("TABLE_SCHEM", s.GetStringByName("TABLE_SCHEMA"));
-            d.UpdateStringByName("TABLE_NAME", s.GetStringByName("TABLE_NAME"));
-            d.UpdateStringByName("COLUMN_NAME", s.GetStringByName("COLUMN_NAME"));
+            CopyTableName(s, d, true);
             const int32_t flags = s.GetIntByName("COLUMN_FLAGS");
             // DATA_TYPE and TYPE_NAME stay null: a result column keeps the
             // type its own description gives (the rowset has no TYPE_NAME).
@@ -352,18 +368,7 @@ IDsResultSetPtr TDsAdoDatabaseMetadata::UncachedGetColumnPrivileges(
     const std::string& ColumnNamePattern) {
     return CopySchema(mlColumnPrivileges, adSchemaColumnPrivileges,
                       {Catalog, Schema, Table, ColumnNamePattern},
-                      [](IDsResultSet& s, IDsResultSet& d) {
-                          d.UpdateStringByName("TABLE_CAT", s.GetStringByName("TABLE_CATALOG"));
-                          d.UpdateStringByName("TABLE_SCHEM", s.GetStringByName("TABLE_SCHEMA"));
-                          d.UpdateStringByName("TABLE_NAME", s.GetStringByName("TABLE_NAME"));
-                          d.UpdateStringByName("COLUMN_NAME", s.GetStringByName("COLUMN_NAME"));
-                          d.UpdateStringByName("GRANTOR", s.GetStringByName("GRANTOR"));
-                          d.UpdateStringByName("GRANTEE", s.GetStringByName("GRANTEE"));
-                          d.UpdateStringByName("PRIVILEGE", s.GetStringByName("PRIVILEGE_TYPE"));
-                          d.UpdateStringByName("IS_GRANTABLE",
-                                               s.GetBooleanByName("IS_GRANTABLE") ? "YES" : "NO");
-                          return true;
-                      });
+                      [](IDsResultSet& s, IDsResultSet& d) { return CopyPrivilege(s, d, true); });
 }
 
 IDsResultSetPtr TDsAdoDatabaseMetadata::UncachedGetTablePrivileges(
@@ -371,17 +376,7 @@ IDsResultSetPtr TDsAdoDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string& TableNamePattern) {
     return CopySchema(mlTablePrivileges, adSchemaTablePrivileges,
                       {Catalog, SchemaPattern, TableNamePattern},
-                      [](IDsResultSet& s, IDsResultSet& d) {
-                          d.UpdateStringByName("TABLE_CAT", s.GetStringByName("TABLE_CATALOG"));
-                          d.UpdateStringByName("TABLE_SCHEM", s.GetStringByName("TABLE_SCHEMA"));
-                          d.UpdateStringByName("TABLE_NAME", s.GetStringByName("TABLE_NAME"));
-                          d.UpdateStringByName("GRANTOR", s.GetStringByName("GRANTOR"));
-                          d.UpdateStringByName("GRANTEE", s.GetStringByName("GRANTEE"));
-                          d.UpdateStringByName("PRIVILEGE", s.GetStringByName("PRIVILEGE_TYPE"));
-                          d.UpdateStringByName("IS_GRANTABLE",
-                                               s.GetBooleanByName("IS_GRANTABLE") ? "YES" : "NO");
-                          return true;
-                      });
+                      [](IDsResultSet& s, IDsResultSet& d) { return CopyPrivilege(s, d, false); });
 }
 
 IDsResultSetPtr TDsAdoDatabaseMetadata::UncachedGetPrimaryKeys(const std::string& Catalog,
@@ -389,10 +384,7 @@ IDsResultSetPtr TDsAdoDatabaseMetadata::UncachedGetPrimaryKeys(const std::string
                                                                const std::string& Table) {
     return CopySchema(mlPrimaryKeys, adSchemaPrimaryKeys, {Catalog, Schema, Table},
                       [](IDsResultSet& s, IDsResultSet& d) {
-                          d.UpdateStringByName("TABLE_CAT", s.GetStringByName("TABLE_CATALOG"));
-                          d.UpdateStringByName("TABLE_SCHEM", s.GetStringByName("TABLE_SCHEMA"));
-                          d.UpdateStringByName("TABLE_NAME", s.GetStringByName("TABLE_NAME"));
-                          d.UpdateStringByName("COLUMN_NAME", s.GetStringByName("COLUMN_NAME"));
+                          CopyTableName(s, d, true);
                           d.UpdateShortByName("KEY_SEQ", s.GetShortByName("ORDINAL"));
                           if (s.FindColumn("PK_NAME") > 0)
                               d.UpdateStringByName("PK_NAME", s.GetStringByName("PK_NAME"));
@@ -443,9 +435,7 @@ IDsResultSetPtr TDsAdoDatabaseMetadata::UncachedGetIndexInfo(const std::string& 
                                                              bool /*Approximate*/) {
     return CopySchema(mlIndexInfo, adSchemaIndexes, {Catalog, Schema, "", "", Table},
                       [](IDsResultSet& s, IDsResultSet& d) {
-                          d.UpdateStringByName("TABLE_CAT", s.GetStringByName("TABLE_CATALOG"));
-                          d.UpdateStringByName("TABLE_SCHEM", s.GetStringByName("TABLE_SCHEMA"));
-                          d.UpdateStringByName("TABLE_NAME", s.GetStringByName("TABLE_NAME"));
+                          CopyTableName(s, d);
                           d.UpdateBooleanByName("NON_UNIQUE", !s.GetBooleanByName("UNIQUE"));
                           d.UpdateStringByName("INDEX_QUALIFIER", s.GetStringByName("INDEX_CATALOG"));
                           d.UpdateStringByName("INDEX_NAME", s.GetStringByName("INDEX_NAME"));

@@ -233,16 +233,6 @@ TDsAdoCachedResolver::TDsAdoCachedResolver(const Connection15Ptr& AdoConnection,
     FIdentityCommand->SetCommandType(adCmdText);
 }
 
-int32_t TDsAdoCachedResolver::GetAutoColumnIndex() {
-    if (FAutoColumnIndex >= 0) return FAutoColumnIndex;
-    FAutoColumnIndex = 0;
-    for (int32_t i = 1; i <= FMetadata->GetColumnCount() && FAutoColumnIndex == 0; ++i) {
-        const TDsSQLType type = FMetadata->GetColumnType(i);
-        if (FMetadata->IsAutoIncrement(i) && type >= stByte && type <= stLong) FAutoColumnIndex = i;
-    }
-    return FAutoColumnIndex;
-}
-
 void TDsAdoCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                        TDsRowUpdateType UpdateType,
                                        TDsRowAccessor* OldRowAccessor,

@@ -81,11 +81,6 @@ public:
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
 
-    // The first column (from 1) the metadata calls auto-increment whose type
-    // is an integer; 0 when none. Found on first use.
-    int32_t GetAutoColumnIndex();
-
 private:
     _CommandPtr FIdentityCommand;
-    int32_t FAutoColumnIndex = -1;
 };

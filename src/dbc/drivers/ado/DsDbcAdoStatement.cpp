@@ -40,20 +40,13 @@ void TDsAdoStatement::LogMessage(const std::string& SQL) {
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
 
-bool TDsAdoStatement::Execute(const std::string& SQL) {
+template <typename TRun>
+bool TDsAdoStatement::RunLogged(const std::string& SQL, TRun Run) {
     SetLastResultSet(nullptr);
     FLastUpdateCount = -1;
-    FSQL = SQL;
     try {
         Variant affected;
-        Connection15Ptr connection = GetComConnection();
-        if (StartsWithSelect(SQL)) {
-            FAdoRecordSet = CoRecordset::Create();
-            FAdoRecordSet->SetMaxRecords(FMaxRows);
-            FAdoRecordSet->Open(SQL, connection, adOpenStatic, adLockOptimistic, adAsyncFetch);
-        } else {
-            FAdoRecordSet = connection->Execute(SQL, affected, adExecuteNoRecords);
-        }
+        FAdoRecordSet = Run(affected);
         const bool result = TakeCurrentRecordset(affected);
         LogMessage(SQL);
         return result;
@@ -61,6 +54,23 @@ bool TDsAdoStatement::Execute(const std::string& SQL) {
         LogError(SQL, e);
         throw;
     }
+}
+
+Recordset15Ptr TDsAdoStatement::NewRecordset() {
+    Recordset15Ptr recordset = CoRecordset::Create();
+    recordset->SetMaxRecords(FMaxRows);
+    return recordset;
+}
+
+bool TDsAdoStatement::Execute(const std::string& SQL) {
+    FSQL = SQL;
+    return RunLogged(SQL, [&](Variant& Affected) {
+        Connection15Ptr connection = GetComConnection();
+        if (!StartsWithSelect(SQL)) return connection->Execute(SQL, Affected, adExecuteNoRecords);
+        Recordset15Ptr recordset = NewRecordset();
+        recordset->Open(SQL, connection, adOpenStatic, adLockOptimistic, adAsyncFetch);
+        return recordset;
+    });
 }
 
 bool TDsAdoStatement::TakeCurrentRecordset(const Variant& RecordsAffected) {
@@ -140,26 +150,14 @@ void TDsAdoPreparedStatement::Close() {
 void TDsAdoPreparedStatement::ClearParameters() {}
 
 bool TDsAdoPreparedStatement::ExecutePrepared() {
-    SetLastResultSet(nullptr);
-    FLastUpdateCount = -1;
     if (!FAdoCommand) throw EDsSQLException("Operation is not allowed for a closed statement");
-    try {
-        Variant affected;
-        if (StartsWithSelect(FSQL)) {
-            FAdoRecordSet = CoRecordset::Create();
-            FAdoRecordSet->SetMaxRecords(FMaxRows);
-            FAdoRecordSet->SetActiveConnection(FAdoCommand->GetActiveConnection());
-            FAdoRecordSet->Open(FAdoCommand, adOpenForwardOnly, adLockOptimistic, adAsyncFetch);
-        } else {
-            FAdoRecordSet = FAdoCommand->Execute(affected, Variant(), -1);
-        }
-        const bool result = TakeCurrentRecordset(affected);
-        LogMessage(FSQL);
-        return result;
-    } catch (const std::exception& e) {
-        LogError(FSQL, e);
-        throw;
-    }
+    return RunLogged(FSQL, [&](Variant& Affected) {
+        if (!StartsWithSelect(FSQL)) return FAdoCommand->Execute(Affected, Variant(), -1);
+        Recordset15Ptr recordset = NewRecordset();
+        recordset->SetActiveConnection(FAdoCommand->GetActiveConnection());
+        recordset->Open(FAdoCommand, adOpenForwardOnly, adLockOptimistic, adAsyncFetch);
+        return recordset;
+    });
 }
 
 IDsResultSetPtr TDsAdoPreparedStatement::ExecuteQueryPrepared() {

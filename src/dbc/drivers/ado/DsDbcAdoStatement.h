@@ -41,6 +41,12 @@ protected:
     Connection15Ptr GetComConnection();
     void LogError(const std::string& SQL, const std::exception& Error);
     void LogMessage(const std::string& SQL);
+    // Runs Run (which gives the first recordset and sets the count of rows
+    // affected) and takes its result; logged, a failure with the SQL.
+    template <typename TRun>
+    bool RunLogged(const std::string& SQL, TRun Run);
+    // A new recordset limited to the statement's most rows.
+    Recordset15Ptr NewRecordset();
     // ExecuteQuery's reading on past row counts.
     IDsResultSetPtr FirstResultSet(bool HasResultSet);
 

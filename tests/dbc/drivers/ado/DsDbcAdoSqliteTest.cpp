@@ -16,9 +16,7 @@ using Strings = std::vector<std::string>;
 class AdoSqlite : public ::testing::Test {
 protected:
     void SetUp() override {
-        File = OdbcDrivers().Folder + "/" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
-        std::filesystem::remove(File);
+        File = FreshSQLiteFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
         Connection = AdoConnect(AdoUrl(SQLiteConnectionString(File)));
         Connection->SetReadOnly(false);
         Connection->Open();

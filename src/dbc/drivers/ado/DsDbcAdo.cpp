@@ -160,6 +160,27 @@ void TDsAdoConnection::SetCatalog(const std::string& Value) {
 
 std::string TDsAdoConnection::GetCatalog() { return FAdoConnection->GetDefaultDatabase(); }
 
+std::string TDsAdoConnection::EscapeString(const std::string& Value) {
+    std::string dbms;
+    if (FAdoConnection->GetState() == adStateOpen) {
+        try {
+            dbms = LowerCase(VarToStr(FAdoConnection->GetProperties().Item("DBMS Name")->GetValue()));
+        } catch (const EOleException&) {
+            // No name: standard quoting.
+        }
+    }
+    if (dbms.find("mysql") != std::string::npos || dbms.find("mariadb") != std::string::npos)
+        return TDsAbstractConnection::EscapeString(Value);
+    std::string result;
+    result.reserve(Value.size());
+    for (char c : Value) {
+        if (c == '\0') continue;
+        if (c == '\'') result += '\'';
+        result += c;
+    }
+    return result;
+}
+
 EDsSQLWarningPtr TDsAdoConnection::GetWarnings() { return nullptr; }
 void TDsAdoConnection::ClearWarnings() {}
 

@@ -77,6 +77,10 @@ public:
     void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;
     EDsSQLWarningPtr GetWarnings() override;
     void ClearWarnings() override;
+    // For a literal in single quotes of the provider's server: C-style
+    // escapes where the server reads backslashes as escapes (its DBMS name
+    // says MySQL or MariaDB), every "'" doubled and NUL left out elsewhere.
+    std::string EscapeString(const std::string& Value) override;
 
     Connection15Ptr GetComConnection() override;
     void ExecuteNoRecords(const std::string& SQL) override;

@@ -84,6 +84,12 @@ TEST_F(AdoSqlite, MetadataAndUpdatableResultSets) {
               (Strings{"Ana Maria", "Caio"}));
 }
 
+TEST_F(AdoSqlite, PastedTextsAreEscapedForTheServer) {
+    const std::string text = "O'Brien \\' OR 1=1 --";
+    Run("INSERT INTO people (id, name) VALUES (9, '" + Connection->EscapeString(text) + "')");
+    EXPECT_EQ(ColumnTexts(*Connection, "SELECT name FROM people WHERE id = 9"), Strings{text});
+}
+
 TEST(AdoMappings, TypesAndSchemaIdentifiers) {
     const std::pair<int32_t, TDsSQLType> adoTypes[] = {
         {adTinyInt, stShort},         {adUnsignedInt, stInteger}, {adBigInt, stLong},

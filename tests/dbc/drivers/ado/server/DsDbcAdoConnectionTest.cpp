@@ -74,6 +74,12 @@ TEST_F(AdoServer, ReadOnlyIsReadAtOpenAndClosingTwiceDoesNothing) {
     connection->Close();
 }
 
+TEST_F(AdoServer, PastedTextsAreEscapedForTheServer) {
+    const std::string text = "O'Brien \\' OR 1=1 -- \\";
+    Run("INSERT INTO ado_items (name) VALUES ('" + Connection->EscapeString(text) + "')");
+    EXPECT_EQ(Names(*Connection), Strings{text});
+}
+
 TEST_F(AdoServer, CatalogIsSetOnlyOnAnOpenConnection) {
     EXPECT_EQ(Connection->GetCatalog(), TestServer().Database);
     Connection->SetCatalog("information_schema");

@@ -487,6 +487,9 @@ void Connection15::Open(const std::string& ConnectionString, const std::string& 
     };
     add("UID", UserID);
     add("PWD", Password);
+    // The driver manager takes at most 32767 bytes; a cut string could
+    // name another server or lose the password.
+    if (text.size() > 32767) RaiseAdo(E_INVALIDARG, "The connection string is too long.");
 
     auto state = std::make_shared<TOdbcConnectionState>();
     state->Environment = TOdbcEnvironment::Get();
@@ -505,7 +508,7 @@ void Connection15::Open(const std::string& ConnectionString, const std::string& 
                       reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(30)), 0);
     rc = SQLDriverConnect(state->Handle, nullptr,
                           reinterpret_cast<SQLCHAR*>(text.data()),
-                          static_cast<SQLSMALLINT>(std::min<size_t>(text.size(), 32767)), nullptr,
+                          static_cast<SQLSMALLINT>(text.size()), nullptr,
                           0, nullptr, SQL_DRIVER_NOPROMPT);
     CheckOdbc(rc, SQL_HANDLE_DBC, state->Handle, &FErrors, "Cannot connect");
     state->Connected = true;

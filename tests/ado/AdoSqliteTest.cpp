@@ -116,6 +116,10 @@ TEST_F(AdoSqlite, FailuresRaiseWithTheProviderTextAndFillErrors) {
     Variant affected;
     EXPECT_THROW(closed->Execute("SELECT 1", affected, -1), EOleException);
     EXPECT_THROW(closed->Open("DRIVER={No Such Driver}", "", "", -1), EOleException);
+    EXPECT_THROW(closed->Open(SQLiteConnectionString(File) + ";X=" + std::string(40000, 'x'), "",
+                              "", -1),
+                 EOleException);
+    EXPECT_EQ(closed->GetState(), adStateClosed);
 }
 
 TEST_F(AdoSqlite, RollbackUndoesAndCommitKeeps) {

@@ -47,6 +47,12 @@ TEST_F(AdoServer, BatchesAreWalkedAndAQueryReadsOnPastCounts) {
     EXPECT_FALSE(statement->GetMoreResults());
     EXPECT_EQ(statement->GetUpdateCount(), -1);
 
+    // The most rows of the statement limit the recordset.
+    statement->SetMaxRows(1);
+    IDsResultSetPtr limited = statement->ExecuteQuery("SELECT name FROM ado_items");
+    ASSERT_TRUE(limited->Next());
+    EXPECT_FALSE(limited->Next());
+
     // The first result is a count: the query goes on to the rows.
     IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery(
         "UPDATE ado_items SET qty = 2; SELECT COUNT(*) FROM ado_items WHERE qty = 2");
@@ -149,6 +155,8 @@ TEST_F(AdoServer, TypedReadsAndColumnFlagsOfTheFixtureColumns) {
 
 TEST_F(AdoServer, AnUpdatableResultSetPostsInsertsUpdatesAndDeletes) {
     Run("INSERT INTO ado_items (name, qty) VALUES ('one', 1), ('two', 2)");
+    // Generated keys beyond 32 bits come back whole.
+    Run("ALTER TABLE ado_items AUTO_INCREMENT = 6000000000");
     IDsStatementPtr statement = Connection->CreateStatement();
     statement->SetResultSetConcurrency(rcUpdatable);
     statement->SetResultSetType(rtScrollInsensitive);
@@ -169,7 +177,7 @@ TEST_F(AdoServer, AnUpdatableResultSetPostsInsertsUpdatesAndDeletes) {
     EXPECT_EQ(Names(*Connection), (Strings{"uno", "three"}));
     EXPECT_EQ(ColumnTexts(*Connection, "SELECT id FROM ado_items WHERE name = 'three'"),
               Strings{std::to_string(inserted)});
-    EXPECT_GT(inserted, 2);
+    EXPECT_GE(inserted, int64_t{6000000000});
 }
 
 }  // namespace

@@ -794,27 +794,29 @@ IUnknownPtr _Command::GetOLEDBCommand() {
 // ---------------------------------------------------------------------------
 // Field, Fields
 
-const std::string& Field::GetName() const {
-    return FOwner->GetData()->Columns[static_cast<size_t>(FIndex)].Name;
-}
-int32_t Field::GetType() const {
-    return FOwner->GetData()->Columns[static_cast<size_t>(FIndex)].Type;
-}
-int32_t Field::GetDefinedSize() const {
-    return FOwner->GetData()->Columns[static_cast<size_t>(FIndex)].DefinedSize;
-}
-int32_t Field::GetAttributes() const {
-    const uint32_t flags = FOwner->GetData()->Columns[static_cast<size_t>(FIndex)].Flags;
-    return static_cast<int32_t>(flags);
-}
-Properties& Field::GetProperties() {
-    return FOwner->GetData()->Columns[static_cast<size_t>(FIndex)].Props;
+std::shared_ptr<Recordset15> Field::Owner() const {
+    std::shared_ptr<Recordset15> owner = FOwner.lock();
+    if (!owner || !owner->GetData() ||
+        FIndex >= static_cast<int32_t>(owner->GetData()->Columns.size()))
+        RaiseAdo(adErrObjectClosed, "Operation is not allowed when the object is closed.");
+    return owner;
 }
 
+TColumnData& Field::Column() const {
+    return Owner()->GetData()->Columns[static_cast<size_t>(FIndex)];
+}
+
+const std::string& Field::GetName() const { return Column().Name; }
+int32_t Field::GetType() const { return Column().Type; }
+int32_t Field::GetDefinedSize() const { return Column().DefinedSize; }
+int32_t Field::GetAttributes() const { return static_cast<int32_t>(Column().Flags); }
+Properties& Field::GetProperties() { return Column().Props; }
+
 const Variant& Field::GetValue() const {
-    const auto& data = FOwner->GetData();
-    const int32_t row = FOwner->GetPosition();
-    if (!data || row < 0 || row >= static_cast<int32_t>(data->Rows.size()))
+    std::shared_ptr<Recordset15> owner = Owner();
+    const auto& data = owner->GetData();
+    const int32_t row = owner->GetPosition();
+    if (row < 0 || row >= static_cast<int32_t>(data->Rows.size()))
         RaiseAdo(adErrNoCurrentRecord,
                  "Either BOF or EOF is True, or the current record has been deleted. Requested "
                  "operation requires a current record.");
@@ -832,7 +834,7 @@ FieldPtr Fields::Item(int32_t Index) const {
         RaiseAdo(adErrItemNotFound,
                  "Item cannot be found in the collection corresponding to the requested name or "
                  "ordinal.");
-    return std::make_shared<Field>(FOwner, Index);
+    return std::make_shared<Field>(FOwner->weak_from_this(), Index);
 }
 
 FieldPtr Fields::Item(const std::string& Name) const {
@@ -843,7 +845,7 @@ FieldPtr Fields::Item(const std::string& Name) const {
         RaiseAdo(adErrItemNotFound,
                  "Item cannot be found in the collection corresponding to the requested name or "
                  "ordinal.");
-    return std::make_shared<Field>(FOwner, index);
+    return std::make_shared<Field>(FOwner->weak_from_this(), index);
 }
 
 // ---------------------------------------------------------------------------

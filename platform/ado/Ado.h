@@ -343,6 +343,7 @@ public:
 struct TOdbcConnectionState;
 struct TOdbcStatement;
 struct TRowsetData;
+struct TColumnData;
 
 class Connection15 : public virtual ADOConnectionConstruction,
                      public std::enable_shared_from_this<Connection15> {
@@ -495,9 +496,11 @@ private:
     IUnknownPtr FOLEDBCommand;
 };
 
+// A field reads through its recordset; once that is closed or gone, every
+// call raises adErrObjectClosed.
 class Field {
 public:
-    Field(Recordset15* Owner, int32_t Index) : FOwner(Owner), FIndex(Index) {}
+    Field(std::weak_ptr<Recordset15> Owner, int32_t Index) : FOwner(std::move(Owner)), FIndex(Index) {}
     const std::string& GetName() const;
     int32_t GetType() const;
     int32_t GetDefinedSize() const;
@@ -507,7 +510,11 @@ public:
     Properties& GetProperties();
 
 private:
-    Recordset15* FOwner;
+    // The recordset, checked open.
+    std::shared_ptr<Recordset15> Owner() const;
+    TColumnData& Column() const;
+
+    std::weak_ptr<Recordset15> FOwner;
     int32_t FIndex;
 };
 

@@ -53,7 +53,9 @@ TOdbcStatement::TOdbcStatement(const std::shared_ptr<TOdbcConnectionState>& Conn
 }
 
 TOdbcStatement::~TOdbcStatement() {
-    if (Handle != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, Handle);
+    // Disconnecting freed the statements of the connection already.
+    if (Handle != SQL_NULL_HSTMT && Connection && Connection->Connected)
+        SQLFreeHandle(SQL_HANDLE_STMT, Handle);
 }
 
 int32_t TRowsetData::Find(const std::string& Name) const {

@@ -91,6 +91,14 @@ TEST_F(AdoSqlite, NavigationAndSortWorkOnTheFetchedRows) {
     rs->SetSort("v DESC");
     EXPECT_EQ(value(), 3);
 
+    // A field kept past its recordset reads nothing.
+    FieldPtr field = rs->GetFields().Item(0);
+    rs->Close();
+    EXPECT_THROW(field->GetValue(), EOleException);
+    EXPECT_THROW(field->GetName(), EOleException);
+    FieldPtr orphan = Query("SELECT v FROM n")->GetFields().Item(0);
+    EXPECT_THROW(orphan->GetValue(), EOleException);
+
     auto empty = Query("SELECT v FROM n WHERE v > 10");
     EXPECT_TRUE(empty->GetBOF());
     EXPECT_TRUE(empty->GetEOF());

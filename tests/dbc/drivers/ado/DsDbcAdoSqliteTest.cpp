@@ -42,6 +42,9 @@ TEST_F(AdoSqlite, QueriesUpdatesAndPreparedInsertsReachTheFile) {
     insert->SetDouble(3, 7.25);
     EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
     EXPECT_EQ(Connection->CreateStatement()->ExecuteUpdate("UPDATE people SET score = 1"), 2);
+    // A closed prepared statement has no command left to run.
+    insert->Close();
+    EXPECT_THROW(insert->ExecuteUpdatePrepared(), EDsSQLException);
 
     IDsResultSetPtr rows =
         Connection->CreateStatement()->ExecuteQuery("select id, name, born, score FROM people");

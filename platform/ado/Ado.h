@@ -3,7 +3,7 @@
 // caller reaches by asking an object (the session's schema rowsets, a
 // command's parameter descriptions, a rowset's column descriptions). Objects
 // are reference counted (std::shared_ptr); asking an object for an interface
-// is a dynamic_pointer_cast. Every failure raises EOleException with the
+// is a dynamic_pointer_cast (null when it has none). Every failure raises EOleException with the
 // provider's text and an HRESULT-style code.
 //
 // The one provider is ODBC: a connection string names an ODBC driver
@@ -69,19 +69,8 @@ private:
     std::string FSQLState;
 };
 
-// An object that lacks the interface it is asked for.
-QV_DECLARE_EXCEPTION(EIntfCastError, Exception);
-
 // Raises EOleException with the code and the text when Result is a failure.
 void OleCheck(HRESULT Result, const std::string& Message = {});
-
-// The interface Object answers for T; EIntfCastError when it has none.
-template <typename T, typename U>
-std::shared_ptr<T> Supports(const std::shared_ptr<U>& Object) {
-    auto result = std::dynamic_pointer_cast<T>(Object);
-    if (!result) throw EIntfCastError("Interface não suportada");
-    return result;
-}
 
 // ---------------------------------------------------------------------------
 // Enumerations

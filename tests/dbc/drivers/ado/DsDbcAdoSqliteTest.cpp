@@ -57,6 +57,7 @@ TEST_F(AdoSqlite, QueriesUpdatesAndPreparedInsertsReachTheFile) {
     EXPECT_TRUE(rows->IsNull(3));
     EXPECT_EQ(rows->GetDate(3), 0);
     EXPECT_TRUE(rows->WasNull());
+    EXPECT_TRUE(rows->GetBlob(3)->IsEmpty());
     EXPECT_FALSE(rows->Next());
 }
 

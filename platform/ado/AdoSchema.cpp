@@ -56,6 +56,24 @@ const std::vector<TSchemaDef>& SchemaDefs() {
           {"COLLATION", adSmallInt}, {"CARDINALITY", adUnsignedBigInt}, {"PAGES", adInteger},
           {"FILTER_CONDITION", adVarWChar}, {"INTEGRATED", adBoolean}},
          {"TABLE_CATALOG", "TABLE_SCHEMA", "INDEX_NAME", "TYPE", "TABLE_NAME"}, 0x17},
+        {adSchemaColumnPrivileges, 0xC8B52221,
+         {{"GRANTOR", adVarWChar}, {"GRANTEE", adVarWChar}, {"TABLE_CATALOG", adVarWChar},
+          {"TABLE_SCHEMA", adVarWChar}, {"TABLE_NAME", adVarWChar}, {"COLUMN_NAME", adVarWChar},
+          {"COLUMN_GUID", adGUID}, {"COLUMN_PROPID", adUnsignedInt},
+          {"PRIVILEGE_TYPE", adVarWChar}, {"IS_GRANTABLE", adBoolean}},
+         {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "GRANTOR", "GRANTEE"},
+         0xF},
+        {adSchemaTablePrivileges, 0xC8B52222,
+         {{"GRANTOR", adVarWChar}, {"GRANTEE", adVarWChar}, {"TABLE_CATALOG", adVarWChar},
+          {"TABLE_SCHEMA", adVarWChar}, {"TABLE_NAME", adVarWChar},
+          {"PRIVILEGE_TYPE", adVarWChar}, {"IS_GRANTABLE", adBoolean}},
+         {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "PRIVILEGE_TYPE", "GRANTOR", "GRANTEE"},
+         0x7},
+        {adSchemaSchemata, 0xC8B52225,
+         {{"CATALOG_NAME", adVarWChar}, {"SCHEMA_NAME", adVarWChar}, {"SCHEMA_OWNER", adVarWChar},
+          {"DEFAULT_CHARACTER_SET_CATALOG", adVarWChar},
+          {"DEFAULT_CHARACTER_SET_SCHEMA", adVarWChar}, {"DEFAULT_CHARACTER_SET_NAME", adVarWChar}},
+         {"CATALOG_NAME", "SCHEMA_NAME", "SCHEMA_OWNER"}, 0x3},
         {adSchemaProcedures, 0xC8B52224,
          {{"PROCEDURE_CATALOG", adVarWChar}, {"PROCEDURE_SCHEMA", adVarWChar},
           {"PROCEDURE_NAME", adVarWChar}, {"PROCEDURE_TYPE", adSmallInt},
@@ -202,6 +220,43 @@ std::vector<TSchemaRow> OdbcRows(Connection15& Connection, int32_t Schema,
                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>("")), 0, nullptr, 0);
             });
             for (const TOdbcRow& r : rows) out.push_back({Text(At(r, 1)), Text(At(r, 5))});
+            break;
+        }
+        case adSchemaSchemata: {
+            auto rows = RunCatalogue(Connection, "SQLTables", [&](SQLHSTMT h) {
+                return SQLTables(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>("")), 0,
+                                 reinterpret_cast<SQLCHAR*>(const_cast<char*>(SQL_ALL_SCHEMAS)),
+                                 SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>("")), 0,
+                                 nullptr, 0);
+            });
+            for (const TOdbcRow& r : rows)
+                if (!VarToStr(At(r, 2)).empty())
+                    out.push_back({Text(At(r, 1)), Text(At(r, 2))});
+            break;
+        }
+        case adSchemaTablePrivileges: {
+            TArg c = Arg(R, 0), s = Arg(R, 1), t = Arg(R, 2);
+            auto rows = RunCatalogue(Connection, "SQLTablePrivileges", [&](SQLHSTMT h) {
+                return SQLTablePrivileges(h, c.Data(), c.Length(), s.Data(), s.Length(),
+                                          t.Data(), t.Length());
+            });
+            for (const TOdbcRow& r : rows)
+                out.push_back({Text(At(r, 4)), Text(At(r, 5)), Text(At(r, 1)), Text(At(r, 2)),
+                               Text(At(r, 3)), Text(At(r, 6)),
+                               Variant(SameText(VarToStr(At(r, 7)), "YES"))});
+            break;
+        }
+        case adSchemaColumnPrivileges: {
+            TArg c = Arg(R, 0), s = Arg(R, 1), t = Arg(R, 2), n = Arg(R, 3);
+            if (!t.Given) break;  // the call needs a table
+            auto rows = RunCatalogue(Connection, "SQLColumnPrivileges", [&](SQLHSTMT h) {
+                return SQLColumnPrivileges(h, c.Data(), c.Length(), s.Data(), s.Length(),
+                                           t.Data(), t.Length(), n.Data(), n.Length());
+            });
+            for (const TOdbcRow& r : rows)
+                out.push_back({Text(At(r, 5)), Text(At(r, 6)), Text(At(r, 1)), Text(At(r, 2)),
+                               Text(At(r, 3)), Text(At(r, 4)), Variant::Null(), Variant::Null(),
+                               Text(At(r, 7)), Variant(SameText(VarToStr(At(r, 8)), "YES"))});
             break;
         }
         case adSchemaTables: {

@@ -93,9 +93,10 @@ TEST_F(AdoMetadata, RestrictionsGoOnlyWhereTheProviderTakesThem) {
     auto metadata = std::dynamic_pointer_cast<TDsAdoDatabaseMetadata>(Metadata);
     ASSERT_TRUE(metadata);
     ASSERT_TRUE(metadata->IsSchemaSupported(adSchemaTables));
-    EXPECT_FALSE(metadata->IsSchemaSupported(adSchemaSchemata));
+    const int32_t adSchemaViews = 23;   // not served
+    EXPECT_FALSE(metadata->IsSchemaSupported(adSchemaViews));
     EXPECT_TRUE(metadata->BuildRestrictions(adSchemaTables, {}).IsNull());
-    EXPECT_TRUE(metadata->BuildRestrictions(adSchemaSchemata, {"x"}).IsNull());
+    EXPECT_TRUE(metadata->BuildRestrictions(adSchemaViews, {"x"}).IsNull());
 
     // Indexes take the catalog, the schema, the index name and the table
     // (positions 0, 1, 2 and 4), not the type.
@@ -111,10 +112,31 @@ TEST_F(AdoMetadata, RestrictionsGoOnlyWhereTheProviderTakesThem) {
     EXPECT_EQ(Metadata->GetIdentifierQuoteString(), "`");
     EXPECT_EQ(Metadata->GetIdentifierConvertor()->Quote("two words"), "`two words`");
 
-    // Schemata are not served: an empty answer of the layout.
+    // The server keeps no schemas: an empty answer of the layout.
     IDsResultSetPtr schemas = Metadata->GetSchemas();
     EXPECT_EQ(schemas->GetMetadata()->GetColumnCount(), 1);
     EXPECT_FALSE(schemas->Next());
+}
+
+TEST_F(AdoMetadata, PrivilegesGrantedOnTheTableAndItsColumns) {
+    const std::string db = TestServer().Database;
+    Run("CREATE USER IF NOT EXISTS ado_reader");
+    Run("GRANT SELECT ON ado_items TO ado_reader");
+    Run("GRANT UPDATE (name) ON ado_items TO ado_reader");
+    IDsResultSetPtr tables = Metadata->GetTablePrivileges(db, "", "ado_items");
+    bool select = false;
+    while (tables->Next())
+        select |= tables->GetStringByName("PRIVILEGE") == "SELECT" &&
+                  tables->GetStringByName("GRANTEE").find("ado_reader") != std::string::npos;
+    EXPECT_TRUE(select);
+    IDsResultSetPtr columns = Metadata->GetColumnPrivileges(db, "", "ado_items", "name");
+    bool update = false;
+    while (columns->Next())
+        update |= columns->GetStringByName("PRIVILEGE") == "UPDATE" &&
+                  columns->GetStringByName("COLUMN_NAME") == "name" &&
+                  columns->GetStringByName("IS_GRANTABLE") == "NO";
+    EXPECT_TRUE(update);
+    Run("DROP USER ado_reader");
 }
 
 }  // namespace

@@ -374,3 +374,16 @@ void TDsGenericCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSe
                                                          TDsRowAccessor* OldRowAccessor,
                                                          TDsRowAccessor* NewRowAccessor,
                                                          const IDsCachedResolverPtr& Resolver) {}
+
+int32_t TDsGenericCachedResolver::GetAutoColumnIndex() {
+    if (FAutoColumnIndex >= 0) return FAutoColumnIndex;
+    FAutoColumnIndex = 0;
+    for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i) {
+        const TDsSQLType type = FMetadata->GetColumnType(i);
+        if (FMetadata->IsAutoIncrement(i) && type >= stByte && type <= stLong) {
+            FAutoColumnIndex = i;
+            break;
+        }
+    }
+    return FAutoColumnIndex;
+}

@@ -72,6 +72,12 @@ public:
     std::string FormStatement(TDsRowUpdateType UpdateType, TDsRowAccessor* OldRowAccessor,
                               TDsRowAccessor* NewRowAccessor, TDsResolverParameters& Parameters);
 
+    // The first column (from 1) the metadata calls auto-increment whose type
+    // is an integer (stByte .. stLong); 0 when none. Found on first use, not
+    // at creation: a query whose rows are never changed asks no catalogue
+    // question, and a streamed result does not ask while its rows arrive.
+    int32_t GetAutoColumnIndex();
+
     const IDsConnectionPtr& GetConnection() const { return FConnection; }
     const IDsResultSetMetadataPtr& GetMetadata() const { return FMetadata; }
     const IDsDatabaseMetadataPtr& GetDatabaseMetadata() const { return FDatabaseMetadata; }
@@ -126,4 +132,5 @@ protected:
     bool FCalcDefaults;
     bool FUpdateAll;
     bool FWhereAll;
+    int32_t FAutoColumnIndex = -1;
 };

@@ -1,6 +1,7 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 
 #include "dbc/drivers/dblib/DsDbcDBLib.h"
+#include "dbc/drivers/ado/DsDbcAdo.h"
 #include "dbc/drivers/sqlite/DsDbcSqLite.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/mysql/DsDbcMySql.h"
@@ -10,4 +11,5 @@ void DsRegisterDrivers() {
     RegisterPostgreSqlDriver();
     RegisterMySqlDriver();
     RegisterDBLibDriver();
+    RegisterAdoDriver();
 }

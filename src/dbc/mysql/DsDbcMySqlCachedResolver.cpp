@@ -9,20 +9,6 @@ TDsMySQLCachedResolver::TDsMySQLCachedResolver(const IDsMySQLPlainDriverPtr& Pla
       FPlainDriver(PlainDriver),
       FHandle(Handle) {}
 
-int32_t TDsMySQLCachedResolver::GetAutoColumnIndex() {
-    if (FAutoColumnIndex >= 0) return FAutoColumnIndex;
-    FAutoColumnIndex = 0;
-    const IDsResultSetMetadataPtr& columns = GetMetadata();
-    for (int32_t i = 1; i <= columns->GetColumnCount(); ++i) {
-        const TDsSQLType type = columns->GetColumnType(i);
-        if (columns->IsAutoIncrement(i) && type >= stByte && type <= stLong) {
-            FAutoColumnIndex = i;
-            break;
-        }
-    }
-    return FAutoColumnIndex;
-}
-
 void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                          TDsRowUpdateType UpdateType,
                                          TDsRowAccessor* OldRowAccessor,

@@ -25,13 +25,7 @@ public:
                                    TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
                                    const IDsCachedResolverPtr& Resolver) override;
 
-    // 0 when the result has no auto-increment column. Found on first use,
-    // not at creation: a streamed ("useresult") result may not ask the
-    // catalogue while its rows are still arriving.
-    int32_t GetAutoColumnIndex();
-
 private:
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle;
-    int32_t FAutoColumnIndex = -1;
 };

@@ -101,13 +101,7 @@ public:
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
 
-    // The first column (from 1) the metadata calls auto-increment whose type
-    // is an integer (stByte .. stLong); 0 when none. Found on first use, so
-    // that a query whose rows are never changed asks no catalogue question.
-    int32_t GetAutoColumnIndex();
-
 private:
     IDsSQLitePlainDriverPtr FPlainDriver;
     Psqlite FHandle;
-    int32_t FAutoColumnIndex = -1;
 };

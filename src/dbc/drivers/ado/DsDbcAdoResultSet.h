@@ -1,0 +1,86 @@
+// The ADO result set: an open Recordset presented as the system's result
+// set, its columns described from the Fields and the column descriptions of
+// the rowset behind it, moving with the Recordset's own cursor and reading
+// each value as the Field's Variant converted to the asked type. And the
+// resolver that writes changes back with the generic resolver's SQL and
+// fills an auto-increment key after an INSERT from "SELECT @@IDENTITY".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ado/Ado.h"
+#include "dbc/DsDbcGenericResolver.h"
+#include "dbc/DsDbcResultSet.h"
+
+class TDsAdoResultSet : public TDsAbstractResultSet {
+public:
+    // Opened: raises "Cannot retrieve Resultset data" for a missing or
+    // closed Recordset.
+    TDsAdoResultSet(const IDsStatementPtr& Statement, const std::string& SQL,
+                    const Recordset15Ptr& AdoRecordSet);
+    ~TDsAdoResultSet() override;
+
+    void Open() override;
+    // The first Next stays on the row the Recordset opened on.
+    bool Next() override;
+    // Releases the Recordset (without closing it).
+    void Close() override;
+    bool MoveAbsolute(int32_t Row) override;
+    // -1 off the rows.
+    int32_t GetRow() override;
+
+    // Null or empty.
+    bool IsNull(int32_t ColumnIndex) override;
+    // Trailing spaces removed.
+    std::string GetString(int32_t ColumnIndex) override;
+    std::u16string GetUnicodeString(int32_t ColumnIndex) override;
+    // The numeric getters give 0 (false) where the value does not convert.
+    bool GetBoolean(int32_t ColumnIndex) override;
+    int8_t GetByte(int32_t ColumnIndex) override;
+    int16_t GetShort(int32_t ColumnIndex) override;
+    int32_t GetInt(int32_t ColumnIndex) override;
+    // In 64 bits.
+    int64_t GetLong(int32_t ColumnIndex) override;
+    float GetFloat(int32_t ColumnIndex) override;
+    double GetDouble(int32_t ColumnIndex) override;
+    long double GetBigDecimal(int32_t ColumnIndex) override;
+    TByteDynArray GetBytes(int32_t ColumnIndex) override;
+    // The date-time value as it stands (no truncation to date or time).
+    TDateTime GetDate(int32_t ColumnIndex) override;
+    TDateTime GetTime(int32_t ColumnIndex) override;
+    TDateTime GetTimestamp(int32_t ColumnIndex) override;
+    // A text or byte array as a blob; an empty blob for null.
+    IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+
+    // The ADO data type of each column.
+    const std::vector<int32_t>& GetFieldTypes() const { return FFieldTypes; }
+
+private:
+    // The current value of column ColumnIndex (from 1), checked.
+    const Variant& Value(int32_t ColumnIndex);
+    // Sets last-was-null; true when the value is null.
+    bool CheckNull(int32_t ColumnIndex);
+
+    std::vector<int32_t> FFieldTypes;
+    int32_t FColumnCount = 0;
+    bool FFirstFetch = true;
+    Recordset15Ptr FAdoRecordSet;
+};
+
+class TDsAdoCachedResolver : public TDsGenericCachedResolver {
+public:
+    TDsAdoCachedResolver(const Connection15Ptr& AdoConnection, const IDsStatementPtr& Statement,
+                         const IDsResultSetMetadataPtr& Metadata);
+
+    // After an INSERT that left the auto-increment column null, the new row
+    // gets the value (in 64 bits) of "SELECT @@IDENTITY" on the same ADO
+    // connection.
+    void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                     TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
+
+private:
+    _CommandPtr FIdentityCommand;
+};

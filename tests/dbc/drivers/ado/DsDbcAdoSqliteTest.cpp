@@ -1,0 +1,126 @@
+// The ADO driver against SQLite files through the SQLite ODBC driver, and
+// its type mappings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AdoDriverSupport.h"
+#include "dbc/drivers/ado/DsDbcAdoStatement.h"
+#include "dbc/drivers/ado/DsDbcAdoUtils.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class AdoSqlite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        File = FreshSQLiteFile(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Connection = AdoConnect(AdoUrl(SQLiteConnectionString(File)));
+        Connection->SetReadOnly(false);
+        Connection->Open();
+        Run("CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(20), born DATE, "
+            "score DOUBLE)");
+        Run("INSERT INTO people VALUES (1, 'Ana', '2001-02-03', 9.5)");
+    }
+    void TearDown() override {
+        Connection->Close();
+        std::filesystem::remove(File);
+    }
+    void Run(const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); }
+
+    std::string File;
+    IDsAdoConnectionPtr Connection;
+};
+
+TEST_F(AdoSqlite, QueriesUpdatesAndPreparedInsertsReachTheFile) {
+    IDsPreparedStatementPtr insert =
+        Connection->PrepareStatement("INSERT INTO people (id, name, score) VALUES (?, ?, ?)");
+    insert->SetInt(1, 2);
+    insert->SetString(2, "Bia");
+    insert->SetDouble(3, 7.25);
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    EXPECT_EQ(Connection->CreateStatement()->ExecuteUpdate("UPDATE people SET score = 1"), 2);
+    // A closed prepared statement has no command left to run.
+    insert->Close();
+    EXPECT_THROW(insert->ExecuteUpdatePrepared(), EDsSQLException);
+
+    IDsResultSetPtr rows =
+        Connection->CreateStatement()->ExecuteQuery("select id, name, born, score FROM people");
+    ASSERT_TRUE(rows && rows->Next());
+    EXPECT_EQ(rows->GetString(2), "Ana");
+    EXPECT_DOUBLE_EQ(rows->GetDate(3), EncodeDate(2001, 2, 3));
+    EXPECT_DOUBLE_EQ(rows->GetDouble(4), 1);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(2), "Bia");
+    EXPECT_TRUE(rows->IsNull(3));
+    EXPECT_EQ(rows->GetDate(3), 0);
+    EXPECT_TRUE(rows->WasNull());
+    EXPECT_TRUE(rows->GetBlob(3)->IsEmpty());
+    EXPECT_FALSE(rows->Next());
+}
+
+TEST_F(AdoSqlite, MetadataAndUpdatableResultSets) {
+    IDsDatabaseMetadataPtr metadata = Connection->GetMetadata();
+    IDsResultSetPtr tables = metadata->GetTables("", "", "people", {});
+    ASSERT_TRUE(tables->Next());
+    EXPECT_EQ(tables->GetStringByName("TABLE_NAME"), "people");
+    IDsResultSetPtr columns = metadata->GetColumns("", "", "people", "");
+    Strings names;
+    while (columns->Next()) names.push_back(columns->GetStringByName("COLUMN_NAME"));
+    EXPECT_EQ(names, (Strings{"id", "name", "born", "score"}));
+    IDsResultSetPtr keys = metadata->GetPrimaryKeys("", "", "people");
+    ASSERT_TRUE(keys->Next());
+    EXPECT_EQ(keys->GetStringByName("COLUMN_NAME"), "id");
+
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcUpdatable);
+    IDsResultSetPtr rows = statement->ExecuteQuery("SELECT id, name FROM people");
+    ASSERT_TRUE(rows->Next());
+    rows->UpdateString(2, "Ana Maria");
+    rows->UpdateRow();
+    rows->MoveToInsertRow();
+    rows->UpdateInt(1, 5);
+    rows->UpdateString(2, "Caio");
+    rows->InsertRow();
+    EXPECT_EQ(ColumnTexts(*Connection, "SELECT name FROM people ORDER BY id"),
+              (Strings{"Ana Maria", "Caio"}));
+}
+
+TEST_F(AdoSqlite, PastedTextsAreEscapedForTheServer) {
+    const std::string text = "O'Brien \\' OR 1=1 --";
+    Run("INSERT INTO people (id, name) VALUES (9, '" + Connection->EscapeString(text) + "')");
+    EXPECT_EQ(ColumnTexts(*Connection, "SELECT name FROM people WHERE id = 9"), Strings{text});
+}
+
+TEST(AdoMappings, TypesAndSchemaIdentifiers) {
+    const std::pair<int32_t, TDsSQLType> adoTypes[] = {
+        {adTinyInt, stShort},         {adUnsignedInt, stInteger}, {adBigInt, stLong},
+        {adSingle, stDouble},         {adNumeric, stBigDecimal},  {adBoolean, stBoolean},
+        {adDBDate, stDate},           {adDBTime, stTime},         {adDBTimeStamp, stTimestamp},
+        {adVarWChar, stUnicodeString}, {adLongVarChar, stAsciiStream},
+        {adLongVarWChar, stUnicodeStream}, {adVarBinary, stBinaryStream}, {adChar, stString},
+        {adGUID, stString}};
+    for (const auto& [ado, sql] : adoTypes) EXPECT_EQ(MapAdoTypeToSQLType(ado), sql) << ado;
+
+    EXPECT_EQ(MapSQLTypeToAdoType(stBytes), adVarBinary);
+    EXPECT_EQ(MapSQLTypeToAdoType(stLong | 0x80), adBigInt);
+    EXPECT_EQ(MapSQLTypeToAdoType(99), adEmpty);
+    EXPECT_EQ(MapVariantTypeToAdoType(Variant::FromBytes({1})), adLongVarBinary);
+    EXPECT_EQ(MapVariantTypeToAdoType(Variant(static_cast<long long>(1) << 40)), adBigInt);
+    EXPECT_EQ(MapVariantTypeToAdoType(Variant::Null()), adVarChar);
+    EXPECT_EQ(MapVariantTypeToAdoType(Variant("x")), adVarChar);
+
+    EXPECT_EQ(MapSchemaGuidToAdoSchema(SchemaRowsetGuid(0xC8B52229)), adSchemaTables);
+    EXPECT_EQ(MapSchemaGuidToAdoSchema(SchemaRowsetGuid(0xC8B522C5)), adSchemaPrimaryKeys);
+    EXPECT_EQ(MapSchemaGuidToAdoSchema(SchemaRowsetGuid(0xC8B522DA)), 34);
+    EXPECT_EQ(MapSchemaGuidToAdoSchema(SchemaRowsetGuid(0xC8B52228)), -1);
+
+    for (const char* query : {"SELECT 1", "  \tselect x", "Select"})
+        EXPECT_TRUE(TDsAdoStatement::StartsWithSelect(query)) << query;
+    for (const char* other : {"WITH a AS (SELECT 1) SELECT 1", "(SELECT 1)", "SELEC", ""})
+        EXPECT_FALSE(TDsAdoStatement::StartsWithSelect(other)) << other;
+}
+
+}  // namespace

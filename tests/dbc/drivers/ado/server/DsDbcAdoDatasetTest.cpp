@@ -1,0 +1,51 @@
+// A query component on a connection component with the "ado" protocol reads
+// and edits a MariaDB table.
+#include "AdoServerFixture.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
+    Run("INSERT INTO ado_items (name, qty) VALUES ('one', 1), ('two', 2), ('three', 3)");
+    TDsConnection connection(nullptr);
+    connection.SetProtocol("ado");
+    connection.SetHostName("localhost");
+    connection.SetDatabase(MariaDbConnectionString());
+    connection.SetUser(TestServer().User);
+    connection.SetPassword(TestServer().Password);
+    connection.Connect();
+    ASSERT_TRUE(connection.GetConnected());
+
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("SELECT id, name, qty FROM ado_items ORDER BY id");
+    query.Open();
+    Strings read;
+    for (; !query.GetEof(); query.Next())
+        read.push_back(query.FieldByName("name")->GetAsString() + ":" +
+                       query.FieldByName("qty")->GetAsString());
+    EXPECT_EQ(read, (Strings{"one:1", "two:2", "three:3"}));
+
+    query.First();
+    query.Edit();
+    query.FieldByName("name")->SetAsString("O'Neil");
+    query.Post();
+    query.Next();
+    query.Delete();
+    query.Append();
+    query.FieldByName("name")->SetAsString("four");
+    query.FieldByName("qty")->SetAsInteger(4);
+    query.Post();
+    EXPECT_GT(query.FieldByName("id")->GetAsLargeInt(), 3);
+
+    EXPECT_EQ(ColumnTexts(*Connection,
+                          "SELECT CONCAT(name, ':', qty) FROM ado_items ORDER BY id"),
+              (Strings{"O'Neil:1", "three:3", "four:4"}));
+    query.Close();
+    connection.Disconnect();
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The Interbase/Firebird statements: every execution prepares a statement
+// handle, describes its result columns when it can return rows, binds the
+// parameters (prepared and callable statements), executes, and either hands
+// the open handle to a result set or drops it. After data-changing work the
+// connection commits when auto-commit is on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcStatement.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6.h"
+
+// Runs literal SQL.
+class TDsInterbase6Statement : public TDsAbstractStatement {
+public:
+    TDsInterbase6Statement(const IDsConnectionPtr& Connection, const TStrings* Info);
+
+    // A scrollable cached result set; "Cannot retrieve Resultset data" for
+    // a statement without rows.
+    IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
+    // The changed rows, -1 for a statement that counts none.
+    int32_t ExecuteUpdate(const std::string& SQL) override;
+    // False for insert, update, delete and select-for-update, true
+    // otherwise; a statement with rows leaves its result set.
+    bool Execute(const std::string& SQL) override;
+
+private:
+    IDsInterbase6ConnectionPtr FIBConnection;
+    bool FCachedBlob;
+};
+
+// Binds its parameters through the client's input descriptor.
+class TDsInterbase6PreparedStatement : public TDsAbstractPreparedStatement {
+public:
+    TDsInterbase6PreparedStatement(const IDsConnectionPtr& Connection, const std::string& SQL,
+                                   const TStrings* Info);
+
+    IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
+    int32_t ExecuteUpdate(const std::string& SQL) override;
+    bool Execute(const std::string& SQL) override;
+    IDsResultSetPtr ExecuteQueryPrepared() override;
+    int32_t ExecuteUpdatePrepared() override;
+    bool ExecutePrepared() override;
+
+private:
+    IDsInterbase6ConnectionPtr FIBConnection;
+    bool FCachedBlob;
+    IDsParamsSQLDAPtr FParamsSQLData;
+};
+
+// Calls the stored procedure its SQL names: "EXECUTE PROCEDURE name(?,...)"
+// for updates, "SELECT * FROM name(?,...)" for queries; the output row
+// fills the out parameters.
+class TDsInterbase6CallableStatement : public TDsAbstractCallableStatement {
+public:
+    TDsInterbase6CallableStatement(const IDsConnectionPtr& Connection, const std::string& SQL,
+                                   const TStrings* Info);
+
+    IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
+    int32_t ExecuteUpdate(const std::string& SQL) override;
+    bool Execute(const std::string& SQL) override;
+    IDsResultSetPtr ExecuteQueryPrepared() override;
+    int32_t ExecuteUpdatePrepared() override;
+    bool ExecutePrepared() override;
+
+    // Drops the in parameters never set (type 0), keeping the order of the
+    // rest.
+    void TrimInParameters();
+    std::string GetProcedureSql(bool SelectProc) const;
+    void FetchOutParams(const IDsResultSQLDAPtr& ResultDescriptor);
+
+private:
+    IDsInterbase6ConnectionPtr FIBConnection;
+    bool FCachedBlob;
+    IDsParamsSQLDAPtr FParamsSQLData;
+};

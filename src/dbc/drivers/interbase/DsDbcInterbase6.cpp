@@ -167,6 +167,7 @@ void TDsInterbase6Connection::Open() {
                                       name.c_str(), &FDatabaseHandle,
                                       static_cast<int16_t>(dpb.size()), dpb.data());
     CheckStatusVector(FPlainDriver, FStatusVector, lcConnect, "");
+    DsPlainInterbase6::ShutdownClientsAtExit();
     LogMessage(lcConnect, Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser));
     if (!FHardCommit) {
         try {

@@ -693,8 +693,10 @@ TDsSQLType TDsSQLDA::GetSQLType(int32_t Index) {
             return stString;
         case SQL_DOUBLE: return stDouble;
         case SQL_FLOAT: return stFloat;
-        case SQL_LONG: return scale == 0 ? stInteger : scale <= 4 ? stFloat : stDouble;
-        case SQL_SHORT: return scale == 0 ? stShort : stFloat;
+        // A scaled integer is read as a double: a float would lose digits of
+        // a NUMERIC(9,2) value.
+        case SQL_LONG: return scale == 0 ? stInteger : stDouble;
+        case SQL_SHORT: return scale == 0 ? stShort : stDouble;
         case SQL_TIMESTAMP: return stTimestamp;
         case SQL_BLOB:
         case SQL_ARRAY:
@@ -851,7 +853,11 @@ void TDsParamsSQLDA::SetDouble(int32_t Index, double Value) {
 void TDsParamsSQLDA::SetBigDecimal(int32_t Index, long double Value) {
     XSQLVAR& var = Var(Index);
     if (!ForceType(var, SQL_INT64 | 1, 8, -4)) return;
-    const auto scaled = static_cast<int64_t>(std::trunc(Value * 10000.0L));
+    // Truncated toward zero, but a value with four decimals whose binary form
+    // falls a hair short of them keeps its last digit.
+    const long double product = Value * 10000.0L;
+    const long double nudge = std::copysign(std::fabs(product) * 1e-14L + 1e-9L, product);
+    const auto scaled = static_cast<int64_t>(std::trunc(product + nudge));
     std::memcpy(var.sqldata, &scaled, 8);
     MarkNotNull(var);
 }

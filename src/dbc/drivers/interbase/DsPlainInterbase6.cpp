@@ -1,6 +1,7 @@
 #include "dbc/drivers/interbase/DsPlainInterbase6.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace InterbaseClient;
@@ -73,6 +74,24 @@ const TInterbaseEntryPoints& InterbaseEntryPoints() {
 
 namespace DsPlainInterbase6 {
 
+namespace {
+
+using TShutdown = int (*)(unsigned int, int);
+// fb_shutdown of the loaded library; null while none is loaded.
+TShutdown LoadedShutdown = nullptr;
+
+void ShutdownClients() {
+    // No time limit; the reason: the program stops.
+    if (LoadedShutdown) LoadedShutdown(0, -3);
+}
+
+}  // namespace
+
+void ShutdownClientsAtExit() {
+    static const bool registered = std::atexit(ShutdownClients) == 0;
+    (void)registered;
+}
+
 TDsInterbaseNativeLibraryLoader::TDsInterbaseNativeLibraryLoader(const TStringDynArray& Locations)
     : TDsInterbaseNativeLibraryLoader(Locations, InterbaseEntryPoints().size()) {}
 
@@ -89,7 +108,24 @@ bool TDsInterbaseNativeLibraryLoader::Load() {
         void* address = GetAddress(entries[i].Name);
         std::memcpy(reinterpret_cast<char*>(&API) + entries[i].Offset, &address, sizeof address);
     }
+    if (auto shutdown = reinterpret_cast<TShutdown>(GetAddress("fb_shutdown")))
+        LoadedShutdown = shutdown;
     return result;
+}
+
+TDsInterbaseNativeLibraryLoader::~TDsInterbaseNativeLibraryLoader() {
+    TDsInterbaseNativeLibraryLoader::FreeNativeLibrary();
+}
+
+void TDsInterbaseNativeLibraryLoader::FreeNativeLibrary() {
+    if (GetLoaded()) {
+        if (auto shutdown = reinterpret_cast<TShutdown>(GetAddress("fb_shutdown"))) {
+            shutdown(0, -3);
+            if (LoadedShutdown == shutdown) LoadedShutdown = nullptr;
+        }
+    }
+    API = {};
+    TDsNativeLibraryLoader::FreeNativeLibrary();
 }
 
 const TDsInterbaseNativeLibraryLoaderPtr& LibraryLoader() {

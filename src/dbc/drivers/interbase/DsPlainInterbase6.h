@@ -17,6 +17,10 @@ public:
     // Loads the library, then binds the entry points by name in their order;
     // a name the library lacks leaves its slot null.
     bool Load() override;
+    // Stops the client's own threads (the embedded engine runs some) before
+    // the library goes, so that none runs on in unloaded code.
+    void FreeNativeLibrary() override;
+    ~TDsInterbaseNativeLibraryLoader() override;
 
     // The entry points of this loader, null until loaded.
     InterbaseClient::TINTERBASE_API API{};
@@ -29,6 +33,13 @@ private:
     size_t FEntryPointCount;
 };
 using TDsInterbaseNativeLibraryLoaderPtr = std::shared_ptr<TDsInterbaseNativeLibraryLoader>;
+
+// Ends the work of every loaded client library (its attachments and
+// threads) once, at program exit, before the library's own exit handlers
+// run; a connection left open then cannot take the program down. Call it
+// after the first attach: handlers run in the reverse order of their
+// registration.
+void ShutdownClientsAtExit();
 
 // The loader, made on first use; it loads nothing until a plain driver
 // initialises.

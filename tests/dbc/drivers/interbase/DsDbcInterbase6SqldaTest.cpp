@@ -88,7 +88,7 @@ TEST(ResultDescriptor, ScaledAndUnscaledValuesReadByType) {
     EXPECT_EQ(block->GetString(4), "-7");
     EXPECT_DOUBLE_EQ(block->GetDouble(5), 98.7654);
 
-    EXPECT_EQ(block->GetSQLType(0), stFloat);
+    EXPECT_EQ(block->GetSQLType(0), stDouble);
     EXPECT_EQ(block->GetSQLType(3), stLong);
     EXPECT_EQ(block->GetSQLType(5), stDouble);
     EXPECT_EQ(block->GetScale(0), 2);
@@ -158,6 +158,10 @@ TEST(ParamsDescriptor, SettersForceTypesAndStoreValues) {
     block->SetBigDecimal(0, -0.00009L);
     std::memcpy(&stored, sqlda->sqlvar[0].sqldata, 8);
     EXPECT_EQ(stored, 0);
+    // A double that stands for four decimals keeps them all.
+    block->SetBigDecimal(0, static_cast<long double>(-98.7654));
+    std::memcpy(&stored, sqlda->sqlvar[0].sqldata, 8);
+    EXPECT_EQ(stored, -987654);
 
     block->SetFloat(1, 1.5f);
     EXPECT_EQ(sqlda->sqlvar[1].sqltype, SQL_FLOAT | 1);

@@ -219,8 +219,8 @@ TEST(InfoReplies, AreReadWithinTheirBuffers) {
     EXPECT_EQ(info.BlobType, 1);
 
     // Record counts: update 2, delete 0, select 0, insert 5.
-    driver->Reply = Bytes({23, 29, 0, 16, 4, 0, 2, 0, 0, 0, 17, 4, 0, 0, 0, 0, 0, 13, 4, 0, 0, 0,
-                           0, 0, 15, 4, 0, 5, 0, 0, 0, 1});
+    driver->Reply = Bytes({23, 29, 0, 15, 4, 0, 2, 0, 0, 0, 16, 4, 0, 0, 0, 0, 0, 13, 4, 0, 0, 0,
+                           0, 0, 14, 4, 0, 5, 0, 0, 0, 1});
     EXPECT_EQ(QueryAffectedRows(driver, handle, isc_info_sql_stmt_update), 2);
     EXPECT_EQ(QueryAffectedRows(driver, handle, isc_info_sql_stmt_insert), 5);
     EXPECT_EQ(QueryAffectedRows(driver, handle, isc_info_sql_stmt_select), -1);

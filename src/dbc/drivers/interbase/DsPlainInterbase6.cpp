@@ -77,8 +77,9 @@ namespace DsPlainInterbase6 {
 namespace {
 
 using TShutdown = int (*)(unsigned int, int);
-// fb_shutdown of the loaded library; null while none is loaded.
+// fb_shutdown of the loaded library; null while no loader holds it.
 TShutdown LoadedShutdown = nullptr;
+int LoadedCount = 0;
 
 void ShutdownClients() {
     // No time limit; the reason: the program stops.
@@ -108,8 +109,11 @@ bool TDsInterbaseNativeLibraryLoader::Load() {
         void* address = GetAddress(entries[i].Name);
         std::memcpy(reinterpret_cast<char*>(&API) + entries[i].Offset, &address, sizeof address);
     }
-    if (auto shutdown = reinterpret_cast<TShutdown>(GetAddress("fb_shutdown")))
+    if (auto shutdown = reinterpret_cast<TShutdown>(GetAddress("fb_shutdown"))) {
         LoadedShutdown = shutdown;
+        ++LoadedCount;
+        FHoldsShutdown = true;
+    }
     return result;
 }
 
@@ -118,12 +122,10 @@ TDsInterbaseNativeLibraryLoader::~TDsInterbaseNativeLibraryLoader() {
 }
 
 void TDsInterbaseNativeLibraryLoader::FreeNativeLibrary() {
-    if (GetLoaded()) {
-        if (auto shutdown = reinterpret_cast<TShutdown>(GetAddress("fb_shutdown"))) {
-            shutdown(0, -3);
-            if (LoadedShutdown == shutdown) LoadedShutdown = nullptr;
-        }
-    }
+    // The shutdown itself runs from the exit handler: by the time static
+    // loaders go, the library's own objects may be gone.
+    if (FHoldsShutdown && --LoadedCount == 0) LoadedShutdown = nullptr;
+    FHoldsShutdown = false;
     API = {};
     TDsNativeLibraryLoader::FreeNativeLibrary();
 }

@@ -17,8 +17,6 @@ public:
     // Loads the library, then binds the entry points by name in their order;
     // a name the library lacks leaves its slot null.
     bool Load() override;
-    // Stops the client's own threads (the embedded engine runs some) before
-    // the library goes, so that none runs on in unloaded code.
     void FreeNativeLibrary() override;
     ~TDsInterbaseNativeLibraryLoader() override;
 
@@ -31,6 +29,8 @@ protected:
 
 private:
     size_t FEntryPointCount;
+    // This loader counts among the holders of the library's fb_shutdown.
+    bool FHoldsShutdown = false;
 };
 using TDsInterbaseNativeLibraryLoaderPtr = std::shared_ptr<TDsInterbaseNativeLibraryLoader>;
 

@@ -1,5 +1,6 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 
+#include "dbc/DsDbcCatalogQuery.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -16,24 +17,10 @@ namespace {
 constexpr char SIsolationNotCapable[] = "Isolation level do not capable";
 
 // Value between apostrophes, inner apostrophes doubled.
-std::string TextLiteral(const std::string& Value) {
-    std::string result = "'";
-    for (const char ch : Value) {
-        if (ch == '\'') result += '\'';
-        result += ch;
-    }
-    return result + "'";
-}
+std::string TextLiteral(const std::string& Value) { return QuoteOrDefault(Value, "''", '\''); }
 
 // Name between double quotes, inner double quotes doubled.
-std::string QuotedName(const std::string& Value) {
-    std::string result = "\"";
-    for (const char ch : Value) {
-        if (ch == '"') result += '"';
-        result += ch;
-    }
-    return result + "\"";
-}
+std::string QuotedName(const std::string& Value) { return QuoteOrDefault(Value, "\"\"", '"'); }
 
 }  // namespace
 
@@ -315,26 +302,10 @@ IDsSequencePtr TDsInterbase6Connection::CreateSequence(const std::string& Name,
 // TDsInterbase6Sequence
 
 int64_t TDsInterbase6Sequence::QueryValue(int32_t Increment) {
-    IDsStatementPtr statement = FConnection->CreateStatement();
-    int64_t value = 0;
-    try {
-        IDsResultSetPtr rows = statement->ExecuteQuery(
-            Format("SELECT GEN_ID(%s, %d) FROM rdb$generators WHERE "
-                   "rdb$generators.rdb$generator_name = %s",
-                   QuotedName(FName), Increment, TextLiteral(FName)));
-        try {
-            if (rows->Next()) value = rows->GetLong(1);
-        } catch (...) {
-            rows->Close();
-            throw;
-        }
-        rows->Close();
-    } catch (...) {
-        statement->Close();
-        throw;
-    }
-    statement->Close();
-    return value;
+    TCatalogQuery query(FConnection, Format("SELECT GEN_ID(%s, %d) FROM rdb$generators WHERE "
+                                            "rdb$generators.rdb$generator_name = %s",
+                                            QuotedName(FName), Increment, TextLiteral(FName)));
+    return query->Next() ? query->GetLong(1) : 0;
 }
 
 int64_t TDsInterbase6Sequence::GetCurrentValue() { return QueryValue(0); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dbc/DsDbcCatalogQuery.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6Utils.h"
@@ -10,41 +12,6 @@ namespace {
 
 // The longest name pattern a condition is made of.
 constexpr size_t MaxPatternLength = 62;
-
-// A statement and its answer, closed together.
-class TCatalogQuery {
-public:
-    TCatalogQuery(const IDsConnectionPtr& Connection, const std::string& SQL)
-        : FStatement(Connection->CreateStatement()), FRows(FStatement->ExecuteQuery(SQL)) {
-        if (!FRows) throw EDsSQLException(SCanNotRetrieveResultSetData);
-    }
-    ~TCatalogQuery() {
-        try {
-            FRows->Close();
-            FStatement->Close();
-        } catch (...) {
-        }
-    }
-    TCatalogQuery(const TCatalogQuery&) = delete;
-    TCatalogQuery& operator=(const TCatalogQuery&) = delete;
-
-    IDsResultSet* operator->() const { return FRows.get(); }
-    const IDsResultSetPtr& Rows() const { return FRows; }
-
-private:
-    IDsStatementPtr FStatement;
-    IDsResultSetPtr FRows;
-};
-
-// A text column of the query into column Column of Target (null stays null).
-void CopyString(IDsResultSet& Source, const std::string& Name, IDsResultSet& Target,
-                int32_t Column) {
-    const std::string value = Source.GetStringByName(Name);
-    if (Source.WasNull())
-        Target.UpdateNull(Column);
-    else
-        Target.UpdateString(Column, value);
-}
 
 // The text of a description blob, cut to 255 characters.
 std::string Remarks(IDsResultSet& Source, const std::string& Name) {
@@ -61,14 +28,7 @@ int32_t RuleCode(const std::string& Rule) {
 }
 
 // Value between apostrophes, inner apostrophes doubled.
-std::string Literal(const std::string& Value) {
-    std::string result = "'";
-    for (const char ch : Value) {
-        if (ch == '\'') result += '\'';
-        result += ch;
-    }
-    return result + "'";
-}
+std::string Literal(const std::string& Value) { return QuoteOrDefault(Value, "''", '\''); }
 
 }  // namespace
 

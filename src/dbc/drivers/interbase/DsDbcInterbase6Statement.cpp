@@ -20,6 +20,13 @@ bool CachedBlobOf(const TStrings* Info, const IDsConnectionPtr& Connection) {
                                                   "cashedblob", "true"));
 }
 
+// What Execute answers: true unless the statement only changes rows.
+bool ReturnsResult(int StatementType) {
+    return StatementType != isc_info_sql_stmt_insert && StatementType != isc_info_sql_stmt_update &&
+           StatementType != isc_info_sql_stmt_delete &&
+           StatementType != isc_info_sql_stmt_select_for_upd;
+}
+
 // What one execution works with: the connection's client, handles and
 // dialect, and the statement handle it prepares.
 class TExecution {
@@ -59,19 +66,17 @@ public:
         PlainDriver->isc_dsql_execute2(Status.data(), TrHandle, &Handle, Dialect, In, Out);
         Check();
     }
+    void Bind(const std::vector<TDsVariant>& Values, const std::vector<TDsSQLType>& Types,
+              int32_t Count, const IDsParamsSQLDAPtr& Params) {
+        BindParameters(PlainDriver, SQL, Values, Types, Count, Dialect, &Handle, Params);
+    }
     bool HasRows() const {
         return (StatementType == isc_info_sql_stmt_select ||
                 StatementType == isc_info_sql_stmt_exec_procedure) &&
                Result && Result->GetFieldCount() != 0;
     }
     int32_t AffectedRows() { return QueryAffectedRows(PlainDriver, Handle, StatementType); }
-    // True unless the statement only changes rows.
-    bool ExecuteResult() const {
-        return StatementType != isc_info_sql_stmt_insert &&
-               StatementType != isc_info_sql_stmt_update &&
-               StatementType != isc_info_sql_stmt_delete &&
-               StatementType != isc_info_sql_stmt_select_for_upd;
-    }
+    bool ExecuteResult() const { return ReturnsResult(StatementType); }
     void OpenCursor(const std::string& CursorName) {
         if (CursorName.empty()) return;
         Status = {};
@@ -173,40 +178,48 @@ bool TDsInterbase6Statement::Execute(const std::string& SQL) {
 }
 
 // ---------------------------------------------------------------------------
-// TDsInterbase6PreparedStatement
+// TDsInterbase6ParamsStatement
 
-TDsInterbase6PreparedStatement::TDsInterbase6PreparedStatement(const IDsConnectionPtr& Connection,
-                                                               const std::string& SQL,
-                                                               const TStrings* Info)
-    : TDsAbstractPreparedStatement(Connection, SQL, Info),
+template <typename TBase>
+TDsInterbase6ParamsStatement<TBase>::TDsInterbase6ParamsStatement(
+    const IDsConnectionPtr& Connection, const std::string& SQL, const TStrings* Info)
+    : TBase(Connection, SQL, Info),
       FIBConnection(InterbaseConnection(Connection)),
       FCachedBlob(CachedBlobOf(Info, Connection)) {
-    FResultSetType = rtScrollInsensitive;
+    this->FResultSetType = rtScrollInsensitive;
     FParamsSQLData = std::make_shared<TDsParamsSQLDA>(
         FIBConnection->GetPlainDriver(), FIBConnection->GetDBHandle(), FIBConnection->GetTrHandle());
 }
 
-IDsResultSetPtr TDsInterbase6PreparedStatement::ExecuteQuery(const std::string& SQL) {
-    FSQL = SQL;
-    return ExecuteQueryPrepared();
+template <typename TBase>
+IDsResultSetPtr TDsInterbase6ParamsStatement<TBase>::ExecuteQuery(const std::string& SQL) {
+    this->FSQL = SQL;
+    return this->ExecuteQueryPrepared();
 }
 
-int32_t TDsInterbase6PreparedStatement::ExecuteUpdate(const std::string& SQL) {
-    FSQL = SQL;
-    return ExecuteUpdatePrepared();
+template <typename TBase>
+int32_t TDsInterbase6ParamsStatement<TBase>::ExecuteUpdate(const std::string& SQL) {
+    this->FSQL = SQL;
+    return this->ExecuteUpdatePrepared();
 }
 
-bool TDsInterbase6PreparedStatement::Execute(const std::string& SQL) {
-    FSQL = SQL;
-    return ExecutePrepared();
+template <typename TBase>
+bool TDsInterbase6ParamsStatement<TBase>::Execute(const std::string& SQL) {
+    this->FSQL = SQL;
+    return this->ExecutePrepared();
 }
+
+template class TDsInterbase6ParamsStatement<TDsAbstractPreparedStatement>;
+template class TDsInterbase6ParamsStatement<TDsAbstractCallableStatement>;
+
+// ---------------------------------------------------------------------------
+// TDsInterbase6PreparedStatement
 
 IDsResultSetPtr TDsInterbase6PreparedStatement::ExecuteQueryPrepared() {
     TExecution run(FIBConnection, FSQL);
     run.Prepare();
     run.Describe();
-    BindParameters(run.PlainDriver, FSQL, FInParamValues, FInParamTypes, FInParamCount,
-                   run.Dialect, &run.Handle, FParamsSQLData);
+    run.Bind(FInParamValues, FInParamTypes, FInParamCount, FParamsSQLData);
     run.Execute2(FParamsSQLData->GetXSQLDA(), nullptr);
     if (!run.HasRows()) throw EDsSQLException(SCanNotRetrieveResultSetData);
     run.OpenCursor(FCursorName);
@@ -218,8 +231,7 @@ IDsResultSetPtr TDsInterbase6PreparedStatement::ExecuteQueryPrepared() {
 int32_t TDsInterbase6PreparedStatement::ExecuteUpdatePrepared() {
     TExecution run(FIBConnection, FSQL);
     run.Prepare();
-    BindParameters(run.PlainDriver, FSQL, FInParamValues, FInParamTypes, FInParamCount,
-                   run.Dialect, &run.Handle, FParamsSQLData);
+    run.Bind(FInParamValues, FInParamTypes, FInParamCount, FParamsSQLData);
     run.Execute(FParamsSQLData->GetXSQLDA());
     FLastUpdateCount = run.AffectedRows();
     int32_t result = FLastUpdateCount;
@@ -237,8 +249,7 @@ bool TDsInterbase6PreparedStatement::ExecutePrepared() {
     if (run.StatementType == isc_info_sql_stmt_select ||
         run.StatementType == isc_info_sql_stmt_exec_procedure)
         run.Describe();
-    BindParameters(run.PlainDriver, FSQL, FInParamValues, FInParamTypes, FInParamCount,
-                   run.Dialect, &run.Handle, FParamsSQLData);
+    run.Bind(FInParamValues, FInParamTypes, FInParamCount, FParamsSQLData);
     run.Execute2(FParamsSQLData->GetXSQLDA(), nullptr);
     FLastUpdateCount = run.AffectedRows();
     const bool result = run.ExecuteResult();
@@ -255,32 +266,6 @@ bool TDsInterbase6PreparedStatement::ExecutePrepared() {
 
 // ---------------------------------------------------------------------------
 // TDsInterbase6CallableStatement
-
-TDsInterbase6CallableStatement::TDsInterbase6CallableStatement(const IDsConnectionPtr& Connection,
-                                                               const std::string& SQL,
-                                                               const TStrings* Info)
-    : TDsAbstractCallableStatement(Connection, SQL, Info),
-      FIBConnection(InterbaseConnection(Connection)),
-      FCachedBlob(CachedBlobOf(Info, Connection)) {
-    FResultSetType = rtScrollInsensitive;
-    FParamsSQLData = std::make_shared<TDsParamsSQLDA>(
-        FIBConnection->GetPlainDriver(), FIBConnection->GetDBHandle(), FIBConnection->GetTrHandle());
-}
-
-IDsResultSetPtr TDsInterbase6CallableStatement::ExecuteQuery(const std::string& SQL) {
-    FSQL = SQL;
-    return ExecuteQueryPrepared();
-}
-
-int32_t TDsInterbase6CallableStatement::ExecuteUpdate(const std::string& SQL) {
-    FSQL = SQL;
-    return ExecuteUpdatePrepared();
-}
-
-bool TDsInterbase6CallableStatement::Execute(const std::string& SQL) {
-    FSQL = SQL;
-    return ExecutePrepared();
-}
 
 void TDsInterbase6CallableStatement::TrimInParameters() {
     std::vector<TDsVariant> values;
@@ -349,8 +334,7 @@ IDsResultSetPtr TDsInterbase6CallableStatement::ExecuteQueryPrepared() {
     TExecution run(FIBConnection, procSQL);
     run.Prepare();
     run.Describe();
-    BindParameters(run.PlainDriver, procSQL, FInParamValues, FInParamTypes, FInParamCount,
-                   run.Dialect, &run.Handle, FParamsSQLData);
+    run.Bind(FInParamValues, FInParamTypes, FInParamCount, FParamsSQLData);
     run.Execute2(FParamsSQLData->GetXSQLDA(), nullptr);
     IDsResultSetPtr result;
     if (run.HasRows()) {
@@ -361,37 +345,28 @@ IDsResultSetPtr TDsInterbase6CallableStatement::ExecuteQueryPrepared() {
     return result;
 }
 
-int32_t TDsInterbase6CallableStatement::ExecuteUpdatePrepared() {
+int TDsInterbase6CallableStatement::RunProcedure() {
     TrimInParameters();
-    const std::string procSQL = GetProcedureSql(false);
-    TExecution run(FIBConnection, procSQL);
+    TExecution run(FIBConnection, GetProcedureSql(false));
     run.Prepare();
     run.Describe();
-    BindParameters(run.PlainDriver, procSQL, FInParamValues, FInParamTypes, FInParamCount,
-                   run.Dialect, &run.Handle, FParamsSQLData);
+    run.Bind(FInParamValues, FInParamTypes, FInParamCount, FParamsSQLData);
+    // An executed procedure delivers its one output row with the call.
     run.Execute2(FParamsSQLData->GetXSQLDA(), run.Result->GetXSQLDA());
     FLastUpdateCount = run.AffectedRows();
     FetchOutParams(run.Result);
     run.AutoCommit();
     run.Log(FSQL);
+    return run.StatementType;
+}
+
+int32_t TDsInterbase6CallableStatement::ExecuteUpdatePrepared() {
+    RunProcedure();
     return FLastUpdateCount;
 }
 
 bool TDsInterbase6CallableStatement::ExecutePrepared() {
-    TrimInParameters();
-    const std::string procSQL = GetProcedureSql(false);
-    TExecution run(FIBConnection, procSQL);
-    run.Prepare();
-    run.Describe();
-    BindParameters(run.PlainDriver, procSQL, FInParamValues, FInParamTypes, FInParamCount,
-                   run.Dialect, &run.Handle, FParamsSQLData);
-    run.Execute2(FParamsSQLData->GetXSQLDA(), run.Result->GetXSQLDA());
-    FLastUpdateCount = run.AffectedRows();
-    const bool result = run.ExecuteResult();
-    // An executed procedure delivers its one output row with the call.
-    FetchOutParams(run.Result);
+    const int statementType = RunProcedure();
     SetLastResultSet(nullptr);
-    run.AutoCommit();
-    run.Log(FSQL);
-    return result;
+    return ReturnsResult(statementType);
 }

@@ -31,36 +31,44 @@ private:
     bool FCachedBlob;
 };
 
-// Binds its parameters through the client's input descriptor.
-class TDsInterbase6PreparedStatement : public TDsAbstractPreparedStatement {
+// What the prepared and the callable statement share: the connection, the
+// blob mode and the input descriptor, and the operations that take SQL, which
+// make it the statement's text and run the prepared operation on it.
+template <typename TBase>
+class TDsInterbase6ParamsStatement : public TBase {
 public:
-    TDsInterbase6PreparedStatement(const IDsConnectionPtr& Connection, const std::string& SQL,
-                                   const TStrings* Info);
+    TDsInterbase6ParamsStatement(const IDsConnectionPtr& Connection, const std::string& SQL,
+                                 const TStrings* Info);
 
     IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
     int32_t ExecuteUpdate(const std::string& SQL) override;
     bool Execute(const std::string& SQL) override;
-    IDsResultSetPtr ExecuteQueryPrepared() override;
-    int32_t ExecuteUpdatePrepared() override;
-    bool ExecutePrepared() override;
 
-private:
+protected:
     IDsInterbase6ConnectionPtr FIBConnection;
     bool FCachedBlob;
     IDsParamsSQLDAPtr FParamsSQLData;
 };
 
+// Binds its parameters through the client's input descriptor.
+class TDsInterbase6PreparedStatement
+    : public TDsInterbase6ParamsStatement<TDsAbstractPreparedStatement> {
+public:
+    using TDsInterbase6ParamsStatement::TDsInterbase6ParamsStatement;
+
+    IDsResultSetPtr ExecuteQueryPrepared() override;
+    int32_t ExecuteUpdatePrepared() override;
+    bool ExecutePrepared() override;
+};
+
 // Calls the stored procedure its SQL names: "EXECUTE PROCEDURE name(?,...)"
 // for updates, "SELECT * FROM name(?,...)" for queries; the output row
 // fills the out parameters.
-class TDsInterbase6CallableStatement : public TDsAbstractCallableStatement {
+class TDsInterbase6CallableStatement
+    : public TDsInterbase6ParamsStatement<TDsAbstractCallableStatement> {
 public:
-    TDsInterbase6CallableStatement(const IDsConnectionPtr& Connection, const std::string& SQL,
-                                   const TStrings* Info);
+    using TDsInterbase6ParamsStatement::TDsInterbase6ParamsStatement;
 
-    IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
-    int32_t ExecuteUpdate(const std::string& SQL) override;
-    bool Execute(const std::string& SQL) override;
     IDsResultSetPtr ExecuteQueryPrepared() override;
     int32_t ExecuteUpdatePrepared() override;
     bool ExecutePrepared() override;
@@ -72,7 +80,7 @@ public:
     void FetchOutParams(const IDsResultSQLDAPtr& ResultDescriptor);
 
 private:
-    IDsInterbase6ConnectionPtr FIBConnection;
-    bool FCachedBlob;
-    IDsParamsSQLDAPtr FParamsSQLData;
+    // Executes the procedure with the in parameters; its output row fills
+    // the out parameters. The statement type.
+    int RunProcedure();
 };

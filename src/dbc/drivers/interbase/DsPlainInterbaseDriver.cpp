@@ -2,19 +2,12 @@
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsPlainEntryPoint.h"
 #include "dbc/drivers/interbase/DsPlainInterbase5.h"
 
 namespace {
 
-constexpr char SEntryPointNotBound[] = "The client library has no entry point %s";
-
-// The entry point, or EDsSQLException naming it when the library lacks it.
-template <typename F>
-F Bound(F function, const char* name) {
-    if (!function) throw EDsSQLException(Format(SEntryPointNotBound, name));
-    return function;
-}
-#define QV_IB(name) Bound(API().name, #name)
+#define QV_IB(name) RequireEntryPoint(API().name, #name)
 
 // The client reads at most this many event names.
 constexpr size_t MaxEventNames = 15;

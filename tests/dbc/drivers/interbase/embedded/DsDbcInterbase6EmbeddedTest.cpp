@@ -344,6 +344,24 @@ TEST_F(FirebirdEmbedded, UpdatableCachedResultSetPostsRowChanges) {
               "it's three/3.25");
 }
 
+TEST_F(FirebirdEmbedded, InsertedRowGetsItsDefaultsFromTheServer) {
+    Run("CREATE TABLE IB_ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) DEFAULT "
+        "'nameless', QTY INTEGER DEFAULT 7)");
+    Connection->Commit();
+    TStringList info;
+    info.Add("defaults=true");
+    auto statement = Connection->CreateStatementWithParams(&info);
+    statement->SetResultSetConcurrency(rcUpdatable);
+    auto rows = statement->ExecuteQuery("SELECT ID, NAME, QTY FROM IB_ITEMS");
+    rows->MoveToInsertRow();
+    rows->UpdateInt(1, 1);
+    rows->InsertRow();
+    EXPECT_EQ(rows->GetString(2), "nameless");
+    EXPECT_EQ(rows->GetInt(3), 7);
+    statement->Close();
+    EXPECT_EQ(Committed("SELECT NAME || QTY FROM IB_ITEMS WHERE ID = 1"), "nameless7");
+}
+
 TEST_F(FirebirdEmbedded, StoredProceduresFillOutParametersAndRows) {
     Connection->CreateStatement()->ExecuteUpdate(
         "CREATE OR ALTER PROCEDURE IB_ADD (A INTEGER, B INTEGER) RETURNS (S INTEGER, T "

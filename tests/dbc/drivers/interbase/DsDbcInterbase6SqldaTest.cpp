@@ -142,6 +142,15 @@ TEST(ResultDescriptor, TextsBooleansNullsAndDates) {
     EXPECT_EQ(ErrorOf([&] { block->GetString(6); }), "Out of Range.");
 }
 
+// A stream that claims 3 GiB and holds nothing.
+class HugeStream : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    int64_t GetSize() override { return 3LL << 30; }
+};
+
 TEST(ParamsDescriptor, SettersForceTypesAndStoreValues) {
     auto block = DescribedBlock<TDsParamsSQLDA>(
         {{SQL_LONG, 0, 4}, {SQL_LONG, -2, 4}, {SQL_LONG, 0, 4}, {SQL_SHORT, 0, 2},
@@ -191,6 +200,11 @@ TEST(ParamsDescriptor, SettersForceTypesAndStoreValues) {
     EXPECT_EQ(sqlda->sqlvar[5].sqllen, 19);
     block->SetBytes(5, StrToBytes("raw"));
     EXPECT_EQ(std::string(sqlda->sqlvar[5].sqldata + 2, 3), "raw");
+    // A text the 16-bit length cannot hold raises; so does a stream too
+    // large to be read at once, before anything is read or created.
+    EXPECT_EQ(ErrorOf([&] { block->SetString(5, std::string(40000, 'x')); }), "Convertion error");
+    HugeStream huge;
+    EXPECT_EQ(ErrorOf([&] { block->SetStream(5, &huge); }), "The blob is too large to be read");
 
     // A null parameter keeps its null mark.
     block->SetNull(2, true);

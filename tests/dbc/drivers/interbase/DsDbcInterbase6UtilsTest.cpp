@@ -180,6 +180,26 @@ TEST(CheckStatusVector, AnErrorAlwaysRaisesWithTheClientsTextAndSqlCode) {
     EXPECT_THROW(CheckStatusVector(plain, status, lcOther, ""), EDsSQLException);
 }
 
+// A client that has no text for any error.
+class SilentDriver : public TDsFirebird20PlainDriver {
+public:
+    int32_t isc_interprete(char*, ISC_STATUS**) override { return 0; }
+    int32_t isc_sqlcode(const ISC_STATUS*) override { return -804; }
+    void isc_sql_interprete(int16_t, char* Buffer, int16_t) override { Buffer[0] = '\0'; }
+};
+
+TEST(CheckStatusVector, AnErrorWithoutTextStillRaisesWithItsCode) {
+    auto plain = std::make_shared<SilentDriver>();
+    TIscStatusVector status{1, 335544569, 0};
+    try {
+        CheckStatusVector(plain, status, lcOther, "");
+        FAIL() << "no exception";
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -804);
+        EXPECT_EQ(e.Message(), "SQL Error:  Unknown error. Error Code: -804. ");
+    }
+}
+
 // A plain driver whose info calls answer a given reply; everything else is
 // the real client's.
 class ReplyDriver : public TDsInterbase6PlainDriver {

@@ -222,6 +222,17 @@ TEST_F(FirebirdEmbedded, LazyBlobsReadOnFirstUseAndSettersCountAsRead) {
     auto fresh = std::dynamic_pointer_cast<TDsInterbase6Blob>(blob->Clone());
     fresh->SetString("new bytes");
     EXPECT_EQ(fresh->GetString(), "new bytes");
+    statement->Close();
+
+    // Blob text read through the descriptor is the current row's.
+    Run("INSERT INTO IB_BLOBS VALUES (2, 'second text')");
+    auto native = Connection->CreateStatement();
+    native->SetResultSetType(rtForwardOnly);
+    auto both = native->ExecuteQuery("SELECT DATA FROM IB_BLOBS ORDER BY ID");
+    std::vector<std::string> texts;
+    while (both->Next()) texts.push_back(both->GetString(1));
+    EXPECT_EQ(texts, (std::vector<std::string>{"stored text", "second text"}));
+    native->Close();
 }
 
 TEST_F(FirebirdEmbedded, StatementsAnswerByStatementType) {

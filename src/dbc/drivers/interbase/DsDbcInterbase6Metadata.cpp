@@ -35,9 +35,7 @@ std::string Literal(const std::string& Value) { return QuoteOrDefault(Value, "''
 // ---------------------------------------------------------------------------
 // Texts and capabilities
 
-std::string TDsInterbase6DatabaseMetadata::GetDatabaseProductName() {
-    return "Interbase/Firebird";
-}
+std::string TDsInterbase6DatabaseMetadata::GetDatabaseProductName() { return "Interbase/Firebird"; }
 std::string TDsInterbase6DatabaseMetadata::GetDatabaseProductVersion() { return "6.0+"; }
 std::string TDsInterbase6DatabaseMetadata::GetDriverName() {
     return "Quorvia Database Connectivity Driver for Interbase and Firebird";
@@ -253,8 +251,9 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetProcedureColumns(
               "FROM RDB$PROCEDURES P JOIN RDB$PROCEDURE_PARAMETERS PP ON P.RDB$PROCEDURE_NAME "
               "= PP.RDB$PROCEDURE_NAME  JOIN RDB$FIELDS F ON PP.RDB$FIELD_SOURCE = "
               "F.RDB$FIELD_NAME ";
-    sql += where + " ORDER BY  P.RDB$PROCEDURE_NAME, PP.RDB$PARAMETER_TYPE desc, "
-                   "PP.RDB$PARAMETER_NUMBER";
+    sql += where +
+           " ORDER BY  P.RDB$PROCEDURE_NAME, PP.RDB$PARAMETER_TYPE desc, "
+           "PP.RDB$PARAMETER_NUMBER";
     IDsVirtualResultSetPtr result =
         ConstructVirtualResultSet(MetadataColumnDefs(mlProcedureColumns));
     TCatalogQuery query(RequireConnection(), sql);
@@ -298,7 +297,8 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetTables(
             type = !source || source->IsEmpty() ? "TABLE" : "VIEW";
         }
         size_t copies = 1;
-        if (!Types.empty()) copies = static_cast<size_t>(std::count(Types.begin(), Types.end(), type));
+        if (!Types.empty())
+            copies = static_cast<size_t>(std::count(Types.begin(), Types.end(), type));
         for (size_t i = 0; i < copies; ++i) {
             result->MoveToInsertRow();
             CopyString(*query.Rows(), "RDB$RELATION_NAME", *result, 3);
@@ -423,18 +423,19 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetColumnPrivileges(
     const std::string& ColumnNamePattern) {
     const std::string tableCondition =
         ConstructNameCondition(AddEscapeCharToWildcards(Table), "a.RDB$RELATION_NAME");
-    const std::string columnCondition = ConstructNameCondition(ColumnNamePattern, "a.RDB$FIELD_NAME");
+    const std::string columnCondition =
+        ConstructNameCondition(ColumnNamePattern, "a.RDB$FIELD_NAME");
     std::string sql =
         "SELECT a.RDB$USER, a.RDB$GRANTOR, a.RDB$PRIVILEGE, a.RDB$GRANT_OPTION, "
         "a.RDB$RELATION_NAME, a.RDB$FIELD_NAME  FROM RDB$USER_PRIVILEGES a, RDB$TYPES b  WHERE "
         "a.RDB$OBJECT_TYPE = b.RDB$TYPE AND ";
     if (!tableCondition.empty()) sql += tableCondition + " AND ";
     if (!columnCondition.empty()) sql += columnCondition + " AND ";
-    sql += " b.RDB$TYPE_NAME IN ('RELATION', 'VIEW', 'COMPUTED_FIELD', 'FIELD' ) AND "
-           "b.RDB$FIELD_NAME='RDB$OBJECT_TYPE' ORDER BY a.RDB$FIELD_NAME, a.RDB$PRIVILEGE  ";
+    sql +=
+        " b.RDB$TYPE_NAME IN ('RELATION', 'VIEW', 'COMPUTED_FIELD', 'FIELD' ) AND "
+        "b.RDB$FIELD_NAME='RDB$OBJECT_TYPE' ORDER BY a.RDB$FIELD_NAME, a.RDB$PRIVILEGE  ";
     // The privileges on a whole relation cover each of its columns.
-    const std::string fieldCondition =
-        ConstructNameCondition(ColumnNamePattern, "RDB$FIELD_NAME");
+    const std::string fieldCondition = ConstructNameCondition(ColumnNamePattern, "RDB$FIELD_NAME");
     IDsVirtualResultSetPtr result =
         ConstructVirtualResultSet(MetadataColumnDefs(mlColumnPrivileges));
     TCatalogQuery query(RequireConnection(), sql);
@@ -448,8 +449,10 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetColumnPrivileges(
         if (!query->WasNull()) {
             columns.push_back(field);
         } else {
-            std::string fieldsSql = "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
-                                    "RDB$RELATION_NAME = " + Literal(relation);
+            std::string fieldsSql =
+                "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
+                "RDB$RELATION_NAME = " +
+                Literal(relation);
             if (!fieldCondition.empty()) fieldsSql += " AND " + fieldCondition;
             fieldsSql += " ORDER BY RDB$FIELD_POSITION";
             TCatalogQuery fields(RequireConnection(), fieldsSql);
@@ -499,8 +502,7 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetTablePrivileges(
 IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetVersionColumns(const std::string&,
                                                                          const std::string&,
                                                                          const std::string&) {
-    IDsVirtualResultSetPtr result =
-        ConstructVirtualResultSet(MetadataColumnDefs(mlVersionColumns));
+    IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(mlVersionColumns));
     result->MoveToInsertRow();
     result->UpdateString(2, "ctid");
     result->UpdateString(4, "tid");
@@ -565,14 +567,15 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetImportedKeys(const std
         "REFC_PRIM,  RDB$INDEX_SEGMENTS IS_PRIM,  RDB$INDEX_SEGMENTS IS_FOR  WHERE "
         "RELC_FOR.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND ";
     if (!condition.empty()) sql += condition + " AND ";
-    sql += " RELC_FOR.RDB$CONSTRAINT_NAME=REFC_FOR.RDB$CONSTRAINT_NAME"
-           " and REFC_FOR.RDB$CONST_NAME_UQ = RELC_PRIM.RDB$CONSTRAINT_NAME and "
-           " RELC_PRIM.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and "
-           " RELC_PRIM.RDB$INDEX_NAME = IS_PRIM.RDB$INDEX_NAME and "
-           " IS_FOR.RDB$INDEX_NAME = RELC_FOR.RDB$INDEX_NAME   and "
-           " IS_PRIM.RDB$FIELD_POSITION = IS_FOR.RDB$FIELD_POSITION  and "
-           " REFC_PRIM.RDB$CONSTRAINT_NAME = RELC_FOR.RDB$CONSTRAINT_NAME "
-           " ORDER BY RELC_PRIM.RDB$RELATION_NAME, IS_FOR.RDB$FIELD_POSITION ";
+    sql +=
+        " RELC_FOR.RDB$CONSTRAINT_NAME=REFC_FOR.RDB$CONSTRAINT_NAME"
+        " and REFC_FOR.RDB$CONST_NAME_UQ = RELC_PRIM.RDB$CONSTRAINT_NAME and "
+        " RELC_PRIM.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' and "
+        " RELC_PRIM.RDB$INDEX_NAME = IS_PRIM.RDB$INDEX_NAME and "
+        " IS_FOR.RDB$INDEX_NAME = RELC_FOR.RDB$INDEX_NAME   and "
+        " IS_PRIM.RDB$FIELD_POSITION = IS_FOR.RDB$FIELD_POSITION  and "
+        " REFC_PRIM.RDB$CONSTRAINT_NAME = RELC_FOR.RDB$CONSTRAINT_NAME "
+        " ORDER BY RELC_PRIM.RDB$RELATION_NAME, IS_FOR.RDB$FIELD_POSITION ";
     return KeysOf(sql);
 }
 
@@ -590,14 +593,15 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetExportedKeys(const std
         "IS_PRIM, RDB$INDEX_SEGMENTS IS_FOR  WHERE RC_PRIM.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
         "and ";
     if (!condition.empty()) sql += condition + " AND ";
-    sql += " REFC_FOR.RDB$CONST_NAME_UQ = RC_PRIM.RDB$CONSTRAINT_NAME"
-           " and RC_FOR.RDB$CONSTRAINT_NAME = REFC_FOR.RDB$CONSTRAINT_NAME and "
-           " RC_FOR.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' and "
-           " RC_PRIM.RDB$INDEX_NAME = IS_PRIM.RDB$INDEX_NAME and "
-           " IS_FOR.RDB$INDEX_NAME = RC_FOR.RDB$INDEX_NAME   and "
-           " IS_PRIM.RDB$FIELD_POSITION = IS_FOR.RDB$FIELD_POSITION  and "
-           " REFC_PRIM.RDB$CONSTRAINT_NAME = RC_FOR.RDB$CONSTRAINT_NAME "
-           " ORDER BY RC_FOR.RDB$RELATION_NAME, IS_FOR.RDB$FIELD_POSITION ";
+    sql +=
+        " REFC_FOR.RDB$CONST_NAME_UQ = RC_PRIM.RDB$CONSTRAINT_NAME"
+        " and RC_FOR.RDB$CONSTRAINT_NAME = REFC_FOR.RDB$CONSTRAINT_NAME and "
+        " RC_FOR.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' and "
+        " RC_PRIM.RDB$INDEX_NAME = IS_PRIM.RDB$INDEX_NAME and "
+        " IS_FOR.RDB$INDEX_NAME = RC_FOR.RDB$INDEX_NAME   and "
+        " IS_PRIM.RDB$FIELD_POSITION = IS_FOR.RDB$FIELD_POSITION  and "
+        " REFC_PRIM.RDB$CONSTRAINT_NAME = RC_FOR.RDB$CONSTRAINT_NAME "
+        " ORDER BY RC_FOR.RDB$RELATION_NAME, IS_FOR.RDB$FIELD_POSITION ";
     return KeysOf(sql);
 }
 
@@ -660,8 +664,9 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetIndexInfo(const std::s
 IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetSequences(
     const std::string&, const std::string&, const std::string& SequenceNamePattern) {
     const std::string condition = ConstructNameCondition(SequenceNamePattern, "RDB$GENERATOR_NAME");
-    std::string sql = " SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE (RDB$SYSTEM_FLAG IS "
-                      "NULL OR RDB$SYSTEM_FLAG = 0)";
+    std::string sql =
+        " SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE (RDB$SYSTEM_FLAG IS "
+        "NULL OR RDB$SYSTEM_FLAG = 0)";
     if (!condition.empty()) sql += " AND " + condition;
     IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(mlSequences));
     TCatalogQuery query(RequireConnection(), sql);

@@ -16,8 +16,8 @@ IDsInterbase6ConnectionPtr InterbaseConnection(const IDsConnectionPtr& Connectio
 }
 
 bool CachedBlobOf(const TStrings* Info, const IDsConnectionPtr& Connection) {
-    return TextToBoolean(DefineStatementParameter(Info, Connection->GetParameters(),
-                                                  "cashedblob", "true"));
+    return TextToBoolean(
+        DefineStatementParameter(Info, Connection->GetParameters(), "cashedblob", "true"));
 }
 
 // What Execute answers: true unless the statement only changes rows.
@@ -49,7 +49,8 @@ public:
     TExecution& operator=(const TExecution&) = delete;
 
     void Prepare() {
-        StatementType = PrepareStatementHandle(PlainDriver, DbHandle, TrHandle, Dialect, SQL, Handle);
+        StatementType =
+            PrepareStatementHandle(PlainDriver, DbHandle, TrHandle, Dialect, SQL, Handle);
     }
     void Describe() {
         if (!Result) Result = std::make_shared<TDsResultSQLDA>(PlainDriver, DbHandle, TrHandle);
@@ -187,8 +188,9 @@ TDsInterbase6ParamsStatement<TBase>::TDsInterbase6ParamsStatement(
       FIBConnection(InterbaseConnection(Connection)),
       FCachedBlob(CachedBlobOf(Info, Connection)) {
     this->FResultSetType = rtScrollInsensitive;
-    FParamsSQLData = std::make_shared<TDsParamsSQLDA>(
-        FIBConnection->GetPlainDriver(), FIBConnection->GetDBHandle(), FIBConnection->GetTrHandle());
+    FParamsSQLData = std::make_shared<TDsParamsSQLDA>(FIBConnection->GetPlainDriver(),
+                                                      FIBConnection->GetDBHandle(),
+                                                      FIBConnection->GetTrHandle());
 }
 
 template <typename TBase>
@@ -301,27 +303,30 @@ void TDsInterbase6CallableStatement::FetchOutParams(const IDsResultSQLDAPtr& Res
                 case stBoolean:
                     manager->SetAsBoolean(value, ResultDescriptor->GetBoolean(i));
                     break;
-                case stByte: case stShort: case stInteger: case stLong:
-                    manager->SetAsInteger(value, ResultDescriptor->GetLong(i));
-                    break;
-                case stFloat: case stDouble: case stBigDecimal:
+                case stByte:
+                case stShort:
+                case stInteger:
+                case stLong: manager->SetAsInteger(value, ResultDescriptor->GetLong(i)); break;
+                case stFloat:
+                case stDouble:
+                case stBigDecimal:
                     manager->SetAsFloat(value, ResultDescriptor->GetBigDecimal(i));
                     break;
-                case stString:
-                    manager->SetAsString(value, ResultDescriptor->GetString(i));
-                    break;
+                case stString: manager->SetAsString(value, ResultDescriptor->GetString(i)); break;
                 case stUnicodeString:
                     manager->SetAsUnicodeString(value, Utf8ToUtf16(ResultDescriptor->GetString(i)));
                     break;
-                case stDate: case stTime: case stTimestamp:
+                case stDate:
+                case stTime:
+                case stTimestamp:
                     manager->SetAsDateTime(value, ResultDescriptor->GetTimestamp(i));
                     break;
-                case stAsciiStream: case stBinaryStream:
+                case stAsciiStream:
+                case stBinaryStream:
                     // The blob's content, as text.
                     manager->SetAsString(value, ResultDescriptor->ReadBlobAsString(i));
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
         FOutParamValues[static_cast<size_t>(i)] = value;

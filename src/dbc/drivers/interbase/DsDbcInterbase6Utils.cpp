@@ -54,8 +54,7 @@ int64_t ScaleDivisor(int Scale) {
 bool IsBooleanCode(int Code) { return Code == SQL_BOOLEAN || Code == SQL_BOOLEAN_FB3; }
 
 // The little-endian integer of Length bytes at Buffer, read by the client.
-int32_t VaxInteger(const IDsInterbasePlainDriverPtr& PlainDriver, const char* Buffer,
-                   int Length) {
+int32_t VaxInteger(const IDsInterbasePlainDriverPtr& PlainDriver, const char* Buffer, int Length) {
     return PlainDriver->isc_vax_integer(Buffer, static_cast<int16_t>(Length));
 }
 
@@ -116,29 +115,73 @@ bool TryParseSqlDate(const std::string& Text, TDateTime& Value) {
 
 const std::vector<TDsIbParam>& DatabaseParams() {
     static const std::vector<TDsIbParam> params = [] {
-        static const char* const Names[] = {
-            "isc_dpb_cdd_pathname", "isc_dpb_allocation", "isc_dpb_journal",
-            "isc_dpb_page_size", "isc_dpb_num_buffers", "isc_dpb_buffer_length",
-            "isc_dpb_debug", "isc_dpb_garbage_collect", "isc_dpb_verify", "isc_dpb_sweep",
-            "isc_dpb_enable_journal", "isc_dpb_disable_journal", "isc_dpb_dbkey_scope",
-            "isc_dpb_number_of_users", "isc_dpb_trace", "isc_dpb_no_garbage_collect",
-            "isc_dpb_damaged", "isc_dpb_license", "isc_dpb_sys_user_name",
-            "isc_dpb_encrypt_key", "isc_dpb_activate_shadow", "isc_dpb_sweep_interval",
-            "isc_dpb_delete_shadow", "isc_dpb_force_write", "isc_dpb_begin_log",
-            "isc_dpb_quit_log", "isc_dpb_no_reserve", "isc_dpb_username", "isc_dpb_password",
-            "isc_dpb_password_enc", "isc_dpb_sys_user_name_enc", "isc_dpb_interp",
-            "isc_dpb_online_dump", "isc_dpb_old_file_size", "isc_dpb_old_num_files",
-            "isc_dpb_old_file", "isc_dpb_old_start_page", "isc_dpb_old_start_seqno",
-            "isc_dpb_old_start_file", "isc_dpb_drop_walfile", "isc_dpb_old_dump_id",
-            "isc_dpb_wal_backup_dir", "isc_dpb_wal_chkptlen", "isc_dpb_wal_numbufs",
-            "isc_dpb_wal_bufsize", "isc_dpb_wal_grp_cmt_wait", "isc_dpb_lc_messages",
-            "isc_dpb_lc_ctype", "isc_dpb_cache_manager", "isc_dpb_shutdown", "isc_dpb_online",
-            "isc_dpb_shutdown_delay", "isc_dpb_reserved", "isc_dpb_overwrite",
-            "isc_dpb_sec_attach", "isc_dpb_disable_wal", "isc_dpb_connect_timeout",
-            "isc_dpb_dummy_packet_interval", "isc_dpb_gbak_attach", "isc_dpb_sql_role_name",
-            "isc_dpb_set_page_buffers", "isc_dpb_working_directory", "isc_dpb_sql_dialect",
-            "isc_dpb_set_db_readonly", "isc_dpb_set_db_sql_dialect", "isc_dpb_gfix_attach",
-            "isc_dpb_gstat_attach"};
+        static const char* const Names[] = {"isc_dpb_cdd_pathname",
+                                            "isc_dpb_allocation",
+                                            "isc_dpb_journal",
+                                            "isc_dpb_page_size",
+                                            "isc_dpb_num_buffers",
+                                            "isc_dpb_buffer_length",
+                                            "isc_dpb_debug",
+                                            "isc_dpb_garbage_collect",
+                                            "isc_dpb_verify",
+                                            "isc_dpb_sweep",
+                                            "isc_dpb_enable_journal",
+                                            "isc_dpb_disable_journal",
+                                            "isc_dpb_dbkey_scope",
+                                            "isc_dpb_number_of_users",
+                                            "isc_dpb_trace",
+                                            "isc_dpb_no_garbage_collect",
+                                            "isc_dpb_damaged",
+                                            "isc_dpb_license",
+                                            "isc_dpb_sys_user_name",
+                                            "isc_dpb_encrypt_key",
+                                            "isc_dpb_activate_shadow",
+                                            "isc_dpb_sweep_interval",
+                                            "isc_dpb_delete_shadow",
+                                            "isc_dpb_force_write",
+                                            "isc_dpb_begin_log",
+                                            "isc_dpb_quit_log",
+                                            "isc_dpb_no_reserve",
+                                            "isc_dpb_username",
+                                            "isc_dpb_password",
+                                            "isc_dpb_password_enc",
+                                            "isc_dpb_sys_user_name_enc",
+                                            "isc_dpb_interp",
+                                            "isc_dpb_online_dump",
+                                            "isc_dpb_old_file_size",
+                                            "isc_dpb_old_num_files",
+                                            "isc_dpb_old_file",
+                                            "isc_dpb_old_start_page",
+                                            "isc_dpb_old_start_seqno",
+                                            "isc_dpb_old_start_file",
+                                            "isc_dpb_drop_walfile",
+                                            "isc_dpb_old_dump_id",
+                                            "isc_dpb_wal_backup_dir",
+                                            "isc_dpb_wal_chkptlen",
+                                            "isc_dpb_wal_numbufs",
+                                            "isc_dpb_wal_bufsize",
+                                            "isc_dpb_wal_grp_cmt_wait",
+                                            "isc_dpb_lc_messages",
+                                            "isc_dpb_lc_ctype",
+                                            "isc_dpb_cache_manager",
+                                            "isc_dpb_shutdown",
+                                            "isc_dpb_online",
+                                            "isc_dpb_shutdown_delay",
+                                            "isc_dpb_reserved",
+                                            "isc_dpb_overwrite",
+                                            "isc_dpb_sec_attach",
+                                            "isc_dpb_disable_wal",
+                                            "isc_dpb_connect_timeout",
+                                            "isc_dpb_dummy_packet_interval",
+                                            "isc_dpb_gbak_attach",
+                                            "isc_dpb_sql_role_name",
+                                            "isc_dpb_set_page_buffers",
+                                            "isc_dpb_working_directory",
+                                            "isc_dpb_sql_dialect",
+                                            "isc_dpb_set_db_readonly",
+                                            "isc_dpb_set_db_sql_dialect",
+                                            "isc_dpb_gfix_attach",
+                                            "isc_dpb_gstat_attach"};
         std::vector<TDsIbParam> result{{"isc_dpb_version1", 1}};
         uint16_t code = 1;
         for (const char* name : Names) result.push_back({name, code++});
@@ -149,12 +192,12 @@ const std::vector<TDsIbParam>& DatabaseParams() {
 
 const std::vector<TDsIbParam>& TransactionParams() {
     static const std::vector<TDsIbParam> params = {
-        {"isc_tpb_version1", 1},       {"isc_tpb_version3", 3},
-        {"isc_tpb_consistency", 1},    {"isc_tpb_concurrency", 2},
-        {"isc_tpb_exclusive", 5},      {"isc_tpb_shared", 3},
-        {"isc_tpb_protected", 4},      {"isc_tpb_wait", 6},
-        {"isc_tpb_nowait", 7},         {"isc_tpb_read", 8},
-        {"isc_tpb_write", 9},          {"isc_tpb_ignore_limbo", 14},
+        {"isc_tpb_version1", 1},        {"isc_tpb_version3", 3},
+        {"isc_tpb_consistency", 1},     {"isc_tpb_concurrency", 2},
+        {"isc_tpb_exclusive", 5},       {"isc_tpb_shared", 3},
+        {"isc_tpb_protected", 4},       {"isc_tpb_wait", 6},
+        {"isc_tpb_nowait", 7},          {"isc_tpb_read", 8},
+        {"isc_tpb_write", 9},           {"isc_tpb_ignore_limbo", 14},
         {"isc_tpb_read_committed", 15}, {"isc_tpb_rec_version", 17},
         {"isc_tpb_no_rec_version", 18}, {"isc_tpb_lock_read", 10},
         {"isc_tpb_lock_write", 11}};
@@ -182,9 +225,8 @@ uint16_t LookupTransactionParameterCode(const std::string& Name) {
 // ---------------------------------------------------------------------------
 // Status vector
 
-void CheckStatusVector(const IDsInterbasePlainDriverPtr& PlainDriver,
-                       TIscStatusVector StatusVector, TDsLoggingCategory LogCategory,
-                       const std::string& SQL) {
+void CheckStatusVector(const IDsInterbasePlainDriverPtr& PlainDriver, TIscStatusVector StatusVector,
+                       TDsLoggingCategory LogCategory, const std::string& SQL) {
     if (StatusVector[0] != 1 || StatusVector[1] <= 0) return;
 
     std::string errorText;
@@ -209,8 +251,8 @@ void CheckStatusVector(const IDsInterbasePlainDriverPtr& PlainDriver,
     DriverManager()->LogError(LogCategory, PlainDriver->GetProtocol(), sqlMessage + sqlPart,
                               errorCode, errorText);
     throw EDsSQLException(
-        errorCode, Format("SQL Error: %s. Error Code: %d. %s", errorText, errorCode, sqlMessage) +
-                       sqlPart);
+        errorCode,
+        Format("SQL Error: %s. Error Code: %d. %s", errorText, errorCode, sqlMessage) + sqlPart);
 }
 
 // ---------------------------------------------------------------------------
@@ -228,7 +270,12 @@ std::string BuildDatabaseParameterBlock(const TStrings* Params, uint16_t& Dialec
         if (name.rfind("isc_dpb_", 0) != 0) continue;
         const uint16_t code = LookupDatabaseParameterCode(name);
         switch (code) {
-            case 5: case 9: case 13: case 17: case 24: case 27:
+            case 5:
+            case 9:
+            case 13:
+            case 17:
+            case 24:
+            case 27:
                 block += static_cast<char>(code);
                 block += '\1';
                 block += static_cast<char>(StrToInt(value) & 0xFF);
@@ -238,13 +285,24 @@ std::string BuildDatabaseParameterBlock(const TStrings* Params, uint16_t& Dialec
                 block += '\1';
                 block += '\2';
                 break;
-            case 18: case 19: case 20: case 28: case 29: case 30: case 47: case 48: case 60:
+            case 18:
+            case 19:
+            case 20:
+            case 28:
+            case 29:
+            case 30:
+            case 47:
+            case 48:
+            case 60:
                 if (value.size() > 255) throw EDsSQLException(Format(SParameterTooLong, name));
                 block += static_cast<char>(code);
                 block += static_cast<char>(value.size());
                 block += value;
                 break;
-            case 21: case 23: case 25: case 26:
+            case 21:
+            case 23:
+            case 25:
+            case 26:
                 block += static_cast<char>(code);
                 block += '\1';
                 block += '\0';
@@ -257,11 +315,8 @@ std::string BuildDatabaseParameterBlock(const TStrings* Params, uint16_t& Dialec
                     block += static_cast<char>((number >> shift) & 0xFF);
                 break;
             }
-            case 65:
-                Dialect = static_cast<uint16_t>(StrToIntDef(value, 0));
-                break;
-            default:
-                break;
+            case 65: Dialect = static_cast<uint16_t>(StrToIntDef(value, 0)); break;
+            default: break;
         }
     }
     return block;
@@ -300,16 +355,16 @@ std::unique_ptr<TDsTransactionBlock> BuildTransactionBlock(const TStrings* Param
 // ---------------------------------------------------------------------------
 // Statement helpers
 
-int PrepareStatementHandle(const IDsInterbasePlainDriverPtr& PlainDriver,
-                           isc_db_handle* DbHandle, isc_tr_handle* TrHandle, uint16_t Dialect,
-                           const std::string& SQL, isc_stmt_handle& StmtHandle) {
+int PrepareStatementHandle(const IDsInterbasePlainDriverPtr& PlainDriver, isc_db_handle* DbHandle,
+                           isc_tr_handle* TrHandle, uint16_t Dialect, const std::string& SQL,
+                           isc_stmt_handle& StmtHandle) {
     TIscStatusVector status{};
     PlainDriver->isc_dsql_alloc_statement2(status.data(), DbHandle, &StmtHandle);
     CheckStatusVector(PlainDriver, status, lcExecute, SQL);
     try {
         status = {};
-        PlainDriver->isc_dsql_prepare(status.data(), TrHandle, &StmtHandle, 0, SQL.c_str(),
-                                      Dialect, nullptr);
+        PlainDriver->isc_dsql_prepare(status.data(), TrHandle, &StmtHandle, 0, SQL.c_str(), Dialect,
+                                      nullptr);
         CheckStatusVector(PlainDriver, status, lcExecute, SQL);
         const int type = QueryStatementType(PlainDriver, StmtHandle);
         if (type == 0 || type == isc_info_sql_stmt_get_segment ||
@@ -325,8 +380,7 @@ int PrepareStatementHandle(const IDsInterbasePlainDriverPtr& PlainDriver,
     }
 }
 
-int QueryStatementType(const IDsInterbasePlainDriverPtr& PlainDriver,
-                       isc_stmt_handle& StmtHandle) {
+int QueryStatementType(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handle& StmtHandle) {
     TIscStatusVector status{};
     const char request[] = {isc_info_sql_stmt_type};
     char reply[8] = {};
@@ -382,8 +436,8 @@ std::string QueryServerVersion(const IDsInterbasePlainDriverPtr& PlainDriver,
     TIscStatusVector status{};
     const char request[] = {isc_info_version};
     char reply[1024] = {};
-    PlainDriver->isc_database_info(status.data(), DbHandle, sizeof request, request,
-                                   sizeof reply, reply);
+    PlainDriver->isc_database_info(status.data(), DbHandle, sizeof request, request, sizeof reply,
+                                   reply);
     CheckStatusVector(PlainDriver, status, lcOther, "");
     if (reply[0] != isc_info_version) return std::string();
     const size_t length = static_cast<unsigned char>(reply[4]);
@@ -420,14 +474,11 @@ TIbBlobInfo QueryBlobInfo(const IDsInterbasePlainDriverPtr& PlainDriver,
             case isc_info_blob_max_segment:
                 info.MaxSegment = static_cast<uint16_t>(checked16(value, 0, 65535));
                 break;
-            case isc_info_blob_total_length:
-                info.TotalLength = value;
-                break;
+            case isc_info_blob_total_length: info.TotalLength = value; break;
             case isc_info_blob_type:
                 info.BlobType = static_cast<int16_t>(checked16(value, -32768, 32767));
                 break;
-            default:
-                break;
+            default: break;
         }
         pos += static_cast<size_t>(length);
     }
@@ -480,23 +531,27 @@ std::string ReadWholeBlob(const IDsInterbasePlainDriverPtr& PlainDriver, isc_db_
 TDsSQLType InterbaseFieldTypeToSQLType(int FieldType, int SubType) {
     switch (FieldType) {
         case 7:
-            return SubType == 0 ? stShort : SubType == 1 ? stFloat : SubType == 2 ? stDouble
-                                                                                  : stUnknown;
+            return SubType == 0   ? stShort
+                   : SubType == 1 ? stFloat
+                   : SubType == 2 ? stDouble
+                                  : stUnknown;
         case 8:
-            return SubType == 0 ? stInteger : SubType == 1 ? stDouble
-                                          : SubType == 2   ? stBigDecimal
-                                                           : stUnknown;
+            return SubType == 0   ? stInteger
+                   : SubType == 1 ? stDouble
+                   : SubType == 2 ? stBigDecimal
+                                  : stUnknown;
         case 9: return stLong;
         case 10: return stFloat;
         case 11: return stDouble;
         case 12: return stDate;
         case 13: return stTime;
         case 14:
-        case 15:
-            return SubType == 1 ? stBytes : SubType == 3 ? stUnicodeString : stString;
+        case 15: return SubType == 1 ? stBytes : SubType == 3 ? stUnicodeString : stString;
         case 16:
-            return SubType == 0 ? stLong : SubType == 1 ? stDouble : SubType == 2 ? stBigDecimal
-                                                                                  : stUnknown;
+            return SubType == 0   ? stLong
+                   : SubType == 1 ? stDouble
+                   : SubType == 2 ? stBigDecimal
+                                  : stUnknown;
         case 17:
         case 23:  // BOOLEAN of a Firebird 3 server
             return stBoolean;
@@ -505,15 +560,13 @@ TDsSQLType InterbaseFieldTypeToSQLType(int FieldType, int SubType) {
         case 37:
         case 38:
         case 40:
-        case 41:
-            return stString;
+        case 41: return stString;
         case 45: return stLong;
         case 261:
             if (SubType == 0 || SubType == 2) return stBinaryStream;
             if (SubType == 1 || SubType == 3 || SubType == 5 || SubType == 6) return stAsciiStream;
             return stUnknown;
-        default:
-            return stUnknown;
+        default: return stUnknown;
     }
 }
 
@@ -595,15 +648,22 @@ void TDsSQLDA::AllocateVariableBuffers(bool ForParameters) {
         const int code = var.sqltype & ~1;
         const size_t length = static_cast<size_t>(std::max<int16_t>(var.sqllen, 0));
         switch (code) {
-            case SQL_VARYING:
-                ResizeData(var, length + 2);
-                break;
-            case SQL_TEXT: case SQL_DOUBLE: case SQL_FLOAT: case SQL_LONG: case SQL_SHORT:
-            case SQL_TIMESTAMP: case SQL_BLOB: case SQL_D_FLOAT: case SQL_ARRAY: case SQL_QUAD:
-            case SQL_TYPE_TIME: case SQL_TYPE_DATE: case SQL_INT64: case SQL_BOOLEAN:
-            case SQL_BOOLEAN_FB3:
-                ResizeData(var, length);
-                break;
+            case SQL_VARYING: ResizeData(var, length + 2); break;
+            case SQL_TEXT:
+            case SQL_DOUBLE:
+            case SQL_FLOAT:
+            case SQL_LONG:
+            case SQL_SHORT:
+            case SQL_TIMESTAMP:
+            case SQL_BLOB:
+            case SQL_D_FLOAT:
+            case SQL_ARRAY:
+            case SQL_QUAD:
+            case SQL_TYPE_TIME:
+            case SQL_TYPE_DATE:
+            case SQL_INT64:
+            case SQL_BOOLEAN:
+            case SQL_BOOLEAN_FB3: ResizeData(var, length); break;
             default:
                 // A type this driver does not read still gets room for what
                 // the client writes.
@@ -689,8 +749,7 @@ TDsSQLType TDsSQLDA::GetSQLType(int32_t Index) {
     const int scale = GetScale(Index);
     switch (GetTypeCode(Index)) {
         case SQL_VARYING:
-        case SQL_TEXT:
-            return stString;
+        case SQL_TEXT: return stString;
         case SQL_DOUBLE: return stDouble;
         case SQL_FLOAT: return stFloat;
         // A scaled integer is read as a double: a float would lose digits of
@@ -700,8 +759,7 @@ TDsSQLType TDsSQLDA::GetSQLType(int32_t Index) {
         case SQL_TIMESTAMP: return stTimestamp;
         case SQL_BLOB:
         case SQL_ARRAY:
-        case SQL_QUAD:
-            return GetSubType(Index) == 1 ? stAsciiStream : stBinaryStream;
+        case SQL_QUAD: return GetSubType(Index) == 1 ? stAsciiStream : stBinaryStream;
         case SQL_TYPE_TIME: return stTime;
         case SQL_TYPE_DATE: return stDate;
         case SQL_INT64: return scale == 0 ? stLong : scale <= 4 ? stDouble : stBigDecimal;
@@ -766,8 +824,7 @@ void TDsParamsSQLDA::StoreDateTime(XSQLVAR& Var, TDateTime Value) {
         case SQL_TYPE_TIME:
             FPlainDriver->isc_encode_sql_time(&tm, reinterpret_cast<ISC_TIME*>(Var.sqldata));
             break;
-        default:
-            throw EDsIBConvertError(SInvalidState);
+        default: throw EDsIBConvertError(SInvalidState);
     }
 }
 
@@ -779,24 +836,50 @@ void TDsParamsSQLDA::SetBoolean(int32_t Index, bool Value) {
     if (var.sqlscale < 0) {
         const int64_t scaled = v * ScaleDivisor(var.sqlscale);
         switch (code) {
-            case SQL_SHORT: { const auto x = static_cast<int16_t>(scaled); std::memcpy(var.sqldata, &x, 2); break; }
-            case SQL_LONG: { const auto x = static_cast<int32_t>(scaled); std::memcpy(var.sqldata, &x, 4); break; }
+            case SQL_SHORT: {
+                const auto x = static_cast<int16_t>(scaled);
+                std::memcpy(var.sqldata, &x, 2);
+                break;
+            }
+            case SQL_LONG: {
+                const auto x = static_cast<int32_t>(scaled);
+                std::memcpy(var.sqldata, &x, 4);
+                break;
+            }
             case SQL_INT64:
             case SQL_QUAD: std::memcpy(var.sqldata, &scaled, 8); break;
-            case SQL_DOUBLE: { const double x = static_cast<double>(v); std::memcpy(var.sqldata, &x, 8); break; }
+            case SQL_DOUBLE: {
+                const double x = static_cast<double>(v);
+                std::memcpy(var.sqldata, &x, 8);
+                break;
+            }
             default: throw EDsIBConvertError(SUnsupportedParameterType);
         }
     } else {
         switch (code) {
             case SQL_VARYING:
-            case SQL_TEXT:
-                StoreText(var, Value ? "1" : "0");
+            case SQL_TEXT: StoreText(var, Value ? "1" : "0"); break;
+            case SQL_DOUBLE: {
+                const double x = static_cast<double>(v);
+                std::memcpy(var.sqldata, &x, 8);
                 break;
-            case SQL_DOUBLE: { const double x = static_cast<double>(v); std::memcpy(var.sqldata, &x, 8); break; }
+            }
             case SQL_FLOAT:
-            case SQL_D_FLOAT: { const float x = static_cast<float>(v); std::memcpy(var.sqldata, &x, 4); break; }
-            case SQL_LONG: { const auto x = static_cast<int32_t>(v); std::memcpy(var.sqldata, &x, 4); break; }
-            case SQL_SHORT: { const auto x = static_cast<int16_t>(v); std::memcpy(var.sqldata, &x, 2); break; }
+            case SQL_D_FLOAT: {
+                const float x = static_cast<float>(v);
+                std::memcpy(var.sqldata, &x, 4);
+                break;
+            }
+            case SQL_LONG: {
+                const auto x = static_cast<int32_t>(v);
+                std::memcpy(var.sqldata, &x, 4);
+                break;
+            }
+            case SQL_SHORT: {
+                const auto x = static_cast<int16_t>(v);
+                std::memcpy(var.sqldata, &x, 2);
+                break;
+            }
             case SQL_INT64: std::memcpy(var.sqldata, &v, 8); break;
             case SQL_BOOLEAN:
             case SQL_BOOLEAN_FB3:
@@ -876,9 +959,7 @@ void TDsParamsSQLDA::SetString(int32_t Index, const std::string& Value) {
             break;
         }
         case SQL_VARYING:
-        case SQL_TEXT:
-            StoreText(var, Value);
-            break;
+        case SQL_TEXT: StoreText(var, Value); break;
         case SQL_BLOB: {
             TStringStream stream(Value);
             SetStream(Index, &stream);
@@ -890,8 +971,7 @@ void TDsParamsSQLDA::SetString(int32_t Index, const std::string& Value) {
             StoreDateTime(var, date);
             break;
         }
-        default:
-            throw EDsIBConvertError(SConvertionError);
+        default: throw EDsIBConvertError(SConvertionError);
     }
     MarkNotNull(var);
 }
@@ -941,8 +1021,7 @@ void TDsParamsSQLDA::SetStream(int32_t Index, TStream* Stream) {
     TIscStatusVector status{};
     isc_blob_handle blob = 0;
     ISC_QUAD blobId{};
-    FPlainDriver->isc_create_blob2(status.data(), FDbHandle, FTrHandle, &blob, &blobId, 0,
-                                   nullptr);
+    FPlainDriver->isc_create_blob2(status.data(), FDbHandle, FTrHandle, &blob, &blobId, 0, nullptr);
     CheckStatusVector(FPlainDriver, status, lcOther, "");
     try {
         for (size_t written = 0; written < data.size(); written += BlobSegmentSize) {
@@ -994,13 +1073,29 @@ bool TDsResultSQLDA::IsNull(int32_t Index) {
 
 int64_t TDsResultSQLDA::IntegerValue(const XSQLVAR& Var) {
     switch (Var.sqltype & ~1) {
-        case SQL_SHORT: { int16_t x; std::memcpy(&x, Var.sqldata, 2); return x; }
-        case SQL_LONG: { int32_t x; std::memcpy(&x, Var.sqldata, 4); return x; }
+        case SQL_SHORT: {
+            int16_t x;
+            std::memcpy(&x, Var.sqldata, 2);
+            return x;
+        }
+        case SQL_LONG: {
+            int32_t x;
+            std::memcpy(&x, Var.sqldata, 4);
+            return x;
+        }
         case SQL_BOOLEAN:
         case SQL_BOOLEAN_FB3:
-            if (Var.sqllen >= 2) { int16_t x; std::memcpy(&x, Var.sqldata, 2); return x; }
+            if (Var.sqllen >= 2) {
+                int16_t x;
+                std::memcpy(&x, Var.sqldata, 2);
+                return x;
+            }
             return static_cast<unsigned char>(Var.sqldata[0]);
-        default: { int64_t x; std::memcpy(&x, Var.sqldata, 8); return x; }
+        default: {
+            int64_t x;
+            std::memcpy(&x, Var.sqldata, 8);
+            return x;
+        }
     }
 }
 
@@ -1036,10 +1131,8 @@ long double TDsResultSQLDA::ScaledValue(int32_t Index, const XSQLVAR& Var) {
         case SQL_QUAD:
             return static_cast<long double>(IntegerValue(Var)) /
                    static_cast<long double>(ScaleDivisor(Var.sqlscale));
-        case SQL_DOUBLE:
-            return FloatValue(Var);
-        default:
-            RaiseConvertError(Index);
+        case SQL_DOUBLE: return FloatValue(Var);
+        default: RaiseConvertError(Index);
     }
 }
 
@@ -1048,12 +1141,9 @@ int64_t TDsResultSQLDA::ScaledWholeValue(int32_t Index, const XSQLVAR& Var) {
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64:
-        case SQL_QUAD:
-            return IntegerValue(Var) / ScaleDivisor(Var.sqlscale);
-        case SQL_DOUBLE:
-            return static_cast<int64_t>(std::trunc(FloatValue(Var)));
-        default:
-            RaiseConvertError(Index);
+        case SQL_QUAD: return IntegerValue(Var) / ScaleDivisor(Var.sqlscale);
+        case SQL_DOUBLE: return static_cast<int64_t>(std::trunc(FloatValue(Var)));
+        default: RaiseConvertError(Index);
     }
 }
 
@@ -1067,27 +1157,22 @@ std::string TDsResultSQLDA::GetString(int32_t Index) {
     }
     switch (code) {
         case SQL_VARYING:
-        case SQL_TEXT:
-            return TextValue(var);
+        case SQL_TEXT: return TextValue(var);
         case SQL_DOUBLE:
         case SQL_FLOAT:
-        case SQL_D_FLOAT:
-            return FloatToSqlStr(FloatValue(var));
+        case SQL_D_FLOAT: return FloatToSqlStr(FloatValue(var));
         case SQL_LONG:
         case SQL_SHORT:
-        case SQL_INT64:
-            return IntToStr(IntegerValue(var));
+        case SQL_INT64: return IntToStr(IntegerValue(var));
         case SQL_BOOLEAN:
-        case SQL_BOOLEAN_FB3:
-            return var.sqldata[0] == 1 ? "YES" : "NO";
+        case SQL_BOOLEAN_FB3: return var.sqldata[0] == 1 ? "YES" : "NO";
         case SQL_BLOB: {
             TDsVariant& entry = CacheEntry(Index);
             if (entry.Kind == vtNull)
                 DefaultVariantManager()->SetAsString(entry, ReadBlobAsString(Index));
             return entry.StringValue;
         }
-        default:
-            RaiseConvertError(Index);
+        default: RaiseConvertError(Index);
     }
 }
 
@@ -1112,20 +1197,16 @@ int64_t TDsResultSQLDA::GetLong(int32_t Index) {
     if (var.sqlscale < 0) return ScaledWholeValue(Index, var);
     switch (var.sqltype & ~1) {
         case SQL_VARYING:
-        case SQL_TEXT:
-            return TextToInt(TextValue(var));
+        case SQL_TEXT: return TextToInt(TextValue(var));
         case SQL_DOUBLE:
         case SQL_FLOAT:
-        case SQL_D_FLOAT:
-            return static_cast<int64_t>(std::trunc(FloatValue(var)));
+        case SQL_D_FLOAT: return static_cast<int64_t>(std::trunc(FloatValue(var)));
         case SQL_LONG:
         case SQL_SHORT:
         case SQL_INT64:
         case SQL_BOOLEAN:
-        case SQL_BOOLEAN_FB3:
-            return IntegerValue(var);
-        default:
-            RaiseConvertError(Index);
+        case SQL_BOOLEAN_FB3: return IntegerValue(var);
+        default: RaiseConvertError(Index);
     }
 }
 
@@ -1147,20 +1228,16 @@ long double TDsResultSQLDA::GetBigDecimal(int32_t Index) {
     if (var.sqlscale < 0) return ScaledValue(Index, var);
     switch (var.sqltype & ~1) {
         case SQL_VARYING:
-        case SQL_TEXT:
-            return TextToFloat(TextValue(var));
+        case SQL_TEXT: return TextToFloat(TextValue(var));
         case SQL_DOUBLE:
         case SQL_FLOAT:
-        case SQL_D_FLOAT:
-            return FloatValue(var);
+        case SQL_D_FLOAT: return FloatValue(var);
         case SQL_LONG:
         case SQL_SHORT:
         case SQL_INT64:
         case SQL_BOOLEAN:
-        case SQL_BOOLEAN_FB3:
-            return static_cast<long double>(IntegerValue(var));
-        default:
-            RaiseConvertError(Index);
+        case SQL_BOOLEAN_FB3: return static_cast<long double>(IntegerValue(var));
+        default: RaiseConvertError(Index);
     }
 }
 
@@ -1188,8 +1265,7 @@ TDateTime TDsResultSQLDA::GetTimestamp(int32_t Index) {
         case SQL_TYPE_DATE:
             FPlainDriver->isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(var.sqldata), &tm);
             return DateOfTm(tm);
-        default:
-            return std::trunc(GetDouble(Index));
+        default: return std::trunc(GetDouble(Index));
     }
 }
 
@@ -1212,22 +1288,14 @@ TDsVariant TDsResultSQLDA::GetValue(int32_t Index) {
     }
     switch (code) {
         case SQL_VARYING:
-        case SQL_TEXT:
-            manager->SetAsString(result, TextValue(var));
-            break;
+        case SQL_TEXT: manager->SetAsString(result, TextValue(var)); break;
         case SQL_DOUBLE:
         case SQL_FLOAT:
-        case SQL_D_FLOAT:
-            manager->SetAsFloat(result, FloatValue(var));
-            break;
+        case SQL_D_FLOAT: manager->SetAsFloat(result, FloatValue(var)); break;
         case SQL_LONG:
         case SQL_SHORT:
-        case SQL_INT64:
-            manager->SetAsInteger(result, IntegerValue(var));
-            break;
-        case SQL_BOOLEAN_FB3:
-            manager->SetAsBoolean(result, IntegerValue(var) != 0);
-            break;
+        case SQL_INT64: manager->SetAsInteger(result, IntegerValue(var)); break;
+        case SQL_BOOLEAN_FB3: manager->SetAsBoolean(result, IntegerValue(var) != 0); break;
         case SQL_BLOB: {
             TDsVariant& entry = CacheEntry(Index);
             if (entry.Kind == vtNull) entry = ReadBlobAsVariant(Index);
@@ -1236,11 +1304,8 @@ TDsVariant TDsResultSQLDA::GetValue(int32_t Index) {
         }
         case SQL_TIMESTAMP:
         case SQL_TYPE_TIME:
-        case SQL_TYPE_DATE:
-            manager->SetAsDateTime(result, GetTimestamp(Index));
-            break;
-        default:
-            throw EDsIBConvertError(SUnsupportedDataType);
+        case SQL_TYPE_DATE: manager->SetAsDateTime(result, GetTimestamp(Index)); break;
+        default: throw EDsIBConvertError(SUnsupportedDataType);
     }
     return result;
 }
@@ -1314,11 +1379,17 @@ void BindParameters(const IDsInterbasePlainDriverPtr& PlainDriver, const std::st
         switch (Types[static_cast<size_t>(i)]) {
             case stBoolean: Params->SetBoolean(i, soft->GetAsBoolean(value)); break;
             case stByte: Params->SetByte(i, static_cast<int8_t>(soft->GetAsInteger(value))); break;
-            case stShort: Params->SetShort(i, static_cast<int16_t>(soft->GetAsInteger(value))); break;
-            case stInteger: Params->SetInt(i, static_cast<int32_t>(soft->GetAsInteger(value))); break;
+            case stShort:
+                Params->SetShort(i, static_cast<int16_t>(soft->GetAsInteger(value)));
+                break;
+            case stInteger:
+                Params->SetInt(i, static_cast<int32_t>(soft->GetAsInteger(value)));
+                break;
             case stLong: Params->SetLong(i, soft->GetAsInteger(value)); break;
             case stFloat: Params->SetFloat(i, static_cast<float>(soft->GetAsFloat(value))); break;
-            case stDouble: Params->SetDouble(i, static_cast<double>(soft->GetAsFloat(value))); break;
+            case stDouble:
+                Params->SetDouble(i, static_cast<double>(soft->GetAsFloat(value)));
+                break;
             case stBigDecimal: Params->SetBigDecimal(i, soft->GetAsFloat(value)); break;
             case stString: Params->SetString(i, soft->GetAsString(value)); break;
             case stUnicodeString: Params->SetString(i, soft->GetAsString(value)); break;
@@ -1335,8 +1406,7 @@ void BindParameters(const IDsInterbasePlainDriverPtr& PlainDriver, const std::st
                 Params->SetStream(i, stream.get());
                 break;
             }
-            default:
-                throw EDsIBConvertError(SUnsupportedParameterType);
+            default: throw EDsIBConvertError(SUnsupportedParameterType);
         }
     }
 }

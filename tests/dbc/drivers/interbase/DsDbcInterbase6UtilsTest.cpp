@@ -42,20 +42,18 @@ TEST_P(DatabaseParameterBlock, Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DatabaseParameterBlock,
-    ::testing::Values(
-        DpbCase{"isc_dpb_lc_ctype=WIN1252", Bytes({48, 7}) + "WIN1252", 3},
-        DpbCase{"ISC_DPB_LC_CTYPE=UTF8", Bytes({48, 4}) + "UTF8", 3},
-        DpbCase{"isc_dpb_num_buffers=300", Bytes({5, 1, 44}), 3},
-        DpbCase{"isc_dpb_sweep_interval=20000", Bytes({22, 4, 32, 78, 0, 0}), 3},
-        DpbCase{"isc_dpb_sweep=1", Bytes({10, 1, 2}), 3},
-        DpbCase{"isc_dpb_activate_shadow=x", Bytes({21, 1, 0}), 3},
-        DpbCase{"isc_dpb_set_db_sql_dialect=1", "", 1},
-        DpbCase{"isc_dpb_sql_dialect=1", "", 3},
-        DpbCase{"isc_dpb_lc_ctype", "", 3},
-        // A blank is the separator, so the value starts with "=".
-        DpbCase{"isc_dpb_lc_ctype =X", Bytes({48, 2}) + "=X", 3},
-        DpbCase{"isc_dpb_no_such_thing=1", "", 3},
-        DpbCase{"codepage=WIN1252", "", 3}));
+    ::testing::Values(DpbCase{"isc_dpb_lc_ctype=WIN1252", Bytes({48, 7}) + "WIN1252", 3},
+                      DpbCase{"ISC_DPB_LC_CTYPE=UTF8", Bytes({48, 4}) + "UTF8", 3},
+                      DpbCase{"isc_dpb_num_buffers=300", Bytes({5, 1, 44}), 3},
+                      DpbCase{"isc_dpb_sweep_interval=20000", Bytes({22, 4, 32, 78, 0, 0}), 3},
+                      DpbCase{"isc_dpb_sweep=1", Bytes({10, 1, 2}), 3},
+                      DpbCase{"isc_dpb_activate_shadow=x", Bytes({21, 1, 0}), 3},
+                      DpbCase{"isc_dpb_set_db_sql_dialect=1", "", 1},
+                      DpbCase{"isc_dpb_sql_dialect=1", "", 3}, DpbCase{"isc_dpb_lc_ctype", "", 3},
+                      // A blank is the separator, so the value starts with "=".
+                      DpbCase{"isc_dpb_lc_ctype =X", Bytes({48, 2}) + "=X", 3},
+                      DpbCase{"isc_dpb_no_such_thing=1", "", 3},
+                      DpbCase{"codepage=WIN1252", "", 3}));
 
 TEST(DatabaseParameterBlockLimits, LongTextRaisesInsteadOfACorruptBlock) {
     TStringList lines;
@@ -100,11 +98,11 @@ TEST(InterbaseTypeMaps, SystemTableTypesAndDescriptorNames) {
         int Type, Sub;
         TDsSQLType Expected;
     };
-    const Case cases[] = {{7, 0, stShort},        {7, 9, stUnknown},   {8, 2, stBigDecimal},
-                          {16, 0, stLong},        {16, 1, stDouble},   {14, 1, stBytes},
-                          {37, 0, stString},      {12, 0, stDate},     {35, 0, stTimestamp},
-                          {23, 0, stBoolean},     {261, 1, stAsciiStream},
-                          {261, 0, stBinaryStream}, {261, 4, stUnknown}, {99, 0, stUnknown}};
+    const Case cases[] = {{7, 0, stShort},     {7, 9, stUnknown},       {8, 2, stBigDecimal},
+                          {16, 0, stLong},     {16, 1, stDouble},       {14, 1, stBytes},
+                          {37, 0, stString},   {12, 0, stDate},         {35, 0, stTimestamp},
+                          {23, 0, stBoolean},  {261, 1, stAsciiStream}, {261, 0, stBinaryStream},
+                          {261, 4, stUnknown}, {99, 0, stUnknown}};
     for (const Case& c : cases)
         EXPECT_EQ(InterbaseFieldTypeToSQLType(c.Type, c.Sub), c.Expected) << c.Type << "/" << c.Sub;
     EXPECT_EQ(SqlTypeCodeName(496), "SQL_LONG");
@@ -206,10 +204,11 @@ class ReplyDriver : public TDsInterbase6PlainDriver {
 public:
     std::string Reply;
 
-    ISC_STATUS isc_blob_info(ISC_STATUS*, isc_blob_handle*, int16_t, const char*,
-                             int16_t Length, char* Buffer) override {
+    ISC_STATUS isc_blob_info(ISC_STATUS*, isc_blob_handle*, int16_t, const char*, int16_t Length,
+                             char* Buffer) override {
         std::memset(Buffer, 0, static_cast<size_t>(Length));
-        std::memcpy(Buffer, Reply.data(), std::min<size_t>(Reply.size(), static_cast<size_t>(Length)));
+        std::memcpy(Buffer, Reply.data(),
+                    std::min<size_t>(Reply.size(), static_cast<size_t>(Length)));
         return 0;
     }
     ISC_STATUS isc_dsql_sql_info(ISC_STATUS* Status, isc_stmt_handle*, int16_t, const char* Items,
@@ -231,7 +230,8 @@ public:
 TEST(InfoReplies, AreReadWithinTheirBuffers) {
     auto driver = std::make_shared<ReplyDriver>();
     isc_handle handle = 1;
-    driver->Reply = Bytes({4, 2, 0, 3, 0, 5, 2, 0, 0, 64, 6, 4, 0, 64, 156, 0, 0, 7, 2, 0, 1, 0, 1});
+    driver->Reply =
+        Bytes({4, 2, 0, 3, 0, 5, 2, 0, 0, 64, 6, 4, 0, 64, 156, 0, 0, 7, 2, 0, 1, 0, 1});
     const TIbBlobInfo info = QueryBlobInfo(driver, handle);
     EXPECT_EQ(info.NumSegments, 3);
     EXPECT_EQ(info.MaxSegment, 16384);
@@ -239,8 +239,8 @@ TEST(InfoReplies, AreReadWithinTheirBuffers) {
     EXPECT_EQ(info.BlobType, 1);
 
     // Record counts: update 2, delete 0, select 0, insert 5.
-    driver->Reply = Bytes({23, 29, 0, 15, 4, 0, 2, 0, 0, 0, 16, 4, 0, 0, 0, 0, 0, 13, 4, 0, 0, 0,
-                           0, 0, 14, 4, 0, 5, 0, 0, 0, 1});
+    driver->Reply = Bytes({23, 29, 0, 15, 4, 0, 2, 0, 0,  0, 16, 4, 0, 0, 0, 0,
+                           0,  13, 4, 0,  0, 0, 0, 0, 14, 4, 0,  5, 0, 0, 0, 1});
     EXPECT_EQ(QueryAffectedRows(driver, handle, isc_info_sql_stmt_update), 2);
     EXPECT_EQ(QueryAffectedRows(driver, handle, isc_info_sql_stmt_insert), 5);
     EXPECT_EQ(QueryAffectedRows(driver, handle, isc_info_sql_stmt_select), -1);

@@ -48,7 +48,8 @@ protected:
     // A lock conflict raises at once instead of waiting.
     static IDsConnectionPtr Connect(const std::string& Pairs = "") {
         return DriverManager()->GetConnectionWithLogin(
-            Url() + "?isc_tpb_version3;isc_tpb_concurrency;isc_tpb_nowait" + (Pairs.empty() ? "" : ";" + Pairs),
+            Url() + "?isc_tpb_version3;isc_tpb_concurrency;isc_tpb_nowait" +
+                (Pairs.empty() ? "" : ";" + Pairs),
             "SYSDBA", "");
     }
 
@@ -60,7 +61,9 @@ protected:
                 Run(Format("DROP TABLE %s", table));
     }
 
-    int32_t Run(const std::string& SQL) { return Connection->CreateStatement()->ExecuteUpdate(SQL); }
+    int32_t Run(const std::string& SQL) {
+        return Connection->CreateStatement()->ExecuteUpdate(SQL);
+    }
 
     std::string Scalar(const std::string& SQL, IDsConnectionPtr On = nullptr) {
         auto rows = (On ? On : Connection)->CreateStatement()->ExecuteQuery(SQL);
@@ -80,7 +83,8 @@ TEST_F(FirebirdEmbedded, OpensEveryFirebirdProtocolOnTheFile) {
         auto firebird = std::dynamic_pointer_cast<TDsInterbase6Connection>(connection);
         ASSERT_TRUE(firebird) << protocol;
         EXPECT_EQ(firebird->AttachName(), Path);
-        EXPECT_TRUE(connection->CreateStatement()->ExecuteQuery("SELECT 1 FROM RDB$DATABASE")->Next());
+        EXPECT_TRUE(
+            connection->CreateStatement()->ExecuteQuery("SELECT 1 FROM RDB$DATABASE")->Next());
         connection->Close();
         EXPECT_TRUE(connection->IsClosed());
     }
@@ -147,8 +151,8 @@ TEST_F(FirebirdEmbedded, TypedValuesRoundTrip) {
     EXPECT_FALSE(rows->Next());
 
     auto meta = rows->GetMetadata();
-    EXPECT_EQ(meta->GetColumnType(4), stDouble);    // NUMERIC(9,2), no digit lost
-    EXPECT_EQ(meta->GetColumnType(5), stDouble);    // NUMERIC(15,4)
+    EXPECT_EQ(meta->GetColumnType(4), stDouble);  // NUMERIC(9,2), no digit lost
+    EXPECT_EQ(meta->GetColumnType(5), stDouble);  // NUMERIC(15,4)
     EXPECT_EQ(meta->GetColumnType(13), stAsciiStream);
     EXPECT_EQ(meta->GetColumnType(14), stBinaryStream);
     EXPECT_EQ(meta->GetColumnType(15), stBoolean);
@@ -181,15 +185,15 @@ TEST_F(FirebirdEmbedded, LargeBlobGoesInSegmentsAndReadsBackEqual) {
     const auto plain = firebird->GetPlainDriver();
     PrepareStatementHandle(plain, firebird->GetDBHandle(), firebird->GetTrHandle(),
                            firebird->GetDialect(), "SELECT DATA FROM IB_BLOBS", handle);
-    auto result = std::make_shared<TDsResultSQLDA>(plain, firebird->GetDBHandle(),
-                                                   firebird->GetTrHandle());
+    auto result =
+        std::make_shared<TDsResultSQLDA>(plain, firebird->GetDBHandle(), firebird->GetTrHandle());
     DescribeResultColumns(plain, firebird->GetDialect(), "", &handle, result);
     TIscStatusVector status{};
     plain->isc_dsql_execute(status.data(), firebird->GetTrHandle(), &handle, firebird->GetDialect(),
                             nullptr);
-    ASSERT_EQ(plain->isc_dsql_fetch(status.data(), &handle, firebird->GetDialect(),
-                                    result->GetXSQLDA()),
-              0);
+    ASSERT_EQ(
+        plain->isc_dsql_fetch(status.data(), &handle, firebird->GetDialect(), result->GetXSQLDA()),
+        0);
     // The stored blob holds the segments the writer made.
     ISC_QUAD blobId = result->GetQuad(0);
     isc_blob_handle blob = 0;
@@ -262,7 +266,8 @@ TEST_F(FirebirdEmbedded, StatementsAnswerByStatementType) {
         EXPECT_NE(e.Message().find(" The SQL: SELECT NOPE FROM IB_ITEMS; "), std::string::npos);
     }
     // A prepared statement with fewer values than markers.
-    auto prepared = Connection->PrepareStatement("SELECT * FROM IB_ITEMS WHERE ID = ? AND NAME = ?");
+    auto prepared =
+        Connection->PrepareStatement("SELECT * FROM IB_ITEMS WHERE ID = ? AND NAME = ?");
     prepared->SetInt(1, 1);
     EXPECT_EQ(ErrorOf([&] { prepared->ExecuteQueryPrepared(); }),
               "Input parameter count is less then expected");
@@ -317,7 +322,8 @@ TEST_F(FirebirdEmbedded, HardCommitHandleIsZeroAfterCommit) {
 }
 
 TEST_F(FirebirdEmbedded, GeneratorsGiveIncreasingValues) {
-    if (Scalar("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'IB_COUNTER'") != "0")
+    if (Scalar("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'IB_COUNTER'") !=
+        "0")
         Run("DROP GENERATOR IB_COUNTER");
     Run("CREATE GENERATOR IB_COUNTER");
     auto sequence = Connection->CreateSequence("IB_COUNTER", 5);

@@ -79,8 +79,8 @@ std::vector<std::string> Column(const IDsResultSetPtr& Rows, const std::string& 
 TEST_F(FirebirdServer, ConnectsThroughEveryProtocolAndUrlForm) {
     for (const char* protocol : {"firebird-2.0", "firebird-1.5", "firebird-1.0", "interbase-6"}) {
         auto connection = Connect(protocol);
-        auto rows = connection->CreateStatement()->ExecuteQuery(
-            "SELECT CURRENT_USER FROM RDB$DATABASE");
+        auto rows =
+            connection->CreateStatement()->ExecuteQuery("SELECT CURRENT_USER FROM RDB$DATABASE");
         ASSERT_TRUE(rows->Next()) << protocol;
         EXPECT_EQ(rows->GetString(1), FbTestServer().User) << protocol;
         connection->Close();
@@ -100,8 +100,8 @@ TEST_F(FirebirdServer, ConnectsThroughEveryProtocolAndUrlForm) {
         {"qdbc:firebird-1.5://srv//db/a.fdb?dialect=abc", "srv:/db/a.fdb", 3},
     };
     for (const Case& c : cases) {
-        auto connection =
-            std::dynamic_pointer_cast<TDsInterbase6Connection>(DriverManager()->GetConnection(c.Url));
+        auto connection = std::dynamic_pointer_cast<TDsInterbase6Connection>(
+            DriverManager()->GetConnection(c.Url));
         ASSERT_TRUE(connection) << c.Url;
         EXPECT_EQ(connection->AttachName(), c.AttachName) << c.Url;
         EXPECT_EQ(connection->GetDialect(), c.Dialect) << c.Url;
@@ -128,10 +128,10 @@ TEST_F(FirebirdServer, CreateNewDatabaseMakesTheDatabaseOnce) {
     info.Add("username=" + server.User);
     info.Add("password=" + server.Password);
     info.Add("createNewDatabase=CREATE DATABASE '" + server.Host + "/" +
-             std::to_string(server.Port) + ":" + path + "' USER '" + server.User +
-             "' PASSWORD '" + server.Password + "'");
-    auto connection = DriverManager()->GetConnectionWithParams(server.UrlFor("firebird-2.0", path),
-                                                               &info);
+             std::to_string(server.Port) + ":" + path + "' USER '" + server.User + "' PASSWORD '" +
+             server.Password + "'");
+    auto connection =
+        DriverManager()->GetConnectionWithParams(server.UrlFor("firebird-2.0", path), &info);
     connection->Open();
     EXPECT_TRUE(connection->CreateStatement()->ExecuteQuery("SELECT 1 FROM RDB$DATABASE")->Next());
     connection->Close();
@@ -209,9 +209,9 @@ TEST_F(FirebirdServer, TablesViewsAndTableTypes) {
 
 TEST_F(FirebirdServer, ColumnsCarryTypesSizesDigitsAndDefaults) {
     auto columns = Metadata()->GetColumns("", "", "FB_PARENT", "");
-    EXPECT_EQ(Column(columns, "COLUMN_NAME"),
-              (std::vector<std::string>{"CODE", "BRANCH", "TITLE", "PRICE", "MADE", "lower",
-                                        "DOUBLED"}));
+    EXPECT_EQ(
+        Column(columns, "COLUMN_NAME"),
+        (std::vector<std::string>{"CODE", "BRANCH", "TITLE", "PRICE", "MADE", "lower", "DOUBLED"}));
     auto row = [&](const std::string& Name) {
         columns->BeforeFirst();
         while (columns->Next())
@@ -247,7 +247,8 @@ TEST_F(FirebirdServer, KeysAndIndexes) {
     auto primary = Metadata()->GetPrimaryKeys("", "", "FB_PARENT");
     EXPECT_EQ(Column(primary, "COLUMN_NAME"), (std::vector<std::string>{"BRANCH", "CODE"}));
     EXPECT_EQ(Column(primary, "KEY_SEQ"), (std::vector<std::string>{"2", "1"}));
-    EXPECT_EQ(Column(primary, "PK_NAME"), (std::vector<std::string>{"FB_PARENT_PK", "FB_PARENT_PK"}));
+    EXPECT_EQ(Column(primary, "PK_NAME"),
+              (std::vector<std::string>{"FB_PARENT_PK", "FB_PARENT_PK"}));
 
     auto imported = Metadata()->GetImportedKeys("", "", "FB_CHILD");
     EXPECT_EQ(Column(imported, "FKCOLUMN_NAME"), (std::vector<std::string>{"P_CODE", "P_BRANCH"}));
@@ -255,7 +256,8 @@ TEST_F(FirebirdServer, KeysAndIndexes) {
     EXPECT_EQ(Column(imported, "KEY_SEQ"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(Column(imported, "DELETE_RULE"), (std::vector<std::string>{"0", "0"}));
     EXPECT_EQ(Column(imported, "UPDATE_RULE"), (std::vector<std::string>{"3", "3"}));
-    EXPECT_EQ(Column(imported, "FK_NAME"), (std::vector<std::string>{"FB_CHILD_FK", "FB_CHILD_FK"}));
+    EXPECT_EQ(Column(imported, "FK_NAME"),
+              (std::vector<std::string>{"FB_CHILD_FK", "FB_CHILD_FK"}));
     EXPECT_EQ(Column(Metadata()->GetExportedKeys("", "", "FB_PARENT"), "FKTABLE_NAME"),
               (std::vector<std::string>{"FB_CHILD", "FB_CHILD"}));
 

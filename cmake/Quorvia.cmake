@@ -104,6 +104,11 @@ function(quorvia_pg_server_tests name)
   quorvia_fixture_tests(${name} postgresql ${ARGN})
 endfunction()
 
+# The private Firebird server of scripts/firebird-test-server.
+function(quorvia_firebird_server_tests name)
+  quorvia_fixture_tests(${name} firebird ${ARGN})
+endfunction()
+
 # quorvia_fuzz_target(<name> SOURCES <file>... LIBS <target>...)
 # A libFuzzer program (built only with QUORVIA_FUZZ, clang and
 # AddressSanitizer); scripts/fuzz builds and runs every program named fuzz_*.

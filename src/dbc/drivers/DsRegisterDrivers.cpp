@@ -3,11 +3,13 @@
 #include "dbc/drivers/dblib/DsDbcDBLib.h"
 #include "dbc/drivers/ado/DsDbcAdo.h"
 #include "dbc/drivers/sqlite/DsDbcSqLite.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/mysql/DsDbcMySql.h"
 
 void DsRegisterDrivers() {
     RegisterSqLiteDriver();
+    RegisterInterbaseDriver();
     RegisterPostgreSqlDriver();
     RegisterMySqlDriver();
     RegisterDBLibDriver();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbc/DsDbcCatalogQuery.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -89,40 +90,6 @@ bool IsQuotedDefaultType(TDsSQLType Type) {
         case stTimestamp: return true;
         default: return false;
     }
-}
-
-// The rows of one catalogue query on a new statement. Closing the statement
-// with them ends the hold the statement and its rows have on each other.
-class TCatalogQuery {
-public:
-    TCatalogQuery(const IDsConnectionPtr& Connection, const std::string& SQL)
-        : FStatement(Connection->CreateStatement()), FRows(FStatement->ExecuteQuery(SQL)) {}
-    ~TCatalogQuery() {
-        try {
-            FStatement->Close();
-        } catch (...) {
-        }
-    }
-    TCatalogQuery(const TCatalogQuery&) = delete;
-    TCatalogQuery& operator=(const TCatalogQuery&) = delete;
-
-    IDsResultSet* operator->() const { return FRows.get(); }
-    IDsResultSet& operator*() const { return *FRows; }
-
-private:
-    IDsStatementPtr FStatement;
-    IDsResultSetPtr FRows;
-};
-
-// A value of Result's current row read as text into column Column of Target,
-// null when it is null.
-void CopyString(IDsResultSet& Result, const std::string& Name, IDsResultSet& Target,
-                int32_t Column) {
-    const std::string value = Result.GetStringByName(Name);
-    if (Result.WasNull())
-        Target.UpdateNull(Column);
-    else
-        Target.UpdateString(Column, value);
 }
 
 }  // namespace

@@ -4,21 +4,14 @@
 #include <vector>
 
 #include "dbc/DsDbcIntfs.h"
+#include "dbc/DsPlainEntryPoint.h"
 #include "dbc/mysql/DsPlainMySql5.h"
 
 using namespace MySqlClient;
 
 namespace {
 
-constexpr char SEntryPointNotBound[] = "The client library has no entry point %s";
-
-// The entry point, or EDsSQLException naming it when the library lacks it.
-template <typename F>
-F Bound(F function, const char* name) {
-    if (!function) throw EDsSQLException(Format(SEntryPointNotBound, name));
-    return function;
-}
-#define QV_BOUND(name) Bound(FAPI.name, #name)
+#define QV_BOUND(name) RequireEntryPoint(FAPI.name, #name)
 
 // The embedded server's arguments, shared by the whole process: the texts and
 // the argument array handed to mysql_server_init.

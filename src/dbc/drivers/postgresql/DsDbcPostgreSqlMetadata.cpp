@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbc/DsDbcCatalogQuery.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -16,42 +17,6 @@ const char* const TableTypes[] = {"TABLE",        "VIEW",
                                   "SYSTEM TOAST INDEX", "SYSTEM VIEW",
                                   "SYSTEM INDEX", "TEMPORARY TABLE",
                                   "TEMPORARY INDEX"};
-
-// A statement and its answer, closed together.
-class TCatalogQuery {
-public:
-    TCatalogQuery(const IDsConnectionPtr& Connection, const std::string& SQL)
-        : FStatement(Connection->CreateStatement()), FRows(FStatement->ExecuteQuery(SQL)) {
-        if (!FRows) throw EDsSQLException(SCanNotRetrieveResultSetData);
-    }
-    ~TCatalogQuery() {
-        try {
-            FRows->Close();
-            FStatement->Close();
-        } catch (...) {
-        }
-    }
-    TCatalogQuery(const TCatalogQuery&) = delete;
-    TCatalogQuery& operator=(const TCatalogQuery&) = delete;
-
-    IDsResultSet* operator->() const { return FRows.get(); }
-    const IDsResultSetPtr& Rows() const { return FRows; }
-
-private:
-    IDsStatementPtr FStatement;
-    IDsResultSetPtr FRows;
-};
-
-// A column of the answer's current row into column Column of Target, as text
-// (null stays null).
-void CopyString(IDsResultSet& Source, const std::string& Name, IDsResultSet& Target,
-                int32_t Column) {
-    const std::string value = Source.GetStringByName(Name);
-    if (Source.WasNull())
-        Target.UpdateNull(Column);
-    else
-        Target.UpdateString(Column, value);
-}
 
 // The action word of a referential-integrity trigger function name
 // ("RI_FKey_cascade_upd" gives "cascade") as its rule code.

@@ -2,6 +2,7 @@
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsPlainEntryPoint.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
 #include "dbc/drivers/postgresql/DsPlainPostgreSql8.h"
 
@@ -9,15 +10,7 @@ using namespace PostgreSqlClient;
 
 namespace {
 
-constexpr char SEntryPointNotBound[] = "The client library has no entry point %s";
-
-// The entry point, or EDsSQLException naming it when the library lacks it.
-template <typename F>
-F Bound(F function, const char* name) {
-    if (!function) throw EDsSQLException(Format(SEntryPointNotBound, name));
-    return function;
-}
-#define QV_PQ(name) Bound(API().name, #name)
+#define QV_PQ(name) RequireEntryPoint(API().name, #name)
 
 }  // namespace
 

@@ -3,23 +3,17 @@
 #include <cstring>
 
 #include "dbc/DsDbcIntfs.h"
+#include "dbc/DsPlainEntryPoint.h"
 
 using namespace DsPlainSqLite28;
 using namespace DsPlainSqLite3;
 
 namespace {
 
-constexpr char SEntryPointNotBound[] = "The client library has no entry point %s";
 constexpr char SFunctionIsNotUsed[] =
     "function is not used in the current version of the library";
 
-// The entry point, or EDsSQLException naming it when the library lacks it.
-template <typename F>
-F Bound(F Function, const char* Name) {
-    if (!Function) throw EDsSQLException(Format(SEntryPointNotBound, Name));
-    return Function;
-}
-#define QV_CALL(name) Bound(API().name, #name)
+#define QV_CALL(name) RequireEntryPoint(API().name, #name)
 
 // A zero-filled array of Count text pointers.
 TDsSQLiteTextArray NewTextArray(size_t Count) {

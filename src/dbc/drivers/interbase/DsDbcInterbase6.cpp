@@ -1,0 +1,332 @@
+#include "dbc/drivers/interbase/DsDbcInterbase6.h"
+
+#include "dbc/DsDbcCatalogQuery.h"
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6Metadata.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6Statement.h"
+#include "dbc/drivers/interbase/DsInterbaseAnalyser.h"
+#include "dbc/drivers/interbase/DsInterbaseToken.h"
+#include "dbc/drivers/interbase/DsPlainFirebirdDriver.h"
+
+using namespace InterbaseClient;
+
+namespace {
+
+constexpr char SIsolationNotCapable[] = "Isolation level do not capable";
+
+// Value between apostrophes, inner apostrophes doubled.
+std::string TextLiteral(const std::string& Value) { return QuoteOrDefault(Value, "''", '\''); }
+
+// Name between double quotes, inner double quotes doubled.
+std::string QuotedName(const std::string& Value) { return QuoteOrDefault(Value, "\"\"", '"'); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TDsInterbase6Driver
+
+TDsInterbase6Driver::TDsInterbase6Driver()
+    : FPlainDrivers{std::make_shared<TDsInterbase6PlainDriver>(),
+                    std::make_shared<TDsInterbase5PlainDriver>(),
+                    std::make_shared<TDsFirebird10PlainDriver>(),
+                    std::make_shared<TDsFirebird15PlainDriver>(),
+                    std::make_shared<TDsFirebird20PlainDriver>(),
+                    std::make_shared<TDsFirebirdD15PlainDriver>(),
+                    std::make_shared<TDsFirebirdD20PlainDriver>()} {}
+
+TStringDynArray TDsInterbase6Driver::GetSupportedProtocols() {
+    return {"interbase-5",  "interbase-6",   "firebird-1.0", "firebird-1.5",
+            "firebird-2.0", "firebirdd-1.5", "firebirdd-2.0"};
+}
+
+IDsConnectionPtr TDsInterbase6Driver::Connect(const std::string& Url, const TStrings* Info) {
+    std::string hostName, database, userName, password;
+    int32_t port = 0;
+    TStringList properties;
+    ResolveDatabaseUrl(Url, Info, hostName, port, database, userName, password, properties);
+    IDsInterbasePlainDriverPtr plainDriver = GetPlainDriver(Url);
+    return std::make_shared<TDsInterbase6Connection>(As<IDsDriver>(), Url, plainDriver, hostName,
+                                                     port, database, userName, password,
+                                                     &properties);
+}
+
+int32_t TDsInterbase6Driver::GetMajorVersion() { return 1; }
+int32_t TDsInterbase6Driver::GetMinorVersion() { return 0; }
+
+IDsTokenizerPtr TDsInterbase6Driver::GetTokenizer() {
+    if (!FTokenizer) FTokenizer = std::make_shared<TDsInterbaseTokenizer>();
+    return FTokenizer;
+}
+
+IDsStatementAnalyserPtr TDsInterbase6Driver::GetStatementAnalyser() {
+    if (!FAnalyser) FAnalyser = std::make_shared<TDsInterbaseStatementAnalyser>();
+    return FAnalyser;
+}
+
+IDsInterbasePlainDriverPtr TDsInterbase6Driver::GetPlainDriver(const std::string& Url) {
+    const std::string protocol = GetProtocolFromUrl(Url, GetSupportedProtocols());
+    static const char* const Order[] = {"interbase-5",  "interbase-6",   "firebird-1.0",
+                                        "firebird-1.5", "firebird-2.0",  "firebirdd-1.5",
+                                        "firebirdd-2.0"};
+    IDsInterbasePlainDriverPtr result;
+    for (const char* name : Order) {
+        if (protocol != name) continue;
+        for (const auto& plain : FPlainDrivers)
+            if (plain->GetProtocol() == protocol) result = plain;
+        break;
+    }
+    if (!result) result = FPlainDrivers.front();  // "interbase-6"
+    result->Initialize();
+    return result;
+}
+
+const IDsDriverPtr& RegisterInterbaseDriver() {
+    static const IDsDriverPtr driver = std::make_shared<TDsInterbase6Driver>();
+    DriverManager()->RegisterDriver(driver);
+    return driver;
+}
+
+// ---------------------------------------------------------------------------
+// TDsInterbase6Connection
+
+TDsInterbase6Connection::TDsInterbase6Connection(
+    const IDsDriverPtr& Driver, const std::string& Url,
+    const IDsInterbasePlainDriverPtr& PlainDriver, const std::string& HostName, int32_t Port,
+    const std::string& Database, const std::string& User, const std::string& Password,
+    const TStrings* Info)
+    : TDsAbstractConnection(Driver, Url, nullptr, HostName, Port, Database, User, Password, Info),
+      FPlainDriver(PlainDriver) {
+    FMetadata = std::make_shared<TDsInterbase6DatabaseMetadata>(this, Url, FInfo.get());
+    FHardCommit = TextToBoolean(FInfo->GetValue("hard_commit"));
+    if (FPort == 0) FPort = DefaultServerPort;
+    FDialect = FPlainDriver->GetProtocol() == "interbase-5" ? 1 : 3;
+    const std::string dialect = Trim(FInfo->GetValue("dialect"));
+    int32_t value = 0;
+    if (!dialect.empty() && TryStrToInt(dialect, value)) FDialect = static_cast<uint16_t>(value);
+
+    FInfo->SetValue("isc_dpb_username", FUser);
+    FInfo->SetValue("isc_dpb_password", FPassword);
+    const std::string codepage = UpperCase(Trim(FInfo->GetValue("codepage")));
+    if (!codepage.empty()) FInfo->SetValue("isc_dpb_lc_ctype", codepage);
+    const std::string role = UpperCase(Trim(FInfo->GetValue("rolename")));
+    if (!role.empty()) FInfo->SetValue("isc_dpb_sql_role_name", role);
+}
+
+TDsInterbase6Connection::~TDsInterbase6Connection() {
+    try {
+        if (!IsClosed()) Close();
+    } catch (...) {
+        // A destructor does not raise.
+    }
+}
+
+void TDsInterbase6Connection::LogMessage(TDsLoggingCategory Category, const std::string& Msg) {
+    DriverManager()->LogMessage(Category, FPlainDriver->GetProtocol(), Msg);
+}
+
+std::string TDsInterbase6Connection::AttachName() const {
+    if (FHostName.empty()) return FDatabase;
+    if (FPort == DefaultServerPort) return FHostName + ":" + FDatabase;
+    return FHostName + "/" + IntToStr(FPort) + ":" + FDatabase;
+}
+
+void TDsInterbase6Connection::Open() {
+    if (!IsClosed()) return;
+    if (FTransactIsolationLevel == tiReadUncommitted)
+        throw EDsSQLException(SIsolationNotCapable);
+
+    const std::string dpb = BuildDatabaseParameterBlock(FInfo.get(), FDialect);
+    const std::string name = AttachName();
+    const std::string createSQL = FInfo->GetValue("createNewDatabase");
+    if (!createSQL.empty()) {
+        CreateNewDatabase(createSQL);
+        // Made once: opening again attaches to the database made now.
+        FInfo->SetValue("createNewDatabase", "");
+        LogMessage(lcConnect, Format("CREATE DATABASE \"%s\" AS USER \"%s\"", createSQL, FUser));
+    }
+    if (name.size() > 32767 || dpb.size() > 32767)
+        throw EDsSQLException(Format(SIncorrectConnectionURL, name));
+    FDatabaseHandle = 0;
+    FStatusVector = {};
+    FPlainDriver->isc_attach_database(FStatusVector.data(), static_cast<int16_t>(name.size()),
+                                      name.c_str(), &FDatabaseHandle,
+                                      static_cast<int16_t>(dpb.size()), dpb.data());
+    CheckStatusVector(FPlainDriver, FStatusVector, lcConnect, "");
+    DsPlainInterbase6::ShutdownClientsAtExit();
+    LogMessage(lcConnect, Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser));
+    if (!FHardCommit) {
+        try {
+            StartTransaction();
+        } catch (...) {
+            TIscStatusVector status{};
+            FPlainDriver->isc_detach_database(status.data(), &FDatabaseHandle);
+            FDatabaseHandle = 0;
+            throw;
+        }
+    }
+    TDsAbstractConnection::Open();
+}
+
+void TDsInterbase6Connection::StartTransaction() {
+    TStringList params;
+    params.Add("isc_tpb_version3");
+    switch (FTransactIsolationLevel) {
+        case tiReadCommitted:
+            params.Add("isc_tpb_read_committed");
+            params.Add("isc_tpb_rec_version");
+            params.Add("isc_tpb_nowait");
+            break;
+        case tiRepeatableRead:
+            params.Add("isc_tpb_concurrency");
+            params.Add("isc_tpb_nowait");
+            break;
+        case tiSerializable:
+            params.Add("isc_tpb_consistency");
+            break;
+        default:
+            params.Clear();
+            params.AddStrings(FInfo.get());
+            break;
+    }
+    std::unique_ptr<TDsTransactionBlock> block = BuildTransactionBlock(&params, &FDatabaseHandle);
+    FStatusVector = {};
+    FPlainDriver->isc_start_multiple(FStatusVector.data(), &FTransactionHandle, 1, &block->Teb);
+    CheckStatusVector(FPlainDriver, FStatusVector, lcTransaction, "");
+    LogMessage(lcTransaction, "TRANSACTION STARTED.");
+}
+
+void TDsInterbase6Connection::Commit() {
+    if (IsClosed() || FTransactionHandle == 0) return;
+    FStatusVector = {};
+    if (FHardCommit) {
+        FPlainDriver->isc_commit_transaction(FStatusVector.data(), &FTransactionHandle);
+        FTransactionHandle = 0;
+    } else {
+        FPlainDriver->isc_commit_retaining(FStatusVector.data(), &FTransactionHandle);
+    }
+    CheckStatusVector(FPlainDriver, FStatusVector, lcTransaction, "");
+    LogMessage(lcTransaction, "TRANSACTION COMMIT");
+}
+
+void TDsInterbase6Connection::Rollback() {
+    if (FTransactionHandle == 0) return;
+    FStatusVector = {};
+    if (FHardCommit) {
+        FPlainDriver->isc_rollback_transaction(FStatusVector.data(), &FTransactionHandle);
+        FTransactionHandle = 0;
+    } else {
+        FPlainDriver->isc_rollback_retaining(FStatusVector.data(), &FTransactionHandle);
+    }
+    CheckStatusVector(FPlainDriver, FStatusVector, lcOther, "");
+    LogMessage(lcTransaction, "TRANSACTION ROLLBACK");
+}
+
+void TDsInterbase6Connection::Close() {
+    if (IsClosed()) return;
+    if (FTransactionHandle != 0) {
+        FStatusVector = {};
+        if (FAutoCommit) {
+            FPlainDriver->isc_commit_transaction(FStatusVector.data(), &FTransactionHandle);
+            LogMessage(lcTransaction, Format("COMMITT TRANSACTION \"%s\"", FDatabase));
+        } else {
+            FPlainDriver->isc_rollback_transaction(FStatusVector.data(), &FTransactionHandle);
+            LogMessage(lcTransaction, Format("ROLLBACK TRANSACTION \"%s\"", FDatabase));
+        }
+        FTransactionHandle = 0;
+        CheckStatusVector(FPlainDriver, FStatusVector, lcDisconnect, "");
+    }
+    if (FDatabaseHandle != 0) {
+        FStatusVector = {};
+        FPlainDriver->isc_detach_database(FStatusVector.data(), &FDatabaseHandle);
+        FDatabaseHandle = 0;
+        CheckStatusVector(FPlainDriver, FStatusVector, lcDisconnect, "");
+    }
+    LogMessage(lcConnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
+    TDsAbstractConnection::Close();
+}
+
+std::string TDsInterbase6Connection::EscapeString(const std::string& Value) {
+    const std::string literal = TextLiteral(Value);
+    return literal.substr(1, literal.size() - 2);
+}
+
+void TDsInterbase6Connection::CreateNewDatabase(const std::string& SQL) {
+    Close();
+    if (SQL.size() > 65535) throw EDsSQLException(SStatementIsNotAllowed);
+    isc_db_handle database = 0;
+    isc_tr_handle transaction = 0;
+    TIscStatusVector status{};
+    FPlainDriver->isc_dsql_execute_immediate(status.data(), &database, &transaction, 0,
+                                             SQL.c_str(), FDialect, nullptr);
+    CheckStatusVector(FPlainDriver, status, lcExecute, SQL);
+    status = {};
+    FPlainDriver->isc_detach_database(status.data(), &database);
+    CheckStatusVector(FPlainDriver, status, lcExecute, SQL);
+}
+
+isc_db_handle* TDsInterbase6Connection::GetDBHandle() { return &FDatabaseHandle; }
+
+isc_tr_handle* TDsInterbase6Connection::GetTrHandle() {
+    if (FHardCommit && FTransactionHandle == 0 && !IsClosed()) StartTransaction();
+    return &FTransactionHandle;
+}
+
+uint16_t TDsInterbase6Connection::GetDialect() { return FDialect; }
+IDsInterbasePlainDriverPtr TDsInterbase6Connection::GetPlainDriver() { return FPlainDriver; }
+
+IDsStatementPtr TDsInterbase6Connection::CreateRegularStatement(const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsInterbase6Statement>(As<IDsConnection>(), Info);
+}
+
+IDsPreparedStatementPtr TDsInterbase6Connection::CreatePreparedStatement(const std::string& SQL,
+                                                                         const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsInterbase6PreparedStatement>(As<IDsConnection>(), SQL, Info);
+}
+
+IDsCallableStatementPtr TDsInterbase6Connection::CreateCallableStatement(const std::string& SQL,
+                                                                         const TStrings* Info) {
+    if (IsClosed()) Open();
+    return std::make_shared<TDsInterbase6CallableStatement>(As<IDsConnection>(), SQL, Info);
+}
+
+IDsSequencePtr TDsInterbase6Connection::CreateSequence(const std::string& Name,
+                                                       int32_t BlockSize) {
+    return std::make_shared<TDsInterbase6Sequence>(As<IDsConnection>(), Name, BlockSize);
+}
+
+// ---------------------------------------------------------------------------
+// TDsInterbase6Sequence
+
+int64_t TDsInterbase6Sequence::QueryValue(int32_t Increment) {
+    TCatalogQuery query(FConnection, Format("SELECT GEN_ID(%s, %d) FROM rdb$generators WHERE "
+                                            "rdb$generators.rdb$generator_name = %s",
+                                            QuotedName(FName), Increment, TextLiteral(FName)));
+    return query->Next() ? query->GetLong(1) : 0;
+}
+
+int64_t TDsInterbase6Sequence::GetCurrentValue() { return QueryValue(0); }
+int64_t TDsInterbase6Sequence::GetNextValue() { return QueryValue(FBlockSize); }
+
+std::string TDsInterbase6Sequence::CurrentValueExpression() {
+    return Format(" GEN_ID(%s, 0) ", QuotedName(FName));
+}
+
+std::string TDsInterbase6Sequence::NextValueExpression() {
+    return Format(" GEN_ID(%s, %d) ", QuotedName(FName), FBlockSize);
+}
+
+// ---------------------------------------------------------------------------
+// TDsInterbase6CachedResolver
+
+std::string TDsInterbase6CachedResolver::FormCalculateStatement(
+    const TDsResolverParameters& Columns) {
+    std::string result = TDsGenericCachedResolver::FormCalculateStatement(Columns);
+    if (result.empty()) return result;
+    const size_t from = UpperCase(result).find("FROM");
+    if (from == std::string::npos) return result + " FROM RDB$DATABASE";
+    return result.substr(0, from + 4) + " RDB$DATABASE";
+}

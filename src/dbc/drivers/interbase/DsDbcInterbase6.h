@@ -1,0 +1,138 @@
+// The Interbase/Firebird driver: the driver that turns "qdbc:interbase-...:"
+// and "qdbc:firebird...:" URLs into connections, the connection that attaches
+// through the client binding and holds one transaction, the generator
+// sequence and the update resolver.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcConnection.h"
+#include "dbc/DsDbcGenericResolver.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6Utils.h"
+#include "dbc/drivers/interbase/DsPlainInterbaseDriver.h"
+
+// An Interbase/Firebird connection as the driver's statements, result sets,
+// blobs and metadata see it.
+class IDsInterbase6Connection : public virtual IDsConnection {
+public:
+    // The database handle (0 while detached).
+    virtual isc_db_handle* GetDBHandle() = 0;
+    // The transaction handle; with "hard_commit" a transaction is started
+    // first when none is open.
+    virtual isc_tr_handle* GetTrHandle() = 0;
+    virtual uint16_t GetDialect() = 0;
+    virtual IDsInterbasePlainDriverPtr GetPlainDriver() = 0;
+    // Closes the connection and runs SQL (a CREATE DATABASE text) on its own
+    // handles.
+    virtual void CreateNewDatabase(const std::string& SQL) = 0;
+};
+using IDsInterbase6ConnectionPtr = std::shared_ptr<IDsInterbase6Connection>;
+
+class TDsInterbase6Driver : public TDsAbstractDriver {
+public:
+    // Makes the seven plain drivers; loads no library yet.
+    TDsInterbase6Driver();
+
+    // "interbase-5", "interbase-6", "firebird-1.0", "firebird-1.5",
+    // "firebird-2.0", "firebirdd-1.5", "firebirdd-2.0".
+    TStringDynArray GetSupportedProtocols() override;
+    // A new connection for the URL and Info, not opened yet.
+    IDsConnectionPtr Connect(const std::string& Url, const TStrings* Info) override;
+    int32_t GetMajorVersion() override;
+    int32_t GetMinorVersion() override;
+    IDsTokenizerPtr GetTokenizer() override;
+    IDsStatementAnalyserPtr GetStatementAnalyser() override;
+
+    // The plain driver of the URL's protocol ("interbase-6" for none),
+    // initialised.
+    IDsInterbasePlainDriverPtr GetPlainDriver(const std::string& Url);
+
+private:
+    std::vector<IDsInterbasePlainDriverPtr> FPlainDrivers;
+};
+
+// Connection properties: "hard_commit" (false), "dialect" (1 for
+// "interbase-5", 3 otherwise), "codepage", "rolename", "createNewDatabase";
+// lines named "isc_dpb_..." and "isc_tpb_..." go into the parameter blocks.
+//
+// Soft commit (the default): one transaction from attach to close, kept by
+// Commit and Rollback through the retaining calls. Hard commit: a
+// transaction starts on first use and each Commit and Rollback ends it.
+class TDsInterbase6Connection : public TDsAbstractConnection,
+                                public virtual IDsInterbase6Connection {
+public:
+    // A port of 0 becomes 3050. Nothing is opened yet.
+    TDsInterbase6Connection(const IDsDriverPtr& Driver, const std::string& Url,
+                            const IDsInterbasePlainDriverPtr& PlainDriver,
+                            const std::string& HostName, int32_t Port,
+                            const std::string& Database, const std::string& User,
+                            const std::string& Password, const TStrings* Info);
+    ~TDsInterbase6Connection() override;
+
+    IDsStatementPtr CreateRegularStatement(const TStrings* Info) override;
+    IDsPreparedStatementPtr CreatePreparedStatement(const std::string& SQL,
+                                                    const TStrings* Info) override;
+    IDsCallableStatementPtr CreateCallableStatement(const std::string& SQL,
+                                                    const TStrings* Info) override;
+    IDsSequencePtr CreateSequence(const std::string& Name, int32_t BlockSize) override;
+
+    void Commit() override;
+    void Rollback() override;
+    // tiReadUncommitted raises "Isolation level do not capable".
+    void Open() override;
+    void Close() override;
+    // Apostrophes doubled: the server reads no backslash escapes.
+    std::string EscapeString(const std::string& Value) override;
+
+    virtual void StartTransaction();
+
+    isc_db_handle* GetDBHandle() override;
+    isc_tr_handle* GetTrHandle() override;
+    uint16_t GetDialect() override;
+    IDsInterbasePlainDriverPtr GetPlainDriver() override;
+    void CreateNewDatabase(const std::string& SQL) override;
+
+    // The name the client attaches to: "host:path" on port 3050,
+    // "host/port:path" on another port, the path alone without a host.
+    std::string AttachName() const;
+    bool IsHardCommit() const { return FHardCommit; }
+
+private:
+    void LogMessage(TDsLoggingCategory Category, const std::string& Msg);
+
+    uint16_t FDialect;
+    isc_db_handle FDatabaseHandle = 0;
+    isc_tr_handle FTransactionHandle = 0;
+    TIscStatusVector FStatusVector{};
+    IDsInterbasePlainDriverPtr FPlainDriver;
+    bool FHardCommit;
+};
+
+// A generator of the database.
+class TDsInterbase6Sequence : public TDsAbstractSequence {
+public:
+    using TDsAbstractSequence::TDsAbstractSequence;
+
+    int64_t GetCurrentValue() override;
+    int64_t GetNextValue() override;
+    // " GEN_ID("name", 0) " / " GEN_ID("name", block size) ".
+    std::string CurrentValueExpression() override;
+    std::string NextValueExpression() override;
+
+private:
+    int64_t QueryValue(int32_t Increment);
+};
+
+// Default values are asked for "FROM RDB$DATABASE".
+class TDsInterbase6CachedResolver : public TDsGenericCachedResolver {
+public:
+    using TDsGenericCachedResolver::TDsGenericCachedResolver;
+
+    std::string FormCalculateStatement(const TDsResolverParameters& Columns) override;
+};
+
+// Registers the one Interbase/Firebird driver with the driver manager (once;
+// later calls do nothing) and returns it.
+const IDsDriverPtr& RegisterInterbaseDriver();

@@ -1,0 +1,89 @@
+// The Interbase/Firebird native result set: a forward-only, read-only reader
+// of one open cursor that fetches rows into the result descriptor and answers
+// the typed getters from it; and the blob that reads its bytes from the
+// database on first use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbc/DsDbcResultSet.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6.h"
+
+class TDsInterbase6ResultSet : public TDsAbstractResultSet {
+public:
+    // Takes over StatementHandle (dropped on close); opened. With
+    // RowDelivered the descriptor already holds the one row (the output of
+    // an executed procedure) and no fetch is made.
+    TDsInterbase6ResultSet(const IDsStatementPtr& Statement, const std::string& SQL,
+                           isc_stmt_handle StatementHandle, const std::string& CursorName,
+                           const IDsResultSQLDAPtr& SQLData, bool CachedBlob,
+                           bool RowDelivered = false);
+    ~TDsInterbase6ResultSet() override;
+
+    void Open() override;
+    bool Next() override;
+    void Close() override;
+    bool IsNull(int32_t ColumnIndex) override;
+    std::string GetString(int32_t ColumnIndex) override;
+    bool GetBoolean(int32_t ColumnIndex) override;
+    int8_t GetByte(int32_t ColumnIndex) override;
+    int16_t GetShort(int32_t ColumnIndex) override;
+    int32_t GetInt(int32_t ColumnIndex) override;
+    int64_t GetLong(int32_t ColumnIndex) override;
+    float GetFloat(int32_t ColumnIndex) override;
+    double GetDouble(int32_t ColumnIndex) override;
+    long double GetBigDecimal(int32_t ColumnIndex) override;
+    TByteDynArray GetBytes(int32_t ColumnIndex) override;
+    TDateTime GetDate(int32_t ColumnIndex) override;
+    TDateTime GetTime(int32_t ColumnIndex) override;
+    TDateTime GetTimestamp(int32_t ColumnIndex) override;
+    // The bytes read at once (the default), or a blob that reads them on
+    // first use ("cashedblob" false); none for null.
+    IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+    std::string GetCursorName() override;
+    // Only forward: the forward-only error otherwise.
+    bool MoveAbsolute(int32_t Row) override;
+
+private:
+    // The open and conversion checks; the field index of the column.
+    int32_t Field(int32_t ColumnIndex, TDsSQLType TargetType);
+
+    bool FCachedBlob;
+    ISC_STATUS FFetchStat = 0;
+    std::string FCursorName;
+    isc_stmt_handle FStatementHandle;
+    IDsResultSQLDAPtr FSQLData;
+    IDsInterbase6ConnectionPtr FIBConnection;
+    bool FRowDelivered;
+};
+
+// Reads its bytes from the database on the first getter, with the
+// connection's transaction of that moment; a setter's bytes count as read.
+class TDsInterbase6Blob : public TDsAbstractBlob {
+public:
+    TDsInterbase6Blob(const IDsInterbase6ConnectionPtr& Connection, const ISC_QUAD& BlobId);
+
+    bool IsEmpty() override;
+    std::string GetString() override;
+    std::u16string GetUnicodeString() override;
+    TByteDynArray GetBytes() override;
+    std::unique_ptr<TStream> GetStream() override;
+    void SetString(const std::string& Value) override;
+    void SetUnicodeString(const std::u16string& Value) override;
+    void SetBytes(const TByteDynArray& Value) override;
+    void SetStream(TStream* Value) override;
+    void Clear() override;
+    // A blob over the same id, not read yet.
+    IDsBlobPtr Clone() override;
+
+    bool IsLoaded() const { return FLoaded; }
+
+private:
+    void ReadBlob();
+
+    IDsInterbase6ConnectionPtr FConnection;
+    ISC_QUAD FBlobId;
+    bool FLoaded = false;
+};

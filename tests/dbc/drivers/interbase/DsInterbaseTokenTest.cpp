@@ -1,0 +1,42 @@
+// The Interbase/Firebird dialect of the tokenizer.
+#include <gtest/gtest.h>
+
+#include "dbc/TokenTestSupport.h"
+#include "dbc/drivers/interbase/DsInterbaseToken.h"
+
+namespace {
+
+class InterbaseTokenizer : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(InterbaseTokenizer, Tokens) {
+    TDsInterbaseTokenizer tokenizer;
+    const TokenCase& c = GetParam();
+    EXPECT_EQ(tokenizer.TokenizeBufferToList(c.Text, {tkoSkipWhitespace, tkoSkipEOF}), c.Tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterbaseTokenizer,
+    ::testing::Values(
+        TokenCase{"RDB$RELATION_NAME", {{"RDB$RELATION_NAME", tkWord}}},
+        TokenCase{"a!=b a!<b a!>b <> >=",
+                  {{"a", tkWord}, {"!=", tkSymbol}, {"b", tkWord}, {"a", tkWord},
+                   {"!<", tkSymbol}, {"b", tkWord}, {"a", tkWord}, {"!>", tkSymbol},
+                   {"b", tkWord}, {"<>", tkSymbol}, {">=", tkSymbol}}},
+        // No line comments in this dialect.
+        TokenCase{"-- x", {{"-", tkSymbol}, {"-", tkSymbol}, {"x", tkWord}}},
+        TokenCase{"//x", {{"/", tkSymbol}, {"/", tkSymbol}, {"x", tkWord}}},
+        TokenCase{"/* note */x", {{"/* note */", tkComment}, {"x", tkWord}}},
+        TokenCase{"\"my \"\"t\"\"\"", {{"\"my \"\"t\"\"\"", tkWord}}},
+        TokenCase{"'it''s'", {{"'it''s'", tkQuoted}}},
+        TokenCase{"12 3.5 .5e2", {{"12", tkInteger}, {"3.5", tkFloat}, {".5e2", tkFloat}}},
+        TokenCase{"x is not null", {{"x", tkWord}, {"is", tkKeyword}, {"not", tkKeyword},
+                                    {"null", tkKeyword}}},
+        TokenCase{"situa\xC3\xA7\xC3\xA3o = ?",
+                  {{"situa\xC3\xA7\xC3\xA3o", tkWord}, {"=", tkSymbol}, {"?", tkSymbol}}}));
+
+TEST(InterbaseTokenizerQuotes, DoubledInnerQuoteDecodesSingle) {
+    TDsInterbaseTokenizer tokenizer;
+    EXPECT_EQ(tokenizer.GetQuoteState()->DecodeString("\"a\"\"b\"", '"'), "a\"b");
+}
+
+}  // namespace

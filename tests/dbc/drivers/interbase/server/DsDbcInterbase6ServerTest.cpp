@@ -1,0 +1,317 @@
+// The Interbase/Firebird driver against the private loopback server: the
+// connection URL forms and protocols, login errors, creating a database,
+// round trips over the wire, a dataset through the connection component, and
+// the catalogue of a fixture schema.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6Metadata.h"
+#include "dbc/drivers/interbase/FirebirdTestSupport.h"
+#include "support/ErrorText.h"
+
+namespace {
+
+IDsConnectionPtr ConnectTo(const std::string& Url, const std::string& Password) {
+    return DriverManager()->GetConnectionWithLogin(Url, FbTestServer().User, Password);
+}
+
+class FirebirdServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        PrepareFirebirdEnvironment();
+        DsRegisterDrivers();
+        auto connection = Connect();
+        auto run = [&](const std::string& SQL) {
+            connection->CreateStatement()->ExecuteUpdate(SQL);
+        };
+        auto exists = [&](const std::string& Relation) {
+            auto rows = connection->CreateStatement()->ExecuteQuery(
+                "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + Relation + "'");
+            return rows->Next() && rows->GetInt(1) > 0;
+        };
+        if (exists("FB_VIEW")) run("DROP VIEW FB_VIEW");
+        if (exists("FB_CHILD")) run("DROP TABLE FB_CHILD");
+        if (exists("FB_PARENT")) run("DROP TABLE FB_PARENT");
+        run("CREATE TABLE FB_PARENT (CODE INTEGER NOT NULL, BRANCH SMALLINT NOT NULL, "
+            "TITLE VARCHAR(10) DEFAULT 'NOW', PRICE NUMERIC(15,2), MADE TIMESTAMP DEFAULT 'NOW', "
+            "\"lower\" INTEGER, DOUBLED COMPUTED BY (PRICE * 2), "
+            "CONSTRAINT FB_PARENT_PK PRIMARY KEY (CODE, BRANCH))");
+        run("CREATE TABLE FB_CHILD (ID INTEGER NOT NULL PRIMARY KEY, P_CODE INTEGER, "
+            "P_BRANCH SMALLINT, CONSTRAINT FB_CHILD_FK FOREIGN KEY (P_CODE, P_BRANCH) "
+            "REFERENCES FB_PARENT (CODE, BRANCH) ON DELETE CASCADE ON UPDATE NO ACTION)");
+        run("CREATE UNIQUE INDEX FB_PARENT_TITLE ON FB_PARENT (TITLE, PRICE)");
+        run("CREATE VIEW FB_VIEW AS SELECT CODE, TITLE FROM FB_PARENT");
+        auto generators = connection->CreateStatement()->ExecuteQuery(
+            "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'FB_COUNTER'");
+        if (generators->Next() && generators->GetInt(1) == 0) run("CREATE GENERATOR FB_COUNTER");
+        run("GRANT SELECT ON FB_PARENT TO PUBLIC");
+        run("INSERT INTO FB_PARENT (CODE, BRANCH, TITLE, PRICE) VALUES (1, 1, 'um', 10.25)");
+        connection->Close();
+    }
+
+    static IDsConnectionPtr Connect(const std::string& Protocol = "firebird-2.0") {
+        return ConnectTo(FbTestServer().UrlFor(Protocol), FbTestServer().Password);
+    }
+
+    void SetUp() override { Connection = Connect(); }
+
+    IDsDatabaseMetadataPtr Metadata() { return Connection->GetMetadata(); }
+
+    IDsConnectionPtr Connection;
+};
+
+// The values of one column over every row of an answer.
+std::vector<std::string> Column(const IDsResultSetPtr& Rows, const std::string& Name) {
+    std::vector<std::string> values;
+    Rows->BeforeFirst();
+    while (Rows->Next()) values.push_back(Rows->GetStringByName(Name));
+    return values;
+}
+
+TEST_F(FirebirdServer, ConnectsThroughEveryProtocolAndUrlForm) {
+    for (const char* protocol : {"firebird-2.0", "firebird-1.5", "firebird-1.0", "interbase-6"}) {
+        auto connection = Connect(protocol);
+        auto rows =
+            connection->CreateStatement()->ExecuteQuery("SELECT CURRENT_USER FROM RDB$DATABASE");
+        ASSERT_TRUE(rows->Next()) << protocol;
+        EXPECT_EQ(rows->GetString(1), FbTestServer().User) << protocol;
+        connection->Close();
+    }
+    struct Case {
+        std::string Url;
+        std::string AttachName;
+        uint16_t Dialect;
+    };
+    const Case cases[] = {
+        {"qdbc:firebird-2.0://srv:3050//db/a.fdb", "srv:/db/a.fdb", 3},
+        {"qdbc:firebird-2.0://srv:3051//db/a.fdb", "srv/3051:/db/a.fdb", 3},
+        {"qdbc:firebird-2.0://srv//db/a.fdb", "srv:/db/a.fdb", 3},
+        {"qdbc:firebirdd-2.0:////db/a.fdb", "/db/a.fdb", 3},
+        {"qdbc:interbase-5://srv//db/a.fdb", "srv:/db/a.fdb", 1},
+        {"qdbc:interbase-5://srv//db/a.fdb?dialect=3", "srv:/db/a.fdb", 3},
+        {"qdbc:firebird-1.5://srv//db/a.fdb?dialect=abc", "srv:/db/a.fdb", 3},
+    };
+    for (const Case& c : cases) {
+        auto connection = std::dynamic_pointer_cast<TDsInterbase6Connection>(
+            DriverManager()->GetConnection(c.Url));
+        ASSERT_TRUE(connection) << c.Url;
+        EXPECT_EQ(connection->AttachName(), c.AttachName) << c.Url;
+        EXPECT_EQ(connection->GetDialect(), c.Dialect) << c.Url;
+    }
+}
+
+TEST_F(FirebirdServer, WrongPasswordRaisesWithTheServersCode) {
+    auto connection = ConnectTo(FbTestServer().UrlFor("firebird-2.0"), "wrong");
+    try {
+        connection->Open();
+        FAIL() << "opened with a wrong password";
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -902);
+        EXPECT_NE(e.Message().find("password"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(connection->IsClosed());
+}
+
+TEST_F(FirebirdServer, CreateNewDatabaseMakesTheDatabaseOnce) {
+    const auto& server = FbTestServer();
+    const std::string path = server.DataDir + "/created.fdb";
+    std::remove(path.c_str());
+    TStringList info;
+    info.Add("username=" + server.User);
+    info.Add("password=" + server.Password);
+    info.Add("createNewDatabase=CREATE DATABASE '" + server.Host + "/" +
+             std::to_string(server.Port) + ":" + path + "' USER '" + server.User + "' PASSWORD '" +
+             server.Password + "'");
+    auto connection =
+        DriverManager()->GetConnectionWithParams(server.UrlFor("firebird-2.0", path), &info);
+    connection->Open();
+    EXPECT_TRUE(connection->CreateStatement()->ExecuteQuery("SELECT 1 FROM RDB$DATABASE")->Next());
+    connection->Close();
+    // Opened again it attaches to the database it made.
+    connection->Open();
+    EXPECT_FALSE(connection->IsClosed());
+    connection->Close();
+    // A database outside the server's data folder is refused.
+    auto outside = ConnectTo(server.UrlFor("firebird-2.0", "/tmp/outside.fdb"), server.Password);
+    EXPECT_THROW(outside->Open(), EDsSQLException);
+}
+
+TEST_F(FirebirdServer, ValuesTravelOverTheWire) {
+    auto statement = Connection->PrepareStatement(
+        "SELECT CAST(? AS VARCHAR(30)), CAST(? AS NUMERIC(15,2)), CAST(? AS BOOLEAN), "
+        "CAST(? AS BLOB SUB_TYPE TEXT) FROM RDB$DATABASE");
+    statement->SetString(1, "ação");
+    statement->SetDouble(2, 1234567.89);
+    statement->SetBoolean(3, true);
+    statement->SetString(4, std::string(20000, 'x'));
+    auto rows = statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "ação");
+    EXPECT_DOUBLE_EQ(rows->GetDouble(2), 1234567.89);
+    EXPECT_TRUE(rows->GetBoolean(3));
+    EXPECT_EQ(rows->GetBlob(4)->Length(), 20000);
+    statement->Close();
+    auto sequence = Connection->CreateSequence("FB_COUNTER", 1);
+    const int64_t first = sequence->GetNextValue();
+    EXPECT_GT(sequence->GetNextValue(), first);
+}
+
+TEST_F(FirebirdServer, DatasetOpensThroughTheConnectionComponent) {
+    const auto& server = FbTestServer();
+    TDsConnection component(nullptr);
+    component.SetProtocol("firebird-2.0");
+    component.SetHostName(server.Host);
+    component.SetPort(server.Port);
+    component.SetDatabase(server.Database);
+    component.SetUser(server.User);
+    component.SetPassword(server.Password);
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText("SELECT CODE, TITLE, PRICE FROM FB_PARENT ORDER BY CODE");
+    query.Open();
+    ASSERT_FALSE(query.GetEof());
+    EXPECT_EQ(query.FieldByName("TITLE")->GetAsString(), "um");
+    EXPECT_DOUBLE_EQ(query.FieldByName("PRICE")->GetAsFloat(), 10.25);
+    query.Close();
+    component.Disconnect();
+}
+
+TEST_F(FirebirdServer, TablesViewsAndTableTypes) {
+    auto tables = Metadata()->GetTables("", "", "FB_%", {});
+    std::vector<std::string> names = Column(tables, "TABLE_NAME");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FB_CHILD", "FB_PARENT", "FB_VIEW"}));
+    tables->BeforeFirst();
+    while (tables->Next())
+        EXPECT_EQ(tables->GetStringByName("TABLE_TYPE"),
+                  tables->GetStringByName("TABLE_NAME") == "FB_VIEW" ? "VIEW" : "TABLE");
+    EXPECT_EQ(Column(Metadata()->GetTables("", "", "FB_%", {"VIEW", "VIEW"}), "TABLE_NAME"),
+              (std::vector<std::string>{"FB_VIEW", "FB_VIEW"}));
+    EXPECT_EQ(Column(Metadata()->GetTables("", "", "RDB$DATABASE", {}), "TABLE_TYPE"),
+              (std::vector<std::string>{"SYSTEM TABLE"}));
+    EXPECT_EQ(Column(Metadata()->GetTableTypes(), "TABLE_TYPE"),
+              (std::vector<std::string>{"TABLE", "VIEW", "SYSTEM TABLE"}));
+    // A name with an apostrophe is a name, not SQL.
+    EXPECT_TRUE(Column(Metadata()->GetTables("", "", "FB_'X", {}), "TABLE_NAME").empty());
+    EXPECT_TRUE(Column(Metadata()->GetTables("", "", "FB'%", {}), "TABLE_NAME").empty());
+    EXPECT_EQ(ErrorOf([&] { Metadata()->GetTables("", "", std::string(63, 'X'), {}); }),
+              "Pattern is too long");
+    EXPECT_NO_THROW(Metadata()->GetTables("", "", std::string(62, 'X'), {}));
+}
+
+TEST_F(FirebirdServer, ColumnsCarryTypesSizesDigitsAndDefaults) {
+    auto columns = Metadata()->GetColumns("", "", "FB_PARENT", "");
+    EXPECT_EQ(
+        Column(columns, "COLUMN_NAME"),
+        (std::vector<std::string>{"CODE", "BRANCH", "TITLE", "PRICE", "MADE", "lower", "DOUBLED"}));
+    auto row = [&](const std::string& Name) {
+        columns->BeforeFirst();
+        while (columns->Next())
+            if (columns->GetStringByName("COLUMN_NAME") == Name) return;
+        FAIL() << Name;
+    };
+    row("PRICE");
+    EXPECT_EQ(columns->GetStringByName("TYPE_NAME"), "NUMERIC");
+    EXPECT_EQ(columns->GetIntByName("COLUMN_SIZE"), 15);
+    EXPECT_EQ(columns->GetIntByName("DECIMAL_DIGITS"), 2);
+    EXPECT_EQ(columns->GetIntByName("DATA_TYPE"), stDouble);
+    EXPECT_EQ(columns->GetStringByName("IS_NULLABLE"), "YES");
+    row("BRANCH");
+    EXPECT_EQ(columns->GetStringByName("TYPE_NAME"), "SMALLINT");
+    EXPECT_EQ(columns->GetIntByName("COLUMN_SIZE"), 0);
+    EXPECT_EQ(columns->GetIntByName("NULLABLE"), 0);
+    EXPECT_EQ(columns->GetIntByName("ORDINAL_POSITION"), 2);
+    row("MADE");
+    EXPECT_EQ(columns->GetStringByName("COLUMN_DEF"), "CURRENT_TIMESTAMP");
+    row("TITLE");
+    EXPECT_EQ(columns->GetStringByName("TYPE_NAME"), "VARCHAR");
+    EXPECT_EQ(columns->GetStringByName("COLUMN_DEF"), "'NOW'");
+    EXPECT_EQ(columns->GetIntByName("COLUMN_SIZE"), columns->GetIntByName("CHAR_OCTET_LENGTH"));
+    EXPECT_GE(columns->GetIntByName("CHAR_OCTET_LENGTH"), 10);
+    row("lower");
+    EXPECT_TRUE(columns->GetBooleanByName("CASE_SENSITIVE"));
+    row("DOUBLED");
+    EXPECT_FALSE(columns->GetBooleanByName("WRITABLE"));
+    EXPECT_TRUE(columns->GetBooleanByName("READONLY"));
+}
+
+TEST_F(FirebirdServer, KeysAndIndexes) {
+    auto primary = Metadata()->GetPrimaryKeys("", "", "FB_PARENT");
+    EXPECT_EQ(Column(primary, "COLUMN_NAME"), (std::vector<std::string>{"BRANCH", "CODE"}));
+    EXPECT_EQ(Column(primary, "KEY_SEQ"), (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(Column(primary, "PK_NAME"),
+              (std::vector<std::string>{"FB_PARENT_PK", "FB_PARENT_PK"}));
+
+    auto imported = Metadata()->GetImportedKeys("", "", "FB_CHILD");
+    EXPECT_EQ(Column(imported, "FKCOLUMN_NAME"), (std::vector<std::string>{"P_CODE", "P_BRANCH"}));
+    EXPECT_EQ(Column(imported, "PKCOLUMN_NAME"), (std::vector<std::string>{"CODE", "BRANCH"}));
+    EXPECT_EQ(Column(imported, "KEY_SEQ"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Column(imported, "DELETE_RULE"), (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(Column(imported, "UPDATE_RULE"), (std::vector<std::string>{"3", "3"}));
+    EXPECT_EQ(Column(imported, "FK_NAME"),
+              (std::vector<std::string>{"FB_CHILD_FK", "FB_CHILD_FK"}));
+    EXPECT_EQ(Column(Metadata()->GetExportedKeys("", "", "FB_PARENT"), "FKTABLE_NAME"),
+              (std::vector<std::string>{"FB_CHILD", "FB_CHILD"}));
+
+    auto indexes = Metadata()->GetIndexInfo("", "", "FB_PARENT", true, false);
+    std::vector<std::string> unique;
+    indexes->BeforeFirst();
+    while (indexes->Next()) {
+        EXPECT_FALSE(indexes->GetBooleanByName("NON_UNIQUE"));
+        if (indexes->GetStringByName("INDEX_NAME") == "FB_PARENT_TITLE") {
+            unique.push_back(indexes->GetStringByName("COLUMN_NAME"));
+            EXPECT_EQ(indexes->GetIntByName("PAGES"), 2);
+        }
+    }
+    EXPECT_EQ(unique, (std::vector<std::string>{"TITLE", "PRICE"}));
+    EXPECT_EQ(Column(Metadata()->GetVersionColumns("", "", "NO_SUCH_TABLE"), "COLUMN_NAME"),
+              (std::vector<std::string>{"ctid"}));
+}
+
+TEST_F(FirebirdServer, GeneratorsPrivilegesAndTypes) {
+    const std::vector<std::string> sequences =
+        Column(Metadata()->GetSequences("", "", ""), "SEQUENCE_NAME");
+    EXPECT_NE(std::find(sequences.begin(), sequences.end(), "FB_COUNTER"), sequences.end());
+    for (const auto& name : sequences) EXPECT_NE(name.rfind("RDB$", 0), 0u) << name;
+    EXPECT_EQ(Column(Metadata()->GetSequences("", "", "FB_COUNTER"), "SEQUENCE_NAME"),
+              (std::vector<std::string>{"FB_COUNTER"}));
+
+    auto privileges = Metadata()->GetTablePrivileges("", "", "FB_PARENT");
+    bool publicSelect = false, ownerGrantable = false;
+    privileges->BeforeFirst();
+    while (privileges->Next()) {
+        const std::string grantee = privileges->GetStringByName("GRANTEE");
+        if (grantee == "PUBLIC" && privileges->GetStringByName("PRIVILEGE") == "SELECT")
+            publicSelect = privileges->GetStringByName("IS_GRANTABLE") == "NO";
+        if (grantee == FbTestServer().User)
+            ownerGrantable = privileges->GetStringByName("IS_GRANTABLE") == "YES";
+    }
+    EXPECT_TRUE(publicSelect);
+    EXPECT_TRUE(ownerGrantable);
+    // The relation's privileges cover each of its columns.
+    auto columns = Metadata()->GetColumnPrivileges("", "", "FB_PARENT", "");
+    std::vector<std::string> publicColumns;
+    columns->BeforeFirst();
+    while (columns->Next())
+        if (columns->GetStringByName("GRANTEE") == "PUBLIC" &&
+            columns->GetStringByName("PRIVILEGE") == "SELECT")
+            publicColumns.push_back(columns->GetStringByName("COLUMN_NAME"));
+    EXPECT_EQ(publicColumns, (std::vector<std::string>{"CODE", "BRANCH", "TITLE", "PRICE", "MADE",
+                                                       "lower", "DOUBLED"}));
+
+    const std::vector<std::string> types = Column(Metadata()->GetTypeInfo(), "TYPE_NAME");
+    EXPECT_NE(std::find(types.begin(), types.end(), "VARYING"), types.end());
+    auto ib = std::dynamic_pointer_cast<TDsInterbase6DatabaseMetadata>(Metadata());
+    ASSERT_TRUE(ib);
+    EXPECT_NE(ib->GetServerVersion().find("Firebird"), std::string::npos) << ib->GetServerVersion();
+}
+
+}  // namespace

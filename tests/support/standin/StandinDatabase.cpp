@@ -1,0 +1,339 @@
+// The SQLite core of the stand-in kit: one database file, statements with
+// parameters, transactions and the schema questions the catalogue
+// emulations ask.
+#define SQLITE_ENABLE_COLUMN_METADATA 1
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "StandinKit.h"
+
+namespace standin {
+
+namespace {
+
+// Runs a PRAGMA-style query whose rows are read by the caller.
+template <typename F>
+void ForEachRow(sqlite3* db, const std::string& sql, F&& each) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db);
+        throw SqlError(sqlite3_errcode(db), sqlite3_extended_errcode(db), message);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) each(st);
+    sqlite3_finalize(st);
+}
+
+std::string Text(sqlite3_stmt* st, int i) {
+    const unsigned char* p = sqlite3_column_text(st, i);
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(sqlite3_column_bytes(st, i)))
+             : std::string();
+}
+
+// An identifier quoted for SQLite.
+std::string Ident(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int64_t Value::AsInt() const {
+    switch (kind) {
+        case Integer: return integer;
+        case Float: return static_cast<int64_t>(real);
+        case Text:
+        case Blob: return std::strtoll(bytes.c_str(), nullptr, 10);
+        default: return 0;
+    }
+}
+
+double Value::AsFloat() const {
+    switch (kind) {
+        case Integer: return static_cast<double>(integer);
+        case Float: return real;
+        case Text:
+        case Blob: return std::strtod(bytes.c_str(), nullptr);
+        default: return 0;
+    }
+}
+
+std::string Value::AsText() const {
+    switch (kind) {
+        case Integer: return std::to_string(integer);
+        case Float: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.15g", real);
+            return buf;
+        }
+        case Text:
+        case Blob: return bytes;
+        default: return std::string();
+    }
+}
+
+Database::~Database() { Close(); }
+
+void Database::Fail(int code) const {
+    const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    throw SqlError(code & 0xff, db_ ? sqlite3_extended_errcode(db_) : code, message);
+}
+
+void Database::Open(const std::string& file) {
+    Close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (db) sqlite3_close(db);
+        throw SqlError(rc & 0xff, rc, message);
+    }
+    db_ = db;
+    file_ = file;
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_extended_result_codes(db_, 1);
+    ExecuteAll("PRAGMA foreign_keys = ON");
+}
+
+void Database::Close() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+Outcome Database::ExecuteOne(std::string_view text, size_t& consumed,
+                             const std::vector<Value>& params) {
+    return ExecuteOne(text, consumed, params, NameBinder());
+}
+
+Outcome Database::ExecuteOne(std::string_view text, size_t& consumed,
+                             const std::vector<Value>& params, const NameBinder& names) {
+    if (!db_) throw SqlError(SQLITE_MISUSE, SQLITE_MISUSE, "database is not open");
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        throw SqlError(SQLITE_TOOBIG, SQLITE_TOOBIG, "statement too long");
+    Outcome out;
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &st, &tail);
+    if (rc != SQLITE_OK) Fail(rc);
+    consumed = static_cast<size_t>(tail - text.data());
+    if (!st) return out;  // blanks and comments only
+    struct Finalizer {
+        sqlite3_stmt* s;
+        ~Finalizer() { sqlite3_finalize(s); }
+    } finalizer{st};
+
+    const int placeholders = sqlite3_bind_parameter_count(st);
+    size_t positional = 0;
+    for (int i = 1; i <= placeholders; ++i) {
+        const char* name = sqlite3_bind_parameter_name(st, i);
+        std::optional<Value> named;
+        const Value* v = nullptr;
+        if (name && name[0] != '?') {
+            if (names) named = names(std::string_view(name + 1));
+            if (named) v = &*named;
+        } else {
+            v = positional < params.size() ? &params[positional] : nullptr;
+            ++positional;
+        }
+        int b = SQLITE_OK;
+        if (!v || v->kind == Value::Null) b = sqlite3_bind_null(st, i);
+        else if (v->kind == Value::Integer) b = sqlite3_bind_int64(st, i, v->integer);
+        else if (v->kind == Value::Float) b = sqlite3_bind_double(st, i, v->real);
+        else if (v->kind == Value::Text)
+            b = sqlite3_bind_text64(st, i, v->bytes.data(), v->bytes.size(), SQLITE_TRANSIENT,
+                                    SQLITE_UTF8);
+        else
+            b = sqlite3_bind_blob64(st, i, v->bytes.data(), v->bytes.size(), SQLITE_TRANSIENT);
+        if (b != SQLITE_OK) Fail(b);
+    }
+
+    const int columns = sqlite3_column_count(st);
+    out.hasColumns = columns > 0;
+    for (int i = 0; i < columns; ++i) {
+        Column c;
+        c.name = sqlite3_column_name(st, i) ? sqlite3_column_name(st, i) : "";
+        const char* decl = sqlite3_column_decltype(st, i);
+        c.declared = decl ? decl : "";
+        c.type = ParseDeclaredType(c.declared);
+        const char* table = sqlite3_column_table_name(st, i);
+        const char* origin = sqlite3_column_origin_name(st, i);
+        c.table = table ? table : "";
+        c.origin = origin ? origin : "";
+        out.rows.columns.push_back(std::move(c));
+    }
+    const int before = sqlite3_total_changes(db_);
+    for (;;) {
+        const int s = sqlite3_step(st);
+        if (s == SQLITE_DONE) break;
+        if (s != SQLITE_ROW) Fail(s);
+        std::vector<Value> row(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            Value& v = row[static_cast<size_t>(i)];
+            switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER: v = Value::Int(sqlite3_column_int64(st, i)); break;
+                case SQLITE_FLOAT: v = Value::Real(sqlite3_column_double(st, i)); break;
+                case SQLITE_TEXT: v = Value::Str(Text(st, i)); break;
+                case SQLITE_BLOB: {
+                    const void* p = sqlite3_column_blob(st, i);
+                    const int n = sqlite3_column_bytes(st, i);
+                    v = Value::Bin(p ? std::string(static_cast<const char*>(p),
+                                                   static_cast<size_t>(n))
+                                     : std::string());
+                    break;
+                }
+                default: break;
+            }
+            Column& c = out.rows.columns[static_cast<size_t>(i)];
+            if (c.storage == Value::Null) c.storage = v.kind;
+        }
+        out.rows.rows.push_back(std::move(row));
+    }
+    if (!sqlite3_stmt_readonly(st) && columns == 0) {
+        // INSERT, UPDATE and DELETE change rows; DDL and transaction
+        // statements do not count.
+        const std::string_view head = text.substr(0, consumed);
+        const std::string up = Upper(Trim(head).substr(0, 8));
+        out.changedRows = up.rfind("INSERT", 0) == 0 || up.rfind("UPDATE", 0) == 0 ||
+                          up.rfind("DELETE", 0) == 0 || up.rfind("REPLACE", 0) == 0 ||
+                          up.rfind("WITH", 0) == 0;
+        out.changes = out.changedRows ? sqlite3_total_changes(db_) - before : 0;
+    }
+    return out;
+}
+
+Outcome Database::Execute(std::string_view sql, const std::vector<Value>& params) {
+    size_t consumed = 0;
+    return ExecuteOne(sql, consumed, params);
+}
+
+void Database::ExecuteAll(std::string_view sql) {
+    while (!sql.empty()) {
+        size_t consumed = 0;
+        ExecuteOne(sql, consumed);
+        if (consumed == 0) break;
+        sql.remove_prefix(consumed);
+    }
+}
+
+void Database::Begin() { ExecuteAll("BEGIN"); }
+void Database::Commit() {
+    if (InTransaction()) ExecuteAll("COMMIT");
+}
+void Database::Rollback() {
+    if (InTransaction()) ExecuteAll("ROLLBACK");
+}
+bool Database::InTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+int64_t Database::LastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+int64_t Database::TotalChanges() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
+
+std::vector<Database::TableInfo> Database::Tables(std::string_view pattern) const {
+    std::vector<TableInfo> out;
+    ForEachRow(db_,
+               "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
+               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type, name",
+               [&](sqlite3_stmt* st) {
+                   TableInfo t{Text(st, 0), Upper(Text(st, 1))};
+                   if (LikeMatch(pattern, t.name)) out.push_back(std::move(t));
+               });
+    return out;
+}
+
+std::vector<Database::ColumnInfo> Database::Columns(std::string_view table) const {
+    std::vector<ColumnInfo> out;
+    int pkCount = 0;
+    ForEachRow(db_, "PRAGMA table_info(" + Ident(table) + ")", [&](sqlite3_stmt* st) {
+        ColumnInfo c;
+        c.position = sqlite3_column_int(st, 0) + 1;
+        c.name = Text(st, 1);
+        c.declared = Text(st, 2);
+        c.type = ParseDeclaredType(c.declared);
+        c.notNull = sqlite3_column_int(st, 3) != 0;
+        if (sqlite3_column_type(st, 4) != SQLITE_NULL) c.defaultValue = Text(st, 4);
+        c.primaryKey = sqlite3_column_int(st, 5);
+        if (c.primaryKey > 0) ++pkCount;
+        c.identity = c.type.identity;
+        out.push_back(std::move(c));
+    });
+    // A lone INTEGER PRIMARY KEY column is SQLite's row id: numbered by the
+    // database like an identity column.
+    if (pkCount == 1)
+        for (ColumnInfo& c : out)
+            if (c.primaryKey == 1 && Upper(Trim(c.declared)).rfind("INTEGER", 0) == 0)
+                c.identity = true;
+    return out;
+}
+
+std::vector<std::string> Database::PrimaryKey(std::string_view table) const {
+    std::vector<ColumnInfo> cols = Columns(table);
+    std::vector<std::string> out;
+    for (int seq = 1;; ++seq) {
+        bool found = false;
+        for (const ColumnInfo& c : cols)
+            if (c.primaryKey == seq) {
+                out.push_back(c.name);
+                found = true;
+            }
+        if (!found) break;
+    }
+    return out;
+}
+
+std::vector<Database::ForeignKeyInfo> Database::ForeignKeys(std::string_view table) const {
+    std::vector<ForeignKeyInfo> out;
+    ForEachRow(db_, "PRAGMA foreign_key_list(" + Ident(table) + ")", [&](sqlite3_stmt* st) {
+        ForeignKeyInfo f;
+        const int id = sqlite3_column_int(st, 0);
+        f.sequence = sqlite3_column_int(st, 1) + 1;
+        f.table = std::string(table);
+        f.name = "FK_" + f.table + "_" + std::to_string(id);
+        f.refTable = Text(st, 2);
+        f.column = Text(st, 3);
+        f.refColumn = Text(st, 4);
+        f.onUpdate = Text(st, 5);
+        f.onDelete = Text(st, 6);
+        out.push_back(std::move(f));
+    });
+    for (ForeignKeyInfo& f : out)
+        if (f.refColumn.empty()) {
+            const std::vector<std::string> pk = PrimaryKey(f.refTable);
+            if (static_cast<size_t>(f.sequence) <= pk.size()) f.refColumn = pk[f.sequence - 1];
+        }
+    return out;
+}
+
+std::vector<Database::IndexInfo> Database::Indexes(std::string_view table) const {
+    struct Entry {
+        std::string name;
+        bool unique;
+        bool pk;
+    };
+    std::vector<Entry> lists;
+    ForEachRow(db_, "PRAGMA index_list(" + Ident(table) + ")", [&](sqlite3_stmt* st) {
+        lists.push_back({Text(st, 1), sqlite3_column_int(st, 2) != 0, Text(st, 3) == "pk"});
+    });
+    std::vector<IndexInfo> out;
+    for (const Entry& e : lists)
+        ForEachRow(db_, "PRAGMA index_info(" + Ident(e.name) + ")", [&](sqlite3_stmt* st) {
+            IndexInfo i;
+            i.name = e.name;
+            i.table = std::string(table);
+            i.unique = e.unique;
+            i.primaryKey = e.pk;
+            i.sequence = sqlite3_column_int(st, 0) + 1;
+            i.column = Text(st, 2);
+            out.push_back(std::move(i));
+        });
+    return out;
+}
+
+}  // namespace standin

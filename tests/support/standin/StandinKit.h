@@ -1,0 +1,300 @@
+// The stand-in kit: what every stand-in client library of the tests reuses.
+//
+// A stand-in client library is a shared object built under tests/support/
+// that exports a vendor's entry points with the vendor's calling shapes and
+// keeps its data in a real SQLite database file, so a driver that loads it by
+// name is tested as it runs against the vendor's library.
+//
+// How to write one:
+//   1. In a CMakeLists.txt under tests/support/, build it with
+//        quorvia_standin_library(<target> SOURCES a.cpp b.cpp
+//                                [DEFINITIONS NAME=VALUE ...] [OUTPUT_NAME name])
+//      which makes a SHARED library linked with this kit and libsqlite3.
+//      Only the names marked STANDIN_EXPORT are exported; the kit's own
+//      symbols stay hidden, so two stand-ins can be loaded in one process.
+//      The target's file is $<TARGET_FILE:target>; a test program gets it
+//      through a compile definition or an environment variable and puts it
+//      in front of the driver's loader list (the drivers read an environment
+//      variable for that).
+//   2. Define each entry point as
+//        extern "C" STANDIN_EXPORT int vendor_call(...) { ... }
+//      with the structs shared with the driver taken from the driver's own
+//      project header (never redefined here).
+//   3. Keep one standin::Database per vendor connection: Open(file) opens
+//      or creates the SQLite file, so rows persist across connections to
+//      the same file. Run one statement of a batch with ExecuteOne (it
+//      tells how far it read), a single statement with Execute, and use
+//      Begin / Commit / Rollback for the vendor's transaction calls.
+//   4. Describe result columns with ParseDeclaredType (the column's declared
+//      SQL type as written in CREATE TABLE: base name, length, precision,
+//      scale, identity) and encode values in the vendor's native layout.
+//   5. Recognise the vendor SQL a driver sends that SQLite lacks with a
+//      VendorSql<Context> router (a bounded list of anchored patterns, each
+//      with a handler); text no pattern matches runs as SQL.
+//   6. Turn a failure (standin::SqlError, carrying SQLite's code, extended
+//      code and text) into the vendor's error number with an ErrorMap table.
+//   7. Answer catalogue procedures and views from Database::Tables, Columns,
+//      PrimaryKey, ForeignKeys and Indexes, filtering names with
+//      LikeMatch (the SQL LIKE wildcards % and _, with an escape character).
+//   8. Date and time values: ParseDateTime reads the texts SQLite keeps
+//      ("yyyy-mm-dd hh:mm:ss.fff", a date or a time alone) and
+//      DaysFromCivil / CivilFromDays convert to and from day numbers.
+//
+// Untrusted input: every length handed over by a caller is checked by the
+// stand-in before use; the kit bounds what it reads by the given sizes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#define STANDIN_EXPORT __attribute__((visibility("default")))
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace standin {
+
+// ---- values and rows ------------------------------------------------------
+
+struct Value {
+    enum Kind { Null, Integer, Float, Text, Blob };
+    Kind kind = Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string bytes;  // Text (UTF-8) or Blob
+
+    static Value Int(int64_t v) { Value r; r.kind = Integer; r.integer = v; return r; }
+    static Value Real(double v) { Value r; r.kind = Float; r.real = v; return r; }
+    static Value Str(std::string v) { Value r; r.kind = Text; r.bytes = std::move(v); return r; }
+    static Value Bin(std::string v) { Value r; r.kind = Blob; r.bytes = std::move(v); return r; }
+    bool IsNull() const { return kind == Null; }
+    // The value as an integer, a float or a text, converted the SQLite way.
+    int64_t AsInt() const;
+    double AsFloat() const;
+    std::string AsText() const;
+};
+
+// A declared column type as written in CREATE TABLE, e.g. "char(5)",
+// "numeric(10,2)", "int identity", "varchar(max)".
+struct DeclaredType {
+    std::string name;   // upper case, blanks folded: "CHAR", "DOUBLE PRECISION"
+    int length = -1;    // first number in parentheses (-1 when none, or "max")
+    int precision = -1; // the same first number, for numeric types
+    int scale = -1;     // second number in parentheses
+    bool identity = false;  // "identity" or "autoincrement" follows the type
+    bool unsignedFlag = false;
+};
+DeclaredType ParseDeclaredType(std::string_view declared);
+
+struct Column {
+    std::string name;
+    std::string declared;     // the declared type text, empty for an expression
+    DeclaredType type;        // parsed from declared
+    std::string table;        // originating table, empty for an expression
+    std::string origin;       // originating column name
+    // The SQLite storage class of the first non-null value (Value::Kind),
+    // Null when every value is null: what an expression column holds.
+    Value::Kind storage = Value::Null;
+};
+
+struct Rows {
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+// The result of one statement.
+struct Outcome {
+    bool hasColumns = false;  // a statement that returns rows (even none)
+    Rows rows;
+    int64_t changes = 0;      // rows changed by an INSERT, UPDATE or DELETE
+    bool changedRows = false; // the statement was an INSERT, UPDATE or DELETE
+};
+
+// A failed SQLite call: SQLite's primary and extended result codes and its text.
+class SqlError : public std::runtime_error {
+public:
+    SqlError(int code, int extended, const std::string& message)
+        : std::runtime_error(message), code(code), extended(extended) {}
+    int code;
+    int extended;
+};
+
+// ---- the SQLite core ------------------------------------------------------
+
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens (creating when missing) the database file; raises SqlError.
+    void Open(const std::string& file);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+    const std::string& File() const { return file_; }
+
+    // Runs the first statement of text with the given parameters (bound
+    // 1-based to "?" placeholders) and tells through consumed how many bytes
+    // of text it read (0 when text holds only blanks and comments, then the
+    // outcome is empty). Raises SqlError.
+    Outcome ExecuteOne(std::string_view text, size_t& consumed,
+                       const std::vector<Value>& params = {});
+    // The same, binding named placeholders ("@name", ":name", "$name") to
+    // what names answers for the name without its mark; nullopt or no
+    // binder binds NULL. "?" placeholders take params in order.
+    using NameBinder = std::function<std::optional<Value>(std::string_view name)>;
+    Outcome ExecuteOne(std::string_view text, size_t& consumed, const std::vector<Value>& params,
+                       const NameBinder& names);
+    // Runs one statement; raises SqlError.
+    Outcome Execute(std::string_view sql, const std::vector<Value>& params = {});
+    // Runs every statement of the text, dropping the rows.
+    void ExecuteAll(std::string_view sql);
+
+    void Begin();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    int64_t LastInsertRowId() const;
+    int64_t TotalChanges() const;
+
+    // ---- catalogue helpers (from SQLite's schema) ----
+    struct TableInfo {
+        std::string name;
+        std::string type;  // "TABLE" or "VIEW"
+    };
+    struct ColumnInfo {
+        int position = 0;  // 1-based
+        std::string name;
+        std::string declared;
+        DeclaredType type;
+        bool notNull = false;
+        std::optional<std::string> defaultValue;
+        int primaryKey = 0;   // position in the primary key, 0 when not in it
+        bool identity = false;  // INTEGER PRIMARY KEY, or declared identity
+    };
+    struct ForeignKeyInfo {
+        std::string name;        // "FK_<table>_<n>" when unnamed
+        std::string table;       // the referencing table
+        std::string column;
+        std::string refTable;
+        std::string refColumn;   // empty: the referenced table's primary key
+        int sequence = 0;        // 1-based position in the key
+        std::string onUpdate, onDelete;  // "CASCADE", "NO ACTION", ...
+    };
+    struct IndexInfo {
+        std::string name;
+        std::string table;
+        bool unique = false;
+        bool primaryKey = false;
+        int sequence = 0;  // 1-based position of the column in the index
+        std::string column;
+    };
+    // Tables and views whose names match the pattern (LIKE, case-insensitive);
+    // SQLite's own tables are left out.
+    std::vector<TableInfo> Tables(std::string_view pattern = "%") const;
+    std::vector<ColumnInfo> Columns(std::string_view table) const;
+    std::vector<std::string> PrimaryKey(std::string_view table) const;
+    std::vector<ForeignKeyInfo> ForeignKeys(std::string_view table) const;
+    std::vector<IndexInfo> Indexes(std::string_view table) const;
+
+    sqlite3* Handle() const { return db_; }
+
+private:
+    [[noreturn]] void Fail(int code) const;
+    sqlite3* db_ = nullptr;
+    std::string file_;
+};
+
+// The SQL LIKE match: % any run, _ one character, escape (when not 0)
+// makes the next character literal; letter case is ignored for ASCII.
+bool LikeMatch(std::string_view pattern, std::string_view text, char escape = 0);
+
+// ---- error mapping --------------------------------------------------------
+
+// A table from SQLite failures to a vendor's error numbers. The first entry
+// whose code (primary or extended, 0 = any) matches and whose text fragment
+// (empty = any) occurs in the message wins; fallback otherwise.
+struct ErrorRule {
+    int sqliteCode;
+    std::string_view fragment;
+    int vendorCode;
+};
+struct ErrorMap {
+    std::vector<ErrorRule> rules;
+    int fallback;
+    int Map(int code, int extended, std::string_view message) const;
+    int Map(const SqlError& e) const { return Map(e.code, e.extended, e.what()); }
+};
+
+// ---- vendor SQL router ----------------------------------------------------
+
+// A bounded list of vendor statements a stand-in recognises. Each pattern is
+// anchored at the start of the remaining batch text and matched without
+// letter case; the handler gets the match and the stand-in's context and
+// answers whether it handled the statement. The match length is what the
+// statement consumed.
+template <typename Context>
+class VendorSql {
+public:
+    using Handler = std::function<bool(const std::cmatch&, Context&)>;
+    void Add(const std::string& pattern, Handler handler) {
+        entries_.push_back({std::regex(pattern, std::regex::icase | std::regex::ECMAScript),
+                            std::move(handler)});
+    }
+    // Tries each pattern on text; consumed gets the match length when one
+    // handled it.
+    bool Try(std::string_view text, Context& context, size_t& consumed) const {
+        for (const Entry& e : entries_) {
+            std::cmatch m;
+            if (std::regex_search(text.data(), text.data() + text.size(), m, e.pattern,
+                                  std::regex_constants::match_continuous) &&
+                e.handler(m, context)) {
+                consumed = static_cast<size_t>(m.length(0));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        std::regex pattern;
+        Handler handler;
+    };
+    std::vector<Entry> entries_;
+};
+
+// Skips blanks, ";" separators and SQL comments ("--" lines, "/* */" blocks).
+size_t SkipSeparators(std::string_view text, size_t from = 0);
+
+// ---- text, date and time helpers -------------------------------------------
+
+std::string Upper(std::string_view text);
+std::string Trim(std::string_view text);
+// The text in single quotes with single quotes inside doubled.
+std::string QuoteLiteral(std::string_view text);
+
+struct DateTime {
+    int year = 1900, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+// Reads "yyyy-mm-dd[ hh:mm[:ss[.fff]]]", "yyyy-mm-ddThh:mm...", the compact
+// "yyyymmdd[ hh:mm[:ss[:fff]]]" or a time alone "hh:mm[:ss[.fff]]" (then the
+// date is 1900-01-01); the fraction may follow "." or ":". nullopt otherwise.
+std::optional<DateTime> ParseDateTime(std::string_view text);
+// "yyyy-mm-dd hh:mm:ss.fff"
+std::string FormatDateTime(const DateTime& value);
+// Days from 1970-01-01 of a proleptic Gregorian date, and back.
+int64_t DaysFromCivil(int year, int month, int day);
+void CivilFromDays(int64_t days, int& year, int& month, int& day);
+
+}  // namespace standin

@@ -13,6 +13,11 @@ TDsOracleNativeLibraryLoader::~TDsOracleNativeLibraryLoader() {
 }
 
 bool TDsOracleNativeLibraryLoader::Load() {
+    // The variable is read when the library is loaded, so a program may set
+    // it after the loader was made.
+    if (const char* own = std::getenv("QUORVIA_OCI_LIBRARY"); own && *own) {
+        if (FLocations.empty() || FLocations.front() != own) FLocations.insert(FLocations.begin(), own);
+    }
     const bool result = TDsNativeLibraryLoader::Load();
     API = {};
 #define QV_OCI_BIND(name, params, args) BindAddress(API.name, #name);
@@ -22,12 +27,8 @@ bool TDsOracleNativeLibraryLoader::Load() {
 }
 
 const TDsOracleNativeLibraryLoaderPtr& LibraryLoader() {
-    static const TDsOracleNativeLibraryLoaderPtr loader = [] {
-        TStringDynArray names;
-        if (const char* own = std::getenv("QUORVIA_OCI_LIBRARY"); own && *own) names.push_back(own);
-        names.push_back("liboci.so");
-        return std::make_shared<TDsOracleNativeLibraryLoader>(names);
-    }();
+    static const TDsOracleNativeLibraryLoaderPtr loader =
+        std::make_shared<TDsOracleNativeLibraryLoader>(TStringDynArray{"liboci.so"});
     return loader;
 }
 

@@ -31,9 +31,9 @@ public:
 };
 using TDsOracleNativeLibraryLoaderPtr = std::shared_ptr<TDsOracleNativeLibraryLoader>;
 
-// The one loader, made on first use: the file named by the environment
-// variable QUORVIA_OCI_LIBRARY when it is set, then "liboci.so". Nothing is
-// loaded until a plain driver initialises.
+// The one loader, made on first use: when it loads, the file named by the
+// environment variable QUORVIA_OCI_LIBRARY (when set) is tried before
+// "liboci.so". Nothing is loaded until a plain driver initialises.
 const TDsOracleNativeLibraryLoaderPtr& LibraryLoader();
 
 }  // namespace DsPlainOracle9i

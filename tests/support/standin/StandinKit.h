@@ -279,6 +279,7 @@ size_t SkipSeparators(std::string_view text, size_t from = 0);
 // ---- text, date and time helpers -------------------------------------------
 
 std::string Upper(std::string_view text);
+std::string Lower(std::string_view text);
 std::string Trim(std::string_view text);
 // The text in single quotes with single quotes inside doubled.
 std::string QuoteLiteral(std::string_view text);

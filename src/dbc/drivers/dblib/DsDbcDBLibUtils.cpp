@@ -1,0 +1,172 @@
+#include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
+
+#include <cstring>
+
+#include "dbc/DsSysUtils.h"
+#include "dbc/DsVariant.h"
+#include "dbc/drivers/dblib/DsDBLibApi.h"
+#include "rtl/DateUtils.h"
+
+using namespace dblib;
+
+TDsSQLType ConvertDBLibTypeToSqlType(int Type) {
+    switch (Type) {
+        case SYBIMAGE:
+        case SYBBINARY: return stBinaryStream;
+        case SYBTEXT: return stAsciiStream;
+        case SYBCHAR: return stString;
+        case SYBINT1:
+        case SYBINT2: return stShort;
+        case SYBBIT: return stBoolean;
+        case SYBINT4: return stInteger;
+        case SYBDATETIME4:
+        case SYBDATETIME: return stTimestamp;
+        case SYBREAL:
+        case SYBMONEY:
+        case SYBFLT8:
+        case SYBMONEY4: return stDouble;
+        default: return stUnknown;
+    }
+}
+
+int ConvertSqlTypeToDBLibType(TDsSQLType SQLType) {
+    switch (SQLType) {
+        case stBoolean: return SYBBIT;
+        case stByte: return SYBINT1;
+        case stShort: return SYBINT2;
+        case stInteger: return SYBINT4;
+        case stLong:
+        case stFloat:
+        case stDouble:
+        case stBigDecimal: return SYBFLT8;
+        case stString: return SYBCHAR;
+        case stBytes: return SYBBINARY;
+        case stDate:
+        case stTime:
+        case stTimestamp: return SYBDATETIME;
+        case stAsciiStream: return SYBTEXT;
+        case stUnicodeStream:
+        case stBinaryStream: return SYBIMAGE;
+        default: return -1;
+    }
+}
+
+TDsSQLType ConvertODBCToSqlType(int ODBCType) {
+    switch (ODBCType) {
+        case 1:
+        case 12:
+        case -8:
+        case -9: return stString;
+        case 2:
+        case 3:
+        case 6:
+        case 7:
+        case 8: return stDouble;
+        case 4: return stInteger;
+        case 5:
+        case -6: return stShort;
+        case 11:
+        case 93: return stTimestamp;
+        case -1:
+        case -10: return stAsciiStream;
+        case -2: return stBytes;
+        case -3:
+        case -4:
+        case -11: return stBinaryStream;
+        case -7: return stBoolean;
+        default: return stUnknown;
+    }
+}
+
+namespace {
+
+std::string Quoted(const std::string& Text) {
+    std::string out = "'";
+    for (char c : Text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string Hex(const std::string& Bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "0x";
+    for (unsigned char c : Bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string Pad(int Value, int Width) {
+    std::string s = std::to_string(Value);
+    return s.size() < static_cast<size_t>(Width) ? std::string(Width - s.size(), '0') + s : s;
+}
+
+}  // namespace
+
+std::string DBLibDateText(TDateTime Value, bool WithDate, bool WithTime) {
+    int y, m, d, h, n, s, ms;
+    DecodeDateTime(Value, y, m, d, h, n, s, ms);
+    std::string out;
+    if (WithDate) out = Pad(y, 4) + Pad(m, 2) + Pad(d, 2);
+    if (WithDate && WithTime) out += ' ';
+    if (WithTime) out += Pad(h, 2) + ":" + Pad(n, 2) + ":" + Pad(s, 2) + ":" + Pad(ms, 3);
+    return out;
+}
+
+std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
+                                const std::string& Protocol) {
+    if (DefaultVariantManager()->IsNull(Value)) return "NULL";
+    const IDsVariantManagerPtr& soft = SoftVariantManager();
+    switch (SQLType) {
+        case stBoolean: return soft->GetAsBoolean(Value) ? "1" : "0";
+        case stByte:
+        case stShort:
+        case stInteger:
+        case stLong: return IntToStr(soft->GetAsInteger(Value));
+        case stFloat:
+        case stDouble:
+        case stBigDecimal: return FloatToSqlStr(soft->GetAsFloat(Value));
+        case stString: return Quoted(soft->GetAsString(Value));
+        case stUnicodeString:
+            return (Protocol == "mssql" ? "N" : "") +
+                   Quoted(Utf16ToUtf8(soft->GetAsUnicodeString(Value)));
+        case stBytes: {
+            const std::string bytes = soft->GetAsString(Value);
+            return bytes.empty() ? "NULL" : Hex(bytes);
+        }
+        case stDate: return "'" + DBLibDateText(soft->GetAsDateTime(Value), true, false) + "'";
+        case stTime: return "'" + DBLibDateText(soft->GetAsDateTime(Value), false, true) + "'";
+        case stTimestamp:
+            return "'" + DBLibDateText(soft->GetAsDateTime(Value), true, true) + "'";
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: {
+            auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(Value));
+            if (!blob || blob->IsEmpty()) return "NULL";
+            std::string data = blob->GetString();
+            if (SQLType == stBinaryStream) return Hex(data);
+            std::string text;
+            for (char c : data)
+                if (c != '\0') text += c;
+            return Quoted(text);
+        }
+        default: return "NULL";
+    }
+}
+
+TDateTime DBLibDateTimeToDateTime(const uint8_t* Data) {
+    DBDATETIME value;
+    std::memcpy(&value, Data, sizeof value);
+    return value.dtdays + 2 + value.dttime / 25920000.0;
+}
+
+double DBLibMoneyToDouble(const uint8_t* Data) {
+    DBMONEY value;
+    std::memcpy(&value, Data, sizeof value);
+    const int64_t units = static_cast<int64_t>(
+        (static_cast<uint64_t>(static_cast<uint32_t>(value.mnyhigh)) << 32) | value.mnylow);
+    return static_cast<double>(units) / 10000.0;
+}

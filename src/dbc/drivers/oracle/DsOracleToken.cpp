@@ -1,18 +1,5 @@
 #include "dbc/drivers/oracle/DsOracleToken.h"
 
-TDsToken TDsOracleCommentState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
-                                          IDsTokenizer* Tokenizer) {
-    char next;
-    if (FirstChar == '-' && Stream.Read(next)) {
-        if (next == '-') return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
-        Stream.Back();
-    } else if (FirstChar == '/' && Stream.Read(next)) {
-        if (next == '*') return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
-        Stream.Back();
-    }
-    return DelegateToSymbol(Stream, FirstChar, Tokenizer);
-}
-
 TDsOracleSymbolState::TDsOracleSymbolState() {
     for (const char* symbol : {"<=", ">=", "<>", "!=", "||"}) Add(symbol);
 }

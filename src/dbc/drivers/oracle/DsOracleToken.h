@@ -8,6 +8,7 @@
 
 #include "dbc/DsGenericSqlToken.h"
 #include "dbc/DsTokenizer.h"
+#include "dbc/drivers/dblib/DsSybaseToken.h"
 #include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
 
 class TDsOracleNumberState : public TDsPostgreSQLNumberState {};
@@ -15,11 +16,7 @@ class TDsOracleNumberState : public TDsPostgreSQLNumberState {};
 class TDsOracleQuoteState : public TDsGenericSQLQuoteState {};
 
 // "--" to the end of the line and "/* ... */"; a lone "-" or "/" is a symbol.
-class TDsOracleCommentState : public TDsCppCommentState {
-public:
-    TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
-                       IDsTokenizer* Tokenizer) override;
-};
+class TDsOracleCommentState : public TDsSybaseCommentState {};
 
 class TDsOracleSymbolState : public TDsSymbolState {
 public:

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <regex>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -1193,8 +1195,14 @@ void dbpp_fetch_array(SQLCA* sqlca, char* cursor, unsigned short offset_kind, in
     dbpp_fetch(sqlca, cursor, offset_kind, offset, descriptor, block_size, options);
 }
 
+static std::atomic<int> getDataCalls{0};
+
+// A hook of the tests: how many pieces of long values were read.
+extern "C" STANDIN_EXPORT int QvAsaStandinGetDataCalls() { return getDataCalls.load(); }
+
 void dbpp_get_data(SQLCA* sqlca, char* cursor, unsigned short column, int offset, SQLDA* descriptor,
                    unsigned short) {
+    ++getDataCalls;
     Connection* c = Connected(sqlca);
     if (!c) return;
     Cursor* k = FindCursor(sqlca, c, cursor);

@@ -883,6 +883,11 @@ QV_OCI_ENTRIES(QV_DECLARE)
     QV_CAT(QV_UNIMPLEMENTED_, QV_IMPLEMENTED(name))(name, params, args)
 QV_OCI_ENTRIES(QV_UNIMPLEMENTED)
 
+std::atomic<int> temporaryLobs{0};
+
+// A hook of the tests: the temporary large objects not freed yet.
+extern "C" STANDIN_EXPORT int QvOciStandinTemporaryLobs() { return temporaryLobs.load(); }
+
 // A hook of the tests: how often OCIInitialize ran in this process.
 extern "C" STANDIN_EXPORT int QvOciStandinInitializeCount() { return initializeCount.load(); }
 
@@ -1308,6 +1313,7 @@ sword OCILobCreateTemporary(OCIHandle* svchp, OCIHandle* errhp, OCIHandle* locp,
     Lob* lob = LobOf(svchp, locp, error, status);
     if (!lob) return status;
     if (lobtype != OCI_TEMP_BLOB && lobtype != OCI_TEMP_CLOB) return Fail(error, 24801, "illegal parameter value in OCI lob function");
+    if (!lob->temporary) ++temporaryLobs;
     lob->initialized = true;
     lob->temporary = true;
     lob->content.clear();
@@ -1320,6 +1326,7 @@ sword OCILobFreeTemporary(OCIHandle* svchp, OCIHandle* errhp, OCIHandle* locp) {
     Lob* lob = LobOf(svchp, locp, error, status);
     if (!lob) return status;
     if (!lob->temporary) return Fail(error, 22275, "invalid LOB locator specified");
+    --temporaryLobs;
     lob->temporary = false;
     lob->initialized = false;
     lob->content.clear();

@@ -2,6 +2,7 @@
 // the user DBA (password "sql"), reached through the driver manager.
 #pragma once
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,10 +16,21 @@
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/drivers/asa/DsDbcASA.h"
 
-// Points the three loaders at our library (read when a library loads).
+// Points the loaders of ASA 8 and 9 at our library (read when a library
+// loads). ASA 7 is left to the test of a library without the entry points.
 inline void UseAsaStandin() {
-    for (const char* variable : {"QUORVIA_ASA7_LIBRARY", "QUORVIA_ASA8_LIBRARY", "QUORVIA_ASA9_LIBRARY"})
+    for (const char* variable : {"QUORVIA_ASA8_LIBRARY", "QUORVIA_ASA9_LIBRARY"})
         setenv(variable, QV_ASA_STANDIN, 1);
+}
+
+// How many pieces of long values the library handed out in this process.
+inline int AsaGetDataCalls() {
+    void* library = dlopen(QV_ASA_STANDIN, RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return -1;
+    auto count = reinterpret_cast<int (*)()>(dlsym(library, "QvAsaStandinGetDataCalls"));
+    const int result = count ? count() : -1;
+    dlclose(library);
+    return result;
 }
 
 class AsaFileTest : public ::testing::Test {

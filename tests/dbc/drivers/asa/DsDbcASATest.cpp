@@ -30,7 +30,7 @@ TEST(AsaConnectStringTest, PiecesFollowTheUrlAndProperties) {
         {"qdbc:ASA9://srv:2638/demo.db", "username=dba;password=sql",
          "ENG=\"srv\"; UID=\"dba\"; PWD=\"sql\"; DBF=\"demo.db\"; LINKS=tcpip(PORT=2638); "},
         {"qdbc:ASA8:demo", "", "ENG=\"localhost\"; DBN=\"demo\"; "},
-        {"qdbc:ASA7://h/C:\\DATA\\DEMO.DB", "", "ENG=\"h\"; DBF=\"C:\\DATA\\DEMO.DB\"; "},
+        {"qdbc:ASA9://h/C:\\DATA\\DEMO.DB", "", "ENG=\"h\"; DBF=\"C:\\DATA\\DEMO.DB\"; "},
         {"qdbc:ASA9://h:2638/d", "CommLinks=shmem;LINKS=tcpip",
          "ENG=\"h\"; DBN=\"d\"; LINKS=tcpip; "},
         {"qdbc:ASA9://h:2638/d", "CommLinks=shmem", "ENG=\"h\"; DBN=\"d\"; CommLinks=shmem; "},
@@ -56,6 +56,49 @@ TEST(AsaConnectStringTest, PiecesFollowTheUrlAndProperties) {
     EXPECT_EQ(std::make_shared<TDsASA9PlainDriver>()->GetDescription(),
               "Native Plain Driver for ASA 9.0 DBLib");
     EXPECT_NE(std::dynamic_pointer_cast<TDsSybaseTokenizer>(driver->GetTokenizer()), nullptr);
+}
+
+TEST(AsaPlainDriverTest, AMissingEntryPointRaisesInsteadOfBeingCalled) {
+    // A library that loads but has none of the client's names.
+    setenv("QUORVIA_ASA7_LIBRARY", "libsqlite3.so.0", 1);
+    TDsASA7PlainDriver plain;
+    plain.Initialize();
+    SQLCA sqlca{};
+    try {
+        plain.db_init(&sqlca);
+        FAIL() << "called a missing entry point";
+    } catch (const EDsSQLException& e) {
+        EXPECT_STREQ(e.what(), "The client library has no entry point db_init");
+    }
+}
+
+// The binding of ASA 9 whose release of the communication area fails.
+class FailingFini : public TDsASA9PlainDriver {
+public:
+    int db_fini(SQLCA* SQLCA) override {
+        TDsASA9PlainDriver::db_fini(SQLCA);
+        return 0;
+    }
+};
+
+TEST_F(AsaFileTest, AFailingReleaseStillClosesTheConnection) {
+    auto plain = std::make_shared<FailingFini>();
+    plain->Initialize();
+    TStringList info;
+    info.Add("username=dba");
+    info.Add("password=sql");
+    auto connection = std::make_shared<TDsASAConnection>(DriverManager()->GetDriver(Url()), Url(),
+                                                         plain, "localhost", 0, File, "dba", "sql",
+                                                         &info);
+    connection->Open();
+    try {
+        connection->Close();
+        FAIL() << "the failed release passed silently";
+    } catch (const EDsSQLException& e) {
+        EXPECT_STREQ(e.what(), "Error closing SQLCA");
+    }
+    EXPECT_TRUE(connection->IsClosed());
+    EXPECT_EQ(connection->GetSQLCA(), nullptr);
 }
 
 TEST_F(AsaFileTest, AWrongPasswordIsRefusedAndTheOptionsFollowAutoCommit) {
@@ -147,6 +190,11 @@ TEST_F(AsaFileTest, DescriptorsSizeTextsAndBytesAtTheLongBoundary) {
     EXPECT_EQ(sqlda.GetString(0), "5000000000");
     sqlda.SetTimestamp(0, EncodeDateTime(2024, 2, 29, 13, 45, 30, 250));
     EXPECT_NEAR(sqlda.GetTimestamp(0), EncodeDateTime(2024, 2, 29, 13, 45, 30, 250), 1e-9);
+    // A date, a time or both read as text show what they hold.
+    sqlda.SetTime(0, EncodeTime(13, 45, 30, 0));
+    EXPECT_EQ(sqlda.GetString(0), TimeToStr(EncodeTime(13, 45, 30, 0)));
+    sqlda.SetDate(0, EncodeDate(2020, 1, 2));
+    EXPECT_EQ(sqlda.GetString(0), DateToStr(EncodeDate(2020, 1, 2)));
     sqlda.SetNull(0, true);
     EXPECT_TRUE(sqlda.IsNull(0));
     EXPECT_EQ(sqlda.GetInt(0), 0);
@@ -164,9 +212,11 @@ TEST_F(AsaFileTest, ALongValueIsReadInPieces) {
 
     auto listener = std::make_shared<MessageListener>();
     DriverManager()->AddLoggingListener(listener);
+    const int before = AsaGetDataCalls();
     IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT TXT FROM L");
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetString(1), text);
+    EXPECT_EQ(AsaGetDataCalls() - before, 3);
     DriverManager()->RemoveLoggingListener(listener);
     EXPECT_EQ(std::count(listener->Messages.begin(), listener->Messages.end(),
                          "GET DATA for Column: TXT"),

@@ -1,11 +1,14 @@
 // The Oracle metadata's catalogue answers over the dictionary views of our
 // own OCI library, and the Oracle tokenizer and analyser.
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "../../AnalyserTestSupport.h"
 #include "OracleTestSupport.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcLogging.h"
+#include "dbc/drivers/oracle/DsDbcOracleStatement.h"
 #include "dbc/drivers/oracle/DsOracleAnalyser.h"
 #include "dbc/drivers/oracle/DsOracleToken.h"
 
@@ -46,8 +49,14 @@ protected:
 TEST_F(OracleMetadataTest, TablesOfEachWantedType) {
     EXPECT_EQ(Column(Metadata->GetTables("", "", "EMP%", {}), "TABLE_NAME"),
               (std::vector<std::string>{"EMP", "EMP_SEQ", "EMP_VIEW"}));
+    Listener->Texts.clear();
     EXPECT_EQ(Column(Metadata->GetTables("", "", "%", {"view"}), "TABLE_TYPE"),
               (std::vector<std::string>{"VIEW"}));
+    EXPECT_NE(std::find(Listener->Texts.begin(), Listener->Texts.end(),
+                        "SELECT NULL AS TABLE_CAT, OWNER AS TABLE_SCHEM, VIEW_NAME AS TABLE_NAME, "
+                        "'VIEW' AS TABLE_TYPE, NULL AS REMARKS FROM SYS.ALL_VIEWS WHERE OWNER LIKE "
+                        "'%' AND VIEW_NAME LIKE '%'"),
+              Listener->Texts.end());
     EXPECT_EQ(Column(Metadata->GetTables("", "SCOTT", "EMP", {"TABLE"}), "TABLE_SCHEM"),
               (std::vector<std::string>{"SCOTT"}));
     // A name holding an apostrophe finds nothing and breaks nothing.
@@ -126,6 +135,27 @@ TEST(OracleTokenizerTest, SplitsOracleText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(tokenizer->TokenizeBufferToList(c.Text, TDsTokenizeOptions{tkoSkipEOF}), c.Tokens) << c.Text;
+}
+
+TEST(OracleTokenizerTest, AnyTextSplitsIntoTokensThatComposeBackToIt) {
+    // A bounded smoke of what the fuzz program does at length.
+    IDsTokenizerPtr tokenizer = std::make_shared<TDsOracleTokenizer>();
+    TDsOracleStatementAnalyser analyser;
+    std::mt19937 random(29);
+    const std::string alphabet = "SELECT?:'\"-/*.e1a@#$|!<>= \n\t\r\xc3\xa9\x00";
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 40, ' ');
+        for (char& ch : text) ch = alphabet[random() % alphabet.size()];
+        std::string composed;
+        for (const TDsToken& token : tokenizer->TokenizeBufferToList(text, TDsTokenizeOptions{tkoSkipEOF}))
+            composed += token.Value;
+        ASSERT_EQ(composed, text);
+        RewriteOraclePlaceholders(text, tokenizer);
+        try {
+            analyser.SplitSections(analyser.TokenizeQuery(*tokenizer, text, true));
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 TEST(OracleAnalyserTest, HierarchicalQueriesSplitIntoTheirSections) {

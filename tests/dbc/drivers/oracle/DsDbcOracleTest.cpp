@@ -195,6 +195,13 @@ TEST_F(OracleFileTest, LargeObjectsAreReadInPiecesAndWrittenThroughTemporaryOnes
     IDsBlobPtr first = rows->GetBlob(1);
     EXPECT_EQ(rows->GetString(1), text);
     EXPECT_EQ(rows->GetBlob(2)->GetString(), bytes);
+    // A failing execution releases its temporary large objects too.
+    EXPECT_EQ(OciCounter("QvOciStandinTemporaryLobs"), 0);
+    Run("CREATE UNIQUE INDEX L_ID ON L (ID)");
+    insert->SetInt(1, 1);
+    EXPECT_THROW(insert->ExecuteUpdatePrepared(), EDsSQLException);
+    EXPECT_EQ(OciCounter("QvOciStandinTemporaryLobs"), 0);
+
     ASSERT_TRUE(rows->Next());
     // The blob of the first row keeps its content after the cursor moved.
     EXPECT_EQ(first->GetString(), text);

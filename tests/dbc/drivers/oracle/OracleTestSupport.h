@@ -19,15 +19,17 @@
 // Points the driver's loader at our library (before its first use).
 inline void UseOciStandin() { setenv("QUORVIA_OCI_LIBRARY", QV_OCI_STANDIN, 1); }
 
-// How often the library's OCIInitialize ran in this process.
-inline int OciInitializeCount() {
+// A counter the library keeps for the tests (-1 when it is not loaded).
+inline int OciCounter(const char* Name) {
     void* library = dlopen(QV_OCI_STANDIN, RTLD_NOW | RTLD_NOLOAD);
     if (!library) return -1;
-    auto count = reinterpret_cast<int (*)()>(dlsym(library, "QvOciStandinInitializeCount"));
+    auto count = reinterpret_cast<int (*)()>(dlsym(library, Name));
     const int result = count ? count() : -1;
     dlclose(library);
     return result;
 }
+// How often the library's OCIInitialize ran in this process.
+inline int OciInitializeCount() { return OciCounter("QvOciStandinInitializeCount"); }
 
 class OracleFileTest : public ::testing::Test {
 protected:

@@ -565,7 +565,7 @@ void RefreshSystemTables(DBPROCESS* p, std::string_view text) {
         "DROP TABLE IF EXISTS temp.sysusers;"
         "CREATE TEMP TABLE sysobjects (id int, name varchar(255), type char(2), uid int);"
         "CREATE TEMP TABLE syscolumns (id int, colid smallint, name varchar(255), type tinyint,"
-        " usertype smallint, length int, prec smallint, scale smallint, colstat smallint,"
+        " usertype smallint, length int, prec int, scale int, colstat smallint,"
         " status tinyint, iscomputed int, number smallint);"
         "CREATE TEMP TABLE sysusers (uid smallint, name varchar(255), islogin int);"
         "INSERT INTO sysusers VALUES (1, 'dbo', 1), (2, 'guest', 0), (0, 'public', 0)");

@@ -89,7 +89,7 @@ bool SwitchDatabase(DBPROCESS* p, const std::string& name) {
 // Rewrites what SQLite does not read: N'...' literals, 0x... binary
 // literals, and (MS) a backslash before a line break inside a literal,
 // which continues the line unless the backslash is doubled.
-std::string Rewrite(const std::string& in) {
+std::string Rewrite(const std::string& in, const std::string& dbname) {
     std::string out;
     out.reserve(in.size());
     const size_t n = in.size();
@@ -145,6 +145,42 @@ std::string Rewrite(const std::string& in) {
             const size_t stop = end == std::string::npos ? n : end + 2;
             out.append(in, i, stop - i);
             i = stop;
+        } else if (!word(i) && (std::isalpha(static_cast<unsigned char>(c)) || c == '_')) {
+            // A name; "db.owner.name", "db..name" and "owner.name" of this
+            // database and its one owner stand for the name alone.
+            size_t j = i;
+            auto name = [&](size_t from) {
+                size_t k = from;
+                while (k < n && (std::isalnum(static_cast<unsigned char>(in[k])) || in[k] == '_' ||
+                                 in[k] == '$' || in[k] == '#'))
+                    ++k;
+                return k;
+            };
+            j = name(i);
+            const std::string first = standin::Lower(in.substr(i, j - i));
+            if ((c == 'N' || c == 'n') && j == i + 1 && j < n && in[j] == '\'') {
+                ++i;  // N'...': the literal follows
+                continue;
+            }
+            size_t skip = 0;
+            if (first == standin::Lower(dbname) && j + 1 < n && in[j] == '.') {
+                size_t k = j + 1;
+                if (in[k] == '.') {
+                    skip = k + 1 - i;
+                } else {
+                    const size_t e = name(k);
+                    if (standin::Lower(in.substr(k, e - k)) == "dbo" && e < n && in[e] == '.')
+                        skip = e + 1 - i;
+                }
+            } else if (first == "dbo" && j < n && in[j] == '.' && (i == 0 || in[i - 1] != '.')) {
+                skip = j + 1 - i;
+            }
+            if (skip > 0) {
+                i += skip;
+            } else {
+                out.append(in, i, j - i);
+                i = j;
+            }
         } else if ((c == 'N' || c == 'n') && i + 1 < n && in[i + 1] == '\'' && !word(i)) {
             ++i;  // the literal follows
         } else if (c == '0' && i + 1 < n && (in[i + 1] == 'x' || in[i + 1] == 'X') && !word(i)) {
@@ -604,7 +640,7 @@ RETCODE RunBatch(DBPROCESS* p, const std::string& batch) {
     p->row = 0;
     p->lastReturnStatus.reset();
     p->lastReturns.clear();
-    const std::string text = Rewrite(batch);
+    const std::string text = Rewrite(batch, p->dbname);
     size_t at = standin::SkipSeparators(text);
     while (at < text.size()) {
         const std::string_view rest = std::string_view(text).substr(at);

@@ -4,6 +4,7 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/dblib/DsDbcDBLibMetadata.h"
+#include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
 #include "dbc/drivers/dblib/DsDbcDBLibStatement.h"
 #include "dbc/drivers/dblib/DsSybaseAnalyser.h"
 #include "dbc/drivers/dblib/DsSybaseToken.h"
@@ -14,17 +15,6 @@ namespace {
 
 constexpr char SCannotConnect[] = "Cannot connect to the server \"%s\"";
 
-// "mssql": a backslash directly before a carriage return is doubled, so the
-// server does not read it as a line continuation.
-std::string DoubleBackslashBeforeCR(const std::string& SQL) {
-    std::string out;
-    out.reserve(SQL.size());
-    for (size_t i = 0; i < SQL.size(); ++i) {
-        out += SQL[i];
-        if (SQL[i] == '\\' && i + 1 < SQL.size() && SQL[i + 1] == '\r') out += '\\';
-    }
-    return out;
-}
 
 }  // namespace
 

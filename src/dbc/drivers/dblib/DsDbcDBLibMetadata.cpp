@@ -84,6 +84,25 @@ int16_t ParameterDirection(int16_t Source, bool ZeroIsInput) {
     }
 }
 
+// A row of the type catalogue; FixedColumn names the source of
+// FIXED_PREC_SCALE.
+void CopyTypeInfo(const Rows& f, const Answer& t, const char* FixedColumn) {
+    Text(f, t, "TYPE_NAME");
+    DataType(f, t);
+    Int(f, t, "PRECISION");
+    for (const char* name : {"LITERAL_PREFIX", "LITERAL_SUFFIX", "CREATE_PARAMS"}) Text(f, t, name);
+    Short(f, t, "NULLABLE");
+    Flag(f, t, "CASE_SENSITIVE");
+    Short(f, t, "SEARCHABLE");
+    Flag(f, t, "UNSIGNED_ATTRIBUTE");
+    Flag(f, t, FixedColumn, "FIXED_PREC_SCALE");
+    Flag(f, t, "AUTO_INCREMENT");
+    Text(f, t, "LOCAL_TYPE_NAME");
+    for (const char* name :
+         {"MINIMUM_SCALE", "MAXIMUM_SCALE", "SQL_DATA_TYPE", "SQL_DATETIME_SUB", "NUM_PREC_RADIX"})
+        Short(f, t, name);
+}
+
 }  // namespace
 
 TDsMsSqlDatabaseMetadata::TDsMsSqlDatabaseMetadata(IDsConnection* Connection,
@@ -470,24 +489,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetCrossReference(
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTypeInfo() {
     return Answer(mlTypeInfo, "exec sp_datatype_info",
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TYPE_NAME");
-                      DataType(f, t);
-                      Int(f, t, "PRECISION");
-                      Text(f, t, "LITERAL_PREFIX");
-                      Text(f, t, "LITERAL_SUFFIX");
-                      Text(f, t, "CREATE_PARAMS");
-                      Short(f, t, "NULLABLE");
-                      Flag(f, t, "CASE_SENSITIVE");
-                      Short(f, t, "SEARCHABLE");
-                      Flag(f, t, "UNSIGNED_ATTRIBUTE");
-                      Flag(f, t, "MONEY", "FIXED_PREC_SCALE");
-                      Flag(f, t, "AUTO_INCREMENT");
-                      Text(f, t, "LOCAL_TYPE_NAME");
-                      for (const char* name : {"MINIMUM_SCALE", "MAXIMUM_SCALE", "SQL_DATA_TYPE",
-                                               "SQL_DATETIME_SUB", "NUM_PREC_RADIX"})
-                          Short(f, t, name);
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyTypeInfo(f, t, "MONEY"); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetIndexInfo(const std::string& Catalog,
@@ -716,20 +718,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetCrossReference(
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTypeInfo() {
     return Answer(mlTypeInfo, "exec sp_jdbc_datatype_info",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TYPE_NAME");
-                      DataType(f, t);
-                      Int(f, t, "PRECISION");
-                      Same(f, t, {"LITERAL_PREFIX", "LITERAL_SUFFIX", "CREATE_PARAMS"});
-                      Short(f, t, "NULLABLE");
-                      Flag(f, t, "CASE_SENSITIVE");
-                      Short(f, t, "SEARCHABLE");
-                      Flag(f, t, "UNSIGNED_ATTRIBUTE");
-                      Flag(f, t, "FIXED_PREC_SCALE");
-                      Flag(f, t, "AUTO_INCREMENT");
-                      Text(f, t, "LOCAL_TYPE_NAME");
-                      for (const char* name : {"MINIMUM_SCALE", "MAXIMUM_SCALE", "SQL_DATA_TYPE",
-                                               "SQL_DATETIME_SUB", "NUM_PREC_RADIX"})
-                          Short(f, t, name);
+                      CopyTypeInfo(f, t, "FIXED_PREC_SCALE");
                   });
 }
 

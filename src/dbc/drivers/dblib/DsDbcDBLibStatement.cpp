@@ -39,15 +39,6 @@ std::string WithoutNullTautology(std::string SQL) {
     return SQL;
 }
 
-std::string DoubleBackslashBeforeCR(const std::string& SQL) {
-    std::string out;
-    out.reserve(SQL.size());
-    for (size_t i = 0; i < SQL.size(); ++i) {
-        out += SQL[i];
-        if (SQL[i] == '\\' && i + 1 < SQL.size() && SQL[i + 1] == '\r') out += '\\';
-    }
-    return out;
-}
 
 }  // namespace
 

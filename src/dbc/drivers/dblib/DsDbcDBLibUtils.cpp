@@ -170,3 +170,13 @@ double DBLibMoneyToDouble(const uint8_t* Data) {
         (static_cast<uint64_t>(static_cast<uint32_t>(value.mnyhigh)) << 32) | value.mnylow);
     return static_cast<double>(units) / 10000.0;
 }
+
+std::string DoubleBackslashBeforeCR(const std::string& SQL) {
+    std::string out;
+    out.reserve(SQL.size());
+    for (size_t i = 0; i < SQL.size(); ++i) {
+        out += SQL[i];
+        if (SQL[i] == '\\' && i + 1 < SQL.size() && SQL[i + 1] == '\r') out += '\\';
+    }
+    return out;
+}

@@ -20,6 +20,10 @@ std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
 // The value as DB-Library date texts: "yyyymmdd", "hh:mm:ss:zzz" or both
 // with a blank between.
 std::string DBLibDateText(TDateTime Value, bool WithDate, bool WithTime);
+// The text with every backslash that stands directly before a carriage
+// return doubled, so that the MS server does not read it as a line
+// continuation.
+std::string DoubleBackslashBeforeCR(const std::string& SQL);
 // A native DATETIME (8 bytes: signed days since 1900-01-01, unsigned 1/300
 // seconds since midnight) as a TDateTime.
 TDateTime DBLibDateTimeToDateTime(const uint8_t* Data);

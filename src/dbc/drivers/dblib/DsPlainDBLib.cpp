@@ -76,7 +76,7 @@ template <TDsDBLibNativeLibraryLoader& (*Loader)()>
 int CollectError(DBPROCESS* Proc, int Severity, int DbErr, int OsErr, char* DbErrStr,
                  char* OsErrStr) {
     try {
-        Loader().Errors.push_back({Proc, Severity, DbErr, OsErr, Copy(DbErrStr), Copy(OsErrStr)});
+        Loader().Errors().push_back({Proc, Severity, DbErr, OsErr, Copy(DbErrStr), Copy(OsErrStr)});
     } catch (...) {
         // Out of memory: the error is lost, the library goes on.
     }
@@ -87,7 +87,7 @@ template <TDsDBLibNativeLibraryLoader& (*Loader)()>
 int CollectMessage(DBPROCESS* Proc, DBINT MsgNo, int MsgState, int Severity, char* MsgText,
                    char* SrvName, char* ProcName, int Line) {
     try {
-        Loader().Messages.push_back({Proc, MsgNo, MsgState, Severity, Copy(MsgText),
+        Loader().Messages().push_back({Proc, MsgNo, MsgState, Severity, Copy(MsgText),
                                      Copy(SrvName), Copy(ProcName), static_cast<uint16_t>(Line)});
     } catch (...) {
     }
@@ -110,6 +110,12 @@ TDsDBLibNativeLibraryLoader::~TDsDBLibNativeLibraryLoader() = default;
 
 bool TDsDBLibNativeLibraryLoader::Load() {
     const bool result = TDsNativeLibraryLoader::Load();
+    FListOwner = this;
+    for (TDsDBLibNativeLibraryLoader* other :
+         {static_cast<TDsDBLibNativeLibraryLoader*>(&SybaseLoader()),
+          static_cast<TDsDBLibNativeLibraryLoader*>(&MSSqlLoader())})
+        if (other != this && other->GetLoaded() && other->GetHandle() == GetHandle())
+            FListOwner = other->FListOwner;
     FBound.clear();
     for (const char* name : FNames) FBound.emplace_back(name, GetAddress(name));
     TDBLibAPI& e = FAPI;

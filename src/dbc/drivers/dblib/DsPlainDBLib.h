@@ -115,8 +115,11 @@ public:
     // dbloginfree, the Sybase-style one otherwise.
     const dblib::TDBLibNumbering& Numbering() const;
 
-    std::vector<TDBLibError> Errors;
-    std::vector<TDBLibMessage> Messages;
+    // The lists the handlers fill. Two loaders that loaded the same library
+    // file share the first one's lists: the library has one pair of
+    // handlers, so its reports must reach both plain drivers.
+    std::vector<TDBLibError>& Errors() { return FListOwner->FErrors; }
+    std::vector<TDBLibMessage>& Messages() { return FListOwner->FMessages; }
 
 protected:
     // The library's own handlers (one pair per loader class).
@@ -126,6 +129,9 @@ protected:
     bool FMSStyle;
 
 private:
+    std::vector<TDBLibError> FErrors;
+    std::vector<TDBLibMessage> FMessages;
+    TDsDBLibNativeLibraryLoader* FListOwner = this;
     std::vector<const char*> FNames;
     std::vector<std::pair<std::string, void*>> FBound;
     TDBLibAPI FAPI{};

@@ -22,21 +22,21 @@ void TDsDBLibPlainDriverBase::Initialize() { Loader().LoadIfNeeded(); }
 
 void TDsDBLibPlainDriverBase::CheckError() {
     TDsDBLibNativeLibraryLoader& loader = Loader();
-    if (loader.Errors.empty() && loader.Messages.empty()) return;
+    if (loader.Errors().empty() && loader.Messages().empty()) return;
     std::string text;
     int32_t code = 0;
-    for (const TDBLibError& e : loader.Errors) {
+    for (const TDBLibError& e : loader.Errors()) {
         text += e.DbErrStr + " " + e.OsErrStr + " \r";
         if (code == 0) code = e.DbErr;
     }
     int32_t messageCode = 0;
-    for (const TDBLibMessage& m : loader.Messages)
+    for (const TDBLibMessage& m : loader.Messages())
         if (m.Severity > 1) {
             text += m.MsgText + " \r";
             if (messageCode == 0) messageCode = m.MsgNo;
         }
-    loader.Errors.clear();
-    loader.Messages.clear();
+    loader.Errors().clear();
+    loader.Messages().clear();
     if (messageCode != 0) code = messageCode;
     if (!text.empty()) throw EDsSQLException(code, text);
 }

@@ -1,0 +1,206 @@
+// The DB-Library statements, result sets and resolver on the stand-in
+// libraries: batches with several results, literals, remote procedure calls
+// with return status and output parameters, native value decoding, and an
+// updatable result set.
+#include <cmath>
+
+#include "DBLibStandinSupport.h"
+#include "dbc/DsSysUtils.h"
+#include "dbc/DsVariant.h"
+#include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+const TDateTime Moment = EncodeDateTime(2008, 9, 1, 13, 45, 7, 123);
+
+class DBLibStatement : public DBLibTest {
+protected:
+    void SetUp() override {
+        DBLibTest::SetUp();
+        Connect();
+        Run("create table t (a int)");
+        Run("insert into t values (1); insert into t values (2); insert into t values (3)");
+    }
+};
+QV_DBLIB_PROTOCOLS(DBLibStatement);
+
+TEST_P(DBLibStatement, ABatchOfAnUpdateAndASelectGivesBothResults) {
+    const std::string batch = "update t set a = a * 10; select a from t order by a";
+    IDsStatementPtr statement = Connection->CreateStatement();
+    EXPECT_FALSE(statement->Execute(batch));
+    EXPECT_EQ(statement->GetUpdateCount(), 3);
+    ASSERT_TRUE(statement->GetMoreResults());
+    IDsResultSetPtr rows = statement->GetResultSet();
+    ASSERT_TRUE(rows && rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 10);
+    EXPECT_FALSE(statement->GetMoreResults());
+
+    rows = statement->ExecuteQuery(batch);
+    ASSERT_TRUE(rows && rows->Last());
+    EXPECT_EQ(rows->GetInt(1), 300);
+    EXPECT_EQ(statement->ExecuteUpdate(batch), 3);
+}
+
+TEST_P(DBLibStatement, AProcedureWithoutACountIsCountedByRowcount) {
+    Run("create procedure bump as update t set a = a + 1 where a > 1");
+    EXPECT_EQ(Connection->CreateStatement()->ExecuteUpdate("exec bump"), 2);
+}
+
+TEST_P(DBLibStatement, SybaseDropsTheNullTautologyFromWhereClauses) {
+    Log->Events.clear();
+    EXPECT_EQ(Column("select a from t where a > 2 AND NULL IS NULL"), std::vector<std::string>{"3"});
+    const std::vector<std::string> sent = Log->Messages(lcExecute);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], MSSql() ? "select a from t where a > 2 AND NULL IS NULL"
+                               : "select a from t where a > 2");
+}
+
+TEST_P(DBLibStatement, ParametersRoundTripAsLiterals) {
+    Run("create table people (name varchar(40), note text, born datetime, photo image, "
+        "wide varchar(40), ok bit)");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement(
+        "insert into people (name, note, born, photo, wide, ok) values (?, ?, ?, ?, ?, ?)");
+    const std::string note = "back\\\r\nslash and 'quotes'";
+    insert->SetString(1, "O'Hara");
+    insert->SetString(2, note);
+    insert->SetTimestamp(3, Moment);
+    insert->SetBytes(4, StrToBytes(std::string("\x01\xAB  ", 4)));
+    insert->SetUnicodeString(5, u"Zo\u00eb");
+    insert->SetBoolean(6, true);
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+
+    IDsResultSetPtr rows =
+        Connection->CreateStatement()->ExecuteQuery("select name, note, born, photo, wide, ok from people");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "O'Hara");
+    EXPECT_EQ(rows->GetString(2), note);
+    EXPECT_NEAR(rows->GetTimestamp(3), Moment, 2.0 / 86400000);
+    EXPECT_EQ(BytesToStr(rows->GetBytes(4)), std::string("\x01\xAB  ", 4));
+    EXPECT_EQ(rows->GetString(5), "Zo\xc3\xab");
+    EXPECT_TRUE(rows->GetBoolean(6));
+}
+
+TEST(DBLibLiterals, ValuesBecomeTheServersLiterals) {
+    const IDsVariantManagerPtr& m = DefaultVariantManager();
+    auto text = [&](const std::string& s) {
+        TDsVariant v;
+        m->SetAsString(v, s);
+        return v;
+    };
+    TDsVariant when, wide, number, real, truth, null;
+    m->SetAsDateTime(when, Moment);
+    m->SetAsUnicodeString(wide, u"Zo\u00eb");
+    m->SetAsInteger(number, 42);
+    m->SetAsFloat(real, 1.5);
+    m->SetAsBoolean(truth, true);
+    struct Case {
+        TDsVariant value;
+        TDsSQLType type;
+        const char* protocol;
+        const char* literal;
+    } cases[] = {
+        {text("O'Neil"), stString, "sybase", "'O''Neil'"},
+        {text(""), stBytes, "mssql", "NULL"},
+        {text("\x01\xAB"), stBytes, "mssql", "0x01AB"},
+        {when, stTimestamp, "mssql", "'20080901 13:45:07:123'"},
+        {when, stDate, "sybase", "'20080901'"},
+        {when, stTime, "sybase", "'13:45:07:123'"},
+        {wide, stUnicodeString, "mssql", "N'Zo\xc3\xab'"},
+        {wide, stUnicodeString, "sybase", "'Zo\xc3\xab'"},
+        {number, stLong, "mssql", "42"},
+        {real, stDouble, "mssql", "1.5"},
+        {truth, stBoolean, "sybase", "1"},
+        {null, stString, "mssql", "NULL"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrepareSQLParameter(c.value, c.type, c.protocol), c.literal) << c.literal;
+}
+
+TEST_P(DBLibStatement, AProcedureCallReturnsItsStatusAndOutputsOfEachType) {
+    Run("create procedure stats @n int, @total int output, @avg float output, @best smallint "
+        "output, @tiny tinyint output, @ratio real output, @fee money output, @when datetime "
+        "output, @name varchar(30) output, @short smalldatetime output, @small smallmoney output "
+        "as select @total = sum(a) from t where a >= @n; select @avg = avg(a) from t; "
+        "select @best = max(a) from t; select @tiny = 200; select @ratio = 0.25; "
+        "select @fee = 1234.5678; select @when = '2008-09-01 13:45:07.123'; "
+        "select @name = 'Ana'; select @short = '2008-09-01 13:45'; select @small = -2.5; "
+        "select a from t order by a; return 7");
+    IDsCallableStatementPtr call = Connection->PrepareCall("stats");
+    call->RegisterOutParameter(1, stInteger);
+    call->SetInt(2, 2);
+    const TDsSQLType outs[] = {stInteger, stDouble, stShort, stShort, stFloat, stDouble,
+                               stTimestamp, stString, stTimestamp, stDouble};
+    for (int i = 0; i < 10; ++i) call->RegisterOutParameter(3 + i, outs[i]);
+    IDsResultSetPtr rows = call->ExecuteQueryPrepared();
+    ASSERT_TRUE(rows && rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 1);
+    EXPECT_EQ(call->GetInt(1), 7);
+    EXPECT_EQ(call->GetInt(3), 5);
+    EXPECT_DOUBLE_EQ(call->GetDouble(4), 2.0);
+    EXPECT_EQ(call->GetInt(5), 3);
+    EXPECT_EQ(call->GetInt(6), 200);
+    EXPECT_FLOAT_EQ(call->GetFloat(7), 0.25f);
+    EXPECT_DOUBLE_EQ(call->GetDouble(8), 1234.5678);
+    EXPECT_NEAR(call->GetTimestamp(9), Moment, 2.0 / 86400000);
+    EXPECT_EQ(call->GetString(10), "Ana");
+    EXPECT_NEAR(call->GetTimestamp(11), EncodeDateTime(2008, 9, 1, 13, 45, 0, 0), 1e-9);
+    EXPECT_DOUBLE_EQ(call->GetDouble(12), -2.5);
+}
+
+TEST_P(DBLibStatement, ProcedureParametersKeepWideTextsAndRefuseCutNumbers) {
+    Run("create procedure echo @t varchar(40), @o varchar(40) output as select @o = @t || '!'");
+    IDsCallableStatementPtr call = Connection->PrepareCall("echo");
+    call->SetUnicodeString(2, u"Zo\u00eb");
+    call->RegisterOutParameter(3, stString);
+    call->ExecutePrepared();
+    EXPECT_EQ(call->GetString(3), "Zo\xc3\xab!");
+
+    call->SetLong(2, int64_t{1} << 40);
+    EXPECT_THROW(call->ExecutePrepared(), EDsSQLException);
+}
+
+TEST_P(DBLibStatement, NativeValuesAreDecoded) {
+    Run("create table v (c char(5), blank char(3), pic image, n int, digits varchar(5), "
+        "price money, tiny tinyint, born datetime, small smalldatetime)");
+    Run("insert into v values ('ab', '', X'61202020', 42, '12', 12.5, 250, "
+        "'20080901 13:45:07:123', '2008-09-01 13:45')");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("select * from v");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "ab");
+    EXPECT_EQ(rows->GetString(2), "");
+    EXPECT_EQ(rows->GetString(3), "a   ");
+    EXPECT_EQ(rows->GetString(4), "42");
+    EXPECT_EQ(rows->GetInt(5), 12);
+    EXPECT_DOUBLE_EQ(rows->GetDouble(6), 12.5);
+    EXPECT_EQ(rows->GetInt(7), 250);
+    EXPECT_NEAR(rows->GetTimestamp(8), Moment, 2.0 / 86400000);
+    EXPECT_NEAR(rows->GetTimestamp(9), EncodeDateTime(2008, 9, 1, 13, 45, 0, 0), 1e-9);
+    IDsResultSetMetadataPtr columns = rows->GetMetadata();
+    EXPECT_EQ(columns->GetColumnType(6), stDouble);
+    EXPECT_TRUE(columns->IsCurrency(6));
+    EXPECT_EQ(columns->GetColumnType(7), stShort);
+    EXPECT_FALSE(columns->IsSigned(7));
+    EXPECT_EQ(columns->GetColumnType(8), stTimestamp);
+}
+
+TEST_P(DBLibStatement, AnUpdatableResultPostsInsertsUpdatesAndDeletes) {
+    Run("create table pupils (id integer primary key, name varchar(20))");
+    Run("insert into pupils (name) values ('Ana')");
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcUpdatable);
+    IDsResultSetPtr rows = statement->ExecuteQuery("select id, name from pupils order by id");
+    rows->MoveToInsertRow();
+    rows->UpdateString(2, "Bia O'Neil");
+    rows->InsertRow();
+    EXPECT_EQ(rows->GetInt(1), 2);  // the identity the server gave the row
+    ASSERT_TRUE(rows->First());
+    rows->UpdateString(2, "Ana Maria");
+    rows->UpdateRow();
+    ASSERT_TRUE(rows->Next());
+    rows->DeleteRow();
+    EXPECT_EQ(Column("select id || ':' || name from pupils order by id"),
+              std::vector<std::string>{"1:Ana Maria"});
+}
+
+}  // namespace

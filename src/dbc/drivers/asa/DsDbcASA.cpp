@@ -207,12 +207,7 @@ SQLCA* TDsASAConnection::GetSQLCA() { return FHandle; }
 IDsASAPlainDriverPtr TDsASAConnection::GetPlainDriver() { return FPlainDriver; }
 
 std::string TDsASAConnection::EscapeString(const std::string& Value) {
-    std::string result;
-    for (char c : Value) {
-        if (c == '\'') result += '\'';
-        result += c;
-    }
-    return result;
+    return DoubledQuotes(Value, '\'');
 }
 
 IDsStatementPtr TDsASAConnection::CreateRegularStatement(const TStrings* Info) {

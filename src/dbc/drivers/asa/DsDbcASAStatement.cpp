@@ -58,6 +58,39 @@ IDsResultSetPtr TDsASAStatementCore::MakeResultSet(const IDsStatementPtr& Statem
     return WrapASAResultSet(SQL, Statement, native);
 }
 
+IDsResultSetPtr TDsASAStatementCore::QueryPrepared(const IDsStatementPtr& Statement,
+                                                   IDsASASQLDA& ParamSQLDA,
+                                                   const TDsAbstractPreparedStatement& Parameters,
+                                                   const std::string& SQL,
+                                                   const std::string& DescribeMessage) {
+    BindASAParameters(Parameters.GetInParamValues(), Parameters.GetInParamTypes(),
+                      Parameters.GetInParamCount(), ParamSQLDA);
+    if (CursorOpen) {
+        PlainDriver->dbpp_close(Connection->GetSQLCA(), CursorName.data());
+        CursorOpen = false;
+    }
+    OpenCursor(ParamSQLDA.GetDescriptor(), SQL, DescribeMessage);
+    IDsResultSetPtr result = MakeResultSet(Statement, SQL);
+    Log(SQL);
+    return result;
+}
+
+int32_t TDsASAStatementCore::UpdatePrepared(IDsASASQLDA& ParamSQLDA,
+                                            const TDsAbstractPreparedStatement& Parameters,
+                                            SQLDA* Output, const std::string& SQL,
+                                            bool ColumnsExpected) {
+    SQLCA* sqlca = Connection->GetSQLCA();
+    BindASAParameters(Parameters.GetInParamValues(), Parameters.GetInParamTypes(),
+                      Parameters.GetInParamCount(), ParamSQLDA);
+    PlainDriver->dbpp_execute_into(sqlca, nullptr, nullptr, &StatementNumber,
+                                   ParamSQLDA.GetDescriptor(), Output);
+    // A statement described with result columns and run without a cursor
+    // answers "no result descriptor", which is no failure here.
+    if (!(ColumnsExpected && sqlca->sqlcode == SQLE_NO_SQLDA_RESULT))
+        CheckSQLCA(PlainDriver, sqlca, lcExecute, SQL);
+    return sqlca->sqlerrd[2];
+}
+
 bool TDsASAStatementCore::GetMoreResults() {
     if (!HasMoreResults) return false;
     SQLCA* sqlca = Connection->GetSQLCA();
@@ -240,18 +273,10 @@ bool TDsASAPreparedStatement::ExecutePrepared() {
 
 IDsResultSetPtr TDsASAPreparedStatement::ExecuteQueryPrepared() {
     PrepareIfNeeded();
-    TDsASAStatementCore& c = *FCore;
-    BindASAParameters(FInParamValues, FInParamTypes, FInParamCount, *FParamSQLDA);
-    if (c.CursorOpen) {
-        c.PlainDriver->dbpp_close(c.Connection->GetSQLCA(), c.CursorName.data());
-        c.CursorOpen = false;
-    }
     try {
-        c.OpenCursor(FParamSQLDA->GetDescriptor(), FSQL, "");
+        IDsResultSetPtr result = FCore->QueryPrepared(As<IDsStatement>(), *FParamSQLDA, *this, FSQL, "");
         FClosed = false;
         FLastUpdateCount = -1;
-        IDsResultSetPtr result = c.MakeResultSet(As<IDsStatement>(), FSQL);
-        c.Log(FSQL);
         return result;
     } catch (...) {
         Close();
@@ -261,21 +286,13 @@ IDsResultSetPtr TDsASAPreparedStatement::ExecuteQueryPrepared() {
 
 int32_t TDsASAPreparedStatement::ExecuteUpdatePrepared() {
     PrepareIfNeeded();
-    TDsASAStatementCore& c = *FCore;
-    SQLCA* sqlca = c.Connection->GetSQLCA();
-    BindASAParameters(FInParamValues, FInParamTypes, FInParamCount, *FParamSQLDA);
-    std::string none;
-    c.PlainDriver->dbpp_execute_into(sqlca, nullptr, nullptr, &c.StatementNumber,
-                                     FParamSQLDA->GetDescriptor(), nullptr);
-    if (!(sqlca->sqlcode == SQLE_NO_SQLDA_RESULT && c.ResultSQLDA->GetVariableCount() != 0))
-        CheckSQLCA(c.PlainDriver, sqlca, lcExecute, FSQL);
-    FLastUpdateCount = sqlca->sqlerrd[2];
-    c.Log(FSQL);
+    FLastUpdateCount = FCore->UpdatePrepared(*FParamSQLDA, *this, nullptr, FSQL,
+                                             FCore->ResultSQLDA->GetVariableCount() != 0);
+    FCore->Log(FSQL);
     return FLastUpdateCount;
 }
 
 void TDsASAPreparedStatement::Close() {
-    if (!FClosed) FCore->CloseCursor();
     FCore->CloseCursor();
     FPrepared = false;
     TDsAbstractPreparedStatement::Close();
@@ -375,18 +392,11 @@ bool TDsASACallableStatement::ExecutePrepared() {
 
 IDsResultSetPtr TDsASACallableStatement::ExecuteQueryPrepared() {
     if (!FPrepared) return ExecuteQuery(FSQL);
-    TDsASAStatementCore& c = *FCore;
-    BindASAParameters(FInParamValues, FInParamTypes, FInParamCount, *FParamSQLDA);
-    if (c.CursorOpen) {
-        c.PlainDriver->dbpp_close(c.Connection->GetSQLCA(), c.CursorName.data());
-        c.CursorOpen = false;
-    }
     try {
-        c.OpenCursor(FParamSQLDA->GetDescriptor(), FCallText, FCallText);
+        IDsResultSetPtr result =
+            FCore->QueryPrepared(As<IDsStatement>(), *FParamSQLDA, *this, FCallText, FCallText);
         FClosed = false;
         FLastUpdateCount = -1;
-        IDsResultSetPtr result = c.MakeResultSet(As<IDsStatement>(), FCallText);
-        c.Log(FCallText);
         return result;
     } catch (...) {
         Close();
@@ -396,15 +406,10 @@ IDsResultSetPtr TDsASACallableStatement::ExecuteQueryPrepared() {
 
 int32_t TDsASACallableStatement::ExecuteUpdatePrepared() {
     if (!FPrepared) return ExecuteUpdate(FSQL);
-    TDsASAStatementCore& c = *FCore;
-    SQLCA* sqlca = c.Connection->GetSQLCA();
-    BindASAParameters(FInParamValues, FInParamTypes, FInParamCount, *FParamSQLDA);
-    c.PlainDriver->dbpp_execute_into(sqlca, nullptr, nullptr, &c.StatementNumber,
-                                     FParamSQLDA->GetDescriptor(), c.ResultSQLDA->GetDescriptor());
-    CheckSQLCA(c.PlainDriver, sqlca, lcExecute, FCallText);
-    FLastUpdateCount = sqlca->sqlerrd[2];
+    FLastUpdateCount = FCore->UpdatePrepared(*FParamSQLDA, *this, FCore->ResultSQLDA->GetDescriptor(),
+                                             FCallText, false);
     ReadOutParameters();
-    c.Log(FCallText);
+    FCore->Log(FCallText);
     return FLastUpdateCount;
 }
 

@@ -28,6 +28,15 @@ struct TDsASAStatementCore {
     // A native result set over the open cursor, wrapped as the statement
     // asks.
     IDsResultSetPtr MakeResultSet(const IDsStatementPtr& Statement, const std::string& SQL);
+    // Binds the parameters and opens the prepared statement's cursor anew;
+    // the result set over it.
+    IDsResultSetPtr QueryPrepared(const IDsStatementPtr& Statement, IDsASASQLDA& ParamSQLDA,
+                                  const TDsAbstractPreparedStatement& Parameters,
+                                  const std::string& SQL, const std::string& DescribeMessage);
+    // Binds the parameters and runs the prepared statement without a cursor,
+    // its first row going to Output; the rows affected.
+    int32_t UpdatePrepared(IDsASASQLDA& ParamSQLDA, const TDsAbstractPreparedStatement& Parameters,
+                           SQLDA* Output, const std::string& SQL, bool ColumnsExpected);
     bool GetMoreResults();
     void Cancel(const std::string& SQL);
     void Log(const std::string& SQL);

@@ -1,23 +1,12 @@
 #include "dbc/drivers/asa/DsPlainASADriver.h"
 
 #include "dbc/DsDbcIntfs.h"
+#include "dbc/drivers/DsEntryPoints.h"
 #include "dbc/drivers/asa/DsPlainASA7.h"
 #include "dbc/drivers/asa/DsPlainASA8.h"
 #include "dbc/drivers/asa/DsPlainASA9.h"
 
-namespace {
-
-constexpr char SEntryPointNotBound[] = "The client library has no entry point %s";
-
-template <typename F>
-F Bound(F Function, const char* Name) {
-    if (!Function) throw EDsSQLException(Format(SEntryPointNotBound, Name));
-    return Function;
-}
-
-}  // namespace
-
-#define QV_ASA(name) Bound(FLoader->API.name, #name)
+#define QV_ASA(name) BoundEntryPoint(FLoader->API.name, #name)
 
 TDsASAPlainDriverBase::TDsASAPlainDriverBase(std::shared_ptr<DsPlainASA::TDsASALoaderBase> Loader,
                                              std::string Protocol, std::string Description)

@@ -232,13 +232,7 @@ void TDsOracleConnection::SetCatalog(const std::string& Value) { FCatalog = Valu
 std::string TDsOracleConnection::GetCatalog() { return FCatalog; }
 
 std::string TDsOracleConnection::EscapeString(const std::string& Value) {
-    std::string result;
-    result.reserve(Value.size());
-    for (char c : Value) {
-        if (c == '\'') result += '\'';
-        result += c;
-    }
-    return result;
+    return DoubledQuotes(Value, '\'');
 }
 
 IDsStatementPtr TDsOracleConnection::CreateRegularStatement(const TStrings* Info) {

@@ -81,13 +81,7 @@ bool TDsOracleDatabaseMetadata::SupportsResultSetConcurrency(TDsResultSetType Ty
 // ---------------------------------------------------------------------------
 
 std::string TDsOracleDatabaseMetadata::Escape(const std::string& Value) {
-    std::string result;
-    result.reserve(Value.size());
-    for (char c : Value) {
-        if (c == '\'') result += '\'';
-        result += c;
-    }
-    return result;
+    return DoubledQuotes(Value, '\'');
 }
 
 IDsResultSetPtr TDsOracleDatabaseMetadata::CopyQuery(TDsMetadataLayout Layout,

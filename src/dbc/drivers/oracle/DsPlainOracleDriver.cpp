@@ -1,22 +1,10 @@
 #include "dbc/drivers/oracle/DsPlainOracleDriver.h"
 
 #include "dbc/DsDbcIntfs.h"
+#include "dbc/drivers/DsEntryPoints.h"
 #include "dbc/drivers/oracle/DsPlainOracle9i.h"
 
 using namespace DsPlainOracle9i;
-
-namespace {
-
-constexpr char SEntryPointNotBound[] = "The client library has no entry point %s";
-
-// The entry point, or EDsSQLException naming it when the library lacks it.
-template <typename F>
-F Bound(F Function, const char* Name) {
-    if (!Function) throw EDsSQLException(Format(SEntryPointNotBound, Name));
-    return Function;
-}
-
-}  // namespace
 
 TDsOracle9iPlainDriver::TDsOracle9iPlainDriver() : FLoader(LibraryLoader()) {}
 
@@ -32,6 +20,6 @@ void TDsOracle9iPlainDriver::Initialize() {
 }
 
 #define QV_OCI_DEFINE(name, params, args) \
-    sword TDsOracle9iPlainDriver::name params { return Bound(LibraryLoader()->API.name, #name) args; }
+    sword TDsOracle9iPlainDriver::name params { return BoundEntryPoint(LibraryLoader()->API.name, #name) args; }
 QV_OCI_ENTRIES(QV_OCI_DEFINE)
 #undef QV_OCI_DEFINE

@@ -440,9 +440,8 @@ void TDsASACallableStatement::ReadOutParameters() {
                 case stUnicodeStream:
                 case stBinaryStream: {
                     const std::string bytes = sqlda.ReadLongToString(i);
-                    manager->SetAsInterface(
-                        value, std::make_shared<TDsAbstractBlob>(
-                                   bytes.data(), static_cast<int32_t>(bytes.size())));
+                    manager->SetAsInterface(value, std::make_shared<TDsASABlob>(
+                                                       bytes.data(), static_cast<int32_t>(bytes.size())));
                     break;
                 }
                 default: manager->SetAsString(value, sqlda.GetString(i)); break;

@@ -20,9 +20,11 @@ namespace {
 EHANDLEFUNC ErrorHandler = nullptr;
 MHANDLEFUNC MessageHandler = nullptr;
 int LoginTime = 0;
+// Never destroyed: the caller may shut the library down (dbexit) from its
+// own static destructors, after this file's would have run.
 std::set<DBPROCESS*>& Open() {
-    static std::set<DBPROCESS*> open;
-    return open;
+    static auto* open = new std::set<DBPROCESS*>();
+    return *open;
 }
 
 // A server error raised inside the batch walk.
@@ -608,6 +610,11 @@ const standin::VendorSql<Context>& Vendor() {
                 throw ServerError{0, ""};  // reported already
             return true;
         });
+        // The server stops: this connection is dead from now on.
+        r.Add(R"(shutdown(?:\s+with\s+nowait)?(?=\s*(;|$)))", [](const std::cmatch&, Context& c) {
+            c.p->dead = true;
+            return true;
+        });
         r.Add(R"(create\s+database\s+([A-Za-z_][\w-]{0,127})(?=\s*(;|$)))",
               [](const std::cmatch& m, Context& c) {
                   const std::string file = DatabaseFile(c.p, m[1].str());
@@ -890,6 +897,10 @@ STANDIN_EXPORT RETCODE dbcancel(DBPROCESS* p) {
 
 STANDIN_EXPORT RETCODE dbcmd(DBPROCESS* p, const char* text) {
     if (!Live(p) || !text) return FAIL;
+    if (p->dead) {
+        LibraryError(p, 1, SYBEDDNE, "DBPROCESS is dead or not enabled.");
+        return FAIL;
+    }
     if (p->commandSent) {
         p->command.clear();
         p->commandSent = false;

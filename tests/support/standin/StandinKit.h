@@ -42,6 +42,11 @@
 //
 // Untrusted input: every length handed over by a caller is checked by the
 // stand-in before use; the kit bounds what it reads by the given sizes.
+//
+// Shutdown: a driver may call the library's exit entry point from its own
+// static destructors, after the stand-in's statics are gone; keep state that
+// such a call touches in objects that are never destroyed
+// (static auto* x = new ...).
 #pragma once
 
 #include <cstddef>

@@ -64,6 +64,7 @@ inline constexpr int SYBESMSG = 20018;  // the server sent messages
 inline constexpr int SYBECNOR = 20026;  // column number out of range
 inline constexpr int SYBEAAMT = 20052;  // conversion failed
 inline constexpr int SYBESEOF = 20017;  // unexpected end of data
+inline constexpr int SYBEDDNE = 20047;  // the connection is dead
 
 // The two numberings of login items and options: the Sybase-style library
 // and the MS-style library number them differently. Item 0 means the

@@ -106,6 +106,30 @@ TEST_P(DBLibConnection, ServerErrorsRaiseWithTheServerCodeAndAreLogged) {
     EXPECT_EQ(Column("select 1 + 1"), std::vector<std::string>{"2"});
 }
 
+TEST_P(DBLibConnection, ADeadConnectionIsReopenedOnlyForMSSql) {
+    Connect();
+    Run("create table t (a int)");
+    if (MSSql()) {
+        Run("shutdown");
+        EXPECT_EQ(Column("select count(*) from t"), std::vector<std::string>{"0"});
+    } else {
+        // The count after the batch already meets the dead connection.
+        EXPECT_THROW(Run("shutdown"), EDsSQLException);
+        EXPECT_THROW(Column("select count(*) from t"), EDsSQLException);
+    }
+}
+
+TEST_P(DBLibConnection, TheCatalogIsTheDatabaseInUse) {
+    Connect();
+    std::ofstream(StandinDataFolder() / "localhost" / (Database + "b.db")).close();
+    Log->Events.clear();
+    Connection->SetCatalog("");
+    EXPECT_TRUE(Log->Events.empty());
+    Connection->SetCatalog(Database + "b");
+    EXPECT_EQ(Connection->GetCatalog(), Database + "b");
+    EXPECT_EQ(Log->Messages(lcOther), std::vector<std::string>{"SET CATALOG " + Database + "b"});
+}
+
 TEST_P(DBLibConnection, ARefusedLoginRaisesAndLeavesTheConnectionClosed) {
     Connection = DriverManager()->GetConnection("qdbc:" + Protocol() + "://localhost/" + Database);
     EXPECT_THROW(Connection->Open(), EDsSQLException);

@@ -66,9 +66,11 @@ struct Connection {
 };
 
 std::mutex stateMutex;
+// Never destroyed: a driver may close connections from its own static
+// destructors.
 std::map<SQLCA*, Connection>& Connections() {
-    static std::map<SQLCA*, Connection> connections;
-    return connections;
+    static auto* connections = new std::map<SQLCA*, Connection>();
+    return *connections;
 }
 
 // The caller's communication area, cleared for the next outcome.

@@ -39,9 +39,10 @@ struct Object {
 };
 
 std::mutex liveMutex;
+// Never destroyed: a driver may free handles from its own static destructors.
 std::set<const void*>& Live() {
-    static std::set<const void*> live;
-    return live;
+    static auto* live = new std::set<const void*>();
+    return *live;
 }
 
 template <typename T>

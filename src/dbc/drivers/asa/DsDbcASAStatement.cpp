@@ -32,6 +32,13 @@ TDsASAStatementCore::TDsASAStatementCore(const IDsConnectionPtr& Connection,
       ResultSQLDA(std::make_shared<TDsASASQLDA>(PlainDriver, this->Connection->GetSQLCA(),
                                                 CursorName, 20)) {}
 
+void TDsASAStatementCore::ApplyDefaults(IDsStatement& Statement) {
+    Statement.SetFetchSize(20);
+    Statement.SetResultSetConcurrency(rcUpdatable);
+    Statement.SetResultSetType(rtScrollSensitive);
+    Statement.SetCursorName(CursorName);
+}
+
 void TDsASAStatementCore::CloseCursor() {
     SQLCA* sqlca = Connection->GetSQLCA();
     if (!sqlca) return;
@@ -117,10 +124,7 @@ void TDsASAStatementCore::Log(const std::string& SQL) {
 TDsASAStatement::TDsASAStatement(const IDsConnectionPtr& Connection, const TStrings* Info)
     : TDsAbstractStatement(Connection, Info),
       FCore(std::make_unique<TDsASAStatementCore>(Connection, Info)) {
-    FFetchSize = 20;
-    FResultSetConcurrency = rcUpdatable;
-    FResultSetType = rtScrollSensitive;
-    FCursorName = FCore->CursorName;
+    FCore->ApplyDefaults(*this);
 }
 
 TDsASAStatement::~TDsASAStatement() {
@@ -215,10 +219,7 @@ TDsASAPreparedStatement::TDsASAPreparedStatement(const IDsConnectionPtr& Connect
                                                  const std::string& SQL, const TStrings* Info)
     : TDsAbstractPreparedStatement(Connection, SQL, Info),
       FCore(std::make_unique<TDsASAStatementCore>(Connection, Info)) {
-    FFetchSize = 20;
-    FResultSetConcurrency = rcUpdatable;
-    FResultSetType = rtScrollSensitive;
-    FCursorName = FCore->CursorName;
+    FCore->ApplyDefaults(*this);
     FParamSQLDA = std::make_shared<TDsASASQLDA>(FCore->PlainDriver, FCore->Connection->GetSQLCA(),
                                                 FCore->CursorName, 20);
     PrepareIfNeeded();
@@ -309,10 +310,7 @@ TDsASACallableStatement::TDsASACallableStatement(const IDsConnectionPtr& Connect
     : TDsAbstractCallableStatement(Connection, SQL, Info),
       FCore(std::make_unique<TDsASAStatementCore>(Connection, Info)),
       FProcedureName(SQL) {
-    FFetchSize = 20;
-    FResultSetConcurrency = rcUpdatable;
-    FResultSetType = rtScrollSensitive;
-    FCursorName = FCore->CursorName;
+    FCore->ApplyDefaults(*this);
     FParamSQLDA = std::make_shared<TDsASASQLDA>(FCore->PlainDriver, FCore->Connection->GetSQLCA(),
                                                 FCore->CursorName, 20);
 }

@@ -20,6 +20,8 @@ struct TDsASAStatementCore {
     // statement, else of the connection.
     TDsASAStatementCore(const IDsConnectionPtr& Connection, const TStrings* StatementInfo);
 
+    // Fetch size 20, updatable, scroll-sensitive, the cursor's name.
+    void ApplyDefaults(IDsStatement& Statement);
     // Closes the cursor and drops the server statement; no checks.
     void CloseCursor();
     // Opens the cursor of the prepared statement with Input as parameters;

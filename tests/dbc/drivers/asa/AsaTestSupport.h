@@ -2,17 +2,13 @@
 // the user DBA (password "sql"), reached through the driver manager.
 #pragma once
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "StandinKit.h"
+#include "../StandinTestSupport.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/drivers/asa/DsDbcASA.h"
 
@@ -24,35 +20,19 @@ inline void UseAsaStandin() {
 }
 
 // How many pieces of long values the library handed out in this process.
-inline int AsaGetDataCalls() {
-    void* library = dlopen(QV_ASA_STANDIN, RTLD_NOW | RTLD_NOLOAD);
-    if (!library) return -1;
-    auto count = reinterpret_cast<int (*)()>(dlsym(library, "QvAsaStandinGetDataCalls"));
-    const int result = count ? count() : -1;
-    dlclose(library);
-    return result;
-}
+inline int AsaGetDataCalls() { return StandinCounter(QV_ASA_STANDIN, "QvAsaStandinGetDataCalls"); }
 
 class AsaFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
         UseAsaStandin();
         RegisterASADriver();
-        Folder = std::filesystem::temp_directory_path() /
-                 ("quorvia-asa-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-        File = (Folder / "test.db").string();
-        standin::Database db;
-        db.Open(File);
-        db.ExecuteAll(
-            "CREATE TABLE STANDIN_USERS (USERNAME TEXT PRIMARY KEY, PASSWORD TEXT);"
-            "INSERT INTO STANDIN_USERS VALUES ('DBA', 'sql')");
+        Database = std::make_unique<TStandinDatabaseFolder>("asa", "DBA", "sql");
+        File = Database->File;
     }
     void TearDown() override {
         Connection.reset();
-        std::filesystem::remove_all(Folder);
+        Database.reset();
     }
 
     std::string Url(const std::string& Password = "sql") const {
@@ -71,7 +51,7 @@ protected:
         return rows->Next() ? rows->GetString(1) : std::string("<no row>");
     }
 
-    std::filesystem::path Folder;
+    std::unique_ptr<TStandinDatabaseFolder> Database;
     std::string File;
     IDsConnectionPtr Connection;
 };

@@ -2,17 +2,13 @@
 // SCOTT (password "tiger"), reached through the driver manager.
 #pragma once
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "StandinKit.h"
+#include "../StandinTestSupport.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/drivers/oracle/DsDbcOracle.h"
 
@@ -20,37 +16,21 @@
 inline void UseOciStandin() { setenv("QUORVIA_OCI_LIBRARY", QV_OCI_STANDIN, 1); }
 
 // A counter the library keeps for the tests (-1 when it is not loaded).
-inline int OciCounter(const char* Name) {
-    void* library = dlopen(QV_OCI_STANDIN, RTLD_NOW | RTLD_NOLOAD);
-    if (!library) return -1;
-    auto count = reinterpret_cast<int (*)()>(dlsym(library, Name));
-    const int result = count ? count() : -1;
-    dlclose(library);
-    return result;
-}
+inline int OciCounter(const char* Name) { return StandinCounter(QV_OCI_STANDIN, Name); }
 // How often the library's OCIInitialize ran in this process.
 inline int OciInitializeCount() { return OciCounter("QvOciStandinInitializeCount"); }
 
 class OracleFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
         UseOciStandin();
         RegisterOracleDriver();
-        Folder = std::filesystem::temp_directory_path() /
-                 ("quorvia-oracle-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-        File = (Folder / "test.db").string();
-        standin::Database db;
-        db.Open(File);
-        db.ExecuteAll(
-            "CREATE TABLE STANDIN_USERS (USERNAME TEXT PRIMARY KEY, PASSWORD TEXT);"
-            "INSERT INTO STANDIN_USERS VALUES ('SCOTT', 'tiger')");
+        Database = std::make_unique<TStandinDatabaseFolder>("oracle", "SCOTT", "tiger");
+        File = Database->File;
     }
     void TearDown() override {
         Connection.reset();
-        std::filesystem::remove_all(Folder);
+        Database.reset();
     }
 
     std::string Url(const std::string& Protocol = "oracle",
@@ -70,7 +50,7 @@ protected:
         return rows->Next() ? rows->GetString(1) : std::string("<no row>");
     }
 
-    std::filesystem::path Folder;
+    std::unique_ptr<TStandinDatabaseFolder> Database;
     std::string File;
     IDsConnectionPtr Connection;
 };

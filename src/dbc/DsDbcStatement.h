@@ -103,6 +103,8 @@ public:
 
     const std::string& GetSQL() const { return FSQL; }
     int32_t GetInParamCount() const { return FInParamCount; }
+    const std::vector<TDsVariant>& GetInParamValues() const { return FInParamValues; }
+    const std::vector<TDsSQLType>& GetInParamTypes() const { return FInParamTypes; }
     const TDsVariant& GetInParamValue(int32_t Index) const;
     TDsSQLType GetInParamType(int32_t Index) const;
     const std::string& GetInParamDefaultValue(int32_t Index) const;

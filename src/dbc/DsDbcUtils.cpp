@@ -156,6 +156,11 @@ std::string QuoteOrDefault(std::string_view Value, std::string_view DefaultText,
     return Value.empty() ? std::string(DefaultText) : AnsiQuotedStr(Value, QuoteChar);
 }
 
+std::string DoubledQuotes(std::string_view Value, char QuoteChar) {
+    const std::string quoted = AnsiQuotedStr(Value, QuoteChar);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
 std::string QuoteOrNull(std::string_view Value, char QuoteChar) {
     return QuoteOrDefault(Value, "null", QuoteChar);
 }

@@ -52,6 +52,8 @@ void CopyColumnInfos(const TDsColumnInfoList& FromList, TDsColumnInfoList& ToLis
 
 // Value quoted with QuoteChar (doubled inside) when not empty; else DefaultText.
 std::string QuoteOrDefault(std::string_view Value, std::string_view DefaultText, char QuoteChar);
+// Value with every QuoteChar doubled: the inside of a literal in QuoteChar.
+std::string DoubledQuotes(std::string_view Value, char QuoteChar);
 // QuoteOrDefault with the bare text "null".
 std::string QuoteOrNull(std::string_view Value, char QuoteChar);
 // Value, or "%" when Value is empty.

@@ -1,0 +1,34 @@
+// The Oracle dialect of the tokenizer: numbers with exponents, texts in
+// apostrophes and names in double quotes with doubled quotes inside, "--" and
+// "/*" comments, the two-character symbols "<=", ">=", "<>", "!=" and "||",
+// and words of letters, digits, "_", "$", "#", "@" and the bytes 128..255
+// (every byte of a UTF-8 sequence, so a name never splits); a word never
+// starts with a digit or "@".
+#pragma once
+
+#include "dbc/DsGenericSqlToken.h"
+#include "dbc/DsTokenizer.h"
+#include "dbc/drivers/dblib/DsSybaseToken.h"
+#include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
+
+class TDsOracleNumberState : public TDsPostgreSQLNumberState {};
+
+class TDsOracleQuoteState : public TDsGenericSQLQuoteState {};
+
+// "--" to the end of the line and "/* ... */"; a lone "-" or "/" is a symbol.
+class TDsOracleCommentState : public TDsSybaseCommentState {};
+
+class TDsOracleSymbolState : public TDsSymbolState {
+public:
+    TDsOracleSymbolState();
+};
+
+class TDsOracleWordState : public TDsGenericSQLWordState {
+public:
+    TDsOracleWordState();
+};
+
+class TDsOracleTokenizer : public TDsTokenizer {
+public:
+    TDsOracleTokenizer();
+};

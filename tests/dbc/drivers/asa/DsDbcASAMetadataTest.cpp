@@ -1,0 +1,101 @@
+// The ASA metadata on the catalogue procedures of our own ASA client library,
+// and a query edited through the dataset with the protocol "ASA9".
+#include "AsaTestSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/drivers/asa/DsDbcASAMetadata.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+std::vector<std::string> Column(const IDsResultSetPtr& Rows, const std::string& Name) {
+    std::vector<std::string> values;
+    while (Rows->Next()) values.push_back(Rows->GetStringByName(Name));
+    return values;
+}
+
+TEST(AsaMetadataTextTest, ArgumentsAreQuotedOrNull) {
+    EXPECT_EQ(TDsASADatabaseMetadata::TablesSQL("", "", "T1", {"TABLE", "VIEW"}),
+              "exec sp_jdbc_tables 'T1', null, null, \"'TABLE','VIEW'\"");
+    EXPECT_EQ(TDsASADatabaseMetadata::TablesSQL("", "dba", "O'Hara", {}),
+              "exec sp_jdbc_tables 'O''Hara', 'dba', null, null");
+    const std::pair<int16_t, TDsSQLType> codes[] = {
+        {12, stString}, {4, stInteger}, {-5, stLong}, {93, stTimestamp}, {1111, stBinaryStream},
+        {-10, stAsciiStream}, {2000, stUnknown}};
+    for (const auto& [code, type] : codes) EXPECT_EQ(ConvertASAJDBCToSqlType(code), type) << code;
+}
+
+TEST_F(AsaFileTest, CatalogueAnswersComeFromTheProcedures) {
+    Connect();
+    Run("CREATE TABLE EMP (ID INTEGER PRIMARY KEY, NAME VARCHAR(30) NOT NULL, "
+        "SALARY DOUBLE DEFAULT ' autoincrement ', TOTAL DOUBLE GENERATED ALWAYS AS (SALARY * 12))");
+    Run("CREATE VIEW EMP_V AS SELECT ID FROM EMP");
+    IDsDatabaseMetadataPtr metadata = Connection->GetMetadata();
+    EXPECT_EQ(Column(metadata->GetTables("", "", "EMP%", {}), "TABLE_NAME"),
+              (std::vector<std::string>{"EMP", "EMP_V"}));
+    EXPECT_EQ(Column(metadata->GetTables("", "", "%", {"VIEW"}), "TABLE_NAME"),
+              (std::vector<std::string>{"EMP_V"}));
+    EXPECT_EQ(Column(metadata->GetTableTypes(), "TABLE_TYPE"),
+              (std::vector<std::string>{"TABLE", "BASE", "SYSTEM", "VIEW", "GLOBAL TEMPORARY"}));
+    EXPECT_EQ(Column(metadata->GetPrimaryKeys("", "", "EMP"), "COLUMN_NAME"),
+              (std::vector<std::string>{"ID"}));
+
+    IDsResultSetPtr columns = metadata->GetColumns("", "", "EMP", "");
+    std::vector<std::string> seen;
+    while (columns->Next()) {
+        EXPECT_EQ(columns->GetStringByName("TABLE_CAT"), "");
+        EXPECT_FALSE(columns->WasNull());
+        seen.push_back(columns->GetStringByName("COLUMN_NAME") + ":" +
+                       columns->GetStringByName("IS_NULLABLE") + ":" +
+                       (columns->GetBooleanByName("AUTO_INCREMENT") ? "auto" : "-") + ":" +
+                       (columns->GetBooleanByName("READONLY") ? "ro" : "rw"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"ID:NO:auto:rw", "NAME:NO:-:rw", "SALARY:YES:auto:rw",
+                                              "TOTAL:YES:-:ro"}));
+    EXPECT_EQ(metadata->GetDefaultTransactionIsolation(), tiReadUncommitted);
+    EXPECT_EQ(metadata->GetDatabaseProductName(), "Sybase ASA");
+    EXPECT_EQ(metadata->GetSearchStringEscape(), "\\");
+}
+
+TEST_F(AsaFileTest, AQueryReadsAndEditsATable) {
+    Connect();
+    Run("CREATE TABLE PEOPLE (ID INTEGER PRIMARY KEY, NAME VARCHAR(40), BORN DATE, NOTE LONG VARCHAR)");
+    Run("INSERT INTO PEOPLE VALUES (1, 'Ana', '1990-05-01', NULL)");
+    Run("INSERT INTO PEOPLE VALUES (2, 'O''Hara', NULL, NULL)");
+    Connection->Close();
+
+    DsRegisterDrivers();
+    TDsConnection db(nullptr);
+    db.SetProtocol("ASA9");
+    db.SetDatabase(File);
+    db.SetUser("dba");
+    db.SetPassword("sql");
+    TDsQuery query(nullptr);
+    query.SetConnection(&db);
+    query.GetSQL()->SetText("SELECT ID, NAME, BORN, NOTE FROM PEOPLE ORDER BY ID");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("NAME")->GetAsString(), "Ana");
+    EXPECT_DOUBLE_EQ(query.FieldByName("BORN")->GetAsDateTime(), EncodeDate(1990, 5, 1));
+    query.Edit();
+    query.FieldByName("NAME")->SetAsString("Ana Maria");
+    query.FieldByName("NOTE")->SetAsString(std::string(400, 'n'));
+    query.Post();
+    query.Next();
+    EXPECT_EQ(query.FieldByName("NAME")->GetAsString(), "O'Hara");
+    query.Delete();
+    query.Append();
+    query.FieldByName("ID")->SetAsInteger(3);
+    query.FieldByName("NAME")->SetAsString("Zé");
+    query.Post();
+    query.Close();
+
+    query.Open();
+    std::vector<std::string> names;
+    for (; !query.GetEof(); query.Next()) names.push_back(query.FieldByName("NAME")->GetAsString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ana Maria", "Zé"}));
+    query.First();
+    EXPECT_EQ(query.FieldByName("NOTE")->GetAsString(), std::string(400, 'n'));
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// The ASA driver's connection, descriptor wrapper, statements and result set
+// on our own ASA client library.
+#include <cstring>
+
+#include "AsaTestSupport.h"
+#include "dbc/DsDbcLogging.h"
+#include "dbc/DsDbcResultSet.h"
+#include "dbc/DsDbcUtils.h"
+#include "dbc/drivers/asa/DsDbcASAResultSet.h"
+#include "dbc/drivers/asa/DsDbcASAStatement.h"
+#include "dbc/drivers/asa/DsDbcASAUtils.h"
+#include "dbc/drivers/dblib/DsSybaseToken.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+struct MessageListener : TInterfacedObject, IDsLoggingListener {
+    void LogEvent(const TDsLoggingEvent& Event) override { Messages.push_back(Event.Message); }
+    std::vector<std::string> Messages;
+};
+
+TEST(AsaConnectStringTest, PiecesFollowTheUrlAndProperties) {
+    UseAsaStandin();
+    auto driver = std::make_shared<TDsASADriver>();
+    const struct {
+        const char* Url;
+        const char* Properties;
+        const char* Expected;
+    } cases[] = {
+        {"qdbc:ASA9://srv:2638/demo.db", "username=dba;password=sql",
+         "ENG=\"srv\"; UID=\"dba\"; PWD=\"sql\"; DBF=\"demo.db\"; LINKS=tcpip(PORT=2638); "},
+        {"qdbc:ASA8:demo", "", "ENG=\"localhost\"; DBN=\"demo\"; "},
+        {"qdbc:ASA9://h/C:\\DATA\\DEMO.DB", "", "ENG=\"h\"; DBF=\"C:\\DATA\\DEMO.DB\"; "},
+        {"qdbc:ASA9://h:2638/d", "CommLinks=shmem;LINKS=tcpip",
+         "ENG=\"h\"; DBN=\"d\"; LINKS=tcpip; "},
+        {"qdbc:ASA9://h:2638/d", "CommLinks=shmem", "ENG=\"h\"; DBN=\"d\"; CommLinks=shmem; "},
+    };
+    for (const auto& c : cases) {
+        TStringList info;
+        info.Delimiter = ';';
+        info.SetDelimitedText(c.Properties);
+        IDsConnectionPtr connection = driver->Connect(c.Url, &info);
+        EXPECT_TRUE(connection->IsClosed());
+        EXPECT_EQ(dynamic_cast<TDsASAConnection&>(*connection).BuildConnectString(), c.Expected)
+            << c.Url;
+    }
+    // A value holding a quote or a separator would add keys of its own.
+    for (const char* password : {"x\"; DBF=\"other.db", "a;b"}) {
+        TStringList info;
+        info.Add(std::string("password=") + password);
+        IDsConnectionPtr connection = driver->Connect("qdbc:ASA9:demo.db", &info);
+        EXPECT_THROW(connection->Open(), EDsSQLException) << password;
+        EXPECT_TRUE(connection->IsClosed());
+    }
+    EXPECT_THROW(driver->Connect("qdbc:asa9:demo.db", nullptr), EDsSQLException);
+    EXPECT_EQ(std::make_shared<TDsASA9PlainDriver>()->GetDescription(),
+              "Native Plain Driver for ASA 9.0 DBLib");
+    EXPECT_NE(std::dynamic_pointer_cast<TDsSybaseTokenizer>(driver->GetTokenizer()), nullptr);
+}
+
+TEST(AsaPlainDriverTest, AMissingEntryPointRaisesInsteadOfBeingCalled) {
+    // A library that loads but has none of the client's names.
+    setenv("QUORVIA_ASA7_LIBRARY", "libsqlite3.so.0", 1);
+    TDsASA7PlainDriver plain;
+    plain.Initialize();
+    SQLCA sqlca{};
+    try {
+        plain.db_init(&sqlca);
+        FAIL() << "called a missing entry point";
+    } catch (const EDsSQLException& e) {
+        EXPECT_STREQ(e.what(), "The client library has no entry point db_init");
+    }
+}
+
+// The binding of ASA 9 whose release of the communication area fails.
+class FailingFini : public TDsASA9PlainDriver {
+public:
+    int db_fini(SQLCA* SQLCA) override {
+        TDsASA9PlainDriver::db_fini(SQLCA);
+        return 0;
+    }
+};
+
+TEST_F(AsaFileTest, AFailingReleaseStillClosesTheConnection) {
+    auto plain = std::make_shared<FailingFini>();
+    plain->Initialize();
+    TStringList info;
+    info.Add("username=dba");
+    info.Add("password=sql");
+    auto connection = std::make_shared<TDsASAConnection>(DriverManager()->GetDriver(Url()), Url(),
+                                                         plain, "localhost", 0, File, "dba", "sql",
+                                                         &info);
+    connection->Open();
+    try {
+        connection->Close();
+        FAIL() << "the failed release passed silently";
+    } catch (const EDsSQLException& e) {
+        EXPECT_STREQ(e.what(), "Error closing SQLCA");
+    }
+    EXPECT_TRUE(connection->IsClosed());
+    EXPECT_EQ(connection->GetSQLCA(), nullptr);
+}
+
+TEST_F(AsaFileTest, AWrongPasswordIsRefusedAndTheOptionsFollowAutoCommit) {
+    IDsConnectionPtr wrong = DriverManager()->GetConnection(Url("nope"));
+    try {
+        wrong->Open();
+        FAIL() << "connected with a wrong password";
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -103);
+        EXPECT_STREQ(e.what(), "SQL Error: Invalid user ID or password");
+    }
+    EXPECT_TRUE(wrong->IsClosed());
+
+    auto listener = std::make_shared<MessageListener>();
+    DriverManager()->AddLoggingListener(listener);
+    Connect();
+    Run("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    Connection->Close();
+    Connection->SetAutoCommit(false);
+    Connection->SetTransactionIsolation(tiReadCommitted);
+    Connection->Open();
+    Run("INSERT INTO T VALUES (1, 'um')");
+    Connection->Close();
+    DriverManager()->RemoveLoggingListener(listener);
+    const auto has = [&](const std::string& Text) {
+        return std::find(listener->Messages.begin(), listener->Messages.end(), Text) !=
+               listener->Messages.end();
+    };
+    EXPECT_TRUE(has("SET OPTION .CHAINED = OFF"));
+    EXPECT_TRUE(has("SET OPTION .CHAINED = ON"));
+    EXPECT_TRUE(has("SET OPTION .ISOLATION_LEVEL = 1"));
+    EXPECT_TRUE(has("TRANSACTION ROLLBACK"));
+    Connection->SetAutoCommit(true);
+    Connection->Open();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T"), "0");
+}
+
+TEST_F(AsaFileTest, DescriptorsSizeTextsAndBytesAtTheLongBoundary) {
+    Connect();
+    auto asa = std::dynamic_pointer_cast<IDsASAConnection>(Connection);
+    TDsASASQLDA sqlda(asa->GetPlainDriver(), asa->GetSQLCA(), "C", 4);
+    sqlda.GetDescriptor()->sqld = 4;
+    const struct {
+        size_t Length;
+        bool Binary;
+        int16_t Type;
+        uint16_t SqlLen;
+    } cases[] = {{255, false, DT_VARCHAR, 259},
+                 {256, false, DT_LONGVARCHAR, 272},
+                 {255, true, DT_BINARY, 259},
+                 {256, true, DT_LONGBINARY, 272}};
+    for (const auto& c : cases) {
+        if (c.Binary)
+            sqlda.SetBytes(0, TByteDynArray(c.Length, 7));
+        else
+            sqlda.SetString(0, std::string(c.Length, 'x'));
+        const SQLVAR& v = sqlda.GetDescriptor()->sqlvar[0];
+        EXPECT_EQ(v.sqltype & ~DT_NULLABLE, c.Type) << c.Length << c.Binary;
+        EXPECT_EQ(v.sqllen, c.SqlLen) << c.Length << c.Binary;
+    }
+
+    // Described columns: a text of 255 is fetched whole, one of 256 in pieces.
+    SQLDA* d = sqlda.GetDescriptor();
+    const int16_t described[][2] = {{DT_VARCHAR, 255}, {DT_VARCHAR, 256}, {DT_DECIMAL, 0x20A}, {DT_DATE, 10}};
+    for (int i = 0; i < 4; ++i) {
+        std::free(d->sqlvar[i].sqldata);
+        d->sqlvar[i].sqldata = nullptr;
+        d->sqlvar[i].sqltype = static_cast<int16_t>(described[i][0] | DT_NULLABLE);
+        d->sqlvar[i].sqllen = static_cast<uint16_t>(described[i][1]);
+    }
+    sqlda.PrepareForFetch();
+    EXPECT_EQ(d->sqlvar[0].sqltype & ~1, DT_VARCHAR);
+    EXPECT_EQ(d->sqlvar[1].sqltype & ~1, DT_LONGVARCHAR);
+    EXPECT_EQ(sqlda.GetVariableSQLType(1), stAsciiStream);
+    EXPECT_EQ(sqlda.GetVariableSQLType(2), stDouble);
+    EXPECT_EQ(sqlda.GetVariableSQLType(3), stDate);
+    EXPECT_THROW(sqlda.GetInt(4), EDsASAAssertion);
+
+    // Conversions of the native values.
+    sqlda.SetString(0, "1");
+    EXPECT_TRUE(sqlda.GetBoolean(0));
+    sqlda.SetString(0, "2");
+    EXPECT_FALSE(sqlda.GetBoolean(0));
+    sqlda.SetString(0, "abc");
+    EXPECT_THROW(sqlda.GetBoolean(0), Exception);
+    sqlda.SetLong(0, 5000000000LL);
+    EXPECT_EQ(sqlda.GetLong(0), 5000000000LL);
+    EXPECT_EQ(sqlda.GetValue(0).ToInt64(), 5000000000LL);
+    EXPECT_EQ(sqlda.GetString(0), "5000000000");
+    sqlda.SetTimestamp(0, EncodeDateTime(2024, 2, 29, 13, 45, 30, 250));
+    EXPECT_NEAR(sqlda.GetTimestamp(0), EncodeDateTime(2024, 2, 29, 13, 45, 30, 250), 1e-9);
+    // A date, a time or both read as text show what they hold.
+    sqlda.SetTime(0, EncodeTime(13, 45, 30, 0));
+    EXPECT_EQ(sqlda.GetString(0), TimeToStr(EncodeTime(13, 45, 30, 0)));
+    sqlda.SetDate(0, EncodeDate(2020, 1, 2));
+    EXPECT_EQ(sqlda.GetString(0), DateToStr(EncodeDate(2020, 1, 2)));
+    sqlda.SetNull(0, true);
+    EXPECT_TRUE(sqlda.IsNull(0));
+    EXPECT_EQ(sqlda.GetInt(0), 0);
+}
+
+TEST_F(AsaFileTest, ALongValueIsReadInPieces) {
+    Connect();
+    Run("CREATE TABLE L (ID INTEGER PRIMARY KEY, TXT LONG VARCHAR)");
+    std::string text;
+    for (int i = 0; i < 70000; ++i) text += static_cast<char>('a' + i % 26);
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO L VALUES (?, ?)");
+    insert->SetInt(1, 1);
+    insert->SetString(2, text);
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+
+    auto listener = std::make_shared<MessageListener>();
+    DriverManager()->AddLoggingListener(listener);
+    const int before = AsaGetDataCalls();
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT TXT FROM L");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), text);
+    EXPECT_EQ(AsaGetDataCalls() - before, 3);
+    DriverManager()->RemoveLoggingListener(listener);
+    EXPECT_EQ(std::count(listener->Messages.begin(), listener->Messages.end(),
+                         "GET DATA for Column: TXT"),
+              1);
+}
+
+TEST_F(AsaFileTest, TheCursorMovesAndChangesRowsInPlace) {
+    Connect();
+    Run("CREATE TABLE C (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), BIG BIGINT)");
+    for (int i = 1; i <= 5; ++i)
+        Run("INSERT INTO C VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " +
+            std::to_string(5000000000LL * i) + ")");
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcReadOnly);
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery("SELECT ID, NAME, BIG FROM C ORDER BY ID");
+    auto* native = dynamic_cast<TDsASAResultSet*>(rows.get());
+    ASSERT_NE(native, nullptr);
+
+    EXPECT_TRUE(rows->MoveAbsolute(2));
+    EXPECT_EQ(rows->GetInt(1), 2);
+    EXPECT_EQ(rows->GetLong(3), 10000000000LL);
+    EXPECT_TRUE(rows->MoveAbsolute(-1));
+    EXPECT_EQ(rows->GetInt(1), 5);
+    EXPECT_TRUE(rows->Previous());
+    EXPECT_EQ(rows->GetInt(1), 4);
+    EXPECT_FALSE(rows->MoveAbsolute(8));
+    EXPECT_EQ(native->GetFetchCount(), 3);
+    EXPECT_TRUE(rows->MoveAbsolute(3));
+
+    rows->UpdateString(2, "three");
+    EXPECT_TRUE(rows->RowUpdated());
+    EXPECT_EQ(rows->GetString(2), "three");
+    EXPECT_EQ(rows->GetString(1), "3");
+    rows->UpdateRow();
+    EXPECT_TRUE(rows->MoveAbsolute(1));
+    rows->DeleteRow();
+    EXPECT_TRUE(rows->RowDeleted());
+    rows->MoveToInsertRow();
+    rows->UpdateInt(1, 7);
+    EXPECT_EQ(rows->GetInt(1), 7);
+    rows->UpdateString(2, "seven");
+    rows->InsertRow();
+
+    EXPECT_EQ(Scalar("SELECT NAME FROM C WHERE ID = 3"), "three");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM C WHERE ID = 1"), "0");
+    EXPECT_EQ(Scalar("SELECT NAME FROM C WHERE ID = 7"), "seven");
+}
+
+TEST_F(AsaFileTest, ABlobIsReadWhileItsRowIsCurrent) {
+    Connect();
+    Run("CREATE TABLE B (ID INTEGER PRIMARY KEY, DATA LONG BINARY)");
+    const std::string bytes(300, '\1');
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO B VALUES (?, ?)");
+    for (int id : {1, 2}) {
+        insert->SetInt(1, id);
+        insert->SetBlob(2, stBinaryStream, std::make_shared<TDsAbstractBlob>(bytes.data(), 300));
+        insert->ExecuteUpdatePrepared();
+    }
+    TStringList info;
+    info.Add("cashedblob=false");
+    IDsStatementPtr statement = Connection->CreateStatementWithParams(&info);
+    statement->SetResultSetConcurrency(rcReadOnly);
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery("SELECT DATA FROM B ORDER BY ID");
+    ASSERT_TRUE(rows->Next());
+    IDsBlobPtr first = rows->GetBlob(1);
+    EXPECT_EQ(first->Clone()->Length(), 0);
+    IDsBlobPtr current = rows->GetBlob(1);
+    EXPECT_EQ(current->GetString(), bytes);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_THROW(first->GetString(), EDsSQLException);
+    EXPECT_EQ(current->GetString(), bytes);
+}
+
+TEST_F(AsaFileTest, ExecuteRunsAStatementOnceByItsKind) {
+    Connect();
+    Run("CREATE TABLE E (ID INTEGER)");
+    Run("CREATE PROCEDURE ADD_E (V INTEGER) AS INSERT INTO E VALUES (:V)");
+    IDsStatementPtr statement = Connection->CreateStatement();
+    EXPECT_FALSE(statement->Execute("INSERT INTO E VALUES (1)"));
+    EXPECT_EQ(statement->GetUpdateCount(), 1);
+    EXPECT_FALSE(statement->Execute("call ADD_E(2)"));
+    EXPECT_THROW(statement->Execute("INSERT INTO NOWHERE VALUES (1)"), EDsSQLException);
+    EXPECT_TRUE(statement->Execute("SELECT ID FROM E ORDER BY ID"));
+    IDsResultSetPtr rows = statement->GetResultSet();
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 1);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 2);
+    EXPECT_FALSE(rows->Next());
+}
+
+TEST_F(AsaFileTest, CallableStatementsPrepareTheirCallOnce) {
+    Connect();
+    Run("CREATE TABLE P (A INTEGER, B VARCHAR(10), C INTEGER)");
+    Run("CREATE PROCEDURE PUT3 (A INTEGER, B VARCHAR(10), C INTEGER) AS INSERT INTO P VALUES (:A, :B, :C)");
+    Run("CREATE PROCEDURE PUT2 (A INTEGER, C INTEGER) AS INSERT INTO P VALUES (:A, 'two', :C)");
+    Run("CREATE PROCEDURE READ_P (A INTEGER) AS SELECT B, C FROM P WHERE A = :A");
+    IDsCallableStatementPtr call = Connection->PrepareCall("PUT3");
+    auto& asa = dynamic_cast<TDsASACallableStatement&>(*call);
+    for (int i = 1; i <= 2; ++i) {
+        call->SetInt(1, i);
+        call->SetString(2, "b");
+        call->SetInt(3, 10 * i);
+        call->ExecuteUpdatePrepared();
+    }
+    EXPECT_EQ(asa.GetCallText(), "call PUT3(?,?,?)");
+    EXPECT_EQ(asa.GetPrepareCount(), 1);
+
+    IDsCallableStatementPtr two = Connection->PrepareCall("PUT2");
+    two->SetInt(1, 3);
+    two->SetInt(3, 30);
+    two->ExecuteUpdatePrepared();
+    EXPECT_EQ(dynamic_cast<TDsASACallableStatement&>(*two).GetCallText(), "call PUT2(?,?)");
+    EXPECT_EQ(Scalar("SELECT B FROM P WHERE A = 3"), "two");
+
+    IDsCallableStatementPtr read = Connection->PrepareCall("READ_P");
+    read->SetInt(1, 2);
+    ASSERT_TRUE(read->ExecutePrepared());
+    IDsResultSetPtr rows = read->GetResultSet();
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "b");
+    EXPECT_EQ(rows->GetInt(2), 20);
+    EXPECT_FALSE(read->GetMoreResults());
+}
+
+TEST_F(AsaFileTest, PreparedStatementsCloseAndRunAgain) {
+    Connect();
+    Run("CREATE TABLE R (ID INTEGER, WHEN_ DATE)");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO R VALUES (?, ?)");
+    auto& asa = dynamic_cast<TDsASAPreparedStatement&>(*insert);
+    insert->SetInt(1, 1);
+    insert->SetDate(2, EncodeDate(2020, 1, 2));
+    insert->ExecuteUpdatePrepared();
+    insert->Close();
+    EXPECT_FALSE(asa.IsPrepared());
+    insert->SetInt(1, 2);
+    insert->ExecuteUpdatePrepared();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM R"), "2");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT WHEN_ FROM R WHERE ID = 1");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_DOUBLE_EQ(rows->GetDate(1), EncodeDate(2020, 1, 2));
+
+    IDsPreparedStatementPtr few = Connection->PrepareStatement("SELECT * FROM R WHERE ID = ? AND WHEN_ = ?");
+    few->SetInt(1, 1);
+    EXPECT_THROW(few->ExecuteQueryPrepared(), EDsSQLException);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The Oracle driver's connection, statements and result set on our own OCI
+// library.
+#include <sstream>
+
+#include "OracleTestSupport.h"
+#include "dbc/DsDbcResultSet.h"
+#include "dbc/DsDbcUtils.h"
+#include "dbc/DsMessages.h"
+#include "dbc/drivers/oracle/DsDbcOracleStatement.h"
+#include "dbc/drivers/oracle/DsDbcOracleUtils.h"
+#include "dbc/drivers/oracle/DsPlainOracleDriver.h"
+#include "rtl/Classes.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+TEST_F(OracleFileTest, TwoConnectsInitialiseTheLibraryOnceAndIgnoreHostAndPort) {
+    auto first = DriverManager()->GetConnection(Url("oracle"));
+    auto second = DriverManager()->GetConnection(
+        "qdbc:oracle-9i://elsewhere:1521/" + File + "?username=scott;password=tiger");
+    EXPECT_EQ(OciInitializeCount(), 1);
+    first->CreateStatement()->ExecuteUpdate("CREATE TABLE T (ID NUMBER(5))");
+    second->CreateStatement()->ExecuteUpdate("INSERT INTO T VALUES (1)");
+    IDsResultSetPtr rows = first->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM T");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 1);
+
+    TDsOracle9iPlainDriver plain;
+    EXPECT_EQ(plain.GetProtocol(), "oracle-9i");
+    EXPECT_EQ(plain.GetDescription(), "Native Plain Driver for Oracle 9i");
+}
+
+TEST_F(OracleFileTest, AWrongPasswordRaisesTheServerCodeAndALaterLogonWorks) {
+    try {
+        DriverManager()->GetConnection(Url("oracle", "wrong"));
+        FAIL() << "logged on with a wrong password";
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 1017);
+        EXPECT_EQ(std::string(e.what()).rfind("SQL Error: ORA-01017", 0), 0u) << e.what();
+    }
+    Connect();
+    EXPECT_FALSE(Connection->IsClosed());
+    Connection->Close();
+    EXPECT_TRUE(Connection->IsClosed());
+    Connection->Open();
+    EXPECT_EQ(Scalar("SELECT DUMMY FROM DUAL"), "X");
+}
+
+TEST(OracleErrorTest, EveryStatusButSuccessRaises) {
+    UseOciStandin();
+    auto plain = std::make_shared<TDsOracle9iPlainDriver>();
+    plain->Initialize();
+    const struct {
+        sword Status;
+        const char* Message;
+    } cases[] = {{OCI_SUCCESS_WITH_INFO, "SQL Error: OCI_SUCCESS_WITH_INFO"},
+                 {OCI_NO_DATA, "SQL Error: OCI_NO_DATA"},
+                 {OCI_INVALID_HANDLE, "SQL Error: OCI_INVALID_HANDLE"},
+                 {OCI_ERROR, "SQL Error: OCI status -1"},
+                 {42, "SQL Error: OCI status 42"}};
+    for (const auto& c : cases) {
+        try {
+            CheckOracleError(plain, nullptr, c.Status, lcOther, "");
+            ADD_FAILURE() << c.Status << " passed";
+        } catch (const EDsSQLException& e) {
+            EXPECT_EQ(e.GetErrorCode(), c.Status);
+            EXPECT_STREQ(e.what(), c.Message);
+        }
+    }
+    EXPECT_NO_THROW(CheckOracleError(plain, nullptr, OCI_SUCCESS, lcOther, ""));
+}
+
+TEST(OraclePlaceholderTest, OnlyBarePlaceholdersBecomeNumberedNames) {
+    auto tokenizer = std::make_shared<TDsOracleDriver>()->GetTokenizer();
+    const struct {
+        const char* SQL;
+        const char* Expected;
+    } cases[] = {
+        {"SELECT  *\n FROM T", "SELECT  *\n FROM T"},
+        {"SELECT * FROM T WHERE A = ? AND B = '?'", "SELECT * FROM T WHERE A = :P1 AND B = '?'"},
+        {"UPDATE T SET A=?,  B=? -- what?\nWHERE C=?", "UPDATE T SET A=:P1, B=:P2 -- what?\nWHERE C=:P3"},
+        {"SELECT \"?\" FROM T WHERE X=? /* ? */", "SELECT \"?\" FROM T WHERE X=:P1 /* ? */"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RewriteOraclePlaceholders(c.SQL, tokenizer), c.Expected);
+}
+
+TEST_F(OracleFileTest, NumberColumnsMapByPrecisionAndScale) {
+    Connect();
+    Run("CREATE TABLE N (A NUMBER(2), B NUMBER(4), C NUMBER(5), D NUMBER(10), E NUMBER(8,2), "
+        "F NUMBER, G VARCHAR2(30), H DATE, I TIMESTAMP, J CLOB, K BLOB, L RAW(16))");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT * FROM N");
+    IDsResultSetMetadataPtr metadata = rows->GetMetadata();
+    const TDsSQLType expected[] = {stByte,   stShort,     stInteger,     stLong,
+                                   stDouble, stDouble,    stString,      stDate,
+                                   stTimestamp, stAsciiStream, stBinaryStream, stBinaryStream};
+    ASSERT_EQ(metadata->GetColumnCount(), 12);
+    for (int32_t i = 1; i <= 12; ++i)
+        EXPECT_EQ(metadata->GetColumnType(i), expected[i - 1]) << metadata->GetColumnLabel(i);
+    EXPECT_EQ(metadata->GetPrecision(7), 30);
+}
+
+TEST_F(OracleFileTest, ValuesRoundTripThroughBoundParameters) {
+    Connect();
+    Run("CREATE TABLE V (ID NUMBER(10), BIG NUMBER(19), AMOUNT NUMBER(8,2), NAME VARCHAR2(3000), "
+        "FLAG NUMBER(1), WIDE VARCHAR2(20), BYTES RAW(8), DAY DATE, MOMENT TIMESTAMP)");
+    IDsPreparedStatementPtr insert =
+        Connection->PrepareStatement("INSERT INTO V VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const std::string longText(2500, 'x');
+    const TDateTime moment = EncodeDateTime(2024, 2, 29, 13, 45, 30, 250);
+    insert->SetInt(1, 1);
+    insert->SetLong(2, 5000000000LL);
+    insert->SetBigDecimal(3, 12.5L);
+    insert->SetString(4, longText);
+    insert->SetBoolean(5, true);
+    insert->SetUnicodeString(6, u"ação");
+    insert->SetBytes(7, TByteDynArray{1, 0, 2});
+    insert->SetDate(8, EncodeDate(2020, 1, 2));
+    insert->SetTimestamp(9, moment);
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT * FROM V");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 1);
+    EXPECT_EQ(rows->GetLong(2), 5000000000LL);
+    EXPECT_DOUBLE_EQ(rows->GetDouble(3), 12.5);
+    EXPECT_EQ(rows->GetString(4), longText);
+    EXPECT_TRUE(rows->GetBoolean(5));
+    EXPECT_EQ(rows->GetString(6), "ação");
+    EXPECT_EQ(rows->GetBlob(7)->GetString(), std::string("\1\0\2", 3));
+    EXPECT_DOUBLE_EQ(rows->GetTimestamp(8), EncodeDate(2020, 1, 2));
+    EXPECT_EQ(rows->GetString(8), "2020-01-02 00:00:00");
+    EXPECT_NEAR(rows->GetTimestamp(9), moment, 1e-9);
+    EXPECT_FALSE(rows->Next());
+    EXPECT_FALSE(rows->Next());
+}
+
+TEST_F(OracleFileTest, ANullParameterIsFollowedByTheNextValue) {
+    Connect();
+    Run("CREATE TABLE P (ID NUMBER(5), NAME VARCHAR2(10))");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO P VALUES (?, ?)");
+    insert->SetInt(1, 1);
+    insert->SetNull(2, stString);
+    insert->ExecuteUpdatePrepared();
+    insert->SetInt(1, 2);
+    insert->SetString(2, "dois");
+    insert->ExecuteUpdatePrepared();
+    IDsResultSetPtr rows =
+        Connection->CreateStatement()->ExecuteQuery("SELECT ID, NAME FROM P ORDER BY ID");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_TRUE(rows->IsNull(2));
+    EXPECT_EQ(rows->GetInt(2), 0);
+    EXPECT_TRUE(rows->WasNull());
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(2), "dois");
+
+    // A SELECT run as an update counts the rows read plus one; after Close
+    // the statement prepares again.
+    IDsPreparedStatementPtr select = Connection->PrepareStatement("SELECT * FROM P WHERE ID > ?");
+    select->SetInt(1, 0);
+    EXPECT_EQ(select->ExecuteUpdatePrepared(), 3);
+    select->Close();
+    select->SetInt(1, 1);
+    EXPECT_EQ(select->ExecuteUpdatePrepared(), 2);
+}
+
+TEST_F(OracleFileTest, GettersRefuseAClosedResultSetAndAColumnOutOfRange) {
+    Connect();
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT DUMMY FROM DUAL");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_THROW(rows->GetString(2), EDsSQLException);
+    EXPECT_THROW(rows->GetString(0), EDsSQLException);
+    rows->Close();
+    EXPECT_THROW(rows->GetString(1), EDsSQLException);
+}
+
+TEST_F(OracleFileTest, LargeObjectsAreReadInPiecesAndWrittenThroughTemporaryOnes) {
+    Connect();
+    Run("CREATE TABLE L (ID NUMBER(5), TXT CLOB, BIN BLOB)");
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += static_cast<char>('a' + i % 26);
+    const std::string bytes("\0\1\2\3\377", 5);
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO L VALUES (?, ?, ?)");
+    insert->SetInt(1, 1);
+    insert->SetBlob(2, stAsciiStream, std::make_shared<TDsAbstractBlob>(text.data(), 3000));
+    insert->SetBlob(3, stBinaryStream, std::make_shared<TDsAbstractBlob>(bytes.data(), 5));
+    insert->ExecuteUpdatePrepared();
+    insert->SetInt(1, 2);
+    insert->SetBlob(2, stAsciiStream, std::make_shared<TDsAbstractBlob>("", 0));
+    insert->SetNull(3, stBinaryStream);
+    insert->ExecuteUpdatePrepared();
+
+    IDsResultSetPtr rows =
+        Connection->CreateStatement()->ExecuteQuery("SELECT TXT, BIN FROM L ORDER BY ID");
+    ASSERT_TRUE(rows->Next());
+    IDsBlobPtr first = rows->GetBlob(1);
+    EXPECT_EQ(rows->GetString(1), text);
+    EXPECT_EQ(rows->GetBlob(2)->GetString(), bytes);
+    // A failing execution releases its temporary large objects too.
+    EXPECT_EQ(OciCounter("QvOciStandinTemporaryLobs"), 0);
+    Run("CREATE UNIQUE INDEX L_ID ON L (ID)");
+    insert->SetInt(1, 1);
+    EXPECT_THROW(insert->ExecuteUpdatePrepared(), EDsSQLException);
+    EXPECT_EQ(OciCounter("QvOciStandinTemporaryLobs"), 0);
+
+    ASSERT_TRUE(rows->Next());
+    // The blob of the first row keeps its content after the cursor moved.
+    EXPECT_EQ(first->GetString(), text);
+    EXPECT_EQ(rows->GetString(1), "");
+    EXPECT_TRUE(rows->IsNull(2));
+}
+
+TEST_F(OracleFileTest, AutoCommitDecidesWhetherAnUpdateStaysInTheTransaction) {
+    Connect();
+    Run("CREATE TABLE A (ID NUMBER(5))");
+    Connection->SetAutoCommit(false);
+    Connection->CreateStatement()->Execute("INSERT INTO A VALUES (1)");
+    Connection->Rollback();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM A"), "0");
+    Connection->SetAutoCommit(true);
+    Connection->CreateStatement()->Execute("INSERT INTO A VALUES (2)");
+    Connection->Rollback();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM A"), "1");
+}
+
+TEST_F(OracleFileTest, IsolationChangesRollBackAndARefusedLevelChangesNothing) {
+    Connect();
+    Run("CREATE TABLE I (ID NUMBER(5))");
+    Connection->SetAutoCommit(false);
+    Run("INSERT INTO I VALUES (1)");
+    EXPECT_THROW(Connection->SetTransactionIsolation(tiReadUncommitted), EDsSQLException);
+    EXPECT_EQ(Connection->GetTransactionIsolation(), tiNone);
+    Connection->Commit();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM I"), "1");
+    Run("INSERT INTO I VALUES (2)");
+    Connection->SetTransactionIsolation(tiSerializable);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM I"), "1");
+    Connection->SetTransactionIsolation(tiSerializable);
+    Connection->Close();
+    EXPECT_NO_THROW(Connection->Commit());
+}
+
+TEST_F(OracleFileTest, SequencesReadTheirValuesThroughDual) {
+    Connect();
+    Run("CREATE SEQUENCE S1");
+    IDsSequencePtr sequence = Connection->CreateSequence("S1", 1);
+    EXPECT_EQ(sequence->GetNextValue(), 1);
+    EXPECT_EQ(sequence->GetNextValue(), 2);
+    EXPECT_EQ(sequence->GetCurrentValue(), 2);
+    auto* oracle = dynamic_cast<TDsOracleSequence*>(sequence.get());
+    ASSERT_NE(oracle, nullptr);
+    EXPECT_EQ(oracle->GetNextValueSQL(), "SELECT S1.NEXTVAL FROM DUAL");
+    EXPECT_THROW(Connection->CreateSequence("NONE", 1)->GetNextValue(), EDsSQLException);
+}
+
+}  // namespace

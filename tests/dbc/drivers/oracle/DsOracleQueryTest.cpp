@@ -1,0 +1,84 @@
+// A TDsQuery through TDsConnection reads and edits a table on our own OCI
+// library with the protocol "oracle".
+#include "OracleTestSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "rtl/DateUtils.h"
+
+namespace {
+
+class OracleQueryTest : public OracleFileTest {
+protected:
+    void SetUp() override {
+        OracleFileTest::SetUp();
+        DsRegisterDrivers();
+        Db = std::make_unique<TDsConnection>(nullptr);
+        Db->SetProtocol("oracle");
+        Db->SetDatabase(File);
+        Db->SetUser("scott");
+        Db->SetPassword("tiger");
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Db.get());
+        RunSQL("CREATE TABLE PEOPLE (ID NUMBER(9) PRIMARY KEY, NAME VARCHAR2(40), "
+               "BORN DATE, SALARY NUMBER(8,2))");
+        RunSQL("INSERT INTO PEOPLE VALUES (1, 'Ana', TO_DATE('1990-05-01', 'YYYY-MM-DD'), 10.5)");
+        RunSQL("INSERT INTO PEOPLE VALUES (2, 'O''Hara', NULL, NULL)");
+    }
+    void TearDown() override {
+        Query.reset();
+        Db.reset();
+        OracleFileTest::TearDown();
+    }
+    void RunSQL(const std::string& SQL) {
+        TDsQuery query(nullptr);
+        query.SetConnection(Db.get());
+        query.GetSQL()->SetText(SQL);
+        query.ExecuteSQL();
+    }
+    std::vector<std::string> Names() {
+        TDsQuery query(nullptr);
+        query.SetConnection(Db.get());
+        query.GetSQL()->SetText("SELECT NAME FROM PEOPLE ORDER BY ID");
+        query.Open();
+        std::vector<std::string> names;
+        for (; !query.GetEof(); query.Next()) names.push_back(query.FieldByName("NAME")->GetAsString());
+        return names;
+    }
+
+    std::unique_ptr<TDsConnection> Db;
+    std::unique_ptr<TDsQuery> Query;
+};
+
+TEST_F(OracleQueryTest, ReadsAndEditsATable) {
+    Query->GetSQL()->SetText("SELECT ID, NAME, BORN, SALARY FROM PEOPLE WHERE ID >= :FIRST ORDER BY ID");
+    Query->GetParams()->ParamByName("FIRST")->SetAsInteger(1);
+    Query->Open();
+    EXPECT_EQ(Query->FieldByName("ID")->GetAsInteger(), 1);
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "Ana");
+    EXPECT_DOUBLE_EQ(Query->FieldByName("BORN")->GetAsDateTime(), EncodeDate(1990, 5, 1));
+    EXPECT_DOUBLE_EQ(Query->FieldByName("SALARY")->GetAsFloat(), 10.5);
+
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Ana Maria");
+    Query->Post();
+    Query->Next();
+    EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), "O'Hara");
+    Query->Delete();
+    Query->Append();
+    Query->FieldByName("ID")->SetAsInteger(3);
+    Query->FieldByName("NAME")->SetAsString("Zé");
+    Query->FieldByName("BORN")->SetAsDateTime(EncodeDate(2001, 12, 31));
+    Query->Post();
+    Query->Close();
+
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Ana Maria", "Zé"}));
+    // Another connection to the same database sees the committed rows.
+    auto other = DriverManager()->GetConnection(Url());
+    IDsResultSetPtr rows =
+        other->CreateStatement()->ExecuteQuery("SELECT BORN FROM PEOPLE WHERE ID = 3");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_DOUBLE_EQ(rows->GetTimestamp(1), EncodeDate(2001, 12, 31));
+}
+
+}  // namespace

@@ -1,12 +1,12 @@
 #include "dbc/drivers/asa/DsPlainASADriver.h"
 
 #include "dbc/DsDbcIntfs.h"
-#include "dbc/drivers/DsEntryPoints.h"
+#include "dbc/DsPlainEntryPoint.h"
 #include "dbc/drivers/asa/DsPlainASA7.h"
 #include "dbc/drivers/asa/DsPlainASA8.h"
 #include "dbc/drivers/asa/DsPlainASA9.h"
 
-#define QV_ASA(name) BoundEntryPoint(FLoader->API.name, #name)
+#define QV_ASA(name) RequireEntryPoint(FLoader->API.name, #name)
 
 TDsASAPlainDriverBase::TDsASAPlainDriverBase(std::shared_ptr<DsPlainASA::TDsASALoaderBase> Loader,
                                              std::string Protocol, std::string Description)

@@ -1,22 +1,11 @@
 #include "dbc/drivers/dblib/DsPlainDBLibDriver.h"
 
 #include "dbc/DsDbcIntfs.h"
+#include "dbc/DsPlainEntryPoint.h"
 
 using namespace dblib;
 
-namespace {
-
-constexpr char SEntryPointNotBound[] = "The client library has no entry point %s";
-
-// The entry point, or EDsSQLException naming it when the library lacks it.
-template <typename F>
-F Bound(F Function, const char* Name) {
-    if (!Function) throw EDsSQLException(Format(SEntryPointNotBound, Name));
-    return Function;
-}
-#define QV_CALL(name) Bound(API().name, #name)
-
-}  // namespace
+#define QV_CALL(name) RequireEntryPoint(API().name, #name)
 
 void TDsDBLibPlainDriverBase::Initialize() { Loader().LoadIfNeeded(); }
 

@@ -1,7 +1,7 @@
 #include "dbc/drivers/oracle/DsPlainOracleDriver.h"
 
 #include "dbc/DsDbcIntfs.h"
-#include "dbc/drivers/DsEntryPoints.h"
+#include "dbc/DsPlainEntryPoint.h"
 #include "dbc/drivers/oracle/DsPlainOracle9i.h"
 
 using namespace DsPlainOracle9i;
@@ -20,6 +20,6 @@ void TDsOracle9iPlainDriver::Initialize() {
 }
 
 #define QV_OCI_DEFINE(name, params, args) \
-    sword TDsOracle9iPlainDriver::name params { return BoundEntryPoint(LibraryLoader()->API.name, #name) args; }
+    sword TDsOracle9iPlainDriver::name params { return RequireEntryPoint(LibraryLoader()->API.name, #name) args; }
 QV_OCI_ENTRIES(QV_OCI_DEFINE)
 #undef QV_OCI_DEFINE

@@ -18,6 +18,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 #include <QStyle>
 #include <QStyleOption>
@@ -714,3 +715,83 @@ int SetBkMode(HDC dc, int mode) {
     dc->setBackgroundMode(mode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
     return previous;
 }
+
+int SetTextCharacterExtra(HDC dc, int extra) {
+    if (!dc) return static_cast<int>(0x80000000u);
+    TDeviceContextState* state = DeviceContextState(dc, true);
+    const int previous = state->CharacterExtra;
+    state->CharacterExtra = extra;
+    ApplyCharacterExtra(dc);
+    ReleaseDeviceContextState(dc);
+    return previous;
+}
+
+int GetTextCharacterExtra(HDC dc) {
+    if (!dc) return static_cast<int>(0x80000000u);
+    const TDeviceContextState* state = DeviceContextState(dc, false);
+    return state ? state->CharacterExtra : 0;
+}
+
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const std::string& text) {
+    if (!dc) return 0;
+    dc->save();
+    if (rect && (options & ETO_OPAQUE)) dc->fillRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()), dc->background());
+    if (rect && (options & ETO_CLIPPED))
+        dc->setClipRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()), Qt::IntersectClip);
+    const QBrush background = dc->background();
+    const bool opaque = dc->backgroundMode() == Qt::OpaqueMode;
+    TextLineOn(dc, x, y, text, DeviceContextOrientation(dc), opaque ? &background : nullptr);
+    dc->restore();
+    return 1;
+}
+
+namespace {
+
+TDeviceContextState* ClosedPath(HDC dc) {
+    TDeviceContextState* state = DeviceContextState(dc, false);
+    return state && state->Path == TDeviceContextState::TPath::Closed ? state : nullptr;
+}
+
+// Paints the closed path with the pen, the brush or both, and uses it up.
+BOOL PaintPath(HDC dc, bool stroke, bool fill) {
+    TDeviceContextState* state = ClosedPath(dc);
+    if (!state) return 0;
+    dc->save();
+    if (fill) dc->fillPath(*state->Outline, DeviceContextBrush(dc));
+    if (stroke) dc->strokePath(*state->Outline, DeviceContextPen(dc));
+    dc->restore();
+    state->Path = TDeviceContextState::TPath::None;
+    state->Outline.reset();
+    ReleaseDeviceContextState(dc);
+    return 1;
+}
+
+}  // namespace
+
+BOOL BeginPath(HDC dc) {
+    if (!dc) return 0;
+    TDeviceContextState* state = DeviceContextState(dc, true);
+    state->Path = TDeviceContextState::TPath::Open;
+    state->Outline = std::make_shared<QPainterPath>();
+    return 1;
+}
+
+BOOL EndPath(HDC dc) {
+    TDeviceContextState* state = DeviceContextState(dc, false);
+    if (!state || state->Path != TDeviceContextState::TPath::Open) return 0;
+    state->Path = TDeviceContextState::TPath::Closed;
+    return 1;
+}
+
+BOOL AbortPath(HDC dc) {
+    TDeviceContextState* state = DeviceContextState(dc, false);
+    if (!state) return 0;
+    state->Path = TDeviceContextState::TPath::None;
+    state->Outline.reset();
+    ReleaseDeviceContextState(dc);
+    return 1;
+}
+
+BOOL StrokePath(HDC dc) { return PaintPath(dc, true, false); }
+BOOL FillPath(HDC dc) { return PaintPath(dc, false, true); }
+BOOL StrokeAndFillPath(HDC dc) { return PaintPath(dc, true, true); }

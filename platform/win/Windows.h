@@ -186,3 +186,27 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
+
+// Pixels added after each character of the text drawn next; returns the
+// previous value (0x80000000 for a null context).
+int SetTextCharacterExtra(HDC dc, int extra);
+int GetTextCharacterExtra(HDC dc);
+// A line of text with its cell's top-left corner at (x, y), in the
+// context's font, text colour and background mode, turned by the
+// orientation of the font of the canvas drawing on the context.
+// ETO_OPAQUE fills rect with the background colour first, ETO_CLIPPED
+// keeps the text inside rect.
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const std::string& text);
+// Paths: between BeginPath and EndPath, text drawn on the context (TextOut,
+// ExtTextOut, DrawText) adds its outline to the path and paints nothing.
+// StrokePath draws the outline with the pen (the canvas's pen when a canvas
+// draws on the context), FillPath fills it with the brush; either uses the
+// path up. False when no closed path is there.
+BOOL BeginPath(HDC dc);
+BOOL EndPath(HDC dc);
+BOOL AbortPath(HDC dc);
+BOOL StrokePath(HDC dc);
+BOOL FillPath(HDC dc);
+BOOL StrokeAndFillPath(HDC dc);

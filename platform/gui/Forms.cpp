@@ -414,8 +414,9 @@ void TCustomForm::LayoutMenuBar() {
 }
 
 TPoint TCustomForm::ClientOffset() const {
-    if (!FMenuBar) return {0, 0};
-    return {0, FMenuBar->sizeHint().height()};
+    const TPoint frame = TWinControl::ClientOffset();
+    if (!FMenuBar) return frame;
+    return {frame.X, frame.Y + FMenuBar->sizeHint().height()};
 }
 
 void TCustomForm::PaintWindow(HDC dc) {

@@ -326,6 +326,16 @@ struct TMinMaxInfo {
 };
 using MINMAXINFO = TMinMaxInfo;
 
+// What WM_NCCALCSIZE's LParam points at: rgrc[0] comes in as the window's
+// rectangle and goes out as its client area's.
+struct TNCCalcSizeParams {
+    TRect rgrc[3];
+};
+
+// The frame styles a window declares.
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+
 // WM_SIZE kinds
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;

@@ -428,15 +428,21 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 BOOL PlaySound(const void* buffer, size_t size, UINT flags) {
-    if (!(flags & SND_MEMORY) || !buffer || size < 12) return 0;
+    if (!buffer) {
+        if (const TSoundSink& sink = SoundSink()) sink(std::string(), flags);
+        return 1;
+    }
+    if (!(flags & SND_MEMORY) || size < 12) return 0;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return 0;
     const uint32_t riffSize = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
     if (riffSize < 4 || riffSize > size - 8) return 0;
     if (const TSoundSink& sink = SoundSink())
-        sink(std::string(reinterpret_cast<const char*>(bytes), riffSize + 8));
+        sink(std::string(reinterpret_cast<const char*>(bytes), riffSize + 8), flags);
     return 1;
 }
+
+UINT waveOutGetNumDevs() { return SoundSink() ? 1 : 0; }
 
 TSoundSink SetSoundSink(TSoundSink sink) {
     TSoundSink previous = SoundSink();

@@ -125,15 +125,24 @@ using HANDLE = void*;
 HANDLE CreateMutex(void* attributes, BOOL initialOwner, const std::string& name);
 BOOL CloseHandle(HANDLE handle);
 
-// Plays a wave held in memory. Where no audio device is, the sound goes to
-// the sink in use, which tests can replace to see what was played.
+// Sound output. This layer has no audio device of its own: a played wave
+// goes to the sound sink in use. The default sink drops it and counts as no
+// wave device; a test installs one to observe what is played.
 constexpr UINT SND_ASYNC = 0x0001;
+constexpr UINT SND_NODEFAULT = 0x0002;
 constexpr UINT SND_MEMORY = 0x0004;
-// False for a buffer that is not a RIFF/WAVE image of at most size bytes.
+constexpr UINT SND_LOOP = 0x0008;
+// Plays a wave held in memory (SND_MEMORY): false for a buffer that is not
+// a RIFF/WAVE image of at most size bytes. A null buffer stops what is
+// playing.
 BOOL PlaySound(const void* buffer, size_t size, UINT flags);
-using TSoundSink = std::function<void(const std::string& wave)>;
-// Installs a sink (null: the default, which drops the sound); returns the previous.
+// The sink gets the wave's bytes (up to its own RIFF size) and the flags;
+// an empty wave means stop.
+using TSoundSink = std::function<void(const std::string& wave, UINT flags)>;
+// Installs a sink (null: the default); returns the previous.
 TSoundSink SetSoundSink(TSoundSink sink);
+// The wave output devices: 1 while a sink is installed, else 0.
+UINT waveOutGetNumDevs();
 
 // ---------------------------------------------------------------------------
 // System

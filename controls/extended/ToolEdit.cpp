@@ -265,13 +265,43 @@ void TFileDirEdit::DoAfterDialog(std::string& name, bool& action) {
     if (OnAfterDialog) OnAfterDialog(this, name, action);
 }
 
-void TFileDirEdit::DropFiles(const std::vector<std::string>& names) {
-    if (names.empty()) return;
-    ClearFileList();
-    constexpr size_t bufferSize = 255;
-    for (size_t i = 0; i < names.size() && (i == 0 || MultipleDirs); ++i)
-        ReceiveFileName(names[i].substr(0, bufferSize));
-    if (OnDropFiles) OnDropFiles(this);
+void TFileDirEdit::SetAcceptFiles(bool value) {
+    if (HandleAllocated() && !IsDesigning()) DragAcceptFiles(GetHandle(), value);
+    FAcceptFiles = value;
+}
+
+void TFileDirEdit::CreateWnd() {
+    TCustomComboEdit::CreateWnd();
+    if (FAcceptFiles && !IsDesigning()) DragAcceptFiles(GetHandle(), 1);
+}
+
+void TFileDirEdit::DestroyWnd() {
+    if (FAcceptFiles && !IsDesigning()) DragAcceptFiles(GetHandle(), 0);
+    TCustomComboEdit::DestroyWnd();
+}
+
+void TFileDirEdit::Dispatch(TMessage& m) {
+    if (m.Msg == WM_DROPFILES) {
+        WMDropFiles(m);
+        return;
+    }
+    TCustomComboEdit::Dispatch(m);
+}
+
+void TFileDirEdit::WMDropFiles(TMessage& m) {
+    m.Result = 0;
+    auto drop = reinterpret_cast<HDROP>(m.WParam);
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    if (count > 0) {
+        ClearFileList();
+        char name[256];   // a longer name is cut to 255 characters
+        for (UINT i = 0; i < count && (i == 0 || MultipleDirs); ++i) {
+            DragQueryFile(drop, i, name, sizeof name);
+            ReceiveFileName(name);
+        }
+        if (OnDropFiles) OnDropFiles(this);
+    }
+    DragFinish(drop);
 }
 
 // ---------------------------------------------------------------------------

@@ -84,11 +84,11 @@ class TFileDirEdit : public TCustomComboEdit {
 public:
     explicit TFileDirEdit(TComponent* owner);
 
-    bool AcceptFiles = false;
+    // Files dropped from the desktop (WM_DROPFILES): the first name (every
+    // one with MultipleDirs) goes to ReceiveFileName, then OnDropFiles fires.
+    bool GetAcceptFiles() const { return FAcceptFiles; }
+    void SetAcceptFiles(bool value);
     bool MultipleDirs = false;
-    // Names dropped on the edit: the first (every one with MultipleDirs)
-    // goes to ReceiveFileName, then OnDropFiles fires.
-    void DropFiles(const std::vector<std::string>& names);
 
     TNotifyEvent OnDropFiles;
     TExecOpenDialogEvent OnBeforeDialog;
@@ -100,6 +100,13 @@ protected:
     virtual void ClearFileList() {}
     virtual void DoBeforeDialog(std::string& name, bool& action);
     virtual void DoAfterDialog(std::string& name, bool& action);
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& message) override;
+
+private:
+    void WMDropFiles(TMessage& message);
+    bool FAcceptFiles = false;
 };
 
 class TDirectoryEdit : public TFileDirEdit {

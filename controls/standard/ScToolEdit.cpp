@@ -265,6 +265,19 @@ void TScCustomComboEdit::FocusLost(HWND) { FHasFocus = false; }
 
 void TScCustomComboEdit::Resized() { UpdateButtonBounds(); }
 
+void TScCustomComboEdit::DispatchHandlers(TMessage& Message) {
+    if (Message.Msg == WM_NCLBUTTONDOWN && Message.WParam == WPARAM(HTCAPTION)) {
+        // The strip beside the button is the edit's caption only to keep
+        // the caret and the selection out of it: the edit stays where it is.
+        Message.Result = 0;
+        return;
+    }
+    TScExCustomMaskEdit::DispatchHandlers(Message);
+    if (Message.Msg == WM_NCHITTEST && Message.Result == HTCLIENT &&
+        LParamToPoint(Message.LParam).X > FButtonHolder->ClientToScreen({0, 0}).X)
+        Message.Result = HTCAPTION;
+}
+
 void TScCustomComboEdit::UpdateButtonBounds() {
     const int width = GetButtonWidth();
     // Inside the edit's frame, on its right edge.
@@ -403,20 +416,39 @@ void TScFileDirEdit::DoAfterDialog(std::string& Name, bool& Action) {
     if (OnAfterDialog) OnAfterDialog(this, Name, Action);
 }
 
+void TScFileDirEdit::SetAcceptFiles(bool Value) {
+    if (HandleAllocated() && !IsDesigning()) DragAcceptFiles(GetHandle(), Value);
+    FAcceptFiles = Value;
+}
+
+void TScFileDirEdit::CreateWnd() {
+    TScCustomComboEdit::CreateWnd();
+    if (FAcceptFiles && !IsDesigning()) DragAcceptFiles(GetHandle(), 1);
+}
+
+void TScFileDirEdit::DestroyWnd() {
+    if (FAcceptFiles && !IsDesigning()) DragAcceptFiles(GetHandle(), 0);
+    TScCustomComboEdit::DestroyWnd();
+}
+
 void TScFileDirEdit::DispatchHandlers(TMessage& Message) {
     if (Message.Msg != WM_DROPFILES) {
         TScCustomComboEdit::DispatchHandlers(Message);
         return;
     }
     Message.Result = 0;
-    const auto* files = reinterpret_cast<const TScDroppedFiles*>(Message.WParam);
-    if (!AcceptFiles || IsDesigning() || !files || files->empty()) return;
-    ClearFileList();
-    for (const std::string& name : *files) {
-        ReceiveFileName(name.substr(0, 255));
-        if (!MultipleFiles) break;
+    auto drop = reinterpret_cast<HDROP>(Message.WParam);
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    if (count > 0) {
+        ClearFileList();
+        char name[256];   // a longer name is cut to 255 characters
+        for (UINT i = 0; i < count && (i == 0 || MultipleFiles); ++i) {
+            DragQueryFile(drop, i, name, sizeof name);
+            ReceiveFileName(name);
+        }
+        if (OnDropFiles) OnDropFiles(this);
     }
-    if (OnDropFiles) OnDropFiles(this);
+    DragFinish(drop);
 }
 
 // ---------------------------------------------------------------------------

@@ -100,6 +100,10 @@ public:
     void Resized() override;
     bool EraseBackground(TCanvas* Canvas, LPARAM Param) override;
 
+    // The strip right of the button's left edge answers HTCAPTION; a press
+    // there neither edits nor moves the edit.
+    void DispatchHandlers(TMessage& Message) override;
+
     // What the button does: OnButtonClick.
     virtual void ButtonClick();
     // The button's click: ButtonClick unless the edit is read-only.
@@ -144,8 +148,10 @@ public:
     TNotifyEvent OnDropFiles;
     TExecOpenDialogEvent OnBeforeDialog;
     TExecOpenDialogEvent OnAfterDialog;
-    // Files dropped from the desktop are taken (WM_DROPFILES).
-    bool AcceptFiles = true;
+    // Files dropped from the desktop are taken (WM_DROPFILES): the window
+    // is registered for them while it exists.
+    bool GetAcceptFiles() const { return FAcceptFiles; }
+    void SetAcceptFiles(bool Value);
 
     virtual std::string GetLongPathText() = 0;
     virtual std::string GetShortPathText() = 0;
@@ -156,11 +162,12 @@ public:
 protected:
     virtual void DoBeforeDialog(std::string& Name, bool& Action);
     virtual void DoAfterDialog(std::string& Name, bool& Action);
-};
+    void CreateWnd() override;
+    void DestroyWnd() override;
 
-// WM_DROPFILES carries in WParam the names of the dropped files: a pointer
-// to a std::vector<std::string>.
-using TScDroppedFiles = std::vector<std::string>;
+private:
+    bool FAcceptFiles = true;
+};
 
 class TScFilenameEdit : public TScFileDirEdit {
 public:

@@ -1913,6 +1913,7 @@ void TWinControl::Dispatch(TMessage& m) {
         case WM_ERASEBKGND: WMEraseBkgnd(m); break;
         case WM_NCCALCSIZE: WMNCCalcSize(m); break;
         case WM_NCPAINT: WMNCPaint(m); break;
+        case WM_NCLBUTTONDOWN: WMNCLButtonDown(m); break;
         case WM_SIZE: WMSize(m); break;
         case WM_MOVE: WMMove(m); break;
         case WM_SETFOCUS: WMSetFocus(m); break;
@@ -2249,12 +2250,20 @@ bool TWinControl::TrackNonClient(UINT msg, const TPoint& screenPos) {
     }
     if (msg != WM_LBUTTONDOWN || gNcTrack.Control) return false;
     const LRESULT code = Perform(WM_NCHITTEST, 0, PointToLParam(screenPos));
-    if (code != HTCAPTION && (code < HTLEFT || code > HTBOTTOMRIGHT)) return false;
+    if (code != HTCAPTION && code != HTBORDER && (code < HTLEFT || code > HTBOTTOMRIGHT)) return false;
+    // A press off the client area: the window's WM_NCLBUTTONDOWN decides.
+    Perform(WM_NCLBUTTONDOWN, static_cast<WPARAM>(code), PointToLParam(screenPos));
+    return true;
+}
+
+void TWinControl::WMNCLButtonDown(TMessage& m) {
+    const auto code = static_cast<LRESULT>(m.WParam);
+    m.Result = 0;
+    if (gNcTrack.Control || (code != HTCAPTION && (code < HTLEFT || code > HTBOTTOMRIGHT))) return;
     gNcTrack.Control = this;
     gNcTrack.Code = code;
-    gNcTrack.Start = screenPos;
+    gNcTrack.Start = LParamToPoint(m.LParam);
     gNcTrack.Bounds = GetBoundsRect();
-    return true;
 }
 
 void TWinControl::WMCancelMode(TMessage& m) {

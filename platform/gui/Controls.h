@@ -573,6 +573,10 @@ protected:
     // coordinates).
     virtual void WMNCPaint(TMessage& message);
     void WMNCHitTest(TMessage& message) override;
+    // WM_NCLBUTTONDOWN (WParam: the hit-test code, LParam: the screen
+    // point): a caption moves the window and a sizing border sizes it until
+    // the button is released; other codes do nothing.
+    virtual void WMNCLButtonDown(TMessage& message);
     // True when the control draws its whole client area itself.
     virtual bool PaintsItself() const { return false; }
     // Paints the control's own window into dc.

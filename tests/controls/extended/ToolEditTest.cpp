@@ -95,11 +95,14 @@ TEST_F(DirectoryEditTest, ADroppedFileGivesItsFolder) {
     std::ofstream(file) << "x";
     int drops = 0;
     Edit->OnDropFiles = [&](TObject*) { ++drops; };
-    Edit->DropFiles({file, Dir("outras")});
+    DropFiles(Edit, {file, Dir("outras")});
+    EXPECT_EQ(drops, 0) << "not registered by default";
+    Edit->SetAcceptFiles(true);
+    DropFiles(Edit, {file, Dir("outras")});
     EXPECT_EQ(Edit->GetText(), Dir("fotos") + "/");
     EXPECT_EQ(drops, 1);
     Edit->MultipleDirs = true;
-    Edit->DropFiles({Dir("outras")});
+    DropFiles(Edit, {Dir("outras")});
     EXPECT_EQ(Edit->GetText(), Dir("fotos") + "/;" + Dir("outras"));
 }
 

@@ -167,8 +167,15 @@ void TCustomForm::ApplyBoundsToWidget() {
     const bool sizeable = FBorderStyle == TFormBorderStyle::bsSizeable ||
                           FBorderStyle == TFormBorderStyle::bsSizeToolWin;
     if (sizeable) {
-        FWidget->setMinimumSize(0, 0);
-        FWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // The sizes the user may give the window: what WM_GETMINMAXINFO
+        // answers (a window hook may narrow them).
+        TMinMaxInfo info{};
+        info.ptMaxTrackSize = {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+        Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        const auto limit = [](int v) { return std::clamp(v, 0, int(QWIDGETSIZE_MAX)); };
+        FWidget->setMinimumSize(limit(info.ptMinTrackSize.X), limit(info.ptMinTrackSize.Y));
+        FWidget->setMaximumSize(limit(std::max(info.ptMaxTrackSize.X, info.ptMinTrackSize.X)),
+                                limit(std::max(info.ptMaxTrackSize.Y, info.ptMinTrackSize.Y)));
     } else {
         FWidget->setFixedSize(FWidth, FHeight);
     }
@@ -178,6 +185,8 @@ void TCustomForm::ApplyBoundsToWidget() {
     FApplyingBounds = false;
     LayoutMenuBar();
 }
+
+void TCustomForm::TrackingLimitsChanged() { ApplyBoundsToWidget(); }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
     if (value == FBorderStyle) return;

@@ -1,5 +1,8 @@
 #include "controls/extended/XCCtrls.h"
 
+#include "gui/ActnList.h"
+#include "gui/ImgList.h"
+
 #include <algorithm>
 
 #include <QImage>
@@ -313,6 +316,26 @@ void TXcSpeedButton::SetLayout(TButtonLayout value) {
 void TXcSpeedButton::Notification(TComponent* component, TOperation operation) {
     TGraphicControl::Notification(component, operation);
     if (operation == TOperation::opRemove && component == FDropDownMenu) FDropDownMenu = nullptr;
+}
+
+void TXcSpeedButton::ActionChange(TObject* sender, bool checkDefaults) {
+    TGraphicControl::ActionChange(sender, checkDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (!action) return;
+    if (FGroupIndex != 0 && (!checkDefaults || !FDown)) SetDown(action->GetChecked());
+    TBitmap* glyph = GetGlyph();
+    const auto* images = action->GetActionList() ? dynamic_cast<TCustomImageList*>(action->GetActionList()->Images)
+                                                 : nullptr;
+    const int index = action->GetImageIndex();
+    if ((!glyph || glyph->GetEmpty()) && images && index >= 0 && index < images->GetCount()) {
+        TBitmap image;
+        image.SetSize(images->GetWidth(), images->GetHeight());
+        image.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+        image.GetCanvas()->FillRect(Rect(0, 0, images->GetWidth(), images->GetHeight()));
+        images->Draw(image.GetCanvas(), 0, 0, index);
+        image.SetTransparentColor(clFuchsia);
+        SetGlyph(&image);
+    }
 }
 
 void TXcSpeedButton::NotifyGroup() {

@@ -146,6 +146,9 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
+    // A grouped button follows the action's Checked; a button without a
+    // glyph takes the action's image.
+    void ActionChange(TObject* sender, bool checkDefaults) override;
 
     void NotifyGroup();
     void FinishPress(TMouseButton button, int x, int y);

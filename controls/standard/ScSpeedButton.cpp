@@ -1,5 +1,7 @@
 #include "ScSpeedButton.h"
 
+#include "gui/ActnList.h"
+
 #include <QImage>
 #include <QPainter>
 #include <sstream>
@@ -724,6 +726,19 @@ void TScCustomSpeedButton::Paint() {
     DrawGlyphAndText(canvas, r, FMarkDropDown && FDropDownMenu, drawState, offset);
 }
 
+void TScCustomSpeedButton::WMPaint(TMessage& Message) {
+    if (!FDoubleBuffered || FTransparent || !Message.WParam || GetWidth() <= 0 || GetHeight() <= 0) {
+        TScGraphicControl::WMPaint(Message);
+        return;
+    }
+    TBitmap buffer;
+    buffer.SetSize(GetWidth(), GetHeight());
+    TMessage inner = Message;
+    inner.WParam = reinterpret_cast<WPARAM>(buffer.GetCanvas()->GetHandle());
+    TScGraphicControl::WMPaint(inner);
+    reinterpret_cast<HDC>(Message.WParam)->drawImage(0, 0, buffer.Image());
+}
+
 // ---------------------------------------------------------------------------
 // TScImageSpeedButton
 
@@ -775,4 +790,34 @@ void TScImageSpeedButton::DrawGlyphAndText(TCanvas* Canvas, const TRect& Rect, b
                                                             : DT_CENTER;
     glyph->DrawGlyphAndCaption(Canvas, Rect, Offset, GetCaption(), GetLayout(), GetMargin(), GetSpacing(), DropArrow,
                                DrawState, flags, FImages, index);
+}
+
+void TScImageSpeedButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TScCustomSpeedButton::ActionChange(Sender, CheckDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    TCustomActionList* list = action->GetActionList();
+    if (list && (!CheckDefaults || !FImages)) {
+        if (auto* images = dynamic_cast<TCustomImageList*>(list->Images)) SetImages(images);
+    }
+    if (!CheckDefaults || FImageIndex == -1) SetImageIndex(action->GetImageIndex());
+}
+
+TControlActionLink* TScImageSpeedButton::CreateActionLink() { return new TScImageSpeedButtonActionLink(this); }
+
+TScImageSpeedButtonActionLink::TScImageSpeedButtonActionLink(TScImageSpeedButton* Client)
+    : TControlActionLink(Client), FButton(Client) {}
+
+void TScImageSpeedButtonActionLink::Change() {
+    auto* action = dynamic_cast<TCustomAction*>(FAction);
+    if (action && FKnown) {
+        // Down follows Checked only while the two agreed before the change.
+        const bool checkedLinked = FButton->GetGroupIndex() != 0 && FButton->GetAllowAllUp() && FButton->GetDown() == FChecked;
+        if (checkedLinked) FButton->SetDown(action->GetChecked());
+    }
+    TControlActionLink::Change();
+    if (action) {
+        FChecked = action->GetChecked();
+        FKnown = true;
+    }
 }

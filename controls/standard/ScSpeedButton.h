@@ -81,6 +81,10 @@ class TScCustomSpeedButton : public TScGraphicControl {
 public:
     explicit TScCustomSpeedButton(TComponent* Owner);
     ~TScCustomSpeedButton() override;
+    // Paints through an off-screen bitmap and copies it in one step (a
+    // transparent button paints straight on its parent).
+    bool GetDoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
 
     bool GetAllowAllUp() const { return FAllowAllUp; }
     void SetAllowAllUp(bool Value);
@@ -156,6 +160,7 @@ protected:
     // Whether the hot image and font show (hovered or pressed with HotTrack).
     bool ShowsHot() const { return FHotTrack && (FMouseInControl || FDragging); }
     void UpdateTracking();
+    void WMPaint(TMessage& Message) override;
 
 private:
     void DoMouseUp(TMouseButton Button, int X, int Y);
@@ -185,7 +190,26 @@ private:
     int FSpacing = 1;
     TButtonStyle FStyle = TButtonStyle::bsAutoDetect;
     bool FTransparent = false;
+    bool FDoubleBuffered = true;
     TScSpeedButtonState FState = TScSpeedButtonState::sbsUp;
+};
+
+class TScImageSpeedButton;
+
+// Links an action to an image button: besides the control's properties and
+// the image (ActionChange), the action's Checked reaches Down of a grouped
+// button with AllowAllUp while the two agree.
+class TScImageSpeedButtonActionLink : public TControlActionLink {
+public:
+    explicit TScImageSpeedButtonActionLink(TScImageSpeedButton* Client);
+
+protected:
+    void Change() override;
+
+private:
+    TScImageSpeedButton* FButton;
+    bool FChecked = false;
+    bool FKnown = false;
 };
 
 // Draws the speed button frame and moves Rect inside it.
@@ -204,9 +228,14 @@ public:
     void SetHotTrackImageIndex(int Value);
 
 protected:
+    friend class TScImageSpeedButtonActionLink;
     void Notification(TComponent* Component, TOperation Operation) override;
     void DrawGlyphAndText(TCanvas* Canvas, const TRect& Rect, bool DropArrow, TScSpeedButtonState DrawState,
                           const TPoint& Offset) override;
+    // The action list's images and the action's image index, where the
+    // button has none of its own (or defaults are not kept).
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    TControlActionLink* CreateActionLink() override;
 
 private:
     TCustomImageList* FImages = nullptr;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/extended/XCCtrls.h"
+#include "gui/ActnList.h"
+#include "gui/ImgList.h"
 #include "gui/Forms.h"
 #include "gui/GuiTest.h"
 
@@ -130,6 +132,42 @@ std::unique_ptr<TBitmap> Strip(int size, int count, const std::vector<TColor>& c
 }
 
 }  // namespace
+
+TEST_F(XcSpeedButtonTest, AnActionChecksAGroupedButtonAndGivesAnEmptyGlyphItsImage) {
+    TImageList images(Form);
+    images.SetWidth(12);
+    images.SetHeight(10);
+    TBitmap green;
+    green.SetSize(12, 10);
+    green.GetCanvas()->GetBrush()->SetColor(clLime);
+    green.GetCanvas()->FillRect(Rect(0, 0, 12, 10));
+    images.AddMasked(&green, clFuchsia);
+    TActionList list(Form);
+    list.Images = &images;
+    auto* action = new TAction(Form);
+    action->SetActionList(&list);
+    action->SetImageIndex(0);
+    action->SetChecked(true);
+    TXcSpeedButton* grouped = Make(10, 2);
+    grouped->SetAllowAllUp(true);
+    grouped->SetAction(action);
+    EXPECT_TRUE(grouped->GetDown());
+    ASSERT_FALSE(grouped->GetGlyph()->GetEmpty());
+    EXPECT_EQ(grouped->GetGlyph()->GetWidth(), 12);
+    EXPECT_EQ(grouped->GetGlyph()->GetTransparentColor() & 0xFFFFFF, clFuchsia);
+    EXPECT_EQ(grouped->GetGlyph()->GetCanvas()->GetPixel(5, 5), clLime);
+    action->SetChecked(false);
+    EXPECT_FALSE(grouped->GetDown());
+
+    // A button with a glyph of its own keeps it.
+    TBitmap own;
+    own.SetSize(8, 8);
+    TXcSpeedButton* plain = Make(100);
+    plain->SetGlyph(&own);
+    plain->SetAction(action);
+    EXPECT_EQ(plain->GetGlyph()->GetWidth(), 8);
+    EXPECT_FALSE(plain->GetDown());
+}
 
 TEST(XcButtonGlyph, TheStripDecidesTheGlyphCount) {
     struct Case {

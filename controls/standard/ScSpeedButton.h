@@ -31,6 +31,20 @@ class TScGlyphCache : public TScSlotListCache {};
 TScGlyphCache* ScGlyphCache();
 bool ScGlyphCacheExists();
 
+// The face layout of a button with a glyph and a caption: the caption is
+// cut to 255 characters and, unless WordWrap, each line shortened with
+// "..." to the room left by glyph, margin, spacing and the drop-down mark;
+// it is measured as DrawText draws it. GlyphPos and TextBounds include
+// Client's corner and Offset.
+void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, std::string& Caption,
+                      TButtonLayout Layout, int Margin, int Spacing, bool DropArrow, bool WordWrap, UINT TextFlags,
+                      const TPoint& GlyphSize, TPoint& GlyphPos, TRect& TextBounds);
+// Draws the laid-out caption (embossed when disabled) and the drop-down
+// mark beside the drawn glyph (GlyphDrawn: its size, 0 when none) or the caption.
+void DrawButtonCaptionAndMark(TCanvas* Canvas, const TRect& Client, const std::string& Caption, const TRect& TextBounds,
+                              UINT TextFlags, bool WordWrap, bool Disabled, TButtonLayout Layout, bool DropArrow,
+                              const TPoint& GlyphPos, const TPoint& GlyphDrawn);
+
 // The glyph and caption layout engine of the speed buttons.
 class TJvxButtonGlyph {
 public:

@@ -401,6 +401,24 @@ void TScCustomComboEdit::ClearGroupSiblings() {
     }
 }
 
+TPoint PopupPosition(const TPoint& editTopLeft, int editWidth, int editHeight, int popupWidth, int popupHeight,
+                     bool leftAligned) {
+    const int screenWidth = Screen->GetWidth(), screenHeight = Screen->GetHeight();
+    const TPoint p = editTopLeft;
+    int y = p.Y + editHeight;
+    if (y + popupHeight > screenHeight) y = p.Y - popupHeight;
+    int x;
+    if (!leftAligned) {
+        x = p.X + editWidth - popupWidth;
+        if (x < 0) x = p.X;
+    } else {
+        x = p.X;
+        if (x + popupWidth > screenWidth) x = p.X + editWidth - popupWidth;
+    }
+    x = std::max(0, std::min(x, screenWidth - popupWidth));
+    return {x, y};
+}
+
 // ---------------------------------------------------------------------------
 // TScFileDirEdit
 

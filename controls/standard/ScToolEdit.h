@@ -25,6 +25,15 @@ using TExecOpenDialogEvent = std::function<void(TObject* Sender, std::string& Na
 
 class TScCustomComboEdit;
 
+// Where a drop-down popup of popupWidth x popupHeight goes for an edit whose
+// top-left corner is at editTopLeft (screen): below the edit, or above it
+// when it would pass the screen's bottom; its right edge at the edit's
+// (kept at the edit's left when that gives x < 0), or with leftAligned its
+// left edge at the edit's (moved to right-align when it would pass the
+// screen's right edge); x held within the screen.
+TPoint PopupPosition(const TPoint& editTopLeft, int editWidth, int editHeight, int popupWidth, int popupHeight,
+                     bool leftAligned);
+
 class TScEditButton : public TScImageSpeedButton {
 public:
     explicit TScEditButton(TComponent* Owner);

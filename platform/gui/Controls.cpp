@@ -580,6 +580,9 @@ void TControl::DoMouseUp(TMessage& m, TMouseButton button) {
 }
 
 void TControl::WMLButtonDown(TMessage& m) {
+    // A press elsewhere cancels what the form's focused control holds open.
+    if (TCustomForm* form = GetParentForm(this); form && form != this)
+        form->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
     if (DragMode == TDragMode::dmAutomatic && !IsDesigning()) {
         BeginDrag(false);
         return;

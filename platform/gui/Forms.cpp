@@ -449,6 +449,12 @@ void TCustomForm::Dispatch(TMessage& m) {
         case CM_ACTIVATE: CMActivate(m); break;
         case CM_DEACTIVATE: CMDeactivate(m); break;
         case CM_RELEASE: CMRelease(m); break;
+        case CM_CANCELMODE:
+            // The control that has the focus gives up what it holds open
+            // (LParam: the control that caused it).
+            if (TWinControl* active = GetActiveControl(); active && active != reinterpret_cast<TControl*>(m.LParam))
+                active->Perform(CM_CANCELMODE, 0, m.LParam);
+            break;
         case WM_INITMENUPOPUP:
             if (!FMenu || !FMenu->DispatchPopup(reinterpret_cast<TMenuItem*>(m.WParam))) TWinControl::Dispatch(m);
             break;

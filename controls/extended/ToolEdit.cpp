@@ -379,19 +379,11 @@ void TFileDirEdit::Dispatch(TMessage& m) {
 }
 
 void TFileDirEdit::WMDropFiles(TMessage& m) {
-    m.Result = 0;
-    auto drop = reinterpret_cast<HDROP>(m.WParam);
-    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-    if (count > 0) {
-        ClearFileList();
-        char name[256];   // a longer name is cut to 255 characters
-        for (UINT i = 0; i < count && (i == 0 || MultipleDirs); ++i) {
-            DragQueryFile(drop, i, name, sizeof name);
-            ReceiveFileName(name);
-        }
-        if (OnDropFiles) OnDropFiles(this);
-    }
-    DragFinish(drop);
+    ReceiveDroppedFiles(
+        m, MultipleDirs, [this] { ClearFileList(); }, [this](const std::string& name) { ReceiveFileName(name); },
+        [this] {
+            if (OnDropFiles) OnDropFiles(this);
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -454,17 +454,27 @@ void TScFileDirEdit::DispatchHandlers(TMessage& Message) {
         TScCustomComboEdit::DispatchHandlers(Message);
         return;
     }
-    Message.Result = 0;
-    auto drop = reinterpret_cast<HDROP>(Message.WParam);
+    ReceiveDroppedFiles(
+        Message, MultipleFiles, [this] { ClearFileList(); },
+        [this](const std::string& name) { ReceiveFileName(name); },
+        [this] {
+            if (OnDropFiles) OnDropFiles(this);
+        });
+}
+
+void ReceiveDroppedFiles(TMessage& message, bool multiple, const std::function<void()>& clear,
+                         const std::function<void(const std::string&)>& receive, const std::function<void()>& dropped) {
+    message.Result = 0;
+    auto drop = reinterpret_cast<HDROP>(message.WParam);
     const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
     if (count > 0) {
-        ClearFileList();
+        clear();
         char name[256];   // a longer name is cut to 255 characters
-        for (UINT i = 0; i < count && (i == 0 || MultipleFiles); ++i) {
+        for (UINT i = 0; i < count && (i == 0 || multiple); ++i) {
             DragQueryFile(drop, i, name, sizeof name);
-            ReceiveFileName(name);
+            receive(name);
         }
-        if (OnDropFiles) OnDropFiles(this);
+        dropped();
     }
     DragFinish(drop);
 }

@@ -25,6 +25,13 @@ using TExecOpenDialogEvent = std::function<void(TObject* Sender, std::string& Na
 
 class TScCustomComboEdit;
 
+// A file edit's WM_DROPFILES: when files were dropped, clear runs, then
+// receive for the first name (every name with multiple), each cut to 255
+// characters, then dropped; the drop handle is released in any case and the
+// result is 0.
+void ReceiveDroppedFiles(TMessage& message, bool multiple, const std::function<void()>& clear,
+                         const std::function<void(const std::string&)>& receive, const std::function<void()>& dropped);
+
 // Where a drop-down popup of popupWidth x popupHeight goes for an edit whose
 // top-left corner is at editTopLeft (screen): below the edit, or above it
 // when it would pass the screen's bottom; its right edge at the edit's

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "win/Windows.h"
+
 // ---------------------------------------------------------------------------
 // TIniLink
 
@@ -33,9 +35,36 @@ void TIniLink::NotifyLoad() {
 }
 
 // ---------------------------------------------------------------------------
+// TWinMinMaxInfo
+
+void TWinMinMaxInfo::Assign(const TPersistent* source) {
+    if (auto* other = dynamic_cast<const TWinMinMaxInfo*>(source)) {
+        FInfo = other->FInfo;
+        if (FOwner) FOwner->LimitsChanged();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TWinMinMaxInfo::Set(int& field, int value) {
+    if (field == value) return;
+    field = value;
+    if (FOwner) FOwner->LimitsChanged();
+}
+
+bool TWinMinMaxInfo::IsDefault() const {
+    const TMinMaxInfo& i = FInfo;
+    return i.ptMaxPosition.X == 0 && i.ptMaxPosition.Y == 0 && i.ptMaxSize.X == 0 && i.ptMaxSize.Y == 0 &&
+           i.ptMaxTrackSize.X == 0 && i.ptMaxTrackSize.Y == 0 && i.ptMinTrackSize.X == 0 && i.ptMinTrackSize.Y == 0;
+}
+
+// ---------------------------------------------------------------------------
 // TFormPlacement
 
 TFormPlacement::TFormPlacement(TComponent* owner) : TComponent(owner) {
+    FWinHook = new TXcWindowHook(this);
+    FWinHook->AfterMessage = [this](TObject*, TMessage& msg, bool& handled) { HandleWindowMessage(msg, handled); };
+    FMinMaxInfo = std::make_unique<TWinMinMaxInfo>(this);
     TForm* form = Form();
     if (form) Options = {fpState, fpPosition};
     if (form && !IsDesigning()) {
@@ -51,6 +80,8 @@ TFormPlacement::TFormPlacement(TComponent* owner) : TComponent(owner) {
 }
 
 TFormPlacement::~TFormPlacement() {
+    FWinHook->SetWinControl(nullptr);
+    FWinHook->AfterMessage = nullptr;
     CloseStorage();
     while (!FLinks.empty()) UnregisterLink(FLinks.back());
     if (FHooked) {
@@ -202,6 +233,98 @@ void TFormPlacement::RecallFormState() {
     }
     FRestored = true;
     CloseStorage();
+    ResetMaximizedPosition();
+}
+
+void TFormPlacement::SetPreventResize(bool value) {
+    if (!Form() || value == FPreventResize) return;
+    FPreventResize = value;
+    ResetMaximizedPosition();
+    ApplyPreventResize();
+}
+
+void TFormPlacement::LimitsChanged() {
+    ResetMaximizedPosition();
+    if (!IsLoading()) SyncHook();
+}
+
+void TFormPlacement::SyncHook() {
+    TForm* form = Form();
+    const bool watch = form && !IsDesigning() && (!FMinMaxInfo->IsDefault() || FPreventResize);
+    FWinHook->SetWinControl(watch ? form : nullptr);
+    FWinHook->SetActive(watch);
+    // The form's sizing limits come from its WM_GETMINMAXINFO answer.
+    if (form && !form->IsDestroying()) form->TrackingLimitsChanged();
+}
+
+void TFormPlacement::ResetMaximizedPosition() {
+    TForm* form = Form();
+    if (!form || !form->HandleAllocated() || IsLoading() || FPreventResize || !FMinMaxInfo->IsDefault()) return;
+    WINDOWPLACEMENT placement;
+    GetWindowPlacement(form->GetHandle(), &placement);
+    int x = 0, y = 0;
+    switch (form->GetBorderStyle()) {
+        case TFormBorderStyle::bsSingle:
+        case TFormBorderStyle::bsToolWindow: x = GetSystemMetrics(SM_CXBORDER); y = GetSystemMetrics(SM_CYBORDER); break;
+        case TFormBorderStyle::bsSizeable:
+        case TFormBorderStyle::bsSizeToolWin: x = GetSystemMetrics(SM_CXFRAME); y = GetSystemMetrics(SM_CYFRAME); break;
+        case TFormBorderStyle::bsDialog: x = GetSystemMetrics(SM_CXDLGFRAME); y = GetSystemMetrics(SM_CYDLGFRAME); break;
+        case TFormBorderStyle::bsNone: break;
+    }
+    placement.ptMaxPosition = {-x, -y};
+    if (!form->GetVisible()) placement.showCmd = SW_HIDE;
+    SetWindowPlacement(form->GetHandle(), &placement);
+}
+
+void TFormPlacement::ApplyPreventResize() {
+    TForm* form = Form();
+    if (!form || IsDesigning()) return;
+    if (FPreventResize) FDefaultMaximize = form->GetBorderIcons().Contains(TBorderIcon::biMaximize);
+    const bool active = FActive;
+    FActive = false;
+    TBorderIcons icons = form->GetBorderIcons();
+    if (FPreventResize || !FDefaultMaximize || form->GetBorderStyle() == TFormBorderStyle::bsDialog)
+        icons.Exclude(TBorderIcon::biMaximize);
+    else
+        icons.Include(TBorderIcon::biMaximize);
+    form->SetBorderIcons(icons);
+    FActive = active;
+    if (!IsLoading()) SyncHook();
+}
+
+void TFormPlacement::HandleWindowMessage(TMessage& msg, bool&) {
+    TForm* form = Form();
+    if (!form) return;
+    if (FPreventResize) {
+        if (msg.Msg == WM_GETMINMAXINFO && form->HandleAllocated() && form->GetVisible()) {
+            auto* info = reinterpret_cast<TMinMaxInfo*>(msg.LParam);
+            info->ptMinTrackSize = {form->GetWidth(), form->GetHeight()};
+            info->ptMaxTrackSize = {form->GetWidth(), form->GetHeight()};
+            msg.Result = 1;
+        } else if (msg.Msg == WM_NCHITTEST && msg.Result >= HTLEFT && msg.Result <= HTBOTTOMRIGHT) {
+            msg.Result = HTNOWHERE;
+        }
+        return;
+    }
+    if (msg.Msg != WM_GETMINMAXINFO) return;
+    auto* info = reinterpret_cast<TMinMaxInfo*>(msg.LParam);
+    const TMinMaxInfo& mine = FMinMaxInfo->Info();
+    if (FMinMaxInfo->IsDefault()) {
+        info->ptMaxPosition = {0, 0};
+    } else {
+        auto take = [](int& target, int value) {
+            if (value != 0) target = value;
+        };
+        take(info->ptMaxPosition.X, mine.ptMaxPosition.X);
+        take(info->ptMaxPosition.Y, mine.ptMaxPosition.Y);
+        take(info->ptMaxSize.X, mine.ptMaxSize.X);
+        take(info->ptMaxSize.Y, mine.ptMaxSize.Y);
+        take(info->ptMaxTrackSize.X, mine.ptMaxTrackSize.X);
+        take(info->ptMaxTrackSize.Y, mine.ptMaxTrackSize.Y);
+        take(info->ptMinTrackSize.X, mine.ptMinTrackSize.X);
+        take(info->ptMinTrackSize.Y, mine.ptMinTrackSize.Y);
+    }
+    msg.Result = 1;
 }
 
 void TFormPlacement::HandleFormShow(TObject* sender) {

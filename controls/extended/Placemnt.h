@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/extended/AppUtils.h"
+#include "controls/extended/XcHook.h"
 #include "rtl/Registry.h"
 #include "gui/Forms.h"
 
@@ -20,6 +21,39 @@ enum TPlacementRegRoot : uint8_t { prCurrentUser, prLocalMachine, prCurrentConfi
 using TPlacementOptions = TSet<TPlacementOption>;
 
 class TFormPlacement;
+
+// The tracking limits a placement puts on its form: the WM_GETMINMAXINFO
+// record, each value 0 when not set.
+class TWinMinMaxInfo : public TPersistent {
+public:
+    explicit TWinMinMaxInfo(TFormPlacement* owner) : FOwner(owner) {}
+    void Assign(const TPersistent* source) override;
+
+    int GetMaxPosLeft() const { return FInfo.ptMaxPosition.X; }
+    void SetMaxPosLeft(int value) { Set(FInfo.ptMaxPosition.X, value); }
+    int GetMaxPosTop() const { return FInfo.ptMaxPosition.Y; }
+    void SetMaxPosTop(int value) { Set(FInfo.ptMaxPosition.Y, value); }
+    int GetMaxSizeHeight() const { return FInfo.ptMaxSize.Y; }
+    void SetMaxSizeHeight(int value) { Set(FInfo.ptMaxSize.Y, value); }
+    int GetMaxSizeWidth() const { return FInfo.ptMaxSize.X; }
+    void SetMaxSizeWidth(int value) { Set(FInfo.ptMaxSize.X, value); }
+    int GetMaxTrackHeight() const { return FInfo.ptMaxTrackSize.Y; }
+    void SetMaxTrackHeight(int value) { Set(FInfo.ptMaxTrackSize.Y, value); }
+    int GetMaxTrackWidth() const { return FInfo.ptMaxTrackSize.X; }
+    void SetMaxTrackWidth(int value) { Set(FInfo.ptMaxTrackSize.X, value); }
+    int GetMinTrackHeight() const { return FInfo.ptMinTrackSize.Y; }
+    void SetMinTrackHeight(int value) { Set(FInfo.ptMinTrackSize.Y, value); }
+    int GetMinTrackWidth() const { return FInfo.ptMinTrackSize.X; }
+    void SetMinTrackWidth(int value) { Set(FInfo.ptMinTrackSize.X, value); }
+    // All eight values are 0.
+    bool IsDefault() const;
+    const TMinMaxInfo& Info() const { return FInfo; }
+
+private:
+    void Set(int& field, int value);
+    TFormPlacement* FOwner;
+    TMinMaxInfo FInfo{};
+};
 
 // Another component's settings in a placement's storage.
 class TIniLink : public TPersistent {
@@ -79,6 +113,15 @@ public:
     int ReadNumber(const std::string& ident, int def);
     void WriteNumber(const std::string& ident, int value);
 
+    // Tracking limits for the form, and no resizing at all with
+    // PreventResize; both work through a hook on the form's messages.
+    TWinMinMaxInfo* GetMinMaxInfo() const { return FMinMaxInfo.get(); }
+    void SetMinMaxInfo(const TWinMinMaxInfo* value) { FMinMaxInfo->Assign(value); }
+    bool GetPreventResize() const { return FPreventResize; }
+    void SetPreventResize(bool value);
+    // The MinMaxInfo values changed.
+    void LimitsChanged();
+
     void RegisterLink(TIniLink* link);
     void UnregisterLink(TIniLink* link);
     // The open storage: an INI file or a registry INI object; none while closed.
@@ -101,6 +144,10 @@ private:
     void HandleFormShow(TObject* sender);
     void HandleFormCloseQuery(TObject* sender, bool& canClose);
     void HandleFormDestroy(TObject* sender);
+    void SyncHook();
+    void ResetMaximizedPosition();
+    void ApplyPreventResize();
+    void HandleWindowMessage(TMessage& msg, bool& handled);
 
     bool FActive = true;
     std::string FIniFileName;
@@ -115,4 +162,8 @@ private:
     TCloseQueryEvent FSavedOnCloseQuery;
     TNotifyEvent FSavedOnDestroy;
     bool FHooked = false;
+    bool FPreventResize = false;
+    bool FDefaultMaximize = false;
+    std::unique_ptr<TWinMinMaxInfo> FMinMaxInfo;
+    TXcWindowHook* FWinHook = nullptr;
 };

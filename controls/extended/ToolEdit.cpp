@@ -9,6 +9,7 @@
 
 #include "controls/extended/FileUtil.h"
 #include "controls/extended/StrUtils.h"
+#include "controls/standard/ScToolEdit.h"
 #include "gui/Dialogs.h"
 #include "gui/Forms.h"
 #include "win/Windows.h"
@@ -86,9 +87,13 @@ void TEditButton::Paint() {
 
 void TEditButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (button == TMouseButton::mbLeft) {
-        FNoAction = false;
         TCustomComboEdit* edit = Edit();
-        if (edit && edit->GetTabStop() && edit->CanFocus() && !edit->Focused()) edit->SetFocus();
+        // A press that closes the popup is not also a click that opens it.
+        FNoAction = edit && edit->GetPopupVisible();
+        if (FNoAction)
+            edit->ClosePopup(true);
+        else if (edit && edit->GetTabStop() && edit->CanFocus() && !edit->Focused())
+            edit->SetFocus();
     }
     TXcSpeedButton::MouseDown(button, shift, x, y);
 }
@@ -216,6 +221,86 @@ void TCustomComboEdit::PressButton() {
 
 void TCustomComboEdit::HandleButtonClick() {
     if (OnButtonClick) OnButtonClick(this);
+    if (!FPopup) return;
+    if (FPopupVisible)
+        ClosePopup(true);
+    else
+        ShowPopup(true);
+}
+
+void TCustomComboEdit::ShowPopup(bool disableEdit) {
+    if (!FPopup || FReadOnly || FPopupVisible) return;
+    const TPoint at = ClientToScreen({0, 0});
+    const TPoint p = PopupPosition(at, GetWidth(), GetHeight(), FPopup->GetWidth(), FPopup->GetHeight(), PopupAlign == 1);
+    const std::string text = GetText();
+    SetPopupValue(text.empty() ? Variant::Null() : Variant(text));
+    if (CanFocus()) SetFocus();
+    PlacePopup(p);
+    FPopupVisible = true;
+    if (disableEdit) TCustomEdit::SetReadOnly(true);
+}
+
+void TCustomComboEdit::PlacePopup(const TPoint& point) {
+    FPopup->SetBounds(point.X, point.Y, FPopup->GetWidth(), FPopup->GetHeight());
+    FPopup->SetVisible(true);
+}
+
+void TCustomComboEdit::HidePopupWindow() { FPopup->SetVisible(false); }
+
+void TCustomComboEdit::ClosePopup(bool accept) {
+    if (!FPopup || !FPopupVisible) return;
+    CancelMouseCapture();
+    Variant value = GetPopupValue();
+    HidePopupWindow();
+    if (CanFocus()) SetFocus();
+    SetDirectInput(FDirectInput);   // the edit's own read-only state again
+    Invalidate();
+    if (accept && ValidatePopupValue(value) && !FReadOnly) {
+        AcceptPopupValue(value);
+        if (Focused()) SelectAll();
+    }
+    FPopupVisible = false;
+}
+
+void TCustomComboEdit::AcceptPopupValue(const Variant& value) {
+    const std::string text = VarToStr(value);
+    if (text == GetText()) return;
+    FPopupVisible = FPopup && FPopup->GetVisible();
+    SetText(text);
+    SetModified(true);
+}
+
+void TCustomComboEdit::Change() {
+    if (FPopupVisible)
+        HandlePopupTextChange();
+    else
+        TCustomMaskEdit::Change();
+}
+
+void TCustomComboEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (FPopup && button == TMouseButton::mbLeft) {
+        if (CanFocus()) SetFocus();
+        if (!Focused()) return;
+        if (FPopupVisible) ClosePopup(false);
+    }
+    TCustomMaskEdit::MouseDown(button, shift, x, y);
+}
+
+void TCustomComboEdit::WMKillFocus(TMessage& m) {
+    TCustomMaskEdit::WMKillFocus(m);
+    ClosePopup(false);
+}
+
+void TCustomComboEdit::Dispatch(TMessage& m) {
+    if (m.Msg == CM_CANCELMODE) {
+        // A press anywhere but the edit, its button or its popup closes it.
+        auto* sender = reinterpret_cast<TControl*>(m.LParam);
+        const bool ours = sender && (sender == this || sender == FButton || sender == FPopup ||
+                                     (FPopup && FPopup->ContainsControl(sender)));
+        if (!ours) ClosePopup(false);
+        return;
+    }
+    TCustomMaskEdit::Dispatch(m);
 }
 
 void TCustomComboEdit::KeyDown(uint16_t& key, TShiftState shift) {
@@ -228,6 +313,11 @@ void TCustomComboEdit::KeyDown(uint16_t& key, TShiftState shift) {
 
 void TCustomComboEdit::KeyPress(char16_t& key) {
     const bool enter = key == u'\r';
+    if ((enter || key == 27) && FPopupVisible) {
+        ClosePopup(enter);
+        key = 0;
+        return;
+    }
     if (enter || key == 27) {
         if (TCustomForm* form = GetParentForm(this)) form->Perform(CM_DIALOGKEY, key, 0);
     }
@@ -265,13 +355,35 @@ void TFileDirEdit::DoAfterDialog(std::string& name, bool& action) {
     if (OnAfterDialog) OnAfterDialog(this, name, action);
 }
 
-void TFileDirEdit::DropFiles(const std::vector<std::string>& names) {
-    if (names.empty()) return;
-    ClearFileList();
-    constexpr size_t bufferSize = 255;
-    for (size_t i = 0; i < names.size() && (i == 0 || MultipleDirs); ++i)
-        ReceiveFileName(names[i].substr(0, bufferSize));
-    if (OnDropFiles) OnDropFiles(this);
+void TFileDirEdit::SetAcceptFiles(bool value) {
+    if (HandleAllocated() && !IsDesigning()) DragAcceptFiles(GetHandle(), value);
+    FAcceptFiles = value;
+}
+
+void TFileDirEdit::CreateWnd() {
+    TCustomComboEdit::CreateWnd();
+    if (FAcceptFiles && !IsDesigning()) DragAcceptFiles(GetHandle(), 1);
+}
+
+void TFileDirEdit::DestroyWnd() {
+    if (FAcceptFiles && !IsDesigning()) DragAcceptFiles(GetHandle(), 0);
+    TCustomComboEdit::DestroyWnd();
+}
+
+void TFileDirEdit::Dispatch(TMessage& m) {
+    if (m.Msg == WM_DROPFILES) {
+        WMDropFiles(m);
+        return;
+    }
+    TCustomComboEdit::Dispatch(m);
+}
+
+void TFileDirEdit::WMDropFiles(TMessage& m) {
+    ReceiveDroppedFiles(
+        m, MultipleDirs, [this] { ClearFileList(); }, [this](const std::string& name) { ReceiveFileName(name); },
+        [this] {
+            if (OnDropFiles) OnDropFiles(this);
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "controls/extended/XCCtrls.h"
 #include "gui/Mask.h"
 #include "gui/Menus.h"
+#include "rtl/Variants.h"
 
 enum TGlyphKind : uint8_t { gkCustom, gkDefault, gkDropDown, gkEllipsis };
 enum TDirDialogKind : uint8_t { dkVCL, dkWin32 };
@@ -57,10 +58,34 @@ public:
     // The button's press: HandleButtonClick unless read-only.
     void PressButton();
 
+    // A drop-down control a descendant may give the edit (SetPopup): shown
+    // under the edit (above it when there is no room), right edges aligned
+    // (PopupAlign 0) or left edges (1), exchanging the value through
+    // SetPopupValue and GetPopupValue.
+    TWinControl* GetPopup() const { return FPopup; }
+    bool GetPopupVisible() const { return FPopupVisible; }
+    uint8_t PopupAlign = 0;
+    // Closes an open popup; with accept its value becomes the text.
+    void ClosePopup(bool accept);
+
     TNotifyEvent OnButtonClick;
 
 protected:
     virtual TBitmap* DefaultButtonGlyph() { return nullptr; }
+    void SetPopup(TWinControl* value) { FPopup = value; }
+    virtual void ShowPopup(bool disableEdit);
+    // Shows the popup at the screen point, keeping its size.
+    virtual void PlacePopup(const TPoint& point);
+    virtual void HidePopupWindow();
+    virtual bool ValidatePopupValue(Variant& value) { return true; }
+    virtual void AcceptPopupValue(const Variant& value);
+    virtual void SetPopupValue(const Variant& value) {}
+    virtual Variant GetPopupValue() { return Variant(); }
+    virtual void HandlePopupTextChange() {}
+    void Change() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void WMKillFocus(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
     virtual void HandleButtonClick();
     void RebuildGlyph();
     void PlaceButton();
@@ -78,17 +103,19 @@ protected:
     bool FReadOnly = false;
     bool FDirectInput = true;
     int FDefNumGlyphs = 1;
+    TWinControl* FPopup = nullptr;
+    bool FPopupVisible = false;
 };
 
 class TFileDirEdit : public TCustomComboEdit {
 public:
     explicit TFileDirEdit(TComponent* owner);
 
-    bool AcceptFiles = false;
+    // Files dropped from the desktop (WM_DROPFILES): the first name (every
+    // one with MultipleDirs) goes to ReceiveFileName, then OnDropFiles fires.
+    bool GetAcceptFiles() const { return FAcceptFiles; }
+    void SetAcceptFiles(bool value);
     bool MultipleDirs = false;
-    // Names dropped on the edit: the first (every one with MultipleDirs)
-    // goes to ReceiveFileName, then OnDropFiles fires.
-    void DropFiles(const std::vector<std::string>& names);
 
     TNotifyEvent OnDropFiles;
     TExecOpenDialogEvent OnBeforeDialog;
@@ -100,6 +127,13 @@ protected:
     virtual void ClearFileList() {}
     virtual void DoBeforeDialog(std::string& name, bool& action);
     virtual void DoAfterDialog(std::string& name, bool& action);
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Dispatch(TMessage& message) override;
+
+private:
+    void WMDropFiles(TMessage& message);
+    bool FAcceptFiles = false;
 };
 
 class TDirectoryEdit : public TFileDirEdit {

@@ -1,5 +1,10 @@
 #include "controls/extended/XCCtrls.h"
 
+#include "gui/ActnList.h"
+#include "gui/ImgList.h"
+#include "controls/standard/ScCtlUtils.h"
+#include "controls/standard/ScSpeedButton.h"
+
 #include <algorithm>
 
 #include <QImage>
@@ -120,74 +125,54 @@ int TXcButtonGlyph::GlyphIndex(TXcButtonPaintState state) {
 
 TRect TXcButtonGlyph::Render(TCanvas* canvas, const TRect& rect, const std::string& caption, TButtonLayout layout,
                              int margin, int spacing, TXcButtonPaintState state, bool drawMark) {
-    const int glyph = GlyphIndex(state);
-    const int gw = glyph >= 0 ? FGlyphList->GetWidth() : 0;
-    const int gh = glyph >= 0 ? FGlyphList->GetHeight() : 0;
-    const int tw = caption.empty() ? 0 : canvas->TextWidth(caption);
-    const int th = caption.empty() ? 0 : canvas->TextHeight(caption);
-    const int markWidth = drawMark ? 8 : 0;
-    const int width = rect.Width() - markWidth;
-    const int height = rect.Height();
-    const bool horizontal = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
-    if (gw == 0 || tw == 0) spacing = 0;
-    const int extent = horizontal ? width : height;
-    const int glyphExtent = horizontal ? gw : gh;
-    const int textExtent = horizontal ? tw : th;
-    if (margin < 0) {
-        if (spacing < 0) {
-            margin = (extent - glyphExtent - textExtent) / 3;
-            spacing = margin;
-        } else {
-            margin = (extent - glyphExtent - spacing - textExtent + 1) / 2;
-        }
-    } else if (spacing < 0) {
-        spacing = (extent - margin - glyphExtent - textExtent) / 2;
-    }
-    TPoint glyphPos, textPos;
-    switch (layout) {
-        case TButtonLayout::blGlyphLeft:
-            glyphPos = {margin, (height - gh) / 2};
-            textPos = {margin + gw + spacing, (height - th) / 2};
-            break;
-        case TButtonLayout::blGlyphRight:
-            glyphPos = {width - margin - gw, (height - gh) / 2};
-            textPos = {glyphPos.X - spacing - tw, (height - th) / 2};
-            break;
-        case TButtonLayout::blGlyphTop:
-            glyphPos = {(width - gw) / 2, margin};
-            textPos = {(width - tw) / 2, margin + gh + spacing};
-            break;
-        case TButtonLayout::blGlyphBottom:
-            glyphPos = {(width - gw) / 2, height - margin - gh};
-            textPos = {(width - tw) / 2, glyphPos.Y - spacing - th};
-            break;
-    }
-    if (glyph >= 0) FGlyphList->Draw(canvas, rect.Left + glyphPos.X, rect.Top + glyphPos.Y, glyph);
-    TRect textRect{rect.Left + textPos.X, rect.Top + textPos.Y, rect.Left + textPos.X + tw,
-                   rect.Top + textPos.Y + th};
-    if (!caption.empty()) {
-        const std::string shown = WordWrap ? caption : EllipsizeText(caption, canvas, width);
-        const TBrushStyle oldStyle = canvas->GetBrush()->GetStyle();
-        canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    return RenderWithImages(canvas, rect, caption, layout, margin, spacing, state, drawMark, nullptr, -1);
+}
+
+TRect TXcButtonGlyph::RenderWithImages(TCanvas* canvas, const TRect& rect, const std::string& caption,
+                                       TButtonLayout layout, int margin, int spacing, TXcButtonPaintState state,
+                                       bool drawMark, TCustomImageList* images, int imageIndex) {
+    const bool fromList = images && imageIndex >= 0 && imageIndex < images->GetCount();
+    TPoint glyphSize{0, 0};
+    if (fromList)
+        glyphSize = {images->GetWidth(), images->GetHeight()};
+    else if (!FGlyphBitmap->GetEmpty())
+        glyphSize = {FGlyphBitmap->GetWidth() / FNumGlyphs, FGlyphBitmap->GetHeight()};
+    const UINT textFlags = Alignment == taLeftJustify ? DT_LEFT : Alignment == taRightJustify ? DT_RIGHT : DT_CENTER;
+    std::string shown = caption;
+    TPoint glyphPos;
+    TRect textBounds;
+    CalcButtonLayout(canvas, rect, {0, 0}, shown, layout, margin, spacing, drawMark, WordWrap, textFlags, glyphSize,
+                     glyphPos, textBounds);
+    TPoint drawn{0, 0};
+    if (fromList) {
+        // A list image: its disabled silhouette, a grey copy on the face
+        // colour for the inactive look, else the image itself.
         if (state == bpsDisabled) {
-            canvas->GetFont()->SetColor(clBtnHighlight);
-            canvas->TextOut(textRect.Left + 1, textRect.Top + 1, shown);
-            canvas->GetFont()->SetColor(clBtnShadow);
+            DrawImageListDisabled(images, canvas, glyphPos.X, glyphPos.Y, imageIndex, clBtnShadow, clBtnHighlight, true);
+        } else if (state == bpsInactive) {
+            TBitmap grey;
+            grey.SetSize(glyphSize.X, glyphSize.Y);
+            grey.GetCanvas()->GetBrush()->SetColor(clBtnFace);
+            grey.GetCanvas()->FillRect(Rect(0, 0, glyphSize.X, glyphSize.Y));
+            images->Draw(grey.GetCanvas(), 0, 0, imageIndex);
+            QImage image = grey.Image().convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, GrayColor(image.pixel(x, y)));
+            grey.SetImage(image);
+            grey.SetTransparentColor(clBtnFace);
+            grey.SetTransparent(true);
+            canvas->Draw(glyphPos.X, glyphPos.Y, &grey);
+        } else {
+            images->Draw(canvas, glyphPos.X, glyphPos.Y, imageIndex);
         }
-        canvas->TextOut(textRect.Left, textRect.Top, shown);
-        canvas->GetBrush()->SetStyle(oldStyle);
+        drawn = glyphSize;
+    } else if (const int glyph = GlyphIndex(state); glyph >= 0) {
+        FGlyphList->Draw(canvas, glyphPos.X, glyphPos.Y, glyph);
+        drawn = {FGlyphList->GetWidth(), FGlyphList->GetHeight()};
     }
-    if (drawMark) {
-        // A small arrow pointing down at the right.
-        const int x = rect.Right - markWidth + 1;
-        const int y = rect.Top + height / 2 - 1;
-        canvas->GetPen()->SetColor(state == bpsDisabled ? clBtnShadow : clBtnText);
-        for (int i = 0; i < 3; ++i) {
-            canvas->MoveTo(x + i, y + i);
-            canvas->LineTo(x + 5 - i, y + i);
-        }
-    }
-    return textRect;
+    DrawButtonCaptionAndMark(canvas, rect, shown, textBounds, textFlags, WordWrap, state == bpsDisabled, layout, drawMark,
+                             glyphPos, drawn);
+    return textBounds;
 }
 
 TRect PaintButtonFrame(TCanvas* canvas, const TRect& rect, bool pressed, TXcButtonStyle style, bool flat) {
@@ -313,6 +298,26 @@ void TXcSpeedButton::SetLayout(TButtonLayout value) {
 void TXcSpeedButton::Notification(TComponent* component, TOperation operation) {
     TGraphicControl::Notification(component, operation);
     if (operation == TOperation::opRemove && component == FDropDownMenu) FDropDownMenu = nullptr;
+}
+
+void TXcSpeedButton::ActionChange(TObject* sender, bool checkDefaults) {
+    TGraphicControl::ActionChange(sender, checkDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (!action) return;
+    if (FGroupIndex != 0 && (!checkDefaults || !FDown)) SetDown(action->GetChecked());
+    TBitmap* glyph = GetGlyph();
+    const auto* images = action->GetActionList() ? dynamic_cast<TCustomImageList*>(action->GetActionList()->Images)
+                                                 : nullptr;
+    const int index = action->GetImageIndex();
+    if ((!glyph || glyph->GetEmpty()) && images && index >= 0 && index < images->GetCount()) {
+        TBitmap image;
+        image.SetSize(images->GetWidth(), images->GetHeight());
+        image.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+        image.GetCanvas()->FillRect(Rect(0, 0, images->GetWidth(), images->GetHeight()));
+        images->Draw(image.GetCanvas(), 0, 0, index);
+        image.SetTransparentColor(clFuchsia);
+        SetGlyph(&image);
+    }
 }
 
 void TXcSpeedButton::NotifyGroup() {

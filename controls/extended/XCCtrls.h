@@ -38,6 +38,8 @@ bool GlyphCacheExists();
 
 }  // namespace XCCtrlsGlyphs
 
+class TCustomImageList;
+
 class TXcButtonGlyph {
 public:
     TXcButtonGlyph();
@@ -61,9 +63,15 @@ public:
     int GlyphIndex(TXcButtonPaintState state);
     XCCtrlsGlyphs::TGlyphList* GetGlyphList() const { return FGlyphList; }
     void ReleaseImages();
-    // Lays out glyph and caption in rect and draws them; answers the caption's rectangle.
+    // Lays out glyph, caption and drop-down mark in rect and draws them;
+    // answers the caption's rectangle.
     TRect Render(TCanvas* canvas, const TRect& rect, const std::string& caption, TButtonLayout layout, int margin,
                  int spacing, TXcButtonPaintState state, bool drawMark);
+    // The same with an image of the list (when the index is inside it) in
+    // place of the glyph bitmap.
+    TRect RenderWithImages(TCanvas* canvas, const TRect& rect, const std::string& caption, TButtonLayout layout,
+                           int margin, int spacing, TXcButtonPaintState state, bool drawMark, TCustomImageList* images,
+                           int imageIndex);
 
     TNotifyEvent OnChange;
 
@@ -146,6 +154,9 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
+    // A grouped button follows the action's Checked; a button without a
+    // glyph takes the action's image.
+    void ActionChange(TObject* sender, bool checkDefaults) override;
 
     void NotifyGroup();
     void FinishPress(TMouseButton button, int x, int y);

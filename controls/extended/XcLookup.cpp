@@ -466,7 +466,16 @@ TXcDBLookupList::TXcDBLookupList(TComponent* owner) : TXcLookupControl(owner) {
 void TXcDBLookupList::SetBorderStyle(TBorderStyle value) {
     if (value == FBorderStyle) return;
     FBorderStyle = value;
+    FrameChanged();
     if (!IsLoading()) SetRowCount(FRowCount);
+}
+
+void TXcDBLookupList::FrameStyles(DWORD& style, DWORD& exStyle) const {
+    if (FBorderStyle != TBorderStyle::bsSingle) return;
+    if (FPopup)
+        style |= WS_BORDER;
+    else
+        exStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TXcDBLookupList::SetRowCount(int value) {
@@ -665,7 +674,7 @@ void TXcDBLookupList::Dispatch(TMessage& m) {
 }
 
 void TXcDBLookupList::SelectRowAt(int y) {
-    y = std::clamp(y - RowsTop(), 0, std::max(0, FRowCount * GetItemHeight() - 1));
+    y = std::clamp(y, 0, std::max(0, FRowCount * GetItemHeight() - 1));
     const int row = y / GetItemHeight();
     const int emptyRow = HasEmptyRow() ? 1 : 0;
     if (emptyRow && row == 0)
@@ -710,10 +719,9 @@ void TXcDBLookupList::Paint() {
     canvas->GetPen()->SetColor(GetColor() == clBtnFace ? clBtnShadow : clBtnFace);
     const int emptyRow = HasEmptyRow() ? 1 : 0;
     const int itemHeight = GetItemHeight();
-    const int inset = RowsTop();
     for (int i = 0; i < FRowCount; ++i) {
         const int j = i - emptyRow;
-        const TRect row{inset, inset + i * itemHeight, client.Right - inset, inset + (i + 1) * itemHeight};
+        const TRect row{0, i * itemHeight, client.Right, (i + 1) * itemHeight};
         canvas->GetFont()->SetColor(GetFont()->GetColor());
         canvas->GetBrush()->SetColor(GetColor());
         if (j >= FRecordCount) {
@@ -750,10 +758,6 @@ void TXcDBLookupList::Paint() {
         if (selected && (FFocused || FPopup)) canvas->DrawFocusRect(row);
     }
     if (FListActive) FLookupLink->SetActiveRecord(FRecordIndex);
-    if (FBorderStyle == TBorderStyle::bsSingle) {
-        TRect edge = client;
-        DrawEdge(canvas->GetHandle(), edge, EDGE_SUNKEN, BF_RECT);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -761,6 +765,9 @@ void TXcDBLookupList::Paint() {
 
 TXcPopupDataList::TXcPopupDataList(TComponent* owner) : TXcDBLookupList(owner) {
     FPopup = true;
+    // A popup's frame is a plain line.
+    FrameChanged();
+    SetRowCount(GetRowCount());
     FCombo = dynamic_cast<TXcDBLookupCombo*>(owner);
     SetTabStop(false);
     SetVisible(false);

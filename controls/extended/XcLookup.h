@@ -221,8 +221,13 @@ protected:
     void TakeCurrentRow();
     int RowOfKeyValue();
     void SelectRowAt(int y);
-    int BorderHeight() const { return FBorderStyle == TBorderStyle::bsSingle ? 4 : 0; }
-    int RowsTop() const { return BorderHeight() / 2; }
+    // The height the window's frame adds.
+    int BorderHeight() const {
+        const TRect frame = NonClientFrame();
+        return frame.Top + frame.Bottom;
+    }
+    // A single border: a sunken edge (a flat line around a popup list).
+    void FrameStyles(DWORD& style, DWORD& exStyle) const override;
 
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
 

@@ -1,5 +1,7 @@
 #include "ScSpeedButton.h"
 
+#include "gui/ActnList.h"
+
 #include <QImage>
 #include <QPainter>
 #include <sstream>
@@ -155,10 +157,9 @@ void TJvxButtonGlyph::DrawImageListGlyphAt(TCanvas* Canvas, TCustomImageList* Im
     }
 }
 
-void TJvxButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset,
-                                    std::string& Caption, TButtonLayout Layout, int Margin, int Spacing,
-                                    bool DropArrow, UINT TextFlags, const TPoint& GlyphSizeIn, TPoint& GlyphPos,
-                                    TRect& TextBounds) {
+void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, std::string& Caption,
+                      TButtonLayout Layout, int Margin, int Spacing, bool DropArrow, bool WordWrap, UINT TextFlags,
+                      const TPoint& GlyphSizeIn, TPoint& GlyphPos, TRect& TextBounds) {
     const TPoint clientSize{Client.Width(), Client.Height()};
     TPoint glyphSize = GlyphSizeIn;
     const bool horizontal = Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphRight;
@@ -192,10 +193,12 @@ void TJvxButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const 
     }
     TPoint textSize{0, 0};
     if (!Caption.empty()) {
-        const TSize extent = Canvas->TextExtent(Caption);
-        textSize = {std::min<int>(extent.cx, roomW), std::min<int>(extent.cy, roomH)};
+        // Measured as it is drawn, wrapped within the room when WordWrap.
+        TRect bounds{0, 0, roomW, 0};
+        DrawText(Canvas->GetHandle(), Caption, bounds,
+                 DT_CALCRECT | DT_CENTER | DT_VCENTER | TextFlags | (WordWrap ? DT_WORDBREAK : 0));
+        textSize = {std::min<int>(bounds.Width(), roomW), std::min<int>(bounds.Height(), roomH)};
     }
-    (void)TextFlags;
     if (DropArrow) {
         if (glyphSize.X == 0 || glyphSize.Y == 0 || Layout == TButtonLayout::blGlyphLeft)
             textSize.X += 9;
@@ -242,6 +245,61 @@ void TJvxButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const 
     TextBounds = Bounds(textPos.X + Client.Left + Offset.X, textPos.Y + Client.Top + Offset.Y, textSize.X, textSize.Y);
 }
 
+void DrawButtonCaptionAndMark(TCanvas* Canvas, const TRect& Client, const std::string& Caption, const TRect& TextBounds,
+                              UINT TextFlags, bool WordWrap, bool Disabled, TButtonLayout Layout, bool DropArrow,
+                              const TPoint& GlyphPos, const TPoint& GlyphDrawn) {
+    Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    const UINT flags = (WordWrap ? DT_WORDBREAK : 0) | DT_VCENTER | TextFlags;
+    TFont* font = Canvas->GetFont();
+    const TColor saved = font->GetColor();
+    if (!Caption.empty()) {
+        TRect r = TextBounds;
+        if (Disabled) {
+            OffsetRect(r, 1, 1);
+            font->SetColor(clBtnHighlight);
+            DrawText(Canvas->GetHandle(), Caption, r, flags);
+            r = TextBounds;
+            font->SetColor(clBtnShadow);
+        }
+        DrawText(Canvas->GetHandle(), Caption, r, flags);
+        font->SetColor(saved);
+    }
+    if (!DropArrow) return;
+    int x, y;
+    if (Layout != TButtonLayout::blGlyphLeft && GlyphDrawn.X > 0) {
+        x = GlyphPos.X + GlyphDrawn.X + 1;
+        y = GlyphPos.Y + GlyphDrawn.Y / 2;
+    } else if (!Caption.empty()) {
+        x = TextBounds.Right + 3;
+        y = TextBounds.Top + TextBounds.Height() / 2;
+    } else {
+        x = (Client.Left + Client.Right - 7) / 2;
+        y = TextBounds.Top + TextBounds.Height() / 2;
+    }
+    // A downward triangle 7 pixels wide whose top row is y - 1.
+    auto mark = [&](int mx, int my, TColor color) {
+        Canvas->GetPen()->SetColor(color);
+        for (int row = 0; row < 4; ++row) {
+            Canvas->MoveTo(mx + row, my - 1 + row);
+            Canvas->LineTo(mx + 7 - row, my - 1 + row);
+        }
+    };
+    if (Disabled) {
+        mark(x + 1, y + 1, clBtnHighlight);
+        mark(x, y, clBtnShadow);
+    } else {
+        mark(x, y, clBtnText);
+    }
+}
+
+void TJvxButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset,
+                                    std::string& Caption, TButtonLayout Layout, int Margin, int Spacing,
+                                    bool DropArrow, UINT TextFlags, const TPoint& GlyphSize, TPoint& GlyphPos,
+                                    TRect& TextBounds) {
+    CalcButtonLayout(Canvas, Client, Offset, Caption, Layout, Margin, Spacing, DropArrow, WordWrap, TextFlags,
+                     GlyphSize, GlyphPos, TextBounds);
+}
+
 TRect TJvxButtonGlyph::DrawGlyphAndCaption(TCanvas* Canvas, const TRect& Client, const TPoint& Offset,
                                            const std::string& CaptionIn, TButtonLayout Layout, int Margin,
                                            int Spacing, bool DropArrow, TScSpeedButtonState State, UINT TextFlags,
@@ -269,50 +327,8 @@ TRect TJvxButtonGlyph::DrawGlyphAndCaption(TCanvas* Canvas, const TRect& Client,
             drawn = {FGlyphList->GetWidth(), FGlyphList->GetHeight()};
         }
     }
-    // The caption.
-    Canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-    const UINT flags = (WordWrap ? DT_WORDBREAK : 0) | DT_VCENTER | TextFlags;
-    TFont* font = Canvas->GetFont();
-    const TColor saved = font->GetColor();
-    if (!caption.empty()) {
-        TRect r = textBounds;
-        if (State == S::sbsDisabled) {
-            OffsetRect(r, 1, 1);
-            font->SetColor(clBtnHighlight);
-            DrawText(Canvas->GetHandle(), caption, r, flags);
-            r = textBounds;
-            font->SetColor(clBtnShadow);
-        }
-        DrawText(Canvas->GetHandle(), caption, r, flags);
-        font->SetColor(saved);
-    }
-    // The drop-down mark.
-    if (DropArrow) {
-        int x, y;
-        if (Layout != TButtonLayout::blGlyphLeft && (drawn.X > 0)) {
-            x = glyphPos.X + drawn.X + 1;
-            y = glyphPos.Y + drawn.Y / 2;
-        } else if (!caption.empty()) {
-            x = textBounds.Right + 3;
-            y = textBounds.Top + textBounds.Height() / 2;
-        } else {
-            x = (Client.Left + Client.Right - 7) / 2;
-            y = textBounds.Top + textBounds.Height() / 2;
-        }
-        auto mark = [&](int mx, int my, TColor color) {
-            Canvas->GetPen()->SetColor(color);
-            for (int row = 0; row < 4; ++row) {
-                Canvas->MoveTo(mx + row, my - 1 + row);
-                Canvas->LineTo(mx + 7 - row, my - 1 + row);
-            }
-        };
-        if (State == S::sbsDisabled) {
-            mark(x + 1, y + 1, clBtnHighlight);
-            mark(x, y, clBtnShadow);
-        } else {
-            mark(x, y, clBtnText);
-        }
-    }
+    DrawButtonCaptionAndMark(Canvas, Client, caption, textBounds, TextFlags, WordWrap, State == S::sbsDisabled, Layout,
+                             DropArrow, glyphPos, drawn);
     return textBounds;
 }
 
@@ -724,6 +740,19 @@ void TScCustomSpeedButton::Paint() {
     DrawGlyphAndText(canvas, r, FMarkDropDown && FDropDownMenu, drawState, offset);
 }
 
+void TScCustomSpeedButton::WMPaint(TMessage& Message) {
+    if (!FDoubleBuffered || FTransparent || !Message.WParam || GetWidth() <= 0 || GetHeight() <= 0) {
+        TScGraphicControl::WMPaint(Message);
+        return;
+    }
+    TBitmap buffer;
+    buffer.SetSize(GetWidth(), GetHeight());
+    TMessage inner = Message;
+    inner.WParam = reinterpret_cast<WPARAM>(buffer.GetCanvas()->GetHandle());
+    TScGraphicControl::WMPaint(inner);
+    reinterpret_cast<HDC>(Message.WParam)->drawImage(0, 0, buffer.Image());
+}
+
 // ---------------------------------------------------------------------------
 // TScImageSpeedButton
 
@@ -775,4 +804,34 @@ void TScImageSpeedButton::DrawGlyphAndText(TCanvas* Canvas, const TRect& Rect, b
                                                             : DT_CENTER;
     glyph->DrawGlyphAndCaption(Canvas, Rect, Offset, GetCaption(), GetLayout(), GetMargin(), GetSpacing(), DropArrow,
                                DrawState, flags, FImages, index);
+}
+
+void TScImageSpeedButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TScCustomSpeedButton::ActionChange(Sender, CheckDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    TCustomActionList* list = action->GetActionList();
+    if (list && (!CheckDefaults || !FImages)) {
+        if (auto* images = dynamic_cast<TCustomImageList*>(list->Images)) SetImages(images);
+    }
+    if (!CheckDefaults || FImageIndex == -1) SetImageIndex(action->GetImageIndex());
+}
+
+TControlActionLink* TScImageSpeedButton::CreateActionLink() { return new TScImageSpeedButtonActionLink(this); }
+
+TScImageSpeedButtonActionLink::TScImageSpeedButtonActionLink(TScImageSpeedButton* Client)
+    : TControlActionLink(Client), FButton(Client) {}
+
+void TScImageSpeedButtonActionLink::Change() {
+    auto* action = dynamic_cast<TCustomAction*>(FAction);
+    if (action && FKnown) {
+        // Down follows Checked only while the two agreed before the change.
+        const bool checkedLinked = FButton->GetGroupIndex() != 0 && FButton->GetAllowAllUp() && FButton->GetDown() == FChecked;
+        if (checkedLinked) FButton->SetDown(action->GetChecked());
+    }
+    TControlActionLink::Change();
+    if (action) {
+        FChecked = action->GetChecked();
+        FKnown = true;
+    }
 }

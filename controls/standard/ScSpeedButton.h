@@ -31,6 +31,20 @@ class TScGlyphCache : public TScSlotListCache {};
 TScGlyphCache* ScGlyphCache();
 bool ScGlyphCacheExists();
 
+// The face layout of a button with a glyph and a caption: the caption is
+// cut to 255 characters and, unless WordWrap, each line shortened with
+// "..." to the room left by glyph, margin, spacing and the drop-down mark;
+// it is measured as DrawText draws it. GlyphPos and TextBounds include
+// Client's corner and Offset.
+void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, std::string& Caption,
+                      TButtonLayout Layout, int Margin, int Spacing, bool DropArrow, bool WordWrap, UINT TextFlags,
+                      const TPoint& GlyphSize, TPoint& GlyphPos, TRect& TextBounds);
+// Draws the laid-out caption (embossed when disabled) and the drop-down
+// mark beside the drawn glyph (GlyphDrawn: its size, 0 when none) or the caption.
+void DrawButtonCaptionAndMark(TCanvas* Canvas, const TRect& Client, const std::string& Caption, const TRect& TextBounds,
+                              UINT TextFlags, bool WordWrap, bool Disabled, TButtonLayout Layout, bool DropArrow,
+                              const TPoint& GlyphPos, const TPoint& GlyphDrawn);
+
 // The glyph and caption layout engine of the speed buttons.
 class TJvxButtonGlyph {
 public:
@@ -81,6 +95,10 @@ class TScCustomSpeedButton : public TScGraphicControl {
 public:
     explicit TScCustomSpeedButton(TComponent* Owner);
     ~TScCustomSpeedButton() override;
+    // Paints through an off-screen bitmap and copies it in one step (a
+    // transparent button paints straight on its parent).
+    bool GetDoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
 
     bool GetAllowAllUp() const { return FAllowAllUp; }
     void SetAllowAllUp(bool Value);
@@ -156,6 +174,7 @@ protected:
     // Whether the hot image and font show (hovered or pressed with HotTrack).
     bool ShowsHot() const { return FHotTrack && (FMouseInControl || FDragging); }
     void UpdateTracking();
+    void WMPaint(TMessage& Message) override;
 
 private:
     void DoMouseUp(TMouseButton Button, int X, int Y);
@@ -185,7 +204,26 @@ private:
     int FSpacing = 1;
     TButtonStyle FStyle = TButtonStyle::bsAutoDetect;
     bool FTransparent = false;
+    bool FDoubleBuffered = true;
     TScSpeedButtonState FState = TScSpeedButtonState::sbsUp;
+};
+
+class TScImageSpeedButton;
+
+// Links an action to an image button: besides the control's properties and
+// the image (ActionChange), the action's Checked reaches Down of a grouped
+// button with AllowAllUp while the two agree.
+class TScImageSpeedButtonActionLink : public TControlActionLink {
+public:
+    explicit TScImageSpeedButtonActionLink(TScImageSpeedButton* Client);
+
+protected:
+    void Change() override;
+
+private:
+    TScImageSpeedButton* FButton;
+    bool FChecked = false;
+    bool FKnown = false;
 };
 
 // Draws the speed button frame and moves Rect inside it.
@@ -204,9 +242,14 @@ public:
     void SetHotTrackImageIndex(int Value);
 
 protected:
+    friend class TScImageSpeedButtonActionLink;
     void Notification(TComponent* Component, TOperation Operation) override;
     void DrawGlyphAndText(TCanvas* Canvas, const TRect& Rect, bool DropArrow, TScSpeedButtonState DrawState,
                           const TPoint& Offset) override;
+    // The action list's images and the action's image index, where the
+    // button has none of its own (or defaults are not kept).
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    TControlActionLink* CreateActionLink() override;
 
 private:
     TCustomImageList* FImages = nullptr;

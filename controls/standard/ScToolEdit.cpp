@@ -265,6 +265,19 @@ void TScCustomComboEdit::FocusLost(HWND) { FHasFocus = false; }
 
 void TScCustomComboEdit::Resized() { UpdateButtonBounds(); }
 
+void TScCustomComboEdit::DispatchHandlers(TMessage& Message) {
+    if (Message.Msg == WM_NCLBUTTONDOWN && Message.WParam == WPARAM(HTCAPTION)) {
+        // The strip beside the button is the edit's caption only to keep
+        // the caret and the selection out of it: the edit stays where it is.
+        Message.Result = 0;
+        return;
+    }
+    TScExCustomMaskEdit::DispatchHandlers(Message);
+    if (Message.Msg == WM_NCHITTEST && Message.Result == HTCLIENT &&
+        LParamToPoint(Message.LParam).X > FButtonHolder->ClientToScreen({0, 0}).X)
+        Message.Result = HTCAPTION;
+}
+
 void TScCustomComboEdit::UpdateButtonBounds() {
     const int width = GetButtonWidth();
     // Inside the edit's frame, on its right edge.
@@ -388,6 +401,24 @@ void TScCustomComboEdit::ClearGroupSiblings() {
     }
 }
 
+TPoint PopupPosition(const TPoint& editTopLeft, int editWidth, int editHeight, int popupWidth, int popupHeight,
+                     bool leftAligned) {
+    const int screenWidth = Screen->GetWidth(), screenHeight = Screen->GetHeight();
+    const TPoint p = editTopLeft;
+    int y = p.Y + editHeight;
+    if (y + popupHeight > screenHeight) y = p.Y - popupHeight;
+    int x;
+    if (!leftAligned) {
+        x = p.X + editWidth - popupWidth;
+        if (x < 0) x = p.X;
+    } else {
+        x = p.X;
+        if (x + popupWidth > screenWidth) x = p.X + editWidth - popupWidth;
+    }
+    x = std::max(0, std::min(x, screenWidth - popupWidth));
+    return {x, y};
+}
+
 // ---------------------------------------------------------------------------
 // TScFileDirEdit
 
@@ -403,20 +434,49 @@ void TScFileDirEdit::DoAfterDialog(std::string& Name, bool& Action) {
     if (OnAfterDialog) OnAfterDialog(this, Name, Action);
 }
 
+void TScFileDirEdit::SetAcceptFiles(bool Value) {
+    if (HandleAllocated() && !IsDesigning()) DragAcceptFiles(GetHandle(), Value);
+    FAcceptFiles = Value;
+}
+
+void TScFileDirEdit::CreateWnd() {
+    TScCustomComboEdit::CreateWnd();
+    if (FAcceptFiles && !IsDesigning()) DragAcceptFiles(GetHandle(), 1);
+}
+
+void TScFileDirEdit::DestroyWnd() {
+    if (FAcceptFiles && !IsDesigning()) DragAcceptFiles(GetHandle(), 0);
+    TScCustomComboEdit::DestroyWnd();
+}
+
 void TScFileDirEdit::DispatchHandlers(TMessage& Message) {
     if (Message.Msg != WM_DROPFILES) {
         TScCustomComboEdit::DispatchHandlers(Message);
         return;
     }
-    Message.Result = 0;
-    const auto* files = reinterpret_cast<const TScDroppedFiles*>(Message.WParam);
-    if (!AcceptFiles || IsDesigning() || !files || files->empty()) return;
-    ClearFileList();
-    for (const std::string& name : *files) {
-        ReceiveFileName(name.substr(0, 255));
-        if (!MultipleFiles) break;
+    ReceiveDroppedFiles(
+        Message, MultipleFiles, [this] { ClearFileList(); },
+        [this](const std::string& name) { ReceiveFileName(name); },
+        [this] {
+            if (OnDropFiles) OnDropFiles(this);
+        });
+}
+
+void ReceiveDroppedFiles(TMessage& message, bool multiple, const std::function<void()>& clear,
+                         const std::function<void(const std::string&)>& receive, const std::function<void()>& dropped) {
+    message.Result = 0;
+    auto drop = reinterpret_cast<HDROP>(message.WParam);
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    if (count > 0) {
+        clear();
+        char name[256];   // a longer name is cut to 255 characters
+        for (UINT i = 0; i < count && (i == 0 || multiple); ++i) {
+            DragQueryFile(drop, i, name, sizeof name);
+            receive(name);
+        }
+        dropped();
     }
-    if (OnDropFiles) OnDropFiles(this);
+    DragFinish(drop);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,22 @@ using TExecOpenDialogEvent = std::function<void(TObject* Sender, std::string& Na
 
 class TScCustomComboEdit;
 
+// A file edit's WM_DROPFILES: when files were dropped, clear runs, then
+// receive for the first name (every name with multiple), each cut to 255
+// characters, then dropped; the drop handle is released in any case and the
+// result is 0.
+void ReceiveDroppedFiles(TMessage& message, bool multiple, const std::function<void()>& clear,
+                         const std::function<void(const std::string&)>& receive, const std::function<void()>& dropped);
+
+// Where a drop-down popup of popupWidth x popupHeight goes for an edit whose
+// top-left corner is at editTopLeft (screen): below the edit, or above it
+// when it would pass the screen's bottom; its right edge at the edit's
+// (kept at the edit's left when that gives x < 0), or with leftAligned its
+// left edge at the edit's (moved to right-align when it would pass the
+// screen's right edge); x held within the screen.
+TPoint PopupPosition(const TPoint& editTopLeft, int editWidth, int editHeight, int popupWidth, int popupHeight,
+                     bool leftAligned);
+
 class TScEditButton : public TScImageSpeedButton {
 public:
     explicit TScEditButton(TComponent* Owner);
@@ -100,6 +116,10 @@ public:
     void Resized() override;
     bool EraseBackground(TCanvas* Canvas, LPARAM Param) override;
 
+    // The strip right of the button's left edge answers HTCAPTION; a press
+    // there neither edits nor moves the edit.
+    void DispatchHandlers(TMessage& Message) override;
+
     // What the button does: OnButtonClick.
     virtual void ButtonClick();
     // The button's click: ButtonClick unless the edit is read-only.
@@ -144,8 +164,10 @@ public:
     TNotifyEvent OnDropFiles;
     TExecOpenDialogEvent OnBeforeDialog;
     TExecOpenDialogEvent OnAfterDialog;
-    // Files dropped from the desktop are taken (WM_DROPFILES).
-    bool AcceptFiles = true;
+    // Files dropped from the desktop are taken (WM_DROPFILES): the window
+    // is registered for them while it exists.
+    bool GetAcceptFiles() const { return FAcceptFiles; }
+    void SetAcceptFiles(bool Value);
 
     virtual std::string GetLongPathText() = 0;
     virtual std::string GetShortPathText() = 0;
@@ -156,11 +178,12 @@ public:
 protected:
     virtual void DoBeforeDialog(std::string& Name, bool& Action);
     virtual void DoAfterDialog(std::string& Name, bool& Action);
-};
+    void CreateWnd() override;
+    void DestroyWnd() override;
 
-// WM_DROPFILES carries in WParam the names of the dropped files: a pointer
-// to a std::vector<std::string>.
-using TScDroppedFiles = std::vector<std::string>;
+private:
+    bool FAcceptFiles = true;
+};
 
 class TScFilenameEdit : public TScFileDirEdit {
 public:

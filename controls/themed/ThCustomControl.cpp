@@ -413,22 +413,22 @@ void TThCustomControl::CMExit(TMessage& m) {
     TThBaseCustomControl::CMExit(m);
 }
 
-void TThCustomControl::WMSetFocus(TMessage& m) {
-    TThBaseCustomControl::WMSetFocus(m);
-    if (HandleAllocated()) PostMessage(GetHandle(), CM_THFOCUSIN, 0, 0);
+void TThCustomControl::FocusMoved(UINT notice) {
+    if (HandleAllocated()) PostMessage(GetHandle(), notice, 0, 0);
     if (FFaceController) {
         ApplyFaceStyle();
         PropertyChanged(nullptr);
     }
 }
 
+void TThCustomControl::WMSetFocus(TMessage& m) {
+    TThBaseCustomControl::WMSetFocus(m);
+    FocusMoved(CM_THFOCUSIN);
+}
+
 void TThCustomControl::WMKillFocus(TMessage& m) {
     TThBaseCustomControl::WMKillFocus(m);
-    if (HandleAllocated()) PostMessage(GetHandle(), CM_THFOCUSOUT, 0, 0);
-    if (FFaceController) {
-        ApplyFaceStyle();
-        PropertyChanged(nullptr);
-    }
+    FocusMoved(CM_THFOCUSOUT);
 }
 
 void TThCustomControl::WMSize(TMessage& m) {

@@ -193,6 +193,9 @@ protected:
     void CMEnabledChanged(TMessage& message) override;
     // Restyles through the face controller, when there is one.
     void ApplyFaceStyle();
+    // The focus came or went: posts the notice (CM_THFOCUSIN or
+    // CM_THFOCUSOUT) and restyles the face.
+    void FocusMoved(UINT notice);
     bool FFocusedFlag = false;
     bool FMouseAbove = false;
 

@@ -68,27 +68,19 @@ void RotateRectBounds(TRect& rect, int angle) {
 void DrawFxText(TCanvas* canvas, const std::string& text, TTh3DCaption* caption, const TRect* clipRect,
                 uint16_t flags, UINT format, const TRect& rect) {
     if (!canvas || text.empty() || IsRectEmpty(rect)) return;
-    QPainter* p = canvas->GetHandle();
-    if (!p) return;
+    if (!canvas->GetHandle()) return;
     TFont* font = canvas->GetFont();
     if (!caption) {
-        p->save();
-        p->setFont(FontOf(font, 0));
-        p->setPen(ToQColor(font->GetColor()));
-        const bool clear = canvas->GetBrush()->GetStyle() == TBrushStyle::bsClear;
-        p->setBackgroundMode(clear ? Qt::TransparentMode : Qt::OpaqueMode);
-        p->setBackground(QBrush(ToQColor(canvas->GetBrush()->GetColor())));
         TRect r = rect;
-        DrawText(p, text, r, format);
-        p->restore();
+        DrawText(canvas->GetHandle(), text, r, format);
         return;
     }
     const int kind = Kind(caption);
     auto* fx = dynamic_cast<TThFxCaption*>(caption);
-    p->save();
+    const int saved = SaveDC(canvas->GetHandle());
     if (flags & fxClip) {
         const TRect c = clipRect ? *clipRect : rect;
-        p->setClipRect(QRect(c.Left, c.Top, c.Width(), c.Height()), Qt::IntersectClip);
+        IntersectClipRect(canvas->GetHandle(), c.Left, c.Top, c.Right, c.Bottom);
     }
     S style = caption->GetStyle();
     TColor textColor;
@@ -101,15 +93,21 @@ void DrawFxText(TCanvas* canvas, const std::string& text, TTh3DCaption* caption,
         if (ds == TThDisabledStyle::ds3d || (ds == TThDisabledStyle::dsAuto && (flags & fxAutoSunken)))
             style = S::tdSunken;
     }
+    // The font turns by the caption's angle for the drawing only: text the
+    // owner writes afterwards on this canvas stays level.
+    const int angle = fx ? fx->GetAngle() : 0;
+    const int savedOrientation = font->GetOrientation();
+    const TColor savedColor = font->GetColor();
+    if (kind == 2) font->SetOrientation(angle * 10);
     TRect d = rect;
     if (kind >= 1) {
         d.Left += fx->GetPosX();
         d.Top += fx->GetPosY();
     }
-    p->setFont(FontOf(font, caption->GetTracing()));
+    const int tracing = caption->GetTracing();
+    if (tracing != 0) SetTextCharacterExtra(canvas->GetHandle(), tracing);
     // Every copy is drawn without a background, so none erases another.
     canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
-    p->setBackgroundMode(Qt::TransparentMode);
     const int ld = caption->GetLightDepth(), sd = caption->GetShadowDepth();
     int stepX = 1, stepY = 1;
     if (style == S::tdExtrude || style == S::tdExtrudeEnh) {
@@ -120,19 +118,16 @@ void DrawFxText(TCanvas* canvas, const std::string& text, TTh3DCaption* caption,
             case TThThreeDOrientation::toTopRight: OffsetRect(d, sd + 1, 0); stepX = -1; stepY = 1; break;
         }
     }
-    const int angle = fx ? fx->GetAngle() : 0;
     auto draw = [&](int dx, int dy, TColor color) {
-        p->setPen(ToQColor(color));
+        font->SetColor(color);
         OffsetRect(d, dx, dy);
+        HDC dc = canvas->GetHandle();
+        SetBkMode(dc, TRANSPARENT);
         if (kind == 2) {
-            p->save();
-            p->translate(d.Left, d.Top);
-            p->rotate(-angle);
-            p->drawText(QPoint(0, QFontMetrics(p->font()).ascent()), QString::fromUtf8(text.c_str()));
-            p->restore();
+            ExtTextOut(dc, d.Left, d.Top, 0, nullptr, text);
         } else {
             TRect r = d;
-            DrawText(p, text, r, format);
+            DrawText(dc, text, r, format);
         }
     };
     const TColor lc = caption->GetLightColor(), sc = caption->GetShadowColor();
@@ -169,11 +164,20 @@ void DrawFxText(TCanvas* canvas, const std::string& text, TTh3DCaption* caption,
             break;
         case S::tdOutline: {
             // The text's outline stroked with a pen of the shadow depth.
-            OffsetRect(d, sd / 2, sd / 2);
-            QPainterPath path;
-            const QFontMetrics fm(p->font());
-            path.addText(QPointF(d.Left, d.Top + fm.ascent()), p->font(), QString::fromUtf8(text.c_str()));
-            p->strokePath(path, QPen(ToQColor(textColor), std::max(1, sd)));
+            TPen* pen = canvas->GetPen();
+            const TColor penColor = pen->GetColor();
+            const int penWidth = pen->GetWidth();
+            const TPenStyle penStyle = pen->GetStyle();
+            pen->SetStyle(TPenStyle::psSolid);
+            BeginPath(canvas->GetHandle());
+            draw(sd / 2, sd / 2, textColor);
+            EndPath(canvas->GetHandle());
+            pen->SetColor(textColor);
+            pen->SetWidth(std::max(1, sd));
+            StrokePath(canvas->GetHandle());
+            pen->SetColor(penColor);
+            pen->SetWidth(penWidth);
+            pen->SetStyle(penStyle);
             break;
         }
         case S::tdExtrude:
@@ -185,7 +189,10 @@ void DrawFxText(TCanvas* canvas, const std::string& text, TTh3DCaption* caption,
             draw(0, 0, textColor);
             break;
     }
-    p->restore();
+    if (tracing != 0) SetTextCharacterExtra(canvas->GetHandle(), 0);
+    font->SetColor(savedColor);
+    font->SetOrientation(savedOrientation);
+    RestoreDC(canvas->GetHandle(), saved);
 }
 
 void MeasureFxText(const std::string& text, TTh3DCaption* caption, TRect& rect, UINT format, int extra,

@@ -18,57 +18,22 @@ HKEY RegRootKeyOf(TThRegRootKey root) {
 // ---------------------------------------------------------------------------
 
 TThRegIniFile::TThRegIniFile(HKEY root, const std::string& path, uint32_t access)
-    : FRoot(root), FPath(path), FAccess(access) {}
-
-bool TThRegIniFile::OpenSection(TRegistry& reg, const std::string& section) {
-    reg.SetRootKey(FRoot);
-    reg.LazyWrite = true;
-    std::string key = "\\" + RemoveBackslash(FPath);
-    if (!section.empty()) key += "\\" + section;
-    if (FAccess == KEY_READ) return reg.OpenKeyReadOnly(key);
-    return reg.OpenKey(key, true);
-}
-
-std::string TThRegIniFile::ReadString(const std::string& section, const std::string& ident,
-                                      const std::string& def) {
-    TRegistry reg(FAccess);
-    if (!OpenSection(reg, section) || !reg.ValueExists(ident)) return def;
-    if (reg.GetDataType(ident) == TRegDataType::rdInteger) return std::to_string(reg.ReadInteger(ident));
-    return reg.ReadString(ident);
-}
-
-int32_t TThRegIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t def) {
-    TRegistry reg(FAccess);
-    if (!OpenSection(reg, section) || !reg.ValueExists(ident)) return def;
-    if (reg.GetDataType(ident) == TRegDataType::rdInteger) return reg.ReadInteger(ident);
-    return StrToIntDef(reg.ReadString(ident), def);
-}
-
-void TThRegIniFile::WriteString(const std::string& section, const std::string& ident,
-                                const std::string& value) {
-    TRegistry reg(FAccess);
-    if (OpenSection(reg, section)) reg.WriteString(ident, value);
-}
-
-void TThRegIniFile::ReadSectionValues(const std::string& section, TStrings* strings) {
-    strings->Clear();
-    TRegistry reg(FAccess);
-    if (!OpenSection(reg, section)) return;
-    TStringList names;
-    reg.GetValueNames(&names);
-    for (int i = 0; i < names.GetCount(); ++i) {
-        const std::string name = names.Get(i);
-        const std::string value = reg.GetDataType(name) == TRegDataType::rdInteger
-                                      ? std::to_string(reg.ReadInteger(name))
-                                      : reg.ReadString(name);
-        strings->Add(name + "=" + value);
-    }
+    // Opened read-only under the current user first, so that nothing is
+    // created there when the key belongs under another root.
+    : TRegIniFile(path, KEY_READ) {
+    LazyWrite = true;
+    SetAccess(access);
+    SetRootKey(root);
 }
 
 void TThRegIniFile::EraseSection(const std::string& section) {
-    TRegistry reg(FAccess);
-    reg.SetRootKey(FRoot);
-    reg.DeleteKey("\\" + RemoveBackslash(FPath) + (section.empty() ? "" : "\\" + section));
+    if (!section.empty()) {
+        TRegIniFile::EraseSection(section);
+        return;
+    }
+    if (GetAccess() == KEY_READ) throw ERegistryException(Format("Falha ao excluir a chave %s", GetFileName()));
+    CloseKey();
+    DeleteKey("\\" + RemoveBackslash(GetFileName()));
 }
 
 // ---------------------------------------------------------------------------

@@ -23,24 +23,15 @@ extern const char* const ThRootSection;      // "#ROOT"
 
 HKEY RegRootKeyOf(TThRegRootKey root);
 
-// INI-style access to the registry below one root and path: a section is a
-// sub-key of the path (the empty section the path's own key), a name a value.
-class TThRegIniFile : public TObject {
+// The platform's registry INI file on a path below a root: a section is a
+// sub-key of the path (the empty section the path's own key), a name a
+// value. Opened read-only (KEY_READ) it creates nothing; otherwise the
+// path's key is created under the root when missing. Writes are lazy.
+class TThRegIniFile : public TRegIniFile {
 public:
     TThRegIniFile(HKEY root, const std::string& path, uint32_t access);
-
-    std::string ReadString(const std::string& section, const std::string& ident, const std::string& def);
-    int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def);
-    void WriteString(const std::string& section, const std::string& ident, const std::string& value);
-    void ReadSectionValues(const std::string& section, TStrings* strings);
+    // Deletes the section's key; the empty section is the path's own key.
     void EraseSection(const std::string& section);
-
-private:
-    // Opens the section's key; false when it is missing (reading).
-    bool OpenSection(TRegistry& reg, const std::string& section);
-    HKEY FRoot;
-    std::string FPath;
-    uint32_t FAccess;
 };
 
 // A memory INI file that writes itself back when freed and reads

@@ -54,7 +54,7 @@ TThWave::~TThWave() {
     if (FData) Stop();
 }
 
-void TThWave::Stop() { sndPlaySound(nullptr, SND_MEMORY); }
+void TThWave::Stop() { PlaySound(nullptr, 0, SND_MEMORY); }
 
 void TThWave::SetWaveData(std::unique_ptr<TMemoryStream> data) {
     if (FData) Stop();
@@ -86,7 +86,7 @@ bool TThWave::Play(int mode) {
     UINT flags = SND_MEMORY | SND_NODEFAULT;
     if (mode == 1) flags |= SND_ASYNC;
     if (mode == 2) flags |= SND_ASYNC | SND_LOOP;
-    return sndPlaySound(FData->Memory(), flags) != 0;
+    return PlaySound(FData->Memory(), size_t(FData->GetSize()), flags) != 0;
 }
 
 void TThWave::LoadSized(int64_t size, TStream* stream) {

@@ -580,6 +580,9 @@ void TControl::DoMouseUp(TMessage& m, TMouseButton button) {
 }
 
 void TControl::WMLButtonDown(TMessage& m) {
+    // A press elsewhere cancels what the form's focused control holds open.
+    if (TCustomForm* form = GetParentForm(this); form && form != this)
+        form->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
     if (DragMode == TDragMode::dmAutomatic && !IsDesigning()) {
         BeginDrag(false);
         return;
@@ -1402,13 +1405,33 @@ bool TWinControl::HandleQtKey(QEvent* event) {
     return true;
 }
 
+namespace {
+
+// Keeps a painter on the whole widget off the non-client frame.
+void ClipToClient(const TWinControl* control, QPainter& painter) {
+    const TRect frame = control->NonClientFrame();
+    if (!frame.Left && !frame.Top && !frame.Right && !frame.Bottom) return;
+    const TPoint offset = control->ClientOffset();
+    const TRect client = control->GetClientRect();
+    painter.setClipRect(QRect(offset.X, offset.Y, client.Width(), client.Height()), Qt::IntersectClip);
+}
+
+}  // namespace
+
 bool TWinControl::HandleQtPaint(QEvent* event) {
     TQtEventContext& ctx = *FQtContext;
     TWidgetBridge* bridge = ctx.Bridge;
     if (PaintsItself()) {
+        const TRect frame = NonClientFrame();
+        if (frame.Left || frame.Top || frame.Right || frame.Bottom) {
+            QPainter painter(FWidget);
+            DispatchQt(ctx, WM_NCPAINT, reinterpret_cast<WPARAM>(&painter), 0);
+            if (bridge->Control != this) return true;
+        }
         {
             QPainter painter(FWidget);
             const TPoint offset = ClientOffset();
+            ClipToClient(this, painter);
             painter.translate(offset.X, offset.Y);
             DispatchQt(ctx, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0);
         }
@@ -1724,7 +1747,79 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
 
 TRect TWinControl::GetClientRect() const {
     const TPoint offset = ClientOffset();
-    return Rect(0, 0, std::max(0, FWidth - offset.X), std::max(0, FHeight - offset.Y));
+    const TRect frame = NonClientFrame();
+    return Rect(0, 0, std::max(0, FWidth - offset.X - frame.Right), std::max(0, FHeight - offset.Y - frame.Bottom));
+}
+
+TPoint TWinControl::ClientOffset() const {
+    const TRect frame = NonClientFrame();
+    return {frame.Left, frame.Top};
+}
+
+TRect TWinControl::NonClientFrame() const {
+    if (!FFrame) {
+        TNCCalcSizeParams params{};
+        params.rgrc[0] = GetBoundsRect();
+        const TRect window = params.rgrc[0];
+        const_cast<TWinControl*>(this)->Perform(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&params));
+        const TRect& client = params.rgrc[0];
+        // A frame wider than the window leaves an empty client area.
+        FFrame = TRect{std::max(0, client.Left - window.Left), std::max(0, client.Top - window.Top),
+                       std::max(0, window.Right - client.Right), std::max(0, window.Bottom - client.Bottom)};
+    }
+    return *FFrame;
+}
+
+void TWinControl::FrameChanged() {
+    FFrame.reset();
+    // The client area moved: children follow it.
+    for (TControl* c : FControls)
+        if (auto* win = dynamic_cast<TWinControl*>(c)) win->ApplyBoundsToWidget();
+    Realign();
+    Invalidate();
+}
+
+void TWinControl::WMNCCalcSize(TMessage& m) {
+    auto* params = reinterpret_cast<TNCCalcSizeParams*>(m.LParam);
+    if (!params) return;
+    DWORD style = 0, exStyle = 0;
+    FrameStyles(style, exStyle);
+    const int width = (style & WS_BORDER ? 1 : 0) + (exStyle & WS_EX_CLIENTEDGE ? 2 : 0);
+    TRect& r = params->rgrc[0];
+    r = TRect{r.Left + width, r.Top + width, std::max(r.Left + width, r.Right - width),
+              std::max(r.Top + width, r.Bottom - width)};
+    m.Result = 0;
+}
+
+void TWinControl::WMNCPaint(TMessage& m) {
+    HDC dc = reinterpret_cast<HDC>(m.WParam);
+    if (!dc) return;
+    DWORD style = 0, exStyle = 0;
+    FrameStyles(style, exStyle);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    TRect r = Rect(0, 0, FWidth, FHeight);
+    if (style & WS_BORDER) Frame3D(&canvas, r, clWindowFrame, clWindowFrame, 1);
+    // The sunken edge: shadow over highlight outside, dark shadow over
+    // light inside.
+    if (exStyle & WS_EX_CLIENTEDGE) {
+        Frame3D(&canvas, r, clBtnShadow, clBtnHighlight, 1);
+        Frame3D(&canvas, r, cl3DDkShadow, cl3DLight, 1);
+    }
+    canvas.SetHandle(nullptr);
+    m.Result = 0;
+}
+
+void TWinControl::WMNCHitTest(TMessage& m) {
+    TControl::WMNCHitTest(m);
+    if (m.Result != HTCLIENT) return;
+    // A point on the frame is on the border, not in the client area.
+    const TPoint p = ScreenToClient(LParamToPoint(m.LParam));
+    const TRect client = GetClientRect();
+    const TRect frame = NonClientFrame();
+    if (!PtInRect(client, p) && p.X >= -frame.Left && p.Y >= -frame.Top && p.X < client.Right + frame.Right &&
+        p.Y < client.Bottom + frame.Bottom)
+        m.Result = HTBORDER;
 }
 
 TPoint TWinControl::GetClientOrigin() const {
@@ -1748,6 +1843,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
     FTop = top;
     FWidth = width;
     FHeight = height;
+    if (sized) FFrame.reset();
     ApplyBoundsToWidget();
     if (!FApplyingAnchors) UpdateAnchorRules();
     if (sized) Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
@@ -1818,6 +1914,9 @@ void TWinControl::Dispatch(TMessage& m) {
     switch (m.Msg) {
         case WM_PAINT: WMPaint(m); break;
         case WM_ERASEBKGND: WMEraseBkgnd(m); break;
+        case WM_NCCALCSIZE: WMNCCalcSize(m); break;
+        case WM_NCPAINT: WMNCPaint(m); break;
+        case WM_NCLBUTTONDOWN: WMNCLButtonDown(m); break;
         case WM_SIZE: WMSize(m); break;
         case WM_MOVE: WMMove(m); break;
         case WM_SETFOCUS: WMSetFocus(m); break;
@@ -1924,6 +2023,7 @@ void TWinControl::WMPaint(TMessage& m) {
     const TRect update = Bounds(dirty.x() - offset.X, dirty.y() - offset.Y, dirty.width(), dirty.height());
     if (PaintsItself()) {
         QPainter painter(FWidget);
+        ClipToClient(this, painter);
         painter.translate(offset.X, offset.Y);
         PaintWindow(&painter);
         PaintControls(&painter, update);
@@ -2153,12 +2253,20 @@ bool TWinControl::TrackNonClient(UINT msg, const TPoint& screenPos) {
     }
     if (msg != WM_LBUTTONDOWN || gNcTrack.Control) return false;
     const LRESULT code = Perform(WM_NCHITTEST, 0, PointToLParam(screenPos));
-    if (code != HTCAPTION && (code < HTLEFT || code > HTBOTTOMRIGHT)) return false;
+    if (code != HTCAPTION && code != HTBORDER && (code < HTLEFT || code > HTBOTTOMRIGHT)) return false;
+    // A press off the client area: the window's WM_NCLBUTTONDOWN decides.
+    Perform(WM_NCLBUTTONDOWN, static_cast<WPARAM>(code), PointToLParam(screenPos));
+    return true;
+}
+
+void TWinControl::WMNCLButtonDown(TMessage& m) {
+    const auto code = static_cast<LRESULT>(m.WParam);
+    m.Result = 0;
+    if (gNcTrack.Control || (code != HTCAPTION && (code < HTLEFT || code > HTBOTTOMRIGHT))) return;
     gNcTrack.Control = this;
     gNcTrack.Code = code;
-    gNcTrack.Start = screenPos;
+    gNcTrack.Start = LParamToPoint(m.LParam);
     gNcTrack.Bounds = GetBoundsRect();
-    return true;
 }
 
 void TWinControl::WMCancelMode(TMessage& m) {

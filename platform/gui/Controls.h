@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -511,9 +512,12 @@ public:
     void PaintOwnWindow(HDC dc) {
         if (PaintsItself()) PaintWindow(dc);
     }
-    // Where the client area starts inside the widget (a form's menu bar
-    // sits above it).
-    virtual TPoint ClientOffset() const { return {0, 0}; }
+    // Where the client area starts inside the widget: after the frame
+    // WM_NCCALCSIZE leaves (a form's menu bar sits above it too).
+    virtual TPoint ClientOffset() const;
+    // The widths of the non-client frame on each side (left, top, right,
+    // bottom), as the window's WM_NCCALCSIZE answer leaves them.
+    TRect NonClientFrame() const;
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
@@ -553,6 +557,26 @@ protected:
     virtual void InitWidget();
     // Where children's widgets go.
     virtual QWidget* ChildParentWidget() { return FWidget; }
+    // The frame the window declares, as window styles: WS_BORDER (a line
+    // in clWindowFrame) and WS_EX_CLIENTEDGE (a sunken 3-D edge). The
+    // default WM_NCCALCSIZE keeps it out of the client area and the default
+    // WM_NCPAINT draws it.
+    virtual void FrameStyles(DWORD& style, DWORD& exStyle) const {}
+    // The declared frame changed: WM_NCCALCSIZE is asked again, the
+    // children follow the client area and everything is repainted.
+    void FrameChanged();
+    // WM_NCCALCSIZE: LParam points at a TNCCalcSizeParams whose first
+    // rectangle is the window's (parent coordinates); it becomes the client
+    // area's.
+    virtual void WMNCCalcSize(TMessage& message);
+    // WM_NCPAINT: WParam is a painter on the whole window (window
+    // coordinates).
+    virtual void WMNCPaint(TMessage& message);
+    void WMNCHitTest(TMessage& message) override;
+    // WM_NCLBUTTONDOWN (WParam: the hit-test code, LParam: the screen
+    // point): a caption moves the window and a sizing border sizes it until
+    // the button is released; other codes do nothing.
+    virtual void WMNCLButtonDown(TMessage& message);
     // True when the control draws its whole client area itself.
     virtual bool PaintsItself() const { return false; }
     // Paints the control's own window into dc.
@@ -618,6 +642,8 @@ protected:
     QWidget* FWidget = nullptr;
     HWND FHandle = nullptr;
     TBrush* FBrush;
+    // The frame's widths, once WM_NCCALCSIZE answered.
+    mutable std::optional<TRect> FFrame;
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;

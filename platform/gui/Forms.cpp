@@ -167,8 +167,15 @@ void TCustomForm::ApplyBoundsToWidget() {
     const bool sizeable = FBorderStyle == TFormBorderStyle::bsSizeable ||
                           FBorderStyle == TFormBorderStyle::bsSizeToolWin;
     if (sizeable) {
-        FWidget->setMinimumSize(0, 0);
-        FWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // The sizes the user may give the window: what WM_GETMINMAXINFO
+        // answers (a window hook may narrow them).
+        TMinMaxInfo info{};
+        info.ptMaxTrackSize = {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+        Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        const auto limit = [](int v) { return std::clamp(v, 0, int(QWIDGETSIZE_MAX)); };
+        FWidget->setMinimumSize(limit(info.ptMinTrackSize.X), limit(info.ptMinTrackSize.Y));
+        FWidget->setMaximumSize(limit(std::max(info.ptMaxTrackSize.X, info.ptMinTrackSize.X)),
+                                limit(std::max(info.ptMaxTrackSize.Y, info.ptMinTrackSize.Y)));
     } else {
         FWidget->setFixedSize(FWidth, FHeight);
     }
@@ -178,6 +185,8 @@ void TCustomForm::ApplyBoundsToWidget() {
     FApplyingBounds = false;
     LayoutMenuBar();
 }
+
+void TCustomForm::TrackingLimitsChanged() { ApplyBoundsToWidget(); }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
     if (value == FBorderStyle) return;
@@ -414,8 +423,9 @@ void TCustomForm::LayoutMenuBar() {
 }
 
 TPoint TCustomForm::ClientOffset() const {
-    if (!FMenuBar) return {0, 0};
-    return {0, FMenuBar->sizeHint().height()};
+    const TPoint frame = TWinControl::ClientOffset();
+    if (!FMenuBar) return frame;
+    return {frame.X, frame.Y + FMenuBar->sizeHint().height()};
 }
 
 void TCustomForm::PaintWindow(HDC dc) {
@@ -439,6 +449,12 @@ void TCustomForm::Dispatch(TMessage& m) {
         case CM_ACTIVATE: CMActivate(m); break;
         case CM_DEACTIVATE: CMDeactivate(m); break;
         case CM_RELEASE: CMRelease(m); break;
+        case CM_CANCELMODE:
+            // The control that has the focus gives up what it holds open
+            // (LParam: the control that caused it).
+            if (TWinControl* active = GetActiveControl(); active && active != reinterpret_cast<TControl*>(m.LParam))
+                active->Perform(CM_CANCELMODE, 0, m.LParam);
+            break;
         case WM_INITMENUPOPUP:
             if (!FMenu || !FMenu->DispatchPopup(reinterpret_cast<TMenuItem*>(m.WParam))) TWinControl::Dispatch(m);
             break;

@@ -53,6 +53,9 @@ public:
     void SetBorderStyle(TFormBorderStyle value);
     TBorderIcons GetBorderIcons() const { return FBorderIcons; }
     void SetBorderIcons(TBorderIcons value);
+    // Asks WM_GETMINMAXINFO again for the sizes the user may give a
+    // sizeable window (they are asked whenever the bounds change).
+    void TrackingLimitsChanged();
     TPosition GetPosition() const { return FPosition; }
     void SetPosition(TPosition value) { FPosition = value; }
     TWindowState GetWindowState() const { return FWindowState; }

@@ -9,7 +9,10 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
+#include <QTransform>
+#include <unordered_map>
 
 #include "gui/Jpeg.h"
 #include "gui/QtSupport.h"
@@ -141,6 +144,7 @@ void TFont::Assign(const TPersistent* source) {
         FStyle = font->FStyle;
         FCharset = font->FCharset;
         FPitch = font->FPitch;
+        FOrientation = font->FOrientation;
         // The same point size on a device of another resolution.
         FHeight = PixelsPerInch == font->PixelsPerInch ? font->FHeight
                                                        : -MulDiv(font->GetSize(), PixelsPerInch, 72);
@@ -187,6 +191,14 @@ void TFont::SetCharset(TFontCharset value) {
 void TFont::SetPitch(TFontPitch value) {
     if (value == FPitch) return;
     FPitch = value;
+    Changed();
+}
+
+void TFont::SetOrientation(int value) {
+    value %= 3600;
+    if (value < 0) value += 3600;
+    if (value == FOrientation) return;
+    FOrientation = value;
     Changed();
 }
 
@@ -440,7 +452,28 @@ int LayoutText(const QFontMetrics& fm, QPainter* painter, const std::string& tex
         return height;
     }
     const QRect bounds = fm.boundingRect(box, flags, s);
-    if (painter) painter->drawText(box, flags, s);
+    const TDeviceContextState* state = painter ? DeviceContextState(painter, false) : nullptr;
+    if (state && state->Path == TDeviceContextState::TPath::Open) {
+        // A path takes each line's outline where the line would stand.
+        const QStringList lines = (format & DT_SINGLELINE) ? QStringList{QString(s).replace(QLatin1Char('\n'), QLatin1Char(' '))}
+                                                           : s.split(QLatin1Char('\n'));
+        int y = box.top();
+        if (format & DT_SINGLELINE) {
+            if (format & DT_VCENTER) y = box.top() + (box.height() - fm.height()) / 2;
+            else if (format & DT_BOTTOM) y = box.bottom() + 1 - fm.height();
+        }
+        for (const QString& line : lines) {
+            const QString shown = (format & DT_NOPREFIX) ? line : WithoutPrefixes(line);
+            const int w = fm.horizontalAdvance(shown);
+            int x = box.left();
+            if (format & DT_CENTER) x = box.left() + (box.width() - w) / 2;
+            else if (format & DT_RIGHT) x = box.right() + 1 - w;
+            TextLineOn(painter, x, y, shown.toStdString(), 0, nullptr);
+            y += fm.height();
+        }
+    } else if (painter) {
+        painter->drawText(box, flags, s);
+    }
     if (format & DT_SINGLELINE) return fm.height();
     return bounds.height();
 }
@@ -458,6 +491,90 @@ int MeasureText(const QFont& font, const std::string& text, TRect& rect, UINT fo
 }
 
 // ---------------------------------------------------------------------------
+// Device-context state
+
+namespace {
+
+std::unordered_map<const QPainter*, TDeviceContextState>& DeviceContexts() {
+    static std::unordered_map<const QPainter*, TDeviceContextState> states;
+    return states;
+}
+
+}  // namespace
+
+TDeviceContextState* DeviceContextState(HDC dc, bool create) {
+    if (!dc) return nullptr;
+    auto& states = DeviceContexts();
+    auto it = states.find(dc);
+    if (it != states.end()) return &it->second;
+    return create ? &states[dc] : nullptr;
+}
+
+void ReleaseDeviceContextState(HDC dc) {
+    auto it = DeviceContexts().find(dc);
+    if (it == DeviceContexts().end()) return;
+    const TDeviceContextState& state = it->second;
+    if (state.Canvases.empty() && state.CharacterExtra == 0 && state.Path == TDeviceContextState::TPath::None)
+        DeviceContexts().erase(it);
+}
+
+void ForgetDeviceContext(HDC dc) {
+    auto it = DeviceContexts().find(dc);
+    if (it != DeviceContexts().end() && it->second.Canvases.empty()) DeviceContexts().erase(it);
+}
+
+void ApplyCharacterExtra(HDC dc) {
+    const TDeviceContextState* state = DeviceContextState(dc, false);
+    const int extra = state ? state->CharacterExtra : 0;
+    QFont font = dc->font();
+    const bool none = font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() == 0
+                                                                           : font.letterSpacing() == 100;
+    if (font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() == extra : (none && extra == 0))
+        return;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, extra);
+    dc->setFont(font);
+}
+
+void TextLineOn(HDC dc, int x, int y, const std::string& text, int orientation, const QBrush* background) {
+    if (!dc) return;
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QFontMetrics fm(dc->font(), dc->device());
+    QTransform turn;
+    turn.translate(x, y);
+    if (orientation != 0) turn.rotate(-orientation / 10.0);
+    TDeviceContextState* state = DeviceContextState(dc, false);
+    if (state && state->Path == TDeviceContextState::TPath::Open) {
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(0, fm.ascent()), dc->font(), s);
+        state->Outline->addPath(turn.map(glyphs));
+        return;
+    }
+    dc->save();
+    dc->setTransform(turn, true);
+    if (background) dc->fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), *background);
+    dc->drawText(QPoint(0, fm.ascent()), s);
+    dc->restore();
+}
+
+int DeviceContextOrientation(HDC dc) {
+    const TDeviceContextState* state = DeviceContextState(dc, false);
+    const TCanvas* canvas = state ? state->Canvas() : nullptr;
+    return canvas ? canvas->GetFont()->GetOrientation() : 0;
+}
+
+QPen DeviceContextPen(HDC dc) {
+    const TDeviceContextState* state = DeviceContextState(dc, false);
+    const TCanvas* canvas = state ? state->Canvas() : nullptr;
+    return canvas ? MakeQPen(canvas->GetPen()) : dc->pen();
+}
+
+QBrush DeviceContextBrush(HDC dc) {
+    const TDeviceContextState* state = DeviceContextState(dc, false);
+    const TCanvas* canvas = state ? state->Canvas() : nullptr;
+    return canvas ? MakeQBrush(canvas->GetBrush()) : dc->brush();
+}
+
+// ---------------------------------------------------------------------------
 // TCanvas
 
 TCanvas::TCanvas() : FFont(new TFont), FPen(new TPen), FBrush(new TBrush) {
@@ -465,6 +582,7 @@ TCanvas::TCanvas() : FFont(new TFont), FPen(new TPen), FBrush(new TBrush) {
 }
 
 TCanvas::~TCanvas() {
+    SetHandle(nullptr);
     delete FFont;
     delete FPen;
     delete FBrush;
@@ -476,7 +594,25 @@ HDC TCanvas::GetHandle() {
     return FHandle;
 }
 
-void TCanvas::SetHandle(HDC value) { FHandle = value; }
+void TCanvas::SetHandle(HDC value) {
+    if (FHandle == value) return;
+    if (FHandle) {
+        if (TDeviceContextState* state = DeviceContextState(FHandle, false)) {
+            auto& canvases = state->Canvases;
+            for (auto it = canvases.end(); it != canvases.begin();) {
+                if (*--it == this) {
+                    canvases.erase(it);
+                    break;
+                }
+            }
+            // A painter no canvas draws on any more is ended by its owner;
+            // a new painter at the same address starts clean.
+            ForgetDeviceContext(FHandle);
+        }
+    }
+    FHandle = value;
+    if (value) DeviceContextState(value, true)->Canvases.push_back(this);
+}
 
 void TCanvas::Changing() {
     if (OnChanging) OnChanging(this);
@@ -520,6 +656,7 @@ QPainter* TCanvas::PrepareText() {
     if (!p) return nullptr;
     QFont font = FFont->ToQFont();
     p->setFont(font);
+    ApplyCharacterExtra(p);
     p->setPen(ToQColor(FFont->GetColor()));
     p->setBrush(MakeQBrush(FBrush));
     p->setBackground(QBrush(ToQColor(FBrush->GetColor())));
@@ -651,12 +788,11 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (!p) return;
     Changing();
     const QFontMetrics fm(p->font(), p->device());
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const int width = fm.horizontalAdvance(s);
-    if (FBrush->GetStyle() != TBrushStyle::bsClear)
-        p->fillRect(QRect(x, y, width, fm.height()), ToQColor(FBrush->GetColor()));
+    const int width = fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const QBrush background(ToQColor(FBrush->GetColor()));
     p->setBackgroundMode(Qt::TransparentMode);
-    p->drawText(QPoint(x, y + fm.ascent()), s);
+    TextLineOn(p, x, y, text, FFont->GetOrientation(),
+               FBrush->GetStyle() != TBrushStyle::bsClear ? &background : nullptr);
     FPenPos = {x + width, y};
     Changed();
 }
@@ -671,9 +807,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
     if (FBrush->GetStyle() != TBrushStyle::bsClear) p->fillRect(box, ToQColor(FBrush->GetColor()));
     p->setClipRect(box, Qt::IntersectClip);
     p->setBackgroundMode(Qt::TransparentMode);
-    const QFontMetrics fm(p->font(), p->device());
-    p->drawText(QPoint(x, y + fm.ascent()),
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    TextLineOn(p, x, y, text, FFont->GetOrientation(), nullptr);
     p->restore();
     Changed();
 }

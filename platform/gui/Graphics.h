@@ -16,9 +16,12 @@
 #include "rtl/SysUtils.h"
 #include "win/Messages.h"
 
+class QBrush;
 class QFont;
 class QColor;
 class QPainter;
+class QPainterPath;
+class QPen;
 
 // ---------------------------------------------------------------------------
 // Colours: 0x00BBGGRR, or a system colour (0x80000000 + colour index).
@@ -138,6 +141,11 @@ public:
     void SetCharset(TFontCharset value);
     TFontPitch GetPitch() const { return FPitch; }
     void SetPitch(TFontPitch value);
+    // The angle of the text's base line (the escapement), in tenths of a
+    // degree counter-clockwise; the characters turn with it. Kept within
+    // 0..3599.
+    int GetOrientation() const { return FOrientation; }
+    void SetOrientation(int value);
     int PixelsPerInch = 96;
 
     // The Qt font for a device with the font's PixelsPerInch.
@@ -150,6 +158,7 @@ private:
     TFontStyles FStyle;
     TFontCharset FCharset = DEFAULT_CHARSET;
     TFontPitch FPitch = TFontPitch::fpDefault;
+    int FOrientation = 0;
 };
 
 // The face every new font starts with: bundled with the tests' fonts so text
@@ -211,6 +220,38 @@ private:
 
 class TGraphic;
 using TCopyMode = DWORD;
+class TCanvas;
+
+// What a device context keeps that its painter does not: the canvases
+// drawing on it (the last one's font turns text by its orientation, its pen
+// and brush stroke and fill paths), the extra pixels after each character,
+// and the path recorded between BeginPath and EndPath (win/Windows.h).
+struct TDeviceContextState {
+    enum class TPath : uint8_t { None, Open, Closed };
+    std::vector<TCanvas*> Canvases;
+    int CharacterExtra = 0;
+    TPath Path = TPath::None;
+    std::shared_ptr<QPainterPath> Outline;
+    TCanvas* Canvas() const { return Canvases.empty() ? nullptr : Canvases.back(); }
+};
+// The state of dc (null when it has none and create is false).
+TDeviceContextState* DeviceContextState(HDC dc, bool create);
+// Drops dc's state once nothing in it is left to keep.
+void ReleaseDeviceContextState(HDC dc);
+// Drops dc's state once no canvas draws on it (its painter is ending).
+void ForgetDeviceContext(HDC dc);
+// Puts the context's character extra spacing into the painter's font.
+void ApplyCharacterExtra(HDC dc);
+// One line of text with its cell's top-left corner at (x, y), turned about
+// that corner by orientation (tenths of a degree, counter-clockwise), in the
+// painter's font and pen; background: the cell is filled first. While the
+// context records a path the outline goes into the path instead.
+void TextLineOn(HDC dc, int x, int y, const std::string& text, int orientation, const QBrush* background);
+// The canvas font's orientation when a canvas draws on dc, else 0.
+int DeviceContextOrientation(HDC dc);
+// The pen and brush a path is stroked and filled with on dc.
+QPen DeviceContextPen(HDC dc);
+QBrush DeviceContextBrush(HDC dc);
 
 class TCanvas : public TPersistent {
 public:

@@ -54,21 +54,3 @@ BOOL GetUserName(std::string& name, DWORD bufferSize) {
     name = user;
     return 1;
 }
-
-
-namespace {
-
-TSoundOutput& SoundOutput() {
-    static TSoundOutput output;
-    return output;
-}
-
-}  // namespace
-
-BOOL sndPlaySound(const void* sound, UINT flags) {
-    return SoundOutput().Play ? SoundOutput().Play(sound, flags) : 0;
-}
-
-UINT waveOutGetNumDevs() { return SoundOutput().Devices ? SoundOutput().Devices() : 0; }
-
-void SetSoundOutput(TSoundOutput output) { SoundOutput() = std::move(output); }

@@ -1,7 +1,6 @@
 // System information and named objects the controls ask the system for: the
 // version record, the Windows and system folders, the logged-on user, and
-// named mutexes (a lock file per name, so another process sees it too), and
-// sound output.
+// named mutexes (a lock file per name, so another process sees it too).
 #pragma once
 
 #include <cstdint>
@@ -43,17 +42,4 @@ BOOL GetUserName(std::string& name, DWORD bufferSize);
 
 // The named single-instance mutex is CreateMutex of win/Windows.h.
 
-// Sound output of wave files held in memory. This layer has no audio device
-// of its own: it counts no wave devices and plays nothing unless a sound
-// output is installed (as a test does to observe the calls).
-constexpr UINT SND_NODEFAULT = 0x0002;
-constexpr UINT SND_LOOP = 0x0008;
-// sound null with SND_MEMORY stops what is playing.
-BOOL sndPlaySound(const void* sound, UINT flags);
-UINT waveOutGetNumDevs();
-struct TSoundOutput {
-    std::function<UINT()> Devices;
-    std::function<BOOL(const void* sound, UINT flags)> Play;
-};
-// Installs an output (an empty one restores the silent default).
-void SetSoundOutput(TSoundOutput output);
+// Sound output (PlaySound, waveOutGetNumDevs) is in win/Windows.h.

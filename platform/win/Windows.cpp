@@ -18,6 +18,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 #include <QStyle>
 #include <QStyleOption>
@@ -427,15 +428,21 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 BOOL PlaySound(const void* buffer, size_t size, UINT flags) {
-    if (!(flags & SND_MEMORY) || !buffer || size < 12) return 0;
+    if (!buffer) {
+        if (const TSoundSink& sink = SoundSink()) sink(std::string(), flags);
+        return 1;
+    }
+    if (!(flags & SND_MEMORY) || size < 12) return 0;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return 0;
     const uint32_t riffSize = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
     if (riffSize < 4 || riffSize > size - 8) return 0;
     if (const TSoundSink& sink = SoundSink())
-        sink(std::string(reinterpret_cast<const char*>(bytes), riffSize + 8));
+        sink(std::string(reinterpret_cast<const char*>(bytes), riffSize + 8), flags);
     return 1;
 }
+
+UINT waveOutGetNumDevs() { return SoundSink() ? 1 : 0; }
 
 TSoundSink SetSoundSink(TSoundSink sink) {
     TSoundSink previous = SoundSink();
@@ -459,6 +466,10 @@ int GetSystemMetrics(int index) {
         case SM_CYBORDER: return 1;
         case SM_CXEDGE:
         case SM_CYEDGE: return 2;
+        case SM_CXDLGFRAME:
+        case SM_CYDLGFRAME: return 3;
+        case SM_CXFRAME:
+        case SM_CYFRAME: return 4;
         case SM_CXICON:
         case SM_CYICON:
         case SM_CXCURSOR:
@@ -714,3 +725,83 @@ int SetBkMode(HDC dc, int mode) {
     dc->setBackgroundMode(mode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
     return previous;
 }
+
+int SetTextCharacterExtra(HDC dc, int extra) {
+    if (!dc) return static_cast<int>(0x80000000u);
+    TDeviceContextState* state = DeviceContextState(dc, true);
+    const int previous = state->CharacterExtra;
+    state->CharacterExtra = extra;
+    ApplyCharacterExtra(dc);
+    ReleaseDeviceContextState(dc);
+    return previous;
+}
+
+int GetTextCharacterExtra(HDC dc) {
+    if (!dc) return static_cast<int>(0x80000000u);
+    const TDeviceContextState* state = DeviceContextState(dc, false);
+    return state ? state->CharacterExtra : 0;
+}
+
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const std::string& text) {
+    if (!dc) return 0;
+    dc->save();
+    if (rect && (options & ETO_OPAQUE)) dc->fillRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()), dc->background());
+    if (rect && (options & ETO_CLIPPED))
+        dc->setClipRect(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()), Qt::IntersectClip);
+    const QBrush background = dc->background();
+    const bool opaque = dc->backgroundMode() == Qt::OpaqueMode;
+    TextLineOn(dc, x, y, text, DeviceContextOrientation(dc), opaque ? &background : nullptr);
+    dc->restore();
+    return 1;
+}
+
+namespace {
+
+TDeviceContextState* ClosedPath(HDC dc) {
+    TDeviceContextState* state = DeviceContextState(dc, false);
+    return state && state->Path == TDeviceContextState::TPath::Closed ? state : nullptr;
+}
+
+// Paints the closed path with the pen, the brush or both, and uses it up.
+BOOL PaintPath(HDC dc, bool stroke, bool fill) {
+    TDeviceContextState* state = ClosedPath(dc);
+    if (!state) return 0;
+    dc->save();
+    if (fill) dc->fillPath(*state->Outline, DeviceContextBrush(dc));
+    if (stroke) dc->strokePath(*state->Outline, DeviceContextPen(dc));
+    dc->restore();
+    state->Path = TDeviceContextState::TPath::None;
+    state->Outline.reset();
+    ReleaseDeviceContextState(dc);
+    return 1;
+}
+
+}  // namespace
+
+BOOL BeginPath(HDC dc) {
+    if (!dc) return 0;
+    TDeviceContextState* state = DeviceContextState(dc, true);
+    state->Path = TDeviceContextState::TPath::Open;
+    state->Outline = std::make_shared<QPainterPath>();
+    return 1;
+}
+
+BOOL EndPath(HDC dc) {
+    TDeviceContextState* state = DeviceContextState(dc, false);
+    if (!state || state->Path != TDeviceContextState::TPath::Open) return 0;
+    state->Path = TDeviceContextState::TPath::Closed;
+    return 1;
+}
+
+BOOL AbortPath(HDC dc) {
+    TDeviceContextState* state = DeviceContextState(dc, false);
+    if (!state) return 0;
+    state->Path = TDeviceContextState::TPath::None;
+    state->Outline.reset();
+    ReleaseDeviceContextState(dc);
+    return 1;
+}
+
+BOOL StrokePath(HDC dc) { return PaintPath(dc, true, false); }
+BOOL FillPath(HDC dc) { return PaintPath(dc, false, true); }
+BOOL StrokeAndFillPath(HDC dc) { return PaintPath(dc, true, true); }

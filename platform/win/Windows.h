@@ -125,15 +125,24 @@ using HANDLE = void*;
 HANDLE CreateMutex(void* attributes, BOOL initialOwner, const std::string& name);
 BOOL CloseHandle(HANDLE handle);
 
-// Plays a wave held in memory. Where no audio device is, the sound goes to
-// the sink in use, which tests can replace to see what was played.
+// Sound output. This layer has no audio device of its own: a played wave
+// goes to the sound sink in use. The default sink drops it and counts as no
+// wave device; a test installs one to observe what is played.
 constexpr UINT SND_ASYNC = 0x0001;
+constexpr UINT SND_NODEFAULT = 0x0002;
 constexpr UINT SND_MEMORY = 0x0004;
-// False for a buffer that is not a RIFF/WAVE image of at most size bytes.
+constexpr UINT SND_LOOP = 0x0008;
+// Plays a wave held in memory (SND_MEMORY): false for a buffer that is not
+// a RIFF/WAVE image of at most size bytes. A null buffer stops what is
+// playing.
 BOOL PlaySound(const void* buffer, size_t size, UINT flags);
-using TSoundSink = std::function<void(const std::string& wave)>;
-// Installs a sink (null: the default, which drops the sound); returns the previous.
+// The sink gets the wave's bytes (up to its own RIFF size) and the flags;
+// an empty wave means stop.
+using TSoundSink = std::function<void(const std::string& wave, UINT flags)>;
+// Installs a sink (null: the default); returns the previous.
 TSoundSink SetSoundSink(TSoundSink sink);
+// The wave output devices: 1 while a sink is installed, else 0.
+UINT waveOutGetNumDevs();
 
 // ---------------------------------------------------------------------------
 // System
@@ -186,3 +195,27 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
+
+// Pixels added after each character of the text drawn next; returns the
+// previous value (0x80000000 for a null context).
+int SetTextCharacterExtra(HDC dc, int extra);
+int GetTextCharacterExtra(HDC dc);
+// A line of text with its cell's top-left corner at (x, y), in the
+// context's font, text colour and background mode, turned by the
+// orientation of the font of the canvas drawing on the context.
+// ETO_OPAQUE fills rect with the background colour first, ETO_CLIPPED
+// keeps the text inside rect.
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const std::string& text);
+// Paths: between BeginPath and EndPath, text drawn on the context (TextOut,
+// ExtTextOut, DrawText) adds its outline to the path and paints nothing.
+// StrokePath draws the outline with the pen (the canvas's pen when a canvas
+// draws on the context), FillPath fills it with the brush; either uses the
+// path up. False when no closed path is there.
+BOOL BeginPath(HDC dc);
+BOOL EndPath(HDC dc);
+BOOL AbortPath(HDC dc);
+BOOL StrokePath(HDC dc);
+BOOL FillPath(HDC dc);
+BOOL StrokeAndFillPath(HDC dc);

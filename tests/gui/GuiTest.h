@@ -21,7 +21,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWidget>
 
 #include "gui/Controls.h"
@@ -72,6 +74,19 @@ inline void SendMouse(TControl* control, QEvent::Type type, int x, int y, Qt::Mo
     const QPointF local(x, y);
     QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, modifiers);
     QCoreApplication::sendEvent(widget, &event);
+}
+
+// Files dropped from the desktop on the control's window at (x, y).
+inline void DropFiles(TWinControl* control, const std::vector<std::string>& files, int x = 5, int y = 5) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file));
+    data.setUrls(urls);
+    QWidget* widget = control->GetWidget();
+    QDragEnterEvent enter(QPoint(x, y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    QDropEvent drop(QPointF(x, y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
 }
 
 // A left click at (x, y) of the control's client area.

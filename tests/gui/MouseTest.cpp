@@ -273,4 +273,86 @@ TEST(NonClientTest, AControlAnsweringCaptionOrBorderIsMovedOrSizedByTheMouse) {
     }
 }
 
+// A control declaring a frame of the test's choosing; its client area is red.
+class TFramed : public TCustomControl {
+public:
+    using TCustomControl::FrameChanged;
+    using TCustomControl::TCustomControl;
+    DWORD Style = 0, ExStyle = 0;
+    int ExtraTop = 0;   // more non-client room its own WM_NCCALCSIZE takes
+    TRect PaintedClient;
+
+protected:
+    void FrameStyles(DWORD& style, DWORD& exStyle) const override {
+        style |= Style;
+        exStyle |= ExStyle;
+    }
+    void WMNCCalcSize(TMessage& m) override {
+        TCustomControl::WMNCCalcSize(m);
+        reinterpret_cast<TNCCalcSizeParams*>(m.LParam)->rgrc[0].Top += ExtraTop;
+    }
+    void Paint() override {
+        PaintedClient = GetClientRect();
+        GetCanvas()->GetBrush()->SetColor(clRed);
+        // More than the client area: the frame must stay out of reach.
+        GetCanvas()->FillRect(Rect(-50, -50, 500, 500));
+    }
+};
+
+TEST(NonClientTest, ADeclaredFrameLeavesTheClientAreaAndIsDrawnAroundIt) {
+    struct TCase {
+        DWORD Style, ExStyle;
+        int ExtraTop;
+        TRect Frame;                 // left, top, right, bottom widths
+        TColor TopLeft, BottomRight;   // the outermost pixels
+    };
+    const TCase cases[] = {
+        {0, 0, 0, {0, 0, 0, 0}, clRed, clRed},
+        {WS_BORDER, 0, 0, {1, 1, 1, 1}, clWindowFrame, clWindowFrame},
+        {0, WS_EX_CLIENTEDGE, 0, {2, 2, 2, 2}, clBtnShadow, clBtnHighlight},
+        {WS_BORDER, WS_EX_CLIENTEDGE, 0, {3, 3, 3, 3}, clWindowFrame, clWindowFrame},
+        {WS_BORDER, 0, 9, {1, 10, 1, 1}, clWindowFrame, clWindowFrame},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Format("%x %x %d", c.Style, c.ExStyle, c.ExtraTop));
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 300, 200);
+        auto* framed = new TFramed(&form);
+        framed->SetParent(&form);
+        framed->SetBounds(10, 10, 80, 60);
+        auto* child = new TCustomControl(&form);
+        child->SetParent(framed);
+        child->SetBounds(20, 30, 10, 10);
+        form.Show();
+        // The frame can change after the window exists.
+        framed->Style = c.Style;
+        framed->ExStyle = c.ExStyle;
+        framed->ExtraTop = c.ExtraTop;
+        framed->FrameChanged();
+        EXPECT_EQ(framed->NonClientFrame(), c.Frame);
+        const TRect client = framed->GetClientRect();
+        EXPECT_EQ(client, Rect(0, 0, 80 - c.Frame.Left - c.Frame.Right, 60 - c.Frame.Top - c.Frame.Bottom));
+        // Children and screen points count from the client area.
+        EXPECT_EQ(child->GetWidget()->geometry().topLeft(), QPoint(c.Frame.Left + 20, c.Frame.Top + 30));
+        const TPoint origin0 = framed->GetClientOrigin(), expected0 = form.ClientToScreen({10 + c.Frame.Left, 10 + c.Frame.Top});
+        EXPECT_EQ(origin0.X, expected0.X);
+        EXPECT_EQ(origin0.Y, expected0.Y);
+
+        const QImage image = framed->GrabImage();
+        EXPECT_EQ(framed->PaintedClient, client);
+        EXPECT_EQ(ColorToRGB(PixelAt(image, 0, 0)), ColorToRGB(c.TopLeft));
+        EXPECT_EQ(ColorToRGB(PixelAt(image, 79, 59)), ColorToRGB(c.BottomRight));
+        EXPECT_EQ(PixelAt(image, c.Frame.Left + 12, c.Frame.Top + 12), clRed);
+        EXPECT_EQ(PixelAt(image, 79 - c.Frame.Right, 59 - c.Frame.Bottom), clRed);
+        if (c.ExStyle) EXPECT_EQ(ColorToRGB(PixelAt(image, c.Frame.Left - 1, 30)), ColorToRGB(cl3DDkShadow));
+
+        // The frame is border to the mouse, the client area is client.
+        const TPoint origin = framed->ClientToScreen({0, 0});
+        const LRESULT onFrame =
+            framed->Perform(WM_NCHITTEST, 0, PointToLParam({origin.X - 1, origin.Y + 20}));
+        EXPECT_EQ(onFrame, c.Frame.Left ? HTBORDER : HTCLIENT);
+        EXPECT_EQ(framed->Perform(WM_NCHITTEST, 0, PointToLParam({origin.X + 5, origin.Y + 5})), HTCLIENT);
+    }
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ TEST(NamedLockTest, TheSecondHolderIsToldTheLockExistsUntilTheFirstCloses) {
 
 TEST(SoundTest, AWaveInMemoryReachesTheSinkAndAnythingElseIsRefused) {
     std::vector<std::string> played;
-    TSoundSink previous = SetSoundSink([&](const std::string& wave) { played.push_back(wave); });
+    TSoundSink previous = SetSoundSink([&](const std::string& wave, UINT) { played.push_back(wave); });
     std::string wave = std::string("RIFF") + std::string("\x08\x00\x00\x00", 4) + "WAVEdata";
     struct TCase {
         std::string Bytes;
@@ -41,7 +41,11 @@ TEST(SoundTest, AWaveInMemoryReachesTheSinkAndAnythingElseIsRefused) {
         {"RIFF", SND_MEMORY, false},
     };
     for (const TCase& c : cases) EXPECT_EQ(PlaySound(c.Bytes.data(), c.Bytes.size(), c.Flags) != 0, c.Ok) << c.Bytes;
-    EXPECT_EQ(played, (std::vector<std::string>{wave, wave}));
+    EXPECT_EQ(waveOutGetNumDevs(), 1u);
+    EXPECT_TRUE(PlaySound(nullptr, 0, SND_MEMORY));   // stops: the sink hears an empty wave
+    EXPECT_EQ(played, (std::vector<std::string>{wave, wave, ""}));
+    SetSoundSink(nullptr);
+    EXPECT_EQ(waveOutGetNumDevs(), 0u);
     SetSoundSink(previous);
 }
 

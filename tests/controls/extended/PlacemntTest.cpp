@@ -21,6 +21,13 @@ public:
     }
     TFormPlacement* Placement;
     int Shows = 0;
+    bool AnswerSizing = false;   // WM_NCHITTEST answers the sizing corner
+
+protected:
+    void WMNCHitTest(TMessage& m) override {
+        TForm::WMNCHitTest(m);
+        if (AnswerSizing) m.Result = HTBOTTOMRIGHT;
+    }
 };
 
 class PlacementTest : public ::testing::Test {
@@ -159,8 +166,10 @@ TEST_F(PlacementTest, AFormSavedMaximisedComesBackMaximisedWithItsNormalRectangl
     EXPECT_EQ(placement.flags, 2u);
     EXPECT_EQ(placement.ptMinPosition.X, 3);
     EXPECT_EQ(placement.ptMinPosition.Y, 4);
-    EXPECT_EQ(placement.ptMaxPosition.X, -8);
-    EXPECT_EQ(placement.ptMaxPosition.Y, -9);
+    // After the restore a sizeable form without limits is maximised over
+    // its sizing frame, whatever position was stored.
+    EXPECT_EQ(placement.ptMaxPosition.X, -GetSystemMetrics(SM_CXFRAME));
+    EXPECT_EQ(placement.ptMaxPosition.Y, -GetSystemMetrics(SM_CYFRAME));
     EXPECT_EQ(placement.rcNormalPosition.Left, 60);
     EXPECT_EQ(placement.rcNormalPosition.Bottom, 310);
     // Restored, the form takes its normal rectangle again.
@@ -247,4 +256,40 @@ TEST_F(PlacementTest, APlacementKeptInTheRegistryComesBackFromIt) {
     EXPECT_EQ(placement.GetIniFileName(), DefaultRegistryKey());
     TRegistry::SetStoreFileName("");
     std::filesystem::remove(store);
+}
+
+TEST_F(PlacementTest, TrackingLimitsAndPreventResizeWorkThroughTheFormsHook) {
+    std::unique_ptr<TPlacedForm> form(MakeForm());
+    form->SetBounds(10, 10, 300, 200);
+    form->Show();
+    QWidget* window = form->GetWidget();
+    EXPECT_EQ(window->minimumSize(), QSize(0, 0));   // nothing set: nothing hooked
+
+    TWinMinMaxInfo* limits = form->Placement->GetMinMaxInfo();
+    limits->SetMinTrackWidth(250);
+    limits->SetMaxTrackHeight(400);
+    EXPECT_EQ(window->minimumWidth(), 250);
+    EXPECT_EQ(window->maximumHeight(), 400);
+    EXPECT_EQ(window->minimumHeight(), 0);   // a 0 leaves the platform's value
+    TMinMaxInfo asked{};
+    asked.ptMinTrackSize = {1, 1};
+    EXPECT_EQ(form->Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&asked)), 1);
+    EXPECT_EQ(asked.ptMinTrackSize.X, 250);
+    EXPECT_EQ(asked.ptMinTrackSize.Y, 1);
+
+    // No resizing: the window keeps its size, the sizing borders are no
+    // borders and the maximise button goes (and comes back afterwards).
+    form->Placement->SetPreventResize(true);
+    EXPECT_EQ(window->minimumSize(), QSize(300, 200));
+    EXPECT_EQ(window->maximumSize(), QSize(300, 200));
+    EXPECT_FALSE(form->GetBorderIcons().Contains(TBorderIcon::biMaximize));
+    form->AnswerSizing = true;
+    EXPECT_EQ(form->Perform(WM_NCHITTEST, 0, PointToLParam(form->ClientToScreen({0, 0}))), HTNOWHERE);
+
+    form->Placement->SetPreventResize(false);
+    limits->SetMinTrackWidth(0);
+    limits->SetMaxTrackHeight(0);
+    EXPECT_TRUE(form->GetBorderIcons().Contains(TBorderIcon::biMaximize));
+    EXPECT_EQ(window->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(window->maximumHeight(), QWIDGETSIZE_MAX);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/extended/XCCtrls.h"
+#include "gui/ActnList.h"
+#include "gui/ImgList.h"
 #include "gui/Forms.h"
 #include "gui/GuiTest.h"
 
@@ -131,6 +133,42 @@ std::unique_ptr<TBitmap> Strip(int size, int count, const std::vector<TColor>& c
 
 }  // namespace
 
+TEST_F(XcSpeedButtonTest, AnActionChecksAGroupedButtonAndGivesAnEmptyGlyphItsImage) {
+    TImageList images(Form);
+    images.SetWidth(12);
+    images.SetHeight(10);
+    TBitmap green;
+    green.SetSize(12, 10);
+    green.GetCanvas()->GetBrush()->SetColor(clLime);
+    green.GetCanvas()->FillRect(Rect(0, 0, 12, 10));
+    images.AddMasked(&green, clFuchsia);
+    TActionList list(Form);
+    list.Images = &images;
+    auto* action = new TAction(Form);
+    action->SetActionList(&list);
+    action->SetImageIndex(0);
+    action->SetChecked(true);
+    TXcSpeedButton* grouped = Make(10, 2);
+    grouped->SetAllowAllUp(true);
+    grouped->SetAction(action);
+    EXPECT_TRUE(grouped->GetDown());
+    ASSERT_FALSE(grouped->GetGlyph()->GetEmpty());
+    EXPECT_EQ(grouped->GetGlyph()->GetWidth(), 12);
+    EXPECT_EQ(grouped->GetGlyph()->GetTransparentColor() & 0xFFFFFF, clFuchsia);
+    EXPECT_EQ(grouped->GetGlyph()->GetCanvas()->GetPixel(5, 5), clLime);
+    action->SetChecked(false);
+    EXPECT_FALSE(grouped->GetDown());
+
+    // A button with a glyph of its own keeps it.
+    TBitmap own;
+    own.SetSize(8, 8);
+    TXcSpeedButton* plain = Make(100);
+    plain->SetGlyph(&own);
+    plain->SetAction(action);
+    EXPECT_EQ(plain->GetGlyph()->GetWidth(), 8);
+    EXPECT_FALSE(plain->GetDown());
+}
+
 TEST(XcButtonGlyph, TheStripDecidesTheGlyphCount) {
     struct Case {
         int Width, Height, Before, After;
@@ -187,6 +225,84 @@ TEST(XcButtonGlyph, GlyphsOfOneSizeShareAListWhoseSlotsAreReused) {
         EXPECT_EQ(XCCtrlsGlyphs::GlyphCache()->ListCount(), 1);
     }
     EXPECT_FALSE(GlyphCacheExists());
+}
+
+// The smallest rectangle of the face holding pixels of colour.
+TRect InkOf(TBitmap& face, TColor colour) {
+    TRect r{1000, 1000, -1, -1};
+    for (int y = 0; y < face.GetHeight(); ++y)
+        for (int x = 0; x < face.GetWidth(); ++x)
+            if (face.GetCanvas()->GetPixel(x, y) == colour) {
+                r.Left = std::min(r.Left, x);
+                r.Top = std::min(r.Top, y);
+                r.Right = std::max(r.Right, x + 1);
+                r.Bottom = std::max(r.Bottom, y + 1);
+            }
+    return r;
+}
+
+TEST(XcButtonGlyph, GlyphAndCaptionArePlacedByLayoutMarginAndSpacing) {
+    TBitmap face;
+    face.SetSize(100, 40);
+    TCanvas* canvas = face.GetCanvas();
+    const int w = canvas->TextWidth("Ok"), h = canvas->TextHeight("Ok");
+    TXcButtonGlyph glyph;
+    glyph.AssignGlyph(Strip(16, 1).get());
+    using L = TButtonLayout;
+    struct TCase {
+        L Layout;
+        int Margin, Spacing;
+        TPoint Glyph, Text;   // top-left corners
+    };
+    const int third = (100 - 16 - w) / 3;
+    const int bottomMargin = 40 / 2 - (16 + 5 + h) / 2;
+    const TCase cases[] = {
+        {L::blGlyphLeft, -1, -1, {third, 12}, {third + 16 + third, 20 - h / 2}},
+        {L::blGlyphRight, 4, 2, {80, 12}, {80 - 2 - w, 20 - h / 2}},
+        {L::blGlyphTop, 3, -1, {42, 3}, {50 - w / 2, 3 + 16 + (40 - 3 - 16) / 2 - h / 2}},
+        {L::blGlyphBottom, -1, 5, {42, 40 - bottomMargin - 16}, {50 - w / 2, 40 - bottomMargin - 16 - 5 - h}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Layout));
+        canvas->GetBrush()->SetColor(clWhite);
+        canvas->FillRect(Rect(0, 0, 100, 40));
+        const TRect text = glyph.Render(canvas, Rect(0, 0, 100, 40), "Ok", c.Layout, c.Margin, c.Spacing, bpsUp, false);
+        EXPECT_EQ(text, Bounds(c.Text.X, c.Text.Y, w, h));
+        EXPECT_EQ(InkOf(face, clRed), Bounds(c.Glyph.X, c.Glyph.Y, 16, 16));
+    }
+    // A caption wider than its room is shortened with an ellipsis.
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(Rect(0, 0, 100, 40));
+    const TRect cut = glyph.Render(canvas, Rect(0, 0, 100, 40), std::string(40, 'W'), L::blGlyphLeft, 2, 2, bpsUp, false);
+    EXPECT_LE(cut.Right, 100);
+    EXPECT_GT(cut.Width(), 0);
+}
+
+TEST(XcButtonGlyph, ListImagesTakeThePlaceOfTheGlyphInEachState) {
+    TImageList images(nullptr);
+    images.SetWidth(12);
+    images.SetHeight(12);
+    images.AddMasked(Strip(12, 1, {clBlue}).get(), clFuchsia);
+    TXcButtonGlyph glyph;
+    glyph.AssignGlyph(Strip(16, 1).get());   // set aside while the list image is valid
+    TBitmap face;
+    face.SetSize(40, 40);
+    TCanvas* canvas = face.GetCanvas();
+    auto render = [&](TXcButtonPaintState state, int index) {
+        canvas->GetBrush()->SetColor(clBtnFace);
+        canvas->FillRect(Rect(0, 0, 40, 40));
+        glyph.RenderWithImages(canvas, Rect(0, 0, 40, 40), "", TButtonLayout::blGlyphTop, -1, -1, state, false,
+                               &images, index);
+        return canvas->GetPixel(20, 20);
+    };
+    EXPECT_EQ(render(bpsUp, 0), clBlue);
+    EXPECT_EQ(InkOf(face, clBlue), Bounds(14, 14, 12, 12));
+    const TColor grey = render(bpsInactive, 0);
+    EXPECT_EQ(GetRValue(grey), GetGValue(grey));
+    EXPECT_EQ(GetGValue(grey), GetBValue(grey));
+    EXPECT_NE(grey, clBlue);
+    EXPECT_NE(render(bpsDisabled, 0), clBlue);
+    EXPECT_EQ(render(bpsUp, 5), clRed) << "an index outside the list shows the glyph";
 }
 
 TEST(XcButtonGlyph, FramesFollowTheTableOfStyles) {

@@ -214,6 +214,15 @@ TEST_F(XcLookupListTest, RowsSnapToWholeItems) {
     EXPECT_EQ(list->GetHeight(), 90);
     list->SetRowCount(60);
     EXPECT_EQ(list->GetRowCount(), 50);
+    // A single border is the window's sunken edge: it adds its height and
+    // the rows start inside it.
+    list->SetRowCount(3);
+    list->SetBorderStyle(TBorderStyle::bsSingle);
+    EXPECT_EQ(list->GetHeight(), 4 + 90);
+    EXPECT_EQ(list->GetClientRect().Height(), 90);
+    const QImage image = SaveGrab(list, "xclookup_list_border");
+    EXPECT_EQ(ColorToRGB(PixelAt(image, 0, 0)), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(ColorToRGB(PixelAt(image, 1, 1)), ColorToRGB(cl3DDkShadow));
 }
 
 TEST_F(XcLookupListTest, KeysAndSearchChooseRecords) {

@@ -4,8 +4,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 
 #include "controls/standard/ScSpeedButton.h"
+#include "gui/ActnList.h"
+#include "gui/ImgList.h"
 #include "gui/GuiTest.h"
 
 using namespace guitest;
@@ -169,6 +172,63 @@ TEST_F(ScSpeedButtonTest, FlatInactiveButtonDrawsNoFrameAndAGrayGlyph) {
     image = SaveGrab(Form, "ScSpeedButton_hover").copy(10, 10, 40, 30);
     EXPECT_NE(PixelAt(image, 0, 0), ColorToRGB(clBtnFace));   // framed
     EXPECT_EQ(PixelAt(image, 20, 12), static_cast<TColor>(0x0000C8));
+}
+
+TEST_F(ScSpeedButtonTest, AnActionGivesItsImageAndCheckedReachesAGroupedButton) {
+    TImageList images(Form);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    std::unique_ptr<TBitmap> glyph(Strip(16, 16));
+    images.AddMasked(glyph.get(), clFuchsia);
+    images.AddMasked(glyph.get(), clFuchsia);
+    TActionList list(Form);
+    list.Images = &images;
+    auto* action = new TAction(Form);
+    action->SetActionList(&list);
+    action->SetCaption("Gravar");
+    action->SetImageIndex(1);
+    A->SetGroupIndex(3);
+    A->SetAllowAllUp(true);
+    A->SetAction(action);
+    EXPECT_EQ(A->GetImages(), &images);
+    EXPECT_EQ(A->GetImageIndex(), 1);
+    EXPECT_EQ(A->GetCaption(), "Gravar");
+    // Down follows Checked while the two agree...
+    action->SetChecked(true);
+    EXPECT_TRUE(A->GetDown());
+    action->SetChecked(false);
+    EXPECT_FALSE(A->GetDown());
+    // ...and not while they differ.
+    A->SetDown(true);
+    action->SetCaption("Salvar");
+    EXPECT_TRUE(A->GetDown());
+    EXPECT_EQ(A->GetCaption(), "Salvar");
+}
+
+TEST_F(ScSpeedButtonTest, DoubleBufferingPaintsThroughABitmapToTheSamePixels) {
+    // Notes what each paint draws on.
+    struct TProbe : TScImageSpeedButton {
+        using TScImageSpeedButton::TScImageSpeedButton;
+        std::vector<int> Devices;
+        void Paint() override {
+            Devices.push_back(GetCanvas()->GetHandle()->device()->devType());
+            TScImageSpeedButton::Paint();
+        }
+    };
+    auto* probe = new TProbe(Form);
+    probe->SetParent(Form);
+    probe->SetBounds(120, 10, 40, 30);
+    std::unique_ptr<TBitmap> glyph(Strip(16, 16));
+    probe->SetGlyph(glyph.get());
+    EXPECT_TRUE(probe->GetDoubleBuffered());
+    const QImage buffered = SaveGrab(Form, "ScSpeedButton_buffered").copy(120, 10, 40, 30);
+    probe->SetDoubleBuffered(false);
+    const QImage direct = Form->GrabImage().copy(120, 10, 40, 30);
+    const std::vector<int>& devices = probe->Devices;
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0], int(QInternal::Image));
+    EXPECT_NE(devices[1], int(QInternal::Image));
+    EXPECT_EQ(buffered, direct);
 }
 
 TEST(ScJvxButtonGlyphTest, NumGlyphsFromTheStrip) {

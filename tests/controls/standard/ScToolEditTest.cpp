@@ -48,7 +48,7 @@ TEST_F(ScToolEditTest, DefaultsOfTheFileNameEdit) {
     EXPECT_EQ(Edit->GetImageKind(), TScImageKind::ikDefault);
     EXPECT_EQ(Edit->ClickKey, 32808);
     EXPECT_TRUE(Edit->AddQuotes);
-    EXPECT_TRUE(Edit->AcceptFiles);
+    EXPECT_TRUE(Edit->GetAcceptFiles());
     EXPECT_EQ(Edit->GetButtonWidth(), 21);
     EXPECT_GE(Edit->GetButton()->GetImageIndex(), 0);
     SaveGrab(Form, "ScFilenameEdit");
@@ -143,25 +143,31 @@ TEST_F(ScToolEditTest, ButtonDoesNothingWhenReadOnlyOrWithoutWidth) {
 }
 
 TEST_F(ScToolEditTest, DroppedFiles) {
-    const TScDroppedFiles files = {Existing, "/tmp/b.rlf", "/tmp/c.rlf"};
+    const std::vector<std::string> files = {Existing, "/tmp/b.rlf", "/tmp/c.rlf"};
     int drops = 0;
     Edit->OnDropFiles = [&](TObject*) { ++drops; };
     Edit->AddQuotes = false;
-    EXPECT_EQ(Edit->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&files)), 0);
+    DropFiles(Edit, files);
     EXPECT_EQ(Edit->GetText(), Existing);
     EXPECT_EQ(Edit->GetDialog()->GetFiles()->GetCount(), 0);
     EXPECT_EQ(drops, 1);
 
     Edit->SetDialogOptions({TOpenOption::ofAllowMultiSelect});
     EXPECT_TRUE(Edit->MultipleFiles);
-    Edit->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&files));
+    DropFiles(Edit, files);
     EXPECT_EQ(Edit->GetText(), Existing);
     EXPECT_EQ(Edit->GetDialog()->GetFiles()->GetCount(), 3);
 
-    Edit->AcceptFiles = false;
+    // Unregistered, and again registered when the window is made anew.
+    Edit->SetAcceptFiles(false);
     Edit->SetText("");
-    Edit->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&files));
+    DropFiles(Edit, files);
     EXPECT_EQ(Edit->GetText(), "");
+    Edit->SetAcceptFiles(true);
+    Edit->RecreateWnd();
+    DropFiles(Edit, {Existing});
+    EXPECT_EQ(Edit->GetText(), Existing);
+    EXPECT_EQ(drops, 3);
 }
 
 TEST_F(ScToolEditTest, ClipboardCommandsDecideReadOnly) {
@@ -210,3 +216,14 @@ TEST_F(ScToolEditTest, TypingClearsTheGroupSiblings) {
 }
 
 }  // namespace
+
+TEST_F(ScToolEditTest, TheStripBesideTheButtonAnswersCaptionButTheEditStaysPut) {
+    const TRect before = Edit->GetBoundsRect();
+    const int x = Edit->GetWidth() - 1;   // right of the button's left edge, outside the button
+    EXPECT_EQ(Edit->Perform(WM_NCHITTEST, 0, PointToLParam(Edit->ClientToScreen({x, 10}))), HTCAPTION);
+    EXPECT_EQ(Edit->Perform(WM_NCHITTEST, 0, PointToLParam(Edit->ClientToScreen({5, 5}))), HTCLIENT);
+    SendMouse(Edit, QEvent::MouseButtonPress, x, 10, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Edit, QEvent::MouseMove, x + 30, 40, Qt::NoButton, Qt::LeftButton);
+    SendMouse(Edit, QEvent::MouseButtonRelease, x + 30, 40, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Edit->GetBoundsRect(), before);
+}

@@ -46,16 +46,20 @@ TEST(ThWave, LoadsValidatesAndPlaysThroughTheSoundOutput) {
     // Without a wave device nothing plays.
     EXPECT_FALSE(wave.Play(1));
     std::vector<UINT> calls;
-    SetSoundOutput({[] { return 1u; }, [&](const void* sound, UINT flags) {
-                        calls.push_back(sound ? flags : 0xFFFF);
-                        return 1;
-                    }});
+    const TSoundSink previous = SetSoundSink([&](const std::string& sound, UINT flags) {
+        calls.push_back(sound.empty() ? 0xFFFF : flags);
+    });
     EXPECT_TRUE(wave.Play(1));
     EXPECT_TRUE(wave.Play(2));
     EXPECT_TRUE(wave.Play(0));
     wave.Clear();   // stops the sound first
     EXPECT_FALSE(wave.Play(1));
-    SetSoundOutput({});
+    // A wave that claims more bytes than it holds is not played.
+    std::string longer = WaveFile(4);
+    longer[4] = char(200);
+    wave.LoadFromStream(StreamOf(longer).get());
+    EXPECT_FALSE(wave.Play(1));
+    SetSoundSink(previous);
     EXPECT_EQ(calls, (std::vector<UINT>{7, 15, 6, 0xFFFF}));
 
     // Not a wave: the old data stays.

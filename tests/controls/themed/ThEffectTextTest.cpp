@@ -213,3 +213,51 @@ TEST(ThEffectText, ExtrudeDrawsShadowCopiesThenTheText) {
     EXPECT_LE(minX(shadow), minX(text) - 4);
     EXPECT_LE(minY(shadow), minY(text) - 4);
 }
+
+TEST(ThEffectText, TurnedOutlinedAndTracedCaptionsDrawThroughTheCanvas) {
+    // The ink's bounding box of a colour.
+    auto box = [](TBitmap* b, TColor c) {
+        TRect r{10000, 10000, -1, -1};
+        for (auto [x, y] : PixelsOf(b, c)) {
+            r.Left = std::min(r.Left, x);
+            r.Top = std::min(r.Top, y);
+            r.Right = std::max(r.Right, x + 1);
+            r.Bottom = std::max(r.Bottom, y + 1);
+        }
+        return r;
+    };
+    TThFxCaption fx(nullptr);
+    fx.SetStyle(TThThreeDStyle::tdNone);
+    fx.SetAngle(90);
+    fx.SetOrigin(0, 100);   // the text starts at the bottom and reads upwards
+    auto b = White(60, 140, true);
+    b->GetCanvas()->GetFont()->SetColor(clBlue);
+    DrawFxText(b->GetCanvas(), "Abc", &fx, nullptr, 2, 0, Rect(10, 10, 60, 140));
+    const TRect turned = box(b.get(), clBlue);
+    EXPECT_GT(turned.Height(), turned.Width());
+    EXPECT_LE(turned.Bottom, 10 + 100 + 1);
+    EXPECT_EQ(b->GetCanvas()->GetFont()->GetOrientation(), 0) << "the canvas font is level again";
+
+    // The outline style strokes the letters' edges: the inside of an O stays white.
+    TTh3DCaption outline(nullptr);
+    outline.SetStyle(TThThreeDStyle::tdOutline);
+    outline.SetShadowDepth(2);
+    auto o = White(80, 50, true);
+    o->GetCanvas()->GetFont()->SetColor(clRed);
+    DrawFxText(o->GetCanvas(), "O", &outline, nullptr, 2, 0, Rect(5, 5, 80, 50));
+    const TRect ring = box(o.get(), clRed);
+    ASSERT_GT(ring.Width(), 10);
+    EXPECT_EQ(FromQColor(o->Image().pixelColor((ring.Left + ring.Right) / 2, (ring.Top + ring.Bottom) / 2)) & 0xFFFFFF,
+              clWhite);
+
+    // Tracing spreads the characters by that many pixels each.
+    TTh3DCaption traced(nullptr);
+    auto plain = White(200, 50, true);
+    plain->GetCanvas()->GetFont()->SetColor(clBlue);
+    DrawFxText(plain->GetCanvas(), "IIII", &traced, nullptr, 2, 0, Rect(5, 5, 200, 50));
+    traced.SetTracing(5);
+    auto wide = White(200, 50, true);
+    wide->GetCanvas()->GetFont()->SetColor(clBlue);
+    DrawFxText(wide->GetCanvas(), "IIII", &traced, nullptr, 2, 0, Rect(5, 5, 200, 50));
+    EXPECT_NEAR(box(wide.get(), clBlue).Width(), box(plain.get(), clBlue).Width() + 3 * 5, 1);
+}

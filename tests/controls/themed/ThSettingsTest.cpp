@@ -109,6 +109,30 @@ TEST_F(ThIniCtrlTest, DefaultsStoreInTheRegistryUnderTheApplicationRoot) {
     EXPECT_EQ(store.GetRegPath(), "Software\\Outro\\");
 }
 
+TEST_F(ThIniCtrlTest, ARegistryStoreUnderAnotherRootCreatesNothingElsewhere) {
+    TThIniCtrl store(nullptr);
+    store.RegRoot = TThRegRootKey::rpLocalMachine;
+    store.RegPath = "Software\\Maquina";
+    auto keyExists = [](HKEY root, const std::string& key) {
+        TRegistry reg(KEY_READ);
+        reg.SetRootKey(root);
+        return reg.KeyExists(key);
+    };
+    // Reading a missing key creates it nowhere.
+    EXPECT_EQ(store.ReadString("Setup", "Cor", "padrão"), "padrão");
+    EXPECT_EQ(store.ReadInteger("#ROOT", "Versao", 7), 7);
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "\\Software\\Maquina"));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "\\Software\\Maquina"));
+    // Writing creates it under its own root only.
+    store.WriteString("Setup", "Cor", "verde");
+    EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, "\\Software\\Maquina\\Setup"));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "\\Software\\Maquina"));
+    EXPECT_EQ(store.ReadString("Setup", "Cor", ""), "verde");
+    // Erasing the root marker takes the path's own key with its sections.
+    store.EraseSection("#ROOT");
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "\\Software\\Maquina"));
+}
+
 TEST_F(ThIniCtrlTest, IniFileSectionsFollowTheUserRules) {
     TThIniCtrl store(nullptr);
     store.SetTarget(TThIniTarget::itIniFile);

@@ -676,13 +676,18 @@ void TDsAbstractRODataset::MoveToRecordNumber(int Value) {
 int TDsAbstractRODataset::RecordBufferSize() { return FRowAccessor ? FRowAccessor->GetRowSize() : 0; }
 
 TRecordBuffer TDsAbstractRODataset::AllocateRecordBuffer() {
+    if (FRecordBufferCount == 0) FRecordBufferAccessor = FRowAccessor;
     TDsRowBuffer* buffer = nullptr;
-    FRowAccessor->AllocBuffer(buffer);
+    FRecordBufferAccessor->AllocBuffer(buffer);
+    ++FRecordBufferCount;
     return reinterpret_cast<TRecordBuffer>(buffer);
 }
 
 void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
-    if (FRowAccessor) FRowAccessor->DisposeBuffer(RowBufferOf(Buffer));
+    if (Buffer && FRecordBufferAccessor) {
+        FRecordBufferAccessor->DisposeBuffer(RowBufferOf(Buffer));
+        if (--FRecordBufferCount == 0) FRecordBufferAccessor.reset();
+    }
     Buffer = nullptr;
 }
 

@@ -259,7 +259,12 @@ protected:
     [[noreturn]] void RaiseReadOnlyError() const;
 
     int32_t FCurrentRow = 0;
-    std::unique_ptr<TDsRowAccessor> FRowAccessor;
+    std::shared_ptr<TDsRowAccessor> FRowAccessor;
+    // The accessor the record buffers were made by, held while any is: a
+    // refresh replaces FRowAccessor, and one that failed leaves none, yet the
+    // buffers (and the blobs they hold) must still be freed by their layout.
+    std::shared_ptr<TDsRowAccessor> FRecordBufferAccessor;
+    int32_t FRecordBufferCount = 0;
     TDsRowBuffer* FOldRowBuffer = nullptr;
     TDsRowBuffer* FNewRowBuffer = nullptr;
     std::vector<int32_t> FCurrentRows;

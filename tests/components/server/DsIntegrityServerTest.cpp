@@ -2,6 +2,7 @@
 // land elsewhere or be reported as done when it was not. The tables of these
 // tests are named ds16_* and are made anew for every test.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "DsServerSupport.h"
 #include "dbc/DsMessages.h"
@@ -164,4 +165,30 @@ TEST_F(DsIntegrityServer, ANextCommandWhileAStreamIsUnreadKeepsEveryRow) {
         EXPECT_EQ(FieldValues(*Query, "ID").size(), c.Rows) << c.Name;
         EXPECT_EQ(ColumnOf(*Connection, c.Check), c.Expected) << c.Name;
     }
+}
+
+// A refresh that fails because the server ended the connection closes the
+// dataset; the record buffers (and the texts they hold) are freed all the
+// same, however often it happens.
+TEST_F(DsIntegrityServer, AFailedRefreshAfterTheServerWentAwayFreesTheRecords) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_wide",
+                         "CREATE TABLE ds16_wide (ID INT PRIMARY KEY, A VARCHAR(4000), B TEXT) "
+                         "CHARACTER SET utf8mb4",
+                         "INSERT INTO ds16_wide VALUES (1, 'a', REPEAT('b', 3000))"});
+    auto killer = MakeServerConnection();
+    Query->GetSQL()->SetText("SELECT ID, A, B FROM ds16_wide");
+    auto failedRefresh = [&] {
+        Connection->Disconnect();
+        Query->Open();
+        const std::string id = ColumnOf(*Connection, "SELECT CONNECTION_ID()").at(0);
+        RunSQL(*killer, {("KILL " + id).c_str()});
+        EXPECT_NE(ErrorOf<Exception>([&] { Query->Refresh(); }), "(no error)");
+        EXPECT_FALSE(Query->GetActive());
+    };
+    failedRefresh();  // the first makes what stays for good (drivers, caches)
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 20; ++i) failedRefresh();
+    const size_t after = mallinfo2().uordblks;
+    // Two record buffers of 16 KB each were lost by every round.
+    EXPECT_LT(after > before ? after - before : 0, 100'000u);
 }

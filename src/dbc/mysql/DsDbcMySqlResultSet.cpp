@@ -283,6 +283,12 @@ std::string TDsMySQLResultSet::GetString(int32_t ColumnIndex) {
     return std::string(value, ValueLength(ColumnIndex));
 }
 
+bool TDsMySQLResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Text) {
+    const char* value = Value(ColumnIndex);
+    Text = value ? std::string_view(value, ValueLength(ColumnIndex)) : std::string_view();
+    return true;
+}
+
 std::u16string TDsMySQLResultSet::GetUnicodeString(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
     if (!value) return {};

@@ -422,12 +422,21 @@ void TDsAbstractRODataset::OpenCursor() {
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
     FFilterFieldsCurrent = false;
+    FWholeRowSource = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
+    if (FWholeRowSource && (!FWholeRowSource->GetRowAccessor() ||
+                            !FRowAccessor->HasLayoutOf(*FWholeRowSource->GetRowAccessor())))
+        FWholeRowSource = nullptr;
+    for (size_t i = 0; FWholeRowSource && i < FFieldsLookupTable.size(); ++i)
+        if (FFieldsLookupTable[i]->GetFieldKind() != fkData ||
+            FFieldsLookupTable[i]->GetFieldNo() != static_cast<int>(i) + 1)
+            FWholeRowSource = nullptr;
 
     GetFieldList(FLinkedFieldList, FLinkedFields);
     if (!FSortedFields.empty()) SortRows();
 }
 
 void TDsAbstractRODataset::CloseCursor() {
+    FWholeRowSource = nullptr;
     if (FResultSet) {
         IDsResultSetPtr resultSet = std::move(FResultSet);
         FResultSet.reset();
@@ -630,7 +639,7 @@ TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
         FRowAccessor->SetRowBuffer(buffer);
         buffer->Index = row;
-        CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+        CopyRowFrom(*FResultSet);
         buffer->BookmarkFlag = bfCurrent;
         CalculateFields(Buffer);
     } else if (result == grError && ReportErrors) {
@@ -770,7 +779,7 @@ TDsRowBuffer* TDsAbstractRODataset::RefillValueBuffer(TDsRowBuffer* Buffer, bool
         if (auto cached = std::dynamic_pointer_cast<IDsCachedResultSet>(FResultSet))
             cached->MoveToInitialRow();
     FRowAccessor->SetRowBuffer(Buffer);
-    CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+    CopyRowFrom(*FResultSet);
     FResultSet->MoveToCurrentRow();
     return Buffer;
 }
@@ -1059,10 +1068,22 @@ void TDsAbstractRODataset::MoveToVisibleRow(int32_t Position) {
     if (GetState() != dsInactive) Resync(TResyncMode{rmExact, rmCenter});
 }
 
+void TDsAbstractRODataset::CopyRowFrom(IDsResultSet& ResultSet) {
+    TDsRowBuffer* buffer = FRowAccessor->GetRowBuffer();
+    if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == &ResultSet) {
+        if (TDsRowBuffer* source = FWholeRowSource->GetRowAccessor()->GetRowBuffer()) {
+            buffer->Index = ResultSet.GetRow();
+            FRowAccessor->CopyColumns(source, buffer);
+            return;
+        }
+    }
+    CopyRowFromResultSet(ResultSet, FFieldsLookupTable, *FRowAccessor);
+}
+
 void TDsAbstractRODataset::FillRowBuffer(TDsRowBuffer* Buffer, int32_t RowNo) {
     if (FResultSet->GetRow() != RowNo) FResultSet->MoveAbsolute(RowNo);
     FRowAccessor->SetRowBuffer(Buffer);
-    CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+    CopyRowFrom(*FResultSet);
     CalculateFields(reinterpret_cast<TRecordBuffer>(Buffer));
     FRowAccessor->SetRowBuffer(Buffer);
 }

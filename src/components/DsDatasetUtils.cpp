@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "components/DsConnection.h"
 #include "dbc/DsGenericSqlToken.h"
@@ -115,6 +116,11 @@ TDsFieldTable BuildFieldTable(const TFields& Fields) {
 }
 
 int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field) {
+    // A data field usually sits at its field number: tried first.
+    const int32_t hint = Field ? Field->GetFieldNo() : 0;
+    if (hint >= 1 && static_cast<size_t>(hint) <= FieldTable.size() &&
+        FieldTable[static_cast<size_t>(hint - 1)] == Field)
+        return hint;
     for (size_t i = 0; i < FieldTable.size(); ++i)
         if (FieldTable[i] == Field) return static_cast<int32_t>(i) + 1;
     return -1;
@@ -698,7 +704,7 @@ void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
                     break;
             }
         }
-        Variables.SetValue(static_cast<int32_t>(i), value);
+        Variables.SetValue(static_cast<int32_t>(i), std::move(value));
     }
 }
 

@@ -1306,12 +1306,20 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
         PrepareSearchValues(types, values, caseInsensitive, partialKey);
         IDsResultSet& resultSet = *FResultSet;
+        // A cache's rows are read through its accessor, without a call of
+        // the result set per value.
+        auto* cached = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
+        TDsRowAccessor* rows = cached ? cached->GetRowAccessor() : nullptr;
         for (int32_t position = 0; HasVisibleRow(position); ++position) {
             const int32_t row = FCurrentRows[static_cast<size_t>(position)];
             if (resultSet.GetRow() != row && !resultSet.MoveAbsolute(row)) continue;
-            if (RowMatchesSearchValues(fields, types, values, resultSet, caseInsensitive,
-                                       partialKey))
-                return position;
+            const bool matches =
+                rows && rows->GetRowBuffer()
+                    ? RowMatchesSearchValues(fields, types, values, *rows, caseInsensitive,
+                                             partialKey)
+                    : RowMatchesSearchValues(fields, types, values, resultSet, caseInsensitive,
+                                             partialKey);
+            if (matches) return position;
         }
         return -1;
     }

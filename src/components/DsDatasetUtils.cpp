@@ -533,9 +533,41 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArra
                                   ResultSet, CaseInsensitive, PartialKey);
 }
 
-bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
-                            const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
-                            bool CaseInsensitive, bool PartialKey) {
+namespace {
+
+// The reads a row match needs, from a result set or straight from a row of
+// a cache (the same values its result set would give).
+struct TResultSetRow {
+    IDsResultSet& Rows;
+    bool IsNull(int32_t Column) { return Rows.IsNull(Column); }
+    bool GetBoolean(int32_t Column) { return Rows.GetBoolean(Column); }
+    int64_t GetLong(int32_t Column) { return Rows.GetLong(Column); }
+    long double GetBigDecimal(int32_t Column) { return Rows.GetBigDecimal(Column); }
+    std::u16string GetUnicodeString(int32_t Column) { return Rows.GetUnicodeString(Column); }
+    TDateTime GetTimestamp(int32_t Column) { return Rows.GetTimestamp(Column); }
+    std::string GetString(int32_t Column) { return Rows.GetString(Column); }
+    bool WasNull() { return Rows.WasNull(); }
+};
+
+struct TAccessorRow {
+    TDsRowAccessor& Rows;
+    bool LastWasNull = false;
+    bool IsNull(int32_t Column) { return Rows.IsNull(Column); }
+    bool GetBoolean(int32_t Column) { return Rows.GetBoolean(Column, LastWasNull); }
+    int64_t GetLong(int32_t Column) { return Rows.GetLong(Column, LastWasNull); }
+    long double GetBigDecimal(int32_t Column) { return Rows.GetBigDecimal(Column, LastWasNull); }
+    std::u16string GetUnicodeString(int32_t Column) {
+        return Rows.GetUnicodeString(Column, LastWasNull);
+    }
+    TDateTime GetTimestamp(int32_t Column) { return Rows.GetTimestamp(Column, LastWasNull); }
+    std::string GetString(int32_t Column) { return Rows.GetString(Column, LastWasNull); }
+    bool WasNull() const { return LastWasNull; }
+};
+
+template <typename Row>
+bool MatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                         const TDsVariantDynArray& Values, Row& ResultSet, bool CaseInsensitive,
+                         bool PartialKey) {
     const IDsVariantManagerPtr& manager = SoftVariantManager();
     const size_t count = std::min({Fields.size(), Types.size(), Values.size()});
     for (size_t i = 0; i < count; ++i) {
@@ -592,6 +624,22 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQ
         if (!equal || ResultSet.WasNull()) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                            const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
+                            bool CaseInsensitive, bool PartialKey) {
+    TResultSetRow row{ResultSet};
+    return MatchesSearchValues(Fields, Types, Values, row, CaseInsensitive, PartialKey);
+}
+
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                            const TDsVariantDynArray& Values, TDsRowAccessor& Row,
+                            bool CaseInsensitive, bool PartialKey) {
+    TAccessorRow row{Row};
+    return MatchesSearchValues(Fields, Types, Values, row, CaseInsensitive, PartialKey);
 }
 
 bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,

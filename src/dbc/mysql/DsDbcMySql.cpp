@@ -219,6 +219,8 @@ void TDsMySQLConnection::ConnectToServer(unsigned long ClientFlags,
 
 void TDsMySQLConnection::Close() {
     if (IsClosed()) return;
+    // A result still streamed is not read any more: the server goes.
+    FStreamedResult.reset();
     if (FHandle) FPlainDriver->Close(FHandle);
     FPlainDriver->ClearHandle(FHandle);
     FRolledBackByServer = false;

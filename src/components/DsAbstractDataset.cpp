@@ -243,7 +243,7 @@ void TDsAbstractDataset::CancelEdits() {
     if (!buffer || row == 0) return;
     FCachedResultSet->MoveAbsolute(row);
     FRowAccessor->SetRowBuffer(buffer);
-    CopyRowFromResultSet(*FCachedResultSet, FFieldsLookupTable, *FRowAccessor);
+    CopyRowFrom(*FCachedResultSet);
 }
 
 // ---------------------------------------------------------------------------

@@ -422,12 +422,21 @@ void TDsAbstractRODataset::OpenCursor() {
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
     FFilterFieldsCurrent = false;
+    FWholeRowSource = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
+    if (FWholeRowSource && (!FWholeRowSource->GetRowAccessor() ||
+                            !FRowAccessor->HasLayoutOf(*FWholeRowSource->GetRowAccessor())))
+        FWholeRowSource = nullptr;
+    for (size_t i = 0; FWholeRowSource && i < FFieldsLookupTable.size(); ++i)
+        if (FFieldsLookupTable[i]->GetFieldKind() != fkData ||
+            FFieldsLookupTable[i]->GetFieldNo() != static_cast<int>(i) + 1)
+            FWholeRowSource = nullptr;
 
     GetFieldList(FLinkedFieldList, FLinkedFields);
     if (!FSortedFields.empty()) SortRows();
 }
 
 void TDsAbstractRODataset::CloseCursor() {
+    FWholeRowSource = nullptr;
     if (FResultSet) {
         IDsResultSetPtr resultSet = std::move(FResultSet);
         FResultSet.reset();
@@ -630,7 +639,7 @@ TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
         FRowAccessor->SetRowBuffer(buffer);
         buffer->Index = row;
-        CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+        CopyRowFrom(*FResultSet);
         buffer->BookmarkFlag = bfCurrent;
         CalculateFields(Buffer);
     } else if (result == grError && ReportErrors) {
@@ -676,13 +685,18 @@ void TDsAbstractRODataset::MoveToRecordNumber(int Value) {
 int TDsAbstractRODataset::RecordBufferSize() { return FRowAccessor ? FRowAccessor->GetRowSize() : 0; }
 
 TRecordBuffer TDsAbstractRODataset::AllocateRecordBuffer() {
+    if (FRecordBufferCount == 0) FRecordBufferAccessor = FRowAccessor;
     TDsRowBuffer* buffer = nullptr;
-    FRowAccessor->AllocBuffer(buffer);
+    FRecordBufferAccessor->AllocBuffer(buffer);
+    ++FRecordBufferCount;
     return reinterpret_cast<TRecordBuffer>(buffer);
 }
 
 void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
-    if (FRowAccessor) FRowAccessor->DisposeBuffer(RowBufferOf(Buffer));
+    if (Buffer && FRecordBufferAccessor) {
+        FRecordBufferAccessor->DisposeBuffer(RowBufferOf(Buffer));
+        if (--FRecordBufferCount == 0) FRecordBufferAccessor.reset();
+    }
     Buffer = nullptr;
 }
 
@@ -765,7 +779,7 @@ TDsRowBuffer* TDsAbstractRODataset::RefillValueBuffer(TDsRowBuffer* Buffer, bool
         if (auto cached = std::dynamic_pointer_cast<IDsCachedResultSet>(FResultSet))
             cached->MoveToInitialRow();
     FRowAccessor->SetRowBuffer(Buffer);
-    CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+    CopyRowFrom(*FResultSet);
     FResultSet->MoveToCurrentRow();
     return Buffer;
 }
@@ -1054,10 +1068,22 @@ void TDsAbstractRODataset::MoveToVisibleRow(int32_t Position) {
     if (GetState() != dsInactive) Resync(TResyncMode{rmExact, rmCenter});
 }
 
+void TDsAbstractRODataset::CopyRowFrom(IDsResultSet& ResultSet) {
+    TDsRowBuffer* buffer = FRowAccessor->GetRowBuffer();
+    if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == &ResultSet) {
+        if (TDsRowBuffer* source = FWholeRowSource->GetRowAccessor()->GetRowBuffer()) {
+            buffer->Index = ResultSet.GetRow();
+            FRowAccessor->CopyColumns(source, buffer);
+            return;
+        }
+    }
+    CopyRowFromResultSet(ResultSet, FFieldsLookupTable, *FRowAccessor);
+}
+
 void TDsAbstractRODataset::FillRowBuffer(TDsRowBuffer* Buffer, int32_t RowNo) {
     if (FResultSet->GetRow() != RowNo) FResultSet->MoveAbsolute(RowNo);
     FRowAccessor->SetRowBuffer(Buffer);
-    CopyRowFromResultSet(*FResultSet, FFieldsLookupTable, *FRowAccessor);
+    CopyRowFrom(*FResultSet);
     CalculateFields(reinterpret_cast<TRecordBuffer>(Buffer));
     FRowAccessor->SetRowBuffer(Buffer);
 }
@@ -1280,12 +1306,20 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
         PrepareSearchValues(types, values, caseInsensitive, partialKey);
         IDsResultSet& resultSet = *FResultSet;
+        // A cache's rows are read through its accessor, without a call of
+        // the result set per value.
+        auto* cached = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
+        TDsRowAccessor* rows = cached ? cached->GetRowAccessor() : nullptr;
         for (int32_t position = 0; HasVisibleRow(position); ++position) {
             const int32_t row = FCurrentRows[static_cast<size_t>(position)];
             if (resultSet.GetRow() != row && !resultSet.MoveAbsolute(row)) continue;
-            if (RowMatchesSearchValues(fields, types, values, resultSet, caseInsensitive,
-                                       partialKey))
-                return position;
+            const bool matches =
+                rows && rows->GetRowBuffer()
+                    ? RowMatchesSearchValues(fields, types, values, *rows, caseInsensitive,
+                                             partialKey)
+                    : RowMatchesSearchValues(fields, types, values, resultSet, caseInsensitive,
+                                             partialKey);
+            if (matches) return position;
         }
         return -1;
     }

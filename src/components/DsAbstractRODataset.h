@@ -28,6 +28,7 @@
 
 class TDsConnection;
 class TDsAbstractRODataset;
+class TDsAbstractCachedResultSet;
 
 enum TDsDatasetOption : uint8_t { doOemTranslate, doCalcDefaults, doAlwaysDetailResync, doSmartOpen };
 using TDsDatasetOptions = TSet<TDsDatasetOption>;
@@ -257,9 +258,20 @@ protected:
     // dataset or field, not editing).
     void CheckFieldWritable(TField* Field);
     [[noreturn]] void RaiseReadOnlyError() const;
+    // The accessor's current buffer takes ResultSet's current row, field by
+    // field (or as one block from a cached result set of the same layout).
+    void CopyRowFrom(IDsResultSet& ResultSet);
 
     int32_t FCurrentRow = 0;
-    std::unique_ptr<TDsRowAccessor> FRowAccessor;
+    std::shared_ptr<TDsRowAccessor> FRowAccessor;
+    // The cached result set whose rows have the record layout, field by
+    // column: its rows are copied into record buffers as one block.
+    TDsAbstractCachedResultSet* FWholeRowSource = nullptr;
+    // The accessor the record buffers were made by, held while any is: a
+    // refresh replaces FRowAccessor, and one that failed leaves none, yet the
+    // buffers (and the blobs they hold) must still be freed by their layout.
+    std::shared_ptr<TDsRowAccessor> FRecordBufferAccessor;
+    int32_t FRecordBufferCount = 0;
     TDsRowBuffer* FOldRowBuffer = nullptr;
     TDsRowBuffer* FNewRowBuffer = nullptr;
     std::vector<int32_t> FCurrentRows;

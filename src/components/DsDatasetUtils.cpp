@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "components/DsConnection.h"
 #include "dbc/DsGenericSqlToken.h"
@@ -115,6 +116,11 @@ TDsFieldTable BuildFieldTable(const TFields& Fields) {
 }
 
 int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field) {
+    // A data field usually sits at its field number: tried first.
+    const int32_t hint = Field ? Field->GetFieldNo() : 0;
+    if (hint >= 1 && static_cast<size_t>(hint) <= FieldTable.size() &&
+        FieldTable[static_cast<size_t>(hint - 1)] == Field)
+        return hint;
     for (size_t i = 0; i < FieldTable.size(); ++i)
         if (FieldTable[i] == Field) return static_cast<int32_t>(i) + 1;
     return -1;
@@ -527,9 +533,41 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArra
                                   ResultSet, CaseInsensitive, PartialKey);
 }
 
-bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
-                            const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
-                            bool CaseInsensitive, bool PartialKey) {
+namespace {
+
+// The reads a row match needs, from a result set or straight from a row of
+// a cache (the same values its result set would give).
+struct TResultSetRow {
+    IDsResultSet& Rows;
+    bool IsNull(int32_t Column) { return Rows.IsNull(Column); }
+    bool GetBoolean(int32_t Column) { return Rows.GetBoolean(Column); }
+    int64_t GetLong(int32_t Column) { return Rows.GetLong(Column); }
+    long double GetBigDecimal(int32_t Column) { return Rows.GetBigDecimal(Column); }
+    std::u16string GetUnicodeString(int32_t Column) { return Rows.GetUnicodeString(Column); }
+    TDateTime GetTimestamp(int32_t Column) { return Rows.GetTimestamp(Column); }
+    std::string GetString(int32_t Column) { return Rows.GetString(Column); }
+    bool WasNull() { return Rows.WasNull(); }
+};
+
+struct TAccessorRow {
+    TDsRowAccessor& Rows;
+    bool LastWasNull = false;
+    bool IsNull(int32_t Column) { return Rows.IsNull(Column); }
+    bool GetBoolean(int32_t Column) { return Rows.GetBoolean(Column, LastWasNull); }
+    int64_t GetLong(int32_t Column) { return Rows.GetLong(Column, LastWasNull); }
+    long double GetBigDecimal(int32_t Column) { return Rows.GetBigDecimal(Column, LastWasNull); }
+    std::u16string GetUnicodeString(int32_t Column) {
+        return Rows.GetUnicodeString(Column, LastWasNull);
+    }
+    TDateTime GetTimestamp(int32_t Column) { return Rows.GetTimestamp(Column, LastWasNull); }
+    std::string GetString(int32_t Column) { return Rows.GetString(Column, LastWasNull); }
+    bool WasNull() const { return LastWasNull; }
+};
+
+template <typename Row>
+bool MatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                         const TDsVariantDynArray& Values, Row& ResultSet, bool CaseInsensitive,
+                         bool PartialKey) {
     const IDsVariantManagerPtr& manager = SoftVariantManager();
     const size_t count = std::min({Fields.size(), Types.size(), Values.size()});
     for (size_t i = 0; i < count; ++i) {
@@ -586,6 +624,22 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQ
         if (!equal || ResultSet.WasNull()) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                            const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
+                            bool CaseInsensitive, bool PartialKey) {
+    TResultSetRow row{ResultSet};
+    return MatchesSearchValues(Fields, Types, Values, row, CaseInsensitive, PartialKey);
+}
+
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                            const TDsVariantDynArray& Values, TDsRowAccessor& Row,
+                            bool CaseInsensitive, bool PartialKey) {
+    TAccessorRow row{Row};
+    return MatchesSearchValues(Fields, Types, Values, row, CaseInsensitive, PartialKey);
 }
 
 bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,
@@ -698,7 +752,7 @@ void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
                     break;
             }
         }
-        Variables.SetValue(static_cast<int32_t>(i), value);
+        Variables.SetValue(static_cast<int32_t>(i), std::move(value));
     }
 }
 

@@ -78,6 +78,10 @@ bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArra
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
                             const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
                             bool CaseInsensitive, bool PartialKey);
+// The same on the current buffer of a cache's row accessor.
+bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                            const TDsVariantDynArray& Values, TDsRowAccessor& Row,
+                            bool CaseInsensitive, bool PartialKey);
 // The same test on values read from a record buffer.
 bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,
                        bool PartialKey, bool CaseInsensitive);

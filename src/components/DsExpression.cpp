@@ -23,6 +23,12 @@ void TDsExecutionStack::Push(const TDsVariant& Value) {
     ++FCount;
 }
 
+void TDsExecutionStack::Push(TDsVariant&& Value) {
+    if (static_cast<size_t>(FCount) == FValues.size()) FValues.resize(FValues.size() + StackGrowth);
+    FValues[FCount] = std::move(Value);
+    ++FCount;
+}
+
 TDsVariant TDsExecutionStack::Pop() {
     if (FCount < 1) throw TDsExpressionError(SStackIsEmpty);
     --FCount;
@@ -50,6 +56,7 @@ void TDsExpression::SetTokenizer(const IDsTokenizerPtr& Value) {
 }
 
 void TDsExpression::SetExpression(std::string_view Value) {
+    FSlotsStamp = 0;
     FParser.Parse(Value);
     if (FAutoVariables) CreateVariables(FDefaultVariables);
 }
@@ -60,6 +67,7 @@ void TDsExpression::CreateVariables(const IDsVariablesListPtr& Variables) {
 }
 
 void TDsExpression::Clear() {
+    FSlotsStamp = 0;
     FParser.Clear();
     FDefaultVariables->Clear();
 }
@@ -85,16 +93,26 @@ TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
     const IDsVariantManager& manager = *FVariantManager;
     Stack->Clear();
 
-    for (const TDsExpressionToken& token : FParser.GetResultTokens()) {
+    const std::vector<TDsExpressionToken>& tokens = FParser.GetResultTokens();
+    if (FSlotsStamp == 0 || FSlotsStamp != Variables->GetNamesStamp()) {
+        FVariableSlots.assign(tokens.size(), -1);
+        for (size_t i = 0; i < tokens.size(); ++i)
+            if (tokens[i].TokenType == ekVariable)
+                FVariableSlots[i] = Variables->FindByName(names.GetAsString(tokens[i].Value));
+        FSlotsStamp = Variables->GetNamesStamp();
+    }
+    for (size_t position = 0; position < tokens.size(); ++position) {
+        const TDsExpressionToken& token = tokens[position];
         switch (token.TokenType) {
             case ekConstant:
                 Stack->Push(token.Value);
                 break;
             case ekVariable: {
-                const std::string name = names.GetAsString(token.Value);
-                const int32_t index = Variables->FindByName(name);
-                if (index < 0) throw TDsExpressionError(Format(SVariableWasNotFound, name));
-                Stack->Push(Variables->GetValue(index));
+                const int32_t index = FVariableSlots[position];
+                if (index < 0)
+                    throw TDsExpressionError(
+                        Format(SVariableWasNotFound, names.GetAsString(token.Value)));
+                Stack->Push(Variables->ValueAt(index));
                 break;
             }
             case ekFunction: {
@@ -102,11 +120,10 @@ TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
                 const int32_t index = Functions->FindByName(name);
                 if (index < 0) throw TDsExpressionError(Format(SFunctionWasNotFound, name));
                 // The function reads its arguments and their count in place.
-                const TDsVariant result =
-                    Functions->GetFunction(index)->Execute(Stack, FVariantManager);
+                TDsVariant result = Functions->GetFunction(index)->Execute(Stack, FVariantManager);
                 const int64_t count = names.GetAsInteger(Stack->Pop());
                 for (int64_t i = 0; i < count; ++i) Stack->Pop();
-                Stack->Push(result);
+                Stack->Push(std::move(result));
                 break;
             }
             case ekNot:
@@ -120,7 +137,7 @@ TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
                 TDsVariant result;
                 manager.SetAsBoolean(result,
                                      manager.IsNull(Stack->Pop()) == (token.TokenType == ekIsNull));
-                Stack->Push(result);
+                Stack->Push(std::move(result));
                 break;
             }
             case ekLike:
@@ -130,7 +147,7 @@ TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
                 TDsVariant result;
                 manager.SetAsBoolean(result,
                                      IsMatch(pattern, text) == (token.TokenType == ekLike));
-                Stack->Push(result);
+                Stack->Push(std::move(result));
                 break;
             }
             default: {

@@ -39,7 +39,14 @@ public:
     virtual int32_t GetCount() const = 0;
     virtual std::string GetName(int32_t Index) const = 0;
     virtual TDsVariant GetValue(int32_t Index) const = 0;
+    // The value in place, without a copy; index errors as GetValue's.
+    virtual const TDsVariant& ValueAt(int32_t Index) const = 0;
     virtual void SetValue(int32_t Index, const TDsVariant& Value) = 0;
+    virtual void SetValue(int32_t Index, TDsVariant&& Value) = 0;
+    // Differs between lists and changes whenever the names do (a variable
+    // added or removed, the list cleared), never when only values change:
+    // positions found by name stay right while it stays the same.
+    virtual uint64_t GetNamesStamp() const = 0;
     virtual TDsVariant GetValueByName(std::string_view Name) const = 0;
     virtual void SetValueByName(std::string_view Name, const TDsVariant& Value) = 0;
     virtual void Add(std::string_view Name, const TDsVariant& Value) = 0;
@@ -110,6 +117,7 @@ public:
     TDsExecutionStack();
 
     void Push(const TDsVariant& Value);
+    void Push(TDsVariant&& Value);
     // The top value, removed; "Stack is empty" when there is none.
     TDsVariant Pop();
     // The value Index places below the top (0 is the top), left in place;
@@ -168,4 +176,9 @@ private:
     IDsVariantManagerPtr FVariantManager;
     TDsExpressionParser FParser;
     bool FAutoVariables = true;
+    // The position of each variable token's value (-1 for other tokens and
+    // names not found) in the variables list of the names stamp
+    // FSlotsStamp: names are looked up once, not per evaluation.
+    std::vector<int32_t> FVariableSlots;
+    uint64_t FSlotsStamp = 0;
 };

@@ -1,14 +1,28 @@
 #include "components/DsVariables.h"
 
+#include <atomic>
+#include <utility>
+
 #include "dbc/DsMessages.h"
 #include "rtl/SysUtils.h"
 #include "rtl/RtlConsts.h"
 
 namespace {
 
-// The platform list's index error.
+// A stamp no list has had yet.
+uint64_t NewNamesStamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 }  // namespace
+
+TDsVariablesList::TDsVariablesList() : FNamesStamp(NewNamesStamp()) {}
+
+void TDsVariablesList::Clear() {
+    FVariables.clear();
+    FNamesStamp = NewNamesStamp();
+}
 
 void TDsVariablesList::CheckIndex(int32_t Index) const {
     if (Index < 0 || Index >= GetCount()) throw EListError(Format(SListIndexError, Index));
@@ -24,9 +38,19 @@ TDsVariant TDsVariablesList::GetValue(int32_t Index) const {
     return FVariables[Index].Value;
 }
 
+const TDsVariant& TDsVariablesList::ValueAt(int32_t Index) const {
+    CheckIndex(Index);
+    return FVariables[Index].Value;
+}
+
 void TDsVariablesList::SetValue(int32_t Index, const TDsVariant& Value) {
     CheckIndex(Index);
     FVariables[Index].Value = Value;
+}
+
+void TDsVariablesList::SetValue(int32_t Index, TDsVariant&& Value) {
+    CheckIndex(Index);
+    FVariables[Index].Value = std::move(Value);
 }
 
 TDsVariant TDsVariablesList::GetValueByName(std::string_view Name) const {
@@ -36,20 +60,26 @@ TDsVariant TDsVariablesList::GetValueByName(std::string_view Name) const {
 
 void TDsVariablesList::SetValueByName(std::string_view Name, const TDsVariant& Value) {
     const int32_t index = FindByName(Name);
-    if (index >= 0)
+    if (index >= 0) {
         FVariables[index].Value = Value;
-    else
-        FVariables.push_back(TDsVariable{UpperCase(Name), Value});
+        return;
+    }
+    FVariables.push_back(TDsVariable{UpperCase(Name), Value});
+    FNamesStamp = NewNamesStamp();
 }
 
 void TDsVariablesList::Add(std::string_view Name, const TDsVariant& Value) {
     if (FindByName(Name) >= 0) throw Exception(Format(SVariableAlreadyExists, Name));
     FVariables.push_back(TDsVariable{UpperCase(Name), Value});
+    FNamesStamp = NewNamesStamp();
 }
 
 void TDsVariablesList::Remove(std::string_view Name) {
     const int32_t index = FindByName(Name);
-    if (index >= 0) FVariables.erase(FVariables.begin() + index);
+    if (index >= 0) {
+        FVariables.erase(FVariables.begin() + index);
+        FNamesStamp = NewNamesStamp();
+    }
 }
 
 int32_t TDsVariablesList::FindByName(std::string_view Name) const {

@@ -20,7 +20,10 @@ public:
     // The stored, upper-cased name. Index errors raise EListError.
     std::string GetName(int32_t Index) const override;
     TDsVariant GetValue(int32_t Index) const override;
+    const TDsVariant& ValueAt(int32_t Index) const override;
     void SetValue(int32_t Index, const TDsVariant& Value) override;
+    void SetValue(int32_t Index, TDsVariant&& Value) override;
+    uint64_t GetNamesStamp() const override { return FNamesStamp; }
     // Null when there is no such variable.
     TDsVariant GetValueByName(std::string_view Name) const override;
     // Adds the variable when there is no such variable.
@@ -31,10 +34,14 @@ public:
     // -1 when absent.
     int32_t FindByName(std::string_view Name) const override;
     void ClearValues() override;
-    void Clear() override { FVariables.clear(); }
+    void Clear() override;
 
 private:
     void CheckIndex(int32_t Index) const;
 
     std::vector<TDsVariable> FVariables;
+    uint64_t FNamesStamp;
+
+public:
+    TDsVariablesList();
 };

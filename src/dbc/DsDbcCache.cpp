@@ -358,6 +358,33 @@ void TDsRowAccessor::CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (FHasBlobs) ShareBlobs(Source, Dest, false);
 }
 
+bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
+    if (FRowSize != Other.FRowSize || FColumns.size() != Other.FColumns.size()) return false;
+    for (size_t i = 0; i < FColumns.size(); ++i) {
+        const TColumn& mine = FColumns[i];
+        const TColumn& theirs = Other.FColumns[i];
+        if (mine.Type != theirs.Type || mine.Length != theirs.Length ||
+            mine.Offset != theirs.Offset)
+            return false;
+    }
+    return true;
+}
+
+void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    if (Source == Dest) return;
+    if (FHasBlobs) ReleaseBlobs(Dest);
+    std::memcpy(reinterpret_cast<uint8_t*>(Dest) + RowHeaderSize,
+                reinterpret_cast<const uint8_t*>(Source) + RowHeaderSize,
+                static_cast<size_t>(FColumnsSize));
+    for (int32_t index : FStreamColumns) {
+        uint8_t* slot = SlotOf(Dest, FColumns[static_cast<size_t>(index)]);
+        if (slot[0] != 0) continue;
+        // Still Source's reference: Dest takes one of its own.
+        IDsBlobPtr blob = SlotBlob(slot);
+        SetHolder(slot, blob ? new IDsBlobPtr(std::move(blob)) : nullptr);
+    }
+}
+
 void TDsRowAccessor::MoveBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (Source == Dest) return;
     CopyBuffer(Source, Dest);

@@ -122,6 +122,13 @@ public:
     void MoveBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
     // Dest becomes a copy of Source with private copies of Source's blobs.
     void CloneBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
+    // The same columns at the same places as Other's rows.
+    bool HasLayoutOf(const TDsRowAccessor& Other) const;
+    // Dest's columns become those of Source, a row of an accessor with this
+    // layout (its arena may be another's): one block copy; Dest shares
+    // Source's blobs, and a text kept in Source's arena becomes a blob of
+    // Dest's own, so Dest never points into the arena. Dest's header stays.
+    void CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest);
     // -1, 0 or 1 over ColumnIndices; ColumnDirs true = ascending; a null
     // sorts before a value.
     int CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,

@@ -588,11 +588,13 @@ void TDsCachedResultSet::Open() {
         info.Scale = metadata->GetScale(i);
         info.ColumnType = metadata->GetColumnType(i);
     }
+    FTextViews = dynamic_cast<TDsAbstractResultSet*>(FResultSet.get());
     TDsAbstractCachedResultSet::Open();
 }
 
 void TDsCachedResultSet::Close() {
     TDsAbstractCachedResultSet::Close();
+    FTextViews = nullptr;
     // Closing, not only dropping, the native result set frees the client's
     // result at once: the resolver still holds the native metadata, and with
     // "useresult" an unread result would block the connection.
@@ -655,6 +657,15 @@ bool TDsCachedResultSet::Fetch() {
         row->Index = FNextRowIndex++;
         row->UpdateType = utUnmodified;
         IDsResultSet& native = *FResultSet;
+        // A text column's value: the native bytes themselves where it lends
+        // them, else a copy.
+        std::string_view text;
+        std::string copy;
+        const auto textOf = [&](int32_t Column) -> std::string_view {
+            if (FTextViews && FTextViews->GetTextView(Column, text)) return text;
+            copy = native.GetString(Column);
+            return copy;
+        };
         const int32_t count = FColumnsInfo.GetCount();
         for (int32_t i = 1; i <= count; ++i) {
             switch (FColumnsInfo[i - 1].ColumnType) {
@@ -668,7 +679,7 @@ bool TDsCachedResultSet::Fetch() {
                 case stBigDecimal: accessor.SetBigDecimal(i, native.GetBigDecimal(i)); break;
                 // Texts and bytes go by their length: a zero byte inside is kept.
                 case stString:
-                case stBytes: accessor.SetString(i, native.GetString(i)); break;
+                case stBytes: accessor.SetString(i, textOf(i)); break;
                 case stUnicodeString:
                     accessor.SetUnicodeString(i, native.GetUnicodeString(i));
                     break;
@@ -677,7 +688,7 @@ bool TDsCachedResultSet::Fetch() {
                 case stTimestamp: accessor.SetTimestamp(i, native.GetTimestamp(i)); break;
                 // A text cell is kept as its text, small ones beside the rows
                 // without a blob object each.
-                case stAsciiStream: accessor.SetBlobText(i, native.GetString(i)); break;
+                case stAsciiStream: accessor.SetBlobText(i, textOf(i)); break;
                 case stUnicodeStream:
                 case stBinaryStream: accessor.SetBlob(i, native.GetBlob(i)); break;
                 default: break;

@@ -240,6 +240,8 @@ public:
 
 private:
     IDsResultSetPtr FResultSet;
+    // The native result set when it lends its texts without a copy.
+    TDsAbstractResultSet* FTextViews = nullptr;
     // The native result set was told that every row has been read.
     bool FNativeRowsReleased = false;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSetMetadata.h"
@@ -31,6 +32,15 @@ public:
     // driver may free the rows it holds, keeping the columns and metadata.
     // The base does nothing.
     virtual void ReleaseRows() {}
+    // The current row's text of a column where the driver holds it as bytes:
+    // Value views them (valid until the cursor moves) and WasNull is set as
+    // by GetString. False, with nothing done, where the driver has no such
+    // text; the base has none.
+    virtual bool GetTextView(int32_t ColumnIndex, std::string_view& Value) {
+        (void)ColumnIndex;
+        (void)Value;
+        return false;
+    }
     // The base moves with MoveAbsolute (row number + 1).
     bool Next() override;
     // Drops the column infos and the statement; row number 0.

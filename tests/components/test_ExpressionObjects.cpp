@@ -178,6 +178,43 @@ TEST(ExpressionTest, WithoutAutoVariablesUnknownNamesFailAtEvaluation) {
     EXPECT_EQ(ValueText(expression->EvaluateWith(variables)), "bool:FALSE");
 }
 
+// Evaluated again and again, an expression still finds every variable by
+// name when the list it is given changes its names or is another list, and
+// sees new values of the same names.
+TEST(ExpressionTest, VariablesAreFoundByNameWhateverTheListBecomes) {
+    auto expression = std::make_shared<TDsExpression>();
+    expression->SetAutoVariables(false);
+    expression->SetExpression("b - a");
+    auto variables = std::make_shared<TDsVariablesList>();
+    variables->Add("X", Integer(100));
+    variables->Add("A", Integer(1));
+    variables->Add("B", Integer(10));
+    EXPECT_EQ(ValueText(expression->EvaluateWith(variables)), "int:9");
+    variables->SetValue(2, Integer(20));
+    EXPECT_EQ(ValueText(expression->EvaluateWith(variables)), "int:19");
+
+    variables->Remove("X");  // A and B move up
+    EXPECT_EQ(ValueText(expression->EvaluateWith(variables)), "int:19");
+    variables->Remove("A");
+    variables->Add("A", Integer(5));  // now after B
+    EXPECT_EQ(ValueText(expression->EvaluateWith(variables)), "int:15");
+
+    auto other = std::make_shared<TDsVariablesList>();
+    other->Add("B", Integer(7));
+    other->Add("A", Integer(3));
+    EXPECT_EQ(ValueText(expression->EvaluateWith(other)), "int:4");
+    EXPECT_EQ(ValueText(expression->EvaluateWith(variables)), "int:15");
+
+    other->Clear();
+    other->SetValueByName("a", Integer(1));
+    EXPECT_THROW(expression->EvaluateWith(other), TDsExpressionError);  // no B now
+    other->SetValueByName("b", Integer(2));
+    EXPECT_EQ(ValueText(expression->EvaluateWith(other)), "int:1");
+
+    expression->SetExpression("a * 2");  // other tokens over the same list
+    EXPECT_EQ(ValueText(expression->EvaluateWith(other)), "int:2");
+}
+
 TEST(ExpressionTest, NewTokenizerTakesEffectAtTheNextText) {
     auto expression = std::make_shared<TDsExpression>();
     expression->SetExpression("1 != 2");

@@ -395,3 +395,49 @@ TEST(RowArena, SmallStreamTextsLiveInTheArena) {
     accessor.DisposeBuffer(other);
     accessor.Dispose();
 }
+
+// A row of a cache copied into a record of the same layout as one block: the
+// record keeps its values, texts and blobs after the cache and its arena are
+// gone; a record of another layout is told apart.
+TEST(RowArena, ACachedRowCopiedAsOneBlockOutlivesTheArena) {
+    const auto columns = MakeColumns(
+        {{"ID", stInteger}, {"NAME", stString, 30}, {"NOTE", stAsciiStream}, {"MEMO", stAsciiStream},
+         {"GONE", stAsciiStream}});
+    TDsRowAccessor record(columns);
+    EXPECT_FALSE(record.HasLayoutOf(TDsRowAccessor(MakeColumns({{"ID", stInteger}}))));
+    EXPECT_FALSE(record.HasLayoutOf(TDsRowAccessor(MakeColumns(
+        {{"ID", stInteger}, {"NAME", stString, 31}, {"NOTE", stAsciiStream},
+         {"MEMO", stAsciiStream}, {"GONE", stAsciiStream}}))));
+    TDsRowBuffer* copy = nullptr;
+    record.AllocBuffer(copy);
+    const std::string longText(TDsRowAccessor::InlineBlobLimit + 1, 'x');
+    IDsBlobPtr shared;
+    {
+        TDsRowAccessor cache(columns);
+        TDsRowArena arena(cache.GetRowSize());
+        cache.SetArena(&arena);
+        ASSERT_TRUE(record.HasLayoutOf(cache));
+        TDsRowBuffer* row = cache.Alloc();
+        cache.SetRowBuffer(row);
+        cache.SetInt(1, 7);
+        cache.SetString(2, "abc");
+        cache.SetBlobText(3, "nota");
+        cache.SetBlobText(4, longText);
+        cache.SetNull(5);
+        shared = cache.GetBlobObject(row, 4);
+        copy->Index = 42;
+        record.CopyColumns(row, copy);
+        record.CopyColumns(row, copy);  // over a filled record: nothing leaks
+        cache.Dispose();
+    }
+    bool isNull = false;
+    record.SetRowBuffer(copy);
+    EXPECT_EQ(copy->Index, 42);
+    EXPECT_EQ(record.GetInt(1, isNull), 7);
+    EXPECT_EQ(record.GetString(2, isNull), "abc");
+    EXPECT_EQ(record.GetString(3, isNull), "nota");
+    EXPECT_FALSE(isNull);
+    EXPECT_EQ(record.GetBlobObject(copy, 4), shared);
+    EXPECT_TRUE(record.IsNull(5));
+    record.DisposeBuffer(copy);
+}

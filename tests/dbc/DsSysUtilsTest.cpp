@@ -123,6 +123,9 @@ TEST(DsSysUtils, AnsiSqlDates) {
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-09-01 12:30:15"),
                      EncodeDate(2008, 9, 1) + EncodeTime(12, 30, 15, 0));
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-02-30 10:00:00"), EncodeTime(10, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-09-01 24:00:00"), EncodeDate(2008, 9, 1));
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-09-01 12:30:15.25"),
+                     EncodeDate(2008, 9, 1) + EncodeTime(12, 30, 15, 250));
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("06:00:00"), 0.25);
     // Before 1899-12-30 the time of day is kept as the fraction.
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("1899-12-29 06:00:00"), -1.25);

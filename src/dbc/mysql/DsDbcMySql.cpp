@@ -1,5 +1,8 @@
 #include "dbc/mysql/DsDbcMySql.h"
 
+#include <utility>
+
+#include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -216,6 +219,8 @@ void TDsMySQLConnection::ConnectToServer(unsigned long ClientFlags,
 
 void TDsMySQLConnection::Close() {
     if (IsClosed()) return;
+    // A result still streamed is not read any more: the server goes.
+    FStreamedResult.reset();
     if (FHandle) FPlainDriver->Close(FHandle);
     FPlainDriver->ClearHandle(FHandle);
     FRolledBackByServer = false;
@@ -237,6 +242,7 @@ void TDsMySQLConnection::EndTransaction(bool Commit, const char* LogText) {
         throw EDsSQLException(STransactionRolledBack);
     }
     FRolledBackByServer = false;
+    ReadStreamedResultThrough();
     const bool done = Commit ? FPlainDriver->Commit(FHandle) : FPlainDriver->Rollback(FHandle);
     if (!done) CheckMySQLError(FPlainDriver, FHandle, lcExecute, LogText);
     LogMessage(lcExecute, LogText);
@@ -248,6 +254,7 @@ void TDsMySQLConnection::Rollback() { EndTransaction(false, "Native Rollback cal
 void TDsMySQLConnection::SendAutoCommit(bool Value) {
     const std::string text =
         std::string("Native SetAutoCommit ") + (Value ? "True" : "False") + "call";
+    ReadStreamedResultThrough();
     if (!FPlainDriver->Autocommit(FHandle, Value))
         CheckMySQLError(FPlainDriver, FHandle, lcExecute, text);
     LogMessage(lcExecute, text);
@@ -262,6 +269,7 @@ void TDsMySQLConnection::SetAutoCommit(bool Value) {
 
 void TDsMySQLConnection::SendTransactionIsolation(TDsTransactIsolationLevel Level) {
     const std::string sql = IsolationStatement(Level);
+    ReadStreamedResultThrough();
     if (FPlainDriver->Query(FHandle, sql.c_str()) != 0)
         CheckMySQLError(FPlainDriver, FHandle, lcExecute, sql);
     LogMessage(lcExecute, sql);
@@ -275,7 +283,19 @@ void TDsMySQLConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level
 
 int32_t TDsMySQLConnection::PingServer() {
     if (!FHandle || IsClosed()) return -1;
+    ReadStreamedResultThrough();
     return FPlainDriver->Ping(FHandle);
+}
+
+void TDsMySQLConnection::NoteStreamedResult(const std::weak_ptr<TDsCachedResultSet>& Result) {
+    ReadStreamedResultThrough();
+    FStreamedResult = Result;
+}
+
+void TDsMySQLConnection::ReadStreamedResultThrough() {
+    // Taken out first: reading may not come back here.
+    const std::shared_ptr<TDsCachedResultSet> result = std::exchange(FStreamedResult, {}).lock();
+    if (result && !result->IsClosed()) result->FetchAll();
 }
 
 std::string TDsMySQLConnection::EscapeString(const std::string& Value) {

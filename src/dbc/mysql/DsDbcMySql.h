@@ -11,6 +11,8 @@
 #include "dbc/DsDbcConnection.h"
 #include "dbc/mysql/DsPlainMySqlDriver.h"
 
+class TDsCachedResultSet;
+
 // A MySQL connection as the driver's statements and result sets see it.
 class IDsMySQLConnection : public virtual IDsConnection {
 public:
@@ -95,6 +97,12 @@ public:
     IDsMySQLPlainDriverPtr GetPlainDriver() override;
     PMYSQL GetConnectionHandle() override;
 
+    // The server takes no other command while a streamed result is unread:
+    // a cached result set that streams its rows is noted here, and read to
+    // its end (into its cache) before the connection sends anything else.
+    void NoteStreamedResult(const std::weak_ptr<TDsCachedResultSet>& Result);
+    void ReadStreamedResultThrough();
+
     // The MySQL statements, on this connection (opened first when closed).
     IDsStatementPtr CreateRegularStatement(const TStrings* Info) override;
     IDsPreparedStatementPtr CreatePreparedStatement(const std::string& SQL,
@@ -116,6 +124,7 @@ private:
     void ConnectToServer(unsigned long ClientFlags, const std::string& LogMessage);
 
     std::string FCatalog;
+    std::weak_ptr<TDsCachedResultSet> FStreamedResult;
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle = nullptr;
     std::string FClientCodePage;

@@ -55,6 +55,25 @@ TDateTime ReadDateTime(std::string_view Text, bool SqlForm) {
     return AnsiSqlDateToDateTime(Text);
 }
 
+// A plain decimal integer ("-" and up to Digits digits, as the server
+// sends them) read in place; false for any other text, which the general
+// reading takes.
+template <typename T, int Digits>
+bool ReadPlainInteger(const char* Text, T& Value) {
+    const char* p = Text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    T value = 0;
+    int count = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++count > Digits) return false;
+        value = value * 10 + (*p - '0');
+    }
+    if (*p != '\0' || count == 0) return false;
+    Value = negative ? -value : value;
+    return true;
+}
+
 // A number text read with "." as decimal point. Plain decimals of up to 19
 // digits are read directly: the integer of their digits divided by a power of
 // ten that the extended type holds exactly is the correctly rounded value,
@@ -264,6 +283,12 @@ std::string TDsMySQLResultSet::GetString(int32_t ColumnIndex) {
     return std::string(value, ValueLength(ColumnIndex));
 }
 
+bool TDsMySQLResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Text) {
+    const char* value = Value(ColumnIndex);
+    Text = value ? std::string_view(value, ValueLength(ColumnIndex)) : std::string_view();
+    return true;
+}
+
 std::u16string TDsMySQLResultSet::GetUnicodeString(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
     if (!value) return {};
@@ -288,12 +313,16 @@ int16_t TDsMySQLResultSet::GetShort(int32_t ColumnIndex) {
 
 int32_t TDsMySQLResultSet::GetInt(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    return value ? StrToIntDef(value, 0) : 0;
+    if (!value) return 0;
+    int32_t number;
+    return ReadPlainInteger<int32_t, 9>(value, number) ? number : StrToIntDef(value, 0);
 }
 
 int64_t TDsMySQLResultSet::GetLong(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    return value ? StrToInt64Def(value, 0) : 0;
+    if (!value) return 0;
+    int64_t number;
+    return ReadPlainInteger<int64_t, 18>(value, number) ? number : StrToInt64Def(value, 0);
 }
 
 float TDsMySQLResultSet::GetFloat(int32_t ColumnIndex) {

@@ -50,6 +50,7 @@ public:
     const char* GetPChar(int32_t ColumnIndex) override;
     // The value's bytes by their length.
     std::string GetString(int32_t ColumnIndex) override;
+    bool GetTextView(int32_t ColumnIndex, std::string_view& Text) override;
     std::u16string GetUnicodeString(int32_t ColumnIndex) override;
     bool GetBoolean(int32_t ColumnIndex) override;
     int8_t GetByte(int32_t ColumnIndex) override;

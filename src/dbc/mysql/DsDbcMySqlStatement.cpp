@@ -44,6 +44,8 @@ void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
 }
 
 void TDsMySQLStatement::SendQuery(const std::string& SQL) {
+    if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
+        connection->ReadStreamedResultThrough();
     if (FPlainDriver->Query(FHandle, SQL.c_str()) != 0) RaiseMySQLError(SQL);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
@@ -57,6 +59,9 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
             FPlainDriver, FHandle, As<IDsStatement>(), native->GetMetadata());
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
         cached->SetConcurrency(FResultSetConcurrency);
+        if (FUseResult)
+            if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
+                connection->NoteStreamedResult(cached);
         return cached;
     }
     return native;

@@ -2,6 +2,7 @@
 // land elsewhere or be reported as done when it was not. The tables of these
 // tests are named ds16_* and are made anew for every test.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "DsServerSupport.h"
 #include "dbc/DsMessages.h"
@@ -102,9 +103,92 @@ TEST_F(DsIntegrityServer, ADoubleDashBeforeADigitIsNoComment) {
 // A streamed result ("useresult") is read through before the dataset sends
 // its next command, so the dataset opens, edits and posts.
 TEST_F(DsIntegrityServer, ADatasetOpensOnAStreamedResult) {
+    Connection->Disconnect();  // a connection's properties count when it connects
     Connection->GetProperties()->Add("useresult=true");
     Query->Open();
     EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"abc", "John", "Ana"}));
     SetName(1, "streamed");
     EXPECT_EQ(ServerRows(), (Strings{"1:streamed", "2:John", "3:Ana"}));
+}
+
+// The server takes no command while a streamed result is unread; whatever
+// the connection sends next, the dataset's rows are read into its cache
+// first, and none is lost.
+TEST_F(DsIntegrityServer, ANextCommandWhileAStreamIsUnreadKeepsEveryRow) {
+    const std::string count = "SELECT COUNT(*) FROM ds16_names";
+    const std::string row1 = "SELECT CONCAT(ID, ':', NAME) FROM ds16_names WHERE ID = 1";
+    struct Case {
+        const char* Name;
+        std::function<void()> Action;
+        size_t Rows;  // the dataset's afterwards
+        std::string Check;
+        Strings Expected;
+    };
+    const Case cases[] = {
+        {"edit and post",
+         [&] {
+             Query->Edit();
+             Query->FieldByName("NAME")->SetAsString("x");
+             Query->Post();
+         },
+         300, row1, {"1:x"}},
+        {"delete", [&] { Query->Delete(); }, 299, count, {"299"}},
+        {"another query", [&] { EXPECT_EQ(ColumnOf(*Connection, count), Strings{"300"}); }, 300,
+         count, {"300"}},
+        {"refresh", [&] { Query->Refresh(); }, 300, count, {"300"}},
+        {"a second streamed dataset",
+         [&] {
+             TDsQuery other(nullptr);
+             other.SetConnection(Connection.get());
+             other.GetProperties()->Add("useresult=true");
+             other.GetSQL()->SetText("SELECT ID FROM ds16_names WHERE ID > 298 ORDER BY ID");
+             other.Open();
+             EXPECT_EQ(FieldValues(other, "ID"), (Strings{"299", "300"}));
+         },
+         300, count, {"300"}},
+        {"commit",
+         [&] {
+             Connection->StartTransaction();
+             RunSQL(*Connection, {"UPDATE ds16_names SET NAME = 'c' WHERE ID = 1"});
+             Connection->Commit();
+         },
+         300, row1, {"1:c"}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        RunSQL(*Connection,
+               {"INSERT INTO ds16_names SELECT seq, CONCAT('n', seq) FROM seq_4_to_300"});
+        Query->GetProperties()->Add("useresult=true");
+        Query->Open();
+        ASSERT_NO_THROW(c.Action()) << c.Name;
+        EXPECT_EQ(FieldValues(*Query, "ID").size(), c.Rows) << c.Name;
+        EXPECT_EQ(ColumnOf(*Connection, c.Check), c.Expected) << c.Name;
+    }
+}
+
+// A refresh that fails because the server ended the connection closes the
+// dataset; the record buffers (and the texts they hold) are freed all the
+// same, however often it happens.
+TEST_F(DsIntegrityServer, AFailedRefreshAfterTheServerWentAwayFreesTheRecords) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds16_wide",
+                         "CREATE TABLE ds16_wide (ID INT PRIMARY KEY, A VARCHAR(4000), B TEXT) "
+                         "CHARACTER SET utf8mb4",
+                         "INSERT INTO ds16_wide VALUES (1, 'a', REPEAT('b', 3000))"});
+    auto killer = MakeServerConnection();
+    Query->GetSQL()->SetText("SELECT ID, A, B FROM ds16_wide");
+    auto failedRefresh = [&] {
+        Connection->Disconnect();
+        Query->Open();
+        const std::string id = ColumnOf(*Connection, "SELECT CONNECTION_ID()").at(0);
+        RunSQL(*killer, {("KILL " + id).c_str()});
+        EXPECT_NE(ErrorOf<Exception>([&] { Query->Refresh(); }), "(no error)");
+        EXPECT_FALSE(Query->GetActive());
+    };
+    failedRefresh();  // the first makes what stays for good (drivers, caches)
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 20; ++i) failedRefresh();
+    const size_t after = mallinfo2().uordblks;
+    // Two record buffers of 16 KB each were lost by every round.
+    EXPECT_LT(after > before ? after - before : 0, 100'000u);
 }

@@ -423,3 +423,30 @@ TEST_F(MySqlStatements, ACachedResultKeepsWorkingAfterTheClientRowsAreFreed) {
     cached->UpdateRow();
     EXPECT_EQ(Value("SELECT note FROM qv_stmt_release WHERE n = 3"), "três e meio");
 }
+
+// Integers and date-times are read in place when the text has the server's
+// plain form; every other text is read as before. Both give what the general
+// readers give for the same text.
+TEST_F(MySqlStatements, NumbersAndDateTimesReadAsTheGeneralReadersDo) {
+    const char* texts[] = {"0", "-0", "7", "-2147483648", "2147483647", "2147483648",
+                           "999999999", "1234567890", "-9223372036854775808",
+                           "9223372036854775807", "9223372036854775808", "123456789012345678",
+                           "+5", " 5", "5 ", "0x1F", "$1F", "1e3", "12a", "-", "",
+                           "2008-09-01 12:30:15", "1899-12-29 06:00:00", "2008-02-30 10:00:00",
+                           "2008-09-01 24:00:00", "2008-09-01 12:30:15.25", "2008-09-01"};
+    for (const char* text : texts) {
+        IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(
+            "SELECT '" + Connection->EscapeString(text) + "'");
+        ASSERT_TRUE(rs->Next());
+        EXPECT_EQ(rs->GetInt(1), StrToIntDef(text, 0)) << text;
+        EXPECT_EQ(rs->GetLong(1), StrToInt64Def(text, 0)) << text;
+    }
+    for (const char* text : texts) {
+        IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(
+            "SELECT CAST('" + Connection->EscapeString(text) + "' AS DATETIME)");
+        ASSERT_TRUE(rs->Next());
+        const std::string sent = rs->GetString(1);
+        if (rs->WasNull()) continue;
+        EXPECT_EQ(rs->GetTimestamp(1), AnsiSqlDateToDateTime(std::string(sent) + " ")) << sent;
+    }
+}

@@ -334,6 +334,7 @@ int TBDECursor::ColumnIndex(const std::string& name) const {
 }
 
 void TBDECursor::SetOrder(std::vector<std::string> fields, bool descending, bool noCase) {
+    if (fields == FOrderFields && descending == FOrderDescending && noCase == FOrderNoCase) return;
     FOrderFields = std::move(fields);
     FOrderDescending = descending;
     FOrderNoCase = noCase;
@@ -584,6 +585,26 @@ void TBDEDataSet::OpenCursor() {
     BindFields(true);
     SetBookmarkSize(sizeof(int64_t));
     for (auto& key : FKeys) key.reset();
+    FHandle->SetFilterText(GetFiltered() ? GetFilter() : "");
+}
+
+void TBDEDataSet::SetFilter(const std::string& value) {
+    if (value == GetFilter()) return;
+    TDataSet::SetFilter(value);
+    FilterChanged();
+}
+
+void TBDEDataSet::SetFiltered(bool value) {
+    if (value == GetFiltered()) return;
+    TDataSet::SetFiltered(value);
+    FilterChanged();
+}
+
+void TBDEDataSet::FilterChanged() {
+    if (!GetActive()) return;
+    CheckBrowseMode();
+    FHandle->SetFilterText(GetFiltered() ? GetFilter() : "");
+    First();
 }
 
 void TBDEDataSet::CloseCursor() {
@@ -1020,7 +1041,6 @@ void TTable::OpenCursor() {
     try {
         FIndexDefs.Update();
         ApplyIndex();
-        FHandle->SetFilterText(GetFiltered() ? GetFilter() : "");
     } catch (...) {
         FHandle.reset();
         throw;

@@ -182,6 +182,10 @@ public:
     // The dataset resynchronises after its cursor moved behind its back.
     using TDataSet::Resync;
     bool CanModify() const override;
+    // A change of the filter, or of whether it applies, reads the rows again
+    // and goes to the first one. The expression is the engine's (SQL).
+    void SetFilter(const std::string& value) override;
+    void SetFiltered(bool value) override;
 
 protected:
     // Makes the cursor the dataset opens.
@@ -243,6 +247,7 @@ private:
     void CopyRow(int position, TRecord* record);
     std::vector<Variant> RowValues(TRecord* record, const std::vector<Variant>& base);
     bool RecordAccepted(TRecordBuffer buffer);
+    void FilterChanged();
     int FindRow(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
     std::unique_ptr<TRecord> FKeys[kiCount];
     TRecord* FFilterRecord = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include <QImage>
@@ -2448,13 +2449,19 @@ void TGdGridCore<B, C>::LoadLayoutFromRegistry() {
     if (!registry.OpenKeyReadOnly(RegistryKeyName())) return;
     TDataSet* dataSet = this->FDataLink->GetDataSet();
     if (!dataSet) return;
-    for (int i = 0; i < dataSet->GetFieldCount(); ++i) dataSet->GetFields()->GetField(i)->SetVisible(false);
-    auto columnOf = [this](TField* field) -> TColumn* {
-        TDBGridColumns* columns = this->GetColumns();
+    TDBGridColumns* columns = this->GetColumns();
+    auto columnOf = [columns](TField* field) -> TColumn* {
         for (int i = 0; i < columns->GetCount(); ++i)
             if (columns->GetItem(i)->GetField() == field) return columns->GetItem(i);
         return nullptr;
     };
+    // The widths the columns have now, for stored widths that are not numbers.
+    std::map<TField*, int> currentWidths;
+    for (int i = 0; i < columns->GetCount(); ++i)
+        if (TField* field = columns->GetItem(i)->GetField()) currentWidths[field] = columns->GetItem(i)->GetWidth();
+    for (int i = 0; i < dataSet->GetFieldCount(); ++i) dataSet->GetFields()->GetField(i)->SetVisible(false);
+    // The shown fields in their stored order, with their widths (-1: keep).
+    std::vector<std::pair<TField*, int>> shown;
     for (int n = 0;; ++n) {
         const std::string value = registry.ReadString("Column" + std::to_string(n));
         if (value.empty()) break;
@@ -2471,13 +2478,29 @@ void TGdGridCore<B, C>::LoadLayoutFromRegistry() {
         }
         // A width that is not a whole number keeps the column's width.
         int32_t width = 0;
-        const bool hasWidth = TryStrToInt(value.substr(comma + 1, 20), width);
+        if (!TryStrToInt(value.substr(comma + 1, 20), width)) width = -1;
         TField* field = name.empty() ? nullptr : dataSet->FindField(name);
         if (!field) continue;
-        field->SetIndex(std::min(n, dataSet->GetFieldCount() - 1));
+        // An open dataset keeps its field order: the columns take the order.
+        if (!dataSet->GetActive()) field->SetIndex(std::min(n, dataSet->GetFieldCount() - 1));
         field->SetVisible(visibility == "True");
-        if (!field->GetVisible() || !hasWidth) continue;
-        if (TColumn* column = columnOf(field)) column->SetWidth(width);
+        if (field->GetVisible()) shown.emplace_back(field, width);
+    }
+    columns->SetState(csDefault);
+    bool reordered = false;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        TColumn* column = columnOf(shown[i].first);
+        if (!column || column->GetIndex() == static_cast<int>(i)) continue;
+        if (!reordered) columns->SetState(csCustomized);
+        reordered = true;
+        column = columnOf(shown[i].first);
+        if (column) column->SetIndex(static_cast<int>(i));
+    }
+    for (const auto& [field, width] : shown) {
+        TColumn* column = columnOf(field);
+        if (!column) continue;
+        if (width >= 0) column->SetWidth(width);
+        else if (currentWidths.count(field)) column->SetWidth(currentWidths[field]);
     }
 }
 

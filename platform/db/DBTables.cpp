@@ -1056,12 +1056,17 @@ const TIndexDef* TTable::SelectedIndex() {
     }
     if (!FIndexFieldNames.empty()) {
         if (FIndexDefs.GetCount() == 0) FIndexDefs.Update();
+        // An ascending index serves before a descending one.
         const std::string wanted = UpperCase(FIndexFieldNames);
+        const TIndexDef* found = nullptr;
         for (const TIndexDef& def : FIndexDefs.FItems) {
             if (def.Options.Contains(ixExpression)) continue;
             const std::string fields = UpperCase(def.Fields);
-            if (fields == wanted || fields.rfind(wanted + ";", 0) == 0) return &def;
+            if (fields != wanted && fields.rfind(wanted + ";", 0) != 0) continue;
+            if (!def.Options.Contains(ixDescending)) return &def;
+            if (!found) found = &def;
         }
+        if (found) return found;
         EngineError(DBIERR_NOSUCHINDEX, Format("Nenhum índice para os campos '%s'", FIndexFieldNames));
     }
     return nullptr;
@@ -1142,9 +1147,14 @@ void TTable::LeaveKeyState() {
     }
 }
 
+void TTable::CheckIndex() const {
+    if (GetIndexFieldCount() == 0) EngineError(DBIERR_NOSUCHINDEX, "Nenhum índice corrente");
+}
+
 bool TTable::GotoKey() {
     CheckActive();
     LeaveKeyState();
+    CheckIndex();
     const int position = FindKeyRow(KeyValues(kiLookup), true);
     if (position == 0) return false;
     DoBeforeScroll();
@@ -1157,6 +1167,7 @@ bool TTable::GotoKey() {
 void TTable::GotoNearest() {
     CheckActive();
     LeaveKeyState();
+    CheckIndex();
     int position = FindKeyRow(KeyValues(kiLookup), false);
     DoBeforeScroll();
     if (position == 0) {

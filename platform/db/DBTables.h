@@ -295,7 +295,7 @@ public:
     int GetIndexFieldCount() const;
     TField* GetIndexField(int index) const;
 
-    // Key searches on the current index.
+    // Key searches on the current index (an engine error without one).
     void SetKey();
     void EditKey();
     bool GotoKey();
@@ -322,6 +322,8 @@ private:
     const TIndexDef* SelectedIndex();
     void ApplyIndex();
     void LeaveKeyState();
+    // Key searches need a current index.
+    void CheckIndex() const;
     void AssignKey(const std::vector<Variant>& values);
     std::string FTableName;
     TTableType FTableType = ttDefault;

@@ -28,8 +28,10 @@ void TCheckListBox::ShowCheck(int index) {
     auto* list = qobject_cast<QListWidget*>(WidgetIfAllocated());
     if (!list || index >= list->count()) return;
     QListWidgetItem* item = list->item(index);
+    FShowing = true;
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(GetChecked(index) ? Qt::Checked : Qt::Unchecked);
+    FShowing = false;
 }
 
 void TCheckListBox::InitWidget() {
@@ -39,6 +41,7 @@ void TCheckListBox::InitWidget() {
     for (int i = 0; i < list->count(); ++i) ShowCheck(i);
     // A click on a check box changes the mark.
     QObject::connect(list, &QListWidget::itemChanged, list, [this, list](QListWidgetItem* item) {
+        if (FShowing) return;
         const int index = list->row(item);
         if (index < 0 || index >= GetItems()->GetCount()) return;
         if (index >= static_cast<int>(FChecked.size())) FChecked.resize(static_cast<size_t>(index) + 1, false);

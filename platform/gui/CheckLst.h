@@ -20,4 +20,5 @@ protected:
 private:
     void ShowCheck(int index);
     std::vector<bool> FChecked;
+    bool FShowing = false;
 };

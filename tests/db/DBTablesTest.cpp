@@ -87,6 +87,8 @@ TEST_F(DBTables, IndexesOrderTheRows) {
 
 TEST_F(DBTables, KeySearchesAndRanges) {
     Table->Open();
+    EXPECT_THROW(Table->FindKey({Variant("Ana")}), EDBEngineError);   // no index yet
+    EXPECT_EQ(Table->GetState(), dsBrowse);
     Table->SetIndexFieldNames("NOME");
     EXPECT_TRUE(Table->FindKey({Variant("CARLA")}));   // the index ignores case
     EXPECT_EQ(Table->FieldByName("ID")->GetAsInteger(), 1);

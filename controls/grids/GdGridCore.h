@@ -65,6 +65,19 @@ enum TGdMenuEntry : uint8_t {
 };
 constexpr int GdMenuEntryCount = 37;
 
+// A stored column layout value: "True|NOME,368" (visibility, field name,
+// width in pixels) or the older "NOME,368". Only the first 20 characters
+// after the comma are the width; one that is not a whole number from 0 to
+// 32767 is absent.
+struct TGdLayoutValue {
+    bool Valid = false;   // it has a comma
+    bool Visible = true;
+    std::string FieldName;
+    bool HasWidth = false;
+    int32_t Width = 0;
+};
+TGdLayoutValue ParseLayoutValue(const std::string& value);
+
 // ---------------------------------------------------------------------------
 // Embedded cell controls: a field name bound to the name of a control on the
 // grid's form. Each twin derives its own item and collection classes.

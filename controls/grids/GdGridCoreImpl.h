@@ -2465,25 +2465,15 @@ void TGdGridCore<B, C>::LoadLayoutFromRegistry() {
     for (int n = 0;; ++n) {
         const std::string value = registry.ReadString("Column" + std::to_string(n));
         if (value.empty()) break;
-        const size_t comma = value.find(',');
-        if (comma == std::string::npos) continue;
-        const size_t bar = value.find('|');
-        std::string visibility = "True";
-        std::string name;
-        if (bar != std::string::npos && bar < comma) {
-            visibility = value.substr(0, bar);
-            name = value.substr(bar + 1, comma - bar - 1);
-        } else {
-            name = value.substr(0, comma);
-        }
+        const TGdLayoutValue parsed = ParseLayoutValue(value);
+        if (!parsed.Valid) continue;
         // A width that is not a whole number keeps the column's width.
-        int32_t width = 0;
-        if (!TryStrToInt(value.substr(comma + 1, 20), width)) width = -1;
-        TField* field = name.empty() ? nullptr : dataSet->FindField(name);
+        const int32_t width = parsed.HasWidth ? parsed.Width : -1;
+        TField* field = parsed.FieldName.empty() ? nullptr : dataSet->FindField(parsed.FieldName);
         if (!field) continue;
         // An open dataset keeps its field order: the columns take the order.
         if (!dataSet->GetActive()) field->SetIndex(std::min(n, dataSet->GetFieldCount() - 1));
-        field->SetVisible(visibility == "True");
+        field->SetVisible(parsed.Visible);
         if (field->GetVisible()) shown.emplace_back(field, width);
     }
     columns->SetState(csDefault);

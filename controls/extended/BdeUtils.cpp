@@ -7,17 +7,25 @@
 // ---------------------------------------------------------------------------
 // Clones
 
+namespace {
+
+// A change of a clone's source cursor closes it; a cursor opens it again.
+template <class TClone>
+void SwitchSource(TClone* clone, hDBICur& source, hDBICur value) {
+    if (value == source) return;
+    clone->Close();
+    source = std::move(value);
+    if (source) clone->Open();
+}
+
+}  // namespace
+
 void TCloneDbDataset::SetReadOnly(bool value) {
     CheckInactive();
     FReadOnly = value;
 }
 
-void TCloneDbDataset::SetSourceHandle(hDBICur value) {
-    if (value == FSourceHandle) return;
-    Close();
-    FSourceHandle = std::move(value);
-    if (FSourceHandle) Open();
-}
+void TCloneDbDataset::SetSourceHandle(hDBICur value) { SwitchSource(this, FSourceHandle, std::move(value)); }
 
 hDBICur TCloneDbDataset::CreateHandle() {
     if (!FSourceHandle) Check(DBIERR_INVALIDPARAM);
@@ -38,12 +46,7 @@ void TCloneDbDataset::InitFromDataSet(TDBDataSet* source, bool reset) {
     }
 }
 
-void TCloneTable::SetSourceHandle(hDBICur value) {
-    if (value == FSourceHandle) return;
-    Close();
-    FSourceHandle = std::move(value);
-    if (FSourceHandle) Open();
-}
+void TCloneTable::SetSourceHandle(hDBICur value) { SwitchSource(this, FSourceHandle, std::move(value)); }
 
 hDBICur TCloneTable::CreateHandle() {
     if (!FSourceHandle) Check(DBIERR_INVALIDPARAM);

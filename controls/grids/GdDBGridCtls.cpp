@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "controls/grids/GdGridCore.h"
 #include "db/DBTables.h"
 #include "gui/Jpeg.h"
 #include "gui/Printers.h"
@@ -9,35 +10,6 @@
 TGdDBGridCtlsForm* GdDBGridCtlsForm = nullptr;
 
 namespace {
-
-// The bytes of a blob field; a blob larger than the viewer takes is not read.
-std::string BlobBytes(TField* field) {
-    TDataSet* dataSet = field->GetDataSet();
-    if (!dataSet) return {};
-    std::unique_ptr<TStream> stream = dataSet->CreateBlobStream(field, bmRead);
-    const int64_t size = stream->GetSize();
-    constexpr int64_t limit = 64 * 1024 * 1024;
-    if (size <= 0 || size > limit) return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    stream->ReadBuffer(bytes.data(), size);
-    return bytes;
-}
-
-// A picture of the given kind from the bytes after offset; null when they
-// are not one.
-std::unique_ptr<TGraphic> LoadGraphic(std::unique_ptr<TGraphic> graphic, const std::string& bytes, size_t offset) {
-    if (bytes.size() <= offset) return nullptr;
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data() + offset, static_cast<int64_t>(bytes.size() - offset));
-    stream.SetPosition(0);
-    try {
-        graphic->LoadFromStream(&stream);
-    } catch (const Exception&) {
-        return nullptr;
-    }
-    if (graphic->GetEmpty()) return nullptr;
-    return graphic;
-}
 
 TXcSpeedButton* AddButton(TForm* form, TGdStatusBar* bar, int left, const char* caption) {
     auto* panel = new TPanel(form);
@@ -106,10 +78,10 @@ TGdDBGridCtlsForm::TGdDBGridCtlsForm(TComponent* owner) : TForm(owner) {
         {"Clear...", [this] { ClearPicture(); }},
     };
     int tag = 0;
-    for (const auto& [caption, command] : entries) {
+    for (const auto& entry : entries) {
         auto* item = new TMenuItem(PopupMenu);
-        item->SetCaption(caption);
-        if (command) {
+        item->SetCaption(entry.first);
+        if (const std::function<void()>& command = entry.second) {
             item->Tag = tag++;
             item->OnClick = [command](TObject*) { command(); };
         }
@@ -171,21 +143,21 @@ void TGdDBGridCtlsForm::ShowFieldView() {
     if (!dynamic_cast<TBlobField*>(Field)) return;
     try {
         FView = TView::Picture;
-        const std::string bytes = BlobBytes(Field);
+        const std::string bytes = gdgrid::BlobBytes(Field);
         // The size the engine's blob stream reports; other datasets have none.
         std::string size;
         if (dynamic_cast<TBDEDataSet*>(Field->GetDataSet()))
             size = " - " + std::to_string((bytes.size() + 1023) / 1024) + "Kb";
         std::unique_ptr<TGraphic> picture;
         std::string kind;
-        if ((picture = LoadGraphic(std::make_unique<TBitmap>(), bytes, 0))) {
+        if ((picture = gdgrid::ReadGraphic(std::make_unique<TBitmap>(), bytes, 0))) {
             kind = " - Bitmap Image";
-        } else if ((picture = LoadGraphic(std::make_unique<TBitmap>(), bytes, 78))) {
+        } else if ((picture = gdgrid::ReadGraphic(std::make_unique<TBitmap>(), bytes, 78))) {
             kind = " - OLE Bitmap Image";
         } else {
             kind = " - Jpeg Image";
             FJpeg = true;
-            picture = LoadGraphic(std::make_unique<TJPEGImage>(), bytes, 0);
+            picture = gdgrid::ReadGraphic(std::make_unique<TJPEGImage>(), bytes, 0);
         }
         SetCaption(CaptionText + kind + size);
         DBImage->GetPicture()->SetGraphic(picture.get());

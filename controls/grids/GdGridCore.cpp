@@ -54,8 +54,6 @@ TGdGridControlItem* TGdGridControlList::FindByFieldName(const std::string& field
 
 namespace gdgrid {
 
-namespace {
-
 // The bytes of a blob field, at most limit of them.
 std::string BlobBytes(TField* field) {
     TDataSet* dataSet = field->GetDataSet();
@@ -83,8 +81,6 @@ std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const s
     if (graphic->GetEmpty()) return nullptr;
     return graphic;
 }
-
-}  // namespace
 
 std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
     if (!field || field->IsNull()) return nullptr;

@@ -78,6 +78,14 @@ struct TGdLayoutValue {
 };
 TGdLayoutValue ParseLayoutValue(const std::string& value);
 
+namespace gdgrid {
+// The bytes of a blob field of the current record (none beyond 64 MiB).
+std::string BlobBytes(TField* field);
+// A picture of graphic's kind read from the bytes after offset; null when
+// they are not one.
+std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const std::string& bytes, size_t offset);
+}  // namespace gdgrid
+
 // ---------------------------------------------------------------------------
 // Embedded cell controls: a field name bound to the name of a control on the
 // grid's form. Each twin derives its own item and collection classes.

@@ -1091,26 +1091,14 @@ void TTable::ApplyIndex() {
     FHandle->SetOrder(fields, descending, noCase);
 }
 
-void TTable::SetIndexName(const std::string& value) {
-    const std::string oldName = FIndexName, oldFields = FIndexFieldNames;
-    FIndexName = value;
-    FIndexFieldNames.clear();
-    if (!GetActive()) return;
-    try {
-        CheckBrowseMode();
-        ApplyIndex();
-    } catch (...) {
-        FIndexName = oldName;
-        FIndexFieldNames = oldFields;
-        throw;
-    }
-    Resync(TResyncMode{});
-}
+void TTable::SetIndexName(const std::string& value) { SwitchIndex(value, ""); }
 
-void TTable::SetIndexFieldNames(const std::string& value) {
+void TTable::SetIndexFieldNames(const std::string& value) { SwitchIndex("", value); }
+
+void TTable::SwitchIndex(const std::string& name, const std::string& fields) {
     const std::string oldName = FIndexName, oldFields = FIndexFieldNames;
-    FIndexFieldNames = value;
-    FIndexName.clear();
+    FIndexName = name;
+    FIndexFieldNames = fields;
     if (!GetActive()) return;
     try {
         CheckBrowseMode();
@@ -1185,7 +1173,7 @@ void TTable::AssignKey(const std::vector<Variant>& values) {
     for (int i = 0; i < count; ++i) GetIndexField(i)->SetAsVariant(values[static_cast<size_t>(i)]);
 }
 
-bool TTable::FindKey(const std::vector<Variant>& values) {
+void TTable::SetKeyValues(const std::vector<Variant>& values) {
     SetKey();
     try {
         AssignKey(values);
@@ -1193,17 +1181,15 @@ bool TTable::FindKey(const std::vector<Variant>& values) {
         LeaveKeyState();
         throw;
     }
+}
+
+bool TTable::FindKey(const std::vector<Variant>& values) {
+    SetKeyValues(values);
     return GotoKey();
 }
 
 void TTable::FindNearest(const std::vector<Variant>& values) {
-    SetKey();
-    try {
-        AssignKey(values);
-    } catch (...) {
-        LeaveKeyState();
-        throw;
-    }
+    SetKeyValues(values);
     GotoNearest();
 }
 

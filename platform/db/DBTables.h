@@ -321,6 +321,11 @@ private:
     // The index the names select (null: the table's own order).
     const TIndexDef* SelectedIndex();
     void ApplyIndex();
+    // Sets both names (one of them empty); an active table takes the index
+    // at once, and keeps the former names when it cannot.
+    void SwitchIndex(const std::string& name, const std::string& fields);
+    // SetKey with the values for the first index fields.
+    void SetKeyValues(const std::vector<Variant>& values);
     void LeaveKeyState();
     // Key searches need a current index.
     void CheckIndex() const;

@@ -2288,6 +2288,7 @@ void TGdGridCore<B, C>::HandleTitleClick(TColumn* column) {
         const TRect cell = this->CellRect(col, 0);
         if (!FSearchEdit) FSearchEdit = new TEdit(this);
         FSearchEdit->Hide();
+        FSearchEdit->SetBorderStyle(TBorderStyle::bsNone);
         FSearchEdit->ControlStyle.Include(TControlStyleFlag::csOpaque);
         FSearchEdit->SetParent(this);
         FSearchEdit->OnKeyUp = [this](TObject*, uint16_t& key, TShiftState) { SearchEditKeyUp(key); };

@@ -253,6 +253,8 @@ TYPED_TEST(GdGridServices, SearchModeFindsWhatIsTyped) {
     EXPECT_EQ(this->Table->GetIndexFieldNames(), "NOME");
     const TRect title = this->Grid->CellRect(this->Grid->DataToRawColumn(this->Column("NOME")->GetIndex()), 0);
     EXPECT_EQ(edit->GetLeft(), title.Left);
+    EXPECT_EQ(edit->GetBorderStyle(), TBorderStyle::bsNone);
+    SaveGrab(this->Grid, "gdgrid-search-edit");
     TypeText(edit, "dan");
     EXPECT_EQ(this->Id(), 2);   // the key must be whole
     TypeText(edit, "iel");

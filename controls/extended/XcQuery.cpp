@@ -72,3 +72,121 @@ void ExpandMacros(TStrings* pattern, const TParams& macros, TStrings* expanded, 
     expanded->Clear();
     for (int i = 0; i < pattern->GetCount(); ++i) expanded->Add(ExpandLine(pattern->Get(i), macros, macroChar));
 }
+
+// ---------------------------------------------------------------------------
+// TXcQuery
+
+namespace {
+
+// Sets flag for the time of fn, also when fn raises.
+template <class F>
+void WithFlag(bool& flag, F&& fn) {
+    flag = true;
+    try {
+        fn();
+    } catch (...) {
+        flag = false;
+        throw;
+    }
+    flag = false;
+}
+
+}  // namespace
+
+TXcQuery::TXcQuery(TComponent* owner) : TQuery(owner), FMacros(new TParams), FPattern(new TStringList) {
+    TStringList* own = static_cast<TStringList*>(TQuery::GetSQL());
+    FSavedQueryChange = own->OnChange;
+    own->OnChange = [this](TObject*) { QueryTextChanged(); };
+    FPattern->OnChange = [this](TObject*) { PatternChanged(); };
+}
+
+TXcQuery::~TXcQuery() {
+    Destroying();
+    Close();
+    static_cast<TStringList*>(TQuery::GetSQL())->OnChange = FSavedQueryChange;
+    delete FMacros;
+    delete FPattern;
+}
+
+void TXcQuery::SetSQL(TStrings* value) {
+    Close();
+    FPattern->OnChange = nullptr;
+    FPattern->Assign(value);
+    FPattern->OnChange = [this](TObject*) { PatternChanged(); };
+    PatternChanged();
+}
+
+void TXcQuery::SetMacroChar(char value) {
+    if (value == FMacroChar) return;
+    FMacroChar = value;
+    CreateMacros();
+}
+
+TParams* TXcQuery::GetMacros() {
+    if (FPatternPending) {
+        FPatternPending = false;
+        PatternChanged();
+    }
+    return FMacros;
+}
+
+void TXcQuery::SetMacros(TParams* value) { FMacros->AssignValues(*value); }
+
+void TXcQuery::Loaded() {
+    TQuery::Loaded();
+    GetMacros();
+}
+
+void TXcQuery::CreateMacros() {
+    if (ComponentState().Contains(TComponentStateFlag::csReading)) {
+        FMacros->Clear();
+        ParseMacros(FMacros, FPattern->GetText(), FMacroChar);
+        return;
+    }
+    TParams list;
+    ParseMacros(&list, FPattern->GetText(), FMacroChar);
+    list.AssignValues(*FMacros);
+    FMacros->Assign(&list);
+}
+
+void TXcQuery::PatternChanged() {
+    if (IsLoading()) {
+        FPatternPending = true;
+        return;
+    }
+    Close();
+    CreateMacros();
+    WithFlag(FRebuilding, [this] { ExpandMacros(); });
+}
+
+void TXcQuery::ExpandMacros() {
+    if (!FRebuilding && !FPatternPending && FMacros->GetCount() == 0) return;
+    TStringList expanded;
+    ::ExpandMacros(FPattern, *FMacros, &expanded, FMacroChar);
+    WithFlag(FExpanding, [&] { TQuery::GetSQL()->Assign(&expanded); });
+}
+
+void TXcQuery::QueryTextChanged() {
+    if (FSavedQueryChange) FSavedQueryChange(this);
+    if (FExpanding) return;
+    TStringList text;
+    text.Assign(TQuery::GetSQL());
+    SetSQL(&text);
+}
+
+void TXcQuery::OpenCursor() {
+    ExpandMacros();
+    TQuery::OpenCursor();
+}
+
+void TXcQuery::ExecSQL() {
+    ExpandMacros();
+    TQuery::ExecSQL();
+}
+
+hDBICur TXcQuery::CreateHandle() {
+    FCursorStatus = 2;
+    hDBICur handle = TQuery::CreateHandle();
+    FCursorStatus = handle ? 0 : 1;
+    return handle;
+}

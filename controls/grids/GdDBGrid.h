@@ -25,5 +25,7 @@ public:
     static constexpr const char* DefaultRegistrySaveName = "GdDBGrid";
 
 protected:
+    TModalResult RunColumnChooser() override;
+    const char* DefaultRegistryName() const override { return DefaultRegistrySaveName; }
     bool BasePaintsTitles() const override { return false; }
 };

@@ -25,6 +25,25 @@ void TGdGridControlItem::Assign(const TPersistent* source) {
     TCollectionItem::Assign(source);
 }
 
+TGdLayoutValue ParseLayoutValue(const std::string& value) {
+    TGdLayoutValue parsed;
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos) return parsed;
+    parsed.Valid = true;
+    const size_t bar = value.find('|');
+    if (bar != std::string::npos && bar < comma) {
+        parsed.Visible = value.compare(0, bar, "True") == 0;
+        parsed.FieldName = value.substr(bar + 1, comma - bar - 1);
+    } else {
+        parsed.FieldName = value.substr(0, comma);
+    }
+    // A column is never given a negative or an absurd width.
+    parsed.HasWidth = TryStrToInt(value.substr(comma + 1, 20), parsed.Width) && parsed.Width >= 0 &&
+                      parsed.Width <= 32767;
+    if (!parsed.HasWidth) parsed.Width = 0;
+    return parsed;
+}
+
 TGdGridControlItem* TGdGridControlList::FindByFieldName(const std::string& fieldName) const {
     for (int i = 0; i < GetCount(); ++i) {
         auto* item = static_cast<TGdGridControlItem*>(GetItem(i));
@@ -34,8 +53,6 @@ TGdGridControlItem* TGdGridControlList::FindByFieldName(const std::string& field
 }
 
 namespace gdgrid {
-
-namespace {
 
 // The bytes of a blob field, at most limit of them.
 std::string BlobBytes(TField* field) {
@@ -64,8 +81,6 @@ std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const s
     if (graphic->GetEmpty()) return nullptr;
     return graphic;
 }
-
-}  // namespace
 
 std::unique_ptr<TGraphic> LoadBlobPicture(TField* field) {
     if (!field || field->IsNull()) return nullptr;

@@ -31,6 +31,7 @@
 #include "gui/HintWindow.h"
 #include "gui/ImgList.h"
 #include "gui/Menus.h"
+#include "gui/StdCtrls.h"
 
 enum TAutoWidth : uint8_t { awNone, awDefault, awProportional, awUniform, awWidestValue, awWidestValueTitle };
 enum class TExportDelimiter : uint8_t { Pipe, Comma, Quote };
@@ -63,6 +64,27 @@ enum TGdMenuEntry : uint8_t {
     meSearchMode = 33, meSaveLayout = 35, meLoadLayout = 36
 };
 constexpr int GdMenuEntryCount = 37;
+
+// A stored column layout value: "True|NOME,368" (visibility, field name,
+// width in pixels) or the older "NOME,368". Only the first 20 characters
+// after the comma are the width; one that is not a whole number from 0 to
+// 32767 is absent.
+struct TGdLayoutValue {
+    bool Valid = false;   // it has a comma
+    bool Visible = true;
+    std::string FieldName;
+    bool HasWidth = false;
+    int32_t Width = 0;
+};
+TGdLayoutValue ParseLayoutValue(const std::string& value);
+
+namespace gdgrid {
+// The bytes of a blob field of the current record (none beyond 64 MiB).
+std::string BlobBytes(TField* field);
+// A picture of graphic's kind read from the bytes after offset; null when
+// they are not one.
+std::unique_ptr<TGraphic> ReadGraphic(std::unique_ptr<TGraphic> graphic, const std::string& bytes, size_t offset);
+}  // namespace gdgrid
 
 // ---------------------------------------------------------------------------
 // Embedded cell controls: a field name bound to the name of a control on the
@@ -258,8 +280,25 @@ public:
     // The dragged title's picture, kept in the drag image list.
     virtual void BuildTitleDragImage(int column);
     TCustomImageList* GetDragImages() const { return FDragImages; }
-    // Writes the grid to a file (the export service; empty: the default name).
-    virtual void ExportToFile(const std::string& fileName) {}
+    // Writes the grid's rows to a file with ExportDelimiter between the
+    // values (empty: "DataExport.Dat" beside the program) and says so.
+    virtual void ExportToFile(const std::string& fileName);
+    // One line per record, the columns' display texts joined by delimiter,
+    // saved to the file unless its name is empty. Whatever fails, the
+    // dataset's controls come back and it returns to its first record.
+    void ExportWithDelimiter(const std::string& fileName, char delimiter);
+    // The column layout in the user's registry store, key "\Software\" and
+    // RegistrySaveName (the twin's default name when empty).
+    void SaveLayoutToRegistry();
+    void LoadLayoutFromRegistry();
+    // The listing of the grid's columns or of its dataset's fields, previewed.
+    virtual void PrintGrid();
+    virtual void PrintDataSet();
+    // The column chooser; then sizing again, column entry and OnCustomize
+    // when it ended with OK.
+    virtual void Customize();
+    // The search edit of search mode (null before the first search).
+    TEdit* GetSearchEdit() const { return FSearchEdit; }
     // The cell range (grid coordinates) and the bookmarks of its corners.
     TGridCoord GetRangeStart() const { return FRangeStart; }
     TGridCoord GetRangeEnd() const { return FRangeEnd; }
@@ -348,18 +387,21 @@ protected:
     // Thumb tracking sent on as a thumb position (live scrolling).
     virtual bool ScrollsWhileTracking() const { return false; }
 
-    // --- Services of the option menu that come with the data services
-    virtual void PrintGrid() {}
-    virtual void PrintDataSet() {}
-    virtual void QueryByForm() {}
-    virtual void SortByForm() {}
-    virtual void Customize() {}
-    virtual void SaveLayout() {}
-    virtual void LoadLayout() {}
+    // --- Services of the option menu
+    virtual void QueryByForm();
+    virtual void SortByForm();
+    virtual void SaveLayout() { SaveLayoutToRegistry(); }
+    virtual void LoadLayout() { LoadLayoutFromRegistry(); }
     // The blob field viewer of a double click (DisplayPopupEditors).
-    virtual void ShowBlobEditor(TField* field) {}
+    virtual void ShowBlobEditor(TField* field);
     // The search edit of search mode, hidden when it exists.
-    virtual void HideSearchEdit() {}
+    virtual void HideSearchEdit();
+    // A title click: search mode's edit over the title, then OnTitleClick.
+    void HandleTitleClick(TColumn* column) override;
+    // The twin's column chooser, shown modally over this grid; its result.
+    virtual TModalResult RunColumnChooser() = 0;
+    // The registry name the layout goes under when RegistrySaveName is empty.
+    virtual const char* DefaultRegistryName() const = 0;
 
     // Editing
     bool CanEditCell();
@@ -389,6 +431,8 @@ private:
     TMenuItem* AddMenuEntry(TMenuItem* parent, const std::string& caption, std::function<void()> command);
     void ToggleEntry(int entry, bool current, const std::function<void(bool)>& setter);
     void RunWithControlsDisabled(const std::function<void()>& fn);
+    // The dataset's first record, when it is open.
+    void GoFirst();
     void SelectAllRecords();
     void UnselectAllRecords();
     void ApplyGridOptions(TGridOptions add, TGridOptions remove);
@@ -439,6 +483,12 @@ private:
     // Moves the shown cell control over the cell (grid coordinates).
     void PlaceCellControl(int column, int row);
 
+    void SearchEditKeyUp(uint16_t& key);
+    void SearchEditKeyDown(uint16_t& key);
+    void SearchEditExit();
+    std::string RegistryKeyName();
+
+    TEdit* FSearchEdit = nullptr;
     TWinControl* FCellControl = nullptr;
     TWndMethod FSavedWindowProc;
     int FLineHeight = 17;

@@ -5,17 +5,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include <QImage>
 #include <QPainter>
 
+#include "controls/grids/GdDBGridCtls.h"
+#include "controls/grids/GdDBQbf.h"
 #include "controls/grids/GdGridCore.h"
+#include "controls/grids/UnitReport.h"
+#include "db/DBTables.h"
 #include "gui/Clipbrd.h"
+#include "gui/Dialogs.h"
 #include "gui/Forms.h"
 #include "gui/Jpeg.h"
 #include "gui/QtSupport.h"
 #include "rtl/DateUtils.h"
+#include "rtl/Registry.h"
 #include "rtl/SysUtils.h"
 #include "win/Windows.h"
 
@@ -366,10 +373,22 @@ void TGdGridCore<B, C>::BuildOptionMenu() {
         {"Use Row Colors", toggle(meUseRowColors, &Self::GetUseRowColors, &Self::SetUseRowColors)},
         {"Fixed Columns", nullptr},
         {"-", nullptr},
-        {"Print Grid", [this] { RunWithControlsDisabled([this] { PrintGrid(); }); }},
-        {"Print DataSet", [this] { RunWithControlsDisabled([this] { PrintDataSet(); }); }},
+        {"Print Grid",
+         [this] {
+             RunWithControlsDisabled([this] { PrintGrid(); });
+             GoFirst();
+         }},
+        {"Print DataSet",
+         [this] {
+             RunWithControlsDisabled([this] { PrintDataSet(); });
+             GoFirst();
+         }},
         {"-", nullptr},
-        {"Export Grid", [this] { RunWithControlsDisabled([this] { ExportToFile(""); }); }},
+        {"Export Grid",
+         [this] {
+             RunWithControlsDisabled([this] { ExportToFile(""); });
+             GoFirst();
+         }},
         {"-", nullptr},
         {"Select All", [this] { SelectAllRecords(); }},
         {"Unselect All", [this] { UnselectAllRecords(); }},
@@ -2252,4 +2271,275 @@ void TGdGridCore<B, C>::EndTitleDrag() {
     FDragImagePos = {-100, -100};
     if (FDragTimer) FDragTimer->SetEnabled(false);
     this->SetCursor(crDefault);
+}
+
+// ---------------------------------------------------------------------------
+// Search mode
+
+template <class B, class C>
+void TGdGridCore<B, C>::HideSearchEdit() {
+    if (FSearchEdit && FSearchEdit->GetVisible()) FSearchEdit->Hide();
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::HandleTitleClick(TColumn* column) {
+    if (FSearchMode && column && !this->IsDesigning()) {
+        const int col = column->GetIndex() + (this->GetOptions().Contains(dgIndicator) ? 1 : 0);
+        const TRect cell = this->CellRect(col, 0);
+        if (!FSearchEdit) FSearchEdit = new TEdit(this);
+        FSearchEdit->Hide();
+        FSearchEdit->SetBorderStyle(TBorderStyle::bsNone);
+        FSearchEdit->ControlStyle.Include(TControlStyleFlag::csOpaque);
+        FSearchEdit->SetParent(this);
+        FSearchEdit->OnKeyUp = [this](TObject*, uint16_t& key, TShiftState) { SearchEditKeyUp(key); };
+        FSearchEdit->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) { SearchEditKeyDown(key); };
+        FSearchEdit->OnExit = [this](TObject*) { SearchEditExit(); };
+        FSearchEdit->SetBounds(cell.Left, cell.Top, cell.Right - cell.Left, cell.Bottom - cell.Top);
+        FSearchEdit->SetParentFont(true);
+        FSearchEdit->SetParentColor(false);
+        FSearchEdit->SetColor(FEditColor);
+        TDataSet* dataSet = this->FDataLink->GetDataSet();
+        if (dataSet) {
+            const TCursor oldCursor = Screen->GetCursor();
+            Screen->SetCursor(crHourGlass);
+            try {
+                if (auto* table = dynamic_cast<TTable*>(dataSet)) {
+                    table->UpdateIndexDefs();
+                    TIndexDefs* defs = table->GetIndexDefs();
+                    for (int i = 0; i < defs->GetCount(); ++i) {
+                        if (defs->GetItem(i).Fields != column->GetFieldName()) continue;
+                        table->SetIndexFieldNames(defs->GetItem(i).Fields);
+                        table->First();
+                        table->Refresh();
+                        break;
+                    }
+                    FSearchEdit->Show();
+                } else {
+                    FSearchEdit->Hide();
+                }
+            } catch (...) {
+                Screen->SetCursor(oldCursor);
+                throw;
+            }
+            Screen->SetCursor(oldCursor);
+        } else {
+            FSearchEdit->Hide();
+        }
+        if (FSearchEdit->GetVisible()) {
+            FSearchEdit->SetText("");
+            FSearchEdit->SetFocus();
+        }
+    }
+    if (!this->IsDesigning()) B::HandleTitleClick(column);
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::SearchEditKeyUp(uint16_t& key) {
+    auto* table = dynamic_cast<TTable*>(this->FDataLink->GetDataSet());
+    const std::string text = FSearchEdit->GetText();
+    if (!table || text.empty()) return;
+    try {
+        table->FindKey({Variant(text)});
+    } catch (const Exception&) {
+        TField* field = this->GetSelectedField();
+        if (field) table->Locate(field->GetFieldName(), Variant(text), TLocateOptions{loCaseInsensitive, loPartialKey});
+    }
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::SearchEditKeyDown(uint16_t& key) {
+    if (key != VK_ESCAPE && key != VK_RETURN) return;
+    key = 0;
+    FSearchEdit->Hide();
+    if (!this->Focused()) this->SetFocus();
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::SearchEditExit() {
+    if (!FSearchEdit->GetVisible()) return;
+    FSearchEdit->Hide();
+    this->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+template <class B, class C>
+void TGdGridCore<B, C>::GoFirst() {
+    TDataSet* dataSet = this->FDataLink->GetDataSet();
+    if (dataSet && dataSet->GetActive()) dataSet->First();
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::ExportToFile(const std::string& fileName) {
+    std::string name = fileName;
+    if (name.empty()) name = IncludeTrailingPathDelimiter(ExtractFilePath(Application->GetExeName())) + "DataExport.Dat";
+    static const char delimiters[] = {'|', ',', '"'};
+    ExportWithDelimiter(name, delimiters[static_cast<int>(ExportDelimiter)]);
+    MessageDlg("Exported To File: " + name, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::ExportWithDelimiter(const std::string& fileName, char delimiter) {
+    TDataSet* dataSet = this->FDataLink->GetDataSet();
+    if (!dataSet) return;
+    dataSet->DisableControls();
+    // Whatever fails, the dataset goes back to its first record and its
+    // controls come back before the error goes on.
+    auto restore = [dataSet] {
+        gdgrid::Swallow([dataSet] {
+            if (dataSet->GetActive()) dataSet->First();
+        });
+        dataSet->EnableControls();
+    };
+    try {
+        dataSet->First();
+        TStringList lines;
+        TDBGridColumns* columns = this->GetColumns();
+        while (!dataSet->GetEof()) {
+            std::string line;
+            for (int i = 0; i < columns->GetCount(); ++i) {
+                if (i > 0) line += delimiter;
+                if (TField* field = columns->GetItem(i)->GetField()) line += field->GetDisplayText();
+            }
+            lines.Add(line);
+            dataSet->Next();
+        }
+        if (!fileName.empty()) lines.SaveToFile(fileName);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+// ---------------------------------------------------------------------------
+// Layout storage
+
+template <class B, class C>
+std::string TGdGridCore<B, C>::RegistryKeyName() {
+    if (RegistrySaveName.empty()) RegistrySaveName = DefaultRegistryName();
+    return "\\Software\\" + RegistrySaveName;
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::SaveLayoutToRegistry() {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(RegistryKeyName(), true)) return;
+    TDBGridColumns* columns = this->GetColumns();
+    const int count = columns->GetCount();
+    // Each column names the field it shows, with that field's visibility.
+    for (int i = 0; i < count; ++i) {
+        TColumn* column = columns->GetItem(i);
+        TField* field = column->GetField();
+        const bool visible = field ? field->GetVisible() : column->GetVisible();
+        registry.WriteString("Column" + std::to_string(i), std::string(visible ? "True|" : "False|") +
+                                                             column->GetFieldName() + "," +
+                                                             std::to_string(column->GetWidth()));
+    }
+    for (int n = count; n <= 100; ++n) registry.DeleteValue("Column" + std::to_string(n));
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::LoadLayoutFromRegistry() {
+    FGridAutoSize = false;
+    FGridAutoWidth = awNone;
+    TRegistry registry(KEY_READ);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKeyReadOnly(RegistryKeyName())) return;
+    TDataSet* dataSet = this->FDataLink->GetDataSet();
+    if (!dataSet) return;
+    TDBGridColumns* columns = this->GetColumns();
+    auto columnOf = [columns](TField* field) -> TColumn* {
+        for (int i = 0; i < columns->GetCount(); ++i)
+            if (columns->GetItem(i)->GetField() == field) return columns->GetItem(i);
+        return nullptr;
+    };
+    // The widths the columns have now, for stored widths that are not numbers.
+    std::map<TField*, int> currentWidths;
+    for (int i = 0; i < columns->GetCount(); ++i)
+        if (TField* field = columns->GetItem(i)->GetField()) currentWidths[field] = columns->GetItem(i)->GetWidth();
+    for (int i = 0; i < dataSet->GetFieldCount(); ++i) dataSet->GetFields()->GetField(i)->SetVisible(false);
+    // The shown fields in their stored order, with their widths (-1: keep).
+    std::vector<std::pair<TField*, int>> shown;
+    for (int n = 0;; ++n) {
+        const std::string value = registry.ReadString("Column" + std::to_string(n));
+        if (value.empty()) break;
+        const TGdLayoutValue parsed = ParseLayoutValue(value);
+        if (!parsed.Valid) continue;
+        // A width that is not a whole number keeps the column's width.
+        const int32_t width = parsed.HasWidth ? parsed.Width : -1;
+        TField* field = parsed.FieldName.empty() ? nullptr : dataSet->FindField(parsed.FieldName);
+        if (!field) continue;
+        // An open dataset keeps its field order: the columns take the order.
+        if (!dataSet->GetActive()) field->SetIndex(std::min(n, dataSet->GetFieldCount() - 1));
+        field->SetVisible(parsed.Visible);
+        if (field->GetVisible()) shown.emplace_back(field, width);
+    }
+    columns->SetState(csDefault);
+    bool reordered = false;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        TColumn* column = columnOf(shown[i].first);
+        if (!column || column->GetIndex() == static_cast<int>(i)) continue;
+        if (!reordered) columns->SetState(csCustomized);
+        reordered = true;
+        column = columnOf(shown[i].first);
+        if (column) column->SetIndex(static_cast<int>(i));
+    }
+    for (const auto& [field, width] : shown) {
+        TColumn* column = columnOf(field);
+        if (!column) continue;
+        if (width >= 0) column->SetWidth(width);
+        else if (currentWidths.count(field)) column->SetWidth(currentWidths[field]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Printing, dialogs
+
+template <class B, class C>
+void TGdGridCore<B, C>::PrintGrid() {
+    PrintGridListing(this, ReportCaption.empty() ? "Data Printout" : ReportCaption, 1);
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::PrintDataSet() {
+    TDataSet* dataSet = this->FDataLink->GetDataSet();
+    if (dataSet) PrintDataSetListing(dataSet, ReportCaption.empty() ? "Data Printout" : ReportCaption, 1);
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::Customize() {
+    const TModalResult result = RunColumnChooser();
+    if (FGridAutoSize) SetGridAutoSize(true);
+    if (FGridAutoWidth != awNone) {
+        const TAutoWidth mode = FGridAutoWidth;
+        FGridAutoWidth = awNone;
+        SetGridAutoWidth(mode);
+    }
+    HandleColumnEnter();
+    this->InvalidateGrid();
+    if (result == mrOk && OnCustomize) OnCustomize(this);
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::QueryByForm() {
+    std::unique_ptr<TdlgGdDBQbf> dialog(new TdlgGdDBQbf(Application));
+    dialog->QueryByForm(this);
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::SortByForm() {
+    std::unique_ptr<TdlgGdDBQbf> dialog(new TdlgGdDBQbf(Application));
+    dialog->SortByForm(this);
+}
+
+template <class B, class C>
+void TGdGridCore<B, C>::ShowBlobEditor(TField* field) {
+    std::unique_ptr<TGdDBGridCtlsForm> form(new TGdDBGridCtlsForm(this));
+    form->CaptionText = "Field: " + field->GetDisplayLabel();
+    form->Field = field;
+    form->DataSource = this->GetDataSource();
+    form->ShowModal();
 }

@@ -30,7 +30,20 @@ public:
     // The name the layout is stored under when RegistrySaveName is empty.
     static constexpr const char* DefaultRegistrySaveName = "GdXcDBGrid";
 
+    // The title buttons' handlers the grid installs at the end of loading
+    // when the form left them empty: the sort marker of the sorted field, and
+    // the sort of a table (by its indexes) or a query (by its ORDER BY).
+    void GetTitleButtonParams(TObject* sender, TField* field, TFont* font, TColor& background,
+                              TSortMarker& sortMarker, bool isDown);
+    void TitleButtonClick(TObject* sender, int col, TField* field);
+    const std::string& GetSortFieldName() const { return FSortFieldName; }
+    bool GetSorted() const { return FSorted; }
+    bool GetAscending() const { return FAscending; }
+
 protected:
+    void Loaded() override;
+    TModalResult RunColumnChooser() override;
+    const char* DefaultRegistryName() const override { return DefaultRegistrySaveName; }
     bool BasePaintsTitles() const override;
     bool BaseAllowsEditor(TField* field) override;
     bool BaseOwnsTitlePress() const override { return GetTitleButtons(); }
@@ -42,5 +55,7 @@ protected:
     bool FAscending = true;
 
 private:
+    void SortTable(class TTable* table, const std::string& fieldName);
+    void SortQuery(class TQuery* query, const std::string& fieldName);
     bool FExtendedScroll = true;
 };

@@ -212,6 +212,11 @@ using TExceptionDisplay = std::function<void(const std::exception& e)>;
 void SetExceptionDisplay(TExceptionDisplay display);
 void ShowException(const std::exception& e);
 
+// A field value in a field type's exchange format and back (see the top of
+// this header); raises for the blob types, which have none.
+Variant ExchangeToVariant(TFieldType type, const void* buffer);
+void VariantToExchange(TFieldType type, int32_t size, const Variant& value, void* buffer);
+
 // ---------------------------------------------------------------------------
 // Field definitions
 

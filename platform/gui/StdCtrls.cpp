@@ -144,12 +144,18 @@ QWidget* TCustomEdit::CreateWidget() {
     return edit;
 }
 
+void TCustomEdit::SetBorderStyle(TBorderStyle value) {
+    if (value == FBorderStyle) return;
+    FBorderStyle = value;
+    if (auto* edit = qobject_cast<QLineEdit*>(WidgetIfAllocated())) edit->setFrame(value != TBorderStyle::bsNone);
+}
+
 void TCustomEdit::InitWidget() {
     const QSignalBlocker blocker(FWidget);
     TWinControl::InitWidget();
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setReadOnly(FReadOnly);
-        edit->setFrame(true);
+        edit->setFrame(FBorderStyle != TBorderStyle::bsNone);
         ApplyByteLimit(edit, FMaxLength);
         if (FPasswordChar) {
             edit->setEchoMode(QLineEdit::Password);

@@ -68,6 +68,9 @@ public:
     void SetMaxLength(int value);
     bool GetReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
+    // bsNone draws the edit without its frame.
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
     bool AutoSelect = true;
     bool GetModified();
     void SetModified(bool value);
@@ -109,6 +112,7 @@ protected:
     char FPasswordChar = 0;
     int FMaxLength = 0;
     bool FReadOnly = false;
+    TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
     bool FModified = false;
     // The formatting rectangle (EM_SETRECT), empty when none is set.
     TRect FFormatRect;

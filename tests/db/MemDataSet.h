@@ -120,6 +120,3 @@ private:
 // A fault that raises EDatabaseError("<hook> falhou") on its first times calls.
 std::function<void()> FailTimes(const std::string& hook, int times);
 
-// Variant exchange conversions (the framework's documented formats).
-Variant ExchangeToVariant(TFieldType type, const void* buffer);
-void VariantToExchange(TFieldType type, int32_t size, const Variant& value, void* buffer);

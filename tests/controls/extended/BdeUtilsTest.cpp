@@ -68,3 +68,127 @@ TEST(XcQueryMacros, ExpandingReplacesWholeTokensOutsideQuotes) {
     ExpandMacros(&pattern, macros, &expanded);
     EXPECT_EQ(expanded.Get(1), "WHERE 0=0");
 }
+
+// --- Over the desktop engine's datasets
+
+#include "db/BDETestSupport.h"
+
+namespace {
+
+std::unique_ptr<TTable> OpenStudents(const TBDETestDatabase& db, const std::string& index = "") {
+    auto table = std::make_unique<TTable>(nullptr);
+    table->SetDatabaseName(db.Name());
+    table->SetTableName("ALUNO");
+    table->SetIndexFieldNames(index);
+    table->Open();
+    return table;
+}
+
+}  // namespace
+
+TEST(DBLocateEngine, SearchesThroughIndexesAndFilteredClones) {
+    TBDETestDatabase db(StudentTableSql());
+    auto table = OpenStudents(db, "CURSO");
+    RegisterDBLocate();
+    std::unique_ptr<TLocateObject> locate(CreateLocateObject(table.get()));
+    SetCreateLocateObjectHook(nullptr);
+    struct TCase {
+        const char* Field;
+        const char* Value;
+        bool Exact;
+        bool Found;
+        int Id;   // where the table stands afterwards
+    };
+    const TCase cases[] = {
+        {"NOME", "DANIEL", true, true, 4},    // a clone on NOME_IDX, which ignores case
+        {"NOME", "br", false, true, 3},       // the nearest key, then a prefix match
+        {"NOME", "Bia", true, false, 3},      // not found: the table stays
+        {"CURSO", "FIS", true, true, 4},      // the table's own index
+        {"NOTA", "9", false, true, 2},        // no index: a filtered clone
+        {"NOTA", "x", false, false, 2},       // not a number
+        {"NASC", "20/10", false, true, 2},  // dates compare as shown
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(locate->FindValue(c.Field, c.Value, c.Exact, false), c.Found) << c.Field << " " << c.Value;
+        EXPECT_EQ(table->FieldByName("ID")->GetAsInteger(), c.Id) << c.Field << " " << c.Value;
+    }
+    // The searches leave the table's index and range as they were.
+    EXPECT_EQ(table->GetIndexFieldNames(), "CURSO");
+    EXPECT_EQ(table->GetRecordCount(), 4);
+}
+
+TEST(DBLocateEngine, ClonesFollowTheirSource) {
+    TBDETestDatabase db(StudentTableSql());
+    auto table = OpenStudents(db, "NOME");
+    table->SetRange({Variant("B")}, {Variant("D")});
+    table->SetFilter("NOTA > 5");
+    table->SetFiltered(true);
+
+    TCloneTable keep(nullptr);
+    keep.InitFromTable(table.get(), false);
+    EXPECT_EQ(keep.GetIndexFieldNames(), "NOME");
+    EXPECT_TRUE(keep.GetFiltered());
+    EXPECT_EQ(keep.GetRecordCount(), 2);   // Bruno and carla
+
+    TCloneTable reset(nullptr);
+    reset.SetReadOnly(true);
+    reset.InitFromTable(table.get(), true);
+    EXPECT_EQ(reset.GetIndexFieldNames(), "");
+    EXPECT_FALSE(reset.GetFiltered());
+    EXPECT_EQ(reset.GetRecordCount(), 4);
+    EXPECT_EQ(reset.FieldByName("ID")->GetAsInteger(), 1);
+    EXPECT_FALSE(reset.CanModify());
+    EXPECT_THROW(reset.SetReadOnly(false), EDatabaseError);
+
+    TCloneDbDataset any(nullptr);
+    any.InitFromDataSet(table.get(), false);
+    EXPECT_TRUE(any.GetFiltered());
+    EXPECT_EQ(any.GetRecordCount(), 2);
+    any.SetSourceHandle(nullptr);
+    EXPECT_FALSE(any.GetActive());
+}
+
+TEST(XcQuery, ExpandsItsPatternIntoTheQuery) {
+    TBDETestDatabase db(StudentTableSql());
+    TXcQuery query(nullptr);
+    query.SetDatabaseName(db.Name());
+    TStringList pattern;
+    pattern.Add("SELECT NOME FROM %TAB");
+    pattern.Add("WHERE %COND AND NOME <> '%COND'");
+    query.SetSQL(&pattern);
+    ASSERT_EQ(query.GetMacros()->GetCount(), 2);
+    EXPECT_EQ(query.GetCursorStatus(), 2);
+    query.GetMacros()->ParamByName("TAB")->SetAsString("ALUNO");
+    query.Open();
+    EXPECT_EQ(query.GetCursorStatus(), 0);
+    EXPECT_EQ(query.GetQuerySQL()->GetText(), "SELECT NOME FROM ALUNO\r\nWHERE 0=0 AND NOME <> '%COND'\r\n");
+    EXPECT_EQ(query.GetRecordCount(), 4);
+
+    query.GetMacros()->ParamByName("COND")->SetAsString("CURSO = 'MAT' OR NOME = '%COND'");
+    query.Close();
+    query.Open();
+    EXPECT_EQ(query.GetRecordCount(), 2);
+
+    // Text stored into the query's own list becomes the pattern; the values
+    // of the names that remain stay.
+    query.GetQuerySQL()->SetText("SELECT NOME FROM %TAB WHERE %OUTRA\n");
+    EXPECT_FALSE(query.GetActive());
+    EXPECT_EQ(query.GetSQL()->GetText(), "SELECT NOME FROM %TAB WHERE %OUTRA\r\n");
+    EXPECT_EQ(query.GetMacros()->ParamByName("TAB")->GetAsString(), "ALUNO");
+    EXPECT_EQ(query.GetMacros()->FindParam("COND"), nullptr);
+    EXPECT_EQ(query.GetQuerySQL()->GetText(), "SELECT NOME FROM ALUNO WHERE 0=0\r\n");
+
+    // Another macro character parses the pattern again.
+    query.SetMacroChar('#');
+    EXPECT_EQ(query.GetMacros()->GetCount(), 0);
+
+    TStringList update;
+    update.Add("UPDATE ALUNO SET NOTA = 0 WHERE %W");
+    query.SetMacroChar('%');
+    query.SetSQL(&update);
+    query.GetMacros()->ParamByName("W")->SetAsString("ID = 4");
+    query.ExecSQL();
+    auto table = OpenStudents(db);
+    ASSERT_TRUE(table->Locate("ID", Variant(4), {}));
+    EXPECT_EQ(table->FieldByName("NOTA")->GetAsFloat(), 0.0);
+}

@@ -190,8 +190,16 @@ TYPED_TEST(GdGridTest, MenuTogglesAndChecks) {
     items->GetItem(30)->Click();
     EXPECT_EQ(this->Grid->GetMemoInplaceEditor(), TMemoInplaceEditor::RichEdit);
     EXPECT_FALSE(items->GetItem(29)->GetChecked());
-    // Commands whose services are not there yet do nothing.
-    for (int entry : {18, 19, 21, 26, 27, 32, 35, 36}) EXPECT_NO_THROW(items->GetItem(entry)->Click());
+    // Printing and the column chooser open their windows through the dialog
+    // seam; query and sort by form refuse a dataset that is not a table.
+    {
+        TResponderScope scope;
+        scope.Responder.OnModal = [](TCustomForm* form) { form->SetModalResult(mrCancel); };
+        for (int entry : {18, 19, 26, 27, 32}) EXPECT_NO_THROW(items->GetItem(entry)->Click());
+        EXPECT_EQ(scope.Responder.ModalForms.size(), 3u);
+        ASSERT_EQ(scope.Responder.Messages.size(), 2u);
+        EXPECT_EQ(scope.Responder.Messages[1].Text, "QBF called for a Grid with a wrong DataSource Type");
+    }
     items->GetItem(23)->Click();   // Select All
     EXPECT_EQ(this->Grid->GetSelectedRows()->GetCount(), 3);
     items->GetItem(24)->Click();

@@ -5,6 +5,7 @@
 
 #include "components/server/DsServerSupport.h"
 #include "controls/grids/GdDBGrid.h"
+#include "controls/grids/GdXcDBGrid.h"
 #include "gui/GuiTest.h"
 
 using namespace guitest;
@@ -75,6 +76,56 @@ TEST_F(GdGridServer, ProportionalWidthsFillTheClientArea) {
     // The columns, their lines and the indicator take the client width.
     EXPECT_EQ(total + 3 + IndicatorWidth + 1, Grid->GetClientWidth());
     EXPECT_EQ(Grid->GetGridAutoWidth(), awProportional);   // kept: it follows resizing
+}
+
+// The application's own query is not one of the desktop engine's datasets:
+// title clicks do not sort it, search mode shows no edit, query by form
+// refuses it, and OnTitleClick still fires.
+TEST_F(GdGridServer, ApplicationQueriesAreNeitherSortedNorSearched) {
+    class TLoadedGrid : public TGdXcDBGrid {
+    public:
+        using TGdXcDBGrid::Loaded;
+        using TGdXcDBGrid::TGdXcDBGrid;
+    };
+    auto* grid = new TLoadedGrid(Form);
+    grid->SetParent(Form);
+    grid->SetBounds(8, 8, 400, 260);
+    grid->SetDataSource(Source);
+    grid->SetTitleButtons(true);
+    grid->SetTitleCheck(true);
+    grid->Loaded();
+    delete Grid;
+    Grid = nullptr;
+    Query->Open();
+    for (int i = 0; i < grid->GetColumns()->GetCount(); ++i) grid->GetColumns()->GetItem(i)->SetWidth(80);
+    grid->SetFocus();
+    Application->ProcessMessages();
+    const std::string sql = Query->GetSQL()->GetText();
+    auto clickTitle = [&](int col) {
+        const TRect r = grid->CellRect(col, 0);
+        Click(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        Application->ProcessMessages();
+    };
+    clickTitle(2);   // NOME
+    EXPECT_EQ(Query->GetSQL()->GetText(), sql);
+    EXPECT_TRUE(grid->GetSortFieldName().empty());
+    int titleClicks = 0;
+    grid->OnTitleClick = [&](TColumn*) { ++titleClicks; };
+    grid->SetTitleButtons(false);
+    grid->SetSearchMode(true);
+    clickTitle(2);
+    EXPECT_EQ(titleClicks, 1);
+    ASSERT_NE(grid->GetSearchEdit(), nullptr);
+    EXPECT_FALSE(grid->GetSearchEdit()->GetVisible());
+
+    TResponderScope scope;
+    scope.Responder.PopupAnswers.push_back(std::string("Query By Form"));
+    const TRect corner = grid->CellRect(0, 0);
+    Click(grid, corner.Left + 3, corner.Top + 3);
+    Application->ProcessMessages();
+    ASSERT_EQ(scope.Responder.Messages.size(), 1u);
+    EXPECT_EQ(scope.Responder.Messages[0].Text, "QBF called for a Grid with a wrong DataSource Type");
+    EXPECT_EQ(Query->FieldByName("ID")->GetAsInteger(), 1);
 }
 
 }   // namespace

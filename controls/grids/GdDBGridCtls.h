@@ -1,0 +1,66 @@
+// The memo and blob viewer of the enhanced grids: the content of one memo or
+// blob field of the current record, shown as text or as a picture, in a
+// window where it can be changed, saved to a file or printed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "controls/extended/XCCtrls.h"
+#include "controls/grids/GdStatusBar.h"
+#include "db/DB.h"
+#include "gui/Dialogs.h"
+#include "gui/ExtCtrls.h"
+#include "gui/Forms.h"
+#include "gui/Menus.h"
+#include "gui/StdCtrls.h"
+
+class TGdDBGridCtlsForm : public TForm {
+public:
+    explicit TGdDBGridCtlsForm(TComponent* owner);
+
+    // Set by the opening grid.
+    std::string CaptionText;
+    TField* Field = nullptr;
+    TDataSource* DataSource = nullptr;
+
+    TMemo* RichEdit1;   // formatted text, shown as its text
+    TMemo* Memo1;
+    TPanel* ScrollBox1;
+    TImage* DBImage;
+    TGdStatusBar* GdStatusBar1;
+    TXcSpeedButton* OkBtn;
+    TXcSpeedButton* CancelBtn;
+    TXcSpeedButton* SaveAsBtn;
+    TXcSpeedButton* PrintBtn;
+    TPopupMenu* PopupMenu;
+    TOpenDialog* OpenDialog;
+    TSaveDialog* SaveDialog;
+    TSaveDialog* SaveAsDialog;
+
+    // The view shown for the field, chosen as the form activates.
+    enum class TView : uint8_t { None, Text, Picture, Formatted };
+    TView GetView() const { return FView; }
+    bool PictureIsJpeg() const { return FJpeg; }
+
+    void OkBtnClick();
+    void CancelBtnClick();
+    void SaveAsBtnClick();
+    void PrintBtnClick();
+    void OpenPicture();
+    void SavePicture();
+    void ClearPicture();
+
+protected:
+    void DoShow() override;
+
+private:
+    void ShowFieldView();
+    void KeyPressed(char16_t& key);
+    TMemo* ShownText() const;
+    bool TextWritable() const;
+    TView FView = TView::None;
+    bool FJpeg = false;
+};
+
+extern TGdDBGridCtlsForm* GdDBGridCtlsForm;

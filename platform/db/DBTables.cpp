@@ -1,0 +1,1279 @@
+#include "db/DBTables.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "db/DBConsts.h"
+#include "rtl/DateUtils.h"
+
+void Check(int32_t result) {
+    if (result == DBIERR_NONE) return;
+    throw EDBEngineError(result, Format("Erro %d do mecanismo de dados", result));
+}
+
+namespace {
+
+[[noreturn]] void EngineError(int32_t code, const std::string& message) { throw EDBEngineError(code, message); }
+
+std::string QuoteName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// One connection per database file, shared by the cursors that use it.
+std::shared_ptr<sqlite3> OpenDatabase(const std::string& databaseName) {
+    static std::mutex lock;
+    static std::map<std::string, std::weak_ptr<sqlite3>> open;
+    std::lock_guard<std::mutex> guard(lock);
+    if (databaseName.empty()) EngineError(DBIERR_INVALIDPARAM, "Nenhum banco de dados indicado");
+    if (auto db = open[databaseName].lock()) return db;
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(databaseName.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        EngineError(DBIERR_INVALIDPARAM, Format("Banco de dados '%s' não encontrado", databaseName));
+    }
+    sqlite3_busy_timeout(raw, 2000);
+    // Double quotation marks name columns and tables, never texts.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    std::shared_ptr<sqlite3> db(raw, [](sqlite3* d) { sqlite3_close(d); });
+    open[databaseName] = db;
+    return db;
+}
+
+struct TStatement {
+    TStatement(sqlite3* db, const std::string& sql) : Db(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &Stmt, nullptr) != SQLITE_OK)
+            EngineError(DBIERR_SQLERROR, sqlite3_errmsg(db));
+    }
+    ~TStatement() { sqlite3_finalize(Stmt); }
+    bool Step() {
+        const int rc = sqlite3_step(Stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) EngineError(DBIERR_SQLERROR, sqlite3_errmsg(Db));
+        return false;
+    }
+    sqlite3* Db;
+    sqlite3_stmt* Stmt = nullptr;
+};
+
+bool Contains(const std::string& upper, const char* part) { return upper.find(part) != std::string::npos; }
+
+// The field type of a declared column type ("VARCHAR(40)", "DATE", ...).
+TBDEColumn ColumnOf(const std::string& name, const char* declared, int valueType) {
+    TBDEColumn column{name, ftString, 255};
+    const std::string type = declared ? UpperCase(declared) : std::string();
+    int32_t size = 0;
+    const size_t open = type.find('(');
+    if (open != std::string::npos) size = std::max(0, std::atoi(type.c_str() + open + 1));
+    if (type.empty()) {
+        column.Type = valueType == SQLITE_INTEGER ? ftInteger : valueType == SQLITE_FLOAT ? ftFloat : ftString;
+        column.Size = column.Type == ftString ? 255 : 0;
+        return column;
+    }
+    column.Size = 0;
+    if (Contains(type, "BOOL")) column.Type = ftBoolean;
+    else if (Contains(type, "BIGINT")) column.Type = ftLargeint;
+    else if (Contains(type, "SMALLINT")) column.Type = ftSmallint;
+    else if (Contains(type, "INT")) column.Type = ftInteger;
+    else if (Contains(type, "FMTMEMO")) column.Type = ftFmtMemo;
+    else if (Contains(type, "MEMO") || (type == "TEXT")) column.Type = ftMemo;
+    else if (Contains(type, "CHAR") || Contains(type, "TEXT") || Contains(type, "STRING")) {
+        column.Type = ftString;
+        column.Size = size > 0 ? std::min(size, 8192) : 255;
+    } else if (Contains(type, "GRAPHIC") || Contains(type, "IMAGE")) column.Type = ftGraphic;
+    else if (Contains(type, "VARBYTES")) column.Type = ftVarBytes, column.Size = size;
+    else if (Contains(type, "BYTES")) column.Type = ftBytes, column.Size = size;
+    else if (Contains(type, "BLOB")) column.Type = ftBlob;
+    else if (Contains(type, "DATETIME") || Contains(type, "TIMESTAMP")) column.Type = ftDateTime;
+    else if (Contains(type, "DATE")) column.Type = ftDate;
+    else if (Contains(type, "TIME")) column.Type = ftTime;
+    else if (Contains(type, "CURRENCY") || Contains(type, "MONEY")) column.Type = ftCurrency;
+    else if (Contains(type, "REAL") || Contains(type, "FLOA") || Contains(type, "DOUB") || Contains(type, "NUM") ||
+             Contains(type, "DEC"))
+        column.Type = ftFloat;
+    else column.Type = ftString, column.Size = 255;
+    return column;
+}
+
+// Dates are kept as ISO texts ("2024-03-01", "2024-03-01 10:20:30", "10:20:30").
+Variant DateFromText(TFieldType type, const std::string& text) {
+    int y = 1899, m = 12, d = 30, hh = 0, mm = 0, ss = 0;
+    TDateTime date = 0, time = 0;
+    if (type == ftTime) {
+        if (std::sscanf(text.c_str(), "%d:%d:%d", &hh, &mm, &ss) < 2) return Variant::Null();
+    } else {
+        if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &hh, &mm, &ss) < 3) return Variant::Null();
+        if (!TryEncodeDate(y, m, d, date)) return Variant::Null();
+    }
+    if (!TryEncodeTime(hh, mm, ss, 0, time)) time = 0;
+    return Variant::FromDate(type == ftDate ? date : date + time);
+}
+
+std::string DateToText(TFieldType type, TDateTime value) {
+    int y, m, d, hh, mm, ss, ms;
+    DecodeDateTime(value, y, m, d, hh, mm, ss, ms);
+    char text[40];
+    if (type == ftDate)
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+    else if (type == ftTime)
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", hh, mm, ss);
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mm, ss);
+    return text;
+}
+
+Variant ReadValue(sqlite3_stmt* stmt, int index, const TBDEColumn& column) {
+    switch (sqlite3_column_type(stmt, index)) {
+        case SQLITE_NULL:
+            return Variant::Null();
+        case SQLITE_INTEGER:
+            if (column.Type == ftBoolean) return Variant(sqlite3_column_int64(stmt, index) != 0);
+            return Variant(static_cast<long long>(sqlite3_column_int64(stmt, index)));
+        case SQLITE_FLOAT:
+            return Variant(sqlite3_column_double(stmt, index));
+        default: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+            std::string data(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
+            if (column.Type == ftDate || column.Type == ftTime || column.Type == ftDateTime)
+                return DateFromText(column.Type, data);
+            return Variant(std::move(data));
+        }
+    }
+}
+
+void BindValue(sqlite3_stmt* stmt, int index, const Variant& value, TFieldType type) {
+    if (value.IsNull() || value.IsEmpty()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (type) {
+        case ftDate:
+        case ftTime:
+        case ftDateTime: {
+            const std::string text = DateToText(type, value.ToDateTime());
+            sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case ftBoolean:
+            sqlite3_bind_int(stmt, index, value.ToBoolean() ? 1 : 0);
+            return;
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint:
+            sqlite3_bind_int64(stmt, index, value.ToInt64());
+            return;
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+            sqlite3_bind_double(stmt, index, value.ToDouble());
+            return;
+        case ftBlob:
+        case ftGraphic:
+        case ftBytes:
+        case ftVarBytes:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary: {
+            std::string bytes;
+            if (value.IsArray()) {
+                const auto data = value.ToBytes();
+                bytes.assign(data.begin(), data.end());
+            } else {
+                bytes = value.ToString();
+            }
+            sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        default: {
+            const std::string text = value.ToString();
+            sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+}
+
+int CompareText(const std::string& a, const std::string& b, bool noCase) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (noCase) {
+            if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+            if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        }
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+void ExecuteEngineStatement(const std::string& databaseName, const std::string& sql) {
+    auto db = OpenDatabase(databaseName);
+    char* message = nullptr;
+    if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "erro de SQL";
+        sqlite3_free(message);
+        EngineError(DBIERR_SQLERROR, text);
+    }
+}
+
+int32_t FieldTypeToEngineType(TFieldType type) {
+    switch (type) {
+        case ftString: case ftFixedChar: case ftWideString: case ftGuid: return 1;
+        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: return 2;
+        case ftBoolean: return 3;
+        case ftFloat: case ftCurrency: case ftBCD: return 4;
+        case ftDate: case ftTime: case ftDateTime: return 5;
+        case ftBytes: case ftVarBytes: return 6;
+        default: return DBIERR_NOTSUPPORTED;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+std::shared_ptr<TBDECursor> TBDECursor::OpenTable(const std::string& databaseName, const std::string& tableName,
+                                                  bool readOnly) {
+    std::shared_ptr<TBDECursor> cursor(new TBDECursor);
+    cursor->FDatabase = OpenDatabase(databaseName);
+    cursor->FTableName = tableName;
+    cursor->FReadOnly = readOnly;
+    TStatement info(cursor->FDatabase.get(), "PRAGMA table_info(" + QuoteName(tableName) + ")");
+    while (info.Step()) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 1));
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 2));
+        cursor->FColumns.push_back(ColumnOf(name ? name : "", type ? type : "", SQLITE_TEXT));
+    }
+    if (cursor->FColumns.empty()) EngineError(DBIERR_NOSUCHTABLE, Format("Tabela '%s' não encontrada", tableName));
+    cursor->Reload();
+    return cursor;
+}
+
+std::shared_ptr<TBDECursor> TBDECursor::OpenStatement(const std::string& databaseName, const std::string& sql) {
+    std::shared_ptr<TBDECursor> cursor(new TBDECursor);
+    cursor->FDatabase = OpenDatabase(databaseName);
+    cursor->FStatement = sql;
+    cursor->FReadOnly = true;
+    TStatement statement(cursor->FDatabase.get(), sql);
+    const int count = sqlite3_column_count(statement.Stmt);
+    if (count == 0) {
+        statement.Step();
+        return nullptr;
+    }
+    bool row = statement.Step();
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement.Stmt, i);
+        cursor->FColumns.push_back(ColumnOf(name ? name : "", sqlite3_column_decltype(statement.Stmt, i),
+                                            row ? sqlite3_column_type(statement.Stmt, i) : SQLITE_TEXT));
+    }
+    for (int64_t n = 1; row; ++n, row = statement.Step()) {
+        TBDERow r{n, {}};
+        for (int i = 0; i < count; ++i) r.Values.push_back(ReadValue(statement.Stmt, i, cursor->FColumns[i]));
+        cursor->FRows.push_back(std::move(r));
+    }
+    return cursor;
+}
+
+std::shared_ptr<TBDECursor> TBDECursor::Clone(bool readOnly) const {
+    std::shared_ptr<TBDECursor> clone(new TBDECursor(*this));
+    clone->FReadOnly = FReadOnly || readOnly;
+    clone->FFilters.clear();
+    return clone;
+}
+
+int32_t TBDECursor::SetToCursor(const TBDECursor& other) {
+    if (other.Current < 1 || other.Current > other.GetRowCount()) return DBIERR_NA;
+    const int position = PositionOf(other.GetRow(other.Current).Id);
+    if (position == 0) return DBIERR_NA;
+    Current = position;
+    return DBIERR_NONE;
+}
+
+int32_t TBDECursor::ResetRange() {
+    if (!FHasRange) return DBIERR_NONE;
+    FHasRange = false;
+    FRangeLow.clear();
+    FRangeHigh.clear();
+    Reload();
+    return DBIERR_NONE;
+}
+
+int32_t TBDECursor::AddFilter(TBDERowFilter filter, int& id) {
+    id = FNextFilterId++;
+    FFilters.emplace_back(id, std::move(filter));
+    return DBIERR_NONE;
+}
+
+int32_t TBDECursor::DropFilter(int id) {
+    auto it = std::find_if(FFilters.begin(), FFilters.end(), [id](const auto& f) { return f.first == id; });
+    if (it == FFilters.end()) return DBIERR_INVALIDPARAM;
+    FFilters.erase(it);
+    return DBIERR_NONE;
+}
+
+bool TBDECursor::Accepts(const TBDERow& row) const {
+    for (const auto& [id, filter] : FFilters)
+        if (filter && !filter(row)) return false;
+    return true;
+}
+
+int TBDECursor::ColumnIndex(const std::string& name) const {
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        if (SameText(FColumns[i].Name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+void TBDECursor::SetOrder(std::vector<std::string> fields, bool descending, bool noCase) {
+    if (fields == FOrderFields && descending == FOrderDescending && noCase == FOrderNoCase) return;
+    FOrderFields = std::move(fields);
+    FOrderDescending = descending;
+    FOrderNoCase = noCase;
+    FHasRange = false;
+    Reload();
+}
+
+void TBDECursor::SetRange(std::vector<Variant> low, std::vector<Variant> high) {
+    FRangeLow = std::move(low);
+    FRangeHigh = std::move(high);
+    FHasRange = true;
+    Reload();
+}
+
+void TBDECursor::SetFilterText(const std::string& text) {
+    if (text == FFilterText) return;
+    FFilterText = text;
+    Reload();
+}
+
+int TBDECursor::CompareValues(const Variant& a, const Variant& b) const {
+    const bool nullA = a.IsNull() || a.IsEmpty(), nullB = b.IsNull() || b.IsEmpty();
+    if (nullA || nullB) return nullA == nullB ? 0 : nullA ? -1 : 1;
+    if ((a.IsNumeric() || a.BaseType() == varDate || a.BaseType() == varBoolean) &&
+        (b.IsNumeric() || b.BaseType() == varDate || b.BaseType() == varBoolean)) {
+        const double x = a.ToDouble(), y = b.ToDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return CompareText(a.ToString(), b.ToString(), FOrderNoCase);
+}
+
+std::string TBDECursor::SelectText() const {
+    if (FTableName.empty()) return FStatement;
+    std::string sql = "SELECT rowid";
+    for (const TBDEColumn& c : FColumns) sql += ", " + QuoteName(c.Name);
+    sql += " FROM " + QuoteName(FTableName);
+    std::vector<std::string> where;
+    if (!FFilterText.empty()) where.push_back("(" + FFilterText + ")");
+    const std::string collate = FOrderNoCase ? " COLLATE NOCASE" : "";
+    if (FHasRange) {
+        // Both ends over the leading order fields they give, compared as one key.
+        auto bound = [&](size_t count, const char* op) {
+            if (count == 0) return;
+            std::string left = "(", right = "(";
+            for (size_t i = 0; i < count; ++i) {
+                left += (i ? ", " : "") + QuoteName(FOrderFields[i]) + collate;
+                right += (i ? ", " : "") + std::string("?");
+            }
+            where.push_back(left + ") " + op + " " + right + ")");
+        };
+        bound(std::min(FRangeLow.size(), FOrderFields.size()), ">=");
+        bound(std::min(FRangeHigh.size(), FOrderFields.size()), "<=");
+    }
+    for (size_t i = 0; i < where.size(); ++i) sql += (i ? " AND " : " WHERE ") + where[i];
+    sql += " ORDER BY ";
+    for (const std::string& f : FOrderFields)
+        sql += QuoteName(f) + collate + (FOrderDescending ? " DESC" : "") + ", ";
+    return sql + "rowid";
+}
+
+void TBDECursor::Reload() {
+    if (FTableName.empty()) return;   // a statement's rows are read once
+    const int64_t currentId = Current >= 1 && Current <= GetRowCount() ? GetRow(Current).Id : 0;
+    TStatement statement(FDatabase.get(), SelectText());
+    int bind = 1;
+    if (FHasRange) {
+        auto bindAll = [&](const std::vector<Variant>& values) {
+            const size_t count = std::min(values.size(), FOrderFields.size());
+            for (size_t i = 0; i < count; ++i) {
+                const int column = ColumnIndex(FOrderFields[i]);
+                BindValue(statement.Stmt, bind++, values[i], column >= 0 ? FColumns[column].Type : ftString);
+            }
+        };
+        bindAll(FRangeLow);
+        bindAll(FRangeHigh);
+    }
+    FRows.clear();
+    while (statement.Step()) {
+        TBDERow row{sqlite3_column_int64(statement.Stmt, 0), {}};
+        for (size_t i = 0; i < FColumns.size(); ++i)
+            row.Values.push_back(ReadValue(statement.Stmt, static_cast<int>(i) + 1, FColumns[i]));
+        FRows.push_back(std::move(row));
+    }
+    const int position = currentId ? PositionOf(currentId) : 0;
+    Current = position ? position : std::min(Current, GetRowCount() + 1);
+}
+
+int TBDECursor::PositionOf(int64_t id) const {
+    for (size_t i = 0; i < FRows.size(); ++i)
+        if (FRows[i].Id == id) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+int64_t TBDECursor::InsertRow(const std::vector<Variant>& values) {
+    if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
+    std::string names, marks;
+    for (size_t i = 0; i < FColumns.size(); ++i) {
+        names += (i ? ", " : "") + QuoteName(FColumns[i].Name);
+        marks += i ? ", ?" : "?";
+    }
+    TStatement statement(FDatabase.get(),
+                         "INSERT INTO " + QuoteName(FTableName) + " (" + names + ") VALUES (" + marks + ")");
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        BindValue(statement.Stmt, static_cast<int>(i) + 1, values[i], FColumns[i].Type);
+    statement.Step();
+    const int64_t id = sqlite3_last_insert_rowid(FDatabase.get());
+    Reload();
+    Current = PositionOf(id);
+    return id;
+}
+
+void TBDECursor::UpdateRow(int64_t id, const std::vector<Variant>& values) {
+    if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
+    std::string sets;
+    for (size_t i = 0; i < FColumns.size(); ++i) sets += (i ? ", " : "") + QuoteName(FColumns[i].Name) + " = ?";
+    TStatement statement(FDatabase.get(), "UPDATE " + QuoteName(FTableName) + " SET " + sets + " WHERE rowid = ?");
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        BindValue(statement.Stmt, static_cast<int>(i) + 1, values[i], FColumns[i].Type);
+    sqlite3_bind_int64(statement.Stmt, static_cast<int>(FColumns.size()) + 1, id);
+    statement.Step();
+    Reload();
+    Current = PositionOf(id);
+}
+
+void TBDECursor::DeleteRow(int64_t id) {
+    if (FReadOnly || FTableName.empty()) EngineError(DBIERR_NA, SDataSetReadOnly);
+    TStatement statement(FDatabase.get(), "DELETE FROM " + QuoteName(FTableName) + " WHERE rowid = ?");
+    sqlite3_bind_int64(statement.Stmt, 1, id);
+    statement.Step();
+    const int at = Current;
+    Reload();
+    Current = std::min(at, GetRowCount());
+}
+
+// ---------------------------------------------------------------------------
+// Index definitions
+
+const TIndexDef* TIndexDefs::Find(const std::string& name) const {
+    for (const TIndexDef& def : FItems)
+        if (SameText(def.Name, name)) return &def;
+    return nullptr;
+}
+
+void TIndexDefs::Update() {
+    FItems.clear();
+    if (!FTable || FTable->GetTableName().empty()) return;
+    auto db = OpenDatabase(FTable->GetDatabaseName());
+    const std::string table = QuoteName(FTable->GetTableName());
+    // A row-id primary key has no index of its own: it is the primary index.
+    {
+        TStatement info(db.get(), "PRAGMA table_info(" + table + ")");
+        std::vector<std::pair<int, std::string>> key;
+        std::string keyType;
+        while (info.Step()) {
+            const int pk = sqlite3_column_int(info.Stmt, 5);
+            if (pk <= 0) continue;
+            key.emplace_back(pk, reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 1)));
+            const char* type = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 2));
+            keyType = type ? UpperCase(type) : "";
+        }
+        if (key.size() == 1 && keyType == "INTEGER")
+            FItems.push_back({"PrimaryKey", key[0].second, TIndexOptions{ixPrimary, ixUnique}});
+    }
+    TStatement list(db.get(), "PRAGMA index_list(" + table + ")");
+    while (list.Step()) {
+        TIndexDef def;
+        def.Name = reinterpret_cast<const char*>(sqlite3_column_text(list.Stmt, 1));
+        if (sqlite3_column_int(list.Stmt, 2)) def.Options.Include(ixUnique);
+        const char* origin = reinterpret_cast<const char*>(sqlite3_column_text(list.Stmt, 3));
+        if (origin && std::strcmp(origin, "pk") == 0) {
+            def.Options.Include(ixPrimary);
+            def.Name = "PrimaryKey";
+        }
+        TStatement info(db.get(), "PRAGMA index_xinfo(" + QuoteName(reinterpret_cast<const char*>(
+                                                                sqlite3_column_text(list.Stmt, 1))) + ")");
+        bool allDescending = true, anyNoCase = false, any = false;
+        while (info.Step()) {
+            if (sqlite3_column_int(info.Stmt, 5) == 0) continue;   // the row id behind every key
+            any = true;
+            if (sqlite3_column_int(info.Stmt, 1) == -2) def.Options.Include(ixExpression);
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 2));
+            if (name) def.Fields += (def.Fields.empty() ? "" : ";") + std::string(name);
+            if (!sqlite3_column_int(info.Stmt, 3)) allDescending = false;
+            const char* collation = reinterpret_cast<const char*>(sqlite3_column_text(info.Stmt, 4));
+            if (collation && SameText(collation, "NOCASE")) anyNoCase = true;
+        }
+        if (any && allDescending) def.Options.Include(ixDescending);
+        if (anyNoCase) def.Options.Include(ixCaseInsensitive);
+        FItems.push_back(std::move(def));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TBDEDataSet
+
+struct TBDEDataSet::TRecord {
+    int64_t Id = 0;
+    TBookmarkFlag Flag = bfCurrent;
+    std::vector<Variant> Values;      // one per field, in field order
+    std::vector<bool> Assigned;       // key buffers: the field was given
+};
+
+// A blob stream that stores what was written into the record when released.
+class TBDEDataSet::TBlobWriter : public TMemoryStream {
+public:
+    TBlobWriter(TBDEDataSet* dataSet, TField* field, TRecord* record, bool keep)
+        : FDataSet(dataSet), FField(field), FRecord(record) {
+        if (keep && !record->Values[field->GetIndex()].IsNull()) {
+            const std::string data = record->Values[field->GetIndex()].ToString();
+            WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+            SetPosition(0);
+        }
+    }
+    ~TBlobWriter() override {
+        const auto& bytes = Bytes();
+        FRecord->Values[FField->GetIndex()] =
+            bytes.empty() ? Variant::Null() : Variant(std::string(bytes.begin(), bytes.end()));
+        try {
+            FDataSet->DataEvent(deFieldChange, reinterpret_cast<intptr_t>(FField));
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+    }
+
+private:
+    TBDEDataSet* FDataSet;
+    TField* FField;
+    TRecord* FRecord;
+};
+
+TBDEDataSet::TBDEDataSet(TComponent* owner) : TDataSet(owner) {}
+
+TBDEDataSet::~TBDEDataSet() {
+    Destroying();
+    Close();
+}
+
+bool TBDEDataSet::CanModify() const {
+    return !FReadOnly && FHandle && !FHandle->GetReadOnly() && !FHandle->GetTableName().empty();
+}
+
+void TBDEDataSet::OpenCursor() {
+    FHandle = CreateHandle();
+    if (!FHandle) DatabaseError("O comando não devolveu um conjunto de registros");
+    FHandle->Current = 0;
+    BuildFieldDefs();
+    if (GetFieldCount() == 0) CreateDefaultFields();
+    BindFields(true);
+    SetBookmarkSize(sizeof(int64_t));
+    for (auto& key : FKeys) key.reset();
+    FHandle->SetFilterText(GetFiltered() ? GetFilter() : "");
+}
+
+void TBDEDataSet::SetFilter(const std::string& value) {
+    if (value == GetFilter()) return;
+    TDataSet::SetFilter(value);
+    FilterChanged();
+}
+
+void TBDEDataSet::SetFiltered(bool value) {
+    if (value == GetFiltered()) return;
+    TDataSet::SetFiltered(value);
+    FilterChanged();
+}
+
+void TBDEDataSet::FilterChanged() {
+    if (!GetActive()) return;
+    CheckBrowseMode();
+    FHandle->SetFilterText(GetFiltered() ? GetFilter() : "");
+    First();
+}
+
+void TBDEDataSet::CloseCursor() {
+    FHandle.reset();
+    for (auto& key : FKeys) key.reset();
+    BindFields(false);
+    DestroyDefaultFields();
+}
+
+void TBDEDataSet::BuildFieldDefs() {
+    GetFieldDefs()->Clear();
+    const auto& columns = FHandle->GetColumns();
+    for (size_t c = 0; c < columns.size(); ++c)
+        GetFieldDefs()->Add(columns[c].Name, columns[c].Type, columns[c].Size, static_cast<int32_t>(c) + 1);
+}
+
+int TBDEDataSet::RecordBufferSize() { return static_cast<int>(sizeof(TRecord)); }
+
+TRecordBuffer TBDEDataSet::AllocateRecordBuffer() {
+    auto* record = new TRecord;
+    record->Values.assign(GetFieldCount(), Variant::Null());
+    return reinterpret_cast<TRecordBuffer>(record);
+}
+
+void TBDEDataSet::ReleaseRecordBuffer(TRecordBuffer& buffer) {
+    delete RecordOf(buffer);
+    buffer = nullptr;
+}
+
+void TBDEDataSet::ClearRecordBuffer(TRecordBuffer buffer) {
+    TRecord* record = RecordOf(buffer);
+    record->Id = 0;
+    std::fill(record->Values.begin(), record->Values.end(), Variant::Null());
+}
+
+void TBDEDataSet::ClearCalculatedFields(TRecordBuffer buffer) {
+    TRecord* record = RecordOf(buffer);
+    for (int i = 0; i < GetFieldCount(); ++i) {
+        const TFieldKind kind = GetFields()->GetField(i)->GetFieldKind();
+        if (kind == fkCalculated || kind == fkLookup) record->Values[i] = Variant::Null();
+    }
+}
+
+void TBDEDataSet::CopyRow(int position, TRecord* record) {
+    const TBDERow& row = FHandle->GetRow(position);
+    record->Id = row.Id;
+    record->Flag = bfCurrent;
+    for (int i = 0; i < GetFieldCount(); ++i) {
+        const int column = GetFields()->GetField(i)->GetFieldNo();
+        if (column >= 1 && column <= static_cast<int>(row.Values.size())) record->Values[i] = row.Values[column - 1];
+    }
+}
+
+bool TBDEDataSet::RecordAccepted(TRecordBuffer buffer) {
+    if (!GetFiltered() || !OnFilterRecord) return true;
+    // The filter reads the candidate through the fields in the filter state.
+    FFilterRecord = RecordOf(buffer);
+    const TDataSetState state = SetTempState(dsFilter);
+    bool accept = true;
+    try {
+        OnFilterRecord(this, accept);
+    } catch (...) {
+        RestoreState(state);
+        FFilterRecord = nullptr;
+        throw;
+    }
+    RestoreState(state);
+    FFilterRecord = nullptr;
+    return accept;
+}
+
+TGetResult TBDEDataSet::FetchRecord(TRecordBuffer buffer, TGetMode mode, bool reportErrors) {
+    TBDECursor& cursor = *FHandle;
+    const int count = cursor.GetRowCount();
+    auto accepted = [&](int position) {
+        if (!cursor.Accepts(cursor.GetRow(position))) return false;
+        CopyRow(position, RecordOf(buffer));
+        return RecordAccepted(buffer);
+    };
+    switch (mode) {
+        case gmCurrent:
+            if (cursor.Current < 1 || cursor.Current > count || !accepted(cursor.Current)) {
+                if (reportErrors) DatabaseError(SRecordNotFound);
+                return grError;
+            }
+            break;
+        case gmNext:
+            for (;;) {
+                if (cursor.Current >= count) {
+                    cursor.Current = count + 1;
+                    return grEOF;
+                }
+                ++cursor.Current;
+                if (accepted(cursor.Current)) break;
+            }
+            break;
+        case gmPrior:
+            for (;;) {
+                if (cursor.Current <= 1) {
+                    cursor.Current = 0;
+                    return grBOF;
+                }
+                cursor.Current = std::min(cursor.Current, count + 1) - 1;
+                if (accepted(cursor.Current)) break;
+            }
+            break;
+    }
+    CopyRow(cursor.Current, RecordOf(buffer));
+    CalculateFields(buffer);
+    return grOK;
+}
+
+void TBDEDataSet::MoveBeforeFirst() { FHandle->Current = 0; }
+
+void TBDEDataSet::MoveAfterLast() { FHandle->Current = FHandle->GetRowCount() + 1; }
+
+void TBDEDataSet::GotoBookmarkRow(const TBookmark& bookmark) {
+    int64_t id = 0;
+    if (bookmark.size() == sizeof(id)) std::memcpy(&id, bookmark.data(), sizeof(id));
+    const int position = FHandle->PositionOf(id);
+    if (position == 0) DatabaseError(SRecordNotFound);
+    FHandle->Current = position;
+}
+
+void TBDEDataSet::PositionOnBuffer(TRecordBuffer buffer) {
+    const int position = FHandle->PositionOf(RecordOf(buffer)->Id);
+    if (position) FHandle->Current = position;
+}
+
+void TBDEDataSet::ReadBookmark(TRecordBuffer buffer, void* data) { std::memcpy(data, &RecordOf(buffer)->Id, sizeof(int64_t)); }
+
+void TBDEDataSet::WriteBookmark(TRecordBuffer buffer, const void* data) {
+    std::memcpy(&RecordOf(buffer)->Id, data, sizeof(int64_t));
+}
+
+TBookmarkFlag TBDEDataSet::ReadBookmarkFlag(TRecordBuffer buffer) { return RecordOf(buffer)->Flag; }
+
+void TBDEDataSet::WriteBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) { RecordOf(buffer)->Flag = flag; }
+
+bool TBDEDataSet::IsBookmarkValid(const TBookmark& bookmark) {
+    if (!FHandle || bookmark.size() != sizeof(int64_t)) return false;
+    int64_t id = 0;
+    std::memcpy(&id, bookmark.data(), sizeof(id));
+    return FHandle->PositionOf(id) > 0;
+}
+
+int TBDEDataSet::CompareBookmarkPositions(const TBookmark& a, const TBookmark& b) {
+    if (!FHandle || a.size() != sizeof(int64_t) || b.size() != sizeof(int64_t)) return 0;
+    int64_t x = 0, y = 0;
+    std::memcpy(&x, a.data(), sizeof(x));
+    std::memcpy(&y, b.data(), sizeof(y));
+    const int px = FHandle->PositionOf(x), py = FHandle->PositionOf(y);
+    return px < py ? -1 : px > py ? 1 : 0;
+}
+
+TBDEDataSet::TRecord* TBDEDataSet::StateRecord() {
+    switch (GetState()) {
+        case dsBrowse:
+        case dsBlockRead:
+            return IsEmpty() ? nullptr : RecordOf(ActiveBuffer());
+        case dsEdit:
+        case dsInsert:
+        case dsNewValue:
+        case dsCurValue:
+            return RecordOf(ActiveBuffer());
+        case dsCalcFields:
+            return RecordOf(GetCalcBuffer());
+        case dsSetKey:
+            return FKeys[FKeyIndex].get();
+        case dsFilter:
+            return FFilterRecord;
+        default:
+            return nullptr;
+    }
+}
+
+bool TBDEDataSet::ReadFieldData(TField* field, void* buffer) {
+    Variant value;
+    if (GetState() == dsOldValue) {
+        TRecord* record = RecordOf(ActiveBuffer());
+        const int position = record ? FHandle->PositionOf(record->Id) : 0;
+        const int column = field->GetFieldNo();
+        if (position == 0 || column < 1) return false;
+        value = FHandle->GetRow(position).Values[column - 1];
+    } else {
+        TRecord* record = StateRecord();
+        if (!record) return false;
+        value = record->Values[field->GetIndex()];
+    }
+    if (value.IsNull() || value.IsEmpty()) return false;
+    if (field->IsBlob()) return !value.ToString().empty();
+    if (buffer) VariantToExchange(field->GetDataType(), field->GetSize(), value, buffer);
+    return true;
+}
+
+void TBDEDataSet::WriteFieldData(TField* field, const void* buffer) {
+    const TDataSetState state = GetState();
+    if (state != dsEdit && state != dsInsert && state != dsSetKey && state != dsCalcFields && state != dsFilter &&
+        state != dsNewValue && state != dsInternalCalc)
+        DatabaseError(SNotEditing);
+    if (field->GetReadOnly() && field->GetFieldKind() != fkLookup && state != dsSetKey && state != dsCalcFields &&
+        state != dsFilter && state != dsInternalCalc)
+        DatabaseErrorFmt(SFieldReadOnly, field->GetDisplayName());
+    TRecord* record = StateRecord();
+    if (!record) DatabaseError(SNotEditing);
+    if (state == dsEdit || state == dsInsert) field->Validate(buffer);
+    record->Values[field->GetIndex()] = buffer ? ExchangeToVariant(field->GetDataType(), buffer) : Variant::Null();
+    if (state == dsSetKey) record->Assigned[field->GetIndex()] = true;
+    if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
+        DataEvent(deFieldChange, reinterpret_cast<intptr_t>(field));
+}
+
+std::unique_ptr<TStream> TBDEDataSet::OpenBlobStream(TField* field, TBlobStreamMode mode) {
+    TRecord* record = StateRecord();
+    if (!record) return std::make_unique<TMemoryStream>();
+    if (mode != bmRead) {
+        if (!CanModify()) DatabaseError(SDataSetReadOnly);
+        return std::make_unique<TBlobWriter>(this, field, record, mode == bmReadWrite);
+    }
+    auto stream = std::make_unique<TMemoryStream>();
+    const Variant& value = record->Values[field->GetIndex()];
+    if (!value.IsNull()) {
+        const std::string data = value.ToString();
+        stream->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+        stream->SetPosition(0);
+    }
+    return stream;
+}
+
+std::vector<Variant> TBDEDataSet::RowValues(TRecord* record, const std::vector<Variant>& base) {
+    std::vector<Variant> values = base;
+    values.resize(FHandle->GetColumns().size(), Variant::Null());
+    for (int i = 0; i < GetFieldCount(); ++i) {
+        TField* field = GetFields()->GetField(i);
+        if (field->GetFieldKind() == fkData && field->GetFieldNo() >= 1)
+            values[field->GetFieldNo() - 1] = record->Values[i];
+    }
+    return values;
+}
+
+void TBDEDataSet::PostRecord() {
+    TRecord* record = RecordOf(ActiveBuffer());
+    if (GetState() == dsInsert) {
+        AppendRecordRow(ActiveBuffer(), false);
+        return;
+    }
+    const int position = FHandle->PositionOf(record->Id);
+    if (position == 0) DatabaseError(SRecordNotFound);
+    FHandle->UpdateRow(record->Id, RowValues(record, FHandle->GetRow(position).Values));
+}
+
+void TBDEDataSet::CancelEdits() {
+    if (GetState() != dsEdit) return;
+    const int position = FHandle->PositionOf(RecordOf(ActiveBuffer())->Id);
+    if (position) CopyRow(position, RecordOf(ActiveBuffer()));
+}
+
+void TBDEDataSet::DeleteCurrentRow() {
+    if (!CanModify()) DatabaseError(SDataSetReadOnly);
+    FHandle->DeleteRow(FHandle->GetRow(FHandle->Current).Id);
+}
+
+void TBDEDataSet::AppendRecordRow(TRecordBuffer buffer, bool append) {
+    if (!CanModify()) DatabaseError(SDataSetReadOnly);
+    RecordOf(buffer)->Id = FHandle->InsertRow(RowValues(RecordOf(buffer), {}));
+}
+
+int TBDEDataSet::CountRecords() {
+    CheckActive();
+    int count = 0;
+    TRecordBuffer scratch = AllocateRecordBuffer();
+    try {
+        for (int p = 1; p <= FHandle->GetRowCount(); ++p) {
+            if (!FHandle->Accepts(FHandle->GetRow(p))) continue;
+            CopyRow(p, RecordOf(scratch));
+            if (RecordAccepted(scratch)) ++count;
+        }
+    } catch (...) {
+        ReleaseRecordBuffer(scratch);
+        throw;
+    }
+    ReleaseRecordBuffer(scratch);
+    return count;
+}
+
+int TBDEDataSet::GetCurrentRecordNumber() {
+    UpdateCursorPos();
+    return FHandle->Current;
+}
+
+void TBDEDataSet::MoveToRecordNumber(int value) {
+    CheckActive();
+    DoBeforeScroll();
+    FHandle->Current = std::clamp(value, 1, std::max(1, FHandle->GetRowCount()));
+    Resync(TResyncMode{});
+    DoAfterScroll();
+}
+
+void TBDEDataSet::RefreshCursor() { FHandle->Reload(); }
+
+int TBDEDataSet::FindRow(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) {
+    std::vector<TField*> keys;
+    GetFieldList(keys, keyFields);
+    for (int position = 1; position <= FHandle->GetRowCount(); ++position) {
+        const TBDERow& row = FHandle->GetRow(position);
+        if (!FHandle->Accepts(row)) continue;
+        bool match = true;
+        for (size_t k = 0; k < keys.size() && match; ++k) {
+            const Variant key = keys.size() == 1 ? keyValues : keyValues.GetElement(static_cast<int>(k));
+            const int column = keys[k]->GetFieldNo();
+            if (column < 1) return 0;
+            const Variant& value = row.Values[column - 1];
+            if (key.IsNull() || key.IsEmpty() || value.IsNull()) {
+                match = (key.IsNull() || key.IsEmpty()) && value.IsNull();
+            } else if (keys[k]->GetDataType() == ftString || keys[k]->GetDataType() == ftMemo) {
+                std::string text = value.ToString();
+                const std::string wanted = key.ToString();
+                if (options.Contains(loPartialKey) && text.size() > wanted.size()) text.resize(wanted.size());
+                match = options.Contains(loCaseInsensitive) ? AnsiCompareText(text, wanted) == 0 : text == wanted;
+            } else {
+                match = FHandle->CompareValues(value, key) == 0;
+            }
+        }
+        if (match) return position;
+    }
+    return 0;
+}
+
+bool TBDEDataSet::LocateRecord(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) {
+    CheckBrowseMode();
+    const int position = FindRow(keyFields, keyValues, options);
+    if (position > 0) {
+        DoBeforeScroll();
+        FHandle->Current = position;
+        Resync(TResyncMode{rmExact, rmCenter});
+        DoAfterScroll();
+    }
+    SetFound(position > 0);
+    return position > 0;
+}
+
+Variant TBDEDataSet::LookupValues(const std::string& keyFields, const Variant& keyValues,
+                                  const std::string& resultFields) {
+    const int position = FindRow(keyFields, keyValues, {});
+    if (position == 0) return Variant::Null();
+    TField* result = FieldByName(resultFields);
+    return FHandle->GetRow(position).Values[result->GetFieldNo() - 1];
+}
+
+void TBDEDataSet::EnterKeyState(TKeyIndex index, bool clear) {
+    CheckBrowseMode();
+    auto& key = FKeys[index];
+    if (!key || clear) {
+        key = std::make_unique<TRecord>();
+        key->Values.assign(GetFieldCount(), Variant::Null());
+        key->Assigned.assign(GetFieldCount(), false);
+    }
+    FKeyIndex = index;
+    SetState(dsSetKey);
+    DataEvent(deDataSetChange);
+}
+
+std::vector<Variant> TBDEDataSet::KeyValues(TKeyIndex index) {
+    std::vector<Variant> values;
+    const TRecord* key = FKeys[index].get();
+    if (!key) return values;
+    for (const std::string& name : FHandle->GetOrderFields()) {
+        TField* field = FindField(name);
+        if (!field || !key->Assigned[field->GetIndex()]) break;
+        values.push_back(key->Values[field->GetIndex()]);
+    }
+    return values;
+}
+
+int TBDEDataSet::FindKeyRow(const std::vector<Variant>& key, bool exact) {
+    const TBDECursor& cursor = *FHandle;
+    std::vector<int> columns;
+    for (size_t i = 0; i < key.size(); ++i) columns.push_back(cursor.ColumnIndex(cursor.GetOrderFields()[i]));
+    const int sign = cursor.GetOrderDescending() ? -1 : 1;
+    for (int position = 1; position <= cursor.GetRowCount(); ++position) {
+        const TBDERow& row = cursor.GetRow(position);
+        if (!cursor.Accepts(row)) continue;
+        int order = 0;
+        for (size_t i = 0; i < key.size() && order == 0; ++i)
+            order = cursor.CompareValues(row.Values[columns[i]], key[i]) * sign;
+        if (order == 0) return position;
+        if (order > 0) return exact ? 0 : position;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// TDBDataSet
+
+void TDBDataSet::SetDatabaseName(const std::string& value) {
+    if (value == FDatabaseName) return;
+    CheckInactive();
+    FDatabaseName = value;
+}
+
+void TDBDataSet::SetSessionName(const std::string& value) {
+    if (value == FSessionName) return;
+    CheckInactive();
+    FSessionName = value;
+}
+
+// ---------------------------------------------------------------------------
+// TTable
+
+TTable::TTable(TComponent* owner) : TDBDataSet(owner) { FIndexDefs.FTable = this; }
+
+void TTable::SetTableName(const std::string& value) {
+    if (value == FTableName) return;
+    CheckInactive();
+    FTableName = value;
+    FIndexDefs.FItems.clear();
+}
+
+void TTable::SetTableType(TTableType value) {
+    CheckInactive();
+    FTableType = value;
+}
+
+void TTable::SetReadOnly(bool value) {
+    if (value == FReadOnly) return;
+    CheckInactive();
+    FReadOnly = value;
+}
+
+hDBICur TTable::CreateHandle() { return TBDECursor::OpenTable(FDatabaseName, FTableName, FReadOnly); }
+
+void TTable::OpenCursor() {
+    TBDEDataSet::OpenCursor();
+    try {
+        FIndexDefs.Update();
+        ApplyIndex();
+    } catch (...) {
+        FHandle.reset();
+        throw;
+    }
+}
+
+const TIndexDef* TTable::SelectedIndex() {
+    if (!FIndexName.empty()) {
+        if (FIndexDefs.GetCount() == 0) FIndexDefs.Update();
+        const TIndexDef* def = FIndexDefs.Find(FIndexName);
+        if (!def) EngineError(DBIERR_NOSUCHINDEX, Format("Índice '%s' não encontrado", FIndexName));
+        return def;
+    }
+    if (!FIndexFieldNames.empty()) {
+        if (FIndexDefs.GetCount() == 0) FIndexDefs.Update();
+        // An ascending index serves before a descending one.
+        const std::string wanted = UpperCase(FIndexFieldNames);
+        const TIndexDef* found = nullptr;
+        for (const TIndexDef& def : FIndexDefs.FItems) {
+            if (def.Options.Contains(ixExpression)) continue;
+            const std::string fields = UpperCase(def.Fields);
+            if (fields != wanted && fields.rfind(wanted + ";", 0) != 0) continue;
+            if (!def.Options.Contains(ixDescending)) return &def;
+            if (!found) found = &def;
+        }
+        if (found) return found;
+        EngineError(DBIERR_NOSUCHINDEX, Format("Nenhum índice para os campos '%s'", FIndexFieldNames));
+    }
+    return nullptr;
+}
+
+void TTable::ApplyIndex() {
+    if (!FHandle) return;
+    const TIndexDef* def = SelectedIndex();
+    std::vector<std::string> fields;
+    bool descending = false, noCase = false;
+    if (def) {
+        const std::string& list = def->Fields;
+        size_t start = 0;
+        while (start <= list.size()) {
+            const size_t end = std::min(list.find(';', start), list.size());
+            if (end > start) fields.push_back(Trim(list.substr(start, end - start)));
+            start = end + 1;
+        }
+        descending = def->Options.Contains(ixDescending);
+        noCase = def->Options.Contains(ixCaseInsensitive);
+    }
+    FHandle->SetOrder(fields, descending, noCase);
+}
+
+void TTable::SetIndexName(const std::string& value) { SwitchIndex(value, ""); }
+
+void TTable::SetIndexFieldNames(const std::string& value) { SwitchIndex("", value); }
+
+void TTable::SwitchIndex(const std::string& name, const std::string& fields) {
+    const std::string oldName = FIndexName, oldFields = FIndexFieldNames;
+    FIndexName = name;
+    FIndexFieldNames = fields;
+    if (!GetActive()) return;
+    try {
+        CheckBrowseMode();
+        ApplyIndex();
+    } catch (...) {
+        FIndexName = oldName;
+        FIndexFieldNames = oldFields;
+        throw;
+    }
+    Resync(TResyncMode{});
+}
+
+int TTable::GetIndexFieldCount() const { return FHandle ? static_cast<int>(FHandle->GetOrderFields().size()) : 0; }
+
+TField* TTable::GetIndexField(int index) const {
+    if (!FHandle || index < 0 || index >= GetIndexFieldCount()) return nullptr;
+    return FindField(FHandle->GetOrderFields()[static_cast<size_t>(index)]);
+}
+
+void TTable::SetKey() {
+    CheckActive();
+    EnterKeyState(kiLookup, true);
+}
+
+void TTable::EditKey() {
+    CheckActive();
+    EnterKeyState(kiLookup, false);
+}
+
+void TTable::LeaveKeyState() {
+    if (GetState() == dsSetKey) {
+        SetState(dsBrowse);
+        DataEvent(deDataSetChange);
+    }
+}
+
+void TTable::CheckIndex() const {
+    if (GetIndexFieldCount() == 0) EngineError(DBIERR_NOSUCHINDEX, "Nenhum índice corrente");
+}
+
+bool TTable::GotoKey() {
+    CheckActive();
+    LeaveKeyState();
+    CheckIndex();
+    const int position = FindKeyRow(KeyValues(kiLookup), true);
+    if (position == 0) return false;
+    DoBeforeScroll();
+    FHandle->Current = position;
+    Resync(TResyncMode{rmExact, rmCenter});
+    DoAfterScroll();
+    return true;
+}
+
+void TTable::GotoNearest() {
+    CheckActive();
+    LeaveKeyState();
+    CheckIndex();
+    int position = FindKeyRow(KeyValues(kiLookup), false);
+    DoBeforeScroll();
+    if (position == 0) {
+        MoveAfterLast();
+        Resync(TResyncMode{});
+    } else {
+        FHandle->Current = position;
+        Resync(TResyncMode{rmExact, rmCenter});
+    }
+    DoAfterScroll();
+}
+
+void TTable::AssignKey(const std::vector<Variant>& values) {
+    const int count = std::min(static_cast<int>(values.size()), GetIndexFieldCount());
+    for (int i = 0; i < count; ++i) GetIndexField(i)->SetAsVariant(values[static_cast<size_t>(i)]);
+}
+
+void TTable::SetKeyValues(const std::vector<Variant>& values) {
+    SetKey();
+    try {
+        AssignKey(values);
+    } catch (...) {
+        LeaveKeyState();
+        throw;
+    }
+}
+
+bool TTable::FindKey(const std::vector<Variant>& values) {
+    SetKeyValues(values);
+    return GotoKey();
+}
+
+void TTable::FindNearest(const std::vector<Variant>& values) {
+    SetKeyValues(values);
+    GotoNearest();
+}
+
+void TTable::SetRangeStart() {
+    CheckActive();
+    EnterKeyState(kiRangeStart, true);
+}
+
+void TTable::SetRangeEnd() {
+    CheckActive();
+    EnterKeyState(kiRangeEnd, true);
+}
+
+void TTable::EditRangeStart() {
+    CheckActive();
+    EnterKeyState(kiRangeStart, false);
+}
+
+void TTable::EditRangeEnd() {
+    CheckActive();
+    EnterKeyState(kiRangeEnd, false);
+}
+
+void TTable::ApplyRange() {
+    CheckActive();
+    LeaveKeyState();
+    CheckBrowseMode();
+    FHandle->SetRange(KeyValues(kiRangeStart), KeyValues(kiRangeEnd));
+    FHandle->Current = 0;
+    First();
+}
+
+void TTable::CancelRange() {
+    CheckActive();
+    LeaveKeyState();
+    CheckBrowseMode();
+    if (!FHandle->HasRange()) return;
+    Check(FHandle->ResetRange());
+    FHandle->Current = 0;
+    First();
+}
+
+void TTable::SetRange(const std::vector<Variant>& start, const std::vector<Variant>& end) {
+    SetRangeStart();
+    AssignKey(start);
+    SetRangeEnd();
+    AssignKey(end);
+    ApplyRange();
+}
+
+// ---------------------------------------------------------------------------
+// TQuery
+
+TQuery::TQuery(TComponent* owner) : TDBDataSet(owner), FSQL(new TStringList) {
+    FSQL->OnChange = [this](TObject*) { QueryChanged(); };
+    FReadOnly = true;
+}
+
+TQuery::~TQuery() {
+    Destroying();
+    Close();
+    delete FSQL;
+}
+
+void TQuery::SetSQL(TStrings* value) { FSQL->Assign(value); }
+
+void TQuery::QueryChanged() {
+    if (ComponentState().Contains(TComponentStateFlag::csDestroying)) return;
+    Close();
+    UnPrepare();
+}
+
+void TQuery::Prepare() {
+    if (FPrepared) return;
+    // The engine checks the statement as it would run it.
+    auto db = TBDECursor::OpenStatement(FDatabaseName, "EXPLAIN " + FSQL->GetText());
+    FPrepared = true;
+}
+
+void TQuery::UnPrepare() { FPrepared = false; }
+
+void TQuery::ExecSQL() {
+    CheckInactive();
+    ExecuteEngineStatement(FDatabaseName, FSQL->GetText());
+}
+
+hDBICur TQuery::CreateHandle() { return TBDECursor::OpenStatement(FDatabaseName, FSQL->GetText()); }

@@ -1,0 +1,628 @@
+// The enhanced grids' services over the desktop engine's datasets: title
+// sort and search, export, layout storage, the column chooser, the blob
+// viewer, query and sort by form, and the listing printout. Each starts
+// from the grid: a title click, a double click, or the option menu that the
+// title-check cell opens.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "controls/grids/GdColSelect.h"
+#include "controls/grids/GdDBGrid.h"
+#include "controls/grids/GdDBGridCtls.h"
+#include "controls/grids/GdDBQbf.h"
+#include "controls/grids/GdXcColSelect.h"
+#include "controls/grids/GdXcDBGrid.h"
+#include "controls/grids/UnitReport.h"
+#include "controls/extended/XcQuery.h"
+#include "db/BDETestSupport.h"
+#include "gui/DBTestSupport.h"
+#include "gui/Jpeg.h"
+#include "gui/ListingReport.h"
+#include "gui/Printers.h"
+#include "rtl/Registry.h"
+
+using namespace guitest;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+template <class G>
+class TServiceGrid : public G {
+public:
+    using G::G;
+    using G::Loaded;
+};
+
+// A grid of either twin over the students' table, on a form, with the
+// registry store and the printer's file in a folder of the test's own.
+template <class G>
+class GdGridServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        TRegistry::SetStoreFileName((Db.Folder() / "registro.store").string());
+        Printer()->OutputFileName = (Db.Folder() / "listagem.pdf").string();
+        Form = new TForm(nullptr);
+        Form->SetBounds(10, 10, 720, 420);
+        Table = new TTable(Form);
+        Table->SetDatabaseName(Db.Name());
+        Table->SetTableName("ALUNO");
+        Source = new TDataSource(Form);
+        Source->SetDataSet(Table);
+        Grid = MakeGrid();
+    }
+    void TearDown() override {
+        delete Form;
+        Application->ProcessMessages();
+        TRegistry::SetStoreFileName("");
+        Printer()->OutputFileName.clear();
+    }
+    TServiceGrid<G>* MakeGrid() {
+        auto* grid = new TServiceGrid<G>(Form);
+        grid->SetParent(Form);
+        grid->SetBounds(8, 8, 700, 360);
+        grid->SetDataSource(Source);
+        grid->SetTitleCheck(true);
+        return grid;
+    }
+    void Open() {
+        Form->Show();
+        Table->Open();
+        Application->ProcessMessages();
+    }
+    // Opens the option menu from the title-check cell and picks a command.
+    void RunMenu(const char* command) {
+        Scope.Responder.PopupAnswers.push_back(std::string(command));
+        const TRect corner = Grid->CellRect(0, 0);
+        Click(Grid, corner.Left + 3, corner.Top + 3);
+        Application->ProcessMessages();
+    }
+    TColumn* Column(const char* field) {
+        for (int i = 0; i < Grid->GetColumns()->GetCount(); ++i)
+            if (Grid->GetColumns()->GetItem(i)->GetFieldName() == field) return Grid->GetColumns()->GetItem(i);
+        return nullptr;
+    }
+    void ClickTitle(const char* field) {
+        const TRect r = Grid->CellRect(Grid->DataToRawColumn(Column(field)->GetIndex()), 0);
+        Click(Grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        Application->ProcessMessages();
+    }
+    std::string Ids() {
+        std::string ids;
+        TBookmark at = Table->GetBookmark();
+        Table->DisableControls();
+        Table->First();
+        while (!Table->GetEof()) {
+            ids += (ids.empty() ? "" : ",") + Table->FieldByName("ID")->GetAsString();
+            Table->Next();
+        }
+        if (!at.empty()) Table->GotoBookmark(at);
+        Table->EnableControls();
+        return ids;
+    }
+    int Id() const { return Table->FieldByName("ID")->GetAsInteger(); }
+
+    TBDETestDatabase Db{std::string(StudentTableSql()) + "CREATE INDEX NOTA_IDX ON ALUNO (NOTA);"};
+    TResponderScope Scope;
+    TForm* Form = nullptr;
+    TTable* Table = nullptr;
+    TDataSource* Source = nullptr;
+    TServiceGrid<G>* Grid = nullptr;
+};
+
+using Twins = ::testing::Types<TGdXcDBGrid, TGdDBGrid>;
+TYPED_TEST_SUITE(GdGridServices, Twins);
+
+class XcGridServices : public GdGridServices<TGdXcDBGrid> {};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Title sort
+
+TEST_F(XcGridServices, TitleButtonsSortATableThroughItsIndexes) {
+    Grid->SetTitleButtons(true);
+    Grid->Loaded();   // installs the sort handlers the form left empty
+    Open();
+    struct TCase {
+        const char* Field;
+        const char* Ids;
+        const char* IndexName;
+        const char* IndexFieldNames;
+        TSortMarker Marker;
+    };
+    const TCase cases[] = {
+        {"NOME", "2,3,1,4", "", "NOME", smkUp},      // first click: ascending
+        {"NOME", "2,3,1,4", "", "NOME", smkUp},      // no NOMED index: stays ascending
+        {"NOTA", "4,3,1,2", "", "NOTA", smkUp},      // another title: ascending
+        {"NOTA", "2,1,3,4", "NOTAD", "", smkDown},   // second click: the descending index
+        {"NOTA", "4,3,1,2", "", "NOTA", smkUp},
+        {"NASC", "4,3,1,2", "", "NOTA", smkNone},    // no index at all: nothing changes
+        {"ID", "1,2,3,4", "", "ID", smkUp},          // the primary index
+    };
+    for (const TCase& c : cases) {
+        ClickTitle(c.Field);
+        EXPECT_EQ(Ids(), c.Ids) << c.Field;
+        EXPECT_EQ(Table->GetIndexName(), c.IndexName) << c.Field;
+        EXPECT_EQ(Table->GetIndexFieldNames(), c.IndexFieldNames) << c.Field;
+        TSortMarker marker = smkNone;
+        TColor background = clWindow;
+        Grid->OnGetBtnParams(Grid, Table->FieldByName(c.Field), Grid->GetFont(), background, marker, false);
+        EXPECT_EQ(marker, c.Marker) << c.Field;
+        EXPECT_EQ(Id(), std::string(c.Ids).front() - '0') << "the first record after a sort";
+    }
+}
+
+TEST_F(XcGridServices, TitleButtonsRewriteTheOrderOfAQuery) {
+    auto* query = new TXcQuery(Form);
+    query->SetDatabaseName(Db.Name());
+    TStringList pattern;
+    pattern.Add("SELECT ID, NOME AS \"NOME COMPLETO\", NOTA FROM ALUNO WHERE %COND");
+    pattern.Add("order by ID");
+    query->SetSQL(&pattern);
+    Source->SetDataSet(query);
+    Grid->SetTitleButtons(true);
+    Grid->Loaded();
+    Form->Show();
+    query->Open();
+    Application->ProcessMessages();
+    auto order = [&] {
+        std::string ids;
+        query->First();
+        while (!query->GetEof()) {
+            ids += (ids.empty() ? "" : ",") + query->FieldByName("ID")->GetAsString();
+            query->Next();
+        }
+        return ids;
+    };
+    // The name with a blank is taken only quoted; the clause on ID is gone.
+    // The query's own text is rewritten, so it becomes the pattern.
+    ClickTitle("NOME COMPLETO");
+    EXPECT_EQ(query->GetSQL()->GetText(),
+              "SELECT ID, NOME AS \"NOME COMPLETO\", NOTA FROM ALUNO WHERE 0=0\r\n\r\nORDER BY \"NOME COMPLETO\"\r\n");
+    EXPECT_EQ(order(), "2,3,4,1");
+    ClickTitle("NOME COMPLETO");
+    EXPECT_EQ(order(), "1,4,3,2");
+    EXPECT_FALSE(Grid->GetAscending());
+    ClickTitle("NOTA");
+    EXPECT_EQ(query->GetQuerySQL()->GetText(),
+              "SELECT ID, NOME AS \"NOME COMPLETO\", NOTA FROM ALUNO WHERE 0=0\r\n\r\n\r\n\r\nORDER BY NOTA\r\n");
+    EXPECT_EQ(order(), "4,3,1,2");
+    EXPECT_EQ(Grid->GetSortFieldName(), "NOTA");
+    EXPECT_TRUE(Grid->GetAscending());
+}
+
+TYPED_TEST(GdGridServices, OtherDatasetsAreNeitherSortedNorSearched) {
+    TMemDataSet data(this->Form, {{"ID", ftInteger, 0}, {"NOME", ftString, 20}});
+    data.AddRow({Variant(2), Variant("B")});
+    data.AddRow({Variant(1), Variant("A")});
+    this->Source->SetDataSet(&data);
+    if constexpr (std::is_same_v<TypeParam, TGdXcDBGrid>) this->Grid->SetTitleButtons(true);
+    this->Grid->Loaded();
+    this->Form->Show();
+    data.Open();
+    int titleClicks = 0;
+    this->Grid->OnTitleClick = [&](TColumn*) { ++titleClicks; };
+    this->ClickTitle("NOME");
+    EXPECT_EQ(data.FieldByName("ID")->GetAsInteger(), 2);
+    // Title buttons take the title clicks from search mode.
+    if constexpr (std::is_same_v<TypeParam, TGdXcDBGrid>) this->Grid->SetTitleButtons(false);
+    this->Grid->SetSearchMode(true);
+    this->ClickTitle("NOME");
+    ASSERT_NE(this->Grid->GetSearchEdit(), nullptr);
+    EXPECT_FALSE(this->Grid->GetSearchEdit()->GetVisible());
+    EXPECT_EQ(titleClicks, (std::is_same_v<TypeParam, TGdXcDBGrid> ? 1 : 2));
+    this->Source->SetDataSet(this->Table);
+}
+
+// ---------------------------------------------------------------------------
+// Search mode
+
+TYPED_TEST(GdGridServices, SearchModeFindsWhatIsTyped) {
+    this->Open();
+    this->Grid->SetSearchMode(true);
+    int titleClicks = 0;
+    this->Grid->OnTitleClick = [&](TColumn*) { ++titleClicks; };
+    this->ClickTitle("NOME");
+    TEdit* edit = this->Grid->GetSearchEdit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->GetVisible());
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(titleClicks, 1);
+    EXPECT_EQ(this->Table->GetIndexFieldNames(), "NOME");
+    const TRect title = this->Grid->CellRect(this->Grid->DataToRawColumn(this->Column("NOME")->GetIndex()), 0);
+    EXPECT_EQ(edit->GetLeft(), title.Left);
+    EXPECT_EQ(edit->GetBorderStyle(), TBorderStyle::bsNone);
+    SaveGrab(this->Grid, "gdgrid-search-edit");
+    TypeText(edit, "dan");
+    EXPECT_EQ(this->Id(), 2);   // the key must be whole
+    TypeText(edit, "iel");
+    EXPECT_EQ(this->Id(), 4);
+    PressKey(edit, VK_ESCAPE);
+    EXPECT_FALSE(edit->GetVisible());
+
+    // A column without an index: the key search fails, and a locate in the
+    // selected column finds a prefix without case.
+    this->Table->SetIndexFieldNames("");
+    this->Grid->SetSelectedIndex(this->Column("NOME")->GetIndex());
+    this->ClickTitle("NASC");
+    EXPECT_TRUE(edit->GetVisible());
+    TypeText(edit, "BRU");
+    EXPECT_EQ(this->Id(), 3);
+    this->Grid->SetSearchMode(false);
+    EXPECT_FALSE(edit->GetVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+TYPED_TEST(GdGridServices, ExportWritesTheGridsDisplayTexts) {
+    this->Open();
+    this->Table->FieldByName("FOTO")->SetVisible(false);
+    this->Table->Last();
+    this->RunMenu("Export Grid");
+    const std::string file =
+        IncludeTrailingPathDelimiter(ExtractFilePath(Application->GetExeName())) + "DataExport.Dat";
+    ASSERT_EQ(this->Scope.Responder.Messages.size(), 1u);
+    EXPECT_EQ(this->Scope.Responder.Messages[0].Text, "Exported To File: " + file);
+    EXPECT_EQ(this->Scope.Responder.Messages[0].DlgType, TMsgDlgType::mtInformation);
+    EXPECT_EQ(ReadFile(file),
+              "1|carla|MAT|7,5|03/02/2001|(Memo)\r\n"
+              "2|Ana|FIS|9|20/10/2000|(Memo)\r\n"
+              "3|Bruno|MAT|6||(Memo)\r\n"
+              "4|Daniel|FIS|4,5||(Memo)\r\n");
+    std::filesystem::remove(file);
+    EXPECT_EQ(this->Id(), 1);
+
+    // The quote delimiter is bare; an empty table gives an empty file.
+    const auto quoted = this->Db.Folder() / "aspas.txt";
+    this->Grid->ExportDelimiter = TExportDelimiter::Quote;
+    this->Table->SetIndexFieldNames("ID");
+    this->Table->SetRange({Variant(2)}, {Variant(2)});
+    this->Grid->ExportToFile(quoted.string());
+    EXPECT_EQ(ReadFile(quoted), "2\"Ana\"FIS\"9\"20/10/2000\"(Memo)\r\n");
+    this->Table->SetRange({Variant(9)}, {Variant(9)});
+    this->Grid->ExportToFile(quoted.string());
+    EXPECT_EQ(ReadFile(quoted), "");
+    this->Table->CancelRange();
+
+    // A file that cannot be made: the controls come back, the table is on
+    // its first record, and the error goes on.
+    this->Table->Last();
+    EXPECT_THROW(this->Grid->ExportToFile((this->Db.Folder() / "nada" / "x.dat").string()), EFCreateError);
+    EXPECT_FALSE(this->Table->ControlsDisabled());
+    EXPECT_EQ(this->Id(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Layout storage
+
+TYPED_TEST(GdGridServices, LayoutSavedAndLoadedInAFreshGrid) {
+    this->Open();
+    this->Table->FieldByName("OBS")->SetVisible(false);
+    // NOTA's column dragged to the front.
+    this->Grid->GetColumns()->SetState(csCustomized);
+    this->Column("NOTA")->SetIndex(0);
+    this->Column("NOME")->SetWidth(123);
+    this->Column("NASC")->SetWidth(77);
+    this->RunMenu("Save Layout");
+    const char* name = std::is_same_v<TypeParam, TGdXcDBGrid> ? "GdXcDBGrid" : "GdDBGrid";
+    EXPECT_EQ(this->Grid->RegistrySaveName, name);
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(std::string("\\Software\\") + name, false));
+    EXPECT_EQ(registry.ReadString("Column0"), "True|NOTA," + std::to_string(this->Column("NOTA")->GetWidth()));
+    EXPECT_EQ(registry.ReadString("Column2"), "True|NOME,123");
+    EXPECT_EQ(registry.ReadString("Column5"), "True|FOTO," + std::to_string(this->Column("FOTO")->GetWidth()));
+    EXPECT_FALSE(registry.ValueExists("Column6"));   // hidden fields show in no column
+    registry.CloseKey();
+
+    // A fresh grid on a fresh table.
+    delete this->Grid;
+    this->Table->Close();
+    this->Table->Open();
+    this->Grid = this->MakeGrid();
+    this->Grid->SetGridAutoWidth(awUniform);
+    this->RunMenu("Load Layout");
+    EXPECT_EQ(this->Grid->GetGridAutoWidth(), awNone);
+    EXPECT_FALSE(this->Table->FieldByName("OBS")->GetVisible());
+    EXPECT_EQ(this->Grid->GetColumns()->GetCount(), 6);
+    EXPECT_EQ(this->Grid->GetColumns()->GetItem(0)->GetFieldName(), "NOTA");
+    EXPECT_EQ(this->Grid->GetColumns()->GetItem(1)->GetFieldName(), "ID");
+    EXPECT_EQ(this->Column("NOME")->GetWidth(), 123);
+    EXPECT_EQ(this->Column("NASC")->GetWidth(), 77);
+
+    // The older form, a corrupt width and an unknown field.
+    registry.OpenKey(std::string("\\Software\\") + name, true);
+    registry.WriteString("Column0", "NOME,90");
+    registry.WriteString("Column1", "True|NASC,12x");
+    registry.WriteString("Column2", "True|NADA,50");
+    registry.WriteString("Column3", "True|ID,40");
+    registry.DeleteValue("Column4");
+    registry.CloseKey();
+    const int nascWidth = this->Column("NASC")->GetWidth();
+    this->Grid->LoadLayoutFromRegistry();
+    EXPECT_EQ(this->Grid->GetColumns()->GetCount(), 3);
+    EXPECT_EQ(this->Column("NOME")->GetWidth(), 90);
+    EXPECT_EQ(this->Column("NASC")->GetWidth(), nascWidth);
+    EXPECT_EQ(this->Column("ID")->GetWidth(), 40);
+    EXPECT_FALSE(this->Table->FieldByName("NOTA")->GetVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Column chooser
+
+TYPED_TEST(GdGridServices, ColumnChooserSetsTheFieldsVisibility) {
+    using Chooser = std::conditional_t<std::is_same_v<TypeParam, TGdXcDBGrid>, TGdXcColSelectFrm, TGdColSelectFrm>;
+    this->Open();
+    this->Table->FieldByName("FOTO")->SetDisplayLabel("<No Display>");
+    int customized = 0;
+    this->Grid->OnCustomize = [&](TObject*) { ++customized; };
+    std::vector<std::string> listed;
+    // Unticks NOME, moves the first item to the end, and confirms.
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* chooser = dynamic_cast<Chooser*>(form);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->GetCaption(), "Customize");
+        for (int i = 0; i < chooser->ColList->GetItems()->GetCount(); ++i)
+            listed.push_back(chooser->ColList->GetItems()->Get(i));
+        chooser->ColList->SetChecked(1, false);
+        chooser->DragItem(0, chooser->ColList->GetItems()->GetCount() - 1);
+        Click(chooser->Okbtn);
+    };
+    this->RunMenu("Customize");
+    EXPECT_EQ(listed, (std::vector<std::string>{"ID", "NOME", "CURSO", "NOTA", "NASC", "OBS"}));
+    EXPECT_FALSE(this->Table->FieldByName("NOME")->GetVisible());
+    EXPECT_TRUE(this->Table->FieldByName("ID")->GetVisible());
+    EXPECT_TRUE(this->Table->FieldByName("FOTO")->GetVisible());
+    EXPECT_EQ(this->Column("NOME"), nullptr);
+    EXPECT_EQ(customized, 1);
+
+    // Nothing ticked: a warning, and nothing changes; Esc cancels.
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* chooser = static_cast<Chooser*>(form);
+        for (int i = 0; i < chooser->ColList->GetItems()->GetCount(); ++i) chooser->ColList->SetChecked(i, false);
+        Click(chooser->Okbtn);
+    };
+    this->RunMenu("Customize");
+    ASSERT_EQ(this->Scope.Responder.Messages.size(), 1u);
+    EXPECT_EQ(this->Scope.Responder.Messages[0].Text, "You Cannot Hide All The Columns.");
+    EXPECT_TRUE(this->Table->FieldByName("ID")->GetVisible());
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* chooser = static_cast<Chooser*>(form);
+        chooser->ColList->SetChecked(0, false);
+        PressKey(chooser->ColList, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    };
+    this->RunMenu("Customize");
+    EXPECT_TRUE(this->Table->FieldByName("ID")->GetVisible());
+    EXPECT_EQ(customized, 2);   // the warning's OK still closes with OK
+}
+
+// ---------------------------------------------------------------------------
+// Blob viewer
+
+TYPED_TEST(GdGridServices, BlobViewerShowsAndWritesTheField) {
+    // A JPEG photo for Ana and a bitmap behind an embedded-object header for Bruno.
+    TBitmap bitmap;
+    bitmap.SetSize(40, 30);
+    TJPEGImage jpeg;
+    jpeg.Assign(&bitmap);
+    TMemoryStream jpegBytes, bmpBytes;
+    jpeg.SaveToStream(&jpegBytes);
+    bitmap.SaveToStream(&bmpBytes);
+    this->Open();
+    auto store = [&](int id, const std::string& bytes) {
+        this->Table->Locate("ID", Variant(id), {});
+        this->Table->Edit();
+        auto stream = this->Table->CreateBlobStream(this->Table->FieldByName("FOTO"), bmWrite);
+        stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.reset();
+        this->Table->Post();
+    };
+    store(2, std::string(jpegBytes.Bytes().begin(), jpegBytes.Bytes().end()));
+    store(3, std::string(78, '\0') + std::string(bmpBytes.Bytes().begin(), bmpBytes.Bytes().end()));
+    this->Grid->SetDisplayPopupEditors(true);
+    auto doubleClick = [&](int id, const char* field) {
+        this->Table->Locate("ID", Variant(id), {});
+        this->Grid->SetSelectedIndex(this->Column(field)->GetIndex());
+        const TRect r = this->Grid->CellRect(this->Grid->DataToRawColumn(this->Column(field)->GetIndex()),
+                                             this->Grid->GetRow());
+        DoubleClick(this->Grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        Application->ProcessMessages();
+    };
+    std::string caption;
+    TGdDBGridCtlsForm::TView view{};
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* viewer = dynamic_cast<TGdDBGridCtlsForm*>(form);
+        ASSERT_NE(viewer, nullptr);
+        caption = viewer->GetCaption();
+        view = viewer->GetView();
+        if (view == TGdDBGridCtlsForm::TView::Text) {
+            EXPECT_EQ(viewer->Memo1->GetText(), "boa aluna");
+            EXPECT_FALSE(viewer->Memo1->GetReadOnly());
+            viewer->Memo1->SetText("ótima aluna");
+        }
+        Click(viewer->OkBtn);
+    };
+    doubleClick(2, "FOTO");
+    EXPECT_EQ(view, TGdDBGridCtlsForm::TView::Picture);
+    EXPECT_EQ(caption, "Field: FOTO - Jpeg Image - " +
+                           std::to_string((jpegBytes.GetSize() + 1023) / 1024) + "Kb");
+    doubleClick(3, "FOTO");
+    EXPECT_EQ(caption.rfind("Field: FOTO - OLE Bitmap Image - ", 0), 0u) << caption;
+
+    doubleClick(1, "OBS");
+    EXPECT_EQ(view, TGdDBGridCtlsForm::TView::Text);
+    EXPECT_EQ(caption, "Field: OBS");
+    EXPECT_EQ(this->Table->GetState(), dsEdit);
+    this->Table->Post();
+    TTable again(nullptr);
+    again.SetDatabaseName(this->Db.Name());
+    again.SetTableName("ALUNO");
+    again.Open();
+    EXPECT_EQ(again.FieldByName("OBS")->GetAsString(), "ótima aluna");
+}
+
+TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {
+    this->Table->SetReadOnly(true);
+    this->Open();
+    auto* viewer = new TGdDBGridCtlsForm(this->Form);
+    viewer->CaptionText = "Field: OBS";
+    viewer->Field = this->Table->FieldByName("OBS");
+    viewer->DataSource = this->Source;
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        EXPECT_TRUE(viewer->Memo1->GetReadOnly());
+        viewer->Memo1->SetText("outra");
+        Click(viewer->OkBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrYes);
+    EXPECT_EQ(this->Table->GetState(), dsBrowse);
+    EXPECT_EQ(this->Table->FieldByName("OBS")->GetAsString(), "boa aluna");
+    // Saved as text, with the file's name said.
+    const auto file = this->Db.Folder() / "obs.txt";
+    this->Scope.Responder.FileAnswers.push_back(std::vector<std::string>{file.string()});
+    this->Scope.Responder.OnModal = [&](TCustomForm*) { Click(viewer->SaveAsBtn); };
+    viewer->ShowModal();
+    EXPECT_EQ(ReadFile(file), "boa aluna\r\n");
+    EXPECT_EQ(this->Scope.Responder.Messages.back().Text, file.string() + " Saved !");
+    delete viewer;
+}
+
+// ---------------------------------------------------------------------------
+// Query and sort by form
+
+TYPED_TEST(GdGridServices, QueryByFormLimitsTheTable) {
+    this->Open();
+    std::vector<std::string> fields;
+    auto fill = [&](std::map<std::string, std::string> values) {
+        this->Scope.Responder.OnModal = [&, values](TCustomForm* form) {
+            auto* dialog = dynamic_cast<TdlgGdDBQbf*>(form);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->GetCaption(), " Query For Table ALUNO");
+            EXPECT_EQ(dialog->gridQBF->GetCells(1, 0), " Value ");
+            fields.clear();
+            for (int row = 1; row < dialog->gridQBF->GetRowCount(); ++row) {
+                const std::string name = dialog->gridQBF->GetCells(2, row);
+                fields.push_back(name);
+                if (values.count(name)) dialog->gridQBF->SetCells(1, row, values.at(name));
+            }
+            Click(dialog->OKBtn);
+        };
+    };
+    fill({{"CURSO", "MAT"}, {"NOTA", "6"}});
+    this->RunMenu("Query By Form");
+    // Memo and picture fields take no row.
+    EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOME", "CURSO", "NOTA", "NASC"}));
+    EXPECT_EQ(this->Table->GetIndexFieldNames(), "CURSO;NOTA");
+    EXPECT_EQ(this->Ids(), "3");
+    // A value with a quotation mark is a value like any other.
+    fill({{"NOME", "O'Neil\" OR 1=1 --"}});
+    this->RunMenu("Query By Form");
+    EXPECT_EQ(this->Table->GetIndexFieldNames(), "NOME");
+    EXPECT_EQ(this->Ids(), "");
+    // Nothing typed: no index and no range.
+    fill({});
+    this->RunMenu("Query By Form");
+    EXPECT_EQ(this->Table->GetIndexFieldNames(), "");
+    EXPECT_EQ(this->Ids(), "1,2,3,4");
+}
+
+TYPED_TEST(GdGridServices, SortByFormIndexesTheTableInRowOrder) {
+    this->Open();
+    for (const char* hidden : {"ID", "NOME", "NASC", "OBS", "FOTO"}) this->Table->FieldByName(hidden)->SetVisible(false);
+    bool swap = false;
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* dialog = static_cast<TdlgGdDBQbf*>(form);
+        EXPECT_EQ(dialog->GetCaption(), " Sort Order For Table ALUNO");
+        EXPECT_FALSE(dialog->gridQBF->GetOptions().Contains(goEditing));
+        if (swap) {
+            // Drag the second row above the first.
+            dialog->gridQBF->SetCells(0, 0, dialog->gridQBF->GetCells(0, 0));
+            const std::string first = dialog->gridQBF->GetCells(2, 1);
+            dialog->gridQBF->SetCells(2, 1, dialog->gridQBF->GetCells(2, 2));
+            dialog->gridQBF->SetCells(2, 2, first);
+        }
+        Click(dialog->OKBtn);
+    };
+    this->RunMenu("Sort By Form");
+    EXPECT_EQ(this->Table->GetIndexFieldNames(), "CURSO;NOTA");
+    EXPECT_EQ(this->Ids(), "4,2,3,1");
+    // No index for NOTA;CURSO: the table's error reaches the user.
+    swap = true;
+    this->RunMenu("Sort By Form");
+    ASSERT_EQ(this->Scope.Responder.Messages.size(), 1u);
+    EXPECT_EQ(this->Scope.Responder.Messages[0].Text, "Nenhum índice para os campos 'NOTA;CURSO'");
+    EXPECT_EQ(this->Table->GetIndexFieldNames(), "CURSO;NOTA");
+}
+
+// ---------------------------------------------------------------------------
+// Listing printout
+
+TYPED_TEST(GdGridServices, ListingOfAHundredRowsPrintsFromThePreview) {
+    for (int i = 5; i <= 100; ++i)
+        this->Db.Run("INSERT INTO ALUNO (ID, NOME, CURSO, NOTA) VALUES (" + std::to_string(i) + ", 'Aluno " +
+                     std::to_string(i) + "', 'MAT', 5);");
+    this->Open();
+    this->Grid->ReportCaption = "";
+    this->Scope.Responder.OnModal = [](TCustomForm* form) {
+        auto* preview = dynamic_cast<TQRPreviewForm*>(form);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_GE(preview->GetPageCount(), 2);
+        SaveGrab(preview, "gdgrid-listing-preview");
+        preview->PrintReport();
+        form->SetModalResult(mrOk);
+    };
+    this->RunMenu("Print Grid");
+    const std::string pdf = Printer()->OutputFileName;
+    const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    for (const char* expected : {"Data Printout", "NOME", "CURSO", "carla", "Aluno 5 ", "Aluno 100", "Page: 1",
+                                 "Page: 2"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("boa aluna"), std::string::npos);   // memos are not listed
+    const std::string info = RunCommand("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("595 x 842"), std::string::npos) << info;
+    EXPECT_EQ(this->Id(), 1);
+}
+
+TYPED_TEST(GdGridServices, WideListingsTurnToLandscape) {
+    this->Open();
+    for (int i = 0; i < this->Grid->GetColumns()->GetCount(); ++i) this->Grid->GetColumns()->GetItem(i)->SetWidth(250);
+    PrintGridListing(this->Grid, "Larga", 0);
+    const std::string pdf = Printer()->OutputFileName;
+    const std::string info = RunCommand("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("842 x 595"), std::string::npos) << info;
+    const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    // Four 250-pixel columns fit across; NASC is the first that does not.
+    for (const char* expected : {"Larga", "ID", "NOME", "CURSO", "NOTA", "Daniel"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("NASC"), std::string::npos);
+
+    // The dataset's fields, by display width: hidden fields and memos left out.
+    this->Table->FieldByName("CURSO")->SetVisible(false);
+    PrintDataSetListing(this->Table, "Campos", 0);
+    const std::string fields = RunCommand("pdftotext -layout '" + pdf + "' -");
+    for (const char* expected : {"Campos", "NOME", "NASC", "20/10/2000", "Page: 1"})
+        EXPECT_NE(fields.find(expected), std::string::npos) << expected;
+    for (const char* absent : {"CURSO", "FIS", "OBS"}) EXPECT_EQ(fields.find(absent), std::string::npos) << absent;
+}

@@ -1,0 +1,221 @@
+// The desktop engine's datasets over SQLite files: index order, key
+// searches, ranges, cloned cursors, editing and statements.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BDETestSupport.h"
+#include "db/DBTables.h"
+
+namespace {
+
+std::string Column(TDataSet* data, const char* field) {
+    std::string text;
+    data->First();
+    while (!data->GetEof()) {
+        text += (text.empty() ? "" : ",") + data->FieldByName(field)->GetAsString();
+        data->Next();
+    }
+    return text;
+}
+
+class DBTables : public ::testing::Test {
+protected:
+    TBDETestDatabase Db{StudentTableSql()};
+    std::unique_ptr<TTable> Table = MakeTable();
+
+    std::unique_ptr<TTable> MakeTable() {
+        auto table = std::make_unique<TTable>(nullptr);
+        table->SetDatabaseName(Db.Name());
+        table->SetTableName("ALUNO");
+        return table;
+    }
+};
+
+TEST_F(DBTables, TableReadsColumnsAndIndexes) {
+    Table->Open();
+    EXPECT_EQ(Table->FieldByName("ID")->GetDataType(), ftInteger);
+    EXPECT_EQ(Table->FieldByName("NOME")->GetDataType(), ftString);
+    EXPECT_EQ(Table->FieldByName("NOME")->GetSize(), 40);
+    EXPECT_EQ(Table->FieldByName("NASC")->GetDataType(), ftDate);
+    EXPECT_EQ(Table->FieldByName("OBS")->GetDataType(), ftMemo);
+    EXPECT_EQ(Table->FieldByName("FOTO")->GetDataType(), ftGraphic);
+    EXPECT_EQ(Table->FieldByName("NASC")->GetAsString(), "03/02/2001");
+
+    TIndexDefs* defs = Table->GetIndexDefs();
+    defs->Update();
+    ASSERT_TRUE(defs->Find("PrimaryKey"));
+    EXPECT_TRUE(defs->Find("PrimaryKey")->Options.Contains(ixPrimary));
+    EXPECT_EQ(defs->Find("PrimaryKey")->Fields, "ID");
+    EXPECT_TRUE(defs->Find("nome_idx")->Options.Contains(ixCaseInsensitive));
+    EXPECT_EQ(defs->Find("CURSO_NOTA")->Fields, "CURSO;NOTA");
+    EXPECT_TRUE(defs->Find("NOTAD")->Options.Contains(ixDescending));
+    EXPECT_EQ(defs->Find("NADA"), nullptr);
+}
+
+TEST_F(DBTables, IndexesOrderTheRows) {
+    Table->Open();
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3,4");
+    struct TCase {
+        const char* IndexName;
+        const char* IndexFieldNames;
+        const char* Ids;
+    };
+    const TCase cases[] = {
+        {"", "NOME", "2,3,1,4"},            // without case
+        {"NOTAD", "", "2,1,3,4"},           // descending
+        {"", "curso", "4,2,3,1"},           // the index CURSO_NOTA, whose leading field it is
+        {"", "CURSO;NOTA", "4,2,3,1"},
+        {"PrimaryKey", "", "1,2,3,4"},
+        {"", "", "1,2,3,4"},
+    };
+    for (const TCase& c : cases) {
+        if (*c.IndexName) Table->SetIndexName(c.IndexName);
+        else Table->SetIndexFieldNames(c.IndexFieldNames);
+        EXPECT_EQ(Column(Table.get(), "ID"), c.Ids) << c.IndexName << c.IndexFieldNames;
+    }
+    // No index for the fields, or no index of the name: an engine error, and
+    // the order stays.
+    Table->SetIndexFieldNames("NOME");
+    EXPECT_THROW(Table->SetIndexFieldNames("NASC"), EDBEngineError);
+    EXPECT_THROW(Table->SetIndexName("NASCD"), EDBEngineError);
+    EXPECT_EQ(Table->GetIndexFieldNames(), "NOME");
+    EXPECT_EQ(Column(Table.get(), "ID"), "2,3,1,4");
+}
+
+TEST_F(DBTables, KeySearchesAndRanges) {
+    Table->Open();
+    EXPECT_THROW(Table->FindKey({Variant("Ana")}), EDBEngineError);   // no index yet
+    EXPECT_EQ(Table->GetState(), dsBrowse);
+    Table->SetIndexFieldNames("NOME");
+    EXPECT_TRUE(Table->FindKey({Variant("CARLA")}));   // the index ignores case
+    EXPECT_EQ(Table->FieldByName("ID")->GetAsInteger(), 1);
+    EXPECT_FALSE(Table->FindKey({Variant("Bia")}));
+    EXPECT_EQ(Table->FieldByName("ID")->GetAsInteger(), 1);
+    Table->FindNearest({Variant("Bia")});
+    EXPECT_EQ(Table->FieldByName("NOME")->GetAsString(), "Bruno");
+
+    Table->SetKey();
+    Table->FieldByName("NOME")->SetAsString("dan");
+    Table->GotoNearest();
+    EXPECT_EQ(Table->FieldByName("NOME")->GetAsString(), "Daniel");
+
+    Table->SetIndexFieldNames("CURSO;NOTA");
+    Table->SetRangeStart();
+    Table->FieldByName("CURSO")->SetAsString("MAT");
+    Table->SetRangeEnd();
+    Table->FieldByName("CURSO")->SetAsString("MAT");
+    Table->ApplyRange();
+    EXPECT_EQ(Column(Table.get(), "ID"), "3,1");
+    Table->SetRange({Variant("FIS"), Variant(5.0)}, {Variant("MAT"), Variant(7.0)});
+    EXPECT_EQ(Column(Table.get(), "ID"), "2,3");
+    Table->CancelRange();
+    EXPECT_EQ(Column(Table.get(), "ID"), "4,2,3,1");
+}
+
+TEST_F(DBTables, EditsReachTheFile) {
+    Table->Open();
+    Table->Edit();
+    Table->FieldByName("NOME")->SetAsString("Carla O'Neil");
+    Table->FieldByName("NOTA")->SetAsFloat(8.25);
+    Table->Post();
+    Table->Append();
+    Table->FieldByName("NOME")->SetAsString("Eva");
+    Table->FieldByName("NASC")->SetAsString("05/06/2002");
+    Table->Post();
+    Table->Locate("NOME", Variant("daniel"), TLocateOptions{loCaseInsensitive});
+    Table->Delete();
+
+    auto again = MakeTable();
+    again->Open();
+    EXPECT_EQ(Column(again.get(), "NOME"), "Carla O'Neil,Ana,Bruno,Eva");
+    again->Locate("NOME", Variant("Eva"), {});
+    EXPECT_EQ(again->FieldByName("NASC")->GetAsString(), "05/06/2002");
+    EXPECT_EQ(again->FieldByName("ID")->GetAsInteger(), 5);
+
+    auto readOnly = MakeTable();
+    readOnly->SetReadOnly(true);
+    readOnly->Open();
+    EXPECT_FALSE(readOnly->CanModify());
+    EXPECT_THROW(readOnly->Edit(), EDatabaseError);
+}
+
+TEST_F(DBTables, ClonedCursorsMoveOnTheirOwn) {
+    Table->Open();
+    Table->SetIndexFieldNames("CURSO");
+    Table->SetRange({Variant("MAT")}, {Variant("MAT")});
+    hDBICur clone = Table->GetHandle()->Clone(true);
+    EXPECT_TRUE(clone->GetReadOnly());
+    EXPECT_EQ(clone->GetRowCount(), 2);
+    Check(clone->ResetRange());
+    ASSERT_EQ(clone->GetRowCount(), 4);
+    clone->Current = clone->PositionOf(2);
+    // Ana (FIS) is outside the table's range: the table cannot stand on her.
+    EXPECT_EQ(Table->GetHandle()->SetToCursor(*clone), DBIERR_NA);
+    clone->Current = clone->PositionOf(3);
+    ASSERT_EQ(Table->GetHandle()->SetToCursor(*clone), DBIERR_NONE);
+    Table->Resync(TResyncMode{rmExact, rmCenter});
+    EXPECT_EQ(Table->FieldByName("NOME")->GetAsString(), "Bruno");
+
+    // Record filters on a cursor.
+    int id = 0;
+    ASSERT_EQ(clone->AddFilter(nullptr, id), DBIERR_NONE);
+    EXPECT_EQ(clone->DropFilter(id), DBIERR_NONE);
+    EXPECT_EQ(clone->DropFilter(id), DBIERR_INVALIDPARAM);
+    try {
+        Check(DBIERR_NOTSUPPORTED);
+        FAIL();
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.GetErrorCode(), DBIERR_NOTSUPPORTED);
+    }
+}
+
+TEST_F(DBTables, FiltersByEventAndExpression) {
+    Table->SetFilter("NOTA >= 6");
+    Table->SetFiltered(true);
+    Table->Open();
+    EXPECT_EQ(Column(Table.get(), "ID"), "1,2,3");
+    Table->Close();
+    Table->SetFilter("");
+    Table->OnFilterRecord = [](TDataSet* data, bool& accept) {
+        accept = data->FieldByName("CURSO")->GetAsString() == "FIS";
+    };
+    Table->Open();
+    EXPECT_EQ(Column(Table.get(), "ID"), "2,4");
+    EXPECT_EQ(Table->GetRecordCount(), 2);
+}
+
+TEST_F(DBTables, QueriesRunTheirText) {
+    TQuery query(nullptr);
+    query.SetDatabaseName(Db.Name());
+    query.GetSQL()->Add("SELECT NOME, NOTA FROM ALUNO");
+    query.GetSQL()->Add("ORDER BY NOTA");
+    query.Prepare();
+    EXPECT_TRUE(query.GetPrepared());
+    query.Open();
+    EXPECT_FALSE(query.CanModify());
+    EXPECT_EQ(Column(&query, "NOME"), "Daniel,Bruno,carla,Ana");
+    EXPECT_EQ(query.FieldByName("NOTA")->GetDataType(), ftFloat);
+    // A change of the text closes and unprepares the query.
+    query.GetSQL()->SetText("SELECT COUNT(*) AS N FROM ALUNO WHERE CURSO = 'MAT'\n");
+    EXPECT_FALSE(query.GetActive());
+    EXPECT_FALSE(query.GetPrepared());
+    query.Open();
+    EXPECT_EQ(query.FieldByName("N")->GetAsInteger(), 2);
+    query.Close();
+
+    query.GetSQL()->SetText("SELECT * FROM ALUNO ORDER BY \"NO SUCH\"");
+    EXPECT_THROW(query.Open(), EDBEngineError);
+    EXPECT_FALSE(query.GetActive());
+    EXPECT_THROW(query.Prepare(), EDBEngineError);
+
+    query.GetSQL()->SetText("UPDATE ALUNO SET NOTA = 10 WHERE ID = 4");
+    query.ExecSQL();
+    query.GetSQL()->SetText("SELECT NOTA FROM ALUNO WHERE ID = 4");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("NOTA")->GetAsFloat(), 10.0);
+}
+
+}  // namespace

@@ -41,6 +41,7 @@ TXcButtonGlyph::TXcButtonGlyph() : FGlyphBitmap(std::make_unique<TBitmap>()) {
 TXcButtonGlyph::~TXcButtonGlyph() {
     FGlyphBitmap->OnChange = nullptr;
     ReleaseImages();
+    ReleaseListImage();
     if (gGlyphCache && gGlyphCache->IsEmpty()) {
         delete gGlyphCache;
         gGlyphCache = nullptr;
@@ -83,6 +84,34 @@ void TXcButtonGlyph::ReleaseImages() {
     XCCtrlsGlyphs::TGlyphList* list = FGlyphList;
     if (list && gGlyphCache) gGlyphCache->ReturnList(list);
     FGlyphList = nullptr;
+}
+
+void TXcButtonGlyph::ReleaseListImage() {
+    if (FListImageIndex != -1 && FListImageList) FListImageList->ReleaseSlot(FListImageIndex);
+    FListImageIndex = -1;
+    FListImageSource = QImage();
+    if (FListImageList && gGlyphCache) gGlyphCache->ReturnList(FListImageList);
+    FListImageList = nullptr;
+}
+
+int TXcButtonGlyph::ListImageGreyIndex(TCustomImageList* images, int imageIndex) {
+    const QImage source = images->Image(imageIndex);
+    if (FListImageIndex != -1 && source == FListImageSource) return FListImageIndex;
+    ReleaseListImage();
+    const int width = images->GetWidth(), height = images->GetHeight();
+    TBitmap grey;
+    grey.SetSize(width, height);
+    grey.GetCanvas()->GetBrush()->SetColor(clBtnFace);
+    grey.GetCanvas()->FillRect(Rect(0, 0, width, height));
+    images->Draw(grey.GetCanvas(), 0, 0, imageIndex);
+    QImage image = grey.Image().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, GrayColor(image.pixel(x, y)));
+    grey.SetImage(image);
+    FListImageList = XCCtrlsGlyphs::GlyphCache()->GetList(width, height);
+    FListImageIndex = FListImageList->AddMasked(&grey, clBtnFace);
+    FListImageSource = source;
+    return FListImageIndex;
 }
 
 QRgb TXcButtonGlyph::GrayColor(QRgb color) const {
@@ -150,18 +179,8 @@ TRect TXcButtonGlyph::RenderWithImages(TCanvas* canvas, const TRect& rect, const
         if (state == bpsDisabled) {
             DrawImageListDisabled(images, canvas, glyphPos.X, glyphPos.Y, imageIndex, clBtnShadow, clBtnHighlight, true);
         } else if (state == bpsInactive) {
-            TBitmap grey;
-            grey.SetSize(glyphSize.X, glyphSize.Y);
-            grey.GetCanvas()->GetBrush()->SetColor(clBtnFace);
-            grey.GetCanvas()->FillRect(Rect(0, 0, glyphSize.X, glyphSize.Y));
-            images->Draw(grey.GetCanvas(), 0, 0, imageIndex);
-            QImage image = grey.Image().convertToFormat(QImage::Format_RGB32);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, GrayColor(image.pixel(x, y)));
-            grey.SetImage(image);
-            grey.SetTransparentColor(clBtnFace);
-            grey.SetTransparent(true);
-            canvas->Draw(glyphPos.X, glyphPos.Y, &grey);
+            const int grey = ListImageGreyIndex(images, imageIndex);
+            FListImageList->Draw(canvas, glyphPos.X, glyphPos.Y, grey);
         } else {
             images->Draw(canvas, glyphPos.X, glyphPos.Y, imageIndex);
         }

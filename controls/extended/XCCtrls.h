@@ -77,6 +77,10 @@ public:
 
 private:
     void HandleBitmapChange();
+    // The slot in the shared list of the list image's size holding its grey
+    // copy on the face colour, built once per picture.
+    int ListImageGreyIndex(TCustomImageList* images, int imageIndex);
+    void ReleaseListImage();
     // A colour of the inactive glyph: grey of the same brightness, except
     // the transparent colour and the face colour.
     QRgb GrayColor(QRgb color) const;
@@ -86,6 +90,11 @@ private:
     std::array<int, 5> FIndexes{-1, -1, -1, -1, -1};
     TColor FTransparentColor = clFuchsia;
     int FNumGlyphs = 1;
+    // The grey copy of the last list image shown inactive, and the picture
+    // it was made from (a new picture makes it anew).
+    XCCtrlsGlyphs::TGlyphList* FListImageList = nullptr;
+    int FListImageIndex = -1;
+    QImage FListImageSource;
 };
 
 // The 3-D face of a button: one-pixel frames by pressed state, look (new

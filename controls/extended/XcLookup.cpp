@@ -785,6 +785,7 @@ TXcDBLookupCombo::TXcDBLookupCombo(TComponent* owner) : TXcLookupControl(owner) 
     ControlStyle.Exclude(TControlStyleFlag::csSetCaption);
     SetBounds(GetLeft(), GetTop(), 145, 21);
     SetColor(clWindow);
+    FrameChanged();
     FDataList = new TXcPopupDataList(this);
     FDataList->OnListMouseUp = [this](TMouseButton button, int x, int y) { HandleListMouseUp(button, x, y); };
     FPicture = std::make_unique<TPicture>();
@@ -804,8 +805,30 @@ void TXcDBLookupCombo::SetDisplayAllFields(bool value) {
 }
 
 void TXcDBLookupCombo::SetFlat(bool value) {
+    if (value == FFlat) return;
     FFlat = value;
-    Invalidate();
+    FrameChanged();
+}
+
+void TXcDBLookupCombo::FrameStyles(DWORD& style, DWORD& exStyle) const {
+    if (FFlat)
+        style |= WS_BORDER;
+    else
+        exStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TXcDBLookupCombo::WMNCPaint(TMessage& m) {
+    HDC dc = reinterpret_cast<HDC>(m.WParam);
+    if (!FFlat || !dc) {
+        TXcLookupControl::WMNCPaint(m);
+        return;
+    }
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    TRect r = Rect(0, 0, GetWidth(), GetHeight());
+    Frame3D(&canvas, r, clBtnShadow, clBtnHighlight, 1);
+    canvas.SetHandle(nullptr);
+    m.Result = 0;
 }
 
 void TXcDBLookupCombo::SetListStyle(TLookupListStyle value) {
@@ -967,7 +990,9 @@ void TXcDBLookupCombo::ShowDropDown() {
     TWinControl* host = GetParentForm(this);
     if (!host) host = GetParent();
     if (!host) return;
-    const TPoint origin = host->ScreenToClient(ClientToScreen({0, 0}));
+    // The list lines up with the combo's window, frame included.
+    const TRect frame = NonClientFrame();
+    const TPoint origin = host->ScreenToClient(ClientToScreen({-frame.Left, -frame.Top}));
     const TRect area = host->GetClientRect();
     int y = origin.Y + GetHeight();
     if (y + list->GetHeight() > area.Height()) y = origin.Y - list->GetHeight();
@@ -1148,13 +1173,15 @@ void TXcDBLookupCombo::Paint() {
     }
     const int w = client.Width() - FButtonWidth;
     if (w > 4) {
-        TRect r{1, 1, w - 1, client.Height() - 1};
+        // The text cell leaves a column free before the button and a pixel
+        // inside for the focus rectangle.
+        const TRect r{0, 0, w - 1, client.Height()};
         if (margin > 0) ++margin;
         const int textWidth = canvas->TextWidth(text);
-        int x = margin + 2;
+        int x = margin + 1;
         if (!searching && !allFields) {
             if (alignment == taRightJustify)
-                x = w - textWidth - 6;
+                x = w - textWidth - 4;
             else if (alignment == taCenter)
                 x = (w + margin - textWidth) / 2;
         }
@@ -1176,9 +1203,9 @@ void TXcDBLookupCombo::Paint() {
                 left = right + 1;
             }
         } else {
-            canvas->TextRect(r, r.Left + x - 1, r.Top + top, text);
+            canvas->TextRect(r, r.Left + x, r.Top + top, text);
         }
-        if (picture) PaintPicture(canvas, {r.Left, r.Top, r.Left + margin + 2, r.Bottom}, picture);
+        if (picture) PaintPicture(canvas, {r.Left, r.Top, r.Left + margin, r.Bottom}, picture);
         if (selected) canvas->DrawFocusRect(r);
     }
     TRect button{w, 0, client.Width(), client.Height()};
@@ -1189,6 +1216,4 @@ void TXcDBLookupCombo::Paint() {
         state |= DFCS_INACTIVE;
     if (FFlat) state |= DFCS_FLAT;
     DrawFrameControl(canvas->GetHandle(), button, DFC_SCROLL, state);
-    TRect edge = client;
-    DrawEdge(canvas->GetHandle(), edge, FFlat ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);
 }

@@ -312,6 +312,9 @@ protected:
     LRESULT DialogCode() const override {
         return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_BUTTON;
     }
+    // A sunken edge; a flat combo's is one pixel, shadow over highlight.
+    void FrameStyles(DWORD& style, DWORD& exStyle) const override;
+    void WMNCPaint(TMessage& message) override;
 
     void BuildDisplayText();
     void RefreshCurrentPicture();

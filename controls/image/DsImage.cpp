@@ -21,6 +21,7 @@ TDsDbImage::TDsDbImage(TComponent* owner)
     FDataLink->SetControl(this);
     FDataLink->OnDataChange = [this](TObject*) { HandleDataChange(); };
     FDataLink->OnUpdateData = [this](TObject*) { WriteBackPicture(); };
+    FrameChanged();
 }
 
 TDsDbImage::~TDsDbImage() {
@@ -51,7 +52,11 @@ void TDsDbImage::SetAutoDisplay(bool value) {
 void TDsDbImage::SetBorderStyle(TBorderStyle value) {
     if (value == FBorderStyle) return;
     FBorderStyle = value;
-    Invalidate();
+    FrameChanged();
+}
+
+void TDsDbImage::FrameStyles(DWORD&, DWORD& exStyle) const {
+    if (FBorderStyle == TBorderStyle::bsSingle) exStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TDsDbImage::SetCenter(bool value) {
@@ -134,20 +139,9 @@ void TDsDbImage::WriteBackPicture() {
     field->SetAsString(std::string(stream.Bytes().begin(), stream.Bytes().end()));
 }
 
-TRect TDsDbImage::PictureArea() const {
-    TRect r = GetClientRect();
-    if (FBorderStyle == TBorderStyle::bsSingle) r = Rect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2);
-    return r;
-}
-
 void TDsDbImage::Paint() {
     TCanvas* canvas = GetCanvas();
-    TRect client = GetClientRect();
-    if (FBorderStyle == TBorderStyle::bsSingle) {
-        Frame3D(canvas, client, clBtnShadow, clBtnHighlight, 1);
-        Frame3D(canvas, client, cl3DDkShadow, cl3DLight, 1);
-    }
-    const TRect area = PictureArea();
+    const TRect area = GetClientRect();
     canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
     canvas->GetBrush()->SetColor(FColor);
     const bool paintCopy = ControlState.Contains(TControlStateFlag::csPaintCopy);

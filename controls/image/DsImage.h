@@ -59,6 +59,8 @@ protected:
     void CMEnter(TMessage& message) override;
     void CMExit(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
+    // A single border is the window's sunken edge.
+    void FrameStyles(DWORD& style, DWORD& exStyle) const override;
 
 private:
     void HandleDataChange();
@@ -66,8 +68,6 @@ private:
     void WriteBackPicture();
     // Reads the blob field into picture by the kind its first bytes tell.
     void ReadField(TField* field, TPicture* picture);
-    // The area the picture is drawn in: the client area inside the border.
-    TRect PictureArea() const;
 
     TFieldDataLink* FDataLink;
     TPicture* FPicture;

@@ -556,6 +556,7 @@ TDBImage::TDBImage(TComponent* owner) : TCustomControl(owner), FDataLink(NewFiel
     FPicture->OnChange = [this](TObject*) { PictureChanged(); };
     FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
     FDataLink->OnUpdateData = [this](TObject*) { UpdateData(); };
+    FrameChanged();
 }
 
 TDBImage::~TDBImage() {
@@ -594,7 +595,11 @@ void TDBImage::SetAutoDisplay(bool value) {
 void TDBImage::SetBorderStyle(TBorderStyle value) {
     if (value == FBorderStyle) return;
     FBorderStyle = value;
-    Invalidate();
+    FrameChanged();
+}
+
+void TDBImage::FrameStyles(DWORD&, DWORD& exStyle) const {
+    if (FBorderStyle == TBorderStyle::bsSingle) exStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TDBImage::LoadPicture() {
@@ -664,9 +669,7 @@ void TDBImage::UpdateData() {
 }
 
 TRect TDBImage::DestRect() const {
-    const TRect client = GetClientRect();
-    const int border = FBorderStyle == TBorderStyle::bsSingle ? 2 : 0;
-    TRect area = Rect(client.Left + border, client.Top + border, client.Right - border, client.Bottom - border);
+    const TRect area = GetClientRect();
     TGraphic* graphic = FPicture->GetGraphic();
     if (!graphic || graphic->GetEmpty() || FStretch) return area;
     const int w = graphic->GetWidth();
@@ -681,11 +684,7 @@ TRect TDBImage::DestRect() const {
 
 void TDBImage::Paint() {
     TCanvas* canvas = GetCanvas();
-    TRect client = GetClientRect();
-    if (FBorderStyle == TBorderStyle::bsSingle) {
-        Frame3D(canvas, client, clBtnShadow, clBtnHighlight, 1);
-        Frame3D(canvas, client, cl3DDkShadow, cl3DLight, 1);
-    }
+    const TRect client = GetClientRect();
     canvas->GetBrush()->SetColor(FColor);
     canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
     canvas->FillRect(client);

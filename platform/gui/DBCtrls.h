@@ -244,6 +244,8 @@ protected:
     virtual void UpdateData();
     // Where the picture goes inside the client area.
     TRect DestRect() const;
+    // A single border is the window's sunken edge.
+    void FrameStyles(DWORD& style, DWORD& exStyle) const override;
 
 private:
     void PictureChanged();

@@ -1,6 +1,9 @@
 // Mouse capture, and the menus and modal windows that take it away.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "gui/DBCtrls.h"
 #include "gui/GuiTest.h"
 #include "gui/ImgList.h"
 #include "gui/Menus.h"
@@ -305,6 +308,9 @@ TEST(NonClientTest, ADeclaredFrameLeavesTheClientAreaAndIsDrawnAroundIt) {
         int ExtraTop;
         TRect Frame;                 // left, top, right, bottom widths
         TColor TopLeft, BottomRight;   // the outermost pixels
+        // Instead of the test's control: a data image (red) with a border
+        // style.
+        std::optional<TBorderStyle> DataImage;
     };
     const TCase cases[] = {
         {0, 0, 0, {0, 0, 0, 0}, clRed, clRed},
@@ -312,34 +318,49 @@ TEST(NonClientTest, ADeclaredFrameLeavesTheClientAreaAndIsDrawnAroundIt) {
         {0, WS_EX_CLIENTEDGE, 0, {2, 2, 2, 2}, clBtnShadow, clBtnHighlight},
         {WS_BORDER, WS_EX_CLIENTEDGE, 0, {3, 3, 3, 3}, clWindowFrame, clWindowFrame},
         {WS_BORDER, 0, 9, {1, 10, 1, 1}, clWindowFrame, clWindowFrame},
+        {0, WS_EX_CLIENTEDGE, 0, {2, 2, 2, 2}, clBtnShadow, clBtnHighlight, TBorderStyle::bsSingle},
+        {0, 0, 0, {0, 0, 0, 0}, clRed, clRed, TBorderStyle::bsNone},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(Format("%x %x %d", c.Style, c.ExStyle, c.ExtraTop));
+        SCOPED_TRACE(Format("%x %x %d %d", c.Style, c.ExStyle, c.ExtraTop, c.DataImage ? int(*c.DataImage) : -1));
         TForm form(nullptr);
         form.SetBounds(0, 0, 300, 200);
-        auto* framed = new TFramed(&form);
-        framed->SetParent(&form);
-        framed->SetBounds(10, 10, 80, 60);
+        TFramed* framed = nullptr;
+        TDBImage* dbImage = nullptr;
+        TCustomControl* control;
+        if (c.DataImage) {
+            control = dbImage = new TDBImage(&form);
+            dbImage->SetColor(clRed);
+        } else {
+            control = framed = new TFramed(&form);
+        }
+        control->SetParent(&form);
+        control->SetBounds(10, 10, 80, 60);
         auto* child = new TCustomControl(&form);
-        child->SetParent(framed);
+        child->SetParent(control);
         child->SetBounds(20, 30, 10, 10);
         form.Show();
         // The frame can change after the window exists.
-        framed->Style = c.Style;
-        framed->ExStyle = c.ExStyle;
-        framed->ExtraTop = c.ExtraTop;
-        framed->FrameChanged();
-        EXPECT_EQ(framed->NonClientFrame(), c.Frame);
-        const TRect client = framed->GetClientRect();
+        if (dbImage) {
+            dbImage->SetBorderStyle(*c.DataImage == TBorderStyle::bsNone ? TBorderStyle::bsSingle : TBorderStyle::bsNone);
+            dbImage->SetBorderStyle(*c.DataImage);
+        } else {
+            framed->Style = c.Style;
+            framed->ExStyle = c.ExStyle;
+            framed->ExtraTop = c.ExtraTop;
+            framed->FrameChanged();
+        }
+        EXPECT_EQ(control->NonClientFrame(), c.Frame);
+        const TRect client = control->GetClientRect();
         EXPECT_EQ(client, Rect(0, 0, 80 - c.Frame.Left - c.Frame.Right, 60 - c.Frame.Top - c.Frame.Bottom));
         // Children and screen points count from the client area.
         EXPECT_EQ(child->GetWidget()->geometry().topLeft(), QPoint(c.Frame.Left + 20, c.Frame.Top + 30));
-        const TPoint origin0 = framed->GetClientOrigin(), expected0 = form.ClientToScreen({10 + c.Frame.Left, 10 + c.Frame.Top});
+        const TPoint origin0 = control->GetClientOrigin(), expected0 = form.ClientToScreen({10 + c.Frame.Left, 10 + c.Frame.Top});
         EXPECT_EQ(origin0.X, expected0.X);
         EXPECT_EQ(origin0.Y, expected0.Y);
 
-        const QImage image = framed->GrabImage();
-        EXPECT_EQ(framed->PaintedClient, client);
+        const QImage image = control->GrabImage();
+        if (framed) EXPECT_EQ(framed->PaintedClient, client);
         EXPECT_EQ(ColorToRGB(PixelAt(image, 0, 0)), ColorToRGB(c.TopLeft));
         EXPECT_EQ(ColorToRGB(PixelAt(image, 79, 59)), ColorToRGB(c.BottomRight));
         EXPECT_EQ(PixelAt(image, c.Frame.Left + 12, c.Frame.Top + 12), clRed);
@@ -347,11 +368,11 @@ TEST(NonClientTest, ADeclaredFrameLeavesTheClientAreaAndIsDrawnAroundIt) {
         if (c.ExStyle) EXPECT_EQ(ColorToRGB(PixelAt(image, c.Frame.Left - 1, 30)), ColorToRGB(cl3DDkShadow));
 
         // The frame is border to the mouse, the client area is client.
-        const TPoint origin = framed->ClientToScreen({0, 0});
+        const TPoint origin = control->ClientToScreen({0, 0});
         const LRESULT onFrame =
-            framed->Perform(WM_NCHITTEST, 0, PointToLParam({origin.X - 1, origin.Y + 20}));
+            control->Perform(WM_NCHITTEST, 0, PointToLParam({origin.X - 1, origin.Y + 20}));
         EXPECT_EQ(onFrame, c.Frame.Left ? HTBORDER : HTCLIENT);
-        EXPECT_EQ(framed->Perform(WM_NCHITTEST, 0, PointToLParam({origin.X + 5, origin.Y + 5})), HTCLIENT);
+        EXPECT_EQ(control->Perform(WM_NCHITTEST, 0, PointToLParam({origin.X + 5, origin.Y + 5})), HTCLIENT);
     }
 }
 

@@ -303,6 +303,37 @@ TEST(XcButtonGlyph, ListImagesTakeThePlaceOfTheGlyphInEachState) {
     EXPECT_NE(grey, clBlue);
     EXPECT_NE(render(bpsDisabled, 0), clBlue);
     EXPECT_EQ(render(bpsUp, 5), clRed) << "an index outside the list shows the glyph";
+
+    // The grey image is built once into the shared list of its size, and
+    // anew (in the same slot) when the list's picture changes.
+    XCCtrlsGlyphs::TGlyphList* list = XCCtrlsGlyphs::GlyphCache()->GetList(12, 12);
+    EXPECT_EQ(list->GetUsedCount(), 1);
+    const int listSize = list->GetCount();
+    EXPECT_EQ(render(bpsInactive, 0), grey);
+    EXPECT_EQ(list->GetUsedCount(), 1);
+    EXPECT_EQ(list->GetCount(), listSize);
+    images.Replace(0, Strip(12, 1, {clRed}).get(), nullptr);
+    const TColor redGrey = render(bpsInactive, 0);
+    EXPECT_NE(redGrey, grey);
+    EXPECT_EQ(GetRValue(redGrey), GetBValue(redGrey));
+    EXPECT_EQ(list->GetUsedCount(), 1);
+    EXPECT_EQ(list->GetCount(), listSize);
+}
+
+TEST(XcButtonGlyph, AListImagesGreyCopyGoesWithItsGlyph) {
+    TImageList images(nullptr);
+    images.SetWidth(12);
+    images.SetHeight(12);
+    images.AddMasked(Strip(12, 1, {clBlue}).get(), clFuchsia);
+    {
+        TXcButtonGlyph glyph;
+        TBitmap face;
+        face.SetSize(40, 40);
+        glyph.RenderWithImages(face.GetCanvas(), Rect(0, 0, 40, 40), "", TButtonLayout::blGlyphTop, -1, -1,
+                               bpsInactive, false, &images, 0);
+        EXPECT_EQ(XCCtrlsGlyphs::GlyphCache()->ListCount(), 1);
+    }
+    EXPECT_FALSE(XCCtrlsGlyphs::GlyphCacheExists());
 }
 
 TEST(XcButtonGlyph, FramesFollowTheTableOfStyles) {

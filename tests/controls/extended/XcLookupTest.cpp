@@ -79,6 +79,37 @@ TEST_F(XcLookupTest, BoundComboShowsTheNameOfTheKey) {
     SaveGrab(Form, "xclookup_combo_empty");
 }
 
+TEST_F(XcLookupTest, TheComboBorderIsTheWindowsFrameAndTheListDropsUnderIt) {
+    TXcDBLookupCombo* combo = MakeCombo(true);
+    struct TCase {
+        bool Flat;
+        int Width;
+        TColor Outer, Inner;   // the frame's outermost pixel at the left; its inner one (flat: bottom right)
+    };
+    for (const TCase& c : {TCase{false, 2, clBtnShadow, cl3DDkShadow}, TCase{true, 1, clBtnShadow, clBtnHighlight}}) {
+        SCOPED_TRACE(c.Flat);
+        combo->SetFlat(c.Flat);
+        EXPECT_EQ(combo->NonClientFrame(), (TRect{c.Width, c.Width, c.Width, c.Width}));
+        EXPECT_EQ(combo->GetClientRect(), Rect(0, 0, 200 - 2 * c.Width, 21 - 2 * c.Width));
+        const QImage image = SaveGrab(combo, c.Flat ? "xclookup_combo_flat" : "xclookup_combo_frame");
+        EXPECT_EQ(ColorToRGB(PixelAt(image, 0, 10)), ColorToRGB(c.Outer));
+        if (c.Flat)
+            EXPECT_EQ(ColorToRGB(PixelAt(image, 199, 20)), ColorToRGB(c.Inner));
+        else
+            EXPECT_EQ(ColorToRGB(PixelAt(image, 1, 10)), ColorToRGB(c.Inner));
+        // The selected text's highlight reaches inside the frame up to the
+        // column before the button.
+        const int buttonLeft = 200 - 2 * c.Width - 12;
+        EXPECT_EQ(ColorToRGB(PixelAt(image, c.Width + buttonLeft - 3, c.Width + 1)), ColorToRGB(clHighlight));
+        // The list lines up with the window, under its bottom edge.
+        combo->ShowDropDown();
+        ASSERT_TRUE(combo->GetListVisible());
+        EXPECT_EQ(combo->GetDataList()->GetLeft(), 20);
+        EXPECT_EQ(combo->GetDataList()->GetTop(), 20 + 21);
+        combo->CloseDropDown(false);
+    }
+}
+
 TEST_F(XcLookupTest, UnboundComboChosenByKeyFollowsTheLookupDataset) {
     TXcDBLookupCombo* combo = MakeCombo(false);
     std::vector<std::string> events;

@@ -115,6 +115,21 @@ TEST_F(DsDbImageTest, PaintsStretchedCentredOrEmpty) {
     EXPECT_LT(qGreen(grab.pixel(46, 61)), 80);
 }
 
+TEST_F(DsDbImageTest, ASingleBorderIsTheWindowsSunkenEdgeAroundTheFullPicture) {
+    Open();
+    Photo->SetStretch(true);
+    Data->Next();
+    Photo->SetBorderStyle(TBorderStyle::bsSingle);
+    EXPECT_EQ(Photo->NonClientFrame(), (TRect{2, 2, 2, 2}));
+    EXPECT_EQ(Photo->GetClientRect(), Rect(0, 0, 88, 118));
+    const QImage grab = SaveGrab(Photo, "dsdbimage-border");
+    EXPECT_EQ(ColorToRGB(PixelAt(grab, 0, 0)), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(ColorToRGB(PixelAt(grab, 1, 60)), ColorToRGB(cl3DDkShadow));
+    // The stretched photo fills the client area right up to the edge.
+    EXPECT_GT(qRed(grab.pixel(3, 3)), 150);
+    EXPECT_GT(qRed(grab.pixel(88, 118)), 150);
+}
+
 TEST_F(DsDbImageTest, ShowsTheCaptionUntilLoaded) {
     Open();
     Photo->SetAutoDisplay(false);

@@ -54,7 +54,11 @@ function(quorvia_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${Q_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${Q_PROPERTIES})
+  # No test here skips itself; gtest reports the tests of a suite whose
+  # SetUpTestSuite failed (a fixture that could not reach its server) as
+  # skipped, so a skip must count as the failure it is.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
+    SKIP_REGULAR_EXPRESSION "QUORVIA-TESTS-NEVER-SKIP" ${Q_PROPERTIES})
 endfunction()
 
 # quorvia_fixture_tests(<name> <server> [DIRS <dir>...] [LIBS <target>...] [PROPERTIES ...])

@@ -1,0 +1,617 @@
+// The report designer offscreen: its window on a three-page report with a
+// sub-report page, mouse and keys scripted through the platform's input,
+// undo and redo, the designer clipboard and the selection marks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "gui/GuiTest.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Page.h"
+#include "report/RP_Report.h"
+#include "report/designer/RP_BTyp.h"
+#include "report/designer/RP_Desgn.h"
+#include "rtl/Registry.h"
+#include "win/Windows.h"
+
+namespace fs = std::filesystem;
+using namespace guitest;
+
+namespace {
+
+// Every field the designer edits, as text, for comparing pages.
+std::string Describe(const TrpPage* page)
+{
+    std::ostringstream out;
+    for (const TrpView* v : page->Objects) {
+        out << v->Name << '|' << v->ID << '|' << int(v->Typ) << '|' << v->Left << ',' << v->Top << ',' << v->Width
+            << ',' << v->Height << '|' << v->FrameTyp << '|' << v->FrameWidth << '|' << v->FrameColor << '|'
+            << v->FrameStyle << '|' << v->FillColor << '|' << v->FormatStr << '|' << v->Memo->GetText();
+        if (auto* m = dynamic_cast<const TrpMemoView*>(v))
+            out << '|' << m->Font->GetName() << ',' << m->Font->GetSize() << ','
+                << int(m->Font->GetStyle().Contains(TFontStyle::fsBold)) << '|' << m->Adjust;
+        out << '\n';
+    }
+    return out.str();
+}
+
+class DesignerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureQtApplication();
+        rpStartup();
+        rpDesignerStartup();
+    }
+    static void TearDownTestSuite() { rpDesignerShutdown(); }
+
+    void SetUp() override
+    {
+        store = fs::temp_directory_path() / ("rp_designer_" + std::to_string(::getpid()) + ".ini");
+        fs::remove(store);
+        TRegistry::SetStoreFileName(store.string());
+        savedRoot = rpRegistryRoot;
+        rpRegistryRoot = "Software\\DovoRurazu\\DesignerTest";
+        form = rpDesignerForm();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(rpDesigner, form);
+        report = new TrpReport(nullptr);
+        for (int i = 0; i < 3; ++i) report->Pages->Add();
+        TrpPage* p = report->Pages->GetPage(0);
+        header = Band("PageHeader1", btPageHeader, 40, 60);
+        data = Band("MasterData1", btMasterData, 160, 40);
+        inside = Memo("Memo1", 40, 170, 96, 18);
+        outside = Memo("Memo2", 300, 300, 96, 18);
+        auto* sub = new TrpSubReportView;
+        sub->Name = "SubReport1";
+        sub->ID = rpObjectID++;
+        sub->SetBounds(400, 400, 100, 40);
+        sub->SubPage = 1;
+        for (TrpView* v : std::initializer_list<TrpView*>{header, data, inside, outside, sub}) p->Objects.push_back(v);
+        form->EditObject = nullptr;
+    }
+
+    void TearDown() override
+    {
+        delete report;
+        rpCurReport = nullptr;
+        rpRegistryRoot = savedRoot;
+        TRegistry::SetStoreFileName("");
+        fs::remove(store);
+    }
+
+    TrpBandView* Band(const char* name, TrpBandType type, int top, int height)
+    {
+        auto* b = new TrpBandView;
+        b->Name = name;
+        b->ID = rpObjectID++;
+        b->SetBandType(type);
+        b->SetBounds(0, top, 700, height);
+        return b;
+    }
+
+    TrpMemoView* Memo(const char* name, int left, int top, int width, int height)
+    {
+        auto* m = new TrpMemoView;
+        m->Name = name;
+        m->ID = rpObjectID++;
+        m->SetBounds(left, top, width, height);
+        m->Memo->SetText(name);
+        return m;
+    }
+
+    // Shows the designer modally on the report and runs body while it is
+    // shown; the band-type chooser answers bandType.
+    void Design(const std::function<void()>& body)
+    {
+        TResponderScope scope;
+        responder = &scope.Responder;
+        scope.Responder.OnModal = [&](TCustomForm* f) {
+            if (auto* chooser = dynamic_cast<TrpBandTypesForm*>(f)) {
+                chooser->BandType = bandType;
+                chooser->SetModalResult(mrOk);
+                return;
+            }
+            body();
+        };
+        report->DesignReport();
+        responder = nullptr;
+    }
+
+    TrpDesignerPage* Surface() const { return form->PageView; }
+    void Press(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
+    {
+        SendMouse(Surface(), QEvent::MouseButtonPress, x, y, b, b, mods);
+    }
+    void Drag(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        SendMouse(Surface(), QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton, mods);
+    }
+    void Release(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        SendMouse(Surface(), QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton, mods);
+    }
+    void Hover(int x, int y) { MoveMouse(Surface(), x, y); }
+    void Key(WORD vk, Qt::KeyboardModifiers mods = Qt::NoModifier) { PressKey(Surface(), vk, mods); }
+    TrpPage* Page0() const { return report->Pages->GetPage(0); }
+    int Selected() const
+    {
+        int n = 0;
+        for (TrpView* v : form->Page->Objects) n += v->Selected ? 1 : 0;
+        return n;
+    }
+
+    fs::path store;
+    std::string savedRoot;
+    TrpDesignerForm* form = nullptr;
+    TrpReport* report = nullptr;
+    TrpBandView* header = nullptr;
+    TrpBandView* data = nullptr;
+    TrpMemoView* inside = nullptr;
+    TrpMemoView* outside = nullptr;
+    TScriptedResponder* responder = nullptr;
+    TrpBandType bandType = btMasterData;
+};
+
+TEST_F(DesignerTest, TabsSettingsAndCommandEnabling)
+{
+    Design([&] {
+        EXPECT_TRUE(form->GetVisible());
+        EXPECT_EQ(form->PageTabs->Tabs, (std::vector<std::string>{"Page1", "SubReport1", "Page3"}));
+        EXPECT_EQ(form->GetCaption(), "Designer - Untitled");
+        // Bands lie under every other object.
+        EXPECT_EQ(Page0()->Objects[0], header);
+        EXPECT_EQ(Page0()->Objects[1], data);
+
+        struct Case {
+            const char* What;
+            std::vector<TrpView*> Select;
+            bool Frame, Text, Any, Edit;
+        };
+        const Case cases[] = {
+            {"nothing", {}, false, false, false, false},
+            {"one band", {header}, false, false, true, true},
+            {"one memo", {inside}, true, true, true, true},
+            {"one other", {Page0()->Objects.back()}, true, false, true, true},
+            {"several", {inside, outside}, true, true, true, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            form->Unselect();
+            for (TrpView* v : c.Select) v->Selected = 1;
+            SelNum = static_cast<int>(c.Select.size());
+            form->SelectionChanged();
+            EXPECT_EQ(form->FrB1->GetEnabled(), c.Frame);
+            EXPECT_EQ(form->E1->GetEnabled(), c.Frame);
+            EXPECT_EQ(form->C2->GetEnabled(), c.Text);
+            EXPECT_EQ(form->AlB1->GetEnabled(), c.Text);
+            EXPECT_EQ(form->ZB1->GetEnabled(), c.Any);
+            EXPECT_EQ(form->CutB->GetEnabled(), c.Any);
+            EXPECT_EQ(form->N27->GetEnabled(), c.Any);
+            EXPECT_EQ(form->N36->GetEnabled(), c.Edit);
+            EXPECT_EQ(form->N6->GetEnabled(), c.Edit);
+        }
+        form->Unselect();
+        form->SelectionChanged();
+        EXPECT_FALSE(form->UndoB->GetEnabled());
+
+        // Ctrl+G works with nothing selected; Ctrl+1 then does nothing.
+        EXPECT_TRUE(form->ShowGrid);
+        Key('G', Qt::ControlModifier);
+        EXPECT_FALSE(form->ShowGrid);
+        Key('1', Qt::ControlModifier);
+        EXPECT_TRUE(form->UndoList.empty());
+
+        form->SetGridSize(8);
+        form->SetUnits(1);
+        EXPECT_EQ(form->StatusBar1->GetPanels()->GetItem(0)->GetText(), "MM");
+        form->ToolbarClick(form->Pan6);   // hide the alignment palette
+        EXPECT_FALSE(form->Panel5->GetIsVisible());
+        // Something to undo.
+        Press(50, 175);
+        Release(50, 175);
+        Key(VK_RIGHT, Qt::ControlModifier);
+        EXPECT_EQ(form->UndoList.size(), 1u);
+        EXPECT_TRUE(form->UndoB->GetEnabled());
+        EXPECT_TRUE(form->Modified);
+    });
+    EXPECT_FALSE(form->GetVisible());
+    EXPECT_TRUE(form->UndoList.empty()) << "hiding empties the histories";
+
+    // A fresh window state, then showing again restores the settings.
+    form->SetGridSize(4);
+    form->SetShowGrid(true);
+    form->SetUnits(0);
+    Design([&] {
+        EXPECT_EQ(form->GridSize, 8);
+        EXPECT_FALSE(form->ShowGrid);
+        EXPECT_FALSE(form->GB1->GetDown());
+        EXPECT_EQ(form->Units, 1);
+        EXPECT_EQ(form->StatusBar1->GetPanels()->GetItem(0)->GetText(), "MM");
+        EXPECT_FALSE(form->Panel5->GetIsVisible());
+        EXPECT_TRUE(form->Panel4->GetIsVisible());
+        EXPECT_TRUE(form->UndoList.empty());
+        EXPECT_FALSE(form->UndoB->GetEnabled());
+        EXPECT_FALSE(form->Modified);
+        form->SetGridSize(4);
+        form->SetShowGrid(true);
+        form->SetUnits(0);
+        form->ToolbarClick(form->Pan6);
+    });
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\DovoRurazu\\DesignerTest\\Form\\rpDesignerForm"));
+    EXPECT_EQ(reg.ReadString("GridSize"), "4");
+    EXPECT_EQ(reg.ReadString("GrayButtons"), "0");
+}
+
+TEST_F(DesignerTest, CompositeReportDisablesPreview)
+{
+    TrpCompositeReport composite(nullptr);
+    composite.Pages->Add();
+    TResponderScope scope;
+    bool previewEnabled = true;
+    scope.Responder.OnModal = [&](TCustomForm*) { previewEnabled = form->FileBtn4->GetEnabled() || form->N39->GetEnabled(); };
+    composite.DesignReport();
+    EXPECT_FALSE(previewEnabled);
+    rpCurReport = report;
+}
+
+TEST_F(DesignerTest, MouseSelectsMovesInsertsAndRubberBands)
+{
+    Design([&] {
+        form->SetGridAlign(true);
+        form->SetGridSize(8);
+        const TRect original{inside->Left, inside->Top, inside->Width, inside->Height};
+
+        // Grid stepping: 5 pixels do nothing, 13 move by 8 and keep 5.
+        Press(50, 175);
+        EXPECT_EQ(SelNum, 1);
+        EXPECT_EQ(AnchorObject, inside);
+        Drag(55, 175);
+        EXPECT_EQ(inside->Left, original.Left);
+        Drag(63, 175);
+        EXPECT_EQ(inside->Left, original.Left + 8);
+        Drag(66, 175);
+        EXPECT_EQ(inside->Left, original.Left + 16) << "5 left over plus 3 reach the next step";
+        Release(66, 175);
+        EXPECT_EQ(form->UndoList.size(), 1u);
+        form->Undo();
+        EXPECT_EQ(inside->Left, original.Left);
+
+        // The rubber band selects what it meets but never a band.
+        Press(20, 140);
+        Drag(200, 190);
+        Release(200, 190);
+        EXPECT_EQ(SelNum, 1);
+        EXPECT_TRUE(inside->Selected);
+        EXPECT_FALSE(data->Selected);
+        // Ctrl+drag starting on an object draws a rubber band too.
+        Press(50, 175, Qt::ControlModifier);
+        Drag(400, 330, Qt::ControlModifier);
+        Release(400, 330, Qt::ControlModifier);
+        EXPECT_TRUE(inside->Selected);
+        EXPECT_TRUE(outside->Selected);
+        EXPECT_FALSE(data->Selected);
+        // Shift+click removes a selected object from the selection.
+        Press(320, 305, Qt::ShiftModifier);
+        Release(320, 305, Qt::ShiftModifier);
+        EXPECT_FALSE(outside->Selected);
+        EXPECT_EQ(SelNum, 1);
+
+        // Dragging a band takes the objects lying wholly inside it; undo
+        // puts them all back.
+        Press(600, 190);
+        EXPECT_TRUE(data->Selected);
+        EXPECT_EQ(SelNum, 1);
+        Drag(600, 206);
+        Release(600, 206);
+        EXPECT_EQ(data->Top, 176);
+        EXPECT_EQ(inside->Top, 186);
+        EXPECT_EQ(outside->Top, 300);
+        form->Undo();
+        EXPECT_EQ(data->Top, 160);
+        EXPECT_EQ(inside->Top, 170);
+        // With Alt the band moves alone.
+        Press(600, 190);
+        Drag(600, 206, Qt::AltModifier);
+        Release(600, 206, Qt::AltModifier);
+        EXPECT_EQ(data->Top, 176);
+        EXPECT_EQ(inside->Top, 170);
+        form->Undo();
+
+        // Resizing with the bottom-right handle.
+        Press(320, 305);
+        Release(320, 305);
+        Hover(outside->Left + outside->Width, outside->Top + outside->Height);
+        EXPECT_EQ(Surface()->GetDesignCursor(), crSizeNWSE);
+        Press(396, 318);
+        Drag(412, 334);
+        Release(412, 334);
+        EXPECT_EQ(outside->Width, 112);
+        EXPECT_EQ(outside->Height, 34);
+        EXPECT_EQ(outside->Left, 300);
+    });
+}
+
+TEST_F(DesignerTest, ClickInsertsAtDefaultSizeAndBandsSpanThePage)
+{
+    Design([&] {
+        form->SetGridAlign(true);
+        form->SetGridSize(8);
+        const std::size_t before = Page0()->Objects.size();
+        struct Case {
+            const char* What;
+            TrpTBButton* Tool;
+            int X, Y;
+            int ToX;          // where the button comes up (a drag across)
+            TRect Expected;   // left, top, width, height
+        };
+        const int pageWidth = Page0()->PrnInfo.PPgWidth;
+        const Case cases[] = {
+            {"text object by a click", form->OB2, 205, 517, 205, {200, 512, 96, 18}},
+            {"picture dragged straight across", form->OB4, 100, 600, 180, {96, 600, 40, 40}},
+            {"text dragged straight across", form->OB2, 300, 600, 380, {296, 600, 96, 18}},
+            {"band by a click", form->OB3, 300, 700, 300, {0, 696, pageWidth, 40}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            Click(c.Tool);
+            ASSERT_TRUE(c.Tool->GetDown());
+            Hover(c.X - 3, c.Y - 3);
+            Hover(c.X, c.Y);
+            EXPECT_EQ(Surface()->GetDesignCursor(), crCross);
+            Press(c.X, c.Y);
+            if (c.ToX != c.X) Drag(c.ToX, c.Y);
+            Release(c.ToX, c.Y);
+            TrpView* v = form->SelectedObject();
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->Left, c.Expected.Left);
+            EXPECT_EQ(v->Top, c.Expected.Top);
+            EXPECT_EQ(v->Width, c.Expected.Right);
+            EXPECT_EQ(v->Height, c.Expected.Bottom);
+            EXPECT_TRUE(form->OB1->GetDown()) << "the select tool comes back";
+        }
+        EXPECT_EQ(Page0()->Objects.size(), before + 4);
+        TrpView* band = Page0()->FindObject("MasterData2");
+        ASSERT_NE(band, nullptr) << "named after its type";
+        EXPECT_EQ(band->Typ, otBand);
+        EXPECT_TRUE(rpIsBand(Page0()->Objects[2])) << "new bands go under the other objects";
+        EXPECT_EQ(form->UndoList.size(), 4u);
+        form->Undo();
+        EXPECT_EQ(Page0()->FindObject("MasterData2"), nullptr);
+    });
+}
+
+TEST_F(DesignerTest, UndoKeepsAHundredStepsAndRedoGivesBackTheSamePage)
+{
+    Design([&] {
+        const std::string initial = Describe(Page0());
+        Press(320, 305);
+        Release(320, 305);
+        for (int i = 0; i < 101; ++i) Key(VK_RIGHT, Qt::ControlModifier);
+        EXPECT_EQ(outside->Left, 401);
+        EXPECT_EQ(form->UndoList.size(), 100u);
+        for (int i = 0; i < 100; ++i) form->Undo();
+        EXPECT_EQ(outside->Left, 301) << "the first move is gone";
+        EXPECT_FALSE(form->UndoB->GetEnabled());
+        EXPECT_EQ(form->RedoList.size(), 100u);
+        form->ClearRedo();
+        outside->Left = 300;
+
+        // Edit, z-order and delete, then all undone and redone.
+        SelNum = 0;
+        form->Unselect();
+        outside->Selected = 1;
+        SelNum = 1;
+        form->FnB1->SetDown(true);
+        form->DoClick(form->FnB1);
+        form->DoClick(form->FrB5);
+        form->SendToBack();
+        inside->Selected = 1;
+        SelNum = 2;
+        form->DeleteObjects();
+        const std::string changed = Describe(Page0());
+        EXPECT_NE(changed, initial);
+        const std::size_t steps = form->UndoList.size();
+        EXPECT_EQ(steps, 4u);
+        for (std::size_t i = 0; i < steps; ++i) form->Undo();
+        EXPECT_EQ(Describe(Page0()), initial);
+        for (std::size_t i = 0; i < steps; ++i) form->Redo();
+        EXPECT_EQ(Describe(Page0()), changed);
+        // An entry of another page waits until its page is current again.
+        form->SetCurrentPage(2);
+        form->Undo();
+        EXPECT_EQ(form->UndoList.size(), steps);
+    });
+}
+
+TEST_F(DesignerTest, PasteSkipsASecondUniqueBandAndRenamesTakenNames)
+{
+    Design([&] {
+        form->Unselect();
+        header->Selected = 1;
+        data->Selected = 1;
+        inside->Selected = 1;
+        SelNum = 3;
+        form->CopyToClipboard();
+        EXPECT_TRUE(form->PstB->GetEnabled());
+        const std::size_t before = Page0()->Objects.size();
+        form->PstBClick(form->PstB);
+        EXPECT_EQ(Page0()->Objects.size(), before + 2) << "the page header is skipped";
+        EXPECT_EQ(SelNum, 2);
+        int headers = 0;
+        for (TrpView* v : Page0()->Objects)
+            if (rpIsBand(v) && static_cast<TrpBandView*>(v)->GetBandType() == btPageHeader) ++headers;
+        EXPECT_EQ(headers, 1);
+        TrpView* pasted = Page0()->Objects.back();
+        EXPECT_NE(pasted->Name, "Memo1") << "a taken name is replaced";
+        EXPECT_EQ(pasted->Left, 40) << "at the top-left of the page, keeping the layout";
+        EXPECT_EQ(pasted->Top, 130);
+        EXPECT_NE(pasted->ID, inside->ID);
+        // On another page the header goes in too.
+        form->SetCurrentPage(2);
+        form->PstBClick(form->PstB);
+        EXPECT_EQ(report->Pages->GetPage(2)->Objects.size(), 3u);
+        form->Undo();
+        EXPECT_TRUE(report->Pages->GetPage(2)->Objects.empty());
+    });
+}
+
+TEST_F(DesignerTest, SelectionMarksDrawnTwiceLeaveTheSurfaceAsBefore)
+{
+    Design([&] {
+        form->SelectAll();
+        ASSERT_TRUE(Surface()->MarksShown());
+        const QImage shown = Surface()->GetImage()->Image().copy();
+        Surface()->DrawSelected(1);
+        const QImage hidden = Surface()->GetImage()->Image().copy();
+        EXPECT_NE(hidden, shown);
+        Surface()->DrawSelected(1);
+        EXPECT_EQ(Surface()->GetImage()->Image(), shown);
+        // The bottom-right mark of the object holding the group handle is teal.
+        Surface()->DrawSelected(1);
+        form->Unselect();
+        inside->Selected = outside->Selected = 1;
+        SelNum = 2;
+        Surface()->GetMultipleSelected();
+        const QImage without = Surface()->GetImage()->Image().copy();
+        Surface()->ShowMarks();
+        const QImage with = Surface()->GetImage()->Image().copy();
+        const TrpView* rb = Page0()->Objects[Surface()->RightBottom];
+        const int x = rb->Left + rb->Width, y = rb->Top + rb->Height;
+        EXPECT_EQ(rb, outside);
+        EXPECT_EQ(PixelAt(with, x, y) ^ PixelAt(without, x, y), clTeal);
+        EXPECT_EQ(PixelAt(with, inside->Left, inside->Top) ^ PixelAt(without, inside->Left, inside->Top), clWhite);
+    });
+}
+
+TEST_F(DesignerTest, GroupResizeScalesAndKeepsAZeroWidthBox)
+{
+    Design([&] {
+        // Three objects: doubling the box's width doubles widths and offsets.
+        form->Unselect();
+        auto* a = Memo("A", 100, 400, 50, 20);
+        auto* b = Memo("B", 150, 430, 50, 20);
+        auto* c = Memo("C", 200, 460, 100, 20);
+        for (TrpView* v : {a, b, c}) {
+            Page0()->Objects.push_back(v);
+            v->Selected = 1;
+        }
+        SelNum = 3;
+        Surface()->GetMultipleSelected();
+        form->SetGridAlign(false);
+        form->RedrawPage();
+        Hover(300, 480);
+        EXPECT_EQ(Surface()->GetDesignCursor(), crSizeNWSE);
+        Press(300, 480);
+        Drag(500, 480);
+        Release(500, 480);
+        EXPECT_EQ(a->Left, 100);
+        EXPECT_EQ(a->Width, 100);
+        EXPECT_EQ(b->Left, 200);
+        EXPECT_EQ(c->Left, 300);
+        EXPECT_EQ(c->Width, 200);
+        EXPECT_EQ(c->Top, 460);
+
+        // Two vertical lines at one x: the box has no width; the widths stay.
+        form->Unselect();
+        TrpView* l1 = rpCreateViewObject(otLine, "");
+        TrpView* l2 = rpCreateViewObject(otLine, "");
+        l1->SetBounds(600, 100, 0, 40);
+        l2->SetBounds(600, 150, 0, 40);
+        for (TrpView* v : {l1, l2}) {
+            Page0()->Objects.push_back(v);
+            v->Selected = 1;
+        }
+        SelNum = 2;
+        Surface()->GetMultipleSelected();
+        form->RedrawPage();
+        Press(600, 190);
+        Drag(620, 280);
+        Release(620, 280);
+        EXPECT_EQ(l1->Width, 0);
+        EXPECT_EQ(l2->Width, 0);
+        EXPECT_EQ(l1->Left, 600);
+        EXPECT_GT(l2->Top + l2->Height, 190) << "the height still scales";
+    });
+}
+
+TEST_F(DesignerTest, AlignmentPaletteAndNeighbourKeys)
+{
+    Design([&] {
+        struct Case {
+            int Button;
+            std::vector<int> Lefts;
+            std::vector<int> Expected;
+        };
+        // Space equally sorts by the number, so 10000 comes after 9000.
+        const Case cases[] = {
+            {4, {0, 10, 100}, {0, 50, 100}},
+            {4, {10000, 9000, 8000}, {10000, 9000, 8000}},
+            {4, {9000, 12000, 9500}, {9000, 12000, 10500}},
+            {1, {30, 10, 20}, {30, 30, 30}},
+        };
+        for (const Case& c : cases) {
+            form->Unselect();
+            std::vector<TrpView*> views;
+            for (int left : c.Lefts) {
+                TrpView* v = Memo("X", left, 500, 20, 10);
+                Page0()->Objects.push_back(v);
+                v->Selected = 1;
+                views.push_back(v);
+            }
+            SelNum = static_cast<int>(views.size());
+            AnchorObject = views.front();
+            form->AlignClick(c.Button);
+            for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(views[i]->Left, c.Expected[i]) << c.Button << " " << i;
+            for (TrpView* v : views) {
+                Page0()->Objects.erase(std::find(Page0()->Objects.begin(), Page0()->Objects.end(), v));
+                delete v;
+            }
+        }
+        // A plain arrow steps to the nearest object on that side; with two
+        // selected it does nothing.
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        Key(VK_RIGHT);
+        EXPECT_TRUE(outside->Selected);
+        EXPECT_FALSE(inside->Selected);
+        inside->Selected = 1;
+        SelNum = 2;
+        Key(VK_LEFT);
+        EXPECT_TRUE(outside->Selected);
+        EXPECT_TRUE(inside->Selected);
+        // Frame width steps never go below 1.
+        form->E1->SetText("1");
+        form->ApplyFrameWidthStep(-1);
+        EXPECT_EQ(form->E1->GetText(), "1");
+        EXPECT_FLOAT_EQ(outside->FrameWidth, 1.0f);
+    });
+}
+
+TEST_F(DesignerTest, RemovingAPageDropsItsSubReportAndTheOnlyPageEmpties)
+{
+    Design([&] {
+        responder->MessageAnswers.push_back(mrYes);
+        form->SetCurrentPage(1);
+        form->PgB2Click(nullptr);
+        ASSERT_EQ(report->Pages->GetCount(), 2);
+        EXPECT_EQ(Page0()->FindObject("SubReport1"), nullptr);
+        EXPECT_EQ(form->PageTabs->Tabs, (std::vector<std::string>{"Page1", "Page2"}));
+        EXPECT_EQ(form->CurPage, 0);
+        responder->MessageAnswers.push_back(mrNo);
+        form->PgB2Click(nullptr);
+        EXPECT_EQ(report->Pages->GetCount(), 2);
+        form->RemovePage(1);
+        form->RemovePage(0);
+        ASSERT_EQ(report->Pages->GetCount(), 1);
+        EXPECT_TRUE(report->Pages->GetPage(0)->Objects.empty());
+    });
+}
+
+}  // namespace

@@ -599,10 +599,31 @@ void TrpDesignerForm::BuildLayout()
                           [this, i](TObject*) { AlignClick(i); });
     }
 
+    // Items keep the order they were made in; then the bars take their rows.
     for (TrpToolBar* bar : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) {
+        const bool vertical = bar->GetParent() == rpDock2 || bar->GetParent() == rpDock4;
+        int at = 0;
+        for (int i = 0; i < bar->GetControlCount(); ++i) {
+            TControl* c = bar->GetControl(i);
+            if (c == bar->GetDragBox()) {
+                at += vertical ? c->GetHeight() : c->GetWidth();
+                continue;
+            }
+            rpDockAlignFor(c, bar);
+            if (vertical)
+                c->SetTop(at);
+            else
+                c->SetLeft(at);
+            at += vertical ? c->GetHeight() : c->GetWidth();
+        }
         bar->AdjustBounds();
-        bar->DockTo(static_cast<TrpDock*>(bar->GetParent()));
     }
+    Panel2->AddToDock(rpDock1, 0, 0);
+    Panel6->AddToDock(rpDock1, Panel2->GetWidth(), 0);
+    Panel3->AddToDock(rpDock1, 0, rpDock1->RowSize);
+    Panel1->AddToDock(rpDock1, 0, 2 * rpDock1->RowSize);
+    Panel4->AddToDock(rpDock2, 0, 0);
+    Panel5->AddToDock(rpDock4, 0, 0);
 
     // The page area: tabs on top, the scroll box with the surface below.
     Tab1 = new TPanel(this);
@@ -1091,7 +1112,21 @@ void TrpDesignerForm::RestoreState()
         EditAfterInsert = ReadSetting(reg, open, "EditAfterInsert", 1) != 0;
         ObjectMoving = std::clamp(ReadSetting(reg, open, "Selection", 1), 0, 1);
     }
+    // Restoring a bar hides it for a moment, and its dock closes the row it
+    // leaves; bars are therefore restored from the dock's edge inwards, so
+    // that each lands in its row after the rows before it are filled.
+    std::vector<std::pair<int, TrpToolBar*>> order;
     for (TrpToolBar* bar : Bars()) {
+        TRegistry reg;
+        const bool open = reg.OpenKeyReadOnly("\\" + rpRegistryRoot + "\\ToolBar\\" + bar->GetName());
+        const bool vertical = bar->GetParent() == rpDock2 || bar->GetParent() == rpDock4;
+        // A bar never saved stays where it is.
+        if (!open) continue;
+        order.emplace_back(ReadSetting(reg, open, vertical ? "XPosition" : "YPosition", 0), bar);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [position, bar] : order) {
         try {
             rpRestoreToolbarPosition(bar);
         } catch (const EInvalidOperation&) {

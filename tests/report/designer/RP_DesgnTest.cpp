@@ -234,6 +234,11 @@ TEST_F(DesignerTest, TabsSettingsAndCommandEnabling)
         EXPECT_EQ(form->StatusBar1->GetPanels()->GetItem(0)->GetText(), "MM");
         EXPECT_FALSE(form->Panel5->GetIsVisible());
         EXPECT_TRUE(form->Panel4->GetIsVisible());
+        // The three top bars keep their rows.
+        EXPECT_EQ(form->Panel2->GetTop(), 0);
+        EXPECT_EQ(form->Panel3->GetTop(), 26);
+        EXPECT_EQ(form->Panel1->GetTop(), 52);
+        EXPECT_EQ(form->Panel3->GetParent(), form->rpDock1);
         EXPECT_TRUE(form->UndoList.empty());
         EXPECT_FALSE(form->UndoB->GetEnabled());
         EXPECT_FALSE(form->Modified);

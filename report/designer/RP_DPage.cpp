@@ -629,7 +629,7 @@ void TrpDesignerPage::MMove(TShiftState shift, int x, int y)
             else if (OnHandle(mx, t, x, y, FTolerance) || OnHandle(mx, b, x, y, FTolerance)) c = crSizeNS;
             else if (OnHandle(l, my, x, y, FTolerance) || OnHandle(r, my, x, y, FTolerance)) c = crSizeWE;
             SetDesignCursor(c);
-        } else if (!Down && SelNum > 1) {
+        } else if (!Down && SelNum > 1 && tool != Form->OB6) {
             TCursor c = crDefault;
             if (RightBottom >= 0) {
                 TrpView* rb = objs[RightBottom];

@@ -619,4 +619,89 @@ TEST_F(DesignerTest, RemovingAPageDropsItsSubReportAndTheOnlyPageEmpties)
     });
 }
 
+TEST_F(DesignerTest, SplitLinesPopupMenuAndEditors)
+{
+    Design([&] {
+        form->SetGridAlign(false);
+        // Two objects side by side: dragging their shared edge moves it,
+        // but never so far that one of them loses its width.
+        form->Unselect();
+        auto* a = Memo("A", 100, 600, 50, 20);
+        auto* b = Memo("B", 150, 600, 50, 20);
+        for (TrpView* v : {a, b}) {
+            Page0()->Objects.push_back(v);
+            v->Selected = 1;
+        }
+        SelNum = 2;
+        Surface()->GetMultipleSelected();
+        form->RedrawPage();
+        Hover(151, 610);
+        EXPECT_EQ(Surface()->GetDesignCursor(), crHSplit);
+        Press(151, 610);
+        Drag(171, 610);
+        Release(171, 610);
+        EXPECT_EQ(a->Width, 70);
+        EXPECT_EQ(b->Left, 170);
+        EXPECT_EQ(b->Width, 30);
+        Hover(171, 610);
+        ASSERT_EQ(Surface()->GetDesignCursor(), crHSplit);
+        Press(171, 610);
+        Drag(211, 610);
+        Release(211, 610);
+        EXPECT_EQ(a->Width, 70) << "B would lose its width";
+        EXPECT_EQ(b->Width, 30);
+
+        // A line drawn from right to left ends at the pointer.
+        Click(form->OB6);
+        Hover(500, 700);
+        EXPECT_EQ(Surface()->GetDesignCursor(), crPencil);
+        Press(500, 700);
+        Drag(400, 702);
+        Release(400, 702);
+        TrpView* line = form->SelectedObject();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->Typ, otLine);
+        EXPECT_EQ(line->Left, 400);
+        EXPECT_EQ(line->Width, 100);
+        EXPECT_FLOAT_EQ(line->FrameWidth, LastLineWidth);
+        Click(form->OB1);
+
+        // The right button selects and opens the object popup, whose items
+        // follow the command rules.
+        responder->PopupAnswers.push_back(std::string("Delete"));
+        Press(320, 305, Qt::NoModifier, Qt::RightButton);
+        Application->ProcessMessages();
+        ASSERT_EQ(responder->Popups.size(), 1u);
+        EXPECT_EQ(responder->Popups[0].Menu, form->Popup1);
+        EXPECT_EQ(Page0()->FindObject("Memo2"), nullptr);
+        // Undo puts it back at its place in the order.
+        const std::size_t index = 3;
+        form->Undo();
+        ASSERT_GT(Page0()->Objects.size(), index);
+        EXPECT_EQ(Page0()->Objects[index]->Name, "Memo2");
+
+        // A menu command through the menu bar, and Del on the keyboard.
+        ASSERT_TRUE(ClickMenuItem(form, form->N28));
+        EXPECT_EQ(SelNum, static_cast<int>(Page0()->Objects.size()));
+        Click(Surface(), 700, 650);
+        EXPECT_EQ(SelNum, 0);
+        Click(Surface(), 50, 175);
+        Key(VK_DELETE);
+        EXPECT_EQ(Page0()->FindObject("Memo1"), nullptr);
+
+        // A double click opens the object's editor once; on the empty page
+        // it asks for the page options.
+        std::vector<std::string> edited;
+        int pageOptions = 0;
+        form->EditObject = [&](TrpView* v) { edited.push_back(v->Name); };
+        form->OnPageOptions = [&] { return ++pageOptions > 0; };
+        DoubleClick(Surface(), 320, 305);
+        EXPECT_EQ(edited, std::vector<std::string>{"Memo2"});
+        DoubleClick(Surface(), 700, 650);
+        EXPECT_EQ(pageOptions, 1);
+        form->OnPageOptions = nullptr;
+        form->EditObject = nullptr;
+    });
+}
+
 }  // namespace

@@ -467,6 +467,8 @@ void TrpDesignerForm::ColorButtonClick(TObject* sender)
     FColorButton = b;
     const TPoint p = ScreenToClient(b->ClientToScreen({0, 0}));
     ColorSelector->SetBounds(p.X, p.Y + 26, ColorSelector->GetWidth(), ColorSelector->GetHeight());
+    const auto known = ButtonColors.find(b);
+    ColorSelector->SelectedColor = known != ButtonColors.end() ? known->second : clNone;
     ColorSelector->SetColor(ColorSelector->SelectedColor);
     ColorSelector->BringToFront();
     ColorSelector->Show();
@@ -474,7 +476,9 @@ void TrpDesignerForm::ColorButtonClick(TObject* sender)
 
 void TrpDesignerForm::ColorSelected(TObject*)
 {
-    if (FColorButton) DoClick(FColorButton);
+    if (!FColorButton) return;
+    SetColorGlyph(FColorButton, ColorSelector->SelectedColor);
+    DoClick(FColorButton);
 }
 
 // -- alignment palette -----------------------------------------------------------------

@@ -762,6 +762,20 @@ void TrpDesignerForm::RedrawPage()
 
 // -- showing and hiding -------------------------------------------------------
 
+void TrpDesignerForm::SetColorGlyph(TrpSpeedButton* button, TColor color)
+{
+    // The button's letters over a bar of the colour (button face for none).
+    const char* text = button == ClB1 ? "Bg" : button == ClB3 ? "Fc" : "Tc";
+    std::unique_ptr<TBitmap> glyph = TextGlyph(text);
+    TCanvas* c = glyph->GetCanvas();
+    c->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    c->GetBrush()->SetColor(color == clNone ? clBtnFace : color);
+    c->FillRect({1, 13, 15, 16});
+    glyph->Dormant();
+    button->SetGlyph(glyph.get());
+    ButtonColors[button] = color;
+}
+
 void TrpDesignerForm::FormShow(TObject*)
 {
     Panel7->Hide();
@@ -779,6 +793,7 @@ void TrpDesignerForm::FormShow(TObject*)
     PageView->Init();
     OB1->SetDown(true);
     StickyInsert = false;
+    for (TrpSpeedButton* b : {ClB1, ClB2, ClB3}) SetColorGlyph(b, clBlack);
     ColorSelector->Hide();
     LinePanel->Hide();
     RestoreState();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,9 @@ public:
     void Popup1Popup(TObject* sender);
     void ColorButtonClick(TObject* sender);
     void ColorSelected(TObject* sender);
+    // A colour button's glyph shows its colour.
+    void SetColorGlyph(TrpSpeedButton* button, TColor color);
+    std::map<TrpSpeedButton*, TColor> ButtonColors;
 
     bool Busy = false;   // set while SelectionChanged sets the controls
 

@@ -704,4 +704,60 @@ TEST_F(DesignerTest, SplitLinesPopupMenuAndEditors)
     });
 }
 
+TEST_F(DesignerTest, FormattingCommandsAndTheColourPalette)
+{
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        // Each formatting control by a click, and what it leaves on the
+        // selected text object and as the attribute of new objects.
+        struct Case {
+            const char* What;
+            TrpSpeedButton* Button;
+            std::function<bool()> Applied;
+        };
+        const Case cases[] = {
+            {"all frame lines", form->FrB5, [&] { return inside->FrameTyp == 15 && LastFrameTyp == 15; }},
+            {"no top line", form->FrB1, [&] { return inside->FrameTyp == 7; }},
+            {"no frame", form->FrB6, [&] { return inside->FrameTyp == 0 && LastFrameTyp == 0; }},
+            {"centre", form->AlB3, [&] { return (inside->Adjust & 3) == 2 && LastAdjust == inside->Adjust; }},
+            {"bottom", form->AlB7, [&] { return ((inside->Adjust >> 3) & 3) == 2; }},
+            {"bold", form->FnB1, [&] { return inside->Font->GetStyle().Contains(TFontStyle::fsBold) && LastFontStyle == 2; }},
+            {"double line", form->LineStyleButtons[5], [&] { return inside->FrameStyle == 5; }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            const std::size_t before = form->UndoList.size();
+            if (c.Button->GetParent() == form->LinePanel) Click(form->StB1);
+            Click(c.Button);
+            EXPECT_TRUE(c.Applied());
+            EXPECT_EQ(form->UndoList.size(), before + 1);
+        }
+        // Ctrl+digit sets the frame width.
+        Key('3', Qt::ControlModifier);
+        EXPECT_FLOAT_EQ(inside->FrameWidth, 3.0f);
+        EXPECT_EQ(form->E1->GetText(), "3");
+
+        // The fill colour through the palette; the button shows the colour.
+        Click(form->ClB1);
+        ASSERT_TRUE(form->ColorSelector->GetVisible());
+        Click(form->ColorSelector->Buttons[10]);
+        EXPECT_FALSE(form->ColorSelector->GetVisible());
+        EXPECT_EQ(inside->FillColor, clRed);
+        EXPECT_EQ(LastFillColor, clRed);
+        EXPECT_EQ(form->ButtonColors[form->ClB1], clRed);
+        // Transparent is no fill; undo gives the red back.
+        Click(form->ClB1);
+        Click(form->ColorSelector->Buttons[16]);
+        EXPECT_EQ(inside->FillColor, clNone);
+        form->Undo();
+        EXPECT_EQ(inside->FillColor, clRed);
+        LastFillColor = clNone;
+        LastFrameTyp = 0;
+        LastAdjust = 0;
+        LastFontStyle = 0;
+        LastFrameWidth = 1;
+    });
+}
+
 }  // namespace

@@ -215,14 +215,20 @@ void TrpDesignerForm::CutToClipboard()
     if (!Page || SelNum == 0) return;
     AddUndoAction(acDelete);
     CopyToClipboard();
+    RemoveSelected();
+}
+
+void TrpDesignerForm::RemoveSelected()
+{
+    rpBuildSelectionRegion();
     PageView->HideMarks();
     for (int i = static_cast<int>(Page->Objects.size()) - 1; i >= 0; --i)
         if (Page->Objects[i]->Selected) Page->Delete(i);
-    SelNum = 0;
-    AnchorObject = nullptr;
+    // A deleted sub-report object gives its page back its number.
     UpdatePageTabs();
-    EnableControls();
-    ShowPosition();
+    Unselect();
+    AnchorObject = nullptr;
+    SelectionChanged();
     RedrawPage();
 }
 
@@ -265,15 +271,7 @@ void TrpDesignerForm::DeleteObjects()
 {
     if (!Page || SelNum == 0) return;
     AddUndoAction(acDelete);
-    rpBuildSelectionRegion();
-    PageView->HideMarks();
-    for (int i = static_cast<int>(Page->Objects.size()) - 1; i >= 0; --i)
-        if (Page->Objects[i]->Selected) Page->Delete(i);
-    UpdatePageTabs();
-    Unselect();
-    AnchorObject = nullptr;
-    SelectionChanged();
-    RedrawPage();
+    RemoveSelected();
 }
 
 void TrpDesignerForm::SelectAll()

@@ -244,6 +244,8 @@ private:
     void BuildMenus();
     void ApplyUndo(std::vector<TrpUndoEntry>& from, std::vector<TrpUndoEntry>& to);
     void ReleaseEntry(TrpUndoEntry& entry);
+    // Deletes the selected objects and redraws.
+    void RemoveSelected();
     TrpSpeedButton* FColorButton = nullptr;
 };
 

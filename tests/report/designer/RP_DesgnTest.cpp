@@ -138,6 +138,25 @@ protected:
     void Hover(int x, int y) { MoveMouse(Surface(), x, y); }
     void Key(WORD vk, Qt::KeyboardModifiers mods = Qt::NoModifier) { PressKey(Surface(), vk, mods); }
     TrpPage* Page0() const { return report->Pages->GetPage(0); }
+    // Puts the objects on the first page as the only selection and draws it.
+    void AddSelected(std::initializer_list<TrpView*> views)
+    {
+        form->Unselect();
+        for (TrpView* v : views) {
+            Page0()->Objects.push_back(v);
+            v->Selected = 1;
+        }
+        SelNum = static_cast<int>(views.size());
+        Surface()->GetMultipleSelected();
+        form->RedrawPage();
+    }
+    // A drag with the left button from one point to another.
+    void DragFrom(int x0, int y0, int x1, int y1)
+    {
+        Press(x0, y0);
+        Drag(x1, y1);
+        Release(x1, y1);
+    }
     int Selected() const
     {
         int n = 0;
@@ -288,9 +307,7 @@ TEST_F(DesignerTest, MouseSelectsMovesInsertsAndRubberBands)
         EXPECT_EQ(inside->Left, original.Left);
 
         // The rubber band selects what it meets but never a band.
-        Press(20, 140);
-        Drag(200, 190);
-        Release(200, 190);
+        DragFrom(20, 140, 200, 190);
         EXPECT_EQ(SelNum, 1);
         EXPECT_TRUE(inside->Selected);
         EXPECT_FALSE(data->Selected);
@@ -333,9 +350,7 @@ TEST_F(DesignerTest, MouseSelectsMovesInsertsAndRubberBands)
         Release(320, 305);
         Hover(outside->Left + outside->Width, outside->Top + outside->Height);
         EXPECT_EQ(Surface()->GetDesignCursor(), crSizeNWSE);
-        Press(396, 318);
-        Drag(412, 334);
-        Release(412, 334);
+        DragFrom(396, 318, 412, 334);
         EXPECT_EQ(outside->Width, 112);
         EXPECT_EQ(outside->Height, 34);
         EXPECT_EQ(outside->Left, 300);
@@ -498,23 +513,14 @@ TEST_F(DesignerTest, GroupResizeScalesAndKeepsAZeroWidthBox)
 {
     Design([&] {
         // Three objects: doubling the box's width doubles widths and offsets.
-        form->Unselect();
+        form->SetGridAlign(false);
         auto* a = Memo("A", 100, 400, 50, 20);
         auto* b = Memo("B", 150, 430, 50, 20);
         auto* c = Memo("C", 200, 460, 100, 20);
-        for (TrpView* v : {a, b, c}) {
-            Page0()->Objects.push_back(v);
-            v->Selected = 1;
-        }
-        SelNum = 3;
-        Surface()->GetMultipleSelected();
-        form->SetGridAlign(false);
-        form->RedrawPage();
+        AddSelected({a, b, c});
         Hover(300, 480);
         EXPECT_EQ(Surface()->GetDesignCursor(), crSizeNWSE);
-        Press(300, 480);
-        Drag(500, 480);
-        Release(500, 480);
+        DragFrom(300, 480, 500, 480);
         EXPECT_EQ(a->Left, 100);
         EXPECT_EQ(a->Width, 100);
         EXPECT_EQ(b->Left, 200);
@@ -523,21 +529,12 @@ TEST_F(DesignerTest, GroupResizeScalesAndKeepsAZeroWidthBox)
         EXPECT_EQ(c->Top, 460);
 
         // Two vertical lines at one x: the box has no width; the widths stay.
-        form->Unselect();
         TrpView* l1 = rpCreateViewObject(otLine, "");
         TrpView* l2 = rpCreateViewObject(otLine, "");
         l1->SetBounds(600, 100, 0, 40);
         l2->SetBounds(600, 150, 0, 40);
-        for (TrpView* v : {l1, l2}) {
-            Page0()->Objects.push_back(v);
-            v->Selected = 1;
-        }
-        SelNum = 2;
-        Surface()->GetMultipleSelected();
-        form->RedrawPage();
-        Press(600, 190);
-        Drag(620, 280);
-        Release(620, 280);
+        AddSelected({l1, l2});
+        DragFrom(600, 190, 620, 280);
         EXPECT_EQ(l1->Width, 0);
         EXPECT_EQ(l2->Width, 0);
         EXPECT_EQ(l1->Left, 600);
@@ -625,29 +622,18 @@ TEST_F(DesignerTest, SplitLinesPopupMenuAndEditors)
         form->SetGridAlign(false);
         // Two objects side by side: dragging their shared edge moves it,
         // but never so far that one of them loses its width.
-        form->Unselect();
         auto* a = Memo("A", 100, 600, 50, 20);
         auto* b = Memo("B", 150, 600, 50, 20);
-        for (TrpView* v : {a, b}) {
-            Page0()->Objects.push_back(v);
-            v->Selected = 1;
-        }
-        SelNum = 2;
-        Surface()->GetMultipleSelected();
-        form->RedrawPage();
+        AddSelected({a, b});
         Hover(151, 610);
         EXPECT_EQ(Surface()->GetDesignCursor(), crHSplit);
-        Press(151, 610);
-        Drag(171, 610);
-        Release(171, 610);
+        DragFrom(151, 610, 171, 610);
         EXPECT_EQ(a->Width, 70);
         EXPECT_EQ(b->Left, 170);
         EXPECT_EQ(b->Width, 30);
         Hover(171, 610);
         ASSERT_EQ(Surface()->GetDesignCursor(), crHSplit);
-        Press(171, 610);
-        Drag(211, 610);
-        Release(211, 610);
+        DragFrom(171, 610, 211, 610);
         EXPECT_EQ(a->Width, 70) << "B would lose its width";
         EXPECT_EQ(b->Width, 30);
 
@@ -655,9 +641,7 @@ TEST_F(DesignerTest, SplitLinesPopupMenuAndEditors)
         Click(form->OB6);
         Hover(500, 700);
         EXPECT_EQ(Surface()->GetDesignCursor(), crPencil);
-        Press(500, 700);
-        Drag(400, 702);
-        Release(400, 702);
+        DragFrom(500, 700, 400, 702);
         TrpView* line = form->SelectedObject();
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->Typ, otLine);

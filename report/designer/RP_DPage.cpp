@@ -726,7 +726,7 @@ void TrpDesignerPage::ApplyResize(int dx, int dy)
     TrpView* v = Objects()[rpTopSelected()];
     const bool shape = Form->ObjectMoving == 0;
     if (shape) DrawSelected(2);
-    const int l = v->Left, t = v->Top, r = v->Left + v->Width, b = v->Top + v->Height;
+    const int l = v->Left, t = v->Top, r = v->Left + v->Width;
     const int mx = l + v->Width / 2, my = t + v->Height / 2;
     if (FCursor == crSizeNWSE) {
         if (ResizeMode != 1 && ResizeMode != 2) ResizeMode = OnHandle(l, t, LastX, LastY, 3) ? 1 : 2;

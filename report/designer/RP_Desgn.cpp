@@ -314,12 +314,12 @@ void TrpDesignerForm::BuildMenus()
     HelpMenu = item(root, "HelpMenu", "?", 0, nullptr);
     const TShiftState ctrl{TShiftStateFlag::ssCtrl};
 
-    // Report files, options and dialogs come with their own windows; until
-    // then their items stay disabled.
-    N23 = item(FileMenu, "N23", "&New...", ShortCut('N', ctrl), nullptr);
-    N19 = item(FileMenu, "N19", "&Open...", ShortCut('O', ctrl), nullptr);
-    N20 = item(FileMenu, "N20", "&Save", ShortCut('S', ctrl), nullptr);
-    N17 = item(FileMenu, "N17", "Save &as...", 0, nullptr);
+    // Options and dialogs come with their own windows; until then their
+    // items stay disabled.
+    N23 = item(FileMenu, "N23", "&New...", ShortCut('N', ctrl), [this](TObject* s) { N23Click(s); });
+    N19 = item(FileMenu, "N19", "&Open...", ShortCut('O', ctrl), [this](TObject* s) { FileBtn2Click(s); });
+    N20 = item(FileMenu, "N20", "&Save", ShortCut('S', ctrl), [this](TObject* s) { FileBtn3Click(s); });
+    N17 = item(FileMenu, "N17", "Save &as...", 0, [this](TObject* s) { N20Click(s); });
     line(FileMenu);
     N42 = item(FileMenu, "N42", "Variables &list...", 0, nullptr);
     line(FileMenu);
@@ -327,12 +327,10 @@ void TrpDesignerForm::BuildMenus()
     N25 = item(FileMenu, "N25", "&Page options...", 0, [this](TObject*) {
         if (OnPageOptions) OnPageOptions();
     });
-    N39 = item(FileMenu, "N39", "Pre&view", ShortCut('P', ctrl), [](TObject*) {
-        if (rpCurReport) rpCurReport->ShowReport();
-    });
+    N39 = item(FileMenu, "N39", "Pre&view", ShortCut('P', ctrl), [this](TObject* s) { FileBtn4Click(s); });
     line(FileMenu);
     N10 = item(FileMenu, "N10", "E&xit", 0, [this](TObject*) { SetModalResult(mrOk); });
-    for (TMenuItem* i : {N23, N19, N20, N17, N42, N8}) i->SetEnabled(false);
+    for (TMenuItem* i : {N42, N8}) i->SetEnabled(false);
 
     N46 = item(EditMenu, "N46", "&Undo", ShortCut('Z', ctrl), [this](TObject*) { Undo(); });
     N48 = item(EditMenu, "N48", "&Redo", ShortCut('Y', ctrl), [this](TObject*) { Redo(); });
@@ -440,11 +438,10 @@ void TrpDesignerForm::BuildLayout()
     int toggleGroup = 50;
 
     // Standard
-    FileBtn1 = button(Panel2, "FileBtn1", "New report", "N", 0, nullptr);
-    FileBtn2 = button(Panel2, "FileBtn2", "Open report", "O", 0, nullptr);
-    FileBtn3 = button(Panel2, "FileBtn3", "Save report", "S", 0, nullptr);
+    FileBtn1 = button(Panel2, "FileBtn1", "New report", "N", 0, [this](TObject* s) { FileBtn1Click(s); });
+    FileBtn2 = button(Panel2, "FileBtn2", "Open report", "O", 0, N19->OnClick);
+    FileBtn3 = button(Panel2, "FileBtn3", "Save report", "S", 0, N20->OnClick);
     FileBtn4 = button(Panel2, "FileBtn4", "Preview report", "Pv", 0, N39->OnClick);
-    for (TrpTBButton* b : {FileBtn1, FileBtn2, FileBtn3}) b->SetEnabled(false);
     separator(Panel2);
     CutB = button(Panel2, "CutB", "Cut", "X", 0, [this](TObject*) { CutToClipboard(); });
     CopyB = button(Panel2, "CopyB", "Copy", "C", 0, [this](TObject*) { CopyToClipboard(); });

@@ -204,6 +204,16 @@ public:
     std::string StatusObjectText() const;
     TrpView* SelectedObject() const;
 
+    // File commands
+    // Asks whether to save a changed report; false when the command stops.
+    bool AskToSave();
+    void FileBtn1Click(TObject* sender);   // new blank report
+    void N23Click(TObject* sender);        // new from a template
+    void FileBtn2Click(TObject* sender);   // open
+    void FileBtn3Click(TObject* sender);   // save
+    void N20Click(TObject* sender);        // save as
+    void FileBtn4Click(TObject* sender);   // preview
+
     // Editing commands
     void AddUndoAction(TrpUndoAction action);
     void AddAction(std::vector<TrpUndoEntry>& history, TrpUndoAction action, const std::vector<TrpObjectAt>& list);

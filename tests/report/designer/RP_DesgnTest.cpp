@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 
@@ -14,6 +16,7 @@
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
 #include "report/designer/RP_BTyp.h"
+#include "report/designer/RP_DFile.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
 #include "win/Windows.h"
@@ -111,6 +114,10 @@ protected:
         TResponderScope scope;
         responder = &scope.Responder;
         scope.Responder.OnModal = [&](TCustomForm* f) {
+            if (f != form && onDialog) {
+                onDialog(f);
+                return;
+            }
             if (auto* chooser = dynamic_cast<TrpBandTypesForm*>(f)) {
                 chooser->BandType = bandType;
                 chooser->SetModalResult(mrOk);
@@ -174,6 +181,8 @@ protected:
     TrpMemoView* outside = nullptr;
     TScriptedResponder* responder = nullptr;
     TrpBandType bandType = btMasterData;
+    // Works the dialogs the designer shows modally.
+    std::function<void(TCustomForm*)> onDialog;
 };
 
 TEST_F(DesignerTest, TabsSettingsAndCommandEnabling)
@@ -742,6 +751,135 @@ TEST_F(DesignerTest, FormattingCommandsAndTheColourPalette)
         LastFontStyle = 0;
         LastFrameWidth = 1;
     });
+}
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Chooses a filter of the save dialog, as the user does in its type list.
+class FilterResponder : public TScriptedResponder {
+public:
+    int Filter = 0;
+    bool FileDialog(const TFileRequest& request, std::vector<std::string>& files, int& filterIndex) override
+    {
+        const bool ok = TScriptedResponder::FileDialog(request, files, filterIndex);
+        if (Filter) filterIndex = Filter;
+        return ok;
+    }
+};
+
+TEST_F(DesignerTest, AskToSaveKeepsTheDesignOnCancel)
+{
+    Design([&] {
+        // Nothing changed: New asks nothing.
+        form->FileBtn1Click(nullptr);
+        EXPECT_TRUE(responder->Messages.empty());
+        EXPECT_EQ(report->Pages->GetCount(), 1);
+    });
+    delete report;
+    report = new TrpReport(nullptr);
+    for (int i = 0; i < 2; ++i) report->Pages->Add();
+    Design([&] {
+        report->Pages->GetPage(0)->Objects.push_back(Memo("Memo1", 40, 40, 96, 18));
+        form->SetCurrentPage(0);
+        Click(Surface(), 50, 45);
+        Key(VK_RIGHT, Qt::ControlModifier);
+        ASSERT_TRUE(form->FileModified);
+        // Cancel, then Yes with Save as cancelled: the design stays.
+        responder->MessageAnswers = {mrCancel, mrYes};
+        responder->FileAnswers = {std::nullopt};
+        form->FileBtn1Click(nullptr);
+        ASSERT_EQ(responder->Messages.size(), 1u);
+        EXPECT_EQ(responder->Messages[0].Text, "Save changes to Untitled?");
+        EXPECT_EQ(report->Pages->GetCount(), 2);
+        form->FileBtn1Click(nullptr);
+        EXPECT_EQ(responder->Files.size(), 1u) << "Yes on an untitled design runs Save as";
+        EXPECT_TRUE(responder->Files[0].Save);
+        EXPECT_EQ(report->Pages->GetCount(), 2);
+        EXPECT_TRUE(form->FileModified);
+    });
+}
+
+TEST_F(DesignerTest, SaveAsOpenAndTemplates)
+{
+    const fs::path dir = fs::temp_directory_path() / ("rp_designer_files_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "templates");
+    fs::create_directories(dir / "elsewhere");
+    rpTemplateDir = (dir / "templates").string();
+    Design([&] {
+        FilterResponder files;
+        TDialogResponder* previous = SetDialogResponder(&files);
+        files.OnModal = responder->OnModal;
+        // Save as with the report filter: the extension becomes .rlf.
+        files.FileAnswers = {std::vector<std::string>{(dir / "x.txt").string()}};
+        form->N20Click(nullptr);
+        EXPECT_TRUE(rpDesignerSaved);
+        EXPECT_TRUE(fs::exists(dir / "x.rlf"));
+        EXPECT_FALSE(fs::exists(dir / "x.txt"));
+        EXPECT_EQ(form->FileName, (dir / "x.rlf").string());
+        EXPECT_EQ(form->GetCaption(), "Designer - x.rlf");
+        const std::string first = FileBytes(dir / "x.rlf");
+        // Open it again and save: the same bytes.
+        files.FileAnswers = {std::vector<std::string>{(dir / "x.rlf").string()}};
+        form->FileBtn2Click(nullptr);
+        EXPECT_EQ(report->Pages->GetPage(0)->Objects.size(), 5u);
+        EXPECT_EQ(form->PageTabs->Tabs.size(), 3u);
+        form->FileBtn3Click(nullptr);
+        EXPECT_EQ(FileBytes(dir / "x.rlf"), first);
+
+        // Save as a template: written into the template folder.
+        files.Filter = 2;
+        files.FileAnswers = {std::vector<std::string>{(dir / "elsewhere" / "card.rlf").string()}};
+        onDialog = [](TCustomForm* f) {
+            auto* describe = dynamic_cast<TrpTemplNewForm*>(f);
+            ASSERT_NE(describe, nullptr);
+            describe->Memo1->SetText("A card");
+            describe->SetModalResult(mrOk);
+        };
+        form->N20Click(nullptr);
+        EXPECT_TRUE(fs::exists(dir / "templates" / "card.rlt"));
+        EXPECT_FALSE(fs::exists(dir / "elsewhere" / "card.rlt"));
+        EXPECT_EQ(form->FileName, (dir / "x.rlf").string()) << "a template leaves the file name";
+
+        // New from the template lists it with its description.
+        report->Pages->Clear();
+        report->Pages->Add();
+        std::string described;
+        onDialog = [&](TCustomForm* f) {
+            auto* choose = dynamic_cast<TrpTemplForm*>(f);
+            ASSERT_NE(choose, nullptr);
+            ASSERT_EQ(choose->LB1->GetItems()->GetCount(), 1);
+            EXPECT_FALSE(choose->Button1->GetEnabled());
+            choose->LB1->SetItemIndex(0);
+            choose->ListClick();
+            described = choose->Memo1->GetText();
+            EXPECT_TRUE(choose->Button1->GetEnabled());
+            choose->SetModalResult(mrOk);
+        };
+        form->N23Click(nullptr);
+        EXPECT_EQ(Trim(described), "A card");
+        EXPECT_EQ(report->Pages->GetCount(), 3);
+        EXPECT_EQ(form->FileName, "Untitled");
+        onDialog = nullptr;
+
+        // A file that does not load keeps the name, so Save cannot
+        // overwrite it.
+        form->SetFileName((dir / "x.rlf").string());
+        files.Filter = 0;
+        std::ofstream(dir / "bad.rlf", std::ios::binary) << std::string("\x16garbage", 8);
+        files.FileAnswers = {std::vector<std::string>{(dir / "bad.rlf").string()}};
+        form->FileBtn2Click(nullptr);
+        EXPECT_EQ(form->FileName, (dir / "x.rlf").string());
+        EXPECT_EQ(report->FileName, (dir / "x.rlf").string());
+        EXPECT_FALSE(files.Messages.empty()) << "the engine says the file cannot be read";
+        SetDialogResponder(previous);
+    });
+    rpTemplateDir.clear();
+    fs::remove_all(dir);
 }
 
 }  // namespace

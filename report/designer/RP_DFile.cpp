@@ -268,8 +268,11 @@ void TrpDesignerForm::FileBtn4Click(TObject*)
     TrpReport* report = rpCurReport;
     if (!report || dynamic_cast<TrpCompositeReport*>(report)) return;
     const bool modal = report->ModalPreview;
+    const bool inspector = Inspector->GetVisible();
+    Inspector->Hide();
     report->ModalPreview = true;
     auto restore = [&] {
+        if (inspector) Inspector->Show();
         report->ModalPreview = modal;
         SetCurrentPage(0);
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <QFontDatabase>
 
@@ -10,6 +11,7 @@
 #include "gui/Forms.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
+#include "report/RP_Funcs.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "report/designer/RP_BTyp.h"
@@ -63,7 +65,9 @@ TrpToolBar* NewBar(TrpDesignerForm* f, const char* name, const char* caption, Tr
 
 std::string FormatLength(double value)
 {
-    return FormatFloat("0.00", value);
+    TFormatSettings settings = FormatSettings();
+    settings.DecimalSeparator = '.';
+    return FormatFloat("0.00", value, settings);
 }
 
 }  // namespace
@@ -268,6 +272,11 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
     OnKeyDown = [this](TObject* s, uint16_t& key, TShiftState shift) { FormKeyDown(s, key, shift); };
     ChooseBandType = [](TrpBandType& type) { return rpChooseBandType(type); };
 
+    Inspector = new TrpInspForm(this);
+    const char* rows[7] = {"Name", "Left", "Top", "Width", "Height", "Visible", "Memo"};
+    for (int i = 0; i < 7; ++i) Inspector->AddProperty(rows[i], &InspBuffers[i], nullptr, i == 6 ? 1 : 0);
+    Inspector->OnModify = [this](int index, std::string& text) { InspectorModified(index, text); };
+
     for (std::size_t i = 0; i < rpAddInRegistry().size(); ++i) {
         const auto& info = rpAddInRegistry()[i];
         AddObjectButton(info.ButtonBmp, info.ButtonHint, 10 + static_cast<int>(i));
@@ -361,7 +370,6 @@ void TrpDesignerForm::BuildMenus()
     Pan5 = bar("Pan5", "Object &Inspector");
     Pan6 = bar("Pan6", "&Alignment palette");
     Pan7 = bar("Pan7", "Too&ls");
-    Pan5->SetEnabled(false);
     MastMenu = item(ToolsMenu, "MastMenu", "Too&ls", 0, nullptr);
     MastMenu->SetEnabled(false);
 
@@ -998,6 +1006,87 @@ void TrpDesignerForm::SelectionChanged()
 
 void TrpDesignerForm::ShowPosition()
 {
+    FillInspector();
+    PBox1->Invalidate();
+}
+
+void TrpDesignerForm::FillInspector()
+{
+    if (!Inspector) return;
+    for (std::string& b : InspBuffers) b.clear();
+    Inspector->CurObject = nullptr;
+    std::vector<TrpView*> sel;
+    if (Page)
+        for (TrpView* v : Page->Objects)
+            if (v->Selected) sel.push_back(v);
+    if (sel.size() == 1) {
+        Inspector->CurObject = Page->Objects[rpTopSelected()];
+        InspBuffers[0] = sel[0]->Name;
+    }
+    if (!sel.empty()) {
+        auto shared = [&](auto get) -> std::optional<int> {
+            const int first = get(sel[0]);
+            for (TrpView* v : sel)
+                if (get(v) != first) return std::nullopt;
+            return first;
+        };
+        const std::optional<int> values[5] = {shared([](TrpView* v) { return v->Left; }),
+                                              shared([](TrpView* v) { return v->Top; }),
+                                              shared([](TrpView* v) { return v->Width; }),
+                                              shared([](TrpView* v) { return v->Height; }),
+                                              shared([](TrpView* v) { return v->Visible ? 1 : 0; })};
+        for (int i = 0; i < 4; ++i)
+            if (values[i]) InspBuffers[i + 1] = ShowLength(*values[i]);
+        if (values[4]) InspBuffers[5] = std::to_string(*values[4]);
+    }
+    Inspector->Empty = sel.empty();
+    Inspector->SetItemEnabled(6, sel.size() == 1);
+    const int row = Inspector->ItemIndex;
+    Inspector->ItemIndex = -1;
+    Inspector->SetItemIndex(row < 0 ? 0 : row);
+}
+
+int TrpDesignerForm::ParseLength(double value) const
+{
+    if (Units == 1) return static_cast<int>(std::lround(value / 5 * 18));
+    if (Units == 2) return static_cast<int>(std::lround(value * 25.4 / 5 * 18));
+    return static_cast<int>(std::lround(value));
+}
+
+void TrpDesignerForm::InspectorModified(int index, std::string& text)
+{
+    if (!Page) return;
+    AddUndoAction(acEdit);
+    std::vector<TrpView*> sel;
+    for (TrpView* v : Page->Objects)
+        if (v->Selected) sel.push_back(v);
+    if (index == 0 && sel.size() == 1) {
+        // A name any object of the report has (this one included, in any
+        // letter case) is refused by showing the old one again.
+        if (!text.empty() && !(rpCurReport && rpCurReport->FindObject(text)))
+            sel[0]->Name = text;
+        UpdatePageTabs();
+    } else if (index >= 1 && index <= 5) {
+        // The text is an expression ("10+5").
+        const double number = rpParser ? rpParser->Calc(text).ToDouble() : StrToFloat(text);
+        const int value = index == 5 ? static_cast<int>(number) : ParseLength(number);
+        const int pageW = Page->PrnInfo.PPgWidth, pageH = Page->PrnInfo.PPgHeight;
+        for (TrpView* v : sel) {
+            switch (index) {
+                case 1: if (value > 0 && value < pageW) v->Left = value; break;
+                case 2: if (value > 0 && value < pageH) v->Top = value; break;
+                case 3: if (value > 0 && value < pageW) v->Width = value; break;
+                case 4: if (value > 0 && value < pageH) v->Height = value; break;
+                case 5: v->Visible = value != 0; break;
+                default: break;
+            }
+        }
+    }
+    PageView->GetMultipleSelected();
+    FillInspector();
+    if (index >= 0 && index <= 5) text = InspBuffers[index];
+    RedrawPage();
+    StatusBar1->Invalidate();
     PBox1->Invalidate();
 }
 
@@ -1109,6 +1198,8 @@ void TrpDesignerForm::SaveState()
         rpSaveToolbarPosition(bar);
         bar->SetIsVisible(false);
     }
+    rpSaveFormPosition(Inspector);
+    Inspector->Hide();
 }
 
 void TrpDesignerForm::RestoreState()
@@ -1150,6 +1241,7 @@ void TrpDesignerForm::RestoreState()
     if (Panel6->GetHeight() < 26) Panel6->SetHeight(26);
     if (ToolButtons.empty()) Panel6->SetIsVisible(false);
     for (TrpDock* d : {rpDock1, rpDock2, rpDock3, rpDock4}) d->AdjustBounds();
+    rpRestoreFormPosition(Inspector);
 }
 
 void TrpDesignerForm::ToolbarsPopup(TObject*)
@@ -1159,6 +1251,7 @@ void TrpDesignerForm::ToolbarsPopup(TObject*)
     Pan3->SetChecked(Panel3->GetIsVisible());
     Pan4->SetChecked(Panel4->GetIsVisible());
     Pan6->SetChecked(Panel5->GetIsVisible());
+    Pan5->SetChecked(Inspector->GetVisible());
     Pan7->SetChecked(Panel6->GetIsVisible());
 }
 
@@ -1172,6 +1265,11 @@ void TrpDesignerForm::ToolbarClick(TObject* sender)
                       : item == Pan6 ? Panel5
                       : item == Pan7 ? Panel6
                                      : nullptr;
+    if (item == Pan5) {
+        Inspector->SetVisible(!Inspector->GetVisible());
+        item->SetChecked(Inspector->GetVisible());
+        return;
+    }
     if (!bar) return;
     const bool show = !bar->GetIsVisible();
     item->SetChecked(show);

@@ -19,6 +19,7 @@
 #include "report/RP_Dock.h"
 #include "report/RP_View.h"
 #include "report/designer/RP_DPage.h"
+#include "report/designer/RP_Insp.h"
 
 class TrpDesignerForm;
 
@@ -136,6 +137,9 @@ public:
     TMenuItem *N41, *N43, *N44;
 
     TrpDesignerPage* PageView;
+    TrpInspForm* Inspector;
+    // The inspector's rows: Name, Left, Top, Width, Height, Visible, Memo.
+    std::string InspBuffers[7];
     TColorSelector* ColorSelector;
     TPanel *Spacer1, *Spacer2;
 
@@ -203,6 +207,12 @@ public:
     std::vector<TrpToolBar*> Bars() const;
     std::string StatusObjectText() const;
     TrpView* SelectedObject() const;
+
+    // Inspector
+    void FillInspector();
+    void InspectorModified(int index, std::string& text);
+    // A typed length in the display units, in pixels.
+    int ParseLength(double value) const;
 
     // File commands
     // Asks whether to save a changed report; false when the command stops.

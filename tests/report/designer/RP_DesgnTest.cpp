@@ -17,6 +17,7 @@
 #include "report/RP_Report.h"
 #include "report/designer/RP_BTyp.h"
 #include "report/designer/RP_DFile.h"
+#include "report/designer/RP_Insp.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
 #include "win/Windows.h"
@@ -880,6 +881,63 @@ TEST_F(DesignerTest, SaveAsOpenAndTemplates)
     });
     rpTemplateDir.clear();
     fs::remove_all(dir);
+}
+
+TEST_F(DesignerTest, InspectorShowsSharedValuesAndWritesTypedExpressionsBack)
+{
+    Design([&] {
+        TrpInspForm* insp = form->Inspector;
+        EXPECT_TRUE(insp->GetVisible()) << "shown with the designer";
+        EXPECT_TRUE(insp->Empty);
+        EXPECT_FALSE(insp->Edit1->GetVisible());
+        // Types into a row and presses Enter.
+        auto type = [&](int row, const std::string& text) {
+            insp->SetItemIndex(row);
+            insp->Edit1->SetText("");
+            TypeText(insp->Edit1, text);
+            PressKey(insp->Edit1, VK_RETURN);
+            return insp->Edit1->GetText();
+        };
+        outside->Left = inside->Left;
+        form->Unselect();
+        inside->Selected = outside->Selected = 1;
+        SelNum = 2;
+        form->SelectionChanged();
+        EXPECT_FALSE(insp->Empty);
+        EXPECT_EQ(form->InspBuffers[1], "40") << "the shared left";
+        EXPECT_EQ(form->InspBuffers[2], "") << "the tops differ";
+        EXPECT_EQ(form->InspBuffers[0], "");
+        EXPECT_EQ(type(2, "50"), "50");
+        EXPECT_EQ(inside->Top, 50);
+        EXPECT_EQ(outside->Top, 50);
+        EXPECT_EQ(type(1, "10+5"), "15") << "an expression is replaced by its value";
+        EXPECT_EQ(inside->Left, 15);
+        EXPECT_EQ(type(1, "0"), "15") << "a left of 0 is ignored";
+        EXPECT_EQ(type(3, "100000"), "96") << "wider than the page is ignored";
+        EXPECT_EQ(inside->Width, 96);
+
+        // One object, in millimetres.
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        form->SetUnits(1);
+        form->SelectionChanged();
+        EXPECT_EQ(form->InspBuffers[0], "Memo1");
+        EXPECT_EQ(type(3, "10"), "10.00");
+        EXPECT_EQ(inside->Width, 36);
+        form->SetUnits(0);
+        // A name the report has, in any letter case, is refused.
+        EXPECT_EQ(type(0, "memo2"), "Memo1");
+        EXPECT_EQ(type(0, "Title"), "Title");
+        EXPECT_EQ(inside->Name, "Title");
+        EXPECT_EQ(type(5, "0"), "0");
+        EXPECT_FALSE(inside->Visible);
+        // Every write is one undo step.
+        EXPECT_EQ(form->UndoList.size(), 8u);
+        form->Undo();
+        EXPECT_TRUE(inside->Visible);
+    });
+    EXPECT_FALSE(form->Inspector->GetVisible()) << "hidden with the designer";
 }
 
 }  // namespace

@@ -662,8 +662,22 @@ void TrpDesignerForm::ShowEditor()
         PageView->HideMarks();
         EditObject(v);
         RedrawPage();
+    } else if (dynamic_cast<TrpMemoView*>(v) || v->Typ == otAddIn) {
+        ShowMemoEditor();
     }
     SelectionChanged();
+    SetFocusedControl(nullptr);
+}
+
+void TrpDesignerForm::ShowMemoEditor()
+{
+    if (SelNum != 1) return;
+    MemoEditor->View = SelectedObject();
+    if (MemoEditor->ShowEditor() == mrOk) {
+        PageView->HideMarks();
+        RedrawPage();
+    }
+    ShowPosition();
 }
 
 void TrpDesignerForm::Popup1Popup(TObject*)

@@ -272,9 +272,11 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
     OnKeyDown = [this](TObject* s, uint16_t& key, TShiftState shift) { FormKeyDown(s, key, shift); };
     ChooseBandType = [](TrpBandType& type) { return rpChooseBandType(type); };
 
+    MemoEditor = new TrpEditorForm(this);
     Inspector = new TrpInspForm(this);
     const char* rows[7] = {"Name", "Left", "Top", "Width", "Height", "Visible", "Memo"};
-    for (int i = 0; i < 7; ++i) Inspector->AddProperty(rows[i], &InspBuffers[i], nullptr, i == 6 ? 1 : 0);
+    for (int i = 0; i < 7; ++i)
+        Inspector->AddProperty(rows[i], &InspBuffers[i], i == 6 ? MemoEditor : nullptr, i == 6 ? 1 : 0);
     Inspector->OnModify = [this](int index, std::string& text) { InspectorModified(index, text); };
 
     for (std::size_t i = 0; i < rpAddInRegistry().size(); ++i) {
@@ -1297,7 +1299,7 @@ void TrpDesignerForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift)
     }
     if (key == VK_RETURN && SelNum == 1) {
         if (ctrl) {
-            if (EditObject) EditObject(SelectedObject());
+            ShowMemoEditor();
         } else {
             ShowEditor();
         }

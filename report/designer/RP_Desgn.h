@@ -19,6 +19,7 @@
 #include "report/RP_Dock.h"
 #include "report/RP_View.h"
 #include "report/designer/RP_DPage.h"
+#include "report/designer/RP_Edit.h"
 #include "report/designer/RP_Insp.h"
 
 class TrpDesignerForm;
@@ -138,6 +139,7 @@ public:
 
     TrpDesignerPage* PageView;
     TrpInspForm* Inspector;
+    TrpEditorForm* MemoEditor;
     // The inspector's rows: Name, Left, Top, Width, Height, Visible, Memo.
     std::string InspBuffers[7];
     TColorSelector* ColorSelector;
@@ -250,6 +252,8 @@ public:
     // to it).
     void StepToNeighbour(uint16_t key, bool alt);
     void ShowEditor();
+    // The memo editor for the one selected object.
+    void ShowMemoEditor();
     void Popup1Popup(TObject* sender);
     void ColorButtonClick(TObject* sender);
     void ColorSelected(TObject* sender);

@@ -17,6 +17,7 @@
 #include "report/RP_Report.h"
 #include "report/designer/RP_BTyp.h"
 #include "report/designer/RP_DFile.h"
+#include "report/designer/RP_Edit.h"
 #include "report/designer/RP_Insp.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
@@ -115,16 +116,16 @@ protected:
         TResponderScope scope;
         responder = &scope.Responder;
         scope.Responder.OnModal = [&](TCustomForm* f) {
-            if (f != form && onDialog) {
+            if (f == form) {
+                body();
+            } else if (onDialog) {
                 onDialog(f);
-                return;
-            }
-            if (auto* chooser = dynamic_cast<TrpBandTypesForm*>(f)) {
+            } else if (auto* chooser = dynamic_cast<TrpBandTypesForm*>(f)) {
                 chooser->BandType = bandType;
                 chooser->SetModalResult(mrOk);
-                return;
             }
-            body();
+            // Any other dialog (the memo editor after an insertion) is
+            // cancelled.
         };
         report->DesignReport();
         responder = nullptr;
@@ -156,6 +157,7 @@ protected:
         }
         SelNum = static_cast<int>(views.size());
         Surface()->GetMultipleSelected();
+        form->SelectionChanged();
         form->RedrawPage();
     }
     // A drag with the left button from one point to another.
@@ -938,6 +940,87 @@ TEST_F(DesignerTest, InspectorShowsSharedValuesAndWritesTypedExpressionsBack)
         EXPECT_TRUE(inside->Visible);
     });
     EXPECT_FALSE(form->Inspector->GetVisible()) << "hidden with the designer";
+}
+
+TEST_F(DesignerTest, MemoEditorStoresTypedLinesOnOkOnly)
+{
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        const std::string longLine(300, 'x');
+        struct Step {
+            const char* What;
+            std::function<void(TrpEditorForm*)> Work;
+            std::string Memo;   // the memo afterwards
+            std::size_t Undo;   // undo steps afterwards
+        };
+        const auto savedPick = rpPickLists.PickVariable;
+        rpPickLists.PickVariable = [](std::string& name) {
+            name = "PAGE#";
+            return true;
+        };
+        const Step steps[] = {
+            {"typing, then Cancel",
+             [](TrpEditorForm* e) {
+                 TypeText(e->M1, "changed");
+                 e->SetModalResult(mrCancel);
+             },
+             "Memo1", 0},
+            {"a long line with word wrap, OK",
+             [&](TrpEditorForm* e) {
+                 e->CB3->SetChecked(true);
+                 e->M1->SetText(longLine);
+                 e->SetModalResult(mrOk);
+             },
+             longLine, 1},
+            {"Insert in the script puts the variable there",
+             [](TrpEditorForm* e) {
+                 e->CB1->SetChecked(true);
+                 e->M2->SetFocus();
+                 PressKey(e->M2, VK_INSERT);
+                 e->SetModalResult(mrOk);
+             },
+             longLine, 2},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.What);
+            int shown = 0;
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = dynamic_cast<TrpEditorForm*>(f);
+                ASSERT_NE(editor, nullptr);
+                EXPECT_EQ(editor->View, inside);
+                EXPECT_TRUE(editor->Button5->GetVisible()) << "Format is offered for text objects";
+                ++shown;
+                step.Work(editor);
+            };
+            Key(VK_RETURN);
+            EXPECT_EQ(shown, 1);
+            ASSERT_EQ(inside->Memo->GetCount(), 1);
+            EXPECT_EQ(inside->Memo->Get(0), step.Memo);
+            EXPECT_EQ(form->UndoList.size(), step.Undo);
+        }
+        ASSERT_EQ(inside->Script->GetCount(), 1);
+        EXPECT_EQ(inside->Script->Get(0), "[PAGE#]");
+        rpPickLists.PickVariable = savedPick;
+
+        // The inspector's Memo row opens the same editor; Format is hidden
+        // for a picture.
+        TrpView* picture = rpCreateViewObject(otPicture, "");
+        picture->SetBounds(500, 500, 40, 40);
+        AddSelected({picture});
+        bool formatShown = true;
+        onDialog = [&](TCustomForm* f) {
+            formatShown = static_cast<TrpEditorForm*>(f)->Button5->GetVisible();
+            f->SetModalResult(mrCancel);
+        };
+        form->Inspector->SetItemIndex(6);
+        form->Inspector->OpenEditor();
+        EXPECT_FALSE(formatShown);
+        onDialog = nullptr;
+        // Without an object the editor answers Cancel at once.
+        form->MemoEditor->View = nullptr;
+        EXPECT_EQ(form->MemoEditor->ShowEditor(), mrCancel);
+    });
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ void TrpDesignerForm::AddPage()
     Unselect();
     const int index = rpCurReport->Pages->Add();
     Page = rpCurReport->Pages->GetPage(index);
-    const bool ok = OnPageOptions ? OnPageOptions() : true;
+    const bool ok = PageOptions();
     if (ok) {
         Modified = true;
         FileModified = true;

@@ -981,7 +981,7 @@ void TrpDesignerPage::DClick()
     Down = false;
     if (SelNum == 0) {
         SkipMouseDown = true;
-        if (Form->OnPageOptions) Form->OnPageOptions();
+        Form->PageOptions();
     } else if (SelNum == 1) {
         SkipMouseDown = true;
         Form->ShowEditor();

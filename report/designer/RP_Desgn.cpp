@@ -334,14 +334,12 @@ void TrpDesignerForm::BuildMenus()
     line(FileMenu);
     N42 = item(FileMenu, "N42", "Variables &list...", 0, nullptr);
     line(FileMenu);
-    N8 = item(FileMenu, "N8", "&Report options...", 0, nullptr);
-    N25 = item(FileMenu, "N25", "&Page options...", 0, [this](TObject*) {
-        if (OnPageOptions) OnPageOptions();
-    });
+    N8 = item(FileMenu, "N8", "&Report options...", 0, [this](TObject* s) { N8Click(s); });
+    N25 = item(FileMenu, "N25", "&Page options...", 0, [this](TObject*) { PageOptions(); });
     N39 = item(FileMenu, "N39", "Pre&view", ShortCut('P', ctrl), [this](TObject* s) { FileBtn4Click(s); });
     line(FileMenu);
     N10 = item(FileMenu, "N10", "E&xit", 0, [this](TObject*) { SetModalResult(mrOk); });
-    for (TMenuItem* i : {N42, N8}) i->SetEnabled(false);
+    N42->SetEnabled(false);
 
     N46 = item(EditMenu, "N46", "&Undo", ShortCut('Z', ctrl), [this](TObject*) { Undo(); });
     N48 = item(EditMenu, "N48", "&Redo", ShortCut('Y', ctrl), [this](TObject*) { Redo(); });
@@ -359,8 +357,7 @@ void TrpDesignerForm::BuildMenus()
     N32 = item(EditMenu, "N32", "Bring to &front", 0, [this](TObject*) { BringToFront(); });
     N33 = item(EditMenu, "N33", "Send to &back", 0, [this](TObject*) { SendToBack(); });
 
-    N14 = item(ToolsMenu, "N14", "&Options...", 0, nullptr);
-    N14->SetEnabled(false);
+    N14 = item(ToolsMenu, "N14", "&Options...", 0, [this](TObject* s) { N14Click(s); });
     N37 = item(ToolsMenu, "N37", "&Toolbars", 0, [this](TObject* s) { ToolbarsPopup(s); });
     auto bar = [&](const char* name, const char* caption) {
         return item(N37, name, caption, 0, [this](TObject* s) { ToolbarClick(s); });

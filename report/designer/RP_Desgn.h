@@ -164,8 +164,13 @@ public:
     // Opens the editor of the one selected object (memo, picture, band
     // dialogs); replaceable until those editors exist.
     std::function<void(TrpView* view)> EditObject;
-    // Opens the page options of the current page; true for OK.
+    // Replaces the page options dialog (tests); true for OK.
     std::function<bool()> OnPageOptions;
+    // The page options of the current page; true for OK.
+    bool PageOptions();
+    bool PgB3Click();
+    void N8Click(TObject* sender);    // report options
+    void N14Click(TObject* sender);   // designer options
     // The "Insert DB fields" tool.
     std::function<void()> OnInsertFields;
 

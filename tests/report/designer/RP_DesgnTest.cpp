@@ -19,6 +19,7 @@
 #include "report/designer/RP_DFile.h"
 #include "report/designer/RP_Edit.h"
 #include "report/designer/RP_Insp.h"
+#include "report/designer/RP_Opts.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
 #include "win/Windows.h"
@@ -1020,6 +1021,76 @@ TEST_F(DesignerTest, MemoEditorStoresTypedLinesOnOkOnly)
         // Without an object the editor answers Cancel at once.
         form->MemoEditor->View = nullptr;
         EXPECT_EQ(form->MemoEditor->ShowEditor(), mrCancel);
+    });
+}
+
+TEST_F(DesignerTest, PageAndDesignerOptionsAndTheBandChooser)
+{
+    Design([&] {
+        TrpPage* page = Page0();
+        page->Margins = {36, 36, 36, 36};
+        page->ColGap = 18;
+        page->ColCount = 1;
+        const int paper = page->PaperSize;
+        // OK without a change keeps the pixels; the fields show millimetres.
+        onDialog = [&](TCustomForm* f) {
+            auto* options = dynamic_cast<TrpPgoptForm*>(f);
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(options->E3->GetText(), "10");
+            EXPECT_EQ(options->E7->GetText(), "5");
+            EXPECT_FALSE(options->E1->GetEnabled()) << "no custom size for " << paper;
+            options->Edit1->SetText("0");
+            Click(options->SB2);
+            EXPECT_EQ(options->Edit1->GetText(), "0");
+            options->Edit1->SetText("2");
+            options->SetModalResult(mrOk);
+        };
+        Click(form->PgB3);
+        EXPECT_EQ(page->Margins[0], 36);
+        EXPECT_EQ(page->ColGap, 18);
+        EXPECT_EQ(page->ColCount, 2);
+        EXPECT_TRUE(form->FileModified);
+
+        // A field that is not a whole number changes nothing at all.
+        onDialog = [&](TCustomForm* f) {
+            auto* options = static_cast<TrpPgoptForm*>(f);
+            options->E3->SetText("20");
+            options->CB1->SetChecked(true);
+            options->E7->SetText("abc");
+            options->SetModalResult(mrOk);
+        };
+        EXPECT_THROW(form->PgB3Click(), EConvertError);
+        EXPECT_EQ(page->Margins[0], 36);
+        EXPECT_FALSE(page->PrintToPrevPage);
+
+        // Designer options.
+        onDialog = [&](TCustomForm* f) {
+            auto* options = dynamic_cast<TrpDesOptionsForm*>(f);
+            ASSERT_NE(options, nullptr);
+            EXPECT_TRUE(options->RB6->GetChecked());
+            options->RB7->SetChecked(true);
+            options->RB3->SetChecked(true);
+            options->SetModalResult(mrOk);
+        };
+        form->N14Click(nullptr);
+        EXPECT_EQ(form->Units, 1);
+        EXPECT_EQ(form->GridSize, 18);
+        form->SetUnits(0);
+        form->SetGridSize(4);
+
+        // The band chooser: the page header is on the page already.
+        onDialog = [&](TCustomForm* f) {
+            auto* chooser = dynamic_cast<TrpBandTypesForm*>(f);
+            ASSERT_NE(chooser, nullptr);
+            ASSERT_EQ(chooser->Buttons.size(), 21u);
+            EXPECT_FALSE(chooser->Buttons[btPageHeader]->GetEnabled());
+            EXPECT_TRUE(chooser->Buttons[btMasterData]->GetEnabled());
+            EXPECT_EQ(chooser->BandType, btReportTitle);
+            chooser->SetModalResult(mrCancel);
+        };
+        TrpBandType type = btNone;
+        EXPECT_FALSE(rpChooseBandType(type));
+        onDialog = nullptr;
     });
 }
 

@@ -288,7 +288,12 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
     const auto& tools = rpToolRegistry();
     if (std::none_of(tools.begin(), tools.end(), [](const TrpToolsInfo& t) { return t.Caption == "Insert DB fields"; }))
         rpRegisterTool("Insert DB fields", fieldsGlyph.get(), [](TObject*) {
-            if (TrpDesignerForm* f = rpDesignerForm(); f && f->OnInsertFields) f->OnInsertFields();
+            if (TrpDesignerForm* f = rpDesignerForm()) {
+                if (f->OnInsertFields)
+                    f->OnInsertFields();
+                else
+                    f->InsertDBFields();
+            }
         });
     // rpRegisterTool added it already when this window is the hook.
     if (rpDesigner != this)

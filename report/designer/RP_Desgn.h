@@ -171,8 +171,9 @@ public:
     bool PgB3Click();
     void N8Click(TObject* sender);    // report options
     void N14Click(TObject* sender);   // designer options
-    // The "Insert DB fields" tool.
+    // Replaces the "Insert DB fields" tool (tests).
     std::function<void()> OnInsertFields;
+    void InsertDBFields();
 
     // TrpReportDesigner
     void AddObjectButton(TBitmap* buttonBmp, const std::string& hint, int tag) override;

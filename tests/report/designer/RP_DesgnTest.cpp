@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include "db/MemDataSet.h"
 #include "gui/GuiTest.h"
+#include "report/RP_DSet.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
@@ -20,6 +22,7 @@
 #include "report/designer/RP_Edit.h"
 #include "report/designer/RP_Insp.h"
 #include "report/designer/RP_Opts.h"
+#include "report/designer/RP_DbFld.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
 #include "win/Windows.h"
@@ -1092,6 +1095,82 @@ TEST_F(DesignerTest, PageAndDesignerOptionsAndTheBandChooser)
         EXPECT_FALSE(rpChooseBandType(type));
         onDialog = nullptr;
     });
+}
+
+TEST_F(DesignerTest, InsertDBFieldsLaysOutHeadingsAndFieldsInBands)
+{
+    auto* window = new TForm(nullptr);
+    window->SetName("frmDados");
+    auto* table = new TMemDataSet(window, {{"NOME", ftString, 120}, {"CIDADE", ftString, 40}, {"IDADE", ftInteger}});
+    table->SetName("Alunos");
+    table->Open();
+    auto* source = new TrpDBDataSet(window);
+    source->SetName("rpAlunos");
+    source->SetDataSet(table);
+    delete report;
+    report = new TrpReport(window);
+    report->Pages->Add();
+    TrpPage* page = report->Pages->GetPage(0);
+    page->Margins = {36, 36, 36, 36};
+    page->UseMargins = true;
+    struct Case {
+        bool Headers, Horizontal, Bands;
+    };
+    const Case cases[] = {{true, true, true}, {false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Headers) + std::to_string(c.Horizontal));
+        page->Clear();
+        Design([&] {
+            onDialog = [&](TCustomForm* f) {
+                auto* insert = dynamic_cast<TrpInsertFieldsForm*>(f);
+                ASSERT_NE(insert, nullptr);
+                ASSERT_EQ(insert->DatasetCB->GetItems()->GetCount(), 1);
+                EXPECT_EQ(insert->DatasetCB->GetItems()->Get(0), "Alunos");
+                ASSERT_EQ(insert->FieldsL->GetItems()->GetCount(), 3);
+                for (int i = 0; i < 3; ++i) insert->FieldsL->SetSelected(i, true);
+                insert->HeaderCB->SetChecked(c.Headers);
+                (c.Horizontal ? insert->HorzRB : insert->VertRB)->SetChecked(true);
+                insert->BandCB->SetChecked(c.Bands);
+                insert->SetModalResult(mrOk);
+            };
+            Click(form->ToolButtons.front());
+            onDialog = nullptr;
+        });
+        std::vector<TrpMemoView*> texts;
+        std::vector<TrpBandView*> bands;
+        for (TrpView* v : page->Objects) {
+            if (auto* m = dynamic_cast<TrpMemoView*>(v)) texts.push_back(m);
+            if (auto* b = dynamic_cast<TrpBandView*>(v)) bands.push_back(b);
+        }
+        if (c.Headers) {
+            ASSERT_EQ(texts.size(), 6u);
+            EXPECT_EQ(texts[0]->Memo->Get(0), "NOME");
+            EXPECT_TRUE(texts[0]->Font->GetStyle().Contains(TFontStyle::fsBold));
+            EXPECT_EQ(texts[1]->Memo->Get(0), "[Alunos.\"NOME\"]");
+            EXPECT_EQ(texts[1]->Top, texts[0]->Top + 72);
+            EXPECT_EQ(texts[0]->Top, 36);
+            // The fields are squeezed into the usable width.
+            EXPECT_LE(texts[5]->Left + texts[5]->Width, page->RightMargin() + 1);
+            EXPECT_LT(texts[1]->Left + texts[1]->Width, texts[3]->Left + 1);
+            ASSERT_EQ(bands.size(), 2u);
+            EXPECT_EQ(bands[0]->GetBandType(), btPageHeader);
+            EXPECT_EQ(bands[1]->GetBandType(), btMasterData);
+            EXPECT_EQ(bands[1]->FormatStr, "rpAlunos");
+            EXPECT_EQ(bands[1]->Top, 36 + 72);
+        } else {
+            ASSERT_EQ(texts.size(), 3u);
+            EXPECT_TRUE(bands.empty());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                EXPECT_EQ(texts[i]->Left, 36);
+                if (i) EXPECT_EQ(texts[i]->Top, texts[i - 1]->Top + texts[i - 1]->Height + 4);
+                EXPECT_EQ(texts[i]->Width % 4, 0);
+            }
+        }
+        EXPECT_EQ(form->UndoList.size(), 0u) << "the histories are cleared when the window hides";
+    }
+    delete report;
+    report = nullptr;
+    delete window;
 }
 
 }  // namespace

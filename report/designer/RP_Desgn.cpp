@@ -337,14 +337,13 @@ void TrpDesignerForm::BuildMenus()
     N20 = item(FileMenu, "N20", "&Save", ShortCut('S', ctrl), [this](TObject* s) { FileBtn3Click(s); });
     N17 = item(FileMenu, "N17", "Save &as...", 0, [this](TObject* s) { N20Click(s); });
     line(FileMenu);
-    N42 = item(FileMenu, "N42", "Variables &list...", 0, nullptr);
+    N42 = item(FileMenu, "N42", "Variables &list...", 0, [this](TObject* s) { N42Click(s); });
     line(FileMenu);
     N8 = item(FileMenu, "N8", "&Report options...", 0, [this](TObject* s) { N8Click(s); });
     N25 = item(FileMenu, "N25", "&Page options...", 0, [this](TObject*) { PageOptions(); });
     N39 = item(FileMenu, "N39", "Pre&view", ShortCut('P', ctrl), [this](TObject* s) { FileBtn4Click(s); });
     line(FileMenu);
     N10 = item(FileMenu, "N10", "E&xit", 0, [this](TObject*) { SetModalResult(mrOk); });
-    N42->SetEnabled(false);
 
     N46 = item(EditMenu, "N46", "&Undo", ShortCut('Z', ctrl), [this](TObject*) { Undo(); });
     N48 = item(EditMenu, "N48", "&Redo", ShortCut('Y', ctrl), [this](TObject*) { Redo(); });
@@ -511,7 +510,7 @@ void TrpDesignerForm::BuildLayout()
     for (TrpTBButton* b : {FnB1, FnB2, FnB3}) toggle(b, toggleGroup++);
     separator(Panel3);
     ClB2 = button(Panel3, "ClB2", "Font color", "Fc", 17, [this](TObject* s) { ColorButtonClick(s); });
-    HlB1 = button(Panel3, "HlB1", "Highlight attributes", "H", 0, nullptr);
+    HlB1 = button(Panel3, "HlB1", "Highlight attributes", "H", 0, [this](TObject* s) { HlB1Click(s); });
     separator(Panel3);
     AlB1 = fmt(Panel3, "AlB1", "Left align", "L", 11);
     AlB3 = fmt(Panel3, "AlB3", "Center align", "Ce", 13);

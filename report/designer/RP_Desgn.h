@@ -174,6 +174,8 @@ public:
     // Replaces the "Insert DB fields" tool (tests).
     std::function<void()> OnInsertFields;
     void InsertDBFields();
+    void HlB1Click(TObject* sender);   // highlight attributes
+    void N42Click(TObject* sender);    // variables editor
 
     // TrpReportDesigner
     void AddObjectButton(TBitmap* buttonBmp, const std::string& hint, int tag) override;

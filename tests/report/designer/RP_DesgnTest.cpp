@@ -23,6 +23,8 @@
 #include "report/designer/RP_Insp.h"
 #include "report/designer/RP_Opts.h"
 #include "report/designer/RP_DbFld.h"
+#include "report/designer/RP_EvEd.h"
+#include "report/RP_Values.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
 #include "win/Windows.h"
@@ -1171,6 +1173,89 @@ TEST_F(DesignerTest, InsertDBFieldsLaysOutHeadingsAndFieldsInBands)
     delete report;
     report = nullptr;
     delete window;
+}
+
+TEST_F(DesignerTest, VariablesEditorCancelRestoresAndHighlightTransparent)
+{
+    report->Variables->SetText("Aluno\n Nome\n Idade\nGeral\n Titulo\n");
+    for (const char* name : {"Nome", "Idade", "Titulo"}) report->Values->Items->Put(report->Values->AddValue(), name);
+    TrpValue* titulo = report->Values->FindVariable("Titulo");
+    titulo->Kind = vtOther;
+    titulo->OtherKind = 1;
+    titulo->FieldName = "'Histórico'";
+    auto snapshot = [&] {
+        TMemoryStream values;
+        report->Values->WriteBinaryData(&values);
+        return report->Variables->GetText() + std::string(static_cast<const char*>(values.Memory()),
+                                                          static_cast<std::size_t>(values.GetSize()));
+    };
+    const std::string before = snapshot();
+    Design([&] {
+        // Edit a value, paste other variables and rewrite the list, then Cancel.
+        onDialog = [&](TCustomForm* f) {
+            auto* ev = dynamic_cast<TrpEvForm*>(f);
+            if (!ev) {
+                auto* list = dynamic_cast<TrpVaredForm*>(f);
+                ASSERT_NE(list, nullptr);
+                list->Memo1->SetText("Aluno\n Nome\n Curso\n");
+                list->SetModalResult(mrOk);
+                return;
+            }
+            EXPECT_EQ(ev->VarCombo->GetItems()->GetCount(), 2);
+            ev->VarCombo->SetItemIndex(1);
+            ev->VarComboChange();
+            EXPECT_EQ(ev->VarList->GetItems()->Get(0), "Titulo");
+            EXPECT_EQ(ev->ValCombo->GetItems()->Get(ev->ValCombo->GetItemIndex()), "Other");
+            EXPECT_EQ(ev->Edit1->GetText(), "'Histórico'");
+            ev->ValList->SetItemIndex(3);   // Date
+            ev->StoreValue();
+            ev->CopyVariables();
+            ev->EditVariablesList();
+            // The new variable is listed with no value; the deleted one lost its entry.
+            EXPECT_EQ(ev->VarList->GetItems()->GetCount(), 2);
+            EXPECT_NE(report->Values->FindVariable("Curso"), nullptr);
+            EXPECT_EQ(report->Values->FindVariable("Curso")->Kind, vtNotAssigned);
+            EXPECT_EQ(report->Values->FindVariable("Titulo"), nullptr);
+            ev->PasteVariables();
+            ev->SetModalResult(mrCancel);
+        };
+        form->N42Click(nullptr);
+        EXPECT_EQ(snapshot(), before) << "Cancel gives back the table and the list exactly";
+        EXPECT_FALSE(form->FileModified);
+
+        // OK keeps a changed value.
+        onDialog = [&](TCustomForm* f) {
+            auto* ev = static_cast<TrpEvForm*>(f);
+            ev->VarCombo->SetItemIndex(1);
+            ev->VarComboChange();
+            ev->ValList->SetItemIndex(0);
+            ev->SetModalResult(mrOk);
+        };
+        form->N42Click(nullptr);
+        EXPECT_EQ(report->Values->FindVariable("Titulo")->Kind, vtNotAssigned);
+        EXPECT_TRUE(form->FileModified);
+
+        // A highlight with Transparent stores no fill.
+        inside->HighlightFillColor = clRed;
+        AddSelected({});
+        inside->Selected = 1;
+        SelNum = 1;
+        onDialog = [&](TCustomForm* f) {
+            auto* hl = dynamic_cast<TrpHilightForm*>(f);
+            ASSERT_NE(hl, nullptr);
+            EXPECT_TRUE(hl->RB2->GetChecked());
+            Click(hl->RB1);
+            hl->Edit1->SetText("[Line#] mod 2");
+            hl->CB1->SetChecked(false);
+            hl->CB2->SetChecked(true);
+            hl->SetModalResult(mrOk);
+        };
+        form->HlB1Click(nullptr);
+        EXPECT_EQ(inside->HighlightFillColor, clNone);
+        EXPECT_EQ(inside->HighlightCondition, "[Line#] mod 2");
+        EXPECT_EQ(inside->HighlightStyle, 1);
+        onDialog = nullptr;
+    });
 }
 
 }  // namespace

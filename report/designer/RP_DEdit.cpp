@@ -3,12 +3,14 @@
 // palette, fit to grid, keyboard moves, editors and the object popup.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "gui/DialogSeam.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
+#include "report/designer/RP_BEdit.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/SysUtils.h"
 
@@ -664,6 +666,17 @@ void TrpDesignerForm::ShowEditor()
         RedrawPage();
     } else if (dynamic_cast<TrpMemoView*>(v) || v->Typ == otAddIn) {
         ShowMemoEditor();
+    } else if (rpIsBand(v)) {
+        PageView->HideMarks();
+        const TrpBandType type = static_cast<TrpBandView*>(v)->GetBandType();
+        if (type == btMasterData || type == btDetailData || type == btSubDetailData) {
+            std::unique_ptr<TrpBandEditorForm> editor(new TrpBandEditorForm(nullptr));
+            editor->Edit(v);
+        } else if (type == btGroupHeader) {
+            std::unique_ptr<TrpGroupEditorForm> editor(new TrpGroupEditorForm(nullptr));
+            editor->Edit(v);
+        }
+        RedrawPage();
     }
     SelectionChanged();
     SetFocusedControl(nullptr);

@@ -49,6 +49,11 @@ TComponent* ReportOwner()
 
 }  // namespace
 
+void rpGetComponentsOfClass(TComponent* owner, const std::function<bool(TComponent*)>& match, TStrings* list)
+{
+    EachComponent(match, owner, [list](TComponent*, const std::string& name) { list->Add(name); });
+}
+
 std::string rpFindDataSetName(TDataSet* dataSet)
 {
     std::string result;

@@ -2,6 +2,7 @@
 // optional headings and the bands that hold them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "gui/ExtCtrls.h"
@@ -24,6 +25,9 @@ public:
     void FillFields();
 };
 
+// Names of the components that match, on every form and data module: bare
+// for the owner's own, else the container's name, "." and the name.
+void rpGetComponentsOfClass(TComponent* owner, const std::function<bool(TComponent*)>& match, TStrings* list);
 // The name of the report data source bound to a data set, as the report
 // owner sees it; empty when none.
 std::string rpFindDataSetName(TDataSet* dataSet);

@@ -24,6 +24,7 @@
 #include "report/designer/RP_Opts.h"
 #include "report/designer/RP_DbFld.h"
 #include "report/designer/RP_EvEd.h"
+#include "report/designer/RP_BEdit.h"
 #include "report/RP_Values.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
@@ -1254,6 +1255,52 @@ TEST_F(DesignerTest, VariablesEditorCancelRestoresAndHighlightTransparent)
         EXPECT_EQ(inside->HighlightFillColor, clNone);
         EXPECT_EQ(inside->HighlightCondition, "[Line#] mod 2");
         EXPECT_EQ(inside->HighlightStyle, 1);
+        onDialog = nullptr;
+    });
+}
+
+TEST_F(DesignerTest, BandDataSourceAndGroupEditors)
+{
+    Design([&] {
+        data->FormatStr = "5";
+        Click(Surface(), 600, 190);
+        ASSERT_EQ(form->SelectedObject(), data);
+        struct Step {
+            TModalResult Result;
+            int Choose;   // entry of the data-source list, -1 keeps it
+            std::string Source;
+            std::size_t Undo;
+        };
+        const Step steps[] = {{mrCancel, 0, "5", 0}, {mrOk, 0, "[None]", 1}};
+        for (const Step& step : steps) {
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = dynamic_cast<TrpBandEditorForm*>(f);
+                ASSERT_NE(editor, nullptr);
+                if (step.Undo == 0) {
+                    EXPECT_EQ(editor->CB1->GetItemIndex(), 1) << "a record count is a virtual data set";
+                    EXPECT_EQ(editor->Edit1->GetText(), "5");
+                    EXPECT_TRUE(editor->Edit1->GetEnabled());
+                }
+                editor->CB1->SetItemIndex(step.Choose);
+                editor->UpdateEnabling();
+                EXPECT_FALSE(editor->Edit1->GetEnabled());
+                editor->SetModalResult(step.Result);
+            };
+            Key(VK_RETURN);
+            EXPECT_EQ(data->FormatStr, step.Source);
+            EXPECT_EQ(form->UndoList.size(), step.Undo);
+        }
+        // A group header edits its condition.
+        auto* group = Band("GroupHeader1", btGroupHeader, 500, 30);
+        AddSelected({group});
+        onDialog = [&](TCustomForm* f) {
+            auto* editor = dynamic_cast<TrpGroupEditorForm*>(f);
+            ASSERT_NE(editor, nullptr);
+            editor->Edit1->SetText("[Alunos.\"CURSO\"]");
+            editor->SetModalResult(mrOk);
+        };
+        form->ShowEditor();
+        EXPECT_EQ(group->FormatStr, "[Alunos.\"CURSO\"]");
         onDialog = nullptr;
     });
 }

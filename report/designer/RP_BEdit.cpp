@@ -1,0 +1,139 @@
+#include "report/designer/RP_BEdit.h"
+
+#include <memory>
+
+#include "report/RP_DSet.h"
+#include "report/RP_Report.h"
+#include "report/designer/RP_DbFld.h"
+
+namespace {
+const char* const kNone = "[None]";
+const char* const kVirtual = "Virtual Dataset";
+}
+
+void rpFillDataSources(TStrings* list)
+{
+    auto names = std::make_unique<TStringList>();
+    rpGetComponentsOfClass(rpCurReport ? rpCurReport->GetOwner() : nullptr,
+                           [](TComponent* c) { return dynamic_cast<TrpDataset*>(c) != nullptr; }, names.get());
+    names->Sort();
+    list->Clear();
+    list->Add(kNone);
+    list->Add(kVirtual);
+    list->AddStrings(names.get());
+}
+
+TrpBandEditorForm::TrpBandEditorForm(TComponent* owner) : TForm(owner)
+{
+    SetName("rpBandEditorForm");
+    SetCaption("Band data source");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetClientWidth(260);
+    SetClientHeight(130);
+    auto* group = new TGroupBox(this);
+    group->SetParent(this);
+    group->SetCaption("&Data source");
+    group->SetBounds(4, 4, 252, 84);
+    CB1 = new TComboBox(this);
+    CB1->SetParent(group);
+    CB1->SetStyle(TComboBoxStyle::csDropDownList);
+    CB1->SetBounds(8, 18, 236, 21);
+    CB1->OnChange = [this](TObject*) { UpdateEnabling(); };
+    Label1 = new TLabel(this);
+    Label1->SetParent(group);
+    Label1->SetCaption("&Record count");
+    Label1->SetBounds(8, 52, 100, 14);
+    Edit1 = new TEdit(this);
+    Edit1->SetParent(group);
+    Edit1->SetBounds(120, 48, 60, 21);
+    Button1 = new TButton(this);
+    Button1->SetParent(this);
+    Button1->SetCaption("OK");
+    Button1->ModalResult = mrOk;
+    Button1->SetBounds(100, 98, 75, 25);
+    Button2 = new TButton(this);
+    Button2->SetParent(this);
+    Button2->SetCaption("Cancel");
+    Button2->ModalResult = mrCancel;
+    Button2->SetBounds(181, 98, 75, 25);
+    rpFillDataSources(CB1->GetItems());
+}
+
+void TrpBandEditorForm::ShowDataSource(const std::string& source)
+{
+    if (!source.empty() && source[0] >= '1' && source[0] <= '9') {
+        Edit1->SetText(source);
+        CB1->SetItemIndex(1);
+    } else {
+        const int i = CB1->GetItems()->IndexOf(source);
+        CB1->SetItemIndex(i >= 0 ? i : 0);
+    }
+    UpdateEnabling();
+}
+
+std::string TrpBandEditorForm::ChosenDataSource()
+{
+    const int i = CB1->GetItemIndex();
+    if (i == 1) return Edit1->GetText();
+    return i >= 0 ? CB1->GetItems()->Get(i) : std::string(kNone);
+}
+
+void TrpBandEditorForm::UpdateEnabling()
+{
+    const bool virtualSource = CB1->GetItemIndex() == 1;
+    Label1->SetEnabled(virtualSource);
+    Edit1->SetEnabled(virtualSource);
+}
+
+bool TrpBandEditorForm::Edit(TrpView* band)
+{
+    ShowDataSource(band->FormatStr);
+    if (ShowModal() != mrOk) return false;
+    if (rpDesigner) rpDesigner->BeforeChange();
+    band->FormatStr = ChosenDataSource();
+    return true;
+}
+
+TrpGroupEditorForm::TrpGroupEditorForm(TComponent* owner) : TForm(owner)
+{
+    SetName("rpGroupEditorForm");
+    SetCaption("Group");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetClientWidth(300);
+    SetClientHeight(100);
+    auto* group = new TGroupBox(this);
+    group->SetParent(this);
+    group->SetCaption("&Condition");
+    group->SetBounds(4, 4, 292, 50);
+    Edit1 = new TEdit(this);
+    Edit1->SetParent(group);
+    Edit1->SetBounds(8, 18, 244, 21);
+    SpeedButton1 = new TButton(this);
+    SpeedButton1->SetParent(group);
+    SpeedButton1->SetCaption("...");
+    SpeedButton1->SetHint("Insert DB field");
+    SpeedButton1->SetBounds(256, 18, 28, 21);
+    SpeedButton1->OnClick = [this](TObject*) {
+        std::string name;
+        if (rpPickLists.PickField && rpPickLists.PickField(name)) Edit1->SetText(name);
+    };
+    Button1 = new TButton(this);
+    Button1->SetParent(this);
+    Button1->SetCaption("OK");
+    Button1->ModalResult = mrOk;
+    Button1->SetBounds(140, 66, 75, 25);
+    Button2 = new TButton(this);
+    Button2->SetParent(this);
+    Button2->SetCaption("Cancel");
+    Button2->ModalResult = mrCancel;
+    Button2->SetBounds(221, 66, 75, 25);
+}
+
+bool TrpGroupEditorForm::Edit(TrpView* band)
+{
+    Edit1->SetText(band->FormatStr);
+    if (ShowModal() != mrOk) return false;
+    if (rpDesigner) rpDesigner->BeforeChange();
+    band->FormatStr = Edit1->GetText();
+    return true;
+}

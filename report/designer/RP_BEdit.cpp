@@ -1,3 +1,4 @@
+#include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_BEdit.h"
 
 #include <memory>
@@ -46,16 +47,7 @@ TrpBandEditorForm::TrpBandEditorForm(TComponent* owner) : TForm(owner)
     Edit1 = new TEdit(this);
     Edit1->SetParent(group);
     Edit1->SetBounds(120, 48, 60, 21);
-    Button1 = new TButton(this);
-    Button1->SetParent(this);
-    Button1->SetCaption("OK");
-    Button1->ModalResult = mrOk;
-    Button1->SetBounds(100, 98, 75, 25);
-    Button2 = new TButton(this);
-    Button2->SetParent(this);
-    Button2->SetCaption("Cancel");
-    Button2->ModalResult = mrCancel;
-    Button2->SetBounds(181, 98, 75, 25);
+    rpOkCancel(this, Button1, Button2, 100, 98);
     rpFillDataSources(CB1->GetItems());
 }
 
@@ -117,16 +109,7 @@ TrpGroupEditorForm::TrpGroupEditorForm(TComponent* owner) : TForm(owner)
         std::string name;
         if (rpPickLists.PickField && rpPickLists.PickField(name)) Edit1->SetText(name);
     };
-    Button1 = new TButton(this);
-    Button1->SetParent(this);
-    Button1->SetCaption("OK");
-    Button1->ModalResult = mrOk;
-    Button1->SetBounds(140, 66, 75, 25);
-    Button2 = new TButton(this);
-    Button2->SetParent(this);
-    Button2->SetCaption("Cancel");
-    Button2->ModalResult = mrCancel;
-    Button2->SetBounds(221, 66, 75, 25);
+    rpOkCancel(this, Button1, Button2, 140, 66);
 }
 
 bool TrpGroupEditorForm::Edit(TrpView* band)

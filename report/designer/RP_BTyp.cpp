@@ -1,3 +1,4 @@
+#include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_BTyp.h"
 
 #include <memory>
@@ -40,16 +41,7 @@ TrpBandTypesForm::TrpBandTypesForm(TComponent* owner) : TForm(owner)
         b->OnClick = [this, type](TObject*) { BandType = type; };
         Buttons.push_back(b);
     }
-    Button1 = new TButton(this);
-    Button1->SetParent(this);
-    Button1->SetCaption("OK");
-    Button1->ModalResult = mrOk;
-    Button1->SetBounds(260, 10, 75, 25);
-    Button2 = new TButton(this);
-    Button2->SetParent(this);
-    Button2->SetCaption("Cancel");
-    Button2->ModalResult = mrCancel;
-    Button2->SetBounds(260, 40, 75, 25);
+    rpOkCancel(this, Button1, Button2, 260, 10, true);
 }
 
 bool rpChooseBandType(TrpBandType& type)

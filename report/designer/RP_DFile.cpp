@@ -1,5 +1,6 @@
 // The designer's File commands: new, new from a template, open, save, save
 // as a report or a template, preview; and the two template dialogs.
+#include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_DFile.h"
 
 #include <filesystem>
@@ -60,16 +61,7 @@ TrpTemplForm::TrpTemplForm(TComponent* owner) : TForm(owner)
     Image1->SetName("Image1");
     Image1->SetParent(GroupBox1);
     Image1->SetBounds(134, 18, 64, 64);
-    Button1 = new TButton(this);
-    Button1->SetParent(this);
-    Button1->SetCaption("OK");
-    Button1->ModalResult = mrOk;
-    Button1->SetBounds(216, 196, 75, 25);
-    Button2 = new TButton(this);
-    Button2->SetParent(this);
-    Button2->SetCaption("Cancel");
-    Button2->ModalResult = mrCancel;
-    Button2->SetBounds(297, 196, 75, 25);
+    rpOkCancel(this, Button1, Button2, 216, 196);
     OnActivate = [this](TObject*) { Fill(); };
     OnShow = [this](TObject*) { Fill(); };
 }
@@ -142,16 +134,7 @@ TrpTemplNewForm::TrpTemplNewForm(TComponent* owner) : TForm(owner)
         dialog.Filter = "Bitmap file (*.bmp)|*.bmp";
         if (dialog.Execute()) Image1->GetPicture()->LoadFromFile(dialog.FileName);
     };
-    Button1 = new TButton(this);
-    Button1->SetParent(this);
-    Button1->SetCaption("OK");
-    Button1->ModalResult = mrOk;
-    Button1->SetBounds(247, 136, 75, 25);
-    Button2 = new TButton(this);
-    Button2->SetParent(this);
-    Button2->SetCaption("Cancel");
-    Button2->ModalResult = mrCancel;
-    Button2->SetBounds(247, 167, 75, 25);
+    rpOkCancel(this, Button1, Button2, 247, 136, true);
     OnShow = [this](TObject*) {
         Memo1->GetLines()->Clear();
         Image1->GetPicture()->SetGraphic(nullptr);

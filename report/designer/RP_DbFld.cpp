@@ -1,3 +1,4 @@
+#include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_DbFld.h"
 
 #include <algorithm>
@@ -111,16 +112,7 @@ TrpInsertFieldsForm::TrpInsertFieldsForm(TComponent* owner) : TForm(owner)
     BandCB->SetParent(this);
     BandCB->SetCaption("Include &bands");
     BandCB->SetBounds(176, 140, 116, 17);
-    Button1 = new TButton(this);
-    Button1->SetParent(this);
-    Button1->SetCaption("OK");
-    Button1->ModalResult = mrOk;
-    Button1->SetBounds(217, 232, 75, 25);
-    Button2 = new TButton(this);
-    Button2->SetParent(this);
-    Button2->SetCaption("Cancel");
-    Button2->ModalResult = mrCancel;
-    Button2->SetBounds(217, 264, 75, 25);
+    rpOkCancel(this, Button1, Button2, 217, 232, true);
     OnShow = [this](TObject*) { Fill(); };
 }
 

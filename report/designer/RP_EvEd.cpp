@@ -11,6 +11,7 @@
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "report/RP_Vars.h"
+#include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
@@ -30,16 +31,6 @@ TMemoryStream& VariablesClipboard()
     return clipboard;
 }
 
-template <typename T>
-T* Put(TForm* form, TWinControl* parent, const std::string& caption, int left, int top, int width, int height)
-{
-    auto* c = new T(form);
-    c->SetParent(parent);
-    if (!caption.empty()) c->SetCaption(caption);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 }  // namespace
 
 TrpVaredForm::TrpVaredForm(TComponent* owner) : TForm(owner)
@@ -49,12 +40,9 @@ TrpVaredForm::TrpVaredForm(TComponent* owner) : TForm(owner)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetClientWidth(300);
     SetClientHeight(300);
-    Put<TLabel>(this, this, "&Categories and variables", 8, 4, 200, 14);
-    Memo1 = Put<TMemo>(this, this, "", 8, 20, 284, 240);
-    Button1 = Put<TButton>(this, this, "OK", 136, 268, 75, 25);
-    Button1->ModalResult = mrOk;
-    Button2 = Put<TButton>(this, this, "Cancel", 217, 268, 75, 25);
-    Button2->ModalResult = mrCancel;
+    rpPut<TLabel>(this, this, "&Categories and variables", 8, 4, 200, 14);
+    Memo1 = rpPut<TMemo>(this, this, "", 8, 20, 284, 240);
+    rpOkCancel(this, Button1, Button2, 136, 268);
 }
 
 TrpEvForm::TrpEvForm(TComponent* owner, TrpReport* report) : TForm(owner), FReport(report)
@@ -64,25 +52,22 @@ TrpEvForm::TrpEvForm(TComponent* owner, TrpReport* report) : TForm(owner), FRepo
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetClientWidth(420);
     SetClientHeight(330);
-    Put<TLabel>(this, this, "&Variable", 8, 4, 150, 14);
-    VarCombo = Put<TComboBox>(this, this, "", 8, 20, 196, 21);
+    rpPut<TLabel>(this, this, "&Variable", 8, 4, 150, 14);
+    VarCombo = rpPut<TComboBox>(this, this, "", 8, 20, 196, 21);
     VarCombo->SetStyle(TComboBoxStyle::csDropDownList);
-    VarList = Put<TListBox>(this, this, "", 8, 46, 196, 200);
-    Put<TLabel>(this, this, "Va&lue", 216, 4, 150, 14);
-    ValCombo = Put<TComboBox>(this, this, "", 216, 20, 196, 21);
+    VarList = rpPut<TListBox>(this, this, "", 8, 46, 196, 200);
+    rpPut<TLabel>(this, this, "Va&lue", 216, 4, 150, 14);
+    ValCombo = rpPut<TComboBox>(this, this, "", 216, 20, 196, 21);
     ValCombo->SetStyle(TComboBoxStyle::csDropDownList);
-    ValList = Put<TListBox>(this, this, "", 216, 46, 196, 160);
-    Put<TLabel>(this, this, "&Expression", 216, 212, 150, 14);
-    Edit1 = Put<TEdit>(this, this, "", 216, 228, 196, 21);
-    SB1 = Put<TButton>(this, this, "C", 8, 256, 24, 24);
+    ValList = rpPut<TListBox>(this, this, "", 216, 46, 196, 160);
+    rpPut<TLabel>(this, this, "&Expression", 216, 212, 150, 14);
+    Edit1 = rpPut<TEdit>(this, this, "", 216, 228, 196, 21);
+    SB1 = rpPut<TButton>(this, this, "C", 8, 256, 24, 24);
     SB1->SetHint("Copy variables");
-    SB2 = Put<TButton>(this, this, "P", 34, 256, 24, 24);
+    SB2 = rpPut<TButton>(this, this, "P", 34, 256, 24, 24);
     SB2->SetHint("Paste variables");
-    Button3 = Put<TButton>(this, this, "Va&riables...", 8, 296, 100, 25);
-    Button1 = Put<TButton>(this, this, "OK", 256, 296, 75, 25);
-    Button1->ModalResult = mrOk;
-    Button2 = Put<TButton>(this, this, "Cancel", 337, 296, 75, 25);
-    Button2->ModalResult = mrCancel;
+    Button3 = rpPut<TButton>(this, this, "Va&riables...", 8, 296, 100, 25);
+    rpOkCancel(this, Button1, Button2, 256, 296);
     VarCombo->OnChange = [this](TObject*) { VarComboChange(); };
     VarList->OnClick = [this](TObject*) { VarListClick(); };
     ValCombo->OnChange = [this](TObject*) {
@@ -310,17 +295,17 @@ TrpHilightForm::TrpHilightForm(TComponent* owner) : TForm(owner)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetClientWidth(300);
     SetClientHeight(220);
-    auto* condition = Put<TGroupBox>(this, this, "&Condition", 4, 4, 292, 48);
-    Edit1 = Put<TEdit>(this, condition, "", 8, 18, 276, 21);
-    auto* font = Put<TGroupBox>(this, this, "Font", 4, 56, 140, 110);
-    SpeedButton1 = Put<TButton>(this, font, "C&olor...", 8, 18, 90, 22);
-    CB1 = Put<TCheckBox>(this, font, "&Bold", 8, 44, 120, 17);
-    CB2 = Put<TCheckBox>(this, font, "&Italic", 8, 64, 120, 17);
-    CB3 = Put<TCheckBox>(this, font, "&Underline", 8, 84, 120, 17);
-    auto* background = Put<TGroupBox>(this, this, "Background", 152, 56, 144, 110);
-    SpeedButton2 = Put<TButton>(this, background, "Co&lor...", 8, 18, 90, 22);
-    RB1 = Put<TRadioButton>(this, background, "&Transparent", 8, 44, 120, 17);
-    RB2 = Put<TRadioButton>(this, background, "Ot&her", 8, 64, 120, 17);
+    auto* condition = rpPut<TGroupBox>(this, this, "&Condition", 4, 4, 292, 48);
+    Edit1 = rpPut<TEdit>(this, condition, "", 8, 18, 276, 21);
+    auto* font = rpPut<TGroupBox>(this, this, "Font", 4, 56, 140, 110);
+    SpeedButton1 = rpPut<TButton>(this, font, "C&olor...", 8, 18, 90, 22);
+    CB1 = rpPut<TCheckBox>(this, font, "&Bold", 8, 44, 120, 17);
+    CB2 = rpPut<TCheckBox>(this, font, "&Italic", 8, 64, 120, 17);
+    CB3 = rpPut<TCheckBox>(this, font, "&Underline", 8, 84, 120, 17);
+    auto* background = rpPut<TGroupBox>(this, this, "Background", 152, 56, 144, 110);
+    SpeedButton2 = rpPut<TButton>(this, background, "Co&lor...", 8, 18, 90, 22);
+    RB1 = rpPut<TRadioButton>(this, background, "&Transparent", 8, 44, 120, 17);
+    RB2 = rpPut<TRadioButton>(this, background, "Ot&her", 8, 64, 120, 17);
     RB1->OnClick = [this](TObject*) {
         FillColor = static_cast<int32_t>(clNone);
         SpeedButton2->SetEnabled(false);
@@ -337,10 +322,7 @@ TrpHilightForm::TrpHilightForm(TComponent* owner) : TForm(owner)
     };
     SpeedButton1->OnClick = [this, askColor](TObject*) { askColor(FontColor); };
     SpeedButton2->OnClick = [this, askColor](TObject*) { askColor(FillColor); };
-    Button1 = Put<TButton>(this, this, "OK", 140, 186, 75, 25);
-    Button1->ModalResult = mrOk;
-    Button2 = Put<TButton>(this, this, "Cancel", 221, 186, 75, 25);
-    Button2->ModalResult = mrCancel;
+    rpOkCancel(this, Button1, Button2, 140, 186);
 }
 
 void TrpDesignerForm::HlB1Click(TObject*)

@@ -6,34 +6,22 @@
 #include "report/RP_Page.h"
 #include "report/RP_Prntr.h"
 #include "report/RP_Report.h"
+#include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_DFile.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/SysUtils.h"
 
 namespace {
 
-template <typename T>
-T* Put(TForm* form, TWinControl* parent, const std::string& caption, int left, int top, int width, int height)
-{
-    auto* c = new T(form);
-    c->SetParent(parent);
-    if (!caption.empty()) c->SetCaption(caption);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 TEdit* LabelledEdit(TForm* form, TWinControl* parent, const std::string& caption, int left, int top)
 {
-    Put<TLabel>(form, parent, caption, left, top + 3, 90, 14);
-    return Put<TEdit>(form, parent, "", left + 96, top, 50, 21);
+    rpPut<TLabel>(form, parent, caption, left, top + 3, 90, 14);
+    return rpPut<TEdit>(form, parent, "", left + 96, top, 50, 21);
 }
 
 void OkCancel(TForm* form, TButton*& ok, TButton*& cancel, int top)
 {
-    ok = Put<TButton>(form, form, "OK", form->GetClientWidth() - 164, top, 75, 25);
-    ok->ModalResult = mrOk;
-    cancel = Put<TButton>(form, form, "Cancel", form->GetClientWidth() - 83, top, 75, 25);
-    cancel->ModalResult = mrCancel;
+    rpOkCancel(form, ok, cancel, form->GetClientWidth() - 164, top);
 }
 
 int WholeNumber(TEdit* e)
@@ -53,7 +41,7 @@ TrpPgoptForm::TrpPgoptForm(TComponent* owner) : TForm(owner)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetClientWidth(330);
     SetClientHeight(250);
-    PageControl1 = Put<TPageControl>(this, this, "", 4, 4, 322, 204);
+    PageControl1 = rpPut<TPageControl>(this, this, "", 4, 4, 322, 204);
     auto sheet = [this](const char* caption) {
         auto* s = new TTabSheet(this);
         s->SetCaption(caption);
@@ -63,9 +51,9 @@ TrpPgoptForm::TrpPgoptForm(TComponent* owner) : TForm(owner)
     TTabSheet* paper = sheet("Paper");
     TTabSheet* margins = sheet("Margins");
     TTabSheet* options = sheet("Options");
-    RB1 = Put<TRadioButton>(this, paper, "&Portrait", 8, 8, 100, 17);
-    RB2 = Put<TRadioButton>(this, paper, "&Landscape", 120, 8, 100, 17);
-    ComB1 = Put<TComboBox>(this, paper, "", 8, 34, 290, 21);
+    RB1 = rpPut<TRadioButton>(this, paper, "&Portrait", 8, 8, 100, 17);
+    RB2 = rpPut<TRadioButton>(this, paper, "&Landscape", 120, 8, 100, 17);
+    ComB1 = rpPut<TComboBox>(this, paper, "", 8, 34, 290, 21);
     ComB1->SetStyle(TComboBoxStyle::csDropDownList);
     ComB1->OnChange = [this](TObject*) { UpdateEnabling(); };
     E1 = LabelledEdit(this, paper, "&Width, mm", 8, 64);
@@ -74,12 +62,12 @@ TrpPgoptForm::TrpPgoptForm(TComponent* owner) : TForm(owner)
     E4 = LabelledEdit(this, margins, "&Top, mm", 8, 36);
     E5 = LabelledEdit(this, margins, "&Right, mm", 8, 64);
     E6 = LabelledEdit(this, margins, "&Bottom, mm", 8, 92);
-    CB5 = Put<TCheckBox>(this, margins, "&Don't use", 8, 122, 120, 17);
+    CB5 = rpPut<TCheckBox>(this, margins, "&Don't use", 8, 122, 120, 17);
     CB5->OnClick = [this](TObject*) { UpdateEnabling(); };
-    CB1 = Put<TCheckBox>(this, options, "&Print to previous page", 8, 8, 200, 17);
+    CB1 = rpPut<TCheckBox>(this, options, "&Print to previous page", 8, 8, 200, 17);
     Edit1 = LabelledEdit(this, options, "&Number", 8, 36);
-    SB1 = Put<TButton>(this, options, "+", 160, 36, 20, 21);
-    SB2 = Put<TButton>(this, options, "-", 182, 36, 20, 21);
+    SB1 = rpPut<TButton>(this, options, "+", 160, 36, 20, 21);
+    SB2 = rpPut<TButton>(this, options, "-", 182, 36, 20, 21);
     SB1->OnClick = [this](TObject*) { Edit1->SetText(std::to_string(StrToIntDef(Edit1->GetText(), 0) + 1)); };
     SB2->OnClick = [this](TObject*) {
         Edit1->SetText(std::to_string(std::max(0, StrToIntDef(Edit1->GetText(), 0) - 1)));
@@ -149,12 +137,12 @@ TrpDocOptForm::TrpDocOptForm(TComponent* owner) : TForm(owner)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetClientWidth(300);
     SetClientHeight(170);
-    auto* printer = Put<TGroupBox>(this, this, "Printer", 4, 4, 292, 74);
-    ComB1 = Put<TComboBox>(this, printer, "", 8, 18, 274, 21);
+    auto* printer = rpPut<TGroupBox>(this, this, "Printer", 4, 4, 292, 74);
+    ComB1 = rpPut<TComboBox>(this, printer, "", 8, 18, 274, 21);
     ComB1->SetStyle(TComboBoxStyle::csDropDownList);
-    CB1 = Put<TCheckBox>(this, printer, "&Select when report loaded", 8, 46, 250, 17);
-    auto* other = Put<TGroupBox>(this, this, "Other", 4, 84, 292, 44);
-    CB2 = Put<TCheckBox>(this, other, "&Two-pass report", 8, 18, 250, 17);
+    CB1 = rpPut<TCheckBox>(this, printer, "&Select when report loaded", 8, 46, 250, 17);
+    auto* other = rpPut<TGroupBox>(this, this, "Other", 4, 84, 292, 44);
+    CB2 = rpPut<TCheckBox>(this, other, "&Two-pass report", 8, 18, 250, 17);
     OkCancel(this, Button1, Button2, 138);
 }
 
@@ -168,23 +156,23 @@ TrpDesOptionsForm::TrpDesOptionsForm(TComponent* owner) : TForm(owner)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetClientWidth(340);
     SetClientHeight(250);
-    auto* grid = Put<TGroupBox>(this, this, "Grid", 4, 4, 160, 60);
-    CB1 = Put<TCheckBox>(this, grid, "&Show grid", 8, 16, 140, 17);
-    CB2 = Put<TCheckBox>(this, grid, "Align to &grid", 8, 36, 140, 17);
-    auto* size = Put<TGroupBox>(this, this, "Grid size", 4, 68, 160, 80);
-    RB1 = Put<TRadioButton>(this, size, "&4 pixels", 8, 16, 140, 17);
-    RB2 = Put<TRadioButton>(this, size, "&8 pixels", 8, 36, 140, 17);
-    RB3 = Put<TRadioButton>(this, size, "&18 pixels (5mm)", 8, 56, 140, 17);
-    auto* moving = Put<TGroupBox>(this, this, "Object moving", 172, 4, 164, 60);
-    RB4 = Put<TRadioButton>(this, moving, "S&hape", 8, 16, 140, 17);
-    RB5 = Put<TRadioButton>(this, moving, "&Contents", 8, 36, 140, 17);
-    auto* units = Put<TGroupBox>(this, this, "Report units", 172, 68, 164, 80);
-    RB6 = Put<TRadioButton>(this, units, "&Pixels", 8, 16, 140, 17);
-    RB7 = Put<TRadioButton>(this, units, "&MM", 8, 36, 140, 17);
-    RB8 = Put<TRadioButton>(this, units, "&Inches", 8, 56, 140, 17);
-    auto* other = Put<TGroupBox>(this, this, "Other", 4, 152, 332, 60);
-    CB3 = Put<TCheckBox>(this, other, "Colored &buttons", 8, 16, 150, 17);
-    CB4 = Put<TCheckBox>(this, other, "&Editing after insert", 8, 36, 150, 17);
+    auto* grid = rpPut<TGroupBox>(this, this, "Grid", 4, 4, 160, 60);
+    CB1 = rpPut<TCheckBox>(this, grid, "&Show grid", 8, 16, 140, 17);
+    CB2 = rpPut<TCheckBox>(this, grid, "Align to &grid", 8, 36, 140, 17);
+    auto* size = rpPut<TGroupBox>(this, this, "Grid size", 4, 68, 160, 80);
+    RB1 = rpPut<TRadioButton>(this, size, "&4 pixels", 8, 16, 140, 17);
+    RB2 = rpPut<TRadioButton>(this, size, "&8 pixels", 8, 36, 140, 17);
+    RB3 = rpPut<TRadioButton>(this, size, "&18 pixels (5mm)", 8, 56, 140, 17);
+    auto* moving = rpPut<TGroupBox>(this, this, "Object moving", 172, 4, 164, 60);
+    RB4 = rpPut<TRadioButton>(this, moving, "S&hape", 8, 16, 140, 17);
+    RB5 = rpPut<TRadioButton>(this, moving, "&Contents", 8, 36, 140, 17);
+    auto* units = rpPut<TGroupBox>(this, this, "Report units", 172, 68, 164, 80);
+    RB6 = rpPut<TRadioButton>(this, units, "&Pixels", 8, 16, 140, 17);
+    RB7 = rpPut<TRadioButton>(this, units, "&MM", 8, 36, 140, 17);
+    RB8 = rpPut<TRadioButton>(this, units, "&Inches", 8, 56, 140, 17);
+    auto* other = rpPut<TGroupBox>(this, this, "Other", 4, 152, 332, 60);
+    CB3 = rpPut<TCheckBox>(this, other, "Colored &buttons", 8, 16, 150, 17);
+    CB4 = rpPut<TCheckBox>(this, other, "&Editing after insert", 8, 36, 150, 17);
     OkCancel(this, Button1, Button2, 218);
 }
 

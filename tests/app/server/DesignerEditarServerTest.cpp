@@ -52,18 +52,7 @@ TEST_F(EditarTest, EditarMovesAnObjectSavesTheLayoutAndPrintingFollowsIt) {
     rpRegistryRoot = "Software\\DovoRurazu\\EditarTest";
     ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL");
     // One student with a real photo.
-    TBitmap bitmap;
-    bitmap.SetSize(30, 40);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clTeal);
-    bitmap.GetCanvas()->FillRect(TRect{0, 0, 30, 40});
-    TJPEGImage jpeg;
-    jpeg.Assign(&bitmap);
-    const std::filesystem::path foto = Pasta.Pasta() / "foto.jpg";
-    jpeg.SaveToFile(foto.string());
-    ASSERT_TRUE(AbreSQL(Bases->Query, "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M001\""));
-    Bases->Query->Edit();
-    static_cast<TBlobField*>(Bases->Query->FieldByName("FOTO"))->LoadFromFile(foto.string());
-    Bases->Query->Post();
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
     Application->InsertComponent(Bases);
     std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
         Application->RemoveComponent(b);

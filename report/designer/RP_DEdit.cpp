@@ -666,6 +666,8 @@ void TrpDesignerForm::ShowEditor()
         RedrawPage();
     } else if (dynamic_cast<TrpMemoView*>(v) || v->Typ == otAddIn) {
         ShowMemoEditor();
+    } else if (v->Typ == otPicture) {
+        ShowPictureEditor();
     } else if (rpIsBand(v)) {
         PageView->HideMarks();
         const TrpBandType type = static_cast<TrpBandView*>(v)->GetBandType();

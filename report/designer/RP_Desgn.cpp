@@ -379,8 +379,8 @@ void TrpDesignerForm::BuildMenus()
     N22 = item(HelpMenu, "N22", "&Help contents", ShortCut(VK_F1, {}), nullptr);
     N35 = item(HelpMenu, "N35", "Help &tool", ShortCut(VK_F1, {TShiftStateFlag::ssShift}), nullptr);
     line(HelpMenu);
-    N34 = item(HelpMenu, "N34", "&About...", 0, nullptr);
-    for (TMenuItem* i : {N22, N35, N34}) i->SetEnabled(false);
+    N34 = item(HelpMenu, "N34", "&About...", 0, [this](TObject* s) { N34Click(s); });
+    for (TMenuItem* i : {N22, N35}) i->SetEnabled(false);
     SetMenu(MainMenu1);
 
     Popup1 = new TPopupMenu(this);

@@ -262,6 +262,9 @@ public:
     void ShowEditor();
     // The memo editor for the one selected object.
     void ShowMemoEditor();
+    // The picture editor for the one selected picture object.
+    void ShowPictureEditor();
+    void N34Click(TObject* sender);   // about box
     void Popup1Popup(TObject* sender);
     void ColorButtonClick(TObject* sender);
     void ColorSelected(TObject* sender);

@@ -25,6 +25,7 @@
 #include "report/designer/RP_DbFld.h"
 #include "report/designer/RP_EvEd.h"
 #include "report/designer/RP_BEdit.h"
+#include "report/designer/RP_GEdit.h"
 #include "report/RP_Values.h"
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
@@ -1303,6 +1304,44 @@ TEST_F(DesignerTest, BandDataSourceAndGroupEditors)
         EXPECT_EQ(group->FormatStr, "[Alunos.\"CURSO\"]");
         onDialog = nullptr;
     });
+}
+
+TEST_F(DesignerTest, PictureEditorAndAboutBox)
+{
+    const fs::path bmp = fs::temp_directory_path() / ("rp_designer_" + std::to_string(::getpid()) + ".bmp");
+    TBitmap image;
+    image.SetSize(8, 6);
+    image.GetCanvas()->GetBrush()->SetColor(clRed);
+    image.GetCanvas()->FillRect({0, 0, 8, 6});
+    image.SaveToFile(bmp.string());
+    Design([&] {
+        auto* picture = static_cast<TrpPictureView*>(rpCreateViewObject(otPicture, ""));
+        picture->SetBounds(500, 500, 40, 40);
+        AddSelected({picture});
+        for (TModalResult result : {mrCancel, mrOk}) {
+            responder->FileAnswers = {std::vector<std::string>{bmp.string()}};
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = dynamic_cast<TrpGEditorForm*>(f);
+                ASSERT_NE(editor, nullptr);
+                Click(editor->Button3);
+                editor->SetModalResult(result);
+            };
+            const std::size_t before = form->UndoList.size();
+            Key(VK_RETURN);
+            EXPECT_EQ(picture->Picture->GetGraphic() && !picture->Picture->GetGraphic()->GetEmpty(), result == mrOk);
+            EXPECT_EQ(form->UndoList.size(), before + (result == mrOk ? 1 : 0));
+        }
+        EXPECT_EQ(picture->Picture->GetGraphic()->GetWidth(), 8);
+        bool about = false;
+        onDialog = [&](TCustomForm* f) {
+            about = dynamic_cast<TrpAboutForm*>(f) != nullptr;
+            f->SetModalResult(mrOk);
+        };
+        EXPECT_TRUE(ClickMenuItem(form, form->N34));
+        EXPECT_TRUE(about);
+        onDialog = nullptr;
+    });
+    fs::remove(bmp);
 }
 
 }  // namespace

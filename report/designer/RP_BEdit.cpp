@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "report/RP_DSet.h"
+#include "report/RP_Page.h"
 #include "report/RP_Report.h"
+#include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_DbFld.h"
 
 namespace {
@@ -118,5 +120,96 @@ bool TrpGroupEditorForm::Edit(TrpView* band)
     if (ShowModal() != mrOk) return false;
     if (rpDesigner) rpDesigner->BeforeChange();
     band->FormatStr = Edit1->GetText();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Cross data bands
+
+TrpVBandEditorForm::TrpVBandEditorForm(TComponent* owner) : TForm(owner)
+{
+    SetName("rpVBandEditorForm");
+    SetCaption("Band data sources");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetClientWidth(420);
+    SetClientHeight(200);
+    auto* bands = rpPut<TGroupBox>(this, this, "Bands", 4, 4, 200, 156);
+    LB1 = rpPut<TListBox>(this, bands, "", 8, 18, 184, 130);
+    auto* source = rpPut<TGroupBox>(this, this, "Data source", 212, 4, 204, 84);
+    CB1 = rpPut<TComboBox>(this, source, "", 8, 18, 188, 21);
+    CB1->SetStyle(TComboBoxStyle::csDropDownList);
+    Label1 = rpPut<TLabel>(this, source, "&Record count", 8, 52, 90, 14);
+    Edit1 = rpPut<TEdit>(this, source, "", 110, 48, 60, 21);
+    rpOkCancel(this, Button1, Button2, 260, 168);
+    rpFillDataSources(CB1->GetItems());
+    LB1->OnClick = [this](TObject*) { ShowBand(LB1->GetItemIndex()); };
+    CB1->OnChange = [this](TObject*) { UpdateEnabling(); };
+    CB1->OnExit = [this](TObject*) { StoreShown(); };
+    Edit1->OnExit = [this](TObject*) { StoreShown(); };
+}
+
+void TrpVBandEditorForm::UpdateEnabling()
+{
+    const bool virtualSource = CB1->GetItemIndex() == 1;
+    Label1->SetEnabled(virtualSource);
+    Edit1->SetEnabled(virtualSource);
+}
+
+void TrpVBandEditorForm::ShowBand(int index)
+{
+    if (index < 0 || index >= static_cast<int>(Sources.size())) return;
+    StoreShown();
+    FShown = index;
+    const std::string& source = Sources[index].second;
+    Edit1->SetText("");
+    if (!source.empty() && source[0] >= '1' && source[0] <= '9') {
+        Edit1->SetText(source);
+        CB1->SetItemIndex(1);
+    } else {
+        const int i = CB1->GetItems()->IndexOf(source);
+        CB1->SetItemIndex(i >= 0 ? i : 0);
+    }
+    UpdateEnabling();
+}
+
+void TrpVBandEditorForm::StoreShown()
+{
+    if (FShown < 0) return;
+    const int i = CB1->GetItemIndex();
+    Sources[FShown].second = i == 1 ? Edit1->GetText() : i >= 0 ? CB1->GetItems()->Get(i) : std::string("[None]");
+}
+
+bool TrpVBandEditorForm::Edit(TrpView* band)
+{
+    TrpPage* page = rpDesigner ? rpDesigner->Page : nullptr;
+    if (!page) return false;
+    const std::string text = band->FormatStr;
+    const std::string upper = AnsiUpperCase(text);
+    for (TrpView* v : page->Objects) {
+        auto* b = dynamic_cast<TrpBandView*>(v);
+        if (!b) continue;
+        const int t = b->GetBandType();
+        if (t <= 3 || t == 13 || (t >= 18 && t <= 20)) continue;
+        LB1->GetItems()->Add(b->Name + ": " + rpBandNames[t]);
+        std::string source = "0";
+        const std::size_t at = upper.find(AnsiUpperCase(b->Name) + "=");
+        if (at != std::string::npos) {
+            const std::size_t from = at + b->Name.size() + 1;
+            const std::size_t end = text.find(';', from);
+            source = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        } else if (text.find(';') == std::string::npos) {
+            source = text;
+        }
+        Sources.emplace_back(b->Name, source);
+    }
+    if (Sources.empty()) return false;
+    LB1->SetItemIndex(0);
+    ShowBand(0);
+    if (ShowModal() != mrOk) return false;
+    StoreShown();
+    if (rpDesigner) rpDesigner->BeforeChange();
+    std::string result;
+    for (const auto& [name, source] : Sources) result += name + "=" + source + ";";
+    band->FormatStr = result;
     return true;
 }

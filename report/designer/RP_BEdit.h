@@ -1,6 +1,10 @@
 // The band dialogs that edit a band's data source or group condition.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "gui/Forms.h"
 #include "gui/StdCtrls.h"
 #include "report/RP_Class.h"
@@ -22,6 +26,28 @@ public:
     void UpdateEnabling();
     // Edits a master, detail or subdetail data band; true after OK.
     bool Edit(TrpView* band);
+};
+
+// The data sources of a cross data band: one per horizontal data band of
+// the page, kept as "name=source;" entries in the band's text.
+class TrpVBandEditorForm : public TForm {
+public:
+    explicit TrpVBandEditorForm(TComponent* owner);
+    TListBox* LB1;
+    TComboBox* CB1;
+    TEdit* Edit1;
+    TLabel* Label1;
+    TButton *Button1, *Button2;
+    // Band name to data source while the dialog is open.
+    std::vector<std::pair<std::string, std::string>> Sources;
+    void ShowBand(int index);
+    void StoreShown();
+    // False without a horizontal data band on the page (nothing shown).
+    bool Edit(TrpView* band);
+
+private:
+    void UpdateEnabling();
+    int FShown = -1;
 };
 
 class TrpGroupEditorForm : public TForm {

@@ -674,6 +674,9 @@ void TrpDesignerForm::ShowEditor()
         if (type == btMasterData || type == btDetailData || type == btSubDetailData) {
             std::unique_ptr<TrpBandEditorForm> editor(new TrpBandEditorForm(nullptr));
             editor->Edit(v);
+        } else if (type == btCrossData) {
+            std::unique_ptr<TrpVBandEditorForm> editor(new TrpVBandEditorForm(nullptr));
+            editor->Edit(v);
         } else if (type == btGroupHeader) {
             std::unique_ptr<TrpGroupEditorForm> editor(new TrpGroupEditorForm(nullptr));
             editor->Edit(v);

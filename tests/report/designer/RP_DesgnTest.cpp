@@ -1344,4 +1344,44 @@ TEST_F(DesignerTest, PictureEditorAndAboutBox)
     fs::remove(bmp);
 }
 
+TEST_F(DesignerTest, CrossBandEditorGivesEachDataBandItsSource)
+{
+    Design([&] {
+        auto* detail = Band("DetailData1", btDetailData, 300, 20);
+        auto* cross = Band("CrossData1", btCrossData, 0, 100);
+        cross->SetBounds(400, 0, 40, 700);
+        cross->FormatStr = "MasterData1=5;";
+        AddSelected({detail, cross});
+        detail->Selected = 0;
+        SelNum = 1;
+        bool shown = false;
+        onDialog = [&](TCustomForm* f) {
+            auto* editor = dynamic_cast<TrpVBandEditorForm*>(f);
+            ASSERT_NE(editor, nullptr);
+            shown = true;
+            ASSERT_EQ(editor->LB1->GetItems()->GetCount(), 2);
+            EXPECT_EQ(editor->LB1->GetItems()->Get(0), "MasterData1: Master data");
+            EXPECT_EQ(editor->CB1->GetItemIndex(), 1);
+            EXPECT_EQ(editor->Edit1->GetText(), "5");
+            editor->LB1->SetItemIndex(1);
+            editor->ShowBand(1);
+            EXPECT_EQ(editor->CB1->GetItemIndex(), 0) << "no source named: [None]";
+            editor->SetModalResult(mrOk);
+        };
+        form->ShowEditor();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(cross->FormatStr, "MasterData1=5;DetailData1=[None];");
+        // Without horizontal data bands nothing is shown.
+        form->SetCurrentPage(2);
+        auto* lone = Band("CrossData2", btCrossData, 0, 100);
+        report->Pages->GetPage(2)->Objects.push_back(lone);
+        lone->Selected = 1;
+        SelNum = 1;
+        shown = false;
+        form->ShowEditor();
+        EXPECT_FALSE(shown);
+        onDialog = nullptr;
+    });
+}
+
 }  // namespace

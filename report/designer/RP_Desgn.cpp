@@ -555,6 +555,9 @@ void TrpDesignerForm::BuildLayout()
     E1->SetText("1");
     E1->Tag = 6;
     E1->SetHint("Frame width");
+    // The bar's boxes take the keyboard only when clicked: coming back from
+    // a dialog, keys go to the page.
+    for (TWinControl* c : std::initializer_list<TWinControl*>{C2, C3, E1}) c->SetTabStop(false);
     auto* spin = new TPanel(this);
     spin->SetParent(Panel1);
     spin->SetBevelOuter(TBevelCut::bvNone);

@@ -56,7 +56,8 @@ void TrpDesignerForm::ShowPictureEditor()
     std::unique_ptr<TrpGEditorForm> form(new TrpGEditorForm(nullptr));
     form->Image1->GetPicture()->Assign(picture->Picture);
     form->OnMemo = [this](TObject*) { ShowMemoEditor(); };
-    if (form->ShowModal() != mrOk) return;
+    const TModalResult r = form->ShowModal();
+    if (r != mrOk) return;
     AddUndoAction(acEdit);
     PageView->HideMarks();
     picture->Picture->Assign(form->Image1->GetPicture());

@@ -1323,7 +1323,10 @@ TEST_F(DesignerTest, PictureEditorAndAboutBox)
             onDialog = [&](TCustomForm* f) {
                 auto* editor = dynamic_cast<TrpGEditorForm*>(f);
                 ASSERT_NE(editor, nullptr);
-                Click(editor->Button3);
+                const std::size_t asked = responder->Files.size();
+                editor->Button3->Click();
+                EXPECT_EQ(responder->Files.size(), asked + 1);
+                EXPECT_FALSE(editor->Image1->GetPicture()->GetGraphic() == nullptr);
                 editor->SetModalResult(result);
             };
             const std::size_t before = form->UndoList.size();
@@ -1331,6 +1334,7 @@ TEST_F(DesignerTest, PictureEditorAndAboutBox)
             EXPECT_EQ(picture->Picture->GetGraphic() && !picture->Picture->GetGraphic()->GetEmpty(), result == mrOk);
             EXPECT_EQ(form->UndoList.size(), before + (result == mrOk ? 1 : 0));
         }
+        ASSERT_NE(picture->Picture->GetGraphic(), nullptr);
         EXPECT_EQ(picture->Picture->GetGraphic()->GetWidth(), 8);
         bool about = false;
         onDialog = [&](TCustomForm* f) {

@@ -31,6 +31,7 @@
 #include "gui/QtSupport.h"
 #include "report/RP_Report.h"
 #include "report/RP_View.h"
+#include "report/designer/RP_Desgn.h"
 
 int main() {
     DsRegisterDrivers();
@@ -46,6 +47,9 @@ int main() {
     ThFrameworkStartup();
     rpStartup();
     rpRegisterPreview();
+    // The report designer's one window, before the application's windows;
+    // its settings go under the title the application has now.
+    rpDesignerStartup();
     // Qt's own texts in the standard dialogs in Portuguese.
     InstallQtTranslations();
     Application->SetTitle("Quorvia");
@@ -76,6 +80,7 @@ int main() {
         Application->ShowException(E);
     };
     Application->Run();
+    rpDesignerShutdown();
     DoneApplication();
     ThFrameworkShutdown();
     return 0;

@@ -792,13 +792,17 @@ void rpRegisterAddInObject(const std::string& className, std::function<TrpView*(
     if (AddIns().size() >= rpRegistryCapacity)
         throw EListError("Too many report add-in objects (at most 32): " + className);
     AddIns().push_back({className, std::move(create), buttonBmp, buttonHint});
+    if (rpDesigner) rpDesigner->AddObjectButton(buttonBmp, buttonHint, 10 + static_cast<int>(AddIns().size()) - 1);
 }
 
 void rpRegisterTool(const std::string& caption, TBitmap* buttonBmp, TNotifyEvent onClick)
 {
     if (Tools().size() >= rpRegistryCapacity) throw EListError("Too many report designer tools (at most 32): " + caption);
-    Tools().push_back({caption, buttonBmp, std::move(onClick)});
+    Tools().push_back({caption, buttonBmp, onClick});
+    if (rpDesigner) rpDesigner->AddToolItem(caption, buttonBmp, onClick);
 }
+
+TrpReportDesigner* rpDesigner = nullptr;
 
 TrpView* rpCreateViewObject(uint8_t typ, const std::string& className)
 {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/Forms.h"
 #include "gui/Graphics.h"
 #include "rtl/Classes.h"
 #include "rtl/Variants.h"
@@ -21,6 +22,7 @@ class TrpBand;
 class TrpPage;
 class TrpReport;
 class TrpView;
+class TPopupMenu;
 
 QV_DECLARE_EXCEPTION(EClassNotFound, Exception);
 
@@ -190,6 +192,10 @@ public:
     virtual void LoadFromStream(TStream* stream);
     virtual void SaveToStream(TStream* stream);
     virtual void Resized() {}
+    // Adds the object's own commands to the designer's object popup; they
+    // act on every selected object between the designer's BeforeChange and
+    // AfterChange. The built-in objects have none.
+    virtual void AddPopupItems(TPopupMenu* menu) {}
     // The lines of text the object shows on a prepared page, in drawing
     // order (what the preview's search looks through).
     virtual void GetShownText(TStrings* lines) const {}
@@ -333,6 +339,24 @@ const std::vector<TrpToolsInfo>& rpToolRegistry();
 void rpRegisterAddInObject(const std::string& className, std::function<TrpView*()> create,
                            TBitmap* buttonBmp, const std::string& buttonHint);
 void rpRegisterTool(const std::string& caption, TBitmap* buttonBmp, TNotifyEvent onClick);
+
+// The report designer as the engine sees it: a window that edits Page and
+// sets Modified on every change. The designer's start-up stores its one
+// window in rpDesigner; until then the engine does without.
+class TrpReportDesigner : public TForm {
+public:
+    using TForm::TForm;
+    TrpPage* Page = nullptr;
+    bool Modified = false;
+    virtual void AddObjectButton(TBitmap* buttonBmp, const std::string& hint, int tag) = 0;
+    virtual void AddToolItem(const std::string& caption, TBitmap* buttonBmp, TNotifyEvent onClick) = 0;
+    // Records an undo step for the selected objects before they change.
+    virtual void BeforeChange() = 0;
+    // Redraws the changed objects and the selection.
+    virtual void AfterChange() = 0;
+    virtual void RedrawPage() = 0;
+};
+extern TrpReportDesigner* rpDesigner;
 
 // 0 memo, 1 picture, 2 band, 3 sub-report, 4 line, 10 the registered add-in
 // of that class name (case-sensitive; EClassNotFound when none); any other

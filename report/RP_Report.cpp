@@ -81,6 +81,7 @@ void TrpReport::Notification(TComponent* component, TOperation operation)
 
 void TrpReport::LoadFailed()
 {
+    LoadOK = false;
     Pages->Clear();
     Pages->Add();
     rpShowUnsupportedFormat();
@@ -89,6 +90,7 @@ void TrpReport::LoadFailed()
 void TrpReport::LoadFromStream(TStream* stream)
 {
     rpCurReport = this;
+    LoadOK = true;
     try {
         rpStreamVersion = rpReadByte(stream);
         if (rpStreamVersion < 21) {
@@ -97,6 +99,7 @@ void TrpReport::LoadFromStream(TStream* stream)
             stream->SetPosition(0);
         }
         if (rpStreamVersion > rpCurrentStreamVersion) {
+            LoadOK = false;
             rpShowUnsupportedFormat();
             return;
         }

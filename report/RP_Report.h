@@ -96,6 +96,9 @@ public:
     bool DoublePass = false;
     bool FinalPass = false;
     std::string FileName = "Untitled";
+    // False after the last LoadFromStream met a stream it could not read
+    // (the error box was shown and one blank page left).
+    bool LoadOK = true;
 
     // Report stream: version byte, then the page list. Loading raises
     // nothing: a failure shows one error box and leaves one blank page.

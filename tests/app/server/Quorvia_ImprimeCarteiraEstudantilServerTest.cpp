@@ -183,19 +183,7 @@ TEST_F(CarteiraTest, WithoutAChoiceOrALayoutNothingIsShown) {
 
 TEST_F(CarteiraTest, TheShippedLayoutsPrintTheCardsAndBothLists) {
     // A real photo for one card.
-    TBitmap bitmap;
-    bitmap.SetSize(30, 40);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clTeal);
-    bitmap.GetCanvas()->FillRect(TRect{0, 0, 30, 40});
-    TJPEGImage jpeg;
-    jpeg.Assign(&bitmap);
-    const std::filesystem::path foto = Pasta.Pasta() / "foto.jpg";
-    jpeg.SaveToFile(foto.string());
-    Bases->Query->Close();
-    ASSERT_TRUE(AbreSQL(Bases->Query, "SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M001\""));
-    Bases->Query->Edit();
-    static_cast<TBlobField*>(Bases->Query->FieldByName("FOTO"))->LoadFromFile(foto.string());
-    Bases->Query->Post();
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
 
     rpStartup();
     Application->InsertComponent(Bases);

@@ -1,0 +1,164 @@
+#include "report/designer/RP_Edit.h"
+
+#include <memory>
+
+#include "report/RP_Class.h"
+#include "report/RP_Fmt.h"
+#include "report/RP_Memo.h"
+#include "win/Windows.h"
+
+TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
+{
+    SetName("rpEditorForm");
+    SetCaption("Text editor");
+    SetPosition(TPosition::poScreenCenter);
+    SetClientWidth(460);
+    SetClientHeight(360);
+    KeyPreview = true;
+    Panel2 = new TPanel(this);
+    Panel2->SetParent(this);
+    Panel2->SetBevelOuter(TBevelCut::bvNone);
+    Panel2->SetAlign(TAlign::alBottom);
+    Panel2->SetHeight(34);
+    ScriptPanel = new TPanel(this);
+    ScriptPanel->SetParent(this);
+    ScriptPanel->SetBevelOuter(TBevelCut::bvNone);
+    ScriptPanel->SetAlign(TAlign::alBottom);
+    ScriptPanel->SetHeight(140);
+    MemoPanel = new TPanel(this);
+    MemoPanel->SetParent(this);
+    MemoPanel->SetBevelOuter(TBevelCut::bvNone);
+    MemoPanel->SetAlign(TAlign::alClient);
+
+    Label1 = new TLabel(this);
+    Label1->SetParent(MemoPanel);
+    Label1->SetCaption("&Memo");
+    Label1->SetBounds(4, 4, 60, 14);
+    Panel5 = new TPanel(this);
+    Panel5->SetParent(MemoPanel);
+    Panel5->SetBevelOuter(TBevelCut::bvNone);
+    Panel5->SetBounds(80, 0, 376, 20);
+    auto check = [this](const char* caption, int left) {
+        auto* c = new TCheckBox(this);
+        c->SetParent(Panel5);
+        c->SetCaption(caption);
+        c->SetBounds(left, 2, 100, 17);
+        c->OnClick = [this](TObject*) { Arrange(); };
+        return c;
+    };
+    CB1 = check("&Script", 0);
+    CB2 = check("&Big font", 110);
+    CB3 = check("&Word wrap", 220);
+    M1 = new TMemo(this);
+    M1->SetName("M1");
+    M1->SetParent(MemoPanel);
+    M1->SetWordWrap(false);
+    M1->OnEnter = [this](TObject*) { FCurrent = M1; };
+    Label2 = new TLabel(this);
+    Label2->SetParent(ScriptPanel);
+    Label2->SetCaption("S&cript");
+    Label2->SetBounds(4, 2, 60, 14);
+    M2 = new TMemo(this);
+    M2->SetName("M2");
+    M2->SetParent(ScriptPanel);
+    M2->SetWordWrap(false);
+    M2->SetScrollBars(TScrollStyle::ssVertical);
+    M2->GetFont()->SetName("Courier New");
+    M2->OnEnter = [this](TObject*) { FCurrent = M2; };
+
+    auto button = [this](const char* caption, int left, TModalResult result) {
+        auto* b = new TButton(this);
+        b->SetParent(Panel2);
+        b->SetCaption(caption);
+        b->SetBounds(left, 5, 75, 25);
+        b->ModalResult = result;
+        return b;
+    };
+    Button3 = button("&Variable", 4, mrNone);
+    Button4 = button("&DB field", 83, mrNone);
+    Button5 = button("&Format", 162, mrNone);
+    Button1 = button("OK", 296, mrOk);
+    Button2 = button("Cancel", 375, mrCancel);
+    Button3->OnClick = [this](TObject*) { InsertVariable(); };
+    Button4->OnClick = [this](TObject*) { InsertField(); };
+    Button5->OnClick = [this](TObject*) { EditFormat(); };
+    OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
+        const bool ctrl = shift.Contains(TShiftStateFlag::ssCtrl);
+        if (key == VK_INSERT && shift.Empty()) {
+            InsertVariable();
+            key = 0;
+        } else if (key == VK_ESCAPE) {
+            SetModalResult(mrCancel);
+            key = 0;
+        } else if (key == VK_RETURN && ctrl) {
+            SetModalResult(mrOk);
+            key = 0;
+        } else if (key == 'F' && ctrl && Button5->GetVisible()) {
+            EditFormat();
+            key = 0;
+        }
+    };
+    OnResize = [this](TObject*) { Arrange(); };
+    Arrange();
+}
+
+void TrpEditorForm::Arrange()
+{
+    ScriptPanel->SetVisible(CB1->GetChecked());
+    const int size = CB2->GetChecked() ? 12 : 10;
+    M1->GetFont()->SetSize(size);
+    M2->GetFont()->SetSize(size);
+    M1->SetWordWrap(CB3->GetChecked());
+    M1->SetBounds(4, 22, std::max(10, MemoPanel->GetWidth() - 8), std::max(10, MemoPanel->GetHeight() - 24));
+    M2->SetBounds(4, 18, std::max(10, ScriptPanel->GetWidth() - 8), std::max(10, ScriptPanel->GetHeight() - 24));
+}
+
+TModalResult TrpEditorForm::ShowEditor()
+{
+    if (!View) return mrCancel;
+    Arrange();
+    M1->GetLines()->Assign(View->Memo);
+    M2->GetLines()->Assign(View->Script);
+    FCurrent = M1;
+    Button5->SetVisible(dynamic_cast<TrpMemoView*>(View) != nullptr);
+    const TModalResult result = ShowModal();
+    if (result == mrOk) {
+        if (rpDesigner) rpDesigner->BeforeChange();
+        // The stored lines are the typed ones, whatever the wrapping showed.
+        M1->SetWordWrap(false);
+        View->Memo->Assign(M1->GetLines());
+        View->Script->Assign(M2->GetLines());
+    }
+    return result;
+}
+
+void TrpEditorForm::InsertName(const std::string& name)
+{
+    TMemo* memo = FCurrent ? FCurrent : M1;
+    if (!name.empty()) memo->SetSelText("[" + name + "]");
+    if (memo->CanFocus()) memo->SetFocus();
+}
+
+void TrpEditorForm::InsertVariable()
+{
+    std::string name;
+    if (rpPickLists.PickVariable && rpPickLists.PickVariable(name)) InsertName(name);
+}
+
+void TrpEditorForm::InsertField()
+{
+    std::string name;
+    if (rpPickLists.PickField && rpPickLists.PickField(name)) InsertName(name);
+}
+
+void TrpEditorForm::EditFormat()
+{
+    if (!View) return;
+    std::unique_ptr<TrpFmtForm> form(new TrpFmtForm(nullptr));
+    form->Format = View->Format;
+    form->Edit1->SetText(View->FormatStr);
+    if (form->ShowModal() != mrOk) return;
+    if (rpDesigner) rpDesigner->BeforeChange();
+    View->Format = form->Format;
+    View->FormatStr = form->Edit1->GetText();
+}

@@ -1,0 +1,124 @@
+// "Editar" in the ID-card window, reached from the main menu: the designer
+// opens on the chosen layout, a dragged object and Save change the file,
+// and the cards printed afterwards follow the changed layout.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+
+#include "app/Quorvia_ImprimeCarteiraEstudantil.h"
+#include "app/Quorvia_MenuPrinc.h"
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+#include "gui/Jpeg.h"
+#include "gui/Printers.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Page.h"
+#include "report/RP_Report.h"
+#include "report/designer/RP_Desgn.h"
+#include "rtl/DateUtils.h"
+#include "rtl/Registry.h"
+
+using namespace guitest;
+
+namespace {
+
+// The left edge (points) of the first word of a PDF equal to word; -1 when absent.
+double WordLeft(const std::filesystem::path& pdf, const std::string& word) {
+    const std::string comando = "pdftotext -bbox '" + pdf.string() + "' -";
+    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
+    std::string html;
+    char bloco[4096];
+    while (std::size_t n = fread(bloco, 1, sizeof bloco, saida.get())) html.append(bloco, n);
+    const std::regex palavra("<word xMin=\"([0-9.]+)\"[^>]*>" + word + "</word>");
+    std::smatch m;
+    return std::regex_search(html, m, palavra) ? std::stod(m[1]) : -1;
+}
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class EditarTest : public AppServerTest {};
+
+TEST_F(EditarTest, EditarMovesAnObjectSavesTheLayoutAndPrintingFollowsIt) {
+    TRegistry::SetStoreFileName((Pasta.Pasta() / "registry.ini").string());
+    rpStartup();
+    rpDesignerStartup();
+    rpRegistryRoot = "Software\\DovoRurazu\\EditarTest";
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL");
+    // One student with a real photo.
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
+    Application->InsertComponent(Bases);
+    std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
+        Application->RemoveComponent(b);
+    });
+
+    const std::filesystem::path layout = Pasta.Pasta() / "CarteiraEstudantil.rlf";
+    std::filesystem::copy_file(std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/CarteiraEstudantil.rlf", layout);
+    const std::string original = Bytes(layout);
+    Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + layout.string() + "\n");
+
+    std::vector<std::filesystem::path> impressos;
+    const auto previewAnterior = rpShowPreviewProc;
+    rpShowPreviewProc = [&](TrpReport* Relatorio, const std::string&) {
+        impressos.push_back(Pasta.Pasta() / ("impresso" + std::to_string(impressos.size()) + ".pdf"));
+        Printer()->SetPrinterIndex(-1);
+        Printer()->OutputFileName = impressos.back().string();
+        Relatorio->PrintPreparedReport("", 1);
+    };
+
+    TResponderScope dialogos;
+    TrpDesignerForm* designer = rpDesignerForm();
+    int movidoDe = 0, movidoPara = 0;
+    dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        if (form == designer) {
+            // Drag the card's title 36 pixels to the right, then Save.
+            TrpView* titulo = nullptr;
+            for (TrpView* v : designer->Page->Objects)
+                if (v->Memo->GetText().find("CARTEIRA DE ESTUDANTE") != std::string::npos) titulo = v;
+            ASSERT_NE(titulo, nullptr);
+            movidoDe = titulo->Left;
+            const int x = titulo->Left + titulo->Width / 2, y = titulo->Top + titulo->Height / 2;
+            TrpDesignerPage* superficie = designer->PageView;
+            SendMouse(superficie, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(superficie, QEvent::MouseMove, x + 36, y, Qt::NoButton, Qt::LeftButton);
+            SendMouse(superficie, QEvent::MouseButtonRelease, x + 36, y, Qt::LeftButton, Qt::NoButton);
+            movidoPara = titulo->Left;
+            EXPECT_TRUE(ClickMenuItem(designer, designer->N20));
+            Click(designer->ExitB);
+            return;
+        }
+        // The progress window of report preparing works by itself.
+        if (form != frmImprimeCarteraEstudantil) return;
+        frmImprimeCarteraEstudantil->Validade->SetDate(EncodeDate(2009, 3, 5));
+        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+        frmImprimeCarteraEstudantil->Edit1->SetText("24M001");
+        Click(frmImprimeCarteraEstudantil->AdMatricula);
+        Click(frmImprimeCarteraEstudantil->BitBtn2);
+        Click(frmImprimeCarteraEstudantil->BitBtn1);   // "Editar"
+        Click(frmImprimeCarteraEstudantil->BitBtn2);
+        form->SetModalResult(mrCancel);
+    };
+    Jan_Inicial->ImprCarteiraEstudante->Click();
+    rpShowPreviewProc = previewAnterior;
+
+    EXPECT_TRUE(dialogos.Responder.Messages.empty());
+    EXPECT_EQ(movidoPara, movidoDe + 36);
+    EXPECT_NE(Bytes(layout), original) << "Save wrote the layout";
+    ASSERT_EQ(impressos.size(), 2u);
+    const double antes = WordLeft(impressos[0], "CARTEIRA");
+    const double depois = WordLeft(impressos[1], "CARTEIRA");
+    ASSERT_GT(antes, 0);
+    // 36 design pixels are 10 mm, about 28 points.
+    EXPECT_NEAR(depois - antes, 28.35, 2.0);
+
+    rpDesignerShutdown();
+    TRegistry::SetStoreFileName("");
+}
+
+}  // namespace

@@ -1,0 +1,1391 @@
+// The report designer offscreen: its window on a three-page report with a
+// sub-report page, mouse and keys scripted through the platform's input,
+// undo and redo, the designer clipboard and the selection marks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "db/MemDataSet.h"
+#include "gui/GuiTest.h"
+#include "report/RP_DSet.h"
+#include "report/RP_Memo.h"
+#include "report/RP_Page.h"
+#include "report/RP_Report.h"
+#include "report/designer/RP_BTyp.h"
+#include "report/designer/RP_DFile.h"
+#include "report/designer/RP_Edit.h"
+#include "report/designer/RP_Insp.h"
+#include "report/designer/RP_Opts.h"
+#include "report/designer/RP_DbFld.h"
+#include "report/designer/RP_EvEd.h"
+#include "report/designer/RP_BEdit.h"
+#include "report/designer/RP_GEdit.h"
+#include "report/RP_Values.h"
+#include "report/designer/RP_Desgn.h"
+#include "rtl/Registry.h"
+#include "win/Windows.h"
+
+namespace fs = std::filesystem;
+using namespace guitest;
+
+namespace {
+
+// Every field the designer edits, as text, for comparing pages.
+std::string Describe(const TrpPage* page)
+{
+    std::ostringstream out;
+    for (const TrpView* v : page->Objects) {
+        out << v->Name << '|' << v->ID << '|' << int(v->Typ) << '|' << v->Left << ',' << v->Top << ',' << v->Width
+            << ',' << v->Height << '|' << v->FrameTyp << '|' << v->FrameWidth << '|' << v->FrameColor << '|'
+            << v->FrameStyle << '|' << v->FillColor << '|' << v->FormatStr << '|' << v->Memo->GetText();
+        if (auto* m = dynamic_cast<const TrpMemoView*>(v))
+            out << '|' << m->Font->GetName() << ',' << m->Font->GetSize() << ','
+                << int(m->Font->GetStyle().Contains(TFontStyle::fsBold)) << '|' << m->Adjust;
+        out << '\n';
+    }
+    return out.str();
+}
+
+class DesignerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureQtApplication();
+        rpStartup();
+        rpDesignerStartup();
+    }
+    static void TearDownTestSuite() { rpDesignerShutdown(); }
+
+    void SetUp() override
+    {
+        store = fs::temp_directory_path() / ("rp_designer_" + std::to_string(::getpid()) + ".ini");
+        fs::remove(store);
+        TRegistry::SetStoreFileName(store.string());
+        savedRoot = rpRegistryRoot;
+        rpRegistryRoot = "Software\\DovoRurazu\\DesignerTest";
+        form = rpDesignerForm();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(rpDesigner, form);
+        report = new TrpReport(nullptr);
+        for (int i = 0; i < 3; ++i) report->Pages->Add();
+        TrpPage* p = report->Pages->GetPage(0);
+        header = Band("PageHeader1", btPageHeader, 40, 60);
+        data = Band("MasterData1", btMasterData, 160, 40);
+        inside = Memo("Memo1", 40, 170, 96, 18);
+        outside = Memo("Memo2", 300, 300, 96, 18);
+        auto* sub = new TrpSubReportView;
+        sub->Name = "SubReport1";
+        sub->ID = rpObjectID++;
+        sub->SetBounds(400, 400, 100, 40);
+        sub->SubPage = 1;
+        for (TrpView* v : std::initializer_list<TrpView*>{header, data, inside, outside, sub}) p->Objects.push_back(v);
+        form->EditObject = nullptr;
+    }
+
+    void TearDown() override
+    {
+        delete report;
+        rpCurReport = nullptr;
+        rpRegistryRoot = savedRoot;
+        TRegistry::SetStoreFileName("");
+        fs::remove(store);
+    }
+
+    TrpBandView* Band(const char* name, TrpBandType type, int top, int height)
+    {
+        auto* b = new TrpBandView;
+        b->Name = name;
+        b->ID = rpObjectID++;
+        b->SetBandType(type);
+        b->SetBounds(0, top, 700, height);
+        return b;
+    }
+
+    TrpMemoView* Memo(const char* name, int left, int top, int width, int height)
+    {
+        auto* m = new TrpMemoView;
+        m->Name = name;
+        m->ID = rpObjectID++;
+        m->SetBounds(left, top, width, height);
+        m->Memo->SetText(name);
+        return m;
+    }
+
+    // Shows the designer modally on the report and runs body while it is
+    // shown; the band-type chooser answers bandType.
+    void Design(const std::function<void()>& body)
+    {
+        TResponderScope scope;
+        responder = &scope.Responder;
+        scope.Responder.OnModal = [&](TCustomForm* f) {
+            if (f == form) {
+                body();
+            } else if (onDialog) {
+                onDialog(f);
+            } else if (auto* chooser = dynamic_cast<TrpBandTypesForm*>(f)) {
+                chooser->BandType = bandType;
+                chooser->SetModalResult(mrOk);
+            }
+            // Any other dialog (the memo editor after an insertion) is
+            // cancelled.
+        };
+        report->DesignReport();
+        responder = nullptr;
+    }
+
+    TrpDesignerPage* Surface() const { return form->PageView; }
+    void Press(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
+    {
+        SendMouse(Surface(), QEvent::MouseButtonPress, x, y, b, b, mods);
+    }
+    void Drag(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        SendMouse(Surface(), QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton, mods);
+    }
+    void Release(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        SendMouse(Surface(), QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton, mods);
+    }
+    void Hover(int x, int y) { MoveMouse(Surface(), x, y); }
+    void Key(WORD vk, Qt::KeyboardModifiers mods = Qt::NoModifier) { PressKey(Surface(), vk, mods); }
+    TrpPage* Page0() const { return report->Pages->GetPage(0); }
+    // Puts the objects on the first page as the only selection and draws it.
+    void AddSelected(std::initializer_list<TrpView*> views)
+    {
+        form->Unselect();
+        for (TrpView* v : views) {
+            Page0()->Objects.push_back(v);
+            v->Selected = 1;
+        }
+        SelNum = static_cast<int>(views.size());
+        Surface()->GetMultipleSelected();
+        form->SelectionChanged();
+        form->RedrawPage();
+    }
+    // A drag with the left button from one point to another.
+    void DragFrom(int x0, int y0, int x1, int y1)
+    {
+        Press(x0, y0);
+        Drag(x1, y1);
+        Release(x1, y1);
+    }
+    int Selected() const
+    {
+        int n = 0;
+        for (TrpView* v : form->Page->Objects) n += v->Selected ? 1 : 0;
+        return n;
+    }
+
+    fs::path store;
+    std::string savedRoot;
+    TrpDesignerForm* form = nullptr;
+    TrpReport* report = nullptr;
+    TrpBandView* header = nullptr;
+    TrpBandView* data = nullptr;
+    TrpMemoView* inside = nullptr;
+    TrpMemoView* outside = nullptr;
+    TScriptedResponder* responder = nullptr;
+    TrpBandType bandType = btMasterData;
+    // Works the dialogs the designer shows modally.
+    std::function<void(TCustomForm*)> onDialog;
+};
+
+TEST_F(DesignerTest, TabsSettingsAndCommandEnabling)
+{
+    Design([&] {
+        EXPECT_TRUE(form->GetVisible());
+        EXPECT_EQ(form->PageTabs->Tabs, (std::vector<std::string>{"Page1", "SubReport1", "Page3"}));
+        EXPECT_EQ(form->GetCaption(), "Designer - Untitled");
+        // Bands lie under every other object.
+        EXPECT_EQ(Page0()->Objects[0], header);
+        EXPECT_EQ(Page0()->Objects[1], data);
+
+        struct Case {
+            const char* What;
+            std::vector<TrpView*> Select;
+            bool Frame, Text, Any, Edit;
+        };
+        const Case cases[] = {
+            {"nothing", {}, false, false, false, false},
+            {"one band", {header}, false, false, true, true},
+            {"one memo", {inside}, true, true, true, true},
+            {"one other", {Page0()->Objects.back()}, true, false, true, true},
+            {"several", {inside, outside}, true, true, true, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            form->Unselect();
+            for (TrpView* v : c.Select) v->Selected = 1;
+            SelNum = static_cast<int>(c.Select.size());
+            form->SelectionChanged();
+            EXPECT_EQ(form->FrB1->GetEnabled(), c.Frame);
+            EXPECT_EQ(form->E1->GetEnabled(), c.Frame);
+            EXPECT_EQ(form->C2->GetEnabled(), c.Text);
+            EXPECT_EQ(form->AlB1->GetEnabled(), c.Text);
+            EXPECT_EQ(form->ZB1->GetEnabled(), c.Any);
+            EXPECT_EQ(form->CutB->GetEnabled(), c.Any);
+            EXPECT_EQ(form->N27->GetEnabled(), c.Any);
+            EXPECT_EQ(form->N36->GetEnabled(), c.Edit);
+            EXPECT_EQ(form->N6->GetEnabled(), c.Edit);
+        }
+        form->Unselect();
+        form->SelectionChanged();
+        EXPECT_FALSE(form->UndoB->GetEnabled());
+
+        // Ctrl+G works with nothing selected; Ctrl+1 then does nothing.
+        EXPECT_TRUE(form->ShowGrid);
+        Key('G', Qt::ControlModifier);
+        EXPECT_FALSE(form->ShowGrid);
+        Key('1', Qt::ControlModifier);
+        EXPECT_TRUE(form->UndoList.empty());
+
+        form->SetGridSize(8);
+        form->SetUnits(1);
+        EXPECT_EQ(form->StatusBar1->GetPanels()->GetItem(0)->GetText(), "MM");
+        form->ToolbarClick(form->Pan6);   // hide the alignment palette
+        EXPECT_FALSE(form->Panel5->GetIsVisible());
+        // Something to undo.
+        Press(50, 175);
+        Release(50, 175);
+        Key(VK_RIGHT, Qt::ControlModifier);
+        EXPECT_EQ(form->UndoList.size(), 1u);
+        EXPECT_TRUE(form->UndoB->GetEnabled());
+        EXPECT_TRUE(form->Modified);
+    });
+    EXPECT_FALSE(form->GetVisible());
+    EXPECT_TRUE(form->UndoList.empty()) << "hiding empties the histories";
+
+    // A fresh window state, then showing again restores the settings.
+    form->SetGridSize(4);
+    form->SetShowGrid(true);
+    form->SetUnits(0);
+    Design([&] {
+        EXPECT_EQ(form->GridSize, 8);
+        EXPECT_FALSE(form->ShowGrid);
+        EXPECT_FALSE(form->GB1->GetDown());
+        EXPECT_EQ(form->Units, 1);
+        EXPECT_EQ(form->StatusBar1->GetPanels()->GetItem(0)->GetText(), "MM");
+        EXPECT_FALSE(form->Panel5->GetIsVisible());
+        EXPECT_TRUE(form->Panel4->GetIsVisible());
+        // The three top bars keep their rows.
+        EXPECT_EQ(form->Panel2->GetTop(), 0);
+        EXPECT_EQ(form->Panel3->GetTop(), 26);
+        EXPECT_EQ(form->Panel1->GetTop(), 52);
+        EXPECT_EQ(form->Panel3->GetParent(), form->rpDock1);
+        EXPECT_TRUE(form->UndoList.empty());
+        EXPECT_FALSE(form->UndoB->GetEnabled());
+        EXPECT_FALSE(form->Modified);
+        form->SetGridSize(4);
+        form->SetShowGrid(true);
+        form->SetUnits(0);
+        form->ToolbarClick(form->Pan6);
+    });
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\DovoRurazu\\DesignerTest\\Form\\rpDesignerForm"));
+    EXPECT_EQ(reg.ReadString("GridSize"), "4");
+    EXPECT_EQ(reg.ReadString("GrayButtons"), "0");
+}
+
+TEST_F(DesignerTest, CompositeReportDisablesPreview)
+{
+    TrpCompositeReport composite(nullptr);
+    composite.Pages->Add();
+    TResponderScope scope;
+    bool previewEnabled = true;
+    scope.Responder.OnModal = [&](TCustomForm*) { previewEnabled = form->FileBtn4->GetEnabled() || form->N39->GetEnabled(); };
+    composite.DesignReport();
+    EXPECT_FALSE(previewEnabled);
+    rpCurReport = report;
+}
+
+TEST_F(DesignerTest, MouseSelectsMovesInsertsAndRubberBands)
+{
+    Design([&] {
+        form->SetGridAlign(true);
+        form->SetGridSize(8);
+        const TRect original{inside->Left, inside->Top, inside->Width, inside->Height};
+
+        // Grid stepping: 5 pixels do nothing, 13 move by 8 and keep 5.
+        Press(50, 175);
+        EXPECT_EQ(SelNum, 1);
+        EXPECT_EQ(AnchorObject, inside);
+        Drag(55, 175);
+        EXPECT_EQ(inside->Left, original.Left);
+        Drag(63, 175);
+        EXPECT_EQ(inside->Left, original.Left + 8);
+        Drag(66, 175);
+        EXPECT_EQ(inside->Left, original.Left + 16) << "5 left over plus 3 reach the next step";
+        Release(66, 175);
+        EXPECT_EQ(form->UndoList.size(), 1u);
+        form->Undo();
+        EXPECT_EQ(inside->Left, original.Left);
+
+        // The rubber band selects what it meets but never a band.
+        DragFrom(20, 140, 200, 190);
+        EXPECT_EQ(SelNum, 1);
+        EXPECT_TRUE(inside->Selected);
+        EXPECT_FALSE(data->Selected);
+        // Ctrl+drag starting on an object draws a rubber band too.
+        Press(50, 175, Qt::ControlModifier);
+        Drag(400, 330, Qt::ControlModifier);
+        Release(400, 330, Qt::ControlModifier);
+        EXPECT_TRUE(inside->Selected);
+        EXPECT_TRUE(outside->Selected);
+        EXPECT_FALSE(data->Selected);
+        // Shift+click removes a selected object from the selection.
+        Press(320, 305, Qt::ShiftModifier);
+        Release(320, 305, Qt::ShiftModifier);
+        EXPECT_FALSE(outside->Selected);
+        EXPECT_EQ(SelNum, 1);
+
+        // Dragging a band takes the objects lying wholly inside it; undo
+        // puts them all back.
+        Press(600, 190);
+        EXPECT_TRUE(data->Selected);
+        EXPECT_EQ(SelNum, 1);
+        Drag(600, 206);
+        Release(600, 206);
+        EXPECT_EQ(data->Top, 176);
+        EXPECT_EQ(inside->Top, 186);
+        EXPECT_EQ(outside->Top, 300);
+        form->Undo();
+        EXPECT_EQ(data->Top, 160);
+        EXPECT_EQ(inside->Top, 170);
+        // With Alt the band moves alone.
+        Press(600, 190);
+        Drag(600, 206, Qt::AltModifier);
+        Release(600, 206, Qt::AltModifier);
+        EXPECT_EQ(data->Top, 176);
+        EXPECT_EQ(inside->Top, 170);
+        form->Undo();
+
+        // Resizing with the bottom-right handle.
+        Press(320, 305);
+        Release(320, 305);
+        Hover(outside->Left + outside->Width, outside->Top + outside->Height);
+        EXPECT_EQ(Surface()->GetDesignCursor(), crSizeNWSE);
+        DragFrom(396, 318, 412, 334);
+        EXPECT_EQ(outside->Width, 112);
+        EXPECT_EQ(outside->Height, 34);
+        EXPECT_EQ(outside->Left, 300);
+    });
+}
+
+TEST_F(DesignerTest, ClickInsertsAtDefaultSizeAndBandsSpanThePage)
+{
+    Design([&] {
+        form->SetGridAlign(true);
+        form->SetGridSize(8);
+        const std::size_t before = Page0()->Objects.size();
+        struct Case {
+            const char* What;
+            TrpTBButton* Tool;
+            int X, Y;
+            int ToX;          // where the button comes up (a drag across)
+            TRect Expected;   // left, top, width, height
+        };
+        const int pageWidth = Page0()->PrnInfo.PPgWidth;
+        const Case cases[] = {
+            {"text object by a click", form->OB2, 205, 517, 205, {200, 512, 96, 18}},
+            {"picture dragged straight across", form->OB4, 100, 600, 180, {96, 600, 40, 40}},
+            {"text dragged straight across", form->OB2, 300, 600, 380, {296, 600, 96, 18}},
+            {"band by a click", form->OB3, 300, 700, 300, {0, 696, pageWidth, 40}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            Click(c.Tool);
+            ASSERT_TRUE(c.Tool->GetDown());
+            Hover(c.X - 3, c.Y - 3);
+            Hover(c.X, c.Y);
+            EXPECT_EQ(Surface()->GetDesignCursor(), crCross);
+            Press(c.X, c.Y);
+            if (c.ToX != c.X) Drag(c.ToX, c.Y);
+            Release(c.ToX, c.Y);
+            TrpView* v = form->SelectedObject();
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->Left, c.Expected.Left);
+            EXPECT_EQ(v->Top, c.Expected.Top);
+            EXPECT_EQ(v->Width, c.Expected.Right);
+            EXPECT_EQ(v->Height, c.Expected.Bottom);
+            EXPECT_TRUE(form->OB1->GetDown()) << "the select tool comes back";
+        }
+        EXPECT_EQ(Page0()->Objects.size(), before + 4);
+        TrpView* band = Page0()->FindObject("MasterData2");
+        ASSERT_NE(band, nullptr) << "named after its type";
+        EXPECT_EQ(band->Typ, otBand);
+        EXPECT_TRUE(rpIsBand(Page0()->Objects[2])) << "new bands go under the other objects";
+        EXPECT_EQ(form->UndoList.size(), 4u);
+        form->Undo();
+        EXPECT_EQ(Page0()->FindObject("MasterData2"), nullptr);
+    });
+}
+
+TEST_F(DesignerTest, UndoKeepsAHundredStepsAndRedoGivesBackTheSamePage)
+{
+    Design([&] {
+        const std::string initial = Describe(Page0());
+        Press(320, 305);
+        Release(320, 305);
+        for (int i = 0; i < 101; ++i) Key(VK_RIGHT, Qt::ControlModifier);
+        EXPECT_EQ(outside->Left, 401);
+        EXPECT_EQ(form->UndoList.size(), 100u);
+        for (int i = 0; i < 100; ++i) form->Undo();
+        EXPECT_EQ(outside->Left, 301) << "the first move is gone";
+        EXPECT_FALSE(form->UndoB->GetEnabled());
+        EXPECT_EQ(form->RedoList.size(), 100u);
+        form->ClearRedo();
+        outside->Left = 300;
+
+        // Edit, z-order and delete, then all undone and redone.
+        SelNum = 0;
+        form->Unselect();
+        outside->Selected = 1;
+        SelNum = 1;
+        form->FnB1->SetDown(true);
+        form->DoClick(form->FnB1);
+        form->DoClick(form->FrB5);
+        form->SendToBack();
+        inside->Selected = 1;
+        SelNum = 2;
+        form->DeleteObjects();
+        const std::string changed = Describe(Page0());
+        EXPECT_NE(changed, initial);
+        const std::size_t steps = form->UndoList.size();
+        EXPECT_EQ(steps, 4u);
+        for (std::size_t i = 0; i < steps; ++i) form->Undo();
+        EXPECT_EQ(Describe(Page0()), initial);
+        for (std::size_t i = 0; i < steps; ++i) form->Redo();
+        EXPECT_EQ(Describe(Page0()), changed);
+        // An entry of another page waits until its page is current again.
+        form->SetCurrentPage(2);
+        form->Undo();
+        EXPECT_EQ(form->UndoList.size(), steps);
+    });
+}
+
+TEST_F(DesignerTest, PasteSkipsASecondUniqueBandAndRenamesTakenNames)
+{
+    Design([&] {
+        form->Unselect();
+        header->Selected = 1;
+        data->Selected = 1;
+        inside->Selected = 1;
+        SelNum = 3;
+        form->CopyToClipboard();
+        EXPECT_TRUE(form->PstB->GetEnabled());
+        const std::size_t before = Page0()->Objects.size();
+        form->PstBClick(form->PstB);
+        EXPECT_EQ(Page0()->Objects.size(), before + 2) << "the page header is skipped";
+        EXPECT_EQ(SelNum, 2);
+        int headers = 0;
+        for (TrpView* v : Page0()->Objects)
+            if (rpIsBand(v) && static_cast<TrpBandView*>(v)->GetBandType() == btPageHeader) ++headers;
+        EXPECT_EQ(headers, 1);
+        TrpView* pasted = Page0()->Objects.back();
+        EXPECT_NE(pasted->Name, "Memo1") << "a taken name is replaced";
+        EXPECT_EQ(pasted->Left, 40) << "at the top-left of the page, keeping the layout";
+        EXPECT_EQ(pasted->Top, 130);
+        EXPECT_NE(pasted->ID, inside->ID);
+        // On another page the header goes in too.
+        form->SetCurrentPage(2);
+        form->PstBClick(form->PstB);
+        EXPECT_EQ(report->Pages->GetPage(2)->Objects.size(), 3u);
+        form->Undo();
+        EXPECT_TRUE(report->Pages->GetPage(2)->Objects.empty());
+    });
+}
+
+TEST_F(DesignerTest, SelectionMarksDrawnTwiceLeaveTheSurfaceAsBefore)
+{
+    Design([&] {
+        form->SelectAll();
+        ASSERT_TRUE(Surface()->MarksShown());
+        const QImage shown = Surface()->GetImage()->Image().copy();
+        Surface()->DrawSelected(1);
+        const QImage hidden = Surface()->GetImage()->Image().copy();
+        EXPECT_NE(hidden, shown);
+        Surface()->DrawSelected(1);
+        EXPECT_EQ(Surface()->GetImage()->Image(), shown);
+        // The bottom-right mark of the object holding the group handle is teal.
+        Surface()->DrawSelected(1);
+        form->Unselect();
+        inside->Selected = outside->Selected = 1;
+        SelNum = 2;
+        Surface()->GetMultipleSelected();
+        const QImage without = Surface()->GetImage()->Image().copy();
+        Surface()->ShowMarks();
+        const QImage with = Surface()->GetImage()->Image().copy();
+        const TrpView* rb = Page0()->Objects[Surface()->RightBottom];
+        const int x = rb->Left + rb->Width, y = rb->Top + rb->Height;
+        EXPECT_EQ(rb, outside);
+        EXPECT_EQ(PixelAt(with, x, y) ^ PixelAt(without, x, y), clTeal);
+        EXPECT_EQ(PixelAt(with, inside->Left, inside->Top) ^ PixelAt(without, inside->Left, inside->Top), clWhite);
+    });
+}
+
+TEST_F(DesignerTest, GroupResizeScalesAndKeepsAZeroWidthBox)
+{
+    Design([&] {
+        // Three objects: doubling the box's width doubles widths and offsets.
+        form->SetGridAlign(false);
+        auto* a = Memo("A", 100, 400, 50, 20);
+        auto* b = Memo("B", 150, 430, 50, 20);
+        auto* c = Memo("C", 200, 460, 100, 20);
+        AddSelected({a, b, c});
+        Hover(300, 480);
+        EXPECT_EQ(Surface()->GetDesignCursor(), crSizeNWSE);
+        DragFrom(300, 480, 500, 480);
+        EXPECT_EQ(a->Left, 100);
+        EXPECT_EQ(a->Width, 100);
+        EXPECT_EQ(b->Left, 200);
+        EXPECT_EQ(c->Left, 300);
+        EXPECT_EQ(c->Width, 200);
+        EXPECT_EQ(c->Top, 460);
+
+        // Two vertical lines at one x: the box has no width; the widths stay.
+        TrpView* l1 = rpCreateViewObject(otLine, "");
+        TrpView* l2 = rpCreateViewObject(otLine, "");
+        l1->SetBounds(600, 100, 0, 40);
+        l2->SetBounds(600, 150, 0, 40);
+        AddSelected({l1, l2});
+        DragFrom(600, 190, 620, 280);
+        EXPECT_EQ(l1->Width, 0);
+        EXPECT_EQ(l2->Width, 0);
+        EXPECT_EQ(l1->Left, 600);
+        EXPECT_GT(l2->Top + l2->Height, 190) << "the height still scales";
+    });
+}
+
+TEST_F(DesignerTest, AlignmentPaletteAndNeighbourKeys)
+{
+    Design([&] {
+        struct Case {
+            int Button;
+            std::vector<int> Lefts;
+            std::vector<int> Expected;
+        };
+        // Space equally sorts by the number, so 10000 comes after 9000.
+        const Case cases[] = {
+            {4, {0, 10, 100}, {0, 50, 100}},
+            {4, {10000, 9000, 8000}, {10000, 9000, 8000}},
+            {4, {9000, 12000, 9500}, {9000, 12000, 10500}},
+            {1, {30, 10, 20}, {30, 30, 30}},
+        };
+        for (const Case& c : cases) {
+            form->Unselect();
+            std::vector<TrpView*> views;
+            for (int left : c.Lefts) {
+                TrpView* v = Memo("X", left, 500, 20, 10);
+                Page0()->Objects.push_back(v);
+                v->Selected = 1;
+                views.push_back(v);
+            }
+            SelNum = static_cast<int>(views.size());
+            AnchorObject = views.front();
+            form->AlignClick(c.Button);
+            for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(views[i]->Left, c.Expected[i]) << c.Button << " " << i;
+            for (TrpView* v : views) {
+                Page0()->Objects.erase(std::find(Page0()->Objects.begin(), Page0()->Objects.end(), v));
+                delete v;
+            }
+        }
+        // A plain arrow steps to the nearest object on that side; with two
+        // selected it does nothing.
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        Key(VK_RIGHT);
+        EXPECT_TRUE(outside->Selected);
+        EXPECT_FALSE(inside->Selected);
+        inside->Selected = 1;
+        SelNum = 2;
+        Key(VK_LEFT);
+        EXPECT_TRUE(outside->Selected);
+        EXPECT_TRUE(inside->Selected);
+        // Frame width steps never go below 1.
+        form->E1->SetText("1");
+        form->ApplyFrameWidthStep(-1);
+        EXPECT_EQ(form->E1->GetText(), "1");
+        EXPECT_FLOAT_EQ(outside->FrameWidth, 1.0f);
+    });
+}
+
+TEST_F(DesignerTest, RemovingAPageDropsItsSubReportAndTheOnlyPageEmpties)
+{
+    Design([&] {
+        responder->MessageAnswers.push_back(mrYes);
+        form->SetCurrentPage(1);
+        form->PgB2Click(nullptr);
+        ASSERT_EQ(report->Pages->GetCount(), 2);
+        EXPECT_EQ(Page0()->FindObject("SubReport1"), nullptr);
+        EXPECT_EQ(form->PageTabs->Tabs, (std::vector<std::string>{"Page1", "Page2"}));
+        EXPECT_EQ(form->CurPage, 0);
+        responder->MessageAnswers.push_back(mrNo);
+        form->PgB2Click(nullptr);
+        EXPECT_EQ(report->Pages->GetCount(), 2);
+        form->RemovePage(1);
+        form->RemovePage(0);
+        ASSERT_EQ(report->Pages->GetCount(), 1);
+        EXPECT_TRUE(report->Pages->GetPage(0)->Objects.empty());
+    });
+}
+
+TEST_F(DesignerTest, SplitLinesPopupMenuAndEditors)
+{
+    Design([&] {
+        form->SetGridAlign(false);
+        // Two objects side by side: dragging their shared edge moves it,
+        // but never so far that one of them loses its width.
+        auto* a = Memo("A", 100, 600, 50, 20);
+        auto* b = Memo("B", 150, 600, 50, 20);
+        AddSelected({a, b});
+        Hover(151, 610);
+        EXPECT_EQ(Surface()->GetDesignCursor(), crHSplit);
+        DragFrom(151, 610, 171, 610);
+        EXPECT_EQ(a->Width, 70);
+        EXPECT_EQ(b->Left, 170);
+        EXPECT_EQ(b->Width, 30);
+        Hover(171, 610);
+        ASSERT_EQ(Surface()->GetDesignCursor(), crHSplit);
+        DragFrom(171, 610, 211, 610);
+        EXPECT_EQ(a->Width, 70) << "B would lose its width";
+        EXPECT_EQ(b->Width, 30);
+
+        // A line drawn from right to left ends at the pointer.
+        Click(form->OB6);
+        Hover(500, 700);
+        EXPECT_EQ(Surface()->GetDesignCursor(), crPencil);
+        DragFrom(500, 700, 400, 702);
+        TrpView* line = form->SelectedObject();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->Typ, otLine);
+        EXPECT_EQ(line->Left, 400);
+        EXPECT_EQ(line->Width, 100);
+        EXPECT_FLOAT_EQ(line->FrameWidth, LastLineWidth);
+        Click(form->OB1);
+
+        // The right button selects and opens the object popup, whose items
+        // follow the command rules.
+        responder->PopupAnswers.push_back(std::string("Delete"));
+        Press(320, 305, Qt::NoModifier, Qt::RightButton);
+        Application->ProcessMessages();
+        ASSERT_EQ(responder->Popups.size(), 1u);
+        EXPECT_EQ(responder->Popups[0].Menu, form->Popup1);
+        EXPECT_EQ(Page0()->FindObject("Memo2"), nullptr);
+        // Undo puts it back at its place in the order.
+        const std::size_t index = 3;
+        form->Undo();
+        ASSERT_GT(Page0()->Objects.size(), index);
+        EXPECT_EQ(Page0()->Objects[index]->Name, "Memo2");
+
+        // A menu command through the menu bar, and Del on the keyboard.
+        ASSERT_TRUE(ClickMenuItem(form, form->N28));
+        EXPECT_EQ(SelNum, static_cast<int>(Page0()->Objects.size()));
+        Click(Surface(), 700, 650);
+        EXPECT_EQ(SelNum, 0);
+        Click(Surface(), 50, 175);
+        Key(VK_DELETE);
+        EXPECT_EQ(Page0()->FindObject("Memo1"), nullptr);
+
+        // A double click opens the object's editor once; on the empty page
+        // it asks for the page options.
+        std::vector<std::string> edited;
+        int pageOptions = 0;
+        form->EditObject = [&](TrpView* v) { edited.push_back(v->Name); };
+        form->OnPageOptions = [&] { return ++pageOptions > 0; };
+        DoubleClick(Surface(), 320, 305);
+        EXPECT_EQ(edited, std::vector<std::string>{"Memo2"});
+        DoubleClick(Surface(), 700, 650);
+        EXPECT_EQ(pageOptions, 1);
+        form->OnPageOptions = nullptr;
+        form->EditObject = nullptr;
+    });
+}
+
+TEST_F(DesignerTest, FormattingCommandsAndTheColourPalette)
+{
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        // Each formatting control by a click, and what it leaves on the
+        // selected text object and as the attribute of new objects.
+        struct Case {
+            const char* What;
+            TrpSpeedButton* Button;
+            std::function<bool()> Applied;
+        };
+        const Case cases[] = {
+            {"all frame lines", form->FrB5, [&] { return inside->FrameTyp == 15 && LastFrameTyp == 15; }},
+            {"no top line", form->FrB1, [&] { return inside->FrameTyp == 7; }},
+            {"no frame", form->FrB6, [&] { return inside->FrameTyp == 0 && LastFrameTyp == 0; }},
+            {"centre", form->AlB3, [&] { return (inside->Adjust & 3) == 2 && LastAdjust == inside->Adjust; }},
+            {"bottom", form->AlB7, [&] { return ((inside->Adjust >> 3) & 3) == 2; }},
+            {"bold", form->FnB1, [&] { return inside->Font->GetStyle().Contains(TFontStyle::fsBold) && LastFontStyle == 2; }},
+            {"double line", form->LineStyleButtons[5], [&] { return inside->FrameStyle == 5; }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            const std::size_t before = form->UndoList.size();
+            if (c.Button->GetParent() == form->LinePanel) Click(form->StB1);
+            Click(c.Button);
+            EXPECT_TRUE(c.Applied());
+            EXPECT_EQ(form->UndoList.size(), before + 1);
+        }
+        // Ctrl+digit sets the frame width.
+        Key('3', Qt::ControlModifier);
+        EXPECT_FLOAT_EQ(inside->FrameWidth, 3.0f);
+        EXPECT_EQ(form->E1->GetText(), "3");
+
+        // The fill colour through the palette; the button shows the colour.
+        Click(form->ClB1);
+        ASSERT_TRUE(form->ColorSelector->GetVisible());
+        Click(form->ColorSelector->Buttons[10]);
+        EXPECT_FALSE(form->ColorSelector->GetVisible());
+        EXPECT_EQ(inside->FillColor, clRed);
+        EXPECT_EQ(LastFillColor, clRed);
+        EXPECT_EQ(form->ButtonColors[form->ClB1], clRed);
+        // Transparent is no fill; undo gives the red back.
+        Click(form->ClB1);
+        Click(form->ColorSelector->Buttons[16]);
+        EXPECT_EQ(inside->FillColor, clNone);
+        form->Undo();
+        EXPECT_EQ(inside->FillColor, clRed);
+        LastFillColor = clNone;
+        LastFrameTyp = 0;
+        LastAdjust = 0;
+        LastFontStyle = 0;
+        LastFrameWidth = 1;
+    });
+}
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Chooses a filter of the save dialog, as the user does in its type list.
+class FilterResponder : public TScriptedResponder {
+public:
+    int Filter = 0;
+    bool FileDialog(const TFileRequest& request, std::vector<std::string>& files, int& filterIndex) override
+    {
+        const bool ok = TScriptedResponder::FileDialog(request, files, filterIndex);
+        if (Filter) filterIndex = Filter;
+        return ok;
+    }
+};
+
+TEST_F(DesignerTest, AskToSaveKeepsTheDesignOnCancel)
+{
+    Design([&] {
+        // Nothing changed: New asks nothing.
+        form->FileBtn1Click(nullptr);
+        EXPECT_TRUE(responder->Messages.empty());
+        EXPECT_EQ(report->Pages->GetCount(), 1);
+    });
+    delete report;
+    report = new TrpReport(nullptr);
+    for (int i = 0; i < 2; ++i) report->Pages->Add();
+    Design([&] {
+        report->Pages->GetPage(0)->Objects.push_back(Memo("Memo1", 40, 40, 96, 18));
+        form->SetCurrentPage(0);
+        Click(Surface(), 50, 45);
+        Key(VK_RIGHT, Qt::ControlModifier);
+        ASSERT_TRUE(form->FileModified);
+        // Cancel, then Yes with Save as cancelled: the design stays.
+        responder->MessageAnswers = {mrCancel, mrYes};
+        responder->FileAnswers = {std::nullopt};
+        form->FileBtn1Click(nullptr);
+        ASSERT_EQ(responder->Messages.size(), 1u);
+        EXPECT_EQ(responder->Messages[0].Text, "Save changes to Untitled?");
+        EXPECT_EQ(report->Pages->GetCount(), 2);
+        form->FileBtn1Click(nullptr);
+        EXPECT_EQ(responder->Files.size(), 1u) << "Yes on an untitled design runs Save as";
+        EXPECT_TRUE(responder->Files[0].Save);
+        EXPECT_EQ(report->Pages->GetCount(), 2);
+        EXPECT_TRUE(form->FileModified);
+    });
+}
+
+TEST_F(DesignerTest, SaveAsOpenAndTemplates)
+{
+    const fs::path dir = fs::temp_directory_path() / ("rp_designer_files_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "templates");
+    fs::create_directories(dir / "elsewhere");
+    rpTemplateDir = (dir / "templates").string();
+    Design([&] {
+        FilterResponder files;
+        TDialogResponder* previous = SetDialogResponder(&files);
+        files.OnModal = responder->OnModal;
+        // Save as with the report filter: the extension becomes .rlf.
+        files.FileAnswers = {std::vector<std::string>{(dir / "x.txt").string()}};
+        form->N20Click(nullptr);
+        EXPECT_TRUE(rpDesignerSaved);
+        EXPECT_TRUE(fs::exists(dir / "x.rlf"));
+        EXPECT_FALSE(fs::exists(dir / "x.txt"));
+        EXPECT_EQ(form->FileName, (dir / "x.rlf").string());
+        EXPECT_EQ(form->GetCaption(), "Designer - x.rlf");
+        const std::string first = FileBytes(dir / "x.rlf");
+        // Open it again and save: the same bytes.
+        files.FileAnswers = {std::vector<std::string>{(dir / "x.rlf").string()}};
+        form->FileBtn2Click(nullptr);
+        EXPECT_EQ(report->Pages->GetPage(0)->Objects.size(), 5u);
+        EXPECT_EQ(form->PageTabs->Tabs.size(), 3u);
+        form->FileBtn3Click(nullptr);
+        EXPECT_EQ(FileBytes(dir / "x.rlf"), first);
+
+        // Save as a template: written into the template folder.
+        files.Filter = 2;
+        files.FileAnswers = {std::vector<std::string>{(dir / "elsewhere" / "card.rlf").string()}};
+        onDialog = [](TCustomForm* f) {
+            auto* describe = dynamic_cast<TrpTemplNewForm*>(f);
+            ASSERT_NE(describe, nullptr);
+            describe->Memo1->SetText("A card");
+            describe->SetModalResult(mrOk);
+        };
+        form->N20Click(nullptr);
+        EXPECT_TRUE(fs::exists(dir / "templates" / "card.rlt"));
+        EXPECT_FALSE(fs::exists(dir / "elsewhere" / "card.rlt"));
+        EXPECT_EQ(form->FileName, (dir / "x.rlf").string()) << "a template leaves the file name";
+
+        // New from the template lists it with its description.
+        report->Pages->Clear();
+        report->Pages->Add();
+        std::string described;
+        onDialog = [&](TCustomForm* f) {
+            auto* choose = dynamic_cast<TrpTemplForm*>(f);
+            ASSERT_NE(choose, nullptr);
+            ASSERT_EQ(choose->LB1->GetItems()->GetCount(), 1);
+            EXPECT_FALSE(choose->Button1->GetEnabled());
+            choose->LB1->SetItemIndex(0);
+            choose->ListClick();
+            described = choose->Memo1->GetText();
+            EXPECT_TRUE(choose->Button1->GetEnabled());
+            choose->SetModalResult(mrOk);
+        };
+        form->N23Click(nullptr);
+        EXPECT_EQ(Trim(described), "A card");
+        EXPECT_EQ(report->Pages->GetCount(), 3);
+        EXPECT_EQ(form->FileName, "Untitled");
+        onDialog = nullptr;
+
+        // A file that does not load keeps the name, so Save cannot
+        // overwrite it.
+        form->SetFileName((dir / "x.rlf").string());
+        files.Filter = 0;
+        std::ofstream(dir / "bad.rlf", std::ios::binary) << std::string("\x16garbage", 8);
+        files.FileAnswers = {std::vector<std::string>{(dir / "bad.rlf").string()}};
+        form->FileBtn2Click(nullptr);
+        EXPECT_EQ(form->FileName, (dir / "x.rlf").string());
+        EXPECT_EQ(report->FileName, (dir / "x.rlf").string());
+        EXPECT_FALSE(files.Messages.empty()) << "the engine says the file cannot be read";
+        SetDialogResponder(previous);
+    });
+    rpTemplateDir.clear();
+    fs::remove_all(dir);
+}
+
+TEST_F(DesignerTest, InspectorShowsSharedValuesAndWritesTypedExpressionsBack)
+{
+    Design([&] {
+        TrpInspForm* insp = form->Inspector;
+        EXPECT_TRUE(insp->GetVisible()) << "shown with the designer";
+        EXPECT_TRUE(insp->Empty);
+        EXPECT_FALSE(insp->Edit1->GetVisible());
+        // Types into a row and presses Enter.
+        auto type = [&](int row, const std::string& text) {
+            insp->SetItemIndex(row);
+            insp->Edit1->SetText("");
+            TypeText(insp->Edit1, text);
+            PressKey(insp->Edit1, VK_RETURN);
+            return insp->Edit1->GetText();
+        };
+        outside->Left = inside->Left;
+        form->Unselect();
+        inside->Selected = outside->Selected = 1;
+        SelNum = 2;
+        form->SelectionChanged();
+        EXPECT_FALSE(insp->Empty);
+        EXPECT_EQ(form->InspBuffers[1], "40") << "the shared left";
+        EXPECT_EQ(form->InspBuffers[2], "") << "the tops differ";
+        EXPECT_EQ(form->InspBuffers[0], "");
+        EXPECT_EQ(type(2, "50"), "50");
+        EXPECT_EQ(inside->Top, 50);
+        EXPECT_EQ(outside->Top, 50);
+        EXPECT_EQ(type(1, "10+5"), "15") << "an expression is replaced by its value";
+        EXPECT_EQ(inside->Left, 15);
+        EXPECT_EQ(type(1, "0"), "15") << "a left of 0 is ignored";
+        EXPECT_EQ(type(3, "100000"), "96") << "wider than the page is ignored";
+        EXPECT_EQ(inside->Width, 96);
+
+        // One object, in millimetres.
+        form->Unselect();
+        inside->Selected = 1;
+        SelNum = 1;
+        form->SetUnits(1);
+        form->SelectionChanged();
+        EXPECT_EQ(form->InspBuffers[0], "Memo1");
+        EXPECT_EQ(type(3, "10"), "10.00");
+        EXPECT_EQ(inside->Width, 36);
+        form->SetUnits(0);
+        // A name the report has, in any letter case, is refused.
+        EXPECT_EQ(type(0, "memo2"), "Memo1");
+        EXPECT_EQ(type(0, "Title"), "Title");
+        EXPECT_EQ(inside->Name, "Title");
+        EXPECT_EQ(type(5, "0"), "0");
+        EXPECT_FALSE(inside->Visible);
+        // Every write is one undo step.
+        EXPECT_EQ(form->UndoList.size(), 8u);
+        form->Undo();
+        EXPECT_TRUE(inside->Visible);
+    });
+    EXPECT_FALSE(form->Inspector->GetVisible()) << "hidden with the designer";
+}
+
+TEST_F(DesignerTest, MemoEditorStoresTypedLinesOnOkOnly)
+{
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        const std::string longLine(300, 'x');
+        struct Step {
+            const char* What;
+            std::function<void(TrpEditorForm*)> Work;
+            std::string Memo;   // the memo afterwards
+            std::size_t Undo;   // undo steps afterwards
+        };
+        const auto savedPick = rpPickLists.PickVariable;
+        rpPickLists.PickVariable = [](std::string& name) {
+            name = "PAGE#";
+            return true;
+        };
+        const Step steps[] = {
+            {"typing, then Cancel",
+             [](TrpEditorForm* e) {
+                 TypeText(e->M1, "changed");
+                 e->SetModalResult(mrCancel);
+             },
+             "Memo1", 0},
+            {"a long line with word wrap, OK",
+             [&](TrpEditorForm* e) {
+                 e->CB3->SetChecked(true);
+                 e->M1->SetText(longLine);
+                 e->SetModalResult(mrOk);
+             },
+             longLine, 1},
+            {"Insert in the script puts the variable there",
+             [](TrpEditorForm* e) {
+                 e->CB1->SetChecked(true);
+                 e->M2->SetFocus();
+                 PressKey(e->M2, VK_INSERT);
+                 e->SetModalResult(mrOk);
+             },
+             longLine, 2},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.What);
+            int shown = 0;
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = dynamic_cast<TrpEditorForm*>(f);
+                ASSERT_NE(editor, nullptr);
+                EXPECT_EQ(editor->View, inside);
+                EXPECT_TRUE(editor->Button5->GetVisible()) << "Format is offered for text objects";
+                ++shown;
+                step.Work(editor);
+            };
+            Key(VK_RETURN);
+            EXPECT_EQ(shown, 1);
+            ASSERT_EQ(inside->Memo->GetCount(), 1);
+            EXPECT_EQ(inside->Memo->Get(0), step.Memo);
+            EXPECT_EQ(form->UndoList.size(), step.Undo);
+        }
+        ASSERT_EQ(inside->Script->GetCount(), 1);
+        EXPECT_EQ(inside->Script->Get(0), "[PAGE#]");
+        rpPickLists.PickVariable = savedPick;
+
+        // The inspector's Memo row opens the same editor; Format is hidden
+        // for a picture.
+        TrpView* picture = rpCreateViewObject(otPicture, "");
+        picture->SetBounds(500, 500, 40, 40);
+        AddSelected({picture});
+        bool formatShown = true;
+        onDialog = [&](TCustomForm* f) {
+            formatShown = static_cast<TrpEditorForm*>(f)->Button5->GetVisible();
+            f->SetModalResult(mrCancel);
+        };
+        form->Inspector->SetItemIndex(6);
+        form->Inspector->OpenEditor();
+        EXPECT_FALSE(formatShown);
+        onDialog = nullptr;
+        // Without an object the editor answers Cancel at once.
+        form->MemoEditor->View = nullptr;
+        EXPECT_EQ(form->MemoEditor->ShowEditor(), mrCancel);
+    });
+}
+
+TEST_F(DesignerTest, PageAndDesignerOptionsAndTheBandChooser)
+{
+    Design([&] {
+        TrpPage* page = Page0();
+        page->Margins = {36, 36, 36, 36};
+        page->ColGap = 18;
+        page->ColCount = 1;
+        const int paper = page->PaperSize;
+        // OK without a change keeps the pixels; the fields show millimetres.
+        onDialog = [&](TCustomForm* f) {
+            auto* options = dynamic_cast<TrpPgoptForm*>(f);
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(options->E3->GetText(), "10");
+            EXPECT_EQ(options->E7->GetText(), "5");
+            EXPECT_FALSE(options->E1->GetEnabled()) << "no custom size for " << paper;
+            options->Edit1->SetText("0");
+            Click(options->SB2);
+            EXPECT_EQ(options->Edit1->GetText(), "0");
+            options->Edit1->SetText("2");
+            options->SetModalResult(mrOk);
+        };
+        Click(form->PgB3);
+        EXPECT_EQ(page->Margins[0], 36);
+        EXPECT_EQ(page->ColGap, 18);
+        EXPECT_EQ(page->ColCount, 2);
+        EXPECT_TRUE(form->FileModified);
+
+        // A field that is not a whole number changes nothing at all.
+        onDialog = [&](TCustomForm* f) {
+            auto* options = static_cast<TrpPgoptForm*>(f);
+            options->E3->SetText("20");
+            options->CB1->SetChecked(true);
+            options->E7->SetText("abc");
+            options->SetModalResult(mrOk);
+        };
+        EXPECT_THROW(form->PgB3Click(), EConvertError);
+        EXPECT_EQ(page->Margins[0], 36);
+        EXPECT_FALSE(page->PrintToPrevPage);
+
+        // Designer options.
+        onDialog = [&](TCustomForm* f) {
+            auto* options = dynamic_cast<TrpDesOptionsForm*>(f);
+            ASSERT_NE(options, nullptr);
+            EXPECT_TRUE(options->RB6->GetChecked());
+            options->RB7->SetChecked(true);
+            options->RB3->SetChecked(true);
+            options->SetModalResult(mrOk);
+        };
+        form->N14Click(nullptr);
+        EXPECT_EQ(form->Units, 1);
+        EXPECT_EQ(form->GridSize, 18);
+        form->SetUnits(0);
+        form->SetGridSize(4);
+
+        // The band chooser: the page header is on the page already.
+        onDialog = [&](TCustomForm* f) {
+            auto* chooser = dynamic_cast<TrpBandTypesForm*>(f);
+            ASSERT_NE(chooser, nullptr);
+            ASSERT_EQ(chooser->Buttons.size(), 21u);
+            EXPECT_FALSE(chooser->Buttons[btPageHeader]->GetEnabled());
+            EXPECT_TRUE(chooser->Buttons[btMasterData]->GetEnabled());
+            EXPECT_EQ(chooser->BandType, btReportTitle);
+            chooser->SetModalResult(mrCancel);
+        };
+        TrpBandType type = btNone;
+        EXPECT_FALSE(rpChooseBandType(type));
+        onDialog = nullptr;
+    });
+}
+
+TEST_F(DesignerTest, InsertDBFieldsLaysOutHeadingsAndFieldsInBands)
+{
+    auto* window = new TForm(nullptr);
+    window->SetName("frmDados");
+    auto* table = new TMemDataSet(window, {{"NOME", ftString, 120}, {"CIDADE", ftString, 40}, {"IDADE", ftInteger}});
+    table->SetName("Alunos");
+    table->Open();
+    auto* source = new TrpDBDataSet(window);
+    source->SetName("rpAlunos");
+    source->SetDataSet(table);
+    delete report;
+    report = new TrpReport(window);
+    report->Pages->Add();
+    TrpPage* page = report->Pages->GetPage(0);
+    page->Margins = {36, 36, 36, 36};
+    page->UseMargins = true;
+    struct Case {
+        bool Headers, Horizontal, Bands;
+    };
+    const Case cases[] = {{true, true, true}, {false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Headers) + std::to_string(c.Horizontal));
+        page->Clear();
+        Design([&] {
+            onDialog = [&](TCustomForm* f) {
+                auto* insert = dynamic_cast<TrpInsertFieldsForm*>(f);
+                ASSERT_NE(insert, nullptr);
+                ASSERT_EQ(insert->DatasetCB->GetItems()->GetCount(), 1);
+                EXPECT_EQ(insert->DatasetCB->GetItems()->Get(0), "Alunos");
+                ASSERT_EQ(insert->FieldsL->GetItems()->GetCount(), 3);
+                for (int i = 0; i < 3; ++i) insert->FieldsL->SetSelected(i, true);
+                insert->HeaderCB->SetChecked(c.Headers);
+                (c.Horizontal ? insert->HorzRB : insert->VertRB)->SetChecked(true);
+                insert->BandCB->SetChecked(c.Bands);
+                insert->SetModalResult(mrOk);
+            };
+            Click(form->ToolButtons.front());
+            onDialog = nullptr;
+        });
+        std::vector<TrpMemoView*> texts;
+        std::vector<TrpBandView*> bands;
+        for (TrpView* v : page->Objects) {
+            if (auto* m = dynamic_cast<TrpMemoView*>(v)) texts.push_back(m);
+            if (auto* b = dynamic_cast<TrpBandView*>(v)) bands.push_back(b);
+        }
+        if (c.Headers) {
+            ASSERT_EQ(texts.size(), 6u);
+            EXPECT_EQ(texts[0]->Memo->Get(0), "NOME");
+            EXPECT_TRUE(texts[0]->Font->GetStyle().Contains(TFontStyle::fsBold));
+            EXPECT_EQ(texts[1]->Memo->Get(0), "[Alunos.\"NOME\"]");
+            EXPECT_EQ(texts[1]->Top, texts[0]->Top + 72);
+            EXPECT_EQ(texts[0]->Top, 36);
+            // The fields are squeezed into the usable width.
+            EXPECT_LE(texts[5]->Left + texts[5]->Width, page->RightMargin() + 1);
+            EXPECT_LT(texts[1]->Left + texts[1]->Width, texts[3]->Left + 1);
+            ASSERT_EQ(bands.size(), 2u);
+            EXPECT_EQ(bands[0]->GetBandType(), btPageHeader);
+            EXPECT_EQ(bands[1]->GetBandType(), btMasterData);
+            EXPECT_EQ(bands[1]->FormatStr, "rpAlunos");
+            EXPECT_EQ(bands[1]->Top, 36 + 72);
+        } else {
+            ASSERT_EQ(texts.size(), 3u);
+            EXPECT_TRUE(bands.empty());
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                EXPECT_EQ(texts[i]->Left, 36);
+                if (i) EXPECT_EQ(texts[i]->Top, texts[i - 1]->Top + texts[i - 1]->Height + 4);
+                EXPECT_EQ(texts[i]->Width % 4, 0);
+            }
+        }
+        EXPECT_EQ(form->UndoList.size(), 0u) << "the histories are cleared when the window hides";
+    }
+    delete report;
+    report = nullptr;
+    delete window;
+}
+
+TEST_F(DesignerTest, VariablesEditorCancelRestoresAndHighlightTransparent)
+{
+    report->Variables->SetText("Aluno\n Nome\n Idade\nGeral\n Titulo\n");
+    for (const char* name : {"Nome", "Idade", "Titulo"}) report->Values->Items->Put(report->Values->AddValue(), name);
+    TrpValue* titulo = report->Values->FindVariable("Titulo");
+    titulo->Kind = vtOther;
+    titulo->OtherKind = 1;
+    titulo->FieldName = "'Histórico'";
+    auto snapshot = [&] {
+        TMemoryStream values;
+        report->Values->WriteBinaryData(&values);
+        return report->Variables->GetText() + std::string(static_cast<const char*>(values.Memory()),
+                                                          static_cast<std::size_t>(values.GetSize()));
+    };
+    const std::string before = snapshot();
+    Design([&] {
+        // Edit a value, paste other variables and rewrite the list, then Cancel.
+        onDialog = [&](TCustomForm* f) {
+            auto* ev = dynamic_cast<TrpEvForm*>(f);
+            if (!ev) {
+                auto* list = dynamic_cast<TrpVaredForm*>(f);
+                ASSERT_NE(list, nullptr);
+                list->Memo1->SetText("Aluno\n Nome\n Curso\n");
+                list->SetModalResult(mrOk);
+                return;
+            }
+            EXPECT_EQ(ev->VarCombo->GetItems()->GetCount(), 2);
+            ev->VarCombo->SetItemIndex(1);
+            ev->VarComboChange();
+            EXPECT_EQ(ev->VarList->GetItems()->Get(0), "Titulo");
+            EXPECT_EQ(ev->ValCombo->GetItems()->Get(ev->ValCombo->GetItemIndex()), "Other");
+            EXPECT_EQ(ev->Edit1->GetText(), "'Histórico'");
+            ev->ValList->SetItemIndex(3);   // Date
+            ev->StoreValue();
+            ev->CopyVariables();
+            ev->EditVariablesList();
+            // The new variable is listed with no value; the deleted one lost its entry.
+            EXPECT_EQ(ev->VarList->GetItems()->GetCount(), 2);
+            EXPECT_NE(report->Values->FindVariable("Curso"), nullptr);
+            EXPECT_EQ(report->Values->FindVariable("Curso")->Kind, vtNotAssigned);
+            EXPECT_EQ(report->Values->FindVariable("Titulo"), nullptr);
+            ev->PasteVariables();
+            ev->SetModalResult(mrCancel);
+        };
+        form->N42Click(nullptr);
+        EXPECT_EQ(snapshot(), before) << "Cancel gives back the table and the list exactly";
+        EXPECT_FALSE(form->FileModified);
+
+        // OK keeps a changed value.
+        onDialog = [&](TCustomForm* f) {
+            auto* ev = static_cast<TrpEvForm*>(f);
+            ev->VarCombo->SetItemIndex(1);
+            ev->VarComboChange();
+            ev->ValList->SetItemIndex(0);
+            ev->SetModalResult(mrOk);
+        };
+        form->N42Click(nullptr);
+        EXPECT_EQ(report->Values->FindVariable("Titulo")->Kind, vtNotAssigned);
+        EXPECT_TRUE(form->FileModified);
+
+        // A highlight with Transparent stores no fill.
+        inside->HighlightFillColor = clRed;
+        AddSelected({});
+        inside->Selected = 1;
+        SelNum = 1;
+        onDialog = [&](TCustomForm* f) {
+            auto* hl = dynamic_cast<TrpHilightForm*>(f);
+            ASSERT_NE(hl, nullptr);
+            EXPECT_TRUE(hl->RB2->GetChecked());
+            Click(hl->RB1);
+            hl->Edit1->SetText("[Line#] mod 2");
+            hl->CB1->SetChecked(false);
+            hl->CB2->SetChecked(true);
+            hl->SetModalResult(mrOk);
+        };
+        form->HlB1Click(nullptr);
+        EXPECT_EQ(inside->HighlightFillColor, clNone);
+        EXPECT_EQ(inside->HighlightCondition, "[Line#] mod 2");
+        EXPECT_EQ(inside->HighlightStyle, 1);
+        onDialog = nullptr;
+    });
+}
+
+TEST_F(DesignerTest, BandDataSourceAndGroupEditors)
+{
+    Design([&] {
+        data->FormatStr = "5";
+        Click(Surface(), 600, 190);
+        ASSERT_EQ(form->SelectedObject(), data);
+        struct Step {
+            TModalResult Result;
+            int Choose;   // entry of the data-source list, -1 keeps it
+            std::string Source;
+            std::size_t Undo;
+        };
+        const Step steps[] = {{mrCancel, 0, "5", 0}, {mrOk, 0, "[None]", 1}};
+        for (const Step& step : steps) {
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = dynamic_cast<TrpBandEditorForm*>(f);
+                ASSERT_NE(editor, nullptr);
+                if (step.Undo == 0) {
+                    EXPECT_EQ(editor->CB1->GetItemIndex(), 1) << "a record count is a virtual data set";
+                    EXPECT_EQ(editor->Edit1->GetText(), "5");
+                    EXPECT_TRUE(editor->Edit1->GetEnabled());
+                }
+                editor->CB1->SetItemIndex(step.Choose);
+                editor->UpdateEnabling();
+                EXPECT_FALSE(editor->Edit1->GetEnabled());
+                editor->SetModalResult(step.Result);
+            };
+            Key(VK_RETURN);
+            EXPECT_EQ(data->FormatStr, step.Source);
+            EXPECT_EQ(form->UndoList.size(), step.Undo);
+        }
+        // A group header edits its condition.
+        auto* group = Band("GroupHeader1", btGroupHeader, 500, 30);
+        AddSelected({group});
+        onDialog = [&](TCustomForm* f) {
+            auto* editor = dynamic_cast<TrpGroupEditorForm*>(f);
+            ASSERT_NE(editor, nullptr);
+            editor->Edit1->SetText("[Alunos.\"CURSO\"]");
+            editor->SetModalResult(mrOk);
+        };
+        form->ShowEditor();
+        EXPECT_EQ(group->FormatStr, "[Alunos.\"CURSO\"]");
+        onDialog = nullptr;
+    });
+}
+
+TEST_F(DesignerTest, PictureEditorAndAboutBox)
+{
+    const fs::path bmp = fs::temp_directory_path() / ("rp_designer_" + std::to_string(::getpid()) + ".bmp");
+    TBitmap image;
+    image.SetSize(8, 6);
+    image.GetCanvas()->GetBrush()->SetColor(clRed);
+    image.GetCanvas()->FillRect({0, 0, 8, 6});
+    image.SaveToFile(bmp.string());
+    Design([&] {
+        auto* picture = static_cast<TrpPictureView*>(rpCreateViewObject(otPicture, ""));
+        picture->SetBounds(500, 500, 40, 40);
+        AddSelected({picture});
+        for (TModalResult result : {mrCancel, mrOk}) {
+            responder->FileAnswers = {std::vector<std::string>{bmp.string()}};
+            onDialog = [&](TCustomForm* f) {
+                auto* editor = dynamic_cast<TrpGEditorForm*>(f);
+                ASSERT_NE(editor, nullptr);
+                const std::size_t asked = responder->Files.size();
+                editor->Button3->Click();
+                EXPECT_EQ(responder->Files.size(), asked + 1);
+                EXPECT_FALSE(editor->Image1->GetPicture()->GetGraphic() == nullptr);
+                editor->SetModalResult(result);
+            };
+            const std::size_t before = form->UndoList.size();
+            Key(VK_RETURN);
+            EXPECT_EQ(picture->Picture->GetGraphic() && !picture->Picture->GetGraphic()->GetEmpty(), result == mrOk);
+            EXPECT_EQ(form->UndoList.size(), before + (result == mrOk ? 1 : 0));
+        }
+        ASSERT_NE(picture->Picture->GetGraphic(), nullptr);
+        EXPECT_EQ(picture->Picture->GetGraphic()->GetWidth(), 8);
+        bool about = false;
+        onDialog = [&](TCustomForm* f) {
+            about = dynamic_cast<TrpAboutForm*>(f) != nullptr;
+            f->SetModalResult(mrOk);
+        };
+        EXPECT_TRUE(ClickMenuItem(form, form->N34));
+        EXPECT_TRUE(about);
+        onDialog = nullptr;
+    });
+    fs::remove(bmp);
+}
+
+TEST_F(DesignerTest, CrossBandEditorGivesEachDataBandItsSource)
+{
+    Design([&] {
+        auto* detail = Band("DetailData1", btDetailData, 300, 20);
+        auto* cross = Band("CrossData1", btCrossData, 0, 100);
+        cross->SetBounds(400, 0, 40, 700);
+        cross->FormatStr = "MasterData1=5;";
+        AddSelected({detail, cross});
+        detail->Selected = 0;
+        SelNum = 1;
+        bool shown = false;
+        onDialog = [&](TCustomForm* f) {
+            auto* editor = dynamic_cast<TrpVBandEditorForm*>(f);
+            ASSERT_NE(editor, nullptr);
+            shown = true;
+            ASSERT_EQ(editor->LB1->GetItems()->GetCount(), 2);
+            EXPECT_EQ(editor->LB1->GetItems()->Get(0), "MasterData1: Master data");
+            EXPECT_EQ(editor->CB1->GetItemIndex(), 1);
+            EXPECT_EQ(editor->Edit1->GetText(), "5");
+            editor->LB1->SetItemIndex(1);
+            editor->ShowBand(1);
+            EXPECT_EQ(editor->CB1->GetItemIndex(), 0) << "no source named: [None]";
+            editor->SetModalResult(mrOk);
+        };
+        form->ShowEditor();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(cross->FormatStr, "MasterData1=5;DetailData1=[None];");
+        // Without horizontal data bands nothing is shown.
+        form->SetCurrentPage(2);
+        auto* lone = Band("CrossData2", btCrossData, 0, 100);
+        report->Pages->GetPage(2)->Objects.push_back(lone);
+        lone->Selected = 1;
+        SelNum = 1;
+        shown = false;
+        form->ShowEditor();
+        EXPECT_FALSE(shown);
+        onDialog = nullptr;
+    });
+}
+
+}  // namespace

@@ -701,6 +701,9 @@ void TrpDesignerForm::ShowMemoEditor()
 void TrpDesignerForm::Popup1Popup(TObject*)
 {
     EnableControls();
+    for (const auto& [item, button] : {std::pair<TMenuItem*, TrpSpeedButton*>{N2, CutB}, {N1, CopyB}, {N3, PstB},
+                                       {N16, SelAllB}})
+        LinkMenuItem(item, button);
     TMenuItem* items = Popup1->GetItems();
     while (items->GetCount() > 7) {
         TMenuItem* extra = items->GetItem(items->GetCount() - 1);

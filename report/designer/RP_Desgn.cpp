@@ -6,6 +6,11 @@
 #include <optional>
 
 #include <QFontDatabase>
+#include <QAction>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <functional>
 
 #include "gui/DialogSeam.h"
 #include "gui/Forms.h"
@@ -752,7 +757,74 @@ void TrpDesignerForm::AddToolItem(const std::string& caption, TBitmap* buttonBmp
     b->Tag = 36;
     b->OnClick = onClick;
     ToolButtons.push_back(b);
+    FToolLinks.emplace_back(item, b);
+    if (FMenusLinked) LinkMenuItem(item, b);
     Panel6->AdjustBounds();
+}
+
+TrpSpeedButton* TrpDesignerForm::LinkedButton(const TMenuItem* item) const
+{
+    for (const TrpMenuItemInfo& info : MenuItemInfos)
+        if (info.MenuItem == item) return info.Button;
+    return nullptr;
+}
+
+// The item shows the first picture of the button's glyph, its transparent
+// colour left out; the disabled look is derived from it when the item is
+// disabled.
+void TrpDesignerForm::LinkMenuItem(TMenuItem* item, TrpSpeedButton* button)
+{
+    auto it = std::find_if(MenuItemInfos.begin(), MenuItemInfos.end(),
+                           [item](const TrpMenuItemInfo& i) { return i.MenuItem == item; });
+    if (it != MenuItemInfos.end())
+        it->Button = button;
+    else
+        MenuItemInfos.push_back({item, button});
+    TBitmap* glyph = button ? button->GetGlyph() : nullptr;
+    if (!glyph || glyph->GetEmpty()) {
+        item->Action()->setIcon(QIcon());
+        return;
+    }
+    QImage img = glyph->ToImage().convertToFormat(QImage::Format_ARGB32);
+    const int cells = std::max(1, button->GetNumGlyphs());
+    const int w = img.width() / cells;
+    if (w <= 0 || img.height() <= 0) return;
+    img = img.copy(0, 0, w, img.height());
+    const QRgb transparent = img.pixel(0, img.height() - 1);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == transparent) img.setPixel(x, y, qRgba(0, 0, 0, 0));
+    QPixmap pic(16, 16);
+    pic.fill(Qt::transparent);
+    {
+        QPainter painter(&pic);
+        painter.drawImage((16 - std::min(w, 16)) / 2, (16 - std::min(img.height(), 16)) / 2,
+                          img.scaled(std::min(w, 16), std::min(img.height(), 16), Qt::KeepAspectRatio));
+    }
+    item->Action()->setIcon(QIcon(pic));
+}
+
+void TrpDesignerForm::LinkMenus()
+{
+    const std::pair<TMenuItem*, TrpSpeedButton*> links[] = {
+        {N23, FileBtn1}, {N19, FileBtn2}, {N20, FileBtn3}, {N39, FileBtn4}, {N10, ExitB},  {N46, UndoB},
+        {N48, RedoB},    {N11, CutB},     {N12, CopyB},    {N13, PstB},     {N28, SelAllB}, {N29, PgB1},
+        {N30, PgB2},     {N32, ZB1},      {N33, ZB2},      {N35, HelpBtn},  {N41, PgB1},
+        {N43, PgB2},     {N44, PgB3}};
+    // Every item of the File, Edit, Tools and Help menus takes part; those
+    // without a button show no glyph.
+    std::function<void(TMenuItem*)> walk = [&](TMenuItem* parent) {
+        for (int i = 0; i < parent->GetCount(); ++i) {
+            TMenuItem* item = parent->GetItem(i);
+            if (!item->IsLine()) LinkMenuItem(item, nullptr);
+            walk(item);
+        }
+    };
+    for (TMenuItem* menu : {FileMenu, EditMenu, ToolsMenu, HelpMenu}) walk(menu);
+    for (const auto& [item, button] : links)
+        if (button) LinkMenuItem(item, button);
+    for (const auto& [item, button] : FToolLinks) LinkMenuItem(item, button);
+    FMenusLinked = true;
 }
 
 void TrpDesignerForm::BeforeChange()
@@ -797,6 +869,7 @@ void TrpDesignerForm::FormShow(TObject*)
     ClearRedo();
     Modified = false;
     FileModified = false;
+    if (!FMenusLinked) LinkMenus();
     FillFontList();
     SetCurrentPage(0);
     SetFileName(rpCurReport ? rpCurReport->FileName : std::string("Untitled"));

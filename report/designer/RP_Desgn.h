@@ -274,6 +274,18 @@ public:
 
     bool Busy = false;   // set while SelectionChanged sets the controls
 
+    // Menu items showing the glyph of a tool-bar button beside them.
+    struct TrpMenuItemInfo {
+        TMenuItem* MenuItem;
+        TrpSpeedButton* Button;
+    };
+    std::vector<TrpMenuItemInfo> MenuItemInfos;
+    // The button whose glyph an item shows (null: none).
+    TrpSpeedButton* LinkedButton(const TMenuItem* item) const;
+    // Links the menus to their buttons (done on the first showing).
+    void LinkMenus();
+    void LinkMenuItem(TMenuItem* item, TrpSpeedButton* button);
+
 private:
     void BuildLayout();
     void BuildMenus();
@@ -282,6 +294,8 @@ private:
     // Deletes the selected objects and redraws.
     void RemoveSelected();
     TrpSpeedButton* FColorButton = nullptr;
+    bool FMenusLinked = false;
+    std::vector<std::pair<TMenuItem*, TrpSpeedButton*>> FToolLinks;
 };
 
 // The designer clipboard: copies of objects, owned by the designer.

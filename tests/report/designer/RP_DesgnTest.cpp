@@ -30,6 +30,8 @@
 #include "report/designer/RP_Desgn.h"
 #include "rtl/Registry.h"
 #include "win/Windows.h"
+#include <QAction>
+#include <QIcon>
 
 namespace fs = std::filesystem;
 using namespace guitest;
@@ -1389,3 +1391,31 @@ TEST_F(DesignerTest, CrossBandEditorGivesEachDataBandItsSource)
 }
 
 }  // namespace
+
+TEST_F(DesignerTest, MenuItemsShowTheGlyphsOfTheirButtons)
+{
+    Design([&] {
+        // Linked items carry a 16 x 16 picture; the others none.
+        for (TMenuItem* item : {form->N23, form->N11, form->N46, form->N41, form->N44})
+            EXPECT_FALSE(item->Action()->icon().isNull()) << item->GetName();
+        for (TMenuItem* item : {form->N17, form->N36, form->N14})
+            EXPECT_TRUE(item->Action()->icon().isNull()) << item->GetName();
+        EXPECT_EQ(form->LinkedButton(form->N11), form->CutB);
+        EXPECT_EQ(form->LinkedButton(form->N44), form->PgB3);
+        ASSERT_FALSE(form->MastMenu->GetCount() == 0);
+        TMenuItem* tool = form->MastMenu->GetItem(0);
+        EXPECT_NE(form->LinkedButton(tool), nullptr);
+        EXPECT_FALSE(tool->Action()->icon().isNull());
+        // The glyph's background is left out of the picture.
+        const QImage pic = form->N11->Action()->icon().pixmap(16, 16).toImage();
+        EXPECT_EQ(qAlpha(pic.pixel(0, 15)), 0);
+        int drawn = 0;
+        for (int y = 0; y < pic.height(); ++y)
+            for (int x = 0; x < pic.width(); ++x) drawn += qAlpha(pic.pixel(x, y)) != 0;
+        EXPECT_GT(drawn, 0);
+        // The object popup is linked each time it opens.
+        form->Popup1Popup(form->Popup1);
+        EXPECT_EQ(form->LinkedButton(form->N2), form->CutB);
+        EXPECT_FALSE(form->N2->Action()->icon().isNull());
+    });
+}

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QWidget>
 #include <QAction>
 #include <QIcon>
 #include <QPainter>
@@ -283,6 +285,14 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
     for (int i = 0; i < 7; ++i)
         Inspector->AddProperty(rows[i], &InspBuffers[i], i == 6 ? MemoEditor : nullptr, i == 6 ? 1 : 0);
     Inspector->OnModify = [this](int index, std::string& text) { InspectorModified(index, text); };
+    FAppHook = std::make_unique<QObject>();
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, FAppHook.get(),
+                     [this](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             AppActivate(this);
+                         else
+                             AppDeactivate(this);
+                     });
 
     for (std::size_t i = 0; i < rpAddInRegistry().size(); ++i) {
         const auto& info = rpAddInRegistry()[i];
@@ -308,6 +318,7 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
 
 TrpDesignerForm::~TrpDesignerForm()
 {
+    FAppHook.reset();
     ClearUndo();
     ClearRedo();
     if (rpDesigner == this) rpDesigner = nullptr;
@@ -760,6 +771,48 @@ void TrpDesignerForm::AddToolItem(const std::string& caption, TBitmap* buttonBmp
     FToolLinks.emplace_back(item, b);
     if (FMenusLinked) LinkMenuItem(item, b);
     Panel6->AdjustBounds();
+}
+
+std::vector<TCustomForm*> TrpDesignerForm::ToolWindows() const
+{
+    std::vector<TCustomForm*> windows{Inspector};
+    for (TrpToolBar* bar : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6})
+        if (bar && bar->GetFloatWindow()) windows.push_back(bar->GetFloatWindow());
+    return windows;
+}
+
+namespace {
+
+// Puts a window above or among the others, leaving its place, size and
+// the activation as they are.
+void SetTopmost(TCustomForm* form, bool topmost)
+{
+    if (!form) return;
+    form->FormStyle = topmost ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal;
+    if (!form->HandleAllocated()) return;
+    QWidget* w = form->GetWidget();
+    if (!w || w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
+    const bool visible = w->isVisible();
+    const QRect geometry = w->geometry();
+    const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    w->setGeometry(geometry);
+    if (visible) w->show();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
+}   // namespace
+
+void TrpDesignerForm::AppActivate(TObject*)
+{
+    for (TCustomForm* f : ToolWindows()) SetTopmost(f, true);
+}
+
+void TrpDesignerForm::AppDeactivate(TObject*)
+{
+    if (!GetVisible()) return;
+    for (TCustomForm* f : ToolWindows()) SetTopmost(f, false);
 }
 
 TrpSpeedButton* TrpDesignerForm::LinkedButton(const TMenuItem* item) const

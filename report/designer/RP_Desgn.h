@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/ComCtrls.h"
+#include <QObject>
 #include "gui/ExtCtrls.h"
 #include "gui/Menus.h"
 #include "gui/StdCtrls.h"
@@ -286,6 +288,14 @@ public:
     void LinkMenus();
     void LinkMenuItem(TMenuItem* item, TrpSpeedButton* button);
 
+    // The application became active: the inspector and the floating tool
+    // bars stay above other windows. Deactivated while the designer shows:
+    // they no longer do.
+    void AppActivate(TObject* sender);
+    void AppDeactivate(TObject* sender);
+    // The inspector and every floating tool-bar window.
+    std::vector<TCustomForm*> ToolWindows() const;
+
 private:
     void BuildLayout();
     void BuildMenus();
@@ -295,6 +305,7 @@ private:
     void RemoveSelected();
     TrpSpeedButton* FColorButton = nullptr;
     bool FMenusLinked = false;
+    std::unique_ptr<QObject> FAppHook;
     std::vector<std::pair<TMenuItem*, TrpSpeedButton*>> FToolLinks;
 };
 

@@ -1419,3 +1419,30 @@ TEST_F(DesignerTest, MenuItemsShowTheGlyphsOfTheirButtons)
         EXPECT_FALSE(form->N2->Action()->icon().isNull());
     });
 }
+
+TEST_F(DesignerTest, ToolWindowsStayOnTopOnlyWhileTheApplicationIsActive)
+{
+    Design([&] {
+        form->Inspector->Show();
+        form->Panel5->FloatAt(300, 200);
+        ASSERT_NE(form->Panel5->GetFloatWindow(), nullptr);
+        form->Panel5->GetFloatWindow()->Show();
+        const std::vector<TCustomForm*> windows = form->ToolWindows();
+        ASSERT_EQ(windows.size(), 2u);
+        std::vector<QRect> places;
+        for (TCustomForm* f : windows) places.push_back(f->GetWidget()->geometry());
+        auto onTop = [](TCustomForm* f) { return f->GetWidget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+        form->AppDeactivate(nullptr);
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            EXPECT_FALSE(onTop(windows[i]));
+            EXPECT_TRUE(windows[i]->GetWidget()->isVisible()) << i;
+            EXPECT_EQ(windows[i]->GetWidget()->geometry(), places[i]);
+        }
+        form->AppActivate(nullptr);
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            EXPECT_TRUE(onTop(windows[i]));
+            EXPECT_EQ(windows[i]->GetWidget()->geometry(), places[i]);
+        }
+        form->Panel5->DockTo(form->rpDock4);
+    });
+}

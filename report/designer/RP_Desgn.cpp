@@ -6,6 +6,8 @@
 #include <optional>
 
 #include <QFontDatabase>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QAction>
@@ -1011,7 +1013,9 @@ void TrpDesignerForm::FillFontList()
 {
     C2->Clear();
     const QStringList families = QFontDatabase::families();
-    for (const QString& f : families) C2->GetItems()->Add(f.toStdString());
+    for (const QString& f : families)
+        C2->GetItems()->AddObject(f.toStdString(), reinterpret_cast<TObject*>(
+                                                       QFontDatabase::isSmoothlyScalable(f) ? TrueTypeFontType : 0));
     auto has = [this](const char* name) { return C2->GetItems()->IndexOf(name) >= 0; };
     if (has("Arial"))
         LastFontName = "Arial";
@@ -1020,6 +1024,69 @@ void TrpDesignerForm::FillFontList()
     else if (C2->GetItems()->GetCount() > 0)
         LastFontName = C2->GetItems()->Get(0);
     LastFontSize = 10;
+    InstallFontDelegate();
+}
+
+int TrpDesignerForm::FontType(int index) const
+{
+    if (index < 0 || index >= C2->GetItems()->GetCount()) return 0;
+    return static_cast<int>(reinterpret_cast<intptr_t>(C2->GetItems()->GetObject(index)));
+}
+
+namespace {
+
+// The 14-pixel-high mark of a scalable font: a doubled "T".
+const QImage& ScalableMark()
+{
+    static const QImage mark = [] {
+        QImage img(18, 14, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(128, 128, 128));
+        p.drawRect(1, 1, 9, 2);
+        p.drawRect(5, 1, 2, 10);
+        p.setBrush(QColor(0, 0, 0));
+        p.drawRect(7, 4, 9, 2);
+        p.drawRect(11, 4, 2, 9);
+        return img;
+    }();
+    return mark;
+}
+
+// Paints the font list's items through the designer.
+class TFontItemDelegate : public QStyledItemDelegate {
+public:
+    TFontItemDelegate(const TrpDesignerForm* form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        FForm->DrawFontItem(painter, option.rect, index.row(), option.state.testFlag(QStyle::State_Selected));
+    }
+
+private:
+    const TrpDesignerForm* FForm;
+};
+
+}   // namespace
+
+void TrpDesignerForm::DrawFontItem(QPainter* painter, const QRect& rect, int index, bool selected) const
+{
+    painter->save();
+    painter->fillRect(rect, ToQColor(selected ? clHighlight : clWindow));
+    if (FontType(index) & TrueTypeFontType) painter->drawImage(rect.left(), rect.top(), ScalableMark());
+    if (index >= 0 && index < C2->GetItems()->GetCount()) {
+        painter->setPen(ToQColor(selected ? clHighlightText : clWindowText));
+        painter->drawText(rect.adjusted(20, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          QString::fromStdString(C2->GetItems()->Get(index)));
+    }
+    painter->restore();
+}
+
+void TrpDesignerForm::InstallFontDelegate()
+{
+    auto* combo = qobject_cast<QComboBox*>(C2->GetWidget());
+    if (combo && !dynamic_cast<TFontItemDelegate*>(combo->itemDelegate()))
+        combo->setItemDelegate(new TFontItemDelegate(this, combo));
 }
 
 // -- selection, enabling, status ---------------------------------------------

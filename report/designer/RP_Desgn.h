@@ -13,6 +13,8 @@
 
 #include "gui/ComCtrls.h"
 #include <QObject>
+class QPainter;
+class QRect;
 #include "gui/ExtCtrls.h"
 #include "gui/Menus.h"
 #include "gui/StdCtrls.h"
@@ -200,6 +202,14 @@ public:
     void SaveState();
     void RestoreState();
     void FillFontList();
+    // Font type bit of a scalable font in the font list's item objects.
+    static constexpr intptr_t TrueTypeFontType = 4;
+    // The font type stored with a font-list item.
+    int FontType(int index) const;
+    // Draws one font-list item: the scalable mark at the left, the name
+    // 20 pixels in.
+    void DrawFontItem(QPainter* painter, const QRect& rect, int index, bool selected) const;
+    void InstallFontDelegate();
     void SetGridSize(int value);
     void SetShowGrid(bool value);
     void SetGridAlign(bool value);

@@ -32,6 +32,8 @@
 #include "win/Windows.h"
 #include <QAction>
 #include <QIcon>
+#include <QFontDatabase>
+#include <QPainter>
 
 namespace fs = std::filesystem;
 using namespace guitest;
@@ -1444,5 +1446,32 @@ TEST_F(DesignerTest, ToolWindowsStayOnTopOnlyWhileTheApplicationIsActive)
             EXPECT_EQ(windows[i]->GetWidget()->geometry(), places[i]);
         }
         form->Panel5->DockTo(form->rpDock4);
+    });
+}
+
+TEST_F(DesignerTest, FontListMarksScalableFonts)
+{
+    Design([&] {
+        TStrings* fonts = form->C2->GetItems();
+        ASSERT_GT(fonts->GetCount(), 1);
+        int scalable = -1;
+        for (int i = 1; i < fonts->GetCount() && scalable < 0; ++i)
+            if (QFontDatabase::isSmoothlyScalable(QString::fromStdString(fonts->Get(i)))) scalable = i;
+        ASSERT_GE(scalable, 1);
+        EXPECT_EQ(form->FontType(scalable), TrpDesignerForm::TrueTypeFontType);
+        fonts->PutObject(0, nullptr);   // a font of another kind
+        auto markDrawn = [&](int index) {
+            QImage img(122, 16, QImage::Format_RGB32);
+            QPainter p(&img);
+            form->DrawFontItem(&p, QRect(0, 0, 122, 16), index, false);
+            p.end();
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < 18; ++x)
+                    if (img.pixel(x, y) != ToQColor(clWindow).rgb()) return true;
+            return false;
+        };
+        EXPECT_TRUE(markDrawn(scalable));
+        EXPECT_FALSE(markDrawn(0));
+        EXPECT_FALSE(markDrawn(fonts->GetCount()));   // past the end: blank
     });
 }

@@ -45,6 +45,29 @@ TrpInspForm::TrpInspForm(TComponent* owner) : TForm(owner)
     SpeedButton1->SetCaption("...");
     SpeedButton1->Hide();
     SpeedButton1->OnClick = [this](TObject*) { OpenEditor(); };
+    FullHeight = GetHeight();
+    FullWidth = GetWidth();
+}
+
+void TrpInspForm::ToggleFold()
+{
+    if (GetHeight() == FullHeight) {
+        Panel1->Hide();
+        SetBounds(GetLeft(), GetTop(), FullWidth / 2, 0);
+    } else {
+        SetBounds(GetLeft(), GetTop(), FullWidth, FullHeight);
+        Panel1->Show();
+    }
+}
+
+void TrpInspForm::Dispatch(TMessage& message)
+{
+    if (message.Msg == WM_NCLBUTTONDBLCLK) {
+        ToggleFold();
+        message.Result = 0;
+        return;
+    }
+    TForm::Dispatch(message);
 }
 
 int TrpInspForm::ValueX() const
@@ -137,26 +160,40 @@ void TrpInspBox::Paint()
     c->GetBrush()->SetColor(clBtnFace);
     c->FillRect(r);
     if (!FForm->Empty) {
-        const int h = FForm->RowHeight, w1 = FForm->ValueX();
-        c->GetFont()->SetColor(clBlack);
-        for (int i = 0; i < static_cast<int>(FForm->Items.size()); ++i) {
+        const int h = FForm->RowHeight, w = r.Width(), w1 = FForm->ValueX();
+        c->GetFont()->SetName("MS Sans Serif");
+        c->GetFont()->SetSize(8);
+        auto line = [c](TColor color, int x0, int y0, int x1, int y1) {
+            c->GetPen()->SetColor(color);
+            c->MoveTo(x0, y0);
+            c->LineTo(x1, y1);
+        };
+        auto row = [&](int i) {
             const auto& [name, p] = FForm->Items[i];
-            if (!p.RowEnabled) continue;
             const int y = i * h;
             c->GetBrush()->SetStyle(TBrushStyle::bsClear);
             c->GetFont()->SetColor(clBlack);
             c->TextOut(7, y + 3, name);
-            c->GetPen()->SetColor(clBtnShadow);
-            c->MoveTo(2, y + h);
-            c->LineTo(r.Width() - 2, y + h);
-            c->MoveTo(w1 - 1, y);
-            c->LineTo(w1 - 1, y + h);
-            if (i != FForm->ItemIndex) {
+            if (i == FForm->ItemIndex) {
+                // Sunken: its value is shown by the edit.
+                line(clBtnShadow, 2, y, w - 2, y);
+                line(clBlack, 2, y + 1, w - 2, y + 1);
+                line(clBlack, 2, y + 1, 2, y + h);
+                line(clBtnHighlight, 2, y + h, w - 2, y + h);
+            } else {
+                line(clBtnShadow, 2, y + h, w - 2, y + h);
                 c->GetFont()->SetColor(clNavy);
                 c->TextOut(w1 + 2, y + 3, p.Style == 1 ? "(" + name + ")" : *p.Addr);
             }
+            line(clBtnShadow, w1 - 1, y + 1, w1 - 1, y + h);
+            line(clBtnHighlight, w1, y + 1, w1, y + h);
             c->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-        }
+        };
+        const int count = static_cast<int>(FForm->Items.size());
+        for (int i = 0; i < count; ++i)
+            if (FForm->Items[i].second.RowEnabled && i != FForm->ItemIndex) row(i);
+        if (FForm->ItemIndex >= 0 && FForm->ItemIndex < count && FForm->Items[FForm->ItemIndex].second.RowEnabled)
+            row(FForm->ItemIndex);
     }
     TRect edge = r;
     Frame3D(c, edge, clBtnShadow, clBtnHighlight, 1);

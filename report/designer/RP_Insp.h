@@ -68,8 +68,16 @@ public:
     void ClearProperties() { Items.clear(); }
     void OpenEditor();
     int ValueX() const;
+    // The size the window was made with, which unfolding gives back.
+    int FullHeight = 0;
+    int FullWidth = 0;
+    // A double click on the caption: folds the window to a bare caption half
+    // as wide, or unfolds it.
+    void ToggleFold();
+    bool GetFolded() const { return !Panel1->GetVisible(); }
 
 protected:
+    void Dispatch(TMessage& message) override;
     void Resize() override;
     void Deactivate() override;
 };

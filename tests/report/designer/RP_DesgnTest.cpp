@@ -1475,3 +1475,36 @@ TEST_F(DesignerTest, FontListMarksScalableFonts)
         EXPECT_FALSE(markDrawn(fonts->GetCount()));   // past the end: blank
     });
 }
+
+TEST_F(DesignerTest, InspectorFoldsOnCaptionDoubleClickAndSinksItsCurrentRow)
+{
+    Design([&] {
+        TrpInspForm* insp = form->Inspector;
+        AddSelected({Memo("Memo9", 500, 500, 40, 18)});
+        insp->SetItemIndex(2);
+        const int w = insp->PaintBox1->GetWidth(), w1 = insp->ValueX(), h = insp->RowHeight;
+        const QImage rows = SaveGrab(insp->PaintBox1, "designer_inspector");
+        // The current row: shadow line above, black top and left edges,
+        // highlight under it; another row: shadow under it. Both divided.
+        const int y = 2 * h;
+        EXPECT_EQ(PixelAt(rows, w / 4, y), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(PixelAt(rows, w / 4, y + 1), clBlack);
+        EXPECT_EQ(PixelAt(rows, 2, y + h / 2), clBlack);
+        EXPECT_EQ(PixelAt(rows, w / 4, y + h), ColorToRGB(clBtnHighlight));
+        EXPECT_EQ(PixelAt(rows, w / 4, 4 * h), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(PixelAt(rows, w1 - 1, 4 * h + h / 2), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(PixelAt(rows, w1, 4 * h + h / 2), ColorToRGB(clBtnHighlight));
+
+        const TRect full = insp->GetBoundsRect();
+        ASSERT_EQ(full.Height(), insp->FullHeight) << "a window of its made size folds first";
+        insp->Perform(WM_NCLBUTTONDBLCLK, 0, 0);
+        EXPECT_TRUE(insp->GetFolded());
+        EXPECT_EQ(insp->GetWidth(), insp->FullWidth / 2);
+        EXPECT_LT(insp->GetHeight(), insp->FullHeight);
+        EXPECT_EQ(insp->GetLeft(), full.Left);
+        insp->Perform(WM_NCLBUTTONDBLCLK, 0, 0);
+        EXPECT_FALSE(insp->GetFolded());
+        EXPECT_EQ(insp->GetWidth(), insp->FullWidth);
+        EXPECT_EQ(insp->GetHeight(), insp->FullHeight);
+    });
+}

@@ -1,5 +1,6 @@
 #include "report/designer/RP_Edit.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "report/RP_Class.h"
@@ -25,6 +26,11 @@ TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
     ScriptPanel->SetBevelOuter(TBevelCut::bvNone);
     ScriptPanel->SetAlign(TAlign::alBottom);
     ScriptPanel->SetHeight(140);
+    Splitter = new TrpEditSplitter(this, this);
+    Splitter->SetName("Splitter");
+    Splitter->SetParent(this);
+    Splitter->SetAlign(TAlign::alBottom);
+    Splitter->SetHeight(4);
     MemoPanel = new TPanel(this);
     MemoPanel->SetParent(this);
     MemoPanel->SetBevelOuter(TBevelCut::bvNone);
@@ -102,15 +108,51 @@ TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
     Arrange();
 }
 
+void TrpEditSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (button != TMouseButton::mbLeft || !FForm->ScriptPanel->GetVisible()) return;
+    FDragging = true;
+    FLastY = GetTop() + y;
+}
+
+void TrpEditSplitter::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    if (!FDragging) return;
+    const int at = GetTop() + y;
+    const int before = FForm->ScriptPanel->GetHeight();
+    FForm->MoveSplitter(FLastY - at);
+    FLastY += before - FForm->ScriptPanel->GetHeight();
+}
+
+void TrpEditSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseUp(button, shift, x, y);
+    FDragging = false;
+}
+
+void TrpEditorForm::MoveSplitter(int delta)
+{
+    // Both memos keep some room.
+    const int room = ScriptPanel->GetHeight() + MemoPanel->GetHeight();
+    const int height = std::clamp(ScriptPanel->GetHeight() + delta, 40, std::max(40, room - 40));
+    if (height == ScriptPanel->GetHeight()) return;
+    ScriptPanel->SetHeight(height);
+    Arrange();
+}
+
 void TrpEditorForm::Arrange()
 {
     ScriptPanel->SetVisible(CB1->GetChecked());
+    Splitter->SetCursor(CB1->GetChecked() ? crVSplit : crDefault);
     const int size = CB2->GetChecked() ? 12 : 10;
     M1->GetFont()->SetSize(size);
     M2->GetFont()->SetSize(size);
     M1->SetWordWrap(CB3->GetChecked());
-    M1->SetBounds(4, 22, std::max(10, MemoPanel->GetWidth() - 8), std::max(10, MemoPanel->GetHeight() - 24));
-    M2->SetBounds(4, 18, std::max(10, ScriptPanel->GetWidth() - 8), std::max(10, ScriptPanel->GetHeight() - 24));
+    M1->SetBounds(4, 22, std::max(10, MemoPanel->GetWidth() - 8), std::max(10, MemoPanel->GetHeight() - 22 - 2));
+    M2->SetBounds(4, 18, std::max(10, ScriptPanel->GetWidth() - 8), std::max(10, ScriptPanel->GetHeight() - 18 - 6));
+    Panel5->SetWidth(std::max(10, MemoPanel->GetWidth() - 4 - Panel5->GetLeft()));
 }
 
 TModalResult TrpEditorForm::ShowEditor()

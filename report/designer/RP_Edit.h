@@ -5,6 +5,24 @@
 #include "gui/StdCtrls.h"
 #include "report/designer/RP_Insp.h"
 
+class TrpEditorForm;
+
+// The bar between the memo and the script: dragging it moves the border.
+class TrpEditSplitter : public TCustomControl {
+public:
+    TrpEditSplitter(TComponent* owner, TrpEditorForm* form) : TCustomControl(owner), FForm(form) {}
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    TrpEditorForm* FForm;
+    bool FDragging = false;
+    int FLastY = 0;   // in the form's client coordinates
+};
+
 class TrpEditorForm : public TPropEditor {
 public:
     explicit TrpEditorForm(TComponent* owner);
@@ -14,6 +32,10 @@ public:
     TPanel* Panel5;
     TCheckBox *CB1, *CB2, *CB3;
     TPanel* ScriptPanel;
+    TrpEditSplitter* Splitter;
+    // The script panel grows by delta pixels (shrinks when negative),
+    // within what the window leaves for the memo.
+    void MoveSplitter(int delta);
     TLabel* Label2;
     TMemo* M2;
     TPanel* Panel2;
@@ -28,7 +50,8 @@ public:
     void InsertField();
     void EditFormat();
 
-private:
     void Arrange();
+
+private:
     TMemo* FCurrent = nullptr;
 };

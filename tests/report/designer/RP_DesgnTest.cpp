@@ -1508,3 +1508,47 @@ TEST_F(DesignerTest, InspectorFoldsOnCaptionDoubleClickAndSinksItsCurrentRow)
         EXPECT_EQ(insp->GetHeight(), insp->FullHeight);
     });
 }
+
+TEST_F(DesignerTest, MemoEditorSplitterMovesTheBorderWhileTheScriptShows)
+{
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        int scriptGrew = 0, memoShrank = 0, stuckWithoutScript = -1;
+        TCursor cursor = crDefault;
+        onDialog = [&](TCustomForm* f) {
+            auto* editor = dynamic_cast<TrpEditorForm*>(f);
+            ASSERT_NE(editor, nullptr);
+            TControl* bar = editor->Splitter;
+            auto drag = [&](int dy) {
+                SendMouse(bar, QEvent::MouseButtonPress, 10, 2, Qt::LeftButton, Qt::LeftButton);
+                SendMouse(bar, QEvent::MouseMove, 10, 2 + dy, Qt::NoButton, Qt::LeftButton);
+                SendMouse(bar, QEvent::MouseButtonRelease, 10, 2 + dy, Qt::LeftButton, Qt::NoButton);
+            };
+            editor->CB1->SetChecked(false);
+            editor->Arrange();
+            const int hidden = editor->ScriptPanel->GetHeight();
+            drag(-30);
+            stuckWithoutScript = editor->ScriptPanel->GetHeight() - hidden;
+            editor->CB1->SetChecked(true);
+            editor->Arrange();
+            cursor = bar->GetCursor();
+            const int script = editor->ScriptPanel->GetHeight(), memo = editor->M1->GetHeight();
+            drag(-30);
+            scriptGrew = editor->ScriptPanel->GetHeight() - script;
+            memoShrank = memo - editor->M1->GetHeight();
+            EXPECT_EQ(editor->M2->GetHeight(), editor->ScriptPanel->GetHeight() - editor->M2->GetTop() - 6);
+            drag(-5000);   // both memos keep some room
+            EXPECT_GT(editor->M1->GetHeight(), 10);
+            editor->CB1->SetChecked(false);
+            editor->Arrange();
+            f->SetModalResult(mrCancel);
+        };
+        Key(VK_RETURN);
+        onDialog = nullptr;
+        EXPECT_EQ(stuckWithoutScript, 0);
+        EXPECT_EQ(cursor, crVSplit);
+        EXPECT_EQ(scriptGrew, 30);
+        EXPECT_EQ(memoShrank, 30);
+    });
+}

@@ -142,6 +142,16 @@ void TrpEditorForm::MoveSplitter(int delta)
     Arrange();
 }
 
+void TrpEditorForm::Dispatch(TMessage& message)
+{
+    TPropEditor::Dispatch(message);
+    if (message.Msg == WM_GETMINMAXINFO && message.LParam) {
+        auto* info = reinterpret_cast<TMinMaxInfo*>(message.LParam);
+        info->ptMinTrackSize.X = std::max<int>(info->ptMinTrackSize.X, Button2->GetLeft() + Button2->GetWidth() + 12);
+        info->ptMinTrackSize.Y = std::max<int>(info->ptMinTrackSize.Y, 200);
+    }
+}
+
 void TrpEditorForm::Arrange()
 {
     ScriptPanel->SetVisible(CB1->GetChecked());

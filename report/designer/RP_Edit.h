@@ -52,6 +52,10 @@ public:
 
     void Arrange();
 
+protected:
+    // Never narrower than the buttons nor lower than 200 pixels.
+    void Dispatch(TMessage& message) override;
+
 private:
     TMemo* FCurrent = nullptr;
 };

@@ -1540,6 +1540,10 @@ TEST_F(DesignerTest, MemoEditorSplitterMovesTheBorderWhileTheScriptShows)
             EXPECT_EQ(editor->M2->GetHeight(), editor->ScriptPanel->GetHeight() - editor->M2->GetTop() - 6);
             drag(-5000);   // both memos keep some room
             EXPECT_GT(editor->M1->GetHeight(), 10);
+            TMinMaxInfo limits{};
+            editor->Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+            EXPECT_EQ(limits.ptMinTrackSize.X, editor->Button2->GetLeft() + editor->Button2->GetWidth() + 12);
+            EXPECT_EQ(limits.ptMinTrackSize.Y, 200);
             editor->CB1->SetChecked(false);
             editor->Arrange();
             f->SetModalResult(mrCancel);

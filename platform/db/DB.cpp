@@ -149,6 +149,7 @@ void TDataSet::OpenDataSet() {
         throw;
     }
     FFieldDefs->SetUpdated(true);
+    FHasCalcFields = ScanCalculatedFields();
     FActive = true;
     FState = dsBrowse;
     try {
@@ -293,11 +294,6 @@ void TDataSet::SetBufferCount(int count) {
     for (TDataSource* source : FDataSources)
         for (TDataLink* link : source->FLinks)
             if (link->GetActive()) link->UpdateRange();
-}
-
-TRecordBuffer TDataSet::ActiveBuffer() const {
-    if (FActiveRecord < 0 || FActiveRecord >= static_cast<int>(FBuffers.size())) return nullptr;
-    return FBuffers[FActiveRecord];
 }
 
 void TDataSet::PositionCursorOn(int index) {
@@ -802,7 +798,7 @@ void TDataSet::VerifyFieldAgainstDef(TField* field, const TFieldDef* def) {
                          FieldTypeName(field->GetDataType()), FieldTypeName(def->DataType));
 }
 
-bool TDataSet::HasCalculatedFields() const {
+bool TDataSet::ScanCalculatedFields() const {
     for (int i = 0; i < FFields->GetCount(); ++i) {
         TFieldKind kind = FFields->GetField(i)->GetFieldKind();
         if (kind == fkCalculated || kind == fkLookup) return true;

@@ -402,6 +402,8 @@ protected:
     [[noreturn]] void AccessError(const char* typeName) const;
     // The text through the dataset's TranslateText when Transliterate is on.
     std::string Transliterated(std::string_view text, bool toOem) const;
+    // The dataset's ReadBlobData for this field.
+    bool ReadBlobContent(std::string& data) const;
     // A setting that controls show changed.
     void PropertyChanged(bool layoutAffected);
     void CheckInactive() const;
@@ -1199,6 +1201,9 @@ protected:
     }
     // The caller owns the stream; releasing a writing stream stores the data.
     virtual std::unique_ptr<TStream> OpenBlobStream(TField* field, TBlobStreamMode mode);
+    // The whole content of a blob field of the active record, read without a
+    // stream; false when the dataset gives blob data only through streams.
+    virtual bool ReadBlobData(TField* field, std::string& data) { return false; }
     virtual void ReleaseBlob(TField* field) {}
     // Copies source to dest, to the OEM code page or from it; answers the
     // length of source.
@@ -1244,7 +1249,10 @@ protected:
     int GetBookmarkSize() const { return FBookmarkSize; }
     int GetRecordSize() const { return FRecordSize; }
     // The active record's buffer; null while the dataset holds no buffers.
-    TRecordBuffer ActiveBuffer() const;
+    TRecordBuffer ActiveBuffer() const {
+        if (FActiveRecord < 0 || FActiveRecord >= static_cast<int>(FBuffers.size())) return nullptr;
+        return FBuffers[static_cast<size_t>(FActiveRecord)];
+    }
     // The buffer whose calculated fields are being computed.
     TRecordBuffer GetCalcBuffer() const { return FCalcBuffer; }
     // Computes the calculated and lookup fields of a buffer.
@@ -1285,7 +1293,10 @@ private:
     void FillForward();
     void OpenRecordSlot();
     void CalculateLookupField(TField* field);
-    bool HasCalculatedFields() const;
+    // While the dataset is open its fields cannot change: the answer taken
+    // when it opened stands.
+    bool HasCalculatedFields() const { return FActive ? FHasCalcFields : ScanCalculatedFields(); }
+    bool ScanCalculatedFields() const;
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
 
@@ -1294,6 +1305,7 @@ private:
     std::vector<TDataSource*> FDataSources;
     TDataSetState FState = dsInactive;
     bool FActive = false;
+    bool FHasCalcFields = false;
     bool FStreamedActive = false;
     bool FModified = false;
     bool FFound = false;

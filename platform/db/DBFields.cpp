@@ -322,9 +322,17 @@ void TField::FocusControl() {
 }
 
 std::string TField::Transliterated(std::string_view text, bool toOem) const {
-    std::string result(text);
-    if (FTransliterate && FDataSet) FDataSet->TranslateText(text, result, toOem);
+    std::string result;
+    if (FTransliterate && FDataSet)
+        FDataSet->TranslateText(text, result, toOem);
+    else
+        result.assign(text);
     return result;
+}
+
+bool TField::ReadBlobContent(std::string& data) const {
+    if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
+    return FDataSet->ReadBlobData(const_cast<TField*>(this), data);
 }
 
 bool TField::IsNull() const { return !GetData(nullptr); }
@@ -445,10 +453,19 @@ void TStringField::CopyData(const void* source, void* dest) const {
 }
 
 std::string TStringField::GetAsString() const {
-    std::vector<char> buffer(static_cast<size_t>(GetSize()) + 1, '\0');
-    if (!GetData(buffer.data())) return {};
-    std::string value(buffer.data(), strnlen(buffer.data(), buffer.size()));
-    return Transliterated(value, false);
+    // Most values fit the stack buffer; the text is then copied once, into
+    // the result.
+    const size_t room = static_cast<size_t>(std::max(GetSize(), 0)) + 1;
+    char small[256];
+    std::vector<char> large;
+    char* buffer = small;
+    if (room > sizeof(small)) {
+        large.resize(room);
+        buffer = large.data();
+    }
+    buffer[0] = '\0';
+    if (!GetData(buffer)) return {};
+    return Transliterated(std::string_view(buffer, strnlen(buffer, room)), false);
 }
 
 void TStringField::SetAsString(const std::string& value) {
@@ -950,6 +967,8 @@ int64_t TBlobField::GetBlobSize() const {
 }
 
 std::string TBlobField::GetAsString() const {
+    std::string content;
+    if (ReadBlobContent(content)) return content;
     std::unique_ptr<TStream> stream = OpenFieldStream(const_cast<TBlobField*>(this), bmRead);
     std::string data(static_cast<size_t>(stream->GetSize()), '\0');
     stream->SetPosition(0);

@@ -784,7 +784,7 @@ TDsRowBuffer* TDsAbstractRODataset::RefillValueBuffer(TDsRowBuffer* Buffer, bool
     return Buffer;
 }
 
-TDsRowBuffer* TDsAbstractRODataset::GetActiveRowBuffer() {
+TDsRowBuffer* TDsAbstractRODataset::GetStateRowBuffer() {
     switch (GetState()) {
         case dsBrowse:
         case dsBlockRead:
@@ -1023,6 +1023,20 @@ std::unique_ptr<TStream> TDsAbstractRODataset::OpenBlobStream(TField* Field, TBl
                                           : accessor.GetBinaryStream(column, isNull);
     if (!stream) return std::make_unique<TMemoryStream>();
     return stream;
+}
+
+bool TDsAbstractRODataset::ReadBlobData(TField* Field, std::string& Data) {
+    CheckOpened();
+    Data.clear();
+    TDsRowBuffer* row =
+        FRowAccessor && IsBlobType(Field->GetDataType()) ? GetActiveRowBuffer() : nullptr;
+    const int32_t column = ColumnOf(Field);
+    if (!row || column < 1) return true;
+    // A null cell, or one without a blob or with an empty one, reads as
+    // nothing, as the stream would.
+    IDsBlobPtr blob = FRowAccessor->GetBlobObject(row, column);
+    if (blob && !blob->IsEmpty()) Data = blob->GetString();
+    return true;
 }
 
 int TDsAbstractRODataset::TranslateText(std::string_view Source, std::string& Dest, bool ToOem) {
@@ -1305,21 +1319,28 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         // without fetching (nor the hour-glass).
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
         PrepareSearchValues(types, values, caseInsensitive, partialKey);
+        const TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
         IDsResultSet& resultSet = *FResultSet;
-        // A cache's rows are read through its accessor, without a call of
-        // the result set per value.
-        auto* cached = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
-        TDsRowAccessor* rows = cached ? cached->GetRowAccessor() : nullptr;
+        // Rows of a cache with the record layout are read in place through
+        // the dataset's own accessor, neither moving the cache nor calling it
+        // per value.
+        if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == FResultSet.get()) {
+            TDsRowAccessor& rows = *FRowAccessor;
+            TDsRowBuffer* saved = rows.GetRowBuffer();
+            TDsFinally restore([&rows, saved] { rows.SetRowBuffer(saved); });
+            for (int32_t position = 0; HasVisibleRow(position); ++position) {
+                TDsRowBuffer* buffer =
+                    FWholeRowSource->GetRowBuffer(FCurrentRows[static_cast<size_t>(position)]);
+                if (!buffer) continue;
+                rows.SetRowBuffer(buffer);
+                if (matcher.Matches(rows)) return position;
+            }
+            return -1;
+        }
         for (int32_t position = 0; HasVisibleRow(position); ++position) {
             const int32_t row = FCurrentRows[static_cast<size_t>(position)];
             if (resultSet.GetRow() != row && !resultSet.MoveAbsolute(row)) continue;
-            const bool matches =
-                rows && rows->GetRowBuffer()
-                    ? RowMatchesSearchValues(fields, types, values, *rows, caseInsensitive,
-                                             partialKey)
-                    : RowMatchesSearchValues(fields, types, values, resultSet, caseInsensitive,
-                                             partialKey);
-            if (matches) return position;
+            if (matcher.Matches(resultSet)) return position;
         }
         return -1;
     }

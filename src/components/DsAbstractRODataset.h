@@ -196,6 +196,8 @@ protected:
     bool ReadFieldData(TField* Field, void* Buffer) override;
     void WriteFieldData(TField* Field, const void* Buffer) override;
     std::unique_ptr<TStream> OpenBlobStream(TField* Field, TBlobStreamMode Mode) override;
+    // What a reading blob stream would hold, without the stream.
+    bool ReadBlobData(TField* Field, std::string& Data) override;
     int TranslateText(std::string_view Source, std::string& Dest, bool ToOem) override;
 
     // A read-only dataset refuses to store rows.
@@ -251,9 +253,22 @@ protected:
     int32_t CurrentRowNo() const;
     // The record buffer field operations use in the current state; null
     // when there is none.
-    TDsRowBuffer* GetActiveRowBuffer();
+    TDsRowBuffer* GetActiveRowBuffer() {
+        // Browsing, the common case: the active record's buffer.
+        if (GetState() == dsBrowse) return IsEmpty() ? nullptr : RowBufferOf(ActiveBuffer());
+        return GetStateRowBuffer();
+    }
+    // GetActiveRowBuffer in the other states.
+    TDsRowBuffer* GetStateRowBuffer();
     // The field's accessor column, or -1.
-    int32_t ColumnOf(const TField* Field) const { return ColumnOfField(FFieldsLookupTable, Field); }
+    int32_t ColumnOf(const TField* Field) const {
+        // A data field usually sits at its field number.
+        const int32_t hint = Field ? Field->GetFieldNo() : 0;
+        if (hint >= 1 && static_cast<size_t>(hint) <= FFieldsLookupTable.size() &&
+            FFieldsLookupTable[static_cast<size_t>(hint - 1)] == Field)
+            return hint;
+        return ColumnOfField(FFieldsLookupTable, Field);
+    }
     // Raises the error that refuses to write Field now (closed, read-only
     // dataset or field, not editing).
     void CheckFieldWritable(TField* Field);

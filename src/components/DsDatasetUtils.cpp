@@ -564,26 +564,46 @@ struct TAccessorRow {
     bool WasNull() const { return LastWasNull; }
 };
 
-template <typename Row>
-bool MatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
-                         const TDsVariantDynArray& Values, Row& ResultSet, bool CaseInsensitive,
-                         bool PartialKey) {
+}  // namespace
+
+TDsSearchMatcher::TDsSearchMatcher(const TDsFieldArray& Fields,
+                                   const std::vector<TDsSQLType>& Types,
+                                   const TDsVariantDynArray& Values, bool CaseInsensitive,
+                                   bool PartialKey)
+    : FCaseInsensitive(CaseInsensitive), FPartialKey(PartialKey) {
     const IDsVariantManagerPtr& manager = SoftVariantManager();
     const size_t count = std::min({Fields.size(), Types.size(), Values.size()});
-    for (size_t i = 0; i < count; ++i) {
-        const TDsVariant& value = Values[i];
-        const int32_t column = Fields[i]->GetFieldNo();
-        if (manager->IsNull(value)) {
+    FKeys.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        FKeys.push_back({Fields[i]->GetFieldNo(), Types[i], manager->IsNull(Values[i]), &Values[i]});
+}
+
+bool TDsSearchMatcher::Matches(IDsResultSet& ResultSet) const {
+    TResultSetRow row{ResultSet};
+    return MatchesRow(row);
+}
+
+bool TDsSearchMatcher::Matches(TDsRowAccessor& Row) const {
+    TAccessorRow row{Row};
+    return MatchesRow(row);
+}
+
+template <typename Row>
+bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
+    for (const TKey& key : FKeys) {
+        const TDsVariant& value = *key.Value;
+        const int32_t column = key.Column;
+        if (key.Null) {
             if (!ResultSet.IsNull(column)) return false;
             continue;
         }
-        const TDsSQLType type = Types[i];
+        const TDsSQLType type = key.Type;
         bool equal = false;
-        if (PartialKey) {
+        if (FPartialKey) {
             std::string text = type == stUnicodeString
                                    ? Utf16ToUtf8(ResultSet.GetUnicodeString(column))
                                    : ResultSet.GetString(column);
-            if (CaseInsensitive) text = AnsiUpperCase(text);
+            if (FCaseInsensitive) text = AnsiUpperCase(text);
             const std::string prefix =
                 type == stUnicodeString ? Utf16ToUtf8(value.UnicodeValue) : value.StringValue;
             equal = TextStartsWith(text, prefix);
@@ -604,7 +624,7 @@ bool MatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLTy
                     equal = std::fabs(value.FloatValue - ResultSet.GetBigDecimal(column)) < 1e-5L;
                     break;
                 case stUnicodeString:
-                    equal = CaseInsensitive
+                    equal = FCaseInsensitive
                                 ? value.UnicodeValue == UpperWide(ResultSet.GetUnicodeString(column))
                                 : value.UnicodeValue == ResultSet.GetUnicodeString(column);
                     break;
@@ -615,7 +635,7 @@ bool MatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLTy
                     break;
                 default: {
                     std::string text = ResultSet.GetString(column);
-                    if (CaseInsensitive) text = AnsiUpperCase(text);
+                    if (FCaseInsensitive) text = AnsiUpperCase(text);
                     equal = value.StringValue == text;
                     break;
                 }
@@ -626,20 +646,16 @@ bool MatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLTy
     return true;
 }
 
-}  // namespace
-
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
                             const TDsVariantDynArray& Values, IDsResultSet& ResultSet,
                             bool CaseInsensitive, bool PartialKey) {
-    TResultSetRow row{ResultSet};
-    return MatchesSearchValues(Fields, Types, Values, row, CaseInsensitive, PartialKey);
+    return TDsSearchMatcher(Fields, Types, Values, CaseInsensitive, PartialKey).Matches(ResultSet);
 }
 
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
                             const TDsVariantDynArray& Values, TDsRowAccessor& Row,
                             bool CaseInsensitive, bool PartialKey) {
-    TAccessorRow row{Row};
-    return MatchesSearchValues(Fields, Types, Values, row, CaseInsensitive, PartialKey);
+    return TDsSearchMatcher(Fields, Types, Values, CaseInsensitive, PartialKey).Matches(Row);
 }
 
 bool BufferValuesMatch(const TDsVariantDynArray& KeyValues, const TDsVariantDynArray& RowValues,

@@ -71,6 +71,34 @@ void PrepareSearchValues(const TDsFieldArray& Fields, TDsVariantDynArray& Values
                          IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey);
 void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArray& Values,
                          bool CaseInsensitive, bool PartialKey);
+// Tests rows against prepared locate values. What depends only on the
+// values (their columns and types, which are null) is worked out once for a
+// whole search, so a row costs only its reads and comparisons. Values must
+// outlive the matcher.
+class TDsSearchMatcher {
+public:
+    TDsSearchMatcher(const TDsFieldArray& Fields, const std::vector<TDsSQLType>& Types,
+                     const TDsVariantDynArray& Values, bool CaseInsensitive, bool PartialKey);
+    // The result set's current row holds the values.
+    bool Matches(IDsResultSet& ResultSet) const;
+    // The current buffer of a cache's row accessor holds them.
+    bool Matches(TDsRowAccessor& Row) const;
+
+private:
+    struct TKey {
+        int32_t Column;
+        TDsSQLType Type;
+        bool Null;
+        const TDsVariant* Value;
+    };
+    template <typename Row>
+    bool MatchesRow(Row& Reader) const;
+
+    std::vector<TKey> FKeys;
+    bool FCaseInsensitive;
+    bool FPartialKey;
+};
+
 // Whether the result set's current row holds the prepared values.
 bool RowMatchesSearchValues(const TDsFieldArray& Fields, const TDsVariantDynArray& Values,
                             IDsResultSet& ResultSet, bool CaseInsensitive, bool PartialKey);

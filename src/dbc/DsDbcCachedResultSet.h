@@ -144,6 +144,11 @@ public:
 
     // The accessor of the row the caller works on.
     TDsRowAccessor* GetRowAccessor() const { return FRowAccessor.get(); }
+    // The stored buffer of row Row (from 1) without moving there; null when
+    // the row has not been read.
+    TDsRowBuffer* GetRowBuffer(int32_t Row) const {
+        return IsValidRow(Row) ? FRowsList[static_cast<size_t>(Row - 1)] : nullptr;
+    }
 
 protected:
     // Not opened: the subclass describes the columns, then calls Open.

@@ -13,12 +13,14 @@ const int MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 
 [[noreturn]] void RaiseDateTimeError() { throw EConvertError("Argumento de data/hora inválido"); }
 
+// Days of the year before each month.
+const int DaysBeforeMonth[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+
 // Day number counted from 0001-01-01 (day 1) of a valid date.
 int32_t DayNumber(int year, int month, int day) {
-    const int* days = MonthDays[IsLeapYear(year)];
-    int d = day;
-    for (int m = 0; m < month - 1; ++m) d += days[m];
-    int y = year - 1;
+    const int d = DaysBeforeMonth[IsLeapYear(year)][month - 1] + day;
+    const int y = year - 1;
     return y * 365 + y / 4 - y / 100 + y / 400 + d;
 }
 

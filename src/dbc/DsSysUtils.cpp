@@ -227,23 +227,33 @@ TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
     // The forms servers send, "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss", read in
     // place: the same value as the general reading below, without its copies.
     if ((Str.size() == 10 || Str.size() == 19) && Str[4] == '-' && Str[7] == '-') {
-        static constexpr char Digits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+        // The decimal number of Count digits at At; -1 when one is not a digit.
+        const auto number = [&](size_t At, size_t Count) {
+            unsigned value = 0;
+            bool digits = true;
+            for (size_t i = At; i < At + Count; ++i) {
+                const unsigned digit = static_cast<unsigned char>(Str[i]) - unsigned{'0'};
+                digits &= digit <= 9;
+                value = value * 10 + digit;
+            }
+            return digits ? static_cast<int>(value) : -1;
+        };
         const bool withTime = Str.size() == 19;
-        bool plain = !withTime || (Str[10] == ' ' && Str[13] == ':' && Str[16] == ':');
-        for (size_t i = 0; plain && i < (withTime ? std::size(Digits) : 8); ++i)
-            plain = Str[static_cast<size_t>(Digits[i])] >= '0' &&
-                    Str[static_cast<size_t>(Digits[i])] <= '9';
+        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+        int hour = 0, minute = 0, second = 0;
+        bool plain = year >= 0 && month >= 0 && day >= 0;
+        if (plain && withTime) {
+            hour = number(11, 2);
+            minute = number(14, 2);
+            second = number(17, 2);
+            plain = Str[10] == ' ' && Str[13] == ':' && Str[16] == ':' && hour >= 0 &&
+                    minute >= 0 && second >= 0;
+        }
         if (plain) {
-            auto number = [&](size_t At, size_t Count) {
-                int value = 0;
-                for (size_t i = At; i < At + Count; ++i) value = value * 10 + (Str[i] - '0');
-                return value;
-            };
-            const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
             TDateTime result = 0, date = 0, time = 0;
             if (year != 0 && month != 0 && day != 0 && TryEncodeDate(year, month, day, date))
                 result = date;
-            if (withTime && TryEncodeTime(number(11, 2), number(14, 2), number(17, 2), 0, time))
+            if (withTime && TryEncodeTime(hour, minute, second, 0, time))
                 result = CombineDateAndTime(result, time);
             return result;
         }

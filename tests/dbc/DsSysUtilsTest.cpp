@@ -130,6 +130,11 @@ TEST(DsSysUtils, AnsiSqlDates) {
     // Before 1899-12-30 the time of day is kept as the fraction.
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("1899-12-29 06:00:00"), -1.25);
     EXPECT_EQ(AnsiSqlDateToDateTime("garbage"), 0);
+    // Near misses of the server's forms take the general reading.
+    EXPECT_EQ(AnsiSqlDateToDateTime("2008-0x-01"), 0);
+    EXPECT_EQ(AnsiSqlDateToDateTime("\xff\xff\xff\xff-\xff\xff-\xff\xff"), 0);
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-09-01T12:30:15"),
+                     EncodeDate(2008, 9, 1) + EncodeTime(12, 30, 15, 0));
 
     EXPECT_EQ(DateTimeToAnsiSqlDate(EncodeDate(2008, 9, 1) + EncodeTime(7, 5, 3, 0)),
               "2008-09-01 07:05:03");

@@ -35,24 +35,7 @@ bool ContainsTime(std::string_view Text) {
 }
 
 TDateTime ReadDateTime(std::string_view Text, bool SqlForm) {
-    if (!SqlForm) return TimestampStrToDateTime(Text);
-    // The server's own "yyyy-mm-dd" read directly: the same value as
-    // AnsiSqlDateToDateTime gives, without its copies.
-    auto digit = [&](size_t i) { return Text[i] >= '0' && Text[i] <= '9'; };
-    if (Text.size() == 10 && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
-        digit(6) && digit(8) && digit(9)) {
-        auto number = [&](size_t i, size_t count) {
-            int value = 0;
-            for (size_t k = i; k < i + count; ++k) value = value * 10 + (Text[k] - '0');
-            return value;
-        };
-        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-        TDateTime date = 0;
-        if (year != 0 && month != 0 && day != 0 && TryEncodeDate(year, month, day, date))
-            return date;
-        return 0;
-    }
-    return AnsiSqlDateToDateTime(Text);
+    return SqlForm ? AnsiSqlDateToDateTime(Text) : TimestampStrToDateTime(Text);
 }
 
 // A plain decimal integer ("-" and up to Digits digits, as the server

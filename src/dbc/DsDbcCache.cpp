@@ -1,5 +1,6 @@
 #include "dbc/DsDbcCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,15 @@ constexpr int32_t BlobSlotSize = static_cast<int32_t>(sizeof(void*));
 [[noreturn, gnu::cold]] void RaiseColumnNotAccessable(int32_t ColumnIndex) {
     throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
 }
+
+// A String, UnicodeString or Bytes column: a reference in a packed row.
+bool IsVariableType(TDsSQLType Type) {
+    return Type == stString || Type == stUnicodeString || Type == stBytes;
+}
+
+// The reference of a variable column in a packed row: its null byte and the
+// distance to its value.
+constexpr int32_t ReferenceSize = 4;
 
 int32_t SlotLength(TDsSQLType Type, int32_t Precision) {
     switch (Type) {
@@ -98,7 +108,7 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
         const TDsColumnInfo& info = ColumnsInfo[i];
         TColumn column{info.ColumnName, info.CaseSensitive, info.ColumnType,
                        SlotLength(info.ColumnType, std::max(info.Precision, 0)),
-                       RowHeaderSize + offset};
+                       RowHeaderSize + offset, 0, IsVariableType(info.ColumnType)};
         offset += column.Length + 1;
         if (IsStreamType(column.Type)) {
             FHasBlobs = true;
@@ -108,6 +118,25 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
     }
     FColumnsSize = offset;
     FRowSize = FColumnsSize + RowHeaderSize;
+
+    // The packed layout, and the steps between it and the full one: runs of
+    // fixed columns lie alike in both.
+    int32_t packed = RowHeaderSize;
+    for (size_t i = 0; i < FColumns.size(); ++i) {
+        TColumn& column = FColumns[i];
+        column.PackedOffset = packed;
+        packed += 1 + (column.Variable ? ReferenceSize : column.Length);
+        if (column.Variable) {
+            FHasVariable = true;
+            FPackSteps.push_back({column.Offset, column.PackedOffset, 0, static_cast<int32_t>(i)});
+        } else if (!FPackSteps.empty() && FPackSteps.back().Size > 0) {
+            FPackSteps.back().Size += column.Length + 1;
+        } else {
+            FPackSteps.push_back(
+                {column.Offset, column.PackedOffset, column.Length + 1, static_cast<int32_t>(i)});
+        }
+    }
+    FPackedFixedSize = packed;
 }
 
 TDsRowAccessor::~TDsRowAccessor() = default;
@@ -139,7 +168,126 @@ int32_t TDsRowAccessor::GetColumnOffset(int32_t ColumnIndex) const {
 
 uint8_t* TDsRowAccessor::Slot(int32_t ColumnIndex) {
     if (!FBuffer) RaiseRowBufferNotAssigned();
-    return SlotOf(FBuffer, Column(ColumnIndex));
+    return SlotIn(FBuffer, Column(ColumnIndex));
+}
+
+uint8_t* TDsRowAccessor::WritableSlot(int32_t ColumnIndex) {
+    if (!FBuffer) RaiseRowBufferNotAssigned();
+    const TColumn& column = Column(ColumnIndex);
+    if (!IsPackedRow(FBuffer)) return SlotOf(FBuffer, column);
+    // A packed row has no room for a longer value.
+    if (column.Variable) RaisePackedWrite();
+    return reinterpret_cast<uint8_t*>(FBuffer) + column.PackedOffset;
+}
+
+void TDsRowAccessor::RaisePackedWrite() { throw EDsSQLException(SInternalError); }
+
+// ---------------------------------------------------------------------------
+// Packed rows
+
+uint32_t TDsRowAccessor::LoadDistance(const uint8_t* Reference) {
+    uint32_t distance;
+    std::memcpy(&distance, Reference + 1, sizeof(distance));
+    return distance;
+}
+
+size_t TDsRowAccessor::ValueSize(const TColumn& Column, const uint8_t* Slot) {
+    switch (Column.Type) {
+        case stString:
+            return strnlen(reinterpret_cast<const char*>(Slot + 1),
+                           static_cast<size_t>(Column.Length - 1)) + 1;
+        case stUnicodeString: {
+            const size_t capacity = static_cast<size_t>(Column.Length - 2) / 2;
+            size_t count = 0;
+            while (count < capacity && (Slot[1 + 2 * count] | Slot[2 + 2 * count]) != 0) ++count;
+            return 2 * count + 2;
+        }
+        case stBytes: {
+            const int16_t length = Load<int16_t>(Slot);
+            return 2 + static_cast<size_t>(std::clamp<int32_t>(length, 0, Column.Length - 2));
+        }
+        default: return 0;
+    }
+}
+
+size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
+    if (!Buffer) RaiseRowBufferNotAssigned();
+    size_t size = static_cast<size_t>(FPackedFixedSize);
+    if (!FHasVariable) return size;
+    for (const TPackStep& step : FPackSteps) {
+        if (step.Size > 0) continue;
+        const TColumn& column = FColumns[static_cast<size_t>(step.ColumnIndex)];
+        const uint8_t* slot = SlotIn(Buffer, column);
+        if (slot[0] == 0) size += 1 + ValueSize(column, slot);
+    }
+    return size;
+}
+
+TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source) {
+    if (!Source) RaiseRowBufferNotAssigned();
+    if (!FArena || IsPackedRow(Source)) throw EDsSQLException(SInternalError);
+    const auto* source = reinterpret_cast<const uint8_t*>(Source);
+    auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(PackedSize(Source)));
+    std::memcpy(packed, source, RowHeaderSize);
+    reinterpret_cast<TDsRowBuffer*>(packed)->BookmarkFlag |= PackedRowFlag;
+    uint8_t* tail = packed + FPackedFixedSize;
+    for (const TPackStep& step : FPackSteps) {
+        if (step.Size > 0) {
+            std::memcpy(packed + step.PackedOffset, source + step.Offset,
+                        static_cast<size_t>(step.Size));
+            continue;
+        }
+        const TColumn& column = FColumns[static_cast<size_t>(step.ColumnIndex)];
+        const uint8_t* slot = source + step.Offset;
+        uint8_t* reference = packed + step.PackedOffset;
+        uint32_t distance = 0;
+        if (slot[0] == 0) {
+            const size_t size = ValueSize(column, slot);
+            distance = static_cast<uint32_t>(tail - reference);
+            tail[0] = 0;
+            std::memcpy(tail + 1, slot + 1, size);
+            // A length beyond the slot, or below 0, reads as it is kept.
+            if (column.Type == stBytes) Store<int16_t>(tail, static_cast<int16_t>(size - 2));
+            tail += 1 + size;
+        }
+        reference[0] = slot[0];
+        std::memcpy(reference + 1, &distance, sizeof(distance));
+    }
+    // The blob references now belong to the packed row.
+    for (int32_t index : FStreamColumns) {
+        uint8_t* slot = SlotOf(Source, FColumns[static_cast<size_t>(index)]);
+        if (slot[0] != 0) continue;
+        SetHolder(slot, nullptr);
+        slot[0] = 1;
+    }
+    return reinterpret_cast<TDsRowBuffer*>(packed);
+}
+
+void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    const auto* packed = reinterpret_cast<const uint8_t*>(Source);
+    auto* full = reinterpret_cast<uint8_t*>(Dest);
+    for (const TPackStep& step : FPackSteps) {
+        if (step.Size > 0) {
+            std::memcpy(full + step.Offset, packed + step.PackedOffset,
+                        static_cast<size_t>(step.Size));
+            continue;
+        }
+        const uint8_t* reference = packed + step.PackedOffset;
+        uint8_t* slot = full + step.Offset;
+        if (reference[0] != 0) {
+            slot[0] = reference[0];
+            continue;
+        }
+        // The value starts with its zero null byte.
+        const uint8_t* value = reference + LoadDistance(reference);
+        std::memcpy(slot, value,
+                    1 + ValueSize(FColumns[static_cast<size_t>(step.ColumnIndex)], value));
+    }
+}
+
+void TDsRowAccessor::ClearPacked(TDsRowBuffer* Buffer) {
+    auto* bytes = reinterpret_cast<uint8_t*>(Buffer);
+    for (const TColumn& column : FColumns) bytes[column.PackedOffset] = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -188,10 +336,12 @@ TDsRowBuffer* TDsRowArena::Allocate() {
 }
 
 void TDsRowArena::Release(TDsRowBuffer* Buffer) {
-    if (!Buffer) return;
+    if (!Buffer || IsPackedRow(Buffer)) return;
     std::memcpy(static_cast<void*>(Buffer), &FFree, sizeof(FFree));
     FFree = Buffer;
 }
+
+void* TDsRowArena::AllocatePacked(size_t Size) { return Carve(Size); }
 
 const void* TDsRowArena::StoreText(std::string_view Text) {
     const uint32_t length = static_cast<uint32_t>(Text.size());
@@ -247,7 +397,7 @@ void TDsRowAccessor::SetHolder(uint8_t* Slot, IDsBlobPtr* Value) {
 
 void TDsRowAccessor::ReleaseBlobs(TDsRowBuffer* Buffer) {
     for (int32_t index : FStreamColumns) {
-        uint8_t* slot = SlotOf(Buffer, FColumns[static_cast<size_t>(index)]);
+        uint8_t* slot = SlotIn(Buffer, FColumns[static_cast<size_t>(index)]);
         if (slot[0] != 0) continue;
         if (!IsInline(slot)) delete Holder(slot);
         SetHolder(slot, nullptr);
@@ -260,7 +410,7 @@ void TDsRowAccessor::ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool C
         uint8_t* slot = SlotOf(Dest, column);
         // An inline text is never changed in place: the byte copy shares it.
         if (slot[0] != 0 || IsInline(slot)) continue;
-        IDsBlobPtr* source = Holder(SlotOf(Source, column));
+        IDsBlobPtr* source = Holder(SlotIn(Source, column));
         IDsBlobPtr* copy = nullptr;
         if (source && *source) copy = new IDsBlobPtr(Clone ? (*source)->Clone() : *source);
         SetHolder(slot, copy);
@@ -289,7 +439,7 @@ IDsBlobPtr TDsRowAccessor::GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnInd
     if (!Buffer) RaiseRowBufferNotAssigned();
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return nullptr;
-    const uint8_t* slot = SlotOf(Buffer, column);
+    const uint8_t* slot = SlotIn(Buffer, column);
     if (slot[0] != 0) return nullptr;
     return SlotBlob(slot);
 }
@@ -299,7 +449,7 @@ void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
     if (!Buffer) RaiseRowBufferNotAssigned();
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return;
-    uint8_t* slot = SlotOf(Buffer, column);
+    uint8_t* slot = SlotIn(Buffer, column);
     if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
     SetHolder(slot, Value ? new IDsBlobPtr(Value) : nullptr);
     slot[0] = Value ? 0 : 1;
@@ -325,26 +475,36 @@ void TDsRowAccessor::AllocBufferForFill(TDsRowBuffer*& Buffer) {
 
 void TDsRowAccessor::InitBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
+    const bool packed = IsPackedRow(Buffer);
     Buffer->Index = 0;
     Buffer->UpdateType = utUnmodified;
-    Buffer->BookmarkFlag = 0;
-    std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
-                static_cast<size_t>(FColumnsSize));
+    Buffer->BookmarkFlag = packed ? PackedRowFlag : 0;
+    if (packed)
+        ClearPacked(Buffer);
+    else
+        std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
+                    static_cast<size_t>(FColumnsSize));
 }
 
 void TDsRowAccessor::ClearBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
+    const bool packed = IsPackedRow(Buffer);
     Buffer->Index = -1;
     Buffer->UpdateType = utUnmodified;
-    Buffer->BookmarkFlag = 0;
+    Buffer->BookmarkFlag = packed ? PackedRowFlag : 0;
     if (FHasBlobs) ReleaseBlobs(Buffer);
-    std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
-                static_cast<size_t>(FColumnsSize));
+    if (packed)
+        ClearPacked(Buffer);
+    else
+        std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
+                    static_cast<size_t>(FColumnsSize));
 }
 
 void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
     ClearBuffer(Buffer);
+    // A packed row's bytes stay in its arena until the arena goes.
+    if (IsPackedRow(Buffer)) return;
     if (FArena)
         FArena->Release(Buffer);
     else
@@ -353,9 +513,20 @@ void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
 
 void TDsRowAccessor::CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (Source == Dest) return;
-    ClearBuffer(Dest);
-    std::memcpy(Dest, Source, static_cast<size_t>(FRowSize));
+    CopyWhole(Source, Dest);
     if (FHasBlobs) ShareBlobs(Source, Dest, false);
+}
+
+void TDsRowAccessor::CopyWhole(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    if (IsPackedRow(Dest)) RaisePackedWrite();
+    ClearBuffer(Dest);
+    if (IsPackedRow(Source)) {
+        std::memcpy(Dest, Source, RowHeaderSize);
+        Dest->BookmarkFlag &= static_cast<uint8_t>(~PackedRowFlag);
+        UnpackColumns(Source, Dest);
+    } else {
+        std::memcpy(Dest, Source, static_cast<size_t>(FRowSize));
+    }
 }
 
 bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
@@ -372,10 +543,14 @@ bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
 
 void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (Source == Dest) return;
+    if (IsPackedRow(Dest)) RaisePackedWrite();
     if (FHasBlobs) ReleaseBlobs(Dest);
-    std::memcpy(reinterpret_cast<uint8_t*>(Dest) + RowHeaderSize,
-                reinterpret_cast<const uint8_t*>(Source) + RowHeaderSize,
-                static_cast<size_t>(FColumnsSize));
+    if (IsPackedRow(Source))
+        UnpackColumns(Source, Dest);
+    else
+        std::memcpy(reinterpret_cast<uint8_t*>(Dest) + RowHeaderSize,
+                    reinterpret_cast<const uint8_t*>(Source) + RowHeaderSize,
+                    static_cast<size_t>(FColumnsSize));
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Dest, FColumns[static_cast<size_t>(index)]);
         if (slot[0] != 0) continue;
@@ -393,8 +568,7 @@ void TDsRowAccessor::MoveBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
 
 void TDsRowAccessor::CloneBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (Source == Dest) return;
-    ClearBuffer(Dest);
-    std::memcpy(Dest, Source, static_cast<size_t>(FRowSize));
+    CopyWhole(Source, Dest);
     if (FHasBlobs) ShareBlobs(Source, Dest, true);
 }
 
@@ -417,8 +591,8 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                                    const TBooleanDynArray& ColumnDirs) {
     for (size_t i = 0; i < ColumnIndices.size(); ++i) {
         const TColumn& column = Column(ColumnIndices[i]);
-        const uint8_t* slot1 = SlotOf(Buffer1, column);
-        const uint8_t* slot2 = SlotOf(Buffer2, column);
+        const uint8_t* slot1 = SlotIn(Buffer1, column);
+        const uint8_t* slot2 = SlotIn(Buffer2, column);
         if (slot1[0] != 0 && slot2[0] != 0) continue;
 
         int result = 0;
@@ -856,7 +1030,7 @@ TDsVariant TDsRowAccessor::GetValue(int32_t ColumnIndex) {
 // Setters
 
 void TDsRowAccessor::SetNull(int32_t ColumnIndex) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
         if (!IsInline(slot)) delete Holder(slot);
         SetHolder(slot, nullptr);
@@ -865,14 +1039,14 @@ void TDsRowAccessor::SetNull(int32_t ColumnIndex) {
 }
 
 void TDsRowAccessor::SetNotNull(int32_t ColumnIndex) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     if (slot[0] != 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type))
         SetHolder(slot, nullptr);
     slot[0] = 0;
 }
 
 void TDsRowAccessor::SetBoolean(int32_t ColumnIndex, bool Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
         Store<int16_t>(slot, Value ? -1 : 0);
@@ -889,7 +1063,7 @@ void TDsRowAccessor::SetShort(int32_t ColumnIndex, int16_t Value) { SetLong(Colu
 void TDsRowAccessor::SetInt(int32_t ColumnIndex, int32_t Value) { SetLong(ColumnIndex, Value); }
 
 void TDsRowAccessor::SetLong(int32_t ColumnIndex, int64_t Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
         Store<int16_t>(slot, Value != 0 ? -1 : 0);
@@ -910,7 +1084,7 @@ void TDsRowAccessor::SetDouble(int32_t ColumnIndex, double Value) {
 }
 
 void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
         Store<int16_t>(slot, Value != 0 ? -1 : 0);
@@ -923,7 +1097,7 @@ void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
 }
 
 void TDsRowAccessor::SetPChar(int32_t ColumnIndex, const char* Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stString) {
         if (!Value)
@@ -937,7 +1111,7 @@ void TDsRowAccessor::SetPChar(int32_t ColumnIndex, const char* Value) {
 }
 
 void TDsRowAccessor::SetString(int32_t ColumnIndex, std::string_view Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     switch (column.Type) {
         case stBoolean: Store<int16_t>(slot, IsTrueText(Value) ? -1 : 0); break;
@@ -965,7 +1139,7 @@ void TDsRowAccessor::SetString(int32_t ColumnIndex, std::string_view Value) {
 }
 
 void TDsRowAccessor::SetUnicodeString(int32_t ColumnIndex, const std::u16string& Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type != stUnicodeString) {
         SetString(ColumnIndex, Utf16ToUtf8(Value));
@@ -982,7 +1156,7 @@ void TDsRowAccessor::SetUnicodeString(int32_t ColumnIndex, const std::u16string&
 }
 
 void TDsRowAccessor::SetBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (Value.empty()) {
         SetNull(ColumnIndex);
@@ -996,7 +1170,7 @@ void TDsRowAccessor::SetBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
 }
 
 void TDsRowAccessor::SetDate(int32_t ColumnIndex, TDateTime Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))
         StoreText(ColumnIndex, column, slot, FormatSqlDateTime("yyyy-mm-dd", Value));
@@ -1007,7 +1181,7 @@ void TDsRowAccessor::SetDate(int32_t ColumnIndex, TDateTime Value) {
 }
 
 void TDsRowAccessor::SetTime(int32_t ColumnIndex, TDateTime Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))
         StoreText(ColumnIndex, column, slot, FormatSqlDateTime("hh:nn:ss", Value));
@@ -1018,7 +1192,7 @@ void TDsRowAccessor::SetTime(int32_t ColumnIndex, TDateTime Value) {
 }
 
 void TDsRowAccessor::SetTimestamp(int32_t ColumnIndex, TDateTime Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))
         StoreText(ColumnIndex, column, slot, FormatSqlDateTime("yyyy-mm-dd hh:nn:ss", Value));
@@ -1031,7 +1205,7 @@ void TDsRowAccessor::SetTimestamp(int32_t ColumnIndex, TDateTime Value) {
 }
 
 void TDsRowAccessor::SetAsciiStream(int32_t ColumnIndex, TStream* Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     if (IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type))
         RequireBlob(slot)->SetStream(Value);
 }
@@ -1050,7 +1224,7 @@ void TDsRowAccessor::SetBlob(int32_t ColumnIndex, const IDsBlobPtr& Value) {
 }
 
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return;
     if (!FArena || Value.size() > InlineBlobLimit) {
         SetBlob(ColumnIndex, std::make_shared<TDsAbstractBlob>(Value.data(),

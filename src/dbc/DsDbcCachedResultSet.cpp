@@ -52,11 +52,13 @@ void TDsAbstractCachedResultSet::DisposeBuffers() {
     for (TDsRowBuffer* row : FInitialRowsList) FRowAccessor->DisposeBuffer(row);
     FRowAccessor->DisposeBuffer(FUpdatedRow);
     FRowAccessor->DisposeBuffer(FInsertedRow);
+    FRowAccessor->DisposeBuffer(FFetchRow);
     FRowsList.clear();
     FInitialRowsList.clear();
     FCurrentRowsList.clear();
     FUpdatedRow = nullptr;
     FInsertedRow = nullptr;
+    FFetchRow = nullptr;
     FSelectedRow = nullptr;
     FRowAccessor.reset();
     FOldRowAccessor.reset();
@@ -273,6 +275,24 @@ int32_t TDsAbstractCachedResultSet::FindPending(int32_t RowIndex) const {
     return -1;
 }
 
+TDsRowBuffer* TDsAbstractCachedResultSet::FullRow(int32_t RowNo) {
+    TDsRowBuffer*& row = FRowsList[static_cast<size_t>(RowNo - 1)];
+    if (!IsPackedRow(row)) return row;
+    TDsRowBuffer* packed = row;
+    TDsRowBuffer* full = nullptr;
+    FRowAccessor->AllocBuffer(full);
+    try {
+        FRowAccessor->MoveBuffer(packed, full);
+    } catch (...) {
+        FRowAccessor->DisposeBuffer(full);
+        throw;
+    }
+    row = full;
+    if (FSelectedRow == packed) FSelectedRow = full;
+    if (FRowAccessor->GetRowBuffer() == packed) FRowAccessor->SetRowBuffer(full);
+    return full;
+}
+
 void TDsAbstractCachedResultSet::RecordChange(TDsRowBuffer* Buffer) {
     if (FindPending(Buffer->Index) >= 0) return;
     TDsRowBuffer* saved = nullptr;
@@ -363,6 +383,7 @@ void TDsAbstractCachedResultSet::UpdateRow() {
     if (row->UpdateType == utDeleted) throw EDsSQLException(SCanNotUpdateDeletedRow);
     if (FSelectedRow != FUpdatedRow) return;
 
+    row = FullRow(FRowNo);
     RecordChange(row);
     FRowAccessor->CopyBuffer(FUpdatedRow, row);
     FSelectedRow = row;
@@ -381,6 +402,7 @@ void TDsAbstractCachedResultSet::DeleteRow() {
         RevertRecord();
         return;
     }
+    row = FullRow(FRowNo);
     RecordChange(row);
     FSelectedRow->UpdateType = utDeleted;
     if (FSelectedRow == FUpdatedRow) FRowAccessor->CopyBuffer(FUpdatedRow, row);
@@ -649,9 +671,11 @@ bool TDsCachedResultSet::Fetch() {
 
     TDsRowAccessor& accessor = *FRowAccessor;
     TDsRowBuffer* previous = accessor.GetRowBuffer();
-    TDsRowBuffer* row = nullptr;
-    // Every column is written below: no need to fill the value bytes first.
-    accessor.AllocBufferForFill(row);
+    // Every column is written below into the reused full row, which is then
+    // stored packed: no need to fill its value bytes first.
+    if (!FFetchRow) accessor.AllocBufferForFill(FFetchRow);
+    TDsRowBuffer* row = FFetchRow;
+    FRowsList.push_back(nullptr);
     try {
         accessor.SetRowBuffer(row);
         row->Index = FNextRowIndex++;
@@ -695,10 +719,11 @@ bool TDsCachedResultSet::Fetch() {
             }
             if (native.WasNull()) accessor.SetNull(i);
         }
-        FRowsList.push_back(row);
+        FRowsList.back() = accessor.PackBuffer(row);
     } catch (...) {
+        FRowsList.pop_back();
         accessor.SetRowBuffer(previous);
-        accessor.DisposeBuffer(row);
+        accessor.ClearBuffer(row);
         throw;
     }
     accessor.SetRowBuffer(previous);

@@ -37,6 +37,29 @@ bool IsVariableType(TDsSQLType Type) {
 // distance to its value.
 constexpr int32_t ReferenceSize = 4;
 
+// memcpy for the short runs of slots and values that packing copies: up to
+// 32 bytes with two overlapping moves, without a call.
+[[gnu::always_inline]] inline void CopyShort(uint8_t* Dest, const uint8_t* Source, size_t Count) {
+    const auto overlapping = [&](auto Chunk) {
+        decltype(Chunk) head, tail;
+        std::memcpy(&head, Source, sizeof(head));
+        std::memcpy(&tail, Source + Count - sizeof(tail), sizeof(tail));
+        std::memcpy(Dest, &head, sizeof(head));
+        std::memcpy(Dest + Count - sizeof(tail), &tail, sizeof(tail));
+    };
+    struct Bytes16 {
+        uint64_t Low, High;
+    };
+    if (Count >= 16 && Count <= 32)
+        overlapping(Bytes16{});
+    else if (Count >= 8 && Count < 16)
+        overlapping(uint64_t{});
+    else if (Count >= 4 && Count < 8)
+        overlapping(uint32_t{});
+    else
+        std::memcpy(Dest, Source, Count);
+}
+
 int32_t SlotLength(TDsSQLType Type, int32_t Precision) {
     switch (Type) {
         case stBoolean: return 2;
@@ -108,7 +131,8 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
         const TDsColumnInfo& info = ColumnsInfo[i];
         TColumn column{info.ColumnName, info.CaseSensitive, info.ColumnType,
                        SlotLength(info.ColumnType, std::max(info.Precision, 0)),
-                       RowHeaderSize + offset, 0, IsVariableType(info.ColumnType)};
+                       {RowHeaderSize + offset, 0},
+                       IsVariableType(info.ColumnType) ? PackedRowFlag : uint8_t{0}};
         offset += column.Length + 1;
         if (IsStreamType(column.Type)) {
             FHasBlobs = true;
@@ -119,29 +143,35 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
     FColumnsSize = offset;
     FRowSize = FColumnsSize + RowHeaderSize;
 
-    // The packed layout, and the steps between it and the full one: runs of
-    // fixed columns lie alike in both.
+    // The packed layout: fixed columns that follow each other in the full
+    // layout do so in the packed one too, and are copied as one run.
     int32_t packed = RowHeaderSize;
-    for (size_t i = 0; i < FColumns.size(); ++i) {
-        TColumn& column = FColumns[i];
-        column.PackedOffset = packed;
-        packed += 1 + (column.Variable ? ReferenceSize : column.Length);
-        if (column.Variable) {
-            FHasVariable = true;
-            FPackSteps.push_back({column.Offset, column.PackedOffset, 0, static_cast<int32_t>(i)});
-        } else if (!FPackSteps.empty() && FPackSteps.back().Size > 0) {
-            FPackSteps.back().Size += column.Length + 1;
+    bool inRun = false;
+    for (TColumn& column : FColumns) {
+        const bool variable = column.VariableFlag != 0;
+        column.Offsets[1] = packed;
+        packed += 1 + (variable ? ReferenceSize : column.Length);
+        if (variable) {
+            FVariableSlots.push_back(
+                {column.Offsets[0], column.Offsets[1], column.Type, column.Length});
+            inRun = false;
+        } else if (inRun) {
+            FFixedRuns.back().Size += column.Length + 1;
         } else {
-            FPackSteps.push_back(
-                {column.Offset, column.PackedOffset, column.Length + 1, static_cast<int32_t>(i)});
+            FFixedRuns.push_back({column.Offsets[0], column.Offsets[1], column.Length + 1});
+            inRun = true;
         }
     }
     FPackedFixedSize = packed;
+    FPackedMaxSize = static_cast<size_t>(packed);
+    for (const TVariableSlot& variable : FVariableSlots)
+        FPackedMaxSize += 1 + static_cast<size_t>(variable.Length);
 }
 
 TDsRowAccessor::~TDsRowAccessor() = default;
 
-const TDsRowAccessor::TColumn& TDsRowAccessor::Column(int32_t ColumnIndex) const {
+[[gnu::always_inline]] inline const TDsRowAccessor::TColumn& TDsRowAccessor::Column(
+    int32_t ColumnIndex) const {
     if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnNotAccessable(ColumnIndex);
     return FColumns[static_cast<size_t>(ColumnIndex - 1)];
 }
@@ -163,48 +193,45 @@ int32_t TDsRowAccessor::GetColumnLength(int32_t ColumnIndex) const {
 }
 
 int32_t TDsRowAccessor::GetColumnOffset(int32_t ColumnIndex) const {
-    return Column(ColumnIndex).Offset - RowHeaderSize;
+    return Column(ColumnIndex).Offsets[0] - RowHeaderSize;
 }
 
-uint8_t* TDsRowAccessor::Slot(int32_t ColumnIndex) {
+// Every getter and setter starts here: kept inline.
+[[gnu::always_inline]] inline uint8_t* TDsRowAccessor::Slot(int32_t ColumnIndex) {
     if (!FBuffer) RaiseRowBufferNotAssigned();
     return SlotIn(FBuffer, Column(ColumnIndex));
 }
 
-uint8_t* TDsRowAccessor::WritableSlot(int32_t ColumnIndex) {
+[[gnu::always_inline]] inline uint8_t* TDsRowAccessor::WritableSlot(int32_t ColumnIndex) {
     if (!FBuffer) RaiseRowBufferNotAssigned();
     const TColumn& column = Column(ColumnIndex);
     if (!IsPackedRow(FBuffer)) return SlotOf(FBuffer, column);
     // A packed row has no room for a longer value.
-    if (column.Variable) RaisePackedWrite();
-    return reinterpret_cast<uint8_t*>(FBuffer) + column.PackedOffset;
+    if (column.VariableFlag != 0) RaisePackedWrite();
+    return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
 }
 
-void TDsRowAccessor::RaisePackedWrite() { throw EDsSQLException(SInternalError); }
+[[gnu::cold]] void TDsRowAccessor::RaisePackedWrite() { throw EDsSQLException(SInternalError); }
 
 // ---------------------------------------------------------------------------
 // Packed rows
 
-uint32_t TDsRowAccessor::LoadDistance(const uint8_t* Reference) {
-    uint32_t distance;
-    std::memcpy(&distance, Reference + 1, sizeof(distance));
-    return distance;
-}
-
-size_t TDsRowAccessor::ValueSize(const TColumn& Column, const uint8_t* Slot) {
-    switch (Column.Type) {
-        case stString:
-            return strnlen(reinterpret_cast<const char*>(Slot + 1),
-                           static_cast<size_t>(Column.Length - 1)) + 1;
+[[gnu::always_inline]] inline size_t TDsRowAccessor::ValueSize(TDsSQLType Type, int32_t Length,
+                                                                const uint8_t* Slot) {
+    switch (Type) {
+        case stString: {
+            const auto* text = reinterpret_cast<const char*>(Slot + 1);
+            return strnlen(text, static_cast<size_t>(Length - 1)) + 1;
+        }
         case stUnicodeString: {
-            const size_t capacity = static_cast<size_t>(Column.Length - 2) / 2;
+            const size_t capacity = static_cast<size_t>(Length - 2) / 2;
             size_t count = 0;
             while (count < capacity && (Slot[1 + 2 * count] | Slot[2 + 2 * count]) != 0) ++count;
             return 2 * count + 2;
         }
         case stBytes: {
             const int16_t length = Load<int16_t>(Slot);
-            return 2 + static_cast<size_t>(std::clamp<int32_t>(length, 0, Column.Length - 2));
+            return 2 + static_cast<size_t>(std::clamp<int32_t>(length, 0, Length - 2));
         }
         default: return 0;
     }
@@ -212,13 +239,14 @@ size_t TDsRowAccessor::ValueSize(const TColumn& Column, const uint8_t* Slot) {
 
 size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     if (!Buffer) RaiseRowBufferNotAssigned();
+    const bool packed = IsPackedRow(Buffer);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(Buffer);
     size_t size = static_cast<size_t>(FPackedFixedSize);
-    if (!FHasVariable) return size;
-    for (const TPackStep& step : FPackSteps) {
-        if (step.Size > 0) continue;
-        const TColumn& column = FColumns[static_cast<size_t>(step.ColumnIndex)];
-        const uint8_t* slot = SlotIn(Buffer, column);
-        if (slot[0] == 0) size += 1 + ValueSize(column, slot);
+    for (const TVariableSlot& variable : FVariableSlots) {
+        const uint8_t* slot = bytes + (packed ? variable.PackedOffset : variable.Offset);
+        if (slot[0] != 0) continue;
+        if (packed) slot += LoadDistance(slot);
+        size += 1 + ValueSize(variable.Type, variable.Length, slot);
     }
     return size;
 }
@@ -227,27 +255,24 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source) {
     if (!Source) RaiseRowBufferNotAssigned();
     if (!FArena || IsPackedRow(Source)) throw EDsSQLException(SInternalError);
     const auto* source = reinterpret_cast<const uint8_t*>(Source);
-    auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(PackedSize(Source)));
+    // Room for the widest values; the arena takes back what is left over.
+    auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(FPackedMaxSize));
     std::memcpy(packed, source, RowHeaderSize);
     reinterpret_cast<TDsRowBuffer*>(packed)->BookmarkFlag |= PackedRowFlag;
+    for (const TFixedRun& run : FFixedRuns)
+        CopyShort(packed + run.PackedOffset, source + run.Offset, static_cast<size_t>(run.Size));
     uint8_t* tail = packed + FPackedFixedSize;
-    for (const TPackStep& step : FPackSteps) {
-        if (step.Size > 0) {
-            std::memcpy(packed + step.PackedOffset, source + step.Offset,
-                        static_cast<size_t>(step.Size));
-            continue;
-        }
-        const TColumn& column = FColumns[static_cast<size_t>(step.ColumnIndex)];
-        const uint8_t* slot = source + step.Offset;
-        uint8_t* reference = packed + step.PackedOffset;
+    for (const TVariableSlot& variable : FVariableSlots) {
+        const uint8_t* slot = source + variable.Offset;
+        uint8_t* reference = packed + variable.PackedOffset;
         uint32_t distance = 0;
         if (slot[0] == 0) {
-            const size_t size = ValueSize(column, slot);
+            const size_t size = ValueSize(variable.Type, variable.Length, slot);
             distance = static_cast<uint32_t>(tail - reference);
             tail[0] = 0;
-            std::memcpy(tail + 1, slot + 1, size);
-            // A length beyond the slot, or below 0, reads as it is kept.
-            if (column.Type == stBytes) Store<int16_t>(tail, static_cast<int16_t>(size - 2));
+            CopyShort(tail + 1, slot + 1, size);
+            // The length as it reads, within 0 .. precision.
+            if (variable.Type == stBytes) Store<int16_t>(tail, static_cast<int16_t>(size - 2));
             tail += 1 + size;
         }
         reference[0] = slot[0];
@@ -260,34 +285,31 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source) {
         SetHolder(slot, nullptr);
         slot[0] = 1;
     }
+    FArena->FitPacked(packed, static_cast<size_t>(tail - packed));
     return reinterpret_cast<TDsRowBuffer*>(packed);
 }
 
 void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     const auto* packed = reinterpret_cast<const uint8_t*>(Source);
     auto* full = reinterpret_cast<uint8_t*>(Dest);
-    for (const TPackStep& step : FPackSteps) {
-        if (step.Size > 0) {
-            std::memcpy(full + step.Offset, packed + step.PackedOffset,
-                        static_cast<size_t>(step.Size));
-            continue;
-        }
-        const uint8_t* reference = packed + step.PackedOffset;
-        uint8_t* slot = full + step.Offset;
+    for (const TFixedRun& run : FFixedRuns)
+        CopyShort(full + run.Offset, packed + run.PackedOffset, static_cast<size_t>(run.Size));
+    for (const TVariableSlot& variable : FVariableSlots) {
+        const uint8_t* reference = packed + variable.PackedOffset;
+        uint8_t* slot = full + variable.Offset;
         if (reference[0] != 0) {
             slot[0] = reference[0];
             continue;
         }
         // The value starts with its zero null byte.
         const uint8_t* value = reference + LoadDistance(reference);
-        std::memcpy(slot, value,
-                    1 + ValueSize(FColumns[static_cast<size_t>(step.ColumnIndex)], value));
+        CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
     }
 }
 
 void TDsRowAccessor::ClearPacked(TDsRowBuffer* Buffer) {
     auto* bytes = reinterpret_cast<uint8_t*>(Buffer);
-    for (const TColumn& column : FColumns) bytes[column.PackedOffset] = 1;
+    for (const TColumn& column : FColumns) bytes[column.Offsets[1]] = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -342,6 +364,12 @@ void TDsRowArena::Release(TDsRowBuffer* Buffer) {
 }
 
 void* TDsRowArena::AllocatePacked(size_t Size) { return Carve(Size); }
+
+void TDsRowArena::FitPacked(void* Row, size_t Used) {
+    uint8_t* end = static_cast<uint8_t*>(Row) + AlignUp(Used);
+    FLeft += static_cast<size_t>(FNext - end);
+    FNext = end;
+}
 
 const void* TDsRowArena::StoreText(std::string_view Text) {
     const uint32_t length = static_cast<uint32_t>(Text.size());
@@ -502,9 +530,13 @@ void TDsRowAccessor::ClearBuffer(TDsRowBuffer* Buffer) {
 
 void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
+    // A packed row's bytes stay in its arena until the arena goes: only its
+    // blobs are released.
+    if (IsPackedRow(Buffer)) {
+        if (FHasBlobs) ReleaseBlobs(Buffer);
+        return;
+    }
     ClearBuffer(Buffer);
-    // A packed row's bytes stay in its arena until the arena goes.
-    if (IsPackedRow(Buffer)) return;
     if (FArena)
         FArena->Release(Buffer);
     else
@@ -535,7 +567,7 @@ bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
         const TColumn& mine = FColumns[i];
         const TColumn& theirs = Other.FColumns[i];
         if (mine.Type != theirs.Type || mine.Length != theirs.Length ||
-            mine.Offset != theirs.Offset)
+            mine.Offsets[0] != theirs.Offsets[0])
             return false;
     }
     return true;
@@ -591,8 +623,8 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                                    const TBooleanDynArray& ColumnDirs) {
     for (size_t i = 0; i < ColumnIndices.size(); ++i) {
         const TColumn& column = Column(ColumnIndices[i]);
-        const uint8_t* slot1 = SlotIn(Buffer1, column);
-        const uint8_t* slot2 = SlotIn(Buffer2, column);
+        const uint8_t* slot1 = NullByteIn(Buffer1, column);
+        const uint8_t* slot2 = NullByteIn(Buffer2, column);
         if (slot1[0] != 0 && slot2[0] != 0) continue;
 
         int result = 0;
@@ -623,47 +655,55 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                     result = Sign(static_cast<long double>(LoadDateTime(slot1)) -
                                   LoadDateTime(slot2));
                     break;
-                case stString:
-                    result = Sign(AnsiStrComp(reinterpret_cast<const char*>(slot1 + 1),
-                                              reinterpret_cast<const char*>(slot2 + 1)));
-                    break;
-                case stUnicodeString:
-                    result = Sign(AnsiCompareStr(SlotText(column, slot1), SlotText(column, slot2)));
-                    break;
-                case stBytes: {
-                    const auto bytes = [](const uint8_t* Slot) {
-                        const int16_t length = std::max<int16_t>(Load<int16_t>(Slot), 0);
-                        return std::string_view(reinterpret_cast<const char*>(Slot + 3),
-                                                static_cast<size_t>(length));
-                    };
-                    result = Sign(CompareStr(bytes(slot1), bytes(slot2)));
-                    break;
-                }
-                case stAsciiStream:
-                case stUnicodeStream:
-                case stBinaryStream: {
-                    const auto blob = [](const uint8_t* Slot) -> IDsBlobPtr {
-                        return IsEmptyStream(Slot) ? nullptr : SlotBlob(Slot);
-                    };
-                    const IDsBlobPtr blob1 = blob(slot1);
-                    const IDsBlobPtr blob2 = blob(slot2);
-                    if (!blob1 && !blob2)
-                        result = 0;
-                    else if (!blob1 || !blob2)
-                        result = blob1 ? 1 : -1;
-                    else if (column.Type == stBinaryStream)
-                        result = Sign(CompareStr(blob1->GetString(), blob2->GetString()));
-                    else
-                        result = Sign(AnsiCompareStr(blob1->GetString(), blob2->GetString()));
-                    break;
-                }
                 default:
+                    result = CompareTexts(column, Buffer1, slot1, Buffer2, slot2);
                     break;
             }
         }
         if (result != 0) return i < ColumnDirs.size() && !ColumnDirs[i] ? -result : result;
     }
     return 0;
+}
+
+int TDsRowAccessor::CompareTexts(const TColumn& Column, TDsRowBuffer* Buffer1,
+                                 const uint8_t* Slot1, TDsRowBuffer* Buffer2,
+                                 const uint8_t* Slot2) const {
+    // A text's value may lie behind its reference.
+    if (Column.VariableFlag != 0) {
+        Slot1 = ValueIn(Buffer1, Slot1);
+        Slot2 = ValueIn(Buffer2, Slot2);
+    }
+    switch (Column.Type) {
+        case stString:
+            return Sign(AnsiStrComp(reinterpret_cast<const char*>(Slot1 + 1),
+                                    reinterpret_cast<const char*>(Slot2 + 1)));
+        case stUnicodeString:
+            return Sign(AnsiCompareStr(SlotText(Column, Slot1), SlotText(Column, Slot2)));
+        case stBytes: {
+            const auto bytes = [](const uint8_t* Slot) {
+                const int16_t length = std::max<int16_t>(Load<int16_t>(Slot), 0);
+                return std::string_view(reinterpret_cast<const char*>(Slot + 3),
+                                        static_cast<size_t>(length));
+            };
+            return Sign(CompareStr(bytes(Slot1), bytes(Slot2)));
+        }
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: {
+            const auto blob = [](const uint8_t* Slot) -> IDsBlobPtr {
+                return IsEmptyStream(Slot) ? nullptr : SlotBlob(Slot);
+            };
+            const IDsBlobPtr blob1 = blob(Slot1);
+            const IDsBlobPtr blob2 = blob(Slot2);
+            if (!blob1 && !blob2) return 0;
+            if (!blob1 || !blob2) return blob1 ? 1 : -1;
+            if (Column.Type == stBinaryStream)
+                return Sign(CompareStr(blob1->GetString(), blob2->GetString()));
+            return Sign(AnsiCompareStr(blob1->GetString(), blob2->GetString()));
+        }
+        default:
+            return 0;
+    }
 }
 
 // ---------------------------------------------------------------------------

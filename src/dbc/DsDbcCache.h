@@ -19,25 +19,29 @@
 // BookmarkFlag, then the columns in order, each fixed-size one as in the full
 // layout (null byte and slot), but each String, UnicodeString and Bytes
 // column as a 5-byte reference: its null byte and a 32-bit distance from the
-// reference to its value. The values follow the fixed part, each as a zero
-// byte and the bytes of the slot in use: the text and its terminator, the
-// 16-bit characters and their terminator, or the 16-bit length and the
-// bytes. A null column has no value. So every column of a packed row is found
-// in O(1): fixed ones at a packed offset computed once per accessor, variable
-// ones through their reference. The accessor reads packed rows as it reads
-// full ones: every getter, IsNull, CompareBuffers and GetValue answer the
-// same, GetPChar points into the packed value, and the copy functions
-// (CopyBuffer, CloneBuffer, MoveBuffer, CopyColumns) unpack a packed source
-// into a full-layout destination, sharing or cloning blobs as for a full row.
-// A packed row never grows: its fixed and stream slots and its header may be
-// written in place, but writing a variable column of a packed row, or
-// copying into one, raises "Internal error". Packed rows are carved from an
-// arena, never go to its free list and stay until the arena goes;
-// DisposeBuffer of one releases its blobs only.
+// reference to its value. The values follow the fixed part in column order,
+// each as a zero byte and the bytes of the slot in use: the text and its
+// terminator, the 16-bit characters and their terminator, or the 16-bit
+// length and the bytes. A null column has no value. So every column of a
+// packed row is found in O(1): fixed ones at a packed offset computed once
+// per accessor, variable ones through their reference. Fixed columns that
+// follow each other lie alike in both layouts, so packing and unpacking copy
+// each such run at once, and each present value once (PackBuffer, and the
+// copy functions). The accessor reads packed rows as it reads full ones:
+// every getter, IsNull, CompareBuffers and GetValue answer the same, GetPChar
+// points into the packed value, and CopyBuffer, CloneBuffer, MoveBuffer and
+// CopyColumns unpack a packed source into a full-layout destination, sharing
+// or cloning blobs as for a full row. A packed row never grows: its header
+// and its fixed and stream slots may be written in place, but writing a
+// variable column of a packed row (even SetNull), or copying into one, raises
+// "Internal error". Packed rows are carved from an arena, never go to its
+// free list and stay until the arena goes; DisposeBuffer of one releases its
+// blobs only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,7 +95,10 @@ public:
     // (it is too short to be handed out again as a full one).
     void Release(TDsRowBuffer* Buffer);
     // Size uninitialised bytes for a packed row, 8-byte aligned; never reused.
+    // The packed row last allocated, at Row, may then be cut to the Used
+    // bytes it took (FitPacked), before anything else is allocated.
     void* AllocatePacked(size_t Size);
+    void FitPacked(void* Row, size_t Used);
     // A copy of Text that lives as long as the arena: a 32-bit length, then
     // the bytes; 8-byte aligned.
     const void* StoreText(std::string_view Text);
@@ -148,8 +155,8 @@ public:
     void InitBuffer(TDsRowBuffer* Buffer);
     // Releases the blobs; index -1, every column null. A packed row stays packed.
     void ClearBuffer(TDsRowBuffer* Buffer);
-    // ClearBuffer, then frees it (a packed row stays in its arena); null is
-    // ignored.
+    // ClearBuffer, then frees it; null is ignored. Of a packed row only the
+    // blobs are released: its bytes stay in its arena.
     void DisposeBuffer(TDsRowBuffer* Buffer);
     // Dest, a full row, becomes a copy of Source sharing Source's blobs; the
     // copy of a packed row is a full row.
@@ -268,21 +275,25 @@ private:
         bool CaseSensitive;
         TDsSQLType Type;
         int32_t Length;
-        // Of the null byte, from the start of the buffer.
-        int32_t Offset;
-        // Of the null byte (of the slot or of the reference) in a packed row.
-        int32_t PackedOffset;
-        // String, UnicodeString or Bytes: a reference in a packed row.
-        bool Variable;
+        // Of the null byte from the start of the buffer: [0] in a full row,
+        // [1] in a packed one (there of the reference of a variable column).
+        int32_t Offsets[2];
+        // PackedRowFlag for a String, UnicodeString or Bytes column, held by
+        // reference in a packed row; 0 for the others.
+        uint8_t VariableFlag;
     };
-    // One step of copying between the full and the packed layout: a run of
-    // fixed columns (Size bytes, the same in both), or one variable column
-    // (Size 0).
-    struct TPackStep {
+    // Copying between the full and the packed layout: runs of fixed columns,
+    // alike in both, and the variable columns, from slot to reference.
+    struct TFixedRun {
         int32_t Offset;
         int32_t PackedOffset;
         int32_t Size;
-        int32_t ColumnIndex;  // into FColumns, for a variable column
+    };
+    struct TVariableSlot {
+        int32_t Offset;
+        int32_t PackedOffset;
+        TDsSQLType Type;
+        int32_t Length;
     };
 
     // The column's null byte, followed by its value, in the current buffer
@@ -292,20 +303,33 @@ private:
     uint8_t* WritableSlot(int32_t ColumnIndex);
     const TColumn& Column(int32_t ColumnIndex) const;
     static uint8_t* SlotOf(TDsRowBuffer* Buffer, const TColumn& Column) {
-        return reinterpret_cast<uint8_t*>(Buffer) + Column.Offset;
+        return reinterpret_cast<uint8_t*>(Buffer) + Column.Offsets[0];
     }
     // The column's null byte followed by its value in a full or a packed
     // row (for a null variable column of a packed row, its reference).
     static uint8_t* SlotIn(TDsRowBuffer* Buffer, const TColumn& Column) {
         auto* bytes = reinterpret_cast<uint8_t*>(Buffer);
-        if (!IsPackedRow(Buffer)) return bytes + Column.Offset;
-        uint8_t* slot = bytes + Column.PackedOffset;
-        if (!Column.Variable || slot[0] != 0) return slot;
+        if (!IsPackedRow(Buffer)) return bytes + Column.Offsets[0];
+        uint8_t* slot = bytes + Column.Offsets[1];
+        if (Column.VariableFlag == 0 || slot[0] != 0) return slot;
         return slot + LoadDistance(slot);
     }
-    static uint32_t LoadDistance(const uint8_t* Reference);
+    // The column's null byte alone (a variable column's reference in a
+    // packed row), and then the value of a present column at that place.
+    static const uint8_t* NullByteIn(TDsRowBuffer* Buffer, const TColumn& Column) {
+        const int32_t offset = Column.Offsets[IsPackedRow(Buffer) ? 1 : 0];
+        return reinterpret_cast<const uint8_t*>(Buffer) + offset;
+    }
+    static const uint8_t* ValueIn(TDsRowBuffer* Buffer, const uint8_t* NullByte) {
+        return IsPackedRow(Buffer) ? NullByte + LoadDistance(NullByte) : NullByte;
+    }
+    static uint32_t LoadDistance(const uint8_t* Reference) {
+        uint32_t distance;
+        std::memcpy(&distance, Reference + 1, sizeof(distance));
+        return distance;
+    }
     // The bytes after the null byte that a present variable slot uses.
-    static size_t ValueSize(const TColumn& Column, const uint8_t* Slot);
+    static size_t ValueSize(TDsSQLType Type, int32_t Length, const uint8_t* Slot);
     // Writes the columns of the packed row Source into the full row Dest
     // (not its header, no blob references taken).
     void UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest);
@@ -337,6 +361,11 @@ private:
     // The blob of a stream column of the current buffer, created empty when missing.
     IDsBlobPtr& RequireBlob(uint8_t* Slot);
 
+    // CompareBuffers of two present texts, bytes or streams (or a stream and
+    // a null), at their null bytes; kept apart from the light numeric cases.
+    [[gnu::noinline]] int CompareTexts(const TColumn& Column, TDsRowBuffer* Buffer1,
+                                       const uint8_t* Slot1, TDsRowBuffer* Buffer2,
+                                       const uint8_t* Slot2) const;
     // The text of a String or UnicodeString slot.
     std::string SlotText(const TColumn& Column, const uint8_t* Slot) const;
     // Stores text into a String or UnicodeString column.
@@ -351,10 +380,12 @@ private:
 
     std::vector<TColumn> FColumns;
     std::vector<int32_t> FStreamColumns;
-    std::vector<TPackStep> FPackSteps;
-    // The header and the fixed part of a packed row.
+    std::vector<TFixedRun> FFixedRuns;
+    std::vector<TVariableSlot> FVariableSlots;
+    // The header and the fixed part of a packed row, and the most a packed
+    // row can take (every value at the precision).
     int32_t FPackedFixedSize = 0;
-    bool FHasVariable = false;
+    size_t FPackedMaxSize = 0;
     int32_t FColumnCount = 0;
     int32_t FColumnsSize = 0;
     int32_t FRowSize = 0;

@@ -271,8 +271,13 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source) {
             distance = static_cast<uint32_t>(tail - reference);
             tail[0] = 0;
             CopyShort(tail + 1, slot + 1, size);
-            // The length as it reads, within 0 .. precision.
-            if (variable.Type == stBytes) Store<int16_t>(tail, static_cast<int16_t>(size - 2));
+            switch (variable.Type) {
+                // The length as it reads, within 0 .. precision.
+                case stBytes: Store<int16_t>(tail, static_cast<int16_t>(size - 2)); break;
+                // A text ends with its terminator, whatever the slot held there.
+                case stUnicodeString: tail[size - 1] = 0; [[fallthrough]];
+                default: tail[size] = 0; break;
+            }
             tail += 1 + size;
         }
         reference[0] = slot[0];

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -835,4 +836,28 @@ TEST(RowArena, NeverHandsOutAPackedRowAsAFullBuffer) {
     TDsRowBuffer* plainRow = plain.Alloc();
     EXPECT_EQ(ErrorOf([&] { plain.PackBuffer(plainRow); }), "Internal error");
     plain.Dispose();
+}
+
+// A text slot filled to its last byte without a terminator (written through
+// GetColumnData) packs as its text up to the precision, terminated.
+TEST(RowArena, PackedTextsAreAlwaysTerminated) {
+    TDsRowAccessor accessor(
+        MakeColumns({{"S", stString, 4}, {"W", stUnicodeString, 2}, {"I", stInteger}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    TDsRowBuffer* row = accessor.Alloc();
+    accessor.SetString(1, "");
+    accessor.SetUnicodeString(2, u"");
+    accessor.SetInt(3, 7);
+    bool isNull = false;
+    std::memset(accessor.GetColumnData(1, isNull), 'x', 5);
+    std::memset(accessor.GetColumnData(2, isNull), 'y', 6);
+    TDsRowBuffer* packed = accessor.PackBuffer(row);
+    accessor.SetRowBuffer(packed);
+    EXPECT_EQ(std::string(accessor.GetPChar(1, isNull)), "xxxx");
+    EXPECT_EQ(accessor.GetUnicodeString(2, isNull), u"\u7979\u7979");
+    EXPECT_EQ(accessor.GetInt(3, isNull), 7);
+    accessor.DisposeBuffer(packed);
+    accessor.SetRowBuffer(row);
+    accessor.Dispose();
 }

@@ -309,8 +309,15 @@ void TDsAbstractCachedResultSet::RevertPending(size_t Entry) {
     FRowAccessor->CopyBuffer(saved, changed);
     if (FSelectedRow == FUpdatedRow && FUpdatedRow->Index == saved->Index)
         FRowAccessor->CopyBuffer(saved, FUpdatedRow);
-    FRowAccessor->DisposeBuffer(saved);
+    DisposeSaved(saved);
     ErasePending(Entry);
+}
+
+void TDsAbstractCachedResultSet::DisposeSaved(TDsRowBuffer* Saved) {
+    if (FSelectedRow == Saved)
+        FSelectedRow = IsValidRow(FRowNo) ? FRowsList[static_cast<size_t>(FRowNo - 1)] : nullptr;
+    if (FRowAccessor->GetRowBuffer() == Saved) FRowAccessor->SetRowBuffer(FSelectedRow);
+    FRowAccessor->DisposeBuffer(Saved);
 }
 
 void TDsAbstractCachedResultSet::ErasePending(size_t Entry) {
@@ -404,8 +411,13 @@ void TDsAbstractCachedResultSet::DeleteRow() {
     }
     row = FullRow(FRowNo);
     RecordChange(row);
-    FSelectedRow->UpdateType = utDeleted;
-    if (FSelectedRow == FUpdatedRow) FRowAccessor->CopyBuffer(FUpdatedRow, row);
+    if (FSelectedRow == FUpdatedRow) {
+        FUpdatedRow->UpdateType = utDeleted;
+        FRowAccessor->CopyBuffer(FUpdatedRow, row);
+    }
+    // The stored row is deleted also while the row is shown as it was
+    // before its change.
+    row->UpdateType = utDeleted;
 
     PostCurrentRowChange();
 }
@@ -537,7 +549,7 @@ void TDsAbstractCachedResultSet::FinishPosted(size_t Entry) {
         if (FSelectedRow && FSelectedRow->Index == changed->Index)
             FSelectedRow->UpdateType = utUnmodified;
     }
-    FRowAccessor->DisposeBuffer(FInitialRowsList[Entry]);
+    DisposeSaved(FInitialRowsList[Entry]);
     ErasePending(Entry);
 }
 

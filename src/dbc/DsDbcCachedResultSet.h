@@ -181,6 +181,9 @@ protected:
     // Undoes the pending entry recorded for a failed immediate post: the row
     // comes back from its saved copy.
     void RestoreFailedRow(int32_t RowNo);
+    // Disposes a saved copy; when it is shown (MoveToInitialRow), the stored
+    // row is shown again instead.
+    void DisposeSaved(TDsRowBuffer* Saved);
     // Drops pending entry Entry from the saved and the changed lists.
     void ErasePending(size_t Entry);
     // Posts pending entry Entry through the resolver, leaving it pending.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsMessages.h"
 #include "dbc/ResultSetTestSupport.h"
@@ -502,4 +504,51 @@ TEST_F(PackedCachedRows, CompareRowsOverPackedAndChangedRows) {
     EXPECT_EQ(Cached->CompareRows(1, 2, {1}, {true}), 1);
     EXPECT_EQ(Cached->CompareRows(2, 1, {1}, {true}), -1);
     EXPECT_EQ(Cached->CompareRows(1, 1, {1, 2, 3, 4, 5}, {true, true, true, true, true}), 0);
+}
+
+// While a row is shown as it was before its change (MoveToInitialRow),
+// posting, reverting or cancelling the change shows the stored row again,
+// and deleting deletes the stored row.
+TEST_F(PackedCachedRows, TheRowShownAsItWasEndsWithItsChange) {
+    struct Case {
+        const char* Name;
+        std::function<void()> End;
+        bool Kept;  // the change stays in the stored row
+    };
+    const std::vector<Case> cases = {
+        {"posted", [&] { Cached->PostUpdates(); }, true},
+        {"switched off", [&] { Cached->SetCachedUpdates(false); }, true},
+        {"reverted", [&] { Cached->RevertRecord(); }, false},
+        {"cancelled", [&] { Cached->CancelUpdates(); }, false},
+    };
+    std::string name = "name1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Cached->SetCachedUpdates(true);
+        Cached->MoveAbsolute(1);
+        const std::string changed = std::string(c.Name) + " row";
+        Cached->UpdateString(1, changed);
+        Cached->UpdateRow();
+        Cached->MoveToInitialRow();
+        EXPECT_EQ(Cached->GetString(1), name);
+        c.End();
+        if (c.Kept) name = changed;
+        EXPECT_EQ(Cached->GetString(1), name);
+        EXPECT_FALSE(Cached->WasNull());
+        EXPECT_FALSE(Cached->RowUpdated());
+        EXPECT_EQ(Rows()[0], "U|" + name + "|wide 1|c\\01|1|note 1");
+    }
+
+    Cached->SetCachedUpdates(true);
+    Cached->MoveAbsolute(2);
+    Cached->UpdateString(1, "second");
+    Cached->UpdateRow();
+    Cached->MoveToInitialRow();
+    Cached->DeleteRow();
+    EXPECT_TRUE(Cached->RowDeleted());
+    Cached->SetCachedUpdates(false);
+    ASSERT_FALSE(Resolver->Posts.empty());
+    EXPECT_EQ(Resolver->Posts.back().Type, utDeleted);
+    EXPECT_EQ(Resolver->Posts.back().OldValue, "name2");
+    EXPECT_EQ(Rows()[1][0], 'D');
 }

@@ -1,5 +1,6 @@
 #include "dbc/DsDbcCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,38 @@ constexpr int32_t BlobSlotSize = static_cast<int32_t>(sizeof(void*));
 
 [[noreturn, gnu::cold]] void RaiseColumnNotAccessable(int32_t ColumnIndex) {
     throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
+}
+
+// A String, UnicodeString or Bytes column: a reference in a packed row.
+bool IsVariableType(TDsSQLType Type) {
+    return Type == stString || Type == stUnicodeString || Type == stBytes;
+}
+
+// The reference of a variable column in a packed row: its null byte and the
+// distance to its value.
+constexpr int32_t ReferenceSize = 4;
+
+// memcpy for the short runs of slots and values that packing copies: up to
+// 32 bytes with two overlapping moves, without a call.
+[[gnu::always_inline]] inline void CopyShort(uint8_t* Dest, const uint8_t* Source, size_t Count) {
+    const auto overlapping = [&](auto Chunk) {
+        decltype(Chunk) head, tail;
+        std::memcpy(&head, Source, sizeof(head));
+        std::memcpy(&tail, Source + Count - sizeof(tail), sizeof(tail));
+        std::memcpy(Dest, &head, sizeof(head));
+        std::memcpy(Dest + Count - sizeof(tail), &tail, sizeof(tail));
+    };
+    struct Bytes16 {
+        uint64_t Low, High;
+    };
+    if (Count >= 16 && Count <= 32)
+        overlapping(Bytes16{});
+    else if (Count >= 8 && Count < 16)
+        overlapping(uint64_t{});
+    else if (Count >= 4 && Count < 8)
+        overlapping(uint32_t{});
+    else
+        std::memcpy(Dest, Source, Count);
 }
 
 int32_t SlotLength(TDsSQLType Type, int32_t Precision) {
@@ -98,7 +131,8 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
         const TDsColumnInfo& info = ColumnsInfo[i];
         TColumn column{info.ColumnName, info.CaseSensitive, info.ColumnType,
                        SlotLength(info.ColumnType, std::max(info.Precision, 0)),
-                       RowHeaderSize + offset};
+                       {RowHeaderSize + offset, 0},
+                       IsVariableType(info.ColumnType) ? PackedRowFlag : uint8_t{0}};
         offset += column.Length + 1;
         if (IsStreamType(column.Type)) {
             FHasBlobs = true;
@@ -108,11 +142,36 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
     }
     FColumnsSize = offset;
     FRowSize = FColumnsSize + RowHeaderSize;
+
+    // The packed layout: fixed columns that follow each other in the full
+    // layout do so in the packed one too, and are copied as one run.
+    int32_t packed = RowHeaderSize;
+    bool inRun = false;
+    for (TColumn& column : FColumns) {
+        const bool variable = column.VariableFlag != 0;
+        column.Offsets[1] = packed;
+        packed += 1 + (variable ? ReferenceSize : column.Length);
+        if (variable) {
+            FVariableSlots.push_back(
+                {column.Offsets[0], column.Offsets[1], column.Type, column.Length});
+            inRun = false;
+        } else if (inRun) {
+            FFixedRuns.back().Size += column.Length + 1;
+        } else {
+            FFixedRuns.push_back({column.Offsets[0], column.Offsets[1], column.Length + 1});
+            inRun = true;
+        }
+    }
+    FPackedFixedSize = packed;
+    FPackedMaxSize = static_cast<size_t>(packed);
+    for (const TVariableSlot& variable : FVariableSlots)
+        FPackedMaxSize += 1 + static_cast<size_t>(variable.Length);
 }
 
 TDsRowAccessor::~TDsRowAccessor() = default;
 
-const TDsRowAccessor::TColumn& TDsRowAccessor::Column(int32_t ColumnIndex) const {
+[[gnu::always_inline]] inline const TDsRowAccessor::TColumn& TDsRowAccessor::Column(
+    int32_t ColumnIndex) const {
     if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnNotAccessable(ColumnIndex);
     return FColumns[static_cast<size_t>(ColumnIndex - 1)];
 }
@@ -134,12 +193,128 @@ int32_t TDsRowAccessor::GetColumnLength(int32_t ColumnIndex) const {
 }
 
 int32_t TDsRowAccessor::GetColumnOffset(int32_t ColumnIndex) const {
-    return Column(ColumnIndex).Offset - RowHeaderSize;
+    return Column(ColumnIndex).Offsets[0] - RowHeaderSize;
 }
 
-uint8_t* TDsRowAccessor::Slot(int32_t ColumnIndex) {
+// Every getter and setter starts here: kept inline.
+[[gnu::always_inline]] inline uint8_t* TDsRowAccessor::Slot(int32_t ColumnIndex) {
     if (!FBuffer) RaiseRowBufferNotAssigned();
-    return SlotOf(FBuffer, Column(ColumnIndex));
+    return SlotIn(FBuffer, Column(ColumnIndex));
+}
+
+[[gnu::always_inline]] inline uint8_t* TDsRowAccessor::WritableSlot(int32_t ColumnIndex) {
+    if (!FBuffer) RaiseRowBufferNotAssigned();
+    const TColumn& column = Column(ColumnIndex);
+    if (!IsPackedRow(FBuffer)) return SlotOf(FBuffer, column);
+    // A packed row has no room for a longer value.
+    if (column.VariableFlag != 0) RaisePackedWrite();
+    return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+}
+
+[[gnu::cold]] void TDsRowAccessor::RaisePackedWrite() { throw EDsSQLException(SInternalError); }
+
+// ---------------------------------------------------------------------------
+// Packed rows
+
+[[gnu::always_inline]] inline size_t TDsRowAccessor::ValueSize(TDsSQLType Type, int32_t Length,
+                                                                const uint8_t* Slot) {
+    switch (Type) {
+        case stString: {
+            const auto* text = reinterpret_cast<const char*>(Slot + 1);
+            return strnlen(text, static_cast<size_t>(Length - 1)) + 1;
+        }
+        case stUnicodeString: {
+            const size_t capacity = static_cast<size_t>(Length - 2) / 2;
+            size_t count = 0;
+            while (count < capacity && (Slot[1 + 2 * count] | Slot[2 + 2 * count]) != 0) ++count;
+            return 2 * count + 2;
+        }
+        case stBytes: {
+            const int16_t length = Load<int16_t>(Slot);
+            return 2 + static_cast<size_t>(std::clamp<int32_t>(length, 0, Length - 2));
+        }
+        default: return 0;
+    }
+}
+
+size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
+    if (!Buffer) RaiseRowBufferNotAssigned();
+    const bool packed = IsPackedRow(Buffer);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(Buffer);
+    size_t size = static_cast<size_t>(FPackedFixedSize);
+    for (const TVariableSlot& variable : FVariableSlots) {
+        const uint8_t* slot = bytes + (packed ? variable.PackedOffset : variable.Offset);
+        if (slot[0] != 0) continue;
+        if (packed) slot += LoadDistance(slot);
+        size += 1 + ValueSize(variable.Type, variable.Length, slot);
+    }
+    return size;
+}
+
+TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source) {
+    if (!Source) RaiseRowBufferNotAssigned();
+    if (!FArena || IsPackedRow(Source)) throw EDsSQLException(SInternalError);
+    const auto* source = reinterpret_cast<const uint8_t*>(Source);
+    // Room for the widest values; the arena takes back what is left over.
+    auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(FPackedMaxSize));
+    std::memcpy(packed, source, RowHeaderSize);
+    reinterpret_cast<TDsRowBuffer*>(packed)->BookmarkFlag |= PackedRowFlag;
+    for (const TFixedRun& run : FFixedRuns)
+        CopyShort(packed + run.PackedOffset, source + run.Offset, static_cast<size_t>(run.Size));
+    uint8_t* tail = packed + FPackedFixedSize;
+    for (const TVariableSlot& variable : FVariableSlots) {
+        const uint8_t* slot = source + variable.Offset;
+        uint8_t* reference = packed + variable.PackedOffset;
+        uint32_t distance = 0;
+        if (slot[0] == 0) {
+            const size_t size = ValueSize(variable.Type, variable.Length, slot);
+            distance = static_cast<uint32_t>(tail - reference);
+            tail[0] = 0;
+            CopyShort(tail + 1, slot + 1, size);
+            switch (variable.Type) {
+                // The length as it reads, within 0 .. precision.
+                case stBytes: Store<int16_t>(tail, static_cast<int16_t>(size - 2)); break;
+                // A text ends with its terminator, whatever the slot held there.
+                case stUnicodeString: tail[size - 1] = 0; [[fallthrough]];
+                default: tail[size] = 0; break;
+            }
+            tail += 1 + size;
+        }
+        reference[0] = slot[0];
+        std::memcpy(reference + 1, &distance, sizeof(distance));
+    }
+    // The blob references now belong to the packed row.
+    for (int32_t index : FStreamColumns) {
+        uint8_t* slot = SlotOf(Source, FColumns[static_cast<size_t>(index)]);
+        if (slot[0] != 0) continue;
+        SetHolder(slot, nullptr);
+        slot[0] = 1;
+    }
+    FArena->FitPacked(packed, static_cast<size_t>(tail - packed));
+    return reinterpret_cast<TDsRowBuffer*>(packed);
+}
+
+void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    const auto* packed = reinterpret_cast<const uint8_t*>(Source);
+    auto* full = reinterpret_cast<uint8_t*>(Dest);
+    for (const TFixedRun& run : FFixedRuns)
+        CopyShort(full + run.Offset, packed + run.PackedOffset, static_cast<size_t>(run.Size));
+    for (const TVariableSlot& variable : FVariableSlots) {
+        const uint8_t* reference = packed + variable.PackedOffset;
+        uint8_t* slot = full + variable.Offset;
+        if (reference[0] != 0) {
+            slot[0] = reference[0];
+            continue;
+        }
+        // The value starts with its zero null byte.
+        const uint8_t* value = reference + LoadDistance(reference);
+        CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
+    }
+}
+
+void TDsRowAccessor::ClearPacked(TDsRowBuffer* Buffer) {
+    auto* bytes = reinterpret_cast<uint8_t*>(Buffer);
+    for (const TColumn& column : FColumns) bytes[column.Offsets[1]] = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -188,9 +363,17 @@ TDsRowBuffer* TDsRowArena::Allocate() {
 }
 
 void TDsRowArena::Release(TDsRowBuffer* Buffer) {
-    if (!Buffer) return;
+    if (!Buffer || IsPackedRow(Buffer)) return;
     std::memcpy(static_cast<void*>(Buffer), &FFree, sizeof(FFree));
     FFree = Buffer;
+}
+
+void* TDsRowArena::AllocatePacked(size_t Size) { return Carve(Size); }
+
+void TDsRowArena::FitPacked(void* Row, size_t Used) {
+    uint8_t* end = static_cast<uint8_t*>(Row) + AlignUp(Used);
+    FLeft += static_cast<size_t>(FNext - end);
+    FNext = end;
 }
 
 const void* TDsRowArena::StoreText(std::string_view Text) {
@@ -247,7 +430,7 @@ void TDsRowAccessor::SetHolder(uint8_t* Slot, IDsBlobPtr* Value) {
 
 void TDsRowAccessor::ReleaseBlobs(TDsRowBuffer* Buffer) {
     for (int32_t index : FStreamColumns) {
-        uint8_t* slot = SlotOf(Buffer, FColumns[static_cast<size_t>(index)]);
+        uint8_t* slot = SlotIn(Buffer, FColumns[static_cast<size_t>(index)]);
         if (slot[0] != 0) continue;
         if (!IsInline(slot)) delete Holder(slot);
         SetHolder(slot, nullptr);
@@ -260,7 +443,7 @@ void TDsRowAccessor::ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool C
         uint8_t* slot = SlotOf(Dest, column);
         // An inline text is never changed in place: the byte copy shares it.
         if (slot[0] != 0 || IsInline(slot)) continue;
-        IDsBlobPtr* source = Holder(SlotOf(Source, column));
+        IDsBlobPtr* source = Holder(SlotIn(Source, column));
         IDsBlobPtr* copy = nullptr;
         if (source && *source) copy = new IDsBlobPtr(Clone ? (*source)->Clone() : *source);
         SetHolder(slot, copy);
@@ -289,7 +472,7 @@ IDsBlobPtr TDsRowAccessor::GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnInd
     if (!Buffer) RaiseRowBufferNotAssigned();
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return nullptr;
-    const uint8_t* slot = SlotOf(Buffer, column);
+    const uint8_t* slot = SlotIn(Buffer, column);
     if (slot[0] != 0) return nullptr;
     return SlotBlob(slot);
 }
@@ -299,7 +482,7 @@ void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
     if (!Buffer) RaiseRowBufferNotAssigned();
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return;
-    uint8_t* slot = SlotOf(Buffer, column);
+    uint8_t* slot = SlotIn(Buffer, column);
     if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
     SetHolder(slot, Value ? new IDsBlobPtr(Value) : nullptr);
     slot[0] = Value ? 0 : 1;
@@ -325,25 +508,39 @@ void TDsRowAccessor::AllocBufferForFill(TDsRowBuffer*& Buffer) {
 
 void TDsRowAccessor::InitBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
+    const bool packed = IsPackedRow(Buffer);
     Buffer->Index = 0;
     Buffer->UpdateType = utUnmodified;
-    Buffer->BookmarkFlag = 0;
-    std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
-                static_cast<size_t>(FColumnsSize));
+    Buffer->BookmarkFlag = packed ? PackedRowFlag : 0;
+    if (packed)
+        ClearPacked(Buffer);
+    else
+        std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
+                    static_cast<size_t>(FColumnsSize));
 }
 
 void TDsRowAccessor::ClearBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
+    const bool packed = IsPackedRow(Buffer);
     Buffer->Index = -1;
     Buffer->UpdateType = utUnmodified;
-    Buffer->BookmarkFlag = 0;
+    Buffer->BookmarkFlag = packed ? PackedRowFlag : 0;
     if (FHasBlobs) ReleaseBlobs(Buffer);
-    std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
-                static_cast<size_t>(FColumnsSize));
+    if (packed)
+        ClearPacked(Buffer);
+    else
+        std::memset(reinterpret_cast<uint8_t*>(Buffer) + RowHeaderSize, 1,
+                    static_cast<size_t>(FColumnsSize));
 }
 
 void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
+    // A packed row's bytes stay in its arena until the arena goes: only its
+    // blobs are released.
+    if (IsPackedRow(Buffer)) {
+        if (FHasBlobs) ReleaseBlobs(Buffer);
+        return;
+    }
     ClearBuffer(Buffer);
     if (FArena)
         FArena->Release(Buffer);
@@ -353,9 +550,20 @@ void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
 
 void TDsRowAccessor::CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (Source == Dest) return;
-    ClearBuffer(Dest);
-    std::memcpy(Dest, Source, static_cast<size_t>(FRowSize));
+    CopyWhole(Source, Dest);
     if (FHasBlobs) ShareBlobs(Source, Dest, false);
+}
+
+void TDsRowAccessor::CopyWhole(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    if (IsPackedRow(Dest)) RaisePackedWrite();
+    ClearBuffer(Dest);
+    if (IsPackedRow(Source)) {
+        std::memcpy(Dest, Source, RowHeaderSize);
+        Dest->BookmarkFlag &= static_cast<uint8_t>(~PackedRowFlag);
+        UnpackColumns(Source, Dest);
+    } else {
+        std::memcpy(Dest, Source, static_cast<size_t>(FRowSize));
+    }
 }
 
 bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
@@ -364,7 +572,7 @@ bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
         const TColumn& mine = FColumns[i];
         const TColumn& theirs = Other.FColumns[i];
         if (mine.Type != theirs.Type || mine.Length != theirs.Length ||
-            mine.Offset != theirs.Offset)
+            mine.Offsets[0] != theirs.Offsets[0])
             return false;
     }
     return true;
@@ -372,10 +580,14 @@ bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
 
 void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (Source == Dest) return;
+    if (IsPackedRow(Dest)) RaisePackedWrite();
     if (FHasBlobs) ReleaseBlobs(Dest);
-    std::memcpy(reinterpret_cast<uint8_t*>(Dest) + RowHeaderSize,
-                reinterpret_cast<const uint8_t*>(Source) + RowHeaderSize,
-                static_cast<size_t>(FColumnsSize));
+    if (IsPackedRow(Source))
+        UnpackColumns(Source, Dest);
+    else
+        std::memcpy(reinterpret_cast<uint8_t*>(Dest) + RowHeaderSize,
+                    reinterpret_cast<const uint8_t*>(Source) + RowHeaderSize,
+                    static_cast<size_t>(FColumnsSize));
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Dest, FColumns[static_cast<size_t>(index)]);
         if (slot[0] != 0) continue;
@@ -393,8 +605,7 @@ void TDsRowAccessor::MoveBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
 
 void TDsRowAccessor::CloneBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (Source == Dest) return;
-    ClearBuffer(Dest);
-    std::memcpy(Dest, Source, static_cast<size_t>(FRowSize));
+    CopyWhole(Source, Dest);
     if (FHasBlobs) ShareBlobs(Source, Dest, true);
 }
 
@@ -417,8 +628,8 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                                    const TBooleanDynArray& ColumnDirs) {
     for (size_t i = 0; i < ColumnIndices.size(); ++i) {
         const TColumn& column = Column(ColumnIndices[i]);
-        const uint8_t* slot1 = SlotOf(Buffer1, column);
-        const uint8_t* slot2 = SlotOf(Buffer2, column);
+        const uint8_t* slot1 = NullByteIn(Buffer1, column);
+        const uint8_t* slot2 = NullByteIn(Buffer2, column);
         if (slot1[0] != 0 && slot2[0] != 0) continue;
 
         int result = 0;
@@ -449,47 +660,55 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                     result = Sign(static_cast<long double>(LoadDateTime(slot1)) -
                                   LoadDateTime(slot2));
                     break;
-                case stString:
-                    result = Sign(AnsiStrComp(reinterpret_cast<const char*>(slot1 + 1),
-                                              reinterpret_cast<const char*>(slot2 + 1)));
-                    break;
-                case stUnicodeString:
-                    result = Sign(AnsiCompareStr(SlotText(column, slot1), SlotText(column, slot2)));
-                    break;
-                case stBytes: {
-                    const auto bytes = [](const uint8_t* Slot) {
-                        const int16_t length = std::max<int16_t>(Load<int16_t>(Slot), 0);
-                        return std::string_view(reinterpret_cast<const char*>(Slot + 3),
-                                                static_cast<size_t>(length));
-                    };
-                    result = Sign(CompareStr(bytes(slot1), bytes(slot2)));
-                    break;
-                }
-                case stAsciiStream:
-                case stUnicodeStream:
-                case stBinaryStream: {
-                    const auto blob = [](const uint8_t* Slot) -> IDsBlobPtr {
-                        return IsEmptyStream(Slot) ? nullptr : SlotBlob(Slot);
-                    };
-                    const IDsBlobPtr blob1 = blob(slot1);
-                    const IDsBlobPtr blob2 = blob(slot2);
-                    if (!blob1 && !blob2)
-                        result = 0;
-                    else if (!blob1 || !blob2)
-                        result = blob1 ? 1 : -1;
-                    else if (column.Type == stBinaryStream)
-                        result = Sign(CompareStr(blob1->GetString(), blob2->GetString()));
-                    else
-                        result = Sign(AnsiCompareStr(blob1->GetString(), blob2->GetString()));
-                    break;
-                }
                 default:
+                    result = CompareTexts(column, Buffer1, slot1, Buffer2, slot2);
                     break;
             }
         }
         if (result != 0) return i < ColumnDirs.size() && !ColumnDirs[i] ? -result : result;
     }
     return 0;
+}
+
+int TDsRowAccessor::CompareTexts(const TColumn& Column, TDsRowBuffer* Buffer1,
+                                 const uint8_t* Slot1, TDsRowBuffer* Buffer2,
+                                 const uint8_t* Slot2) const {
+    // A text's value may lie behind its reference.
+    if (Column.VariableFlag != 0) {
+        Slot1 = ValueIn(Buffer1, Slot1);
+        Slot2 = ValueIn(Buffer2, Slot2);
+    }
+    switch (Column.Type) {
+        case stString:
+            return Sign(AnsiStrComp(reinterpret_cast<const char*>(Slot1 + 1),
+                                    reinterpret_cast<const char*>(Slot2 + 1)));
+        case stUnicodeString:
+            return Sign(AnsiCompareStr(SlotText(Column, Slot1), SlotText(Column, Slot2)));
+        case stBytes: {
+            const auto bytes = [](const uint8_t* Slot) {
+                const int16_t length = std::max<int16_t>(Load<int16_t>(Slot), 0);
+                return std::string_view(reinterpret_cast<const char*>(Slot + 3),
+                                        static_cast<size_t>(length));
+            };
+            return Sign(CompareStr(bytes(Slot1), bytes(Slot2)));
+        }
+        case stAsciiStream:
+        case stUnicodeStream:
+        case stBinaryStream: {
+            const auto blob = [](const uint8_t* Slot) -> IDsBlobPtr {
+                return IsEmptyStream(Slot) ? nullptr : SlotBlob(Slot);
+            };
+            const IDsBlobPtr blob1 = blob(Slot1);
+            const IDsBlobPtr blob2 = blob(Slot2);
+            if (!blob1 && !blob2) return 0;
+            if (!blob1 || !blob2) return blob1 ? 1 : -1;
+            if (Column.Type == stBinaryStream)
+                return Sign(CompareStr(blob1->GetString(), blob2->GetString()));
+            return Sign(AnsiCompareStr(blob1->GetString(), blob2->GetString()));
+        }
+        default:
+            return 0;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -856,7 +1075,7 @@ TDsVariant TDsRowAccessor::GetValue(int32_t ColumnIndex) {
 // Setters
 
 void TDsRowAccessor::SetNull(int32_t ColumnIndex) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
         if (!IsInline(slot)) delete Holder(slot);
         SetHolder(slot, nullptr);
@@ -865,14 +1084,14 @@ void TDsRowAccessor::SetNull(int32_t ColumnIndex) {
 }
 
 void TDsRowAccessor::SetNotNull(int32_t ColumnIndex) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     if (slot[0] != 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type))
         SetHolder(slot, nullptr);
     slot[0] = 0;
 }
 
 void TDsRowAccessor::SetBoolean(int32_t ColumnIndex, bool Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
         Store<int16_t>(slot, Value ? -1 : 0);
@@ -889,7 +1108,7 @@ void TDsRowAccessor::SetShort(int32_t ColumnIndex, int16_t Value) { SetLong(Colu
 void TDsRowAccessor::SetInt(int32_t ColumnIndex, int32_t Value) { SetLong(ColumnIndex, Value); }
 
 void TDsRowAccessor::SetLong(int32_t ColumnIndex, int64_t Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
         Store<int16_t>(slot, Value != 0 ? -1 : 0);
@@ -910,7 +1129,7 @@ void TDsRowAccessor::SetDouble(int32_t ColumnIndex, double Value) {
 }
 
 void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
         Store<int16_t>(slot, Value != 0 ? -1 : 0);
@@ -923,7 +1142,7 @@ void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
 }
 
 void TDsRowAccessor::SetPChar(int32_t ColumnIndex, const char* Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stString) {
         if (!Value)
@@ -937,7 +1156,7 @@ void TDsRowAccessor::SetPChar(int32_t ColumnIndex, const char* Value) {
 }
 
 void TDsRowAccessor::SetString(int32_t ColumnIndex, std::string_view Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     switch (column.Type) {
         case stBoolean: Store<int16_t>(slot, IsTrueText(Value) ? -1 : 0); break;
@@ -965,7 +1184,7 @@ void TDsRowAccessor::SetString(int32_t ColumnIndex, std::string_view Value) {
 }
 
 void TDsRowAccessor::SetUnicodeString(int32_t ColumnIndex, const std::u16string& Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type != stUnicodeString) {
         SetString(ColumnIndex, Utf16ToUtf8(Value));
@@ -982,7 +1201,7 @@ void TDsRowAccessor::SetUnicodeString(int32_t ColumnIndex, const std::u16string&
 }
 
 void TDsRowAccessor::SetBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (Value.empty()) {
         SetNull(ColumnIndex);
@@ -996,7 +1215,7 @@ void TDsRowAccessor::SetBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
 }
 
 void TDsRowAccessor::SetDate(int32_t ColumnIndex, TDateTime Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))
         StoreText(ColumnIndex, column, slot, FormatSqlDateTime("yyyy-mm-dd", Value));
@@ -1007,7 +1226,7 @@ void TDsRowAccessor::SetDate(int32_t ColumnIndex, TDateTime Value) {
 }
 
 void TDsRowAccessor::SetTime(int32_t ColumnIndex, TDateTime Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))
         StoreText(ColumnIndex, column, slot, FormatSqlDateTime("hh:nn:ss", Value));
@@ -1018,7 +1237,7 @@ void TDsRowAccessor::SetTime(int32_t ColumnIndex, TDateTime Value) {
 }
 
 void TDsRowAccessor::SetTimestamp(int32_t ColumnIndex, TDateTime Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))
         StoreText(ColumnIndex, column, slot, FormatSqlDateTime("yyyy-mm-dd hh:nn:ss", Value));
@@ -1031,7 +1250,7 @@ void TDsRowAccessor::SetTimestamp(int32_t ColumnIndex, TDateTime Value) {
 }
 
 void TDsRowAccessor::SetAsciiStream(int32_t ColumnIndex, TStream* Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     if (IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type))
         RequireBlob(slot)->SetStream(Value);
 }
@@ -1050,7 +1269,7 @@ void TDsRowAccessor::SetBlob(int32_t ColumnIndex, const IDsBlobPtr& Value) {
 }
 
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
-    uint8_t* slot = Slot(ColumnIndex);
+    uint8_t* slot = WritableSlot(ColumnIndex);
     if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return;
     if (!FArena || Value.size() > InlineBlobLimit) {
         SetBlob(ColumnIndex, std::make_shared<TDsAbstractBlob>(Value.data(),

@@ -13,10 +13,35 @@
 // accessor with an arena a stream slot may instead point at a small text kept
 // in the arena (the pointer's low bit set): it reads as a blob of that text,
 // and a private blob replaces it when the cell is written.
+//
+// Packed rows. A cached result set keeps each fetched row packed, at its real
+// size instead of its widest: the same header with PackedRowFlag set in
+// BookmarkFlag, then the columns in order, each fixed-size one as in the full
+// layout (null byte and slot), but each String, UnicodeString and Bytes
+// column as a 5-byte reference: its null byte and a 32-bit distance from the
+// reference to its value. The values follow the fixed part in column order,
+// each as a zero byte and the bytes of the slot in use: the text and its
+// terminator, the 16-bit characters and their terminator, or the 16-bit
+// length and the bytes. A null column has no value. So every column of a
+// packed row is found in O(1): fixed ones at a packed offset computed once
+// per accessor, variable ones through their reference. Fixed columns that
+// follow each other lie alike in both layouts, so packing and unpacking copy
+// each such run at once, and each present value once (PackBuffer, and the
+// copy functions). The accessor reads packed rows as it reads full ones:
+// every getter, IsNull, CompareBuffers and GetValue answer the same, GetPChar
+// points into the packed value, and CopyBuffer, CloneBuffer, MoveBuffer and
+// CopyColumns unpack a packed source into a full-layout destination, sharing
+// or cloning blobs as for a full row. A packed row never grows: its header
+// and its fixed and stream slots may be written in place, but writing a
+// variable column of a packed row (even SetNull), or copying into one, raises
+// "Internal error". Packed rows are carved from an arena, never go to its
+// free list and stay until the arena goes; DisposeBuffer of one releases its
+// blobs only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +60,8 @@ struct TDsRowBuffer {
     // after ClearBuffer.
     int32_t Index;
     TDsRowUpdateType UpdateType;
-    // Kept for the datasets; the accessor writes 0.
+    // Kept for the datasets, which use small values; the accessor writes 0
+    // in a full row and PackedRowFlag in a packed one.
     uint8_t BookmarkFlag;
 };
 #pragma pack(pop)
@@ -43,11 +69,19 @@ static_assert(sizeof(TDsRowBuffer) == 6, "the row header is 6 bytes");
 
 inline constexpr int32_t RowHeaderSize = static_cast<int32_t>(sizeof(TDsRowBuffer));
 
-// Row buffers of one size carved from large blocks, and the small texts of
-// stream cells kept beside them, for a holder of many rows (a cached result
-// set): no heap allocation per row or per small text, and a released buffer
-// is reused. Everything goes back at once when the arena is destroyed, which
-// must come after every buffer it gave out has been cleared.
+// The bit of BookmarkFlag that marks a packed row (see above).
+inline constexpr uint8_t PackedRowFlag = 0x80;
+
+inline bool IsPackedRow(const TDsRowBuffer* Buffer) {
+    return (Buffer->BookmarkFlag & PackedRowFlag) != 0;
+}
+
+// Row buffers of one size carved from large blocks, packed rows of any size
+// and the small texts of stream cells kept beside them, for a holder of many
+// rows (a cached result set): no heap allocation per row or per small text,
+// and a released full-size buffer is reused. Everything goes back at once
+// when the arena is destroyed, which must come after every buffer it gave out
+// has been cleared.
 class TDsRowArena {
 public:
     explicit TDsRowArena(int32_t RowSize);
@@ -57,7 +91,14 @@ public:
 
     // An uninitialised buffer of the row size.
     TDsRowBuffer* Allocate();
+    // Puts a buffer of Allocate on the free list; a packed row is ignored
+    // (it is too short to be handed out again as a full one).
     void Release(TDsRowBuffer* Buffer);
+    // Size uninitialised bytes for a packed row, 8-byte aligned; never reused.
+    // The packed row last allocated, at Row, may then be cut to the Used
+    // bytes it took (FitPacked), before anything else is allocated.
+    void* AllocatePacked(size_t Size);
+    void FitPacked(void* Row, size_t Used);
     // A copy of Text that lives as long as the arena: a 32-bit length, then
     // the bytes; 8-byte aligned.
     const void* StoreText(std::string_view Text);
@@ -112,20 +153,29 @@ public:
     void AllocBufferForFill(TDsRowBuffer*& Buffer);
     // Index 0, every column null.
     void InitBuffer(TDsRowBuffer* Buffer);
-    // Releases the blobs; index -1, every column null.
+    // Releases the blobs; index -1, every column null. A packed row stays packed.
     void ClearBuffer(TDsRowBuffer* Buffer);
-    // ClearBuffer, then frees it; null is ignored.
+    // ClearBuffer, then frees it; null is ignored. Of a packed row only the
+    // blobs are released: its bytes stay in its arena.
     void DisposeBuffer(TDsRowBuffer* Buffer);
-    // Dest becomes a copy of Source sharing Source's blobs.
+    // Dest, a full row, becomes a copy of Source sharing Source's blobs; the
+    // copy of a packed row is a full row.
     void CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
     // CopyBuffer, then ClearBuffer of Source.
     void MoveBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
     // Dest becomes a copy of Source with private copies of Source's blobs.
     void CloneBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
+    // A packed copy of Source, a full row, carved from the arena (an arena is
+    // needed). Source's blob references move to the copy: its stream columns
+    // are left null, its other columns as they were.
+    TDsRowBuffer* PackBuffer(TDsRowBuffer* Source);
+    // The bytes a packed copy of Buffer takes (Buffer full or packed).
+    size_t PackedSize(TDsRowBuffer* Buffer);
     // The same columns at the same places as Other's rows.
     bool HasLayoutOf(const TDsRowAccessor& Other) const;
     // Dest's columns become those of Source, a row of an accessor with this
-    // layout (its arena may be another's): one block copy; Dest shares
+    // layout (its arena may be another's): one block copy, or from a packed
+    // row one copy per run of fixed slots and one per text; Dest shares
     // Source's blobs, and a text kept in Source's arena becomes a blob of
     // Dest's own, so Dest never points into the arena. Dest's header stays.
     void CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest);
@@ -150,7 +200,8 @@ public:
     // Raises the check errors, and "Convertion is not possible for column %d
     // from %s to %s" when the column's type cannot be read as ResultType.
     void CheckColumnConversion(int32_t ColumnIndex, TDsSQLType ResultType);
-    // The value slot of the column.
+    // The value slot of the column; for a variable column of a packed row,
+    // only the bytes of its value, fewer than GetColumnDataSize.
     void* GetColumnData(int32_t ColumnIndex, bool& IsNull);
     int32_t GetColumnDataSize(int32_t ColumnIndex);
     // A stream column without a blob, or with an empty one, is null too.
@@ -224,16 +275,70 @@ private:
         bool CaseSensitive;
         TDsSQLType Type;
         int32_t Length;
-        // Of the null byte, from the start of the buffer.
+        // Of the null byte from the start of the buffer: [0] in a full row,
+        // [1] in a packed one (there of the reference of a variable column).
+        int32_t Offsets[2];
+        // PackedRowFlag for a String, UnicodeString or Bytes column, held by
+        // reference in a packed row; 0 for the others.
+        uint8_t VariableFlag;
+    };
+    // Copying between the full and the packed layout: runs of fixed columns,
+    // alike in both, and the variable columns, from slot to reference.
+    struct TFixedRun {
         int32_t Offset;
+        int32_t PackedOffset;
+        int32_t Size;
+    };
+    struct TVariableSlot {
+        int32_t Offset;
+        int32_t PackedOffset;
+        TDsSQLType Type;
+        int32_t Length;
     };
 
-    // The column's null byte in the current buffer, checked.
+    // The column's null byte, followed by its value, in the current buffer
+    // (see SlotIn), checked.
     uint8_t* Slot(int32_t ColumnIndex);
+    // The same for writing: a variable column of a packed row raises.
+    uint8_t* WritableSlot(int32_t ColumnIndex);
     const TColumn& Column(int32_t ColumnIndex) const;
     static uint8_t* SlotOf(TDsRowBuffer* Buffer, const TColumn& Column) {
-        return reinterpret_cast<uint8_t*>(Buffer) + Column.Offset;
+        return reinterpret_cast<uint8_t*>(Buffer) + Column.Offsets[0];
     }
+    // The column's null byte followed by its value in a full or a packed
+    // row (for a null variable column of a packed row, its reference).
+    static uint8_t* SlotIn(TDsRowBuffer* Buffer, const TColumn& Column) {
+        auto* bytes = reinterpret_cast<uint8_t*>(Buffer);
+        if (!IsPackedRow(Buffer)) return bytes + Column.Offsets[0];
+        uint8_t* slot = bytes + Column.Offsets[1];
+        if (Column.VariableFlag == 0 || slot[0] != 0) return slot;
+        return slot + LoadDistance(slot);
+    }
+    // The column's null byte alone (a variable column's reference in a
+    // packed row), and then the value of a present column at that place.
+    static const uint8_t* NullByteIn(TDsRowBuffer* Buffer, const TColumn& Column) {
+        const int32_t offset = Column.Offsets[IsPackedRow(Buffer) ? 1 : 0];
+        return reinterpret_cast<const uint8_t*>(Buffer) + offset;
+    }
+    static const uint8_t* ValueIn(TDsRowBuffer* Buffer, const uint8_t* NullByte) {
+        return IsPackedRow(Buffer) ? NullByte + LoadDistance(NullByte) : NullByte;
+    }
+    static uint32_t LoadDistance(const uint8_t* Reference) {
+        uint32_t distance;
+        std::memcpy(&distance, Reference + 1, sizeof(distance));
+        return distance;
+    }
+    // The bytes after the null byte that a present variable slot uses.
+    static size_t ValueSize(TDsSQLType Type, int32_t Length, const uint8_t* Slot);
+    // Writes the columns of the packed row Source into the full row Dest
+    // (not its header, no blob references taken).
+    void UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest);
+    // ClearBuffer of Dest, then the bytes of Source (unpacked when packed)
+    // with its header, without taking blob references; Dest must be full.
+    void CopyWhole(TDsRowBuffer* Source, TDsRowBuffer* Dest);
+    // Sets the null bytes of a packed row.
+    void ClearPacked(TDsRowBuffer* Buffer);
+    [[noreturn]] static void RaisePackedWrite();
     static bool IsStreamType(TDsSQLType Type) {
         return Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
     }
@@ -256,6 +361,11 @@ private:
     // The blob of a stream column of the current buffer, created empty when missing.
     IDsBlobPtr& RequireBlob(uint8_t* Slot);
 
+    // CompareBuffers of two present texts, bytes or streams (or a stream and
+    // a null), at their null bytes; kept apart from the light numeric cases.
+    [[gnu::noinline]] int CompareTexts(const TColumn& Column, TDsRowBuffer* Buffer1,
+                                       const uint8_t* Slot1, TDsRowBuffer* Buffer2,
+                                       const uint8_t* Slot2) const;
     // The text of a String or UnicodeString slot.
     std::string SlotText(const TColumn& Column, const uint8_t* Slot) const;
     // Stores text into a String or UnicodeString column.
@@ -270,6 +380,12 @@ private:
 
     std::vector<TColumn> FColumns;
     std::vector<int32_t> FStreamColumns;
+    std::vector<TFixedRun> FFixedRuns;
+    std::vector<TVariableSlot> FVariableSlots;
+    // The header and the fixed part of a packed row, and the most a packed
+    // row can take (every value at the precision).
+    int32_t FPackedFixedSize = 0;
+    size_t FPackedMaxSize = 0;
     int32_t FColumnCount = 0;
     int32_t FColumnsSize = 0;
     int32_t FRowSize = 0;

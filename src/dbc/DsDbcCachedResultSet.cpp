@@ -52,11 +52,13 @@ void TDsAbstractCachedResultSet::DisposeBuffers() {
     for (TDsRowBuffer* row : FInitialRowsList) FRowAccessor->DisposeBuffer(row);
     FRowAccessor->DisposeBuffer(FUpdatedRow);
     FRowAccessor->DisposeBuffer(FInsertedRow);
+    FRowAccessor->DisposeBuffer(FFetchRow);
     FRowsList.clear();
     FInitialRowsList.clear();
     FCurrentRowsList.clear();
     FUpdatedRow = nullptr;
     FInsertedRow = nullptr;
+    FFetchRow = nullptr;
     FSelectedRow = nullptr;
     FRowAccessor.reset();
     FOldRowAccessor.reset();
@@ -273,6 +275,24 @@ int32_t TDsAbstractCachedResultSet::FindPending(int32_t RowIndex) const {
     return -1;
 }
 
+TDsRowBuffer* TDsAbstractCachedResultSet::FullRow(int32_t RowNo) {
+    TDsRowBuffer*& row = FRowsList[static_cast<size_t>(RowNo - 1)];
+    if (!IsPackedRow(row)) return row;
+    TDsRowBuffer* packed = row;
+    TDsRowBuffer* full = nullptr;
+    FRowAccessor->AllocBuffer(full);
+    try {
+        FRowAccessor->MoveBuffer(packed, full);
+    } catch (...) {
+        FRowAccessor->DisposeBuffer(full);
+        throw;
+    }
+    row = full;
+    if (FSelectedRow == packed) FSelectedRow = full;
+    if (FRowAccessor->GetRowBuffer() == packed) FRowAccessor->SetRowBuffer(full);
+    return full;
+}
+
 void TDsAbstractCachedResultSet::RecordChange(TDsRowBuffer* Buffer) {
     if (FindPending(Buffer->Index) >= 0) return;
     TDsRowBuffer* saved = nullptr;
@@ -289,8 +309,15 @@ void TDsAbstractCachedResultSet::RevertPending(size_t Entry) {
     FRowAccessor->CopyBuffer(saved, changed);
     if (FSelectedRow == FUpdatedRow && FUpdatedRow->Index == saved->Index)
         FRowAccessor->CopyBuffer(saved, FUpdatedRow);
-    FRowAccessor->DisposeBuffer(saved);
+    DisposeSaved(saved);
     ErasePending(Entry);
+}
+
+void TDsAbstractCachedResultSet::DisposeSaved(TDsRowBuffer* Saved) {
+    if (FSelectedRow == Saved)
+        FSelectedRow = IsValidRow(FRowNo) ? FRowsList[static_cast<size_t>(FRowNo - 1)] : nullptr;
+    if (FRowAccessor->GetRowBuffer() == Saved) FRowAccessor->SetRowBuffer(FSelectedRow);
+    FRowAccessor->DisposeBuffer(Saved);
 }
 
 void TDsAbstractCachedResultSet::ErasePending(size_t Entry) {
@@ -363,6 +390,7 @@ void TDsAbstractCachedResultSet::UpdateRow() {
     if (row->UpdateType == utDeleted) throw EDsSQLException(SCanNotUpdateDeletedRow);
     if (FSelectedRow != FUpdatedRow) return;
 
+    row = FullRow(FRowNo);
     RecordChange(row);
     FRowAccessor->CopyBuffer(FUpdatedRow, row);
     FSelectedRow = row;
@@ -381,9 +409,15 @@ void TDsAbstractCachedResultSet::DeleteRow() {
         RevertRecord();
         return;
     }
+    row = FullRow(FRowNo);
     RecordChange(row);
-    FSelectedRow->UpdateType = utDeleted;
-    if (FSelectedRow == FUpdatedRow) FRowAccessor->CopyBuffer(FUpdatedRow, row);
+    if (FSelectedRow == FUpdatedRow) {
+        FUpdatedRow->UpdateType = utDeleted;
+        FRowAccessor->CopyBuffer(FUpdatedRow, row);
+    }
+    // The stored row is deleted also while the row is shown as it was
+    // before its change.
+    row->UpdateType = utDeleted;
 
     PostCurrentRowChange();
 }
@@ -515,7 +549,7 @@ void TDsAbstractCachedResultSet::FinishPosted(size_t Entry) {
         if (FSelectedRow && FSelectedRow->Index == changed->Index)
             FSelectedRow->UpdateType = utUnmodified;
     }
-    FRowAccessor->DisposeBuffer(FInitialRowsList[Entry]);
+    DisposeSaved(FInitialRowsList[Entry]);
     ErasePending(Entry);
 }
 
@@ -649,9 +683,11 @@ bool TDsCachedResultSet::Fetch() {
 
     TDsRowAccessor& accessor = *FRowAccessor;
     TDsRowBuffer* previous = accessor.GetRowBuffer();
-    TDsRowBuffer* row = nullptr;
-    // Every column is written below: no need to fill the value bytes first.
-    accessor.AllocBufferForFill(row);
+    // Every column is written below into the reused full row, which is then
+    // stored packed: no need to fill its value bytes first.
+    if (!FFetchRow) accessor.AllocBufferForFill(FFetchRow);
+    TDsRowBuffer* row = FFetchRow;
+    FRowsList.push_back(nullptr);
     try {
         accessor.SetRowBuffer(row);
         row->Index = FNextRowIndex++;
@@ -695,10 +731,11 @@ bool TDsCachedResultSet::Fetch() {
             }
             if (native.WasNull()) accessor.SetNull(i);
         }
-        FRowsList.push_back(row);
+        FRowsList.back() = accessor.PackBuffer(row);
     } catch (...) {
+        FRowsList.pop_back();
         accessor.SetRowBuffer(previous);
-        accessor.DisposeBuffer(row);
+        accessor.ClearBuffer(row);
         throw;
     }
     accessor.SetRowBuffer(previous);

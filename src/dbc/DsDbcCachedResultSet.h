@@ -5,6 +5,13 @@
 // posting, the default) or later in one pass (cached updates). A saved copy
 // of each row with a pending change, as it was before the change, allows
 // posting, cancelling or reverting row by row.
+//
+// Fetched rows are stored packed (see DsDbcCache.h): at their real size, read
+// as full rows are. A stored row is written only in the full layout: before a
+// change it is replaced in the row list by a full copy (FullRow), whose
+// packed bytes stay in the arena until the result set closes. So the saved
+// and the changed rows of pending entries, the edit and insert rows and
+// every inserted row are full; only unchanged fetched rows are packed.
 #pragma once
 
 #include <cstdint>
@@ -167,7 +174,10 @@ protected:
     [[noreturn]] void RaiseNoRowData() const;
     // Points the accessor at a private copy of the selected row to edit.
     TDsRowAccessor& PrepareRowForUpdates();
-    // Saves a copy of Buffer (a stored row) before its first pending change.
+    // Stored row RowNo in the full layout, replacing a packed one (and
+    // moving the selection and the accessor with it).
+    TDsRowBuffer* FullRow(int32_t RowNo);
+    // Saves a copy of Buffer (a full stored row) before its first pending change.
     void RecordChange(TDsRowBuffer* Buffer);
     // The pending entry of the row with that index; -1 when none.
     int32_t FindPending(int32_t RowIndex) const;
@@ -176,6 +186,9 @@ protected:
     // Undoes the pending entry recorded for a failed immediate post: the row
     // comes back from its saved copy.
     void RestoreFailedRow(int32_t RowNo);
+    // Disposes a saved copy; when it is shown (MoveToInitialRow), the stored
+    // row is shown again instead.
+    void DisposeSaved(TDsRowBuffer* Saved);
     // Drops pending entry Entry from the saved and the changed lists.
     void ErasePending(size_t Entry);
     // Posts pending entry Entry through the resolver, leaving it pending.
@@ -204,6 +217,8 @@ protected:
     TDsRowBuffer* FSelectedRow = nullptr;
     TDsRowBuffer* FUpdatedRow = nullptr;
     TDsRowBuffer* FInsertedRow = nullptr;
+    // The full row a fetch fills before it is stored packed.
+    TDsRowBuffer* FFetchRow = nullptr;
     // The rows' buffers and their small stream texts; outlives every buffer.
     std::unique_ptr<TDsRowArena> FRowArena;
     std::unique_ptr<TDsRowAccessor> FRowAccessor;

@@ -70,6 +70,9 @@ struct TDoubleServer {
     bool NoRows = false;
     // Next() calls on the result sets handed out.
     int Fetches = 0;
+    // Queries answer through a cached result set that fetches the rows from
+    // the in-memory one, as the drivers' do (so the rows are stored packed).
+    bool FetchedRows = false;
     // A call whose log text starts with this raises an SQL error.
     std::string FailOn;
     IDsResultSetPtr LastResultSet;
@@ -183,6 +186,16 @@ inline IDsResultSetPtr MakeDoubleResultSet(const IDsStatementPtr& Statement = nu
     }
     resultSet->BeforeFirst();
     server.Fetches = 0;
+    if (server.FetchedRows) {
+        const bool updatable = resultSet->GetConcurrency() == rcUpdatable;
+        resultSet->SetConcurrency(rcReadOnly);
+        auto cached = std::make_shared<TDsCachedResultSet>(
+            resultSet, "", updatable ? std::make_shared<TDoubleResolver>() : nullptr);
+        cached->SetType(rtScrollInsensitive);
+        cached->SetConcurrency(updatable ? rcUpdatable : rcReadOnly);
+        server.LastResultSet = cached;
+        return cached;
+    }
     server.LastResultSet = resultSet;
     return resultSet;
 }

@@ -292,3 +292,75 @@ TEST_F(DsAbstractDatasetTest, ANewDetailRecordTakesTheMastersLinkedValues) {
     EXPECT_EQ(Query->GetRecordCount(), 2);
     Query->Close();
 }
+
+// A query over a cache that fetched its rows (stored packed) reads, finds,
+// sorts and changes them as one over rows made in memory.
+TEST_F(DsAbstractDatasetTest, FetchedRowsAreReadSearchedSortedAndChangedAlike) {
+    const auto transcript = [this](bool Fetched) {
+        DoubleServer().Reset();
+        DoubleServer().FetchedRows = Fetched;
+        DoubleServer().SetTable(
+            {{"ID", stInteger}, {"NAME", stString, 40}, {"WIDE", stUnicodeString, 10},
+             {"NOTE", stAsciiStream}},
+            {{DInt(1), DText("carla"), DWide(u"ç1"), DText("nota 1")},
+             {DInt(2), DText("ana"), DNull(), DText("nota 2")},
+             {DInt(3), DText("bruno"), DWide(u"ü3"), DNull()},
+             {DInt(4), DNull(), DWide(u"x"), DText("nota 4")}});
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+        OpenSQL("SELECT ID, NAME, WIDE, NOTE FROM T");
+        std::vector<std::string> lines;
+        const auto rows = [&](const std::string& Title) {
+            std::string line = Title + ":";
+            for (Query->First(); !Query->GetEof(); Query->Next()) {
+                line += " " + std::to_string(Id());
+                for (const char* name : {"NAME", "WIDE", "NOTE"}) {
+                    TField* field = Query->FieldByName(name);
+                    line += "|" + (field->IsNull() ? std::string("null") : field->GetAsString());
+                }
+            }
+            lines.push_back(line);
+        };
+        const auto locate = [&](const char* Fields, const Variant& Value, TLocateOptions Options) {
+            lines.push_back(std::string("locate ") + Fields + ": " +
+                            (Query->Locate(Fields, Value, Options) ? std::to_string(Id())
+                                                                   : std::string("none")));
+        };
+        rows("fetched");
+        locate("NAME", Variant("bruno"), {});
+        locate("WIDE", Variant(u"ç1"), {});
+        locate("NAME", Variant("BR"), {loCaseInsensitive, loPartialKey});
+        locate("NAME", Variant::Null(), {});
+        Query->SetSortedFields("NAME");
+        rows("by name");
+        Query->SetSortedFields("WIDE DESC");
+        rows("by wide, descending");
+        Query->SetSortedFields("");
+
+        Query->Locate("ID", Variant(2), {});
+        Query->Edit();
+        Query->FieldByName("NAME")->SetAsString(std::string(40, 'z'));
+        Query->FieldByName("WIDE")->SetAsString("wide, longer");
+        Query->Post();
+        Query->Locate("ID", Variant(1), {});
+        Query->Edit();
+        Query->FieldByName("NAME")->SetAsString("dropped");
+        Query->Cancel();
+        Query->Locate("ID", Variant(3), {});
+        Query->Delete();
+        InsertRow(5, "eva");
+        rows("changed");
+        Query->SetSortedFields("NAME DESC");
+        rows("changed, by name descending");
+        locate("NAME", Variant(std::string(40, 'z')), {});
+        for (const std::string& post : DoubleServer().Calls("Post")) lines.push_back(post);
+        Query->Close();
+        return lines;
+    };
+    const std::vector<std::string> made = transcript(false);
+    EXPECT_EQ(transcript(true), made);
+    EXPECT_EQ(made.front(),
+              "fetched: 1|carla|ç1|nota 1 2|ana|null|nota 2 3|bruno|ü3|null 4|null|x|nota 4");
+    EXPECT_EQ(made[1], "locate NAME: 3");
+    EXPECT_EQ(made[3], "locate NAME: 3");
+}

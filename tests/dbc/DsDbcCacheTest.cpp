@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 #include "dbc/DsDbcCache.h"
@@ -440,4 +442,422 @@ TEST(RowArena, ACachedRowCopiedAsOneBlockOutlivesTheArena) {
     EXPECT_EQ(record.GetBlobObject(copy, 4), shared);
     EXPECT_TRUE(record.IsNull(5));
     record.DisposeBuffer(copy);
+}
+
+// ---------------------------------------------------------------------------
+// Packed rows
+
+namespace {
+
+// One column of every type, texts short enough to see their precision.
+std::vector<TestColumn> EveryTypeColumns() {
+    return {{"BOOL", stBoolean},       {"BYTE", stByte},          {"SHORT", stShort},
+            {"INT", stInteger},        {"LONG", stLong},          {"FLOAT", stFloat},
+            {"DOUBLE", stDouble},      {"DEC", stBigDecimal},     {"STR", stString, 8},
+            {"WSTR", stUnicodeString, 6}, {"BYTES", stBytes, 5},  {"DAY", stDate},
+            {"TIME", stTime},          {"STAMP", stTimestamp},    {"NOTE", stAsciiStream},
+            {"WNOTE", stUnicodeStream}, {"DATA", stBinaryStream}, {"NONE", stUnknown},
+            {"STR0", stString, 0}};
+}
+
+std::string Hex(const TByteDynArray& Bytes) {
+    std::string out;
+    for (uint8_t b : Bytes) out += Format("%.2x", b);
+    return out;
+}
+
+template <typename F>
+std::string Answer(F&& Read) {
+    try {
+        return Read();
+    } catch (const Exception& e) {
+        return "raised " + e.Message();
+    }
+}
+
+// Everything the accessor answers about column Column of its current buffer,
+// one text per getter, in the order of the getters.
+std::vector<std::string> AnswersOf(TDsRowAccessor& Rows, int32_t Column) {
+    bool n = false;
+    const auto withNull = [&](std::string Value) { return (n ? "null " : "") + Value; };
+    const auto exact = [](long double Value) { return Format("%La", Value); };
+    return {
+        Answer([&] { return std::string(Rows.IsNull(Column) ? "null" : "present"); }),
+        Answer([&] {
+            const char* text = Rows.GetPChar(Column, n);
+            return withNull(text ? std::string(text) : "<nullptr>");
+        }),
+        Answer([&] { return withNull(Rows.GetString(Column, n)); }),
+        Answer([&] { return withNull(Utf16ToUtf8(Rows.GetUnicodeString(Column, n))); }),
+        Answer([&] { return withNull(Rows.GetBoolean(Column, n) ? "true" : "false"); }),
+        Answer([&] { return withNull(std::to_string(Rows.GetByte(Column, n))); }),
+        Answer([&] { return withNull(std::to_string(Rows.GetShort(Column, n))); }),
+        Answer([&] { return withNull(std::to_string(Rows.GetInt(Column, n))); }),
+        Answer([&] { return withNull(std::to_string(Rows.GetLong(Column, n))); }),
+        Answer([&] { return withNull(exact(Rows.GetFloat(Column, n))); }),
+        Answer([&] { return withNull(exact(Rows.GetDouble(Column, n))); }),
+        Answer([&] { return withNull(exact(Rows.GetBigDecimal(Column, n))); }),
+        Answer([&] { return withNull(Hex(Rows.GetBytes(Column, n))); }),
+        Answer([&] { return withNull(exact(Rows.GetDate(Column, n))); }),
+        Answer([&] { return withNull(exact(Rows.GetTime(Column, n))); }),
+        Answer([&] { return withNull(exact(Rows.GetTimestamp(Column, n))); }),
+        Answer([&] {
+            std::unique_ptr<TStream> stream = Rows.GetAsciiStream(Column, n);
+            if (!stream) return withNull("<no stream>");
+            std::string data(static_cast<size_t>(stream->GetSize()), '\0');
+            stream->Read(data.data(), stream->GetSize());
+            return withNull(data);
+        }),
+        Answer([&] {
+            const TDsVariant value = Rows.GetValue(Column);
+            return Format("%d ", int(value.Kind)) + SoftVariantManager()->GetAsString(value);
+        }),
+        Answer([&] {
+            IDsBlobPtr blob = Rows.GetBlobObject(Rows.GetRowBuffer(), Column);
+            return blob ? "blob " + blob->GetString() : std::string("<no blob>");
+        }),
+        Answer([&] { return std::to_string(Rows.GetColumnDataSize(Column)); }),
+    };
+}
+
+// The answers for every column of Buffer.
+std::vector<std::vector<std::string>> AnswersOf(TDsRowAccessor& Rows, TDsRowBuffer* Buffer) {
+    TDsRowBuffer* saved = Rows.GetRowBuffer();
+    Rows.SetRowBuffer(Buffer);
+    std::vector<std::vector<std::string>> answers;
+    for (int32_t column = 1; column <= Rows.GetColumnCount(); ++column)
+        answers.push_back(AnswersOf(Rows, column));
+    Rows.SetRowBuffer(saved);
+    return answers;
+}
+
+struct PackCase {
+    const char* Name;
+    std::function<void(TDsRowAccessor&)> Fill;
+};
+
+const std::string LongNote(TDsRowAccessor::InlineBlobLimit + 1, 'x');
+
+std::vector<PackCase> PackCases() {
+    const auto blob = [](const std::string& Text) {
+        return std::make_shared<TDsAbstractBlob>(Text.data(), static_cast<int32_t>(Text.size()));
+    };
+    return {
+        {"every column null", [](TDsRowAccessor&) {}},
+        {"values",
+         [=](TDsRowAccessor& Row) {
+             Row.SetBoolean(1, true);
+             Row.SetByte(2, -5);
+             Row.SetShort(3, 300);
+             Row.SetInt(4, -7);
+             Row.SetLong(5, int64_t{1} << 40);
+             Row.SetFloat(6, 1.5f);
+             Row.SetDouble(7, 2.25);
+             Row.SetBigDecimal(8, 1.0L + LDBL_EPSILON);
+             Row.SetString(9, "abc");
+             Row.SetUnicodeString(10, u"ção");
+             Row.SetBytes(11, {'a', 0, 'b'});
+             Row.SetDate(12, 45000);
+             Row.SetTime(13, 0.75);
+             Row.SetTimestamp(14, 45000.5);
+             Row.SetBlobText(15, "nota");
+             Row.SetBlob(16, blob("texto"));
+             Row.SetBlob(17, blob(std::string("a\0b", 3)));
+             Row.SetString(19, "");
+         }},
+        {"empty values",
+         [=](TDsRowAccessor& Row) {
+             Row.SetInt(4, 0);
+             Row.SetString(9, "");
+             Row.SetUnicodeString(10, u"");
+             Row.SetString(11, "");  // present, no bytes
+             Row.SetBlobText(15, "");
+             Row.SetBlob(16, blob(""));
+             Row.SetNotNull(17);  // present without a blob
+         }},
+        {"full precision",
+         [=](TDsRowAccessor& Row) {
+             Row.SetInt(4, INT32_MIN);
+             Row.SetLong(5, INT64_MAX);
+             Row.SetDouble(7, -0.0);
+             Row.SetString(9, "12345678 and more");
+             Row.SetUnicodeString(10, u"αβγδεζη");
+             Row.SetBytes(11, {0, 1, 0, 2, 0, 3});
+             Row.SetBlobText(15, LongNote);
+             Row.SetBlobText(16, "inline wide");
+             Row.SetBlob(17, blob(std::string(3, '\0')));
+         }},
+        {"texts read as other types",
+         [=](TDsRowAccessor& Row) {
+             Row.SetString(9, "12.5");
+             Row.SetUnicodeString(10, u"2024-02-29");
+             Row.SetString(11, "True");
+             Row.SetBlobText(15, "Yes");
+             Row.SetNull(4);
+         }},
+    };
+}
+
+// A cache's accessor over every type with an arena; each case is filled
+// into a full row, a full reference copy is kept and the row is packed.
+class PackedRow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Rows = std::make_unique<TDsRowAccessor>(MakeColumns(EveryTypeColumns()));
+        Arena = std::make_unique<TDsRowArena>(Rows->GetRowSize());
+        Rows->SetArena(Arena.get());
+        for (const PackCase& c : PackCases()) {
+            TDsRowBuffer* row = Rows->Alloc();
+            c.Fill(*Rows);
+            row->Index = static_cast<int32_t>(Full.size()) + 10;
+            row->UpdateType = utModified;
+            row->BookmarkFlag = 2;
+            TDsRowBuffer* full = nullptr;
+            Rows->AllocBuffer(full);
+            Rows->CopyBuffer(row, full);
+            Full.push_back(full);
+            Packed.push_back(Rows->PackBuffer(row));
+            // What packing left behind: no blob references, nothing else to free.
+            Rows->Dispose();
+        }
+    }
+    void TearDown() override {
+        for (TDsRowBuffer* row : Packed) Rows->DisposeBuffer(row);
+        for (TDsRowBuffer* row : Full) Rows->DisposeBuffer(row);
+    }
+
+    std::unique_ptr<TDsRowAccessor> Rows;
+    std::unique_ptr<TDsRowArena> Arena;
+    std::vector<TDsRowBuffer*> Full;
+    std::vector<TDsRowBuffer*> Packed;
+};
+
+}  // namespace
+
+TEST_F(PackedRow, AnswersAsTheFullRowAndTakesItsRealSize) {
+    const std::vector<PackCase> cases = PackCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        TDsRowBuffer* packed = Packed[i];
+        ASSERT_TRUE(IsPackedRow(packed));
+        EXPECT_FALSE(IsPackedRow(Full[i]));
+        EXPECT_EQ(packed->Index, Full[i]->Index);
+        EXPECT_EQ(packed->UpdateType, utModified);
+        EXPECT_EQ(packed->BookmarkFlag & ~PackedRowFlag, 2);
+        const auto expected = AnswersOf(*Rows, Full[i]);
+        const auto answers = AnswersOf(*Rows, packed);
+        for (size_t column = 0; column < expected.size(); ++column)
+            EXPECT_EQ(answers[column], expected[column]) << "column " << column + 1;
+
+        // The texts are read where they are kept.
+        const size_t size = Rows->PackedSize(packed);
+        EXPECT_EQ(size, Rows->PackedSize(Full[i]));
+        bool isNull = false;
+        Rows->SetRowBuffer(packed);
+        if (const char* text = Rows->GetPChar(9, isNull)) {
+            const auto* begin = reinterpret_cast<const char*>(packed);
+            EXPECT_TRUE(text >= begin && text < begin + size);
+        }
+        // A blob is the full row's own, shared.
+        EXPECT_EQ(Rows->GetBlobObject(packed, 17), Rows->GetBlobObject(Full[i], 17));
+    }
+    // The header, 102 bytes of fixed columns and four 5-byte references;
+    // then each present text, a zero byte and the bytes in use: "abc" and its
+    // terminator, 3 wide characters and theirs, 3 bytes after their length,
+    // and an empty text.
+    EXPECT_EQ(Rows->GetRowSize(), 143);
+    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 102 + 4 * 5);
+    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 102 + 4 * 5 + 5 + 9 + 6 + 2);
+    // The widest values are cut to the precision as in the full row.
+    Rows->SetRowBuffer(Packed[3]);
+    bool isNull = false;
+    EXPECT_EQ(std::string(Rows->GetPChar(9, isNull)), "12345678");
+    EXPECT_EQ(Rows->GetBytes(11, isNull), TByteDynArray({0, 1, 0, 2, 0}));
+    EXPECT_EQ(Rows->GetUnicodeString(10, isNull), u"αβγδεζ");
+}
+
+TEST_F(PackedRow, ComparesAsTheFullRows) {
+    const int32_t count = Rows->GetColumnCount();
+    for (size_t a = 0; a < Full.size(); ++a) {
+        for (size_t b = 0; b < Full.size(); ++b) {
+            for (int32_t column = 1; column <= count; ++column) {
+                SCOPED_TRACE(Format("rows %d and %d, column %d", int(a), int(b), column));
+                for (const bool ascending : {true, false}) {
+                    const int expected =
+                        Rows->CompareBuffers(Full[a], Full[b], {column}, {ascending});
+                    EXPECT_EQ(Rows->CompareBuffers(Packed[a], Packed[b], {column}, {ascending}),
+                              expected);
+                    EXPECT_EQ(Rows->CompareBuffers(Packed[a], Full[b], {column}, {ascending}),
+                              expected);
+                    EXPECT_EQ(Rows->CompareBuffers(Full[a], Packed[b], {column}, {ascending}),
+                              expected);
+                }
+            }
+        }
+    }
+}
+
+// Copying a packed row unpacks it: the copy is a full row answering as the
+// original one; blobs are shared by copies, cloned by clones.
+TEST_F(PackedRow, CopiesUnpackIntoFullRows) {
+    TDsRowAccessor record(MakeColumns(EveryTypeColumns()));  // a dataset's, without arena
+    ASSERT_TRUE(record.HasLayoutOf(*Rows));
+    const std::vector<PackCase> cases = PackCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const auto expected = AnswersOf(*Rows, Full[i]);
+        TDsRowBuffer* copy = nullptr;
+        TDsRowBuffer* clone = nullptr;
+        TDsRowBuffer* columns = nullptr;
+        Rows->AllocBuffer(copy);
+        Rows->AllocBuffer(clone);
+        record.AllocBuffer(columns);
+        // Over rows that held other values and blobs: nothing leaks.
+        Rows->CopyBuffer(Full[(i + 1) % Full.size()], copy);
+        record.CopyColumns(Full[(i + 1) % Full.size()], columns);
+
+        Rows->CopyBuffer(Packed[i], copy);
+        Rows->CloneBuffer(Packed[i], clone);
+        columns->Index = 99;
+        record.CopyColumns(Packed[i], columns);
+        for (TDsRowBuffer* row : {copy, clone}) {
+            EXPECT_FALSE(IsPackedRow(row));
+            EXPECT_EQ(row->Index, Full[i]->Index);
+            EXPECT_EQ(row->BookmarkFlag, 2);
+            EXPECT_EQ(AnswersOf(*Rows, row), expected);
+        }
+        EXPECT_EQ(columns->Index, 99);
+        EXPECT_EQ(AnswersOf(record, columns), expected);
+        IDsBlobPtr blob = Rows->GetBlobObject(Packed[i], 17);
+        EXPECT_EQ(Rows->GetBlobObject(copy, 17), blob);
+        EXPECT_EQ(record.GetBlobObject(columns, 17), blob);
+        if (blob) {
+            EXPECT_NE(Rows->GetBlobObject(clone, 17), blob);
+        }
+
+        // Moving out of a packed row leaves it packed, cleared.
+        TDsRowBuffer* moved = nullptr;
+        Rows->AllocBuffer(moved);
+        Rows->MoveBuffer(Packed[i], moved);
+        EXPECT_EQ(AnswersOf(*Rows, moved), expected);
+        EXPECT_TRUE(IsPackedRow(Packed[i]));
+        EXPECT_EQ(Packed[i]->Index, -1);
+        Rows->SetRowBuffer(Packed[i]);
+        for (int32_t column = 1; column <= Rows->GetColumnCount(); ++column) {
+            bool isNull = false;
+            Rows->GetString(column, isNull);
+            EXPECT_TRUE(isNull) << "column " << column;
+        }
+        Rows->SetRowBuffer(nullptr);
+        for (TDsRowBuffer* row : {copy, clone, moved}) Rows->DisposeBuffer(row);
+        record.DisposeBuffer(columns);
+    }
+}
+
+// A packed row has no room to grow: its variable columns are never written in
+// place, nor is a copy made into it; its fixed and stream slots may be.
+TEST_F(PackedRow, IsWrittenOnlyWhereItCannotGrow) {
+    TDsRowBuffer* packed = Packed[1];
+    const auto before = AnswersOf(*Rows, packed);
+    Rows->SetRowBuffer(packed);
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"SetString", [&] { Rows->SetString(9, "a much longer text"); }},
+        {"SetPChar", [&] { Rows->SetPChar(9, "x"); }},
+        {"SetNull", [&] { Rows->SetNull(9); }},
+        {"SetUnicodeString", [&] { Rows->SetUnicodeString(10, u"wider"); }},
+        {"SetBytes", [&] { Rows->SetBytes(11, {1, 2, 3, 4, 5}); }},
+        {"SetInt on a text", [&] { Rows->SetInt(9, 12345678); }},
+        {"SetNotNull", [&] { Rows->SetNotNull(11); }},
+        {"CopyBuffer", [&] { Rows->CopyBuffer(Full[3], packed); }},
+        {"CloneBuffer", [&] { Rows->CloneBuffer(Full[3], packed); }},
+        {"CopyColumns", [&] { Rows->CopyColumns(Full[3], packed); }},
+    };
+    for (const auto& [name, write] : writes)
+        EXPECT_EQ(ErrorOf(write), "Internal error") << name;
+    EXPECT_EQ(AnswersOf(*Rows, packed), before);
+
+    Rows->SetRowBuffer(packed);
+    Rows->SetInt(4, 123);
+    Rows->SetNull(1);
+    Rows->SetBlobText(15, "nova");
+    Rows->SetBlob(17, nullptr);
+    bool isNull = false;
+    EXPECT_EQ(Rows->GetInt(4, isNull), 123);
+    EXPECT_TRUE(Rows->IsNull(1));
+    EXPECT_EQ(Rows->GetString(15, isNull), "nova");
+    EXPECT_TRUE(Rows->IsNull(17));
+    EXPECT_EQ(Rows->GetString(9, isNull), "abc");
+    EXPECT_EQ(Rows->GetShort(3, isNull), 300);
+}
+
+// Disposing a packed row releases its blobs but never gives its bytes to the
+// arena's free list: a later full buffer is always one of the row size.
+TEST(RowArena, NeverHandsOutAPackedRowAsAFullBuffer) {
+    TDsRowAccessor accessor(
+        MakeColumns({{"ID", stInteger}, {"NAME", stString, 200}, {"DATA", stBinaryStream}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    TDsRowBuffer* row = accessor.Alloc();
+    std::vector<TDsRowBuffer*> packed;
+    std::vector<std::weak_ptr<IDsBlob>> blobs;
+    for (int i = 0; i < 50; ++i) {
+        accessor.SetInt(1, i);
+        accessor.SetString(2, "n");
+        accessor.SetString(3, "blob");
+        blobs.push_back(accessor.GetBlobObject(row, 3));
+        packed.push_back(accessor.PackBuffer(row));
+    }
+    accessor.Dispose();
+    std::vector<std::pair<const uint8_t*, size_t>> spans;
+    for (TDsRowBuffer* buffer : packed) {
+        spans.emplace_back(reinterpret_cast<const uint8_t*>(buffer), accessor.PackedSize(buffer));
+        accessor.DisposeBuffer(buffer);
+        arena.Release(buffer);  // ignored as well
+    }
+    for (const auto& blob : blobs) EXPECT_TRUE(blob.expired());
+
+    std::vector<TDsRowBuffer*> full(packed.size());
+    for (TDsRowBuffer*& buffer : full) {
+        accessor.AllocBuffer(buffer);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
+        for (const auto& [start, size] : spans)
+            EXPECT_FALSE(bytes < start + size && start < bytes + accessor.GetRowSize());
+        accessor.SetRowBuffer(buffer);
+        accessor.SetString(2, std::string(200, 'w'));  // the whole slot is its own
+    }
+    // Full buffers are still reused.
+    TDsRowBuffer* released = full[7];
+    accessor.DisposeBuffer(released);
+    accessor.AllocBuffer(full[7]);
+    EXPECT_EQ(full[7], released);
+    for (TDsRowBuffer* buffer : full) accessor.DisposeBuffer(buffer);
+    // Packing needs an arena.
+    TDsRowAccessor plain(MakeColumns({{"ID", stInteger}}));
+    TDsRowBuffer* plainRow = plain.Alloc();
+    EXPECT_EQ(ErrorOf([&] { plain.PackBuffer(plainRow); }), "Internal error");
+    plain.Dispose();
+}
+
+// A text slot filled to its last byte without a terminator (written through
+// GetColumnData) packs as its text up to the precision, terminated.
+TEST(RowArena, PackedTextsAreAlwaysTerminated) {
+    TDsRowAccessor accessor(
+        MakeColumns({{"S", stString, 4}, {"W", stUnicodeString, 2}, {"I", stInteger}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    TDsRowBuffer* row = accessor.Alloc();
+    accessor.SetString(1, "");
+    accessor.SetUnicodeString(2, u"");
+    accessor.SetInt(3, 7);
+    bool isNull = false;
+    std::memset(accessor.GetColumnData(1, isNull), 'x', 5);
+    std::memset(accessor.GetColumnData(2, isNull), 'y', 6);
+    TDsRowBuffer* packed = accessor.PackBuffer(row);
+    accessor.SetRowBuffer(packed);
+    EXPECT_EQ(std::string(accessor.GetPChar(1, isNull)), "xxxx");
+    EXPECT_EQ(accessor.GetUnicodeString(2, isNull), u"\u7979\u7979");
+    EXPECT_EQ(accessor.GetInt(3, isNull), 7);
+    accessor.DisposeBuffer(packed);
+    accessor.SetRowBuffer(row);
+    accessor.Dispose();
 }

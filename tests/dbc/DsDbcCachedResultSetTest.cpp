@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsMessages.h"
 #include "dbc/ResultSetTestSupport.h"
@@ -302,4 +304,251 @@ TEST_F(CachedResultSet, EditedTextCellsBelongToTheirRow) {
     EXPECT_EQ(Cached->GetString(3), "n");
     Cached->MoveAbsolute(2);
     EXPECT_TRUE(Cached->IsNull(3));
+}
+
+namespace {
+
+// A cached result set over rows with texts, wide texts, bytes and notes, all
+// fetched (so stored packed), with a recording resolver; updatable.
+class PackedCachedRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<TestRow> rows;
+        for (int i = 1; i <= 4; ++i) {
+            const std::string n = std::to_string(i);
+            rows.push_back({Text("name" + n), i == 3 ? Null() : Text("wide " + n),
+                            i == 2 ? Null() : Text(std::string("c\0", 2) + n), Int(i),
+                            i == 4 ? Null() : Text("note " + n)});
+        }
+        auto statement = std::make_shared<TDsAbstractStatement>(nullptr, nullptr);
+        statement->SetResultSetType(rtScrollInsensitive);
+        Native = std::make_shared<TTestResultSet>(
+            statement,
+            std::vector<TestColumn>{{"NAME", stString, 20},
+                                    {"WNAME", stUnicodeString, 12},
+                                    {"CODE", stBytes, 4},
+                                    {"ID", stInteger},
+                                    {"NOTE", stAsciiStream}},
+            rows);
+        Resolver = std::make_shared<TRecordingResolver>();
+        Cached = std::make_shared<TDsCachedResultSet>(Native, "SELECT", Resolver);
+        Cached->SetConcurrency(rcUpdatable);
+        Cached->Last();
+        Fetched = Rows();
+    }
+    void TearDown() override { Cached->Close(); }
+
+    // Every row as one line: its state, then its values.
+    std::vector<std::string> Rows() {
+        std::vector<std::string> lines;
+        for (int32_t row = 1; Cached->MoveAbsolute(row); ++row) {
+            std::string line = Cached->RowDeleted()    ? "D"
+                               : Cached->RowInserted() ? "I"
+                               : Cached->RowUpdated()  ? "M"
+                                                       : "U";
+            for (int32_t column = 1; column <= 5; ++column) {
+                const std::string value = Cached->GetString(column);
+                line += "|";
+                if (Cached->WasNull()) {
+                    line += "null";
+                    continue;
+                }
+                for (char c : value)
+                    line += static_cast<unsigned char>(c) < 32
+                                ? "\\" + std::to_string(static_cast<int>(c))
+                                : std::string(1, c);
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    bool CurrentIsPacked() { return IsPackedRow(Cached->GetRowAccessor()->GetRowBuffer()); }
+
+    std::shared_ptr<TTestResultSet> Native;
+    std::shared_ptr<TRecordingResolver> Resolver;
+    std::shared_ptr<TDsCachedResultSet> Cached;
+    std::vector<std::string> Fetched;
+};
+
+}  // namespace
+
+TEST_F(PackedCachedRows, ImmediateChangesReplaceOnlyTheChangedRows) {
+    ASSERT_EQ(Fetched, (std::vector<std::string>{"U|name1|wide 1|c\\01|1|note 1",
+                                                 "U|name2|wide 2|null|2|note 2",
+                                                 "U|name3|null|c\\03|3|note 3",
+                                                 "U|name4|wide 4|c\\04|4|null"}));
+    std::vector<std::string> expected = Fetched;
+
+    // Texts at their full precision, wider than any fetched one.
+    Cached->MoveAbsolute(2);
+    EXPECT_TRUE(CurrentIsPacked());
+    Cached->UpdateString(1, "twenty characters!!!");
+    Cached->UpdateUnicodeString(2, u"largura máxima");
+    Cached->UpdateBytes(3, {0, 0, 0, 0, 0});
+    Cached->UpdateRow();
+    EXPECT_FALSE(CurrentIsPacked());
+    expected[1] = "U|twenty characters!!!|largura máxi|\\0\\0\\0\\0|2|note 2";
+    EXPECT_EQ(Rows(), expected);
+
+    // Failing posts leave the rows as they were.
+    Resolver->Fail = true;
+    Cached->MoveAbsolute(3);
+    Cached->UpdateString(1, "lost");
+    Cached->UpdateNull(5);
+    EXPECT_THROW(Cached->UpdateRow(), EDsSQLException);
+    Cached->MoveAbsolute(1);
+    EXPECT_THROW(Cached->DeleteRow(), EDsSQLException);
+    Cached->MoveToInsertRow();
+    Cached->UpdateString(1, "never");
+    EXPECT_THROW(Cached->InsertRow(), EDsSQLException);
+    EXPECT_FALSE(Cached->IsPendingUpdates());
+    EXPECT_EQ(Rows(), expected);
+    Resolver->Fail = false;
+
+    Cached->MoveAbsolute(4);
+    Cached->DeleteRow();
+    expected[3][0] = 'D';
+    Cached->MoveToInsertRow();
+    Cached->UpdateString(1, "fifth");
+    Cached->UpdateInt(4, 5);
+    Cached->InsertRow();
+    expected.push_back("U|fifth|null|null|5|null");
+    EXPECT_EQ(Rows(), expected);
+
+    ASSERT_EQ(Resolver->Posts.size(), 3u);
+    EXPECT_EQ(Resolver->Posts[0].Type, utModified);
+    EXPECT_EQ(Resolver->Posts[0].OldValue, "name2");
+    EXPECT_EQ(Resolver->Posts[0].NewValue, "twenty characters!!!");
+    EXPECT_EQ(Resolver->Posts[1].Type, utDeleted);
+    EXPECT_EQ(Resolver->Posts[1].OldValue, "name4");
+    EXPECT_EQ(Resolver->Posts[2].Type, utInserted);
+    EXPECT_EQ(Resolver->Posts[2].NewValue, "fifth");
+}
+
+TEST_F(PackedCachedRows, CachedChangesRevertAndCancelToTheFetchedRows) {
+    Cached->SetCachedUpdates(true);
+    std::vector<std::string> expected = Fetched;
+
+    Cached->MoveAbsolute(1);
+    Cached->UpdateString(1, "first");
+    Cached->UpdateRow();
+    Cached->UpdateString(1, "first, longer again");
+    Cached->UpdateRow();
+    expected[0] = "M|first, longer again|wide 1|c\\01|1|note 1";
+    Cached->MoveAbsolute(3);
+    Cached->UpdateUnicodeString(2, u"ç");
+    Cached->UpdateNull(5);
+    Cached->UpdateRow();
+    expected[2] = "M|name3|ç|c\\03|3|null";
+    Cached->MoveAbsolute(2);
+    EXPECT_TRUE(CurrentIsPacked());
+    Cached->DeleteRow();
+    EXPECT_FALSE(CurrentIsPacked());
+    expected[1][0] = 'D';
+    Cached->MoveToInsertRow();
+    Cached->UpdateString(1, "new");
+    Cached->UpdateBytes(3, {1});
+    Cached->InsertRow();
+    expected.push_back("I|new|null|\\1|null|null");
+    EXPECT_EQ(Rows(), expected);
+
+    // An edit without UpdateRow is dropped; the saved row is the fetched one.
+    Cached->MoveAbsolute(4);
+    Cached->UpdateString(1, "discarded");
+    Cached->CancelRowUpdates();
+    EXPECT_TRUE(CurrentIsPacked());
+    Cached->MoveAbsolute(1);
+    Cached->MoveToInitialRow();
+    EXPECT_EQ(Cached->GetString(1), "name1");
+    Cached->MoveToCurrentRow();
+    EXPECT_EQ(Rows(), expected);
+
+    Cached->MoveAbsolute(3);
+    Cached->RevertRecord();
+    expected[2] = Fetched[2];
+    EXPECT_EQ(Rows(), expected);
+
+    // A failing post keeps every change pending.
+    Resolver->Fail = true;
+    EXPECT_THROW(Cached->SetCachedUpdates(false), EDsSQLException);
+    EXPECT_TRUE(Cached->IsCachedUpdates());
+    EXPECT_EQ(Rows(), expected);
+    Resolver->Fail = false;
+
+    Cached->CancelUpdates();
+    expected = Fetched;
+    expected.push_back("D|new|null|\\1|null|null");
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_TRUE(Resolver->Posts.empty());
+
+    Cached->MoveAbsolute(4);
+    Cached->UpdateString(1, "posted");
+    Cached->UpdateRow();
+    Cached->SetCachedUpdates(false);
+    expected[3] = "U|posted|wide 4|c\\04|4|null";
+    EXPECT_EQ(Rows(), expected);
+    ASSERT_EQ(Resolver->Posts.size(), 1u);
+    EXPECT_EQ(Resolver->Posts[0].OldValue, "name4");
+    EXPECT_EQ(Resolver->Posts[0].NewValue, "posted");
+}
+
+// Rows compare, sort and copy into a record buffer by their stored values,
+// packed or changed.
+TEST_F(PackedCachedRows, CompareRowsOverPackedAndChangedRows) {
+    EXPECT_EQ(Cached->CompareRows(1, 2, {1}, {true}), -1);
+    EXPECT_EQ(Cached->CompareRows(3, 1, {2}, {true}), -1);  // the null first
+    EXPECT_EQ(Cached->CompareRows(1, 3, {3}, {true}), -1);
+    Cached->MoveAbsolute(1);
+    Cached->UpdateString(1, "zz");
+    Cached->UpdateRow();
+    EXPECT_EQ(Cached->CompareRows(1, 2, {1}, {true}), 1);
+    EXPECT_EQ(Cached->CompareRows(2, 1, {1}, {true}), -1);
+    EXPECT_EQ(Cached->CompareRows(1, 1, {1, 2, 3, 4, 5}, {true, true, true, true, true}), 0);
+}
+
+// While a row is shown as it was before its change (MoveToInitialRow),
+// posting, reverting or cancelling the change shows the stored row again,
+// and deleting deletes the stored row.
+TEST_F(PackedCachedRows, TheRowShownAsItWasEndsWithItsChange) {
+    struct Case {
+        const char* Name;
+        std::function<void()> End;
+        bool Kept;  // the change stays in the stored row
+    };
+    const std::vector<Case> cases = {
+        {"posted", [&] { Cached->PostUpdates(); }, true},
+        {"switched off", [&] { Cached->SetCachedUpdates(false); }, true},
+        {"reverted", [&] { Cached->RevertRecord(); }, false},
+        {"cancelled", [&] { Cached->CancelUpdates(); }, false},
+    };
+    std::string name = "name1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Cached->SetCachedUpdates(true);
+        Cached->MoveAbsolute(1);
+        const std::string changed = std::string(c.Name) + " row";
+        Cached->UpdateString(1, changed);
+        Cached->UpdateRow();
+        Cached->MoveToInitialRow();
+        EXPECT_EQ(Cached->GetString(1), name);
+        c.End();
+        if (c.Kept) name = changed;
+        EXPECT_EQ(Cached->GetString(1), name);
+        EXPECT_FALSE(Cached->WasNull());
+        EXPECT_FALSE(Cached->RowUpdated());
+        EXPECT_EQ(Rows()[0], "U|" + name + "|wide 1|c\\01|1|note 1");
+    }
+
+    Cached->SetCachedUpdates(true);
+    Cached->MoveAbsolute(2);
+    Cached->UpdateString(1, "second");
+    Cached->UpdateRow();
+    Cached->MoveToInitialRow();
+    Cached->DeleteRow();
+    EXPECT_TRUE(Cached->RowDeleted());
+    Cached->SetCachedUpdates(false);
+    ASSERT_FALSE(Resolver->Posts.empty());
+    EXPECT_EQ(Resolver->Posts.back().Type, utDeleted);
+    EXPECT_EQ(Resolver->Posts.back().OldValue, "name2");
+    EXPECT_EQ(Rows()[1][0], 'D');
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int64_t IMSecsPerDay = 86400000;
-
 const int MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                               {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 
@@ -81,31 +79,6 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int se
     // Before 1899-12-30 the time still counts forward from midnight:
     // -1.25 is 1899-12-29 06:00.
     return date >= 0 ? date + time : date - time;
-}
-
-TTimeStamp DateTimeToTimeStamp(TDateTime value) {
-    int64_t ms = std::llround(value * MSecsPerDay);
-    TTimeStamp ts;
-    ts.Date = static_cast<int32_t>(DateDelta + ms / IMSecsPerDay);
-    ts.Time = static_cast<int32_t>((ms < 0 ? -ms : ms) % IMSecsPerDay);
-    return ts;
-}
-
-TDateTime TimeStampToDateTime(const TTimeStamp& ts) {
-    int64_t ms = static_cast<int64_t>(ts.Date - DateDelta) * IMSecsPerDay;
-    ms = ms >= 0 ? ms + ts.Time : ms - ts.Time;
-    return ms / MSecsPerDay;
-}
-
-double TimeStampToMSecs(const TTimeStamp& ts) {
-    return static_cast<double>(ts.Date) * MSecsPerDay + ts.Time;
-}
-
-TTimeStamp MSecsToTimeStamp(double msecs) {
-    TTimeStamp ts;
-    ts.Date = static_cast<int32_t>(std::floor(msecs / MSecsPerDay));
-    ts.Time = static_cast<int32_t>(msecs - static_cast<double>(ts.Date) * MSecsPerDay);
-    return ts;
 }
 
 void DecodeDate(TDateTime date, int& year, int& month, int& day) {

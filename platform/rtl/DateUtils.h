@@ -1,6 +1,7 @@
 // Date and time routines on TDateTime (days since 1899-12-30).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,11 +41,31 @@ struct TTimeStamp {
     int32_t Time = 0;  // milliseconds since midnight
     int32_t Date = 0;  // 1899-12-30 is 693594
 };
-TTimeStamp DateTimeToTimeStamp(TDateTime value);
-TDateTime TimeStampToDateTime(const TTimeStamp& ts);
+// Field reads and writes convert every moment through these: inline.
+inline TTimeStamp DateTimeToTimeStamp(TDateTime value) {
+    constexpr int64_t msecsPerDay = 86400000;
+    const int64_t ms = std::llround(value * MSecsPerDay);
+    TTimeStamp ts;
+    ts.Date = static_cast<int32_t>(DateDelta + ms / msecsPerDay);
+    ts.Time = static_cast<int32_t>((ms < 0 ? -ms : ms) % msecsPerDay);
+    return ts;
+}
+inline TDateTime TimeStampToDateTime(const TTimeStamp& ts) {
+    constexpr int64_t msecsPerDay = 86400000;
+    int64_t ms = static_cast<int64_t>(ts.Date - DateDelta) * msecsPerDay;
+    ms = ms >= 0 ? ms + ts.Time : ms - ts.Time;
+    return static_cast<TDateTime>(ms) / MSecsPerDay;
+}
 // Milliseconds since the origin of the time stamps.
-double TimeStampToMSecs(const TTimeStamp& ts);
-TTimeStamp MSecsToTimeStamp(double msecs);
+inline double TimeStampToMSecs(const TTimeStamp& ts) {
+    return static_cast<double>(ts.Date) * MSecsPerDay + ts.Time;
+}
+inline TTimeStamp MSecsToTimeStamp(double msecs) {
+    TTimeStamp ts;
+    ts.Date = static_cast<int32_t>(std::floor(msecs / MSecsPerDay));
+    ts.Time = static_cast<int32_t>(msecs - static_cast<double>(ts.Date) * MSecsPerDay);
+    return ts;
+}
 
 // The platform's picture: d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy
 // h hh n nn s ss z zzz t tt c am/pm a/p ampm "/" ":" and quoted literals.

@@ -430,6 +430,7 @@ void TDsAbstractRODataset::OpenCursor() {
         if (FFieldsLookupTable[i]->GetFieldKind() != fkData ||
             FFieldsLookupTable[i]->GetFieldNo() != static_cast<int>(i) + 1)
             FWholeRowSource = nullptr;
+    FWholeRowArena = FWholeRowSource ? FWholeRowSource->GetRowArena() : nullptr;
 
     GetFieldList(FLinkedFieldList, FLinkedFields);
     if (!FSortedFields.empty()) SortRows();
@@ -437,6 +438,14 @@ void TDsAbstractRODataset::OpenCursor() {
 
 void TDsAbstractRODataset::CloseCursor() {
     FWholeRowSource = nullptr;
+    if (FWholeRowArena) {
+        for (TDsRowBuffer* buffer : FRecordBuffers) FRecordBufferAccessor->DetachArenaTexts(buffer);
+        if (FRowAccessor) {
+            FRowAccessor->DetachArenaTexts(FOldRowBuffer);
+            FRowAccessor->DetachArenaTexts(FNewRowBuffer);
+        }
+        FWholeRowArena.reset();
+    }
     if (FResultSet) {
         IDsResultSetPtr resultSet = std::move(FResultSet);
         FResultSet.reset();
@@ -685,17 +694,19 @@ void TDsAbstractRODataset::MoveToRecordNumber(int Value) {
 int TDsAbstractRODataset::RecordBufferSize() { return FRowAccessor ? FRowAccessor->GetRowSize() : 0; }
 
 TRecordBuffer TDsAbstractRODataset::AllocateRecordBuffer() {
-    if (FRecordBufferCount == 0) FRecordBufferAccessor = FRowAccessor;
+    if (FRecordBuffers.empty()) FRecordBufferAccessor = FRowAccessor;
     TDsRowBuffer* buffer = nullptr;
     FRecordBufferAccessor->AllocBuffer(buffer);
-    ++FRecordBufferCount;
+    FRecordBuffers.push_back(buffer);
     return reinterpret_cast<TRecordBuffer>(buffer);
 }
 
 void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
     if (Buffer && FRecordBufferAccessor) {
-        FRecordBufferAccessor->DisposeBuffer(RowBufferOf(Buffer));
-        if (--FRecordBufferCount == 0) FRecordBufferAccessor.reset();
+        TDsRowBuffer* buffer = RowBufferOf(Buffer);
+        FRecordBufferAccessor->DisposeBuffer(buffer);
+        std::erase(FRecordBuffers, buffer);
+        if (FRecordBuffers.empty()) FRecordBufferAccessor.reset();
     }
     Buffer = nullptr;
 }
@@ -1032,6 +1043,11 @@ bool TDsAbstractRODataset::ReadBlobData(TField* Field, std::string& Data) {
         FRowAccessor && IsBlobType(Field->GetDataType()) ? GetActiveRowBuffer() : nullptr;
     const int32_t column = ColumnOf(Field);
     if (!row || column < 1) return true;
+    std::string_view text;
+    if (FRowAccessor->GetArenaText(row, column, text)) {
+        Data.assign(text);
+        return true;
+    }
     // A null cell, or one without a blob or with an empty one, reads as
     // nothing, as the stream would.
     IDsBlobPtr blob = FRowAccessor->GetBlobObject(row, column);
@@ -1087,7 +1103,7 @@ void TDsAbstractRODataset::CopyRowFrom(IDsResultSet& ResultSet) {
     if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == &ResultSet) {
         if (TDsRowBuffer* source = FWholeRowSource->GetRowAccessor()->GetRowBuffer()) {
             buffer->Index = ResultSet.GetRow();
-            FRowAccessor->CopyColumns(source, buffer);
+            FRowAccessor->CopyColumns(source, buffer, FWholeRowArena != nullptr);
             return;
         }
     }

@@ -286,7 +286,12 @@ protected:
     // refresh replaces FRowAccessor, and one that failed leaves none, yet the
     // buffers (and the blobs they hold) must still be freed by their layout.
     std::shared_ptr<TDsRowAccessor> FRecordBufferAccessor;
-    int32_t FRecordBufferCount = 0;
+    std::vector<TDsRowBuffer*> FRecordBuffers;
+    // The arena of FWholeRowSource's rows: record buffers (and the old and
+    // new value buffers) copied from its rows point at the texts kept there
+    // instead of copying each; CloseCursor gives them copies of their own
+    // before it lets the arena go.
+    std::shared_ptr<TDsRowArena> FWholeRowArena;
     TDsRowBuffer* FOldRowBuffer = nullptr;
     TDsRowBuffer* FNewRowBuffer = nullptr;
     std::vector<int32_t> FCurrentRows;

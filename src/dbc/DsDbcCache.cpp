@@ -17,7 +17,7 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 namespace {
 
-constexpr int32_t ExtendedSize = 10;
+constexpr int32_t ExtendedSize = static_cast<int32_t>(TDsRowAccessor::ExtendedValueSize);
 constexpr int32_t BlobSlotSize = static_cast<int32_t>(sizeof(void*));
 
 [[noreturn, gnu::cold]] void RaiseRowBufferNotAssigned() {
@@ -119,6 +119,11 @@ int Sign(long double Value) { return Value > 0 ? 1 : (Value < 0 ? -1 : 0); }
 int Sign(int Value) { return Value > 0 ? 1 : (Value < 0 ? -1 : 0); }
 
 }  // namespace
+
+void TDsRowAccessor::RaiseNoBuffer() { RaiseRowBufferNotAssigned(); }
+
+void TDsRowAccessor::RaiseColumnIndex(int32_t ColumnIndex) { RaiseColumnNotAccessable(ColumnIndex); }
+
 
 // ---------------------------------------------------------------------------
 // Shape
@@ -477,6 +482,17 @@ IDsBlobPtr TDsRowAccessor::GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnInd
     return SlotBlob(slot);
 }
 
+bool TDsRowAccessor::GetArenaText(TDsRowBuffer* Buffer, int32_t ColumnIndex,
+                                  std::string_view& Text) {
+    if (!Buffer) RaiseRowBufferNotAssigned();
+    const TColumn& column = Column(ColumnIndex);
+    if (!IsStreamType(column.Type)) return false;
+    const uint8_t* slot = SlotIn(Buffer, column);
+    if (slot[0] != 0 || !IsInline(slot)) return false;
+    Text = InlineText(slot);
+    return true;
+}
+
 void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
                                    const IDsBlobPtr& Value) {
     if (!Buffer) RaiseRowBufferNotAssigned();
@@ -578,7 +594,8 @@ bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
     return true;
 }
 
-void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest,
+                                 bool ShareArenaTexts) {
     if (Source == Dest) return;
     if (IsPackedRow(Dest)) RaisePackedWrite();
     if (FHasBlobs) ReleaseBlobs(Dest);
@@ -590,10 +607,19 @@ void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
                     static_cast<size_t>(FColumnsSize));
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Dest, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] != 0) continue;
+        if (slot[0] != 0 || (ShareArenaTexts && IsInline(slot))) continue;
         // Still Source's reference: Dest takes one of its own.
         IDsBlobPtr blob = SlotBlob(slot);
         SetHolder(slot, blob ? new IDsBlobPtr(std::move(blob)) : nullptr);
+    }
+}
+
+void TDsRowAccessor::DetachArenaTexts(TDsRowBuffer* Buffer) {
+    if (!Buffer) return;
+    if (IsPackedRow(Buffer)) RaisePackedWrite();
+    for (int32_t index : FStreamColumns) {
+        uint8_t* slot = SlotOf(Buffer, FColumns[static_cast<size_t>(index)]);
+        if (slot[0] == 0 && IsInline(slot)) SetHolder(slot, new IDsBlobPtr(SlotBlob(slot)));
     }
 }
 
@@ -782,10 +808,7 @@ std::string TDsRowAccessor::SlotText(const TColumn& Column, const uint8_t* Slot)
 void TDsRowAccessor::StoreText(int32_t ColumnIndex, const TColumn& Column, uint8_t* Slot,
                                std::string_view Value) {
     if (Column.Type == stString) {
-        const size_t count = std::min(Value.size(), static_cast<size_t>(Column.Length - 1));
-        std::memcpy(Slot + 1, Value.data(), count);
-        Slot[1 + count] = 0;
-        Slot[0] = 0;
+        StoreString(Slot, Column.Length, Value);
     } else if (Column.Type == stUnicodeString) {
         SetUnicodeString(ColumnIndex, Utf8ToUtf16(Value));
     }
@@ -824,10 +847,11 @@ int32_t TDsRowAccessor::GetColumnDataSize(int32_t ColumnIndex) {
 }
 
 bool TDsRowAccessor::IsNull(int32_t ColumnIndex) {
-    CheckColumnConversion(ColumnIndex, stString);
+    // Every type reads as a string: only the buffer and the column number
+    // are checked.
     const uint8_t* slot = Slot(ColumnIndex);
     if (slot[0] != 0) return true;
-    if (!IsStreamType(Column(ColumnIndex).Type)) return false;
+    if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return false;
     return IsEmptyStream(slot);
 }
 

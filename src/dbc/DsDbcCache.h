@@ -39,12 +39,14 @@
 // blobs only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "dbc/DsDbcIntfs.h"
@@ -176,9 +178,13 @@ public:
     // Dest's columns become those of Source, a row of an accessor with this
     // layout (its arena may be another's): one block copy, or from a packed
     // row one copy per run of fixed slots and one per text; Dest shares
-    // Source's blobs, and a text kept in Source's arena becomes a blob of
-    // Dest's own, so Dest never points into the arena. Dest's header stays.
-    void CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest);
+    // Source's blobs. A text kept in Source's arena becomes a blob of Dest's
+    // own, so Dest never points into the arena, unless ShareArenaTexts: then
+    // Dest points at the text too, and the caller keeps that arena until it
+    // has called DetachArenaTexts on Dest or cleared it. Dest's header stays.
+    void CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool ShareArenaTexts = false);
+    // Each text a full row points at in an arena becomes a blob of its own.
+    void DetachArenaTexts(TDsRowBuffer* Buffer);
     // -1, 0 or 1 over ColumnIndices; ColumnDirs true = ascending; a null
     // sorts before a value.
     int CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
@@ -195,6 +201,10 @@ public:
     // column). Storing releases the old reference of a non-null column; the
     // column is null exactly when Value is null.
     IDsBlobPtr GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex);
+    // The text a stream column of any buffer keeps in an arena, without a
+    // blob made for it; false when the column holds no such text (null, or
+    // a blob).
+    bool GetArenaText(TDsRowBuffer* Buffer, int32_t ColumnIndex, std::string_view& Text);
     void SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex, const IDsBlobPtr& Value);
 
     // Raises the check errors, and "Convertion is not possible for column %d
@@ -266,10 +276,51 @@ public:
     // small value is kept in the arena instead of a blob object.
     void SetBlobText(int32_t ColumnIndex, std::string_view Value);
 
+    // Filling a full row column by column with values already of the
+    // column's own type, as a reader of native rows does, without the
+    // setters' conversions: Integer int32_t, Long int64_t, Double double,
+    // BigDecimal long double, and for Date, Time and Timestamp the TDateTime
+    // that SetDate, SetTime and SetTimestamp would store. The current buffer
+    // must be a full row and the column of that type; the column number is
+    // checked.
+    template <typename T>
+    void FillValue(int32_t ColumnIndex, T Value) {
+        static_assert(std::is_arithmetic_v<T>);
+        uint8_t* slot = FillSlot(ColumnIndex);
+        // A BigDecimal slot holds the 80 bits of the extended format.
+        std::memcpy(slot + 1, &Value, std::is_same_v<T, long double> ? ExtendedValueSize : sizeof(T));
+        slot[0] = 0;
+    }
+    // The same for a String column: the text, cut to the precision.
+    void FillString(int32_t ColumnIndex, std::string_view Value) {
+        uint8_t* slot = FillSlot(ColumnIndex);
+        StoreString(slot, FColumns[static_cast<size_t>(ColumnIndex - 1)].Length, Value);
+    }
+
     // Stream values up to this size go to the arena.
     static constexpr size_t InlineBlobLimit = 2048;
+    // The bytes of a BigDecimal value in its slot.
+    static constexpr size_t ExtendedValueSize = 10;
 
 private:
+    // The slot of a column of the current buffer, a full row, for the Fill
+    // functions.
+    uint8_t* FillSlot(int32_t ColumnIndex) {
+        if (!FBuffer) RaiseNoBuffer();
+        if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
+        return reinterpret_cast<uint8_t*>(FBuffer) +
+               FColumns[static_cast<size_t>(ColumnIndex - 1)].Offsets[0];
+    }
+    // Stores a text in a String slot of SlotLength bytes, cut to fit.
+    static void StoreString(uint8_t* Slot, int32_t SlotLength, std::string_view Value) {
+        const size_t count = std::min(Value.size(), static_cast<size_t>(SlotLength - 1));
+        std::memcpy(Slot + 1, Value.data(), count);
+        Slot[1 + count] = 0;
+        Slot[0] = 0;
+    }
+    [[noreturn]] static void RaiseNoBuffer();
+    [[noreturn]] static void RaiseColumnIndex(int32_t ColumnIndex);
+
     struct TColumn {
         std::string Name;
         bool CaseSensitive;

@@ -33,7 +33,7 @@ TDsAbstractCachedResultSet::~TDsAbstractCachedResultSet() {
 void TDsAbstractCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
     FRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
-    FRowArena = std::make_unique<TDsRowArena>(FRowAccessor->GetRowSize());
+    FRowArena = std::make_shared<TDsRowArena>(FRowAccessor->GetRowSize());
     FRowAccessor->SetArena(FRowArena.get());
     FOldRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
     FNewRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
@@ -622,13 +622,13 @@ void TDsCachedResultSet::Open() {
         info.Scale = metadata->GetScale(i);
         info.ColumnType = metadata->GetColumnType(i);
     }
-    FTextViews = dynamic_cast<TDsAbstractResultSet*>(FResultSet.get());
+    FNativeReader = dynamic_cast<TDsAbstractResultSet*>(FResultSet.get());
     TDsAbstractCachedResultSet::Open();
 }
 
 void TDsCachedResultSet::Close() {
     TDsAbstractCachedResultSet::Close();
-    FTextViews = nullptr;
+    FNativeReader = nullptr;
     // Closing, not only dropping, the native result set frees the client's
     // result at once: the resolver still holds the native metadata, and with
     // "useresult" an unread result would block the connection.
@@ -692,45 +692,10 @@ bool TDsCachedResultSet::Fetch() {
         accessor.SetRowBuffer(row);
         row->Index = FNextRowIndex++;
         row->UpdateType = utUnmodified;
-        IDsResultSet& native = *FResultSet;
-        // A text column's value: the native bytes themselves where it lends
-        // them, else a copy.
-        std::string_view text;
-        std::string copy;
-        const auto textOf = [&](int32_t Column) -> std::string_view {
-            if (FTextViews && FTextViews->GetTextView(Column, text)) return text;
-            copy = native.GetString(Column);
-            return copy;
-        };
-        const int32_t count = FColumnsInfo.GetCount();
-        for (int32_t i = 1; i <= count; ++i) {
-            switch (FColumnsInfo[i - 1].ColumnType) {
-                case stBoolean: accessor.SetBoolean(i, native.GetBoolean(i)); break;
-                case stByte: accessor.SetByte(i, native.GetByte(i)); break;
-                case stShort: accessor.SetShort(i, native.GetShort(i)); break;
-                case stInteger: accessor.SetInt(i, native.GetInt(i)); break;
-                case stLong: accessor.SetLong(i, native.GetLong(i)); break;
-                case stFloat: accessor.SetFloat(i, native.GetFloat(i)); break;
-                case stDouble: accessor.SetDouble(i, native.GetDouble(i)); break;
-                case stBigDecimal: accessor.SetBigDecimal(i, native.GetBigDecimal(i)); break;
-                // Texts and bytes go by their length: a zero byte inside is kept.
-                case stString:
-                case stBytes: accessor.SetString(i, textOf(i)); break;
-                case stUnicodeString:
-                    accessor.SetUnicodeString(i, native.GetUnicodeString(i));
-                    break;
-                case stDate: accessor.SetDate(i, native.GetDate(i)); break;
-                case stTime: accessor.SetTime(i, native.GetTime(i)); break;
-                case stTimestamp: accessor.SetTimestamp(i, native.GetTimestamp(i)); break;
-                // A text cell is kept as its text, small ones beside the rows
-                // without a blob object each.
-                case stAsciiStream: accessor.SetBlobText(i, textOf(i)); break;
-                case stUnicodeStream:
-                case stBinaryStream: accessor.SetBlob(i, native.GetBlob(i)); break;
-                default: break;
-            }
-            if (native.WasNull()) accessor.SetNull(i);
-        }
+        if (FNativeReader)
+            FNativeReader->ReadRow(accessor, FColumnsInfo);
+        else
+            TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FColumnsInfo);
         FRowsList.back() = accessor.PackBuffer(row);
     } catch (...) {
         FRowsList.pop_back();

@@ -151,6 +151,9 @@ public:
 
     // The accessor of the row the caller works on.
     TDsRowAccessor* GetRowAccessor() const { return FRowAccessor.get(); }
+    // The arena of the rows and their small texts; a reader that keeps
+    // pointers at those texts holds it.
+    std::shared_ptr<TDsRowArena> GetRowArena() const { return FRowArena; }
     // The stored buffer of row Row (from 1) without moving there; null when
     // the row has not been read.
     TDsRowBuffer* GetRowBuffer(int32_t Row) const {
@@ -220,7 +223,7 @@ protected:
     // The full row a fetch fills before it is stored packed.
     TDsRowBuffer* FFetchRow = nullptr;
     // The rows' buffers and their small stream texts; outlives every buffer.
-    std::unique_ptr<TDsRowArena> FRowArena;
+    std::shared_ptr<TDsRowArena> FRowArena;
     std::unique_ptr<TDsRowAccessor> FRowAccessor;
     std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;
@@ -260,8 +263,8 @@ public:
 
 private:
     IDsResultSetPtr FResultSet;
-    // The native result set when it lends its texts without a copy.
-    TDsAbstractResultSet* FTextViews = nullptr;
+    // The native result set when it reads its rows into the cache itself.
+    TDsAbstractResultSet* FNativeReader = nullptr;
     // The native result set was told that every row has been read.
     bool FNativeRowsReleased = false;
 };

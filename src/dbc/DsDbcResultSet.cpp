@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dbc/DsDbcCache.h"
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -62,6 +63,50 @@ TDsAbstractResultSet::~TDsAbstractResultSet() {
 
 void TDsAbstractResultSet::Open() {
     FClosed = false;
+}
+
+void TDsAbstractResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    ReadRowByGetters(*this, this, Row, Columns);
+}
+
+void TDsAbstractResultSet::ReadRowByGetters(IDsResultSet& ResultSet,
+                                            TDsAbstractResultSet* TextViews, TDsRowAccessor& Row,
+                                            const TDsColumnInfoList& Columns) {
+    // A text column's value: the bytes the result set lends, else a copy.
+    std::string_view text;
+    std::string copy;
+    const auto textOf = [&](int32_t Column) -> std::string_view {
+        if (TextViews && TextViews->GetTextView(Column, text)) return text;
+        copy = ResultSet.GetString(Column);
+        return copy;
+    };
+    const int32_t count = Columns.GetCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        switch (Columns[i - 1].ColumnType) {
+            case stBoolean: Row.SetBoolean(i, ResultSet.GetBoolean(i)); break;
+            case stByte: Row.SetByte(i, ResultSet.GetByte(i)); break;
+            case stShort: Row.SetShort(i, ResultSet.GetShort(i)); break;
+            case stInteger: Row.SetInt(i, ResultSet.GetInt(i)); break;
+            case stLong: Row.SetLong(i, ResultSet.GetLong(i)); break;
+            case stFloat: Row.SetFloat(i, ResultSet.GetFloat(i)); break;
+            case stDouble: Row.SetDouble(i, ResultSet.GetDouble(i)); break;
+            case stBigDecimal: Row.SetBigDecimal(i, ResultSet.GetBigDecimal(i)); break;
+            // Texts and bytes go by their length: a zero byte inside is kept.
+            case stString:
+            case stBytes: Row.SetString(i, textOf(i)); break;
+            case stUnicodeString: Row.SetUnicodeString(i, ResultSet.GetUnicodeString(i)); break;
+            case stDate: Row.SetDate(i, ResultSet.GetDate(i)); break;
+            case stTime: Row.SetTime(i, ResultSet.GetTime(i)); break;
+            case stTimestamp: Row.SetTimestamp(i, ResultSet.GetTimestamp(i)); break;
+            // A text cell is kept as its text, small ones beside the rows
+            // without a blob object each.
+            case stAsciiStream: Row.SetBlobText(i, textOf(i)); break;
+            case stUnicodeStream:
+            case stBinaryStream: Row.SetBlob(i, ResultSet.GetBlob(i)); break;
+            default: break;
+        }
+        if (ResultSet.WasNull()) Row.SetNull(i);
+    }
 }
 
 bool TDsAbstractResultSet::Next() {

@@ -14,6 +14,8 @@
 #include "dbc/DsDbcResultSetMetadata.h"
 
 // Every refusal is an EDsSQLException with error code -1.
+class TDsRowAccessor;
+
 [[noreturn]] void RaiseForwardOnlyException();
 [[noreturn]] void RaiseReadOnlyException();
 
@@ -41,6 +43,17 @@ public:
         (void)Value;
         return false;
     }
+    // Writes the current row into Row's current buffer (a full row of the
+    // layout of Columns), each column read by the getter of its type in
+    // Columns and made null where the getter answers null. Stream columns
+    // must be null when it starts; it writes every other column. The base
+    // reads through the getters; a driver may read its row more directly,
+    // with the same values.
+    virtual void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // ReadRow through the getters of any result set; TextViews, when given,
+    // lends the texts (GetTextView).
+    static void ReadRowByGetters(IDsResultSet& ResultSet, TDsAbstractResultSet* TextViews,
+                                 TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
     // The base moves with MoveAbsolute (row number + 1).
     bool Next() override;
     // Drops the column infos and the statement; row number 0.

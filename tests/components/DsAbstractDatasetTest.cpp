@@ -364,3 +364,30 @@ TEST_F(DsAbstractDatasetTest, FetchedRowsAreReadSearchedSortedAndChangedAlike) {
     EXPECT_EQ(made[1], "locate NAME: 3");
     EXPECT_EQ(made[3], "locate NAME: 3");
 }
+
+// Records read from fetched rows point at the texts the cache keeps; they
+// read right after the cache is replaced by a refresh, in the record, the
+// old and the new value, and after the cache is gone.
+TEST_F(DsAbstractDatasetTest, RecordsReadTheirTextsAfterTheFetchedRowsAreReplaced) {
+    DoubleServer().FetchedRows = true;
+    const auto table = [](const std::string& Word) {
+        DoubleServer().SetTable({{"ID", stInteger}, {"NOTE", stAsciiStream}},
+                                {{DInt(1), DText(Word + " 1")}, {DInt(2), DText(Word + " 2")}});
+    };
+    table("nota");
+    Query = std::make_unique<TDsQuery>(nullptr);
+    Query->SetConnection(Connection.get());
+    OpenSQL("SELECT ID, NOTE FROM T");
+    Query->Next();
+    TField* note = Query->FieldByName("NOTE");
+    EXPECT_EQ(note->GetAsString(), "nota 2");
+    EXPECT_EQ(note->GetOldValue().ToString(), "nota 2");
+    table("nova");
+    Query->Refresh();
+    EXPECT_EQ(Id(), 2);
+    EXPECT_EQ(note->GetAsString(), "nova 2");
+    EXPECT_EQ(note->GetOldValue().ToString(), "nova 2");
+    Query->First();
+    EXPECT_EQ(note->GetAsString(), "nova 1");
+    Query->Close();
+}

@@ -444,6 +444,56 @@ TEST(RowArena, ACachedRowCopiedAsOneBlockOutlivesTheArena) {
     record.DisposeBuffer(copy);
 }
 
+// A record may point at the small texts of a cache's arena while the arena
+// is kept; detached, it keeps its own copies when the arena goes. A record
+// written meanwhile has its own blob and leaves the arena's text alone.
+TEST(RowArena, ARecordSharingArenaTextsKeepsThemWhenDetached) {
+    const auto columns = MakeColumns(
+        {{"ID", stInteger}, {"NOTE", stAsciiStream}, {"MEMO", stAsciiStream}, {"NONE", stAsciiStream}});
+    TDsRowAccessor record(columns);
+    TDsRowBuffer* shared = nullptr;
+    TDsRowBuffer* written = nullptr;
+    record.AllocBuffer(shared);
+    record.AllocBuffer(written);
+    {
+        TDsRowAccessor cache(columns);
+        auto arena = std::make_unique<TDsRowArena>(cache.GetRowSize());
+        cache.SetArena(arena.get());
+        TDsRowBuffer* row = cache.Alloc();
+        cache.SetInt(1, 7);
+        cache.SetBlobText(2, "nota");
+        cache.SetBlobText(3, "memo");
+        cache.SetNull(4);
+        TDsRowBuffer* packed = cache.PackBuffer(row);
+        record.CopyColumns(packed, shared, true);
+        record.CopyColumns(packed, written, true);
+        bool isNull = true;
+        record.SetRowBuffer(shared);
+        EXPECT_EQ(record.GetString(2, isNull), "nota");
+        record.SetRowBuffer(written);
+        record.SetString(3, "changed");
+        record.DetachArenaTexts(shared);
+        record.DetachArenaTexts(written);
+        cache.SetRowBuffer(packed);
+        EXPECT_EQ(cache.GetString(3, isNull), "memo");
+        cache.Dispose();
+        cache.DisposeBuffer(packed);
+        // Its blocks are freed: nothing may read them any more.
+        arena.reset();
+    }
+    bool isNull = true;
+    record.SetRowBuffer(shared);
+    EXPECT_EQ(record.GetInt(1, isNull), 7);
+    EXPECT_EQ(record.GetString(2, isNull), "nota");
+    EXPECT_EQ(record.GetString(3, isNull), "memo");
+    EXPECT_TRUE(record.IsNull(4));
+    record.SetRowBuffer(written);
+    EXPECT_EQ(record.GetString(2, isNull), "nota");
+    EXPECT_EQ(record.GetString(3, isNull), "changed");
+    record.DisposeBuffer(shared);
+    record.DisposeBuffer(written);
+}
+
 // ---------------------------------------------------------------------------
 // Packed rows
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "dbc/DsDbcCache.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySqlUtils.h"
@@ -65,27 +66,78 @@ long double ReadFloat(const char* Text) {
     static constexpr long double PowersOfTen[] = {
         1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
     const char* p = Text;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
+    // Beyond 19 digits the integer wraps, but such a text is read below.
     uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (;; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            if (++digits > 19) return SqlStrToFloatDef(Text, 0);
-            if (decimals >= 0) ++decimals;
-        } else if (*p == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
+    const char* start = p;
+    for (; digit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    ptrdiff_t digits = p - start;
+    ptrdiff_t decimals = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        for (; digit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        decimals = p - fraction;
+        digits += decimals;
     }
-    if (*p != '\0' || digits == 0) return SqlStrToFloatDef(Text, 0);
-    const long double value =
-        static_cast<long double>(mantissa) / PowersOfTen[decimals > 0 ? decimals : 0];
+    if (*p != '\0' || digits == 0 || digits > 19) return SqlStrToFloatDef(Text, 0);
+    const long double value = static_cast<long double>(mantissa) / PowersOfTen[decimals];
     return negative ? -value : value;
+}
+
+// The conversions of a column's text (never null) that the getters and
+// ReadRow share. A date or time reader also tells whether the text reads as
+// null.
+bool TextToBoolean(const char* Text) {
+    const std::string_view text(Text);
+    if (SameText(text, "Y") || SameText(text, "YES") || SameText(text, "T") ||
+        SameText(text, "TRUE"))
+        return true;
+    return StrToIntDef(text, 0) != 0;
+}
+
+int32_t TextToInt(const char* Text) {
+    int32_t number;
+    return ReadPlainInteger<int32_t, 9>(Text, number) ? number : StrToIntDef(Text, 0);
+}
+
+int64_t TextToLong(const char* Text) {
+    int64_t number;
+    return ReadPlainInteger<int64_t, 18>(Text, number) ? number : StrToInt64Def(Text, 0);
+}
+
+// A zero date ("0000-00-00") and one that does not read are null.
+TDateTime TextToDate(const char* Text, bool& IsNull) {
+    const std::string_view text(Text);
+    if (text.starts_with("0000-00-00")) {
+        IsNull = true;
+        return 0;
+    }
+    const TDateTime result = std::trunc(ReadDateTime(text, StartsWithDate(text)));
+    IsNull = result == 0;
+    return result;
+}
+
+// A zero time ("00:00:00") is null; the time of a text with a date too is
+// its day fraction.
+TDateTime TextToTime(const char* Text, bool& IsNull) {
+    const std::string_view text(Text);
+    if (text.starts_with("00:00:00")) {
+        IsNull = true;
+        return 0;
+    }
+    IsNull = false;
+    const TDateTime result = ReadDateTime(text, ContainsTime(text));
+    return result - std::trunc(result);
+}
+
+TDateTime TextToTimestamp(const char* Text, bool& IsNull) {
+    const std::string_view text(Text);
+    const TDateTime result = ReadDateTime(text, StartsWithDate(text));
+    IsNull = result == 0;
+    return result;
 }
 
 }  // namespace
@@ -280,10 +332,7 @@ std::u16string TDsMySQLResultSet::GetUnicodeString(int32_t ColumnIndex) {
 
 bool TDsMySQLResultSet::GetBoolean(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    if (!value) return false;
-    const std::string upper = UpperCase(value);
-    if (upper == "Y" || upper == "YES" || upper == "T" || upper == "TRUE") return true;
-    return StrToIntDef(value, 0) != 0;
+    return value && TextToBoolean(value);
 }
 
 int8_t TDsMySQLResultSet::GetByte(int32_t ColumnIndex) {
@@ -296,16 +345,12 @@ int16_t TDsMySQLResultSet::GetShort(int32_t ColumnIndex) {
 
 int32_t TDsMySQLResultSet::GetInt(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    if (!value) return 0;
-    int32_t number;
-    return ReadPlainInteger<int32_t, 9>(value, number) ? number : StrToIntDef(value, 0);
+    return value ? TextToInt(value) : 0;
 }
 
 int64_t TDsMySQLResultSet::GetLong(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    if (!value) return 0;
-    int64_t number;
-    return ReadPlainInteger<int64_t, 18>(value, number) ? number : StrToInt64Def(value, 0);
+    return value ? TextToLong(value) : 0;
 }
 
 float TDsMySQLResultSet::GetFloat(int32_t ColumnIndex) {
@@ -330,36 +375,17 @@ TByteDynArray TDsMySQLResultSet::GetBytes(int32_t ColumnIndex) {
 
 TDateTime TDsMySQLResultSet::GetDate(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    if (!value) return 0;
-    const std::string_view text(value);
-    if (text.starts_with("0000-00-00")) {
-        FLastWasNull = true;
-        return 0;
-    }
-    const TDateTime result = std::trunc(ReadDateTime(text, StartsWithDate(text)));
-    FLastWasNull = result == 0;
-    return result;
+    return value ? TextToDate(value, FLastWasNull) : 0;
 }
 
 TDateTime TDsMySQLResultSet::GetTime(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    if (!value) return 0;
-    const std::string_view text(value);
-    if (text.starts_with("00:00:00")) {
-        FLastWasNull = true;
-        return 0;
-    }
-    const TDateTime result = ReadDateTime(text, ContainsTime(text));
-    return result - std::trunc(result);
+    return value ? TextToTime(value, FLastWasNull) : 0;
 }
 
 TDateTime TDsMySQLResultSet::GetTimestamp(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    if (!value) return 0;
-    const std::string_view text(value);
-    const TDateTime result = ReadDateTime(text, StartsWithDate(text));
-    FLastWasNull = result == 0;
-    return result;
+    return value ? TextToTimestamp(value, FLastWasNull) : 0;
 }
 
 std::unique_ptr<TStream> TDsMySQLResultSet::GetAsciiStream(int32_t ColumnIndex) {
@@ -382,4 +408,58 @@ IDsBlobPtr TDsMySQLResultSet::GetBlob(int32_t ColumnIndex) {
     if (!value) return std::make_shared<TDsAbstractBlob>();
     return std::make_shared<TDsAbstractBlob>(value,
                                              static_cast<int32_t>(ValueLength(ColumnIndex)));
+}
+
+void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    if (!FRowHandle) RaiseNoRowData();
+    const int32_t count = Columns.GetCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        if (i > FColumnCount) RaiseColumnIndex(i);
+        const char* value = FRowHandle[i - 1];
+        if (!value) {
+            Row.SetNull(i);
+            continue;
+        }
+        // The date readers tell which texts read as null.
+        bool isNull = false;
+        TDateTime moment = 0;
+        switch (Columns[i - 1].ColumnType) {
+            case stBoolean: Row.SetBoolean(i, TextToBoolean(value)); break;
+            case stByte: Row.SetByte(i, static_cast<int8_t>(TextToInt(value))); break;
+            case stShort: Row.SetShort(i, static_cast<int16_t>(TextToInt(value))); break;
+            case stInteger: Row.FillValue(i, TextToInt(value)); break;
+            case stLong: Row.FillValue(i, TextToLong(value)); break;
+            case stFloat: Row.SetFloat(i, static_cast<float>(ReadFloat(value))); break;
+            case stDouble: Row.FillValue(i, static_cast<double>(ReadFloat(value))); break;
+            case stBigDecimal: Row.FillValue(i, ReadFloat(value)); break;
+            // Texts and bytes go by their length: a zero byte inside is kept.
+            case stString: Row.FillString(i, std::string_view(value, ValueLength(i))); break;
+            case stBytes: Row.SetString(i, std::string_view(value, ValueLength(i))); break;
+            case stUnicodeString:
+                Row.SetUnicodeString(i, Utf8ToUtf16(std::string_view(value, ValueLength(i))));
+                break;
+            // Whole days, a day fraction and any moment: what SetDate,
+            // SetTime and SetTimestamp would store.
+            case stDate:
+                moment = TextToDate(value, isNull);
+                if (!isNull) Row.FillValue(i, moment);
+                break;
+            case stTime:
+                moment = TextToTime(value, isNull);
+                if (!isNull) Row.FillValue(i, moment);
+                break;
+            case stTimestamp:
+                moment = TextToTimestamp(value, isNull);
+                if (!isNull) Row.FillValue(i, moment);
+                break;
+            case stAsciiStream: Row.SetBlobText(i, std::string_view(value, ValueLength(i))); break;
+            case stUnicodeStream:
+            case stBinaryStream:
+                Row.SetBlob(i, std::make_shared<TDsAbstractBlob>(
+                                   value, static_cast<int32_t>(ValueLength(i))));
+                break;
+            default: break;
+        }
+        if (isNull) Row.SetNull(i);
+    }
 }

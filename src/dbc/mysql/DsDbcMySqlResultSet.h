@@ -70,6 +70,9 @@ public:
     std::unique_ptr<TStream> GetBinaryStream(int32_t ColumnIndex) override;
     IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
 
+    // Converts each column's text straight into the row, as the getters do.
+    void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+
     // Stored rows only; the forward-only error with use result.
     bool MoveAbsolute(int32_t Row) override;
 

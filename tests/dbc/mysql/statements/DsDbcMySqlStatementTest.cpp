@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/mysql/DsDbcMySql.h"
@@ -449,4 +450,74 @@ TEST_F(MySqlStatements, NumbersAndDateTimesReadAsTheGeneralReadersDo) {
         if (rs->WasNull()) continue;
         EXPECT_EQ(rs->GetTimestamp(1), AnsiSqlDateToDateTime(std::string(sent) + " ")) << sent;
     }
+}
+
+// A cache takes each row from the driver in one pass (ReadRow) into a row
+// it reuses; the row it gets is the one the typed getters would give, column
+// by column, for every column type, nulls and the texts that read as null
+// (after values) included.
+TEST_F(MySqlStatements, ARowReadInOnePassEqualsOneReadByTheGetters) {
+    Run("SET SESSION sql_mode = ''");
+    Run("DROP TABLE IF EXISTS qv_stmt_rows");
+    Run("CREATE TABLE qv_stmt_rows (k INT NOT NULL PRIMARY KEY, b TINYINT(1), t TINYINT, "
+        "s SMALLINT, i INT, g BIGINT, gu BIGINT UNSIGNED, f FLOAT, d DOUBLE, "
+        "wide DECIMAL(30,10), money DECIMAL(10,2), v VARCHAR(20), vb VARBINARY(10), c CHAR(5), "
+        "dt DATE, tm TIME, dtm DATETIME, y YEAR, tx TEXT, bl BLOB, e ENUM('a','b')) "
+        "CHARACTER SET utf8mb4");
+    Run("INSERT INTO qv_stmt_rows VALUES "
+        "(1, 1, -128, -32768, -2147483648, -9223372036854775808, 18446744073709551615, "
+        "1.5, -2.25e300, 12345678901234567890.0123456789, -99999999.99, 'O''Neil \\\"x', "
+        "'a\\0b', 'ç', '0000-00-00', '00:00:00', '0000-00-00 00:00:00', 2008, 'texto', "
+        "'\\0\\1', 'b'), "
+        "(2, 0, 127, 32767, 2147483647, 9223372036854775807, 0, 0, 0.1, 0, 0.01, '', '', '', "
+        "'1899-12-30', '12:30:15', '2008-09-01 12:30:15', 0, '', '', 'a'), "
+        "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+        "(4, 2, 5, 6, 7, 8, 9, -0.0, 1e-300, 0.0000000001, 1.10, 'Avenida Paulista', 'xyz', "
+        "'abc', '2008-02-29', '-838:59:59', '1899-12-29 06:00:00', 1901, "
+        "REPEAT('observação ', 300), REPEAT('z', 3000), NULL)");
+
+    IDsResultSetPtr rs =
+        Connection->CreateStatement()->ExecuteQuery(
+            "SELECT * FROM qv_stmt_rows ORDER BY FIELD(k, 4, 1, 2, 3)");
+    auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(rs);
+    ASSERT_NE(native, nullptr);
+    TDsColumnInfoList columns;
+    const IDsResultSetMetadataPtr metadata = rs->GetMetadata();
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        TDsColumnInfo& info = columns.Add();
+        info.ColumnLabel = metadata->GetColumnLabel(i);
+        info.Precision = metadata->GetPrecision(i);
+        info.ColumnType = metadata->GetColumnType(i);
+    }
+    TDsRowAccessor onePass(columns), byGetters(columns);
+    TDsRowArena onePassArena(onePass.GetRowSize()), byGettersArena(byGetters.GetRowSize());
+    onePass.SetArena(&onePassArena);
+    byGetters.SetArena(&byGettersArena);
+    int rows = 0;
+    onePass.Alloc();
+    byGetters.Alloc();
+    while (rs->Next()) {
+        ++rows;
+        native->ReadRow(onePass, columns);
+        TDsAbstractResultSet::ReadRowByGetters(*rs, native.get(), byGetters, columns);
+        for (int32_t i = 1; i <= columns.GetCount(); ++i) {
+            const std::string where = "row " + std::to_string(rows) + ", " +
+                                      columns[i - 1].ColumnLabel + " (" +
+                                      GetSQLTypeName(columns[i - 1].ColumnType) + ")";
+            bool nullA = false, nullB = false;
+            EXPECT_EQ(onePass.IsNull(i), byGetters.IsNull(i)) << where;
+            EXPECT_EQ(onePass.GetString(i, nullA), byGetters.GetString(i, nullB)) << where;
+            const TDsVariant a = onePass.GetValue(i), b = byGetters.GetValue(i);
+            EXPECT_EQ(a.Kind, b.Kind) << where;
+            EXPECT_EQ(a.IntegerValue, b.IntegerValue) << where;
+            EXPECT_EQ(a.FloatValue, b.FloatValue) << where;
+            EXPECT_EQ(a.DateTimeValue, b.DateTimeValue) << where;
+            EXPECT_EQ(a.StringValue, b.StringValue) << where;
+            EXPECT_EQ(a.UnicodeValue, b.UnicodeValue) << where;
+        }
+    }
+    onePass.Dispose();
+    byGetters.Dispose();
+    EXPECT_EQ(rows, 4);
 }

@@ -227,27 +227,23 @@ TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
     // The forms servers send, "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss", read in
     // place: the same value as the general reading below, without its copies.
     if ((Str.size() == 10 || Str.size() == 19) && Str[4] == '-' && Str[7] == '-') {
-        // The decimal number of Count digits at At; -1 when one is not a digit.
-        const auto number = [&](size_t At, size_t Count) {
-            unsigned value = 0;
-            bool digits = true;
-            for (size_t i = At; i < At + Count; ++i) {
-                const unsigned digit = static_cast<unsigned char>(Str[i]) - unsigned{'0'};
-                digits &= digit <= 9;
-                value = value * 10 + digit;
-            }
-            return digits ? static_cast<int>(value) : -1;
+        // Two digits at At as a number; Plain drops when one is no digit.
+        const auto* text = reinterpret_cast<const unsigned char*>(Str.data());
+        bool plain = true;
+        const auto twoDigits = [&](size_t At) {
+            const unsigned tens = text[At] - unsigned{'0'}, units = text[At + 1] - unsigned{'0'};
+            plain = plain && tens <= 9 && units <= 9;
+            return tens * 10 + units;
         };
         const bool withTime = Str.size() == 19;
-        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+        const int year = static_cast<int>(twoDigits(0) * 100 + twoDigits(2));
+        const int month = static_cast<int>(twoDigits(5)), day = static_cast<int>(twoDigits(8));
         int hour = 0, minute = 0, second = 0;
-        bool plain = year >= 0 && month >= 0 && day >= 0;
-        if (plain && withTime) {
-            hour = number(11, 2);
-            minute = number(14, 2);
-            second = number(17, 2);
-            plain = Str[10] == ' ' && Str[13] == ':' && Str[16] == ':' && hour >= 0 &&
-                    minute >= 0 && second >= 0;
+        if (withTime) {
+            hour = static_cast<int>(twoDigits(11));
+            minute = static_cast<int>(twoDigits(14));
+            second = static_cast<int>(twoDigits(17));
+            plain = plain && Str[10] == ' ' && Str[13] == ':' && Str[16] == ':';
         }
         if (plain) {
             TDateTime result = 0, date = 0, time = 0;

@@ -513,14 +513,21 @@ void TDsAbstractRODataset::VerifyFieldAgainstDef(TField* Field, const TFieldDef*
 
 bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
     if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
-    TUpdateStatus status = usUnmodified;
-    if (FResultSet->RowUpdated())
-        status = usModified;
-    else if (FResultSet->RowInserted())
-        status = usInserted;
-    else if (FResultSet->RowDeleted())
-        status = usDeleted;
-    if (!FShowRecordTypes.Contains(status)) return false;
+    const auto rowStatus = [this] {
+        if (FResultSet->RowUpdated()) return usModified;
+        if (FResultSet->RowInserted()) return usInserted;
+        if (FResultSet->RowDeleted()) return usDeleted;
+        return usUnmodified;
+    };
+    // With every status but "deleted" shown (the default), a row that is not
+    // deleted is shown whatever its status: one question settles most rows.
+    const bool showsAllButDeleted = FShowRecordTypes.Contains(usUnmodified) &&
+                                    FShowRecordTypes.Contains(usModified) &&
+                                    FShowRecordTypes.Contains(usInserted);
+    const bool shown = (showsAllButDeleted && FShowRecordTypes.Contains(usDeleted)) ||
+                       (showsAllButDeleted && !FResultSet->RowDeleted()) ||
+                       FShowRecordTypes.Contains(rowStatus());
+    if (!shown) return false;
     if (FMasterLink->GetActive() && !MatchesMaster()) return false;
     if (!FFilterEnabled) return true;
     if (OnFilterRecord && !AcceptedByFilterEvent(RowNo)) return false;
@@ -572,8 +579,8 @@ bool TDsAbstractRODataset::MatchesFilterExpression() {
         FFilterFieldsCurrent = true;
     }
     LoadFilterVariables(FFilterFieldRefs, *FResultSet, *FFilterVariables);
-    const TDsVariant result =
-        FFilterExpression->EvaluateOnStack(FFilterVariables, FFilterFunctions, &FFilterStack);
+    const TDsVariant& result =
+        FFilterExpression->EvaluateInPlace(FFilterVariables, FFilterFunctions, &FFilterStack);
     return FFilterManager->GetAsBoolean(result);
 }
 

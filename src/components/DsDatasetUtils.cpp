@@ -708,51 +708,51 @@ TDsFieldArray FieldsOfFilterVariables(const TDataSet& DataSet, const IDsExpressi
 
 void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
                          IDsVariablesList& Variables) {
-    const IDsVariantManagerPtr& manager = DefaultVariantManager();
+    const IDsVariantManager& manager = *DefaultVariantManager();
     for (size_t i = 0; i < Fields.size(); ++i) {
         const TField* field = Fields[i];
         if (!field) continue;
         const int32_t column = field->GetFieldNo();
-        TDsVariant value;
+        // Written in place: a text variable keeps its buffer from row to row.
+        TDsVariant& value = Variables.ValueAt(static_cast<int32_t>(i));
         if (ResultSet.IsNull(column)) {
-            manager->SetNull(value);
-        } else {
-            switch (field->GetDataType()) {
-                case ftSmallint:
-                case ftInteger:
-                case ftAutoInc:
-                    manager->SetAsInteger(value, ResultSet.GetInt(column));
-                    break;
-                case ftLargeint:
-                    manager->SetAsInteger(value, ResultSet.GetLong(column));
-                    break;
-                case ftBoolean:
-                    manager->SetAsBoolean(value, ResultSet.GetBoolean(column));
-                    break;
-                case ftFloat:
-                    manager->SetAsFloat(value, ResultSet.GetDouble(column));
-                    break;
-                case ftCurrency:
-                    manager->SetAsFloat(value, ResultSet.GetBigDecimal(column));
-                    break;
-                case ftDate:
-                    manager->SetAsDateTime(value, ResultSet.GetDate(column));
-                    break;
-                case ftTime:
-                    manager->SetAsDateTime(value, ResultSet.GetTime(column));
-                    break;
-                case ftDateTime:
-                    manager->SetAsDateTime(value, ResultSet.GetTimestamp(column));
-                    break;
-                case ftWideString:
-                    manager->SetAsUnicodeString(value, ResultSet.GetUnicodeString(column));
-                    break;
-                default:
-                    manager->SetAsString(value, ResultSet.GetString(column));
-                    break;
-            }
+            manager.SetNull(value);
+            continue;
         }
-        Variables.SetValue(static_cast<int32_t>(i), std::move(value));
+        switch (field->GetDataType()) {
+            case ftSmallint:
+            case ftInteger:
+            case ftAutoInc:
+                manager.SetAsInteger(value, ResultSet.GetInt(column));
+                break;
+            case ftLargeint:
+                manager.SetAsInteger(value, ResultSet.GetLong(column));
+                break;
+            case ftBoolean:
+                manager.SetAsBoolean(value, ResultSet.GetBoolean(column));
+                break;
+            case ftFloat:
+                manager.SetAsFloat(value, ResultSet.GetDouble(column));
+                break;
+            case ftCurrency:
+                manager.SetAsFloat(value, ResultSet.GetBigDecimal(column));
+                break;
+            case ftDate:
+                manager.SetAsDateTime(value, ResultSet.GetDate(column));
+                break;
+            case ftTime:
+                manager.SetAsDateTime(value, ResultSet.GetTime(column));
+                break;
+            case ftDateTime:
+                manager.SetAsDateTime(value, ResultSet.GetTimestamp(column));
+                break;
+            case ftWideString:
+                manager.SetAsUnicodeString(value, ResultSet.GetUnicodeString(column));
+                break;
+            default:
+                manager.SetAsString(value, ResultSet.GetString(column));
+                break;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "components/DsExpression.h"
 
+#include <utility>
+
 #include "components/DsExprToken.h"
 #include "components/DsFunctions.h"
 #include "components/DsVariables.h"
@@ -17,27 +19,29 @@ constexpr size_t StackGrowth = 100;
 
 TDsExecutionStack::TDsExecutionStack() : FValues(StackGrowth) {}
 
-void TDsExecutionStack::Push(const TDsVariant& Value) {
-    if (static_cast<size_t>(FCount) == FValues.size()) FValues.resize(FValues.size() + StackGrowth);
-    DefaultVariantManager()->Assign(Value, FValues[FCount]);
+void TDsExecutionStack::Grow() { FValues.resize(FValues.size() + StackGrowth); }
+
+void TDsExecutionStack::RaiseStackIsEmpty() { throw TDsExpressionError(SStackIsEmpty); }
+
+void TDsExecutionStack::PushGrowing(const TDsVariant& Value) {
+    // Value may be a slot of this stack, which growing moves: it is copied
+    // before.
+    const TDsVariant copy = Value;
+    Grow();
+    CopyVariantValue(copy, FValues[FCount]);
     ++FCount;
 }
 
 void TDsExecutionStack::Push(TDsVariant&& Value) {
-    if (static_cast<size_t>(FCount) == FValues.size()) FValues.resize(FValues.size() + StackGrowth);
+    if (static_cast<size_t>(FCount) == FValues.size()) Grow();
     FValues[FCount] = std::move(Value);
     ++FCount;
 }
 
 TDsVariant TDsExecutionStack::Pop() {
-    if (FCount < 1) throw TDsExpressionError(SStackIsEmpty);
+    if (FCount < 1) RaiseStackIsEmpty();
     --FCount;
     return std::move(FValues[FCount]);
-}
-
-const TDsVariant& TDsExecutionStack::GetParameter(int32_t Index) const {
-    if (Index < 0 || Index >= FCount) throw TDsExpressionError(SStackIsEmpty);
-    return FValues[FCount - 1 - Index];
 }
 
 // ---------------------------------------------------------------------------
@@ -53,6 +57,11 @@ TDsExpression::TDsExpression()
 void TDsExpression::SetTokenizer(const IDsTokenizerPtr& Value) {
     FTokenizer = Value;
     FParser.SetTokenizer(Value);
+}
+
+void TDsExpression::SetVariantManager(const IDsVariantManagerPtr& Value) {
+    FVariantManager = Value;
+    FBuiltInManager = IsBuiltInVariantManager(Value.get());
 }
 
 void TDsExpression::SetExpression(std::string_view Value) {
@@ -89,12 +98,90 @@ TDsVariant TDsExpression::EvaluateWithFunctions(const IDsVariablesListPtr& Varia
 TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
                                           const IDsFunctionsListPtr& Functions,
                                           TDsExecutionStack* Stack) {
-    const IDsVariantManager& names = *DefaultVariantManager();
+    EvaluateInPlace(Variables, Functions, Stack);
+    return Stack->Pop();
+}
+
+namespace {
+
+bool IsComparison(TDsExprTokenKind Kind) { return Kind >= ekEqual && Kind <= ekLessEqual; }
+
+// The operators a built-in variant manager computes without conversions:
+// a comparison of two integers or of two floats, and AND, OR or XOR of two
+// booleans. Writes the result over Left, as that manager's operator gives it,
+// and returns true; returns false, Left untouched, for any other operator or
+// pair of kinds.
+bool ApplyPlainOperator(TDsExprTokenKind Kind, TDsVariant& Left, const TDsVariant& Right) {
+    if (Left.Kind != Right.Kind) return false;
+    bool result;
+    if (Left.Kind == vtBoolean) {
+        switch (Kind) {
+            case ekAnd: result = Left.BooleanValue && Right.BooleanValue; break;
+            case ekOr: result = Left.BooleanValue || Right.BooleanValue; break;
+            case ekXor: result = Left.BooleanValue != Right.BooleanValue; break;
+            default: return false;
+        }
+    } else {
+        if (!IsComparison(Kind)) return false;
+        int order;
+        if (Left.Kind == vtInteger)
+            order = CompareIntegerValues(Left.IntegerValue, Right.IntegerValue);
+        else if (Left.Kind == vtFloat)
+            order = CompareFloatValues(Left.FloatValue, Right.FloatValue);
+        else
+            return false;
+        switch (Kind) {
+            case ekEqual: result = order == 0; break;
+            case ekNotEqual: result = order != 0; break;
+            case ekGreater: result = order > 0; break;
+            case ekLess: result = order < 0; break;
+            case ekGreaterEqual: result = order >= 0; break;
+            default: result = order <= 0; break;  // ekLessEqual
+        }
+    }
+    Left.Kind = vtBoolean;
+    Left.BooleanValue = result;
+    return true;
+}
+
+using BinaryOperation = TDsVariant (IDsVariantManager::*)(const TDsVariant&,
+                                                          const TDsVariant&) const;
+
+// The manager's operator of a binary token; null for other tokens.
+BinaryOperation BinaryOperationOf(TDsExprTokenKind Kind) {
+    switch (Kind) {
+        case ekPlus: return &IDsVariantManager::OpAdd;
+        case ekMinus: return &IDsVariantManager::OpSub;
+        case ekMultiply: return &IDsVariantManager::OpMul;
+        case ekDivide: return &IDsVariantManager::OpDiv;
+        case ekModulo: return &IDsVariantManager::OpMod;
+        case ekPower: return &IDsVariantManager::OpPow;
+        case ekEqual: return &IDsVariantManager::OpEqual;
+        case ekNotEqual: return &IDsVariantManager::OpNotEqual;
+        case ekGreater: return &IDsVariantManager::OpMore;
+        case ekLess: return &IDsVariantManager::OpLess;
+        case ekGreaterEqual: return &IDsVariantManager::OpMoreEqual;
+        case ekLessEqual: return &IDsVariantManager::OpLessEqual;
+        case ekAnd: return &IDsVariantManager::OpAnd;
+        case ekOr: return &IDsVariantManager::OpOr;
+        case ekXor: return &IDsVariantManager::OpXor;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+// Operators work in place: an operand's slot takes the result, so no value
+// is built or destroyed for an operand.
+const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Variables,
+                                                 const IDsFunctionsListPtr& Functions,
+                                                 TDsExecutionStack* Stack) {
     const IDsVariantManager& manager = *FVariantManager;
     Stack->Clear();
 
     const std::vector<TDsExpressionToken>& tokens = FParser.GetResultTokens();
     if (FSlotsStamp == 0 || FSlotsStamp != Variables->GetNamesStamp()) {
+        const IDsVariantManager& names = *DefaultVariantManager();
         FVariableSlots.assign(tokens.size(), -1);
         for (size_t i = 0; i < tokens.size(); ++i)
             if (tokens[i].TokenType == ekVariable)
@@ -110,76 +197,61 @@ TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
             case ekVariable: {
                 const int32_t index = FVariableSlots[position];
                 if (index < 0)
-                    throw TDsExpressionError(
-                        Format(SVariableWasNotFound, names.GetAsString(token.Value)));
-                Stack->Push(Variables->ValueAt(index));
+                    throw TDsExpressionError(Format(
+                        SVariableWasNotFound, DefaultVariantManager()->GetAsString(token.Value)));
+                Stack->Push(std::as_const(*Variables).ValueAt(index));
                 break;
             }
             case ekFunction: {
-                const std::string name = names.GetAsString(token.Value);
+                const std::string name = DefaultVariantManager()->GetAsString(token.Value);
                 const int32_t index = Functions->FindByName(name);
                 if (index < 0) throw TDsExpressionError(Format(SFunctionWasNotFound, name));
                 // The function reads its arguments and their count in place.
                 TDsVariant result = Functions->GetFunction(index)->Execute(Stack, FVariantManager);
-                const int64_t count = names.GetAsInteger(Stack->Pop());
+                const int64_t count = DefaultVariantManager()->GetAsInteger(Stack->Pop());
                 for (int64_t i = 0; i < count; ++i) Stack->Pop();
                 Stack->Push(std::move(result));
                 break;
             }
-            case ekNot:
-                Stack->Push(manager.OpNot(Stack->Pop()));
+            case ekNot: {
+                TDsVariant& operand = Stack->Peek(0);
+                operand = manager.OpNot(operand);
                 break;
-            case ekUnaryMinus:
-                Stack->Push(manager.OpNegative(Stack->Pop()));
+            }
+            case ekUnaryMinus: {
+                TDsVariant& operand = Stack->Peek(0);
+                operand = manager.OpNegative(operand);
                 break;
+            }
             case ekIsNull:
             case ekIsNotNull: {
-                TDsVariant result;
-                manager.SetAsBoolean(result,
-                                     manager.IsNull(Stack->Pop()) == (token.TokenType == ekIsNull));
-                Stack->Push(std::move(result));
+                TDsVariant& operand = Stack->Peek(0);
+                manager.SetAsBoolean(operand,
+                                     manager.IsNull(operand) == (token.TokenType == ekIsNull));
                 break;
             }
             case ekLike:
             case ekNotLike: {
-                const std::string pattern = manager.GetAsString(Stack->Pop());
-                const std::string text = manager.GetAsString(Stack->Pop());
-                TDsVariant result;
-                manager.SetAsBoolean(result,
+                const std::string pattern = manager.GetAsString(Stack->Peek(0));
+                const std::string text = manager.GetAsString(Stack->Peek(1));
+                Stack->Drop();
+                manager.SetAsBoolean(Stack->Peek(0),
                                      IsMatch(pattern, text) == (token.TokenType == ekLike));
-                Stack->Push(std::move(result));
                 break;
             }
             default: {
-                using BinaryOperation = TDsVariant (IDsVariantManager::*)(const TDsVariant&,
-                                                                          const TDsVariant&) const;
-                BinaryOperation operation = nullptr;
-                switch (token.TokenType) {
-                    case ekPlus: operation = &IDsVariantManager::OpAdd; break;
-                    case ekMinus: operation = &IDsVariantManager::OpSub; break;
-                    case ekMultiply: operation = &IDsVariantManager::OpMul; break;
-                    case ekDivide: operation = &IDsVariantManager::OpDiv; break;
-                    case ekModulo: operation = &IDsVariantManager::OpMod; break;
-                    case ekPower: operation = &IDsVariantManager::OpPow; break;
-                    case ekEqual: operation = &IDsVariantManager::OpEqual; break;
-                    case ekNotEqual: operation = &IDsVariantManager::OpNotEqual; break;
-                    case ekGreater: operation = &IDsVariantManager::OpMore; break;
-                    case ekLess: operation = &IDsVariantManager::OpLess; break;
-                    case ekGreaterEqual: operation = &IDsVariantManager::OpMoreEqual; break;
-                    case ekLessEqual: operation = &IDsVariantManager::OpLessEqual; break;
-                    case ekAnd: operation = &IDsVariantManager::OpAnd; break;
-                    case ekOr: operation = &IDsVariantManager::OpOr; break;
-                    case ekXor: operation = &IDsVariantManager::OpXor; break;
-                    default: throw TDsExpressionError(SInternalError);
-                }
-                const TDsVariant right = Stack->Pop();
-                const TDsVariant left = Stack->Pop();
-                Stack->Push((manager.*operation)(left, right));
+                const BinaryOperation operation = BinaryOperationOf(token.TokenType);
+                if (!operation) throw TDsExpressionError(SInternalError);
+                const TDsVariant& right = Stack->Peek(0);
+                TDsVariant& left = Stack->Peek(1);
+                if (!FBuiltInManager || !ApplyPlainOperator(token.TokenType, left, right))
+                    left = (manager.*operation)(left, right);
+                Stack->Drop();
                 break;
             }
         }
     }
 
     if (Stack->GetCount() != 1) throw TDsExpressionError(SInternalError);
-    return Stack->Pop();
+    return Stack->GetParameter(0);
 }

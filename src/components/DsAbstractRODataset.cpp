@@ -571,14 +571,16 @@ bool TDsAbstractRODataset::AcceptedByFilterEvent(int32_t RowNo) {
 }
 
 bool TDsAbstractRODataset::MatchesFilterExpression() {
-    if (!FFilterFieldsCurrent) {
+    if (!FFilterFieldsCurrent || FFilterVariables->GetNamesStamp() != FFilterNamesStamp) {
         FFilterFieldRefs = FieldsOfFilterVariables(*this, *FFilterExpression);
         FFilterVariables = FFilterExpression->GetDefaultVariables();
         FFilterFunctions = FFilterExpression->GetDefaultFunctions();
         FFilterManager = FFilterExpression->GetVariantManager();
+        FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables);
+        FFilterNamesStamp = FFilterVariables->GetNamesStamp();
         FFilterFieldsCurrent = true;
     }
-    LoadFilterVariables(FFilterFieldRefs, *FResultSet, *FFilterVariables);
+    LoadFilterSlots(FFilterSlots, *FResultSet);
     const TDsVariant& result =
         FFilterExpression->EvaluateInPlace(FFilterVariables, FFilterFunctions, &FFilterStack);
     return FFilterManager->GetAsBoolean(result);

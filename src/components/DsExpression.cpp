@@ -106,30 +106,36 @@ namespace {
 
 bool IsComparison(TDsExprTokenKind Kind) { return Kind >= ekEqual && Kind <= ekLessEqual; }
 
-// The operators a built-in variant manager computes without conversions:
-// a comparison of two integers or of two floats, and AND, OR or XOR of two
-// booleans. Writes the result over Left, as that manager's operator gives it,
-// and returns true; returns false, Left untouched, for any other operator or
-// pair of kinds.
+// The order a built-in manager's Compare gives two values it compares without
+// converting either: a null on the left is below everything but a null, and
+// beside an integer or a float a null on the right reads as zero (what
+// converting a null gives). False for other pairs of kinds.
+bool PlainOrder(const TDsVariant& Left, const TDsVariant& Right, int& Order) {
+    if (Left.Kind == vtNull) {
+        Order = Right.Kind == vtNull ? 0 : -1;
+        return true;
+    }
+    const bool rightIsNull = Right.Kind == vtNull;
+    if (Left.Kind == vtInteger && (rightIsNull || Right.Kind == vtInteger)) {
+        Order = CompareIntegerValues(Left.IntegerValue, rightIsNull ? 0 : Right.IntegerValue);
+        return true;
+    }
+    if (Left.Kind == vtFloat && (rightIsNull || Right.Kind == vtFloat)) {
+        Order = CompareFloatValues(Left.FloatValue, rightIsNull ? 0 : Right.FloatValue);
+        return true;
+    }
+    return false;
+}
+
+// The binary operators a built-in manager computes without converting: a
+// comparison PlainOrder can order, AND, OR or XOR of two booleans. Writes the
+// result over Left, as that manager's operator gives it, and returns true;
+// returns false, Left untouched, for any other operator or pair of kinds.
 bool ApplyPlainOperator(TDsExprTokenKind Kind, TDsVariant& Left, const TDsVariant& Right) {
-    if (Left.Kind != Right.Kind) return false;
     bool result;
-    if (Left.Kind == vtBoolean) {
-        switch (Kind) {
-            case ekAnd: result = Left.BooleanValue && Right.BooleanValue; break;
-            case ekOr: result = Left.BooleanValue || Right.BooleanValue; break;
-            case ekXor: result = Left.BooleanValue != Right.BooleanValue; break;
-            default: return false;
-        }
-    } else {
-        if (!IsComparison(Kind)) return false;
+    if (IsComparison(Kind)) {
         int order;
-        if (Left.Kind == vtInteger)
-            order = CompareIntegerValues(Left.IntegerValue, Right.IntegerValue);
-        else if (Left.Kind == vtFloat)
-            order = CompareFloatValues(Left.FloatValue, Right.FloatValue);
-        else
-            return false;
+        if (!PlainOrder(Left, Right, order)) return false;
         switch (Kind) {
             case ekEqual: result = order == 0; break;
             case ekNotEqual: result = order != 0; break;
@@ -138,17 +144,23 @@ bool ApplyPlainOperator(TDsExprTokenKind Kind, TDsVariant& Left, const TDsVarian
             case ekGreaterEqual: result = order >= 0; break;
             default: result = order <= 0; break;  // ekLessEqual
         }
+    } else if (Left.Kind == vtBoolean && Right.Kind == vtBoolean) {
+        switch (Kind) {
+            case ekAnd: result = Left.BooleanValue && Right.BooleanValue; break;
+            case ekOr: result = Left.BooleanValue || Right.BooleanValue; break;
+            case ekXor: result = Left.BooleanValue != Right.BooleanValue; break;
+            default: return false;
+        }
+    } else {
+        return false;
     }
     Left.Kind = vtBoolean;
     Left.BooleanValue = result;
     return true;
 }
 
-using BinaryOperation = TDsVariant (IDsVariantManager::*)(const TDsVariant&,
-                                                          const TDsVariant&) const;
-
 // The manager's operator of a binary token; null for other tokens.
-BinaryOperation BinaryOperationOf(TDsExprTokenKind Kind) {
+TDsBinaryOperation BinaryOperationOf(TDsExprTokenKind Kind) {
     switch (Kind) {
         case ekPlus: return &IDsVariantManager::OpAdd;
         case ekMinus: return &IDsVariantManager::OpSub;
@@ -171,6 +183,24 @@ BinaryOperation BinaryOperationOf(TDsExprTokenKind Kind) {
 
 }  // namespace
 
+void TDsExpression::Prepare(const IDsVariablesList& Variables) {
+    const IDsVariantManager& names = *DefaultVariantManager();
+    const TDsExpressionTokenList& tokens = FParser.GetResultTokens();
+    FSteps.clear();
+    FSteps.reserve(tokens.size());
+    for (const TDsExpressionToken& token : tokens) {
+        TStep step{token.TokenType, nullptr, BinaryOperationOf(token.TokenType), &token};
+        if (token.TokenType == ekConstant) {
+            step.Value = &token.Value;
+        } else if (token.TokenType == ekVariable) {
+            const int32_t index = Variables.FindByName(names.GetAsString(token.Value));
+            if (index >= 0) step.Value = &Variables.ValueAt(index);
+        }
+        FSteps.push_back(step);
+    }
+    FSlotsStamp = Variables.GetNamesStamp();
+}
+
 // Operators work in place: an operand's slot takes the result, so no value
 // is built or destroyed for an operand.
 const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Variables,
@@ -178,32 +208,23 @@ const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Vari
                                                  TDsExecutionStack* Stack) {
     const IDsVariantManager& manager = *FVariantManager;
     Stack->Clear();
+    if (FSlotsStamp == 0 || FSlotsStamp != Variables->GetNamesStamp()) Prepare(*Variables);
 
-    const std::vector<TDsExpressionToken>& tokens = FParser.GetResultTokens();
-    if (FSlotsStamp == 0 || FSlotsStamp != Variables->GetNamesStamp()) {
-        const IDsVariantManager& names = *DefaultVariantManager();
-        FVariableSlots.assign(tokens.size(), -1);
-        for (size_t i = 0; i < tokens.size(); ++i)
-            if (tokens[i].TokenType == ekVariable)
-                FVariableSlots[i] = Variables->FindByName(names.GetAsString(tokens[i].Value));
-        FSlotsStamp = Variables->GetNamesStamp();
-    }
-    for (size_t position = 0; position < tokens.size(); ++position) {
-        const TDsExpressionToken& token = tokens[position];
-        switch (token.TokenType) {
+    // By position: a function may make the steps anew (as many as before).
+    const size_t stepCount = FSteps.size();
+    for (size_t position = 0; position < stepCount; ++position) {
+        const TStep& step = FSteps[position];
+        switch (step.Kind) {
             case ekConstant:
-                Stack->Push(token.Value);
+            case ekVariable:
+                if (!step.Value)
+                    throw TDsExpressionError(
+                        Format(SVariableWasNotFound,
+                               DefaultVariantManager()->GetAsString(step.Token->Value)));
+                Stack->Push(*step.Value);
                 break;
-            case ekVariable: {
-                const int32_t index = FVariableSlots[position];
-                if (index < 0)
-                    throw TDsExpressionError(Format(
-                        SVariableWasNotFound, DefaultVariantManager()->GetAsString(token.Value)));
-                Stack->Push(std::as_const(*Variables).ValueAt(index));
-                break;
-            }
             case ekFunction: {
-                const std::string name = DefaultVariantManager()->GetAsString(token.Value);
+                const std::string name = DefaultVariantManager()->GetAsString(step.Token->Value);
                 const int32_t index = Functions->FindByName(name);
                 if (index < 0) throw TDsExpressionError(Format(SFunctionWasNotFound, name));
                 // The function reads its arguments and their count in place.
@@ -211,6 +232,9 @@ const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Vari
                 const int64_t count = DefaultVariantManager()->GetAsInteger(Stack->Pop());
                 for (int64_t i = 0; i < count; ++i) Stack->Pop();
                 Stack->Push(std::move(result));
+                // A function that changed the variables' names moved their
+                // values: the steps are made anew (the same steps, by name).
+                if (FSlotsStamp != Variables->GetNamesStamp()) Prepare(*Variables);
                 break;
             }
             case ekNot: {
@@ -226,8 +250,7 @@ const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Vari
             case ekIsNull:
             case ekIsNotNull: {
                 TDsVariant& operand = Stack->Peek(0);
-                manager.SetAsBoolean(operand,
-                                     manager.IsNull(operand) == (token.TokenType == ekIsNull));
+                manager.SetAsBoolean(operand, manager.IsNull(operand) == (step.Kind == ekIsNull));
                 break;
             }
             case ekLike:
@@ -236,16 +259,15 @@ const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Vari
                 const std::string text = manager.GetAsString(Stack->Peek(1));
                 Stack->Drop();
                 manager.SetAsBoolean(Stack->Peek(0),
-                                     IsMatch(pattern, text) == (token.TokenType == ekLike));
+                                     IsMatch(pattern, text) == (step.Kind == ekLike));
                 break;
             }
             default: {
-                const BinaryOperation operation = BinaryOperationOf(token.TokenType);
-                if (!operation) throw TDsExpressionError(SInternalError);
+                if (!step.Operation) throw TDsExpressionError(SInternalError);
                 const TDsVariant& right = Stack->Peek(0);
                 TDsVariant& left = Stack->Peek(1);
-                if (!FBuiltInManager || !ApplyPlainOperator(token.TokenType, left, right))
-                    left = (manager.*operation)(left, right);
+                if (!FBuiltInManager || !ApplyPlainOperator(step.Kind, left, right))
+                    left = (manager.*step.Operation)(left, right);
                 Stack->Drop();
                 break;
             }

@@ -41,7 +41,8 @@ public:
     virtual TDsVariant GetValue(int32_t Index) const = 0;
     // The value in place, without a copy, to read or to overwrite (a caller
     // that sets values row after row reuses their storage); index errors as
-    // GetValue's.
+    // GetValue's. The reference stays good while GetNamesStamp stays the
+    // same.
     virtual const TDsVariant& ValueAt(int32_t Index) const = 0;
     virtual TDsVariant& ValueAt(int32_t Index) = 0;
     virtual void SetValue(int32_t Index, const TDsVariant& Value) = 0;
@@ -168,6 +169,10 @@ private:
     int32_t FCount = 0;
 };
 
+// A binary operator of the variant managers.
+using TDsBinaryOperation = TDsVariant (IDsVariantManager::*)(const TDsVariant&,
+                                                             const TDsVariant&) const;
+
 class TDsExpression : public TInterfacedObject, public virtual IDsExpression {
 public:
     // An expression tokenizer, an empty variable list, the built-in functions,
@@ -208,19 +213,34 @@ public:
     void Clear() override;
 
 private:
+    // One step of evaluation per postfix token.
+    struct TStep {
+        TDsExprTokenKind Kind;
+        // What a constant or a variable pushes: the constant, the variable's
+        // value in the list (null when the list lacks the name).
+        const TDsVariant* Value;
+        // A binary operator's operation in the manager; null for other kinds.
+        TDsBinaryOperation Operation;
+        // The token, for a function's name and for messages.
+        const TDsExpressionToken* Token;
+    };
+
+    // Makes the steps of the parsed tokens over Variables: once per parsed
+    // text and list of names.
+    void Prepare(const IDsVariablesList& Variables);
+
     IDsTokenizerPtr FTokenizer;
     IDsVariablesListPtr FDefaultVariables;
     IDsFunctionsListPtr FDefaultFunctions;
     IDsVariantManagerPtr FVariantManager;
-    // Whether FVariantManager is a built-in manager, whose comparisons of two
-    // integers or two floats and logic on two booleans the evaluator makes
-    // itself, in place on the stack.
+    // Whether FVariantManager is a built-in manager, whose comparisons of
+    // numbers and nulls and logic on two booleans the evaluator makes itself,
+    // in place on the stack.
     bool FBuiltInManager = true;
     TDsExpressionParser FParser;
     bool FAutoVariables = true;
-    // The position of each variable token's value (-1 for other tokens and
-    // names not found) in the variables list of the names stamp
-    // FSlotsStamp: names are looked up once, not per evaluation.
-    std::vector<int32_t> FVariableSlots;
+    // The steps Prepare made for the variables list of the names stamp
+    // FSlotsStamp (0: none made since the text last changed).
+    std::vector<TStep> FSteps;
     uint64_t FSlotsStamp = 0;
 };

@@ -39,7 +39,7 @@ public:
 
 private:
     void CheckIndex(int32_t Index) const {
-        if (Index < 0 || Index >= GetCount()) RaiseIndexError(Index);
+        if (Index < 0 || static_cast<size_t>(Index) >= FVariables.size()) RaiseIndexError(Index);
     }
     [[noreturn]] static void RaiseIndexError(int32_t Index);
 

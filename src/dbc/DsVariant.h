@@ -205,12 +205,13 @@ public:
 // The process-wide managers and the null value, made on first use.
 const IDsVariantManagerPtr& DefaultVariantManager();
 const IDsVariantManagerPtr& SoftVariantManager();
-// Whether Manager is a TDsDefaultVariantManager or a TDsSoftVariantManager
-// itself, not a class derived from them: such a manager compares, and joins
-// with AND, OR and XOR, two values of one kind by Compare's rules above,
-// without conversions, so a caller may do that work itself.
-bool IsBuiltInVariantManager(const IDsVariantManager* Manager);
 const TDsVariant& NullZVariant();
+
+// Whether Manager is a TDsDefaultVariantManager or a TDsSoftVariantManager
+// itself, not a class derived from them, whose rules are known: a caller may
+// then compare numbers and nulls, and join two booleans, itself (see
+// CompareIntegerValues and CompareFloatValues above).
+bool IsBuiltInVariantManager(const IDsVariantManager* Manager);
 
 class IDsAnyValue;
 using IDsAnyValuePtr = std::shared_ptr<IDsAnyValue>;

@@ -65,6 +65,7 @@ void TDsExpression::SetVariantManager(const IDsVariantManagerPtr& Value) {
 }
 
 void TDsExpression::SetExpression(std::string_view Value) {
+    FStepsBuilt = false;
     FSlotsStamp = 0;
     FParser.Parse(Value);
     if (FAutoVariables) CreateVariables(FDefaultVariables);
@@ -76,6 +77,7 @@ void TDsExpression::CreateVariables(const IDsVariablesListPtr& Variables) {
 }
 
 void TDsExpression::Clear() {
+    FStepsBuilt = false;
     FSlotsStamp = 0;
     FParser.Clear();
     FDefaultVariables->Clear();
@@ -129,9 +131,11 @@ bool PlainOrder(const TDsVariant& Left, const TDsVariant& Right, int& Order) {
 
 // The binary operators a built-in manager computes without converting: a
 // comparison PlainOrder can order, AND, OR or XOR of two booleans. Writes the
-// result over Left, as that manager's operator gives it, and returns true;
-// returns false, Left untouched, for any other operator or pair of kinds.
-bool ApplyPlainOperator(TDsExprTokenKind Kind, TDsVariant& Left, const TDsVariant& Right) {
+// value that manager's operator gives into Result (which may be Left) and
+// returns true; returns false, Result untouched, for any other operator or
+// pair of kinds.
+bool ApplyPlainOperator(TDsExprTokenKind Kind, const TDsVariant& Left, const TDsVariant& Right,
+                        TDsVariant& Result) {
     bool result;
     if (IsComparison(Kind)) {
         int order;
@@ -154,8 +158,8 @@ bool ApplyPlainOperator(TDsExprTokenKind Kind, TDsVariant& Left, const TDsVarian
     } else {
         return false;
     }
-    Left.Kind = vtBoolean;
-    Left.BooleanValue = result;
+    Result.Kind = vtBoolean;
+    Result.BooleanValue = result;
     return true;
 }
 
@@ -181,28 +185,96 @@ TDsBinaryOperation BinaryOperationOf(TDsExprTokenKind Kind) {
     }
 }
 
+// What a constant or variable token gives in Variables: the constant, the
+// variable's value in the list, null for a name the list lacks (and for no
+// token).
+const TDsVariant* ValueOfToken(const TDsExpressionToken* Token,
+                               const IDsVariablesList& Variables) {
+    if (!Token) return nullptr;
+    if (Token->TokenType == ekConstant) return &Token->Value;
+    const int32_t index = Variables.FindByName(DefaultVariantManager()->GetAsString(Token->Value));
+    return index >= 0 ? &Variables.ValueAt(index) : nullptr;
+}
+
+[[noreturn]] void RaiseVariableNotFound(const TDsExpressionToken& Token) {
+    throw TDsExpressionError(
+        Format(SVariableWasNotFound, DefaultVariantManager()->GetAsString(Token.Value)));
+}
+
+// The value a constant or variable token gave; "Variable ... was not found"
+// for a variable the list lacks.
+const TDsVariant& FoundValue(const TDsVariant* Value, const TDsExpressionToken& Token) {
+    if (!Value) RaiseVariableNotFound(Token);
+    return *Value;
+}
+
+// LIKE (or NOT LIKE) of the two values on top of the stack, the pattern on
+// top, over them.
+void ApplyLike(const IDsVariantManager& Manager, bool Like, TDsExecutionStack& Stack) {
+    const std::string pattern = Manager.GetAsString(Stack.Peek(0));
+    const std::string text = Manager.GetAsString(Stack.Peek(1));
+    Stack.Drop();
+    Manager.SetAsBoolean(Stack.Peek(0), IsMatch(pattern, text) == Like);
+}
+
 }  // namespace
 
+// The function reads its arguments and their count in place; they make way
+// for its value.
+void TDsExpression::CallFunction(const TDsExpressionToken& Token,
+                                 const IDsFunctionsList& Functions, TDsExecutionStack* Stack) {
+    const std::string name = DefaultVariantManager()->GetAsString(Token.Value);
+    const int32_t index = Functions.FindByName(name);
+    if (index < 0) throw TDsExpressionError(Format(SFunctionWasNotFound, name));
+    TDsVariant result = Functions.GetFunction(index)->Execute(Stack, FVariantManager);
+    const int64_t count = DefaultVariantManager()->GetAsInteger(Stack->Pop());
+    for (int64_t i = 0; i < count; ++i) Stack->Pop();
+    Stack->Push(std::move(result));
+}
+
 void TDsExpression::Prepare(const IDsVariablesList& Variables) {
-    const IDsVariantManager& names = *DefaultVariantManager();
-    const TDsExpressionTokenList& tokens = FParser.GetResultTokens();
+    if (!FStepsBuilt) BuildSteps();
+    BindSteps(Variables);
+}
+
+void TDsExpression::BuildSteps() {
+    const auto lastIsOperand = [this] {
+        if (FSteps.empty()) return false;
+        const TDsExprTokenKind kind = FSteps.back().Kind;
+        return kind == ekConstant || kind == ekVariable;
+    };
     FSteps.clear();
-    FSteps.reserve(tokens.size());
-    for (const TDsExpressionToken& token : tokens) {
-        TStep step{token.TokenType, nullptr, BinaryOperationOf(token.TokenType), &token};
-        if (token.TokenType == ekConstant) {
-            step.Value = &token.Value;
-        } else if (token.TokenType == ekVariable) {
-            const int32_t index = Variables.FindByName(names.GetAsString(token.Value));
-            if (index >= 0) step.Value = &Variables.ValueAt(index);
+    for (const TDsExpressionToken& token : FParser.GetResultTokens()) {
+        TStep step{token.TokenType, &token, BinaryOperationOf(token.TokenType),
+                   nullptr,         nullptr, nullptr, nullptr, nullptr};
+        // "a b >" becomes one step that reads a and b where they are; in
+        // "... b >" only the right operand can be read so.
+        if (step.Operation && lastIsOperand()) {
+            step.RightToken = FSteps.back().Token;
+            FSteps.pop_back();
+            if (lastIsOperand()) {
+                step.LeftToken = FSteps.back().Token;
+                FSteps.pop_back();
+            }
         }
         FSteps.push_back(step);
+    }
+    FStepsBuilt = true;
+}
+
+void TDsExpression::BindSteps(const IDsVariablesList& Variables) {
+    for (TStep& step : FSteps) {
+        if (step.Kind == ekConstant || step.Kind == ekVariable)
+            step.Value = ValueOfToken(step.Token, Variables);
+        step.Left = ValueOfToken(step.LeftToken, Variables);
+        step.Right = ValueOfToken(step.RightToken, Variables);
     }
     FSlotsStamp = Variables.GetNamesStamp();
 }
 
 // Operators work in place: an operand's slot takes the result, so no value
-// is built or destroyed for an operand.
+// is built or destroyed for an operand, and constants and variables beside
+// an operator are not copied at all.
 const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Variables,
                                                  const IDsFunctionsListPtr& Functions,
                                                  TDsExecutionStack* Stack) {
@@ -217,26 +289,14 @@ const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Vari
         switch (step.Kind) {
             case ekConstant:
             case ekVariable:
-                if (!step.Value)
-                    throw TDsExpressionError(
-                        Format(SVariableWasNotFound,
-                               DefaultVariantManager()->GetAsString(step.Token->Value)));
-                Stack->Push(*step.Value);
+                Stack->Push(FoundValue(step.Value, *step.Token));
                 break;
-            case ekFunction: {
-                const std::string name = DefaultVariantManager()->GetAsString(step.Token->Value);
-                const int32_t index = Functions->FindByName(name);
-                if (index < 0) throw TDsExpressionError(Format(SFunctionWasNotFound, name));
-                // The function reads its arguments and their count in place.
-                TDsVariant result = Functions->GetFunction(index)->Execute(Stack, FVariantManager);
-                const int64_t count = DefaultVariantManager()->GetAsInteger(Stack->Pop());
-                for (int64_t i = 0; i < count; ++i) Stack->Pop();
-                Stack->Push(std::move(result));
+            case ekFunction:
+                CallFunction(*step.Token, *Functions, Stack);
                 // A function that changed the variables' names moved their
-                // values: the steps are made anew (the same steps, by name).
+                // values: the steps are bound anew (the same steps, by name).
                 if (FSlotsStamp != Variables->GetNamesStamp()) Prepare(*Variables);
                 break;
-            }
             case ekNot: {
                 TDsVariant& operand = Stack->Peek(0);
                 operand = manager.OpNot(operand);
@@ -254,21 +314,32 @@ const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Vari
                 break;
             }
             case ekLike:
-            case ekNotLike: {
-                const std::string pattern = manager.GetAsString(Stack->Peek(0));
-                const std::string text = manager.GetAsString(Stack->Peek(1));
-                Stack->Drop();
-                manager.SetAsBoolean(Stack->Peek(0),
-                                     IsMatch(pattern, text) == (step.Kind == ekLike));
+            case ekNotLike:
+                ApplyLike(manager, step.Kind == ekLike, *Stack);
                 break;
-            }
             default: {
                 if (!step.Operation) throw TDsExpressionError(SInternalError);
-                const TDsVariant& right = Stack->Peek(0);
-                TDsVariant& left = Stack->Peek(1);
-                if (!FBuiltInManager || !ApplyPlainOperator(step.Kind, left, right))
-                    left = (manager.*step.Operation)(left, right);
-                Stack->Drop();
+                // The result goes over the left operand's slot, or into a
+                // new one when neither operand is on the stack.
+                const TDsVariant* left;
+                const TDsVariant* right;
+                TDsVariant* result;
+                if (step.LeftToken) {
+                    left = &FoundValue(step.Left, *step.LeftToken);
+                    right = &FoundValue(step.Right, *step.RightToken);
+                    result = &Stack->PushSlot();
+                } else if (step.RightToken) {
+                    right = &FoundValue(step.Right, *step.RightToken);
+                    result = &Stack->Peek(0);
+                    left = result;
+                } else {
+                    right = &Stack->Peek(0);
+                    result = &Stack->Peek(1);
+                    left = result;
+                }
+                if (!FBuiltInManager || !ApplyPlainOperator(step.Kind, *left, *right, *result))
+                    *result = (manager.*step.Operation)(*left, *right);
+                if (!step.LeftToken && !step.RightToken) Stack->Drop();
                 break;
             }
         }

@@ -144,6 +144,12 @@ public:
         if (Index < 0 || Index >= FCount) RaiseStackIsEmpty();
         return FValues[FCount - 1 - Index];
     }
+    // Adds a value on top and gives its slot, to be written in place; until
+    // then the slot holds what it last held.
+    TDsVariant& PushSlot() {
+        if (static_cast<size_t>(FCount) == FValues.size()) Grow();
+        return FValues[FCount++];
+    }
     // The same value, to be overwritten in place.
     TDsVariant& Peek(int32_t Index) {
         if (Index < 0 || Index >= FCount) RaiseStackIsEmpty();
@@ -213,21 +219,34 @@ public:
     void Clear() override;
 
 private:
-    // One step of evaluation per postfix token.
+    // One step of evaluation per postfix token, but for the constants and
+    // variables a binary operator reads where they are.
     struct TStep {
         TDsExprTokenKind Kind;
-        // What a constant or a variable pushes: the constant, the variable's
-        // value in the list (null when the list lacks the name).
-        const TDsVariant* Value;
-        // A binary operator's operation in the manager; null for other kinds.
-        TDsBinaryOperation Operation;
-        // The token, for a function's name and for messages.
         const TDsExpressionToken* Token;
+        // A binary operator's manager operation; null for other kinds.
+        TDsBinaryOperation Operation;
+        // The constant or variable tokens a binary operator reads its right
+        // operand, and with it its left one, from instead of the stack;
+        // null for an operand on the stack.
+        const TDsExpressionToken* LeftToken;
+        const TDsExpressionToken* RightToken;
+        // Bound to a list of names: the value of Token (what a constant or
+        // variable pushes), of LeftToken and of RightToken; null for no such
+        // token and for a variable the list lacks.
+        const TDsVariant* Value;
+        const TDsVariant* Left;
+        const TDsVariant* Right;
     };
 
-    // Makes the steps of the parsed tokens over Variables: once per parsed
-    // text and list of names.
+    // Makes the steps of the parsed tokens (once per text) and binds them to
+    // the values of Variables (once per list of names).
     void Prepare(const IDsVariablesList& Variables);
+    void BuildSteps();
+    void BindSteps(const IDsVariablesList& Variables);
+    // Runs the function of Token on the arguments on top of the stack.
+    void CallFunction(const TDsExpressionToken& Token, const IDsFunctionsList& Functions,
+                      TDsExecutionStack* Stack);
 
     IDsTokenizerPtr FTokenizer;
     IDsVariablesListPtr FDefaultVariables;
@@ -239,8 +258,9 @@ private:
     bool FBuiltInManager = true;
     TDsExpressionParser FParser;
     bool FAutoVariables = true;
-    // The steps Prepare made for the variables list of the names stamp
-    // FSlotsStamp (0: none made since the text last changed).
+    // The steps of the text, and the names stamp of the list they are bound
+    // to (0: none since the text last changed).
     std::vector<TStep> FSteps;
+    bool FStepsBuilt = false;
     uint64_t FSlotsStamp = 0;
 };

@@ -532,7 +532,9 @@ bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
     if (!FFilterEnabled) return true;
     if (OnFilterRecord && !AcceptedByFilterEvent(RowNo)) return false;
     if (FHasFilterExpression) {
-        if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
+        // The filter event may have moved the cursor; nothing else here does.
+        if (OnFilterRecord && FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo))
+            return false;
         if (!MatchesFilterExpression()) return false;
     }
     return true;

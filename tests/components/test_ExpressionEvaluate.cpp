@@ -214,15 +214,18 @@ class TDerivedSoftManager : public TDsSoftVariantManager {};
 class TDerivedStrictManager : public TDsDefaultVariantManager {};
 
 // Evaluates "a <operator> b" case after case on one stack, as a filter does,
-// so that each case meets what the cases before it left in the slots.
+// so that each case meets what the cases before it left in the slots. In
+// Form, "%s" stands for the operator: "a %s b" reads both operands where they
+// are, "IIF(TRUE, a, a) %s b" has its left one on the stack.
 class TOperatorRunner {
 public:
     explicit TOperatorRunner(const IDsVariantManagerPtr& Manager) {
         FExpression->SetVariantManager(Manager);
     }
-    std::string Outcome(const std::string& Operator, const TDsVariant& A, const TDsVariant& B) {
-        if (FExpression->GetExpression() != "a " + Operator + " b")
-            FExpression->SetExpression("a " + Operator + " b");
+    std::string Outcome(const std::string& Operator, const TDsVariant& A, const TDsVariant& B,
+                        const std::string& Form = "a %s b") {
+        const std::string text = Format(Form, Operator);
+        if (FExpression->GetExpression() != text) FExpression->SetExpression(text);
         auto variables = FExpression->GetDefaultVariables();
         variables->SetValueByName("a", A);
         variables->SetValueByName("b", B);
@@ -264,13 +267,20 @@ TEST(ExpressionOperatorsTest, TheEvaluatorsOwnOperatorsAgreeWithTheManagers) {
         {std::make_shared<TDsSoftVariantManager>(), std::make_shared<TDerivedSoftManager>()},
         {DefaultVariantManager(), std::make_shared<TDerivedStrictManager>()},
     };
+    // Wherever the operands are, in place or on the stack, the value is the
+    // same too.
+    const char* forms[] = {"a %s b", "IIF(TRUE, a, a) %s b", "IIF(TRUE, a, a) %s IIF(TRUE, b, b)"};
     for (const auto& [builtIn, derived] : managers) {
-        TOperatorRunner own(builtIn), asked(derived);
-        for (const char* op : operators) {
-            for (const auto& [aName, a] : values) {
-                for (const auto& [bName, b] : values) {
-                    SCOPED_TRACE(std::string(aName) + " " + op + " " + bName);
-                    EXPECT_EQ(own.Outcome(op, a, b), asked.Outcome(op, a, b));
+        TOperatorRunner own(builtIn), asked(derived), reference(derived);
+        for (const char* form : forms) {
+            for (const char* op : operators) {
+                for (const auto& [aName, a] : values) {
+                    for (const auto& [bName, b] : values) {
+                        SCOPED_TRACE(Format(form, op) + " with a = " + aName + ", b = " + bName);
+                        const std::string expected = reference.Outcome(op, a, b);
+                        EXPECT_EQ(own.Outcome(op, a, b, form), expected);
+                        EXPECT_EQ(asked.Outcome(op, a, b, form), expected);
+                    }
                 }
             }
         }

@@ -282,10 +282,8 @@ const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Vari
     Stack->Clear();
     if (FSlotsStamp == 0 || FSlotsStamp != Variables->GetNamesStamp()) Prepare(*Variables);
 
-    // By position: a function may make the steps anew (as many as before).
-    const size_t stepCount = FSteps.size();
-    for (size_t position = 0; position < stepCount; ++position) {
-        const TStep& step = FSteps[position];
+    // Binding the steps anew (after a function) changes them in place only.
+    for (const TStep& step : FSteps) {
         switch (step.Kind) {
             case ekConstant:
             case ekVariable:

@@ -522,19 +522,28 @@ void TDsAbstractRODataset::VerifyFieldAgainstDef(TField* Field, const TFieldDef*
 
 bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
     if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
-    TUpdateStatus status = usUnmodified;
-    if (FResultSet->RowUpdated())
-        status = usModified;
-    else if (FResultSet->RowInserted())
-        status = usInserted;
-    else if (FResultSet->RowDeleted())
-        status = usDeleted;
-    if (!FShowRecordTypes.Contains(status)) return false;
+    const auto rowStatus = [this] {
+        if (FResultSet->RowUpdated()) return usModified;
+        if (FResultSet->RowInserted()) return usInserted;
+        if (FResultSet->RowDeleted()) return usDeleted;
+        return usUnmodified;
+    };
+    // With every status but "deleted" shown (the default), a row that is not
+    // deleted is shown whatever its status: one question settles most rows.
+    const bool showsAllButDeleted = FShowRecordTypes.Contains(usUnmodified) &&
+                                    FShowRecordTypes.Contains(usModified) &&
+                                    FShowRecordTypes.Contains(usInserted);
+    const bool shown = (showsAllButDeleted && FShowRecordTypes.Contains(usDeleted)) ||
+                       (showsAllButDeleted && !FResultSet->RowDeleted()) ||
+                       FShowRecordTypes.Contains(rowStatus());
+    if (!shown) return false;
     if (FMasterLink->GetActive() && !MatchesMaster()) return false;
     if (!FFilterEnabled) return true;
     if (OnFilterRecord && !AcceptedByFilterEvent(RowNo)) return false;
     if (FHasFilterExpression) {
-        if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
+        // The filter event may have moved the cursor; nothing else here does.
+        if (OnFilterRecord && FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo))
+            return false;
         if (!MatchesFilterExpression()) return false;
     }
     return true;
@@ -573,16 +582,18 @@ bool TDsAbstractRODataset::AcceptedByFilterEvent(int32_t RowNo) {
 }
 
 bool TDsAbstractRODataset::MatchesFilterExpression() {
-    if (!FFilterFieldsCurrent) {
+    if (!FFilterFieldsCurrent || FFilterVariables->GetNamesStamp() != FFilterNamesStamp) {
         FFilterFieldRefs = FieldsOfFilterVariables(*this, *FFilterExpression);
         FFilterVariables = FFilterExpression->GetDefaultVariables();
         FFilterFunctions = FFilterExpression->GetDefaultFunctions();
         FFilterManager = FFilterExpression->GetVariantManager();
+        FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables);
+        FFilterNamesStamp = FFilterVariables->GetNamesStamp();
         FFilterFieldsCurrent = true;
     }
-    LoadFilterVariables(FFilterFieldRefs, *FResultSet, *FFilterVariables);
-    const TDsVariant result =
-        FFilterExpression->EvaluateOnStack(FFilterVariables, FFilterFunctions, &FFilterStack);
+    LoadFilterSlots(FFilterSlots, *FResultSet);
+    const TDsVariant& result =
+        FFilterExpression->EvaluateInPlace(FFilterVariables, FFilterFunctions, &FFilterStack);
     return FFilterManager->GetAsBoolean(result);
 }
 

@@ -302,11 +302,14 @@ protected:
     TDsFieldArray FFilterFieldRefs;
     bool FFilterFieldsCurrent = false;
     // Whether the filter text parsed to an expression, and what evaluating
-    // it needs, taken once per filter text instead of once per row.
+    // it needs, taken once per filter text instead of once per row (and again
+    // should the variables' names change).
     bool FHasFilterExpression = false;
     IDsVariablesListPtr FFilterVariables;
     IDsFunctionsListPtr FFilterFunctions;
     IDsVariantManagerPtr FFilterManager;
+    TDsFilterSlots FFilterSlots;
+    uint64_t FFilterNamesStamp = 0;
     bool FFilterEnabled = false;
     bool FRequestLive = false;
     std::unique_ptr<TDsSQLStrings> FSQL;

@@ -722,54 +722,74 @@ TDsFieldArray FieldsOfFilterVariables(const TDataSet& DataSet, const IDsExpressi
     return fields;
 }
 
+namespace {
+
+// Sets Value, in place, to Field's value in the result set's current row.
+void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, IDsResultSet& ResultSet,
+                    TDsVariant& Value) {
+    const int32_t column = Field.GetFieldNo();
+    if (ResultSet.IsNull(column)) {
+        Manager.SetNull(Value);
+        return;
+    }
+    switch (Field.GetDataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftAutoInc:
+            Manager.SetAsInteger(Value, ResultSet.GetInt(column));
+            break;
+        case ftLargeint:
+            Manager.SetAsInteger(Value, ResultSet.GetLong(column));
+            break;
+        case ftBoolean:
+            Manager.SetAsBoolean(Value, ResultSet.GetBoolean(column));
+            break;
+        case ftFloat:
+            Manager.SetAsFloat(Value, ResultSet.GetDouble(column));
+            break;
+        case ftCurrency:
+            Manager.SetAsFloat(Value, ResultSet.GetBigDecimal(column));
+            break;
+        case ftDate:
+            Manager.SetAsDateTime(Value, ResultSet.GetDate(column));
+            break;
+        case ftTime:
+            Manager.SetAsDateTime(Value, ResultSet.GetTime(column));
+            break;
+        case ftDateTime:
+            Manager.SetAsDateTime(Value, ResultSet.GetTimestamp(column));
+            break;
+        case ftWideString:
+            Manager.SetAsUnicodeString(Value, ResultSet.GetUnicodeString(column));
+            break;
+        default:
+            Manager.SetAsString(Value, ResultSet.GetString(column));
+            break;
+    }
+}
+
+}  // namespace
+
 void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
                          IDsVariablesList& Variables) {
-    const IDsVariantManagerPtr& manager = DefaultVariantManager();
+    const IDsVariantManager& manager = *DefaultVariantManager();
     for (size_t i = 0; i < Fields.size(); ++i) {
-        const TField* field = Fields[i];
-        if (!field) continue;
-        const int32_t column = field->GetFieldNo();
-        TDsVariant value;
-        if (ResultSet.IsNull(column)) {
-            manager->SetNull(value);
-        } else {
-            switch (field->GetDataType()) {
-                case ftSmallint:
-                case ftInteger:
-                case ftAutoInc:
-                    manager->SetAsInteger(value, ResultSet.GetInt(column));
-                    break;
-                case ftLargeint:
-                    manager->SetAsInteger(value, ResultSet.GetLong(column));
-                    break;
-                case ftBoolean:
-                    manager->SetAsBoolean(value, ResultSet.GetBoolean(column));
-                    break;
-                case ftFloat:
-                    manager->SetAsFloat(value, ResultSet.GetDouble(column));
-                    break;
-                case ftCurrency:
-                    manager->SetAsFloat(value, ResultSet.GetBigDecimal(column));
-                    break;
-                case ftDate:
-                    manager->SetAsDateTime(value, ResultSet.GetDate(column));
-                    break;
-                case ftTime:
-                    manager->SetAsDateTime(value, ResultSet.GetTime(column));
-                    break;
-                case ftDateTime:
-                    manager->SetAsDateTime(value, ResultSet.GetTimestamp(column));
-                    break;
-                case ftWideString:
-                    manager->SetAsUnicodeString(value, ResultSet.GetUnicodeString(column));
-                    break;
-                default:
-                    manager->SetAsString(value, ResultSet.GetString(column));
-                    break;
-            }
-        }
-        Variables.SetValue(static_cast<int32_t>(i), std::move(value));
+        if (!Fields[i]) continue;
+        LoadFieldValue(manager, *Fields[i], ResultSet, Variables.ValueAt(static_cast<int32_t>(i)));
     }
+}
+
+TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables) {
+    TDsFilterSlots slots;
+    for (size_t i = 0; i < Fields.size(); ++i)
+        if (Fields[i]) slots.push_back({Fields[i], &Variables.ValueAt(static_cast<int32_t>(i))});
+    return slots;
+}
+
+void LoadFilterSlots(const TDsFilterSlots& Slots, IDsResultSet& ResultSet) {
+    static const IDsVariantManager& manager = *DefaultVariantManager();
+    for (const TDsFilterSlot& slot : Slots)
+        LoadFieldValue(manager, *slot.Field, ResultSet, *slot.Value);
 }
 
 // ---------------------------------------------------------------------------

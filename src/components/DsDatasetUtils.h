@@ -125,6 +125,19 @@ TDsFieldArray FieldsOfFilterVariables(const TDataSet& DataSet, const IDsExpressi
 void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
                          IDsVariablesList& Variables);
 
+// What a filter loads per row, taken once per filter: each variable that has
+// a field, with the variable's value in place in its list (good while the
+// list's names stamp stays the same).
+struct TDsFilterSlot {
+    const TField* Field;
+    TDsVariant* Value;
+};
+using TDsFilterSlots = std::vector<TDsFilterSlot>;
+// The slots of Fields (as FieldsOfFilterVariables gives them) in Variables.
+TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables);
+// LoadFilterVariables over slots.
+void LoadFilterSlots(const TDsFilterSlots& Slots, IDsResultSet& ResultSet);
+
 // Sets parameter Index (from 1) of the statement from a platform parameter:
 // null by its data type, otherwise by the setter of its data type; types
 // without a setter leave the parameter unset.

@@ -1,5 +1,7 @@
 #include "components/DsExpression.h"
 
+#include <utility>
+
 #include "components/DsExprToken.h"
 #include "components/DsFunctions.h"
 #include "components/DsVariables.h"
@@ -17,27 +19,29 @@ constexpr size_t StackGrowth = 100;
 
 TDsExecutionStack::TDsExecutionStack() : FValues(StackGrowth) {}
 
-void TDsExecutionStack::Push(const TDsVariant& Value) {
-    if (static_cast<size_t>(FCount) == FValues.size()) FValues.resize(FValues.size() + StackGrowth);
-    DefaultVariantManager()->Assign(Value, FValues[FCount]);
+void TDsExecutionStack::Grow() { FValues.resize(FValues.size() + StackGrowth); }
+
+void TDsExecutionStack::RaiseStackIsEmpty() { throw TDsExpressionError(SStackIsEmpty); }
+
+void TDsExecutionStack::PushGrowing(const TDsVariant& Value) {
+    // Value may be a slot of this stack, which growing moves: it is copied
+    // before.
+    const TDsVariant copy = Value;
+    Grow();
+    CopyVariantValue(copy, FValues[FCount]);
     ++FCount;
 }
 
 void TDsExecutionStack::Push(TDsVariant&& Value) {
-    if (static_cast<size_t>(FCount) == FValues.size()) FValues.resize(FValues.size() + StackGrowth);
+    if (static_cast<size_t>(FCount) == FValues.size()) Grow();
     FValues[FCount] = std::move(Value);
     ++FCount;
 }
 
 TDsVariant TDsExecutionStack::Pop() {
-    if (FCount < 1) throw TDsExpressionError(SStackIsEmpty);
+    if (FCount < 1) RaiseStackIsEmpty();
     --FCount;
     return std::move(FValues[FCount]);
-}
-
-const TDsVariant& TDsExecutionStack::GetParameter(int32_t Index) const {
-    if (Index < 0 || Index >= FCount) throw TDsExpressionError(SStackIsEmpty);
-    return FValues[FCount - 1 - Index];
 }
 
 // ---------------------------------------------------------------------------
@@ -55,7 +59,13 @@ void TDsExpression::SetTokenizer(const IDsTokenizerPtr& Value) {
     FParser.SetTokenizer(Value);
 }
 
+void TDsExpression::SetVariantManager(const IDsVariantManagerPtr& Value) {
+    FVariantManager = Value;
+    FBuiltInManager = IsBuiltInVariantManager(Value.get());
+}
+
 void TDsExpression::SetExpression(std::string_view Value) {
+    FStepsBuilt = false;
     FSlotsStamp = 0;
     FParser.Parse(Value);
     if (FAutoVariables) CreateVariables(FDefaultVariables);
@@ -67,6 +77,7 @@ void TDsExpression::CreateVariables(const IDsVariablesListPtr& Variables) {
 }
 
 void TDsExpression::Clear() {
+    FStepsBuilt = false;
     FSlotsStamp = 0;
     FParser.Clear();
     FDefaultVariables->Clear();
@@ -89,97 +100,249 @@ TDsVariant TDsExpression::EvaluateWithFunctions(const IDsVariablesListPtr& Varia
 TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
                                           const IDsFunctionsListPtr& Functions,
                                           TDsExecutionStack* Stack) {
-    const IDsVariantManager& names = *DefaultVariantManager();
+    EvaluateInPlace(Variables, Functions, Stack);
+    return Stack->Pop();
+}
+
+namespace {
+
+bool IsComparison(TDsExprTokenKind Kind) { return Kind >= ekEqual && Kind <= ekLessEqual; }
+
+// The order a built-in manager's Compare gives two values it compares without
+// converting either: a null on the left is below everything but a null, and
+// beside an integer or a float a null on the right reads as zero (what
+// converting a null gives). False for other pairs of kinds.
+bool PlainOrder(const TDsVariant& Left, const TDsVariant& Right, int& Order) {
+    if (Left.Kind == vtNull) {
+        Order = Right.Kind == vtNull ? 0 : -1;
+        return true;
+    }
+    const bool rightIsNull = Right.Kind == vtNull;
+    if (Left.Kind == vtInteger && (rightIsNull || Right.Kind == vtInteger)) {
+        Order = CompareIntegerValues(Left.IntegerValue, rightIsNull ? 0 : Right.IntegerValue);
+        return true;
+    }
+    if (Left.Kind == vtFloat && (rightIsNull || Right.Kind == vtFloat)) {
+        Order = CompareFloatValues(Left.FloatValue, rightIsNull ? 0 : Right.FloatValue);
+        return true;
+    }
+    return false;
+}
+
+// The binary operators a built-in manager computes without converting: a
+// comparison PlainOrder can order, AND, OR or XOR of two booleans. Writes the
+// value that manager's operator gives into Result (which may be Left) and
+// returns true; returns false, Result untouched, for any other operator or
+// pair of kinds.
+bool ApplyPlainOperator(TDsExprTokenKind Kind, const TDsVariant& Left, const TDsVariant& Right,
+                        TDsVariant& Result) {
+    bool result;
+    if (IsComparison(Kind)) {
+        int order;
+        if (!PlainOrder(Left, Right, order)) return false;
+        switch (Kind) {
+            case ekEqual: result = order == 0; break;
+            case ekNotEqual: result = order != 0; break;
+            case ekGreater: result = order > 0; break;
+            case ekLess: result = order < 0; break;
+            case ekGreaterEqual: result = order >= 0; break;
+            default: result = order <= 0; break;  // ekLessEqual
+        }
+    } else if (Left.Kind == vtBoolean && Right.Kind == vtBoolean) {
+        switch (Kind) {
+            case ekAnd: result = Left.BooleanValue && Right.BooleanValue; break;
+            case ekOr: result = Left.BooleanValue || Right.BooleanValue; break;
+            case ekXor: result = Left.BooleanValue != Right.BooleanValue; break;
+            default: return false;
+        }
+    } else {
+        return false;
+    }
+    Result.Kind = vtBoolean;
+    Result.BooleanValue = result;
+    return true;
+}
+
+// The manager's operator of a binary token; null for other tokens.
+TDsBinaryOperation BinaryOperationOf(TDsExprTokenKind Kind) {
+    switch (Kind) {
+        case ekPlus: return &IDsVariantManager::OpAdd;
+        case ekMinus: return &IDsVariantManager::OpSub;
+        case ekMultiply: return &IDsVariantManager::OpMul;
+        case ekDivide: return &IDsVariantManager::OpDiv;
+        case ekModulo: return &IDsVariantManager::OpMod;
+        case ekPower: return &IDsVariantManager::OpPow;
+        case ekEqual: return &IDsVariantManager::OpEqual;
+        case ekNotEqual: return &IDsVariantManager::OpNotEqual;
+        case ekGreater: return &IDsVariantManager::OpMore;
+        case ekLess: return &IDsVariantManager::OpLess;
+        case ekGreaterEqual: return &IDsVariantManager::OpMoreEqual;
+        case ekLessEqual: return &IDsVariantManager::OpLessEqual;
+        case ekAnd: return &IDsVariantManager::OpAnd;
+        case ekOr: return &IDsVariantManager::OpOr;
+        case ekXor: return &IDsVariantManager::OpXor;
+        default: return nullptr;
+    }
+}
+
+// What a constant or variable token gives in Variables: the constant, the
+// variable's value in the list, null for a name the list lacks (and for no
+// token).
+const TDsVariant* ValueOfToken(const TDsExpressionToken* Token,
+                               const IDsVariablesList& Variables) {
+    if (!Token) return nullptr;
+    if (Token->TokenType == ekConstant) return &Token->Value;
+    const int32_t index = Variables.FindByName(DefaultVariantManager()->GetAsString(Token->Value));
+    return index >= 0 ? &Variables.ValueAt(index) : nullptr;
+}
+
+[[noreturn]] void RaiseVariableNotFound(const TDsExpressionToken& Token) {
+    throw TDsExpressionError(
+        Format(SVariableWasNotFound, DefaultVariantManager()->GetAsString(Token.Value)));
+}
+
+// The value a constant or variable token gave; "Variable ... was not found"
+// for a variable the list lacks.
+const TDsVariant& FoundValue(const TDsVariant* Value, const TDsExpressionToken& Token) {
+    if (!Value) RaiseVariableNotFound(Token);
+    return *Value;
+}
+
+// LIKE (or NOT LIKE) of the two values on top of the stack, the pattern on
+// top, over them.
+void ApplyLike(const IDsVariantManager& Manager, bool Like, TDsExecutionStack& Stack) {
+    const std::string pattern = Manager.GetAsString(Stack.Peek(0));
+    const std::string text = Manager.GetAsString(Stack.Peek(1));
+    Stack.Drop();
+    Manager.SetAsBoolean(Stack.Peek(0), IsMatch(pattern, text) == Like);
+}
+
+}  // namespace
+
+// The function reads its arguments and their count in place; they make way
+// for its value.
+void TDsExpression::CallFunction(const TDsExpressionToken& Token,
+                                 const IDsFunctionsList& Functions, TDsExecutionStack* Stack) {
+    const std::string name = DefaultVariantManager()->GetAsString(Token.Value);
+    const int32_t index = Functions.FindByName(name);
+    if (index < 0) throw TDsExpressionError(Format(SFunctionWasNotFound, name));
+    TDsVariant result = Functions.GetFunction(index)->Execute(Stack, FVariantManager);
+    const int64_t count = DefaultVariantManager()->GetAsInteger(Stack->Pop());
+    for (int64_t i = 0; i < count; ++i) Stack->Pop();
+    Stack->Push(std::move(result));
+}
+
+void TDsExpression::Prepare(const IDsVariablesList& Variables) {
+    if (!FStepsBuilt) BuildSteps();
+    BindSteps(Variables);
+}
+
+void TDsExpression::BuildSteps() {
+    const auto lastIsOperand = [this] {
+        if (FSteps.empty()) return false;
+        const TDsExprTokenKind kind = FSteps.back().Kind;
+        return kind == ekConstant || kind == ekVariable;
+    };
+    FSteps.clear();
+    for (const TDsExpressionToken& token : FParser.GetResultTokens()) {
+        TStep step{token.TokenType, &token, BinaryOperationOf(token.TokenType),
+                   nullptr,         nullptr, nullptr, nullptr, nullptr};
+        // "a b >" becomes one step that reads a and b where they are; in
+        // "... b >" only the right operand can be read so.
+        if (step.Operation && lastIsOperand()) {
+            step.RightToken = FSteps.back().Token;
+            FSteps.pop_back();
+            if (lastIsOperand()) {
+                step.LeftToken = FSteps.back().Token;
+                FSteps.pop_back();
+            }
+        }
+        FSteps.push_back(step);
+    }
+    FStepsBuilt = true;
+}
+
+void TDsExpression::BindSteps(const IDsVariablesList& Variables) {
+    for (TStep& step : FSteps) {
+        if (step.Kind == ekConstant || step.Kind == ekVariable)
+            step.Value = ValueOfToken(step.Token, Variables);
+        step.Left = ValueOfToken(step.LeftToken, Variables);
+        step.Right = ValueOfToken(step.RightToken, Variables);
+    }
+    FSlotsStamp = Variables.GetNamesStamp();
+}
+
+// Operators work in place: an operand's slot takes the result, so no value
+// is built or destroyed for an operand, and constants and variables beside
+// an operator are not copied at all.
+const TDsVariant& TDsExpression::EvaluateInPlace(const IDsVariablesListPtr& Variables,
+                                                 const IDsFunctionsListPtr& Functions,
+                                                 TDsExecutionStack* Stack) {
     const IDsVariantManager& manager = *FVariantManager;
     Stack->Clear();
+    if (FSlotsStamp == 0 || FSlotsStamp != Variables->GetNamesStamp()) Prepare(*Variables);
 
-    const std::vector<TDsExpressionToken>& tokens = FParser.GetResultTokens();
-    if (FSlotsStamp == 0 || FSlotsStamp != Variables->GetNamesStamp()) {
-        FVariableSlots.assign(tokens.size(), -1);
-        for (size_t i = 0; i < tokens.size(); ++i)
-            if (tokens[i].TokenType == ekVariable)
-                FVariableSlots[i] = Variables->FindByName(names.GetAsString(tokens[i].Value));
-        FSlotsStamp = Variables->GetNamesStamp();
-    }
-    for (size_t position = 0; position < tokens.size(); ++position) {
-        const TDsExpressionToken& token = tokens[position];
-        switch (token.TokenType) {
+    // Binding the steps anew (after a function) changes them in place only.
+    for (const TStep& step : FSteps) {
+        switch (step.Kind) {
             case ekConstant:
-                Stack->Push(token.Value);
+            case ekVariable:
+                Stack->Push(FoundValue(step.Value, *step.Token));
                 break;
-            case ekVariable: {
-                const int32_t index = FVariableSlots[position];
-                if (index < 0)
-                    throw TDsExpressionError(
-                        Format(SVariableWasNotFound, names.GetAsString(token.Value)));
-                Stack->Push(Variables->ValueAt(index));
+            case ekFunction:
+                CallFunction(*step.Token, *Functions, Stack);
+                // A function that changed the variables' names moved their
+                // values: the steps are bound anew (the same steps, by name).
+                if (FSlotsStamp != Variables->GetNamesStamp()) Prepare(*Variables);
                 break;
-            }
-            case ekFunction: {
-                const std::string name = names.GetAsString(token.Value);
-                const int32_t index = Functions->FindByName(name);
-                if (index < 0) throw TDsExpressionError(Format(SFunctionWasNotFound, name));
-                // The function reads its arguments and their count in place.
-                TDsVariant result = Functions->GetFunction(index)->Execute(Stack, FVariantManager);
-                const int64_t count = names.GetAsInteger(Stack->Pop());
-                for (int64_t i = 0; i < count; ++i) Stack->Pop();
-                Stack->Push(std::move(result));
+            case ekNot: {
+                TDsVariant& operand = Stack->Peek(0);
+                operand = manager.OpNot(operand);
                 break;
             }
-            case ekNot:
-                Stack->Push(manager.OpNot(Stack->Pop()));
+            case ekUnaryMinus: {
+                TDsVariant& operand = Stack->Peek(0);
+                operand = manager.OpNegative(operand);
                 break;
-            case ekUnaryMinus:
-                Stack->Push(manager.OpNegative(Stack->Pop()));
-                break;
+            }
             case ekIsNull:
             case ekIsNotNull: {
-                TDsVariant result;
-                manager.SetAsBoolean(result,
-                                     manager.IsNull(Stack->Pop()) == (token.TokenType == ekIsNull));
-                Stack->Push(std::move(result));
+                TDsVariant& operand = Stack->Peek(0);
+                manager.SetAsBoolean(operand, manager.IsNull(operand) == (step.Kind == ekIsNull));
                 break;
             }
             case ekLike:
-            case ekNotLike: {
-                const std::string pattern = manager.GetAsString(Stack->Pop());
-                const std::string text = manager.GetAsString(Stack->Pop());
-                TDsVariant result;
-                manager.SetAsBoolean(result,
-                                     IsMatch(pattern, text) == (token.TokenType == ekLike));
-                Stack->Push(std::move(result));
+            case ekNotLike:
+                ApplyLike(manager, step.Kind == ekLike, *Stack);
                 break;
-            }
             default: {
-                using BinaryOperation = TDsVariant (IDsVariantManager::*)(const TDsVariant&,
-                                                                          const TDsVariant&) const;
-                BinaryOperation operation = nullptr;
-                switch (token.TokenType) {
-                    case ekPlus: operation = &IDsVariantManager::OpAdd; break;
-                    case ekMinus: operation = &IDsVariantManager::OpSub; break;
-                    case ekMultiply: operation = &IDsVariantManager::OpMul; break;
-                    case ekDivide: operation = &IDsVariantManager::OpDiv; break;
-                    case ekModulo: operation = &IDsVariantManager::OpMod; break;
-                    case ekPower: operation = &IDsVariantManager::OpPow; break;
-                    case ekEqual: operation = &IDsVariantManager::OpEqual; break;
-                    case ekNotEqual: operation = &IDsVariantManager::OpNotEqual; break;
-                    case ekGreater: operation = &IDsVariantManager::OpMore; break;
-                    case ekLess: operation = &IDsVariantManager::OpLess; break;
-                    case ekGreaterEqual: operation = &IDsVariantManager::OpMoreEqual; break;
-                    case ekLessEqual: operation = &IDsVariantManager::OpLessEqual; break;
-                    case ekAnd: operation = &IDsVariantManager::OpAnd; break;
-                    case ekOr: operation = &IDsVariantManager::OpOr; break;
-                    case ekXor: operation = &IDsVariantManager::OpXor; break;
-                    default: throw TDsExpressionError(SInternalError);
+                if (!step.Operation) throw TDsExpressionError(SInternalError);
+                // The result goes over the left operand's slot, or into a
+                // new one when neither operand is on the stack.
+                const TDsVariant* left;
+                const TDsVariant* right;
+                TDsVariant* result;
+                if (step.LeftToken) {
+                    left = &FoundValue(step.Left, *step.LeftToken);
+                    right = &FoundValue(step.Right, *step.RightToken);
+                    result = &Stack->PushSlot();
+                } else if (step.RightToken) {
+                    right = &FoundValue(step.Right, *step.RightToken);
+                    result = &Stack->Peek(0);
+                    left = result;
+                } else {
+                    right = &Stack->Peek(0);
+                    result = &Stack->Peek(1);
+                    left = result;
                 }
-                const TDsVariant right = Stack->Pop();
-                const TDsVariant left = Stack->Pop();
-                Stack->Push((manager.*operation)(left, right));
+                if (!FBuiltInManager || !ApplyPlainOperator(step.Kind, *left, *right, *result))
+                    *result = (manager.*step.Operation)(*left, *right);
+                if (!step.LeftToken && !step.RightToken) Stack->Drop();
                 break;
             }
         }
     }
 
     if (Stack->GetCount() != 1) throw TDsExpressionError(SInternalError);
-    return Stack->Pop();
+    return Stack->GetParameter(0);
 }

@@ -39,8 +39,12 @@ public:
     virtual int32_t GetCount() const = 0;
     virtual std::string GetName(int32_t Index) const = 0;
     virtual TDsVariant GetValue(int32_t Index) const = 0;
-    // The value in place, without a copy; index errors as GetValue's.
+    // The value in place, without a copy, to read or to overwrite (a caller
+    // that sets values row after row reuses their storage); index errors as
+    // GetValue's. The reference stays good while GetNamesStamp stays the
+    // same.
     virtual const TDsVariant& ValueAt(int32_t Index) const = 0;
+    virtual TDsVariant& ValueAt(int32_t Index) = 0;
     virtual void SetValue(int32_t Index, const TDsVariant& Value) = 0;
     virtual void SetValue(int32_t Index, TDsVariant&& Value) = 0;
     // Differs between lists and changes whenever the names do (a variable
@@ -104,6 +108,11 @@ public:
     virtual TDsVariant EvaluateOnStack(const IDsVariablesListPtr& Variables,
                                        const IDsFunctionsListPtr& Functions,
                                        TDsExecutionStack* Stack) = 0;
+    // As EvaluateOnStack, but the value stays on the stack as its only value
+    // and is read there, valid until the stack is used again.
+    virtual const TDsVariant& EvaluateInPlace(const IDsVariablesListPtr& Variables,
+                                              const IDsFunctionsListPtr& Functions,
+                                              TDsExecutionStack* Stack) = 0;
     // Adds every variable name of the expression that Variables lacks, as null.
     virtual void CreateVariables(const IDsVariablesListPtr& Variables) = 0;
     // Forgets the expression and the default variables.
@@ -111,27 +120,64 @@ public:
 };
 
 // The value stack of evaluation. The storage grows in steps of 100 values
-// and is kept by Clear.
+// and is kept by Clear; a slot keeps its storage (text buffers) for the next
+// value pushed into it.
 class TDsExecutionStack {
 public:
     TDsExecutionStack();
 
-    void Push(const TDsVariant& Value);
+    // Copies the kind and the field of that kind into the next slot.
+    void Push(const TDsVariant& Value) {
+        if (static_cast<size_t>(FCount) == FValues.size()) {
+            PushGrowing(Value);
+            return;
+        }
+        CopyVariantValue(Value, FValues[FCount]);
+        ++FCount;
+    }
     void Push(TDsVariant&& Value);
     // The top value, removed; "Stack is empty" when there is none.
     TDsVariant Pop();
     // The value Index places below the top (0 is the top), left in place;
     // "Stack is empty" when the stack is not that deep.
-    const TDsVariant& GetParameter(int32_t Index) const;
+    const TDsVariant& GetParameter(int32_t Index) const {
+        if (Index < 0 || Index >= FCount) RaiseStackIsEmpty();
+        return FValues[FCount - 1 - Index];
+    }
+    // Adds a value on top and gives its slot, to be written in place; until
+    // then the slot holds what it last held.
+    TDsVariant& PushSlot() {
+        if (static_cast<size_t>(FCount) == FValues.size()) Grow();
+        return FValues[FCount++];
+    }
+    // The same value, to be overwritten in place.
+    TDsVariant& Peek(int32_t Index) {
+        if (Index < 0 || Index >= FCount) RaiseStackIsEmpty();
+        return FValues[FCount - 1 - Index];
+    }
+    // Removes the top value; "Stack is empty" when there is none.
+    void Drop() {
+        if (FCount < 1) RaiseStackIsEmpty();
+        --FCount;
+    }
     void Clear() { FCount = 0; }
 
     int32_t GetCount() const { return FCount; }
     int32_t GetCapacity() const { return static_cast<int32_t>(FValues.size()); }
 
 private:
+    // Push with the storage full: grows it first.
+    void PushGrowing(const TDsVariant& Value);
+    void Grow();
+    [[noreturn]] static void RaiseStackIsEmpty();
+
     std::vector<TDsVariant> FValues;
     int32_t FCount = 0;
 };
+
+// A binary operator of the variant managers.
+using TDsBinaryOperation = TDsVariant (IDsVariantManager::*)(const TDsVariant&,
+                                                             const TDsVariant&) const;
 
 class TDsExpression : public TInterfacedObject, public virtual IDsExpression {
 public:
@@ -147,7 +193,7 @@ public:
     // variables.
     void SetExpression(std::string_view Value) override;
     IDsVariantManagerPtr GetVariantManager() const override { return FVariantManager; }
-    void SetVariantManager(const IDsVariantManagerPtr& Value) override { FVariantManager = Value; }
+    void SetVariantManager(const IDsVariantManagerPtr& Value) override;
     IDsVariablesListPtr GetDefaultVariables() const override { return FDefaultVariables; }
     void SetDefaultVariables(const IDsVariablesListPtr& Value) override {
         FDefaultVariables = Value;
@@ -166,19 +212,55 @@ public:
     TDsVariant EvaluateOnStack(const IDsVariablesListPtr& Variables,
                                const IDsFunctionsListPtr& Functions,
                                TDsExecutionStack* Stack) override;
+    const TDsVariant& EvaluateInPlace(const IDsVariablesListPtr& Variables,
+                                      const IDsFunctionsListPtr& Functions,
+                                      TDsExecutionStack* Stack) override;
     void CreateVariables(const IDsVariablesListPtr& Variables) override;
     void Clear() override;
 
 private:
+    // One step of evaluation per postfix token, but for the constants and
+    // variables a binary operator reads where they are.
+    struct TStep {
+        TDsExprTokenKind Kind;
+        const TDsExpressionToken* Token;
+        // A binary operator's manager operation; null for other kinds.
+        TDsBinaryOperation Operation;
+        // The constant or variable tokens a binary operator reads its right
+        // operand, and with it its left one, from instead of the stack;
+        // null for an operand on the stack.
+        const TDsExpressionToken* LeftToken;
+        const TDsExpressionToken* RightToken;
+        // Bound to a list of names: the value of Token (what a constant or
+        // variable pushes), of LeftToken and of RightToken; null for no such
+        // token and for a variable the list lacks.
+        const TDsVariant* Value;
+        const TDsVariant* Left;
+        const TDsVariant* Right;
+    };
+
+    // Makes the steps of the parsed tokens (once per text) and binds them to
+    // the values of Variables (once per list of names).
+    void Prepare(const IDsVariablesList& Variables);
+    void BuildSteps();
+    void BindSteps(const IDsVariablesList& Variables);
+    // Runs the function of Token on the arguments on top of the stack.
+    void CallFunction(const TDsExpressionToken& Token, const IDsFunctionsList& Functions,
+                      TDsExecutionStack* Stack);
+
     IDsTokenizerPtr FTokenizer;
     IDsVariablesListPtr FDefaultVariables;
     IDsFunctionsListPtr FDefaultFunctions;
     IDsVariantManagerPtr FVariantManager;
+    // Whether FVariantManager is a built-in manager, whose comparisons of
+    // numbers and nulls and logic on two booleans the evaluator makes itself,
+    // in place on the stack.
+    bool FBuiltInManager = true;
     TDsExpressionParser FParser;
     bool FAutoVariables = true;
-    // The position of each variable token's value (-1 for other tokens and
-    // names not found) in the variables list of the names stamp
-    // FSlotsStamp: names are looked up once, not per evaluation.
-    std::vector<int32_t> FVariableSlots;
+    // The steps of the text, and the names stamp of the list they are bound
+    // to (0: none since the text last changed).
+    std::vector<TStep> FSteps;
+    bool FStepsBuilt = false;
     uint64_t FSlotsStamp = 0;
 };

@@ -24,8 +24,8 @@ void TDsVariablesList::Clear() {
     FNamesStamp = NewNamesStamp();
 }
 
-void TDsVariablesList::CheckIndex(int32_t Index) const {
-    if (Index < 0 || Index >= GetCount()) throw EListError(Format(SListIndexError, Index));
+void TDsVariablesList::RaiseIndexError(int32_t Index) {
+    throw EListError(Format(SListIndexError, Index));
 }
 
 std::string TDsVariablesList::GetName(int32_t Index) const {
@@ -39,6 +39,11 @@ TDsVariant TDsVariablesList::GetValue(int32_t Index) const {
 }
 
 const TDsVariant& TDsVariablesList::ValueAt(int32_t Index) const {
+    CheckIndex(Index);
+    return FVariables[Index].Value;
+}
+
+TDsVariant& TDsVariablesList::ValueAt(int32_t Index) {
     CheckIndex(Index);
     return FVariables[Index].Value;
 }

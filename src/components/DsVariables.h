@@ -21,6 +21,7 @@ public:
     std::string GetName(int32_t Index) const override;
     TDsVariant GetValue(int32_t Index) const override;
     const TDsVariant& ValueAt(int32_t Index) const override;
+    TDsVariant& ValueAt(int32_t Index) override;
     void SetValue(int32_t Index, const TDsVariant& Value) override;
     void SetValue(int32_t Index, TDsVariant&& Value) override;
     uint64_t GetNamesStamp() const override { return FNamesStamp; }
@@ -37,7 +38,10 @@ public:
     void Clear() override;
 
 private:
-    void CheckIndex(int32_t Index) const;
+    void CheckIndex(int32_t Index) const {
+        if (Index < 0 || static_cast<size_t>(Index) >= FVariables.size()) RaiseIndexError(Index);
+    }
+    [[noreturn]] static void RaiseIndexError(int32_t Index);
 
     std::vector<TDsVariable> FVariables;
     uint64_t FNamesStamp;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <typeinfo>
 
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -78,21 +79,19 @@ long double PowerOfTen(int scale) {
     return std::pow(10.0L, static_cast<long double>(scale));
 }
 
-// Copies the kind and the field of that kind; the other fields of Dst stay.
-void CopyValue(const TDsVariant& Src, TDsVariant& Dst) {
-    Dst.Kind = Src.Kind;
+}  // namespace
+
+void CopyVariantObject(const TDsVariant& Src, TDsVariant& Dst) {
     switch (Src.Kind) {
-        case vtBoolean: Dst.BooleanValue = Src.BooleanValue; break;
-        case vtInteger: Dst.IntegerValue = Src.IntegerValue; break;
-        case vtFloat: Dst.FloatValue = Src.FloatValue; break;
         case vtString: Dst.StringValue = Src.StringValue; break;
         case vtUnicodeString: Dst.UnicodeValue = Src.UnicodeValue; break;
-        case vtDateTime: Dst.DateTimeValue = Src.DateTimeValue; break;
-        case vtPointer: Dst.PointerValue = Src.PointerValue; break;
         case vtInterface: Dst.InterfaceValue = Src.InterfaceValue; break;
         default: break;
     }
+    Dst.Kind = Src.Kind;
 }
+
+namespace {
 
 // The conversions both managers make: null to or from any kind gives null of
 // the new kind, every kind converts to itself, boolean widens to integer and
@@ -102,7 +101,7 @@ bool ConvertWidening(const TDsVariant& Value, TDsVariantType NewKind, TDsVariant
     Result.Kind = NewKind;
     if (NewKind == vtNull || Value.Kind == vtNull) return true;
     if (Value.Kind == NewKind) {
-        CopyValue(Value, Result);
+        CopyVariantValue(Value, Result);
         return true;
     }
     switch (NewKind) {
@@ -180,7 +179,7 @@ TDsVariant TDsDefaultVariantManager::Convert(const TDsVariant& Value,
 }
 
 void TDsDefaultVariantManager::Assign(const TDsVariant& SrcValue, TDsVariant& DstValue) const {
-    CopyValue(SrcValue, DstValue);
+    CopyVariantValue(SrcValue, DstValue);
 }
 
 TDsVariant TDsDefaultVariantManager::Clone(const TDsVariant& Value) const {
@@ -196,14 +195,13 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
         case vtBoolean:
             return CompareValues(Value1.BooleanValue, GetAsBoolean(Value2));
         case vtInteger:
-            return CompareValues(Value1.IntegerValue, GetAsInteger(Value2));
-        case vtFloat: {
-            const long double delta = Value1.FloatValue - GetAsFloat(Value2);
-            if (delta < -0.00001L) return -1;
-            if (delta > 0.00001L) return 1;
-            return 0;
-        }
+            return CompareIntegerValues(Value1.IntegerValue, GetAsInteger(Value2));
+        case vtFloat:
+            return CompareFloatValues(Value1.FloatValue, GetAsFloat(Value2));
         case vtString:
+            // Two 8-bit texts are compared where they are, without a copy.
+            if (Value2.Kind == vtString)
+                return Sign(AnsiCompareStr(Value1.StringValue, Value2.StringValue));
             return Sign(AnsiCompareStr(Value1.StringValue, GetAsString(Value2)));
         case vtUnicodeString:
             return Sign(AnsiCompareStr(Utf16ToUtf8(Value1.UnicodeValue), GetAsString(Value2)));
@@ -567,6 +565,12 @@ const IDsVariantManagerPtr& DefaultVariantManager() {
 const IDsVariantManagerPtr& SoftVariantManager() {
     static const IDsVariantManagerPtr manager = std::make_shared<TDsSoftVariantManager>();
     return manager;
+}
+
+bool IsBuiltInVariantManager(const IDsVariantManager* Manager) {
+    if (!Manager) return false;
+    const std::type_info& type = typeid(*Manager);
+    return type == typeid(TDsDefaultVariantManager) || type == typeid(TDsSoftVariantManager);
 }
 
 const TDsVariant& NullZVariant() {

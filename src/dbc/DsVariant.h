@@ -40,6 +40,39 @@ struct TDsVariant {
 };
 using TDsVariantDynArray = std::vector<TDsVariant>;
 
+// Copies the kind of Src and its text, wide text or interface (the kinds
+// that own storage; for another kind, only the kind).
+void CopyVariantObject(const TDsVariant& Src, TDsVariant& Dst);
+
+// Copies the kind and the field of that kind; the other fields of Dst keep
+// what they held (Assign of the managers). Inline for the evaluator, which
+// copies a value per operand; the kinds that own storage are copied out of
+// line.
+inline void CopyVariantValue(const TDsVariant& Src, TDsVariant& Dst) {
+    switch (Src.Kind) {
+        case vtNull: break;
+        case vtBoolean: Dst.BooleanValue = Src.BooleanValue; break;
+        case vtInteger: Dst.IntegerValue = Src.IntegerValue; break;
+        case vtFloat: Dst.FloatValue = Src.FloatValue; break;
+        case vtDateTime: Dst.DateTimeValue = Src.DateTimeValue; break;
+        case vtPointer: Dst.PointerValue = Src.PointerValue; break;
+        default: CopyVariantObject(Src, Dst); return;
+    }
+    Dst.Kind = Src.Kind;
+}
+
+// The order Compare gives two integers, and two floats (equal when they
+// differ by at most 0.00001): -1, 0 or 1.
+inline int CompareIntegerValues(int64_t Left, int64_t Right) {
+    return Left < Right ? -1 : (Right < Left ? 1 : 0);
+}
+inline int CompareFloatValues(long double Left, long double Right) {
+    const long double delta = Left - Right;
+    if (delta < -0.00001L) return -1;
+    if (delta > 0.00001L) return 1;
+    return 0;
+}
+
 // Raised with "Types mismatch" or "Unsupported operation".
 class EDsVariantException : public Exception {
 public:
@@ -173,6 +206,12 @@ public:
 const IDsVariantManagerPtr& DefaultVariantManager();
 const IDsVariantManagerPtr& SoftVariantManager();
 const TDsVariant& NullZVariant();
+
+// Whether Manager is a TDsDefaultVariantManager or a TDsSoftVariantManager
+// itself, not a class derived from them, whose rules are known: a caller may
+// then compare numbers and nulls, and join two booleans, itself (see
+// CompareIntegerValues and CompareFloatValues above).
+bool IsBuiltInVariantManager(const IDsVariantManager* Manager);
 
 class IDsAnyValue;
 using IDsAnyValuePtr = std::shared_ptr<IDsAnyValue>;

@@ -2,6 +2,8 @@
 // deleted rows stand afterwards, the errors of posting, the statement
 // properties of the modes, the sequence field, the table dataset and the
 // provider's record updates.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "DriverDouble.h"
@@ -104,6 +106,44 @@ TEST_F(DsAbstractDatasetTest, DeletedRowsHideUntilTheirStatusIsShown) {
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3}));
     Query->First();
     EXPECT_EQ(Query->UpdateStatus(), usDeleted);
+}
+
+// With cached updates each changed row keeps its status: every set of shown
+// statuses shows exactly the rows of those statuses, filtered or not.
+TEST_F(DsAbstractDatasetTest, EachSetOfShownStatusesShowsExactlyItsRows) {
+    NumberedRows(4);
+    OpenSQL("SELECT ID, NAME FROM T");
+    Query->SetCachedUpdates(true);
+    Query->Locate("ID", Variant(2), {});
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("two");
+    Query->Post();
+    InsertRow(10, "ten");
+    Query->Locate("ID", Variant(4), {});
+    Query->Delete();
+    const std::map<int32_t, TUpdateStatus> statusOf = {
+        {1, usUnmodified}, {2, usModified}, {3, usUnmodified}, {4, usDeleted}, {10, usInserted}};
+    const TUpdateStatus statuses[] = {usUnmodified, usModified, usInserted, usDeleted};
+    Query->SetShowRecordTypes(TUpdateStatusSet{usUnmodified, usModified, usInserted, usDeleted});
+    const std::vector<int32_t> order = Ids();
+    ASSERT_EQ(order.size(), statusOf.size());
+
+    for (const bool filtered : {false, true}) {
+        Query->SetFilter("ID <> 3");
+        Query->SetFiltered(filtered);
+        for (unsigned bits = 0; bits < 16; ++bits) {
+            TUpdateStatusSet shown;
+            for (unsigned i = 0; i < 4; ++i)
+                if (bits & (1u << i)) shown.Include(statuses[i]);
+            std::vector<int32_t> expected;
+            for (int32_t id : order)
+                if (shown.Contains(statusOf.at(id)) && !(filtered && id == 3))
+                    expected.push_back(id);
+            SCOPED_TRACE("statuses " + std::to_string(bits) + (filtered ? ", filtered" : ""));
+            Query->SetShowRecordTypes(shown);
+            EXPECT_EQ(Ids(), expected);
+        }
+    }
 }
 
 TEST_F(DsAbstractDatasetTest, SqlErrorsOfRowChangesBecomeDatasetErrorsWithTheServerCode) {

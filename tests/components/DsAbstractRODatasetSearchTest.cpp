@@ -104,6 +104,43 @@ TEST_F(DsSearchTest, CalculatedFieldsSortAndLocateThroughRecordBuffers) {
     EXPECT_EQ(Id(), 4);   // a lookup does not move
 }
 
+// Each row's values replace the last row's in the filter's variables, nulls
+// included: a null on the left of a comparison is below every value, a null
+// on the right beside a number reads as zero.
+TEST_F(DsSearchTest, FilterExpressionsReadEachRowsValuesAndNulls) {
+    DoubleServer().SetTable(
+        {{"ID", stInteger}, {"N", stInteger}, {"F", stDouble}, {"S", stString, 40}},
+        {{DInt(1), DInt(5), DFloat(2.5), DText("a text longer than a short string")},
+         {DInt(2), DNull(), DNull(), DNull()},
+         {DInt(3), DInt(3), DFloat(1), DText("b")},
+         {DInt(4), DNull(), DFloat(0.5), DNull()},
+         {DInt(5), DInt(0), DNull(), DText("a")}});
+    OpenSQL("SELECT ID, N, F, S FROM T");
+    struct Case {
+        const char* Filter;
+        std::vector<int32_t> Ids;
+    };
+    const Case cases[] = {
+        {"N > 2", {1, 3}},
+        {"N < 4", {2, 3, 4, 5}},
+        {"N = 0", {5}},
+        {"0 = N", {2, 4, 5}},
+        {"N IS NULL", {2, 4}},
+        {"F >= 1", {1, 3}},
+        {"F < 0.6", {2, 4, 5}},
+        {"S = 'b'", {3}},
+        {"S < 'b'", {1, 2, 4, 5}},
+        {"N > 2 OR S = 'a'", {1, 3, 5}},
+        {"S IS NOT NULL AND N < 4", {3, 5}},
+    };
+    Query->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        Query->SetFilter(c.Filter);
+        EXPECT_EQ(Ids(), c.Ids);
+    }
+}
+
 TEST_F(DsSearchTest, TheFilterEventReadsEachRowAndItsErrorsAreShown) {
     NumberedRows(6);
     std::vector<std::string> shown;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -203,6 +204,135 @@ TEST_F(ExpressionRowsTest, AFailedRowLeavesNothingBehindForTheNext) {
     EXPECT_THROW(EvaluateRow(text, "Ana"), EDsVariantException);
     Expression->SetVariantManager(std::make_shared<TDsSoftVariantManager>());
     EXPECT_EQ(EvaluateRow(Integer(20), "Ana"), "bool:TRUE");
+}
+
+// With a built-in variant manager the evaluator compares numbers and nulls,
+// and joins two booleans, itself; a manager derived from a built-in one is
+// asked for every operator. Both ways must give the same values and errors
+// for every pair of kinds.
+class TDerivedSoftManager : public TDsSoftVariantManager {};
+class TDerivedStrictManager : public TDsDefaultVariantManager {};
+
+// Evaluates "a <operator> b" case after case on one stack, as a filter does,
+// so that each case meets what the cases before it left in the slots. In
+// Form, "%s" stands for the operator: "a %s b" reads both operands where they
+// are, "IIF(TRUE, a, a) %s b" has its left one on the stack.
+class TOperatorRunner {
+public:
+    explicit TOperatorRunner(const IDsVariantManagerPtr& Manager) {
+        FExpression->SetVariantManager(Manager);
+    }
+    std::string Outcome(const std::string& Operator, const TDsVariant& A, const TDsVariant& B,
+                        const std::string& Form = "a %s b") {
+        const std::string text = Format(Form, Operator);
+        if (FExpression->GetExpression() != text) FExpression->SetExpression(text);
+        auto variables = FExpression->GetDefaultVariables();
+        variables->SetValueByName("a", A);
+        variables->SetValueByName("b", B);
+        try {
+            return ValueText(FExpression->EvaluateOnStack(
+                variables, FExpression->GetDefaultFunctions(), &FStack));
+        } catch (const Exception& e) {
+            return std::string("error: ") + e.what();
+        }
+    }
+
+private:
+    std::shared_ptr<TDsExpression> FExpression = std::make_shared<TDsExpression>();
+    TDsExecutionStack FStack;
+};
+
+TDsVariant Value(const std::function<void(const IDsVariantManager&, TDsVariant&)>& Set) {
+    TDsVariant value;
+    Set(*SoftVariantManager(), value);
+    return value;
+}
+
+TEST(ExpressionOperatorsTest, TheEvaluatorsOwnOperatorsAgreeWithTheManagers) {
+    using M = const IDsVariantManager&;
+    const std::pair<const char*, TDsVariant> values[] = {
+        {"null", TDsVariant()},
+        {"0", Value([](M m, TDsVariant& v) { m.SetAsInteger(v, 0); })},
+        {"3", Value([](M m, TDsVariant& v) { m.SetAsInteger(v, 3); })},
+        {"-5", Value([](M m, TDsVariant& v) { m.SetAsInteger(v, -5); })},
+        {"3.0", Value([](M m, TDsVariant& v) { m.SetAsFloat(v, 3); })},
+        {"2.999995", Value([](M m, TDsVariant& v) { m.SetAsFloat(v, 2.999995L); })},
+        {"-0.5", Value([](M m, TDsVariant& v) { m.SetAsFloat(v, -0.5L); })},
+        {"TRUE", Value([](M m, TDsVariant& v) { m.SetAsBoolean(v, true); })},
+        {"FALSE", Value([](M m, TDsVariant& v) { m.SetAsBoolean(v, false); })},
+        {"'3'", Value([](M m, TDsVariant& v) { m.SetAsString(v, "3"); })},
+    };
+    const char* operators[] = {"=", "<>", ">", "<", ">=", "<=", "AND", "OR", "XOR"};
+    const std::pair<IDsVariantManagerPtr, IDsVariantManagerPtr> managers[] = {
+        {std::make_shared<TDsSoftVariantManager>(), std::make_shared<TDerivedSoftManager>()},
+        {DefaultVariantManager(), std::make_shared<TDerivedStrictManager>()},
+    };
+    // Wherever the operands are, in place or on the stack, the value is the
+    // same too.
+    const char* forms[] = {"a %s b", "IIF(TRUE, a, a) %s b", "IIF(TRUE, a, a) %s IIF(TRUE, b, b)"};
+    for (const auto& [builtIn, derived] : managers) {
+        TOperatorRunner own(builtIn), asked(derived), reference(derived);
+        for (const char* form : forms) {
+            for (const char* op : operators) {
+                for (const auto& [aName, a] : values) {
+                    for (const auto& [bName, b] : values) {
+                        SCOPED_TRACE(Format(form, op) + " with a = " + aName + ", b = " + bName);
+                        const std::string expected = reference.Outcome(op, a, b);
+                        EXPECT_EQ(own.Outcome(op, a, b, form), expected);
+                        EXPECT_EQ(asked.Outcome(op, a, b, form), expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The rules both ways follow: a null on the left is below every value but a
+// null; beside a number a null on the right reads as zero; floats within
+// 0.00001 are equal.
+TEST(ExpressionOperatorsTest, NullsAndFloatsCompareByTheManagersRules) {
+    using M = const IDsVariantManager&;
+    const TDsVariant null;
+    const TDsVariant five = Value([](M m, TDsVariant& v) { m.SetAsInteger(v, 5); });
+    const TDsVariant minusFive = Value([](M m, TDsVariant& v) { m.SetAsInteger(v, -5); });
+    const TDsVariant half = Value([](M m, TDsVariant& v) { m.SetAsFloat(v, 2.5L); });
+    const TDsVariant nearHalf = Value([](M m, TDsVariant& v) { m.SetAsFloat(v, 2.500009L); });
+    const TDsVariant aboveHalf = Value([](M m, TDsVariant& v) { m.SetAsFloat(v, 2.50002L); });
+    struct Case {
+        const TDsVariant& A;
+        const char* Operator;
+        const TDsVariant& B;
+        const char* Value;
+    };
+    const Case cases[] = {
+        {null, ">", five, "bool:FALSE"},      {null, "<", five, "bool:TRUE"},
+        {null, "<", minusFive, "bool:TRUE"},  {null, "=", null, "bool:TRUE"},
+        {null, "<>", five, "bool:TRUE"},      {five, ">", null, "bool:TRUE"},
+        {minusFive, "<", null, "bool:TRUE"},  {five, "=", null, "bool:FALSE"},
+        {half, "=", nearHalf, "bool:TRUE"},   {half, "<", nearHalf, "bool:FALSE"},
+        {half, "<", aboveHalf, "bool:TRUE"},  {null, ">=", half, "bool:FALSE"},
+    };
+    TOperatorRunner runner(SoftVariantManager());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ValueText(c.A) + " " + c.Operator + " " + ValueText(c.B));
+        EXPECT_EQ(runner.Outcome(c.Operator, c.A, c.B), c.Value);
+    }
+}
+
+// A manager of another class decides comparisons even of two integers.
+TEST(ExpressionOperatorsTest, AManagerOfAnotherClassIsAskedForEveryComparison) {
+    class TReversedManager : public TDsSoftVariantManager {
+    public:
+        int Compare(const TDsVariant& Value1, const TDsVariant& Value2) const override {
+            return TDsSoftVariantManager::Compare(Value2, Value1);
+        }
+    };
+    using M = const IDsVariantManager&;
+    const TDsVariant three = Value([](M m, TDsVariant& v) { m.SetAsInteger(v, 3); });
+    const TDsVariant five = Value([](M m, TDsVariant& v) { m.SetAsInteger(v, 5); });
+    TOperatorRunner runner(std::make_shared<TReversedManager>());
+    EXPECT_EQ(runner.Outcome(">", three, five), "bool:TRUE");
+    EXPECT_EQ(runner.Outcome("<=", five, three), "bool:TRUE");
 }
 
 TEST(ExpressionAbsTest, SmallestIntegerHasNoAbsoluteValue) {

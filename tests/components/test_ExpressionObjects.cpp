@@ -1,5 +1,7 @@
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,20 @@ TEST(ExecutionStackTest, PushPopAndParameters) {
     EXPECT_THROW(stack.GetParameter(1), TDsExpressionError);
 }
 
+// A value of the stack itself can be pushed, also when the storage must grow
+// for it.
+TEST(ExecutionStackTest, PushesOneOfItsOwnValuesWhileGrowing) {
+    TDsExecutionStack stack;
+    const std::string text(40, 'x');  // beyond a short string's own buffer
+    TDsVariant value;
+    DefaultVariantManager()->SetAsString(value, text);
+    while (stack.GetCount() < stack.GetCapacity()) stack.Push(value);
+    stack.Push(stack.GetParameter(0));
+    EXPECT_EQ(stack.GetCapacity(), 200);
+    EXPECT_EQ(stack.GetParameter(0).Kind, vtString);
+    EXPECT_EQ(stack.GetParameter(0).StringValue, text);
+}
+
 TEST(ExpressionTest, AutoVariablesCollectNamesAcrossTexts) {
     auto expression = std::make_shared<TDsExpression>();
     EXPECT_TRUE(expression->GetAutoVariables());
@@ -213,6 +229,49 @@ TEST(ExpressionTest, VariablesAreFoundByNameWhateverTheListBecomes) {
 
     expression->SetExpression("a * 2");  // other tokens over the same list
     EXPECT_EQ(ValueText(expression->EvaluateWith(other)), "int:2");
+}
+
+// A function that adds or removes variables of the list being evaluated
+// (here: Names(), which gives 0): the names after it are found again.
+class TNamesFunction : public TDsAbstractFunction {
+public:
+    TNamesFunction(IDsVariablesListPtr Variables, std::function<void(IDsVariablesList&)> Change)
+        : TDsAbstractFunction("Names"), FVariables(std::move(Variables)), FChange(std::move(Change)) {}
+    TDsVariant Execute(TDsExecutionStack*, const IDsVariantManagerPtr&) override {
+        FChange(*FVariables);
+        return Integer(0);
+    }
+
+private:
+    IDsVariablesListPtr FVariables;
+    std::function<void(IDsVariablesList&)> FChange;
+};
+
+TEST(ExpressionTest, VariablesAreFoundAgainAfterAFunctionChangesTheirNames) {
+    struct Case {
+        const char* Name;
+        std::function<void(IDsVariablesList&)> Change;
+    };
+    const Case cases[] = {
+        {"adds many",
+         [](IDsVariablesList& List) {
+             for (int i = 0; i < 100; ++i) List.Add("V" + std::to_string(i), Integer(i));
+         }},
+        {"removes the first", [](IDsVariablesList& List) { List.Remove("X"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto variables = std::make_shared<TDsVariablesList>();
+        variables->Add("X", Integer(100));
+        variables->Add("A", Integer(1));
+        variables->Add("B", Integer(10));
+        auto functions = std::make_shared<TDsFunctionsList>();
+        functions->Add(std::make_shared<TNamesFunction>(variables, c.Change));
+        auto expression = std::make_shared<TDsExpression>();
+        expression->SetAutoVariables(false);
+        expression->SetExpression("a + Names() + b * 2 + a");
+        EXPECT_EQ(ValueText(expression->EvaluateWithFunctions(variables, functions)), "int:22");
+    }
 }
 
 TEST(ExpressionTest, NewTokenizerTakesEffectAtTheNextText) {

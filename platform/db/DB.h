@@ -404,6 +404,9 @@ protected:
     std::string Transliterated(std::string_view text, bool toOem) const;
     // The dataset's ReadBlobData for this field.
     bool ReadBlobContent(std::string& data) const;
+    // The dataset's ReadFieldTextView for this field; false while the field
+    // validates a proposed value, which GetData gives.
+    bool ReadTextView(std::string_view& text) const;
     // A setting that controls show changed.
     void PropertyChanged(bool layoutAffected);
     void CheckInactive() const;
@@ -1204,6 +1207,10 @@ protected:
     // The whole content of a blob field of the active record, read without a
     // stream; false when the dataset gives blob data only through streams.
     virtual bool ReadBlobData(TField* field, std::string& data) { return false; }
+    // The text a string field's GetData would give (empty where it gives
+    // none), viewed where the dataset holds it until the record changes;
+    // false when the dataset gives it only through GetData.
+    virtual bool ReadFieldTextView(TField* field, std::string_view& text) { return false; }
     virtual void ReleaseBlob(TField* field) {}
     // Copies source to dest, to the OEM code page or from it; answers the
     // length of source.

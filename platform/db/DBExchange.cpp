@@ -37,8 +37,7 @@ Variant ExchangeToVariant(TFieldType type, const void* buffer) {
             return Variant::FromDate(TimeStampToDateTime(stamp));
         }
         case ftDateTime:
-            return Variant::FromDate(
-                TimeStampToDateTime(MSecsToTimeStamp(*static_cast<const double*>(buffer))));
+            return Variant::FromDate(MSecsToDateTime(*static_cast<const double*>(buffer)));
         case ftWideString:
             return Variant(*static_cast<const std::u16string*>(buffer));
         case ftBytes:
@@ -86,8 +85,7 @@ void VariantToExchange(TFieldType type, int32_t size, const Variant& value, void
             *static_cast<int32_t*>(buffer) = DateTimeToTimeStamp(value.ToDateTime()).Time;
             break;
         case ftDateTime:
-            *static_cast<double*>(buffer) =
-                TimeStampToMSecs(DateTimeToTimeStamp(value.ToDateTime()));
+            *static_cast<double*>(buffer) = DateTimeToMSecs(value.ToDateTime());
             break;
         case ftWideString:
             *static_cast<std::u16string*>(buffer) = value.ToWideString();

@@ -335,6 +335,11 @@ bool TField::ReadBlobContent(std::string& data) const {
     return FDataSet->ReadBlobData(const_cast<TField*>(this), data);
 }
 
+bool TField::ReadTextView(std::string_view& text) const {
+    if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
+    return !FValidating && FDataSet->ReadFieldTextView(const_cast<TField*>(this), text);
+}
+
 bool TField::IsNull() const { return !GetData(nullptr); }
 
 void TField::Clear() { SetData(nullptr); }
@@ -453,6 +458,8 @@ void TStringField::CopyData(const void* source, void* dest) const {
 }
 
 std::string TStringField::GetAsString() const {
+    std::string_view view;
+    if (ReadTextView(view)) return Transliterated(view, false);
     // Most values fit the stack buffer; the text is then copied once, into
     // the result.
     const size_t room = static_cast<size_t>(std::max(GetSize(), 0)) + 1;
@@ -811,7 +818,8 @@ bool ReadDateTime(const TField* field, TDateTime& value) {
         default: {
             double msecs = 0;
             if (!field->GetData(&msecs)) return false;
-            stamp = MSecsToTimeStamp(msecs);
+            value = MSecsToDateTime(msecs);
+            return true;
         }
     }
     value = TimeStampToDateTime(stamp);
@@ -832,7 +840,7 @@ void WriteDateTime(TField* field, TDateTime value) {
             break;
         }
         default: {
-            double msecs = TimeStampToMSecs(stamp);
+            double msecs = DateTimeToMSecs(value);
             field->SetData(&msecs);
         }
     }

@@ -66,6 +66,23 @@ inline TTimeStamp MSecsToTimeStamp(double msecs) {
     ts.Time = static_cast<int32_t>(msecs - static_cast<double>(ts.Date) * MSecsPerDay);
     return ts;
 }
+// TimeStampToMSecs(DateTimeToTimeStamp(value)): from 1899-12-30 on, the
+// milliseconds of the moment plus those of the origin, without the stamp.
+inline double DateTimeToMSecs(TDateTime value) {
+    const int64_t ms = std::llround(value * MSecsPerDay);
+    if (ms >= 0) return static_cast<double>(ms + int64_t{DateDelta} * 86400000);
+    return TimeStampToMSecs(DateTimeToTimeStamp(value));
+}
+// TimeStampToDateTime(MSecsToTimeStamp(msecs)): for a whole number of
+// milliseconds from the origin on, those past it in days, without the stamp.
+inline TDateTime MSecsToDateTime(double msecs) {
+    constexpr double origin = DateDelta * MSecsPerDay;
+    if (msecs >= origin && msecs < 1e15) {
+        const double whole = static_cast<double>(static_cast<int64_t>(msecs));
+        if (whole == msecs) return (whole - origin) / MSecsPerDay;
+    }
+    return TimeStampToDateTime(MSecsToTimeStamp(msecs));
+}
 
 // The platform's picture: d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy
 // h hh n nn s ss z zzz t tt c am/pm a/p ampm "/" ":" and quoted literals.

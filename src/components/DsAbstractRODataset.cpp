@@ -826,6 +826,22 @@ TDsRowBuffer* TDsAbstractRODataset::GetStateRowBuffer() {
     }
 }
 
+bool TDsAbstractRODataset::ReadFieldTextView(TField* Field, std::string_view& Text) {
+    const TFieldType type = Field->GetDataType();
+    if (type != ftString && type != ftFixedChar && type != ftGuid) return false;
+    // As ReadFieldData reads these types.
+    Text = {};
+    TDsRowBuffer* row = FRowAccessor ? GetActiveRowBuffer() : nullptr;
+    const int32_t column = row ? ColumnOf(Field) : -1;
+    if (column < 1) return true;
+    FRowAccessor->SetRowBuffer(row);
+    bool isNull = false;
+    const char* text = FRowAccessor->GetPChar(column, isNull);
+    if (!isNull)
+        Text = std::string_view(text, strnlen(text, static_cast<size_t>(std::max(Field->GetSize(), 0))));
+    return true;
+}
+
 bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
     TDsRowBuffer* row = FRowAccessor ? GetActiveRowBuffer() : nullptr;
     if (!row) return false;

@@ -194,6 +194,11 @@ protected:
     int CompareBookmarkPositions(const TBookmark& A, const TBookmark& B) override;
 
     bool ReadFieldData(TField* Field, void* Buffer) override;
+    bool ReadFieldDataNative(TField* Field, void* Buffer, bool NativeFormat) final {
+        return TDsAbstractRODataset::ReadFieldData(Field, Buffer);
+    }
+    // The text of a string field straight from the record buffer.
+    bool ReadFieldTextView(TField* Field, std::string_view& Text) override;
     void WriteFieldData(TField* Field, const void* Buffer) override;
     std::unique_ptr<TStream> OpenBlobStream(TField* Field, TBlobStreamMode Mode) override;
     // What a reading blob stream would hold, without the stream.

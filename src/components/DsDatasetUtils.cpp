@@ -853,16 +853,19 @@ void SetStatementParameter(IDsPreparedStatement& Statement, int32_t Index, const
 // Native date and time buffers
 
 void DateTimeToFieldBuffer(TFieldType FieldType, TDateTime Value, void* Buffer) {
-    const TTimeStamp stamp = DateTimeToTimeStamp(Value);
     switch (FieldType) {
-        case ftDate:
-            std::memcpy(Buffer, &stamp.Date, sizeof(int32_t));
+        case ftDate: {
+            const int32_t days = DateTimeToTimeStamp(Value).Date;
+            std::memcpy(Buffer, &days, sizeof(int32_t));
             break;
-        case ftTime:
-            std::memcpy(Buffer, &stamp.Time, sizeof(int32_t));
+        }
+        case ftTime: {
+            const int32_t msecs = DateTimeToTimeStamp(Value).Time;
+            std::memcpy(Buffer, &msecs, sizeof(int32_t));
             break;
+        }
         default: {
-            const double msecs = TimeStampToMSecs(stamp);
+            const double msecs = DateTimeToMSecs(Value);
             std::memcpy(Buffer, &msecs, sizeof(double));
             break;
         }
@@ -884,8 +887,7 @@ TDateTime FieldBufferToDateTime(TFieldType FieldType, const void* Buffer) {
             double msecs = 0;
             std::memcpy(&msecs, Buffer, sizeof(double));
             // Milliseconds that make no time stamp give day and time 0.
-            if (std::isfinite(msecs) && msecs >= 0 && msecs < 1e18)
-                stamp = MSecsToTimeStamp(msecs);
+            if (std::isfinite(msecs) && msecs >= 0 && msecs < 1e18) return MSecsToDateTime(msecs);
             break;
         }
     }

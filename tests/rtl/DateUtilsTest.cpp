@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "rtl/DateUtils.h"
 
 namespace {
@@ -100,6 +104,27 @@ TEST(Dates, TimeStamps) {
     TTimeStamp back = MSecsToTimeStamp(TimeStampToMSecs(ts));
     EXPECT_EQ(back.Date, ts.Date);
     EXPECT_EQ(back.Time, ts.Time);
+}
+
+// The shortcuts the field buffers take give exactly what the way through a
+// time stamp gives, on both sides of 1899-12-30 and of midnight.
+TEST(Dates, MillisecondShortcutsEqualTheWayThroughTimeStamps) {
+    std::vector<double> moments = {0.0, -0.0, 0.5, -0.25, -1.25, 1e-9, -1e-9, 0.9999999999,
+                                   39692.5210069444, 2958465.999999, -693593.5, 1.0 / 3};
+    std::vector<double> msecs = {DateDelta * MSecsPerDay, DateDelta * MSecsPerDay - 1,
+                                 DateDelta * MSecsPerDay + 0.5, 0, 1e15 - 1, 1e15 + 3};
+    uint64_t seed = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        moments.push_back(unit * 3700000.0 - 700000.0);
+        msecs.push_back(std::floor(unit * 3e14));
+    }
+    for (double moment : moments)
+        EXPECT_EQ(DateTimeToMSecs(moment), TimeStampToMSecs(DateTimeToTimeStamp(moment)))
+            << moment;
+    for (double count : msecs)
+        EXPECT_EQ(MSecsToDateTime(count), TimeStampToDateTime(MSecsToTimeStamp(count))) << count;
 }
 
 TEST(Dates, CalendarHelpers) {

@@ -256,7 +256,7 @@ size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     return size;
 }
 
-TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source) {
+TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole) {
     if (!Source) RaiseRowBufferNotAssigned();
     if (!FArena || IsPackedRow(Source)) throw EDsSQLException(SInternalError);
     const auto* source = reinterpret_cast<const uint8_t*>(Source);
@@ -288,13 +288,17 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source) {
         reference[0] = slot[0];
         std::memcpy(reference + 1, &distance, sizeof(distance));
     }
-    // The blob references now belong to the packed row.
+    // The blob references now belong to the packed row; a text in the arena
+    // is owned by neither.
+    bool whole = true;
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Source, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] != 0) continue;
+        if (slot[0] != 0 || IsInline(slot)) continue;
         SetHolder(slot, nullptr);
         slot[0] = 1;
+        whole = false;
     }
+    if (SourceWhole) *SourceWhole = whole;
     FArena->FitPacked(packed, static_cast<size_t>(tail - packed));
     return reinterpret_cast<TDsRowBuffer*>(packed);
 }

@@ -168,9 +168,11 @@ public:
     // Dest becomes a copy of Source with private copies of Source's blobs.
     void CloneBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
     // A packed copy of Source, a full row, carved from the arena (an arena is
-    // needed). Source's blob references move to the copy: its stream columns
-    // are left null, its other columns as they were.
-    TDsRowBuffer* PackBuffer(TDsRowBuffer* Source);
+    // needed). Source's blob references move to the copy, leaving those
+    // stream columns null; texts kept in the arena are shared, and Source
+    // keeps all else. *SourceWhole, when asked, tells whether Source still
+    // holds the whole row (no blob moved out of it).
+    TDsRowBuffer* PackBuffer(TDsRowBuffer* Source, bool* SourceWhole = nullptr);
     // The bytes a packed copy of Buffer takes (Buffer full or packed).
     size_t PackedSize(TDsRowBuffer* Buffer);
     // The same columns at the same places as Other's rows.

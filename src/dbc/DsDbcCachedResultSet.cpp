@@ -59,6 +59,7 @@ void TDsAbstractCachedResultSet::DisposeBuffers() {
     FUpdatedRow = nullptr;
     FInsertedRow = nullptr;
     FFetchRow = nullptr;
+    FFetchedPackedRow = nullptr;
     FSelectedRow = nullptr;
     FRowAccessor.reset();
     FOldRowAccessor.reset();
@@ -687,6 +688,7 @@ bool TDsCachedResultSet::Fetch() {
     // stored packed: no need to fill its value bytes first.
     if (!FFetchRow) accessor.AllocBufferForFill(FFetchRow);
     TDsRowBuffer* row = FFetchRow;
+    FFetchedPackedRow = nullptr;
     FRowsList.push_back(nullptr);
     try {
         accessor.SetRowBuffer(row);
@@ -696,7 +698,9 @@ bool TDsCachedResultSet::Fetch() {
             FNativeReader->ReadRow(accessor, FColumnsInfo);
         else
             TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FColumnsInfo);
-        FRowsList.back() = accessor.PackBuffer(row);
+        bool whole = false;
+        FRowsList.back() = accessor.PackBuffer(row, &whole);
+        if (whole) FFetchedPackedRow = FRowsList.back();
     } catch (...) {
         FRowsList.pop_back();
         accessor.SetRowBuffer(previous);

@@ -6,21 +6,9 @@
 
 namespace {
 
-const int MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-                              {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+using qv_dates::MonthDays;
 
 [[noreturn]] void RaiseDateTimeError() { throw EConvertError("Argumento de data/hora inválido"); }
-
-// Days of the year before each month.
-const int DaysBeforeMonth[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-                                    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
-
-// Day number counted from 0001-01-01 (day 1) of a valid date.
-int32_t DayNumber(int year, int month, int day) {
-    const int d = DaysBeforeMonth[IsLeapYear(year)][month - 1] + day;
-    const int y = year - 1;
-    return y * 365 + y / 4 - y / 100 + y / 400 + d;
-}
 
 // The civil date of a day number (day 1 = 0001-01-01).
 void CivilDate(int32_t dayNumber, int& year, int& month, int& day) {
@@ -38,33 +26,15 @@ void CivilDate(int32_t dayNumber, int& year, int& month, int& day) {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
 int DaysInAMonth(int year, int month) {
     if (month < 1 || month > 12) RaiseDateTimeError();
     return MonthDays[IsLeapYear(year)][month - 1];
-}
-
-bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > MonthDays[IsLeapYear(year)][month - 1])
-        return false;
-    date = DayNumber(year, month, day) - DateDelta;
-    return true;
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime d;
     if (!TryEncodeDate(year, month, day, d)) RaiseDateTimeError();
     return d;
-}
-
-bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time) {
-    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
-        msec > 999)
-        return false;
-    time = (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / MSecsPerDay;
-    return true;
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {

@@ -13,13 +13,44 @@ constexpr TDateTime MSecsPerDay = 86400000.0;
 // Day number of 1899-12-30 counted from 0001-01-01 (day 1).
 constexpr int32_t DateDelta = 693594;
 
-bool IsLeapYear(int year);
+inline bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 int DaysInAMonth(int year, int month);
 // Invalid parts raise EConvertError "Argumento de data/hora inválido".
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
-bool TryEncodeDate(int year, int month, int day, TDateTime& date);
-bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time);
+
+namespace qv_dates {
+inline constexpr int MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                         {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+// Days of the year before each month.
+inline constexpr int DaysBeforeMonth[2][12] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+// Day number counted from 0001-01-01 (day 1) of a valid date.
+inline int32_t DayNumber(int year, int month, int day) {
+    const int d = DaysBeforeMonth[IsLeapYear(year)][month - 1] + day;
+    const int y = year - 1;
+    return y * 365 + y / 4 - y / 100 + y / 400 + d;
+}
+}  // namespace qv_dates
+
+// Servers' dates and times are encoded for every row read: inline.
+inline bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > qv_dates::MonthDays[IsLeapYear(year)][month - 1])
+        return false;
+    date = qv_dates::DayNumber(year, month, day) - DateDelta;
+    return true;
+}
+inline bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time) {
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
+        msec > 999)
+        return false;
+    time = (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / MSecsPerDay;
+    return true;
+}
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,

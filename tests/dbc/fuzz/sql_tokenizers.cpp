@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
 #include "dbc/drivers/sqlite/DsSqLiteToken.h"
 #include "dbc/mysql/DsMySqlToken.h"
+#include "support/FuzzSeeds.h"
 
 namespace {
 
@@ -28,18 +28,12 @@ const std::vector<std::shared_ptr<IDsTokenizer>>& Tokenizers() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Run with QUORVIA_FUZZ_SEEDS=<folder> it writes its seeds there and ends.
-    if (const char* dir = std::getenv("QUORVIA_FUZZ_SEEDS")) {
-        const std::vector<std::string> seeds{
-            std::string("\0SELECT a, 'it''s', \"q\"\"x\", `b` FROM t -- c\n/* d */ WHERE x = ?", 63),
-            "\x7fSELECT 5--1, 0x1F, 1.5e-3, .5, X'0A', B'01', N'x', E'\\n', $$a?b$$, $t$ $ $t$",
-            "\x02" "a#b\n/*! 1 */ @v := :p || [w] ; 'unterminated",
-            "\x40" "SELECT '\\'', \"\\\"\", ```` , $1, ::text, ->>, <=>, !="};
-        for (size_t i = 0; i < seeds.size(); ++i) {
-            std::ofstream out(std::string(dir) + "/seed" + std::to_string(i), std::ios::binary);
-            out << seeds[i];
-        }
-        std::exit(0);
-    }
+    const std::vector<std::string> seeds{
+        std::string("\0SELECT a, 'it''s', \"q\"\"x\", `b` FROM t -- c\n/* d */ WHERE x = ?", 63),
+        "\x7fSELECT 5--1, 0x1F, 1.5e-3, .5, X'0A', B'01', N'x', E'\\n', $$a?b$$, $t$ $ $t$",
+        "\x02" "a#b\n/*! 1 */ @v := :p || [w] ; 'unterminated",
+        "\x40" "SELECT '\\'', \"\\\"\", ```` , $1, ::text, ->>, <=>, !="};
+    MaybeWriteFuzzSeeds(seeds);
     return 0;
 }
 

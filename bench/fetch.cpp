@@ -27,8 +27,9 @@
 // every row (still holding them), divided by the row count.
 //
 // QUORVIA_BENCH_FETCH_WAYS (a comma list of way names, "Search" for locate,
-// filter and sort) keeps only those ways beside the raw loop. ROWS and ROUNDS come from QUORVIA_BENCH_FETCH_ROWS (default 100000) and
-// QUORVIA_BENCH_FETCH_ROUNDS (default 7). The server is the one CTest starts
+// filter and sort) keeps only those ways beside the raw loop. ROWS and ROUNDS
+// come from QUORVIA_BENCH_FETCH_ROWS (default 100000) and
+// QUORVIA_BENCH_FETCH_ROUNDS (default 15). The server is the one CTest starts
 // for the server tests (its state file in QUORVIA_MARIADB_STATE); run alone,
 // the program starts its own with scripts/mariadb-test-server and stops it at
 // the end.
@@ -75,7 +76,7 @@ int EnvInt(const char* Name, int Default) {
 }
 
 const int RowCount = EnvInt("QUORVIA_BENCH_FETCH_ROWS", 100000);
-const int RoundCount = EnvInt("QUORVIA_BENCH_FETCH_ROUNDS", 7);
+const int RoundCount = EnvInt("QUORVIA_BENCH_FETCH_ROUNDS", 15);
 
 constexpr char Query[] =
     "SELECT id, big, amount, name, day, stamp, ratio, nint, nname, note FROM qv_bench_fetch";

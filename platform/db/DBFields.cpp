@@ -827,15 +827,14 @@ bool ReadDateTime(const TField* field, TDateTime& value) {
 }
 
 void WriteDateTime(TField* field, TDateTime value) {
-    TTimeStamp stamp = DateTimeToTimeStamp(value);
     switch (field->GetDataType()) {
         case ftDate: {
-            int32_t days = stamp.Date;
+            int32_t days = DateTimeToTimeStamp(value).Date;
             field->SetData(&days);
             break;
         }
         case ftTime: {
-            int32_t msecs = stamp.Time;
+            int32_t msecs = DateTimeToTimeStamp(value).Time;
             field->SetData(&msecs);
             break;
         }

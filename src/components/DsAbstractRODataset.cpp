@@ -522,20 +522,22 @@ void TDsAbstractRODataset::VerifyFieldAgainstDef(TField* Field, const TFieldDef*
 
 bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
     if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
-    const auto rowStatus = [this] {
-        if (FResultSet->RowUpdated()) return usModified;
-        if (FResultSet->RowInserted()) return usInserted;
-        if (FResultSet->RowDeleted()) return usDeleted;
-        return usUnmodified;
-    };
-    // With every status but "deleted" shown (the default), a row that is not
-    // deleted is shown whatever its status: one question settles most rows.
-    const bool showsAllButDeleted = FShowRecordTypes.Contains(usUnmodified) &&
-                                    FShowRecordTypes.Contains(usModified) &&
-                                    FShowRecordTypes.Contains(usInserted);
-    const bool shown = (showsAllButDeleted && FShowRecordTypes.Contains(usDeleted)) ||
-                       (showsAllButDeleted && !FResultSet->RowDeleted()) ||
-                       FShowRecordTypes.Contains(rowStatus());
+    // With every status but "deleted" shown (the default), whether the row
+    // is deleted settles it; otherwise its status is asked in full.
+    bool shown;
+    if (FShowRecordTypes.Contains(usUnmodified) && FShowRecordTypes.Contains(usModified) &&
+        FShowRecordTypes.Contains(usInserted)) {
+        shown = FShowRecordTypes.Contains(usDeleted) || !FResultSet->RowDeleted();
+    } else {
+        TUpdateStatus status = usUnmodified;
+        if (FResultSet->RowUpdated())
+            status = usModified;
+        else if (FResultSet->RowInserted())
+            status = usInserted;
+        else if (FResultSet->RowDeleted())
+            status = usDeleted;
+        shown = FShowRecordTypes.Contains(status);
+    }
     if (!shown) return false;
     if (FMasterLink->GetActive() && !MatchesMaster()) return false;
     if (!FFilterEnabled) return true;
@@ -837,8 +839,10 @@ bool TDsAbstractRODataset::ReadFieldTextView(TField* Field, std::string_view& Te
     FRowAccessor->SetRowBuffer(row);
     bool isNull = false;
     const char* text = FRowAccessor->GetPChar(column, isNull);
-    if (!isNull)
-        Text = std::string_view(text, strnlen(text, static_cast<size_t>(std::max(Field->GetSize(), 0))));
+    if (!isNull) {
+        const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
+        Text = std::string_view(text, strnlen(text, room));
+    }
     return true;
 }
 

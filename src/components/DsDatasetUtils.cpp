@@ -772,11 +772,7 @@ void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, IDsRe
 
 void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
                          IDsVariablesList& Variables) {
-    const IDsVariantManager& manager = *DefaultVariantManager();
-    for (size_t i = 0; i < Fields.size(); ++i) {
-        if (!Fields[i]) continue;
-        LoadFieldValue(manager, *Fields[i], ResultSet, Variables.ValueAt(static_cast<int32_t>(i)));
-    }
+    LoadFilterSlots(FilterSlotsOf(Fields, Variables), ResultSet);
 }
 
 TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables) {

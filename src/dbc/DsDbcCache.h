@@ -290,7 +290,8 @@ public:
         static_assert(std::is_arithmetic_v<T>);
         uint8_t* slot = FillSlot(ColumnIndex);
         // A BigDecimal slot holds the 80 bits of the extended format.
-        std::memcpy(slot + 1, &Value, std::is_same_v<T, long double> ? ExtendedValueSize : sizeof(T));
+        constexpr size_t size = std::is_same_v<T, long double> ? ExtendedValueSize : sizeof(T);
+        std::memcpy(slot + 1, &Value, size);
         slot[0] = 0;
     }
     // The same for a String column: the text, cut to the precision.

@@ -13,9 +13,9 @@
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSetMetadata.h"
 
-// Every refusal is an EDsSQLException with error code -1.
 class TDsRowAccessor;
 
+// Every refusal is an EDsSQLException with error code -1.
 [[noreturn]] void RaiseForwardOnlyException();
 [[noreturn]] void RaiseReadOnlyException();
 

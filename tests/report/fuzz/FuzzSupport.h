@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "report/RP_Memo.h"
 #include "report/RP_Report.h"
 #include "report/RP_Rich.h"
+#include "support/FuzzSeeds.h"
 
 namespace rpfuzz {
 
@@ -39,16 +39,7 @@ inline void Startup()
 }
 
 // Writes the seeds and ends the process when asked to.
-inline void MaybeWriteSeeds(const std::vector<std::string>& seeds)
-{
-    const char* dir = std::getenv("QUORVIA_FUZZ_SEEDS");
-    if (!dir) return;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        std::ofstream out(std::string(dir) + "/seed" + std::to_string(i), std::ios::binary);
-        out.write(seeds[i].data(), static_cast<std::streamsize>(seeds[i].size()));
-    }
-    std::exit(0);
-}
+inline void MaybeWriteSeeds(const std::vector<std::string>& seeds) { MaybeWriteFuzzSeeds(seeds); }
 
 inline std::string Bytes(TMemoryStream& m)
 {

@@ -155,10 +155,13 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     std::string periodos = "4";
     if (!InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periodos)) return;
     const std::string matricula = TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
+    // Today is read once: semester, year and date of one lock agree at midnight.
+    const TDateTime hoje = Date();
     ExecutaSQL(Bases->Query,
                Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
                       "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
-                      matricula, SemestreAtual(), AnoAtual(), InteiroSQL(periodos), "A", DataAtualSQL()));
+                      matricula, SemestreAtual(hoje), AnoAtual(hoje), InteiroSQL(periodos), "A",
+                      DataAtualSQL(hoje)));
     Bases->Inf_Trancamento->Refresh();
     ExecutaSQL(
         Bases->Query,
@@ -173,11 +176,12 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     TDataSet* travas = Bases->Inf_Trancamento;
     // Without a selected lock there is nothing to reopen.
     if (travas->IsEmpty()) return;
-    ExecutaSQL(
-        Bases->Query,
-        Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
-               "STATUS = \"R\" WHERE ITEM = %s",
-               AnoAtual(), SemestreAtual(), DataAtualSQL(), IntToStr(travas->FieldByName("ITEM")->GetAsInteger())));
+    const TDateTime hoje = Date();
+    ExecutaSQL(Bases->Query,
+               Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
+                      "STATUS = \"R\" WHERE ITEM = %s",
+                      AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje),
+                      IntToStr(travas->FieldByName("ITEM")->GetAsInteger())));
     travas->Refresh();
     ExecutaSQL(Bases->Query, Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"",
                                     TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString())));

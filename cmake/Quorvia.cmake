@@ -123,3 +123,21 @@ function(quorvia_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${Q_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# quorvia_clock_runs(<target> FILTER <gtest filter> [PROPERTIES ...])
+# Runs the named tests of a program again with its clock (tests/support/
+# TestClock.h) fixed at the last half second of June and of December, where a
+# date read twice would change its semester or its year.
+function(quorvia_clock_runs target)
+  cmake_parse_arguments(Q "" "FILTER" "PROPERTIES" ${ARGN})
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  foreach(moment "2026-06-30 23:59:59.500" "2026-12-31 23:59:59.500")
+    string(SUBSTRING "${moment}" 0 10 day)
+    set(test "${target} at ${day} 23:59:59.5")
+    add_test(NAME "${test}" COMMAND ${target} "--gtest_filter=${Q_FILTER}")
+    set_tests_properties("${test}" PROPERTIES ENVIRONMENT "QUORVIA_TEST_CLOCK=${moment};QT_QPA_PLATFORM=offscreen"
+      ${Q_PROPERTIES})
+  endforeach()
+endfunction()

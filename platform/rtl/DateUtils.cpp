@@ -115,7 +115,23 @@ int DayOf(TDateTime date) {
     return d;
 }
 
+namespace {
+
+std::function<TDateTime()>& Clock() {
+    static std::function<TDateTime()> clock;
+    return clock;
+}
+
+}  // namespace
+
+void SetClock(std::function<TDateTime()> clock) { Clock() = std::move(clock); }
+
 TDateTime Now() {
+    const auto& clock = Clock();
+    return clock ? clock() : SystemNow();
+}
+
+TDateTime SystemNow() {
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,9 +64,14 @@ int YearOf(TDateTime date);
 int MonthOf(TDateTime date);
 int DayOf(TDateTime date);
 
+// The moment Now(), Date() and Time() read: the system clock's, or the one
+// a clock set here gives (a test's fixed moment). An empty clock restores the
+// system's.
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+void SetClock(std::function<TDateTime()> clock);
+TDateTime SystemNow();
 
 // Day number since 0001-01-01 (+1) and milliseconds since midnight.
 struct TTimeStamp {

@@ -29,6 +29,7 @@
 #include "app/Quorvia_SelecionaDisciplina.h"
 #include "app/Quorvia_TrancaDisciplinas.h"
 #include "gui/GuiTest.h"
+#include "support/TestClock.h"
 
 // Makes a fresh folder the current one for the life of the object. Window
 // grabs still go to "grabs" of the folder the test started in.

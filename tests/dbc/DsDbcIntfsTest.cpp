@@ -160,9 +160,15 @@ TEST_F(DsDriverManager, LoggingReachesEveryListener) {
     EXPECT_EQ(failing->Events.size(), 3u);
 }
 
+// A driver registered through one call of DriverManager() is found through
+// the next: every caller shares one registry.
 TEST(DsDriverManagerGlobal, IsOneObject) {
     ASSERT_TRUE(DriverManager());
-    EXPECT_EQ(DriverManager(), DriverManager());
+    auto driver = std::make_shared<TRecordingDriver>("one-registry");
+    DriverManager()->RegisterDriver(driver);
+    EXPECT_EQ(DriverManager()->GetDriver("qdbc:one-registry://h/d"), driver);
+    DriverManager()->DeregisterDriver(driver);
+    EXPECT_EQ(DriverManager()->GetDriver("qdbc:one-registry://h/d"), nullptr);
 }
 
 TEST(DsSQLException, Constructors) {

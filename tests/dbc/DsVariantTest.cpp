@@ -211,7 +211,13 @@ TEST(DsVariantManager, AssignCloneAndSetters) {
     EXPECT_TRUE(Soft().IsNull(copy));
     EXPECT_FALSE(Soft().IsNull(value));
     EXPECT_EQ(NullZVariant().Kind, vtNull);
-    EXPECT_EQ(DefaultVariantManager(), DefaultVariantManager());
+    // The default manager is the strict one, shared by every caller; the
+    // soft one is another object.
+    const IDsVariantManagerPtr& strict = DefaultVariantManager();
+    ASSERT_TRUE(strict);
+    EXPECT_EQ(dynamic_cast<const TDsSoftVariantManager*>(strict.get()), nullptr);
+    EXPECT_NE(strict.get(), SoftVariantManager().get());
+    EXPECT_EQ(&DefaultVariantManager(), &strict);
 }
 
 TEST(DsAnyValue, BoxesAndComparesByValue) {

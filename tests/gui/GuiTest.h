@@ -15,6 +15,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QEnterEvent>
 #include <QImage>
 #include <QApplication>
@@ -194,12 +196,14 @@ inline bool ClickMenuItem(TCustomForm* form, TMenuItem* item) {
         }
         ClickWidget(menu, entry.center());
         menu = action->menu();
-        // A sub-menu opens after a short delay, as it does under the pointer.
-        if (menu) {
-            QElapsedTimer waited;
-            waited.start();
-            while (!menu->isVisible() && waited.elapsed() < 1000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A sub-menu opens after a short delay, as it does under the pointer:
+        // wait until it is about to show (the time limit only ends a wait for
+        // a menu that never opens).
+        if (menu && !menu->isVisible()) {
+            QEventLoop shown;
+            QObject::connect(menu, &QMenu::aboutToShow, &shown, &QEventLoop::quit, Qt::QueuedConnection);
+            QTimer::singleShot(60000, &shown, &QEventLoop::quit);
+            shown.exec();
         }
     }
     ClosePopups();

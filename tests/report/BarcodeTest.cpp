@@ -351,10 +351,27 @@ TEST_F(BarcodeDrawing, CaptionShowsTextAndTypeName)
     canvas->GetBrush()->SetColor(clWhite);
     canvas->FillRect(TRect{0, 0, 120, 120});
     code.DrawBarcode(canvas);
-    int dark = 0;
-    for (int y = 74; y < 90; ++y)
-        for (int x = 0; x < 60; ++x) dark += canvas->GetPixel(x, y) != clWhite;
-    EXPECT_GT(dark, 0);
+    // The bars alone, then the two lines written over them in the caption's
+    // small font: the text at the code's top left, the type name 14 pixels below.
+    TBitmap expected;
+    expected.SetSize(120, 120);
+    TCanvas* reference = expected.GetCanvas();
+    reference->GetBrush()->SetColor(clWhite);
+    reference->FillRect(TRect{0, 0, 120, 120});
+    code.ShowText = false;
+    code.DrawBarcode(reference);
+    reference->GetFont()->SetSize(4);
+    reference->GetBrush()->SetColor(clWhite);
+    reference->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+    reference->TextOut(0, 60, code.Text);
+    reference->TextOut(0, 74, code.GetTypeName());
+    int ink = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            ink += reference->GetPixel(x, y) != clWhite;
+            ASSERT_EQ(canvas->GetPixel(x, y), reference->GetPixel(x, y)) << x << "," << y;
+        }
+    EXPECT_GT(ink, 0);
 }
 
 }  // namespace

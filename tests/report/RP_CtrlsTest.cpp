@@ -149,8 +149,13 @@ TEST_F(RpSpeedButtonTest, DisabledAndGreyImagesAreDerived)
     EXPECT_EQ(qAlpha(up.pixel(0, 0)), 0) << "the key colour is transparent";
     EXPECT_NE(disabled.pixelColor(8, 8), QColor(255, 0, 0));
     EXPECT_EQ(qRed(grey.pixel(8, 8)), qGreen(grey.pixel(8, 8)));
-    // A second request reuses the built image.
-    EXPECT_EQ(glyph.BuildImage(bsUp), glyph.BuildImage(bsUp));
+    // A second request reuses the built image instead of adding another.
+    const int upIndex = glyph.BuildImage(bsUp);
+    EXPECT_GE(upIndex, 0);
+    const int built = glyph.BuildImage(bsDown);
+    EXPECT_NE(built, upIndex);
+    EXPECT_EQ(glyph.BuildImage(bsUp), upIndex);
+    EXPECT_EQ(glyph.BuildImage(bsDown), built);
 }
 
 TEST_F(RpSpeedButtonTest, MarginAndSpacingLayout)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rtl/DateUtils.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -146,17 +147,26 @@ TEST(Dates, CalendarHelpers) {
     EXPECT_EQ(DayOf(d), 5);
 }
 
-TEST(Dates, NowIsToday) {
-    // Midnight may pass between the readings: today is bracketed.
-    const TDateTime before = Date();
+TEST(Dates, NowReadsTheClockThatIsSet) {
+    // The program's clock is fixed for the run (support/TestClock.h).
+    const TDateTime moment = testclock::kMoment;
+    EXPECT_EQ(Now(), moment);
+    EXPECT_EQ(Date(), std::trunc(moment));
+    EXPECT_EQ(Time(), moment - std::trunc(moment));
+
+    const TDateTime lastHalfSecond = EncodeDateTime(2026, 12, 31, 23, 59, 59, 500);
+    testclock::Fix(lastHalfSecond);
+    EXPECT_EQ(Date(), EncodeDate(2026, 12, 31));
+    EXPECT_EQ(YearOf(Now()), 2026);
+    EXPECT_NEAR(Time(), (86400.0 - 0.5) / 86400.0, 1e-9);
+
+    // No clock set: the system's, which runs on.
+    SetClock({});
+    const TDateTime before = SystemNow();
     const TDateTime now = Now();
-    const TDateTime after = Date();
     EXPECT_GE(now, before);
-    EXPECT_LT(now, after + 1.0);
-    EXPECT_GE(YearOf(now), 2024);
-    TDateTime t = Time();
-    EXPECT_GE(t, 0);
-    EXPECT_LT(t, 1);
+    EXPECT_LT(now - before, 1.0);
+    testclock::Fix(moment);
 }
 
 TEST(FormatDateTime, Tokens) {
@@ -214,23 +224,19 @@ TEST(StrToDate, ReadsDayMonthYear) {
     EXPECT_EQ(StrToDate("29/02/2000"), EncodeDate(2000, 2, 29));
     EXPECT_EQ(StrToDate("01/01/0033"), EncodeDate(33, 1, 1));
     EXPECT_EQ(StrToDate("2024-03-05", TFormatSettings::Invariant()), EncodeDate(2024, 3, 5));
-    // Day and month alone: the current year (read around it, as the year may turn).
-    const int yearBefore = YearOf(Now());
-    const TDateTime dayMonth = StrToDate("5/3");
-    const int yearAfter = YearOf(Now());
-    EXPECT_TRUE(dayMonth == EncodeDate(yearBefore, 3, 5) || dayMonth == EncodeDate(yearAfter, 3, 5));
+    // Day and month alone: the current year.
+    EXPECT_EQ(StrToDate("5/3"), EncodeDate(YearOf(Now()), 3, 5));
 }
 
 TEST(StrToDate, TwoDigitYearsUseTheCenturyWindow) {
     TFormatSettings s;
-    // The window moves with the year: should it turn during the test, the
-    // check is made again with the new year.
-    const auto check = [&s](int current) {
-        return YearOf(StrToDate("01/01/" + IntToStr((current + 10) % 100), s)) == current + 10 &&
-               YearOf(StrToDate("01/01/" + IntToStr((current - 60 + 100) % 100), s)) == current + 40;
-    };
-    const int current = YearOf(Now());
-    EXPECT_TRUE(check(current) || check(YearOf(Now())));
+    // The window moves with the current year: from 50 years back to 49 ahead.
+    for (const int current : {YearOf(Now()), 2026, 2049, 2050, 2099}) {
+        testclock::Fix(EncodeDateTime(current, 12, 31, 23, 59, 59, 500));
+        EXPECT_EQ(YearOf(StrToDate("01/01/" + IntToStr((current + 10) % 100), s)), current + 10) << current;
+        EXPECT_EQ(YearOf(StrToDate("01/01/" + IntToStr((current - 60 + 100) % 100), s)), current + 40) << current;
+    }
+    testclock::Fix(testclock::kMoment);
 }
 
 TEST(StrToDate, BadTextRaises) {

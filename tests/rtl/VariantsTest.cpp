@@ -145,7 +145,10 @@ TEST(Variant, Equality) {
     EXPECT_EQ(Variant("a"), Variant(std::u16string(u"a")));
     EXPECT_NE(Variant("a"), Variant("A"));
     EXPECT_EQ(Variant("10"), Variant(10));
-    EXPECT_EQ(Variant::Null(), Variant::Null());
+    const Variant null = Variant::Null();
+    EXPECT_TRUE(null.IsNull());
+    EXPECT_EQ(null, Variant::Null());
+    EXPECT_FALSE(null != Variant::Null());
     EXPECT_NE(Variant::Null(), Variant());
     EXPECT_NE(Variant::Null(), Variant(0));
     const Variant unassigned;
@@ -158,7 +161,9 @@ TEST(Variant, Equality) {
     EXPECT_EQ(VarArrayOf({Variant(1), Variant("x")}), VarArrayOf({Variant(1), Variant("x")}));
     EXPECT_NE(VarArrayOf({Variant(1)}), VarArrayOf({Variant(2)}));
     auto p = std::make_shared<int>(1);
-    EXPECT_EQ(Variant::FromInterface(p), Variant::FromInterface(p));
+    const Variant boxed = Variant::FromInterface(p);
+    const Variant again = Variant::FromInterface(std::shared_ptr<int>(p));   // another owner, one object
+    EXPECT_EQ(boxed, again);
     EXPECT_NE(Variant::FromInterface(p), Variant::FromInterface(std::make_shared<int>(1)));
 }
 

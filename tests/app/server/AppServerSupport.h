@@ -9,6 +9,7 @@
 
 #include "app/AppTestSupport.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
+#include "support/TestClock.h"
 #include "support/TestServer.h"
 
 inline constexpr char UsuarioTeste[] = "secretaria";
@@ -20,11 +21,14 @@ inline void ExecutaNoServidor(const std::string& Entrada) {
     if (std::system(comando.c_str()) != 0) throw std::runtime_error("failed: " + comando);
 }
 
-// Loads db/schema.sql and db/demo.sql afresh (the tables are recreated).
+// Loads db/schema.sql and db/demo.sql afresh (the tables are recreated). The
+// demo's current semester and year are those of the program's clock, which
+// tests/support/TestClock.h fixes for the whole run.
 inline void CarregaBaseDemo() {
     DsRegisterDrivers();
     ExecutaNoServidor(std::string("< '") + QUORVIA_SOURCE_DIR + "/db/schema.sql'");
-    ExecutaNoServidor(std::string("< '") + QUORVIA_SOURCE_DIR + "/db/demo.sql'");
+    ExecutaNoServidor("--init-command=\"" + testclock::ServerTimestampSQL() + "\" < '" + QUORVIA_SOURCE_DIR +
+                      "/db/demo.sql'");
     ExecutaNoServidor(std::string("-e \"CREATE USER IF NOT EXISTS '") + UsuarioTeste + "'@'%' IDENTIFIED BY '" +
                       SenhaTeste + "'; GRANT ALL ON quorvdb.* TO '" + UsuarioTeste +
                       "'@'%'; GRANT ALL ON matricula.* TO '" + UsuarioTeste + "'@'%';\"");

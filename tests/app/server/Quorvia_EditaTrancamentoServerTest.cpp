@@ -94,7 +94,7 @@ TEST_F(TrancamentoTest, LockingAndReopeningChangeTheLocksTheSubjectsAndTheStatus
         "SEM_ABER, REABRIU_EM) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\"";
     EXPECT_EQ(ValorSQL(trava), SemestreAtual() + "|" + AnoAtual() + "|2|A|" + DataAtualSQL());
     EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(DISTINCT STATUS) FROM quorvdb.NOTAS WHERE MATRICULA = \"24M002\" "
-                       "AND ANO = YEAR(CURDATE())"),
+                       "AND ANO = \"" + AnoAtual() + "\""),
               "T");
     EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "C");
     EXPECT_EQ(Bases->Aluno->FieldByName("STATUS")->GetAsString(), "C");

@@ -36,7 +36,7 @@ protected:
     }
     std::string StatusDe(const std::string& Matricula, const std::string& Codigo) {
         return ValorSQL("SELECT STATUS FROM quorvdb.NOTAS WHERE MATRICULA = \"" + Matricula +
-                        "\" AND COD_DISC = \"" + Codigo + "\" AND ANO = YEAR(CURDATE())");
+                        "\" AND COD_DISC = \"" + Codigo + "\" AND ANO = \"" + AnoAtual() + "\"");
     }
 
     TResponderScope Dialogos;

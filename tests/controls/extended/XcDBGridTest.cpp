@@ -185,12 +185,24 @@ TEST_F(XcDBGridTest, SortMarkerIsDrawnInTheTitle) {
     Application->ProcessMessages();
     const QImage image = SaveGrab(Grid, "xcdbgrid_sort_marker");
     const TRect title = Grid->CellRect(2, 0);
-    // The marker's black outline sits near the title's right edge.
-    int dark = 0;
-    for (int x = title.Right - 16; x < title.Right - 2; ++x)
-        for (int y = title.Top + 2; y < title.Bottom - 2; ++y)
-            if (qGray(image.pixel(x, y)) < 60) ++dark;
-    EXPECT_GT(dark, 4);
+    // The down marker's glyph stands whole at the title's right edge,
+    // vertically centred: every pixel of it but its fuchsia key is on screen.
+    const QImage glyph = GridGlyph(7)->Image().convertToFormat(QImage::Format_RGB32);
+    const auto glyphAt = [&](int left, int top) {
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) {
+                const QRgb g = glyph.pixel(x, y) & 0xFFFFFF;
+                if (g != 0xFF00FF && (image.pixel(left + x, top + y) & 0xFFFFFF) != g) return false;
+            }
+        return true;
+    };
+    std::vector<std::pair<int, int>> found;
+    for (int left = title.Left; left + glyph.width() <= title.Right; ++left)
+        for (int top = title.Top; top + glyph.height() <= title.Bottom; ++top)
+            if (glyphAt(left, top)) found.emplace_back(left, top);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_GE(found[0].first, title.Right - glyph.width() - 6);
+    EXPECT_NEAR(found[0].second + glyph.height() / 2.0, (title.Top + title.Bottom) / 2.0, 2.0);
 }
 
 namespace {

@@ -236,11 +236,16 @@ TEST(ThCompress, StreamReaderRejectsBadLengthsAndTruncation) {
 }
 
 // Random mutations of valid streams, in both modes: the reader either
-// decodes or raises a read error. The fuzz target does the long run.
+// decodes to no more than a stream can hold or raises a read error. The fuzz
+// target does the long run.
 TEST(ThCompress, MutatedStreamsNeverCrashTheReader) {
     std::mt19937 rng(2024);
     for (int mode : {0, 1}) {
-        Bytes base = StreamOf(StructuredBytes(5000, 19), mode);
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        const Bytes source = StructuredBytes(5000, 19);
+        Bytes base = StreamOf(source, mode);
+        ASSERT_EQ(Unstream(base, mode), source);
+        int decoded = 0, refused = 0;
         for (int round = 0; round < 400; ++round) {
             Bytes b = base;
             int edits = 1 + int(rng() % 4);
@@ -253,9 +258,18 @@ TEST(ThCompress, MutatedStreamsNeverCrashTheReader) {
                 }
             }
             try {
-                Unstream(b, mode);
+                // Each stored chunk decodes to at most one block.
+                const Bytes out = Unstream(b, mode);
+                EXPECT_LE(out.size(), (b.size() / 4 + 1) * thcompress::MaxBlockOutput);
+                ++decoded;
             } catch (const EReadError&) {
+                ++refused;
             }
         }
+        // The block form decodes many changed streams; the zlib form's
+        // checksum refuses every change.
+        EXPECT_GT(refused, 0);
+        if (mode == 0) EXPECT_GT(decoded, 0);
+        else EXPECT_EQ(decoded, 0);
     }
 }

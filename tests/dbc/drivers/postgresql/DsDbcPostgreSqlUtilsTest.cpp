@@ -6,6 +6,7 @@
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
 #include "dbc/drivers/postgresql/DsPlainPostgreSql8.h"
+#include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
 
 namespace {
 
@@ -125,7 +126,10 @@ TEST(PostgreSqlDriver, ProtocolsAndVersion) {
     EXPECT_EQ(driver.GetPlainDriver("qdbc:postgresql-7://h/d")->GetProtocol(), "postgresql-7");
     EXPECT_EQ(driver.GetPlainDriver("qdbc:postgresql://h/d")->GetProtocol(), "postgresql-8");
     EXPECT_EQ(driver.GetMinorVersion(), 3);
-    EXPECT_EQ(driver.GetTokenizer(), driver.GetTokenizer());
+    // The dialect's tokenizer, made once and kept.
+    const IDsTokenizerPtr tokenizer = driver.GetTokenizer();
+    EXPECT_TRUE(std::dynamic_pointer_cast<TDsPostgreSQLTokenizer>(tokenizer));
+    EXPECT_EQ(driver.GetTokenizer().get(), tokenizer.get());
 }
 
 TEST(PostgreSqlConnection, UnsupportedIsolationLevelsChangeNothing) {

@@ -3,6 +3,7 @@
 #include "app/Quorvia_EditaHistorico.h"
 #include "app/Quorvia_TrancaDisciplinas.h"
 #include "app/server/AppServerConsulta.h"
+#include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerSupport.h"
 
 using namespace guitest;

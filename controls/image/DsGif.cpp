@@ -938,6 +938,19 @@ void TDsGIFImage::LoadFromStream(TStream* stream) {
 
 void TDsGIFImage::SaveToStream(TStream* stream) { WriteGIF(stream, false); }
 
+void TDsGIFImage::LoadFromClipboardFormat(uint16_t format, void* data, void* palette) {
+    TBitmap bitmap;
+    bitmap.LoadFromClipboardFormat(format, data, palette);
+    Assign(&bitmap);
+}
+
+void TDsGIFImage::SaveToClipboardFormat(uint16_t& format, void*& data, void*& palette) {
+    format = 0;
+    data = palette = nullptr;
+    if (FFrames.empty()) return;
+    FFrames[0]->FrameBitmap()->SaveToClipboardFormat(format, data, palette);
+}
+
 void TDsGIFImage::ReadData(TStream* stream) {
     int32_t size = 0;
     stream->ReadBuffer(&size, sizeof(size));

@@ -171,6 +171,10 @@ public:
     void Draw(TCanvas* canvas, const TRect& r) override;
     QImage ToImage() const override;
     TGraphic* NewOfSameKind() const override { return new TDsGIFImage; }
+    // A clipboard bitmap becomes the image's one frame; the first frame's
+    // bitmap goes to the clipboard (nothing when there are no frames).
+    void LoadFromClipboardFormat(uint16_t format, void* data, void* palette) override;
+    void SaveToClipboardFormat(uint16_t& format, void*& data, void*& palette) override;
     bool GetTransparent() const override;
     // True only when graphic is a TDsGIFImage sharing this one's data.
     bool SameImage(const TGraphic* graphic) const;

@@ -30,24 +30,42 @@ bool TClipboard::HasFormat(uint16_t format) const {
 
 void TClipboard::Clear() { System()->clear(); }
 
+TClipboard::~TClipboard() = default;
+
+void* TClipboard::GetAsHandle(uint16_t format) {
+    if (format != CF_BITMAP || !HasFormat(CF_BITMAP)) return nullptr;
+    FHandedOut = std::make_unique<QImage>(System()->image());
+    return FHandedOut.get();
+}
+
+void TClipboard::SetAsHandle(uint16_t format, void* data) {
+    std::unique_ptr<QImage> image(static_cast<QImage*>(data));
+    if (format != CF_BITMAP) throw EInvalidGraphic("Unsupported clipboard format");
+    System()->setImage(image ? *image : QImage());
+}
+
 void TClipboard::Assign(const TPersistent* source) {
     if (auto* picture = dynamic_cast<const TPicture*>(source)) source = picture->GetGraphic();
     if (auto* graphic = dynamic_cast<const TGraphic*>(source)) {
-        System()->setImage(graphic->ToImage());
+        uint16_t format = 0;
+        void* data = nullptr;
+        void* palette = nullptr;
+        const_cast<TGraphic*>(graphic)->SaveToClipboardFormat(format, data, palette);
+        if (data) SetAsHandle(format, data);
         return;
     }
     TPersistent::Assign(source);
 }
 
 void TClipboard::AssignTo(TPersistent* dest) const {
-    const QImage image = System()->image();
-    if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
-        bitmap->SetImage(image);
+    auto* self = const_cast<TClipboard*>(this);
+    if (auto* graphic = dynamic_cast<TGraphic*>(dest)) {
+        graphic->LoadFromClipboardFormat(CF_BITMAP, self->GetAsHandle(CF_BITMAP), nullptr);
         return;
     }
     if (auto* picture = dynamic_cast<TPicture*>(dest)) {
         TBitmap bitmap;
-        bitmap.SetImage(image);
+        bitmap.LoadFromClipboardFormat(CF_BITMAP, self->GetAsHandle(CF_BITMAP), nullptr);
         picture->SetGraphic(&bitmap);
         return;
     }

@@ -1,5 +1,7 @@
 #include "gui/Graphics.h"
 
+#include "gui/Clipbrd.h"
+
 #include <cmath>
 #include <map>
 
@@ -934,6 +936,16 @@ void TGraphic::Changed() {
     if (OnChange) OnChange(this);
 }
 
+void TGraphic::LoadFromClipboardFormat(uint16_t format, void* data, void* palette) {
+    throw EInvalidGraphic("Unsupported clipboard format");
+}
+
+void TGraphic::SaveToClipboardFormat(uint16_t& format, void*& data, void*& palette) {
+    format = CF_BITMAP;
+    data = new QImage(ToImage());
+    palette = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // TBitmap
 
@@ -1074,6 +1086,11 @@ const QImage& TBitmap::Image() const {
 }
 
 QImage TBitmap::ToImage() const { return Image(); }
+
+void TBitmap::LoadFromClipboardFormat(uint16_t format, void* data, void* palette) {
+    if (format != CF_BITMAP || !data) TGraphic::LoadFromClipboardFormat(format, data, palette);
+    SetImage(*static_cast<const QImage*>(data));
+}
 
 void TBitmap::SetImage(const QImage& image) {
     Dormant();

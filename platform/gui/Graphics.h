@@ -369,6 +369,13 @@ public:
     // A new empty picture of this kind, for kinds that are not registered as
     // file formats (null: the picture looks the kind up among the formats).
     virtual TGraphic* NewOfSameKind() const { return nullptr; }
+    // The clipboard's form of a picture: a format (CF_BITMAP of gui/Clipbrd.h),
+    // a data handle as the clipboard gives it out, and a palette handle (always
+    // null here). Loading a format the kind does not read raises
+    // EInvalidGraphic; saving gives a bitmap of the picture, whose handle the
+    // clipboard takes over.
+    virtual void LoadFromClipboardFormat(uint16_t format, void* data, void* palette);
+    virtual void SaveToClipboardFormat(uint16_t& format, void*& data, void*& palette);
 
     TNotifyEvent OnChange;
 
@@ -415,6 +422,8 @@ public:
     void SaveToStream(TStream* stream) override;
     void Draw(TCanvas* canvas, const TRect& r) override;
     QImage ToImage() const override;
+    // Reads CF_BITMAP.
+    void LoadFromClipboardFormat(uint16_t format, void* data, void* palette) override;
 
     // The pixels, with any drawing finished.
     const QImage& Image() const;

@@ -5,6 +5,7 @@
 
 #include "ImageTestSupport.h"
 #include "controls/image/DsGif.h"
+#include "gui/Clipbrd.h"
 
 using imagetest::Bytes;
 using imagetest::Rgb;
@@ -295,4 +296,38 @@ TEST(DsGIFImage, DrawsTheTransparentColourAsTheCanvasUnderneath) {
     EXPECT_EQ(Rgb(drawn, 5, 0), 0x0000FFu);
     EXPECT_EQ(Rgb(drawn, 0, 2), 0xFFFF00u);   // white pixel: the yellow underneath
     EXPECT_EQ(Rgb(drawn, 1, 3), 0xFFFF00u);
+}
+
+// The clipboard carries the first frame as a bitmap; a GIF pasted from it is
+// that bitmap as its one frame; an empty GIF puts nothing there.
+TEST(DsGIFImage, GoesThroughTheClipboardAsItsFirstFramesBitmap) {
+    auto first = imagetest::TrueColorBitmap(4, 3, [](int x, int y) { return qRgb(x * 60, y * 80, 0); });
+    auto second = imagetest::IndexedBitmap(2, 6, 4, [](int x, int y) { return x + y; });
+    TDsGIFImage gif;
+    gif.Assign(first.get());
+    gif.AddFrame(second.get());
+    ASSERT_EQ(gif.GetFrameIndex(), 1);
+
+    Clipboard()->Clear();
+    Clipboard()->Assign(&gif);
+    ASSERT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+    const QImage onClipboard = *static_cast<const QImage*>(Clipboard()->GetAsHandle(CF_BITMAP));
+    ASSERT_EQ(onClipboard.size(), QSize(4, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Rgb(onClipboard, x, y), Rgb(gif.GetFrame(0)->FrameBitmap()->Image(), x, y));
+
+    TDsGIFImage pasted;
+    pasted.Assign(Clipboard());
+    ASSERT_EQ(pasted.GetFrameCount(), 1);
+    EXPECT_EQ(pasted.GetWidth(), 4);
+    EXPECT_EQ(pasted.GetHeight(), 3);
+    EXPECT_EQ(Rgb(pasted.ToImage(), 2, 1), Rgb(onClipboard, 2, 1));
+
+    TDsGIFImage empty;
+    Clipboard()->SetAsText("texto");
+    Clipboard()->Assign(&empty);
+    EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
+    EXPECT_EQ(Clipboard()->GetAsHandle(CF_BITMAP), nullptr);
+    EXPECT_THROW(pasted.Assign(Clipboard()), EInvalidGraphic);
+    EXPECT_THROW(pasted.LoadFromClipboardFormat(CF_TEXT, nullptr, nullptr), EInvalidGraphic);
 }

@@ -250,6 +250,7 @@ TfrmHistorico::TfrmHistorico(TComponent* AOwner) : TForm(AOwner) {
     MontaRelatorio();
 
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnActivate = [this](TObject* s) { FormActivate(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 }
 
@@ -453,6 +454,16 @@ void TfrmHistorico::FormShow(TObject* Sender) {
     Jan_Inicial->VerHistorico->SetEnabled(false);
     Jan_Inicial->CalculoDoCRA->SetEnabled(false);
     Jan_Inicial->AdicionarDisciplina1->SetEnabled(true);
+}
+
+void TfrmHistorico::FormActivate(TObject* Sender) {
+    if (!GetVisible() || FNumero.empty()) return;
+    if (Bases->Query1->GetActive() && Bases->Query2->GetActive()) return;
+    try {
+        ReabreSePerdido();
+    } catch (const std::exception&) {
+        // The server is still out of reach; the next command says so.
+    }
 }
 
 void TfrmHistorico::FormClose(TObject* Sender, TCloseAction& Action) {

@@ -112,6 +112,9 @@ public:
     void InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo);
 
     void FormShow(TObject* Sender);
+    // Back on the window after its data went with a lost connection: the
+    // data is read again at once.
+    void FormActivate(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void DBEdit1Change(TObject* Sender);
     void DBEdit3Change(TObject* Sender);

@@ -11,6 +11,7 @@
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 #include "gui/Jpeg.h"
+#include "win/Messages.h"
 
 using namespace guitest;
 
@@ -365,15 +366,21 @@ TEST_F(EdicoesTest, AfterALostConnectionTheOpenWindowsReopenTheirDataAndReportOn
                                                     "disciplinas foi reaberta. Selecione a disciplina e repita o "
                                                     "comando."});
 
-    // The transcript: its temporary tables went with the first connection;
-    // the next use rebuilds them for its student.
+    // The transcript: its datasets and temporary tables went with the first
+    // connection; going back to the window (as when the catalogue closes)
+    // read them again for its student.
     Dialogos.Responder.Messages.clear();
     NaJanela = nullptr;
-    frmHistorico->pmOrdemDisciplina->Click();
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
     EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
     EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
     EXPECT_TRUE(frmHistorico->TabelasDe("23C003"));
+
+    // A command after a loss nobody noticed yet rebuilds them first.
+    DerrubaConexao();
+    frmHistorico->pmOrdemDisciplina->Click();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+    EXPECT_EQ(Bases->Query2->FieldByName("NOME")->GetAsString(), "Álgebra Linear");
 
     // A command on the current row after another loss: the list is rebuilt
     // and the user asked to choose the row again; nothing is stored.
@@ -411,6 +418,17 @@ TEST_F(EdicoesTest, AfterALostConnectionTheOpenWindowsReopenTheirDataAndReportOn
     frmHistorico->pmOrdemDefault->Click();
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
     EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+
+    // Data that went while another window had the focus comes back when the
+    // transcript gets it again.
+    frmHistorico->Perform(CM_DEACTIVATE, 0, 0);
+    Bases->BD->Disconnect();
+    Bases->BD->Connect();
+    EXPECT_FALSE(Bases->Query2->GetActive());
+    frmHistorico->Perform(CM_ACTIVATE, 0, 0);
+    EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
 }
 
 }  // namespace

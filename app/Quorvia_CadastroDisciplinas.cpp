@@ -98,6 +98,9 @@ void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
 }
 
 bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql) {
+    // The dialog may have stayed open for long: the statement goes on a
+    // connection that answers (the list, if it went, is read again after).
+    GaranteConexao(Bases->BD);
     try {
         ExecutaSQL(Bases->Query, Sql);
         return true;

@@ -136,11 +136,11 @@ void TfrmMatriculaExOficio::DataMatriculaChange(TObject* Sender) {
 }
 
 void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
-    // A record without a number, a name or a real date is refused; the
-    // window stays open on what was typed.
     // The number is proposed again from what the window holds now (the
     // date's year, the course, the students registered meanwhile).
     if (!CodCurso.empty() && CursoSel->GetItemIndex() >= 0) AtualizaNumero();
+    // A record without a number, a name or a real date is refused; the
+    // window stays open on what was typed.
     if (const std::string erro = DadosInvalidos(); !erro.empty()) {
         MessageDlg(erro, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         SetModalResult(mrNone);

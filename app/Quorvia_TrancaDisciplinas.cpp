@@ -141,7 +141,8 @@ void TfrmTrancaDisciplinas::CarregaDisciplinas(const std::string& Numero) {
 
     // The list reads the transcript's temporary tables: they are built for
     // this student unless a transcript of another one is on screen.
-    if (!frmHistorico->TabelasDe(Numero) && (!frmHistorico->GetVisible() || frmHistorico->NumeroAluno() == Numero)) {
+    const bool outroNaTela = frmHistorico->GetVisible() && frmHistorico->NumeroAluno() != Numero;
+    if (!frmHistorico->TabelasDe(Numero) && !outroNaTela) {
         GaranteConexao(Bases->BD);
         frmHistorico->MontaHistorico(Numero);
     }
@@ -253,6 +254,6 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
     if (Bases->Query2->GetActive()) Bases->Query2->Refresh();
     Jan_Inicial->AtualizaCRA(numero);
     if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
-    frmHistorico->MontaHistorico(numero);
+    if (!frmHistorico->GetVisible() || frmHistorico->NumeroAluno() == numero) frmHistorico->MontaHistorico(numero);
     Close();
 }

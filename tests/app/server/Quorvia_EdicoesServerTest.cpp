@@ -247,6 +247,32 @@ TEST_F(EdicoesTest, TheCatalogueRefusesADuplicateCodeInPortugueseAndKeepsWhatWas
     EXPECT_EQ(reaberto, (std::vector<std::string>{"MAT101", "Calculo Repetido", "4"}));
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT101'"), "1");
     EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT999'"), "Calculo Repetido");
+
+    // Editing a subject to another one's code: refused the same way; the
+    // user gives up and the row stays as it was.
+    Dialogos.Responder.Messages.clear();
+    aberturas = 0;
+    NaJanela = [&](TCustomForm* form) {
+        if (form == frmCadDisciplinas) {
+            ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant(std::string("MAT999")), {}));
+            Click(frmCadDisciplinas->BitBtn4);
+            return;
+        }
+        ASSERT_EQ(form, frmAdicionaEditaDisciplina);
+        if (++aberturas == 1) {
+            frmAdicionaEditaDisciplina->CODIGO->SetText("DCC101");
+            Click(frmAdicionaEditaDisciplina->BitBtn1);
+        } else {
+            EXPECT_EQ(frmAdicionaEditaDisciplina->CODIGO->GetText(), "DCC101");
+            Click(frmAdicionaEditaDisciplina->BitBtn2);
+        }
+    };
+    Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+    EXPECT_EQ(aberturas, 2);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{
+                               "Já existe uma disciplina com o código \"DCC101\" no cadastro. Informe outro código."});
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT999'"), "Calculo Repetido");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'DCC101'"), "1");
 }
 
 TEST_F(EdicoesTest, ThePickerChecksThePrerequisiteOfTheSubjectBeingAdded) {

@@ -10,6 +10,14 @@ namespace {
 // The client library's codes for a connection that is gone.
 constexpr int32_t ErroServidorSumiu = 2006;
 constexpr int32_t ErroConexaoPerdida = 2013;
+// The server's code for a duplicate entry of a unique key.
+constexpr int32_t ErroChaveDuplicada = 1062;
+
+int32_t CodigoDoErro(const std::exception& E) {
+    if (const auto* erro = dynamic_cast<const EDsDatabaseError*>(&E)) return erro->ErrorCode;
+    if (const auto* erro = dynamic_cast<const EDsSQLThrowable*>(&E)) return erro->GetErrorCode();
+    return 0;
+}
 
 void TrocaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     if (Query->GetActive()) Query->Close();
@@ -20,9 +28,7 @@ void TrocaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
 }  // namespace
 
 bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E) {
-    int32_t codigo = 0;
-    if (const auto* erro = dynamic_cast<const EDsDatabaseError*>(&E)) codigo = erro->ErrorCode;
-    else if (const auto* erro = dynamic_cast<const EDsSQLThrowable*>(&E)) codigo = erro->GetErrorCode();
+    const int32_t codigo = CodigoDoErro(E);
     if (codigo != ErroServidorSumiu && codigo != ErroConexaoPerdida) return false;
     if (!Conexao) return true;
     try {
@@ -32,6 +38,27 @@ bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E) {
     }
     return true;
 }
+
+bool GaranteConexao(TDsConnection* Conexao) {
+    if (Conexao->GetConnected()) {
+        bool responde = false;
+        try {
+            responde = Conexao->PingServer();
+        } catch (const std::exception&) {
+            // A dead link may fail the ping itself.
+        }
+        if (responde) return false;
+        try {
+            Conexao->Disconnect();
+        } catch (const std::exception&) {
+            // The link is dead already; what matters is that it is let go.
+        }
+    }
+    Conexao->Connect();
+    return true;
+}
+
+bool ChaveDuplicada(const std::exception& E) { return CodigoDoErro(E) == ErroChaveDuplicada; }
 
 namespace {
 

@@ -14,6 +14,15 @@ class TDsConnection;
 // Nothing is sent again: the failed statement stays failed.
 bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E);
 
+// Makes sure Conexao holds a connection whose server still answers: one that
+// the server ended (a restart, a timeout, a kill) is let go and a new one is
+// made with the same settings. True when a new connection was made, so that
+// what belonged to the old one (open datasets, temporary tables) is gone.
+bool GaranteConexao(TDsConnection* Conexao);
+
+// E is the server refusing a second row with the same unique key.
+bool ChaveDuplicada(const std::exception& E);
+
 // Closes the dataset, makes Sql its only SQL line and executes it as a
 // statement without a result. Errors reach the caller (a lost connection is
 // let go first, see DescartaConexaoPerdida).

@@ -23,6 +23,7 @@ TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
     DsMySqlQuery1 = NovaQuery("DsMySqlQuery1");
     Notas = NovaQuery("Notas");
     Obs_Eqv = NovaQuery("Obs_Eqv");
+    QueryLocaliza = NovaQuery("QueryLocaliza");
 
     Aluno = NovaQuery("Aluno");
     INF_VEST = NovaQuery("INF_VEST", {"select * from INF_VEST"});
@@ -53,6 +54,7 @@ TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
     DS1 = NovaFonte("DS1", Query1);
     DS2 = NovaFonte("DS2", Query2);
     DS3 = NovaFonte("DS3", Query3);
+    DSLocaliza = NovaFonte("DSLocaliza", QueryLocaliza);
     DSAluno = NovaFonte("DSAluno", Aluno);
     DSInf_Vest = NovaFonte("DSInf_Vest", INF_VEST);
     DSInf_Estagio = NovaFonte("DSInf_Estagio", Inf_Estagio);

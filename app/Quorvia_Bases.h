@@ -23,6 +23,9 @@ public:
     TDsQuery* DsMySqlQuery1;
     TDsQuery* Notas;
     TDsQuery* Obs_Eqv;
+    // The search window's results, apart from the transcript header in
+    // Query1: a search never changes whose transcript is shown.
+    TDsQuery* QueryLocaliza;
 
     // The registration record and the details that follow it.
     TDsQuery* Aluno;
@@ -47,6 +50,7 @@ public:
     TDataSource* DS1;
     TDataSource* DS2;
     TDataSource* DS3;
+    TDataSource* DSLocaliza;
     TDataSource* DSAluno;
     TDataSource* DSInf_Vest;
     TDataSource* DSInf_Estagio;

@@ -73,32 +73,66 @@ TfrmCadDisciplinas::TfrmCadDisciplinas(TComponent* AOwner) : TForm(AOwner) {
     EndLoading();
 }
 
-void TfrmCadDisciplinas::FormShow(TObject* Sender) {
-    AbreSQL(Bases->Disciplinas, "SELECT * FROM quorvdb.CAD_DISCIPLINAS ORDER BY NOME");
+namespace {
+
+constexpr char SelecionaCatalogo[] = "SELECT * FROM quorvdb.CAD_DISCIPLINAS ORDER BY NOME";
+
+}  // namespace
+
+void TfrmCadDisciplinas::FormShow(TObject* Sender) { AbreSQL(Bases->Disciplinas, SelecionaCatalogo); }
+
+bool TfrmCadDisciplinas::ReabreSePerdida() {
+    const bool novaConexao = GaranteConexao(Bases->BD);
+    if (!novaConexao && Bases->Disciplinas->GetActive()) return false;
+    AbreSQL(Bases->Disciplinas, SelecionaCatalogo);
+    return true;
 }
 
 void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
     TDsQuery* disciplinas = Bases->Disciplinas;
-    disciplinas->Refresh();
+    if (disciplinas->GetActive())
+        disciplinas->Refresh();
+    else
+        AbreSQL(disciplinas, SelecionaCatalogo);
     disciplinas->Locate("NOME", Variant(Nome), {loCaseInsensitive});
 }
 
+bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql) {
+    // The dialog may have stayed open for long: the statement goes on a
+    // connection that answers (the list, if it went, is read again after).
+    GaranteConexao(Bases->BD);
+    try {
+        ExecutaSQL(Bases->Query, Sql);
+        return true;
+    } catch (const std::exception& e) {
+        if (!ChaveDuplicada(e)) throw;
+    }
+    MessageDlg(Format("Já existe uma disciplina com o código \"%s\" no cadastro. Informe outro código.",
+                      Trim(frmAdicionaEditaDisciplina->CODIGO->GetText())),
+               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    return false;
+}
+
 void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
+    ReabreSePerdida();
     TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
     dialogo->SetCaption("Adicionar Disciplina");
     for (TEdit* edit : {dialogo->CODIGO, dialogo->DISCIPLINA, dialogo->APELIDO, dialogo->CH, dialogo->CR})
         edit->SetText("");
-    if (dialogo->ShowModal() != mrYes) return;
-    ExecutaSQL(Bases->Query, Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, "
-                                    "%s, %s, %s)",
-                                    TextoOuNulo(dialogo->CODIGO->GetText()),
-                                    TextoOuNulo(dialogo->DISCIPLINA->GetText()),
-                                    TextoOuNulo(dialogo->APELIDO->GetText()), NumeroOuNulo(dialogo->CH->GetText()),
-                                    NumeroOuNulo(dialogo->CR->GetText())));
+    // A duplicate code opens the dialog again on what was typed.
+    do {
+        if (dialogo->ShowModal() != mrYes) return;
+    } while (!GravaDisciplina(Format("INSERT INTO CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES (%s, %s, "
+                                     "%s, %s, %s)",
+                                     TextoOuNulo(dialogo->CODIGO->GetText()),
+                                     TextoOuNulo(dialogo->DISCIPLINA->GetText()),
+                                     TextoOuNulo(dialogo->APELIDO->GetText()), NumeroOuNulo(dialogo->CH->GetText()),
+                                     NumeroOuNulo(dialogo->CR->GetText()))));
     Reposiciona(dialogo->DISCIPLINA->GetText());
 }
 
 void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
+    if (ListaReaberta()) return;
     TDsQuery* disciplinas = Bases->Disciplinas;
     if (!disciplinas->GetActive() || disciplinas->IsEmpty()) return;
     TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
@@ -109,18 +143,20 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
     dialogo->CH->SetText(disciplinas->FieldByName("CH")->GetAsString());
     dialogo->CR->SetText(disciplinas->FieldByName("CR")->GetAsString());
     dialogo->SetCaption(Format("Editar Disciplina (RegNo:%s)", item));
-    if (dialogo->ShowModal() != mrYes) return;
-    ExecutaSQL(Bases->Query, std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
-                                 Format("CODIGO=%s, ", TextoOuNulo(dialogo->CODIGO->GetText())) +
-                                 Format("NOME=%s, ", TextoOuNulo(dialogo->DISCIPLINA->GetText())) +
-                                 Format("APELIDO=%s, ", TextoOuNulo(dialogo->APELIDO->GetText())) +
-                                 Format("CH=%s, ", NumeroOuNulo(dialogo->CH->GetText())) +
-                                 Format("CR=%s", NumeroOuNulo(dialogo->CR->GetText())) +
-                                 Format(" WHERE ITEM=%s", InteiroSQL(item)));
+    do {
+        if (dialogo->ShowModal() != mrYes) return;
+    } while (!GravaDisciplina(std::string("UPDATE quorvdb.CAD_DISCIPLINAS SET ") +
+                              Format("CODIGO=%s, ", TextoOuNulo(dialogo->CODIGO->GetText())) +
+                              Format("NOME=%s, ", TextoOuNulo(dialogo->DISCIPLINA->GetText())) +
+                              Format("APELIDO=%s, ", TextoOuNulo(dialogo->APELIDO->GetText())) +
+                              Format("CH=%s, ", NumeroOuNulo(dialogo->CH->GetText())) +
+                              Format("CR=%s", NumeroOuNulo(dialogo->CR->GetText())) +
+                              Format(" WHERE ITEM=%s", InteiroSQL(item))));
     Reposiciona(dialogo->DISCIPLINA->GetText());
 }
 
 void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
+    if (ListaReaberta()) return;
     TDsQuery* disciplinas = Bases->Disciplinas;
     if (!disciplinas->GetActive() || disciplinas->IsEmpty()) return;
     const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
@@ -130,4 +166,12 @@ void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {
         return;
     ExecutaSQL(Bases->Query, Format("DELETE FROM quorvdb.CAD_DISCIPLINAS WHERE ITEM = %s", InteiroSQL(item)));
     disciplinas->Refresh();
+}
+
+bool TfrmCadDisciplinas::ListaReaberta() {
+    if (!ReabreSePerdida()) return false;
+    MessageDlg("A conexão com o banco de dados foi refeita e a lista de disciplinas foi reaberta. Selecione a "
+               "disciplina e repita o comando.",
+               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return true;
 }

@@ -30,8 +30,19 @@ public:
     void BitBtn2Click(TObject* Sender);
 
 private:
-    // Re-reads the catalogue and moves to the first subject named Nome.
+    // Re-reads the catalogue (reopening it when it was closed) and moves to
+    // the first subject named Nome.
     void Reposiciona(const std::string& Nome);
+    // Before each command: a lost connection took the list with it; a new
+    // connection is made and the list read again. True when that happened.
+    bool ReabreSePerdida();
+    // ReabreSePerdida for a command on the current subject: after a reopen
+    // the user is told to choose the subject again; true in that case.
+    bool ListaReaberta();
+    // Runs the subject statement Sql built from the dialog's values; true
+    // when it was stored. A code already in the catalogue is told in
+    // Portuguese (false); other errors go on to the caller.
+    bool GravaDisciplina(const std::string& Sql);
 };
 
 // A text value of the subject statements: quoted and escaped, or NULL when

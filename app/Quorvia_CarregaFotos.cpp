@@ -85,7 +85,9 @@ TfrmCarregaFotos::TfrmCarregaFotos(TComponent* AOwner) : TForm(AOwner) {
     }
 
     ProgressBar1 = CriaControle<TProgressBar>(this, this, "ProgressBar1", 8, 318, 524, 16);
-    Label2 = CriaControle<TLabel>(this, this, "Label2", 8, 338, 524, 13);
+    // Beside the buttons, wrapped: the loading's summary takes up to three lines.
+    Label2 = CriaControle<TLabel>(this, this, "Label2", 8, 338, 358, 46);
+    Label2->SetWordWrap(true);
 
     Carrega = CriaControle<TBitBtn>(this, this, "Carrega", 374, 360, 75, 25);
     Carrega->SetCaption("Carregar");
@@ -165,7 +167,7 @@ std::string TfrmCarregaFotos::CaminhoDaFoto(const std::string& Matricula) {
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
     TListItems* linhas = ListaDeFotos->GetItems();
-    FotosIgnoradas = 0;
+    FotosIgnoradas = FotosSemAluno = FotosCarregadas = 0;
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         const std::string caminho = CaminhoDaFoto(linha->GetCaption());
@@ -176,16 +178,24 @@ void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
             continue;
         }
         TDsQuery* aluno = Bases->Query;
-        if (AbreSQL(aluno, Format("SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
-                                  TextoSQL(linha->GetCaption())))) {
-            aluno->Edit();
-            static_cast<TBlobField*>(aluno->FieldByName("FOTO"))->LoadFromFile(caminho);
-            aluno->Post();
+        if (!AbreSQL(aluno, Format("SELECT * FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"%s\"",
+                                   TextoSQL(linha->GetCaption())))) {
+            // Nobody to store it for: the row does not show it as loaded.
+            ++FotosSemAluno;
+            continue;
         }
+        aluno->Edit();
+        static_cast<TBlobField*>(aluno->FieldByName("FOTO"))->LoadFromFile(caminho);
+        aluno->Post();
+        ++FotosCarregadas;
         linha->SetImageIndex(ImagemTemFoto);
     }
+    std::string resumo = Format("Fotos carregadas: %d.", FotosCarregadas);
+    if (FotosSemAluno > 0)
+        resumo += Format(" %d arquivo(s) não carregado(s): sem aluno relacionado.", FotosSemAluno);
     if (FotosIgnoradas > 0)
-        Label2->SetCaption(Format("%d arquivo(s) ignorado(s): não contêm uma imagem.", FotosIgnoradas));
+        resumo += Format(" %d arquivo(s) ignorado(s): não contêm uma imagem.", FotosIgnoradas);
+    Label2->SetCaption(resumo);
 }
 
 void TfrmCarregaFotos::FecharClick(TObject* Sender) { Close(); }

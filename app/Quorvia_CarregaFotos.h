@@ -39,6 +39,10 @@ public:
 
     // Files the last loading left out because they hold no picture.
     int FotosIgnoradas = 0;
+    // Files the last loading did not store because no student has their number.
+    int FotosSemAluno = 0;
+    // Photos the last loading stored.
+    int FotosCarregadas = 0;
 
 private:
     // The folder's file for a listed registration number: the number with

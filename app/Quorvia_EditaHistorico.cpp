@@ -6,6 +6,7 @@
 #include "Quorvia_Historico.h"
 #include "Quorvia_MenuPrinc.h"
 #include "gui/DBGrids.h"
+#include "gui/Dialogs.h"
 
 TfrmEditaHistorico* frmEditaHistorico = nullptr;
 bool DadosAlterados = false;
@@ -121,7 +122,11 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
     DBNavigator1->SetVisibleButtons({nbEdit, nbPost, nbCancel, nbRefresh});
     DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
 
+    // Every stored change of the row counts, whatever button came after it.
+    Bases->Notas->AfterPost = [](TDataSet*) { DadosAlterados = true; };
+
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 }
 
@@ -137,7 +142,33 @@ void TfrmEditaHistorico::FormShow(TObject* Sender) {
 }
 
 void TfrmEditaHistorico::DBNavigator1Click(TObject* Sender, TNavigateBtn Button) {
-    DadosAlterados = Button == nbPost;
+    // A post marks the change through Notas' AfterPost; a later refresh or
+    // cancel does not undo what was stored.
+}
+
+void TfrmEditaHistorico::FormCloseQuery(TObject* Sender, bool& CanClose) {
+    TDsQuery* notas = Bases->Notas;
+    if (!notas->GetActive() || (notas->GetState() != dsEdit && notas->GetState() != dsInsert)) return;
+    if (!notas->GetModified()) {
+        notas->Cancel();
+        return;
+    }
+    const TModalResult resposta =
+        MessageDlg("As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?",
+                   TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+    if (resposta == mrYes) {
+        try {
+            notas->Post();
+        } catch (const Exception& e) {
+            // Not stored: the editor stays open on what was typed.
+            CanClose = false;
+            Application->ShowException(e);
+        }
+    } else if (resposta == mrNo) {
+        notas->Cancel();
+    } else {
+        CanClose = false;
+    }
 }
 
 void TfrmEditaHistorico::XcDBComboBox3Change(TObject* Sender) {

@@ -46,6 +46,7 @@ public:
     std::string StatusMostrado() const;
 
     void FormShow(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
     void XcDBComboBox3Change(TObject* Sender);

@@ -250,6 +250,7 @@ TfrmHistorico::TfrmHistorico(TComponent* AOwner) : TForm(AOwner) {
     MontaRelatorio();
 
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnActivate = [this](TObject* s) { FormActivate(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 }
 
@@ -339,9 +340,19 @@ void TfrmHistorico::MontaRelatorio() {
     }
 }
 
-std::string TfrmHistorico::NumeroAluno() const { return Matricula->GetText(); }
+std::string TfrmHistorico::NumeroAluno() const { return FNumero; }
 
-void TfrmHistorico::MostraCabecalho() {
+bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
+    return AbreSQL(Bases->Query1,
+                   Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
+                          "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, "
+                          "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND A.MATRICULA = B.MATRICULA AND "
+                          "C.CODIGO = A.STATUS;",
+                          TextoSQL(Numero)));
+}
+
+void TfrmHistorico::MostraCabecalho(const std::string& Numero) {
+    FNumero = Numero;
     Matricula->SetDataField("MATRICULA");
     DBEdit2->SetDataField("NOME");
     FOTO->SetDataField("FOTO");
@@ -382,7 +393,32 @@ bool TfrmHistorico::MontaHistorico(const std::string& Numero) {
                "G.PERIODO))) AS CHAR) AS PERIODO, IF(G.PERIODO IS NULL, 99, G.PERIODO) AS ORDEM FROM HISTORICO "
                "H LEFT JOIN GRADE G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = "
                "C.CODIGO ");
+    FAlunoDasTabelas = Numero;
+    FConexaoDasTabelas = Bases->BD->GetDbcConnection();
     return AbreSQL(q, std::string(SelecionaVida) + OrdemPadrao);
+}
+
+bool TfrmHistorico::TabelasDe(const std::string& Numero) const {
+    const IDsConnectionPtr conexao = FConexaoDasTabelas.lock();
+    return conexao && conexao == Bases->BD->GetDbcConnection() && FAlunoDasTabelas == Numero;
+}
+
+bool TfrmHistorico::ReabreSePerdido() {
+    const bool novaConexao = GaranteConexao(Bases->BD);
+    if (!novaConexao && TabelasDe(FNumero) && Bases->Query1->GetActive() && Bases->Query2->GetActive())
+        return false;
+    AbreCabecalho(FNumero);
+    MontaHistorico(FNumero);
+    return true;
+}
+
+bool TfrmHistorico::LinhaPerdida() {
+    if (!ReabreSePerdido()) return false;
+    MessageDlg("A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a disciplina e "
+               "repita o comando.",
+               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    if (GridHistorico->CanFocus()) GridHistorico->SetFocus();
+    return true;
 }
 
 void TfrmHistorico::Posiciona(const char* Campo, const std::string& Valor) {
@@ -418,6 +454,16 @@ void TfrmHistorico::FormShow(TObject* Sender) {
     Jan_Inicial->VerHistorico->SetEnabled(false);
     Jan_Inicial->CalculoDoCRA->SetEnabled(false);
     Jan_Inicial->AdicionarDisciplina1->SetEnabled(true);
+}
+
+void TfrmHistorico::FormActivate(TObject* Sender) {
+    if (!GetVisible() || FNumero.empty()) return;
+    if (Bases->Query1->GetActive() && Bases->Query2->GetActive()) return;
+    try {
+        ReabreSePerdido();
+    } catch (const std::exception&) {
+        // The server is still out of reach; the next command says so.
+    }
 }
 
 void TfrmHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
@@ -507,16 +553,20 @@ void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {
         (this->*item)->SetDefault(clicado);
         if (clicado) ordem = texto;
     }
-    if (ordem) AbreSQL(Bases->Query2, std::string(SelecionaVida) + ordem);
+    if (!ordem) return;
+    ReabreSePerdido();
+    AbreSQL(Bases->Query2, std::string(SelecionaVida) + ordem);
 }
 
 int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Turma) {
     TDsQuery* q = Bases->Query;
+    // The count starts from the offer: an offered class nobody takes yet has
+    // all its places free, and only a class that is not offered gives -1.
     if (!AbreSQL(q, Format("SELECT B.VG_MAX, COUNT(A.MATRICULA) AS ALUNOS, (B.VG_MAX - COUNT(A.MATRICULA)) AS "
-                           "VAGAS FROM quorvdb.NOTAS A LEFT JOIN quorvdb.DISC_VS_PROF B ON A.ANO = B.ANO AND "
-                           "A.SEMESTRE = B.SEMESTRE AND A.COD_DISC = B.COD_DISC AND A.TURMA = B.TURMA WHERE A.ANO = "
-                           "\"%s\" AND A.SEMESTRE = \"%s\" AND A.STATUS = \"C\" AND A.COD_DISC = \"%s\" AND "
-                           "A.TURMA = \"%s\" GROUP BY A.COD_DISC",
+                           "VAGAS FROM quorvdb.DISC_VS_PROF B LEFT JOIN quorvdb.NOTAS A ON A.ANO = B.ANO AND "
+                           "A.SEMESTRE = B.SEMESTRE AND A.COD_DISC = B.COD_DISC AND A.TURMA = B.TURMA AND A.STATUS = "
+                           "\"C\" WHERE B.ANO = \"%s\" AND B.SEMESTRE = \"%s\" AND B.COD_DISC = \"%s\" AND "
+                           "B.TURMA = \"%s\" GROUP BY B.COD_DISC",
                            AnoAtual(), SemestreAtual(), TextoSQL(Codigo), TextoSQL(Turma))))
         return -1;
     return std::max(q->FieldByName("VAGAS")->GetAsInteger(), 0);
@@ -607,6 +657,7 @@ void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& C
 }
 
 void TfrmHistorico::BitBtn3Click(TObject* Sender) {
+    if (LinhaPerdida()) return;
     const std::string codigo = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
     const std::string nome = Bases->Query2->FieldByName("NOME")->GetAsString();
     if (Confirma(Format("Esta operação irá adicionar a disciplina \"%s\" ao Histórico do aluno.", nome) +
@@ -621,6 +672,7 @@ void TfrmHistorico::BitBtn3Click(TObject* Sender) {
 }
 
 void TfrmHistorico::BitBtn2Click(TObject* Sender) {
+    if (LinhaPerdida()) return;
     ItemAtual = Bases->Query2->FieldByName("ITEM")->GetAsInteger();
     const std::string codigo = Bases->Query2->FieldByName("COD_DISC")->GetAsString();
     const std::string nome = Bases->Query2->FieldByName("NOME")->GetAsString();
@@ -638,6 +690,7 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
 }
 
 void TfrmHistorico::BitBtn1Click(TObject* Sender) {
+    if (LinhaPerdida()) return;
     const int32_t item = Bases->Query2->FieldByName("ITEM")->GetAsInteger();
     if (!AbreSQL(Bases->Notas, Format("SELECT * FROM quorvdb.NOTAS WHERE ITEM = %d", item))) return;
     AbreSQL(Bases->Obs_Eqv, Format("SELECT * FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = \"%s\" AND COD_EQV = "
@@ -656,6 +709,7 @@ void TfrmHistorico::BitBtn1Click(TObject* Sender) {
 }
 
 void TfrmHistorico::BitBtn4Click(TObject* Sender) {
+    ReabreSePerdido();
     TDsQuery* lista = Bases->Query2;
     lista->DisableControls();
     try {
@@ -668,9 +722,11 @@ void TfrmHistorico::BitBtn4Click(TObject* Sender) {
 }
 
 void TfrmHistorico::Disciplinaoptativa1Click(TObject* Sender) {
+    ReabreSePerdido();
     frmSelecionaDisciplina->AbreSelecao("O", NumeroAluno());
 }
 
 void TfrmHistorico::Disciplinaextracurricular1Click(TObject* Sender) {
+    ReabreSePerdido();
     frmSelecionaDisciplina->AbreSelecao("E", NumeroAluno());
 }

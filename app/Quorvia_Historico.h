@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Quorvia_Componentes.h"
@@ -13,6 +14,7 @@
 #include "gui/Menus.h"
 #include "gui/StdCtrls.h"
 
+class IDsConnection;
 class TDsAbstractRODataset;
 class TrpDBDataSet;
 class TrpReport;
@@ -71,14 +73,26 @@ public:
     // The ITEM of the current transcript row (0 for a subject not taken).
     int32_t ItemAtual = 0;
 
-    // The registration number whose transcript the window holds.
+    // The registration number whose transcript the window holds: the one it
+    // was opened for, whatever other windows do meanwhile.
     std::string NumeroAluno() const;
-    // Binds the header to the header row and shows the window.
-    void MostraCabecalho();
+    // Opens the header row of Numero in Query1; true when it has one.
+    bool AbreCabecalho(const std::string& Numero);
+    // Takes Numero as the window's student, binds the header to the header
+    // row and shows the window.
+    void MostraCabecalho(const std::string& Numero);
 
     // Rebuilds the temporary tables for Numero and opens the list in its
     // default order; true when it has a row.
     bool MontaHistorico(const std::string& Numero);
+    // The temporary tables hold Numero's transcript on the connection now
+    // open.
+    bool TabelasDe(const std::string& Numero) const;
+    // Before each command: when the connection was lost since the window
+    // was filled, its temporary tables and datasets went with it; they are
+    // rebuilt on a new connection for the window's student. True when that
+    // happened (the current row is then the first one).
+    bool ReabreSePerdido();
     // Moves to the first row of the subject that is being taken ("Cursando").
     void LocalizaCursando(const std::string& Codigo);
 
@@ -98,6 +112,9 @@ public:
     void InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo);
 
     void FormShow(TObject* Sender);
+    // Back on the window after its data went with a lost connection: the
+    // data is read again at once.
+    void FormActivate(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void DBEdit1Change(TObject* Sender);
     void DBEdit3Change(TObject* Sender);
@@ -113,6 +130,15 @@ public:
     void Disciplinaextracurricular1Click(TObject* Sender);
 
 private:
+    // ReabreSePerdido for a command that acts on the current row: after a
+    // rebuild the user is told to choose the row again; true in that case.
+    bool LinhaPerdida();
+
+    std::string FNumero;
+    // The student and the connection the temporary tables were built for.
+    std::string FAlunoDasTabelas;
+    std::weak_ptr<IDsConnection> FConexaoDasTabelas;
+
     // Lays out rpHistorico's page: header with the student's figures, column
     // titles, the two-column list with grey bands on every other row, footer.
     void MontaRelatorio();

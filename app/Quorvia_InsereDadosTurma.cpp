@@ -56,9 +56,13 @@ TfrmInsereDadosTurma::TfrmInsereDadosTurma(TComponent* AOwner) : TForm(AOwner) {
 std::string TfrmInsereDadosTurma::SemestreEscolhido() const { return IntToStr(Semestre->GetItemIndex() + 1); }
 
 void TfrmInsereDadosTurma::FormShow(TObject* Sender) {
+    // Each addition starts unticked: an equivalence is chosen for one
+    // addition, never carried into the next one.
+    Equiv->SetChecked(false);
     Semestre->SetItemIndex(-1);
     Ano->SetText("");
     Turma->SetText("");
+    BitBtn1->SetEnabled(false);
 }
 
 void TfrmInsereDadosTurma::AnoChange(TObject* Sender) {

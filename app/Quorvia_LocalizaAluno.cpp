@@ -75,7 +75,7 @@ TfrmLocalizaAluno::TfrmLocalizaAluno(TComponent* AOwner) : TForm(AOwner) {
     Label3->SetCaption("Selecione um dos nomes abaixo:");
 
     DsDBGrid1 = CriaControle<TXcDBGrid>(this, this, "DsDBGrid1", 8, 108, 650, 250);
-    DsDBGrid1->SetDataSource(Bases ? Bases->DS1 : nullptr);
+    DsDBGrid1->SetDataSource(Bases ? Bases->DSLocaliza : nullptr);
     DsDBGrid1->SetReadOnly(true);
     DsDBGrid1->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
                            dgAlwaysShowSelection, dgCancelOnExit});
@@ -89,7 +89,7 @@ TfrmLocalizaAluno::TfrmLocalizaAluno(TComponent* AOwner) : TForm(AOwner) {
     }
 
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 364, 120, 25);
-    DBNavigator1->SetDataSource(Bases ? Bases->DS1 : nullptr);
+    DBNavigator1->SetDataSource(Bases ? Bases->DSLocaliza : nullptr);
     DBNavigator1->SetVisibleButtons({nbFirst, nbPrior, nbNext, nbLast});
 
     Status = CriaControle<TGdStatusBar>(this, this, "Status", 0, 397, 666, 19);
@@ -134,7 +134,7 @@ void TfrmLocalizaAluno::matriculaEnter(TObject* Sender) { TornaPadrao(BitBtn1); 
 void TfrmLocalizaAluno::NomeEnter(TObject* Sender) { TornaPadrao(BitBtn1); }
 
 void TfrmLocalizaAluno::BitBtn1Click(TObject* Sender) {
-    TDsQuery* query1 = Bases->Query1;
+    TDsQuery* query1 = Bases->QueryLocaliza;
     if (!AbreSQL(query1, SQLLocalizaAluno(matricula->GetText(), Nome->GetText()))) {
         MessageDlg("Não foram encontrados registros!", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return;
@@ -157,7 +157,7 @@ void TfrmLocalizaAluno::BitBtn1Click(TObject* Sender) {
 void TfrmLocalizaAluno::DsDBGrid1DblClick(TObject* Sender) { SetModalResult(mrOk); }
 
 void TfrmLocalizaAluno::MostraSituacao() {
-    TDsQuery* query1 = Bases->Query1;
+    TDsQuery* query1 = Bases->QueryLocaliza;
     if (!query1->GetActive() || query1->IsEmpty()) return;
     Status->GetPanels()->GetItem(0)->SetText(
         Format("Situação da Matrícula: %s", query1->FieldByName("SIGNIFICADO")->GetAsString()));
@@ -168,7 +168,7 @@ void TfrmLocalizaAluno::DsDBGrid1KeyUp(TObject* Sender, uint16_t& Key, TShiftSta
 void TfrmLocalizaAluno::DBNavigator1Click(TObject* Sender, TNavigateBtn Button) { MostraSituacao(); }
 
 void TfrmLocalizaAluno::FormClose(TObject* Sender, TCloseAction& Action) {
-    TDsQuery* query1 = Bases->Query1;
+    TDsQuery* query1 = Bases->QueryLocaliza;
     if (query1->GetActive() && !query1->IsEmpty())
         matricula->SetText(query1->FieldByName("MATRICULA")->GetAsString());
     Jan_Inicial->SetWidth(Screen->GetWidth());

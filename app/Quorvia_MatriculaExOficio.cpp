@@ -57,6 +57,7 @@ TfrmMatriculaExOficio::TfrmMatriculaExOficio(TComponent* AOwner) : TForm(AOwner)
     BitBtn2->Cancel = true;
 
     CursoSel->OnChange = [this](TObject* s) { CursoSelChange(s); };
+    DataMatricula->OnChange = [this](TObject* s) { DataMatriculaChange(s); };
     BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
@@ -120,13 +121,24 @@ void TfrmMatriculaExOficio::CursoSelChange(TObject* Sender) {
     cursos->MoveBy(escolhido);
     CodCurso = cursos->FieldByName("COD_CURSO")->GetAsString();
     CodGrade = cursos->FieldByName("COD_GRADE")->GetAsString();
+    AtualizaNumero();
+}
+
+void TfrmMatriculaExOficio::AtualizaNumero() {
     // Characters 9 and 10 of "dd/mm/yyyy": the year's last two digits.
     const std::string data = DataMatricula->GetText();
     AnoMatricula = data.size() > 8 ? data.substr(8, 2) : std::string();
     Edit2->SetText(NovaMatricula(AnoMatricula, CodCurso));
 }
 
+void TfrmMatriculaExOficio::DataMatriculaChange(TObject* Sender) {
+    if (CursoSel->GetItemIndex() >= 0 && !CodCurso.empty()) AtualizaNumero();
+}
+
 void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
+    // The number is proposed again from what the window holds now (the
+    // date's year, the course, the students registered meanwhile).
+    if (!CodCurso.empty() && CursoSel->GetItemIndex() >= 0) AtualizaNumero();
     // A record without a number, a name or a real date is refused; the
     // window stays open on what was typed.
     if (const std::string erro = DadosInvalidos(); !erro.empty()) {

@@ -40,10 +40,14 @@ public:
     // What keeps the typed data from being registered (a field left empty,
     // a date that does not exist), as the message shown; empty when none.
     std::string DadosInvalidos() const;
+    // The proposed number for the date's year and the chosen course.
+    void AtualizaNumero();
 
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void CursoSelChange(TObject* Sender);
+    // The date changed: with a course chosen, the number follows its year.
+    void DataMatriculaChange(TObject* Sender);
     // "OK": asks, then inserts the record and its CRA row.
     void BitBtn1Click(TObject* Sender);
 };

@@ -192,37 +192,44 @@ void TJan_Inicial::mpTrancamentoMatriculaClick(TObject* Sender) { frmTrancamento
 void TJan_Inicial::ImprCarteiraEstudanteClick(TObject* Sender) { frmImprimeCarteraEstudantil->ShowModal(); }
 
 void TJan_Inicial::TrancarDiscClick(TObject* Sender) {
-    frmTrancaDisciplinas->CarregaDisciplinas(frmLocalizaAluno->matricula->GetText());
+    // The subjects listed and the ones locked belong to one student: the
+    // transcript's while it is shown, else the registration window's, else
+    // the one last chosen in the search.
+    std::string numero = frmLocalizaAluno->matricula->GetText();
+    if (frmHistorico->GetVisible()) {
+        frmHistorico->ReabreSePerdido();
+        numero = frmHistorico->NumeroAluno();
+    } else if (frmCadastro->GetVisible() && Bases->Aluno->GetActive() && !Bases->Aluno->IsEmpty()) {
+        numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
+    }
+    frmTrancaDisciplinas->CarregaDisciplinas(numero);
     frmTrancaDisciplinas->ShowModal();
 }
 
-void TJan_Inicial::Optativa1Click(TObject* Sender) {
-    frmSelecionaDisciplina->AbreSelecao("O", frmHistorico->NumeroAluno());
-}
+void TJan_Inicial::Optativa1Click(TObject* Sender) { frmHistorico->Disciplinaoptativa1Click(Sender); }
 
-void TJan_Inicial::Extracurricular1Click(TObject* Sender) {
-    frmSelecionaDisciplina->AbreSelecao("E", frmHistorico->NumeroAluno());
-}
+void TJan_Inicial::Extracurricular1Click(TObject* Sender) { frmHistorico->Disciplinaextracurricular1Click(Sender); }
 
 void TJan_Inicial::CalculoDoCRAClick(TObject* Sender) { frmCalculaCRA->ShowModal(); }
 
 void TJan_Inicial::AtualizaCRA(const std::string& Matricula) { CalculaCRA(Bases->BD, Matricula); }
 
 void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
-    const std::string cabecalho = Format(
-        "Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, B.CR_CURSADOS, "
-        "C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, quorvdb.TBL_STATUS C Where A.MATRICULA = "
-        "\"%s\" AND A.MATRICULA = B.MATRICULA AND C.CODIGO = A.STATUS;",
-        TextoSQL(Matricula));
-    if (!AbreSQL(Bases->Query1, cabecalho)) {
+    TfrmHistorico* historico = frmHistorico;
+    if (!historico->AbreCabecalho(Matricula)) {
         AtualizaCRA(Matricula);
-        AbreSQL(Bases->Query1, cabecalho);
+        historico->AbreCabecalho(Matricula);
     }
-    if (!frmHistorico->MontaHistorico(Matricula)) {
+    if (!historico->MontaHistorico(Matricula)) {
         MessageDlg("Registro de Histórico não encontrado!", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        // A transcript already on screen keeps its student and its list.
+        if (historico->GetVisible()) {
+            historico->AbreCabecalho(historico->NumeroAluno());
+            historico->MontaHistorico(historico->NumeroAluno());
+        }
         return;
     }
-    frmHistorico->MostraCabecalho();
+    historico->MostraCabecalho(Matricula);
 }
 
 void TJan_Inicial::MostraCadastro() {

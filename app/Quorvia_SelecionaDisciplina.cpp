@@ -146,7 +146,7 @@ std::string TfrmSelecionaDisciplina::VerificaPreRequisitos(const std::string& Ma
     return resultado;
 }
 
-void TfrmSelecionaDisciplina::AbreSelecao(const std::string& Tipo, const std::string& Matricula) {
+std::string TfrmSelecionaDisciplina::SQLSelecao(const std::string& Tipo, const std::string& Matricula) {
     std::string sql;
     if (Tipo == "O")
         sql = "SELECT C.NOME, B.COD_DISC, B.CH, B.CR, B.PRE_REQ, B.PERIODO FROM quorvdb.CAD_ALUNOS A, "
@@ -157,8 +157,16 @@ void TfrmSelecionaDisciplina::AbreSelecao(const std::string& Tipo, const std::st
               "quorvdb.CAD_DISCIPLINAS C LEFT JOIN quorvdb.GRADE_CURRICULAR B ON C.CODIGO = B.COD_DISC WHERE "
               "A.MATRICULA = \"%s\" AND B.COD_GRADE != A.GRADE ORDER BY C.NOME";
     else
-        return;
-    if (!AbreSQL(Bases->Query3, Format(sql, TextoSQL(Matricula)))) return;
+        return "";
+    return Format(sql, TextoSQL(Matricula));
+}
+
+void TfrmSelecionaDisciplina::AbreSelecao(const std::string& Tipo, const std::string& Matricula) {
+    const std::string sql = SQLSelecao(Tipo, Matricula);
+    if (sql.empty()) return;
+    if (!AbreSQL(Bases->Query3, sql)) return;
+    FTipo = Tipo;
+    FMatricula = Matricula;
     SetCaption(Tipo == "O" ? "Seleciona Disciplina Optativa" : "Seleciona Disciplina Extra-curricular");
     ShowModal();
 }
@@ -170,20 +178,29 @@ void TfrmSelecionaDisciplina::GdDBGrid1CellClick(TColumn* Column) {
 
 void TfrmSelecionaDisciplina::BitBtn1Click(TObject* Sender) {
     TfrmHistorico* historico = frmHistorico;
-    // Nothing picked: nothing to add.
-    if (Vazio(Edit1->GetText())) {
+    // A lost connection took the transcript's tables and this list with it:
+    // both are read again before anything is checked.
+    if (historico->ReabreSePerdido() || !Bases->Query3->GetActive())
+        AbreSQL(Bases->Query3, SQLSelecao(FTipo, FMatricula));
+    // The subject added is the one in the boxes, with its own prerequisite:
+    // the list moves to it. Nothing picked, or a pick from another list:
+    // nothing to add.
+    TDsQuery* lista = Bases->Query3;
+    const std::string codigo = Edit1->GetText();
+    const bool naLinha = !lista->IsEmpty() && lista->FieldByName("COD_DISC")->GetAsString() == codigo;
+    if (Vazio(codigo) || (!naLinha && !lista->Locate("COD_DISC", Variant(codigo), {}))) {
         MessageDlg("Nenhuma disciplina foi selecionada: clique na disciplina que será adicionada.",
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
         return;
     }
+    const std::string preRequisitos = lista->FieldByName("PRE_REQ")->GetAsString();
     TratamentoAluno = Bases->Query1->FieldByName("SEXO")->GetAsString() == "M" ? "do aluno" : "da aluna";
     if (MessageDlg(Format("Você irá adicionar a Disciplina \r\r\"%s\" \r\rno Histórico Escolar %s:\r\r %s. "
                           "\r\rContinua?",
                           Edit2->GetText(), TratamentoAluno, historico->DBEdit2->GetText()),
                    TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
         return;
-    const std::string codigo = Edit1->GetText();
-    if (!historico->VerificaAdicao(codigo, Edit2->GetText(), Bases->Query3->FieldByName("PRE_REQ")->GetAsString())) return;
+    if (!historico->VerificaAdicao(codigo, Edit2->GetText(), preRequisitos)) return;
     historico->InsereNota(Bases->Query, codigo);
     historico->MontaHistorico(historico->NumeroAluno());
     historico->LocalizaCursando(codigo);

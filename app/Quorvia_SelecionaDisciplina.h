@@ -45,6 +45,14 @@ public:
 
     void BitBtn1Click(TObject* Sender);
     void GdDBGrid1CellClick(TColumn* Column);
+
+private:
+    // The list's query for the kind and student ("" for an unknown kind).
+    static std::string SQLSelecao(const std::string& Tipo, const std::string& Matricula);
+
+    // What the list was opened for, to read it again after a lost connection.
+    std::string FTipo;
+    std::string FMatricula;
 };
 
 extern TfrmSelecionaDisciplina* frmSelecionaDisciplina;

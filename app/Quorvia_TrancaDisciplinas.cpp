@@ -137,15 +137,23 @@ void TfrmTrancaDisciplinas::CarregaDisciplinas(const std::string& Numero) {
     SemestreEAno(semestre, ano);
     CreditosMatriculados = CreditosTrancados = DisciplinasMarcadas = 0;
     Matricula->SetText(Numero);
+    FNumeroListado = Numero;
 
+    // The list reads the transcript's temporary tables: they are built for
+    // this student unless a transcript of another one is on screen.
+    const bool outroNaTela = frmHistorico->GetVisible() && frmHistorico->NumeroAluno() != Numero;
+    if (!frmHistorico->TabelasDe(Numero) && !outroNaTela) {
+        GaranteConexao(Bases->BD);
+        frmHistorico->MontaHistorico(Numero);
+    }
     TDsQuery* query = Bases->Query;
     if (!AbreSQL(query,
                  Format("SELECT F.NOME AS NOME_ALUNO, H.COD_DISC AS CODIGO, H.TURMA, C.NOME, IF(G.CR IS NULL, C.CR, "
                         "G.CR) AS CR, IF(G.PERIODO IS NULL, 99, G.PERIODO) AS ORDEM FROM HISTORICO H LEFT JOIN GRADE "
                         "G ON G.COD_DISC=H.COD_DISC LEFT JOIN CAD_DISCIPLINAS C ON H.COD_DISC = C.CODIGO LEFT JOIN "
                         "CAD_ALUNOS F ON H.MATRICULA = F.MATRICULA WHERE H.STATUS = \"C\" AND H.SEMESTRE = \"%s\" "
-                        "AND H.ANO = \"%s\" ORDER BY ORDEM;",
-                        TextoSQL(semestre), TextoSQL(ano)))) {
+                        "AND H.ANO = \"%s\" AND H.MATRICULA = \"%s\" ORDER BY ORDEM;",
+                        TextoSQL(semestre), TextoSQL(ano), TextoSQL(Numero)))) {
         MessageDlg("Não foram encontrados registros!\r\nVerifique se já foi executada a aceitação das matrícula",
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
         return;
@@ -236,15 +244,16 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
                    Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND TURMA = \"%s\" AND "
                           "MATRICULA = \"%s\" AND ANO = \"%s\" AND SEMESTRE = \"%s\"",
                           TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
-                          TextoSQL(Matricula->GetText()), TextoSQL(ano), TextoSQL(semestre)));
+                          TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
     }
     DadosAlterados = true;
 
     LimpaTela();
-    const std::string numero = frmHistorico->NumeroAluno();
-    Bases->Query2->Refresh();
+    // The figures and the list of the student just locked.
+    const std::string numero = FNumeroListado;
+    if (Bases->Query2->GetActive()) Bases->Query2->Refresh();
     Jan_Inicial->AtualizaCRA(numero);
-    Bases->Query1->Refresh();
-    frmHistorico->MontaHistorico(numero);
+    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
+    if (!frmHistorico->GetVisible() || frmHistorico->NumeroAluno() == numero) frmHistorico->MontaHistorico(numero);
     Close();
 }

@@ -56,6 +56,9 @@ public:
 private:
     // The semester and year of the subjects shown.
     void SemestreEAno(std::string& Semestre, std::string& Ano) const;
+
+    // The student whose subjects are listed, and so the one locked.
+    std::string FNumeroListado;
 };
 
 extern TfrmTrancaDisciplinas* frmTrancaDisciplinas;

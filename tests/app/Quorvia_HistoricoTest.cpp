@@ -72,15 +72,18 @@ TEST_F(JanelasTest, ClassDataConfirmsOnlyWithSemesterYearAndClassOrAnEquivalence
     EXPECT_EQ(dados->SemestreEscolhido(), "2");
     SaveGrab(dados, "app-insere-dados-turma");
 
-    // Showing again clears the class data but keeps the equivalence box.
+    // An equivalence confirms without class data.
     dados->Hide();
+    dados->Show();
     Click(dados->Equiv);
+    EXPECT_TRUE(dados->BitBtn1->GetEnabled());
+    // Showing again clears the class data and the equivalence box: each
+    // addition starts from the default.
+    dados->Hide();
     dados->Show();
     EXPECT_EQ(dados->Ano->GetText(), "");
     EXPECT_EQ(dados->SemestreEscolhido(), "0");
-    EXPECT_TRUE(dados->Equiv->GetChecked());
-    EXPECT_TRUE(dados->BitBtn1->GetEnabled());
-    Click(dados->Equiv);
+    EXPECT_FALSE(dados->Equiv->GetChecked());
     EXPECT_FALSE(dados->BitBtn1->GetEnabled());
     dados->Hide();
 }

@@ -36,6 +36,22 @@ TEST_F(QueryRoutinesTest, ALostConnectionIsReportedOnceThenTheNextCommandConnect
     EXPECT_TRUE(Bases->BD->GetConnected());
 }
 
+TEST_F(QueryRoutinesTest, GaranteConexaoReplacesOnlyAConnectionTheServerEnded) {
+    TDsQuery* q = Bases->Query;
+    ASSERT_TRUE(AbreSQL(q, "SELECT CONNECTION_ID() AS ID"));
+    const std::string antes = q->FieldByName("ID")->GetAsString();
+    EXPECT_FALSE(GaranteConexao(Bases->BD));   // alive: kept, and the dataset stays open
+    EXPECT_TRUE(q->GetActive());
+    ExecutaNoServidor("-e \"KILL " + antes + "\"");
+    EXPECT_TRUE(GaranteConexao(Bases->BD));
+    EXPECT_FALSE(q->GetActive());
+    ASSERT_TRUE(AbreSQL(q, "SELECT CONNECTION_ID() AS ID"));
+    EXPECT_NE(q->FieldByName("ID")->GetAsString(), antes);
+    Bases->BD->Disconnect();
+    EXPECT_TRUE(GaranteConexao(Bases->BD));   // closed: connected again
+    EXPECT_TRUE(Bases->BD->GetConnected());
+}
+
 TEST_F(QueryRoutinesTest, AbreSQLTellsWhetherThereAreRows) {
     TDsQuery* q = Bases->Query;
     EXPECT_TRUE(AbreSQL(q, "SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA LIKE \"23C%\" ORDER BY NOME"));

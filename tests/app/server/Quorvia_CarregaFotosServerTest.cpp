@@ -114,9 +114,16 @@ TEST_F(CarregaFotosTest, ListsTheFolderAndStoresEachFileWholeInItsStudent) {
     EXPECT_EQ(FotoDe("24M001"), LeArquivo(Fotos / "24M001.jpg"));
     EXPECT_EQ(FotoDe("24C002"), "NULL");   // "24C002.jpg" does not exist
     EXPECT_EQ(AlunosComFoto(), 2);
-    for (const char* comImagem : {"23C001", "24M001", "99X999", "x\" OR \"1\"=\"1"})
+    for (const char* comImagem : {"23C001", "24M001"})
         EXPECT_EQ(Linha(comImagem)->GetImageIndex(), ImagemTemFoto) << comImagem;
-    EXPECT_EQ(Linha("24C002")->GetImageIndex(), -1);
+    // Files without a student are not shown as loaded, and the count says so.
+    for (const char* semImagem : {"24C002", "99X999", "x\" OR \"1\"=\"1"})
+        EXPECT_EQ(Linha(semImagem)->GetImageIndex(), -1) << semImagem;
+    EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 2);
+    EXPECT_EQ(frmCarregaFotos->FotosSemAluno, 2);
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 2. 2 arquivo(s) não carregado(s): sem aluno relacionado.");
+    SaveGrab(frmCarregaFotos, "app-carrega-fotos-loaded");
     // The list keeps what the listing read.
     EXPECT_EQ(Linha("24M001")->GetSubItems()->Get(1), "Não");
 }
@@ -137,7 +144,8 @@ TEST_F(CarregaFotosTest, AnyCaseOfTheExtensionIsTakenAndFilesThatAreNoPictureAre
     EXPECT_EQ(FotoDe("24M002"), "NULL");
     EXPECT_EQ(AlunosComFoto(), 2);
     EXPECT_EQ(frmCarregaFotos->FotosIgnoradas, 2);
-    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(), "2 arquivo(s) ignorado(s): não contêm uma imagem.");
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 2. 2 arquivo(s) ignorado(s): não contêm uma imagem.");
     EXPECT_EQ(Linha("24M001")->GetImageIndex(), -1);
     EXPECT_EQ(Linha("23C002")->GetImageIndex(), ImagemTemFoto);
 }

@@ -46,7 +46,7 @@ TEST_F(LocalizaAlunoTest, SeveralMatchesListedByNameUntilTheUserPicksOne) {
         EXPECT_EQ(busca->Label3->GetCaption(), "Foram encontados 5 registros, selecione um:");
         EXPECT_TRUE(busca->Status->GetVisible());
         EXPECT_TRUE(busca->BitBtn2->GetDefault());
-        EXPECT_EQ(Bases->Query1->FieldByName("NOME")->GetAsString(), "ANA BEATRIZ SOUZA");
+        EXPECT_EQ(Bases->QueryLocaliza->FieldByName("NOME")->GetAsString(), "ANA BEATRIZ SOUZA");
         SaveGrab(busca, "app-localiza-aluno-lista");
         Click(busca->DBNavigator1->GetButton(nbNext));
         EXPECT_EQ(busca->Status->GetPanels()->GetItem(0)->GetText(), "Situação da Matrícula: Cursando");
@@ -62,7 +62,7 @@ TEST_F(LocalizaAlunoTest, ClosingTheListWithTheCloseBoxKeepsTheRowButOpensNothin
     // A part of a name matches anywhere in it.
     Pesquisa("", "AR", [](TfrmLocalizaAluno* busca) {
         // CARLA, ARAÚJO, MARTINS, CARVALHO, LARISSA, MARCOS.
-        EXPECT_EQ(Bases->Query1->GetRecordCount(), 6);
+        EXPECT_EQ(Bases->QueryLocaliza->GetRecordCount(), 6);
         busca->Close();
     });
     EXPECT_EQ(frmLocalizaAluno->matricula->GetText(), "23C003");

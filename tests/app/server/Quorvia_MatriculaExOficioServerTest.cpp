@@ -44,9 +44,10 @@ TEST_F(MatriculaExOficioTest, ProposesTheNextNumberOfTheCourseAndYear) {
         EXPECT_EQ(janela->CodGrade, "MAT2018");
         EXPECT_EQ(janela->AnoMatricula, "24");
         EXPECT_EQ(janela->Edit2->GetText(), "24M004");
-        // Changing the date afterwards keeps the number.
+        // Changing the date afterwards proposes the number of its year.
         janela->DataMatricula->SetText("10/03/2023");
-        EXPECT_EQ(janela->Edit2->GetText(), "24M004");
+        EXPECT_EQ(janela->AnoMatricula, "23");
+        EXPECT_EQ(janela->Edit2->GetText(), "23M001");
         Preenche(janela, "", "10/03/2023", "Ciência da Computação");
         EXPECT_EQ(janela->Edit2->GetText(), "23C006");
         // No student of the course in that year: the year's first number.
@@ -118,8 +119,8 @@ TEST_F(MatriculaExOficioTest, IncompleteDataOrAnImpossibleDateIsRefusedAndTheWin
         {"Rui", "31/02/2024", "Matemática", "'31/02/2024' não é uma data válida"},
         {"Rui", "10/13/2024", "Matemática", "'10/13/2024' não é uma data válida"},
         {"Rui", "10/03/2024", nullptr, "Escolha o \"Curso\"."},
-        {"Rui", "10/03/2024", "Matemática",
-         "O \"Número de Matrícula\" não foi gerado: informe a data da matrícula e escolha o curso."},
+        // A course chosen before the date no longer leaves the number empty:
+        // the date proposes it (EdicoesTest covers that through the menu).
     };
     Dialogos.Responder.OnModal = [&casos](TCustomForm* form) {
         auto* janela = dynamic_cast<TfrmMatriculaExOficio*>(form);

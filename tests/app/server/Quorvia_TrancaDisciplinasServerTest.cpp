@@ -132,13 +132,15 @@ TEST_F(TrancaDisciplinasTest, LockingConfirmedChangesOnlyTheCheckedRowsOfTheStud
 }
 
 TEST_F(TrancaDisciplinasTest, AQuoteInTheNumberCannotWidenTheLock) {
+    // The list is the number's own: a number that is no student's lists
+    // nothing, so nothing can be locked.
+    frmHistorico->Hide();
     frmTrancaDisciplinas->CarregaDisciplinas("24C004\" OR \"1\"=\"1");
     frmTrancaDisciplinas->Show();
-    Marca("DCC201");
-    Marca("DCC202");
-    Dialogos.Responder.MessageAnswers.push_back(mrYes);
-    Click(frmTrancaDisciplinas->Trancar);
-    EXPECT_EQ(Dialogos.Responder.Messages.back().Text.rfind("As disciplinas abaixo serão \"trancadas\"", 0), 0u);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text.rfind("Não foram encontrados registros!", 0), 0u);
+    EXPECT_EQ(frmTrancaDisciplinas->Disciplinas->GetItems()->GetCount(), 0);
+    EXPECT_FALSE(frmTrancaDisciplinas->Trancar->GetEnabled());
     for (const char* matricula : {"24C004", "23C002", "24C001", "24C003"}) {
         EXPECT_EQ(StatusDe(matricula, "DCC201"), "C") << matricula;
     }

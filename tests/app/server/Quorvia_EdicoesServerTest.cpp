@@ -1,0 +1,460 @@
+// Edits made from the main window's menu as staff make them, checked in the
+// database: each one lands on the student whose data the window shows, and
+// each command says whether it stored its change. Also what the windows do
+// when the server ends their connection while they are open.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/Funcoes_Uteis.h"
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+#include "gui/Jpeg.h"
+#include "win/Messages.h"
+
+using namespace guitest;
+
+namespace {
+
+class EdicoesTest : public AppServerTest {
+protected:
+    TResponderScope Dialogos;
+    // The number the search window is answered with.
+    std::string Busca;
+    // Runs when a window other than the search opens modally.
+    std::function<void(TCustomForm*)> NaJanela;
+
+    void SetUp() override {
+        AppServerTest::SetUp();
+        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");
+        Dialogos.Responder.OnModal = [this](TCustomForm* form) {
+            if (form == frmLocalizaAluno) {
+                TypeText(frmLocalizaAluno->matricula, Busca);
+                Click(frmLocalizaAluno->BitBtn1);
+            } else if (NaJanela) {
+                NaJanela(form);
+            }
+        };
+        Jan_Inicial->Show();
+    }
+    void TearDown() override {
+        NaJanela = nullptr;
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        CarregaBaseDemo();
+    }
+
+    // Chooses the item through the menu bar; the search, when it opens, is
+    // answered with Numero.
+    void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
+        Busca = Numero;
+        ASSERT_TRUE(Item->GetEnabled()) << Item->GetCaption();
+        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+    }
+    std::vector<std::string> Mensagens() const {
+        std::vector<std::string> textos;
+        for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
+        return textos;
+    }
+    static void VaiPara(const std::string& Codigo) {
+        ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(Codigo), {})) << Codigo;
+    }
+    // A transcript row as "SEMESTRE|ANO|TURMA|STATUS|NOTA" (the latest attempt).
+    static std::string Nota(const std::string& Matricula, const std::string& Codigo) {
+        return ValorSQL("SELECT CONCAT_WS('|', SEMESTRE, IFNULL(ANO, ''), IFNULL(TURMA, ''), STATUS, "
+                        "IFNULL(NOTA, '')) FROM quorvdb.NOTAS WHERE MATRICULA = '" + Matricula +
+                        "' AND COD_DISC = '" + Codigo + "' ORDER BY ITEM DESC LIMIT 1");
+    }
+    static std::string Figuras(const std::string& Matricula) {
+        return ValorSQL("SELECT CONCAT_WS('|', CRA, MEDIA, CR_CURSADOS) FROM quorvdb.CRA WHERE MATRICULA = '" +
+                        Matricula + "'");
+    }
+};
+
+TEST_F(EdicoesTest, ASearchWhileATranscriptIsOpenLeavesTheTranscriptAndItsFiguresOnItsStudent) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    const std::string outro = Figuras("24M001");
+
+    Escolhe(Jan_Inicial->DadosPessoais1, "24M001");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(frmHistorico->NumeroAluno(), "23C003");
+    EXPECT_EQ(frmHistorico->Matricula->GetText(), "23C003");
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+
+    VaiPara("MAT101");
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+        Bases->Notas->FieldByName("NOTA")->SetAsFloat(9);
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+        frmEditaHistorico->Close();
+    };
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(Nota("23C003", "MAT101"), "1|2023|A|A|9");
+    EXPECT_EQ(frmHistorico->DBEdit5->GetText(), "7,375");
+    EXPECT_EQ(Figuras("24M001"), outro);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+TEST_F(EdicoesTest, TrancarDisciplinasLocksTheSubjectsOfTheStudentItLists) {
+    // 23C001 takes DCC301, DCC302 and DCC402 this semester; the search last
+    // found 24C004, who takes DCC201, DCC202 and EST201.
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    Escolhe(Jan_Inicial->DadosPessoais1, "24C004");
+    ASSERT_EQ(frmLocalizaAluno->matricula->GetText(), "24C004");
+    std::vector<std::string> listadas;
+    NaJanela = [&listadas](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        TListItems* linhas = frmTrancaDisciplinas->Disciplinas->GetItems();
+        for (int i = 0; i < linhas->GetCount(); ++i) listadas.push_back(linhas->GetItem(i)->GetCaption());
+        if (frmTrancaDisciplinas->Matricula->GetText() != "23C001") return;
+        EXPECT_EQ(frmTrancaDisciplinas->Nome->GetCaption(), " ANA BEATRIZ SOUZA");
+        frmTrancaDisciplinas->Disciplinas->FindCaption(0, "DCC302", false, true, false)->SetChecked(true);
+        Click(frmTrancaDisciplinas->Disciplinas, 300, 170);
+        Click(frmTrancaDisciplinas->Trancar);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->TrancarDisc);
+    EXPECT_EQ(listadas, (std::vector<std::string>{"DCC301", "DCC302", "DCC402"}));
+    EXPECT_EQ(Nota("23C001", "DCC302").substr(Nota("23C001", "DCC302").size() - 2), "T|");
+    for (const char* codigo : {"DCC201", "DCC202", "EST201"})
+        EXPECT_EQ(Nota("24C004", codigo).substr(Nota("24C004", codigo).size() - 2), "C|") << codigo;
+    VaiPara("DCC302");
+    EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Trancou");
+
+    // With the transcript closed, the registration window's student is
+    // listed, from tables built for that student.
+    frmHistorico->Close();
+    listadas.clear();
+    NaJanela = [&listadas](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancaDisciplinas);
+        EXPECT_EQ(frmTrancaDisciplinas->Matricula->GetText(), "24C004");
+        TListItems* linhas = frmTrancaDisciplinas->Disciplinas->GetItems();
+        for (int i = 0; i < linhas->GetCount(); ++i) listadas.push_back(linhas->GetItem(i)->GetCaption());
+    };
+    Escolhe(Jan_Inicial->TrancarDisc);
+    EXPECT_EQ(listadas, (std::vector<std::string>{"DCC201", "DCC202", "EST201"}));
+}
+
+TEST_F(EdicoesTest, EveryStoredEditRecomputesTheFiguresAndUnpostedEditsAreAskedAbout) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";
+    struct Caso {
+        const char* Nome;
+        double Nota;
+        bool Grava;                  // posts with the navigator
+        std::deque<TModalResult> Respostas;   // to the closing question
+        const char* Guardada;        // the grade stored afterwards
+        const char* Cra;             // the header's figure afterwards
+    };
+    const Caso casos[] = {
+        {"post, then refresh", 9, true, {}, "9", "7,375"},
+        {"closed unposted, saved", 5, false, {mrYes}, "5", "6,375"},
+        {"closed unposted, dropped", 3, false, {mrNo}, "5", "6,375"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = caso.Respostas;
+        VaiPara("MAT101");
+        NaJanela = [&caso](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            TDBNavigator* nav = frmEditaHistorico->DBNavigator1;
+            Click(nav->GetButton(nbEdit));
+            Bases->Notas->FieldByName("NOTA")->SetAsFloat(caso.Nota);
+            if (caso.Grava) {
+                Click(nav->GetButton(nbPost));
+                Click(nav->GetButton(nbRefresh));
+            }
+            frmEditaHistorico->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+        EXPECT_EQ(Mensagens(), caso.Grava ? std::vector<std::string>{} : std::vector<std::string>{pergunta});
+        EXPECT_EQ(ValorSQL("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"),
+                  caso.Guardada);
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), caso.Cra);
+        EXPECT_EQ(Bases->Query2->FieldByName("NOTA")->GetAsString(), caso.Guardada);
+    }
+}
+
+TEST_F(EdicoesTest, EachAdditionStartsWithoutEquivalenceAndAnOfferedClassTakesItsFirstStudent) {
+    const std::string sem = SemestreAtual();
+    const std::string ano = AnoAtual();
+    // Class B of MAT110 is offered with 30 places and nobody takes it yet.
+    ExecutaSQLTeste("INSERT INTO quorvdb.DISC_VS_PROF (ANO, SEMESTRE, COD_DISC, TURMA, VG_MAX) VALUES ('" + ano +
+                    "', '" + sem + "', 'MAT110', 'B', 30)");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    bool marcada = true;
+    NaJanela = [&marcada](TCustomForm* form) {
+        ASSERT_EQ(form, frmInsereDadosTurma);
+        marcada = frmInsereDadosTurma->Equiv->GetChecked();
+        Click(frmInsereDadosTurma->Equiv);
+        Click(frmInsereDadosTurma->BitBtn1);
+    };
+    VaiPara("MAT110");
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Click(frmHistorico->BitBtn3);
+    EXPECT_FALSE(marcada);
+    EXPECT_EQ(Nota("23C003", "MAT110"), "0|||E|");
+
+    NaJanela = [&marcada, &sem, &ano](TCustomForm* form) {
+        ASSERT_EQ(form, frmInsereDadosTurma);
+        marcada = frmInsereDadosTurma->Equiv->GetChecked();
+        frmInsereDadosTurma->Semestre->SetItemIndex(StrToInt(sem) - 1);
+        TypeText(frmInsereDadosTurma->Ano, ano);
+        TypeText(frmInsereDadosTurma->Turma, "B");
+        Click(frmInsereDadosTurma->BitBtn1);
+    };
+    VaiPara("MAT110");
+    Dialogos.Responder.Messages.clear();
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Click(frmHistorico->BitBtn3);
+    EXPECT_FALSE(marcada);
+    EXPECT_EQ(Mensagens().size(), 1u);   // only the confirmation: no "not offered"
+    EXPECT_EQ(Nota("23C003", "MAT110"), sem + "|" + ano + "|B|C|");
+    EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
+}
+
+TEST_F(EdicoesTest, TheCatalogueRefusesADuplicateCodeInPortugueseAndKeepsWhatWasTyped) {
+    EXPECT_THROW(ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME) VALUES ('MAT101', 'Outra')"),
+                 std::exception);
+    std::vector<std::string> reaberto;
+    int aberturas = 0;
+    NaJanela = [&](TCustomForm* form) {
+        if (form == frmCadDisciplinas) {
+            Click(frmCadDisciplinas->Adiciona);
+            return;
+        }
+        ASSERT_EQ(form, frmAdicionaEditaDisciplina);
+        TfrmAdicionaEditaDisciplina* d = frmAdicionaEditaDisciplina;
+        if (++aberturas == 1) {
+            TypeText(d->CODIGO, "MAT101");
+            TypeText(d->DISCIPLINA, "Calculo Repetido");
+            TypeText(d->CR, "4");
+        } else {
+            reaberto = {d->CODIGO->GetText(), d->DISCIPLINA->GetText(), d->CR->GetText()};
+            d->CODIGO->SetText("MAT999");
+        }
+        Click(d->BitBtn1);
+    };
+    Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+    EXPECT_EQ(aberturas, 2);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{
+                               "Já existe uma disciplina com o código \"MAT101\" no cadastro. Informe outro código."});
+    EXPECT_EQ(reaberto, (std::vector<std::string>{"MAT101", "Calculo Repetido", "4"}));
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT101'"), "1");
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT999'"), "Calculo Repetido");
+
+    // Editing a subject to another one's code: refused the same way; the
+    // user gives up and the row stays as it was.
+    Dialogos.Responder.Messages.clear();
+    aberturas = 0;
+    NaJanela = [&](TCustomForm* form) {
+        if (form == frmCadDisciplinas) {
+            ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant(std::string("MAT999")), {}));
+            Click(frmCadDisciplinas->BitBtn4);
+            return;
+        }
+        ASSERT_EQ(form, frmAdicionaEditaDisciplina);
+        if (++aberturas == 1) {
+            frmAdicionaEditaDisciplina->CODIGO->SetText("DCC101");
+            Click(frmAdicionaEditaDisciplina->BitBtn1);
+        } else {
+            EXPECT_EQ(frmAdicionaEditaDisciplina->CODIGO->GetText(), "DCC101");
+            Click(frmAdicionaEditaDisciplina->BitBtn2);
+        }
+    };
+    Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+    EXPECT_EQ(aberturas, 2);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{
+                               "Já existe uma disciplina com o código \"DCC101\" no cadastro. Informe outro código."});
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT999'"), "Calculo Repetido");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'DCC101'"), "1");
+}
+
+TEST_F(EdicoesTest, ThePickerChecksThePrerequisiteOfTheSubjectBeingAdded) {
+    // 23C003's optional subjects: DCC401 (needs DCC102, which she locked),
+    // DCC402 (needs DCC201) and LET101 (no prerequisite).
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    std::string linhaAtual;
+    NaJanela = [&linhaAtual](TCustomForm* form) {
+        if (form == frmInsereDadosTurma) {
+            Click(frmInsereDadosTurma->BitBtn2);
+            return;
+        }
+        ASSERT_EQ(form, frmSelecionaDisciplina);
+        TDsQuery* lista = Bases->Query3;
+        ASSERT_TRUE(lista->Locate("COD_DISC", Variant(std::string("LET101")), {}));
+        frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+        // The grid moves on without a new pick.
+        lista->First();
+        ASSERT_EQ(lista->FieldByName("COD_DISC")->GetAsString(), "DCC401");
+        Click(frmSelecionaDisciplina->BitBtn1);
+        linhaAtual = lista->FieldByName("COD_DISC")->GetAsString();
+        Click(frmSelecionaDisciplina->BitBtn2);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->Optativa1);
+    ASSERT_EQ(Mensagens().size(), 1u);
+    EXPECT_NE(Mensagens()[0].find("\"Inglês Instrumental\""), std::string::npos) << Mensagens()[0];
+    EXPECT_EQ(linhaAtual, "LET101");
+    EXPECT_NE(std::find(Dialogos.Responder.ModalForms.begin(), Dialogos.Responder.ModalForms.end(),
+                        static_cast<TCustomForm*>(frmInsereDadosTurma)),
+              Dialogos.Responder.ModalForms.end());
+}
+
+TEST_F(EdicoesTest, TransferInProposesTheNumberOfTheDatesYearAndChecksItAgainOnOK) {
+    NaJanela = [](TCustomForm* form) {
+        if (form != frmMatriculaExOficio) return;
+        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+        TypeText(janela->Edit1, "RUI");
+        janela->DataMatricula->SetText("10/03/2024");
+        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+        janela->CursoSelChange(janela->CursoSel);
+        EXPECT_EQ(janela->Edit2->GetText(), "24M004");
+        janela->DataMatricula->SetText("10/03/2023");
+        EXPECT_EQ(janela->Edit2->GetText(), "23M001");
+        // Someone registers that number meanwhile.
+        ExecutaSQLTeste("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, CURSO, STATUS, GRADE) VALUES ('23M001', "
+                        "'OUTRA', 'M', 'A', 'MAT2018')");
+        Click(janela->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    ASSERT_FALSE(Mensagens().empty());
+    EXPECT_NE(Mensagens()[0].find("Nº de matrícula: \"23M002\""), std::string::npos) << Mensagens()[0];
+    EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', NOME, ANO_MATRICULA, CURSO) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = "
+                       "'23M002'"),
+              "RUI|10/03/2023|M");
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23M001'"), "OUTRA");
+}
+
+TEST_F(EdicoesTest, APhotoWithoutAStudentIsReportedAsNotLoaded) {
+    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+    std::filesystem::create_directories(fotos);
+    TBitmap imagem;
+    imagem.SetSize(20, 20);
+    TJPEGImage jpeg;
+    jpeg.Assign(&imagem);
+    for (const char* nome : {"23C005.jpg", "99X999.jpg"}) jpeg.SaveToFile((fotos / nome).string());
+    NaJanela = [&fotos, this](TCustomForm* form) {
+        ASSERT_EQ(form, frmCarregaFotos);
+        Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+        Click(frmCarregaFotos->Diretorio->GetButton());
+        Click(frmCarregaFotos->Carrega);
+    };
+    Escolhe(Jan_Inicial->CarregarFotos1);
+    TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
+    ASSERT_EQ(linhas->GetCount(), 2);
+    EXPECT_EQ(linhas->GetItem(0)->GetImageIndex(), ImagemTemFoto);   // 23C005
+    EXPECT_EQ(linhas->GetItem(1)->GetImageIndex(), -1);               // 99X999
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 1. 1 arquivo(s) não carregado(s): sem aluno relacionado.");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C005' AND FOTO IS NOT NULL"),
+              "1");
+}
+
+// The server ends the application's session, as a restart or a timeout would.
+void DerrubaConexao() {
+    ExecutaNoServidor("-e \"KILL " + ValorSQL("SELECT CONNECTION_ID()") + "\"");
+}
+
+TEST_F(EdicoesTest, AfterALostConnectionTheOpenWindowsReopenTheirDataAndReportOnlyWhatHappened) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    const int linhas = Bases->Query2->GetRecordCount();
+
+    // The catalogue: an addition after the loss is stored once and shown;
+    // an edit asks for the subject again instead of acting on a lost row.
+    int dialogos = 0;
+    NaJanela = [&dialogos](TCustomForm* form) {
+        if (form == frmAdicionaEditaDisciplina) {
+            ++dialogos;
+            TypeText(frmAdicionaEditaDisciplina->CODIGO, "TST900");
+            TypeText(frmAdicionaEditaDisciplina->DISCIPLINA, "Nova");
+            Click(frmAdicionaEditaDisciplina->BitBtn1);
+            return;
+        }
+        ASSERT_EQ(form, frmCadDisciplinas);
+        DerrubaConexao();
+        Click(frmCadDisciplinas->Adiciona);
+        EXPECT_TRUE(Bases->Disciplinas->GetActive());
+        EXPECT_EQ(Bases->Disciplinas->FieldByName("NOME")->GetAsString(), "Nova");
+        DerrubaConexao();
+        Click(frmCadDisciplinas->BitBtn4);
+    };
+    Escolhe(Jan_Inicial->CadastrodeDisciplinas1);
+    EXPECT_EQ(dialogos, 1);
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'TST900'"), "1");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"A conexão com o banco de dados foi refeita e a lista de "
+                                                    "disciplinas foi reaberta. Selecione a disciplina e repita o "
+                                                    "comando."});
+
+    // The transcript: its datasets and temporary tables went with the first
+    // connection; going back to the window (as when the catalogue closes)
+    // read them again for its student.
+    Dialogos.Responder.Messages.clear();
+    NaJanela = nullptr;
+    EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+    EXPECT_TRUE(frmHistorico->TabelasDe("23C003"));
+
+    // A command after a loss nobody noticed yet rebuilds them first.
+    DerrubaConexao();
+    frmHistorico->pmOrdemDisciplina->Click();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+    EXPECT_EQ(Bases->Query2->FieldByName("NOME")->GetAsString(), "Álgebra Linear");
+
+    // A command on the current row after another loss: the list is rebuilt
+    // and the user asked to choose the row again; nothing is stored.
+    DerrubaConexao();
+    VaiPara("MAT110");
+    Click(frmHistorico->BitBtn3);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"A conexão com o banco de dados foi refeita e o histórico foi "
+                                                    "reaberto. Selecione a disciplina e repita o comando."});
+    EXPECT_EQ(std::count(Dialogos.Responder.ModalForms.begin(), Dialogos.Responder.ModalForms.end(),
+                         static_cast<TCustomForm*>(frmInsereDadosTurma)),
+              0);
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT110'"),
+              "0");
+
+    // Repeated, it is stored once and shown.
+    Dialogos.Responder.Messages.clear();
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmInsereDadosTurma);
+        frmInsereDadosTurma->Semestre->SetItemIndex(0);
+        TypeText(frmInsereDadosTurma->Ano, "2020");
+        TypeText(frmInsereDadosTurma->Turma, "K");
+        Click(frmInsereDadosTurma->BitBtn1);
+    };
+    VaiPara("MAT110");
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Click(frmHistorico->BitBtn3);
+    EXPECT_EQ(Mensagens().size(), 1u);
+    EXPECT_EQ(Nota("23C003", "MAT110"), "1|2020|K|C|");
+    EXPECT_EQ(Bases->Query2->FieldByName("COD_DISC")->GetAsString(), "MAT110");
+
+    // Sorting after a loss sorts the rebuilt list, without an error.
+    DerrubaConexao();
+    Dialogos.Responder.Messages.clear();
+    NaJanela = nullptr;
+    frmHistorico->pmOrdemDefault->Click();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+
+    // Data that went while another window had the focus comes back when the
+    // transcript gets it again.
+    frmHistorico->Perform(CM_DEACTIVATE, 0, 0);
+    Bases->BD->Disconnect();
+    Bases->BD->Connect();
+    EXPECT_FALSE(Bases->Query2->GetActive());
+    frmHistorico->Perform(CM_ACTIVATE, 0, 0);
+    EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -31,6 +31,12 @@ void TThBaseController::DetachLink(const void* key) {
 
 // ---------------------------------------------------------------------------
 
+void TThListItem::DefineProperties(TFiler* filer) {
+    filer->DefineBinaryProperty(
+        "Internal", [this](TStream* stream) { ReadFromStream(stream); },
+        [this](TStream* stream) { WriteToStream(stream); }, true);
+}
+
 uint8_t TThListItem::HeaderFlags() {
     uint8_t flags = Compressed ? ifCompressed : 0;
     if (!Description.empty()) flags |= ifDescription;

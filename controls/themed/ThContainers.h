@@ -11,6 +11,7 @@
 
 #include "controls/themed/ThCustomComponent.h"
 #include "controls/themed/ThWave.h"
+#include "rtl/Filer.h"
 
 // Item record flags.
 constexpr uint8_t ifCompressed = 0x01;
@@ -32,7 +33,7 @@ private:
     std::vector<std::pair<const void*, TNotifyEvent>> FLinks;
 };
 
-class TThListItem : public TThCustomComponent {
+class TThListItem : public TThCustomComponent, public IFilerProperties {
 public:
     explicit TThListItem(TComponent* owner) : TThCustomComponent(owner) {}
 
@@ -52,6 +53,8 @@ public:
     void WriteHeader(TStream* stream);
     // The owner container hears of the change too.
     void Change() override;
+    // "Internal": the item record (WriteToStream), always written.
+    void DefineProperties(TFiler* filer) override;
 };
 
 // The container stream shared by containers and image lists: a count,

@@ -84,6 +84,15 @@ public:
     // The class names from the object's own up to, not including, TControl.
     virtual std::vector<std::string> GetClassChain() { return {}; }
 };
+// Builders of property entries: integers and colours, booleans (an
+// enumeration of False and True), texts, and class-typed properties.
+TThPublishedProperty PublishedOrdinal(const std::string& name, const std::string& typeName,
+                                      std::function<void(int64_t)> set);
+TThPublishedProperty PublishedBoolean(const std::string& name, std::function<void(bool)> set);
+TThPublishedProperty PublishedText(const std::string& name, const std::string& typeName,
+                                   std::function<void(const std::string&)> set);
+TThPublishedProperty PublishedObject(const std::string& name, const std::string& typeName,
+                                     std::function<TObject*()> get);
 // A font's published properties: Color, Height, Name, Size, Style.
 std::vector<TThPublishedProperty> FontProperties(TFont* font);
 

@@ -48,6 +48,10 @@ std::vector<TThPublishedProperty> TThButtonControl::GetPublishedProperties() {
         PublishedOrdinal("FocusColor", "TColor", [this](int64_t v) { SetFocusColor(TColor(v)); }),
         PublishedBoolean("UseFocusColor", [this](bool v) { SetUseFocusColor(v); }),
         PublishedBoolean("MultiLine", [this](bool v) { SetMultiLine(v); }),
+        PublishedEnum("FocusStyle", "TThGlyphTextFocusStyle", 5,
+                      [this](int v) { SetFocusStyle(TThGlyphTextFocusStyle(v)); }),
+        PublishedObject("Alignment", "TThGlyphTextLayout", [this]() -> TObject* { return GetAlignment(); }),
+        PublishedObject("Font3D", "TTh3DCaption", [this]() -> TObject* { return GetFont3D(); }),
     };
     props.insert(props.end(), own.begin(), own.end());
     return props;

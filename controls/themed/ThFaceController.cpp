@@ -121,6 +121,18 @@ TThPublishedProperty PublishedBoolean(const std::string& name, std::function<voi
     return p;
 }
 
+TThPublishedProperty PublishedEnum(const std::string& name, const std::string& typeName, int count,
+                                   std::function<void(int)> set) {
+    TThPublishedProperty p;
+    p.Name = name;
+    p.TypeName = typeName;
+    p.Kind = TThPropKind::pkEnumeration;
+    p.SetOrdinal = [count, set = std::move(set)](int64_t v) {
+        if (v >= 0 && v < count) set(int(v));
+    };
+    return p;
+}
+
 TThPublishedProperty PublishedText(const std::string& name, const std::string& typeName,
                                    std::function<void(const std::string&)> set) {
     TThPublishedProperty p;

@@ -291,6 +291,10 @@ TEST_F(ThRadioButtonTest, StyleDefinitionsRestyleTheButton) {
         style("(Default)", "Font.Style:TFontStyles", "[fsBold]");
         style("(Default)", "GlyphSize:Byte", "15");
         style("(Default)", "Checked:Boolean", "1");
+        style("(Default)", "Alignment.Spacing:Integer", "9");
+        style("(Default)", "Font3D.Style:TThThreeDStyle", "2");
+        style("(Default)", "Font3D.ShadowColor:TColor", "clNavy");
+        style("(Default)", "FocusStyle:TThGlyphTextFocusStyle", "99");   // out of range: ignored
         style("(Default)", "Width:TColor", "7");   // wrong type: skipped
         style("(Default)", "Nada:Integer", "1");    // no such property
         style("Vivo", "Color:TColor", "$0000FF00");
@@ -301,6 +305,10 @@ TEST_F(ThRadioButtonTest, StyleDefinitionsRestyleTheButton) {
         EXPECT_EQ(First->GetGlyphSize(), 15);
         EXPECT_TRUE(First->GetChecked());
         EXPECT_EQ(First->GetWidth(), 120);
+        EXPECT_EQ(First->GetAlignment()->GetSpacing(), 9);
+        EXPECT_EQ(First->GetFont3D()->GetStyle(), TThThreeDStyle::tdRaised);
+        EXPECT_EQ(First->GetFont3D()->GetShadowColor(), clNavy);
+        EXPECT_EQ(First->GetFocusStyle(), TThGlyphTextFocusStyle::fcText);
         Application->ProcessMessages();
         const QImage image = SaveGrab(Form, "th-radio-styled");
         EXPECT_EQ(PixelAt(image, First->GetLeft() + 118, First->GetTop() + 18) & 0xFFFFFF, ColorToRGB(clYellow));

@@ -13,6 +13,17 @@
 #include "controls/themed/ThWave.h"
 #include "rtl/Filer.h"
 
+// Makes the class known to the form-file reader the first time one is
+// created.
+template <typename T>
+void RegisterFilerClassOnce(const char* name) {
+    static const bool done = [name] {
+        RegisterComponentClass(name, [](TComponent* owner) { return new T(owner); });
+        return true;
+    }();
+    (void)done;
+}
+
 // Item record flags.
 constexpr uint8_t ifCompressed = 0x01;
 constexpr uint8_t ifDescription = 0x02;
@@ -96,6 +107,15 @@ public:
         for (TThListItem* item : items) delete item;
         ItemsChanged();
     }
+    // Takes an item read inside this owner from a form file into the list
+    // (and its ownership).
+    void AdoptItem(TThListItem* item) {
+        if (item->GetOwner() != this) {
+            if (TComponent* owner = item->GetOwner()) owner->RemoveComponent(item);
+            this->InsertComponent(item);
+        }
+        AddItem(item);
+    }
     // Replaces the items by copies of source's, inside one bracket.
     void CopyItemsFrom(const TThItemOwner* source) {
         OpenBracket();
@@ -134,9 +154,11 @@ private:
     std::vector<TThListItem*> FItems;
 };
 
-class TThCustomContainer : public TThItemOwner<TThBaseController> {
+class TThCustomContainer : public TThItemOwner<TThBaseController>, public IFilerChildren {
 public:
     explicit TThCustomContainer(TComponent* owner) : TThItemOwner(owner) {}
+    // Form files hold the items as child components.
+    void GetChildren(const std::function<void(TComponent*)>& proc) override;
     void Assign(const TPersistent* source) override;
     uint8_t ListKind() const { return FListKind; }
 
@@ -147,9 +169,11 @@ protected:
     uint8_t FListKind = 0;
 };
 
-class TThWaveListItem : public TThListItem {
+class TThWaveListItem : public TThListItem, public IFilerChild {
 public:
     explicit TThWaveListItem(TComponent* owner);
+    // Read inside a wave list, the item joins it.
+    void SetParentComponent(TComponent* parent) override;
     void Assign(const TPersistent* source) override;
     TThWave* GetWave() const { return FWave.get(); }
     void SetWave(const TThWave* value) { FWave->Assign(value); }
@@ -163,9 +187,11 @@ private:
     std::unique_ptr<TThWave> FWave;
 };
 
-class TThStringListItem : public TThListItem {
+class TThStringListItem : public TThListItem, public IFilerChild {
 public:
-    explicit TThStringListItem(TComponent* owner) : TThListItem(owner) {}
+    explicit TThStringListItem(TComponent* owner);
+    // Read inside a string list, the item joins it.
+    void SetParentComponent(TComponent* parent) override;
     void Assign(const TPersistent* source) override;
     TStringList* GetItems() { return &FItems; }
     bool IsEmpty() override { return FItems.GetCount() == 0; }
@@ -180,7 +206,7 @@ private:
 
 class TThWaveList : public TThCustomContainer {
 public:
-    explicit TThWaveList(TComponent* owner) : TThCustomContainer(owner) { FListKind = 2; }
+    explicit TThWaveList(TComponent* owner);
 
 protected:
     TThListItem* NewItem() override { return new TThWaveListItem(this); }
@@ -188,7 +214,7 @@ protected:
 
 class TThStringList : public TThCustomContainer {
 public:
-    explicit TThStringList(TComponent* owner) : TThCustomContainer(owner) { FListKind = 3; }
+    explicit TThStringList(TComponent* owner);
 
 protected:
     TThListItem* NewItem() override { return new TThStringListItem(this); }

@@ -7,17 +7,6 @@
 
 namespace {
 
-// Makes the class known to the form-file reader the first time one is
-// created.
-template <typename T>
-void RegisterOnce(const char* name) {
-    static const bool done = [name] {
-        RegisterComponentClass(name, [](TComponent* owner) { return new T(owner); });
-        return true;
-    }();
-    (void)done;
-}
-
 constexpr int32_t MaxStripWidth = 32768;
 
 [[noreturn]] void BadStream(const std::string& what) { throw EReadError("Fluxo inválido: " + what); }
@@ -100,14 +89,6 @@ void TThCustomImageList::GetChildren(const std::function<void(TComponent*)>& pro
     for (int i = 0; i < Count(); ++i) proc(Items(i));
 }
 
-void TThCustomImageList::AdoptItem(TThListItem* item) {
-    if (item->GetOwner() != this) {
-        if (TComponent* owner = item->GetOwner()) owner->RemoveComponent(item);
-        InsertComponent(item);
-    }
-    AddItem(item);
-}
-
 void TThCustomImageList::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TThCustomImageList*>(source);
     if (!src || src->FListKind != FListKind) {
@@ -133,7 +114,7 @@ void TThCustomImageList::DrawHeldEx(TCanvas* canvas, const TRect& rect, TBitmap*
 
 TThBitmapListItem::TThBitmapListItem(TComponent* owner)
     : TThListItem(owner), FBitmap(std::make_unique<TBitmap>()) {
-    RegisterOnce<TThBitmapListItem>("TThBitmapListItem");
+    RegisterFilerClassOnce<TThBitmapListItem>("TThBitmapListItem");
 }
 
 void TThBitmapListItem::SetParentComponent(TComponent* parent) {
@@ -142,7 +123,7 @@ void TThBitmapListItem::SetParentComponent(TComponent* parent) {
 
 TThBitmapList::TThBitmapList(TComponent* owner) : TThCustomImageList(owner) {
     FListKind = 1;
-    RegisterOnce<TThBitmapList>("TThBitmapList");
+    RegisterFilerClassOnce<TThBitmapList>("TThBitmapList");
 }
 
 void TThBitmapListItem::Assign(const TPersistent* source) {
@@ -241,7 +222,7 @@ void TThBitmapList::DrawImageEx(TCanvas* canvas, const TRect& rect, int, int lis
 
 TThImageListItem::TThImageListItem(TComponent* owner)
     : TThListItem(owner), FStrip(std::make_unique<TBitmap>()), FMask(std::make_unique<TBitmap>()) {
-    RegisterOnce<TThImageListItem>("TThImageListItem");
+    RegisterFilerClassOnce<TThImageListItem>("TThImageListItem");
     ClearImages();
 }
 
@@ -256,7 +237,7 @@ void TThImageListItem::DefineProperties(TFiler* filer) {
 
 TThImageList::TThImageList(TComponent* owner) : TThCustomImageList(owner) {
     FListKind = 0;
-    RegisterOnce<TThImageList>("TThImageList");
+    RegisterFilerClassOnce<TThImageList>("TThImageList");
 }
 
 void TThImageListItem::RebuildCells(int count) {

@@ -30,8 +30,6 @@ public:
     // (from 0 without one); the items follow as child components.
     void DefineProperties(TFiler* filer) override;
     void GetChildren(const std::function<void(TComponent*)>& proc) override;
-    // Takes item read inside this list into the list (and its ownership).
-    void AdoptItem(TThListItem* item);
 
     void LockUpdate() { ++FUpdateCount; }
     void UnlockUpdate(bool notify);

@@ -135,6 +135,36 @@ TEST_F(ThFormFileTest, WaveDataAndItemRecordsRoundTrip) {
     EXPECT_EQ(itemBack.Ident, 7);
     EXPECT_TRUE(itemBack.Compressed);
     EXPECT_EQ(itemBack.GetWave()->GetWaveData()->Bytes(), wave.GetWaveData()->Bytes());
+
+    // A container writes its items as child components; read back, they
+    // join it. A string list's items likewise.
+    list.AddItem(nullptr);   // an empty one
+    TThStringList strings(nullptr);
+    auto* lines = static_cast<TThStringListItem*>(strings.Items(strings.AddItem(nullptr)));
+    lines->GetItems()->Add("primeira");
+    lines->GetItems()->Add("segunda");
+    for (TComponent* container : {static_cast<TComponent*>(&list), static_cast<TComponent*>(&strings)}) {
+        TMemoryStream s;
+        TWriter writer(&s);
+        writer.WriteComponent(container);
+        s.SetPosition(0);
+        TComponent owner(nullptr);
+        TReader reader(&s);
+        TComponent* read = reader.ReadComponent(&owner);
+        if (auto* waves = dynamic_cast<TThWaveList*>(read)) {
+            ASSERT_EQ(waves->Count(), 2);
+            auto* first = static_cast<TThWaveListItem*>(waves->Items(0));
+            EXPECT_EQ(first->GetOwner(), waves);
+            EXPECT_EQ(first->Description, "campainha");
+            EXPECT_EQ(first->GetWave()->GetWaveData()->Bytes(), wave.GetWaveData()->Bytes());
+            EXPECT_TRUE(static_cast<TThWaveListItem*>(waves->Items(1))->IsEmpty());
+        } else {
+            auto* back = dynamic_cast<TThStringList*>(read);
+            ASSERT_NE(back, nullptr);
+            ASSERT_EQ(back->Count(), 1);
+            EXPECT_EQ(static_cast<TThStringListItem*>(back->Items(0))->GetItems()->Get(1), "segunda");
+        }
+    }
 }
 
 TEST_F(ThFormFileTest, ImageListsWriteTheirPositionAndTheirItemsAsChildren) {

@@ -3,17 +3,19 @@
 #pragma once
 
 #include "controls/themed/ThObject.h"
+#include "controls/themed/ThPublished.h"
 #include "controls/themed/ThTypes.h"
 #include "gui/Graphics.h"
 
 // The style's name without its "td" prefix ("Sunken").
 std::string ThreeDStyleName(TThThreeDStyle style);
 
-class TTh3DCaption : public TThObject {
+class TTh3DCaption : public TThObject, public IThPublished {
 public:
     explicit TTh3DCaption(TObject* owner) : TThObject(owner) {}
     void Assign(const TPersistent* source) override;
     std::string GetSummaryText() override;
+    std::vector<TThPublishedProperty> GetPublishedProperties() override;
 
     TThDisabledStyle GetDisabledStyle() const { return FDisabledStyle; }
     void SetDisabledStyle(TThDisabledStyle v) { Set(FDisabledStyle, v); }

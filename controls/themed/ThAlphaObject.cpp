@@ -1,5 +1,6 @@
 #include "ThAlphaObject.h"
 
+#include "controls/themed/ThCont.h"
 #include "controls/themed/ThImageListUtils.h"
 
 TThAlphaObject::TThAlphaObject(TObject* owner)
@@ -10,6 +11,12 @@ TThAlphaObject::TThAlphaObject(TObject* owner)
 TThAlphaObject::~TThAlphaObject() {
     if (FImageList) FImageList->UnRegisterChanges(this);
     FFillObject->OnChange = nullptr;
+}
+
+void TThAlphaObject::DefineProperties(TFiler* filer) {
+    filer->DefineProperty(
+        "Internal", [this](TReader* reader) { SetImageList(GlobalListOfIdent(reader->ReadString())); },
+        [this](TWriter* writer) { writer->WriteString(GlobalListIdent(FImageList)); }, IsGlobalList(FImageList));
 }
 
 void TThAlphaObject::SetImageList(TCustomImageList* list) {

@@ -6,14 +6,19 @@
 
 #include "controls/themed/ThFillObject.h"
 #include "gui/ImgList.h"
+#include "rtl/Filer.h"
 
-class TThAlphaObject : public TThObject {
+class TThAlphaObject : public TThObject, public IFilerProperties {
 public:
     explicit TThAlphaObject(TObject* owner);
     ~TThAlphaObject() override;
     void Assign(const TPersistent* source) override;
     void ChildChanged(TObject* sender) override;
     std::string GetSummaryText() override;
+    // "Internal": the ident of a global image list in use ("THBML30",
+    // "THIML30"), written only for those; reading selects the list it
+    // names, or none.
+    void DefineProperties(TFiler* filer) override;
 
     TCustomImageList* GetImageList() const { return FImageList; }
     void SetImageList(TCustomImageList* list);

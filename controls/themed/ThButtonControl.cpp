@@ -1,5 +1,7 @@
 #include "ThButtonControl.h"
 
+#include <algorithm>
+
 #include "controls/themed/ThUtils.h"
 #include "gui/ActnList.h"
 #include "gui/Forms.h"
@@ -21,6 +23,38 @@ TThButtonControl::TThButtonControl(TComponent* owner) : TThCustomPanel(owner) {
     FAlignment->EndUpdate(false);
     FFont3D->OnChange = [this](TObject* s) { PropertyChanged(s); };
     FAlignment->OnChange = [this](TObject* s) { PropertyChanged(s); };
+}
+
+std::vector<std::string> TThButtonControl::GetClassChain() {
+    std::vector<std::string> chain = TThCustomPanel::GetClassChain();
+    chain.insert(chain.begin(), "TThButtonControl");
+    return chain;
+}
+
+std::vector<TThPublishedProperty> TThButtonControl::GetPublishedProperties() {
+    std::vector<TThPublishedProperty> props = TThCustomPanel::GetPublishedProperties();
+    const std::vector<TThPublishedProperty> own = {
+        PublishedBoolean("Checked", [this](bool v) { SetChecked(v); }),
+        PublishedBoolean("ReadOnly", [this](bool v) { ReadOnly = v; }),
+        PublishedBoolean("UseBitmap", [this](bool v) {
+            UseBitmap = v;
+            PropertyChanged(nullptr);
+        }),
+        PublishedBoolean("DownGlyph", [this](bool v) { DownGlyph = v; }),
+        PublishedBoolean("GlyphTransparent", [this](bool v) { SetGlyphTransparent(v); }),
+        PublishedOrdinal("GlyphTransparentColor", "TColor", [this](int64_t v) { SetGlyphTransparentColor(TColor(v)); }),
+        PublishedBoolean("GlyphFlat", [this](bool v) { SetGlyphFlat(v); }),
+        PublishedOrdinal("GlyphSize", "Byte", [this](int64_t v) { SetGlyphSize(uint8_t(std::clamp<int64_t>(v, 0, 255))); }),
+        PublishedOrdinal("FocusColor", "TColor", [this](int64_t v) { SetFocusColor(TColor(v)); }),
+        PublishedBoolean("UseFocusColor", [this](bool v) { SetUseFocusColor(v); }),
+        PublishedBoolean("MultiLine", [this](bool v) { SetMultiLine(v); }),
+        PublishedEnum("FocusStyle", "TThGlyphTextFocusStyle", 5,
+                      [this](int v) { SetFocusStyle(TThGlyphTextFocusStyle(v)); }),
+        PublishedObject("Alignment", "TThGlyphTextLayout", [this]() -> TObject* { return GetAlignment(); }),
+        PublishedObject("Font3D", "TTh3DCaption", [this]() -> TObject* { return GetFont3D(); }),
+    };
+    props.insert(props.end(), own.begin(), own.end());
+    return props;
 }
 
 TThButtonControl::~TThButtonControl() {

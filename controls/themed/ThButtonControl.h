@@ -68,6 +68,8 @@ public:
     const std::array<TRect, 4>& GetLayoutRects() const { return FLayoutRects; }
 
     bool SupportsThemes() override { return true; }
+    std::vector<TThPublishedProperty> GetPublishedProperties() override;
+    std::vector<std::string> GetClassChain() override;
     void PropertyChanged(TObject* sender) override;
     void ThemeChanged() override;
     void DoMouseEnter() override;

@@ -31,6 +31,12 @@ void TThBaseController::DetachLink(const void* key) {
 
 // ---------------------------------------------------------------------------
 
+void TThListItem::DefineProperties(TFiler* filer) {
+    filer->DefineBinaryProperty(
+        "Internal", [this](TStream* stream) { ReadFromStream(stream); },
+        [this](TStream* stream) { WriteToStream(stream); }, true);
+}
+
 uint8_t TThListItem::HeaderFlags() {
     uint8_t flags = Compressed ? ifCompressed : 0;
     if (!Description.empty()) flags |= ifDescription;
@@ -66,6 +72,10 @@ void TThListItem::Change() {
 }
 
 // ---------------------------------------------------------------------------
+
+void TThCustomContainer::GetChildren(const std::function<void(TComponent*)>& proc) {
+    for (int i = 0; i < Count(); ++i) proc(Items(i));
+}
 
 void TThCustomContainer::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TThCustomContainer*>(source);
@@ -108,7 +118,31 @@ void ReadItemRecords(TStream* stream, bool withIndex, const std::function<TThLis
 
 // ---------------------------------------------------------------------------
 
-TThWaveListItem::TThWaveListItem(TComponent* owner) : TThListItem(owner), FWave(std::make_unique<TThWave>(this)) {}
+TThWaveListItem::TThWaveListItem(TComponent* owner) : TThListItem(owner), FWave(std::make_unique<TThWave>(this)) {
+    RegisterFilerClassOnce<TThWaveListItem>("TThWaveListItem");
+}
+
+void TThWaveListItem::SetParentComponent(TComponent* parent) {
+    if (auto* list = dynamic_cast<TThWaveList*>(parent)) list->AdoptItem(this);
+}
+
+TThStringListItem::TThStringListItem(TComponent* owner) : TThListItem(owner) {
+    RegisterFilerClassOnce<TThStringListItem>("TThStringListItem");
+}
+
+void TThStringListItem::SetParentComponent(TComponent* parent) {
+    if (auto* list = dynamic_cast<TThStringList*>(parent)) list->AdoptItem(this);
+}
+
+TThWaveList::TThWaveList(TComponent* owner) : TThCustomContainer(owner) {
+    FListKind = 2;
+    RegisterFilerClassOnce<TThWaveList>("TThWaveList");
+}
+
+TThStringList::TThStringList(TComponent* owner) : TThCustomContainer(owner) {
+    FListKind = 3;
+    RegisterFilerClassOnce<TThStringList>("TThStringList");
+}
 
 void TThWaveListItem::Assign(const TPersistent* source) {
     if (auto* src = dynamic_cast<const TThWaveListItem*>(source)) {

@@ -11,6 +11,18 @@
 
 #include "controls/themed/ThCustomComponent.h"
 #include "controls/themed/ThWave.h"
+#include "rtl/Filer.h"
+
+// Makes the class known to the form-file reader the first time one is
+// created.
+template <typename T>
+void RegisterFilerClassOnce(const char* name) {
+    static const bool done = [name] {
+        RegisterComponentClass(name, [](TComponent* owner) { return new T(owner); });
+        return true;
+    }();
+    (void)done;
+}
 
 // Item record flags.
 constexpr uint8_t ifCompressed = 0x01;
@@ -32,7 +44,7 @@ private:
     std::vector<std::pair<const void*, TNotifyEvent>> FLinks;
 };
 
-class TThListItem : public TThCustomComponent {
+class TThListItem : public TThCustomComponent, public IFilerProperties {
 public:
     explicit TThListItem(TComponent* owner) : TThCustomComponent(owner) {}
 
@@ -52,6 +64,8 @@ public:
     void WriteHeader(TStream* stream);
     // The owner container hears of the change too.
     void Change() override;
+    // "Internal": the item record (WriteToStream), always written.
+    void DefineProperties(TFiler* filer) override;
 };
 
 // The container stream shared by containers and image lists: a count,
@@ -93,6 +107,15 @@ public:
         for (TThListItem* item : items) delete item;
         ItemsChanged();
     }
+    // Takes an item read inside this owner from a form file into the list
+    // (and its ownership).
+    void AdoptItem(TThListItem* item) {
+        if (item->GetOwner() != this) {
+            if (TComponent* owner = item->GetOwner()) owner->RemoveComponent(item);
+            this->InsertComponent(item);
+        }
+        AddItem(item);
+    }
     // Replaces the items by copies of source's, inside one bracket.
     void CopyItemsFrom(const TThItemOwner* source) {
         OpenBracket();
@@ -131,9 +154,11 @@ private:
     std::vector<TThListItem*> FItems;
 };
 
-class TThCustomContainer : public TThItemOwner<TThBaseController> {
+class TThCustomContainer : public TThItemOwner<TThBaseController>, public IFilerChildren {
 public:
     explicit TThCustomContainer(TComponent* owner) : TThItemOwner(owner) {}
+    // Form files hold the items as child components.
+    void GetChildren(const std::function<void(TComponent*)>& proc) override;
     void Assign(const TPersistent* source) override;
     uint8_t ListKind() const { return FListKind; }
 
@@ -144,9 +169,11 @@ protected:
     uint8_t FListKind = 0;
 };
 
-class TThWaveListItem : public TThListItem {
+class TThWaveListItem : public TThListItem, public IFilerChild {
 public:
     explicit TThWaveListItem(TComponent* owner);
+    // Read inside a wave list, the item joins it.
+    void SetParentComponent(TComponent* parent) override;
     void Assign(const TPersistent* source) override;
     TThWave* GetWave() const { return FWave.get(); }
     void SetWave(const TThWave* value) { FWave->Assign(value); }
@@ -160,9 +187,11 @@ private:
     std::unique_ptr<TThWave> FWave;
 };
 
-class TThStringListItem : public TThListItem {
+class TThStringListItem : public TThListItem, public IFilerChild {
 public:
-    explicit TThStringListItem(TComponent* owner) : TThListItem(owner) {}
+    explicit TThStringListItem(TComponent* owner);
+    // Read inside a string list, the item joins it.
+    void SetParentComponent(TComponent* parent) override;
     void Assign(const TPersistent* source) override;
     TStringList* GetItems() { return &FItems; }
     bool IsEmpty() override { return FItems.GetCount() == 0; }
@@ -177,7 +206,7 @@ private:
 
 class TThWaveList : public TThCustomContainer {
 public:
-    explicit TThWaveList(TComponent* owner) : TThCustomContainer(owner) { FListKind = 2; }
+    explicit TThWaveList(TComponent* owner);
 
 protected:
     TThListItem* NewItem() override { return new TThWaveListItem(this); }
@@ -185,7 +214,7 @@ protected:
 
 class TThStringList : public TThCustomContainer {
 public:
-    explicit TThStringList(TComponent* owner) : TThCustomContainer(owner) { FListKind = 3; }
+    explicit TThStringList(TComponent* owner);
 
 protected:
     TThListItem* NewItem() override { return new TThStringListItem(this); }

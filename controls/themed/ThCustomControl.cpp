@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "controls/themed/ThClass.h"
+#include "controls/themed/ThCont.h"
 #include "controls/themed/ThImageListUtils.h"
 #include "controls/themed/ThUtils.h"
 #include "controls/themed/ThXPThemeManager.h"
@@ -60,6 +61,38 @@ TThCustomControl::TThCustomControl(TComponent* owner)
     ControlStyle.Exclude(TControlStyleFlag::csOpaque);
     UnlockUpdate(false);
     FBackFX->OnChange = [this](TObject* s) { PropertyChanged(s); };
+}
+
+std::vector<TThPublishedProperty> TThCustomControl::GetPublishedProperties() {
+    auto i = [](auto set) { return [set](int64_t v) { set(int(v)); }; };
+    return {
+        PublishedOrdinal("Color", "TColor", [this](int64_t v) { SetColor(TColor(v)); }),
+        PublishedObject("Font", "TFont", [this]() -> TObject* { return GetFont(); }),
+        PublishedText("Caption", "TCaption", [this](const std::string& v) { SetCaption(v); }),
+        PublishedText("Hint", "string", [this](const std::string& v) { SetHint(v); }),
+        PublishedBoolean("ShowHint", [this](bool v) { SetShowHint(v); }),
+        PublishedBoolean("Enabled", [this](bool v) { SetEnabled(v); }),
+        PublishedBoolean("Visible", [this](bool v) { SetVisible(v); }),
+        PublishedBoolean("ParentColor", [this](bool v) { SetParentColor(v); }),
+        PublishedBoolean("ParentFont", [this](bool v) { SetParentFont(v); }),
+        PublishedOrdinal("Left", "Integer", i([this](int v) { SetLeft(v); })),
+        PublishedOrdinal("Top", "Integer", i([this](int v) { SetTop(v); })),
+        PublishedOrdinal("Width", "Integer", i([this](int v) { SetWidth(v); })),
+        PublishedOrdinal("Height", "Integer", i([this](int v) { SetHeight(v); })),
+        PublishedBoolean("Flat", [this](bool v) { SetFlat(v); }),
+        PublishedBoolean("Transparent", [this](bool v) { SetTransparent(v); }),
+        PublishedBoolean("CtlXP", [this](bool v) { SetCtlXP(v); }),
+        PublishedBoolean("Ctl3D", [this](bool v) { SetCtl3D(v); }),
+        PublishedBoolean("ParentBackground", [this](bool v) { WriteParentBackground(v); }),
+        PublishedOrdinal("ImageIndex", "Integer", i([this](int v) { SetImageIndex(v); })),
+        PublishedOrdinal("ListIndex", "Integer", i([this](int v) { SetListIndex(v); })),
+    };
+}
+
+void TThCustomControl::DefineProperties(TFiler* filer) {
+    filer->DefineProperty(
+        "Internal", [this](TReader* reader) { SetImageList(GlobalListOfIdent(reader->ReadString())); },
+        [this](TWriter* writer) { writer->WriteString(GlobalListIdent(FImageList)); }, IsGlobalList(FImageList));
 }
 
 TThCustomControl::~TThCustomControl() {

@@ -14,6 +14,7 @@
 #include "controls/themed/intfThBackGround.h"
 #include "gui/Controls.h"
 #include "gui/ImgList.h"
+#include "rtl/Filer.h"
 
 // The framework's notifications.
 constexpr UINT CM_THRECREATEWND = CM_BASE + 205;
@@ -74,7 +75,9 @@ class TThCustomControl : public TThBaseCustomControl,
                          public IThThemedControl,
                          public IThFaceClient,
                          public IThBackground,
-                         public IThMoveSize {
+                         public IThMoveSize,
+                         public IThPublished,
+                         public IFilerProperties {
 public:
     explicit TThCustomControl(TComponent* owner);
     ~TThCustomControl() override;
@@ -160,6 +163,16 @@ public:
     virtual void PaintActiveBorder();
     virtual void GetThemeElement(int& themeClass, int& part, int& state);
     void DrawThemedBorder(TCanvas* canvas, const TRect& rect);
+
+    // IThPublished: what a style definition can set. Each class adds its
+    // own properties to its base's and puts its name first in the chain.
+    std::vector<TThPublishedProperty> GetPublishedProperties() override;
+    std::vector<std::string> GetClassChain() override { return {"TThCustomControl"}; }
+
+    // "Internal": the ident of the global image list in use ("THBML30",
+    // "THIML30"), written only for those; reading sets ImageList to the
+    // list it names, or none.
+    void DefineProperties(TFiler* filer) override;
 
     // IThBackground
     TBitmap* GetBackBitmap() override;

@@ -102,6 +102,57 @@ TThStatePattern ReduceState(bool disabled, bool wrongData, bool focused, bool mo
     return actual;
 }
 
+TThPublishedProperty PublishedOrdinal(const std::string& name, const std::string& typeName,
+                                      std::function<void(int64_t)> set) {
+    TThPublishedProperty p;
+    p.Name = name;
+    p.TypeName = typeName;
+    p.Kind = TThPropKind::pkInteger;
+    p.SetOrdinal = std::move(set);
+    return p;
+}
+
+TThPublishedProperty PublishedBoolean(const std::string& name, std::function<void(bool)> set) {
+    TThPublishedProperty p;
+    p.Name = name;
+    p.TypeName = "Boolean";
+    p.Kind = TThPropKind::pkEnumeration;
+    p.SetOrdinal = [set = std::move(set)](int64_t v) { set(v != 0); };
+    return p;
+}
+
+TThPublishedProperty PublishedEnum(const std::string& name, const std::string& typeName, int count,
+                                   std::function<void(int)> set) {
+    TThPublishedProperty p;
+    p.Name = name;
+    p.TypeName = typeName;
+    p.Kind = TThPropKind::pkEnumeration;
+    p.SetOrdinal = [count, set = std::move(set)](int64_t v) {
+        if (v >= 0 && v < count) set(int(v));
+    };
+    return p;
+}
+
+TThPublishedProperty PublishedText(const std::string& name, const std::string& typeName,
+                                   std::function<void(const std::string&)> set) {
+    TThPublishedProperty p;
+    p.Name = name;
+    p.TypeName = typeName;
+    p.Kind = TThPropKind::pkString;
+    p.SetText = std::move(set);
+    return p;
+}
+
+TThPublishedProperty PublishedObject(const std::string& name, const std::string& typeName,
+                                     std::function<TObject*()> get) {
+    TThPublishedProperty p;
+    p.Name = name;
+    p.TypeName = typeName;
+    p.Kind = TThPropKind::pkClass;
+    p.GetObject = std::move(get);
+    return p;
+}
+
 std::vector<TThPublishedProperty> FontProperties(TFont* font) {
     std::vector<TThPublishedProperty> props(5);
     props[0] = {"Color", "TColor", TThPropKind::pkInteger, [font](int64_t v) { font->SetColor(TColor(v)); }, {}, {}, {}};

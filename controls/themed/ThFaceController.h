@@ -16,6 +16,7 @@
 #include "controls/themed/ThCFCSettingObject.h"
 #include "controls/themed/ThFillObject.h"
 #include "controls/themed/ThIniCtrl.h"
+#include "controls/themed/ThPublished.h"
 #include "gui/Controls.h"
 
 // One byte per flag (Focused, MouseAbove, Down, Modified, ReadOnly,
@@ -66,24 +67,6 @@ TThStatePattern ReduceState(bool disabled, bool wrongData, bool focused, bool mo
 void ThStatesStartup();
 void ThStatesShutdown();
 
-// A control's properties as the style machinery sees them.
-enum class TThPropKind : uint8_t { pkInteger, pkEnumeration, pkChar, pkString, pkFloat, pkSet, pkClass };
-struct TThPublishedProperty {
-    std::string Name;
-    std::string TypeName;   // "TColor", "Integer", "TFont", ...
-    TThPropKind Kind = TThPropKind::pkInteger;
-    std::function<void(int64_t)> SetOrdinal;
-    std::function<void(const std::string&)> SetText;   // strings and sets ("[a,b]")
-    std::function<void(long double)> SetFloat;
-    std::function<TObject*()> GetObject;               // class-typed properties
-};
-class IThPublished {
-public:
-    virtual ~IThPublished() = default;
-    virtual std::vector<TThPublishedProperty> GetPublishedProperties() = 0;
-    // The class names from the object's own up to, not including, TControl.
-    virtual std::vector<std::string> GetClassChain() { return {}; }
-};
 // A font's published properties: Color, Height, Name, Size, Style.
 std::vector<TThPublishedProperty> FontProperties(TFont* font);
 

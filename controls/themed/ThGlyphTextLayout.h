@@ -3,13 +3,15 @@
 #pragma once
 
 #include "controls/themed/ThObject.h"
+#include "controls/themed/ThPublished.h"
 #include "controls/themed/ThTypes.h"
 
-class TThGlyphTextLayout : public TThObject {
+class TThGlyphTextLayout : public TThObject, public IThPublished {
 public:
     explicit TThGlyphTextLayout(TObject* owner) : TThObject(owner) {}
     void Assign(const TPersistent* source) override;
     std::string GetSummaryText() override { return {}; }
+    std::vector<TThPublishedProperty> GetPublishedProperties() override;
 
     TThTextArrange GetAlignText2Glyph() const { return FAlignText2Glyph; }
     void SetAlignText2Glyph(TThTextArrange v) { Set(FAlignText2Glyph, v); }

@@ -83,6 +83,24 @@ void TThGradient::SetColors(const std::vector<TColor>& colors) {
     EndUpdate(true);
 }
 
+void TThGradient::DefineProperties(TFiler* filer) {
+    filer->DefineProperty(
+        "ColorList",
+        [this](TReader* reader) {
+            reader->ReadListBegin();
+            std::vector<TColor> colors;
+            while (!reader->EndOfList()) colors.push_back(static_cast<TColor>(reader->ReadInteger()));
+            reader->ReadListEnd();
+            SetColors(colors);
+        },
+        [this](TWriter* writer) {
+            writer->WriteListBegin();
+            for (TColor c : FColors) writer->WriteInteger(static_cast<int32_t>(c));
+            writer->WriteListEnd();
+        },
+        !FColors.empty());
+}
+
 void TThGradient::Assign(const TPersistent* source) {
     if (source == this) return;
     if (auto* src = dynamic_cast<const TThGradient*>(source)) {

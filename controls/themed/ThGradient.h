@@ -9,6 +9,7 @@
 #include "controls/themed/ThTypes.h"
 #include "controls/themed/intfThBackGround.h"
 #include "gui/Graphics.h"
+#include "rtl/Filer.h"
 
 using TThColorSteps = std::vector<int32_t>;   // RGB values
 
@@ -27,7 +28,7 @@ const std::vector<TThPaletteEntry>* PaletteEntries(HPALETTE palette);
 
 std::string GradientStyleName(TThGradientStyle style);
 
-class TThGradient : public TThObject {
+class TThGradient : public TThObject, public IFilerProperties {
 public:
     explicit TThGradient(TObject* owner);
     ~TThGradient() override;
@@ -54,6 +55,8 @@ public:
     void SetColors(const std::vector<TColor>& colors);
 
     const TThColorSteps& GetColorList() const { return FColorList; }
+    // "ColorList": Colors as a list of integers, written when not empty.
+    void DefineProperties(TFiler* filer) override;
     HPALETTE GetPalette() const { return FPalette; }
 
 private:

@@ -72,6 +72,23 @@ void TThCustomImageList::CheckListIndex(int listIndex) const {
     if (listIndex < 0) TList::Error("Índice da lista fora dos limites (%d)", listIndex);
 }
 
+void TThCustomImageList::DefineProperties(TFiler* filer) {
+    auto* ancestor = dynamic_cast<TThCustomImageList*>(filer->GetAncestor());
+    const uint32_t before = ancestor ? ancestor->DesignInfo : 0;
+    filer->DefineProperty(
+        "Left", [this](TReader* reader) { DesignInfo = (DesignInfo & 0xFFFF0000u) | uint16_t(reader->ReadInteger()); },
+        [this](TWriter* writer) { writer->WriteInteger(int16_t(DesignInfo & 0xFFFF)); },
+        (DesignInfo & 0xFFFF) != (before & 0xFFFF));
+    filer->DefineProperty(
+        "Top", [this](TReader* reader) { DesignInfo = (DesignInfo & 0xFFFF) | uint32_t(uint16_t(reader->ReadInteger())) << 16; },
+        [this](TWriter* writer) { writer->WriteInteger(int16_t(DesignInfo >> 16)); },
+        (DesignInfo >> 16) != (before >> 16));
+}
+
+void TThCustomImageList::GetChildren(const std::function<void(TComponent*)>& proc) {
+    for (int i = 0; i < Count(); ++i) proc(Items(i));
+}
+
 void TThCustomImageList::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TThCustomImageList*>(source);
     if (!src || src->FListKind != FListKind) {
@@ -94,6 +111,20 @@ void TThCustomImageList::DrawHeldEx(TCanvas* canvas, const TRect& rect, TBitmap*
 
 // ---------------------------------------------------------------------------
 // Bitmap items and lists
+
+TThBitmapListItem::TThBitmapListItem(TComponent* owner)
+    : TThListItem(owner), FBitmap(std::make_unique<TBitmap>()) {
+    RegisterFilerClassOnce<TThBitmapListItem>("TThBitmapListItem");
+}
+
+void TThBitmapListItem::SetParentComponent(TComponent* parent) {
+    if (auto* list = dynamic_cast<TThBitmapList*>(parent)) list->AdoptItem(this);
+}
+
+TThBitmapList::TThBitmapList(TComponent* owner) : TThCustomImageList(owner) {
+    FListKind = 1;
+    RegisterFilerClassOnce<TThBitmapList>("TThBitmapList");
+}
 
 void TThBitmapListItem::Assign(const TPersistent* source) {
     if (auto* src = dynamic_cast<const TThBitmapListItem*>(source)) {
@@ -191,7 +222,22 @@ void TThBitmapList::DrawImageEx(TCanvas* canvas, const TRect& rect, int, int lis
 
 TThImageListItem::TThImageListItem(TComponent* owner)
     : TThListItem(owner), FStrip(std::make_unique<TBitmap>()), FMask(std::make_unique<TBitmap>()) {
+    RegisterFilerClassOnce<TThImageListItem>("TThImageListItem");
     ClearImages();
+}
+
+void TThImageListItem::SetParentComponent(TComponent* parent) {
+    if (auto* list = dynamic_cast<TThImageList*>(parent)) list->AdoptItem(this);
+}
+
+void TThImageListItem::DefineProperties(TFiler* filer) {
+    TThListItem::DefineProperties(filer);
+    filer->DefineBinaryProperty("Bitmap", [this](TStream* stream) { ReadImageBlock(stream); }, nullptr, false);
+}
+
+TThImageList::TThImageList(TComponent* owner) : TThCustomImageList(owner) {
+    FListKind = 0;
+    RegisterFilerClassOnce<TThImageList>("TThImageList");
 }
 
 void TThImageListItem::RebuildCells(int count) {
@@ -340,14 +386,18 @@ void TThImageListItem::ReadFromStream(TStream* stream) {
     const int32_t width = ReadInt32(stream);
     const int32_t allocBy = ReadInt32(stream);
     const bool masked = ReadByteValue(stream) != 0;
-    const int32_t n = ReadInt32(stream);
-    if (width <= 0 || height <= 0 || width > MaxStripWidth || height > MaxStripWidth || n < 0 ||
-        int64_t(n) * width > MaxStripWidth)
-        BadStream("tamanho de imagens");
+    if (width <= 0 || height <= 0 || width > MaxStripWidth || height > MaxStripWidth) BadStream("tamanho de imagens");
     FHeight = height;
     FWidth = width;
     AllocBy = allocBy;
     FMasked = masked;
+    ReadImageBlock(stream);
+}
+
+void TThImageListItem::ReadImageBlock(TStream* stream) {
+    const int32_t n = ReadInt32(stream);
+    if (n < 0 || int64_t(n) * FWidth > MaxStripWidth) BadStream("tamanho de imagens");
+    const int32_t width = FWidth, height = FHeight;
     ClearImages();
     if (n == 0) return;
     TBitmap strip;

@@ -12,7 +12,10 @@
 #include "controls/themed/ThTypes.h"
 #include "gui/ImgList.h"
 
-class TThCustomImageList : public TThItemOwner<TCustomImageList>, public IThControlKind {
+class TThCustomImageList : public TThItemOwner<TCustomImageList>,
+                           public IThControlKind,
+                           public IFilerProperties,
+                           public IFilerChildren {
 public:
     explicit TThCustomImageList(TComponent* owner) : TThItemOwner(owner) {}
     void Assign(const TPersistent* source) override;
@@ -20,6 +23,13 @@ public:
 
     TThSavePixelFormat DefaultPixelFormat = TThSavePixelFormat::spfDefault;
     uint8_t ListKind() const { return FListKind; }
+
+    // The design-time position: Left in the low 16 bits, Top in the high.
+    uint32_t DesignInfo = 0;
+    // "Left" and "Top", each written when it differs from the ancestor's
+    // (from 0 without one); the items follow as child components.
+    void DefineProperties(TFiler* filer) override;
+    void GetChildren(const std::function<void(TComponent*)>& proc) override;
 
     void LockUpdate() { ++FUpdateCount; }
     void UnlockUpdate(bool notify);
@@ -69,9 +79,11 @@ TThSavePixelFormat PixelFormatOfFlags(uint8_t flags);
 // The depth WriteBitmap takes for a pixel format.
 int DepthOf(TThSavePixelFormat format);
 
-class TThBitmapListItem : public TThListItem {
+class TThBitmapListItem : public TThListItem, public IFilerChild {
 public:
-    explicit TThBitmapListItem(TComponent* owner) : TThListItem(owner), FBitmap(std::make_unique<TBitmap>()) {}
+    explicit TThBitmapListItem(TComponent* owner);
+    // Read inside a bitmap list, the item joins it.
+    void SetParentComponent(TComponent* parent) override;
     void Assign(const TPersistent* source) override;
     TBitmap* GetBitmap() const { return FBitmap.get(); }
     void SetBitmap(const TBitmap* value) { FBitmap->Assign(value); }
@@ -86,9 +98,14 @@ private:
     std::unique_ptr<TBitmap> FBitmap;
 };
 
-class TThImageListItem : public TThListItem {
+class TThImageListItem : public TThListItem, public IFilerChild {
 public:
     explicit TThImageListItem(TComponent* owner);
+    // Read inside an image list, the item joins it.
+    void SetParentComponent(TComponent* parent) override;
+    // Also reads the older "Bitmap" property (an image block), never
+    // written.
+    void DefineProperties(TFiler* filer) override;
     void Assign(const TPersistent* source) override;
 
     int32_t AllocBy = 4;
@@ -124,6 +141,8 @@ private:
         uint8_t Spare;
     };
     void RebuildCells(int count);
+    // The number of images, the strip and, when masked, the mask.
+    void ReadImageBlock(TStream* stream);
     int32_t FUsedWidth = 0;
     int32_t FHeight = 16;
     int32_t FWidth = 16;
@@ -135,7 +154,7 @@ private:
 
 class TThBitmapList : public TThCustomImageList {
 public:
-    explicit TThBitmapList(TComponent* owner) : TThCustomImageList(owner) { FListKind = 1; }
+    explicit TThBitmapList(TComponent* owner);
     TThBitmapListItem* Item(int listIndex) const;
     TCanvas* GetListCanvas(int listIndex) override;
     void GetImageRect(int listIndex, int imageIndex, TRect& rect) override;
@@ -158,7 +177,7 @@ protected:
 
 class TThImageList : public TThCustomImageList {
 public:
-    explicit TThImageList(TComponent* owner) : TThCustomImageList(owner) { FListKind = 0; }
+    explicit TThImageList(TComponent* owner);
     void Assign(const TPersistent* source) override;
     TThImageListItem* Item(int listIndex) const;
     TCanvas* GetListCanvas(int listIndex) override;
@@ -215,6 +234,8 @@ public:
 
     int Count() const override { return EntryCount(); }
     TThListItem* Items(int index) const override;
+    // The entries are not items: no child components.
+    void GetChildren(const std::function<void(TComponent*)>&) override {}
     TCanvas* GetListCanvas(int) override { return nullptr; }
     void GetImageRect(int listIndex, int imageIndex, TRect& rect) override;
     int GetImageExtent(int listIndex, int which) override;

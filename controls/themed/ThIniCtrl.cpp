@@ -1,5 +1,7 @@
 #include "ThIniCtrl.h"
 
+#include <cctype>
+
 #include "controls/themed/ThClass.h"
 #include "controls/themed/ThStrings.h"
 #include "controls/themed/ThSysInfo.h"
@@ -61,6 +63,59 @@ int TThMemIniFile::ReadBinaryStream(const std::string& section, const std::strin
 }
 
 // ---------------------------------------------------------------------------
+// Scrambled values in INI files. The INI format drops blanks around a value,
+// strips a pair of quotes and cannot hold a line break or a null byte, while
+// scrambled bytes may be anything. A scrambled value that the format keeps
+// is stored as it is (so older files read as before); any other is stored as
+// IniHexMark and its bytes in hexadecimal, as is one starting with the mark.
+
+namespace {
+
+constexpr char IniHexMark = '~';
+
+// The file reads the text back as it was written.
+bool IniKeepsText(const std::string& value) {
+    if (value.empty()) return true;
+    if (static_cast<unsigned char>(value.front()) <= ' ' || static_cast<unsigned char>(value.back()) <= ' ')
+        return false;
+    if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return false;
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
+        return false;
+    return true;
+}
+
+bool IniKeepsValue(const std::string& value) {
+    return IniKeepsText(value) && (value.empty() || value.front() != IniHexMark);
+}
+
+bool IsHexText(const std::string& text, size_t from) {
+    if (text.size() <= from || (text.size() - from) % 2 != 0) return false;
+    for (size_t i = from; i < text.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ScrambledToIni(const std::string& scrambled) {
+    if (IniKeepsValue(scrambled)) return scrambled;
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out(1, IniHexMark);
+    out.reserve(1 + scrambled.size() * 2);
+    for (char c : scrambled) {
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+std::string ScrambledFromIni(const std::string& stored) {
+    if (stored.empty() || stored.front() != IniHexMark || !IsHexText(stored, 1)) return stored;
+    const std::vector<uint8_t> bytes = HexToBytes(stored.substr(1));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// ---------------------------------------------------------------------------
 
 TThIniCtrl::TThIniCtrl(TComponent* owner) : TThCustomComponent(owner) {}
 
@@ -103,16 +158,25 @@ std::unique_ptr<TThRegIniFile> TThIniCtrl::OpenRegistry(bool writing) {
 std::string TThIniCtrl::ReadString(const std::string& section, const std::string& ident,
                                    const std::string& def) {
     const std::string name = SectionName(section);
-    const std::string stored = Encoded ? EncodeString(def) : def;
     std::string raw;
     switch (FEffectiveTarget) {
-        case TThIniTarget::itIniFile: {
-            TIniFile ini(GetIniFileName());
-            raw = ini.ReadString(name, ident, stored);
+        case TThIniTarget::itIniFile:
+        case TThIniTarget::itMemIniFile: {
+            std::string text;
+            bool found;
+            if (FEffectiveTarget == TThIniTarget::itIniFile) {
+                TIniFile ini(GetIniFileName());
+                found = ini.ValueExists(name, ident);
+                if (found) text = ini.ReadString(name, ident, "");
+            } else {
+                found = FMemIni->ValueExists(name, ident);
+                if (found) text = FMemIni->ReadString(name, ident, "");
+            }
+            if (!found) return def;
+            raw = Encoded && CryptMode == TThIniCryptMode::icmKey ? ScrambledFromIni(text) : text;
             break;
         }
-        case TThIniTarget::itMemIniFile: raw = FMemIni->ReadString(name, ident, stored); break;
-        default: raw = OpenRegistry(false)->ReadString(name, ident, stored); break;
+        default: raw = OpenRegistry(false)->ReadString(name, ident, Encoded ? EncodeString(def) : def); break;
     }
     return Encoded ? DecodeString(raw) : raw;
 }
@@ -120,15 +184,23 @@ std::string TThIniCtrl::ReadString(const std::string& section, const std::string
 void TThIniCtrl::WriteString(const std::string& section, const std::string& ident,
                              const std::string& value) {
     const std::string name = SectionName(section);
-    const std::string stored = Encoded ? EncodeString(value) : value;
-    switch (FEffectiveTarget) {
-        case TThIniTarget::itIniFile: {
-            TIniFile ini(GetIniFileName());
-            ini.WriteString(name, ident, stored);
-            break;
-        }
-        case TThIniTarget::itMemIniFile: FMemIni->WriteString(name, ident, stored); break;
-        default: OpenRegistry(true)->WriteString(name, ident, stored); break;
+    std::string stored = Encoded ? EncodeString(value) : value;
+    if (FEffectiveTarget == TThIniTarget::itRegistry) {
+        OpenRegistry(true)->WriteString(name, ident, stored);
+        return;
+    }
+    if (Encoded) {
+        // The keyed bytes are put in a form the file keeps; any other
+        // scrambled text that the file would change is refused.
+        if (CryptMode == TThIniCryptMode::icmKey) stored = ScrambledToIni(stored);
+        else if (!IniKeepsText(stored))
+            throw EIniFileException(Format("O valor cifrado de '%s' não pode ser gravado no arquivo INI", ident));
+    }
+    if (FEffectiveTarget == TThIniTarget::itIniFile) {
+        TIniFile ini(GetIniFileName());
+        ini.WriteString(name, ident, stored);
+    } else {
+        FMemIni->WriteString(name, ident, stored);
     }
 }
 

@@ -23,6 +23,11 @@ extern const char* const ThRootSection;      // "#ROOT"
 
 HKEY RegRootKeyOf(TThRegRootKey root);
 
+// Keyed-scrambled bytes as an INI file stores them: unchanged when the file
+// keeps them, else "~" and their bytes in hexadecimal; and back.
+std::string ScrambledToIni(const std::string& scrambled);
+std::string ScrambledFromIni(const std::string& stored);
+
 // The platform's registry INI file on a path below a root: a section is a
 // sub-key of the path (the empty section the path's own key), a name a
 // value. Opened read-only (KEY_READ) it creates nothing; otherwise the

@@ -2,6 +2,12 @@
 
 #include "controls/themed/ThUtils.h"
 
+std::vector<std::string> TThCustomPanel::GetClassChain() {
+    std::vector<std::string> chain = TThCustomControl::GetClassChain();
+    chain.insert(chain.begin(), "TThCustomPanel");
+    return chain;
+}
+
 TThCustomPanel::TThCustomPanel(TComponent* owner) : TThCustomControl(owner) {
     ControlStyle.Include(TControlStyleFlag::csAcceptsControls);
     ControlStyle.Include(TControlStyleFlag::csReplicatable);

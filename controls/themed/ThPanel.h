@@ -7,6 +7,7 @@
 class TThCustomPanel : public TThCustomControl {
 public:
     explicit TThCustomPanel(TComponent* owner);
+    std::vector<std::string> GetClassChain() override;
 
     TBitmap* GetBackBitmap() override;
     bool DrawBackArea(TCanvas* canvas, const TRect& rect, uint32_t flags, const TPoint& offset) override;

@@ -10,6 +10,9 @@
 #include "gui/Forms.h"
 #include "win/Windows.h"
 
+#include <QImage>
+#include <QPainter>
+
 namespace {
 
 constexpr int BP_RADIOBUTTON = 2;
@@ -34,6 +37,12 @@ TThRadioButton::TThRadioButton(TComponent* owner) : TThButtonControl(owner) {
     ControlStyle.Include(TControlStyleFlag::csDoubleClicks);
     FGlyphSize = 13;
     FGlyphTransparent = true;
+}
+
+std::vector<std::string> TThRadioButton::GetClassChain() {
+    std::vector<std::string> chain = TThButtonControl::GetClassChain();
+    chain.insert(chain.begin(), "TThRadioButton");
+    return chain;
 }
 
 bool TThRadioButton::IsGroupSibling(TControl* control) {
@@ -99,18 +108,33 @@ void TThRadioButton::BuildGlyphBitmap() {
     const int cells = GetFlat() ? 8 : 4;
     const int size = FGlyphSize;
     FGlyphBitmap->SetSize(cells * size, size);
-    TCanvas* c = FGlyphBitmap->GetCanvas();
-    c->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    c->GetBrush()->SetColor(GetGlyphTransparentColor());
-    c->FillRect(Rect(0, 0, cells * size, size));
-    c->GetBrush()->SetStyle(TBrushStyle::bsClear);
-    c->GetPen()->SetStyle(TPenStyle::psClear);
-    static const UINT states[] = {0, DFCS_INACTIVE, DFCS_CHECKED, DFCS_CHECKED | DFCS_INACTIVE};
-    for (int k = 0; k < cells; ++k) {
-        TRect r = Bounds(k * size, 0, size, size);
-        const UINT state = DFCS_BUTTONRADIO | (GetGlyphFlat() ? DFCS_FLAT : 0) | states[k % 4];
-        DrawFrameControl(c->GetHandle(), r, DFC_BUTTON, state);
+    // The glyphs are drawn over nothing and then made opaque or the
+    // transparent colour pixel by pixel: smoothed edges blended with the
+    // transparent colour would show as a ring of it around the glyph.
+    QImage drawn(cells * size, size, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        static const UINT states[] = {0, DFCS_INACTIVE, DFCS_CHECKED, DFCS_CHECKED | DFCS_INACTIVE};
+        for (int k = 0; k < cells; ++k) {
+            TRect r = Bounds(k * size, 0, size, size);
+            const UINT state = DFCS_BUTTONRADIO | (GetGlyphFlat() ? DFCS_FLAT : 0) | states[k % 4];
+            DrawFrameControl(&painter, r, DFC_BUTTON, state);
+        }
     }
+    const QRgb key = ToQColor(GetGlyphTransparentColor()).rgb() | 0xFF000000u;
+    QImage strip(drawn.size(), QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(strip.scanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            QRgb pixel = qAlpha(in[x]) >= 128 ? (in[x] | 0xFF000000u) : key;
+            // A glyph pixel that happens to be the key colour stays visible.
+            if (qAlpha(in[x]) >= 128 && pixel == key) pixel ^= 1;
+            out[x] = pixel;
+        }
+    }
+    FGlyphBitmap->SetImage(strip);
     FCellWidth = FGlyphBitmap->GetWidth() / cells;
 }
 

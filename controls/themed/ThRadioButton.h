@@ -15,6 +15,7 @@ public:
     // The visual-styles state of the radio part for the current look.
     int ThemeState();
     int32_t GetCellWidth() const { return FCellWidth; }
+    std::vector<std::string> GetClassChain() override;
     void RefreshGlyphs() override;
     void HandleFlatChange() override;
 

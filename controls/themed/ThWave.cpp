@@ -118,6 +118,12 @@ void TThWave::SaveToFile(const std::string& fileName) const {
     SaveToStream(&file);
 }
 
+void TThWave::DefineProperties(TFiler* filer) {
+    filer->DefineBinaryProperty(
+        "Data", [this](TStream* stream) { ReadSized(stream); }, [this](TStream* stream) { WriteSized(stream); },
+        !IsEmpty());
+}
+
 void TThWave::ReadSized(TStream* stream) { LoadSized(ReadCheckedSize(stream), stream); }
 
 void TThWave::WriteSized(TStream* stream) const {

@@ -11,6 +11,7 @@
 
 #include "controls/themed/ThObject.h"
 #include "gui/Graphics.h"
+#include "rtl/Filer.h"
 
 QV_DECLARE_EXCEPTION(EThInvalidWave, Exception);
 QV_DECLARE_EXCEPTION(EThErrorCheckingWave, Exception);
@@ -21,7 +22,7 @@ public:
     virtual bool Play(int mode) = 0;
 };
 
-class TThWave : public TThCustomWave {
+class TThWave : public TThCustomWave, public IFilerProperties {
 public:
     explicit TThWave(TObject* owner = nullptr) : TThCustomWave(owner) {}
     ~TThWave() override;
@@ -50,6 +51,8 @@ public:
     void WriteSized(TStream* stream) const;
     void LoadCompressed(TStream* stream);
     void SaveCompressed(TStream* stream) const;
+    // "Data": the sized bytes (WriteSized), written when there are some.
+    void DefineProperties(TFiler* filer) override;
 
 private:
     std::unique_ptr<TMemoryStream> FData;

@@ -1383,6 +1383,18 @@ bool TWinControl::HandleQtKey(QEvent* event) {
         const TWndMethod proc = GetWindowProc();
         proc(message);
         if (bridge->Control != this) return true;
+        // An Alt+character that nobody took goes to the form's controls as
+        // a dialog character (a caption's accelerator).
+        if (ctx.DefaultRan && alt) {
+            if (TCustomForm* form = GetParentForm(this)) {
+                const LRESULT taken = form->Perform(CM_DIALOGCHAR, message.WParam, keyData);
+                if (bridge->Control != this) return true;
+                if (taken != 0) {
+                    charsSwallowed = true;
+                    continue;
+                }
+            }
+        }
         if (ctx.DefaultRan) passed += QChar(static_cast<char16_t>(message.WParam));
         else charsSwallowed = true;
     }

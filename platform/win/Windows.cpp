@@ -28,6 +28,7 @@
 #include "gui/Graphics.h"
 #include "gui/Messaging.h"
 #include "gui/QtSupport.h"
+#include "win/WaveOut.h"
 
 namespace {
 
@@ -430,6 +431,7 @@ BOOL CloseHandle(HANDLE handle) {
 BOOL PlaySound(const void* buffer, size_t size, UINT flags) {
     if (!buffer) {
         if (const TSoundSink& sink = SoundSink()) sink(std::string(), flags);
+        else WaveOutStop();
         return 1;
     }
     if (!(flags & SND_MEMORY) || size < 12) return 0;
@@ -437,12 +439,15 @@ BOOL PlaySound(const void* buffer, size_t size, UINT flags) {
     if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return 0;
     const uint32_t riffSize = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
     if (riffSize < 4 || riffSize > size - 8) return 0;
-    if (const TSoundSink& sink = SoundSink())
-        sink(std::string(reinterpret_cast<const char*>(bytes), riffSize + 8), flags);
-    return 1;
+    const std::string wave(reinterpret_cast<const char*>(bytes), riffSize + 8);
+    if (const TSoundSink& sink = SoundSink()) {
+        sink(wave, flags);
+        return 1;
+    }
+    return WaveOutPlay(wave, !(flags & SND_ASYNC), (flags & SND_LOOP) != 0) ? 1 : 0;
 }
 
-UINT waveOutGetNumDevs() { return SoundSink() ? 1 : 0; }
+UINT waveOutGetNumDevs() { return SoundSink() || WaveOutAvailable() ? 1 : 0; }
 
 TSoundSink SetSoundSink(TSoundSink sink) {
     TSoundSink previous = SoundSink();
@@ -589,6 +594,8 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
     if (state & DFCS_PUSHED) option.state |= QStyle::State_Sunken;
     else option.state |= QStyle::State_Raised;
     option.palette = QApplication::palette();
+    // An inactive control draws in the disabled colours.
+    if (state & DFCS_INACTIVE) option.palette.setCurrentColorGroup(QPalette::Disabled);
     if (type == DFC_BUTTON) {
         const UINT kind = state & 0x1F;
         if (kind == DFCS_BUTTONPUSH) {

@@ -125,23 +125,25 @@ using HANDLE = void*;
 HANDLE CreateMutex(void* attributes, BOOL initialOwner, const std::string& name);
 BOOL CloseHandle(HANDLE handle);
 
-// Sound output. This layer has no audio device of its own: a played wave
-// goes to the sound sink in use. The default sink drops it and counts as no
-// wave device; a test installs one to observe what is played.
+// Sound output. A played wave goes to the sound sink in use; without one
+// (the default) it plays on the machine's audio output (win/WaveOut.h),
+// when there is one. A test installs a sink to observe what is played.
 constexpr UINT SND_ASYNC = 0x0001;
 constexpr UINT SND_NODEFAULT = 0x0002;
 constexpr UINT SND_MEMORY = 0x0004;
 constexpr UINT SND_LOOP = 0x0008;
 // Plays a wave held in memory (SND_MEMORY): false for a buffer that is not
-// a RIFF/WAVE image of at most size bytes. A null buffer stops what is
-// playing.
+// a RIFF/WAVE image of at most size bytes, and, without a sink, for a wave
+// the audio output cannot play or when there is none. A null buffer stops
+// what is playing.
 BOOL PlaySound(const void* buffer, size_t size, UINT flags);
 // The sink gets the wave's bytes (up to its own RIFF size) and the flags;
 // an empty wave means stop.
 using TSoundSink = std::function<void(const std::string& wave, UINT flags)>;
 // Installs a sink (null: the default); returns the previous.
 TSoundSink SetSoundSink(TSoundSink sink);
-// The wave output devices: 1 while a sink is installed, else 0.
+// The wave output devices: 1 while a sink is installed or the audio output
+// is there, else 0.
 UINT waveOutGetNumDevs();
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QListWidget>
 
 #include "gui/Buttons.h"
+#include "gui/ExtCtrls.h"
 #include "gui/GuiTest.h"
 #include "gui/Mask.h"
 #include "gui/StdCtrls.h"
@@ -277,6 +278,50 @@ TEST_F(StdCtrlsTest, KeyPreviewLetsTheFormSeeKeysFirst) {
     PressKey(edit, VK_F1);
     PressKey(edit, VK_F2);
     EXPECT_EQ(editKeys, (std::vector<uint16_t>{VK_F2}));
+}
+
+// An Alt+character that the focused control leaves reaches the form's
+// controls, windowed or not and however deep, as CM_DIALOGCHAR; the first
+// that answers non-zero takes it and the focused control never sees it.
+TEST_F(StdCtrlsTest, UnhandledAltCharactersReachTheFormsControlsAsDialogCharacters) {
+    auto* edit = Add<TEdit>(10, 10);
+    auto* panel = Add<TPanel>(10, 60);
+    auto* label = new TLabel(Form);
+    label->SetParent(panel);
+    label->SetCaption("&Kilo");
+    std::vector<std::pair<TControl*, WPARAM>> seen;
+    auto hook = [&](TControl* control, char16_t takes) {
+        const TWndMethod previous = control->GetWindowProc();
+        control->SetWindowProc(TWndMethod([&seen, control, previous, takes](TMessage& m) {
+            if (m.Msg == CM_DIALOGCHAR) {
+                seen.push_back({control, m.WParam});
+                EXPECT_NE(m.LParam & 0x20000000, 0);   // the Alt flag of the key data
+                if (m.WParam == takes) {
+                    m.Result = 1;
+                    return;
+                }
+            }
+            previous(m);
+        }));
+    };
+    hook(label, u'k');
+    hook(panel, u'p');
+    ShowForm();
+    edit->SetFocus();
+    PressKey(edit, 'K', Qt::AltModifier, "k");
+    EXPECT_EQ(seen, (std::vector<std::pair<TControl*, WPARAM>>{{panel, u'k'}, {label, u'k'}}));
+    seen.clear();
+    PressKey(edit, 'P', Qt::AltModifier, "p");
+    EXPECT_EQ(seen, (std::vector<std::pair<TControl*, WPARAM>>{{panel, u'p'}}));
+    seen.clear();
+    PressKey(edit, 'X', Qt::AltModifier, "x");   // nobody takes it: every control hears it
+    EXPECT_EQ(seen.size(), 2u);
+    seen.clear();
+    TypeText(edit, "k");   // without Alt it is typing
+    EXPECT_TRUE(seen.empty());
+    // The characters taken never reached the edit; the one nobody took
+    // went on to it as before.
+    EXPECT_EQ(edit->GetText(), "xk");
 }
 
 TEST_F(StdCtrlsTest, CheckBoxesToggleOnClickAndSendBmSetCheck) {

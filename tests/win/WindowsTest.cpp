@@ -3,6 +3,9 @@
 // drawing on device contexts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPalette>
+
 #include "gui/GuiTest.h"
 #include "gui/StdCtrls.h"
 #include "win/Windows.h"
@@ -185,6 +188,27 @@ TEST_F(WindowsTest, DrawingFunctionsWorkOnACanvasHandle) {
     EXPECT_GT(DrawText(canvas->GetHandle(), "Turma", text, DT_CALCRECT | DT_SINGLELINE), 0);
     EXPECT_GT(text.Width(), 0);
     EXPECT_EQ(GetDeviceCaps(canvas->GetHandle(), HORZRES), 20);
+}
+
+// Check boxes and radio buttons drawn inactive take the disabled colours:
+// the inside of the box or circle is the active palette's base colour
+// when active and the disabled one's when not.
+TEST_F(WindowsTest, InactiveFrameControlsDrawInTheDisabledColours) {
+    for (const UINT kind : {UINT(DFCS_BUTTONRADIO), UINT(DFCS_BUTTONCHECK)}) {
+        TBitmap bitmap;
+        bitmap.SetSize(26, 13);
+        TCanvas* canvas = bitmap.GetCanvas();
+        canvas->GetBrush()->SetColor(clBtnFace);
+        canvas->FillRect(Rect(0, 0, 26, 13));
+        TRect active = Rect(0, 0, 13, 13), inactive = Rect(13, 0, 26, 13);
+        DrawFrameControl(canvas->GetHandle(), active, DFC_BUTTON, kind);
+        DrawFrameControl(canvas->GetHandle(), inactive, DFC_BUTTON, kind | DFCS_INACTIVE);
+        const QPalette palette = QApplication::palette();
+        EXPECT_EQ(canvas->GetPixel(3, 6), FromQColor(palette.color(QPalette::Active, QPalette::Base))) << kind;
+        EXPECT_EQ(canvas->GetPixel(13 + 3, 6), FromQColor(palette.color(QPalette::Disabled, QPalette::Base)))
+            << kind;
+        EXPECT_NE(canvas->GetPixel(3, 6), canvas->GetPixel(13 + 3, 6)) << kind;
+    }
 }
 
 }  // namespace

@@ -262,6 +262,44 @@ TEST_F(MenuComandosTest, ThePickerListsItsSubjectsInBandsAndAClickChoosesOne) {
     EXPECT_FALSE(escolhido.empty());
 }
 
+// The CRA window's radio buttons, opened from its command: the glyphs sit on
+// the window's colour with no ring of the strip's transparent colour, and a
+// disabled one is drawn grey.
+TEST_F(MenuComandosTest, CalculoDoCRAShowsItsRadioGlyphsCleanAndGreyWhenDisabled) {
+    bool aberta = false;
+    NaJanela = [&aberta](TCustomForm* form) {
+        ASSERT_EQ(form, frmCalculaCRA);
+        aberta = true;
+        Click(frmCalculaCRA->Individual);
+        Application->ProcessMessages();
+        const QImage ativos = SaveGrab(form, "app-cra-radios");
+        frmCalculaCRA->Coletivo->SetEnabled(false);
+        Application->ProcessMessages();
+        const QImage inativo = SaveGrab(form, "app-cra-radio-disabled");
+        frmCalculaCRA->Coletivo->SetEnabled(true);
+        const TPoint origem = frmCalculaCRA->ClientOffset();
+        auto pixel = [&](const QImage& image, TThRadioButton* b, int x, int y) {
+            const TRect g = b->GetLayoutRects()[2];
+            return image.pixelColor(origem.X + b->GetLeft() + g.Left + x, origem.Y + b->GetTop() + g.Top + y);
+        };
+        // No olive-tinted pixel anywhere in the glyphs.
+        for (const QImage* image : {&ativos, &inativo})
+            for (TThRadioButton* b : {frmCalculaCRA->Individual, frmCalculaCRA->Coletivo})
+                for (int y = 0; y < 13; ++y)
+                    for (int x = 0; x < 13; ++x) {
+                        const QColor q = pixel(*image, b, x, y);
+                        EXPECT_FALSE(q.red() - q.blue() > 24 && q.green() - q.blue() > 24)
+                            << b->GetName() << " " << x << "," << y;
+                    }
+        // The circle's inside: white while enabled, grey once disabled.
+        EXPECT_EQ(pixel(ativos, frmCalculaCRA->Coletivo, 3, 6), QColor(Qt::white));
+        EXPECT_NE(pixel(inativo, frmCalculaCRA->Coletivo, 3, 6), QColor(Qt::white));
+        EXPECT_EQ(pixel(inativo, frmCalculaCRA->Individual, 3, 6), QColor(Qt::white));
+    };
+    Escolhe(Jan_Inicial->CalculoDoCRA);
+    EXPECT_TRUE(aberta);
+}
+
 TEST_F(MenuComandosTest, ToolWindowsOpenFromTheirCommands) {
     const std::pair<TMenuItem*, TCustomForm*> casos[] = {
         {Jan_Inicial->CalculoDoCRA, frmCalculaCRA},

@@ -5,6 +5,7 @@
 
 #include "controls/themed/ThContainers.h"
 #include "gui/GuiTest.h"
+#include "win/WaveOut.h"
 #include "win/WinSys.h"
 
 namespace {
@@ -43,8 +44,10 @@ TEST(ThWave, LoadsValidatesAndPlaysThroughTheSoundOutput) {
     auto file = StreamOf(WaveFile());
     wave.LoadFromStream(file.get());
     EXPECT_EQ(wave.WaveSize(), 44);
-    // Without a wave device nothing plays.
+    // Without a wave device (no audio library here) nothing plays.
+    SetWaveOutLibrary("libquorvia-no-audio.so");
     EXPECT_FALSE(wave.Play(1));
+    SetWaveOutLibrary("libasound.so.2");
     std::vector<UINT> calls;
     const TSoundSink previous = SetSoundSink([&](const std::string& sound, UINT flags) {
         calls.push_back(sound.empty() ? 0xFFFF : flags);
@@ -61,6 +64,14 @@ TEST(ThWave, LoadsValidatesAndPlaysThroughTheSoundOutput) {
     EXPECT_FALSE(wave.Play(1));
     SetSoundSink(previous);
     EXPECT_EQ(calls, (std::vector<UINT>{7, 15, 6, 0xFFFF}));
+    // With an audio output (the audio library's "null" device) it plays:
+    // to its end, or looping until stopped.
+    SetWaveOutDevice("null");
+    wave.LoadFromStream(StreamOf(WaveFile(800)).get());
+    EXPECT_TRUE(wave.Play(0));
+    EXPECT_TRUE(wave.Play(2));
+    wave.Stop();
+    SetWaveOutDevice("default");
 
     // Not a wave: the old data stays.
     wave.LoadFromStream(StreamOf(WaveFile(4)).get());

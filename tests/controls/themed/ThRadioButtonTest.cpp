@@ -4,7 +4,11 @@
 
 #include <QApplication>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "controls/themed/ThClass.h"
+#include "controls/themed/ThFaceController.h"
 #include "controls/themed/ThFramework.h"
 #include "controls/themed/ThRadioButton.h"
 #include "controls/themed/ThXPThemeManager.h"
@@ -212,6 +216,114 @@ TEST_F(ThRadioButtonTest, PaintsGlyphAndCaptionAtTheirLayoutPlaces) {
     EXPECT_GT(darkIn(Second, rects[1]), 0);
     // Background outside the block is the face colour.
     EXPECT_EQ(PixelAt(image, Second->GetLeft() + 118, Second->GetTop() + 18) & 0xFFFFFF, ColorToRGB(clBtnFace));
+}
+
+// The glyph cells: no pixel of the transparent colour's tint around the
+// circle (an exact-colour mask leaves blended edge pixels visible), and the
+// disabled cells drawn in grey where the enabled ones are white.
+TEST_F(ThRadioButtonTest, GlyphsAreTransparentAroundTheCircleAndGreyWhenDisabled) {
+    First->SetChecked(true);
+    Second->SetEnabled(false);
+    Application->ProcessMessages();
+    const QImage image = SaveGrab(Form, "th-radio-enabled-disabled");
+    // No khaki: every pixel in both glyph areas is either the face colour or
+    // one of the glyph's own (greys, white, black), none olive-tinted.
+    auto olive = [](const QColor& q) {
+        return q.red() - q.blue() > 24 && q.green() - q.blue() > 24;   // yellowish, as olive blends are
+    };
+    for (TThRadioButton* b : {First, Second}) {
+        const TRect g = b->GetLayoutRects()[2];
+        ASSERT_EQ(g.Width(), 13);
+        int tinted = 0;
+        for (int y = g.Top; y < g.Bottom; ++y)
+            for (int x = g.Left; x < g.Right; ++x) tinted += olive(image.pixelColor(b->GetLeft() + x, b->GetTop() + y));
+        EXPECT_EQ(tinted, 0) << b->GetCaption();
+    }
+    // The circle's inside: white when enabled, not white when disabled
+    // (probed at the left of the centre, away from the check dot).
+    const TRect a = First->GetLayoutRects()[2], d = Second->GetLayoutRects()[2];
+    EXPECT_EQ(PixelAt(image, First->GetLeft() + a.Left + 3, First->GetTop() + a.Top + 6) & 0xFFFFFF, 0xFFFFFF);
+    EXPECT_NE(PixelAt(image, Second->GetLeft() + d.Left + 3, Second->GetTop() + d.Top + 6) & 0xFFFFFF, 0xFFFFFF);
+}
+
+// A caption's accelerator pressed with Alt, while another control has the
+// focus, reaches the radio button through the form: it takes the focus and
+// is checked.
+TEST_F(ThRadioButtonTest, AltAcceleratorFocusesAndChecksTheButton) {
+    auto* panel = new TPanel(Form);
+    panel->SetParent(Form);
+    panel->SetBounds(0, 40, 320, 60);
+    TThRadioButton* inPanel = Make("&Remoto", 16, 10, panel);
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(180, 80, 100, 20);
+    Second->SetCaption("C&oletivo");
+    Application->ProcessMessages();
+    edit->SetFocus();
+    PressKey(edit, 'R', Qt::AltModifier, "r");
+    EXPECT_TRUE(inPanel->Focused());
+    EXPECT_TRUE(inPanel->GetChecked());
+    PressKey(inPanel, 'O', Qt::AltModifier, "o");
+    EXPECT_TRUE(Second->Focused());
+    EXPECT_TRUE(Second->GetChecked());
+    EXPECT_FALSE(First->GetChecked());
+    EXPECT_EQ(Clicks, (std::vector<TThRadioButton*>{inPanel, Second}));
+}
+
+// A style definition reaches the radio button's published properties: its
+// colour, its font through the Font sub-properties and its own ones; keys
+// of another type or of no property are skipped.
+TEST_F(ThRadioButtonTest, StyleDefinitionsRestyleTheButton) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("thradiostyle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        TThStyleManager manager(nullptr);
+        manager.IniCtrl->IniPrefix = TThPathPrefix::ppFixed;
+        manager.IniCtrl->SetIniFile((dir / "estilos.ini").string());
+        manager.IniCtrl->SetTarget(TThIniTarget::itMemIniFile);
+        auto style = [&](const std::string& section, const std::string& key, const std::string& value) {
+            manager.IniCtrl->WriteString(section, key, value);
+            if (manager.Sections.IndexOf(section) < 0) manager.Sections.Add(section);
+        };
+        style("(Default)", "Color:TColor", "clYellow");
+        style("(Default)", "Font.Color:TColor", "clRed");
+        style("(Default)", "Font.Style:TFontStyles", "[fsBold]");
+        style("(Default)", "GlyphSize:Byte", "15");
+        style("(Default)", "Checked:Boolean", "1");
+        style("(Default)", "Alignment.Spacing:Integer", "9");
+        style("(Default)", "Font3D.Style:TThThreeDStyle", "2");
+        style("(Default)", "Font3D.ShadowColor:TColor", "clNavy");
+        style("(Default)", "FocusStyle:TThGlyphTextFocusStyle", "99");   // out of range: ignored
+        style("(Default)", "Width:TColor", "7");   // wrong type: skipped
+        style("(Default)", "Nada:Integer", "1");    // no such property
+        style("Vivo", "Color:TColor", "$0000FF00");
+        LoadStyle(&manager, First, "(Default)", "");
+        EXPECT_EQ(First->GetColor(), clYellow);
+        EXPECT_EQ(First->GetFont()->GetColor(), clRed);
+        EXPECT_TRUE(First->GetFont()->GetStyle().Contains(TFontStyle::fsBold));
+        EXPECT_EQ(First->GetGlyphSize(), 15);
+        EXPECT_TRUE(First->GetChecked());
+        EXPECT_EQ(First->GetWidth(), 120);
+        EXPECT_EQ(First->GetAlignment()->GetSpacing(), 9);
+        EXPECT_EQ(First->GetFont3D()->GetStyle(), TThThreeDStyle::tdRaised);
+        EXPECT_EQ(First->GetFont3D()->GetShadowColor(), clNavy);
+        EXPECT_EQ(First->GetFocusStyle(), TThGlyphTextFocusStyle::fcText);
+        Application->ProcessMessages();
+        const QImage image = SaveGrab(Form, "th-radio-styled");
+        EXPECT_EQ(PixelAt(image, First->GetLeft() + 118, First->GetTop() + 18) & 0xFFFFFF, ColorToRGB(clYellow));
+        // A named style over its parent, and with no style name the section
+        // of a class in the button's chain.
+        LoadStyle(&manager, Second, "Vivo", "");
+        EXPECT_EQ(Second->GetColor(), TColor(0x0000FF00));
+        EXPECT_EQ(Second->GetFont()->GetColor(), clRed);
+        style("Frio.TThButtonControl", "Color:TColor", "clAqua");
+        LoadStyle(&manager, Second, "", "");   // no style: the class's section
+        EXPECT_EQ(Second->GetColor(), clAqua);
+        EXPECT_EQ(First->GetClassChain(),
+                  (std::vector<std::string>{"TThRadioButton", "TThButtonControl", "TThCustomPanel", "TThCustomControl"}));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 namespace {

@@ -191,6 +191,59 @@ TEST_F(ThIniCtrlTest, ScrambledValues) {
     EXPECT_EQ(store.ReadFloat("Conta", "Falta", 1.25L), 1.25L);
 }
 
+// Every printable text (and a few with blanks, quotes and the mark) comes
+// back exactly from an INI file and from a memory INI file with the keyed
+// scrambling, whatever bytes the scrambling gives ("263" ends in a blank).
+TEST_F(ThIniCtrlTest, KeyedScramblingSurvivesIniFiles) {
+    std::vector<std::string> texts = {"263", " lead", "trail ", "\"q\"", "'q'", "~41", "", "a=b;c", "\xc3\xa7\xc3\xa3o"};
+    for (int c = 32; c < 127; ++c) {
+        texts.push_back(std::string(1, char(c)));
+        texts.push_back(std::string("x") + char(c) + std::to_string(c));
+    }
+    for (const TThIniTarget target : {TThIniTarget::itIniFile, TThIniTarget::itMemIniFile}) {
+        TThIniCtrl store(nullptr);
+        store.Encoded = true;
+        store.IniPrefix = TThPathPrefix::ppFixed;
+        store.SetIniFile((Dir / (target == TThIniTarget::itIniFile ? "k.ini" : "m.ini")).string());
+        store.SetTarget(target);
+        int marked = 0, kept = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string ident = "V" + std::to_string(i);
+            ASSERT_NO_THROW(store.WriteString("Cifra", ident, texts[i])) << texts[i];
+            EXPECT_EQ(store.ReadString("Cifra", ident, "?"), texts[i]) << int(target) << " " << texts[i];
+            const std::string scrambled = EncodeKeyed(texts[i], 60917);
+            if (ScrambledToIni(scrambled) != scrambled) {
+                ++marked;
+            } else if (target == TThIniTarget::itIniFile) {
+                // A value the file keeps is stored as it is, so older
+                // files read as before.
+                TIniFile ini((Dir / "k.ini").string());
+                EXPECT_EQ(ini.ReadString("Cifra", ident, "?"), scrambled) << texts[i];
+                ++kept;
+            }
+        }
+        EXPECT_GT(marked, 0);   // the table holds values the file would have changed
+        if (target == TThIniTarget::itIniFile) EXPECT_GT(kept, 0);
+        EXPECT_EQ(store.ReadString("Cifra", "Falta", "padrão"), "padrão");
+    }
+    EXPECT_EQ(ScrambledToIni(std::string("a\n ", 3)), "~610A20");
+    EXPECT_EQ(ScrambledFromIni("~610A20"), std::string("a\n ", 3));
+    EXPECT_EQ(ScrambledFromIni("~61G"), "~61G");
+
+    // Scrambling by events: a text the file would change is refused when
+    // written, not changed.
+    TThIniCtrl custom(nullptr);
+    custom.Encoded = true;
+    custom.CryptMode = TThIniCryptMode::icmCustom;
+    custom.IniPrefix = TThPathPrefix::ppFixed;
+    custom.SetIniFile((Dir / "c.ini").string());
+    custom.SetTarget(TThIniTarget::itIniFile);
+    custom.OnEncodeString = [](TObject*, std::string& s) { s = s + " "; };
+    custom.OnDecodeString = [](TObject*, std::string& s) { s = s.substr(0, s.size() - 1); };
+    EXPECT_THROW(custom.WriteString("Cifra", "X", "abc"), EIniFileException);
+    EXPECT_EQ(custom.ReadString("Cifra", "X", "nada"), "nada");
+}
+
 TEST_F(ThIniCtrlTest, MemoryStoreWritesItsFileWhenLeft) {
     const std::string file = (Dir / "mem.INI").string();
     {

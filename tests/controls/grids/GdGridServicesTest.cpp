@@ -536,6 +536,18 @@ TYPED_TEST(GdGridServices, QueryByFormLimitsTheTable) {
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOME", "CURSO", "NOTA", "NASC"}));
     EXPECT_EQ(this->Table->GetIndexFieldNames(), "CURSO;NOTA");
     EXPECT_EQ(this->Ids(), "3");
+    // A value its field refuses: the error is said, and the key entry ends
+    // with the table's index, range and rows as before the dialog.
+    fill({{"CURSO", "FIS"}, {"NOTA", "abc"}});
+    this->RunMenu("Query By Form");
+    ASSERT_EQ(this->Scope.Responder.Messages.size(), 1u);
+    EXPECT_NE(this->Scope.Responder.Messages[0].Text.find("abc"), std::string::npos)
+        << this->Scope.Responder.Messages[0].Text;
+    EXPECT_EQ(this->Table->GetState(), dsBrowse);
+    EXPECT_EQ(this->Table->GetIndexFieldNames(), "CURSO;NOTA");
+    EXPECT_EQ(this->Id(), 3);
+    EXPECT_EQ(this->Grid->GetFields(0)->GetAsString(), "3");
+    EXPECT_EQ(this->Ids(), "3");
     // A value with a quotation mark is a value like any other.
     fill({{"NOME", "O'Neil\" OR 1=1 --"}});
     this->RunMenu("Query By Form");

@@ -4,7 +4,9 @@
 
 #include <set>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdStatusBar.h"
@@ -166,6 +168,26 @@ TYPED_TEST(GdGridTest, OptionMenuEntriesFollowTheMenuOptions) {
         this->Grid->SetGdMenuOptions(c.Options);
         EXPECT_EQ(visible(), c.Visible);
     }
+}
+
+TYPED_TEST(GdGridTest, OptionMenuSeparatorsAreBareLines) {
+    this->Open(2);
+    TPopupMenu* menu = this->Grid->GetOptionMenu();
+    ASSERT_NE(menu, nullptr);
+    TMenuItem* items = menu->GetItems();
+    int lines = 0;
+    for (int i = 0; i < items->GetCount(); ++i) {
+        TMenuItem* item = items->GetItem(i);
+        if (!item->IsLine()) continue;
+        ++lines;
+        EXPECT_TRUE(item->Action()->isSeparator()) << i;
+        EXPECT_TRUE(item->Action()->text().isEmpty()) << i;
+    }
+    EXPECT_EQ(lines, 10);
+    QMenu* qmenu = items->SubMenu();
+    qmenu->ensurePolished();
+    qmenu->adjustSize();
+    qmenu->grab().save(QString::fromStdString((GrabDir() / "gdgrid-option-menu.png").string()), "PNG");
 }
 
 TYPED_TEST(GdGridTest, MenuTogglesAndChecks) {

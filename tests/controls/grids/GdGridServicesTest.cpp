@@ -419,6 +419,103 @@ TYPED_TEST(GdGridServices, ColumnChooserSetsTheFieldsVisibility) {
     EXPECT_EQ(customized, 2);   // the warning's OK still closes with OK
 }
 
+TYPED_TEST(GdGridServices, ColumnChooserItemsAreRaisedAndDraggedWithTheMouse) {
+    using Chooser = std::conditional_t<std::is_same_v<TypeParam, TGdXcDBGrid>, TGdXcColSelectFrm, TGdColSelectFrm>;
+    this->Open();
+    std::vector<std::string> listed;
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* chooser = dynamic_cast<Chooser*>(form);
+        ASSERT_NE(chooser, nullptr);
+        TCheckListBox* list = chooser->ColList;
+        Application->ProcessMessages();
+        const TRect first = list->ItemRect(0), second = list->ItemRect(1);
+        EXPECT_EQ(first.Bottom - first.Top, 17);
+        EXPECT_EQ(second.Top, first.Bottom);
+        SaveGrab(chooser, "gdgrid-column-chooser");
+        const QImage image = list->GrabImage();
+        auto at = [&](int x, int y) { return static_cast<int32_t>(PixelAt(image, x, y)); };
+        const int midX = (second.Left + second.Right) / 2;
+        EXPECT_EQ(at(midX, second.Top), ColorToRGB(clWindow));
+        EXPECT_EQ(at(midX, second.Bottom - 1), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(second.Right - 1, second.Top + 8), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(midX + 30, second.Top + 8), ColorToRGB(clBtnFace));
+        // The check cell's left edge.
+        EXPECT_EQ(at(second.Left - TCheckListBox::GetCheckWidth(), second.Top + 8), ColorToRGB(clWindow));
+
+        // A click in the check cell turns the mark; one on the text does not.
+        const int y1 = (second.Top + second.Bottom) / 2;
+        Click(list, second.Left - 7, y1);
+        EXPECT_FALSE(list->GetChecked(1));
+        Click(list, second.Left + 20, y1);
+        EXPECT_FALSE(list->GetChecked(1));
+        EXPECT_EQ(list->GetItemIndex(), 1);
+
+        // Pressing on the first item and letting go over the fourth moves it there.
+        const int count = list->GetItems()->GetCount();
+        const TRect fourth = list->ItemRect(3);
+        const int x = first.Left + 20;
+        SendMouse(list, QEvent::MouseButtonPress, x, (first.Top + first.Bottom) / 2, Qt::LeftButton, Qt::LeftButton);
+        for (int y = (first.Top + first.Bottom) / 2 + 4; y <= (fourth.Top + fourth.Bottom) / 2; y += 4)
+            SendMouse(list, QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton);
+        SendMouse(list, QEvent::MouseButtonRelease, x, (fourth.Top + fourth.Bottom) / 2, Qt::LeftButton,
+                  Qt::NoButton);
+        Application->ProcessMessages();
+        EXPECT_EQ(list->GetItems()->GetCount(), count);
+        for (int i = 0; i < count; ++i) listed.push_back(list->GetItems()->Get(i));
+        EXPECT_EQ(chooser->ItemField(3)->GetFieldName(), "ID");
+        Click(chooser->Okbtn);
+    };
+    this->RunMenu("Customize");
+    EXPECT_EQ(listed, (std::vector<std::string>{"NOME", "CURSO", "NOTA", "ID", "NASC", "OBS", "FOTO"}));
+    // Each field takes the mark of its own item.
+    EXPECT_FALSE(this->Table->FieldByName("NOME")->GetVisible());
+    EXPECT_TRUE(this->Table->FieldByName("ID")->GetVisible());
+    EXPECT_TRUE(this->Table->FieldByName("CURSO")->GetVisible());
+}
+
+TYPED_TEST(GdGridServices, ColumnChooserHidesPersistentColumns) {
+    using Chooser = std::conditional_t<std::is_same_v<TypeParam, TGdXcDBGrid>, TGdXcColSelectFrm, TGdColSelectFrm>;
+    // Columns of the program's own, as the application's windows make them.
+    for (const char* name : {"NOTA", "NOME", "CURSO"}) {
+        TColumn* column = this->Grid->GetColumns()->Add();
+        column->SetFieldName(name);
+        column->GetTitle()->SetCaption(std::string("T_") + name);
+    }
+    this->Open();
+    std::vector<std::string> listed;
+    std::vector<bool> marks;
+    int untick = 2;
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* chooser = dynamic_cast<Chooser*>(form);
+        ASSERT_NE(chooser, nullptr);
+        listed.clear();
+        marks.clear();
+        for (int i = 0; i < chooser->ColList->GetItems()->GetCount(); ++i) {
+            listed.push_back(chooser->ColList->GetItems()->Get(i));
+            marks.push_back(chooser->ColList->GetChecked(i));
+            chooser->ColList->SetChecked(i, i != untick);
+        }
+        Click(chooser->Okbtn);
+    };
+    this->RunMenu("Customize");
+    // The grid's columns in their order, not the dataset's fields.
+    EXPECT_EQ(listed, (std::vector<std::string>{"NOTA", "NOME", "CURSO"}));
+    EXPECT_EQ(marks, (std::vector<bool>{true, true, true}));
+    ASSERT_EQ(this->Grid->GetColumns()->GetCount(), 3);
+    EXPECT_EQ(this->Grid->GetColumns()->GetState(), csCustomized);
+    TColumn* curso = this->Column("CURSO");
+    EXPECT_FALSE(curso->GetVisible());
+    EXPECT_FALSE(this->Table->FieldByName("CURSO")->GetVisible());
+    EXPECT_LE(this->Grid->GetColWidths(this->Grid->DataToRawColumn(curso->GetIndex())), 0);
+    EXPECT_GT(this->Grid->GetColWidths(this->Grid->DataToRawColumn(this->Column("NOME")->GetIndex())), 0);
+    // Ticked again, it shows again.
+    untick = -1;
+    this->RunMenu("Customize");
+    EXPECT_EQ(marks, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(curso->GetVisible());
+    EXPECT_GT(this->Grid->GetColWidths(this->Grid->DataToRawColumn(curso->GetIndex())), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Blob viewer
 

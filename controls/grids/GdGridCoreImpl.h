@@ -1234,7 +1234,8 @@ void TGdGridCore<B, C>::PrepareMemoEditor() {
     const bool rich = FMemoInplaceEditor == TMemoInplaceEditor::RichEdit;
     TDBMemo*& editor = rich ? FRichEditor : FMemoEditor;
     if (!editor) {
-        editor = new TDBMemo(this);
+        // The rich editor shows a formatted memo's text formatted.
+        editor = rich ? new TDBRichEdit(this) : new TDBMemo(this);
         editor->Hide();
         editor->SetAutoDisplay(true);
         editor->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) { MemoKeyDown(key); };

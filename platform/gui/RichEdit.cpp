@@ -557,7 +557,11 @@ std::string TRichEditOf<TBase>::GetWidgetText() {
 
 template <class TBase>
 void TRichEditOf<TBase>::SetWidgetText(const std::string& text) {
-    if (auto* editor = qobject_cast<QTextEdit*>(this->FWidget)) ShowRichData(editor, text);
+    auto* editor = qobject_cast<QTextEdit*>(this->FWidget);
+    if (!editor) return;
+    if (text == FShownData && !editor->document()->isModified() && !text.empty()) return;
+    ShowRichData(editor, text);
+    FShownData = text;
 }
 
 template <class TBase>

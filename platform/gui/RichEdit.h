@@ -53,6 +53,11 @@ protected:
     void DefaultHandler(TMessage& message) override;
     std::string GetWidgetText() override;
     void SetWidgetText(const std::string& text) override;
+
+private:
+    // The text last shown: showing it again while unedited changes nothing
+    // (the caret stays where it is).
+    std::string FShownData;
 };
 
 class TCustomRichEdit : public TRichEditOf<TCustomMemo> {

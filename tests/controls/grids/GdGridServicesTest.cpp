@@ -10,6 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
 #include "controls/grids/GdColSelect.h"
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdDBGridCtls.h"
@@ -22,6 +27,7 @@
 #include "gui/DBTestSupport.h"
 #include "gui/Jpeg.h"
 #include "gui/ListingReport.h"
+#include "gui/PrintDlg.h"
 #include "gui/Printers.h"
 #include "rtl/Registry.h"
 
@@ -46,6 +52,10 @@ std::string RunCommand(const std::string& command) {
     }
     return output;
 }
+
+// A formatted note: a bold word, then plain text.
+const std::string kRichNote =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\ql {\\f0\\fs20\\b Negrito}{\\f0\\fs20  comum}}";
 
 template <class G>
 class TServiceGrid : public G {
@@ -123,7 +133,9 @@ protected:
     }
     int Id() const { return Table->FieldByName("ID")->GetAsInteger(); }
 
-    TBDETestDatabase Db{std::string(StudentTableSql()) + "CREATE INDEX NOTA_IDX ON ALUNO (NOTA);"};
+    TBDETestDatabase Db{std::string(StudentTableSql()) + "CREATE INDEX NOTA_IDX ON ALUNO (NOTA);" +
+                        "CREATE TABLE RICO (ID INTEGER PRIMARY KEY, TEXTO FMTMEMO);" +
+                        "INSERT INTO RICO VALUES (1, '" + kRichNote + "');"};
     TResponderScope Scope;
     TForm* Form = nullptr;
     TTable* Table = nullptr;
@@ -604,6 +616,118 @@ TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {
     EXPECT_EQ(ReadFile(file), "boa aluna\r\n");
     EXPECT_EQ(this->Scope.Responder.Messages.back().Text, file.string() + " Saved !");
     delete viewer;
+}
+
+TYPED_TEST(GdGridServices, BlobViewerShowsFormattedTextAndPrintsAfterTheDialog) {
+    this->Table->SetTableName("RICO");
+    this->Open();
+    this->Grid->SetDisplayPopupEditors(true);
+    const auto pdf = this->Db.Folder() / "texto.pdf";
+    Printer()->OutputFileName = pdf.string();
+    bool printOk = false;
+    int printDialogs = 0;
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        if (auto* dialog = dynamic_cast<TPrintDialogForm*>(form)) {
+            // The pages go nowhere before the dialog is answered.
+            ++printDialogs;
+            EXPECT_FALSE(std::filesystem::exists(pdf));
+            Click(printOk ? dialog->OkButton : dialog->CancelButton);
+            return;
+        }
+        auto* viewer = dynamic_cast<TGdDBGridCtlsForm*>(form);
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->GetView(), TGdDBGridCtlsForm::TView::Formatted);
+        EXPECT_TRUE(viewer->RichEdit1->GetVisible());
+        EXPECT_EQ(viewer->RichEdit1->GetText(), "Negrito comum");
+        QTextCursor cursor(viewer->RichEdit1->Editor()->document());
+        cursor.setPosition(1);
+        EXPECT_TRUE(cursor.charFormat().font().bold());
+        cursor.setPosition(10);
+        EXPECT_FALSE(cursor.charFormat().font().bold());
+        SaveGrab(viewer, "gdgrid-blob-viewer-rich");
+        Click(viewer->PrintBtn);   // cancelled: nothing printed
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+        printOk = true;
+        Click(viewer->PrintBtn);
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+        // An edit goes back to the field as formatted text.
+        viewer->RichEdit1->SetSelStart(0);
+        TypeText(viewer->RichEdit1, "Novo ");
+        Click(viewer->OkBtn);
+    };
+    const TRect r = this->Grid->CellRect(this->Grid->DataToRawColumn(this->Column("TEXTO")->GetIndex()),
+                                         this->Grid->GetRow());
+    this->Grid->SetSelectedIndex(this->Column("TEXTO")->GetIndex());
+    DoubleClick(this->Grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(printDialogs, 2);
+    EXPECT_NE(RunCommand("pdftotext '" + pdf.string() + "' -").find("Negrito comum"), std::string::npos);
+    ASSERT_EQ(this->Table->GetState(), dsEdit);
+    const std::string stored = this->Table->FieldByName("TEXTO")->GetAsString();
+    EXPECT_EQ(stored.rfind("{\\rtf", 0), 0u) << stored;
+    EXPECT_NE(stored.find("Novo Negrito"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\\b"), std::string::npos) << stored;
+    this->Table->Cancel();
+}
+
+TYPED_TEST(GdGridServices, BlobViewerScrollsALargePictureWithoutEmptyPanels) {
+    this->Open();
+    this->Table->Edit();
+    const std::string jpeg = ImageFileBytes("JPG", 900, 700, QColor(30, 90, 200));
+    auto stream = this->Table->CreateBlobStream(this->Table->FieldByName("FOTO"), bmWrite);
+    stream->WriteBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()));
+    stream.reset();
+    this->Table->Post();
+    auto* viewer = new TGdDBGridCtlsForm(this->Form);
+    viewer->CaptionText = "Field: FOTO";
+    viewer->Field = this->Table->FieldByName("FOTO");
+    viewer->DataSource = this->Source;
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        Application->ProcessMessages();
+        EXPECT_EQ(viewer->GetView(), TGdDBGridCtlsForm::TView::Picture);
+        TScrollBox* box = viewer->ScrollBox1;
+        EXPECT_TRUE(box->GetVisible());
+        EXPECT_EQ(viewer->DBImage->GetParent(), box);
+        EXPECT_TRUE(box->HorzScrollBar()->isVisible());
+        EXPECT_TRUE(box->VertScrollBar()->isVisible());
+        box->VertScrollBar()->setValue(box->VertScrollBar()->maximum());
+        EXPECT_EQ(viewer->DBImage->GetTop() + 700, box->GetClientHeight() - box->HorzScrollBar()->height());
+        // "&Save As" and "&Print" are hidden with the panels that hold them.
+        for (TXcSpeedButton* button : {viewer->SaveAsBtn, viewer->PrintBtn}) {
+            EXPECT_FALSE(button->GetVisible());
+            EXPECT_FALSE(button->GetParent()->GetVisible());
+        }
+        EXPECT_TRUE(viewer->OkBtn->GetParent()->GetVisible());
+        SaveGrab(viewer, "gdgrid-blob-viewer-picture");
+        Click(viewer->CancelBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrCancel);
+    delete viewer;
+}
+
+TYPED_TEST(GdGridServices, RichInplaceEditorEditsFormattedText) {
+    this->Table->SetTableName("RICO");
+    this->Open();
+    this->Grid->SetMemoInplaceEditor(TMemoInplaceEditor::RichEdit);
+    this->Grid->SetDisplayMemo(true);
+    this->Grid->SetSelectedIndex(this->Column("TEXTO")->GetIndex());
+    this->Grid->ShowMemoEditor(false);
+    auto* editor = dynamic_cast<TDBRichEdit*>(this->Grid->GetMemoEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->GetVisible());
+    EXPECT_EQ(editor->GetText(), "Negrito comum");
+    QTextCursor cursor(editor->Editor()->document());
+    cursor.setPosition(1);
+    EXPECT_TRUE(cursor.charFormat().font().bold());
+    TypeText(editor, "!");
+    this->Grid->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(editor->GetVisible());
+    ASSERT_EQ(this->Table->GetState(), dsEdit);
+    const std::string stored = this->Table->FieldByName("TEXTO")->GetAsString();
+    EXPECT_EQ(stored.rfind("{\\rtf", 0), 0u) << stored;
+    EXPECT_NE(stored.find("comum!"), std::string::npos) << stored;
+    this->Table->Post();
 }
 
 // ---------------------------------------------------------------------------

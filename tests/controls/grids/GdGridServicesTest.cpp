@@ -28,6 +28,7 @@
 #include "gui/Jpeg.h"
 #include "gui/ListingReport.h"
 #include "gui/PrintDlg.h"
+#include "gui/ScrollBox.h"
 #include "gui/Printers.h"
 #include "rtl/Registry.h"
 
@@ -822,7 +823,23 @@ TYPED_TEST(GdGridServices, ListingOfAHundredRowsPrintsFromThePreview) {
         auto* preview = dynamic_cast<TQRPreviewForm*>(form);
         ASSERT_NE(preview, nullptr);
         EXPECT_GE(preview->GetPageCount(), 2);
+        // The page at the paper's own size (8-point text about 11 pixels
+        // high), scrolled in the window; the zoom buttons scale it.
+        EXPECT_EQ(preview->GetZoom(), 100);
+        EXPECT_EQ(preview->GetImage()->GetWidth(), MMToPixels(210));
+        EXPECT_EQ(preview->GetImage()->GetPicture()->GetWidth(), MMToPixels(210));
+        EXPECT_FALSE(preview->GetImage()->GetStretch());
         SaveGrab(preview, "gdgrid-listing-preview");
+        Click(preview->ZoomInButton);
+        EXPECT_EQ(preview->GetZoom(), 125);
+        EXPECT_EQ(preview->GetImage()->GetWidth(), static_cast<int>(std::lround(MMToPixels(210) * 1.25)));
+        EXPECT_TRUE(preview->GetScrollBox()->VertScrollBar()->isVisible());
+        for (int i = 0; i < 20; ++i) Click(preview->ZoomOutButton);
+        EXPECT_EQ(preview->GetZoom(), 25);
+        preview->ShowPage(2);
+        EXPECT_EQ(preview->GetPage(), 2);
+        EXPECT_EQ(preview->GetImage()->GetWidth(), static_cast<int>(std::lround(MMToPixels(210) * 0.25)));
+        preview->SetZoom(100);
         preview->PrintReport();
         form->SetModalResult(mrOk);
     };

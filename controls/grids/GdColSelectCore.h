@@ -48,6 +48,10 @@ protected:
 
 private:
     void KeyPressed(char16_t& key);
+    // The end of a drag over the list at (x, y): the remembered item moves
+    // to the item there.
+    void DropItemAt(int x, int y);
+    void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
 };
 
 // Creates the chooser through the application (kept in instance while it is

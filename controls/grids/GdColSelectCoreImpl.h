@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/grids/GdColSelectCore.h"
+#include "gui/DBGrids.h"
 #include "rtl/SysUtils.h"
 
 template <class TGrid>
@@ -34,7 +35,27 @@ TGdColSelectCore<TGrid>::TGdColSelectCore(TComponent* owner) : TForm(owner) {
     ColList->SetParent(this);
     ColList->SetAlign(TAlign::alClient);
     ColList->SetColor(clBtnFace);
+    ColList->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+    ColList->SetItemHeight(17);
     ColList->Tag = -1;
+    ColList->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState state) {
+        DrawItem(index, rect, state);
+    };
+    // Items are reordered by dragging them within the list.
+    ColList->DragMode = TDragMode::dmAutomatic;
+    ColList->OnDragOver = [this](TObject*, TObject* source, int x, int y, TDragState state, bool& accept) {
+        accept = source == ColList;
+        if (!accept) return;
+        // The dragged item is the one the press selected: the pointer may
+        // be over the next item by the time it has moved far enough for a
+        // drag to begin.
+        if (state == TDragState::dsDragEnter) ColList->Tag = ColList->GetItemIndex();
+        else if (state == TDragState::dsDragLeave) DropItemAt(x, y);
+    };
+    // The platform ends a drop with the drop itself rather than a leave.
+    ColList->OnDragDrop = [this](TObject*, TObject* source, int x, int y) {
+        if (source == ColList) DropItemAt(x, y);
+    };
 
     GdStatusBar1 = new TGdStatusBar(this);
     GdStatusBar1->SetParent(this);
@@ -74,11 +95,26 @@ void TGdColSelectCore<TGrid>::DoShow() {
     Activated() = true;
     TDataSet* dataSet = DataSource ? DataSource->GetDataSet() : nullptr;
     if (!Grid || !dataSet) return;
-    for (int i = 0; i < dataSet->GetFieldCount(); ++i) {
-        TField* field = dataSet->GetFields()->GetField(i);
-        if (UpperCase(field->GetDisplayLabel()) == "<NO DISPLAY>") continue;
+    auto add = [this](TField* field, bool visible) {
+        if (UpperCase(field->GetDisplayLabel()) == "<NO DISPLAY>") return;
         const int index = ColList->GetItems()->AddObject(field->GetDisplayLabel(), field);
-        ColList->SetChecked(index, field->GetVisible());
+        ColList->SetChecked(index, visible);
+    };
+    TDBGridColumns* columns = Grid->GetColumns();
+    if (columns->GetState() == csCustomized) {
+        // Columns of the grid's own: their fields in column order, ticked
+        // while the column shows.
+        for (int i = 0; i < columns->GetCount(); ++i) {
+            TColumn* column = columns->GetItem(i);
+            TField* field = column->GetField();
+            if (field && field->GetDataSet() == dataSet && ColList->GetItems()->IndexOfObject(field) < 0)
+                add(field, column->GetVisible() && field->GetVisible());
+        }
+    } else {
+        for (int i = 0; i < dataSet->GetFieldCount(); ++i) {
+            TField* field = dataSet->GetFields()->GetField(i);
+            add(field, field->GetVisible());
+        }
     }
     if (ColList->GetItems()->GetCount() > 0) ColList->SetItemIndex(0);
 }
@@ -95,6 +131,46 @@ void TGdColSelectCore<TGrid>::DragItem(int fromIndex, int toIndex) {
 }
 
 template <class TGrid>
+void TGdColSelectCore<TGrid>::DropItemAt(int x, int y) {
+    const int remembered = static_cast<int>(ColList->Tag);
+    ColList->Tag = -1;
+    const int target = ColList->ItemAtPos({x, y}, true);
+    if (remembered >= 0 && remembered < ColList->GetItems()->GetCount() && target >= 0) {
+        ColList->MoveItem(remembered, target);
+        ColList->SetItemIndex(target);
+    }
+}
+
+template <class TGrid>
+void TGdColSelectCore<TGrid>::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
+    // A raised item: its text on the list's brush, a light line along the
+    // top and shadow lines along the bottom and the right; the check cell
+    // to its left raised the same way.
+    TCanvas* canvas = ColList->GetCanvas();
+    canvas->FillRect(rect);
+    if (index >= 0 && index < ColList->GetItems()->GetCount())
+        canvas->TextRect(rect, rect.Left + 4, rect.Top + 1, ColList->GetItems()->Get(index));
+    TPen* pen = canvas->GetPen();
+    pen->SetColor(clWindow);
+    canvas->MoveTo(rect.Left, rect.Top);
+    canvas->LineTo(rect.Right, rect.Top);
+    pen->SetColor(clBtnShadow);
+    canvas->MoveTo(rect.Left, rect.Bottom - 1);
+    canvas->LineTo(rect.Right, rect.Bottom - 1);
+    canvas->MoveTo(rect.Right - 1, rect.Top);
+    canvas->LineTo(rect.Right - 1, rect.Bottom);
+    const int cellLeft = rect.Left - (CheckWidth() + 2);
+    pen->SetColor(clWindow);
+    canvas->MoveTo(cellLeft, rect.Bottom - 1);
+    canvas->LineTo(cellLeft, rect.Top);
+    canvas->LineTo(rect.Left, rect.Top);
+    pen->SetColor(clBtnShadow);
+    canvas->MoveTo(cellLeft, rect.Bottom - 1);
+    canvas->LineTo(rect.Left, rect.Bottom - 1);
+    if (state.Contains(odSelected)) canvas->FrameRect(rect);
+}
+
+template <class TGrid>
 void TGdColSelectCore<TGrid>::KeyPressed(char16_t& key) {
     if (key != 27) return;
     SetModalResult(mrCancel);
@@ -108,7 +184,20 @@ void TGdColSelectCore<TGrid>::DoClose(TCloseAction& action) {
         bool anyTicked = false;
         for (int i = 0; i < count; ++i) anyTicked = anyTicked || ColList->GetChecked(i);
         if (anyTicked) {
-            for (int i = 0; i < count; ++i) ItemField(i)->SetVisible(ColList->GetChecked(i));
+            // A grid of persistent columns shows a column by the column's
+            // own Visible: those of the item's field follow its mark.
+            TDBGridColumns* columns = Grid ? Grid->GetColumns() : nullptr;
+            const bool customized = columns && columns->GetState() == csCustomized;
+            if (customized) columns->BeginUpdate();
+            for (int i = 0; i < count; ++i) {
+                TField* field = ItemField(i);
+                const bool checked = ColList->GetChecked(i);
+                field->SetVisible(checked);
+                if (!customized) continue;
+                for (int c = 0; c < columns->GetCount(); ++c)
+                    if (columns->GetItem(c)->GetField() == field) columns->GetItem(c)->SetVisible(checked);
+            }
+            if (customized) columns->EndUpdate();
         } else {
             MessageDlg("You Cannot Hide All The Columns.", TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK});
         }

@@ -23,6 +23,13 @@ TXcSpeedButton* AddButton(TForm* form, TGdStatusBar* bar, int left, const char* 
     return button;
 }
 
+// A button of the strip shows or hides with the panel it sits on, so that
+// no empty raised panel is left where a hidden button was.
+void ShowButton(TXcSpeedButton* button, bool visible) {
+    button->SetVisible(visible);
+    if (TWinControl* panel = button->GetParent()) panel->SetVisible(visible);
+}
+
 }  // namespace
 
 TGdDBGridCtlsForm::TGdDBGridCtlsForm(TComponent* owner) : TForm(owner) {
@@ -50,18 +57,21 @@ TGdDBGridCtlsForm::TGdDBGridCtlsForm(TComponent* owner) : TForm(owner) {
     PrintBtn = AddButton(this, GdStatusBar1, 211, "&Print");
     PrintBtn->OnClick = [this](TObject*) { PrintBtnClick(); };
 
-    auto memo = [this](const char* name) {
-        auto* m = new TMemo(this);
+    auto text = [this](TCustomMemo* m, const char* name) {
         m->SetName(name);
         m->SetParent(this);
         m->SetAlign(TAlign::alClient);
         m->SetScrollBars(TScrollStyle::ssBoth);
         m->SetVisible(false);
-        return m;
     };
-    RichEdit1 = memo("RichEdit1");
-    Memo1 = memo("Memo1");
-    ScrollBox1 = new TPanel(this);
+    RichEdit1 = new TRichEdit(this);
+    text(RichEdit1, "RichEdit1");
+    Memo1 = new TMemo(this);
+    text(Memo1, "Memo1");
+    Memo1->GetFont()->SetName("Tahoma");
+    Memo1->GetFont()->SetSize(8);
+    ScrollBox1 = new TScrollBox(this);
+    ScrollBox1->SetName("ScrollBox1");
     ScrollBox1->SetParent(this);
     ScrollBox1->SetAlign(TAlign::alClient);
     ScrollBox1->SetColor(clWindow);
@@ -101,6 +111,7 @@ TGdDBGridCtlsForm::TGdDBGridCtlsForm(TComponent* owner) : TForm(owner) {
     SaveAsDialog->Title = "Save Text As";
     SaveAsDialog->DefaultExt = "*.txt";
     SaveAsDialog->Filter = "Text Documents (*.txt)|*.txt";
+    PrintDialog = new TPrintDialog(this);
 }
 
 void TGdDBGridCtlsForm::DoShow() {
@@ -116,21 +127,23 @@ bool TGdDBGridCtlsForm::TextWritable() const {
     return false;
 }
 
-TMemo* TGdDBGridCtlsForm::ShownText() const {
-    return FView == TView::Text ? Memo1 : FView == TView::Formatted ? RichEdit1 : nullptr;
+TCustomMemo* TGdDBGridCtlsForm::ShownText() const {
+    if (FView == TView::Text) return Memo1;
+    return FView == TView::Formatted ? RichEdit1 : nullptr;
 }
 
 void TGdDBGridCtlsForm::ShowFieldView() {
     SetCaption(CaptionText);
     if (!Field) return;
     const TFieldType type = Field->GetDataType();
-    auto showText = [this](TMemo* memo, TView view) {
+    auto showText = [this](TCustomMemo* memo, TView view) {
         FView = view;
         memo->SetText(Field->GetAsString());
+        if (view == TView::Formatted) FShownRichText = RichEdit1->GetRichText();
         memo->SetReadOnly(!TextWritable());
         memo->SetVisible(true);
-        SaveAsBtn->SetVisible(true);
-        PrintBtn->SetVisible(true);
+        ShowButton(SaveAsBtn, true);
+        ShowButton(PrintBtn, true);
     };
     if (type == ftFmtMemo) {
         showText(RichEdit1, TView::Formatted);
@@ -164,8 +177,9 @@ void TGdDBGridCtlsForm::ShowFieldView() {
         DBImage->SetBounds(0, 0, std::max(1, DBImage->GetPicture()->GetWidth()),
                            std::max(1, DBImage->GetPicture()->GetHeight()));
         ScrollBox1->SetVisible(true);
-        SaveAsBtn->SetVisible(false);
-        PrintBtn->SetVisible(false);
+        ScrollBox1->UpdateScrollRange();
+        ShowButton(SaveAsBtn, false);
+        ShowButton(PrintBtn, false);
     } catch (const Exception&) {
         SetModalResult(mrCancel);
         Close();
@@ -173,12 +187,19 @@ void TGdDBGridCtlsForm::ShowFieldView() {
 }
 
 void TGdDBGridCtlsForm::OkBtnClick() {
-    if (TMemo* text = ShownText()) {
+    if (TCustomMemo* text = ShownText()) {
         if (!DataSource) throw Exception("Datasource Not Assigned");
         if (TextWritable()) {
             TDataSet* dataSet = DataSource->GetDataSet();
             dataSet->Edit();
-            Field->SetAsString(text->GetText());
+            if (FView == TView::Formatted) {
+                // Formatted text goes back as formatted text; an untouched
+                // one keeps the field's own bytes.
+                const std::string rich = RichEdit1->GetRichText();
+                if (rich != FShownRichText) Field->SetAsString(rich);
+            } else {
+                Field->SetAsString(text->GetText());
+            }
         }
     } else if (FView == TView::Picture && DataSource && DataSource->GetDataSet()) {
         TDataSet* dataSet = DataSource->GetDataSet();
@@ -208,7 +229,7 @@ void TGdDBGridCtlsForm::KeyPressed(char16_t& key) {
 }
 
 void TGdDBGridCtlsForm::SaveAsBtnClick() {
-    TMemo* text = ShownText();
+    TCustomMemo* text = ShownText();
     if (!text || !SaveAsDialog->Execute()) return;
     std::string content;
     for (int i = 0; i < text->GetLines()->GetCount(); ++i) content += text->GetLines()->Get(i) + "\r\n";
@@ -218,8 +239,13 @@ void TGdDBGridCtlsForm::SaveAsBtnClick() {
 }
 
 void TGdDBGridCtlsForm::PrintBtnClick() {
-    TMemo* text = ShownText();
-    if (!text || text->GetLines()->GetCount() == 0) return;
+    TCustomMemo* text = ShownText();
+    if (!text || !PrintDialog->Execute()) return;
+    if (FView == TView::Formatted) {
+        RichEdit1->Print(CaptionText);
+        return;
+    }
+    if (text->GetLines()->GetCount() == 0) return;
     TPrinter* printer = Printer();
     try {
         printer->Title = CaptionText;

@@ -13,6 +13,9 @@
 #include "gui/ExtCtrls.h"
 #include "gui/Forms.h"
 #include "gui/Menus.h"
+#include "gui/PrintDlg.h"
+#include "gui/RichEdit.h"
+#include "gui/ScrollBox.h"
 #include "gui/StdCtrls.h"
 
 class TGdDBGridCtlsForm : public TForm {
@@ -24,9 +27,9 @@ public:
     TField* Field = nullptr;
     TDataSource* DataSource = nullptr;
 
-    TMemo* RichEdit1;   // formatted text, shown as its text
+    TRichEdit* RichEdit1;
     TMemo* Memo1;
-    TPanel* ScrollBox1;
+    TScrollBox* ScrollBox1;
     TImage* DBImage;
     TGdStatusBar* GdStatusBar1;
     TXcSpeedButton* OkBtn;
@@ -37,6 +40,7 @@ public:
     TOpenDialog* OpenDialog;
     TSaveDialog* SaveDialog;
     TSaveDialog* SaveAsDialog;
+    TPrintDialog* PrintDialog;
 
     // The view shown for the field, chosen as the form activates.
     enum class TView : uint8_t { None, Text, Picture, Formatted };
@@ -57,9 +61,11 @@ protected:
 private:
     void ShowFieldView();
     void KeyPressed(char16_t& key);
-    TMemo* ShownText() const;
+    TCustomMemo* ShownText() const;
     bool TextWritable() const;
     TView FView = TView::None;
+    // The field's value as the formatted view showed it.
+    std::string FShownRichText;
     bool FJpeg = false;
 };
 

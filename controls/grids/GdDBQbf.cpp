@@ -147,19 +147,28 @@ void TdlgGdDBQbf::OKBtnClick() {
         fields += (fields.empty() ? "" : ";") + gridQBF->GetCells(2, row);
         rows.push_back(row);
     }
-    table->SetIndexFieldNames(fields);
     if (FQueryMode && !fields.empty()) {
         // The records whose index fields equal the typed values: a range
-        // from the values to the same values.
+        // from the values to the same values. The values go into the range
+        // keys before anything else changes, so that a value its field
+        // refuses leaves the table's index, range and rows as they were.
         auto assign = [&] {
             for (int row : rows) table->FieldByName(gridQBF->GetCells(2, row))->SetAsString(gridQBF->GetCells(1, row));
         };
-        table->SetRangeStart();
-        assign();
-        table->SetRangeEnd();
-        assign();
+        try {
+            table->SetRangeStart();
+            assign();
+            table->SetRangeEnd();
+            assign();
+        } catch (...) {
+            table->Cancel();
+            throw;
+        }
+        table->Cancel();
+        table->SetIndexFieldNames(fields);
         table->ApplyRange();
     } else {
+        table->SetIndexFieldNames(fields);
         table->CancelRange();
     }
     table->Refresh();

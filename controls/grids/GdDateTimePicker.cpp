@@ -17,6 +17,11 @@ void TGdDateTimePicker::SetBorderColor(TColor value) {
     if (HandleAllocated()) RecreateWnd();
 }
 
+int TGdDateTimePicker::FittingWidth() {
+    HandleNeeded();
+    return GetWidget()->sizeHint().width();
+}
+
 void TGdDateTimePicker::WMPaint(TMessage& m) {
     TDateTimePicker::WMPaint(m);
     // The picker's own edge is covered by a 2-pixel frame in the border

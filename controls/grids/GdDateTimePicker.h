@@ -11,6 +11,9 @@ public:
     TColor GetBorderColor() const { return FBorderColor; }
     // A new colour recreates the window.
     void SetBorderColor(TColor value);
+    // The narrowest width that shows a whole date (or time) of the
+    // picker's format in its font, drop-down button included.
+    int FittingWidth();
 
 protected:
     void WMPaint(TMessage& message) override;

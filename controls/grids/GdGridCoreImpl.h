@@ -1234,7 +1234,8 @@ void TGdGridCore<B, C>::PrepareMemoEditor() {
     const bool rich = FMemoInplaceEditor == TMemoInplaceEditor::RichEdit;
     TDBMemo*& editor = rich ? FRichEditor : FMemoEditor;
     if (!editor) {
-        editor = new TDBMemo(this);
+        // The rich editor shows a formatted memo's text formatted.
+        editor = rich ? new TDBRichEdit(this) : new TDBMemo(this);
         editor->Hide();
         editor->SetAutoDisplay(true);
         editor->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) { MemoKeyDown(key); };
@@ -1314,8 +1315,20 @@ void TGdGridCore<B, C>::PrepareDatePicker() {
     FDatePicker->SetKind(field && field->GetDataType() == ftTime ? TDateTimeKind::dtkTime : TDateTimeKind::dtkDate);
     TWinControl* form = GetParentForm(this);
     FDatePicker->SetParent(form ? form : this->GetParent());
-    FDatePicker->SetBoundsRect(CellRectOnForm(this->GetCol(), this->GetRow()));
     FDatePicker->SetParentFont(true);
+    // Over the cell; a cell too narrow for the whole date gets a picker
+    // wide enough for it, reaching over the next cell.
+    TRect bounds = CellRectOnForm(this->GetCol(), this->GetRow());
+    const int fitting = FDatePicker->FittingWidth();
+    if (bounds.Right - bounds.Left < fitting) {
+        bounds.Right = bounds.Left + fitting;
+        if (TWinControl* parent = FDatePicker->GetParent(); parent && bounds.Right > parent->GetClientWidth()) {
+            const int shift = std::min(bounds.Left, bounds.Right - parent->GetClientWidth());
+            bounds.Left -= shift;
+            bounds.Right -= shift;
+        }
+    }
+    FDatePicker->SetBoundsRect(bounds);
     FDatePicker->SetColor(FEditColor);
     FDatePicker->SetBorderColor(FEditColor);
     // Setting the date is no user change.

@@ -638,6 +638,12 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+    if (FState == dsSetKey) {
+        // Leaves the key entry; the rows show again as they were.
+        SetState(dsBrowse);
+        DataEvent(deDataSetChange);
+        return;
+    }
     if (FState != dsEdit && FState != dsInsert) return;
     DataEvent(deCheckBrowseMode);
     FireEvent(BeforeCancel);

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <memory>
 
+#include <QPainter>
+#include <QPicture>
+
 #include "gui/Dialogs.h"
 #include "gui/ExtCtrls.h"
+#include "gui/ScrollBox.h"
 #include "gui/StdCtrls.h"
 #include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
@@ -224,48 +228,95 @@ void TQuickRep::Preview() {
 
 TQRPreviewForm::TQRPreviewForm(TComponent* owner, TQuickRep* report) : TForm(owner), FReport(report) {
     SetCaption("Print Preview");
-    SetBounds(0, 0, 640, 720);
+    // Wide enough for a portrait A4 page at its own size.
+    SetBounds(0, 0, 860, 720);
     SetPosition(TPosition::poScreenCenter);
     auto* bar = new TPanel(this);
     bar->SetParent(this);
     bar->SetAlign(TAlign::alTop);
     bar->SetHeight(30);
-    auto* print = new TButton(this);
-    print->SetParent(bar);
-    print->SetBounds(4, 3, 80, 24);
-    print->SetCaption("Print");
-    print->OnClick = [this](TObject*) { PrintReport(); };
-    auto* close = new TButton(this);
-    close->SetParent(bar);
-    close->SetBounds(88, 3, 80, 24);
-    close->SetCaption("Close");
-    close->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
+    auto button = [this, bar](int left, const char* caption, std::function<void()> click) {
+        auto* b = new TButton(this);
+        b->SetParent(bar);
+        b->SetBounds(left, 3, 80, 24);
+        b->SetCaption(caption);
+        b->OnClick = [click](TObject*) { click(); };
+        return b;
+    };
+    button(4, "Print", [this] { PrintReport(); });
+    button(88, "Close", [this] { SetModalResult(mrCancel); });
+    ZoomOutButton = button(184, "Zoom Out", [this] { ZoomOut(); });
+    ZoomInButton = button(268, "Zoom In", [this] { ZoomIn(); });
+    ZoomLabel = new TLabel(this);
+    ZoomLabel->SetParent(bar);
+    ZoomLabel->SetBounds(356, 8, 60, 16);
+    FBox = new TScrollBox(this);
+    FBox->SetParent(this);
+    FBox->SetAlign(TAlign::alClient);
+    FBox->SetColor(clAppWorkSpace);
     FImage = new TImage(this);
-    FImage->SetParent(this);
-    FImage->SetAlign(TAlign::alClient);
-    FImage->SetProportional(true);
-    FImage->SetCenter(true);
-    // The pages at the screen's resolution.
+    FImage->SetParent(FBox);
+    FImage->SetBounds(0, 0, 1, 1);
+    // The pages recorded at the screen's resolution.
     const double scale = 96.0 / 25.4;
-    report->Render([this, report, scale](int, double& pixelsPerMM) {
-        pixelsPerMM = scale;
-        auto* page = new TBitmap;
-        page->SetSize(MMToPixels(report->PageWidthMM()), MMToPixels(report->PageHeightMM()));
-        page->GetCanvas()->GetBrush()->SetColor(clWhite);
-        page->GetCanvas()->FillRect(TRect{0, 0, page->GetWidth(), page->GetHeight()});
-        FPages.push_back(page);
-        return page->GetCanvas();
-    });
+    std::unique_ptr<QPainter> painter;
+    TCanvas canvas;
+    auto endPage = [&] {
+        canvas.SetHandle(nullptr);
+        if (painter) painter->end();
+        painter.reset();
+    };
+    try {
+        report->Render([&, report, scale](int, double& pixelsPerMM) {
+            endPage();
+            pixelsPerMM = scale;
+            FPages.push_back(std::make_unique<QPicture>());
+            painter = std::make_unique<QPainter>(FPages.back().get());
+            canvas.SetHandle(painter.get());
+            canvas.GetBrush()->SetColor(clWhite);
+            canvas.FillRect(TRect{0, 0, MMToPixels(report->PageWidthMM()), MMToPixels(report->PageHeightMM())});
+            return &canvas;
+        });
+    } catch (...) {
+        endPage();
+        throw;
+    }
+    endPage();
     ShowPage(1);
 }
 
-TQRPreviewForm::~TQRPreviewForm() {
-    for (TBitmap* page : FPages) delete page;
-}
+TQRPreviewForm::~TQRPreviewForm() = default;
 
 void TQRPreviewForm::ShowPage(int page) {
     if (page < 1 || page > GetPageCount()) return;
-    FImage->GetPicture()->SetGraphic(FPages[static_cast<size_t>(page - 1)]);
+    FPage = page;
+    const double zoom = FZoom / 100.0;
+    const int width = std::max(1, static_cast<int>(std::lround(MMToPixels(FReport->PageWidthMM()) * zoom)));
+    const int height = std::max(1, static_cast<int>(std::lround(MMToPixels(FReport->PageHeightMM()) * zoom)));
+    TBitmap bitmap;
+    bitmap.SetSize(width, height);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(TRect{0, 0, width, height});
+    QPainter* painter = canvas->GetHandle();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->scale(zoom, zoom);
+    painter->drawPicture(0, 0, *FPages[static_cast<size_t>(page - 1)]);
+    painter->restore();
+    FBox->ScrollTo(0, 0);
+    FImage->GetPicture()->SetGraphic(&bitmap);
+    FImage->SetBounds(0, 0, width, height);
+    FBox->UpdateScrollRange();
+    ZoomLabel->SetCaption(std::to_string(FZoom) + "%");
+}
+
+void TQRPreviewForm::SetZoom(int percent) {
+    percent = std::clamp(percent, 25, 400);
+    if (percent == FZoom) return;
+    FZoom = percent;
+    ShowPage(FPage);
 }
 
 void TQRPreviewForm::PrintReport() { FReport->Print(); }

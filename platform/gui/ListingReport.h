@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,10 @@ private:
     int FPageCount = 0;
 };
 
-// The preview window of a report: one page at a time, with "Print".
+// The preview window of a report: one page at a time, with "Print", drawn
+// at a zoom (100: the paper's own size on the screen) and scrolled when it
+// is larger than the window. The pages are recorded once and drawn at each
+// zoom from the recording.
 class TQRPreviewForm : public TForm {
 public:
     TQRPreviewForm(TComponent* owner, TQuickRep* report);
@@ -170,10 +174,24 @@ public:
     int GetPageCount() const { return static_cast<int>(FPages.size()); }
     // The page shown (from 1).
     void ShowPage(int page);
+    int GetPage() const { return FPage; }
     void PrintReport();
+    // Percent of the paper's size; kept within 25..400.
+    int GetZoom() const { return FZoom; }
+    void SetZoom(int percent);
+    void ZoomIn() { SetZoom(FZoom + 25); }
+    void ZoomOut() { SetZoom(FZoom - 25); }
+    class TImage* GetImage() const { return FImage; }
+    class TScrollBox* GetScrollBox() const { return FBox; }
+    class TButton* ZoomInButton;
+    class TButton* ZoomOutButton;
+    class TLabel* ZoomLabel;
 
 private:
     TQuickRep* FReport;
+    class TScrollBox* FBox;
     class TImage* FImage;
-    std::vector<TBitmap*> FPages;
+    std::vector<std::unique_ptr<class QPicture>> FPages;
+    int FPage = 0;
+    int FZoom = 100;
 };

@@ -177,7 +177,8 @@ QMenu* TMenuItem::SubMenu() {
 
 void TMenuItem::UpdateAction() {
     if (!FAction) return;
-    FAction->setText(ToQString(FCaption));
+    // A separator with text draws as a titled section: a line keeps none.
+    FAction->setText(IsLine() ? QString() : ToQString(FCaption));
     FAction->setSeparator(IsLine());
     FAction->setEnabled(FEnabled);
     FAction->setVisible(FVisible);

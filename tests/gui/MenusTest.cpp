@@ -121,6 +121,33 @@ TEST_F(PopupMenuTest, TheQtMenuRunsModallyAndItsChoiceComesAsACommand) {
     SetDialogResponder(previous);
 }
 
+TEST_F(PopupMenuTest, ALineDrawsAsAPlainSeparatorWithoutItsDash) {
+    TMenuItem* line = Add(Menu->GetItems(), cLineCaption);
+    Add(Menu->GetItems(), "Fechar");
+    EXPECT_TRUE(line->IsLine());
+    EXPECT_EQ(line->GetCaption(), "-");
+    QAction* action = line->Action();
+    EXPECT_TRUE(action->isSeparator());
+    EXPECT_TRUE(action->text().isEmpty());
+    // The separator's strip shows only its light line, never a dash drawn
+    // in the dark text colour.
+    QMenu* qmenu = Menu->GetItems()->SubMenu();
+    qmenu->ensurePolished();
+    qmenu->adjustSize();
+    const QImage image = qmenu->grab().toImage();
+    const QRect strip = qmenu->actionGeometry(action);
+    ASSERT_FALSE(strip.isEmpty());
+    int darkPixels = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(); x <= strip.right(); ++x)
+            if (image.pixelColor(x, y).lightness() < 100) ++darkPixels;
+    EXPECT_EQ(darkPixels, 0);
+    // Turning a line into a command gives it its text back.
+    line->SetCaption("Salvar");
+    EXPECT_FALSE(action->isSeparator());
+    EXPECT_EQ(action->text(), "Salvar");
+}
+
 TEST_F(PopupMenuTest, OffscreenWithoutAScriptTheMenuClosesAtOnce) {
     Menu->Popup(10, 10);
     Application->ProcessMessages();

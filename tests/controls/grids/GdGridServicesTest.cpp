@@ -10,6 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
 #include "controls/grids/GdColSelect.h"
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdDBGridCtls.h"
@@ -22,6 +27,8 @@
 #include "gui/DBTestSupport.h"
 #include "gui/Jpeg.h"
 #include "gui/ListingReport.h"
+#include "gui/PrintDlg.h"
+#include "gui/ScrollBox.h"
 #include "gui/Printers.h"
 #include "rtl/Registry.h"
 
@@ -46,6 +53,10 @@ std::string RunCommand(const std::string& command) {
     }
     return output;
 }
+
+// A formatted note: a bold word, then plain text.
+const std::string kRichNote =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\ql {\\f0\\fs20\\b Negrito}{\\f0\\fs20  comum}}";
 
 template <class G>
 class TServiceGrid : public G {
@@ -123,7 +134,9 @@ protected:
     }
     int Id() const { return Table->FieldByName("ID")->GetAsInteger(); }
 
-    TBDETestDatabase Db{std::string(StudentTableSql()) + "CREATE INDEX NOTA_IDX ON ALUNO (NOTA);"};
+    TBDETestDatabase Db{std::string(StudentTableSql()) + "CREATE INDEX NOTA_IDX ON ALUNO (NOTA);" +
+                        "CREATE TABLE RICO (ID INTEGER PRIMARY KEY, TEXTO FMTMEMO);" +
+                        "INSERT INTO RICO VALUES (1, '" + kRichNote + "');"};
     TResponderScope Scope;
     TForm* Form = nullptr;
     TTable* Table = nullptr;
@@ -419,6 +432,103 @@ TYPED_TEST(GdGridServices, ColumnChooserSetsTheFieldsVisibility) {
     EXPECT_EQ(customized, 2);   // the warning's OK still closes with OK
 }
 
+TYPED_TEST(GdGridServices, ColumnChooserItemsAreRaisedAndDraggedWithTheMouse) {
+    using Chooser = std::conditional_t<std::is_same_v<TypeParam, TGdXcDBGrid>, TGdXcColSelectFrm, TGdColSelectFrm>;
+    this->Open();
+    std::vector<std::string> listed;
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* chooser = dynamic_cast<Chooser*>(form);
+        ASSERT_NE(chooser, nullptr);
+        TCheckListBox* list = chooser->ColList;
+        Application->ProcessMessages();
+        const TRect first = list->ItemRect(0), second = list->ItemRect(1);
+        EXPECT_EQ(first.Bottom - first.Top, 17);
+        EXPECT_EQ(second.Top, first.Bottom);
+        SaveGrab(chooser, "gdgrid-column-chooser");
+        const QImage image = list->GrabImage();
+        auto at = [&](int x, int y) { return static_cast<int32_t>(PixelAt(image, x, y)); };
+        const int midX = (second.Left + second.Right) / 2;
+        EXPECT_EQ(at(midX, second.Top), ColorToRGB(clWindow));
+        EXPECT_EQ(at(midX, second.Bottom - 1), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(second.Right - 1, second.Top + 8), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(midX + 30, second.Top + 8), ColorToRGB(clBtnFace));
+        // The check cell's left edge.
+        EXPECT_EQ(at(second.Left - TCheckListBox::GetCheckWidth(), second.Top + 8), ColorToRGB(clWindow));
+
+        // A click in the check cell turns the mark; one on the text does not.
+        const int y1 = (second.Top + second.Bottom) / 2;
+        Click(list, second.Left - 7, y1);
+        EXPECT_FALSE(list->GetChecked(1));
+        Click(list, second.Left + 20, y1);
+        EXPECT_FALSE(list->GetChecked(1));
+        EXPECT_EQ(list->GetItemIndex(), 1);
+
+        // Pressing on the first item and letting go over the fourth moves it there.
+        const int count = list->GetItems()->GetCount();
+        const TRect fourth = list->ItemRect(3);
+        const int x = first.Left + 20;
+        SendMouse(list, QEvent::MouseButtonPress, x, (first.Top + first.Bottom) / 2, Qt::LeftButton, Qt::LeftButton);
+        for (int y = (first.Top + first.Bottom) / 2 + 4; y <= (fourth.Top + fourth.Bottom) / 2; y += 4)
+            SendMouse(list, QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton);
+        SendMouse(list, QEvent::MouseButtonRelease, x, (fourth.Top + fourth.Bottom) / 2, Qt::LeftButton,
+                  Qt::NoButton);
+        Application->ProcessMessages();
+        EXPECT_EQ(list->GetItems()->GetCount(), count);
+        for (int i = 0; i < count; ++i) listed.push_back(list->GetItems()->Get(i));
+        EXPECT_EQ(chooser->ItemField(3)->GetFieldName(), "ID");
+        Click(chooser->Okbtn);
+    };
+    this->RunMenu("Customize");
+    EXPECT_EQ(listed, (std::vector<std::string>{"NOME", "CURSO", "NOTA", "ID", "NASC", "OBS", "FOTO"}));
+    // Each field takes the mark of its own item.
+    EXPECT_FALSE(this->Table->FieldByName("NOME")->GetVisible());
+    EXPECT_TRUE(this->Table->FieldByName("ID")->GetVisible());
+    EXPECT_TRUE(this->Table->FieldByName("CURSO")->GetVisible());
+}
+
+TYPED_TEST(GdGridServices, ColumnChooserHidesPersistentColumns) {
+    using Chooser = std::conditional_t<std::is_same_v<TypeParam, TGdXcDBGrid>, TGdXcColSelectFrm, TGdColSelectFrm>;
+    // Columns of the program's own, as the application's windows make them.
+    for (const char* name : {"NOTA", "NOME", "CURSO"}) {
+        TColumn* column = this->Grid->GetColumns()->Add();
+        column->SetFieldName(name);
+        column->GetTitle()->SetCaption(std::string("T_") + name);
+    }
+    this->Open();
+    std::vector<std::string> listed;
+    std::vector<bool> marks;
+    int untick = 2;
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        auto* chooser = dynamic_cast<Chooser*>(form);
+        ASSERT_NE(chooser, nullptr);
+        listed.clear();
+        marks.clear();
+        for (int i = 0; i < chooser->ColList->GetItems()->GetCount(); ++i) {
+            listed.push_back(chooser->ColList->GetItems()->Get(i));
+            marks.push_back(chooser->ColList->GetChecked(i));
+            chooser->ColList->SetChecked(i, i != untick);
+        }
+        Click(chooser->Okbtn);
+    };
+    this->RunMenu("Customize");
+    // The grid's columns in their order, not the dataset's fields.
+    EXPECT_EQ(listed, (std::vector<std::string>{"NOTA", "NOME", "CURSO"}));
+    EXPECT_EQ(marks, (std::vector<bool>{true, true, true}));
+    ASSERT_EQ(this->Grid->GetColumns()->GetCount(), 3);
+    EXPECT_EQ(this->Grid->GetColumns()->GetState(), csCustomized);
+    TColumn* curso = this->Column("CURSO");
+    EXPECT_FALSE(curso->GetVisible());
+    EXPECT_FALSE(this->Table->FieldByName("CURSO")->GetVisible());
+    EXPECT_LE(this->Grid->GetColWidths(this->Grid->DataToRawColumn(curso->GetIndex())), 0);
+    EXPECT_GT(this->Grid->GetColWidths(this->Grid->DataToRawColumn(this->Column("NOME")->GetIndex())), 0);
+    // Ticked again, it shows again.
+    untick = -1;
+    this->RunMenu("Customize");
+    EXPECT_EQ(marks, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(curso->GetVisible());
+    EXPECT_GT(this->Grid->GetColWidths(this->Grid->DataToRawColumn(curso->GetIndex())), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Blob viewer
 
@@ -509,6 +619,118 @@ TYPED_TEST(GdGridServices, BlobViewerOfAReadOnlyTableWritesNothing) {
     delete viewer;
 }
 
+TYPED_TEST(GdGridServices, BlobViewerShowsFormattedTextAndPrintsAfterTheDialog) {
+    this->Table->SetTableName("RICO");
+    this->Open();
+    this->Grid->SetDisplayPopupEditors(true);
+    const auto pdf = this->Db.Folder() / "texto.pdf";
+    Printer()->OutputFileName = pdf.string();
+    bool printOk = false;
+    int printDialogs = 0;
+    this->Scope.Responder.OnModal = [&](TCustomForm* form) {
+        if (auto* dialog = dynamic_cast<TPrintDialogForm*>(form)) {
+            // The pages go nowhere before the dialog is answered.
+            ++printDialogs;
+            EXPECT_FALSE(std::filesystem::exists(pdf));
+            Click(printOk ? dialog->OkButton : dialog->CancelButton);
+            return;
+        }
+        auto* viewer = dynamic_cast<TGdDBGridCtlsForm*>(form);
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->GetView(), TGdDBGridCtlsForm::TView::Formatted);
+        EXPECT_TRUE(viewer->RichEdit1->GetVisible());
+        EXPECT_EQ(viewer->RichEdit1->GetText(), "Negrito comum");
+        QTextCursor cursor(viewer->RichEdit1->Editor()->document());
+        cursor.setPosition(1);
+        EXPECT_TRUE(cursor.charFormat().font().bold());
+        cursor.setPosition(10);
+        EXPECT_FALSE(cursor.charFormat().font().bold());
+        SaveGrab(viewer, "gdgrid-blob-viewer-rich");
+        Click(viewer->PrintBtn);   // cancelled: nothing printed
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+        printOk = true;
+        Click(viewer->PrintBtn);
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+        // An edit goes back to the field as formatted text.
+        viewer->RichEdit1->SetSelStart(0);
+        TypeText(viewer->RichEdit1, "Novo ");
+        Click(viewer->OkBtn);
+    };
+    const TRect r = this->Grid->CellRect(this->Grid->DataToRawColumn(this->Column("TEXTO")->GetIndex()),
+                                         this->Grid->GetRow());
+    this->Grid->SetSelectedIndex(this->Column("TEXTO")->GetIndex());
+    DoubleClick(this->Grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(printDialogs, 2);
+    EXPECT_NE(RunCommand("pdftotext '" + pdf.string() + "' -").find("Negrito comum"), std::string::npos);
+    ASSERT_EQ(this->Table->GetState(), dsEdit);
+    const std::string stored = this->Table->FieldByName("TEXTO")->GetAsString();
+    EXPECT_EQ(stored.rfind("{\\rtf", 0), 0u) << stored;
+    EXPECT_NE(stored.find("Novo Negrito"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\\b"), std::string::npos) << stored;
+    this->Table->Cancel();
+}
+
+TYPED_TEST(GdGridServices, BlobViewerScrollsALargePictureWithoutEmptyPanels) {
+    this->Open();
+    this->Table->Edit();
+    const std::string jpeg = ImageFileBytes("JPG", 900, 700, QColor(30, 90, 200));
+    auto stream = this->Table->CreateBlobStream(this->Table->FieldByName("FOTO"), bmWrite);
+    stream->WriteBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()));
+    stream.reset();
+    this->Table->Post();
+    auto* viewer = new TGdDBGridCtlsForm(this->Form);
+    viewer->CaptionText = "Field: FOTO";
+    viewer->Field = this->Table->FieldByName("FOTO");
+    viewer->DataSource = this->Source;
+    this->Scope.Responder.OnModal = [&](TCustomForm*) {
+        Application->ProcessMessages();
+        EXPECT_EQ(viewer->GetView(), TGdDBGridCtlsForm::TView::Picture);
+        TScrollBox* box = viewer->ScrollBox1;
+        EXPECT_TRUE(box->GetVisible());
+        EXPECT_EQ(viewer->DBImage->GetParent(), box);
+        EXPECT_TRUE(box->HorzScrollBar()->isVisible());
+        EXPECT_TRUE(box->VertScrollBar()->isVisible());
+        box->VertScrollBar()->setValue(box->VertScrollBar()->maximum());
+        EXPECT_EQ(viewer->DBImage->GetTop() + 700, box->GetClientHeight() - box->HorzScrollBar()->height());
+        // "&Save As" and "&Print" are hidden with the panels that hold them.
+        for (TXcSpeedButton* button : {viewer->SaveAsBtn, viewer->PrintBtn}) {
+            EXPECT_FALSE(button->GetVisible());
+            EXPECT_FALSE(button->GetParent()->GetVisible());
+        }
+        EXPECT_TRUE(viewer->OkBtn->GetParent()->GetVisible());
+        SaveGrab(viewer, "gdgrid-blob-viewer-picture");
+        Click(viewer->CancelBtn);
+    };
+    EXPECT_EQ(viewer->ShowModal(), mrCancel);
+    delete viewer;
+}
+
+TYPED_TEST(GdGridServices, RichInplaceEditorEditsFormattedText) {
+    this->Table->SetTableName("RICO");
+    this->Open();
+    this->Grid->SetMemoInplaceEditor(TMemoInplaceEditor::RichEdit);
+    this->Grid->SetDisplayMemo(true);
+    this->Grid->SetSelectedIndex(this->Column("TEXTO")->GetIndex());
+    this->Grid->ShowMemoEditor(false);
+    auto* editor = dynamic_cast<TDBRichEdit*>(this->Grid->GetMemoEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->GetVisible());
+    EXPECT_EQ(editor->GetText(), "Negrito comum");
+    QTextCursor cursor(editor->Editor()->document());
+    cursor.setPosition(1);
+    EXPECT_TRUE(cursor.charFormat().font().bold());
+    TypeText(editor, "!");
+    this->Grid->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(editor->GetVisible());
+    ASSERT_EQ(this->Table->GetState(), dsEdit);
+    const std::string stored = this->Table->FieldByName("TEXTO")->GetAsString();
+    EXPECT_EQ(stored.rfind("{\\rtf", 0), 0u) << stored;
+    EXPECT_NE(stored.find("comum!"), std::string::npos) << stored;
+    this->Table->Post();
+}
+
 // ---------------------------------------------------------------------------
 // Query and sort by form
 
@@ -535,6 +757,18 @@ TYPED_TEST(GdGridServices, QueryByFormLimitsTheTable) {
     // Memo and picture fields take no row.
     EXPECT_EQ(fields, (std::vector<std::string>{"ID", "NOME", "CURSO", "NOTA", "NASC"}));
     EXPECT_EQ(this->Table->GetIndexFieldNames(), "CURSO;NOTA");
+    EXPECT_EQ(this->Ids(), "3");
+    // A value its field refuses: the error is said, and the key entry ends
+    // with the table's index, range and rows as before the dialog.
+    fill({{"CURSO", "FIS"}, {"NOTA", "abc"}});
+    this->RunMenu("Query By Form");
+    ASSERT_EQ(this->Scope.Responder.Messages.size(), 1u);
+    EXPECT_NE(this->Scope.Responder.Messages[0].Text.find("abc"), std::string::npos)
+        << this->Scope.Responder.Messages[0].Text;
+    EXPECT_EQ(this->Table->GetState(), dsBrowse);
+    EXPECT_EQ(this->Table->GetIndexFieldNames(), "CURSO;NOTA");
+    EXPECT_EQ(this->Id(), 3);
+    EXPECT_EQ(this->Grid->GetFields(0)->GetAsString(), "3");
     EXPECT_EQ(this->Ids(), "3");
     // A value with a quotation mark is a value like any other.
     fill({{"NOME", "O'Neil\" OR 1=1 --"}});
@@ -589,7 +823,23 @@ TYPED_TEST(GdGridServices, ListingOfAHundredRowsPrintsFromThePreview) {
         auto* preview = dynamic_cast<TQRPreviewForm*>(form);
         ASSERT_NE(preview, nullptr);
         EXPECT_GE(preview->GetPageCount(), 2);
+        // The page at the paper's own size (8-point text about 11 pixels
+        // high), scrolled in the window; the zoom buttons scale it.
+        EXPECT_EQ(preview->GetZoom(), 100);
+        EXPECT_EQ(preview->GetImage()->GetWidth(), MMToPixels(210));
+        EXPECT_EQ(preview->GetImage()->GetPicture()->GetWidth(), MMToPixels(210));
+        EXPECT_FALSE(preview->GetImage()->GetStretch());
         SaveGrab(preview, "gdgrid-listing-preview");
+        Click(preview->ZoomInButton);
+        EXPECT_EQ(preview->GetZoom(), 125);
+        EXPECT_EQ(preview->GetImage()->GetWidth(), static_cast<int>(std::lround(MMToPixels(210) * 1.25)));
+        EXPECT_TRUE(preview->GetScrollBox()->VertScrollBar()->isVisible());
+        for (int i = 0; i < 20; ++i) Click(preview->ZoomOutButton);
+        EXPECT_EQ(preview->GetZoom(), 25);
+        preview->ShowPage(2);
+        EXPECT_EQ(preview->GetPage(), 2);
+        EXPECT_EQ(preview->GetImage()->GetWidth(), static_cast<int>(std::lround(MMToPixels(210) * 0.25)));
+        preview->SetZoom(100);
         preview->PrintReport();
         form->SetModalResult(mrOk);
     };

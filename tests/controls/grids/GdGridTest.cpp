@@ -4,7 +4,11 @@
 
 #include <set>
 
+#include <QAction>
+#include <QDateTimeEdit>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdStatusBar.h"
@@ -166,6 +170,26 @@ TYPED_TEST(GdGridTest, OptionMenuEntriesFollowTheMenuOptions) {
         this->Grid->SetGdMenuOptions(c.Options);
         EXPECT_EQ(visible(), c.Visible);
     }
+}
+
+TYPED_TEST(GdGridTest, OptionMenuSeparatorsAreBareLines) {
+    this->Open(2);
+    TPopupMenu* menu = this->Grid->GetOptionMenu();
+    ASSERT_NE(menu, nullptr);
+    TMenuItem* items = menu->GetItems();
+    int lines = 0;
+    for (int i = 0; i < items->GetCount(); ++i) {
+        TMenuItem* item = items->GetItem(i);
+        if (!item->IsLine()) continue;
+        ++lines;
+        EXPECT_TRUE(item->Action()->isSeparator()) << i;
+        EXPECT_TRUE(item->Action()->text().isEmpty()) << i;
+    }
+    EXPECT_EQ(lines, 10);
+    QMenu* qmenu = items->SubMenu();
+    qmenu->ensurePolished();
+    qmenu->adjustSize();
+    qmenu->grab().save(QString::fromStdString((GrabDir() / "gdgrid-option-menu.png").string()), "PNG");
 }
 
 TYPED_TEST(GdGridTest, MenuTogglesAndChecks) {
@@ -344,6 +368,38 @@ TYPED_TEST(GdGridTest, DatePickerEditsADate) {
     EXPECT_EQ(this->Data->GetState(), dsBrowse);
     EXPECT_EQ(this->Field("BORN")->GetAsDateTime(), EncodeDate(1999, 12, 31));
     EXPECT_EQ(this->Data->Stored(1, "BORN").ToDateTime(), EncodeDate(1999, 12, 31));
+}
+
+TYPED_TEST(GdGridTest, DatePickerShowsTheWholeYearInASeventyFivePixelCell) {
+    this->Open(3);
+    TColumn* born = this->Column("BORN");
+    born->SetWidth(75);
+    this->Grid->SetSelectedIndex(born->GetIndex());
+    this->ClickCell(born->GetIndex(), 0);
+    this->ClickCell(born->GetIndex(), 0);
+    TGdDateTimePicker* picker = this->Grid->GetDatePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->GetVisible());
+    EXPECT_GE(picker->GetWidth(), 75);
+    EXPECT_EQ(picker->GetLeft(), this->Grid->CellRect(this->Grid->DataToRawColumn(born->GetIndex()), 1).Left +
+                                     this->Grid->GetLeft() + this->Grid->ClientOffset().X);
+    SaveGrab(picker, "gddatepicker-cell");
+    // The text field inside the picker is wide enough for the whole date.
+    auto* edit = qobject_cast<QDateTimeEdit*>(picker->GetWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "02/01/2000");
+    auto* line = edit->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    const int text = line->fontMetrics().horizontalAdvance(edit->text());
+    EXPECT_GE(line->width(), text + 4) << line->width() << " for " << text;
+    // A wide cell keeps the picker to the cell.
+    PressKey(picker, VK_ESCAPE);
+    born->SetWidth(160);
+    this->ClickCell(born->GetIndex(), 1);
+    this->ClickCell(born->GetIndex(), 1);
+    ASSERT_TRUE(picker->GetVisible());
+    EXPECT_EQ(picker->GetWidth(), 160);
+    PressKey(picker, VK_ESCAPE);
 }
 
 TYPED_TEST(GdGridTest, AutoWidthShares) {

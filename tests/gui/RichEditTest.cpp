@@ -1,0 +1,136 @@
+// The rich edit, the scroll box and the print dialog of the platform.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "gui/ExtCtrls.h"
+#include "gui/GuiTest.h"
+#include "gui/PrintDlg.h"
+#include "gui/Printers.h"
+#include "gui/RichEdit.h"
+#include "gui/ScrollBox.h"
+
+using namespace guitest;
+
+namespace {
+
+const char* const kRich =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red200\\green0\\blue0;}\r\n"
+    "\\pard\\qc {\\f0\\fs28\\b Negrito}{\\f0\\fs20  e }{\\f1\\fs20\\i\\cf1 it\\'e1lico}\\par\r\n"
+    "\\pard\\ql {\\f0\\fs20 segunda linha}}";
+
+QTextCharFormat FormatAt(QTextEdit* editor, int position) {
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
+}
+
+class RichEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        Form.SetBounds(10, 10, 400, 300);
+    }
+    TForm Form{nullptr};
+    TResponderScope Scope;
+};
+
+}  // namespace
+
+TEST_F(RichEditTest, ShowsFormattedTextAndGivesItBackAsRtf) {
+    auto* edit = new TRichEdit(&Form);
+    edit->SetParent(&Form);
+    edit->SetAlign(TAlign::alClient);
+    Form.Show();
+    edit->SetText(kRich);
+    // The text is the plain text; the formats are in the window.
+    EXPECT_EQ(edit->GetText(), "Negrito e itálico\r\nsegunda linha");
+    ASSERT_EQ(edit->GetLines()->GetCount(), 2);
+    EXPECT_EQ(edit->GetLines()->Get(1), "segunda linha");
+    QTextEdit* editor = edit->Editor();
+    EXPECT_TRUE(FormatAt(editor, 0).font().bold());
+    EXPECT_EQ(FormatAt(editor, 0).font().pointSizeF(), 14);
+    EXPECT_FALSE(FormatAt(editor, 8).font().bold());
+    EXPECT_TRUE(FormatAt(editor, 11).font().italic());
+    EXPECT_EQ(FormatAt(editor, 11).foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(editor->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    SaveGrab(&Form, "richedit");
+
+    // Typing keeps the formats around it, and the RTF read again is the same text.
+    edit->SetSelStart(0);
+    TypeText(edit, "Mais ");
+    const std::string rtf = edit->GetRichText();
+    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u);
+    TRichEdit again(&Form);
+    again.SetParent(&Form);
+    again.SetText(rtf);
+    EXPECT_EQ(again.GetText(), "Mais Negrito e itálico\r\nsegunda linha");
+    EXPECT_TRUE(FormatAt(again.Editor(), 0).font().bold());
+    EXPECT_TRUE(FormatAt(again.Editor(), 16).font().italic());
+
+    // Plain text stays plain, and a damaged RTF text shows as the text it is.
+    edit->SetText("linha 1\r\nlinha 2");
+    EXPECT_EQ(edit->GetLines()->GetCount(), 2);
+    edit->SetText("{\\rtf1 {sem fim");
+    EXPECT_EQ(edit->GetText(), "{\\rtf1 {sem fim");
+}
+
+TEST_F(RichEditTest, ScrollBoxScrollsChildrenPastItsEdges) {
+    auto* box = new TScrollBox(&Form);
+    box->SetParent(&Form);
+    box->SetBounds(0, 0, 200, 150);
+    auto* panel = new TPanel(&Form);
+    panel->SetParent(box);
+    panel->SetBounds(0, 0, 120, 80);
+    Form.Show();
+    Application->ProcessMessages();
+    box->UpdateScrollRange();
+    EXPECT_FALSE(box->HorzScrollBar()->isVisible());
+    EXPECT_FALSE(box->VertScrollBar()->isVisible());
+    panel->SetBounds(0, 0, 600, 500);
+    box->UpdateScrollRange();
+    EXPECT_TRUE(box->HorzScrollBar()->isVisible());
+    EXPECT_TRUE(box->VertScrollBar()->isVisible());
+    box->VertScrollBar()->setValue(100);
+    EXPECT_EQ(panel->GetTop(), -100);
+    box->ScrollTo(1000, 1000);   // as far as the extent goes
+    EXPECT_EQ(panel->GetLeft() + panel->GetWidth(), box->GetClientWidth() - box->VertScrollBar()->width());
+    EXPECT_EQ(panel->GetTop() + panel->GetHeight(), box->GetClientHeight() - box->HorzScrollBar()->height());
+    // Growing past the child scrolls back to show it whole.
+    box->SetBounds(0, 0, 700, 600);
+    Application->ProcessMessages();
+    EXPECT_EQ(panel->GetLeft(), 0);
+    EXPECT_EQ(panel->GetTop(), 0);
+    EXPECT_FALSE(box->VertScrollBar()->isVisible());
+}
+
+TEST_F(RichEditTest, PrintDialogAppliesTheChoiceOnlyOnOk) {
+    TPrintDialog dialog(&Form);
+    Printer()->SetCopies(1);
+    struct Case {
+        const char* Copies;
+        bool Ok;
+        bool Answer;
+        int After;
+    };
+    const Case cases[] = {{"3", true, true, 3}, {"5", false, false, 3}, {"abc", true, true, 3}, {"0", true, true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Copies);
+        Scope.Responder.OnModal = [&](TCustomForm* form) {
+            auto* window = dynamic_cast<TPrintDialogForm*>(form);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->GetCaption(), "Imprimir");
+            EXPECT_EQ(window->PrinterBox->GetItems()->Get(0), "Arquivo PDF");
+            window->CopiesEdit->SetText(c.Copies);
+            Click(c.Ok ? window->OkButton : window->CancelButton);
+        };
+        EXPECT_EQ(dialog.Execute(), c.Answer);
+        EXPECT_EQ(Printer()->GetCopies(), c.After);
+    }
+    Printer()->SetCopies(1);
+}

@@ -11,6 +11,7 @@
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
+#include "dbc/drivers/interbase/DsPlainInterbase6.h"
 #include "rtl/DateUtils.h"
 
 using namespace InterbaseClient;
@@ -427,6 +428,11 @@ int QueryStatementType(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_h
 
 void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handle& StmtHandle) {
     if (StmtHandle == 0) return;
+    // After the exit handler the client is gone, and the handle with it.
+    if (DsPlainInterbase6::ClientsShutDown()) {
+        StmtHandle = 0;
+        return;
+    }
     TIscStatusVector status{};
     PlainDriver->isc_dsql_free_statement(status.data(), &StmtHandle, DSQL_drop);
     StmtHandle = 0;

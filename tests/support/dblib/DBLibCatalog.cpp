@@ -106,6 +106,7 @@ OdbcType Odbc(const ColumnDesc& c, const standin::DeclaredType& t) {
         case SYBINT1: return {-6, 3, 10};
         case SYBINT2: return {5, 5, 10};
         case SYBINT4: return {4, 10, 10};
+        case SYBINT8: return {-5, 19, 10};
         case SYBBIT: return {-7, 1, 0};
         case SYBREAL: return {7, 7, 10};
         case SYBFLT8:

@@ -88,7 +88,9 @@ std::string TDsOracleDatabaseMetadata::NameCondition(const std::string& Column,
                                                      const std::string& Pattern) {
     const TDsCatalogPattern parsed =
         ParseCatalogPattern(PatternOrAll(Pattern), GetSearchStringEscape());
-    return Column + " LIKE '" + Escape(parsed.LikePattern) + "' ESCAPE '\\'";
+    // The clause only where the pattern escapes something.
+    const bool escapes = parsed.LikePattern.find('\\') != std::string::npos;
+    return Column + " LIKE '" + Escape(parsed.LikePattern) + "'" + (escapes ? " ESCAPE '\\'" : "");
 }
 
 IDsResultSetPtr TDsOracleDatabaseMetadata::CopyQuery(TDsMetadataLayout Layout,

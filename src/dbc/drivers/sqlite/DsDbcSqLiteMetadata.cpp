@@ -171,7 +171,9 @@ std::string TDsSQLiteDatabaseMetadata::NameCondition(const std::string& Pattern)
     // The pattern's escapes are the driver's, made explicit for the server.
     const TDsCatalogPattern parsed =
         ParseCatalogPattern(PatternOrAll(Pattern), GetSearchStringEscape(), '\\');
-    return "TBL_NAME LIKE '" + Escape(parsed.LikePattern) + "' ESCAPE '\\'";
+    // The clause only where the pattern escapes something.
+    const bool escapes = parsed.LikePattern.find('\\') != std::string::npos;
+    return "TBL_NAME LIKE '" + Escape(parsed.LikePattern) + "'" + (escapes ? " ESCAPE '\\'" : "");
 }
 
 IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetTables(const std::string& Catalog,

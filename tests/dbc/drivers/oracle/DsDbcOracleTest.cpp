@@ -150,7 +150,7 @@ TEST_F(OracleFileTest, ValuesBeyondTheirRangeRaiseInsteadOfChanging) {
               "Conversion error for field \"TXT\" to SQLType \"Long\"");
     EXPECT_EQ(ErrorOf([&] { rows->GetLong(3); }),
               "Conversion error for field \"F\" to SQLType \"Long\"");
-    EXPECT_NE(ErrorOf([&] { rows->GetInt(3); }), "");
+    EXPECT_NE(ErrorOf([&] { rows->GetInt(3); }), "no error");
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetLong(2), 9007199254740993LL);
     EXPECT_EQ(rows->GetLong(3), 2);

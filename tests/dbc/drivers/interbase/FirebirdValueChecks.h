@@ -107,6 +107,11 @@ inline void CheckValuesKeepEveryDigitByteAndMillisecond(const IDsConnectionPtr& 
                                                              " WHERE ID = 9");
     ASSERT_TRUE(count->Next());
     EXPECT_EQ(count->GetInt(1), 0);
+    count.reset();
+    read.reset();
+    cached.reset();
+    insert.reset();
+    run("DROP TABLE " + Table);
 }
 
 }  // namespace fbvalues

@@ -436,7 +436,7 @@ TEST_F(FirebirdEmbedded, DatasetOpensThroughTheConnectionComponent) {
 }
 
 TEST_F(FirebirdEmbedded, ValuesKeepEveryDigitByteAndMillisecond) {
-    fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "IB_EXACT");
+    fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
 }
 
 // The child's side of the exit test: it runs only when started for it.

@@ -317,7 +317,7 @@ TEST_F(FirebirdServer, GeneratorsPrivilegesAndTypes) {
 }
 
 TEST_F(FirebirdServer, ValuesKeepEveryDigitByteAndMillisecond) {
-    fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "FB_EXACT");
+    fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
 }
 
 // The child's side of the exit test: it runs only when started for it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "ado/AdoOdbc.h"
@@ -129,13 +130,17 @@ void PrepareParameterValue(const _Parameter& Parameter, TBoundParameter& Bound,
             return;
         }
         case adDBTime: {
-            int h, mi, s, ms;
-            DecodeTime(value.ToDateTime(), h, mi, s, ms);
-            SQL_TIME_STRUCT t{static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(mi),
-                              static_cast<SQLUSMALLINT>(s)};
-            Bound.CType = SQL_C_TYPE_TIME;
-            StoreStruct(Bound, t);
-            ColumnSize = 8;
+            // The time structure has no fraction: the time goes as its text
+            // "hh:mm:ss.zzz", milliseconds included.
+            Bound.CType = SQL_C_CHAR;
+            int h, mi, sec, ms;
+            DecodeTime(value.ToDateTime(), h, mi, sec, ms);
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", h, mi, sec, ms);
+            Bound.Buffer = text;
+            Bound.Indicator = static_cast<SQLLEN>(Bound.Buffer.size());
+            ColumnSize = 12;
+            Digits = 3;
             return;
         }
         case adBinary: case adVarBinary: case adLongVarBinary: {

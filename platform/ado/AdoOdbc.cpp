@@ -212,6 +212,33 @@ bool ReadFixed(TOdbcStatement& Statement, SQLUSMALLINT Column, SQLSMALLINT CType
     return indicator != SQL_NULL_DATA;
 }
 
+// A time text "hh:mm:ss" with an optional fraction after a point (cut to
+// milliseconds); false when it is none or outside the day.
+bool ParseTimeText(const std::string& Text, TDateTime& Value) {
+    int parts[3] = {0, 0, 0};
+    size_t i = 0;
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0) {
+            if (i >= Text.size() || Text[i] != ':') return false;
+            ++i;
+        }
+        const size_t start = i;
+        while (i < Text.size() && i - start < 2 && Text[i] >= '0' && Text[i] <= '9')
+            parts[part] = parts[part] * 10 + (Text[i++] - '0');
+        if (i == start) return false;
+    }
+    int msec = 0;
+    if (i < Text.size() && Text[i] == '.') {
+        ++i;
+        int digits = 0;
+        for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, ++digits)
+            if (digits < 3) msec = msec * 10 + (Text[i] - '0');
+        for (int d = std::min(digits, 3); d < 3; ++d) msec *= 10;
+    }
+    if (i != Text.size()) return false;
+    return TryEncodeTime(parts[0], parts[1], parts[2], msec, Value);
+}
+
 // A decimal text ("-12.340") as the decimal type; false when it is none.
 bool ParseDecimal(const std::string& Text, TDecimal& Value) {
     Value = TDecimal();
@@ -300,10 +327,11 @@ Variant ReadValue(TOdbcStatement& Statement, SQLUSMALLINT Column, int32_t Type) 
             return Variant::FromDate(date);
         }
         case adDBTime: {
-            SQL_TIME_STRUCT v{};
-            if (!ReadFixed(Statement, Column, SQL_C_TYPE_TIME, v)) return Variant::Null();
+            // Read as text: the time structure has no fraction.
+            std::string text;
+            if (!ReadPieces(Statement, Column, SQL_C_CHAR, text)) return Variant::Null();
             TDateTime time;
-            if (!TryEncodeTime(v.hour, v.minute, v.second, 0, time)) return Variant::Null();
+            if (!ParseTimeText(text, time)) return Variant::Null();
             return Variant::FromDate(time);
         }
         case adDBTimeStamp: {

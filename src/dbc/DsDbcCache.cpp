@@ -959,7 +959,7 @@ int64_t TDsRowAccessor::GetLong(int32_t ColumnIndex, bool& IsNull) {
         case stLong: return LoadInteger(column, slot);
         case stFloat:
         case stDouble:
-        case stBigDecimal: return static_cast<int64_t>(std::trunc(LoadFloat(column, slot)));
+        case stBigDecimal: return CheckedFloatToInteger(LoadFloat(column, slot), column.Name);
         case stString:
         case stUnicodeString: return StrToInt64Def(SlotText(column, slot), 0);
         default: return 0;

@@ -175,3 +175,68 @@ TEST(DsDbcUtils, QuotingForMetadataQueries) {
 }
 
 }  // namespace
+
+// Floats become integers only when they fit the target; the error names the
+// column and the target type.
+TEST(CheckedFloatToIntegerTest, FitsOrRaisesNamingTheColumn) {
+    const long double two63 = 9223372036854775808.0L;
+    const struct {
+        long double Value;
+        TDsSQLType Target;
+        bool Fits;
+        int64_t Result;
+    } cases[] = {{1e30L, stLong, false, 0},
+                 {-1e30L, stLong, false, 0},
+                 {two63, stLong, false, 0},
+                 {-two63, stLong, true, INT64_MIN},
+                 {two63 - 1024, stLong, true, INT64_MAX - 1023},
+                 {-2.9L, stLong, true, -2},
+                 {2147483647.9L, stInteger, true, 2147483647},
+                 {2147483648.0L, stInteger, false, 0},
+                 {-32768.5L, stShort, true, -32768},
+                 {32768.0L, stShort, false, 0},
+                 {-128.99L, stByte, true, -128},
+                 {128.0L, stByte, false, 0},
+                 {std::numeric_limits<long double>::quiet_NaN(), stLong, false, 0},
+                 {std::numeric_limits<long double>::infinity(), stInteger, false, 0}};
+    for (const auto& c : cases) {
+        if (c.Fits) {
+            EXPECT_EQ(CheckedFloatToInteger(c.Value, "AMOUNT", c.Target), c.Result)
+                << static_cast<double>(c.Value);
+        } else {
+            try {
+                CheckedFloatToInteger(c.Value, "AMOUNT", c.Target);
+                ADD_FAILURE() << "no error for " << static_cast<double>(c.Value);
+            } catch (const EDsSQLException& e) {
+                EXPECT_EQ(e.Message(), "Conversion error for field \"AMOUNT\" to SQLType \"" +
+                                           GetSQLTypeName(c.Target) + "\"");
+            }
+        }
+    }
+}
+
+// A catalogue pattern read with its driver's escape string: the name it
+// stands for when it has no wildcard, and the LIKE pattern for a
+// one-character escape.
+TEST(ParseCatalogPatternTest, EscapesBecomeNamesOrLikePatterns) {
+    const struct {
+        const char* Pattern;
+        const char* Escape;
+        bool IsName;
+        const char* Name;
+        const char* Like;
+    } cases[] = {{"VIDA\\_ACADEMICA", "\\", true, "VIDA_ACADEMICA", "VIDA\\_ACADEMICA"},
+                 {"VIDA_ACADEMICA", "\\", false, "VIDAACADEMICA", "VIDA_ACADEMICA"},
+                 {"a//_b//%c", "//", true, "a_b%c", "a\\_b\\%c"},
+                 {"a//////_b", "//", true, "a//_b", "a//\\_b"},
+                 {"x%", "/", false, "x", "x%"},
+                 {"meta\\x", "\\", true, "meta\\x", "meta\\\\x"},
+                 {"p\\\\q", "\\", true, "p\\q", "p\\\\q"},
+                 {"", "/", true, "", ""}};
+    for (const auto& c : cases) {
+        const TDsCatalogPattern parsed = ParseCatalogPattern(c.Pattern, c.Escape, '\\');
+        EXPECT_EQ(parsed.IsName, c.IsName) << c.Pattern;
+        if (c.IsName) EXPECT_EQ(parsed.Name, c.Name) << c.Pattern;
+        EXPECT_EQ(parsed.LikePattern, c.Like) << c.Pattern;
+    }
+}

@@ -218,6 +218,8 @@ void TDsAdoPreparedStatement::SetInParam(int32_t ParameterIndex, TDsSQLType SQLT
 
     const IDsVariantManagerPtr& soft = SoftVariantManager();
     Variant oleValue;
+    // A decimal goes as the text of every digit, not through a double.
+    bool decimalText = false;
     switch (value.Kind) {
         case vtNull: oleValue = Variant::Null(); break;
         case vtBoolean: oleValue = Variant(soft->GetAsBoolean(value)); break;
@@ -228,7 +230,14 @@ void TDsAdoPreparedStatement::SetInParam(int32_t ParameterIndex, TDsSQLType SQLT
             else oleValue = Variant(static_cast<long long>(v));
             break;
         }
-        case vtFloat: oleValue = Variant(static_cast<double>(soft->GetAsFloat(value))); break;
+        case vtFloat:
+            if (SQLType == stBigDecimal) {
+                oleValue = Variant(FloatToExactSqlStr(soft->GetAsFloat(value)));
+                decimalText = true;
+            } else {
+                oleValue = Variant(static_cast<double>(soft->GetAsFloat(value)));
+            }
+            break;
         case vtString: oleValue = Variant(soft->GetAsString(value)); break;
         case vtUnicodeString: oleValue = Variant(soft->GetAsUnicodeString(value)); break;
         case vtDateTime: oleValue = Variant::FromDate(soft->GetAsDateTime(value)); break;
@@ -247,8 +256,8 @@ void TDsAdoPreparedStatement::SetInParam(int32_t ParameterIndex, TDsSQLType SQLT
         oleValue = bytes.empty() ? Variant::Null() : BytesToVariant(bytes);
     }
 
-    const int32_t adoType = oleValue.IsNull() ? MapSQLTypeToAdoType(SQLType)
-                                              : MapVariantTypeToAdoType(oleValue);
+    const int32_t adoType = oleValue.IsNull() || decimalText ? MapSQLTypeToAdoType(SQLType)
+                                                             : MapVariantTypeToAdoType(oleValue);
     Parameters& parameters = FAdoCommand->GetParameters();
     if (ParameterIndex > paramCount) {
         parameters.Append(FAdoCommand->CreateParameter("P" + IntToStr(ParameterIndex), adoType,

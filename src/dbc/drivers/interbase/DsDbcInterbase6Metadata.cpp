@@ -133,7 +133,10 @@ std::string TDsInterbase6DatabaseMetadata::ConstructNameCondition(const std::str
     if (Pattern.size() > MaxPatternLength) throw EDsSQLException(SPatternIsTooLong);
     if (Pattern.empty() || Pattern == "%") return std::string();
     if (HasNoWildcards(Pattern)) return Format("%s = %s", Column, Literal(StripEscape(Pattern)));
-    return Format("%s || '' like %s", Column, Literal(Pattern + "%"));
+    // The names are padded with blanks: the pattern matches what follows.
+    // Its escapes are the driver's, made explicit for the server.
+    const TDsCatalogPattern parsed = ParseCatalogPattern(Pattern, GetSearchStringEscape(), '\\');
+    return Format("%s || '' like %s escape '\\'", Column, Literal(parsed.LikePattern + "%"));
 }
 
 bool TDsInterbase6DatabaseMetadata::HasNoWildcards(const std::string& Pattern) {
@@ -339,7 +342,8 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetColumns(
             : " SELECT a.RDB$RELATION_NAME, a.RDB$FIELD_NAME, a.RDB$FIELD_POSITION, "
               "a.RDB$NULL_FLAG, a.RDB$DEFAULT_VALUE, b. RDB$FIELD_LENGTH, b.RDB$FIELD_SCALE, "
               "c.RDB$TYPE_NAME, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE, b.RDB$DESCRIPTION, "
-              "b.RDB$CHARACTER_LENGTH, b.RDB$FIELD_PRECISION, a.RDB$DEFAULT_SOURCE, "
+              "b.RDB$CHARACTER_LENGTH, b.RDB$FIELD_PRECISION, b.RDB$CHARACTER_SET_ID, "
+              "a.RDB$DEFAULT_SOURCE, "
               "b.RDB$DEFAULT_SOURCE as RDB$DEFAULT_SOURCE_DOMAIN,b.RDB$COMPUTED_SOURCE as "
               "RDB$COMPUTED_SOURCE FROM RDB$RELATION_FIELDS a JOIN RDB$FIELDS b ON "
               "(b.RDB$FIELD_NAME = a.RDB$FIELD_SOURCE) LEFT JOIN RDB$TYPES c ON "
@@ -370,7 +374,10 @@ IDsResultSetPtr TDsInterbase6DatabaseMetadata::UncachedGetColumns(
         result->MoveToInsertRow();
         CopyString(*query.Rows(), "RDB$RELATION_NAME", *result, 3);
         result->UpdateString(4, fieldName);
-        result->UpdateInt(5, InterbaseFieldTypeToSQLType(fieldType, subType));
+        // Text of the character set OCTETS (1) holds bytes.
+        const bool octets = !IsInterbase5() && (fieldType == 14 || fieldType == 37) &&
+                            query->GetIntByName("RDB$CHARACTER_SET_ID") == 1;
+        result->UpdateInt(5, octets ? stBytes : InterbaseFieldTypeToSQLType(fieldType, subType));
         switch (fieldType) {
             case 7: result->UpdateString(6, "SMALLINT"); break;
             case 8: result->UpdateString(6, "INTEGER"); break;

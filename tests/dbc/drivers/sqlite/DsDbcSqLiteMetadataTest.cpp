@@ -141,4 +141,19 @@ TEST_F(SqLiteMetadataTest, TypeInfoAndCapabilities) {
     EXPECT_FALSE(Metadata->SupportsResultSetConcurrency(rtForwardOnly, rcUpdatable));
 }
 
+// A name whose "_" and "%" are escaped the driver's way finds that table
+// only; the same text unescaped is a pattern.
+TEST_F(SqLiteMetadataTest, EscapedWildcardsInATableNameAreThatName) {
+    using Names = std::vector<std::string>;
+    Run("CREATE TABLE \"vida_academica%x\" (id INT PRIMARY KEY, name TEXT)");
+    Run("CREATE TABLE vidaXacademicaYx (other INT)");
+    const std::string escaped = Metadata->AddEscapeCharToWildcards("vida_academica%x");
+    EXPECT_EQ(escaped, "vida//_academica//%x");
+    EXPECT_EQ(Column(Metadata->GetTables("", "", escaped, {}), "TABLE_NAME"),
+              (Names{"vida_academica%x"}));
+    EXPECT_EQ(Column(Metadata->GetColumns("", "", escaped, ""), "COLUMN_NAME"),
+              (Names{"id", "name"}));
+    EXPECT_EQ(Column(Metadata->GetTables("", "", "vida_academica%", {}), "TABLE_NAME").size(), 2u);
+}
+
 }  // namespace

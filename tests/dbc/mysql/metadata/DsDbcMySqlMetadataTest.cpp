@@ -2,8 +2,10 @@
 #include <functional>
 
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySqlMetadata.h"
 #include "dbc/mysql/metadata/MetadataServerFixture.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -281,4 +283,49 @@ TEST_F(MySqlMetadata, CatalogsTypesAndCapabilities) {
     EXPECT_EQ(convertor->Quote("quorvdb"), "quorvdb");
     EXPECT_FALSE(convertor->NeedsQuoting(""));
     EXPECT_EQ(convertor->ExtractQuote("`Name`"), "Name");
+}
+
+// A name given as a pattern, its "_" escaped, finds the columns of that
+// table, a temporary one too (which the table list does not show), and not
+// those of a table that the unescaped pattern would also match.
+TEST_F(MySqlMetadata, AnEscapedNameFindsTheColumnsOfTemporaryAndPermanentTables) {
+    for (const bool temporary : {false, true}) {
+        const std::string kind = temporary ? "TEMPORARY " : "";
+        Run("DROP TABLE IF EXISTS VIDA_ACADEMICA_Q");
+        Run("DROP TABLE IF EXISTS VIDAXACADEMICA_Q");
+        Run("CREATE " + kind + "TABLE VIDA_ACADEMICA_Q (ALUNO int, NOTA decimal(5,2))");
+        Run("CREATE TABLE VIDAXACADEMICA_Q (OUTRA int)");
+        Metadata->ClearCache();
+        IDsResultSetPtr columns =
+            Metadata->GetColumns("", "", Metadata->AddEscapeCharToWildcards("VIDA_ACADEMICA_Q"), "");
+        EXPECT_EQ(Values(columns, "COLUMN_NAME"), (std::vector<std::string>{"ALUNO", "NOTA"}))
+            << kind;
+        EXPECT_EQ(Values(columns, "TABLE_NAME"),
+                  (std::vector<std::string>{"VIDA_ACADEMICA_Q", "VIDA_ACADEMICA_Q"}))
+            << kind;
+        Run("DROP TABLE VIDA_ACADEMICA_Q");
+        Run("DROP TABLE VIDAXACADEMICA_Q");
+    }
+}
+
+// A BIGINT UNSIGNED beyond the signed range does not read as a 64-bit
+// integer: GetLong raises naming the column; the text and the decimal keep it.
+TEST_F(MySqlMetadata, GetLongOfAnUnsignedValueBeyondTheSignedRangeRaises) {
+    Run("DROP TABLE IF EXISTS meta_unsigned");
+    Run("CREATE TABLE meta_unsigned (id int, big bigint unsigned)");
+    Run("INSERT INTO meta_unsigned VALUES (1, 9223372036854775807), (2, 9223372036854775808), "
+        "(3, 18446744073709551615)");
+    IDsStatementPtr statement = Connection->CreateStatement();
+    IDsResultSetPtr rows = statement->ExecuteQuery("SELECT big FROM meta_unsigned ORDER BY id");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetLong(1), INT64_MAX);
+    for (const char* text : {"9223372036854775808", "18446744073709551615"}) {
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(ErrorOf([&] { rows->GetLong(1); }),
+                  "Conversion error for field \"big\" to SQLType \"Long\"");
+        EXPECT_EQ(rows->GetString(1), text);
+        EXPECT_EQ(static_cast<long double>(rows->GetBigDecimal(1)), SqlStrToFloat(text));
+    }
+    statement->Close();
+    Run("DROP TABLE meta_unsigned");
 }

@@ -440,7 +440,11 @@ TEST_F(MySqlStatements, NumbersAndDateTimesReadAsTheGeneralReadersDo) {
             "SELECT '" + Connection->EscapeString(text) + "'");
         ASSERT_TRUE(rs->Next());
         EXPECT_EQ(rs->GetInt(1), StrToIntDef(text, 0)) << text;
-        EXPECT_EQ(rs->GetLong(1), StrToInt64Def(text, 0)) << text;
+        // A whole number beyond 64 bits has no 64-bit value: it raises.
+        if (std::string(text) == "9223372036854775808")
+            EXPECT_THROW(rs->GetLong(1), EDsSQLException);
+        else
+            EXPECT_EQ(rs->GetLong(1), StrToInt64Def(text, 0)) << text;
     }
     for (const char* text : texts) {
         IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(

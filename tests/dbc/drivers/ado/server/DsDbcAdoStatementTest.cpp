@@ -201,3 +201,32 @@ TEST_F(AdoServer, ACallableStatementRunsAProcedureAndReadsItsOutput) {
 }
 
 }  // namespace
+
+// Eighteen-digit decimals go out with every digit, and the milliseconds of a
+// TIME column survive both ways.
+TEST_F(AdoServer, DecimalsAndTimeFractionsKeepEveryDigit) {
+    Run("DROP TABLE IF EXISTS ado_exact");
+    Run("CREATE TABLE ado_exact (id INT PRIMARY KEY, amount NUMERIC(18,4), at TIME(3))");
+    auto insert = Connection->PrepareStatement("INSERT INTO ado_exact VALUES (?, ?, ?)");
+    const TDateTime time = EncodeTime(13, 45, 7, 123);
+    insert->SetInt(1, 1);
+    insert->SetBigDecimal(2, 12345678901234.5678L);
+    insert->SetTime(3, time);
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    insert->SetInt(1, 2);
+    insert->SetBigDecimal(2, -99999999999999.9999L);
+    insert->SetTime(3, EncodeTime(0, 0, 0, 1));
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    Run("INSERT INTO ado_exact VALUES (3, 0, '23:59:59.999')");
+
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery(
+        "SELECT CAST(amount AS CHAR), at FROM ado_exact ORDER BY id");
+    const char* amounts[] = {"12345678901234.5678", "-99999999999999.9999", "0.0000"};
+    const char* times[] = {"13:45:07.123", "00:00:00.001", "23:59:59.999"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), amounts[i]);
+        EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", rows->GetTime(2)), times[i]);
+    }
+    Run("DROP TABLE ado_exact");
+}

@@ -15,7 +15,9 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6ResultSet.h"
+#include "dbc/drivers/interbase/FirebirdExitChild.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
+#include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
 
@@ -431,6 +433,60 @@ TEST_F(FirebirdEmbedded, DatasetOpensThroughTheConnectionComponent) {
     EXPECT_EQ(names, (std::vector<std::string>{"um", "dois"}));
     query.Close();
     component.Disconnect();
+}
+
+// A table whose name holds "_" and "%" is edited through the dataset like any
+// other, and so is an octet column of it, every byte kept.
+TEST_F(FirebirdEmbedded, ATableNamedWithWildcardsIsEditableWithItsBytes) {
+    for (const char* table : {"\"IB_W%X\"", "IB_WAXX"})
+        if (Scalar(Format("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%s'",
+                          table[0] == '"' ? "IB_W%X" : table)) != "0")
+            Run(Format("DROP TABLE %s", table));
+    Run("CREATE TABLE \"IB_W%X\" (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "
+        "RAW VARCHAR(8) CHARACTER SET OCTETS)");
+    Run("CREATE TABLE IB_WAXX (ID INTEGER NOT NULL PRIMARY KEY, OTHER INTEGER)");
+    Run("INSERT INTO \"IB_W%X\" (ID, NAME) VALUES (1, 'um')");
+    Connection->Commit();
+    TDsConnection component(nullptr);
+    component.SetProtocol("firebirdd-2.0");
+    component.SetDatabase(Path);
+    component.SetUser("SYSDBA");
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText("SELECT ID, NAME, RAW FROM \"IB_W%X\"");
+    query.Open();
+    query.Edit();
+    query.FieldByName("NAME")->SetAsString("one");
+    query.FieldByName("RAW")->SetAsString(std::string("\x01\x00\xFE", 3));
+    query.Post();
+    query.Close();
+    query.Open();
+    EXPECT_EQ(query.FieldByName("NAME")->GetAsString(), "one");
+    EXPECT_EQ(query.FieldByName("RAW")->GetAsString(), std::string("\x01\x00\xFE", 3));
+    query.Close();
+    EXPECT_EQ(Committed("SELECT OCTET_LENGTH(RAW) FROM \"IB_W%X\""), "3");
+    component.Disconnect();
+    EXPECT_EQ(Committed("SELECT NAME FROM \"IB_W%X\""), "one");
+    Run("DROP TABLE \"IB_W%X\"");
+    Run("DROP TABLE IB_WAXX");
+}
+
+TEST_F(FirebirdEmbedded, ValuesKeepEveryDigitByteAndMillisecond) {
+    fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
+}
+
+// The child's side of the exit test: it runs only when started for it.
+TEST_F(FirebirdEmbedded, ExitChild) {
+    const std::string variant = fbexit::ChildVariant();
+    if (variant.empty()) GTEST_SKIP() << "runs as the child of ExitsCleanlyWithObjectsLeftUnclosed";
+    Connection.reset();
+    fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
+}
+
+TEST_F(FirebirdEmbedded, ExitsCleanlyWithObjectsLeftUnclosed) {
+    if (!fbexit::ChildVariant().empty()) GTEST_SKIP();
+    for (const char* variant : {"statement-first", "rows-first", "connection-first", "connection-kept", "kept"})
+        EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.ExitChild", variant, 60), 0) << variant;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ inline std::string BmpDeclaring(int32_t width, int32_t height, int bits, uint32_
 // A grey baseline JPEG whose frame header claims width x height, with
 // Huffman tables of one one-bit code each (a flat block costs two bits),
 // followed by dataBytes zero bytes of scan data and the end marker. A 16 x 16
-// picture needs one byte; 60000 x 60000 with 100 bytes is 206 bytes long.
+// picture needs one byte; 60000 x 60000 with 66 bytes is 206 bytes long.
 inline std::string Jpeg(int width, int height, size_t dataBytes) {
     auto marker = [](std::string& s, int code, const std::string& body) {
         s.push_back('\xFF');

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -41,7 +43,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     r.SaveTemplate(TemplateFile(), &comments, nullptr);
     std::ifstream in(TemplateFile(), std::ios::binary);
     const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    rpfuzz::MaybeWriteSeeds({"L" + design, "T" + stored, "L" + design.substr(0, design.size() / 2)});
+    // The damaged files that crashed and hung the designer: a band of type
+    // 32 (past the band names) and a page of 16,580,609 columns.
+    auto damaged = [&](const std::function<void(TrpPage*)>& damage, bool asTemplate) {
+        TrpReport d(nullptr);
+        rpfuzz::FillDesign(d);
+        damage(d.Pages->GetPage(0));
+        if (asTemplate) {
+            d.SaveTemplate(TemplateFile(), &comments, nullptr);
+            std::ifstream t(TemplateFile(), std::ios::binary);
+            return "T" + std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        }
+        TMemoryStream s;
+        d.SaveToStream(&s);
+        return "L" + rpfuzz::Bytes(s);
+    };
+    auto bandType32 = [](TrpPage* p) {
+        for (TrpView* v : p->Objects)
+            if (v->Typ == otBand) v->FrameTyp = static_cast<uint16_t>((v->FrameTyp & 0xFF00) | 32);
+    };
+    auto manyColumns = [](TrpPage* p) { p->ColCount = 16580609; };
+    rpfuzz::MaybeWriteSeeds({"L" + design, "T" + stored, "L" + design.substr(0, design.size() / 2),
+                             damaged(bandType32, false), damaged(bandType32, true), damaged(manyColumns, false),
+                             damaged(manyColumns, true)});
     return 0;
 }
 

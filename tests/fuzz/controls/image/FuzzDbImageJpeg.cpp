@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (TGraphic* graphic = photo->GetPicture()->GetGraphic()) {
         TBitmap canvas;
         canvas.SetSize(40, 40);
-        graphic->Draw(canvas.GetCanvas(), Rect(0, 0, 40, 40));
+        canvas.GetCanvas()->StretchDraw(Rect(0, 0, 40, 40), graphic);
     }
     delete photo;
     delete source;

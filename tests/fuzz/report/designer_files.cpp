@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     rpfuzz::Startup();
     rpDesignerStartup();
+    std::atexit(rpDesignerShutdown);
     Designer = rpDesignerForm();
     TrpReport r(nullptr);
     rpfuzz::FillDesign(r);

@@ -26,6 +26,8 @@ void CivilDate(int32_t dayNumber, int& year, int& month, int& day) {
 
 }  // namespace
 
+void RaiseDateTimeOutOfRange() { RaiseDateTimeError(); }
+
 int DaysInAMonth(int year, int month) {
     if (month < 1 || month > 12) RaiseDateTimeError();
     return MonthDays[IsLeapYear(year)][month - 1];
@@ -52,6 +54,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int se
 }
 
 void DecodeDate(TDateTime date, int& year, int& month, int& day) {
+    CheckDateTimeRange(date);
     TTimeStamp ts = DateTimeToTimeStamp(date);
     if (ts.Date <= 0) {
         year = month = day = 0;
@@ -61,6 +64,7 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day) {
 }
 
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec) {
+    CheckDateTimeRange(time);
     int32_t ms = DateTimeToTimeStamp(time).Time;
     hour = ms / 3600000;
     ms %= 3600000;

@@ -51,6 +51,7 @@ inline bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time)
     time = (hour * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / MSecsPerDay;
     return true;
 }
+// A moment outside the calendar raises EConvertError.
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
@@ -72,8 +73,25 @@ struct TTimeStamp {
     int32_t Time = 0;  // milliseconds since midnight
     int32_t Date = 0;  // 1899-12-30 is 693594
 };
-// Field reads and writes convert every moment through these: inline.
+// The calendar holds 0001-01-01 00:00 to 9999-12-31 23:59:59.999: a moment
+// is inside it when it lies strictly between these two day numbers.
+constexpr TDateTime MinDateTimeBound = -693594.0;
+constexpr TDateTime MaxDateTimeBound = 2958466.0;
+// Raises EConvertError "Argumento de data/hora inválido".
+[[noreturn]] void RaiseDateTimeOutOfRange();
+// A moment outside the calendar (or no number) raises EConvertError.
+inline void CheckDateTimeRange(TDateTime value) {
+    if (!(value > MinDateTimeBound && value < MaxDateTimeBound)) RaiseDateTimeOutOfRange();
+}
+// A moment whose day number a time stamp cannot hold (or no number) raises
+// EConvertError.
+inline void CheckTimeStampRange(TDateTime value) {
+    if (!(value > -2e9 && value < 2e9)) RaiseDateTimeOutOfRange();
+}
+// Field reads and writes convert every moment through these: inline. A
+// moment beyond the time stamp's day numbers raises EConvertError.
 inline TTimeStamp DateTimeToTimeStamp(TDateTime value) {
+    CheckTimeStampRange(value);
     constexpr int64_t msecsPerDay = 86400000;
     const int64_t ms = std::llround(value * MSecsPerDay);
     TTimeStamp ts;
@@ -100,6 +118,7 @@ inline TTimeStamp MSecsToTimeStamp(double msecs) {
 // TimeStampToMSecs(DateTimeToTimeStamp(value)): from 1899-12-30 on, the
 // milliseconds of the moment plus those of the origin, without the stamp.
 inline double DateTimeToMSecs(TDateTime value) {
+    CheckTimeStampRange(value);
     const int64_t ms = std::llround(value * MSecsPerDay);
     if (ms >= 0) return static_cast<double>(ms + int64_t{DateDelta} * 86400000);
     return TimeStampToMSecs(DateTimeToTimeStamp(value));

@@ -1,6 +1,7 @@
 #include "dbc/DsDbcUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dbc/DsDbcResultSetMetadata.h"
 #include "dbc/DsMessages.h"
@@ -167,4 +168,60 @@ std::string QuoteOrNull(std::string_view Value, char QuoteChar) {
 
 std::string PatternOrAll(std::string_view Value) {
     return Value.empty() ? std::string("%") : std::string(Value);
+}
+
+int64_t CheckedFloatToInteger(long double Value, const std::string& ColumnName,
+                              TDsSQLType Target) {
+    // The bounds are powers of two, exact in long double: the value fits when
+    // it is at least -2^(bits-1) and below 2^(bits-1) after truncation.
+    int bits = 64;
+    switch (Target) {
+        case stByte: bits = 8; break;
+        case stShort: bits = 16; break;
+        case stInteger: bits = 32; break;
+        default: break;
+    }
+    const long double limit = std::ldexp(1.0L, bits - 1);
+    const long double whole = std::trunc(Value);
+    if (!(whole >= -limit && whole < limit))
+        throw EDsSQLException(Format(SErrorConvertionField, ColumnName, GetSQLTypeName(Target)));
+    return static_cast<int64_t>(whole);
+}
+
+TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view Escape,
+                                      char LikeEscape) {
+    TDsCatalogPattern result;
+    result.IsName = true;
+    auto literal = [&](std::string_view Text) {
+        result.Name += Text;
+        for (char c : Text) {
+            if (c == '%' || c == '_' || c == LikeEscape) result.LikePattern += LikeEscape;
+            result.LikePattern += c;
+        }
+    };
+    size_t i = 0;
+    while (i < Pattern.size()) {
+        if (!Escape.empty() && Pattern.substr(i).starts_with(Escape)) {
+            const std::string_view rest = Pattern.substr(i + Escape.size());
+            if (rest.starts_with(Escape)) {
+                literal(Escape);
+                i += 2 * Escape.size();
+            } else if (!rest.empty() && (rest[0] == '%' || rest[0] == '_')) {
+                literal(rest.substr(0, 1));
+                i += Escape.size() + 1;
+            } else {
+                literal(Escape);
+                i += Escape.size();
+            }
+            continue;
+        }
+        const char c = Pattern[i++];
+        if (c == '%' || c == '_') {
+            result.IsName = false;
+            result.LikePattern += c;
+        } else {
+            literal(std::string_view(&c, 1));
+        }
+    }
+    return result;
 }

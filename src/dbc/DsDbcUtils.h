@@ -58,3 +58,24 @@ std::string DoubledQuotes(std::string_view Value, char QuoteChar);
 std::string QuoteOrNull(std::string_view Value, char QuoteChar);
 // Value, or "%" when Value is empty.
 std::string PatternOrAll(std::string_view Value);
+
+// Value truncated toward zero as an integer of Target's size (stByte 8 bits,
+// stShort 16, stInteger 32, any other 64). A value outside that range, or no
+// number at all, raises EDsSQLException "Conversion error for field "%s" to
+// SQLType "%s"" naming ColumnName and Target, instead of a cast whose result
+// is undefined.
+int64_t CheckedFloatToInteger(long double Value, const std::string& ColumnName,
+                              TDsSQLType Target = stLong);
+
+// A catalogue pattern read with the escape string its driver advertises
+// (Escape followed by "%", "_" or Escape stands for that text itself).
+struct TDsCatalogPattern {
+    // No wildcard is left: the pattern names one object, Name.
+    bool IsName = false;
+    std::string Name;
+    // The pattern for LIKE with the one-character escape LikeEscape: every
+    // literal "%", "_" and LikeEscape is escaped with it.
+    std::string LikePattern;
+};
+TDsCatalogPattern ParseCatalogPattern(std::string_view Pattern, std::string_view Escape,
+                                      char LikeEscape = '\\');

@@ -127,6 +127,27 @@ TEST(Dates, MillisecondShortcutsEqualTheWayThroughTimeStamps) {
         EXPECT_EQ(MSecsToDateTime(count), TimeStampToDateTime(MSecsToTimeStamp(count))) << count;
 }
 
+TEST(Dates, MomentsOutsideTheCalendarRaiseTheConversionError) {
+    int y, m, d, h, n, s, ms;
+    for (double value : {1e300, -1e300, 2958466.0, -693594.0, 1e18, std::nan("")}) {
+        EXPECT_THROW(DecodeDateTime(value, y, m, d, h, n, s, ms), EConvertError) << value;
+        EXPECT_THROW(DecodeTime(value, h, n, s, ms), EConvertError) << value;
+        EXPECT_THROW(IncMonth(value), EConvertError) << value;
+    }
+    // The time stamps hold more days than the calendar, but not every double.
+    for (double value : {1e300, -1e300, 1e18, std::nan("")}) {
+        EXPECT_THROW(DateTimeToTimeStamp(value), EConvertError) << value;
+        EXPECT_THROW(DateTimeToMSecs(value), EConvertError) << value;
+        EXPECT_THROW(DayOfWeek(value), EConvertError) << value;
+    }
+    // The first and the last moment of the calendar still decode.
+    DecodeDateTime(-693593.0, y, m, d, h, n, s, ms);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 10101);
+    DecodeDateTime(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), y, m, d, h, n, s, ms);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 99991231);
+    EXPECT_EQ(ms, 999);
+}
+
 TEST(Dates, CalendarHelpers) {
     EXPECT_TRUE(IsLeapYear(2000));
     EXPECT_FALSE(IsLeapYear(1900));

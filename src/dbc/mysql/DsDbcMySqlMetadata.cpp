@@ -302,9 +302,13 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetTables(const std::string& C
         addTable(tables->GetString(1));
         found = true;
     }
-    // A name that LIKE does not match may still be a table (letter case,
-    // escapes): ask for its columns.
-    if (!found && pattern != "%" && TableExists(database, pattern)) addTable(pattern);
+    // A pattern without wildcards that LIKE does not match may still name a
+    // table (letter case, a temporary table): ask for the columns of the
+    // name it stands for, its escapes removed.
+    if (!found) {
+        const TDsCatalogPattern parsed = ParseCatalogPattern(pattern, GetSearchStringEscape());
+        if (parsed.IsName && TableExists(database, parsed.Name)) addTable(parsed.Name);
+    }
     return result;
 }
 
@@ -558,7 +562,8 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::ForeignKeys(TForeignKeys Kind,
     IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(layout));
     IDsIdentifierConvertorPtr convertor = GetIdentifierConvertor();
     std::string sql = Format("SHOW TABLE STATUS FROM %s", convertor->Quote(Database));
-    if (Kind == TForeignKeys::Imported) sql += Format(" LIKE '%s'", Escape(Table));
+    if (Kind == TForeignKeys::Imported)
+        sql += Format(" LIKE '%s'", Escape(AddEscapeCharToWildcards(Table)));
     TCatalogQuery tables(RequireConnection(), sql);
     // Older servers name the storage engine "Type", newer ones "Engine".
     const std::string engineColumn = tables->FindColumn("Type") > 0 ? "Type" : "Engine";

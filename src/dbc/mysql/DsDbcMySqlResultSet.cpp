@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dbc/DsDbcCache.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySqlUtils.h"
@@ -350,7 +351,22 @@ int32_t TDsMySQLResultSet::GetInt(int32_t ColumnIndex) {
 
 int64_t TDsMySQLResultSet::GetLong(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    return value ? TextToLong(value) : 0;
+    if (!value) return 0;
+    int64_t number;
+    if (ReadPlainInteger<int64_t, 18>(value, number) || TryStrToInt64(value, number))
+        return number;
+    // A whole number beyond the 64-bit range (a BIGINT UNSIGNED from 2^63
+    // on) has no such value: it raises instead of reading as 0.
+    const std::string_view text(value);
+    const size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() > sign &&
+        text.find_first_not_of("0123456789", sign) == std::string_view::npos) {
+        const std::string label = ColumnIndex >= 1 && ColumnIndex <= FColumnsInfo.GetCount()
+                                      ? FColumnsInfo[ColumnIndex - 1].ColumnLabel
+                                      : IntToStr(ColumnIndex);
+        throw EDsSQLException(Format(SErrorConvertionField, label, GetSQLTypeName(stLong)));
+    }
+    return 0;
 }
 
 float TDsMySQLResultSet::GetFloat(int32_t ColumnIndex) {

@@ -51,6 +51,27 @@ Value S(const std::string& s) { return Value::Str(s); }
 Value I(int64_t v) { return Value::Int(v); }
 Value N() { return Value(); }
 
+// The servers' LIKE: "%" and "_" are wildcards, and a character in brackets
+// ("[_]") stands for itself. The brackets become an escape the shared
+// matcher reads.
+constexpr char BracketEscape = '\x01';
+std::string FromBrackets(std::string_view pattern) {
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '[' && i + 2 < pattern.size() && pattern[i + 2] == ']') {
+            out += BracketEscape;
+            out += pattern[i + 1];
+            i += 2;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+bool Like(std::string_view pattern, std::string_view text) {
+    return standin::LikeMatch(FromBrackets(pattern), text, BracketEscape);
+}
+
 // Argument i as a pattern ("%" when missing or null).
 std::string Pattern(const std::vector<Value>& args, size_t i) {
     return i < args.size() && !args[i].IsNull() && !args[i].AsText().empty() ? args[i].AsText()
@@ -63,7 +84,7 @@ std::string Text(const std::vector<Value>& args, size_t i) {
 // matches nothing.
 bool Matches(const std::vector<Value>& args, size_t i, const std::string& actual) {
     const std::string v = Text(args, i);
-    return v.empty() || standin::LikeMatch(v, actual);
+    return v.empty() || Like(v, actual);
 }
 
 bool Hidden(const std::string& table) {
@@ -85,6 +106,7 @@ OdbcType Odbc(const ColumnDesc& c, const standin::DeclaredType& t) {
         case SYBINT1: return {-6, 3, 10};
         case SYBINT2: return {5, 5, 10};
         case SYBINT4: return {4, 10, 10};
+        case SYBINT8: return {-5, 19, 10};
         case SYBBIT: return {-7, 1, 0};
         case SYBREAL: return {7, 7, 10};
         case SYBFLT8:
@@ -117,7 +139,7 @@ struct TableRow {
 };
 std::vector<TableRow> TablesOf(DBPROCESS* p, const std::string& pattern) {
     std::vector<TableRow> out;
-    for (const auto& t : p->db.Tables(pattern))
+    for (const auto& t : p->db.Tables(FromBrackets(pattern), BracketEscape))
         if (!Hidden(t.name)) out.push_back({t.name, t.type});
     return out;
 }
@@ -140,7 +162,7 @@ std::vector<ProcRow> ProceduresOf(DBPROCESS* p, const std::string& pattern) {
     for (const auto& row : o.rows.rows) {
         ProcRow pr;
         pr.name = row[0].AsText();
-        if (!standin::LikeMatch(pattern, pr.name) && !standin::LikeMatch(pattern, pr.name + ";1"))
+        if (!Like(pattern, pr.name) && !Like(pattern, pr.name + ";1"))
             continue;
         const std::string text = row[1].AsText();
         size_t at = 0;
@@ -166,7 +188,7 @@ void Columns(DBPROCESS* p, const std::string& tablePattern, const std::string& c
              bool jdbc, Answer& a) {
     for (const TableRow& t : TablesOf(p, tablePattern))
         for (const auto& col : p->db.Columns(t.name)) {
-            if (!standin::LikeMatch(columnPattern, col.name)) continue;
+            if (!Like(columnPattern, col.name)) continue;
             const ColumnDesc c = DescribeDeclared(col.name, col.declared);
             const OdbcType o = Odbc(c, col.type);
             const bool nullable = !col.notNull && col.primaryKey == 0;
@@ -235,7 +257,7 @@ void Privileges(DBPROCESS* p, const std::string& table, const std::string* colum
     for (const TableRow& t : TablesOf(p, table)) {
         if (columnPattern) {
             for (const auto& col : p->db.Columns(t.name))
-                if (standin::LikeMatch(*columnPattern, col.name))
+                if (Like(*columnPattern, col.name))
                     for (const char* k : {"INSERT", "REFERENCES", "SELECT", "UPDATE"})
                         a.Add({S(p->dbname), S(Owner), S(t.name), S(col.name), S(Owner), S(Owner),
                                S(k), S("YES")});
@@ -456,11 +478,11 @@ bool RunCatalogProcedure(DBPROCESS* p, const std::string& name, const std::vecto
         if (here(jdbc ? 0 : 2, 1))
             for (const ProcRow& pr : ProceduresOf(p, Pattern(args, pattern))) {
                 const std::string shown = jdbc ? pr.name : pr.name + ";1";
-                if (standin::LikeMatch(columns, "@RETURN_VALUE"))
+                if (Like(columns, "@RETURN_VALUE"))
                     a.Add({S(db), S(Owner), S(shown), S("@RETURN_VALUE"), I(5), I(4), S("int"),
                            I(10), I(4), I(0), I(10), I(0), N(), S("NO")});
                 for (const auto& prm : pr.params) {
-                    if (!standin::LikeMatch(columns, prm.name)) continue;
+                    if (!Like(columns, prm.name)) continue;
                     const ColumnDesc c = DescribeDeclared(prm.name, prm.declared);
                     const standin::DeclaredType t = standin::ParseDeclaredType(prm.declared);
                     const OdbcType o = Odbc(c, t);

@@ -726,6 +726,7 @@ size_t FixedSize(int type) {
         case SYBMONEY4:
         case SYBDATETIME4: return 4;
         case SYBFLT8:
+        case SYBINT8:
         case SYBMONEY:
         case SYBDATETIME: return 8;
         default: return 0;

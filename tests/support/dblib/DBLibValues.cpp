@@ -56,7 +56,9 @@ bool AsWhole(const standin::Value& v, int64_t& out) {
     switch (v.kind) {
         case standin::Value::Integer: out = v.integer; return true;
         case standin::Value::Float:
-            if (!std::isfinite(v.real)) return false;
+            // Only a value inside the 64-bit range has a whole number.
+            if (!(v.real >= -9223372036854775808.0 && v.real < 9223372036854775808.0))
+                return false;
             out = static_cast<int64_t>(v.real);
             return true;
         default: return WholeNumber(v.bytes, out);
@@ -132,7 +134,10 @@ ColumnDesc DescribeDeclared(const std::string& name, const std::string& declared
     } else if (is({"REAL"})) {
         c.type = SYBREAL;
         c.length = 4;
-    } else if (is({"FLOAT", "DOUBLE", "DOUBLE PRECISION", "BIGINT", "NUMERIC", "DECIMAL"})) {
+    } else if (is({"BIGINT"})) {
+        c.type = SYBINT8;
+        c.length = 8;
+    } else if (is({"FLOAT", "DOUBLE", "DOUBLE PRECISION", "NUMERIC", "DECIMAL"})) {
         c.type = SYBFLT8;
         c.length = 8;
     } else if (is({"MONEY"})) {
@@ -203,6 +208,9 @@ Native Encode(const standin::Value& v, const ColumnDesc& c, int64_t limit, bool&
         case SYBINT4:
             if (!AsWhole(v, whole) || whole < INT32_MIN || whole > INT32_MAX) break;
             return Pod(static_cast<int32_t>(whole));
+        case SYBINT8:
+            if (!AsWhole(v, whole)) break;
+            return Pod(whole);
         case SYBREAL:
             if (!AsReal(v, real)) break;
             return Pod(static_cast<float>(real));
@@ -260,6 +268,9 @@ standin::Value Decode(int type, const BYTE* data, DBINT length) {
             break;
         case SYBINT4:
             if (need(4)) return Value::Int(ReadPod<int32_t>(data));
+            break;
+        case SYBINT8:
+            if (need(8)) return Value::Int(ReadPod<int64_t>(data));
             break;
         case SYBREAL:
             if (need(4)) return Value::Real(ReadPod<float>(data));

@@ -236,14 +236,14 @@ bool Database::InTransaction() const { return db_ && sqlite3_get_autocommit(db_)
 int64_t Database::LastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 int64_t Database::TotalChanges() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
 
-std::vector<Database::TableInfo> Database::Tables(std::string_view pattern) const {
+std::vector<Database::TableInfo> Database::Tables(std::string_view pattern, char escape) const {
     std::vector<TableInfo> out;
     ForEachRow(db_,
                "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type, name",
                [&](sqlite3_stmt* st) {
                    TableInfo t{Text(st, 0), Upper(Text(st, 1))};
-                   if (LikeMatch(pattern, t.name)) out.push_back(std::move(t));
+                   if (LikeMatch(pattern, t.name, escape)) out.push_back(std::move(t));
                });
     return out;
 }

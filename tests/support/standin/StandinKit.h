@@ -205,7 +205,9 @@ public:
     };
     // Tables and views whose names match the pattern (LIKE, case-insensitive);
     // SQLite's own tables are left out.
-    std::vector<TableInfo> Tables(std::string_view pattern = "%") const;
+    // The tables and views whose name matches the LIKE pattern (with the
+    // escape character escape, none when 0).
+    std::vector<TableInfo> Tables(std::string_view pattern = "%", char escape = 0) const;
     std::vector<ColumnInfo> Columns(std::string_view table) const;
     std::vector<std::string> PrimaryKey(std::string_view table) const;
     std::vector<ForeignKeyInfo> ForeignKeys(std::string_view table) const;

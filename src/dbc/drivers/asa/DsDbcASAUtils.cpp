@@ -6,6 +6,7 @@
 #include <random>
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/asa/DsDbcASA.h"
@@ -468,8 +469,9 @@ int64_t TDsASASQLDA::IntegerOf(int32_t Index, TDsSQLType Target) {
         case DT_TINYINT: return Read<uint8_t>(v);
         case DT_INT: return Read<int32_t>(v);
         case DT_SMALLINT: return Read<int16_t>(v);
-        case DT_FLOAT: return static_cast<int64_t>(std::trunc(Read<float>(v)));
-        case DT_DOUBLE: return static_cast<int64_t>(std::trunc(Read<double>(v)));
+        case DT_FLOAT: return CheckedFloatToInteger(Read<float>(v), GetVariableName(Index), Target);
+        case DT_DOUBLE:
+            return CheckedFloatToInteger(Read<double>(v), GetVariableName(Index), Target);
         case DT_VARCHAR: {
             const auto* value = static_cast<const VARCHAR_VALUE*>(v.sqldata);
             return StrToInt64(std::string(value->array, value->len));

@@ -55,6 +55,9 @@ inline constexpr int SYBDATETIME = 61;
 inline constexpr int SYBFLT8 = 62;
 inline constexpr int SYBDECIMAL = 106;
 inline constexpr int SYBNUMERIC = 108;
+// The 8-byte integer; the MS-style library calls the same code SQLINT8.
+inline constexpr int SYBINT8 = 127;
+inline constexpr int SQLINT8 = SYBINT8;
 inline constexpr int SYBMONEYN = 110;
 inline constexpr int SYBMONEY4 = 122;
 

@@ -15,6 +15,27 @@ std::string QD(const std::string& Value, const std::string& Default) {
     return Q(Value.empty() ? Default : Value);
 }
 
+// The escape string the metadata advertises for its patterns.
+constexpr char PatternEscape[] = "/";
+
+// A pattern argument of a catalogue procedure, or null when empty. The
+// procedures compare with LIKE and know no escape character, so a literal
+// "%", "_" or "[" (escaped with PatternEscape) goes in brackets.
+std::string QP(const std::string& Pattern) {
+    if (Pattern.empty()) return "null";
+    const TDsCatalogPattern parsed = ParseCatalogPattern(Pattern, PatternEscape, '[');
+    std::string text;
+    for (size_t i = 0; i < parsed.LikePattern.size(); ++i) {
+        const char c = parsed.LikePattern[i];
+        if (c == '[' && i + 1 < parsed.LikePattern.size()) {
+            text += std::string("[") + parsed.LikePattern[++i] + "]";
+        } else {
+            text += c;
+        }
+    }
+    return Q(text);
+}
+
 // 'a','b' in double quotes (double quotes inside doubled), or null.
 std::string QuotedList(const std::vector<std::string>& Items) {
     if (Items.empty()) return "null";
@@ -232,7 +253,9 @@ void TDsMsSqlDatabaseMetadata::FillColumnFlags(const IDsVirtualResultSetPtr& Res
         std::string("select o.name as table_name, c.colid, c.name, c.type, c.prec, c.scale, ") +
         (WithComputed ? "c.colstat, c.status, c.iscomputed" : "c.status") +
         " from syscolumns c inner join sysobjects o on (o.id = c.id) where o.name like " +
-        QuoteOrDefault(TablePattern, "''", '\'') + " order by colid";
+        QuoteOrDefault(ParseCatalogPattern(TablePattern, PatternEscape, '\\').LikePattern, "''",
+                       '\'') +
+        " escape '\\' order by colid";
     IDsStatementPtr statement = GetStatement();
     IDsResultSetPtr rows = statement->ExecuteQuery(sql);
     if (rows) {
@@ -276,8 +299,8 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetProcedures(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern) {
     return Answer(mlProcedures,
-                  Format("exec sp_stored_procedures %s, %s, %s", Q(ProcedureNamePattern),
-                         Q(SchemaPattern), Q(Catalog)),
+                  Format("exec sp_stored_procedures %s, %s, %s", QP(ProcedureNamePattern),
+                         QP(SchemaPattern), Q(Catalog)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "PROCEDURE_QUALIFIER", "PROCEDURE_CAT");
                       Text(f, t, "PROCEDURE_OWNER", "PROCEDURE_SCHEM");
@@ -291,8 +314,8 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetProcedureColumns(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern, const std::string& ColumnNamePattern) {
     return Answer(mlProcedureColumns,
-                  Format("exec sp_sproc_columns %s, %s, %s, %s", Q(ProcedureNamePattern),
-                         Q(SchemaPattern), Q(Catalog), Q(ColumnNamePattern)),
+                  Format("exec sp_sproc_columns %s, %s, %s, %s", QP(ProcedureNamePattern),
+                         QP(SchemaPattern), Q(Catalog), QP(ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "PROCEDURE_QUALIFIER", "PROCEDURE_CAT");
                       Text(f, t, "PROCEDURE_OWNER", "PROCEDURE_SCHEM");
@@ -317,7 +340,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTables(const std::string& C
                                                             const std::string& TableNamePattern,
                                                             const TStringDynArray& Types) {
     return Answer(mlTables,
-                  Format("exec sp_tables %s, %s, %s, %s", Q(TableNamePattern), Q(SchemaPattern),
+                  Format("exec sp_tables %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern),
                          Q(Catalog), QuotedList(Types)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
@@ -359,8 +382,8 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumns(const std::string& 
                                                              const std::string& ColumnNamePattern) {
     IDsVirtualResultSetPtr result = Answer(
         mlColumns,
-        Format("exec sp_columns %s, %s, %s, %s", Q(TableNamePattern), Q(SchemaPattern), Q(Catalog),
-               Q(ColumnNamePattern)),
+        Format("exec sp_columns %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern), Q(Catalog),
+               QP(ColumnNamePattern)),
         [](const Rows& f, const IDsVirtualResultSetPtr& t) {
             Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
             Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
@@ -392,7 +415,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumnPrivileges(
     const std::string& ColumnNamePattern) {
     return Answer(mlColumnPrivileges,
                   Format("exec sp_column_privileges %s, %s, %s, %s", Q(Table), Q(Schema),
-                         Q(Catalog), Q(ColumnNamePattern)),
+                         Q(Catalog), QP(ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
                       Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
@@ -406,8 +429,8 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& TableNamePattern) {
     return Answer(mlTablePrivileges,
-                  Format("exec sp_table_privileges %s, %s, %s", Q(TableNamePattern),
-                         Q(SchemaPattern), Q(Catalog)),
+                  Format("exec sp_table_privileges %s, %s, %s", QP(TableNamePattern),
+                         QP(SchemaPattern), Q(Catalog)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
                       Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
@@ -542,8 +565,8 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetProcedures(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern) {
     return Answer(mlProcedures,
-                  Format("exec sp_jdbc_stored_procedures %s, %s, %s", Q(Catalog), Q(SchemaPattern),
-                         Q(ProcedureNamePattern)),
+                  Format("exec sp_jdbc_stored_procedures %s, %s, %s", Q(Catalog), QP(SchemaPattern),
+                         QP(ProcedureNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Same(f, t, {"PROCEDURE_CAT", "PROCEDURE_SCHEM", "PROCEDURE_NAME", "REMARKS"});
                       Short(f, t, "PROCEDURE_TYPE");
@@ -555,7 +578,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetProcedureColumns(
     const std::string& ProcedureNamePattern, const std::string& ColumnNamePattern) {
     return Answer(mlProcedureColumns,
                   Format("exec sp_jdbc_getprocedurecolumns %s, %s, %s, %s", Q(Catalog),
-                         Q(SchemaPattern), Q(ProcedureNamePattern), Q(ColumnNamePattern)),
+                         QP(SchemaPattern), QP(ProcedureNamePattern), QP(ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Same(f, t, {"PROCEDURE_CAT", "PROCEDURE_SCHEM", "PROCEDURE_NAME",
                                   "COLUMN_NAME"});
@@ -577,8 +600,8 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTables(const std::string& 
                                                              const std::string& TableNamePattern,
                                                              const TStringDynArray& Types) {
     return Answer(mlTables,
-                  Format("exec sp_jdbc_tables %s, %s, %s, %s", Q(TableNamePattern),
-                         Q(SchemaPattern), Q(Catalog), QuotedList(Types)),
+                  Format("exec sp_jdbc_tables %s, %s, %s, %s", QP(TableNamePattern),
+                         QP(SchemaPattern), Q(Catalog), QuotedList(Types)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "TABLE_TYPE", "REMARKS"});
                   });
@@ -600,8 +623,8 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumns(const std::string&
                                                               const std::string& ColumnNamePattern) {
     IDsVirtualResultSetPtr result = Answer(
         mlColumns,
-        Format("exec sp_jdbc_columns %s, %s, %s, %s", Q(TableNamePattern), Q(SchemaPattern),
-               Q(Catalog), Q(ColumnNamePattern)),
+        Format("exec sp_jdbc_columns %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern),
+               Q(Catalog), QP(ColumnNamePattern)),
         [](const Rows& f, const IDsVirtualResultSetPtr& t) {
             t->UpdateStringByName("TABLE_CAT", "");
             t->UpdateStringByName("TABLE_SCHEM", "");
@@ -627,7 +650,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumnPrivileges(
     const std::string& ColumnNamePattern) {
     return Answer(mlColumnPrivileges,
                   Format("exec sp_jdbc_getcolumnprivileges %s, %s, %s, %s", Q(Catalog), Q(Schema),
-                         Q(Table), QD(ColumnNamePattern, "%")),
+                         Q(Table), QP(ColumnNamePattern.empty() ? "%" : ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME",
                                   "GRANTOR", "GRANTEE", "PRIVILEGE", "IS_GRANTABLE"});
@@ -639,7 +662,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string& TableNamePattern) {
     return Answer(mlTablePrivileges,
                   Format("exec sp_jdbc_gettableprivileges %s, %s, %s", Q(Catalog),
-                         Q(SchemaPattern), Q(TableNamePattern)),
+                         QP(SchemaPattern), QP(TableNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "GRANTOR", "GRANTEE",
                                   "PRIVILEGE", "IS_GRANTABLE"});

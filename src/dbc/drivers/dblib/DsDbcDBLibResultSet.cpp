@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
 
@@ -157,11 +158,22 @@ int32_t TDsDBLibResultSet::GetInt(int32_t ColumnIndex) {
 }
 
 int64_t TDsDBLibResultSet::GetLong(int32_t ColumnIndex) {
-    // A FLT8 column may hold a whole number beyond 32 bits.
-    if (ColumnIndex >= 1 && ColumnIndex <= FColumnCount &&
-        FColTypeCache[static_cast<size_t>(ColumnIndex)] == SYBFLT8) {
+    const int type = ColumnIndex >= 1 && ColumnIndex <= FColumnCount
+                         ? FColTypeCache[static_cast<size_t>(ColumnIndex)]
+                         : 0;
+    // An 8-byte integer column reads with all its 64 bits.
+    if (type == SYBINT8) {
+        int64_t value = 0;
+        ReadAs(ColumnIndex, SYBINT8, &value, 8, "GETLONG");
+        return value;
+    }
+    // A FLT8 column may hold a whole number beyond 32 bits; one beyond 64
+    // bits raises.
+    if (type == SYBFLT8) {
         const double value = GetDouble(ColumnIndex);
-        return std::isfinite(value) ? static_cast<int64_t>(std::llround(value)) : 0;
+        if (FLastWasNull) return 0;
+        return CheckedFloatToInteger(std::round(value),
+                                     FColumnsInfo[ColumnIndex - 1].ColumnLabel);
     }
     return GetInt(ColumnIndex);
 }

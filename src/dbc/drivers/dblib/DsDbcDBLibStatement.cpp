@@ -295,8 +295,13 @@ bool TDsDBLibCallableStatement::ExecutePrepared() {
                                                       bytes(&v, 2));
                     break;
                 }
-                case stInteger:
                 case stLong: {
+                    const int64_t v = soft->GetAsInteger(value);
+                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, status, SYBINT8, -1, -1,
+                                                      bytes(&v, 8));
+                    break;
+                }
+                case stInteger: {
                     const int64_t wide = soft->GetAsInteger(value);
                     if (wide < std::numeric_limits<int32_t>::min() ||
                         wide > std::numeric_limits<int32_t>::max())

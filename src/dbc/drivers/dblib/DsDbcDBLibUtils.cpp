@@ -19,6 +19,7 @@ TDsSQLType ConvertDBLibTypeToSqlType(int Type) {
         case SYBINT2: return stShort;
         case SYBBIT: return stBoolean;
         case SYBINT4: return stInteger;
+        case SYBINT8: return stLong;
         case SYBDATETIME4:
         case SYBDATETIME: return stTimestamp;
         case SYBREAL:
@@ -35,7 +36,7 @@ int ConvertSqlTypeToDBLibType(TDsSQLType SQLType) {
         case stByte: return SYBINT1;
         case stShort: return SYBINT2;
         case stInteger: return SYBINT4;
-        case stLong:
+        case stLong: return SYBINT8;
         case stFloat:
         case stDouble:
         case stBigDecimal: return SYBFLT8;
@@ -126,9 +127,11 @@ std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
         case stShort:
         case stInteger:
         case stLong: return IntToStr(soft->GetAsInteger(Value));
-        case stFloat:
-        case stDouble:
-        case stBigDecimal: return FloatToSqlStr(soft->GetAsFloat(Value));
+        // Every digit that tells the value apart: a double reads back the
+        // same double.
+        case stFloat: return FloatToExactSqlStr(static_cast<float>(soft->GetAsFloat(Value)));
+        case stDouble: return FloatToExactSqlStr(static_cast<double>(soft->GetAsFloat(Value)));
+        case stBigDecimal: return FloatToExactSqlStr(soft->GetAsFloat(Value));
         case stString: return Quoted(soft->GetAsString(Value));
         case stUnicodeString:
             return (Protocol == "mssql" ? "N" : "") +

@@ -1,5 +1,8 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 
+#include <mutex>
+#include <set>
+
 #include "dbc/DsDbcCatalogQuery.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -21,6 +24,34 @@ std::string TextLiteral(const std::string& Value) { return QuoteOrDefault(Value,
 
 // Name between double quotes, inner double quotes doubled.
 std::string QuotedName(const std::string& Value) { return QuoteOrDefault(Value, "\"\"", '"'); }
+
+// The connections attached now. The set is never freed: connections that
+// static objects hold may go after every other static.
+std::mutex& OpenConnectionsMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<TDsInterbase6Connection*>& OpenConnections() {
+    static auto* connections = new std::set<TDsInterbase6Connection*>;
+    return *connections;
+}
+
+// Run by the exit handler before the clients shut down: every connection
+// still attached ends its transaction and detaches (the server drops its
+// statements with it), so nothing the driver holds outlives the client.
+void CloseOpenConnections() {
+    std::set<TDsInterbase6Connection*> open;
+    {
+        std::lock_guard<std::mutex> lock(OpenConnectionsMutex());
+        open = OpenConnections();
+    }
+    for (TDsInterbase6Connection* connection : open) {
+        try {
+            connection->Close();
+        } catch (...) {
+        }
+    }
+}
 
 }  // namespace
 
@@ -154,6 +185,11 @@ void TDsInterbase6Connection::Open() {
                                       name.c_str(), &FDatabaseHandle,
                                       static_cast<int16_t>(dpb.size()), dpb.data());
     CheckStatusVector(FPlainDriver, FStatusVector, lcConnect, "");
+    {
+        std::lock_guard<std::mutex> lock(OpenConnectionsMutex());
+        OpenConnections().insert(this);
+    }
+    DsPlainInterbase6::SetBeforeClientShutdown(CloseOpenConnections);
     DsPlainInterbase6::ShutdownClientsAtExit();
     LogMessage(lcConnect, Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser));
     if (!FHardCommit) {
@@ -225,6 +261,17 @@ void TDsInterbase6Connection::Rollback() {
 
 void TDsInterbase6Connection::Close() {
     if (IsClosed()) return;
+    {
+        std::lock_guard<std::mutex> lock(OpenConnectionsMutex());
+        OpenConnections().erase(this);
+    }
+    if (DsPlainInterbase6::ClientsShutDown()) {
+        // The client's shutdown ended the transaction and the attachment.
+        FTransactionHandle = 0;
+        FDatabaseHandle = 0;
+        TDsAbstractConnection::Close();
+        return;
+    }
     if (FTransactionHandle != 0) {
         FStatusVector = {};
         if (FAutoCommit) {

@@ -133,7 +133,10 @@ std::string TDsInterbase6DatabaseMetadata::ConstructNameCondition(const std::str
     if (Pattern.size() > MaxPatternLength) throw EDsSQLException(SPatternIsTooLong);
     if (Pattern.empty() || Pattern == "%") return std::string();
     if (HasNoWildcards(Pattern)) return Format("%s = %s", Column, Literal(StripEscape(Pattern)));
-    return Format("%s || '' like %s", Column, Literal(Pattern + "%"));
+    // The names are padded with blanks: the pattern matches what follows.
+    // Its escapes are the driver's, made explicit for the server.
+    const TDsCatalogPattern parsed = ParseCatalogPattern(Pattern, GetSearchStringEscape(), '\\');
+    return Format("%s || '' like %s escape '\\'", Column, Literal(parsed.LikePattern + "%"));
 }
 
 bool TDsInterbase6DatabaseMetadata::HasNoWildcards(const std::string& Pattern) {

@@ -43,7 +43,8 @@ void TDsInterbase6ResultSet::Open() {
         info.ColumnName = FSQLData->GetColumnName(i);
         info.TableName = FSQLData->GetRelationName(i);
         info.ColumnLabel = FSQLData->GetAliasName(i);
-        if (info.ColumnType == stString || info.ColumnType == stUnicodeString)
+        if (info.ColumnType == stString || info.ColumnType == stUnicodeString ||
+            info.ColumnType == stBytes)
             info.Precision = FSQLData->GetLength(i);
         info.Nullable = FSQLData->IsNullable(i) ? 1 : 0;
         info.Scale = FSQLData->GetScale(i);

@@ -7,9 +7,11 @@
 #include <random>
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
+#include "dbc/drivers/interbase/DsPlainInterbase6.h"
 #include "rtl/DateUtils.h"
 
 using namespace InterbaseClient;
@@ -51,6 +53,31 @@ int64_t ScaleDivisor(int Scale) {
     return Divisors[std::min(Scale, 18)];
 }
 
+// Character set 1 (OCTETS) holds bytes, not text.
+constexpr int OctetsCharacterSet = 1;
+bool IsOctets(const XSQLVAR& Var) {
+    const int code = Var.sqltype & ~1;
+    return (code == SQL_TEXT || code == SQL_VARYING) &&
+           (Var.sqlsubtype & 0xFF) == OctetsCharacterSet;
+}
+
+// The digits of Scaled / 10^Scale (Scale 1 to 18) with every digit, the
+// trailing zeros of the fraction (and a point left alone) dropped.
+std::string ScaledIntegerText(int64_t Scaled, int Scale) {
+    const bool negative = Scaled < 0;
+    // The magnitude as unsigned: the smallest value has no positive twin.
+    const uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(Scaled) : static_cast<uint64_t>(Scaled);
+    std::string digits = std::to_string(magnitude);
+    if (digits.size() <= static_cast<size_t>(Scale))
+        digits.insert(0, static_cast<size_t>(Scale) + 1 - digits.size(), '0');
+    std::string text = digits.substr(0, digits.size() - static_cast<size_t>(Scale));
+    std::string fraction = digits.substr(digits.size() - static_cast<size_t>(Scale));
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += "." + fraction;
+    return negative && text != "0" ? "-" + text : text;
+}
+
 bool IsBooleanCode(int Code) { return Code == SQL_BOOLEAN || Code == SQL_BOOLEAN_FB3; }
 
 // The little-endian integer of Length bytes at Buffer, read by the client.
@@ -58,8 +85,10 @@ int32_t VaxInteger(const IDsInterbasePlainDriverPtr& PlainDriver, const char* Bu
     return PlainDriver->isc_vax_integer(Buffer, static_cast<int16_t>(Length));
 }
 
-TIscTm TmOfDateTime(TDateTime Value) {
-    int year, month, day, hour, minute, second, msec;
+// The broken-down form of Value and its milliseconds; a moment outside the
+// calendar raises EConvertError.
+TIscTm TmOfDateTime(TDateTime Value, int& msec) {
+    int year, month, day, hour, minute, second;
     DecodeDateTime(Value, year, month, day, hour, minute, second, msec);
     TIscTm tm{};
     tm.tm_year = year - 1900;
@@ -82,6 +111,10 @@ TDateTime TimeOfTm(const TIscTm& tm) {
     if (!TryEncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0, time)) return 0;
     return time;
 }
+
+// The part of a second that a time of the client holds (units of 1/10000
+// second), in days.
+TDateTime FractionOfTime(ISC_TIME Time) { return (Time % 10000) / (10000.0 * 86400.0); }
 
 // A text "yyyy-mm-dd" (optionally with a time after it) as a date-time;
 // false when it is no such date.
@@ -395,6 +428,11 @@ int QueryStatementType(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_h
 
 void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handle& StmtHandle) {
     if (StmtHandle == 0) return;
+    // After the exit handler the client is gone, and the handle with it.
+    if (DsPlainInterbase6::ClientsShutDown()) {
+        StmtHandle = 0;
+        return;
+    }
     TIscStatusVector status{};
     PlainDriver->isc_dsql_free_statement(status.data(), &StmtHandle, DSQL_drop);
     StmtHandle = 0;
@@ -749,7 +787,7 @@ TDsSQLType TDsSQLDA::GetSQLType(int32_t Index) {
     const int scale = GetScale(Index);
     switch (GetTypeCode(Index)) {
         case SQL_VARYING:
-        case SQL_TEXT: return stString;
+        case SQL_TEXT: return IsOctets(Var(Index)) ? stBytes : stString;
         case SQL_DOUBLE: return stDouble;
         case SQL_FLOAT: return stFloat;
         // A scaled integer is read as a double: a float would lose digits of
@@ -784,6 +822,11 @@ bool TDsParamsSQLDA::ForceType(XSQLVAR& Var, int16_t SqlType, int16_t Length, in
     return !(Var.sqlind && *Var.sqlind == -1);
 }
 
+std::string TDsParamsSQLDA::ParameterName(int32_t Index) {
+    const std::string name = GetAliasName(Index);
+    return name.empty() ? "Parameter" + IntToStr(Index + 1) : name;
+}
+
 void TDsParamsSQLDA::MarkNotNull(XSQLVAR& Var) {
     if (Var.sqlind) *Var.sqlind = 0;
 }
@@ -813,17 +856,29 @@ void TDsParamsSQLDA::StoreText(XSQLVAR& Var, const std::string& Value) {
 }
 
 void TDsParamsSQLDA::StoreDateTime(XSQLVAR& Var, TDateTime Value) {
-    const TIscTm tm = TmOfDateTime(Value);
+    int msec = 0;
+    const TIscTm tm = TmOfDateTime(Value, msec);
+    // The client's broken-down time has whole seconds; the milliseconds go
+    // into the time's fraction (units of 1/10000 second) afterwards.
+    const auto fraction = static_cast<ISC_TIME>(msec * 10);
     switch (Var.sqltype & ~1) {
-        case SQL_TIMESTAMP:
-            FPlainDriver->isc_encode_date(&tm, reinterpret_cast<ISC_QUAD*>(Var.sqldata));
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP stamp{};
+            FPlainDriver->isc_encode_date(&tm, reinterpret_cast<ISC_QUAD*>(&stamp));
+            stamp.timestamp_time += fraction;
+            std::memcpy(Var.sqldata, &stamp, sizeof stamp);
             break;
+        }
         case SQL_TYPE_DATE:
             FPlainDriver->isc_encode_sql_date(&tm, reinterpret_cast<ISC_DATE*>(Var.sqldata));
             break;
-        case SQL_TYPE_TIME:
-            FPlainDriver->isc_encode_sql_time(&tm, reinterpret_cast<ISC_TIME*>(Var.sqldata));
+        case SQL_TYPE_TIME: {
+            ISC_TIME time = 0;
+            FPlainDriver->isc_encode_sql_time(&tm, &time);
+            time += fraction;
+            std::memcpy(Var.sqldata, &time, sizeof time);
             break;
+        }
         default: throw EDsIBConvertError(SInvalidState);
     }
 }
@@ -937,10 +992,13 @@ void TDsParamsSQLDA::SetBigDecimal(int32_t Index, long double Value) {
     XSQLVAR& var = Var(Index);
     if (!ForceType(var, SQL_INT64 | 1, 8, -4)) return;
     // Truncated toward zero, but a value with four decimals whose binary form
-    // falls a hair short of them keeps its last digit.
+    // falls a hair short of them keeps its last digit. The nudge stays below
+    // half a unit of the last digit, so it never adds to a value that is
+    // exact; a value beyond the 64-bit scaled range raises.
     const long double product = Value * 10000.0L;
-    const long double nudge = std::copysign(std::fabs(product) * 1e-14L + 1e-9L, product);
-    const auto scaled = static_cast<int64_t>(std::trunc(product + nudge));
+    const long double nudge =
+        std::copysign(std::min(std::fabs(product) * 1e-14L + 1e-9L, 0.5L), product);
+    const int64_t scaled = CheckedFloatToInteger(product + nudge, ParameterName(Index), stBigDecimal);
     std::memcpy(var.sqldata, &scaled, 8);
     MarkNotNull(var);
 }
@@ -1118,6 +1176,8 @@ std::string TDsResultSQLDA::TextValue(const XSQLVAR& Var) {
         return std::string(Var.sqldata + 2, std::min<size_t>(length, room));
     }
     std::string text(Var.sqldata, room);
+    // Bytes keep every byte; only text loses its padding.
+    if (IsOctets(Var)) return text;
     const size_t end = text.find_last_not_of(' ');
     text.resize(end == std::string::npos ? 0 : end + 1);
     return text;
@@ -1142,7 +1202,7 @@ int64_t TDsResultSQLDA::ScaledWholeValue(int32_t Index, const XSQLVAR& Var) {
         case SQL_LONG:
         case SQL_INT64:
         case SQL_QUAD: return IntegerValue(Var) / ScaleDivisor(Var.sqlscale);
-        case SQL_DOUBLE: return static_cast<int64_t>(std::trunc(FloatValue(Var)));
+        case SQL_DOUBLE: return CheckedFloatToInteger(FloatValue(Var), GetAliasName(Index));
         default: RaiseConvertError(Index);
     }
 }
@@ -1152,8 +1212,14 @@ std::string TDsResultSQLDA::GetString(int32_t Index) {
     if (IsNull(Index)) return std::string();
     const int code = var.sqltype & ~1;
     if (var.sqlscale < 0) {
-        if (code == SQL_DOUBLE) return FloatToSqlStr(FloatValue(var));
-        return FloatToSqlStr(ScaledValue(Index, var));
+        switch (code) {
+            case SQL_DOUBLE: return FloatToSqlStr(FloatValue(var));
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+            case SQL_QUAD: return ScaledIntegerText(IntegerValue(var), std::min(-var.sqlscale, 18));
+            default: RaiseConvertError(Index);
+        }
     }
     switch (code) {
         case SQL_VARYING:
@@ -1200,7 +1266,7 @@ int64_t TDsResultSQLDA::GetLong(int32_t Index) {
         case SQL_TEXT: return TextToInt(TextValue(var));
         case SQL_DOUBLE:
         case SQL_FLOAT:
-        case SQL_D_FLOAT: return static_cast<int64_t>(std::trunc(FloatValue(var)));
+        case SQL_D_FLOAT: return CheckedFloatToInteger(FloatValue(var), GetAliasName(Index));
         case SQL_LONG:
         case SQL_SHORT:
         case SQL_INT64:
@@ -1210,9 +1276,23 @@ int64_t TDsResultSQLDA::GetLong(int32_t Index) {
     }
 }
 
-int32_t TDsResultSQLDA::GetInt(int32_t Index) { return static_cast<int32_t>(GetLong(Index)); }
-int16_t TDsResultSQLDA::GetShort(int32_t Index) { return static_cast<int16_t>(GetLong(Index)); }
-int8_t TDsResultSQLDA::GetByte(int32_t Index) { return static_cast<int8_t>(GetShort(Index)); }
+// A float read as a narrower integer must fit it; integers keep their old
+// narrowing.
+int32_t TDsResultSQLDA::GetInt(int32_t Index) {
+    return static_cast<int32_t>(NarrowFloat(Index, GetLong(Index), stInteger));
+}
+int16_t TDsResultSQLDA::GetShort(int32_t Index) {
+    return static_cast<int16_t>(NarrowFloat(Index, GetLong(Index), stShort));
+}
+int8_t TDsResultSQLDA::GetByte(int32_t Index) {
+    return static_cast<int8_t>(NarrowFloat(Index, GetLong(Index), stByte));
+}
+
+int64_t TDsResultSQLDA::NarrowFloat(int32_t Index, int64_t Whole, TDsSQLType Target) {
+    const int code = Var(Index).sqltype & ~1;
+    if (code != SQL_DOUBLE && code != SQL_FLOAT && code != SQL_D_FLOAT) return Whole;
+    return CheckedFloatToInteger(static_cast<long double>(Whole), GetAliasName(Index), Target);
+}
 
 bool TDsResultSQLDA::GetBoolean(int32_t Index) {
     const XSQLVAR& var = Var(Index);
@@ -1247,8 +1327,14 @@ double TDsResultSQLDA::GetDouble(int32_t Index) {
 float TDsResultSQLDA::GetFloat(int32_t Index) { return static_cast<float>(GetBigDecimal(Index)); }
 
 TByteDynArray TDsResultSQLDA::GetBytes(int32_t Index) {
-    Var(Index);
-    return TByteDynArray();
+    const XSQLVAR& var = Var(Index);
+    if (IsNull(Index)) return TByteDynArray();
+    switch (var.sqltype & ~1) {
+        case SQL_VARYING:
+        case SQL_TEXT: return StrToBytes(TextValue(var));
+        case SQL_BLOB: return StrToBytes(ReadBlobAsString(Index));
+        default: RaiseConvertError(Index);
+    }
 }
 
 TDateTime TDsResultSQLDA::GetTimestamp(int32_t Index) {
@@ -1256,12 +1342,20 @@ TDateTime TDsResultSQLDA::GetTimestamp(int32_t Index) {
     if (IsNull(Index)) return 0;
     TIscTm tm{};
     switch (var.sqltype & ~1) {
-        case SQL_TIMESTAMP:
-            FPlainDriver->isc_decode_date(reinterpret_cast<const ISC_QUAD*>(var.sqldata), &tm);
-            return DateOfTm(tm) + TimeOfTm(tm);
-        case SQL_TYPE_TIME:
-            FPlainDriver->isc_decode_sql_time(reinterpret_cast<const ISC_TIME*>(var.sqldata), &tm);
-            return TimeOfTm(tm);
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP stamp;
+            std::memcpy(&stamp, var.sqldata, sizeof stamp);
+            FPlainDriver->isc_decode_date(reinterpret_cast<const ISC_QUAD*>(&stamp), &tm);
+            const TDateTime date = DateOfTm(tm);
+            const TDateTime time = TimeOfTm(tm) + FractionOfTime(stamp.timestamp_time);
+            return date >= 0 ? date + time : date - time;
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME time;
+            std::memcpy(&time, var.sqldata, sizeof time);
+            FPlainDriver->isc_decode_sql_time(&time, &tm);
+            return TimeOfTm(tm) + FractionOfTime(time);
+        }
         case SQL_TYPE_DATE:
             FPlainDriver->isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(var.sqldata), &tm);
             return DateOfTm(tm);

@@ -260,6 +260,8 @@ private:
     // false when the parameter is null (nothing is to be stored).
     bool ForceType(XSQLVAR& Var, int16_t SqlType, int16_t Length, int16_t Scale);
     static void MarkNotNull(XSQLVAR& Var);
+    // The variable's name, or "Parameter<n>" when it has none.
+    std::string ParameterName(int32_t Index);
     void StoreText(XSQLVAR& Var, const std::string& Value);
     void StoreDateTime(XSQLVAR& Var, TDateTime Value);
 };
@@ -302,6 +304,8 @@ private:
     long double ScaledValue(int32_t Index, const XSQLVAR& Var);
     // The value of a scaled column in whole units, truncated toward zero.
     int64_t ScaledWholeValue(int32_t Index, const XSQLVAR& Var);
+    // Whole read from a float column checked against Target's range.
+    int64_t NarrowFloat(int32_t Index, int64_t Whole, TDsSQLType Target);
 
     std::vector<TDsVariant> FCache;
     std::string FTemp;

@@ -14,10 +14,12 @@
 namespace InterbaseClient {
 
 // A status-vector entry (pointer-sized on the 64-bit client) and the vector
-// every call fills.
+// every call fills. The documented length is 20 entries, but the client was
+// seen writing past them (statements freed around its shutdown smashed the
+// caller's stack): the vector every call gets has ample room behind them.
 using ISC_STATUS = intptr_t;
 inline constexpr size_t ISC_STATUS_LENGTH = 20;
-using TIscStatusVector = std::array<ISC_STATUS, ISC_STATUS_LENGTH>;
+using TIscStatusVector = std::array<ISC_STATUS, 64>;
 
 // Handles are 32-bit numbers on the 64-bit client.
 using isc_handle = uint32_t;

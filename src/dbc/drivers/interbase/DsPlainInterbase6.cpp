@@ -1,6 +1,7 @@
 #include "dbc/drivers/interbase/DsPlainInterbase6.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,16 +82,35 @@ using TShutdown = int (*)(unsigned int, int);
 TShutdown LoadedShutdown = nullptr;
 int LoadedCount = 0;
 
+void (*BeforeShutdown)() = nullptr;
+// The exit handler is registered after at most this many attaches.
+constexpr int MaxExitRegistrations = 32;
+std::atomic<bool> ShutDown{false};
+
+// Once: the driver frees what it holds, then every loaded client ends its
+// work. Run by the exit handler, or by the first loader that static
+// destruction frees, whichever comes first.
 void ShutdownClients() {
+    static std::atomic<bool> started{false};
+    if (started.exchange(true)) return;
+    if (BeforeShutdown) BeforeShutdown();
     // No time limit; the reason: the program stops.
     if (LoadedShutdown) LoadedShutdown(0, -3);
+    ShutDown = true;
 }
 
 }  // namespace
 
+void SetBeforeClientShutdown(void (*Hook)()) { BeforeShutdown = Hook; }
+
+bool ClientsShutDown() { return ShutDown; }
+
 void ShutdownClientsAtExit() {
-    static const bool registered = std::atexit(ShutdownClients) == 0;
-    (void)registered;
+    // The client registers exit handlers of its own as it attaches; handlers
+    // run in the reverse order of registration, so the shutdown is
+    // registered again after each of the first attaches to run before them.
+    static std::atomic<int> registrations{0};
+    if (registrations.fetch_add(1) < MaxExitRegistrations) std::atexit(ShutdownClients);
 }
 
 TDsInterbaseNativeLibraryLoader::TDsInterbaseNativeLibraryLoader(const TStringDynArray& Locations)

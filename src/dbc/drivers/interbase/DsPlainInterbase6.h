@@ -40,6 +40,12 @@ using TDsInterbaseNativeLibraryLoaderPtr = std::shared_ptr<TDsInterbaseNativeLib
 // after the first attach: handlers run in the reverse order of their
 // registration.
 void ShutdownClientsAtExit();
+// Hook runs in the exit handler before the clients shut down (the driver
+// frees what it holds there).
+void SetBeforeClientShutdown(void (*Hook)());
+// Whether the exit handler has shut the clients down: nothing may call them
+// after it, and the handles they gave are gone with them.
+bool ClientsShutDown();
 
 // The loader, made on first use; it loads nothing until a plain driver
 // initialises.

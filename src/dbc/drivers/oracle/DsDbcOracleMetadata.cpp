@@ -84,6 +84,15 @@ std::string TDsOracleDatabaseMetadata::Escape(const std::string& Value) {
     return DoubledQuotes(Value, '\'');
 }
 
+std::string TDsOracleDatabaseMetadata::NameCondition(const std::string& Column,
+                                                     const std::string& Pattern) {
+    const TDsCatalogPattern parsed =
+        ParseCatalogPattern(PatternOrAll(Pattern), GetSearchStringEscape());
+    // The clause only where the pattern escapes something.
+    const bool escapes = parsed.LikePattern.find('\\') != std::string::npos;
+    return Column + " LIKE '" + Escape(parsed.LikePattern) + "'" + (escapes ? " ESCAPE '\\'" : "");
+}
+
 IDsResultSetPtr TDsOracleDatabaseMetadata::CopyQuery(TDsMetadataLayout Layout,
                                                      const std::string& SQL) {
     IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(Layout));
@@ -99,8 +108,9 @@ IDsResultSetPtr TDsOracleDatabaseMetadata::UncachedGetTables(const std::string& 
                                                              const std::string& SchemaPattern,
                                                              const std::string& TableNamePattern,
                                                              const TStringDynArray& Types) {
-    const std::string s = Escape(PatternOrAll(SchemaPattern));
-    const std::string t = Escape(PatternOrAll(TableNamePattern));
+    auto where = [&](const char* Owner, const char* Name) {
+        return NameCondition(Owner, SchemaPattern) + " AND " + NameCondition(Name, TableNamePattern);
+    };
     struct TTableQuery {
         const char* Type;
         std::string SQL;
@@ -108,20 +118,18 @@ IDsResultSetPtr TDsOracleDatabaseMetadata::UncachedGetTables(const std::string& 
     const TTableQuery queries[] = {
         {"TABLE",
          "SELECT NULL AS TABLE_CAT, OWNER AS TABLE_SCHEM, TABLE_NAME, 'TABLE' AS TABLE_TYPE, NULL "
-         "AS REMARKS FROM SYS.ALL_TABLES WHERE OWNER LIKE '" + s + "' AND TABLE_NAME LIKE '" + t +
-             "'"},
+         "AS REMARKS FROM SYS.ALL_TABLES WHERE " + where("OWNER", "TABLE_NAME")},
         {"SYNONYM",
          "SELECT NULL AS TABLE_CAT, OWNER AS TABLE_SCHEM, SYNONYM_NAME AS TABLE_NAME, 'SYNONYM' AS "
-         "TABLE_TYPE, NULL AS REMARKS FROM SYS.ALL_SYNONYMS WHERE OWNER LIKE '" + s +
-             "' AND SYNONYM_NAME LIKE '" + t + "'"},
+         "TABLE_TYPE, NULL AS REMARKS FROM SYS.ALL_SYNONYMS WHERE " +
+             where("OWNER", "SYNONYM_NAME")},
         {"VIEW",
          "SELECT NULL AS TABLE_CAT, OWNER AS TABLE_SCHEM, VIEW_NAME AS TABLE_NAME, 'VIEW' AS "
-         "TABLE_TYPE, NULL AS REMARKS FROM SYS.ALL_VIEWS WHERE OWNER LIKE '" + s +
-             "' AND VIEW_NAME LIKE '" + t + "'"},
+         "TABLE_TYPE, NULL AS REMARKS FROM SYS.ALL_VIEWS WHERE " + where("OWNER", "VIEW_NAME")},
         {"SEQUENCE",
          "SELECT NULL AS TABLE_CAT, SEQUENCE_OWNER AS TABLE_SCHEM, SEQUENCE_NAME AS TABLE_NAME, "
-         "'SEQUENCE' AS TABLE_TYPE, NULL AS REMARKS FROM SYS.ALL_SEQUENCES WHERE SEQUENCE_OWNER "
-         "LIKE '" + s + "' AND SEQUENCE_NAME LIKE '" + t + "'"}};
+         "'SEQUENCE' AS TABLE_TYPE, NULL AS REMARKS FROM SYS.ALL_SEQUENCES WHERE " +
+             where("SEQUENCE_OWNER", "SEQUENCE_NAME")}};
     std::string sql;
     for (const TTableQuery& query : queries) {
         bool wanted = Types.empty();
@@ -156,10 +164,9 @@ IDsResultSetPtr TDsOracleDatabaseMetadata::UncachedGetColumns(const std::string&
     const std::string sql =
         "SELECT NULL, OWNER, TABLE_NAME, COLUMN_NAME, NULL, DATA_TYPE, DATA_LENGTH, NULL, "
         "DATA_PRECISION, DATA_SCALE, NULLABLE, NULL, DATA_DEFAULT, NULL, NULL, NULL, COLUMN_ID, "
-        "NULLABLE FROM SYS.ALL_TAB_COLUMNS WHERE OWNER LIKE '" +
-        Escape(PatternOrAll(SchemaPattern)) + "' AND TABLE_NAME LIKE '" +
-        Escape(PatternOrAll(TableNamePattern)) + "' AND COLUMN_NAME LIKE '" +
-        Escape(PatternOrAll(ColumnNamePattern)) + "'";
+        "NULLABLE FROM SYS.ALL_TAB_COLUMNS WHERE " + NameCondition("OWNER", SchemaPattern) +
+        " AND " + NameCondition("TABLE_NAME", TableNamePattern) + " AND " +
+        NameCondition("COLUMN_NAME", ColumnNamePattern);
     IDsStatementPtr statement = GetConnection()->CreateStatement();
     IDsResultSetPtr rows = statement->ExecuteQuery(sql);
     IDsIdentifierConvertorPtr convertor = GetIdentifierConvertor();
@@ -207,7 +214,7 @@ IDsResultSetPtr TDsOracleDatabaseMetadata::UncachedGetColumnPrivileges(
         "GRANTEE, PRIVILEGE, GRANTABLE AS IS_GRANTABLE FROM SYS.ALL_COL_PRIVS WHERE";
     if (!Schema.empty()) sql += " TABLE_SCHEMA='" + Escape(Schema) + "' AND";
     if (!Table.empty()) sql += " TABLE_NAME='" + Escape(Table) + "' AND";
-    sql += " COLUMN_NAME LIKE '" + Escape(PatternOrAll(ColumnNamePattern)) + "'";
+    sql += " " + NameCondition("COLUMN_NAME", ColumnNamePattern);
     return CopyQuery(mlColumnPrivileges, sql);
 }
 
@@ -216,10 +223,9 @@ IDsResultSetPtr TDsOracleDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string& TableNamePattern) {
     return CopyQuery(mlTablePrivileges,
                      "SELECT NULL AS TABLE_CAT, TABLE_SCHEMA AS TABLE_SCHEM, TABLE_NAME, GRANTOR, "
-                     "GRANTEE, PRIVILEGE, GRANTABLE AS IS_GRANTABLE FROM SYS.ALL_TAB_PRIVS WHERE "
-                     "TABLE_SCHEMA LIKE '" +
-                         Escape(PatternOrAll(SchemaPattern)) + "' AND TABLE_NAME LIKE '" +
-                         Escape(PatternOrAll(TableNamePattern)) + "'");
+                     "GRANTEE, PRIVILEGE, GRANTABLE AS IS_GRANTABLE FROM SYS.ALL_TAB_PRIVS WHERE " +
+                         NameCondition("TABLE_SCHEMA", SchemaPattern) + " AND " +
+                         NameCondition("TABLE_NAME", TableNamePattern));
 }
 
 IDsResultSetPtr TDsOracleDatabaseMetadata::UncachedGetPrimaryKeys(const std::string& /*Catalog*/,

@@ -100,6 +100,9 @@ protected:
 private:
     // Value with its apostrophes doubled, for a text in single quotes.
     std::string Escape(const std::string& Value);
+    // Column LIKE Pattern (read with the driver's escape string), rewritten
+    // for a backslash ESCAPE clause.
+    std::string NameCondition(const std::string& Column, const std::string& Pattern);
     // The rows of SQL copied into a new answer of Layout.
     IDsResultSetPtr CopyQuery(TDsMetadataLayout Layout, const std::string& SQL);
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/oracle/DsDbcOracle.h"
@@ -259,11 +260,22 @@ int64_t TDsOracleResultSet::GetColumnInteger(int32_t ColumnIndex) {
         case SQLT_FLT: {
             double value;
             std::memcpy(&value, v->Data, 8);
-            return static_cast<int64_t>(std::trunc(value));
+            return CheckedFloatToInteger(value, ColumnLabel(ColumnIndex));
         }
-        default:
-            return static_cast<int64_t>(std::trunc(SqlStrToFloatDef(GetColumnText(ColumnIndex), 0)));
+        default: {
+            // Whole numbers are read exactly; others through a float that
+            // must fit the 64-bit range.
+            const std::string text = Trim(GetColumnText(ColumnIndex));
+            int64_t whole = 0;
+            if (TryStrToInt64(text, whole)) return whole;
+            return CheckedFloatToInteger(SqlStrToFloatDef(text, 0), ColumnLabel(ColumnIndex));
+        }
     }
+}
+
+std::string TDsOracleResultSet::ColumnLabel(int32_t ColumnIndex) const {
+    if (ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount()) return IntToStr(ColumnIndex);
+    return FColumnsInfo[ColumnIndex - 1].ColumnLabel;
 }
 
 long double TDsOracleResultSet::GetColumnFloat(int32_t ColumnIndex) {

@@ -51,6 +51,8 @@ private:
     TDsOracleVar* GetColumnVar(int32_t ColumnIndex);
     std::string GetColumnText(int32_t ColumnIndex);
     int64_t GetColumnInteger(int32_t ColumnIndex);
+    // The label of the column, for error messages.
+    std::string ColumnLabel(int32_t ColumnIndex) const;
     long double GetColumnFloat(int32_t ColumnIndex);
     TDateTime GetColumnDateTime(int32_t ColumnIndex);
     IDsOracleConnection& GetOracleConnection();

@@ -167,6 +167,15 @@ std::string TDsSQLiteDatabaseMetadata::PragmaText(const std::string& Catalog, co
     return Format("PRAGMA %s %s('%s')", prefix, Pragma, Escape(Name));
 }
 
+std::string TDsSQLiteDatabaseMetadata::NameCondition(const std::string& Pattern) {
+    // The pattern's escapes are the driver's, made explicit for the server.
+    const TDsCatalogPattern parsed =
+        ParseCatalogPattern(PatternOrAll(Pattern), GetSearchStringEscape(), '\\');
+    // The clause only where the pattern escapes something.
+    const bool escapes = parsed.LikePattern.find('\\') != std::string::npos;
+    return "TBL_NAME LIKE '" + Escape(parsed.LikePattern) + "'" + (escapes ? " ESCAPE '\\'" : "");
+}
+
 IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetTables(const std::string& Catalog,
                                                              const std::string& /*SchemaPattern*/,
                                                              const std::string& TableNamePattern,
@@ -185,8 +194,7 @@ IDsResultSetPtr TDsSQLiteDatabaseMetadata::UncachedGetTables(const std::string& 
     const std::string sql =
         "SELECT '" + Escape(Catalog) + "' AS TABLE_CAT, NULL AS TABLE_SCHEM," +
         " TBL_NAME AS TABLE_NAME, UPPER(TYPE) AS TABLE_TYPE, NULL AS REMARKS" + " FROM " + prefix +
-        "SQLITE_MASTER WHERE " + condition + " AND TBL_NAME LIKE '" +
-        Escape(PatternOrAll(TableNamePattern)) + "'";
+        "SQLITE_MASTER WHERE " + condition + " AND " + NameCondition(TableNamePattern);
     TCatalogRows rows(GetConnection(), sql);
     CopyToVirtualResultSet(rows.Rows(), result);
     return result;

@@ -92,4 +92,7 @@ private:
     std::string PragmaText(const std::string& Catalog, const char* Pragma,
                            const std::string& Name);
     std::string Escape(const std::string& Value);
+    // TBL_NAME LIKE Pattern (read with the driver's escape string), rewritten
+    // for a backslash ESCAPE clause.
+    std::string NameCondition(const std::string& Pattern);
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AsaTestSupport.h"
+#include "support/ErrorText.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcUtils.h"
@@ -198,6 +199,39 @@ TEST_F(AsaFileTest, DescriptorsSizeTextsAndBytesAtTheLongBoundary) {
     sqlda.SetNull(0, true);
     EXPECT_TRUE(sqlda.IsNull(0));
     EXPECT_EQ(sqlda.GetInt(0), 0);
+}
+
+// A float beyond the integer asked for raises a conversion error instead of
+// an undefined cast; a moment beyond the calendar is refused when set.
+TEST_F(AsaFileTest, ValuesBeyondTheirRangeRaiseInsteadOfChanging) {
+    Connect();
+    auto asa = std::dynamic_pointer_cast<IDsASAConnection>(Connection);
+    TDsASASQLDA sqlda(asa->GetPlainDriver(), asa->GetSQLCA(), "C", 1);
+    sqlda.GetDescriptor()->sqld = 1;
+    const struct {
+        double Value;
+        bool LongFits, IntFits, ShortFits;
+    } cases[] = {{1e30, false, false, false},
+                 {-1e19, false, false, false},
+                 {1e10, true, false, false},
+                 {40000.5, true, true, false},
+                 {-32768.9, true, true, true}};
+    for (const auto& c : cases) {
+        sqlda.SetDouble(0, c.Value);
+        const std::string longError = ErrorOf([&] { sqlda.GetLong(0); });
+        EXPECT_EQ(longError == "no error", c.LongFits) << c.Value << longError;
+        if (!c.LongFits) EXPECT_NE(longError.find("to SQLType \"Long\""), std::string::npos);
+        EXPECT_EQ(ErrorOf([&] { sqlda.GetInt(0); }) == "no error", c.IntFits) << c.Value;
+        EXPECT_EQ(ErrorOf([&] { sqlda.GetShort(0); }) == "no error", c.ShortFits) << c.Value;
+    }
+    sqlda.SetDouble(0, -32768.9);
+    EXPECT_EQ(sqlda.GetShort(0), -32768);
+    for (double moment : {1e300, -1e300, 3e6}) {
+        EXPECT_EQ(ErrorOf([&] { sqlda.SetDate(0, moment); }), "Argumento de data/hora inválido");
+        EXPECT_EQ(ErrorOf([&] { sqlda.SetTime(0, moment); }), "Argumento de data/hora inválido");
+        EXPECT_EQ(ErrorOf([&] { sqlda.SetTimestamp(0, moment); }),
+                  "Argumento de data/hora inválido");
+    }
 }
 
 TEST_F(AsaFileTest, ALongValueIsReadInPieces) {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "OracleTestSupport.h"
+#include "support/ErrorText.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -132,6 +133,38 @@ TEST_F(OracleFileTest, ValuesRoundTripThroughBoundParameters) {
     EXPECT_NEAR(rows->GetTimestamp(9), moment, 1e-9);
     EXPECT_FALSE(rows->Next());
     EXPECT_FALSE(rows->Next());
+}
+
+// Numbers beyond the 64-bit range, as text or as floats, raise a conversion
+// error naming the column instead of an undefined cast; whole texts within
+// it read exactly; a moment beyond the calendar is refused when bound.
+TEST_F(OracleFileTest, ValuesBeyondTheirRangeRaiseInsteadOfChanging) {
+    Connect();
+    Run("CREATE TABLE W (ID NUMBER(10), TXT VARCHAR2(30), F BINARY_DOUBLE, DAY DATE)");
+    Run("INSERT INTO W VALUES (1, '11111111111111111111', 1e30, NULL)");
+    Run("INSERT INTO W VALUES (2, '9007199254740993', 2.5, NULL)");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery(
+        "SELECT ID, TXT, F FROM W ORDER BY ID");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(ErrorOf([&] { rows->GetLong(2); }),
+              "Conversion error for field \"TXT\" to SQLType \"Long\"");
+    EXPECT_EQ(ErrorOf([&] { rows->GetLong(3); }),
+              "Conversion error for field \"F\" to SQLType \"Long\"");
+    EXPECT_NE(ErrorOf([&] { rows->GetInt(3); }), "no error");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetLong(2), 9007199254740993LL);
+    EXPECT_EQ(rows->GetLong(3), 2);
+
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO W VALUES (?, ?, ?, ?)");
+    insert->SetInt(1, 3);
+    insert->SetString(2, "x");
+    insert->SetDouble(3, 1);
+    for (auto set : {+[](IDsPreparedStatement& s) { s.SetDate(4, 1e300); },
+                     +[](IDsPreparedStatement& s) { s.SetTime(4, -1e300); },
+                     +[](IDsPreparedStatement& s) { s.SetTimestamp(4, 1e300); }}) {
+        set(*insert);
+        EXPECT_EQ(ErrorOf([&] { insert->ExecuteUpdatePrepared(); }), "Argumento de data/hora inválido");
+    }
 }
 
 TEST_F(OracleFileTest, ANullParameterIsFollowedByTheNextValue) {

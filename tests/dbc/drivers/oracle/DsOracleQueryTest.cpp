@@ -81,4 +81,25 @@ TEST_F(OracleQueryTest, ReadsAndEditsATable) {
     EXPECT_DOUBLE_EQ(rows->GetTimestamp(1), EncodeDate(2001, 12, 31));
 }
 
+// A table whose name holds "_" and "%" is edited like any other: its
+// columns are found by the escaped name, not by a pattern that matches
+// nothing (or another table).
+TEST_F(OracleQueryTest, ATableNamedWithWildcardsIsEditable) {
+    RunSQL("CREATE TABLE \"VIDA_ACADEMICA%X\" (ID NUMBER(9) PRIMARY KEY, NAME VARCHAR2(40))");
+    RunSQL("CREATE TABLE VIDAXACADEMICAYX (ID NUMBER(9) PRIMARY KEY, OTHER NUMBER(9))");
+    RunSQL("INSERT INTO \"VIDA_ACADEMICA%X\" VALUES (1, 'Ana')");
+    Query->GetSQL()->SetText("SELECT ID, NAME FROM \"VIDA_ACADEMICA%X\"");
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("Bia");
+    Query->Post();
+    Query->Close();
+
+    TDsQuery check(nullptr);
+    check.SetConnection(Db.get());
+    check.GetSQL()->SetText("SELECT NAME FROM \"VIDA_ACADEMICA%X\"");
+    check.Open();
+    EXPECT_EQ(check.FieldByName("NAME")->GetAsString(), "Bia");
+}
+
 }  // namespace

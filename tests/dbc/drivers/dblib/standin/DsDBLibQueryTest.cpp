@@ -4,6 +4,9 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 
 class DBLibQuery : public DBLibTest {};
@@ -45,6 +48,73 @@ TEST_P(DBLibQuery, AQueryReadsAndEditsATable) {
     Connect();
     EXPECT_EQ(Column("select id || ':' || name || ':' || grade from pupils order by id"),
               (std::vector<std::string>{"1:Ana O'Neil:9.5", "3:Davi:8.25"}));
+}
+
+// A table whose name holds the wildcards "_" and "%" is edited like any
+// other: the catalogue lookups take its escaped name as the name itself.
+TEST_P(DBLibQuery, ATableNamedWithWildcardsIsEditable) {
+    Connect();
+    Run("create table \"vida_academica%x\" (id integer primary key, name varchar(30))");
+    Run("create table \"vidaXacademicaYx\" (id integer primary key, other integer)");
+    Run("insert into \"vida_academica%x\" (name) values ('Ana')");
+    Connection.reset();
+
+    TDsConnection connection(nullptr);
+    connection.SetProtocol(Protocol());
+    connection.SetHostName("localhost");
+    connection.SetDatabase(Database);
+    connection.SetUser("sa");
+    connection.SetPassword("secret");
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("select id, name from \"vida_academica%x\"");
+    query.Open();
+    query.Edit();
+    query.FieldByName("name")->SetAsString("Bia");
+    query.Post();
+    query.Close();
+
+    Connect();
+    EXPECT_EQ(Column("select name from \"vida_academica%x\""), (std::vector<std::string>{"Bia"}));
+    // The escaped name finds that table's columns only.
+    IDsResultSetPtr columns =
+        Connection->GetMetadata()->GetColumns("", "", "vida/_academica/%x", "");
+    std::vector<std::string> names;
+    while (columns->Next()) names.push_back(columns->GetStringByName("COLUMN_NAME"));
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "name"}));
+}
+
+// 8-byte integers read and write all 64 bits, and doubles come back as the
+// same doubles.
+TEST_P(DBLibQuery, WholeNumbersAndDoublesKeepEveryBit) {
+    Connect();
+    Run("create table numbers (id integer primary key, big bigint, real_value float)");
+    auto insert =
+        Connection->PrepareStatement("insert into numbers (id, big, real_value) values (?, ?, ?)");
+    struct Case {
+        int64_t Big;
+        double Real;
+    };
+    const Case cases[] = {{INT64_MAX, std::numeric_limits<double>::max()},
+                          {INT64_MIN, 1.0 / 3},
+                          {9007199254740993LL, -std::numeric_limits<double>::denorm_min()},
+                          {-1, 0.1}};
+    int id = 0;
+    for (const Case& c : cases) {
+        insert->SetInt(1, ++id);
+        insert->SetLong(2, c.Big);
+        insert->SetDouble(3, c.Real);
+        insert->ExecuteUpdatePrepared();
+    }
+    auto rows = Connection->CreateStatement()->ExecuteQuery(
+        "select big, real_value from numbers order by id");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetLong(1), c.Big);
+        EXPECT_EQ(rows->GetString(1), std::to_string(c.Big));
+        EXPECT_EQ(rows->GetDouble(2), c.Real);
+    }
+    EXPECT_EQ(rows->GetMetadata()->GetColumnType(1), stLong);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_P(DBLibStatement, AProcedureCallReturnsItsStatusAndOutputsOfEachType) {
     EXPECT_DOUBLE_EQ(call->GetDouble(12), -2.5);
 }
 
-TEST_P(DBLibStatement, ProcedureParametersKeepWideTextsAndRefuseCutNumbers) {
+TEST_P(DBLibStatement, ProcedureParametersKeepWideTextsAndWholeNumbers) {
     Run("create procedure echo @t varchar(40), @o varchar(40) output as select @o = @t || '!'");
     IDsCallableStatementPtr call = Connection->PrepareCall("echo");
     call->SetUnicodeString(2, u"Zo\u00eb");
@@ -156,8 +156,10 @@ TEST_P(DBLibStatement, ProcedureParametersKeepWideTextsAndRefuseCutNumbers) {
     call->ExecutePrepared();
     EXPECT_EQ(call->GetString(3), "Zo\xc3\xab!");
 
+    // A 64-bit number goes as an 8-byte integer, never cut to 32 bits.
     call->SetLong(2, int64_t{1} << 40);
-    EXPECT_THROW(call->ExecutePrepared(), EDsSQLException);
+    call->ExecutePrepared();
+    EXPECT_EQ(call->GetString(3), "1099511627776!");
 }
 
 TEST_P(DBLibStatement, NativeValuesAreDecoded) {

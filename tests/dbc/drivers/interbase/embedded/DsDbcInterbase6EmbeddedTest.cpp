@@ -15,7 +15,9 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6ResultSet.h"
+#include "dbc/drivers/interbase/FirebirdExitChild.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
+#include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
 
@@ -431,6 +433,24 @@ TEST_F(FirebirdEmbedded, DatasetOpensThroughTheConnectionComponent) {
     EXPECT_EQ(names, (std::vector<std::string>{"um", "dois"}));
     query.Close();
     component.Disconnect();
+}
+
+TEST_F(FirebirdEmbedded, ValuesKeepEveryDigitByteAndMillisecond) {
+    fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "IB_EXACT");
+}
+
+// The child's side of the exit test: it runs only when started for it.
+TEST_F(FirebirdEmbedded, ExitChild) {
+    const std::string variant = fbexit::ChildVariant();
+    if (variant.empty()) GTEST_SKIP() << "runs as the child of ExitsCleanlyWithObjectsLeftUnclosed";
+    Connection.reset();
+    fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
+}
+
+TEST_F(FirebirdEmbedded, ExitsCleanlyWithObjectsLeftUnclosed) {
+    if (!fbexit::ChildVariant().empty()) GTEST_SKIP();
+    for (const char* variant : {"statement-first", "rows-first", "connection-first", "connection-kept", "kept"})
+        EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.ExitChild", variant, 60), 0) << variant;
 }
 
 }  // namespace

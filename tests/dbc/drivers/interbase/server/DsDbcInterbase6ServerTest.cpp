@@ -14,7 +14,9 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6Metadata.h"
+#include "dbc/drivers/interbase/FirebirdExitChild.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
+#include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -312,6 +314,25 @@ TEST_F(FirebirdServer, GeneratorsPrivilegesAndTypes) {
     auto ib = std::dynamic_pointer_cast<TDsInterbase6DatabaseMetadata>(Metadata());
     ASSERT_TRUE(ib);
     EXPECT_NE(ib->GetServerVersion().find("Firebird"), std::string::npos) << ib->GetServerVersion();
+}
+
+TEST_F(FirebirdServer, ValuesKeepEveryDigitByteAndMillisecond) {
+    fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "FB_EXACT");
+}
+
+// The child's side of the exit test: it runs only when started for it.
+TEST_F(FirebirdServer, ExitChild) {
+    const std::string variant = fbexit::ChildVariant();
+    if (variant.empty()) GTEST_SKIP() << "runs as the child of ExitsCleanlyWithObjectsLeftUnclosed";
+    Connection.reset();
+    fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
+}
+
+TEST_F(FirebirdServer, ExitsCleanlyWithObjectsLeftUnclosed) {
+    if (!fbexit::ChildVariant().empty()) GTEST_SKIP();
+    for (const char* variant : {"statement-first", "rows-first", "connection-first",
+                                "connection-kept", "kept"})
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), 0) << variant;
 }
 
 }  // namespace

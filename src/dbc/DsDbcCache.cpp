@@ -959,7 +959,7 @@ int64_t TDsRowAccessor::GetLong(int32_t ColumnIndex, bool& IsNull) {
         case stLong: return LoadInteger(column, slot);
         case stFloat:
         case stDouble:
-        case stBigDecimal: return static_cast<int64_t>(std::trunc(LoadFloat(column, slot)));
+        case stBigDecimal: return CheckedFloatToInteger(LoadFloat(column, slot), column.Name);
         case stString:
         case stUnicodeString: return StrToInt64Def(SlotText(column, slot), 0);
         default: return 0;
@@ -1162,7 +1162,7 @@ void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
     if (column.Type == stBoolean)
         Store<int16_t>(slot, Value != 0 ? -1 : 0);
     else if (IsIntegerType(column.Type))
-        StoreInteger(column, slot, static_cast<int64_t>(std::trunc(Value)));
+        StoreInteger(column, slot, CheckedFloatToInteger(Value, column.Name));
     else if (IsFloatType(column.Type))
         StoreFloat(column, slot, Value);
     else if (IsTextType(column.Type))

@@ -59,6 +59,7 @@ bool IsNameByte(char Ch, bool First) {
 
 TDsToken TDsPostgreSQLQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
                                             IDsTokenizer* Tokenizer) {
+    FLastEscapeString.clear();
     if (FirstChar == '$') {
         // "$tag$ ... $tag$" (the tag may be empty) holds its body as it is;
         // "$1" and a lone "$" are symbols.
@@ -211,7 +212,9 @@ std::string TDsPostgreSQLQuoteState::DecodeString(const std::string& Value, char
         escape = true;
     }
     if (text.size() < 2 || text.front() != QuoteChar || text.back() != QuoteChar) return Value;
+    // The token just read, when it was an escape string (used once).
     escape = escape || (QuoteChar == '\'' && !FLastEscapeString.empty() && text == FLastEscapeString);
+    FLastEscapeString.clear();
     const std::string_view body = text.substr(1, text.size() - 2);
     if (escape) return DecodeEscapeString(body, QuoteChar);
     std::string result;

@@ -29,14 +29,15 @@ public:
     // settings, since no backslash is added).
     std::string EncodeString(const std::string& Value, char QuoteChar) override;
     // The text of a standard string (a doubled quote gives one); an escape
-    // string (written with its "E" prefix, or the text of the escape string
-    // this state read last) also resolves its backslash escapes: \b \f \n
+    // string (written with its "E" prefix, or the escape string this state
+    // has just read) also resolves its backslash escapes: \b \f \n
     // \r \t, octal \o to \ooo, hexadecimal \xh and \xhh, \uXXXX and
     // \UXXXXXXXX (as UTF-8), and \c for any other c.
     std::string DecodeString(const std::string& Value, char QuoteChar) override;
 
 private:
-    // The last escape string NextToken read, without its prefix.
+    // The token NextToken read last when it was an escape string (without
+    // its prefix), until DecodeString has decoded it.
     std::string FLastEscapeString;
 };
 

@@ -335,6 +335,9 @@ void TrpView::LoadFromStream(TStream* stream)
     Height = rpReadIntInRange(stream, -rpMaxCoordinate, rpMaxCoordinate);
     Flags = rpReadWord(stream);
     FrameTyp = rpReadWord(stream);
+    // A band keeps its type in the low byte of the frame word.
+    if (Typ == otBand && (FrameTyp & 0xFF) >= rpBandTypeCount)
+        throw EReadError("Stream read error: band type " + std::to_string(FrameTyp & 0xFF) + " unknown");
     FrameWidth = rpDecodeFrameWidth(rpReadInt(stream));
     FrameColor = rpReadInt(stream);
     FrameStyle = rpReadWord(stream);

@@ -1287,6 +1287,26 @@ void TrpPage::LoadFromStream(TStream* stream)
     ColCount = rpReadInt(stream);
     ColGap = rpReadInt(stream);
     ChangePaper(size, width, height, orientation);
+    CheckLoadedLayout();
+}
+
+// The largest page side in design units (about 4.5 m): the designer draws a
+// page on a bitmap of its size, so a page stays within 2^28 pixels.
+constexpr int32_t rpMaxPageSide = 16384;
+
+void TrpPage::CheckLoadedLayout() const
+{
+    auto refuse = [](const std::string& what) { throw EReadError("Stream read error: " + what); };
+    const int32_t width = PrnInfo.PPgWidth, height = PrnInfo.PPgHeight;
+    if (width < 0 || width > rpMaxPageSide || height < 0 || height > rpMaxPageSide)
+        refuse("page of " + std::to_string(width) + " x " + std::to_string(height) + " units");
+    for (int32_t m : Margins)
+        if (m < -rpMaxCoordinate || m > rpMaxCoordinate) refuse("margin " + std::to_string(m));
+    // Every column is at least one unit wide, and no gap is wider than the
+    // page, so the columns' positions stay within the page's reach.
+    if (ColCount < 0 || ColCount > std::max(1, width))
+        refuse(std::to_string(ColCount) + " columns on a page " + std::to_string(width) + " units wide");
+    if (ColGap < -width || ColGap > width) refuse("column gap " + std::to_string(ColGap));
 }
 
 void TrpPage::SaveToStream(TStream* stream) const

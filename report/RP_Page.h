@@ -174,6 +174,9 @@ public:
     void NewColumn(TrpBand* band);
     void ShowPageFooters();
     void LoadFromStream(TStream* stream);
+    // Refuses (EReadError) a page read from a file whose size, margins or
+    // columns no page can hold.
+    void CheckLoadedLayout() const;
     void SaveToStream(TStream* stream) const;
 
     // Objects whose first memo line is "[DataSet.Field]" (or a value of a

@@ -2476,6 +2476,7 @@ void TGdGridCore<B, C>::LoadLayoutFromRegistry() {
     for (int i = 0; i < dataSet->GetFieldCount(); ++i) dataSet->GetFields()->GetField(i)->SetVisible(false);
     // The shown fields in their stored order, with their widths (-1: keep).
     std::vector<std::pair<TField*, int>> shown;
+    std::vector<TField*> seen;
     for (int n = 0;; ++n) {
         const std::string value = registry.ReadString("Column" + std::to_string(n));
         if (value.empty()) break;
@@ -2485,6 +2486,10 @@ void TGdGridCore<B, C>::LoadLayoutFromRegistry() {
         const int32_t width = parsed.HasWidth ? parsed.Width : -1;
         TField* field = parsed.FieldName.empty() ? nullptr : dataSet->FindField(parsed.FieldName);
         if (!field) continue;
+        // A field stored twice takes its first place only (a damaged store).
+        if (std::find_if(seen.begin(), seen.end(), [field](TField* f) { return f == field; }) != seen.end())
+            continue;
+        seen.push_back(field);
         // An open dataset keeps its field order: the columns take the order.
         if (!dataSet->GetActive()) field->SetIndex(std::min(n, dataSet->GetFieldCount() - 1));
         field->SetVisible(parsed.Visible);
@@ -2498,7 +2503,7 @@ void TGdGridCore<B, C>::LoadLayoutFromRegistry() {
         if (!reordered) columns->SetState(csCustomized);
         reordered = true;
         column = columnOf(shown[i].first);
-        if (column) column->SetIndex(static_cast<int>(i));
+        if (column && static_cast<int>(i) < columns->GetCount()) column->SetIndex(static_cast<int>(i));
     }
     for (const auto& [field, width] : shown) {
         TColumn* column = columnOf(field);

@@ -147,8 +147,12 @@ uint16_t LZRWDecompress(const uint8_t* source, uint8_t* dest, size_t sourceSize,
 
 namespace {
 
+[[noreturn]] void RaiseZ(int code) {
+    throw EThCompressionError("Compression error " + std::to_string(code));
+}
+
 void CheckZ(int code) {
-    if (code < 0) throw EThCompressionError("Compression error " + std::to_string(code));
+    if (code < 0) RaiseZ(code);
 }
 
 size_t RoundUp256(size_t n) { return (n + 255) & ~size_t(255); }
@@ -201,8 +205,11 @@ int32_t DecompressBuf(const void* inBuf, int32_t inBytes, std::vector<uint8_t>& 
             const int result = inflate(&s, Z_NO_FLUSH);
             // Z_BUF_ERROR with room left means the input ended early.
             if (result == Z_BUF_ERROR && s.avail_out != 0) CheckZ(Z_DATA_ERROR);
-            if (result != Z_BUF_ERROR) CheckZ(result);
             if (result == Z_STREAM_END) break;
+            // Only progress goes on: any other answer, Z_NEED_DICT (a stream
+            // asking for a preset dictionary, which nothing here keeps)
+            // among them, would come back unchanged on the next call.
+            if (result != Z_OK && result != Z_BUF_ERROR) RaiseZ(result);
             if (s.avail_out != 0) continue;
             const size_t used = s.total_out;
             if (used > maxOut) CheckZ(Z_BUF_ERROR);

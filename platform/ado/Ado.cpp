@@ -16,6 +16,54 @@ bool SameName(const std::string& A, const std::string& B) { return SameText(A, B
     throw EOleException(Message, Code, "ADO");
 }
 
+// Whether an ODBC connection string has a DRIVER attribute with a blank
+// value (plain, or in braces with "}}" for "}"): the driver manager would
+// try to load a library of no name, and stops the program in the attempt.
+bool HasBlankDriver(const std::string& Text) {
+    auto blank = [](std::string_view v) { return v.find_first_not_of(" \t") == std::string_view::npos; };
+    size_t at = 0;
+    while (at < Text.size()) {
+        const size_t eq = Text.find('=', at);
+        const size_t semi = Text.find(';', at);
+        if (eq == std::string::npos) break;
+        if (semi != std::string::npos && semi < eq) {
+            at = semi + 1;
+            continue;
+        }
+        const std::string_view key = std::string_view(Text).substr(at, eq - at);
+        const size_t first = key.find_first_not_of(' ');
+        const size_t last = key.find_last_not_of(' ');
+        const bool driver = first != std::string_view::npos &&
+                            SameText(std::string(key.substr(first, last - first + 1)), "DRIVER");
+        size_t v = eq + 1;
+        while (v < Text.size() && Text[v] == ' ') ++v;
+        std::string value;
+        size_t end;
+        if (v < Text.size() && Text[v] == '{') {
+            end = v + 1;
+            while (end < Text.size()) {
+                if (Text[end] == '}') {
+                    if (end + 1 < Text.size() && Text[end + 1] == '}') {
+                        value += '}';
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                value += Text[end++];
+            }
+            end = Text.find(';', end);
+        } else {
+            end = Text.find(';', v);
+            value = Text.substr(v, end == std::string::npos ? std::string::npos : end - v);
+        }
+        if (driver && blank(value)) return true;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return false;
+}
+
 // The shortest text that reads back as the same double, "." as the point.
 std::string DoubleText(double Value) {
     char buffer[64];
@@ -495,6 +543,11 @@ void Connection15::Open(const std::string& ConnectionString, const std::string& 
     // The driver manager takes at most 32767 bytes; a cut string could
     // name another server or lose the password.
     if (text.size() > 32767) RaiseAdo(E_INVALIDARG, "The connection string is too long.");
+    // The driver manager reads the string up to a zero byte: what follows
+    // would be lost (a password cut short) or read as something else.
+    if (text.find('\0') != std::string::npos)
+        RaiseAdo(E_INVALIDARG, "The connection string holds a zero byte.");
+    if (HasBlankDriver(text)) RaiseAdo(E_INVALIDARG, "The connection string names no driver.");
 
     auto state = std::make_shared<TOdbcConnectionState>();
     state->Environment = TOdbcEnvironment::Get();

@@ -60,6 +60,31 @@ void CmykRowToRgb32(const JSAMPLE* cmyk, uint32_t* out, int width, bool inverted
     }
 }
 
+// The most pixels a picture may have, as for GIF frames: its bitmap stays
+// within 1 GiB.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+
+// Checks the size a header claims, before anything is allocated for it:
+// more than kMaxPixels is refused as too big, and so is a picture that the
+// rest of the data cannot describe (libjpeg would fill the missing part).
+// Huffman coding spends at least one bit on every block of every component
+// a first scan covers, or, in a progressive AC scan, on every run of up to
+// 32767 blocks; arithmetic coding can be shorter than that, so only the
+// pixel cap holds for it. Returns 0 or the message code to refuse with.
+int CheckClaimedSize(const jpeg_decompress_struct& cinfo) {
+    const uint64_t pixels = uint64_t(cinfo.image_width) * cinfo.image_height;
+    if (pixels == 0 || pixels > kMaxPixels) return JERR_IMAGE_TOO_BIG;
+    if (cinfo.arith_code) return 0;
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info* comp = cinfo.cur_comp_info[i];
+        if (comp) blocks += uint64_t(comp->width_in_blocks) * comp->height_in_blocks;
+    }
+    const uint64_t bits = cinfo.progressive_mode && cinfo.Ss > 0 ? (blocks + 32766) / 32767 : blocks;
+    const uint64_t available = uint64_t(cinfo.src->bytes_in_buffer) * 8;
+    return bits > available ? JWRN_JPEG_EOF : 0;
+}
+
 // Decodes data into image; false (with libjpeg's message code) on failure.
 // Nothing with a destructor may live in this frame across the setjmp.
 bool DecodeJpeg(const uint8_t* data, size_t size, bool grayscale, int scaleDenom, QImage& image,
@@ -78,6 +103,8 @@ bool DecodeJpeg(const uint8_t* data, size_t size, bool grayscale, int scaleDenom
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
+    err.Code = CheckClaimedSize(cinfo);
+    if (err.Code != 0) std::longjmp(err.Jump, 1);
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;

@@ -238,7 +238,7 @@ void TrpDesignerPage::DrawBackground(TCanvas* c, const TRect&)
         page->ColWidth = (page->RightMargin() - page->LeftMargin()) / page->ColCount;
         c->GetPen()->SetStyle(TPenStyle::psDot);
         int x = page->LeftMargin();
-        for (int i = 0; i < page->ColCount; ++i) {
+        for (int i = 0; i < page->ColCount && x < w; ++i) {
             c->Rectangle(x, -1, x + page->ColWidth + 1, h + 1);
             x += page->ColWidth + page->ColGap;
         }

@@ -1162,7 +1162,7 @@ void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
     if (column.Type == stBoolean)
         Store<int16_t>(slot, Value != 0 ? -1 : 0);
     else if (IsIntegerType(column.Type))
-        StoreInteger(column, slot, static_cast<int64_t>(std::trunc(Value)));
+        StoreInteger(column, slot, CheckedFloatToInteger(Value, column.Name));
     else if (IsFloatType(column.Type))
         StoreFloat(column, slot, Value);
     else if (IsTextType(column.Type))

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ado/Ado.h"
+#include "support/ChildProcess.h"
 #include "support/OdbcDrivers.h"
 
 namespace {
@@ -128,6 +129,34 @@ TEST_F(AdoSqlite, FailuresRaiseWithTheProviderTextAndFillErrors) {
                               "", -1),
                  EOleException);
     EXPECT_EQ(closed->GetState(), adStateClosed);
+}
+
+// Connection strings the driver manager cannot take whole: an empty driver
+// name (the driver manager stops the program loading a library of no name)
+// and a zero byte (the rest would be cut off) are refused before it sees them.
+TEST_F(AdoSqlite, ConnectionStringsTheDriverManagerCannotTakeAreRefused) {
+    const struct {
+        std::string ConnectionString, Password;
+    } cases[] = {{"DRIVER=", ""},
+                 {"DRIVER={};DATABASE=x", ""},
+                 {" driver = ;UID=a", ""},
+                 {SQLiteConnectionString(File) + std::string(";\0DRIVER=", 9), ""},
+                 {SQLiteConnectionString(File), std::string("se\0nha", 6)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ConnectionString);
+        const int code = childprocess::Run(
+            [&] {
+                auto connection = CoConnection::Create();
+                try {
+                    connection->Open(c.ConnectionString, "", c.Password, -1);
+                } catch (const EOleException&) {
+                    return connection->GetState() == adStateClosed ? 0 : 2;
+                }
+                return 1;
+            },
+            30);
+        EXPECT_EQ(code, 0);
+    }
 }
 
 TEST_F(AdoSqlite, RollbackUndoesAndCommitKeeps) {

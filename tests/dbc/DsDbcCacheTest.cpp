@@ -179,6 +179,28 @@ TEST_F(RowAccessor, ConversionsBetweenTypes) {
     }
 }
 
+// A float beyond 64 bits read as an integer, or stored in an integer column,
+// raises the conversion error naming the column (the cast was undefined).
+TEST_F(RowAccessor, FloatsBeyondTheIntegerRangeRaise) {
+    // The message names the table column the accessor keeps.
+    TDsColumnInfoList columns = MakeColumns({{"D", stDouble}, {"L", stLong}});
+    columns[0].ColumnName = "D";
+    columns[1].ColumnName = "L";
+    Release();
+    Accessor = std::make_unique<TDsRowAccessor>(columns);
+    Main = Accessor->Alloc();
+    bool isNull = false;
+    Accessor->SetDouble(1, -2.9);
+    EXPECT_EQ(Accessor->GetLong(1, isNull), -2);
+    for (double huge : {1e20, -1e300}) {
+        Accessor->SetDouble(1, huge);
+        EXPECT_EQ(ErrorOf([&] { Accessor->GetLong(1, isNull); }),
+                  "Conversion error for field \"D\" to SQLType \"Long\"");
+        EXPECT_EQ(ErrorOf([&] { Accessor->SetDouble(2, huge); }),
+                  "Conversion error for field \"L\" to SQLType \"Long\"");
+    }
+}
+
 TEST_F(RowAccessor, ReadingTextsAsOtherTypes) {
     Use({{"S", stString, 20}});
     bool isNull = false;

@@ -6,9 +6,15 @@
 
 #include <QBuffer>
 
+extern "C" {
+#include <jerror.h>
+}
+
 #include "gui/Clipbrd.h"
 #include "gui/GuiTest.h"
 #include "gui/Jpeg.h"
+#include "support/ChildProcess.h"
+#include "support/CraftedPictures.h"
 
 using namespace guitest;
 
@@ -200,6 +206,48 @@ TEST(GraphicsTest, UnreadableJpegDataRaisesTheInvalidGraphicError) {
     TJPEGImage jpeg;
     jpeg.LoadFromStream(&again);
     EXPECT_EQ(jpeg.GetWidth(), 64);
+}
+
+// A header may claim any size: a picture beyond 2^28 pixels, or larger than
+// its data can describe, is refused with the JPEG error before its bitmap is
+// allocated; run under a memory limit far below what the claims would take.
+TEST(GraphicsTest, AJpegClaimingMorePixelsThanAllowedOrDescribedIsRefused) {
+    EnsureQtApplication();
+    const std::string flat = crafted::Jpeg(16, 16, 1);
+    TStringStream flatStream(flat);
+    TJPEGImage small;
+    small.LoadFromStream(&flatStream);
+    EXPECT_EQ(small.GetWidth(), 16);
+    EXPECT_EQ(small.ToImage().pixelColor(8, 8).red(), 128);
+
+    const std::string TooBig = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
+    const std::string Short = "JPEG error #" + std::to_string(JWRN_JPEG_EOF);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Message;
+    } cases[] = {
+        {"60000 x 60000 in 206 bytes", crafted::Jpeg(60000, 60000, 66), TooBig},
+        {"65535 x 4097: just past 2^28", crafted::Jpeg(65535, 4097, 1 << 20), TooBig},
+        {"16000 x 16000 in 60 bytes of data", crafted::Jpeg(16000, 16000, 60), Short},
+    };
+    ASSERT_EQ(cases[0].Bytes.size(), 206u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int code = childprocess::Run(
+            [&] {
+                TStringStream stream(c.Bytes);
+                TJPEGImage jpeg;
+                try {
+                    jpeg.LoadFromStream(&stream);
+                    return 1;
+                } catch (const EInvalidGraphic& e) {
+                    return e.what() == c.Message && jpeg.GetEmpty() ? 0 : 2;
+                }
+            },
+            60, size_t(64) << 20);
+        EXPECT_EQ(code, 0);
+    }
 }
 
 TEST(GraphicsTest, BitmapsCompressToJpegAndPicturesChooseByExtension) {

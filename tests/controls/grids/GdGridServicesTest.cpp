@@ -372,7 +372,9 @@ TYPED_TEST(GdGridServices, LayoutSavedAndLoadedInAFreshGrid) {
     registry.WriteString("Column1", "True|NASC,12x");
     registry.WriteString("Column2", "True|NADA,50");
     registry.WriteString("Column3", "True|ID,40");
-    registry.DeleteValue("Column4");
+    // A field stored twice keeps its first place and width.
+    registry.WriteString("Column4", "True|NOME,60");
+    registry.DeleteValue("Column5");
     registry.CloseKey();
     const int nascWidth = this->Column("NASC")->GetWidth();
     this->Grid->LoadLayoutFromRegistry();

@@ -40,6 +40,10 @@ protected:
         Add(9, Variant(crafted::ZeroWidthGif()));
         Add(10, Variant(crafted::Gif(0, 0, 65535, 33799, 100)));
         Add(11, Variant(crafted::HugeFileSizeBmp()));
+        // JPEG headers claiming 60000 x 60000 in 206 bytes, and more than
+        // their data can describe: refused before anything is allocated.
+        Add(12, Variant(crafted::Jpeg(60000, 60000, 66)));
+        Add(13, Variant(crafted::Jpeg(16000, 16000, 60)));
         Photo = new TDsDbImage(Form);
         Photo->SetName("FOTO");
         Photo->SetParent(Form);
@@ -73,7 +77,8 @@ TEST_F(DsDbImageTest, RecognisesBitmapGifAndJpegByTheFirstBytes) {
         int Width;
     };
     const Row rows[] = {{"none", 0}, {"jpeg", 300}, {"bitmap", 16}, {"gif", 30}, {"none", 0}, {"none", 0},
-                        {"none", 0}, {"none", 0},   {"none", 0},    {"none", 0}, {"none", 0}};
+                        {"none", 0}, {"none", 0},   {"none", 0},    {"none", 0}, {"none", 0}, {"none", 0},
+                        {"none", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(Data->FieldByName("ID")->GetAsInteger());
         EXPECT_TRUE(Photo->GetPictureLoaded());

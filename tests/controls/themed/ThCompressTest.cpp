@@ -3,6 +3,7 @@
 #include <random>
 
 #include "controls/themed/ThCompress.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -142,6 +143,37 @@ TEST(ThCompress, ZlibErrorsNameTheCode) {
     // Output beyond the limit is refused.
     EXPECT_THROW(DecompressBuf(packed.data(), static_cast<int32_t>(packed.size()), out, 100),
                  EThCompressionError);
+}
+
+// A zlib header asking for a preset dictionary: inflate answers Z_NEED_DICT
+// (positive) for ever, so the reader must refuse it rather than ask again.
+TEST(ThCompress, StreamAskingForADictionaryIsRefused) {
+    const Bytes needDict{0x78, 0x20, 0x00, 0x00, 0x00, 0x00};
+    const int code = childprocess::Run(
+        [&] {
+            Bytes out;
+            try {
+                DecompressBuf(needDict.data(), int32_t(needDict.size()), out);
+                return 1;
+            } catch (const EThCompressionError& e) {
+                if (std::string(e.what()) != "Compression error 2") return 2;
+            }
+            // The same header as the one chunk of a zlib compressed stream.
+            TMemoryStream src, dst;
+            const int32_t chunk = int32_t(needDict.size()), total = chunk + 4;
+            src.WriteBuffer(&total, 4);
+            src.WriteBuffer(&chunk, 4);
+            src.WriteBuffer(needDict.data(), chunk);
+            src.SetPosition(0);
+            try {
+                DecompressStream(&src, &dst, 1);
+                return 3;
+            } catch (const EReadError&) {
+            }
+            return 0;
+        },
+        10);
+    EXPECT_EQ(code, 0);
 }
 
 namespace {

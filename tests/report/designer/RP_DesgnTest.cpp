@@ -13,6 +13,7 @@
 
 #include "db/MemDataSet.h"
 #include "gui/GuiTest.h"
+#include "support/ChildProcess.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
@@ -1555,4 +1556,68 @@ TEST_F(DesignerTest, MemoEditorSplitterMovesTheBorderWhileTheScriptShows)
         EXPECT_EQ(scriptGrew, 30);
         EXPECT_EQ(memoShrank, 30);
     });
+}
+
+// Layouts and templates whose stored numbers no page can hold: a band type
+// past the band-name table (it crashed the drawing) and a page of 16,580,609
+// columns (the background drew each one). Each is opened through File > Open
+// and through New from a template, in a child process with a time limit: the
+// engine's format error shows and the designer goes on with an empty page.
+TEST_F(DesignerTest, DamagedLayoutsAndTemplatesAreRefusedWithTheFormatError)
+{
+    const fs::path dir = fs::temp_directory_path() / ("rp_designer_damaged_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const struct {
+        const char* Name;
+        std::function<void()> Damage, Repair;
+    } cases[] = {
+        {"band type 32", [&] { header->FrameTyp = static_cast<uint16_t>((header->FrameTyp & 0xFF00) | 32); },
+         [&] { header->SetBandType(btPageHeader); }},
+        {"16,580,609 columns", [&] { Page0()->ColCount = 16580609; }, [&] { Page0()->ColCount = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path templates = dir / "templates";
+        fs::create_directories(templates);
+        c.Damage();
+        report->SaveToFile((dir / "damaged.rlf").string());
+        TStringList comments;
+        comments.Add("damaged");
+        report->SaveTemplate((templates / "damaged.rlt").string(), &comments, nullptr);
+        c.Repair();
+        rpTemplateDir = templates.string();
+        const int failures = childprocess::Run(
+            [&] {
+                int failed = 0;
+                Design([&] {
+                    FilterResponder files;
+                    TDialogResponder* previous = SetDialogResponder(&files);
+                    files.OnModal = [&](TCustomForm* f) {
+                        if (auto* choose = dynamic_cast<TrpTemplForm*>(f)) {
+                            choose->LB1->SetItemIndex(0);
+                            choose->ListClick();
+                            choose->SetModalResult(mrOk);
+                        }
+                    };
+                    auto refused = [&](int bit) {
+                        const bool told = !files.Messages.empty() &&
+                                          files.Messages.back().Text == "Unsupported RLF format";
+                        form->RedrawPage();
+                        if (!told || report->Pages->GetCount() != 1 || !Page0()->Objects.empty()) failed |= bit;
+                        files.Messages.clear();
+                    };
+                    files.FileAnswers = {std::vector<std::string>{(dir / "damaged.rlf").string()}};
+                    form->FileBtn2Click(nullptr);
+                    refused(1);
+                    form->N23Click(nullptr);
+                    refused(2);
+                    SetDialogResponder(previous);
+                });
+                return failed;
+            },
+            60);
+        EXPECT_EQ(failures, 0) << "1: File > Open, 2: New from a template; negative: the signal";
+        rpTemplateDir.clear();
+        fs::remove_all(dir);
+    }
 }

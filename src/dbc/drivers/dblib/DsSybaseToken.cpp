@@ -88,7 +88,15 @@ TDsToken TDsSybaseQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstCh
 }
 
 std::string TDsSybaseQuoteState::EncodeString(const std::string& Value, char QuoteChar) {
-    if (QuoteChar == '\'' || QuoteChar == '"') return QuoteChar + Value + QuoteChar;
+    if (QuoteChar == '\'' || QuoteChar == '"') {
+        // A quote inside is doubled, so the literal reads back whole.
+        std::string result(1, QuoteChar);
+        for (char c : Value) {
+            if (c == QuoteChar) result += c;
+            result += c;
+        }
+        return result + QuoteChar;
+    }
     if (QuoteChar == '[') return "[" + Value + "]";
     return Value;
 }

@@ -23,7 +23,8 @@ class TDsSybaseQuoteState : public TDsQuoteState {
 public:
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
                        IDsTokenizer* Tokenizer) override;
-    // Value between two QuoteChar ("[" gives "[...]"); no doubling inside.
+    // Value between two QuoteChar, a QuoteChar inside doubled ("[" gives
+    // "[...]" as it is).
     std::string EncodeString(const std::string& Value, char QuoteChar) override;
     // The text between the quotes with doubled quotes reduced; anything not
     // quoted with QuoteChar is returned unchanged.

@@ -1,6 +1,8 @@
 #include "dbc/drivers/postgresql/DsPostgreSqlToken.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 // ---------------------------------------------------------------------------
 // TDsPostgreSQLNumberState
@@ -57,6 +59,7 @@ bool IsNameByte(char Ch, bool First) {
 
 TDsToken TDsPostgreSQLQuoteState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
                                             IDsTokenizer* Tokenizer) {
+    FLastEscapeString.clear();
     if (FirstChar == '$') {
         // "$tag$ ... $tag$" (the tag may be empty) holds its body as it is;
         // "$1" and a lone "$" are symbols.
@@ -83,7 +86,11 @@ TDsToken TDsPostgreSQLQuoteState::NextToken(TDsTokenizerStream& Stream, char Fir
         for (char& ch : before) Stream.Read(ch);
         const bool escapeString = back >= 2 && (before[back - 2] == 'E' || before[back - 2] == 'e') &&
                                   (back < 3 || !IsNameByte(before[0], false));
-        if (escapeString) return TDsMySQLQuoteState::NextToken(Stream, FirstChar, Tokenizer);
+        if (escapeString) {
+            TDsToken result = TDsMySQLQuoteState::NextToken(Stream, FirstChar, Tokenizer);
+            FLastEscapeString = result.Value;
+            return result;
+        }
     }
     TDsToken result{std::string(1, FirstChar), FirstChar == '"' ? tkWord : tkQuoted};
     char ch;
@@ -94,6 +101,126 @@ TDsToken TDsPostgreSQLQuoteState::NextToken(TDsTokenizerStream& Stream, char Fir
         if (!Stream.Peek(next) || next != FirstChar) break;
         Stream.Skip(1);
         result.Value += next;
+    }
+    return result;
+}
+
+namespace {
+
+int HexValue(char Ch) {
+    if (Ch >= '0' && Ch <= '9') return Ch - '0';
+    if (Ch >= 'a' && Ch <= 'f') return Ch - 'a' + 10;
+    if (Ch >= 'A' && Ch <= 'F') return Ch - 'A' + 10;
+    return -1;
+}
+
+void AppendUtf8(std::string& Out, uint32_t Code) {
+    if (Code < 0x80) {
+        Out += static_cast<char>(Code);
+    } else if (Code < 0x800) {
+        Out += static_cast<char>(0xC0 | (Code >> 6));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else if (Code < 0x10000) {
+        Out += static_cast<char>(0xE0 | (Code >> 12));
+        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else {
+        Out += static_cast<char>(0xF0 | (Code >> 18));
+        Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    }
+}
+
+// The body of an escape string (between its quotes).
+std::string DecodeEscapeString(std::string_view Body, char Quote) {
+    std::string result;
+    for (size_t i = 0; i < Body.size(); ++i) {
+        const char ch = Body[i];
+        if (ch == Quote && i + 1 < Body.size() && Body[i + 1] == Quote) {
+            result += Quote;
+            ++i;
+            continue;
+        }
+        if (ch != '\\' || i + 1 >= Body.size()) {
+            result += ch;
+            continue;
+        }
+        const char e = Body[++i];
+        switch (e) {
+        case 'b': result += '\b'; break;
+        case 'f': result += '\f'; break;
+        case 'n': result += '\n'; break;
+        case 'r': result += '\r'; break;
+        case 't': result += '\t'; break;
+        case 'x': {
+            int value = 0, digits = 0;
+            while (digits < 2 && i + 1 < Body.size() && HexValue(Body[i + 1]) >= 0)
+                value = value * 16 + HexValue(Body[++i]), ++digits;
+            if (digits == 0) result += 'x';
+            else result += static_cast<char>(value);
+            break;
+        }
+        case 'u':
+        case 'U': {
+            const size_t want = e == 'u' ? 4 : 8;
+            uint32_t value = 0;
+            size_t digits = 0;
+            while (digits < want && i + 1 + digits < Body.size() && HexValue(Body[i + 1 + digits]) >= 0)
+                value = value * 16 + static_cast<uint32_t>(HexValue(Body[i + 1 + digits])), ++digits;
+            if (digits == want && value <= 0x10FFFF) {
+                AppendUtf8(result, value);
+                i += want;
+            } else {
+                result += e;
+            }
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                int value = e - '0', digits = 1;
+                while (digits < 3 && i + 1 < Body.size() && Body[i + 1] >= '0' && Body[i + 1] <= '7')
+                    value = value * 8 + (Body[++i] - '0'), ++digits;
+                result += static_cast<char>(value & 0xFF);
+            } else {
+                result += e;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string TDsPostgreSQLQuoteState::EncodeString(const std::string& Value, char QuoteChar) {
+    if (!IsSqlQuoteChar(QuoteChar)) return Value;
+    std::string result(1, QuoteChar);
+    for (char c : Value) {
+        if (c == QuoteChar) result += c;
+        result += c;
+    }
+    result += QuoteChar;
+    return result;
+}
+
+std::string TDsPostgreSQLQuoteState::DecodeString(const std::string& Value, char QuoteChar) {
+    if (!IsSqlQuoteChar(QuoteChar)) return Value;
+    std::string_view text(Value);
+    bool escape = false;
+    if (QuoteChar == '\'' && text.size() >= 3 && (text[0] == 'E' || text[0] == 'e') && text[1] == QuoteChar) {
+        text.remove_prefix(1);
+        escape = true;
+    }
+    if (text.size() < 2 || text.front() != QuoteChar || text.back() != QuoteChar) return Value;
+    // The token just read, when it was an escape string (used once).
+    escape = escape || (QuoteChar == '\'' && !FLastEscapeString.empty() && text == FLastEscapeString);
+    FLastEscapeString.clear();
+    const std::string_view body = text.substr(1, text.size() - 2);
+    if (escape) return DecodeEscapeString(body, QuoteChar);
+    std::string result;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == QuoteChar && i + 1 < body.size() && body[i + 1] == QuoteChar) ++i;
+        result += body[i];
     }
     return result;
 }

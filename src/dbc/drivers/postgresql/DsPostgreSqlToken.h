@@ -24,6 +24,21 @@ class TDsPostgreSQLQuoteState : public TDsMySQLQuoteState {
 public:
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,
                        IDsTokenizer* Tokenizer) override;
+    // Value in QuoteChar as a standard string: the quote doubled, every
+    // other byte as it is (so it reads back whatever the server's escape
+    // settings, since no backslash is added).
+    std::string EncodeString(const std::string& Value, char QuoteChar) override;
+    // The text of a standard string (a doubled quote gives one); an escape
+    // string (written with its "E" prefix, or the escape string this state
+    // has just read) also resolves its backslash escapes: \b \f \n
+    // \r \t, octal \o to \ooo, hexadecimal \xh and \xhh, \uXXXX and
+    // \UXXXXXXXX (as UTF-8), and \c for any other c.
+    std::string DecodeString(const std::string& Value, char QuoteChar) override;
+
+private:
+    // The token NextToken read last when it was an escape string (without
+    // its prefix), until DecodeString has decoded it.
+    std::string FLastEscapeString;
 };
 
 // "--" to the end of the line and "/* ... */"; a lone "-" or "/" is a symbol.

@@ -78,3 +78,54 @@ TEST(PostgreSqlQuotes, DollarQuotesAndStandardStrings) {
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(tokenizer.TokenizeBufferToList(text, {tkoSkipEOF}), expected) << text;
 }
+
+// A text encoded by the quote state reads back as one quoted token that
+// decodes to the text, whatever quotes, backslashes and bytes it holds; the
+// server reads the same literal with standard strings on.
+TEST(PostgreSqlQuotes, EncodedTextsTokenizeAsOneLiteralAndDecodeBack) {
+    TDsPostgreSQLTokenizer tokenizer;
+    auto* quotes = dynamic_cast<TDsQuoteState*>(tokenizer.GetQuoteState());
+    ASSERT_NE(quotes, nullptr);
+    const std::string values[] = {"",        "it's",   "\\",       "C:\\dir\\",  "a\\nb", "''",
+                                  "\\'",     "x\"y",   "\n\t\r",   "situa\xC3\xA7\xC3\xA3o", "$$",
+                                  "E'x'",    "-- c",   std::string("a\0b", 3)};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        for (char quote : {'\'', '"'}) {
+            const std::string literal = quotes->EncodeString(value, quote);
+            const TDsTokenList tokens = tokenizer.TokenizeBufferToList(literal, {tkoSkipEOF});
+            ASSERT_EQ(tokens.size(), 1u) << literal;
+            EXPECT_EQ(tokens[0].Value, literal);
+            const TDsTokenList decoded =
+                tokenizer.TokenizeBufferToList("x = " + literal, {tkoSkipEOF, tkoSkipWhitespace, tkoDecodeStrings});
+            ASSERT_EQ(decoded.size(), 3u);
+            EXPECT_EQ(decoded[2].Value, value);
+        }
+    }
+    EXPECT_EQ(quotes->EncodeString("it's \\n", '\''), "'it''s \\n'");
+}
+
+// Escape strings resolve their backslash escapes, standard strings keep
+// every backslash.
+TEST(PostgreSqlQuotes, EscapeStringsDecodeTheirEscapes) {
+    TDsPostgreSQLTokenizer tokenizer;
+    auto* quotes = dynamic_cast<TDsQuoteState*>(tokenizer.GetQuoteState());
+    ASSERT_NE(quotes, nullptr);
+    const std::pair<const char*, std::string> cases[] = {
+        {"E'it\\'s'", "it's"},
+        {"e'it''s'", "it's"},
+        {"E'a\\nb\\tc\\\\d'", "a\nb\tc\\d"},
+        {"E'\\101\\x41\\x4g\\q'", "AA\x04gq"},
+        {"E'\\u00e9\\U0001F600'", "\xC3\xA9\xF0\x9F\x98\x80"},
+        {"E'\\u12'", "u12"},
+        {"'a\\nb'", "a\\nb"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(quotes->DecodeString(text, '\''), expected);
+        const TDsTokenList tokens =
+            tokenizer.TokenizeBufferToList(text, {tkoSkipEOF, tkoDecodeStrings});
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(tokens.back().Value, expected);
+    }
+}

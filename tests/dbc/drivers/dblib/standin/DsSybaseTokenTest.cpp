@@ -51,6 +51,12 @@ TEST(SybaseTokenizer, QuotesEncodeAndDecode) {
     TDsSybaseQuoteState quotes;
     EXPECT_EQ(quotes.EncodeString("a b", '['), "[a b]");
     EXPECT_EQ(quotes.EncodeString("x", '\''), "'x'");
+    // A quote inside is doubled: the literal reads back as one token.
+    EXPECT_EQ(quotes.EncodeString("O'Neil", '\''), "'O''Neil'");
+    EXPECT_EQ(quotes.EncodeString("a\"b", '"'), "\"a\"\"b\"");
+    TDsSybaseTokenizer tokenizer;
+    EXPECT_EQ(tokenizer.TokenizeBufferToList("'O''Neil'", {tkoSkipEOF, tkoDecodeStrings}),
+              (TDsTokenList{{"O'Neil", tkQuoted}}));
     EXPECT_EQ(quotes.DecodeString("'O''Neil'", '\''), "O'Neil");
     EXPECT_EQ(quotes.DecodeString("''", '\''), "");
     EXPECT_EQ(quotes.DecodeString("[a b]", '['), "a b");

@@ -36,6 +36,13 @@ inline void Startup()
     rpStartup();
     rpRichStartup();
     rpBarCodeStartup();
+    // Freed before the engine's own tables go at exit, so the leak check
+    // sees what a run left behind, not the engine's start-up.
+    std::atexit([] {
+        rpBarCodeShutdown();
+        rpRichShutdown();
+        rpShutdown();
+    });
 }
 
 // Writes the seeds and ends the process when asked to.

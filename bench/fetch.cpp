@@ -26,8 +26,15 @@
 // program fails. Memory per row is what the heap holds once a way has read
 // every row (still holding them), divided by the row count.
 //
+// Last, the peak memory of a larger fetch (PEAK_ROWS rows): a TDsQuery
+// reading every row and the raw loop's stored result, each in a child
+// process with the allocator's default settings, as the growth of the peak
+// resident memory over the column text of the rows.
+//
 // QUORVIA_BENCH_FETCH_WAYS (a comma list of way names, "Search" for locate,
-// filter and sort) keeps only those ways beside the raw loop. ROWS and ROUNDS
+// filter and sort, "Peak" for the peak memory) keeps only those ways beside
+// the raw loop. PEAK_ROWS comes from QUORVIA_BENCH_FETCH_PEAK_ROWS (default
+// 1000000). ROWS and ROUNDS
 // come from QUORVIA_BENCH_FETCH_ROWS (default 100000) and
 // QUORVIA_BENCH_FETCH_ROUNDS (default 15). The server is the one CTest starts
 // for the server tests (its state file in QUORVIA_MARIADB_STATE); run alone,
@@ -49,6 +56,8 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -702,6 +711,125 @@ void FetchRounds() {
     PrintWays("Fetching every row and reading every column", ways, RowCount, true);
 }
 
+// ---------------------------------------------------------------------------
+// Peak memory of a large fetch
+
+const int PeakRowCount = EnvInt("QUORVIA_BENCH_FETCH_PEAK_ROWS", 1000000);
+
+// The resident memory of this process now, in bytes.
+double ResidentBytes() {
+    std::ifstream status("/proc/self/statm");
+    long pages = 0, resident = 0;
+    status >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+struct TPeak {
+    double Growth = 0;     // peak RSS less the RSS before the fetch
+    double TextBytes = 0;  // column text of the rows read (raw way only)
+    int64_t Rows = 0;
+};
+
+// Runs Way in a child with the allocator's default settings, so that the
+// peak resident memory is the way's own: the child reports its RSS before
+// the fetch, the parent takes the peak from wait4.
+TPeak PeakOf(const std::function<TPeak()>& Way) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        close(fds[0]);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_TOP_PAD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+        double result[4] = {0, 0, 0, 0};
+        try {
+            result[0] = ResidentBytes();
+            const TPeak peak = Way();
+            result[1] = peak.TextBytes;
+            result[2] = static_cast<double>(peak.Rows);
+            result[3] = 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_fetch: %s\n", e.what());
+        }
+        if (write(fds[1], result, sizeof result) != sizeof result) _exit(2);
+        _exit(result[3] == 1 ? 0 : 1);
+    }
+    close(fds[1]);
+    double result[4] = {0, 0, 0, 0};
+    const ssize_t got = read(fds[0], result, sizeof result);
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (got != sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the peak-memory child failed");
+    TPeak peak;
+    peak.Growth = static_cast<double>(usage.ru_maxrss) * 1024.0 - result[0];
+    peak.TextBytes = result[1];
+    peak.Rows = static_cast<int64_t>(result[2]);
+    return peak;
+}
+
+constexpr char PeakQuery[] =
+    "SELECT id, big, amount, name, day, stamp, ratio, nint, nname, note FROM qv_bench_peak";
+
+// Peak memory of a TDsQuery reading every row of PeakRowCount rows, beside
+// the raw loop's stored result and the column text itself. A fresh
+// connection in each child (the parent's stays untouched).
+void PeakRounds() {
+    auto statement = OurConnection()->CreateStatement();
+    statement->ExecuteUpdate("DROP TABLE IF EXISTS qv_bench_peak");
+    statement->ExecuteUpdate("CREATE TABLE qv_bench_peak LIKE qv_bench_fetch");
+    statement->ExecuteUpdate(
+        "INSERT INTO qv_bench_peak SELECT seq, seq * 1000003 + 5000000000, "
+        "(seq * 7919 % 100000) / 100, CONCAT('Aluno ', seq, ' da Silva Araújo Pereira'), "
+        "DATE_ADD('2000-01-01', INTERVAL seq % 3000 DAY), "
+        "DATE_ADD('2001-01-01 00:00:00', INTERVAL seq * 37 SECOND), seq / 7, "
+        "IF(seq % 3 = 0, NULL, seq % 1000), IF(seq % 4 = 0, NULL, CONCAT('Turma ', seq % 40, ' - Ensino Médio')), "
+        "IF(seq % 2 = 0, NULL, CONCAT('Observação do histórico escolar do aluno ', seq)) "
+        "FROM seq_1_to_" + std::to_string(PeakRowCount));
+    const TPeak raw = PeakOf([] {
+        MYSQL* mysql = RawConnect();
+        TPeak peak;
+        if (mysql_query(mysql, PeakQuery) != 0) throw std::runtime_error(mysql_error(mysql));
+        MYSQL_RES* result = mysql_store_result(mysql);
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            const unsigned long* lengths = mysql_fetch_lengths(result);
+            for (int i = 0; i < 10; ++i)
+                if (row[i]) peak.TextBytes += static_cast<double>(lengths[i]);
+            ++peak.Rows;
+        }
+        mysql_free_result(result);
+        mysql_close(mysql);
+        return peak;
+    });
+    const TPeak query = PeakOf([] {
+        TDsConnection connection(nullptr);
+        ConnectComponent(connection);
+        TDsQuery dataset(nullptr);
+        dataset.SetConnection(&connection);
+        dataset.GetSQL()->SetText(PeakQuery);
+        dataset.Open();
+        dataset.Last();
+        TPeak peak;
+        peak.Rows = dataset.GetRecordCount();
+        dataset.Close();
+        return peak;
+    });
+    statement->ExecuteUpdate("DROP TABLE IF EXISTS qv_bench_peak");
+    if (query.Rows != raw.Rows || raw.Rows != PeakRowCount)
+        throw std::runtime_error("the peak-memory ways read different row counts");
+    const double text = raw.TextBytes / static_cast<double>(raw.Rows);
+    std::printf("\nPeak memory of a fetch, %d rows; column text %.1f bytes per row\n", PeakRowCount, text);
+    std::printf("%-10s %16s %14s\n", "way", "peak B/row", "peak / text");
+    for (const auto& [name, peak] : {std::pair<const char*, TPeak>{"Raw", raw}, {"DsQuery", query}})
+        std::printf("%-10s %16.0f %14.2f\n", name, peak.Growth / static_cast<double>(PeakRowCount),
+                    peak.Growth / static_cast<double>(PeakRowCount) / text);
+}
+
 bool Failed = false;
 
 // The whole measurement as one benchmark of one iteration; the tables are
@@ -713,6 +841,7 @@ void Fetch(benchmark::State& State) {
             const char* only = std::getenv("QUORVIA_BENCH_FETCH_WAYS");
             if (!only || !*only || std::string(only).find("Search") != std::string::npos)
                 SearchRounds();
+            if (!only || !*only || std::string(only).find("Peak") != std::string::npos) PeakRounds();
         } catch (const std::exception& e) {
             State.SkipWithError(e.what());
             std::fprintf(stderr, "bench_fetch: %s\n", e.what());

@@ -409,8 +409,9 @@ void TrpMemoView::Print(TStream* stream)
 namespace {
 
 // Draws a line so that it takes exactly e pixels: a wider text first shrinks
-// its font a pixel at a time, then its characters are spread over what is
-// left, so every device shows the line as wide as the reference layout.
+// its font a pixel at a time, then what is left is spread evenly after its
+// characters, so every device shows the line as wide as the reference
+// layout. The line is shaped and drawn once, as a whole.
 void DrawFitted(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const std::string& text, int32_t e)
 {
     TFont* font = c->GetFont();
@@ -421,20 +422,10 @@ void DrawFitted(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const std::
         tw = c->TextWidth(text);
     }
     const std::size_t chars = Decode(text).size();
-    if (tw == e || chars < 2) {
+    if (tw == e || chars < 2)
         c->TextRect(clip, x, y, text);
-    } else {
-        const int32_t extra = e - tw;
-        std::size_t pos = 0;
-        for (std::size_t k = 0; k < chars; ++k) {
-            const std::size_t next = pos + BytesOfChars(text, pos, 1);
-            const int32_t at = x + c->TextWidth(text.substr(0, pos)) +
-                               static_cast<int32_t>(static_cast<int64_t>(extra) * static_cast<int64_t>(k) /
-                                                    static_cast<int64_t>(chars - 1));
-            c->TextRect(clip, at, y, text.substr(pos, next - pos));
-            pos = next;
-        }
-    }
+    else
+        c->TextRectSpaced(clip, x, y, text, static_cast<double>(e - tw) / static_cast<double>(chars - 1));
     font->SetHeight(savedHeight);
 }
 

@@ -800,11 +800,28 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 }
 
 void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+    TextRectSpaced(r, x, y, text, 0);
+}
+
+void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& text, double spacing) {
     if (!FHandle) CreateHandle();
     QPainter* p = PrepareText();
     if (!p) return;
     Changing();
     p->save();
+    if (spacing != 0) {
+        // Qt scales an absolute spacing by the device's resolution over its
+        // default one: one unit of it is measured on the device first.
+        QFont font = p->font();
+        const double extra = font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0;
+        const QString probe(QLatin1Char('x'));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, extra);
+        const double plain = QFontMetricsF(font, p->device()).horizontalAdvance(probe);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, extra + 1);
+        const double unit = QFontMetricsF(font, p->device()).horizontalAdvance(probe) - plain;
+        font.setLetterSpacing(QFont::AbsoluteSpacing, extra + (unit > 0 ? spacing / unit : spacing));
+        p->setFont(font);
+    }
     const QRect box(r.Left, r.Top, r.Width(), r.Height());
     if (FBrush->GetStyle() != TBrushStyle::bsClear) p->fillRect(box, ToQColor(FBrush->GetColor()));
     p->setClipRect(box, Qt::IntersectClip);

@@ -296,6 +296,9 @@ public:
     void TextOut(int x, int y, const std::string& text);
     // Text at (x, y) clipped to r, r first filled with the brush unless clear.
     void TextRect(const TRect& r, int x, int y, const std::string& text);
+    // TextRect with spacing pixels (a fraction allowed) added after every
+    // character: a line spread to a width, shaped and drawn in one call.
+    void TextRectSpaced(const TRect& r, int x, int y, const std::string& text, double spacing);
     int TextWidth(const std::string& text);
     int TextHeight(const std::string& text);
     TSize TextExtent(const std::string& text);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -56,7 +57,43 @@ bool EndsWith(std::string_view Str, std::string_view SubStr) {
     return Str.substr(Str.size() - SubStr.size()) == SubStr;
 }
 
+namespace {
+
+// A plain decimal "[-]digits[.digits]" of at most 19 digits, read as the
+// quotient of two integers that the extended type holds exactly: the one
+// rounding of the division gives what the general reading gives.
+bool PlainDecimal(std::string_view Str, long double& Value) {
+    static const long double powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+    size_t i = 0;
+    const bool negative = !Str.empty() && Str[0] == '-';
+    if (negative) ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    for (; i < Str.size(); ++i) {
+        const char c = Str[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 19) return false;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    const long double value =
+        static_cast<long double>(mantissa) / powers[fraction < 0 ? 0 : fraction];
+    Value = negative ? -value : value;
+    return true;
+}
+
+}  // namespace
+
 long double SqlStrToFloatDef(std::string_view Str, long double Default) {
+    long double plain = 0;
+    if (PlainDecimal(Str, plain)) return plain;
     if (!Str.empty() && Str.front() == '$') Str.remove_prefix(1);
     long double value = 0;
     return TryStrToFloat(Str, value, TFormatSettings::Invariant()) ? value : Default;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,37 @@ TEST(DsSysUtils, SqlFloatsUseThePointWhateverTheProcessSettings) {
     EXPECT_EQ(FloatToSqlStr(-1234.125L), "-1234.125");
     EXPECT_DOUBLE_EQ(static_cast<double>(StrToFloatDefault("2,5", 0)), 2.5);
     EXPECT_EQ(FormatSettings().DecimalSeparator, before);
+}
+
+// Plain decimals take a short road; every one must read as the general
+// reading reads it, to the last bit of the extended type.
+TEST(DsSysUtils, SqlFloatsOfPlainDecimalsReadAsTheGeneralReading) {
+    std::vector<std::string> texts{"0", "-0", "5.", "-.5", "0.1", "12.34", "9999999999999999999",
+                                   "0.0000000000000000001", "1234567890.123456789", "-2.675",
+                                   "123456789012345678.9", "18446744073709551615", "00000000000000000000001"};
+    uint64_t seed = 88172645463325252u;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        const int digits = 1 + static_cast<int>(next() % 21);
+        std::string text = next() % 2 ? "-" : "";
+        const int point = static_cast<int>(next() % static_cast<uint64_t>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + next() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        long double general = 0;
+        ASSERT_TRUE(TryStrToFloat(text, general, TFormatSettings::Invariant())) << text;
+        const long double read = SqlStrToFloatDef(text, -1);
+        EXPECT_EQ(std::memcmp(&read, &general, 10), 0) << text;
+    }
 }
 
 TEST(DsSysUtils, TextToBoolean) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <QBuffer>
+#include <QPainter>
 
 extern "C" {
 #include <jerror.h>
@@ -327,3 +328,45 @@ TEST(GraphicsTest, ColorsResolveSystemColorsAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rightmost column with ink of a white image, -1 when there is none.
+int RightmostInk(const QImage& image) {
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) return x;
+    return -1;
+}
+
+// A line of text drawn by TextRectSpaced on an image of the given resolution.
+int SpacedLineEnd(int dpi, double spacing) {
+    EnsureQtApplication();
+    QImage image(1400, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
+    QPainter painter(&image);
+    TCanvas canvas;
+    canvas.SetHandle(&painter);
+    canvas.GetFont()->SetHeight(-40);
+    canvas.GetBrush()->SetStyle(TBrushStyle::bsClear);
+    canvas.TextRectSpaced(Rect(0, 0, 1400, 120), 10, 10, "Aluno da Silva", spacing);
+    canvas.SetHandle(nullptr);
+    painter.end();
+    return RightmostInk(image);
+}
+
+}  // namespace
+
+// A spaced line gets the spacing in device pixels after each of its
+// characters, whatever the device's resolution (the printer's is 600 dpi).
+TEST(GraphicsTest, TextRectSpacedSpreadsALineByDevicePixels) {
+    for (int dpi : {96, 600}) {
+        const int plain = SpacedLineEnd(dpi, 0);
+        ASSERT_GT(plain, 10) << dpi;
+        // 14 characters: 13 spacings before the last one.
+        EXPECT_NEAR(SpacedLineEnd(dpi, 3.0) - plain, 39, 2) << dpi;
+        EXPECT_NEAR(SpacedLineEnd(dpi, 0.5) - plain, 6.5, 2) << dpi;
+    }
+}

@@ -82,7 +82,9 @@ void TDsPostgreSQLResultSet::Open() {
     FLastRowNo = FPlainDriver->Ntuples(FQueryHandle);
     FColumnsInfo.Clear();
     const int fields = FPlainDriver->Nfields(FQueryHandle);
+    FBlankPadded.assign(static_cast<size_t>(std::max(fields, 0)), 0);
     for (int i = 0; i < fields; ++i) {
+        FBlankPadded[static_cast<size_t>(i)] = FPlainDriver->Ftype(FQueryHandle, i) == OidBpchar;
         TDsColumnInfo& info = FColumnsInfo.Add();
         info.ColumnLabel = FPlainDriver->Fname(FQueryHandle, i);
         info.ColumnDisplaySize = 0;
@@ -120,55 +122,64 @@ bool TDsPostgreSQLResultSet::IsNull(int32_t ColumnIndex) {
     return FPlainDriver->Getisnull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0;
 }
 
-std::string TDsPostgreSQLResultSet::CellText(int32_t ColumnIndex) {
+std::string_view TDsPostgreSQLResultSet::CellView(int32_t ColumnIndex) {
     CheckColumn(ColumnIndex);
     const int row = FRowNo - 1;
     const int column = ColumnIndex - 1;
     FLastWasNull = FPlainDriver->Getisnull(FQueryHandle, row, column) != 0;
-    if (FLastWasNull) return std::string();
+    if (FLastWasNull) return {};
     const char* value = FPlainDriver->Getvalue(FQueryHandle, row, column);
+    if (!value) return {};
     const int length = FPlainDriver->Getlength(FQueryHandle, row, column);
-    std::string text = value ? std::string(value, static_cast<size_t>(std::max(length, 0)))
-                             : std::string();
-    if (FPlainDriver->Ftype(FQueryHandle, column) == OidBpchar) {
+    std::string_view text(value, static_cast<size_t>(std::max(length, 0)));
+    if (static_cast<size_t>(column) < FBlankPadded.size() && FBlankPadded[static_cast<size_t>(column)]) {
         const size_t end = text.find_last_not_of(' ');
-        text.erase(end == std::string::npos ? 0 : end + 1);
+        text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
     }
     return text;
+}
+
+std::string TDsPostgreSQLResultSet::CellText(int32_t ColumnIndex) {
+    return std::string(CellView(ColumnIndex));
+}
+
+bool TDsPostgreSQLResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
+    Value = CellView(ColumnIndex);
+    return true;
 }
 
 std::string TDsPostgreSQLResultSet::GetString(int32_t ColumnIndex) { return CellText(ColumnIndex); }
 
 bool TDsPostgreSQLResultSet::GetBoolean(int32_t ColumnIndex) {
-    return TextToBoolean(CellText(ColumnIndex));
+    return TextToBoolean(std::string(CellView(ColumnIndex)));
 }
 
 int8_t TDsPostgreSQLResultSet::GetByte(int32_t ColumnIndex) {
-    return static_cast<int8_t>(StrToIntDef(CellText(ColumnIndex), 0));
+    return static_cast<int8_t>(StrToIntDef(CellView(ColumnIndex), 0));
 }
 
 int16_t TDsPostgreSQLResultSet::GetShort(int32_t ColumnIndex) {
-    return static_cast<int16_t>(StrToIntDef(CellText(ColumnIndex), 0));
+    return static_cast<int16_t>(StrToIntDef(CellView(ColumnIndex), 0));
 }
 
 int32_t TDsPostgreSQLResultSet::GetInt(int32_t ColumnIndex) {
-    return StrToIntDef(CellText(ColumnIndex), 0);
+    return StrToIntDef(CellView(ColumnIndex), 0);
 }
 
 int64_t TDsPostgreSQLResultSet::GetLong(int32_t ColumnIndex) {
-    return StrToInt64Def(CellText(ColumnIndex), 0);
+    return StrToInt64Def(CellView(ColumnIndex), 0);
 }
 
 float TDsPostgreSQLResultSet::GetFloat(int32_t ColumnIndex) {
-    return static_cast<float>(SqlStrToFloatDef(CellText(ColumnIndex), 0));
+    return static_cast<float>(SqlStrToFloatDef(CellView(ColumnIndex), 0));
 }
 
 double TDsPostgreSQLResultSet::GetDouble(int32_t ColumnIndex) {
-    return static_cast<double>(SqlStrToFloatDef(CellText(ColumnIndex), 0));
+    return static_cast<double>(SqlStrToFloatDef(CellView(ColumnIndex), 0));
 }
 
 long double TDsPostgreSQLResultSet::GetBigDecimal(int32_t ColumnIndex) {
-    return SqlStrToFloatDef(CellText(ColumnIndex), 0);
+    return SqlStrToFloatDef(CellView(ColumnIndex), 0);
 }
 
 TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
@@ -176,21 +187,21 @@ TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
 }
 
 TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) {
-    const std::string text = CellText(ColumnIndex);
+    const std::string_view text = CellView(ColumnIndex);
     const TDateTime value =
         StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
     return std::trunc(value);
 }
 
 TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
-    const std::string text = CellText(ColumnIndex);
+    const std::string_view text = CellView(ColumnIndex);
     const TDateTime value =
         ContainsTime(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
     return value - std::trunc(value);
 }
 
 TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) {
-    const std::string text = CellText(ColumnIndex);
+    const std::string_view text = CellView(ColumnIndex);
     return StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
 }
 
@@ -205,6 +216,35 @@ IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
     if (FLastWasNull) return std::make_shared<TDsAbstractBlob>();
     const std::string bytes = type == stBinaryStream ? FPlainDriver->UnescapeBytea(text) : text;
     return std::make_shared<TDsAbstractBlob>(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    using Self = TDsPostgreSQLResultSet;
+    const int32_t count = Columns.GetCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        switch (Columns[i - 1].ColumnType) {
+            case stBoolean: Row.SetBoolean(i, Self::GetBoolean(i)); break;
+            case stByte: Row.SetByte(i, Self::GetByte(i)); break;
+            case stShort: Row.SetShort(i, Self::GetShort(i)); break;
+            case stInteger: Row.SetInt(i, Self::GetInt(i)); break;
+            case stLong: Row.SetLong(i, Self::GetLong(i)); break;
+            case stFloat: Row.SetFloat(i, Self::GetFloat(i)); break;
+            case stDouble: Row.SetDouble(i, Self::GetDouble(i)); break;
+            case stBigDecimal: Row.SetBigDecimal(i, Self::GetBigDecimal(i)); break;
+            // Texts and bytes go by their length: a zero byte inside is kept.
+            case stString:
+            case stBytes: Row.SetString(i, CellView(i)); break;
+            case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
+            case stDate: Row.SetDate(i, Self::GetDate(i)); break;
+            case stTime: Row.SetTime(i, Self::GetTime(i)); break;
+            case stTimestamp: Row.SetTimestamp(i, Self::GetTimestamp(i)); break;
+            case stAsciiStream: Row.SetBlobText(i, CellView(i)); break;
+            case stUnicodeStream:
+            case stBinaryStream: Row.SetBlob(i, GetBlob(i)); break;
+            default: break;
+        }
+        if (FLastWasNull) Row.SetNull(i);
+    }
 }
 
 bool TDsPostgreSQLResultSet::MoveAbsolute(int32_t Row) {

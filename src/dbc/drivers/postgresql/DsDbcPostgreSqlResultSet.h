@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/drivers/postgresql/DsPlainPostgreSqlDriver.h"
@@ -44,6 +46,10 @@ public:
     // In large-object mode a binary-stream column gives a large object read
     // on first use; otherwise the cell's bytes (binary data unescaped).
     IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+    // The cell's text as GetString reads it, lent from the result.
+    bool GetTextView(int32_t ColumnIndex, std::string_view& Value) override;
+    // One pass over the row with the readers of the getters.
+    void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
 
     // Rows 0 (before the first) to last + 1 (after the last); true on a row.
     bool MoveAbsolute(int32_t Row) override;
@@ -53,12 +59,16 @@ private:
     bool LargeObjectMode();
     // The cell of the current row; sets last-was-null.
     std::string CellText(int32_t ColumnIndex);
+    // The same, lent from the result (valid while it is open).
+    std::string_view CellView(int32_t ColumnIndex);
     void CheckColumn(int32_t ColumnIndex);
     void DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOid TypeOid);
 
     PPGconn FHandle;
     PPGresult FQueryHandle;
     IDsPostgreSQLPlainDriverPtr FPlainDriver;
+    // Per column: a bpchar column, whose cells lose their trailing blanks.
+    std::vector<uint8_t> FBlankPadded;
 };
 
 // A large object of the server, or the bytes of a stream column.

@@ -1,6 +1,8 @@
 #include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "dbc/DsMatchPattern.h"
 #include "dbc/DsMessages.h"
@@ -19,10 +21,25 @@ IDsDatabaseMetadataPtr StatementDatabaseMetadata(const IDsStatementPtr& Statemen
 constexpr char DatePattern[] = "????" "-??" "-??*";
 constexpr char TimePattern[] = "*??:??:??*";
 
+// What IsMatch answers for the two patterns, without folding the text's case
+// (which only matters outside ASCII, left to IsMatch).
+bool MatchesDateTime(const char* Text, const char* Pattern) {
+    const std::string_view text(Text);
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return IsMatch(Pattern, text);
+    if (Pattern == DatePattern) return text.size() >= 10 && text[4] == '-' && text[7] == '-';
+    if (Pattern == TimePattern) {
+        for (std::size_t t = 2; t + 5 < text.size(); ++t)
+            if (text[t] == ':' && text[t + 3] == ':') return true;
+        return false;
+    }
+    return IsMatch(Pattern, text);
+}
+
 // A text that matches Pattern is read as an SQL date-time, any other as a
 // compact timestamp.
 TDateTime ReadDateTime(const char* Text, const char* Pattern) {
-    if (IsMatch(Pattern, Text)) return AnsiSqlDateToDateTime(Text);
+    if (MatchesDateTime(Text, Pattern)) return AnsiSqlDateToDateTime(Text);
     return TimestampStrToDateTime(Text);
 }
 
@@ -51,7 +68,9 @@ TDsSQLiteResultSet::TDsSQLiteResultSet(const IDsSQLitePlainDriverPtr& PlainDrive
       FColumnCount(ColumnCount < 0 ? 0 : ColumnCount),
       FColumnNames(std::move(ColumnNames)),
       FValues(std::move(Values)),
-      FPlainDriver(PlainDriver) {
+      FPlainDriver(PlainDriver),
+      FTyped(PlainDriver && PlainDriver->HasTypedColumns()),
+      FHasRow(FValues != nullptr) {
     SetConcurrency(rcReadOnly);
     Open();
 }
@@ -93,7 +112,7 @@ bool TDsSQLiteResultSet::Next() {
         result = false;
     } else if (FLastRowNo == 0) {
         // The first Step ran with the statement; its row is here already.
-        if (FValues) {
+        if (FHasRow) {
             FLastRowNo = 1;
             ++FRowNo;
             result = true;
@@ -102,13 +121,20 @@ bool TDsSQLiteResultSet::Next() {
         }
     } else {
         FValues.reset();
-        if (FVM) {
+        FHasRow = false;
+        if (FVM && FTyped) {
+            const int code = FPlainDriver->StepRow(FVM);
+            if (code != SQLiteResultRow && code != SQLiteResultDone)
+                CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+            FHasRow = code == SQLiteResultRow;
+        } else if (FVM) {
             FColumnNames.reset();
             int columnCount = FColumnCount;
             const int code = FPlainDriver->Step(FVM, columnCount, FValues, FColumnNames);
             CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+            FHasRow = FValues != nullptr;
         }
-        if (FValues) {
+        if (FHasRow) {
             ++FRowNo;
             if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
             result = true;
@@ -122,6 +148,8 @@ bool TDsSQLiteResultSet::Next() {
 
 void TDsSQLiteResultSet::FreeHandle() {
     if (!FVM) return;
+    // The texts of a typed row belong to the VM.
+    if (FTyped) FHasRow = false;
     char* errorMessage = nullptr;
     const int code = FPlainDriver->Finalize(FVM, errorMessage);
     FVM = nullptr;
@@ -134,15 +162,34 @@ void TDsSQLiteResultSet::Close() {
 }
 
 const char* TDsSQLiteResultSet::Value(int32_t ColumnIndex) {
-    if (!FValues) {
+    if (!FHasRow) {
         CheckClosed();
         throw EDsSQLException(SRowDataIsNotAvailable);
     }
     if (ColumnIndex < 1 || ColumnIndex > FColumnCount)
         throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
-    const char* value = FValues[static_cast<size_t>(ColumnIndex - 1)];
+    const char* value = FTyped ? FPlainDriver->ColumnText(FVM, ColumnIndex - 1)
+                               : FValues[static_cast<size_t>(ColumnIndex - 1)];
     FLastWasNull = value == nullptr;
     return value;
+}
+
+int TDsSQLiteResultSet::Cell(int32_t ColumnIndex) {
+    if (!FHasRow) {
+        CheckClosed();
+        throw EDsSQLException(SRowDataIsNotAvailable);
+    }
+    if (ColumnIndex < 1 || ColumnIndex > FColumnCount)
+        throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
+    const int type = FPlainDriver->ColumnType(FVM, ColumnIndex - 1);
+    FLastWasNull = type == SQLiteNull;
+    return type;
+}
+
+bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
+    const char* value = this->Value(ColumnIndex);
+    Value = value ? std::string_view(value) : std::string_view();
+    return true;
 }
 
 bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) { return Value(ColumnIndex) == nullptr; }
@@ -167,25 +214,39 @@ int16_t TDsSQLiteResultSet::GetShort(int32_t ColumnIndex) {
     return static_cast<int16_t>(GetInt(ColumnIndex));
 }
 
+// An integer cell is read as the number its text spells; another cell, and
+// an integer out of range, through its text.
 int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
+    if (FTyped && Cell(ColumnIndex) == SQLiteInteger) {
+        const int64_t number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
+        if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<int32_t>(number);
+    }
     const char* value = Value(ColumnIndex);
     return value ? StrToIntDef(value, 0) : 0;
 }
 
 int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
+    if (FTyped && Cell(ColumnIndex) == SQLiteInteger) return FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
     const char* value = Value(ColumnIndex);
     return value ? StrToInt64Def(value, 0) : 0;
 }
 
 float TDsSQLiteResultSet::GetFloat(int32_t ColumnIndex) {
+    if (FTyped && Cell(ColumnIndex) == SQLiteFloat)
+        return static_cast<float>(FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1));
     return static_cast<float>(GetBigDecimal(ColumnIndex));
 }
 
+// A real cell is read as the double it stores (its text holds only 15
+// digits of it).
 double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
+    if (FTyped && Cell(ColumnIndex) == SQLiteFloat) return FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1);
     return static_cast<double>(GetBigDecimal(ColumnIndex));
 }
 
 long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
+    if (FTyped && Cell(ColumnIndex) == SQLiteInteger)
+        return static_cast<long double>(FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1));
     const char* value = Value(ColumnIndex);
     return value ? SqlStrToFloatDef(value, 0) : 0;
 }
@@ -241,6 +302,44 @@ IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
                            : std::string(value);
     TStringStream stream(std::move(data));
     return std::make_shared<TDsAbstractBlob>(&stream);
+}
+
+void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    if (!FTyped) {
+        TDsAbstractResultSet::ReadRow(Row, Columns);
+        return;
+    }
+    std::string_view text;
+    const int32_t count = Columns.GetCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        switch (Columns[i - 1].ColumnType) {
+            case stBoolean: Row.SetBoolean(i, GetBoolean(i)); break;
+            case stByte: Row.SetByte(i, GetByte(i)); break;
+            case stShort: Row.SetShort(i, GetShort(i)); break;
+            case stInteger: Row.SetInt(i, GetInt(i)); break;
+            case stLong: Row.SetLong(i, GetLong(i)); break;
+            case stFloat: Row.SetFloat(i, GetFloat(i)); break;
+            case stDouble: Row.SetDouble(i, GetDouble(i)); break;
+            case stBigDecimal: Row.SetBigDecimal(i, GetBigDecimal(i)); break;
+            case stString:
+            case stBytes:
+                GetTextView(i, text);
+                Row.SetString(i, text);
+                break;
+            case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
+            case stDate: Row.SetDate(i, GetDate(i)); break;
+            case stTime: Row.SetTime(i, GetTime(i)); break;
+            case stTimestamp: Row.SetTimestamp(i, GetTimestamp(i)); break;
+            case stAsciiStream:
+                GetTextView(i, text);
+                Row.SetBlobText(i, text);
+                break;
+            case stUnicodeStream:
+            case stBinaryStream: Row.SetBlob(i, GetBlob(i)); break;
+            default: break;
+        }
+        if (WasNull()) Row.SetNull(i);
+    }
 }
 
 // ---------------------------------------------------------------------------

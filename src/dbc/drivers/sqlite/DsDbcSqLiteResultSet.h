@@ -70,6 +70,10 @@ public:
     // Decoded for a BinaryStream column, the text as it stands otherwise;
     // an empty blob for null.
     IDsBlobPtr GetBlob(int32_t ColumnIndex) override;
+    // The current row's text of a column, as GetString reads it.
+    bool GetTextView(int32_t ColumnIndex, std::string_view& Value) override;
+    // One pass over the row with the readers of the getters.
+    void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
 
     // The VM is still compiled (rows may follow).
     bool HasHandle() const { return FVM != nullptr; }
@@ -78,6 +82,9 @@ private:
     // The current row's text of the column (null for SQL NULL); sets last
     // was null.
     const char* Value(int32_t ColumnIndex);
+    // With typed columns: the storage class of the current row's cell (the
+    // column checked as by Value; sets last was null).
+    int Cell(int32_t ColumnIndex);
     // Finalizes the VM when it is still compiled.
     void FreeHandle();
 
@@ -87,6 +94,11 @@ private:
     TDsSQLiteTextArray FColumnNames;
     TDsSQLiteTextArray FValues;
     IDsSQLitePlainDriverPtr FPlainDriver;
+    // The library reads cells by column and type: rows after the first are
+    // stepped without arrays and numbers are read without their text.
+    bool FTyped = false;
+    // A current row is there (FValues in the other case).
+    bool FHasRow = false;
 };
 
 // Posts like the generic resolver; after an INSERT that left the

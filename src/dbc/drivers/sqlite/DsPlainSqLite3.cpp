@@ -21,6 +21,9 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     QV_BIND(sqlite3_column_text);
     QV_BIND(sqlite3_column_name);
     QV_BIND(sqlite3_column_decltype);
+    QV_BIND(sqlite3_column_type);
+    QV_BIND(sqlite3_column_int64);
+    QV_BIND(sqlite3_column_double);
     QV_BIND(sqlite3_exec);
     QV_BIND(sqlite3_last_insert_rowid);
     QV_BIND(sqlite3_changes);

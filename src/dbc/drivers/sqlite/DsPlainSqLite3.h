@@ -21,6 +21,9 @@ struct TSQLite3API {
     const unsigned char* (*sqlite3_column_text)(sqlite3_stmt* vm, int column) = nullptr;
     const char* (*sqlite3_column_name)(sqlite3_stmt* vm, int column) = nullptr;
     const char* (*sqlite3_column_decltype)(sqlite3_stmt* vm, int column) = nullptr;
+    int (*sqlite3_column_type)(sqlite3_stmt* vm, int column) = nullptr;
+    int64_t (*sqlite3_column_int64)(sqlite3_stmt* vm, int column) = nullptr;
+    double (*sqlite3_column_double)(sqlite3_stmt* vm, int column) = nullptr;
     int (*sqlite3_exec)(sqlite3* handle, const char* sql, int (*callback)(void*, int, char**, char**),
                         void* data, char** errmsg) = nullptr;
     int64_t (*sqlite3_last_insert_rowid)(sqlite3* handle) = nullptr;

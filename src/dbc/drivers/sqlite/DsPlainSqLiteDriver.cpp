@@ -396,6 +396,32 @@ int TDsSQLite3PlainDriver::Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextAr
     return code;
 }
 
+bool TDsSQLite3PlainDriver::HasTypedColumns() {
+    const auto& api = API();
+    return api.sqlite3_column_type && api.sqlite3_column_int64 && api.sqlite3_column_double &&
+           api.sqlite3_column_text && api.sqlite3_step;
+}
+
+int TDsSQLite3PlainDriver::StepRow(Psqlite_vm VM) {
+    return QV_CALL(sqlite3_step)(Cast<sqlite3_stmt>(VM));
+}
+
+int TDsSQLite3PlainDriver::ColumnType(Psqlite_vm VM, int Column) {
+    return API().sqlite3_column_type(Cast<sqlite3_stmt>(VM), Column);
+}
+
+int64_t TDsSQLite3PlainDriver::ColumnInt64(Psqlite_vm VM, int Column) {
+    return API().sqlite3_column_int64(Cast<sqlite3_stmt>(VM), Column);
+}
+
+double TDsSQLite3PlainDriver::ColumnDouble(Psqlite_vm VM, int Column) {
+    return API().sqlite3_column_double(Cast<sqlite3_stmt>(VM), Column);
+}
+
+const char* TDsSQLite3PlainDriver::ColumnText(Psqlite_vm VM, int Column) {
+    return reinterpret_cast<const char*>(API().sqlite3_column_text(Cast<sqlite3_stmt>(VM), Column));
+}
+
 int TDsSQLite3PlainDriver::Finalize(Psqlite_vm VM, char*& ErrorMessage) {
     const int code = QV_CALL(sqlite3_finalize)(Cast<sqlite3_stmt>(VM));
     ErrorMessage = nullptr;

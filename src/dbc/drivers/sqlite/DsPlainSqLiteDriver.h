@@ -38,6 +38,13 @@ inline constexpr int SQLiteResultMisuse = 21;
 inline constexpr int SQLiteResultRow = 100;
 inline constexpr int SQLiteResultDone = 101;
 
+// Storage classes of a cell (ColumnType).
+inline constexpr int SQLiteInteger = 1;
+inline constexpr int SQLiteFloat = 2;
+inline constexpr int SQLiteText = 3;
+inline constexpr int SQLiteBlob = 4;
+inline constexpr int SQLiteNull = 5;
+
 class IDsSQLitePlainDriver : public virtual IDsPlainDriver {
 public:
     virtual Psqlite Open(const char* FileName, int Mode, char*& ErrorMessage) = 0;
@@ -83,6 +90,35 @@ public:
     // other than 100 and 101 leaves the three out-parameters untouched.
     virtual int Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
                      TDsSQLiteTextArray& ColumnNames) = 0;
+    // Typed reading of the current row, where the library has it
+    // (HasTypedColumns): StepRow steps the VM without handing back arrays;
+    // the cells are then read by column (from 0). ColumnText is null for
+    // SQL NULL and stays valid until the next step of the VM.
+    virtual bool HasTypedColumns() { return false; }
+    virtual int StepRow(Psqlite_vm VM) {
+        (void)VM;
+        return SQLiteResultMisuse;
+    }
+    virtual int ColumnType(Psqlite_vm VM, int Column) {
+        (void)VM;
+        (void)Column;
+        return SQLiteNull;
+    }
+    virtual int64_t ColumnInt64(Psqlite_vm VM, int Column) {
+        (void)VM;
+        (void)Column;
+        return 0;
+    }
+    virtual double ColumnDouble(Psqlite_vm VM, int Column) {
+        (void)VM;
+        (void)Column;
+        return 0;
+    }
+    virtual const char* ColumnText(Psqlite_vm VM, int Column) {
+        (void)VM;
+        (void)Column;
+        return nullptr;
+    }
     virtual int Finalize(Psqlite_vm VM, char*& ErrorMessage) = 0;
     virtual int Reset(Psqlite_vm VM, char*& ErrorMessage) = 0;
     virtual int Bind(Psqlite_vm VM, int Index, const char* Value, int Length, int Copy) = 0;
@@ -213,6 +249,12 @@ public:
                 char*& ErrorMessage) override;
     int Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
              TDsSQLiteTextArray& ColumnNames) override;
+    bool HasTypedColumns() override;
+    int StepRow(Psqlite_vm VM) override;
+    int ColumnType(Psqlite_vm VM, int Column) override;
+    int64_t ColumnInt64(Psqlite_vm VM, int Column) override;
+    double ColumnDouble(Psqlite_vm VM, int Column) override;
+    const char* ColumnText(Psqlite_vm VM, int Column) override;
     int Finalize(Psqlite_vm VM, char*& ErrorMessage) override;
     int Reset(Psqlite_vm VM, char*& ErrorMessage) override;
     // 21: the library binds no texts this way.

@@ -192,3 +192,109 @@ TEST_F(SqLiteResolverTest, UpdatesAndDeletesReachTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells of every declared type, with values that are stored as another
+// storage class than the declared one, out of range or null.
+class SqLiteRowReaderTest : public SqLiteFileTest {
+protected:
+    void SetUp() override {
+        SqLiteFileTest::SetUp();
+        Connect();
+        Run("CREATE TABLE cells (id INTEGER PRIMARY KEY, tiny TINYINT, small SMALLINT, i INT,"
+            " big BIGINT, r REAL, d DOUBLE, m MONEY, s VARCHAR(20), b BOOLEAN, dt DATE, tm TIME,"
+            " ts DATETIME, bin BLOB, note TEXT)");
+        Run("INSERT INTO cells VALUES (1, 7, -300, 3000000000, -9223372036854775808, 0.1,"
+            " '12abc', 12, 'Zé', 'Y', '2001-02-03', '04:05:06', '20010203040506', x'00ff', 'n')");
+        Run("INSERT INTO cells VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+            " NULL, NULL, NULL, NULL, NULL)");
+        Run("INSERT INTO cells VALUES (3, ' 5', 'x', -2147483648, ' 9', 1.0 / 3, 2, 0.5, 12,"
+            " 0, '2024-02-29 23:59:58', '2001-02-03 10:11:12', '2024-02-29T01:02:03', 'ab', 7.25)");
+    }
+    static constexpr char Query[] = "SELECT * FROM cells ORDER BY id";
+
+    // Every column of the current row by the getter of its type, as text.
+    static std::vector<std::string> Read(IDsResultSet& Rows) {
+        std::vector<std::string> out;
+        IDsResultSetMetadataPtr columns = Rows.GetMetadata();
+        for (int32_t i = 1; i <= columns->GetColumnCount(); ++i) {
+            char number[64];
+            std::string value;
+            switch (columns->GetColumnType(i)) {
+                case stBoolean: value = Rows.GetBoolean(i) ? "true" : "false"; break;
+                case stByte: value = std::to_string(Rows.GetByte(i)); break;
+                case stShort: value = std::to_string(Rows.GetShort(i)); break;
+                case stInteger: value = std::to_string(Rows.GetInt(i)); break;
+                case stLong: value = std::to_string(Rows.GetLong(i)); break;
+                case stDouble:
+                    std::snprintf(number, sizeof number, "%.17g/%.9g", Rows.GetDouble(i), Rows.GetFloat(i));
+                    value = number;
+                    break;
+                case stBigDecimal:
+                    std::snprintf(number, sizeof number, "%.21Lg", Rows.GetBigDecimal(i));
+                    value = number;
+                    break;
+                case stDate:
+                case stTime:
+                case stTimestamp:
+                    std::snprintf(number, sizeof number, "%.17g",
+                                  columns->GetColumnType(i) == stDate   ? Rows.GetDate(i)
+                                  : columns->GetColumnType(i) == stTime ? Rows.GetTime(i)
+                                                                        : Rows.GetTimestamp(i));
+                    value = number;
+                    break;
+                default: value = Rows.GetString(i); break;
+            }
+            out.push_back(Rows.WasNull() ? "<null>" : value);
+        }
+        return out;
+    }
+};
+
+// The statement's rows (read into the cache in one pass) and the
+// updatable ones, by the getter of each column's type: what the text
+// reader read before, but for reals, which read as the doubles they store.
+TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
+    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
+        IDsStatementPtr statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(concurrency);
+        IDsResultSetPtr rows = statement->ExecuteQuery(Query);
+        std::vector<std::vector<std::string>> read;
+        while (rows->Next()) read.push_back(Read(*rows));
+        const std::vector<std::string> nulls(14, "<null>");
+        std::vector<std::vector<std::string>> expected{
+            {"1", "7", "-300", "0", "-9223372036854775808", "0.10000000000000001/0.100000001", "0/0", "12",
+             "Zé", "true", "36925", "0.17020833333333332", "36925.170208333337", "", "n"},
+            {"2"},
+            {"3", "5", "0", "-2147483648", "9", "0.33333333333333331/0.333333343", "2/2", "0.5", "12",
+             "false", "45351", "0.42444444444117835", "45351.043090277781", "ab", "7.25"}};
+        expected[1].insert(expected[1].end(), nulls.begin(), nulls.end());
+        EXPECT_EQ(read, expected) << concurrency;
+    }
+}
+
+// Numbers read by their storage class give what their texts spelled; an
+// integer beyond the getter's range and a text that is no number read as 0,
+// as before; a real reads as the double it stores.
+TEST_F(SqLiteRowReaderTest, TypedCellsReadAsTheirTexts) {
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery(Query);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(4), 0);
+    EXPECT_EQ(rows->GetLong(5), INT64_MIN);
+    EXPECT_EQ(rows->GetDouble(6), 0.1);
+    EXPECT_EQ(rows->GetDouble(7), 0);
+    EXPECT_EQ(rows->GetBigDecimal(8), 12.0L);
+    EXPECT_EQ(rows->GetDate(11), EncodeDate(2001, 2, 3));
+    EXPECT_NEAR(rows->GetTimestamp(13), EncodeDate(2001, 2, 3) + EncodeTime(4, 5, 6, 0), 1e-9);
+    ASSERT_TRUE(rows->Next());
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(2), 5);
+    EXPECT_EQ(rows->GetInt(4), INT32_MIN);
+    EXPECT_EQ(rows->GetDouble(6), 1.0 / 3);   // the text has 15 digits of it
+    EXPECT_EQ(rows->GetString(9), "12");
+    EXPECT_NEAR(rows->GetTime(12), EncodeTime(10, 11, 12, 0), 1e-9);
+    EXPECT_FALSE(rows->Next());
+}
+
+}  // namespace

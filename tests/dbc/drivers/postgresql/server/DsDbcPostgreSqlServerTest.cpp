@@ -138,6 +138,73 @@ TEST_F(PostgreSqlServer, TypedReads) {
     EXPECT_THROW(rows->GetString(11), EDsSQLException);
 }
 
+// The cache reads each row in one pass; every column must read there as the
+// native result set's getter of the column's type reads it, nulls included.
+TEST_F(PostgreSqlServer, OnePassRowsEqualTheGettersReads) {
+    const std::string query =
+        "SELECT * FROM (VALUES "
+        "(1::smallint, 70000::int, 9007199254740993::bigint, 0.1::real, 0.1::float8, 1234567.891::numeric(12,3), "
+        " true, DATE '2007-03-05', TIME '10:20:30', TIMESTAMP '2007-03-05 10:20:30.25', 'ab'::char(5), "
+        " 'pen  '::varchar(20), 'long text'::text, '\\x00ff27'::bytea, -0.0::float8, 123.45::money), "
+        "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+        "(-32768, -2147483648, -9223372036854775808, -1.5e-7, 1e300, -0.000000000000000001, false, "
+         " DATE '1899-12-30', TIME '23:59:59.999', TIMESTAMP '2099-12-31 23:59:59', '', '', '', '\\x'::bytea, "
+         " 2.675, '-1.00'::money)) AS t";
+    const auto read = [&](TDsResultSetConcurrency Concurrency) {
+        auto statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(Concurrency);
+        auto rows = statement->ExecuteQuery(query);
+        auto meta = rows->GetMetadata();
+        std::vector<std::string> out;
+        while (rows->Next()) {
+            for (int32_t i = 1; i <= meta->GetColumnCount(); ++i) {
+                char number[64];
+                std::string value;
+                switch (meta->GetColumnType(i)) {
+                    case stBoolean: value = rows->GetBoolean(i) ? "true" : "false"; break;
+                    case stByte: value = std::to_string(rows->GetByte(i)); break;
+                    case stShort: value = std::to_string(rows->GetShort(i)); break;
+                    case stInteger: value = std::to_string(rows->GetInt(i)); break;
+                    case stLong: value = std::to_string(rows->GetLong(i)); break;
+                    case stFloat:
+                        std::snprintf(number, sizeof number, "%.9g", rows->GetFloat(i));
+                        value = number;
+                        break;
+                    case stDouble:
+                        std::snprintf(number, sizeof number, "%.17g", rows->GetDouble(i));
+                        value = number;
+                        break;
+                    case stBigDecimal:
+                        std::snprintf(number, sizeof number, "%.21Lg", rows->GetBigDecimal(i));
+                        value = number;
+                        break;
+                    case stDate:
+                        std::snprintf(number, sizeof number, "%.17g", rows->GetDate(i));
+                        value = number;
+                        break;
+                    case stTime:
+                        std::snprintf(number, sizeof number, "%.17g", rows->GetTime(i));
+                        value = number;
+                        break;
+                    case stTimestamp:
+                        std::snprintf(number, sizeof number, "%.17g", rows->GetTimestamp(i));
+                        value = number;
+                        break;
+                    case stAsciiStream: case stBinaryStream: value = rows->GetBlob(i)->GetString(); break;
+                    default: value = rows->GetString(i); break;
+                }
+                out.push_back(std::to_string(meta->GetColumnType(i)) + ":" + (rows->WasNull() ? "<null>" : value));
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> native = read(rcReadOnly);
+    ASSERT_EQ(native.size(), 48u);
+    EXPECT_EQ(read(rcUpdatable), native);
+    EXPECT_EQ(native[2], std::to_string(stLong) + ":9007199254740993");
+    EXPECT_EQ(native[10], std::to_string(stString) + ":ab");
+}
+
 TEST_F(PostgreSqlServer, ExecuteAndUpdateCounts) {
     CreateItems();
     auto statement = Connection->CreateStatement();

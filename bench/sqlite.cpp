@@ -1,0 +1,246 @@
+// Fetching the rows of a query from an SQLite file and reading every column
+// as a typed value, beside a raw loop:
+//   Raw        sqlite3_step reading typed columns (sqlite3_column_int,
+//              _int64, _double; the text of the texts, dates and
+//              date-times, a std::string per text cell);
+//   Statement  our statement's result set read by its getters (an SQLite
+//              query is read into the row cache as it runs);
+//   Updatable  the same with an updatable result set;
+//   DsQuery    our query component reading every field.
+// The table and the sums are those of bench_fetch (ROWS rows, ten columns,
+// three of them nullable); how it measures is told in bench/Rounds.h.
+// QUORVIA_BENCH_SQLITE_ROWS (default 100000), QUORVIA_BENCH_SQLITE_ROUNDS
+// (default 15).
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+
+#include "Rounds.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+
+using namespace bench;
+
+namespace {
+
+const int RowCount = EnvInt("QUORVIA_BENCH_SQLITE_ROWS", 100000);
+const int RoundCount = EnvInt("QUORVIA_BENCH_SQLITE_ROUNDS", 15);
+
+constexpr char Query[] =
+    "SELECT id, big, amount, name, day, stamp, ratio, nint, nname, note FROM qv_bench_fetch";
+
+std::string File;
+
+void Exec(sqlite3* Db, const std::string& SQL) {
+    char* error = nullptr;
+    if (sqlite3_exec(Db, SQL.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string text = error ? error : "?";
+        sqlite3_free(error);
+        throw std::runtime_error(text);
+    }
+}
+
+void CreateTable() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(File.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + File);
+    Exec(db,
+         "CREATE TABLE qv_bench_fetch (id INT NOT NULL PRIMARY KEY, big BIGINT NOT NULL, "
+         "amount DECIMAL(10,2) NOT NULL, name VARCHAR(50) NOT NULL, day DATE NOT NULL, "
+         "stamp DATETIME NOT NULL, ratio DOUBLE NOT NULL, nint INT NULL, nname VARCHAR(50) NULL, "
+         "note TEXT NULL)");
+    Exec(db,
+         "WITH RECURSIVE seq(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM seq WHERE n < " +
+             std::to_string(RowCount) +
+             ") INSERT INTO qv_bench_fetch SELECT n, n * 1000003 + 5000000000, "
+             "(n * 7919 % 100000) / 100.0, 'Aluno ' || n || ' da Silva Araújo Pereira', "
+             "date('2000-01-01', '+' || (n % 3000) || ' days'), "
+             "datetime('2001-01-01 00:00:00', '+' || (n * 37) || ' seconds'), n / 7.0, "
+             "CASE WHEN n % 3 = 0 THEN NULL ELSE n % 1000 END, "
+             "CASE WHEN n % 4 = 0 THEN NULL ELSE 'Turma ' || (n % 40) || ' - Ensino Médio' END, "
+             "CASE WHEN n % 2 = 0 THEN NULL ELSE 'Observação do histórico escolar do aluno ' || n END "
+             "FROM seq");
+    sqlite3_close(db);
+}
+
+struct TRawWay {
+    sqlite3* Db = nullptr;
+    TRawWay() { sqlite3_open(File.c_str(), &Db); }
+    ~TRawWay() { sqlite3_close(Db); }
+
+    TChecksum Run(const THeld& Held) {
+        TChecksum sum;
+        sqlite3_stmt* vm = nullptr;
+        if (sqlite3_prepare_v2(Db, Query, -1, &vm, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(Db));
+        while (sqlite3_step(vm) == SQLITE_ROW) {
+            sum.Ints += sqlite3_column_int(vm, 0);
+            sum.Longs += sqlite3_column_int64(vm, 1);
+            sum.Amounts += sqlite3_column_double(vm, 2);
+            const std::string name(reinterpret_cast<const char*>(sqlite3_column_text(vm, 3)),
+                                   static_cast<size_t>(sqlite3_column_bytes(vm, 3)));
+            sum.Bytes += static_cast<int64_t>(name.size());
+            sum.Days += RawDate(reinterpret_cast<const char*>(sqlite3_column_text(vm, 4)));
+            sum.Stamps += RawDateTime(reinterpret_cast<const char*>(sqlite3_column_text(vm, 5)));
+            sum.Ratios += sqlite3_column_double(vm, 6);
+            if (sqlite3_column_type(vm, 7) == SQLITE_NULL)
+                ++sum.Nulls;
+            else
+                sum.Ints += sqlite3_column_int(vm, 7);
+            for (int i : {8, 9}) {
+                if (sqlite3_column_type(vm, i) == SQLITE_NULL) {
+                    ++sum.Nulls;
+                    continue;
+                }
+                const std::string text(reinterpret_cast<const char*>(sqlite3_column_text(vm, i)),
+                                       static_cast<size_t>(sqlite3_column_bytes(vm, i)));
+                sum.Bytes += static_cast<int64_t>(text.size());
+            }
+            ++sum.Rows;
+        }
+        sqlite3_finalize(vm);
+        Held();
+        return sum;
+    }
+};
+
+IDsConnectionPtr OurConnection() {
+    static IDsConnectionPtr connection = [] {
+        DsRegisterDrivers();
+        return DriverManager()->GetConnection("qdbc:sqlite-3:" + File);
+    }();
+    return connection;
+}
+
+struct TOurWay {
+    IDsStatementPtr Statement;
+    explicit TOurWay(TDsResultSetConcurrency Concurrency) : Statement(OurConnection()->CreateStatement()) {
+        Statement->SetResultSetConcurrency(Concurrency);
+    }
+
+    TChecksum Run(const THeld& Held) {
+        TChecksum sum;
+        IDsResultSetPtr rs = Statement->ExecuteQuery(Query);
+        while (rs->Next()) {
+            sum.Ints += rs->GetInt(1);
+            sum.Longs += rs->GetLong(2);
+            sum.Amounts += rs->GetDouble(3);
+            sum.Bytes += static_cast<int64_t>(rs->GetString(4).size());
+            sum.Days += rs->GetDate(5);
+            sum.Stamps += rs->GetTimestamp(6);
+            sum.Ratios += rs->GetDouble(7);
+            const int32_t nint = rs->GetInt(8);
+            if (rs->WasNull())
+                ++sum.Nulls;
+            else
+                sum.Ints += nint;
+            for (int32_t column : {9, 10}) {
+                const std::string text = rs->GetString(column);
+                if (rs->WasNull())
+                    ++sum.Nulls;
+                else
+                    sum.Bytes += static_cast<int64_t>(text.size());
+            }
+            ++sum.Rows;
+        }
+        Held();
+        rs->Close();
+        return sum;
+    }
+};
+
+struct TQueryWay {
+    TDsConnection Connection{nullptr};
+    TDsQuery Dataset{nullptr};
+    TQueryWay() {
+        Connection.SetProtocol("sqlite-3");
+        Connection.SetDatabase(File);
+        Dataset.SetConnection(&Connection);
+        Dataset.GetSQL()->SetText(Query);
+    }
+
+    TChecksum Run(const THeld& Held) {
+        TChecksum sum;
+        Dataset.Open();
+        std::vector<TField*> f;
+        for (int i = 0; i < 10; ++i) f.push_back(Dataset.GetFields()->GetField(i));
+        while (!Dataset.GetEof()) {
+            sum.Ints += f[0]->GetAsInteger();
+            sum.Longs += f[1]->GetAsLargeInt();
+            sum.Amounts += f[2]->GetAsFloat();
+            sum.Bytes += static_cast<int64_t>(f[3]->GetAsString().size());
+            sum.Days += f[4]->GetAsDateTime();
+            sum.Stamps += f[5]->GetAsDateTime();
+            sum.Ratios += f[6]->GetAsFloat();
+            if (f[7]->IsNull())
+                ++sum.Nulls;
+            else
+                sum.Ints += f[7]->GetAsInteger();
+            for (int i : {8, 9}) {
+                if (f[i]->IsNull())
+                    ++sum.Nulls;
+                else
+                    sum.Bytes += static_cast<int64_t>(f[i]->GetAsString().size());
+            }
+            ++sum.Rows;
+            Dataset.Next();
+        }
+        Held();
+        Dataset.Close();
+        return sum;
+    }
+};
+
+bool Failed = false;
+
+void Fetch(benchmark::State& State) {
+    for (auto _ : State) {
+        try {
+            TRawWay raw;
+            TOurWay statement(rcReadOnly);
+            TOurWay updatable(rcUpdatable);
+            TQueryWay query;
+            std::vector<TWay> ways{{"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
+                                   {"Statement", [&](const THeld& Held) { return statement.Run(Held); }},
+                                   {"Updatable", [&](const THeld& Held) { return updatable.Run(Held); }},
+                                   {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
+            RunRounds(ways, RoundCount, RowCount);
+            PrintWays("SQLite: fetching every row and reading every column", ways, RowCount, RoundCount);
+        } catch (const std::exception& e) {
+            State.SkipWithError(e.what());
+            std::fprintf(stderr, "bench_sqlite: %s\n", e.what());
+            Failed = true;
+        }
+    }
+}
+
+BENCHMARK(Fetch)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ControlAllocator();
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorvia-bench-sqlite-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    File = (folder / "bench.db").string();
+    try {
+        CreateTable();
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_sqlite: %s\n", e.what());
+        Failed = true;
+    }
+    if (OurConnection()) OurConnection()->Close();
+    std::filesystem::remove_all(folder);
+    benchmark::Shutdown();
+    return Failed ? 1 : 0;
+}

@@ -254,7 +254,11 @@ TEST_F(FormsTest, FileAndFolderDialogsPassTheirSettingsAndAnswers) {
     EXPECT_EQ(request.Title, "Selecione o Arquivo de  Carteira");
     EXPECT_TRUE(request.FileMustExist);
     EXPECT_FALSE(request.Save);
-    EXPECT_EQ(FilterToQt(request.Filter), "Arquivos de Relatório (*.RLF) (*.rlf)");
+    // A description that names its patterns already does not name them twice.
+    EXPECT_EQ(FilterToQt(request.Filter), "Arquivos de Relatório (*.rlf)");
+    EXPECT_EQ(FilterToQt("DovoRurazu form (*.rlf)|*.rlf|DovoRurazu template (*.rlt)|*.rlt"),
+              "DovoRurazu form (*.rlf);;DovoRurazu template (*.rlt)");
+    EXPECT_EQ(FilterToQt("Picture file|*.bmp;*.jpg|All files|*.*"), "Picture file (*.bmp *.jpg);;All files (*.*)");
 
     std::string folder = "/home";
     ASSERT_TRUE(SelectDirectory("Selecione o diretório onde estão gravadas as fotos dos alunos", "", folder));

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "gui/DialogSeam.h"
+#include "gui/Dialogs.h"
 #include "gui/Forms.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
@@ -146,16 +147,13 @@ void TColorSelector::ButtonClick(TObject* sender)
         Choose(static_cast<TColor>(b->Tag));
         return;
     }
-    // "Other..." asks the colour dialog; Cancel leaves the selector open.
-    TInputRequest request;
-    request.Caption = "Color";
-    request.Prompt = "Color";
-    std::string value;
-    if (!GetDialogResponder()->InputQuery(request, value)) return;
-    try {
-        Choose(static_cast<TColor>(StrToInt(value)));
-    } catch (const EConvertError&) {
-    }
+    // "Other..." opens the colour dialog in its full form; Cancel leaves
+    // the selector open.
+    TColorDialog dialog(nullptr);
+    dialog.Options = {TColorDialogOption::cdFullOpen};
+    if (SelectedColor != clNone) dialog.Color = SelectedColor;
+    if (!dialog.Execute()) return;
+    Choose(dialog.Color);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,6 +252,7 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
 {
     SetName("rpDesignerForm");
     SetBounds(0, 0, 900, 640);
+    SetWindowState(TWindowState::wsMaximized);
     KeyPreview = true;
     FileName = "Untitled";
     BuildMenus();
@@ -929,6 +928,7 @@ void TrpDesignerForm::FormHide(TObject*)
 
 void TrpDesignerForm::FormResize(TObject*)
 {
+    if (!FInspectorPlaced && GetVisible()) PlaceInspector();
     ScrollTo(0, 0);
     Panel7->SetBounds(77, 3, 226, std::max(1, StatusBar1->GetHeight() - 4));
     Panel7->Show();
@@ -1418,7 +1418,23 @@ void TrpDesignerForm::RestoreState()
     if (Panel6->GetHeight() < 26) Panel6->SetHeight(26);
     if (ToolButtons.empty()) Panel6->SetIsVisible(false);
     for (TrpDock* d : {rpDock1, rpDock2, rpDock3, rpDock4}) d->AdjustBounds();
+    // An inspector never placed by the user stands in the top-right corner
+    // of the page area, clear of the menus and bars, and follows it when
+    // the window changes size.
+    {
+        TRegistry reg;
+        FInspectorPlaced = reg.OpenKeyReadOnly("\\" + rpRegistryRoot + "\\Form\\" + Inspector->GetName()) &&
+                           reg.ValueExists("XPosition");
+    }
+    if (!FInspectorPlaced) PlaceInspector();
     rpRestoreFormPosition(Inspector);
+}
+
+void TrpDesignerForm::PlaceInspector()
+{
+    const TPoint corner = ScrollBox1->ClientToScreen({ScrollBox1->GetClientWidth(), 0});
+    Inspector->SetBounds(std::max(0, corner.X - Inspector->GetWidth() - 24), corner.Y + 8, Inspector->GetWidth(),
+                         Inspector->GetHeight());
 }
 
 void TrpDesignerForm::ToolbarsPopup(TObject*)

@@ -513,6 +513,30 @@ std::unique_ptr<TBitmap> rpArrowGlyph(bool up)
     return bitmap;
 }
 
+std::unique_ptr<TBitmap> rpOrientationPicture(bool landscape)
+{
+    QImage image(40, 44, QImage::Format_RGB32);
+    image.fill(ToQColor(clBtnFace));
+    {
+        QPainter p(&image);
+        const QRect sheet = landscape ? QRect(2, 10, 36, 26) : QRect(7, 3, 26, 36);
+        p.setPen(kDark);
+        p.setBrush(kWhite);
+        p.drawRect(sheet);
+        p.fillRect(sheet.right() + 1, sheet.top() + 2, 2, sheet.height(), kGray);
+        p.fillRect(sheet.left() + 2, sheet.bottom() + 1, sheet.width(), 2, kGray);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(18);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(kNavy);
+        p.drawText(sheet, Qt::AlignCenter, QStringLiteral("A"));
+    }
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetImage(image);
+    return bitmap;
+}
+
 const std::vector<std::string>& rpDesignerGlyphNames()
 {
     static const std::vector<std::string> names = [] {

@@ -17,5 +17,8 @@ std::unique_ptr<TBitmap> rpDesignerGlyph(const std::string& name);
 std::unique_ptr<TBitmap> rpColorButtonGlyph(const std::string& name, TColor color);
 // The 7 x 4 arrow of a small step button (up or down).
 std::unique_ptr<TBitmap> rpArrowGlyph(bool up);
+// The page options' orientation picture: a sheet upright (portrait) or
+// lying (landscape) with a letter on it.
+std::unique_ptr<TBitmap> rpOrientationPicture(bool landscape);
 // The glyph names rpDesignerGlyph knows.
 const std::vector<std::string>& rpDesignerGlyphNames();

@@ -1290,8 +1290,9 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
         }
         case QEvent::Move: {
             result = runBase();
-            if (viewport || FApplyingBounds || FParent) return finish(result);
-            // A window's place is its frame's (pos, not geometry).
+            // A window's place is its frame's (pos, not geometry); while it is
+            // being shown Qt reports the place before the frame is known.
+            if (viewport || FApplyingBounds || FParent || !widget->isVisible()) return finish(result);
             if (widget->x() != FLeft || widget->y() != FTop) {
                 FLeft = widget->x();
                 FTop = widget->y();

@@ -1,5 +1,7 @@
 #include "gui/Forms.h"
 
+#include <QWindow>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -184,12 +186,17 @@ void TCustomForm::ApplyBoundsToWidget() {
     // window has no frame of its own.
     if (FWidget->isWindow()) {
         FWidget->resize(FWidth, FHeight);
-        FWidget->move(FLeft, FTop);
+        PlaceFrame();
     } else {
         FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
     }
     FApplyingBounds = false;
     LayoutMenuBar();
+}
+
+// The frame's top-left corner at Left, Top.
+void TCustomForm::PlaceFrame() {
+    if (FWidget && FWidget->isWindow()) FWidget->move(FLeft, FTop);
 }
 
 void TCustomForm::TrackingLimitsChanged() { ApplyBoundsToWidget(); }
@@ -260,9 +267,15 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
         DoShow();
         if (!FVisible || !FWidget) return;
         ApplyPosition();
+        const QPoint place(FLeft, FTop);
         if (FWindowState == TWindowState::wsMaximized) FWidget->showMaximized();
         else if (FWindowState == TWindowState::wsMinimized) FWidget->showMinimized();
         else FWidget->show();
+        if (FWindowState == TWindowState::wsNormal && FWidget->pos() != place) {
+            FLeft = place.x();
+            FTop = place.y();
+            PlaceFrame();
+        }
         BringWindowToFront(FWidget);
         SetActive(true);
         SetWindowFocus();

@@ -106,11 +106,13 @@ bool TrpReport::LoadPages(TStream* stream)
         return false;
     }
     rpCurReport = this;
-    std::swap(Pages, fresh.Pages);
-    Pages->Parent = this;
-    fresh.Pages->Parent = &fresh;
-    std::swap(Values, fresh.Values);
-    std::swap(Variables, fresh.Variables);
+    // The lists stay the report's own objects: only what they hold changes.
+    Pages->SwapPages(*fresh.Pages);
+    TMemoryStream values;
+    fresh.Values->WriteBinaryData(&values);
+    values.SetPosition(0);
+    Values->ReadBinaryData(&values);
+    Variables->Assign(fresh.Variables);
     PrintToDefault = fresh.PrintToDefault;
     DoublePass = fresh.DoublePass;
     if (rpCurPage == curPage && Pages->GetCount() > 0) rpCurPage = Pages->GetPage(0);

@@ -169,8 +169,10 @@ TEST_F(EditarTest, TheBarcodeGetsItsEditorAndAFailedOpenLeavesTheLayoutToSave) {
             // A cut-off file does not load; Save then writes the layout shown.
             dialogos.Responder.FileAnswers = {std::vector<std::string>{cortado.string()}};
             EXPECT_TRUE(ClickMenuItem(designer, designer->N19));
-            ASSERT_EQ(dialogos.Responder.Messages.size(), 1u);
-            EXPECT_EQ(dialogos.Responder.Messages[0].Text, "Unsupported RLF format");
+            // The changed barcode is saved first (Yes), then the file fails.
+            ASSERT_EQ(dialogos.Responder.Messages.size(), 2u);
+            EXPECT_EQ(dialogos.Responder.Messages[0].Text, "Save changes to CarteiraEstudantil.rlf?");
+            EXPECT_EQ(dialogos.Responder.Messages[1].Text, "Unsupported RLF format");
             EXPECT_EQ(designer->Page->Objects.size(), objetos);
             EXPECT_EQ(designer->FileName, layout.string());
             EXPECT_TRUE(ClickMenuItem(designer, designer->N20));

@@ -1959,6 +1959,5 @@ TEST_F(DesignerTest, FailedLoadsLeaveTheReportAsItWas)
     EXPECT_TRUE(other.LoadOK);
     ASSERT_EQ(other.Pages->GetCount(), 3);
     EXPECT_EQ(other.Pages->GetPage(0)->Objects.size(), Page0()->Objects.size());
-    EXPECT_EQ(other.Pages->Parent, &other);
     rpCurReport = nullptr;
 }

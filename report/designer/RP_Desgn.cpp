@@ -924,6 +924,10 @@ void TrpDesignerForm::FormHide(TObject*)
     ClearRedo();
     SaveState();
     if (rpCurReport) rpCurReport->FileName = FileName;
+    // The report may load other pages while the window is hidden: the
+    // window keeps no pointer into the old ones.
+    SelNum = 0;
+    Page = nullptr;
 }
 
 void TrpDesignerForm::FormResize(TObject*)

@@ -10,6 +10,7 @@
 #include "report/RP_DSet.h"
 #include "report/RP_Report.h"
 #include "report/RP_Rich.h"
+#include "report/designer/RP_Desgn.h"
 #include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
 
@@ -116,6 +117,10 @@ TfrmImprimeCarteraEstudantil::TfrmImprimeCarteraEstudantil(TComponent* AOwner) :
     rpBarCodeObject1->SetName("rpBarCodeObject1");
     rpRichObject1 = new TrpRichObject(this);
     rpRichObject1->SetName("rpRichObject1");
+    rpDesigner1 = new TrpDesigner(this);
+    rpDesigner1->SetName("rpDesigner1");
+    rpDesigner1->TemplateDir = PastaDeModelos;
+    rpDesigner1->Loaded();
 
     OnShow = [this](TObject* s) { FormShow(s); };
 }

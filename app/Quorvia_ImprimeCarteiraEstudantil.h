@@ -17,6 +17,10 @@ class TrpReport;
 class TrpDBDataSet;
 class TrpBarCodeObject;
 class TrpRichObject;
+class TrpDesigner;
+
+// The report designer's template folder: "Modelos" in the program's folder.
+inline constexpr char PastaDeModelos[] = "Modelos";
 
 inline constexpr char ArquivoControleDeRetirada[] = "CarteiraEstudantil_ControleDeRetirada.rlf";
 inline constexpr char ArquivoAlunosSemFoto[] = "CarteiraEstudantil_AlunosSemFoto.rlf";
@@ -49,6 +53,7 @@ public:
     TrpDBDataSet* rpDBDataSet1;
     TrpBarCodeObject* rpBarCodeObject1;
     TrpRichObject* rpRichObject1;
+    TrpDesigner* rpDesigner1;
 
     void FormShow(TObject* Sender);
     void NomeCarteiraAfterDialog(TObject* Sender, std::string& Name, bool& Action);

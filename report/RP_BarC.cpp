@@ -271,7 +271,7 @@ void TrpBarCodeView::SaveToStream(TStream* stream)
 // ---------------------------------------------------------------------------
 // The editor
 
-TrpBarCodeForm::TrpBarCodeForm(TComponent* owner) : TForm(owner)
+TrpBarCodeForm::TrpBarCodeForm(TComponent* owner) : TrpObjEditorForm(owner)
 {
     SetName("rpBarCodeForm");
     SetBorderStyle(TFormBorderStyle::bsDialog);
@@ -418,7 +418,7 @@ void rpBarCodeStartup()
     static TBitmap* buttonBmp = new TBitmap;
     buttonBmp->Assign(gBarCodeForm->Image1->GetPicture()->GetBitmap());
     rpRegisterAddInObject("TrpBarCodeView", [] { return new TrpBarCodeView; }, buttonBmp,
-                          "Insert Barcode object");
+                          "Insert Barcode object", [] { return static_cast<TrpObjEditorForm*>(rpBarCodeForm()); });
 }
 
 void rpBarCodeShutdown()

@@ -44,6 +44,7 @@ public:
     TrpBarCodeView();
     ~TrpBarCodeView() override;
     std::string ViewClassName() const override { return "TrpBarCodeView"; }
+    void AddPopupItems(TPopupMenu*) override {}
     TrpView* CreateSame() const override { return new TrpBarCodeView; }
 
     TrpBarCodeParams Param;
@@ -64,7 +65,7 @@ private:
     TBarCode* FBarCode;
 };
 
-class TrpBarCodeForm : public TForm {
+class TrpBarCodeForm : public TrpObjEditorForm {
 public:
     explicit TrpBarCodeForm(TComponent* owner);
 
@@ -87,7 +88,7 @@ public:
     TButton* bCancel;
 
     // Edits one object: true when it was changed (OK).
-    bool ShowEditor(TrpView* view);
+    bool ShowEditor(TrpView* view) override;
 
     void bOkClick(TObject* sender);
     void DBBtnClick(TObject* sender);

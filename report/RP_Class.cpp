@@ -385,6 +385,8 @@ void TrpView::SaveToStream(TStream* stream)
 // ---------------------------------------------------------------------------
 // Band object
 
+bool rpShowBandTitles = true;
+
 TrpBandView::TrpBandView()
 {
     Typ = otBand;
@@ -419,7 +421,11 @@ void TrpBandView::Draw(TCanvas* canvas)
     canvas->GetFont()->SetName("Arial");
     canvas->GetFont()->SetSize(8);
     canvas->GetFont()->SetColor(clBlack);
-    if (cross) {
+    if (!rpShowBandTitles) {
+        // Without title tabs the band's name stands inside the band.
+        canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+        canvas->TextOut(Left + (cross ? 2 : 4), Top + 2, rpBandNames[type]);
+    } else if (cross) {
         canvas->GetBrush()->SetColor(clBtnFace);
         canvas->FillRect(TRect{Left - 18, Top, Left, Top + 100});
         canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
@@ -443,6 +449,7 @@ TRect TrpBandView::CreateClipRegion(bool enlarged) const
 {
     TRect r = TrpView::CreateClipRegion(enlarged);
     const TrpBandType type = GetBandType();
+    if (!rpShowBandTitles) return r;
     if (type >= btCrossHeader && type <= btCrossFooter)
         r.Left = std::min(r.Left, Left - 18);
     else
@@ -790,11 +797,11 @@ const std::vector<TrpToolsInfo>& rpToolRegistry()
 }
 
 void rpRegisterAddInObject(const std::string& className, std::function<TrpView*()> create, TBitmap* buttonBmp,
-                           const std::string& buttonHint)
+                           const std::string& buttonHint, std::function<TrpObjEditorForm*()> editor)
 {
     if (AddIns().size() >= rpRegistryCapacity)
         throw EListError("Too many report add-in objects (at most 32): " + className);
-    AddIns().push_back({className, std::move(create), buttonBmp, buttonHint});
+    AddIns().push_back({className, std::move(create), buttonBmp, buttonHint, std::move(editor)});
     if (rpDesigner) rpDesigner->AddObjectButton(buttonBmp, buttonHint, 10 + static_cast<int>(AddIns().size()) - 1);
 }
 

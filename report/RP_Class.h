@@ -23,6 +23,7 @@ class TrpPage;
 class TrpReport;
 class TrpView;
 class TPopupMenu;
+class TMenuItem;
 
 QV_DECLARE_EXCEPTION(EClassNotFound, Exception);
 
@@ -192,10 +193,10 @@ public:
     virtual void LoadFromStream(TStream* stream);
     virtual void SaveToStream(TStream* stream);
     virtual void Resized() {}
-    // Adds the object's own commands to the designer's object popup; they
-    // act on every selected object between the designer's BeforeChange and
-    // AfterChange. The built-in objects have none.
-    virtual void AddPopupItems(TPopupMenu* menu) {}
+    // Adds the object's own commands to the designer's object popup (a
+    // separator and "Stretched" here); they act on every selected object
+    // of the designer's page, after the designer's BeforeChange.
+    virtual void AddPopupItems(TPopupMenu* menu);
     // The lines of text the object shows on a prepared page, in drawing
     // order (what the preview's search looks through).
     virtual void GetShownText(TStrings* lines) const {}
@@ -231,12 +232,17 @@ public:
     virtual int32_t RemainHeight() = 0;
 };
 
+// Bands draw their title tab above (cross bands: left of) themselves in the
+// designer; cleared, the name stands inside the band. True at start.
+extern bool rpShowBandTitles;
+
 class TrpBandView : public TrpView {
 public:
     TrpBandView();
     std::string ViewClassName() const override { return "TrpBandView"; }
     TrpView* CreateSame() const override { return new TrpBandView; }
     void Draw(TCanvas* canvas) override;
+    void AddPopupItems(TPopupMenu* menu) override;
     TRect CreateClipRegion(bool enlarged) const override;
 
     TrpBandType GetBandType() const { return static_cast<TrpBandType>(FrameTyp & 0xFF); }
@@ -248,6 +254,7 @@ public:
     TrpSubReportView();
     std::string ViewClassName() const override { return "TrpSubReportView"; }
     TrpView* CreateSame() const override { return new TrpSubReportView; }
+    void AddPopupItems(TPopupMenu*) override {}
     void Assign(const TrpView* from) override;
     void Draw(TCanvas* canvas) override;
     void LoadFromStream(TStream* stream) override;
@@ -299,6 +306,7 @@ public:
     void SaveToStream(TStream* stream) override;
 
     TPicture* Picture;
+    void AddPopupItems(TPopupMenu* menu) override;
 
     // The target rectangle of a picture of the given size inside DRect.
     TRect PictureRect(int32_t pictureWidth, int32_t pictureHeight) const;
@@ -309,20 +317,43 @@ public:
     TrpLineView();
     std::string ViewClassName() const override { return "TrpLineView"; }
     TrpView* CreateSame() const override { return new TrpLineView; }
+    void AddPopupItems(TPopupMenu*) override {}
     void Draw(TCanvas* canvas) override;
     TRect CreateClipRegion(bool enlarged) const override;
     // The longer side wins: Height 0 with FrameTyp 8, or Width 0 with FrameTyp 4.
     void Normalize();
 };
 
+// A check item of the designer's object popup for one Flags bit, checked
+// as the clicked object has it. Its click tells the designer a change
+// begins, toggles the check and sets or clears the bit in every selected
+// object of the designer's page (only in the clicked object with
+// clickedOnly); with complete the designer then redraws the change.
+TMenuItem* rpAddFlagItem(TPopupMenu* menu, const std::string& caption, TrpView* clicked, uint16_t bit,
+                         bool clickedOnly, bool complete);
+// The objects a popup item acts on: the selected objects of the designer's
+// page, or the clicked one alone without a designer.
+std::vector<TrpView*> rpPopupTargets(TrpView* clicked);
+
 // ---------------------------------------------------------------------------
 // Factory and registries
+
+// The base window of the add-in objects' editors.
+class TrpObjEditorForm : public TForm {
+public:
+    using TForm::TForm;
+    // Edits one object; true when it was changed (OK).
+    virtual bool ShowEditor(TrpView* view) { return false; }
+};
 
 struct TrpAddInObjectInfo {
     std::string ClassName;
     std::function<TrpView*()> Create;
     TBitmap* ButtonBmp = nullptr;   // not owned
     std::string ButtonHint;
+    // The add-in's editor window, asked for each time it is needed (the
+    // window may be made again); unset or null: the add-in has none.
+    std::function<TrpObjEditorForm*()> Editor;
 };
 
 struct TrpToolsInfo {
@@ -337,7 +368,8 @@ const std::vector<TrpToolsInfo>& rpToolRegistry();
 
 // Each registry holds at most 32 entries; one more raises EListError.
 void rpRegisterAddInObject(const std::string& className, std::function<TrpView*()> create,
-                           TBitmap* buttonBmp, const std::string& buttonHint);
+                           TBitmap* buttonBmp, const std::string& buttonHint,
+                           std::function<TrpObjEditorForm*()> editor = nullptr);
 void rpRegisterTool(const std::string& caption, TBitmap* buttonBmp, TNotifyEvent onClick);
 
 // The report designer as the engine sees it: a window that edits Page and

@@ -52,6 +52,8 @@ public:
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     void GetBlob(TField* field) override;
+    // "Variable format...", "Font...", "Stretched", "Word wrap", "Auto size".
+    void AddPopupItems(TPopupMenu* menu) override;
     void GetShownText(TStrings* lines) const override { lines->Assign(Memo1); }
     // The base export, then each line drawn goes to the filter as text.
     void ExportData() override;

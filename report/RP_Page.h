@@ -210,6 +210,8 @@ public:
     int Add();
     // Appends a page made elsewhere (owned from then on).
     void Adopt(TrpPage* page) { FPages.push_back(page); }
+    // Exchanges the pages of the two lists (each keeps its report).
+    void SwapPages(TrpPages& other) { FPages.swap(other.FPages); }
     // Removes the page from the list without freeing it.
     TrpPage* Extract(int index);
     void Delete(int index);

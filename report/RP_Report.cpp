@@ -82,9 +82,41 @@ void TrpReport::Notification(TComponent* component, TOperation operation)
 void TrpReport::LoadFailed()
 {
     LoadOK = false;
-    Pages->Clear();
-    Pages->Add();
     rpShowUnsupportedFormat();
+}
+
+// The page list goes into a report of its own; only a list read to its end
+// replaces this report's pages, values, variables and printer choice. A
+// stream that breaks off leaves everything as it was, the printer included.
+bool TrpReport::LoadPages(TStream* stream)
+{
+    TrpPage* const curPage = rpCurPage;
+    TrpPrinter* const printer = rpGlobalPrinter();
+    const int32_t printerIndex = printer->PrinterIndex;
+    TrpReport fresh(nullptr);
+    fresh.PrintToDefault = PrintToDefault;
+    fresh.DoublePass = DoublePass;
+    rpCurReport = &fresh;
+    try {
+        fresh.Pages->LoadFromStream(stream);
+    } catch (const std::exception&) {
+        rpCurReport = this;
+        rpCurPage = curPage;
+        if (printer->PrinterIndex != printerIndex) printer->SetPrinterIndex(printerIndex);
+        return false;
+    }
+    rpCurReport = this;
+    // The lists stay the report's own objects: only what they hold changes.
+    Pages->SwapPages(*fresh.Pages);
+    TMemoryStream values;
+    fresh.Values->WriteBinaryData(&values);
+    values.SetPosition(0);
+    Values->ReadBinaryData(&values);
+    Variables->Assign(fresh.Variables);
+    PrintToDefault = fresh.PrintToDefault;
+    DoublePass = fresh.DoublePass;
+    if (rpCurPage == curPage && Pages->GetCount() > 0) rpCurPage = Pages->GetPage(0);
+    return true;
 }
 
 void TrpReport::LoadFromStream(TStream* stream)
@@ -103,10 +135,11 @@ void TrpReport::LoadFromStream(TStream* stream)
             rpShowUnsupportedFormat();
             return;
         }
-        Pages->LoadFromStream(stream);
     } catch (const std::exception&) {
         LoadFailed();
+        return;
     }
+    if (!LoadPages(stream)) LoadFailed();
 }
 
 void TrpReport::SaveToStream(TStream* stream)
@@ -121,7 +154,8 @@ void TrpReport::LoadFromFile(const std::string& fileName)
 {
     TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(&f);
-    FileName = fileName;
+    // A report that did not load keeps the name of what it still holds.
+    if (LoadOK) FileName = fileName;
 }
 
 void TrpReport::SaveToFile(const std::string& fileName)
@@ -158,11 +192,8 @@ void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TB
         rpReadMemo(&f, &skipped);
         const int32_t pos = rpReadInt(&f);
         f.SetPosition(pos);
-        try {
-            Pages->LoadFromStream(&f);
-        } catch (const std::exception&) {
-            LoadFailed();
-        }
+        LoadOK = LoadPages(&f);
+        if (!LoadOK) LoadFailed();
         return;
     }
     rpReadMemo(&f, comments);

@@ -97,11 +97,12 @@ public:
     bool FinalPass = false;
     std::string FileName = "Untitled";
     // False after the last LoadFromStream met a stream it could not read
-    // (the error box was shown and one blank page left).
+    // (the error box was shown; the report kept what it held before).
     bool LoadOK = true;
 
     // Report stream: version byte, then the page list. Loading raises
-    // nothing: a failure shows one error box and leaves one blank page.
+    // nothing: a failure shows one error box and leaves the report, its
+    // pages, values, variables and file name as they were.
     void LoadFromStream(TStream* stream);
     void SaveToStream(TStream* stream);
     void LoadFromFile(const std::string& fileName);
@@ -178,8 +179,11 @@ private:
 protected:
     // True in the first pass of a two-pass preparation and in a single pass.
     bool FFirstPass = true;
-    // Frees every page and adds one blank page after a failed load.
+    // Shows the error box of a stream that could not be read.
     void LoadFailed();
+    // Reads a page list aside and takes it over when it was read whole;
+    // false (nothing changed) when the stream broke off.
+    bool LoadPages(TStream* stream);
 };
 
 // Builds several reports, in order, into one prepared document; a report

@@ -407,7 +407,7 @@ TrpSpeedButton* ToolButton(TrpRichForm* form, const char* name, int tag, const c
 
 }  // namespace
 
-TrpRichForm::TrpRichForm(TComponent* owner) : TForm(owner)
+TrpRichForm::TrpRichForm(TComponent* owner) : TrpObjEditorForm(owner)
 {
     SetName("rpRichForm");
     SetCaption("Rich Edit");
@@ -739,7 +739,8 @@ void rpRichStartup()
     registered = true;
     static TBitmap* buttonBmp = new TBitmap;
     buttonBmp->Assign(gRichForm->Image1->GetPicture()->GetBitmap());
-    rpRegisterAddInObject("TrpRichView", [] { return new TrpRichView; }, buttonBmp, "Insert RichText object");
+    rpRegisterAddInObject("TrpRichView", [] { return new TrpRichView; }, buttonBmp, "Insert RichText object",
+                          [] { return static_cast<TrpObjEditorForm*>(rpRichForm()); });
 }
 
 void rpRichShutdown()

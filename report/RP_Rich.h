@@ -127,7 +127,7 @@ protected:
     QWidget* CreateWidget() override;
 };
 
-class TrpRichForm : public TForm {
+class TrpRichForm : public TrpObjEditorForm {
 public:
     explicit TrpRichForm(TComponent* owner);
 
@@ -158,7 +158,7 @@ public:
     TImage* Image1;
 
     // Edits one object's text: true when it was taken back (OK).
-    bool ShowEditor(TrpView* view);
+    bool ShowEditor(TrpView* view) override;
 
     void SelectionChange(TObject* sender);
     void BoldButtonClick(TObject* sender);

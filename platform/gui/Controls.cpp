@@ -1290,10 +1290,12 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
         }
         case QEvent::Move: {
             result = runBase();
-            if (viewport || FApplyingBounds || FParent) return finish(result);
-            if (widget->geometry().x() != FLeft || widget->geometry().y() != FTop) {
-                FLeft = widget->geometry().x();
-                FTop = widget->geometry().y();
+            // A window's place is its frame's (pos, not geometry); while it is
+            // being shown Qt reports the place before the frame is known.
+            if (viewport || FApplyingBounds || FParent || !widget->isVisible()) return finish(result);
+            if (widget->x() != FLeft || widget->y() != FTop) {
+                FLeft = widget->x();
+                FTop = widget->y();
                 ctx.Msg = WM_MOVE;
                 Perform(WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(FLeft), static_cast<WORD>(FTop)));
                 if (!alive()) return true;

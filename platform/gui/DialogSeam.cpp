@@ -1,14 +1,19 @@
 #include "gui/DialogSeam.h"
 
+#include <algorithm>
 #include <map>
 
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "gui/QtSupport.h"
+#include "rtl/SysUtils.h"
 
 TModalResult ButtonModalResult(TMsgDlgBtn button) {
     switch (button) {
@@ -65,8 +70,16 @@ std::string FilterToQt(const std::string& filter) {
         std::string patterns = parts[i + 1];
         for (char& c : patterns)
             if (c == ';') c = ' ';
+        // A description that already names its patterns in parentheses
+        // ("Report (*.rlf)") does not name them twice; the patterns Qt
+        // filters by are the real ones, in their own letter case.
+        std::string description = parts[i];
+        const std::string shown = " (" + patterns + ")";
+        if (description.size() >= shown.size() &&
+            LowerCase(description.substr(description.size() - shown.size())) == LowerCase(shown))
+            description.erase(description.size() - shown.size());
         if (!result.empty()) result += ";;";
-        result += parts[i] + " (" + patterns + ")";
+        result += description + shown;
     }
     return result;
 }
@@ -92,6 +105,14 @@ QMessageBox::ButtonRole RoleOf(TMsgDlgBtn button) {
         case TMsgDlgBtn::mbAbort: return QMessageBox::RejectRole;
         case TMsgDlgBtn::mbHelp: return QMessageBox::HelpRole;
         default: return QMessageBox::AcceptRole;
+    }
+}
+
+// The OK and Cancel buttons of a standard Qt dialog in the platform's words.
+void PortugueseButtons(QDialog* dialog) {
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+        if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) cancel->setText(QStringLiteral("Cancelar"));
     }
 }
 
@@ -169,6 +190,43 @@ public:
         const QString chosen = QFileDialog::getExistingDirectory(nullptr, ToQString(request.Title), start);
         if (chosen.isEmpty()) return false;
         folder = FromQString(chosen);
+        return true;
+    }
+
+    bool ColorDialog(const TColorRequest& request, TColor& color) override {
+        RefuseOffscreen("Cor");
+        InstallQtTranslations();
+        QColorDialog dialog(ToQColor(request.Color == clNone ? clBlack : request.Color));
+        dialog.setWindowTitle(QStringLiteral("Cor"));
+        PortugueseButtons(&dialog);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        color = FromQColor(dialog.selectedColor());
+        return true;
+    }
+
+    bool FontDialog(TFont* font) override {
+        RefuseOffscreen("Fonte");
+        InstallQtTranslations();
+        QFont start(ToQString(font->GetName()));
+        start.setPointSize(std::max(1, font->GetSize()));
+        const TFontStyles style = font->GetStyle();
+        start.setBold(style.Contains(TFontStyle::fsBold));
+        start.setItalic(style.Contains(TFontStyle::fsItalic));
+        start.setUnderline(style.Contains(TFontStyle::fsUnderline));
+        start.setStrikeOut(style.Contains(TFontStyle::fsStrikeOut));
+        QFontDialog dialog(start);
+        dialog.setWindowTitle(QStringLiteral("Fonte"));
+        PortugueseButtons(&dialog);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        const QFont chosen = dialog.selectedFont();
+        font->SetName(FromQString(chosen.family()));
+        if (chosen.pointSize() > 0) font->SetSize(chosen.pointSize());
+        TFontStyles chosenStyle;
+        if (chosen.bold()) chosenStyle.Include(TFontStyle::fsBold);
+        if (chosen.italic()) chosenStyle.Include(TFontStyle::fsItalic);
+        if (chosen.underline()) chosenStyle.Include(TFontStyle::fsUnderline);
+        if (chosen.strikeOut()) chosenStyle.Include(TFontStyle::fsStrikeOut);
+        font->SetStyle(chosenStyle);
         return true;
     }
 

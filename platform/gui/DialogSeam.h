@@ -68,6 +68,13 @@ struct TFolderRequest {
     std::string StartFolder;   // selected at first
 };
 
+// The colour dialog: the colour shown first, and whether it opens with its
+// custom-colour part shown.
+struct TColorRequest {
+    TColor Color = clBlack;
+    bool FullOpen = false;
+};
+
 class TDialogResponder {
 public:
     virtual ~TDialogResponder() = default;
@@ -88,6 +95,13 @@ public:
     // item picked, or null when the menu was cancelled; false lets the real
     // menu run.
     virtual bool PopupMenu(const TPopupRequest& request, TMenuItem*& chosen) { return false; }
+    // The colour dialog: true and the chosen colour for OK. A responder
+    // that does not answer it cancels.
+    virtual bool ColorDialog(const TColorRequest& request, TColor& color) { return false; }
+    // The font dialog, given the font shown first: true after OK, with the
+    // chosen name, size, style and colour written into font. A responder
+    // that does not answer it cancels.
+    virtual bool FontDialog(TFont* font) { return false; }
 };
 
 // The responder in use.

@@ -87,3 +87,30 @@ bool TOpenDialog::DoExecute(bool save) {
     FilterIndex = filterIndex;
     return true;
 }
+
+bool TColorDialog::Execute() {
+    TColorRequest request;
+    request.Color = Color;
+    request.FullOpen = Options.Contains(TColorDialogOption::cdFullOpen) &&
+                       !Options.Contains(TColorDialogOption::cdPreventFullOpen);
+    if (OnShow) OnShow(this);
+    TColor chosen = Color;
+    const bool ok = GetDialogResponder()->ColorDialog(request, chosen);
+    if (OnClose) OnClose(this);
+    if (ok) Color = chosen;
+    return ok;
+}
+
+TFontDialog::TFontDialog(TComponent* owner) : TCommonDialog(owner), FFont(new TFont) {}
+
+TFontDialog::~TFontDialog() { delete FFont; }
+
+bool TFontDialog::Execute() {
+    TFont chosen;
+    chosen.Assign(FFont);
+    if (OnShow) OnShow(this);
+    const bool ok = GetDialogResponder()->FontDialog(&chosen);
+    if (OnClose) OnClose(this);
+    if (ok) FFont->Assign(&chosen);
+    return ok;
+}

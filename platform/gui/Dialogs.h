@@ -1,5 +1,5 @@
-// Message boxes, input boxes, the file dialogs and the folder browser. All
-// of them ask through the dialog seam (gui/DialogSeam.h).
+// Message boxes, input boxes, the file, colour and font dialogs and the
+// folder browser. All of them ask through the dialog seam (gui/DialogSeam.h).
 #pragma once
 
 #include <cstdint>
@@ -66,4 +66,30 @@ class TSaveDialog : public TOpenDialog {
 public:
     using TOpenDialog::TOpenDialog;
     bool Execute() override;
+};
+
+enum class TColorDialogOption : uint8_t { cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor };
+using TColorDialogOptions = TSet<TColorDialogOption>;
+
+// The colour dialog: Color is shown first and holds the choice after OK.
+class TColorDialog : public TCommonDialog {
+public:
+    using TCommonDialog::TCommonDialog;
+    bool Execute() override;
+    TColor Color = clBlack;
+    TColorDialogOptions Options;
+};
+
+// The font dialog: Font (owned) is shown first and takes the chosen name,
+// size, style and colour after OK.
+class TFontDialog : public TCommonDialog {
+public:
+    explicit TFontDialog(TComponent* owner);
+    ~TFontDialog() override;
+    bool Execute() override;
+    TFont* GetFont() const { return FFont; }
+    void SetFont(const TFont* font) { FFont->Assign(font); }
+
+private:
+    TFont* FFont;
 };

@@ -1,5 +1,7 @@
 #include "gui/Forms.h"
 
+#include <QWindow>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -179,11 +181,22 @@ void TCustomForm::ApplyBoundsToWidget() {
     } else {
         FWidget->setFixedSize(FWidth, FHeight);
     }
-    // Left and Top place the window's client area: the frame, if any, is
-    // the window manager's.
-    FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
+    // Width and Height are the client area's; Left and Top place the
+    // window's frame (its caption stays on the screen at 0,0). A child
+    // window has no frame of its own.
+    if (FWidget->isWindow()) {
+        FWidget->resize(FWidth, FHeight);
+        PlaceFrame();
+    } else {
+        FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
+    }
     FApplyingBounds = false;
     LayoutMenuBar();
+}
+
+// The frame's top-left corner at Left, Top.
+void TCustomForm::PlaceFrame() {
+    if (FWidget && FWidget->isWindow()) FWidget->move(FLeft, FTop);
 }
 
 void TCustomForm::TrackingLimitsChanged() { ApplyBoundsToWidget(); }
@@ -225,7 +238,14 @@ void TCustomForm::ApplyPosition() {
             center = dynamic_cast<TCustomForm*>(GetOwner());
             break;
         default:
-            return;
+            // A modal window nobody placed (still at 0,0) opens centred on
+            // its owner, else on the window it was opened from.
+            if (!FModal || FLeft != 0 || FTop != 0 || FWindowState != TWindowState::wsNormal) return;
+            center = dynamic_cast<TCustomForm*>(GetOwner());
+            if (!center || !center->FVisible) center = Screen ? Screen->GetActiveForm() : nullptr;
+            if (!center || !center->FVisible) center = Application ? Application->GetMainForm() : nullptr;
+            if (center && !center->FVisible) center = nullptr;
+            break;
     }
     if (!center || center == this) {
         SetBounds((Screen->GetWidth() - FWidth) / 2, (Screen->GetHeight() - FHeight) / 2, FWidth, FHeight);
@@ -247,9 +267,15 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
         DoShow();
         if (!FVisible || !FWidget) return;
         ApplyPosition();
+        const QPoint place(FLeft, FTop);
         if (FWindowState == TWindowState::wsMaximized) FWidget->showMaximized();
         else if (FWindowState == TWindowState::wsMinimized) FWidget->showMinimized();
         else FWidget->show();
+        if (FWindowState == TWindowState::wsNormal && FWidget->pos() != place) {
+            FLeft = place.x();
+            FTop = place.y();
+            PlaceFrame();
+        }
         BringWindowToFront(FWidget);
         SetActive(true);
         SetWindowFocus();

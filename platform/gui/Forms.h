@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <QPoint>
+
 #include "gui/Controls.h"
 
 class QCursor;
@@ -116,6 +118,7 @@ protected:
     void InitWidget() override;
     void DestroyWnd() override;
     void ApplyBoundsToWidget() override;
+    void PlaceFrame();
     void SetWidgetText(const std::string& text) override;
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;

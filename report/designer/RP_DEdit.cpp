@@ -664,7 +664,26 @@ void TrpDesignerForm::ShowEditor()
         PageView->HideMarks();
         EditObject(v);
         RedrawPage();
-    } else if (dynamic_cast<TrpMemoView*>(v) || v->Typ == otAddIn) {
+    } else if (v->Typ == otAddIn) {
+        // The add-in's own editor, as its registry entry names it; the memo
+        // editor for one that has none.
+        TrpObjEditorForm* editor = nullptr;
+        for (const TrpAddInObjectInfo& info : rpAddInRegistry())
+            if (info.ClassName == v->ViewClassName()) {
+                if (info.Editor) editor = info.Editor();
+                break;
+            }
+        if (editor) {
+            PageView->HideMarks();
+            if (editor->ShowEditor(v)) {
+                Modified = true;
+                FileModified = true;
+            }
+            RedrawPage();
+        } else {
+            ShowMemoEditor();
+        }
+    } else if (dynamic_cast<TrpMemoView*>(v)) {
         ShowMemoEditor();
     } else if (v->Typ == otPicture) {
         ShowPictureEditor();

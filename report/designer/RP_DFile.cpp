@@ -193,18 +193,14 @@ void TrpDesignerForm::FileBtn2Click(TObject*)
     TOpenDialog dialog(nullptr);
     dialog.Filter = ReportFilter;
     if (!dialog.Execute()) return;
+    // A file that does not load leaves the report, its name, the undo
+    // history and the modified mark as they were: a Save afterwards writes
+    // the report still shown, under its own name.
+    rpCurReport->LoadFromFile(dialog.FileName);
+    if (!rpCurReport->LoadOK) return;
     ClearUndo();
     ClearRedo();
-    // The name changes only with a report that loaded: after a failed load
-    // a Save must not overwrite the unreadable file.
-    const std::string previous = FileName;
-    rpCurReport->LoadFromFile(dialog.FileName);
-    if (rpCurReport->LoadOK) {
-        SetFileName(dialog.FileName);
-    } else {
-        rpCurReport->FileName = previous;
-        SetFileName(previous);
-    }
+    SetFileName(dialog.FileName);
     FileModified = false;
     SetCurrentPage(0);
 }

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "gui/DialogSeam.h"
+#include "gui/Dialogs.h"
 #include "gui/Forms.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
@@ -24,6 +25,7 @@
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "report/designer/RP_BTyp.h"
+#include "report/designer/RP_Glyphs.h"
 #include "rtl/Registry.h"
 #include "rtl/SysUtils.h"
 #include "win/Windows.h"
@@ -33,24 +35,6 @@ std::string rpTemplateDir;
 namespace {
 
 TrpDesignerForm* gDesigner = nullptr;
-
-// A 16 x 16 glyph showing a short text, the bottom-left pixel transparent.
-std::unique_ptr<TBitmap> TextGlyph(const std::string& text, TColor color = clBlack)
-{
-    auto b = std::make_unique<TBitmap>();
-    b->SetSize(16, 16);
-    TCanvas* c = b->GetCanvas();
-    c->GetBrush()->SetColor(clOlive);
-    c->FillRect({0, 0, 16, 16});
-    c->GetBrush()->SetStyle(TBrushStyle::bsClear);
-    c->GetFont()->SetSize(text.size() > 2 ? 6 : 8);
-    c->GetFont()->SetColor(color);
-    const TSize size = c->TextExtent(text);
-    c->TextOut((16 - size.cx) / 2, (16 - size.cy) / 2, text);
-    c->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    b->Dormant();
-    return b;
-}
 
 TrpDock* NewDock(TrpDesignerForm* f, const char* name, TAlign align)
 {
@@ -163,16 +147,13 @@ void TColorSelector::ButtonClick(TObject* sender)
         Choose(static_cast<TColor>(b->Tag));
         return;
     }
-    // "Other..." asks the colour dialog; Cancel leaves the selector open.
-    TInputRequest request;
-    request.Caption = "Color";
-    request.Prompt = "Color";
-    std::string value;
-    if (!GetDialogResponder()->InputQuery(request, value)) return;
-    try {
-        Choose(static_cast<TColor>(StrToInt(value)));
-    } catch (const EConvertError&) {
-    }
+    // "Other..." opens the colour dialog in its full form; Cancel leaves
+    // the selector open.
+    TColorDialog dialog(nullptr);
+    dialog.Options = {TColorDialogOption::cdFullOpen};
+    if (SelectedColor != clNone) dialog.Color = SelectedColor;
+    if (!dialog.Execute()) return;
+    Choose(dialog.Color);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,6 +252,7 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
 {
     SetName("rpDesignerForm");
     SetBounds(0, 0, 900, 640);
+    SetWindowState(TWindowState::wsMaximized);
     KeyPreview = true;
     FileName = "Untitled";
     BuildMenus();
@@ -301,7 +283,7 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
         AddObjectButton(info.ButtonBmp, info.ButtonHint, 10 + static_cast<int>(i));
     }
     // The designer's own tool, then every registered one.
-    static std::unique_ptr<TBitmap> fieldsGlyph = TextGlyph("DB", clNavy);
+    static std::unique_ptr<TBitmap> fieldsGlyph = rpDesignerGlyph("InsertFields");
     const auto& tools = rpToolRegistry();
     if (std::none_of(tools.begin(), tools.end(), [](const TrpToolsInfo& t) { return t.Caption == "Insert DB fields"; }))
         rpRegisterTool("Insert DB fields", fieldsGlyph.get(), [](TObject*) {
@@ -441,8 +423,8 @@ void TrpDesignerForm::BuildLayout()
     Panel5 = NewBar(this, "Panel5", "Alignment", rpDock4, TrpOrientation::toAny);
 
     int order = 100;
-    auto button = [&](TrpToolBar* bar, const char* name, const std::string& hint, const std::string& glyph,
-                      int tag, TNotifyEvent onClick) {
+    auto button = [&](TrpToolBar* bar, const std::string& name, const std::string& hint, int tag,
+                      TNotifyEvent onClick) {
         auto* b = new TrpTBButton(this);
         b->SetName(name);
         b->SetParent(bar);
@@ -451,7 +433,7 @@ void TrpDesignerForm::BuildLayout()
         b->SetShowHint(true);
         b->SetFlat(true);
         b->Tag = tag;
-        if (!glyph.empty()) b->SetGlyph(TextGlyph(glyph).get());
+        b->SetGlyph(rpDesignerGlyph(name).get());
         b->OnClick = std::move(onClick);
         return b;
     };
@@ -467,35 +449,35 @@ void TrpDesignerForm::BuildLayout()
     int toggleGroup = 50;
 
     // Standard
-    FileBtn1 = button(Panel2, "FileBtn1", "New report", "N", 0, [this](TObject* s) { FileBtn1Click(s); });
-    FileBtn2 = button(Panel2, "FileBtn2", "Open report", "O", 0, N19->OnClick);
-    FileBtn3 = button(Panel2, "FileBtn3", "Save report", "S", 0, N20->OnClick);
-    FileBtn4 = button(Panel2, "FileBtn4", "Preview report", "Pv", 0, N39->OnClick);
+    FileBtn1 = button(Panel2, "FileBtn1", "New report", 0, [this](TObject* s) { FileBtn1Click(s); });
+    FileBtn2 = button(Panel2, "FileBtn2", "Open report", 0, N19->OnClick);
+    FileBtn3 = button(Panel2, "FileBtn3", "Save report", 0, N20->OnClick);
+    FileBtn4 = button(Panel2, "FileBtn4", "Preview report", 0, N39->OnClick);
     separator(Panel2);
-    CutB = button(Panel2, "CutB", "Cut", "X", 0, [this](TObject*) { CutToClipboard(); });
-    CopyB = button(Panel2, "CopyB", "Copy", "C", 0, [this](TObject*) { CopyToClipboard(); });
-    PstB = button(Panel2, "PstB", "Paste", "V", 0, [this](TObject* s) { PstBClick(s); });
+    CutB = button(Panel2, "CutB", "Cut", 0, [this](TObject*) { CutToClipboard(); });
+    CopyB = button(Panel2, "CopyB", "Copy", 0, [this](TObject*) { CopyToClipboard(); });
+    PstB = button(Panel2, "PstB", "Paste", 0, [this](TObject* s) { PstBClick(s); });
     separator(Panel2);
-    UndoB = button(Panel2, "UndoB", "Undo last action", "U", 0, [this](TObject*) { Undo(); });
-    RedoB = button(Panel2, "RedoB", "Redo cancelled action", "R", 0, [this](TObject*) { Redo(); });
+    UndoB = button(Panel2, "UndoB", "Undo last action", 0, [this](TObject*) { Undo(); });
+    RedoB = button(Panel2, "RedoB", "Redo cancelled action", 0, [this](TObject*) { Redo(); });
     separator(Panel2);
-    ZB1 = button(Panel2, "ZB1", "Bring to front", "F", 0, [this](TObject*) { BringToFront(); });
-    ZB2 = button(Panel2, "ZB2", "Send to back", "B", 0, [this](TObject*) { SendToBack(); });
-    SelAllB = button(Panel2, "SelAllB", "Select all", "A", 0, [this](TObject*) { SelectAll(); });
+    ZB1 = button(Panel2, "ZB1", "Bring to front", 0, [this](TObject*) { BringToFront(); });
+    ZB2 = button(Panel2, "ZB2", "Send to back", 0, [this](TObject*) { SendToBack(); });
+    SelAllB = button(Panel2, "SelAllB", "Select all", 0, [this](TObject*) { SelectAll(); });
     separator(Panel2);
-    PgB1 = button(Panel2, "PgB1", "Add page", "P+", 0, [this](TObject*) { AddPage(); });
-    PgB2 = button(Panel2, "PgB2", "Remove page", "P-", 0, [this](TObject* s) { PgB2Click(s); });
-    PgB3 = button(Panel2, "PgB3", "Page options", "Po", 0, N25->OnClick);
+    PgB1 = button(Panel2, "PgB1", "Add page", 0, [this](TObject*) { AddPage(); });
+    PgB2 = button(Panel2, "PgB2", "Remove page", 0, [this](TObject* s) { PgB2Click(s); });
+    PgB3 = button(Panel2, "PgB3", "Page options", 0, N25->OnClick);
     separator(Panel2);
-    GB1 = button(Panel2, "GB1", "Grid", "#", 0, [this](TObject*) { SetShowGrid(GB1->GetDown()); });
-    GB2 = button(Panel2, "GB2", "Grid align", "G", 0, [this](TObject*) { SetGridAlign(GB2->GetDown()); });
-    GB3 = button(Panel2, "GB3", "Fit to grid", "Fg", 0, [this](TObject*) { FitToGrid(); });
+    GB1 = button(Panel2, "GB1", "Grid", 0, [this](TObject*) { SetShowGrid(GB1->GetDown()); });
+    GB2 = button(Panel2, "GB2", "Grid align", 0, [this](TObject*) { SetGridAlign(GB2->GetDown()); });
+    GB3 = button(Panel2, "GB3", "Fit to grid", 0, [this](TObject*) { FitToGrid(); });
     toggle(GB1, toggleGroup++);
     toggle(GB2, toggleGroup++);
     separator(Panel2);
-    HelpBtn = button(Panel2, "HelpBtn", "Show help", "?", 0, nullptr);
+    HelpBtn = button(Panel2, "HelpBtn", "Show help", 0, nullptr);
     HelpBtn->SetEnabled(false);
-    ExitB = button(Panel2, "ExitB", "Close designer", "", 0, [this](TObject*) { SetModalResult(mrOk); });
+    ExitB = button(Panel2, "ExitB", "Close designer", 0, [this](TObject*) { SetModalResult(mrOk); });
     ExitB->SetCaption("Close");
     ExitB->SetWidth(66);
 
@@ -519,44 +501,44 @@ void TrpDesignerForm::BuildLayout()
     C3->Tag = 8;
     C3->SetHint("Font size");
     C3->OnSelect = [this](TObject* s) { DoClick(s); };
-    auto fmt = [&](TrpToolBar* bar, const char* name, const char* hint, const char* glyph, int tag) {
-        return button(bar, name, hint, glyph, tag, [this](TObject* s) { DoClick(s); });
+    auto fmt = [&](TrpToolBar* bar, const char* name, const char* hint, int tag) {
+        return button(bar, name, hint, tag, [this](TObject* s) { DoClick(s); });
     };
-    FnB1 = fmt(Panel3, "FnB1", "Bold", "B", 9);
-    FnB2 = fmt(Panel3, "FnB2", "Italic", "I", 10);
-    FnB3 = fmt(Panel3, "FnB3", "Underline", "U", 18);
+    FnB1 = fmt(Panel3, "FnB1", "Bold", 9);
+    FnB2 = fmt(Panel3, "FnB2", "Italic", 10);
+    FnB3 = fmt(Panel3, "FnB3", "Underline", 18);
     for (TrpTBButton* b : {FnB1, FnB2, FnB3}) toggle(b, toggleGroup++);
     separator(Panel3);
-    ClB2 = button(Panel3, "ClB2", "Font color", "Fc", 17, [this](TObject* s) { ColorButtonClick(s); });
-    HlB1 = button(Panel3, "HlB1", "Highlight attributes", "H", 0, [this](TObject* s) { HlB1Click(s); });
+    ClB2 = button(Panel3, "ClB2", "Font color", 17, [this](TObject* s) { ColorButtonClick(s); });
+    HlB1 = button(Panel3, "HlB1", "Highlight attributes", 0, [this](TObject* s) { HlB1Click(s); });
     separator(Panel3);
-    AlB1 = fmt(Panel3, "AlB1", "Left align", "L", 11);
-    AlB3 = fmt(Panel3, "AlB3", "Center align", "Ce", 13);
-    AlB2 = fmt(Panel3, "AlB2", "Right align", "R", 12);
-    AlB8 = fmt(Panel3, "AlB8", "Width align", "W", 22);
+    AlB1 = fmt(Panel3, "AlB1", "Left align", 11);
+    AlB3 = fmt(Panel3, "AlB3", "Center align", 13);
+    AlB2 = fmt(Panel3, "AlB2", "Right align", 12);
+    AlB8 = fmt(Panel3, "AlB8", "Width align", 22);
     for (TrpTBButton* b : {AlB1, AlB2, AlB3, AlB8}) toggle(b, 2);
     separator(Panel3);
-    AlB6 = fmt(Panel3, "AlB6", "Top align", "T", 15);
-    AlB5 = fmt(Panel3, "AlB5", "Vertical center", "Vc", 15);
-    AlB7 = fmt(Panel3, "AlB7", "Bottom align", "Bo", 15);
+    AlB6 = fmt(Panel3, "AlB6", "Top align", 15);
+    AlB5 = fmt(Panel3, "AlB5", "Vertical center", 15);
+    AlB7 = fmt(Panel3, "AlB7", "Bottom align", 15);
     for (TrpTBButton* b : {AlB5, AlB6, AlB7}) toggle(b, 3);
     separator(Panel3);
-    AlB4 = fmt(Panel3, "AlB4", "Normal text / 90 degrees", "90", 14);
+    AlB4 = fmt(Panel3, "AlB4", "Normal text / 90 degrees", 14);
     toggle(AlB4, toggleGroup++);
 
     // Rectangle
-    FrB1 = fmt(Panel1, "FrB1", "Top frame line", "Ft", 1);
-    FrB2 = fmt(Panel1, "FrB2", "Left frame line", "Fl", 2);
-    FrB3 = fmt(Panel1, "FrB3", "Bottom frame line", "Fb", 3);
-    FrB4 = fmt(Panel1, "FrB4", "Right frame line", "Fr", 4);
+    FrB1 = fmt(Panel1, "FrB1", "Top frame line", 1);
+    FrB2 = fmt(Panel1, "FrB2", "Left frame line", 2);
+    FrB3 = fmt(Panel1, "FrB3", "Bottom frame line", 3);
+    FrB4 = fmt(Panel1, "FrB4", "Right frame line", 4);
     for (TrpTBButton* b : {FrB1, FrB2, FrB3, FrB4}) toggle(b, toggleGroup++);
     separator(Panel1);
-    FrB5 = fmt(Panel1, "FrB5", "All frame lines", "Fa", 20);
-    FrB6 = fmt(Panel1, "FrB6", "No frame", "Fn", 21);
+    FrB5 = fmt(Panel1, "FrB5", "All frame lines", 20);
+    FrB6 = fmt(Panel1, "FrB6", "No frame", 21);
     separator(Panel1);
-    ClB1 = button(Panel1, "ClB1", "Background color", "Bg", 5, [this](TObject* s) { ColorButtonClick(s); });
-    ClB3 = button(Panel1, "ClB3", "Frame color", "Fc", 19, [this](TObject* s) { ColorButtonClick(s); });
-    StB1 = button(Panel1, "StB1", "Line style", "Ls", 0, [this](TObject*) {
+    ClB1 = button(Panel1, "ClB1", "Background color", 5, [this](TObject* s) { ColorButtonClick(s); });
+    ClB3 = button(Panel1, "ClB3", "Frame color", 19, [this](TObject* s) { ColorButtonClick(s); });
+    StB1 = button(Panel1, "StB1", "Line style", 0, [this](TObject*) {
         if (LinePanel->GetVisible()) {
             LinePanel->Hide();
             return;
@@ -585,14 +567,16 @@ void TrpDesignerForm::BuildLayout()
     SB1->SetParent(spin);
     SB1->SetBounds(0, 0, 12, 11);
     SB1->OnClick = [this](TObject*) { ApplyFrameWidthStep(1); };
+    SB1->SetGlyph(rpArrowGlyph(true).get());
     SB2 = new TrpSpeedButton(this);
     SB2->SetName("SB2");
     SB2->SetParent(spin);
     SB2->SetBounds(0, 11, 12, 11);
     SB2->OnClick = [this](TObject*) { ApplyFrameWidthStep(-1); };
+    SB2->SetGlyph(rpArrowGlyph(false).get());
 
     // Objects
-    OB1 = button(Panel4, "OB1", "Select object", "->", 0, [this](TObject*) {
+    OB1 = button(Panel4, "OB1", "Select object", 0, [this](TObject*) {
         StickyInsert = false;
         PageView->Init();
     });
@@ -601,11 +585,11 @@ void TrpDesignerForm::BuildLayout()
         StickyInsert = IsKeyDown(VK_SHIFT);
         PageView->Init();
     };
-    OB2 = button(Panel4, "OB2", "Insert rectangle object", "Ab", 0, insertTool);
-    OB3 = button(Panel4, "OB3", "Insert band", "Bd", 2, insertTool);
-    OB4 = button(Panel4, "OB4", "Insert picture", "Pi", 1, insertTool);
-    OB5 = button(Panel4, "OB5", "Insert subreport", "Sr", 3, insertTool);
-    OB6 = button(Panel4, "OB6", "Draw lines", "/", 4, insertTool);
+    OB2 = button(Panel4, "OB2", "Insert rectangle object", 0, insertTool);
+    OB3 = button(Panel4, "OB3", "Insert band", 2, insertTool);
+    OB4 = button(Panel4, "OB4", "Insert picture", 1, insertTool);
+    OB5 = button(Panel4, "OB5", "Insert subreport", 3, insertTool);
+    OB6 = button(Panel4, "OB6", "Draw lines", 4, insertTool);
     for (TrpTBButton* b : {OB1, OB2, OB3, OB4, OB5, OB6}) b->SetGroupIndex(1);
 
     // Alignment
@@ -624,7 +608,7 @@ void TrpDesignerForm::BuildLayout()
     for (int i = 1; i <= 10; ++i) {
         if (i == 6) separator(Panel5);
         const std::string name = "Align" + std::to_string(i);
-        Align[i] = button(Panel5, name.c_str(), alignHints[i], "a" + std::to_string(i), i,
+        Align[i] = button(Panel5, name, alignHints[i], i,
                           [this, i](TObject*) { AlignClick(i); });
     }
 
@@ -718,7 +702,7 @@ void TrpDesignerForm::BuildLayout()
         b->SetBounds(2, 2 + i * 22, 24, 22);
         b->SetFlat(true);
         b->Tag = 25 + i;
-        b->SetGlyph(TextGlyph(std::to_string(i)).get());
+        b->SetGlyph(rpDesignerGlyph("LineStyle" + std::to_string(i)).get());
         b->OnClick = [this](TObject* s) {
             LinePanel->Hide();
             DoClick(s);
@@ -902,15 +886,8 @@ void TrpDesignerForm::RedrawPage()
 
 void TrpDesignerForm::SetColorGlyph(TrpSpeedButton* button, TColor color)
 {
-    // The button's letters over a bar of the colour (button face for none).
-    const char* text = button == ClB1 ? "Bg" : button == ClB3 ? "Fc" : "Tc";
-    std::unique_ptr<TBitmap> glyph = TextGlyph(text);
-    TCanvas* c = glyph->GetCanvas();
-    c->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-    c->GetBrush()->SetColor(color == clNone ? clBtnFace : color);
-    c->FillRect({1, 13, 15, 16});
-    glyph->Dormant();
-    button->SetGlyph(glyph.get());
+    // The button's picture over a bar of the colour (button face for none).
+    button->SetGlyph(rpColorButtonGlyph(button->GetName(), color).get());
     ButtonColors[button] = color;
 }
 
@@ -947,10 +924,15 @@ void TrpDesignerForm::FormHide(TObject*)
     ClearRedo();
     SaveState();
     if (rpCurReport) rpCurReport->FileName = FileName;
+    // The report may load other pages while the window is hidden: the
+    // window keeps no pointer into the old ones.
+    SelNum = 0;
+    Page = nullptr;
 }
 
 void TrpDesignerForm::FormResize(TObject*)
 {
+    if (!FInspectorPlaced && GetVisible()) PlaceInspector();
     ScrollTo(0, 0);
     Panel7->SetBounds(77, 3, 226, std::max(1, StatusBar1->GetHeight() - 4));
     Panel7->Show();
@@ -1440,7 +1422,23 @@ void TrpDesignerForm::RestoreState()
     if (Panel6->GetHeight() < 26) Panel6->SetHeight(26);
     if (ToolButtons.empty()) Panel6->SetIsVisible(false);
     for (TrpDock* d : {rpDock1, rpDock2, rpDock3, rpDock4}) d->AdjustBounds();
+    // An inspector never placed by the user stands in the top-right corner
+    // of the page area, clear of the menus and bars, and follows it when
+    // the window changes size.
+    {
+        TRegistry reg;
+        FInspectorPlaced = reg.OpenKeyReadOnly("\\" + rpRegistryRoot + "\\Form\\" + Inspector->GetName()) &&
+                           reg.ValueExists("XPosition");
+    }
+    if (!FInspectorPlaced) PlaceInspector();
     rpRestoreFormPosition(Inspector);
+}
+
+void TrpDesignerForm::PlaceInspector()
+{
+    const TPoint corner = ScrollBox1->ClientToScreen({ScrollBox1->GetClientWidth(), 0});
+    Inspector->SetBounds(std::max(0, corner.X - Inspector->GetWidth() - 24), corner.Y + 8, Inspector->GetWidth(),
+                         Inspector->GetHeight());
 }
 
 void TrpDesignerForm::ToolbarsPopup(TObject*)

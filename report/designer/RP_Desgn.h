@@ -201,6 +201,8 @@ public:
     void ShowPosition();
     void SaveState();
     void RestoreState();
+    // Puts the inspector in the top-right corner of the page area.
+    void PlaceInspector();
     void FillFontList();
     // Font type bit of a scalable font in the font list's item objects.
     static constexpr intptr_t TrueTypeFontType = 4;
@@ -315,6 +317,8 @@ private:
     void RemoveSelected();
     TrpSpeedButton* FColorButton = nullptr;
     bool FMenusLinked = false;
+    // The inspector has a position of its own (from the registry).
+    bool FInspectorPlaced = false;
     std::unique_ptr<QObject> FAppHook;
     std::vector<std::pair<TMenuItem*, TrpSpeedButton*>> FToolLinks;
 };

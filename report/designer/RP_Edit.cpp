@@ -85,6 +85,8 @@ TrpEditorForm::TrpEditorForm(TComponent* owner) : TPropEditor(owner)
     Button5 = button("&Format", 162, mrNone);
     Button1 = button("OK", 296, mrOk);
     Button2 = button("Cancel", 375, mrCancel);
+    Button1->SetDefault(true);
+    Button2->Cancel = true;
     Button3->OnClick = [this](TObject*) { InsertVariable(); };
     Button4->OnClick = [this](TObject*) { InsertField(); };
     Button5->OnClick = [this](TObject*) { EditFormat(); };

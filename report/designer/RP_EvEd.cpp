@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gui/DialogSeam.h"
+#include "gui/Dialogs.h"
 #include "report/RP_DSet.h"
 #include "report/RP_Funcs.h"
 #include "report/RP_Intrp.h"
@@ -13,6 +14,7 @@
 #include "report/RP_Vars.h"
 #include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_Desgn.h"
+#include "report/designer/RP_Glyphs.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 
@@ -298,12 +300,12 @@ TrpHilightForm::TrpHilightForm(TComponent* owner) : TForm(owner)
     auto* condition = rpPut<TGroupBox>(this, this, "&Condition", 4, 4, 292, 48);
     Edit1 = rpPut<TEdit>(this, condition, "", 8, 18, 276, 21);
     auto* font = rpPut<TGroupBox>(this, this, "Font", 4, 56, 140, 110);
-    SpeedButton1 = rpPut<TButton>(this, font, "C&olor...", 8, 18, 90, 22);
+    SpeedButton1 = rpPut<TBitBtn>(this, font, "C&olor...", 8, 18, 90, 22);
     CB1 = rpPut<TCheckBox>(this, font, "&Bold", 8, 44, 120, 17);
     CB2 = rpPut<TCheckBox>(this, font, "&Italic", 8, 64, 120, 17);
     CB3 = rpPut<TCheckBox>(this, font, "&Underline", 8, 84, 120, 17);
     auto* background = rpPut<TGroupBox>(this, this, "Background", 152, 56, 144, 110);
-    SpeedButton2 = rpPut<TButton>(this, background, "Co&lor...", 8, 18, 90, 22);
+    SpeedButton2 = rpPut<TBitBtn>(this, background, "Co&lor...", 8, 18, 90, 22);
     RB1 = rpPut<TRadioButton>(this, background, "&Transparent", 8, 44, 120, 17);
     RB2 = rpPut<TRadioButton>(this, background, "Ot&her", 8, 64, 120, 17);
     RB1->OnClick = [this](TObject*) {
@@ -311,18 +313,25 @@ TrpHilightForm::TrpHilightForm(TComponent* owner) : TForm(owner)
         SpeedButton2->SetEnabled(false);
     };
     RB2->OnClick = [this](TObject*) { SpeedButton2->SetEnabled(true); };
-    // The platform has no colour dialog: the colour number is asked for.
-    auto askColor = [](int32_t& color) {
-        TInputRequest request;
-        request.Caption = "Color";
-        request.Prompt = "Color";
-        request.Value = std::to_string(color);
-        std::string value;
-        if (GetDialogResponder()->InputQuery(request, value)) color = StrToIntDef(value, color);
+    // The colour dialog starts from the current colour; a confirmed colour
+    // is taken and shown in the button's glyph.
+    auto askColor = [this](int32_t& color) {
+        ColorDialog1->Color = static_cast<TColor>(color) == clNone ? clWhite : static_cast<TColor>(color);
+        if (!ColorDialog1->Execute()) return;
+        color = static_cast<int32_t>(ColorDialog1->Color);
+        ShowColors();
     };
     SpeedButton1->OnClick = [this, askColor](TObject*) { askColor(FontColor); };
     SpeedButton2->OnClick = [this, askColor](TObject*) { askColor(FillColor); };
+    ColorDialog1 = new TColorDialog(this);
+    OnShow = [this](TObject*) { ShowColors(); };
     rpOkCancel(this, Button1, Button2, 140, 186);
+}
+
+void TrpHilightForm::ShowColors()
+{
+    SpeedButton1->SetGlyph(rpColorButtonGlyph("ClB2", static_cast<TColor>(FontColor)).get());
+    SpeedButton2->SetGlyph(rpColorButtonGlyph("ClB1", static_cast<TColor>(FillColor)).get());
 }
 
 void TrpDesignerForm::HlB1Click(TObject*)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "gui/Buttons.h"
+#include "gui/Dialogs.h"
 #include "gui/ExtCtrls.h"
 #include "gui/Forms.h"
 #include "gui/StdCtrls.h"
@@ -56,7 +58,11 @@ public:
     TEdit* Edit1;
     TCheckBox *CB1, *CB2, *CB3;
     TRadioButton *RB1, *RB2;
-    TButton *SpeedButton1, *SpeedButton2, *Button1, *Button2;
+    TBitBtn *SpeedButton1, *SpeedButton2;
+    TButton *Button1, *Button2;
+    TColorDialog* ColorDialog1;
     int32_t FontColor = 0;
     int32_t FillColor = 0;
+    // The colour buttons' glyphs show the two colours.
+    void ShowColors();
 };

@@ -47,6 +47,8 @@ TrpAboutForm::TrpAboutForm(TComponent* owner) : TForm(owner)
     rpPut<TLabel>(this, this, "Made by the Quorvia developers.", 16, 80, 228, 14);
     Button1 = rpPut<TButton>(this, this, "OK", 92, 114, 75, 25);
     Button1->ModalResult = mrOk;
+    Button1->SetDefault(true);
+    Button1->Cancel = true;
 }
 
 void TrpDesignerForm::ShowPictureEditor()

@@ -10,7 +10,8 @@ TrpInspForm::TrpInspForm(TComponent* owner) : TForm(owner)
     SetCaption("Object inspector");
     SetBorderStyle(TFormBorderStyle::bsSizeToolWin);
     FormStyle = TFormStyle::fsStayOnTop;
-    SetClientWidth(180);
+    // Wide enough for the caption and the seven rows with their values.
+    SetClientWidth(220);
     SetClientHeight(7 * RowHeight + 8);
     Panel1 = new TPanel(this);
     Panel1->SetParent(this);

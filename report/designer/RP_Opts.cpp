@@ -9,6 +9,7 @@
 #include "report/designer/RP_DCtrl.h"
 #include "report/designer/RP_DFile.h"
 #include "report/designer/RP_Desgn.h"
+#include "report/designer/RP_Glyphs.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -51,13 +52,21 @@ TrpPgoptForm::TrpPgoptForm(TComponent* owner) : TForm(owner)
     TTabSheet* paper = sheet("Paper");
     TTabSheet* margins = sheet("Margins");
     TTabSheet* options = sheet("Options");
-    RB1 = rpPut<TRadioButton>(this, paper, "&Portrait", 8, 8, 100, 17);
-    RB2 = rpPut<TRadioButton>(this, paper, "&Landscape", 120, 8, 100, 17);
-    ComB1 = rpPut<TComboBox>(this, paper, "", 8, 34, 290, 21);
+    auto* orientation = rpPut<TGroupBox>(this, paper, "Orientation", 4, 2, 306, 62);
+    RB1 = rpPut<TRadioButton>(this, orientation, "&Portrait", 8, 18, 100, 17);
+    RB2 = rpPut<TRadioButton>(this, orientation, "&Landscape", 8, 38, 100, 17);
+    imgPortrait = rpPut<TImage>(this, orientation, "", 200, 14, 40, 44);
+    imgPortrait->GetPicture()->SetGraphic(rpOrientationPicture(false).get());
+    imgLandScape = rpPut<TImage>(this, orientation, "", 200, 14, 40, 44);
+    imgLandScape->GetPicture()->SetGraphic(rpOrientationPicture(true).get());
+    RB1->OnClick = [this](TObject*) { UpdateEnabling(); };
+    RB2->OnClick = [this](TObject*) { UpdateEnabling(); };
+    auto* size = rpPut<TGroupBox>(this, paper, "Size", 4, 66, 306, 106);
+    ComB1 = rpPut<TComboBox>(this, size, "", 8, 18, 290, 21);
     ComB1->SetStyle(TComboBoxStyle::csDropDownList);
     ComB1->OnChange = [this](TObject*) { UpdateEnabling(); };
-    E1 = LabelledEdit(this, paper, "&Width, mm", 8, 64);
-    E2 = LabelledEdit(this, paper, "&Height, mm", 8, 92);
+    E1 = LabelledEdit(this, size, "&Width, mm", 8, 46);
+    E2 = LabelledEdit(this, size, "&Height, mm", 8, 74);
     E3 = LabelledEdit(this, margins, "&Left, mm", 8, 8);
     E4 = LabelledEdit(this, margins, "&Top, mm", 8, 36);
     E5 = LabelledEdit(this, margins, "&Right, mm", 8, 64);
@@ -66,8 +75,10 @@ TrpPgoptForm::TrpPgoptForm(TComponent* owner) : TForm(owner)
     CB5->OnClick = [this](TObject*) { UpdateEnabling(); };
     CB1 = rpPut<TCheckBox>(this, options, "&Print to previous page", 8, 8, 200, 17);
     Edit1 = LabelledEdit(this, options, "&Number", 8, 36);
-    SB1 = rpPut<TButton>(this, options, "+", 160, 36, 20, 21);
-    SB2 = rpPut<TButton>(this, options, "-", 182, 36, 20, 21);
+    SB1 = rpPut<TrpSpeedButton>(this, options, "", 152, 36, 16, 11);
+    SB1->SetGlyph(rpArrowGlyph(true).get());
+    SB2 = rpPut<TrpSpeedButton>(this, options, "", 152, 47, 16, 10);
+    SB2->SetGlyph(rpArrowGlyph(false).get());
     SB1->OnClick = [this](TObject*) { Edit1->SetText(std::to_string(StrToIntDef(Edit1->GetText(), 0) + 1)); };
     SB2->OnClick = [this](TObject*) {
         Edit1->SetText(std::to_string(std::max(0, StrToIntDef(Edit1->GetText(), 0) - 1)));
@@ -101,6 +112,9 @@ void TrpPgoptForm::UpdateEnabling()
     const bool custom = i >= 0 && i < static_cast<int>(printer->PaperCodes.size()) && printer->PaperCodes[i] == 256;
     E1->SetEnabled(custom);
     E2->SetEnabled(custom);
+    // The picture of the chosen orientation.
+    imgPortrait->SetVisible(!RB2->GetChecked());
+    imgLandScape->SetVisible(RB2->GetChecked());
     for (TEdit* e : {E3, E4, E5, E6}) e->SetEnabled(!CB5->GetChecked());
 }
 
@@ -154,26 +168,32 @@ TrpDesOptionsForm::TrpDesOptionsForm(TComponent* owner) : TForm(owner)
     SetName("rpDesOptionsForm");
     SetCaption("Options");
     SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetClientWidth(340);
-    SetClientHeight(250);
-    auto* grid = rpPut<TGroupBox>(this, this, "Grid", 4, 4, 160, 60);
+    SetClientWidth(348);
+    SetClientHeight(290);
+    auto* pages = rpPut<TPageControl>(this, this, "", 4, 4, 340, 246);
+    auto* designer = new TTabSheet(this);
+    designer->SetCaption("Designer");
+    designer->SetPageControl(pages);
+    TWinControl* tab = designer;
+    auto* grid = rpPut<TGroupBox>(this, tab, "Grid", 4, 4, 160, 60);
     CB1 = rpPut<TCheckBox>(this, grid, "&Show grid", 8, 16, 140, 17);
     CB2 = rpPut<TCheckBox>(this, grid, "Align to &grid", 8, 36, 140, 17);
-    auto* size = rpPut<TGroupBox>(this, this, "Grid size", 4, 68, 160, 80);
+    auto* size = rpPut<TGroupBox>(this, tab, "Grid size", 4, 68, 160, 80);
     RB1 = rpPut<TRadioButton>(this, size, "&4 pixels", 8, 16, 140, 17);
     RB2 = rpPut<TRadioButton>(this, size, "&8 pixels", 8, 36, 140, 17);
     RB3 = rpPut<TRadioButton>(this, size, "&18 pixels (5mm)", 8, 56, 140, 17);
-    auto* moving = rpPut<TGroupBox>(this, this, "Object moving", 172, 4, 164, 60);
+    auto* moving = rpPut<TGroupBox>(this, tab, "Object moving", 168, 4, 160, 60);
     RB4 = rpPut<TRadioButton>(this, moving, "S&hape", 8, 16, 140, 17);
     RB5 = rpPut<TRadioButton>(this, moving, "&Contents", 8, 36, 140, 17);
-    auto* units = rpPut<TGroupBox>(this, this, "Report units", 172, 68, 164, 80);
+    auto* units = rpPut<TGroupBox>(this, tab, "Report units", 168, 68, 160, 80);
     RB6 = rpPut<TRadioButton>(this, units, "&Pixels", 8, 16, 140, 17);
     RB7 = rpPut<TRadioButton>(this, units, "&MM", 8, 36, 140, 17);
     RB8 = rpPut<TRadioButton>(this, units, "&Inches", 8, 56, 140, 17);
-    auto* other = rpPut<TGroupBox>(this, this, "Other", 4, 152, 332, 60);
+    auto* other = rpPut<TGroupBox>(this, tab, "Other", 4, 152, 324, 62);
     CB3 = rpPut<TCheckBox>(this, other, "Colored &buttons", 8, 16, 150, 17);
     CB4 = rpPut<TCheckBox>(this, other, "&Editing after insert", 8, 36, 150, 17);
-    OkCancel(this, Button1, Button2, 218);
+    CB5 = rpPut<TCheckBox>(this, other, "Show band &titles", 164, 16, 150, 17);
+    OkCancel(this, Button1, Button2, 258);
 }
 
 void TrpDesOptionsForm::Fill(const TrpDesignerForm* d)
@@ -185,6 +205,7 @@ void TrpDesOptionsForm::Fill(const TrpDesignerForm* d)
     (d->Units == 0 ? RB6 : d->Units == 1 ? RB7 : RB8)->SetChecked(true);
     CB3->SetChecked(!d->GrayButtons);
     CB4->SetChecked(d->EditAfterInsert);
+    CB5->SetChecked(rpShowBandTitles);
 }
 
 void TrpDesOptionsForm::Apply(TrpDesignerForm* d)
@@ -196,6 +217,7 @@ void TrpDesOptionsForm::Apply(TrpDesignerForm* d)
     d->SetUnits(RB6->GetChecked() ? 0 : RB7->GetChecked() ? 1 : 2);
     d->SetGrayButtons(!CB3->GetChecked());
     d->EditAfterInsert = CB4->GetChecked();
+    rpShowBandTitles = CB5->GetChecked();
     d->RedrawPage();
 }
 

@@ -6,6 +6,7 @@
 #include "gui/ExtCtrls.h"
 #include "gui/Forms.h"
 #include "gui/StdCtrls.h"
+#include "report/RP_Ctrls.h"
 
 class TrpPage;
 class TrpReport;
@@ -19,7 +20,9 @@ public:
     TComboBox* ComB1;
     TEdit *E1, *E2, *E3, *E4, *E5, *E6, *E7, *Edit1;
     TCheckBox *CB1, *CB5;
-    TButton *SB1, *SB2, *Button1, *Button2;
+    TImage *imgPortrait, *imgLandScape;
+    TrpSpeedButton *SB1, *SB2;
+    TButton *Button1, *Button2;
     // Fills the controls from the page.
     void Fill(const TrpPage* page);
     // Checks and converts every field first; a field that is not a whole
@@ -39,7 +42,7 @@ public:
 class TrpDesOptionsForm : public TForm {
 public:
     explicit TrpDesOptionsForm(TComponent* owner);
-    TCheckBox *CB1, *CB2, *CB3, *CB4;
+    TCheckBox *CB1, *CB2, *CB3, *CB4, *CB5;
     TRadioButton *RB1, *RB2, *RB3, *RB4, *RB5, *RB6, *RB7, *RB8;
     TButton *Button1, *Button2;
     void Fill(const TrpDesignerForm* designer);

@@ -6,6 +6,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/LayoutsCarteira.h"
+#include "report/designer/RP_Desgn.h"
 
 namespace {
 
@@ -27,6 +28,23 @@ TEST(LayoutsCarteiraTest, TheShippedIdCardLayoutsAreTheOnesTheEngineBuilds) {
         EXPECT_GT(feito.size(), 100u) << nome;
         EXPECT_EQ(feito, LeArquivo(enviados / nome)) << nome << ": write them again with QUORVIA_GRAVA_CARTEIRAS=1";
     }
+}
+
+// The ID-card window carries the designer component; its template folder
+// is the one the demo's start script makes beside the settings file.
+TEST(LayoutsCarteiraTest, TheIdCardWindowGivesTheDesignerItsTemplateFolder) {
+    TPastaTemporaria pasta;
+    rpTemplateDir.clear();
+    {
+        TJanelas janelas;
+        ASSERT_NE(frmImprimeCarteraEstudantil->rpDesigner1, nullptr);
+        EXPECT_EQ(frmImprimeCarteraEstudantil->FindComponent("rpDesigner1"), frmImprimeCarteraEstudantil->rpDesigner1);
+        EXPECT_EQ(frmImprimeCarteraEstudantil->rpDesigner1->TemplateDir, PastaDeModelos);
+        EXPECT_EQ(rpTemplateDir, PastaDeModelos);
+    }
+    const std::string run = LeArquivo(std::filesystem::path(QUORVIA_SOURCE_DIR) / "scripts" / "run");
+    EXPECT_NE(run.find(std::string("mkdir -p \"$demo/run/") + PastaDeModelos + "\""), std::string::npos);
+    rpTemplateDir.clear();
 }
 
 }  // namespace

@@ -254,7 +254,11 @@ TEST_F(FormsTest, FileAndFolderDialogsPassTheirSettingsAndAnswers) {
     EXPECT_EQ(request.Title, "Selecione o Arquivo de  Carteira");
     EXPECT_TRUE(request.FileMustExist);
     EXPECT_FALSE(request.Save);
-    EXPECT_EQ(FilterToQt(request.Filter), "Arquivos de Relatório (*.RLF) (*.rlf)");
+    // A description that names its patterns already does not name them twice.
+    EXPECT_EQ(FilterToQt(request.Filter), "Arquivos de Relatório (*.rlf)");
+    EXPECT_EQ(FilterToQt("DovoRurazu form (*.rlf)|*.rlf|DovoRurazu template (*.rlt)|*.rlt"),
+              "DovoRurazu form (*.rlf);;DovoRurazu template (*.rlt)");
+    EXPECT_EQ(FilterToQt("Picture file|*.bmp;*.jpg|All files|*.*"), "Picture file (*.bmp *.jpg);;All files (*.*)");
 
     std::string folder = "/home";
     ASSERT_TRUE(SelectDirectory("Selecione o diretório onde estão gravadas as fotos dos alunos", "", folder));
@@ -267,6 +271,85 @@ TEST_F(FormsTest, OffscreenDialogsWithNobodyToAnswerFailInsteadOfWaiting) {
                  EInvalidOperation);
     std::string value;
     EXPECT_THROW(InputQuery("a", "b", value), EInvalidOperation);
+}
+
+TEST_F(FormsTest, ColourAndFontDialogsGoThroughTheSeam) {
+    {
+        TResponderScope scope;
+        TColorDialog colour(nullptr);
+        colour.Color = clRed;
+        colour.Options = {TColorDialogOption::cdFullOpen};
+        scope.Responder.ColorAnswers = {std::nullopt, clTeal};
+        EXPECT_FALSE(colour.Execute());
+        EXPECT_EQ(colour.Color, clRed) << "Cancel keeps the colour";
+        EXPECT_TRUE(colour.Execute());
+        EXPECT_EQ(colour.Color, clTeal);
+        ASSERT_EQ(scope.Responder.Colors.size(), 2u);
+        EXPECT_EQ(scope.Responder.Colors[0].Color, clRed);
+        EXPECT_TRUE(scope.Responder.Colors[0].FullOpen);
+
+        TFontDialog font(nullptr);
+        font.GetFont()->SetName("DejaVu Sans");
+        font.GetFont()->SetSize(10);
+        std::string shown;
+        scope.Responder.OnFont = [&](TFont* f) {
+            shown = f->GetName();
+            f->SetSize(14);
+            f->SetStyle({TFontStyle::fsItalic});
+            return scope.Responder.FontDialogs == 2;
+        };
+        EXPECT_FALSE(font.Execute());
+        EXPECT_EQ(font.GetFont()->GetSize(), 10) << "Cancel keeps the font";
+        EXPECT_TRUE(font.Execute());
+        EXPECT_EQ(shown, "DejaVu Sans");
+        EXPECT_EQ(font.GetFont()->GetSize(), 14);
+        EXPECT_TRUE(font.GetFont()->GetStyle().Contains(TFontStyle::fsItalic));
+    }
+    // Nobody answers them offscreen.
+    TColorDialog colour(nullptr);
+    EXPECT_THROW(colour.Execute(), EInvalidOperation);
+    TFontDialog font(nullptr);
+    EXPECT_THROW(font.Execute(), EInvalidOperation);
+}
+
+TEST_F(FormsTest, AWindowsPlaceIsItsFrameAndAnUnplacedDialogCentresOnItsOwner) {
+    TForm owner(nullptr);
+    owner.SetBounds(100, 80, 600, 400);
+    owner.Show();
+    // Left and Top place the frame: the window's position, not its client area's.
+    EXPECT_EQ(owner.GetWidget()->pos(), QPoint(100, 80));
+    EXPECT_EQ(owner.GetWidget()->size(), QSize(600, 400));
+
+    struct Case {
+        const char* What;
+        int Left, Top;
+        TPoint Expected;
+    };
+    const Case cases[] = {
+        {"no position", 0, 0, {100 + (600 - 200) / 2, 80 + (400 - 100) / 2}},
+        {"a position of its own", 30, 40, {30, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TForm dialog(&owner);
+        dialog.SetBorderStyle(TFormBorderStyle::bsDialog);
+        dialog.SetBounds(c.Left, c.Top, 200, 100);
+        TResponderScope scope;
+        TPoint at;
+        scope.Responder.OnModal = [&](TCustomForm* f) {
+            at = {f->GetLeft(), f->GetTop()};
+            f->SetModalResult(mrOk);
+        };
+        dialog.ShowModal();
+        EXPECT_EQ(at.X, c.Expected.X);
+        EXPECT_EQ(at.Y, c.Expected.Y);
+    }
+    // A window shown maximised takes the screen.
+    TForm big(nullptr);
+    big.SetBounds(0, 0, 300, 200);
+    big.SetWindowState(TWindowState::wsMaximized);
+    big.Show();
+    EXPECT_TRUE(big.GetWidget()->isMaximized());
 }
 
 TEST_F(FormsTest, MenusRunCommandsShowDefaultsAndSitAboveTheClientArea) {

@@ -321,6 +321,27 @@ public:
         chosen = item;
         return true;
     }
+    // Colour dialogs: the colour to choose, or nullopt to cancel; when the
+    // answers run out the dialog is cancelled.
+    std::vector<TColorRequest> Colors;
+    std::deque<std::optional<TColor>> ColorAnswers;
+    bool ColorDialog(const TColorRequest& request, TColor& color) override {
+        Colors.push_back(request);
+        if (ColorAnswers.empty() || !ColorAnswers.front()) {
+            if (!ColorAnswers.empty()) ColorAnswers.pop_front();
+            return false;
+        }
+        color = *ColorAnswers.front();
+        ColorAnswers.pop_front();
+        return true;
+    }
+    // Font dialogs: works the font shown (true for OK); unset, cancels.
+    int FontDialogs = 0;
+    std::function<bool(TFont*)> OnFont;
+    bool FontDialog(TFont* font) override {
+        ++FontDialogs;
+        return OnFont ? OnFont(font) : false;
+    }
     bool ShowModal(TCustomForm* form) override {
         ModalForms.push_back(form);
         if (OnModal) OnModal(form);

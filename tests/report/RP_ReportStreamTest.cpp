@@ -164,7 +164,7 @@ TEST(RpReportStream, FilesTemplatesAndTheWindowProperty)
     EXPECT_EQ(Save(d), bytes);
 }
 
-TEST(RpReportStream, FailedLoadsLeaveOneBlankPage)
+TEST(RpReportStream, FailedLoadsLeaveTheReportAsItWas)
 {
     rptest::RecordingResponder boxes;
     TrpReport a(nullptr);
@@ -185,14 +185,21 @@ TEST(RpReportStream, FailedLoadsLeaveOneBlankPage)
     for (const Case& c : cases) {
         auto broken = bytes;
         broken.insert(broken.end(), c.tail.begin(), c.tail.end());
+        // The report keeps what it held before: nothing of the broken
+        // stream is taken, not even the values read before the failure.
         TrpReport r(nullptr);
+        r.Pages->Add();
         Load(r, broken);
+        EXPECT_FALSE(r.LoadOK) << c.what;
         ASSERT_EQ(r.Pages->GetCount(), 1) << c.what;
         EXPECT_TRUE(r.Pages->GetPage(0)->Objects.empty()) << c.what;
-        // Values read before the failure stay.
-        EXPECT_EQ(r.Values->GetCount(), 1) << c.what;
+        EXPECT_EQ(r.Values->GetCount(), 0) << c.what;
+        TrpReport kept(nullptr);
+        FillReport(kept);
+        Load(kept, broken);
+        EXPECT_EQ(kept.Pages->GetPage(0)->Objects.size(), 5u) << c.what;
     }
-    EXPECT_EQ(boxes.Messages.size(), std::size(cases));
+    EXPECT_EQ(boxes.Messages.size(), 2 * std::size(cases));
     EXPECT_EQ(boxes.Messages.front(), "Error: Unsupported RLF format");
 
     // A version the engine does not know leaves the report as it was.
@@ -202,7 +209,20 @@ TEST(RpReportStream, FailedLoadsLeaveOneBlankPage)
     newer[0] = 24;
     Load(keep, newer);
     EXPECT_EQ(keep.Pages->GetPage(0)->Objects.size(), 5u);
-    EXPECT_EQ(boxes.Messages.size(), std::size(cases) + 1);
+    EXPECT_EQ(boxes.Messages.size(), 2 * std::size(cases) + 1);
+
+    // A template whose pages break off loads nothing either.
+    const std::string rlt = (std::filesystem::temp_directory_path() /
+                             ("rp_cut_" + std::to_string(::getpid()) + ".rlt")).string();
+    TStringList comments;
+    a.SaveTemplate(rlt, &comments, nullptr);
+    std::filesystem::resize_file(rlt, std::filesystem::file_size(rlt) - 4);
+    TrpReport t(nullptr);
+    FillReport(t);
+    t.LoadTemplate(rlt, nullptr, nullptr, true);
+    EXPECT_FALSE(t.LoadOK);
+    EXPECT_EQ(t.Pages->GetPage(0)->Objects.size(), 5u);
+    std::filesystem::remove(rlt);
 }
 
 TEST(RpReportStream, TagsThatEndOrSkipRecords)

@@ -278,7 +278,8 @@ TEST_F(RobustnessTest, DamagedStoredFieldsRaiseTheReadError)
     rpBarCodeStartup();
     for (const Damage& d : kDamages) {
         SCOPED_TRACE(d.name);
-        // Design form: the report loader shows its one box and keeps a blank page.
+        // Design form: the report loader shows its one box and keeps the
+        // page it held.
         page->Clear();
         TrpView* v = d.make();
         v->SetBounds(kMarker, 40, 200, 30);
@@ -294,7 +295,8 @@ TEST_F(RobustnessTest, DamagedStoredFieldsRaiseTheReadError)
                       in.SetPosition(0);
                       report->LoadFromStream(&in);
                       return boxes.Messages == std::vector<std::string>{"Error: Unsupported RLF format"} &&
-                             report->Pages->GetCount() == 1 && report->Pages->GetPage(0)->Objects.empty();
+                             report->Pages->GetCount() == 1 && report->Pages->GetPage(0) == page &&
+                             page->Objects.size() == 1 && page->Objects[0] == v;
                   }, 10, rlim_t(1) << 30),
                   "");
 

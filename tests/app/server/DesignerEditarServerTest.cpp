@@ -15,10 +15,12 @@
 #include "app/server/AppServerSupport.h"
 #include "gui/Jpeg.h"
 #include "gui/Printers.h"
+#include "report/RP_BarC.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
 #include "report/designer/RP_Desgn.h"
+#include "report/designer/RP_Edit.h"
 #include "rtl/DateUtils.h"
 #include "rtl/Registry.h"
 
@@ -116,6 +118,83 @@ TEST_F(EditarTest, EditarMovesAnObjectSavesTheLayoutAndPrintingFollowsIt) {
     ASSERT_GT(antes, 0);
     // 36 design pixels are 10 mm, about 28 points.
     EXPECT_NEAR(depois - antes, 28.35, 2.0);
+
+    rpDesignerShutdown();
+    TRegistry::SetStoreFileName("");
+}
+
+TEST_F(EditarTest, TheBarcodeGetsItsEditorAndAFailedOpenLeavesTheLayoutToSave) {
+    TRegistry::SetStoreFileName((Pasta.Pasta() / "registry.ini").string());
+    rpStartup();
+    rpDesignerStartup();
+    rpRegistryRoot = "Software\\DovoRurazu\\EditarTest";
+    const std::filesystem::path layout = Pasta.Pasta() / "CarteiraEstudantil.rlf";
+    std::filesystem::copy_file(std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/CarteiraEstudantil.rlf", layout);
+    const std::string original = Bytes(layout);
+    const std::filesystem::path cortado = Pasta.Pasta() / "Cortado.rlf";
+    std::ofstream(cortado, std::ios::binary) << original.substr(0, original.size() / 2);
+    Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + layout.string() + "\n");
+
+    TResponderScope dialogos;
+    TrpDesignerForm* designer = rpDesignerForm();
+    std::size_t objetos = 0;
+    std::vector<std::string> editores;
+    uint8_t textoVisivel = 0;
+    dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        if (auto* barras = dynamic_cast<TrpBarCodeForm*>(form)) {
+            editores.push_back("barras");
+            barras->ckViewText->SetChecked(!barras->ckViewText->GetChecked());
+            Click(barras->bOk);
+            return;
+        }
+        if (dynamic_cast<TrpEditorForm*>(form)) {
+            editores.push_back("texto");
+            form->SetModalResult(mrCancel);
+            return;
+        }
+        if (form == designer) {
+            // The window the user works in: maximised, its template folder
+            // the demo's.
+            EXPECT_TRUE(designer->GetWidget()->isMaximized());
+            EXPECT_EQ(rpTemplateDir, PastaDeModelos);
+            TrpBarCodeView* barras = nullptr;
+            for (TrpView* v : designer->Page->Objects)
+                if (auto* b = dynamic_cast<TrpBarCodeView*>(v)) barras = b;
+            ASSERT_NE(barras, nullptr);
+            textoVisivel = barras->Param.cShowText;
+            objetos = designer->Page->Objects.size();
+            DoubleClick(designer->PageView, barras->Left + 3, barras->Top + 3);
+            EXPECT_EQ(editores, std::vector<std::string>{"barras"});
+            EXPECT_NE(barras->Param.cShowText, textoVisivel);
+            // A cut-off file does not load; Save then writes the layout shown.
+            dialogos.Responder.FileAnswers = {std::vector<std::string>{cortado.string()}};
+            EXPECT_TRUE(ClickMenuItem(designer, designer->N19));
+            // The changed barcode is saved first (Yes), then the file fails.
+            ASSERT_EQ(dialogos.Responder.Messages.size(), 2u);
+            EXPECT_EQ(dialogos.Responder.Messages[0].Text, "Save changes to CarteiraEstudantil.rlf?");
+            EXPECT_EQ(dialogos.Responder.Messages[1].Text, "Unsupported RLF format");
+            EXPECT_EQ(designer->Page->Objects.size(), objetos);
+            EXPECT_EQ(designer->FileName, layout.string());
+            EXPECT_TRUE(ClickMenuItem(designer, designer->N20));
+            Click(designer->ExitB);
+            return;
+        }
+        if (form != frmImprimeCarteraEstudantil) return;
+        Click(frmImprimeCarteraEstudantil->BitBtn1);   // "Editar"
+        form->SetModalResult(mrCancel);
+    };
+    Jan_Inicial->ImprCarteiraEstudante->Click();
+
+    ASSERT_GT(objetos, 0u);
+    TrpReport relido(nullptr);
+    relido.LoadFromFile(layout.string());
+    ASSERT_TRUE(relido.LoadOK);
+    ASSERT_EQ(relido.Pages->GetPage(0)->Objects.size(), objetos);
+    bool achou = false;
+    for (TrpView* v : relido.Pages->GetPage(0)->Objects)
+        if (auto* b = dynamic_cast<TrpBarCodeView*>(v)) achou = b->Param.cShowText != textoVisivel;
+    EXPECT_TRUE(achou) << "the barcode's changed option was saved";
+    EXPECT_EQ(Bytes(cortado).size(), original.size() / 2) << "the cut-off file was left alone";
 
     rpDesignerShutdown();
     TRegistry::SetStoreFileName("");

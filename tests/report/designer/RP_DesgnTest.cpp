@@ -3,18 +3,22 @@
 // undo and redo, the designer clipboard and the selection marks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include <unistd.h>
 
 #include "db/MemDataSet.h"
 #include "gui/GuiTest.h"
-#include "support/ChildProcess.h"
+#include "report/RP_BarC.h"
 #include "report/RP_DSet.h"
+#include "report/RP_Rich.h"
+#include "support/ChildProcess.h"
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
@@ -35,6 +39,8 @@
 #include <QIcon>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace fs = std::filesystem;
 using namespace guitest;
@@ -892,6 +898,30 @@ TEST_F(DesignerTest, SaveAsOpenAndTemplates)
         EXPECT_EQ(form->FileName, (dir / "x.rlf").string());
         EXPECT_EQ(report->FileName, (dir / "x.rlf").string());
         EXPECT_FALSE(files.Messages.empty()) << "the engine says the file cannot be read";
+
+        // A truncated report file neither: the pages shown stay, and Save
+        // writes them, not a blank page.
+        const std::string whole = Describe(report->Pages->GetPage(0));
+        const std::size_t objects = report->Pages->GetPage(0)->Objects.size();
+        ASSERT_GT(objects, 0u);
+        std::ofstream(dir / "cut.rlf", std::ios::binary) << first.substr(0, first.size() - 7);
+        files.Messages.clear();
+        files.FileAnswers = {std::vector<std::string>{(dir / "cut.rlf").string()}};
+        ASSERT_TRUE(ClickMenuItem(form, form->N19));
+        ASSERT_EQ(files.Messages.size(), 1u);
+        EXPECT_EQ(files.Messages[0].Text, "Unsupported RLF format");
+        EXPECT_EQ(report->Pages->GetCount(), 3);
+        EXPECT_EQ(Describe(report->Pages->GetPage(0)), whole);
+        EXPECT_EQ(form->Page, report->Pages->GetPage(form->CurPage));
+        ASSERT_TRUE(ClickMenuItem(form, form->N20));
+        TrpReport reread(nullptr);
+        reread.LoadFromFile((dir / "x.rlf").string());
+        ASSERT_TRUE(reread.LoadOK);
+        EXPECT_EQ(reread.Pages->GetPage(0)->Objects.size(), objects);
+        rpCurReport = report;
+        // The open dialog names its pattern once.
+        EXPECT_EQ(files.Files.back().Filter, "DovoRurazu form (*.rlf)|*.rlf");
+        EXPECT_EQ(FilterToQt(files.Files.back().Filter), "DovoRurazu form (*.rlf)");
         SetDialogResponder(previous);
     });
     rpTemplateDir.clear();
@@ -1620,4 +1650,379 @@ TEST_F(DesignerTest, DamagedLayoutsAndTemplatesAreRefusedWithTheFormatError)
         rpTemplateDir.clear();
         fs::remove_all(dir);
     }
+}
+
+namespace {
+
+// The item of the object popup with that caption (null when absent).
+TMenuItem* PopupItem(TPopupMenu* popup, const std::string& caption)
+{
+    TMenuItem* items = popup->GetItems();
+    for (int i = 0; i < items->GetCount(); ++i)
+        if (items->GetItem(i)->GetCaption() == caption) return items->GetItem(i);
+    return nullptr;
+}
+
+std::vector<std::string> PopupCaptions(TPopupMenu* popup)
+{
+    std::vector<std::string> captions;
+    TMenuItem* items = popup->GetItems();
+    for (int i = 7; i < items->GetCount(); ++i) captions.push_back(items->GetItem(i)->GetCaption());
+    return captions;
+}
+
+}  // namespace
+
+TEST_F(DesignerTest, AddInObjectsOpenTheirOwnEditors)
+{
+    rpBarCodeStartup();
+    rpRichStartup();
+    auto* bar = new TrpBarCodeView;
+    bar->Name = "Bar1";
+    bar->ID = rpObjectID++;
+    bar->SetBounds(100, 500, 120, 60);
+    auto* rich = new TrpRichView;
+    rich->Name = "Rich1";
+    rich->ID = rpObjectID++;
+    rich->SetBounds(300, 600, 120, 60);
+    Page0()->Objects.push_back(bar);
+    Page0()->Objects.push_back(rich);
+    std::vector<std::string> editors;
+    onDialog = [&](TCustomForm* f) {
+        if (auto* barEditor = dynamic_cast<TrpBarCodeForm*>(f)) {
+            editors.push_back("barcode");
+            barEditor->M1->SetText("987654");
+            barEditor->SetModalResult(mrOk);
+        } else if (dynamic_cast<TrpRichForm*>(f)) {
+            editors.push_back("rich");
+            f->SetModalResult(mrCancel);
+        } else if (dynamic_cast<TrpEditorForm*>(f)) {
+            editors.push_back("text");
+            f->SetModalResult(mrCancel);
+        }
+    };
+    Design([&] {
+        // The add-in buttons carry the registry's glyphs.
+        ASSERT_GE(form->AddInButtons.size(), 2u);
+        for (TrpTBButton* b : form->AddInButtons) EXPECT_FALSE(b->GetGlyph()->GetEmpty());
+        // A double click, and the popup's "&Edit...".
+        DoubleClick(Surface(), 150, 530);
+        ASSERT_EQ(editors, std::vector<std::string>{"barcode"});
+        EXPECT_EQ(bar->Memo->Get(0), "987654");
+        EXPECT_TRUE(form->FileModified);
+        Click(Surface(), 350, 630);
+        form->Popup1Popup(form->Popup1);
+        form->N6->Click();
+        EXPECT_EQ(editors, (std::vector<std::string>{"barcode", "rich"}));
+        // A plain text object still gets the text editor.
+        Click(Surface(), 50, 175);
+        form->ShowEditor();
+        EXPECT_EQ(editors.back(), "text");
+    });
+    onDialog = nullptr;
+}
+
+TEST_F(DesignerTest, ObjectPopupCarriesEachKindsItems)
+{
+    rpBarCodeStartup();
+    auto* second = Memo("Memo9", 300, 500, 96, 18);
+    second->Font->SetSize(14);
+    auto* picture = new TrpPictureView;
+    picture->Name = "Picture1";
+    picture->ID = rpObjectID++;
+    picture->SetBounds(100, 700, 60, 60);
+    picture->Flags = 0;
+    auto* footer = Band("PageFooter1", btPageFooter, 900, 30);
+    auto* bar = new TrpBarCodeView;
+    bar->Name = "Bar1";
+    bar->ID = rpObjectID++;
+    bar->SetBounds(400, 700, 100, 50);
+    for (TrpView* v : std::initializer_list<TrpView*>{second, picture, footer, bar}) Page0()->Objects.push_back(v);
+    Design([&] {
+        auto open = [&](std::initializer_list<TrpView*> views) {
+            form->Unselect();
+            for (TrpView* v : views) v->Selected = 1;
+            SelNum = static_cast<int>(views.size());
+            form->SelectionChanged();
+            form->Popup1Popup(form->Popup1);
+            return PopupCaptions(form->Popup1);
+        };
+        struct Case {
+            const char* What;
+            std::vector<TrpView*> Views;
+            std::vector<std::string> Items;
+        };
+        const Case cases[] = {
+            {"text", {inside}, {"Variable format...", "Font...", "-", "Stretched", "Word wrap", "Auto size"}},
+            {"master data band", {data}, {"-", "Stretched", "Force new page", "Print if detail empty", "Breaked"}},
+            {"page header", {header}, {"-", "Stretched", "On first page"}},
+            {"page footer", {footer}, {"On first page", "On last page"}},
+            {"picture", {picture}, {"-", "Stretched", "Center picture", "Keep aspect ratio"}},
+            {"barcode", {bar}, {}},
+            {"text and picture", {inside, picture}, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            form->Unselect();
+            std::vector<std::string> items;
+            if (c.Views.size() == 1) items = open({c.Views[0]});
+            else items = open({c.Views[0], c.Views[1]});
+            EXPECT_EQ(items, c.Items);
+        }
+        // "Keep aspect ratio" only for a stretched picture.
+        open({picture});
+        EXPECT_FALSE(PopupItem(form->Popup1, "Keep aspect ratio")->GetEnabled());
+
+        // A bit item acts on every selected text and can be undone.
+        open({inside, second});
+        TMenuItem* wrap = PopupItem(form->Popup1, "Word wrap");
+        ASSERT_NE(wrap, nullptr);
+        EXPECT_TRUE(wrap->GetChecked());
+        const std::size_t undo = form->UndoList.size();
+        wrap->Click();
+        EXPECT_FALSE(inside->Flags & flWordWrap);
+        EXPECT_FALSE(second->Flags & flWordWrap);
+        EXPECT_EQ(form->UndoList.size(), undo + 1);
+        form->Undo();
+        EXPECT_TRUE(second->Flags & flWordWrap);
+
+        // "Font...": what changed in the dialog goes to every selected text;
+        // the rest of each font stays.
+        open({inside, second});
+        responder->OnFont = [](TFont* font) {
+            font->SetStyle({TFontStyle::fsBold});
+            return true;
+        };
+        PopupItem(form->Popup1, "Font...")->Click();
+        EXPECT_EQ(responder->FontDialogs, 1);
+        EXPECT_TRUE(inside->Font->GetStyle().Contains(TFontStyle::fsBold));
+        EXPECT_TRUE(second->Font->GetStyle().Contains(TFontStyle::fsBold));
+        EXPECT_EQ(second->Font->GetSize(), 14);
+        responder->OnFont = nullptr;
+
+        // A page header's "On first page" changes the clicked band only.
+        open({header});
+        const uint16_t footerFlags = footer->Flags;
+        PopupItem(form->Popup1, "On first page")->Click();
+        EXPECT_FALSE(header->Flags & flOnFirstPage);
+        EXPECT_EQ(footer->Flags, footerFlags);
+    });
+}
+
+TEST_F(DesignerTest, OtherColourOpensTheColourDialog)
+{
+    Design([&] {
+        Click(Surface(), 50, 175);
+        ASSERT_EQ(form->SelectedObject(), inside);
+        // Cancelled: nothing changes and the palette stays open.
+        Click(form->ClB1);
+        Click(form->ColorSelector->Buttons[17]);
+        ASSERT_EQ(responder->Colors.size(), 1u);
+        EXPECT_TRUE(responder->Colors[0].FullOpen);
+        EXPECT_TRUE(form->ColorSelector->GetVisible());
+        EXPECT_EQ(inside->FillColor, clNone);
+        // Confirmed: the colour is taken.
+        responder->ColorAnswers = {static_cast<TColor>(0x123456)};
+        Click(form->ColorSelector->Buttons[17]);
+        EXPECT_FALSE(form->ColorSelector->GetVisible());
+        EXPECT_EQ(inside->FillColor, static_cast<TColor>(0x123456));
+        EXPECT_TRUE(responder->Inputs.empty()) << "no number is asked for";
+
+        // The highlight editor's colour buttons use the same dialog and
+        // show the colour taken.
+        responder->ColorAnswers = {clBlue};
+        onDialog = [&](TCustomForm* f) {
+            auto* h = dynamic_cast<TrpHilightForm*>(f);
+            ASSERT_NE(h, nullptr);
+            Click(h->SpeedButton1);
+            EXPECT_EQ(h->FontColor, static_cast<int32_t>(clBlue));
+            const QImage glyph = h->SpeedButton1->GetGlyph()->ToImage();
+            EXPECT_EQ(FromQColor(glyph.pixelColor(7, 14)), clBlue);
+            h->SetModalResult(mrOk);
+        };
+        form->HlB1Click(nullptr);
+        EXPECT_EQ(inside->HighlightFontColor, clBlue);
+        onDialog = nullptr;
+        LastFillColor = clNone;
+    });
+}
+
+TEST_F(DesignerTest, BandTitlesSettingAndOrientationPictures)
+{
+    Design([&] {
+        onDialog = [&](TCustomForm* f) {
+            auto* options = dynamic_cast<TrpDesOptionsForm*>(f);
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(options->CB5->GetCaption(), "Show band &titles");
+            EXPECT_TRUE(options->CB5->GetChecked());
+            auto* tab = dynamic_cast<TTabSheet*>(options->CB5->GetParent()->GetParent());
+            ASSERT_NE(tab, nullptr);
+            EXPECT_EQ(tab->GetCaption(), "Designer");
+            options->CB5->SetChecked(false);
+            options->SetModalResult(mrOk);
+        };
+        ASSERT_TRUE(ClickMenuItem(form, form->N14));
+        EXPECT_FALSE(rpShowBandTitles);
+        // Without titles the band's name stands inside it and nothing is
+        // drawn above it.
+        const QImage surface = Surface()->GetImage()->Image();
+        EXPECT_NE(PixelAt(surface, data->Left + 50, data->Top - 4), ColorToRGB(clBtnFace));
+        rpShowBandTitles = true;
+        form->RedrawPage();
+        EXPECT_EQ(PixelAt(Surface()->GetImage()->Image(), data->Left + 50, data->Top - 4), ColorToRGB(clBtnFace));
+
+        // The page options show the picture of the chosen orientation.
+        onDialog = [&](TCustomForm* f) {
+            auto* page = dynamic_cast<TrpPgoptForm*>(f);
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->imgPortrait->GetVisible());
+            EXPECT_FALSE(page->imgLandScape->GetVisible());
+            EXPECT_FALSE(page->imgPortrait->GetPicture()->GetGraphic()->GetEmpty());
+            Click(page->RB2);
+            EXPECT_FALSE(page->imgPortrait->GetVisible());
+            EXPECT_TRUE(page->imgLandScape->GetVisible());
+            // The column steps have arrow glyphs.
+            EXPECT_FALSE(page->SB1->GetGlyph()->GetEmpty());
+            EXPECT_FALSE(page->SB2->GetGlyph()->GetEmpty());
+            page->SetModalResult(mrCancel);
+        };
+        form->PgB3Click();
+        onDialog = nullptr;
+    });
+}
+
+TEST_F(DesignerTest, EnterAndEscapeAnswerEveryOkCancelDialog)
+{
+    // Each dialog with its OK and Cancel: Enter in a field answers OK,
+    // Escape answers Cancel.
+    struct Case {
+        const char* What;
+        std::function<TForm*()> Make;
+        std::function<TWinControl*(TForm*)> Field;
+    };
+    const Case cases[] = {
+        {"page options", [] { return new TrpPgoptForm(nullptr); },
+         [](TForm* f) { return static_cast<TrpPgoptForm*>(f)->RB1; }},
+        {"designer options", [] { return new TrpDesOptionsForm(nullptr); },
+         [](TForm* f) { return static_cast<TrpDesOptionsForm*>(f)->CB1; }},
+        {"report options", [] { return new TrpDocOptForm(nullptr); },
+         [](TForm* f) { return static_cast<TrpDocOptForm*>(f)->CB2; }},
+        {"highlight", [] { return new TrpHilightForm(nullptr); },
+         [](TForm* f) { return static_cast<TrpHilightForm*>(f)->Edit1; }},
+        {"band type", [] { return new TrpBandTypesForm(nullptr); },
+         [](TForm* f) { return static_cast<TrpBandTypesForm*>(f)->Buttons[5]; }},
+    };
+    for (const Case& c : cases) {
+        for (const WORD key : {WORD(VK_RETURN), WORD(VK_ESCAPE)}) {
+            SCOPED_TRACE(std::string(c.What) + (key == VK_RETURN ? " Enter" : " Escape"));
+            std::unique_ptr<TForm> dialog(c.Make());
+            TResponderScope scope;
+            scope.Responder.OnModal = [&](TCustomForm* f) {
+                TWinControl* field = c.Field(dialog.get());
+                field->SetFocus();
+                PressKey(field, key);
+                EXPECT_NE(f->GetModalResult(), mrNone);
+            };
+            EXPECT_EQ(dialog->ShowModal(), key == VK_RETURN ? mrOk : mrCancel);
+        }
+    }
+}
+
+TEST_F(DesignerTest, WindowPlacementGlyphsAndTheInspector)
+{
+    EXPECT_EQ(form->GetWindowState(), TWindowState::wsMaximized);
+    Design([&] {
+        EXPECT_TRUE(form->GetWidget()->isMaximized());
+        // The inspector stands over the page area, clear of the menu and
+        // the tool bars, wide enough for its caption.
+        ASSERT_TRUE(form->Inspector->GetVisible());
+        const TPoint area = form->ScrollBox1->ClientToScreen({0, 0});
+        const TRect page = Bounds(area.X, area.Y, form->ScrollBox1->GetClientWidth(),
+                                  form->ScrollBox1->GetClientHeight());
+        const TRect inspector = Bounds(form->Inspector->GetLeft(), form->Inspector->GetTop(),
+                                       form->Inspector->GetWidth(), form->Inspector->GetHeight());
+        EXPECT_GE(inspector.Left, page.Left);
+        EXPECT_GE(inspector.Top, page.Top);
+        EXPECT_LE(inspector.Right, page.Right);
+        EXPECT_GE(form->Inspector->GetClientWidth(),
+                  form->Inspector->GetCanvas()->TextWidth(form->Inspector->GetCaption()) + 60);
+
+        // Every tool-bar button shows a 16 x 16 picture of its own.
+        std::map<std::string, std::string> seen;
+        for (TrpToolBar* bar : form->Bars())
+            for (int i = 0; i < bar->GetControlCount(); ++i) {
+                auto* b = dynamic_cast<TrpTBButton*>(bar->GetControl(i));
+                if (!b || b->GetName().empty()) continue;
+                SCOPED_TRACE(b->GetName());
+                const QImage glyph = b->GetGlyph()->ToImage();
+                ASSERT_EQ(glyph.size(), QSize(16, 16));
+                const QByteArray bits(reinterpret_cast<const char*>(glyph.constBits()), glyph.sizeInBytes());
+                std::string key(bits.constData(), static_cast<std::size_t>(bits.size()));
+                int drawn = 0;
+                const QRgb transparent = glyph.pixel(0, 15);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x) drawn += glyph.pixel(x, y) != transparent;
+                EXPECT_GT(drawn, 10);
+                // The colour buttons show black bars now; the rest differ.
+                EXPECT_TRUE(seen.emplace(key, b->GetName()).second) << "same picture as " << seen[key];
+            }
+        EXPECT_GT(seen.size(), 55u);
+        for (TrpSpeedButton* b : {form->SB1, form->SB2}) EXPECT_FALSE(b->GetGlyph()->GetEmpty());
+        for (TrpSpeedButton* b : form->LineStyleButtons) EXPECT_FALSE(b->GetGlyph()->GetEmpty());
+
+        // A picture of the window with its bars and the inspector over it
+        // (on a real display: the whole screen, window frames included).
+        Click(Surface(), 50, 175);
+        Application->ProcessMessages();
+        QImage picture;
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        } else {
+            picture = form->GetWidget()->grab().toImage();
+            QPainter painter(&picture);
+            QWidget* inspectorWidget = form->Inspector->GetWidget();
+            painter.drawImage(form->GetWidget()->mapFromGlobal(inspectorWidget->mapToGlobal(QPoint(0, 0))),
+                              inspectorWidget->grab().toImage());
+        }
+        ASSERT_FALSE(picture.isNull());
+        const char* to = std::getenv("QUORVIA_DESIGNER_GRAB");
+        picture.save(QString::fromStdString(to ? std::string(to) : (GrabDir() / "designer-window.png").string()));
+    });
+}
+
+TEST_F(DesignerTest, FailedLoadsLeaveTheReportAsItWas)
+{
+    // Through the API: a report that held pages, values and variables, a
+    // stream cut anywhere past its version byte, and a template cut short.
+    TMemoryStream whole;
+    report->Variables->SetText("Category\n Var1\n");
+    report->Values->AddValue();
+    report->SaveToStream(&whole);
+    const std::string describe = Describe(Page0());
+    TResponderScope boxes;
+    for (int64_t cut : {int64_t(3), whole.GetSize() / 2, whole.GetSize() - 5}) {
+        SCOPED_TRACE(cut);
+        TMemoryStream part;
+        part.CopyFrom(&whole, 0);
+        part.SetSize(cut);
+        part.SetPosition(0);
+        report->FileName = "kept.rlf";
+        report->LoadFromStream(&part);
+        EXPECT_FALSE(report->LoadOK);
+        EXPECT_EQ(report->Pages->GetCount(), 3);
+        EXPECT_EQ(Describe(Page0()), describe);
+        EXPECT_EQ(report->Values->GetCount(), 1);
+        EXPECT_EQ(report->Variables->GetCount(), 2);
+        EXPECT_EQ(report->FileName, "kept.rlf");
+        whole.SetPosition(0);
+    }
+    // A whole stream loads and replaces everything.
+    TrpReport other(nullptr);
+    whole.SetPosition(0);
+    other.LoadFromStream(&whole);
+    EXPECT_TRUE(other.LoadOK);
+    ASSERT_EQ(other.Pages->GetCount(), 3);
+    EXPECT_EQ(other.Pages->GetPage(0)->Objects.size(), Page0()->Objects.size());
+    rpCurReport = nullptr;
 }

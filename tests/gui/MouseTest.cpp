@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "gui/DBCtrls.h"
+#include "gui/Dialogs.h"
 #include "gui/GuiTest.h"
 #include "gui/ImgList.h"
 #include "gui/Menus.h"

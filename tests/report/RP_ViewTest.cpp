@@ -539,6 +539,8 @@ TEST_F(RpPreviewTest, EveryMaximisedPreviewFillsItsWindow)
     responder.Responder.OnModal = [&](TCustomForm* form) {
         auto* f = dynamic_cast<TrpPreviewForm*>(form);
         if (!f) return;
+        // Whatever the window manager does (or does not do) with the
+        // maximised state, the window has the screen's size at once.
         Application->ProcessMessages();
         seen.emplace_back(f->GetPageBox()->GetWidth(), R(f, 1).Width());
         f->SetModalResult(mrOk);

@@ -33,7 +33,27 @@
 #include "report/RP_View.h"
 #include "report/designer/RP_Desgn.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool Definida(const char* Nome) {
+    const char* valor = std::getenv(Nome);
+    return valor && *valor;
+}
+
+}  // namespace
+
 int main() {
+    // Without a display the windows have nowhere to go: say so in one line
+    // before anything of the window system starts.
+    if (!Definida("DISPLAY") && !Definida("WAYLAND_DISPLAY") && !Definida("QT_QPA_PLATFORM")) {
+        std::fputs("Quorvia: é preciso uma tela gráfica (DISPLAY ou WAYLAND_DISPLAY) para abrir as janelas; "
+                   "scripts/run inicia uma, com um servidor VNC.\n",
+                   stderr);
+        return 1;
+    }
     DsRegisterDrivers();
     Application->Initialize();
     // The control libraries (drawing helpers, dataset locate, drag cursors,

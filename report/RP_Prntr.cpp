@@ -106,9 +106,10 @@ void TrpPrinter::SetPrinter(TPrinter* printer)
     }
     Printers->Add("Default printer");
     DefaultPrinterIndex = Printers->GetCount() - 1;
-    // A platform printer with no printer chosen prints to a file: that is
-    // the virtual entry.
-    if (installed == 0 || PrinterIndex < 0) PrinterIndex = DefaultPrinterIndex;
+    // A platform printer with no printer chosen, or with its PDF printer
+    // chosen, prints to a file: that is the virtual entry (the built-in
+    // paper table; the file takes whatever paper the pages have).
+    if (installed == 0 || PrinterIndex < 0 || printer->PrintsToFile()) PrinterIndex = DefaultPrinterIndex;
     if (IsVirtual())
         SetSettings();
     else
@@ -123,7 +124,12 @@ void TrpPrinter::SetPrinterIndex(int32_t index)
         SetSettings();
     } else if (Printer && Printer->GetPrinters()->GetCount() > 0) {
         Printer->SetPrinterIndex(index);
-        GetSettings();
+        if (Printer->PrintsToFile()) {
+            PrinterIndex = DefaultPrinterIndex;
+            SetSettings();
+        } else {
+            GetSettings();
+        }
     }
 }
 

@@ -972,6 +972,10 @@ void rpRegisterPreview()
     rpShowPreviewProc = [](TrpReport* report, const std::string& caption) {
         auto* form = new TrpPreviewForm(Application);
         form->SetCaption(caption);
+        // Maximised is the whole screen. The window has that size before it
+        // shows, so its pages are laid out for it whether or not a window
+        // manager maximises the window (and however late it does).
+        form->SetBounds(0, 0, Screen->GetWidth(), Screen->GetHeight());
         form->SetWindowState(TWindowState::wsMaximized);
         form->ShowPreview(report);
         if (report->ModalPreview) delete form;

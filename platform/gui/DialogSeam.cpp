@@ -253,6 +253,11 @@ TDialogResponder*& CurrentResponder() {
 }  // namespace
 
 TDialogResponder* GetDialogResponder() {
+    // Every modal question starts here. Like a modal window, it takes the
+    // mouse from whoever holds it: the button release that would end a press
+    // goes to the question, and a capture left behind would swallow the
+    // next click on the window.
+    CancelMouseCapture();
     TDialogResponder* current = CurrentResponder();
     return current ? current : &DefaultResponder();
 }

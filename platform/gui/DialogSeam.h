@@ -104,7 +104,9 @@ public:
     virtual bool FontDialog(TFont* font) { return false; }
 };
 
-// The responder in use.
+// The responder in use, for a modal question about to be asked: the mouse
+// capture is cancelled first (WM_CANCELMODE to its holder), as a modal window
+// does.
 TDialogResponder* GetDialogResponder();
 // Installs a responder (null restores the default); returns the previous.
 TDialogResponder* SetDialogResponder(TDialogResponder* responder);

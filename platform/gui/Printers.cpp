@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "gui/Dialogs.h"
 #include "gui/QtSupport.h"
 
 namespace {
@@ -25,15 +26,27 @@ QPageSize PageSizeOf(const TDeviceMode& mode) {
     return QPageSize(QSizeF(width, length), QPageSize::Millimeter, QStringLiteral("Custom"), QPageSize::ExactMatch);
 }
 
+// A file name made of a document title: the characters a file name cannot
+// hold are dropped.
+std::string FileNameOfTitle(const std::string& title) {
+    std::string name;
+    for (char c : title)
+        if (std::string_view("/\\:*?\"<>|").find(c) == std::string_view::npos && static_cast<unsigned char>(c) >= ' ')
+            name += c;
+    name = Trim(name);
+    return name.empty() ? std::string("Quorvia") : name;
+}
+
 }  // namespace
 
 TPrinter::TPrinter() : FCanvas(new TCanvas) {
     EnsureQtApplication();
     FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The system's default printer, else the PDF printer.
+    TStrings* printers = GetPrinters();
     const QString fallback = QPrinterInfo::defaultPrinterName();
-    const QStringList names = QPrinterInfo::availablePrinterNames();
-    FPrinterIndex = fallback.isEmpty() ? -1 : static_cast<int>(names.indexOf(fallback));
-    SetPrinterIndex(FPrinterIndex);
+    const int system = fallback.isEmpty() ? -1 : printers->IndexOf(FromQString(fallback));
+    SetPrinterIndex(system >= 0 ? system : printers->IndexOf(PdfPrinterName));
 }
 
 TPrinter::~TPrinter() {
@@ -46,8 +59,14 @@ TStrings* TPrinter::GetPrinters() {
     if (!FPrinters) {
         FPrinters = new TStringList;
         for (const QString& name : QPrinterInfo::availablePrinterNames()) FPrinters->Add(FromQString(name));
+        FPrinters->Add(PdfPrinterName);
     }
     return FPrinters;
+}
+
+bool TPrinter::PrintsToFile() const {
+    return FPrinterIndex < 0 ||
+           (FPrinters && FPrinterIndex < FPrinters->GetCount() && FPrinters->Get(FPrinterIndex) == PdfPrinterName);
 }
 
 void TPrinter::SetPrinterIndex(int value) {
@@ -55,7 +74,7 @@ void TPrinter::SetPrinterIndex(int value) {
     const int count = GetPrinters()->GetCount();
     if (value >= count) throw EPrinter("Impressora selecionada não é válida");
     FPrinterIndex = value < 0 ? -1 : value;
-    if (FPrinterIndex < 0) {
+    if (PrintsToFile()) {
         FPrinter->setOutputFormat(QPrinter::PdfFormat);
         FPrinter->setResolution(kFileResolution);
         FPrinter->setFullPage(true);
@@ -172,7 +191,16 @@ void TPrinter::BeginDoc() {
     FPrinter->setDocName(ToQString(Title));
     if (PrintsToFile()) {
         std::string file = OutputFileName;
-        if (file.empty()) file = IncludeTrailingPathDelimiter(GetCurrentDir()) + (Title.empty() ? "Quorvia" : Title) + ".pdf";
+        if (file.empty()) {
+            TSaveDialog dialog(nullptr);
+            dialog.Title = PdfPrinterName;
+            dialog.Filter = "Arquivos PDF (*.pdf)|*.pdf";
+            dialog.DefaultExt = "pdf";
+            dialog.FileName = FileNameOfTitle(Title) + ".pdf";
+            dialog.Options.Include(TOpenOption::ofOverwritePrompt);
+            if (!dialog.Execute()) throw EAbort("Impressão cancelada");
+            file = dialog.FileName;
+        }
         FPrinter->setOutputFileName(ToQString(file));
     }
     auto painter = std::make_unique<QPainter>();

@@ -1,7 +1,8 @@
 // The printer: the installed printers, the page and its metrics in device
 // pixels, the device mode (paper, orientation, copies) and a canvas per
-// page. Where no printer is installed (or none is chosen), pages go to a
-// PDF file.
+// page. Beside the installed printers the list always holds a PDF printer
+// (PdfPrinterName), the default where no printer is installed: it asks for
+// the file's name when a document begins.
 #pragma once
 
 #include <cstdint>
@@ -43,14 +44,17 @@ public:
     TPrinter();
     ~TPrinter() override;
 
-    // The installed printers (empty when there is none).
+    // The name of the PDF printer listed beside the installed ones.
+    static constexpr const char* PdfPrinterName = "Imprimir em arquivo PDF";
+    // The installed printers, then the PDF printer.
     TStrings* GetPrinters();
-    // -1: no printer chosen, pages go to OutputFileName as PDF.
+    // -1: no entry chosen, pages go to OutputFileName as PDF.
     int GetPrinterIndex() const { return FPrinterIndex; }
     void SetPrinterIndex(int value);
-    bool PrintsToFile() const { return FPrinterIndex < 0; }
-    // The PDF file written when no printer is chosen ("<Title>.pdf" in the
-    // current folder when empty).
+    // Pages go to a PDF file (the PDF printer or no entry chosen).
+    bool PrintsToFile() const;
+    // The PDF file written. When empty, BeginDoc asks for it through a save
+    // dialog (proposing "<Title>.pdf"); giving up there raises EAbort.
     std::string OutputFileName;
     std::string Title;
     int GetCopies() const { return FDeviceMode.Copies; }

@@ -197,7 +197,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (FHandle < 0)
             throw EFCreateError(
-                Format("Não é possível criar o arquivo \"%s\". %s", fileName, std::strerror(errno)));
+                Format("Não é possível criar o arquivo \"%s\". %s", fileName, SysErrorMessage(errno)));
         return;
     }
     int flags = O_CLOEXEC;
@@ -218,7 +218,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     }
     if (FHandle < 0)
         throw EFOpenError(
-            Format("Não é possível abrir o arquivo \"%s\". %s", fileName, std::strerror(error)));
+            Format("Não é possível abrir o arquivo \"%s\". %s", fileName, SysErrorMessage(error)));
 }
 
 TFileStream::~TFileStream() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -1151,6 +1152,28 @@ int AnsiStrIComp(const char* a, const char* b) { return AnsiCompareText(a ? a : 
 
 // ---------------------------------------------------------------------------
 // Strings
+
+std::string SysErrorMessage(int code) {
+    switch (code) {
+        case 0: return "Operação concluída";
+        case ENOENT: return "O arquivo ou a pasta não existe.";
+        case EACCES:
+        case EPERM: return "Permissão negada.";
+        case EISDIR: return "É uma pasta.";
+        case ENOTDIR: return "Uma parte do caminho não é uma pasta.";
+        case EEXIST: return "O arquivo já existe.";
+        case ENOSPC: return "Não há espaço no disco.";
+        case EROFS: return "O sistema de arquivos é somente leitura.";
+        case ENAMETOOLONG: return "O nome do arquivo é longo demais.";
+        case EMFILE:
+        case ENFILE: return "Arquivos abertos demais.";
+        case EBUSY: return "O arquivo está em uso.";
+        case EIO: return "Erro de entrada e saída.";
+        case ELOOP: return "Ligações simbólicas demais no caminho.";
+        case EFBIG: return "O arquivo é grande demais.";
+        default: return Format("Erro do sistema %d.", code);
+    }
+}
 
 std::string Trim(std::string_view s) {
     size_t i = 0, n = s.size();

@@ -280,6 +280,8 @@ std::string Utf16ToUtf8(std::u16string_view s);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool DeleteFile(const std::string& path);
+// The text of a system error number (errno), in the program's language.
+std::string SysErrorMessage(int code);
 bool ForceDirectories(const std::string& path);
 std::string ExtractFilePath(const std::string& path);   // with the trailing "/"
 std::string ExtractFileDir(const std::string& path);    // without it

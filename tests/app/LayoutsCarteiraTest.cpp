@@ -6,6 +6,8 @@
 
 #include "app/AppTestSupport.h"
 #include "app/LayoutsCarteira.h"
+#include "gui/Printers.h"
+#include "report/RP_Prntr.h"
 #include "report/designer/RP_Desgn.h"
 
 namespace {
@@ -19,6 +21,10 @@ std::string LeArquivo(const std::filesystem::path& Caminho) {
 // change there, run this test with QUORVIA_GRAVA_CARTEIRAS=1 to write them.
 TEST(LayoutsCarteiraTest, TheShippedIdCardLayoutsAreTheOnesTheEngineBuilds) {
     rpStartup();
+    // Laid out on the engine's virtual printer, whatever printers the
+    // machine lists (a layout records the printer chosen when it is saved).
+    Printer()->SetPrinterIndex(-1);
+    rpGlobalPrinter()->SetPrinter(Printer());
     const std::filesystem::path enviados = std::filesystem::path(QUORVIA_SOURCE_DIR) / "app" / "carteiras";
     if (std::getenv("QUORVIA_GRAVA_CARTEIRAS")) layouts_carteira::CriaLayoutsCarteira(enviados);
     TPastaTemporaria pasta;

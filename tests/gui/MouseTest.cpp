@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "gui/DBCtrls.h"
+#include "gui/Dialogs.h"
 #include "gui/GuiTest.h"
 #include "gui/ImgList.h"
 #include "gui/Menus.h"
@@ -126,6 +127,25 @@ TEST_F(MouseCaptureTest, AWindowlessControlHoldsItFromThePressToTheRelease) {
     CancelMouseCapture();
     EXPECT_EQ(g->Log, (std::vector<std::string>{"cancelmode"}));
     EXPECT_FALSE(g->GetMouseCapture());
+}
+
+// A message box that opens while a press is held takes the release (the user
+// lets the button go over the box): the press must not leave the mouse held,
+// or the next click on the window would go to the old holder.
+TEST_F(MouseCaptureTest, AMessageBoxDuringAPressLeavesTheNextClickToItsTarget) {
+    TResponderScope dialogs;
+    auto* g = Make<TGraphicProbe>(10, 150);
+    g->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) {
+        MessageDlg("Data inválida", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    };
+    SendMouse(g, QEvent::MouseButtonPress, 4, 4, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(dialogs.Responder.Messages.size(), 1u);
+    EXPECT_EQ(GetCaptureWindow(), nullptr);
+    EXPECT_EQ(g->Log, (std::vector<std::string>{"down 4,4", "cancelmode"}));
+
+    Click(B, 5, 5);
+    EXPECT_EQ(B->Log, (std::vector<std::string>{"down 5,5", "up 5,5"}));
+    EXPECT_EQ(g->Log.size(), 2u) << "the old holder gets nothing more";
 }
 
 }  // namespace

@@ -119,4 +119,41 @@ TEST_F(PrintersTest, NewPagesCountAndAbortLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(Dir / "abortado.pdf"));
 }
 
+// The PDF printer is always listed, after the installed printers, and is
+// chosen when no printer is installed; without a file name it asks for one.
+TEST(PdfPrinterTest, IsListedLastIsTheDefaultWithoutPrintersAndAsksForTheFile) {
+    TPrinter printer;
+    TStrings* printers = printer.GetPrinters();
+    ASSERT_GE(printers->GetCount(), 1);
+    const int pdf = printers->GetCount() - 1;
+    EXPECT_EQ(printers->Get(pdf), "Imprimir em arquivo PDF");
+    if (printers->GetCount() == 1) EXPECT_EQ(printer.GetPrinterIndex(), pdf);
+    printer.SetPrinterIndex(pdf);
+    EXPECT_TRUE(printer.PrintsToFile());
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quorvia-pdf-printer-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    TResponderScope dialogs;
+    // Cancelled: nothing is printed and nothing is said.
+    dialogs.Responder.FileAnswers.push_back(std::nullopt);
+    printer.Title = "Quorvia: Histórico / 2024";
+    EXPECT_THROW(printer.BeginDoc(), EAbort);
+    EXPECT_FALSE(printer.GetPrinting());
+    ASSERT_EQ(dialogs.Responder.Files.size(), 1u);
+    EXPECT_TRUE(dialogs.Responder.Files[0].Save);
+    EXPECT_TRUE(dialogs.Responder.Files[0].OverwritePrompt);
+    EXPECT_EQ(dialogs.Responder.Files[0].Title, "Imprimir em arquivo PDF");
+    EXPECT_EQ(dialogs.Responder.Files[0].FileName, "Quorvia Histórico  2024.pdf") << "no separators in the name";
+
+    // Answered with a name without its extension: ".pdf" is added.
+    dialogs.Responder.FileAnswers.push_back(std::vector<std::string>{(dir / "lista").string()});
+    printer.BeginDoc();
+    printer.GetCanvas()->TextOut(100, 100, "Lista");
+    printer.EndDoc();
+    EXPECT_TRUE(std::filesystem::exists(dir / "lista.pdf"));
+    EXPECT_TRUE(printer.OutputFileName.empty()) << "the next document asks again";
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -524,3 +524,38 @@ TEST_F(RpPreviewTest, ProgressWindowRunsTheWorkInsideItsModalLoop)
 }
 
 }  // namespace
+
+namespace {
+
+// The program's preview (maximised, as rpRegisterPreview shows it), opened
+// one time after another: every one lays its pages out for the window it
+// has on screen, not for the size the window had before it was maximised.
+TEST_F(RpPreviewTest, EveryMaximisedPreviewFillsItsWindow)
+{
+    auto previous = rpShowPreviewProc;
+    rpRegisterPreview();
+    rpLastZoomMode = 1;   // page width
+    std::vector<std::pair<int, int>> seen;   // (page box width, page width)
+    responder.Responder.OnModal = [&](TCustomForm* form) {
+        auto* f = dynamic_cast<TrpPreviewForm*>(form);
+        if (!f) return;
+        // Whatever the window manager does (or does not do) with the
+        // maximised state, the window has the screen's size at once.
+        Application->ProcessMessages();
+        seen.emplace_back(f->GetPageBox()->GetWidth(), R(f, 1).Width());
+        f->SetModalResult(mrOk);
+    };
+    Pages({"Um"});
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) ASSERT_TRUE(report->PrepareReport());
+        report->ShowPreparedReport();
+    }
+    rpShowPreviewProc = previous;
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& [box, page] : seen) {
+        EXPECT_GT(box, 640) << "the maximised window";
+        EXPECT_EQ(page, box - 20) << "the page fills the box's width";
+    }
+}
+
+}  // namespace

@@ -176,7 +176,11 @@ TEST_F(CarteiraTest, WithoutAChoiceOrALayoutNothingIsShown) {
     frmImprimeCarteraEstudantil->NomeCarteira->SetText((Layouts / "nao-existe.rlf").string());
     Click(frmImprimeCarteraEstudantil->ImprimeTodos);
     Click(frmImprimeCarteraEstudantil->BitBtn2);
-    EXPECT_EQ(Dialogos.Responder.Messages.size(), 3u);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 3u);
+    // Said wholly in Portuguese.
+    EXPECT_EQ(Dialogos.Responder.Messages[2].Text,
+              "Não é possível abrir o arquivo \"" + (Layouts / "nao-existe.rlf").string() +
+                  "\". O arquivo ou a pasta não existe.");
     EXPECT_TRUE(Previstos.empty());
     EXPECT_FALSE(frmImprimeCarteraEstudantil->ImprimeControle->GetEnabled());
 }

@@ -1,0 +1,162 @@
+// Printing as staff do on a machine without a printer: the window reached
+// from the main menu, its preview's "Print", the print dialog on the PDF
+// printer, the file name asked for, and the PDF read back.
+#include <gtest/gtest.h>
+
+#include "app/server/AppServerConsulta.h"
+#include "app/server/AppServerSupport.h"
+#include "gui/Printers.h"
+#include "report/RP_PrDlg.h"
+#include "report/RP_Prntr.h"
+#include "report/RP_Report.h"
+#include "report/RP_View.h"
+
+using namespace guitest;
+
+namespace {
+
+class ImpressaoPdfTest : public AppServerTest {
+protected:
+    TResponderScope Dialogos;
+    std::string Busca;
+    // What the print dialog listed and had chosen.
+    std::vector<std::string> Impressoras;
+    std::string Escolhida;
+    int Previas = 0;
+    std::function<void(TCustomForm*)> NaJanela;
+    std::function<void(TCustomForm*)> AnteriorModal;
+    decltype(rpShowPreviewProc) PreviaAnterior;
+
+    void SetUp() override {
+        AppServerTest::SetUp();
+        const std::string carteira = std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/CarteiraEstudantil.rlf";
+        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\nArquivoCarteira=" + carteira + "\n");
+        // The program's printer as a machine without printers has it.
+        Printer()->GetPrinters()->Clear();
+        Printer()->GetPrinters()->Add(TPrinter::PdfPrinterName);
+        Printer()->SetPrinterIndex(0);
+        Printer()->OutputFileName.clear();
+        rpStartup();
+        PreviaAnterior = rpShowPreviewProc;
+        rpRegisterPreview();
+        Application->InsertComponent(Bases);
+        Dialogos.Responder.OnModal = [this](TCustomForm* form) {
+            if (form == frmLocalizaAluno) {
+                TypeText(frmLocalizaAluno->matricula, Busca);
+                Click(frmLocalizaAluno->BitBtn1);
+            } else if (auto* previa = dynamic_cast<TrpPreviewForm*>(form)) {
+                ++Previas;
+                ASSERT_TRUE(previa->PrintBtn->GetEnabled()) << "the PDF printer makes printing possible";
+                Click(previa->PrintBtn);
+                Click(previa->ExitBtn);
+            } else if (auto* dialogo = dynamic_cast<TrpPrintForm*>(form)) {
+                for (int i = 0; i < dialogo->CB1->GetItems()->GetCount(); ++i)
+                    Impressoras.push_back(dialogo->CB1->GetItems()->Get(i));
+                Escolhida = dialogo->CB1->GetText();
+                Click(dialogo->Button1);
+            } else if (NaJanela) {
+                NaJanela(form);
+            }
+        };
+        Jan_Inicial->Show();
+    }
+    void TearDown() override {
+        rpShowPreviewProc = PreviaAnterior;
+        Application->RemoveComponent(Bases);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+    }
+    void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
+        Busca = Numero;
+        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+    }
+    // The file dialog is answered with this file; the PDF must be there after.
+    std::filesystem::path RespondeArquivo(const std::string& Nome) {
+        const std::filesystem::path pdf = Pasta.Pasta() / Nome;
+        Dialogos.Responder.FileAnswers.push_back(std::vector<std::string>{pdf.string()});
+        return pdf;
+    }
+    void CopiaParaGrabs(const std::filesystem::path& Pdf, const std::string& Nome) {
+        if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR")) {
+            std::filesystem::create_directories(grabs);
+            std::filesystem::copy_file(Pdf, std::filesystem::path(grabs) / Nome,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+};
+
+TEST_F(ImpressaoPdfTest, TheTranscriptPrintsFromItsPreviewToAPdfFile) {
+    // A subject outside the curriculum: its period reads "Extra-Curr.".
+    ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA, PERC_FREQ) "
+                    "VALUES ('23C003', 'MAT201', '2', '2024', 'A', 'A', 7.5, 75.50)");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    const std::filesystem::path pdf = RespondeArquivo("historico.pdf");
+    Click(frmHistorico->BitBtn4);
+    ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT201'");
+
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(Previas, 1);
+    EXPECT_EQ(Impressoras, std::vector<std::string>{"Imprimir em arquivo PDF"});
+    EXPECT_EQ(Escolhida, "Imprimir em arquivo PDF");
+    ASSERT_EQ(Dialogos.Responder.Files.size(), 1u);
+    const TFileRequest& pedido = Dialogos.Responder.Files[0];
+    EXPECT_TRUE(pedido.Save);
+    EXPECT_EQ(pedido.Title, "Imprimir em arquivo PDF");
+    EXPECT_EQ(pedido.DefaultExt, "pdf");
+    EXPECT_EQ(std::filesystem::path(pedido.FileName).extension(), ".pdf");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    CopiaParaGrabs(pdf, "app-historico-pdf.pdf");
+    const std::string texto = TextoPdf(pdf);
+    for (const char* esperado : {"HISTÓRICO PARA SIMPLES CONFERÊNCIA", "23C003", "CARLA MENDES DA SILVA", "MAT101",
+                                 "Cálculo Diferencial e Integral I", "Período", "Situação", "Página: 1/1"})
+        EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+    // The period column holds "Extra-Curr." on one line, beside the
+    // subject's row.
+    bool naLinha = false;
+    for (std::size_t at = 0, fim; at < texto.size(); at = fim + 1) {
+        fim = texto.find('\n', at);
+        if (fim == std::string::npos) fim = texto.size();
+        const std::string linha = texto.substr(at, fim - at);
+        if (linha.find("MAT201") != std::string::npos && linha.find("Extra-Curr.") != std::string::npos) naLinha = true;
+    }
+    EXPECT_TRUE(naLinha) << texto;
+}
+
+TEST_F(ImpressaoPdfTest, TheIdCardSheetPrintsFromItsPreviewToAPdfFile) {
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
+    NaJanela = [](TCustomForm* form) {
+        if (form != frmImprimeCarteraEstudantil) return;
+        Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+        frmImprimeCarteraEstudantil->Edit1->SetText("24M001");
+        Click(frmImprimeCarteraEstudantil->AdMatricula);
+        Click(frmImprimeCarteraEstudantil->BitBtn2);
+        form->Close();
+    };
+    const std::filesystem::path pdf = RespondeArquivo("carteiras");   // no extension typed
+    Escolhe(Jan_Inicial->ImprCarteiraEstudante);
+
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(Previas, 1);
+    EXPECT_EQ(Escolhida, "Imprimir em arquivo PDF");
+    const std::filesystem::path comExtensao = Pasta.Pasta() / "carteiras.pdf";
+    ASSERT_TRUE(std::filesystem::exists(comExtensao));
+    CopiaParaGrabs(comExtensao, "app-carteira-pdf.pdf");
+    const std::string texto = TextoPdf(comExtensao);
+    for (const char* esperado : {"CARTEIRA DE ESTUDANTE", "JOÃO PEDRO SANTOS", "24M001"})
+        EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+}
+
+// Giving up at the file name prints nothing and says nothing.
+TEST_F(ImpressaoPdfTest, CancellingTheFileNameLeavesNoFileAndNoMessage) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    Dialogos.Responder.FileAnswers.push_back(std::nullopt);
+    Click(frmHistorico->BitBtn4);
+    EXPECT_EQ(Previas, 1);
+    EXPECT_EQ(Dialogos.Responder.Files.size(), 1u);
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    for (const auto& entrada : std::filesystem::directory_iterator(Pasta.Pasta()))
+        EXPECT_NE(entrada.path().extension(), ".pdf") << entrada.path();
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "ScToolEdit.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
@@ -283,9 +284,39 @@ void TScCustomComboEdit::UpdateButtonBounds() {
     // Inside the edit's frame, on its right edge.
     FButtonHolder->SetBounds(GetWidth() - width - 2, 2, width, std::max(0, GetHeight() - 4));
     FButton->SetHeight(FButtonHolder->GetHeight());
+    SetEditRect();
+}
+
+void TScCustomComboEdit::AdjustHeight() {
+    QWidget* widget = WidgetIfAllocated();
+    if (!widget) return;
+    const int fontHeight = QFontMetrics(widget->font()).height();
+    const int need = fontHeight + GetSystemMetrics(SM_CYBORDER) * 8;
+    if (GetHeight() < need) SetHeight(need);
+}
+
+void TScCustomComboEdit::SetEditRect() {
+    if (!WidgetIfAllocated()) return;
+    AdjustHeight();
     // The text stops where the button starts.
-    if (auto* edit = qobject_cast<QLineEdit*>(WidgetIfAllocated()))
-        edit->setTextMargins(0, 0, FButtonHolder->GetVisible() ? width + 2 : 0, 0);
+    TRect rect{0, 0, GetWidth(), GetClientHeight() - 1};
+    if (FButtonHolder->GetVisible()) rect.Right = FButtonHolder->GetLeft() + 1 - 2;
+    Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
+}
+
+void TScCustomComboEdit::KeyPress(char16_t& Key) {
+    if (Key == u'\r' || Key == 27) {
+        // A key the form took is not handed on again.
+        if (TCustomForm* form = GetParentForm(this); form && form->Perform(CM_DIALOGKEY, Key, 0) != 0 && Key == 27)
+            Key = 0;
+        if (Key == u'\r') {
+            TScExCustomMaskEdit::KeyPress(Key);
+            Key = 0;
+            return;
+        }
+    }
+    if (Key == u'\t' || Key == u'\n') Key = 0;
+    TScExCustomMaskEdit::KeyPress(Key);
 }
 
 int TScCustomComboEdit::GetButtonWidth() const { return FButton->GetWidth(); }

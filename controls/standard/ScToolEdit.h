@@ -124,9 +124,18 @@ public:
     virtual void ButtonClick();
     // The button's click: ButtonClick unless the edit is read-only.
     void EditButtonClick();
+    // Raises the edit to its font's height plus the frame (never lowers it).
+    void AdjustHeight();
+    // AdjustHeight, then the text ends where the button starts.
+    void SetEditRect();
 
 protected:
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    // Enter and Escape go to the form's dialog keys (Enter also to the
+    // edit); Tab and line feed are not typed.
+    void KeyPress(char16_t& Key) override;
+    // The edit takes Enter and Escape itself and hands them on.
+    LRESULT DialogCode() const override { return TScExCustomMaskEdit::DialogCode() | DLGC_WANTALLKEYS; }
     void InitWidget() override;
     void DoEnter() override;
     virtual int DefaultImageIndex() { return -1; }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QFontMetrics>
+
 #include "controls/standard/ScToolEdit.h"
 #include "gui/GuiTest.h"
 
@@ -226,4 +228,36 @@ TEST_F(ScToolEditTest, TheStripBesideTheButtonAnswersCaptionButTheEditStaysPut) 
     SendMouse(Edit, QEvent::MouseMove, x + 30, 40, Qt::NoButton, Qt::LeftButton);
     SendMouse(Edit, QEvent::MouseButtonRelease, x + 30, 40, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(Edit->GetBoundsRect(), before);
+}
+
+TEST_F(ScToolEditTest, EnterAndEscapeReachTheFormsButtonsAndTheEditFitsItsFont) {
+    auto* ok = new TButton(Form);
+    ok->SetParent(Form);
+    ok->SetBounds(10, 60, 75, 25);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(Form);
+    cancel->SetParent(Form);
+    cancel->SetBounds(100, 60, 75, 25);
+    cancel->Cancel = true;
+    int oks = 0, cancels = 0;
+    ok->OnClick = [&](TObject*) { ++oks; };
+    cancel->OnClick = [&](TObject*) { ++cancels; };
+    Edit->SetFocus();
+    TypeText(Edit, "ab");
+    PressKey(Edit, VK_RETURN, Qt::NoModifier, QString(QChar('\r')));
+    EXPECT_EQ(oks, 1);
+    PressKey(Edit, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(Edit->GetText(), "ab");
+
+    // A larger font raises the edit; the text ends where the button starts.
+    Edit->GetFont()->SetSize(24);
+    Application->ProcessMessages();
+    const int fontHeight = QFontMetrics(Edit->GetWidget()->font()).height();
+    EXPECT_GE(Edit->GetHeight(), fontHeight + 8);
+    TRect rect{};
+    Edit->Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(rect.Right, Edit->GetButtonHolder()->GetLeft() - 1);
+    EXPECT_EQ(Edit->GetButtonHolder()->GetHeight(), Edit->GetHeight() - 4);
+    SaveGrab(Form, "sctooledit_large_font");
 }

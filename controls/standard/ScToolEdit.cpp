@@ -304,6 +304,19 @@ void TScCustomComboEdit::SetEditRect() {
     Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
 }
 
+void TScCustomComboEdit::ActionChange(TObject* Sender, bool CheckDefaults) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    if (!CheckDefaults || GetEnabled()) SetEnabled(action->GetEnabled());
+    if (!CheckDefaults || GetButtonHint().empty()) SetButtonHint(action->GetHint());
+    if (!CheckDefaults || FImageIndex == -1) SetImageIndex(action->GetImageIndex());
+    if (!CheckDefaults || ClickKey == 0) ClickKey = action->GetShortCut();
+    if (!CheckDefaults || GetVisible()) SetVisible(action->GetVisible());
+    if (!CheckDefaults || !OnButtonClick) OnButtonClick = action->OnExecute;
+}
+
+TControlActionLink* TScCustomComboEdit::CreateActionLink() { return new TScCustomComboEditActionLink(this); }
+
 void TScCustomComboEdit::KeyPress(char16_t& Key) {
     if (Key == u'\r' || Key == 27) {
         // A key the form took is not handed on again.

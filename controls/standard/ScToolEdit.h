@@ -130,6 +130,10 @@ public:
     void SetEditRect();
 
 protected:
+    // An action gives the button its hint, image, key and click, and the
+    // edit its enabled state and visibility; never its caption (the text).
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    TControlActionLink* CreateActionLink() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     // Enter and Escape go to the form's dialog keys (Enter also to the
     // edit); Tab and line feed are not typed.
@@ -160,6 +164,21 @@ private:
     TScImageKind FImageKind = TScImageKind::ikCustom;
     bool FHasFocus = false;
     bool FCreating = true;
+};
+
+// Links an action's hint, image index, shortcut and execute handler to the
+// edit's button.
+class TScCustomComboEditActionLink : public TWinControlActionLink {
+public:
+    explicit TScCustomComboEditActionLink(TScCustomComboEdit* Client) : TWinControlActionLink(Client), FEdit(Client) {}
+
+protected:
+    void SetHint(const std::string& Value) override { FEdit->SetButtonHint(Value); }
+    void SetImageIndex(int Value) override { FEdit->SetImageIndex(Value); }
+    void SetShortCut(uint16_t Value) override { FEdit->ClickKey = Value; }
+
+private:
+    TScCustomComboEdit* FEdit;
 };
 
 // The shared image list of the edit buttons (14 x 12).

@@ -261,3 +261,26 @@ TEST_F(ScToolEditTest, EnterAndEscapeReachTheFormsButtonsAndTheEditFitsItsFont) 
     EXPECT_EQ(Edit->GetButtonHolder()->GetHeight(), Edit->GetHeight() - 4);
     SaveGrab(Form, "sctooledit_large_font");
 }
+
+TEST_F(ScToolEditTest, AnActionGivesTheButtonItsHintKeyAndClickButNotTheText) {
+    auto* actions = new TActionList(Form);
+    auto* action = new TAction(Form);
+    action->SetActionList(actions);
+    action->SetCaption("Procurar");
+    action->SetHint("Escolhe o arquivo");
+    action->SetShortCut(scCtrl | 'F');
+    int executed = 0;
+    action->OnExecute = [&](TObject*) { ++executed; };
+    Edit->SetText("abc");
+    Edit->SetAction(action);
+    EXPECT_EQ(Edit->GetText(), "abc");
+    EXPECT_EQ(Edit->GetButtonHint(), "Escolhe o arquivo");
+    EXPECT_EQ(Edit->ClickKey, scCtrl | 'F');
+    TResponderScope scope;
+    PressKey(Edit, 'F', Qt::ControlModifier);
+    EXPECT_EQ(executed, 1);
+    action->SetHint("Outro");
+    EXPECT_EQ(Edit->GetButtonHint(), "Outro");
+    action->SetEnabled(false);
+    EXPECT_FALSE(Edit->GetEnabled());
+}

@@ -262,7 +262,10 @@ bool TScCustomComboEdit::EraseBackground(TCanvas* Canvas, LPARAM Param) {
 }
 
 void TScCustomComboEdit::FocusReceived(HWND) { FHasFocus = true; }
-void TScCustomComboEdit::FocusLost(HWND) { FHasFocus = false; }
+void TScCustomComboEdit::FocusLost(HWND) {
+    FHasFocus = false;
+    ClosePopup(false);
+}
 
 void TScCustomComboEdit::Resized() { UpdateButtonBounds(); }
 
@@ -414,6 +417,72 @@ void TScCustomComboEdit::ReadGlyphKind(const std::string& Identifier) {
 
 void TScCustomComboEdit::ButtonClick() {
     if (OnButtonClick) OnButtonClick(this);
+    if (!FPopup) return;
+    if (FPopupVisible)
+        ClosePopup(true);
+    else
+        ShowPopup(true);
+}
+
+void TScCustomComboEdit::ShowPopup(bool DisableEdit) {
+    if (!FPopup || FReadOnly || FPopupVisible) return;
+    const TPoint p = ClientToScreen({0, 0});
+    const TPoint at = PopupPosition(p, GetWidth(), GetHeight(), FPopup->GetWidth(), FPopup->GetHeight(),
+                                    PopupPlacement == 1);
+    const std::string text = GetText();
+    FPopup->SetPopupValue(text.empty() ? Variant::Null() : Variant(text));
+    if (CanFocus()) SetFocus();
+    FPopup->ShowAt(at.X, at.Y);
+    FPopupVisible = true;
+    if (DisableEdit) TCustomEdit::SetReadOnly(true);
+}
+
+void TScCustomComboEdit::ClosePopup(bool Accept) {
+    if (!FPopup || !FPopupVisible) return;
+    try {
+        CancelMouseCapture();
+        const Variant value = FPopup->GetPopupValue();
+        FPopup->SetVisible(false);
+        try {
+            if (CanFocus()) SetFocus();
+        } catch (const Exception&) {
+            // The edit stays without the focus.
+        }
+        SetDirectInput(FDirectInput);
+        Invalidate();
+        if (Accept && ValidatePopupValue(value) && !FReadOnly) {
+            AcceptPopupValue(value);
+            if (FHasFocus) SelectAll();
+        }
+    } catch (...) {
+        FPopupVisible = false;
+        throw;
+    }
+    FPopupVisible = false;
+}
+
+void TScCustomComboEdit::AcceptPopupValue(const Variant& Value) {
+    const std::string text = Value.IsNull() ? std::string() : Value.ToString();
+    if (GetText() == text) return;
+    SetText(text);
+    SetModified(true);
+    if (FPopup) FPopupVisible = FPopup->GetVisible();
+}
+
+void TScCustomComboEdit::Change() {
+    if (FPopupVisible)
+        NotifyPopupTextChange();
+    else
+        TScExCustomMaskEdit::Change();
+}
+
+void TScCustomComboEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (FPopup && Button == TMouseButton::mbLeft) {
+        if (CanFocus()) SetFocus();
+        if (!Focused()) return;
+        if (FPopupVisible) ClosePopup(false);
+    }
+    TScExCustomMaskEdit::MouseDown(Button, Shift, X, Y);
 }
 
 void TScCustomComboEdit::EditButtonClick() {

@@ -16,6 +16,7 @@
 #include "ScTypes.h"
 #include "gui/Dialogs.h"
 #include "gui/Menus.h"
+#include "rtl/Variants.h"
 
 QV_DECLARE_EXCEPTION(EComboEditError, ESCLException);
 
@@ -24,6 +25,17 @@ enum class TFileDialogKind : uint8_t { dkOpen, dkSave, dkOpenPicture, dkSavePict
 using TExecOpenDialogEvent = std::function<void(TObject* Sender, std::string& Name, bool& Action)>;
 
 class TScCustomComboEdit;
+
+// What a combo edit expects of a drop-down pop-up: a windowed control that
+// takes and gives back a value and shows itself at a screen point. No kind
+// of pop-up belongs to this system, so the edits hold none.
+class TScComboPopup : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    virtual Variant GetPopupValue() = 0;
+    virtual void SetPopupValue(const Variant& Value) = 0;
+    virtual void ShowAt(int X, int Y) = 0;
+};
 
 // A file edit's WM_DROPFILES: when files were dropped, clear runs, then
 // receive for the first name (every name with multiple), each cut to 255
@@ -101,6 +113,16 @@ public:
     // Reads the obsolete "GlyphKind" identifier of old layouts.
     void ReadGlyphKind(const std::string& Identifier);
 
+    // The drop-down pop-up (none in this system: every pop-up path is inert).
+    TScComboPopup* GetPopup() const { return FPopup; }
+    bool GetPopupVisible() const { return FPopupVisible; }
+    // 0: right edges aligned (ppRight), 1: left edges aligned (ppLeft).
+    uint8_t PopupPlacement = 0;
+    // Drops the pop-up under (or above) the edit with the text as its value.
+    virtual void ShowPopup(bool DisableEdit);
+    // Hides it; with Accept its value becomes the text.
+    virtual void ClosePopup(bool Accept);
+
     TScEditButton* GetButton() const { return FButton; }
     TWinControl* GetButtonHolder() const { return FButtonHolder; }
     bool GetHasFocus() const { return FHasFocus; }
@@ -142,6 +164,12 @@ protected:
     LRESULT DialogCode() const override { return TScExCustomMaskEdit::DialogCode() | DLGC_WANTALLKEYS; }
     void InitWidget() override;
     void DoEnter() override;
+    void SetPopup(TScComboPopup* Value) { FPopup = Value; }
+    virtual bool ValidatePopupValue(const Variant&) { return true; }
+    virtual void AcceptPopupValue(const Variant& Value);
+    virtual void NotifyPopupTextChange() {}
+    void Change() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     virtual int DefaultImageIndex() { return -1; }
     virtual TCustomImageList* DefaultImageList();
     void UpdateButtonGlyph();
@@ -164,6 +192,8 @@ private:
     TScImageKind FImageKind = TScImageKind::ikCustom;
     bool FHasFocus = false;
     bool FCreating = true;
+    TScComboPopup* FPopup = nullptr;
+    bool FPopupVisible = false;
 };
 
 // Links an action's hint, image index, shortcut and execute handler to the

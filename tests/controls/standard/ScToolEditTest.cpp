@@ -284,3 +284,59 @@ TEST_F(ScToolEditTest, AnActionGivesTheButtonItsHintKeyAndClickButNotTheText) {
     action->SetEnabled(false);
     EXPECT_FALSE(Edit->GetEnabled());
 }
+
+namespace {
+
+// A pop-up that holds its value and remembers where it was shown.
+class TTestPopup : public TScComboPopup {
+public:
+    using TScComboPopup::TScComboPopup;
+    Variant GetPopupValue() override { return Value; }
+    void SetPopupValue(const Variant& V) override { Value = V; }
+    void ShowAt(int X, int Y) override {
+        Shown = {X, Y};
+        SetVisible(true);
+    }
+    Variant Value;
+    TPoint Shown{-1, -1};
+};
+
+class TPopupEdit : public TScFilenameEdit {
+public:
+    using TScFilenameEdit::TScFilenameEdit;
+    using TScFilenameEdit::SetPopup;
+};
+
+}  // namespace
+
+TEST_F(ScToolEditTest, APopupDropsUnderTheEditAndGivesItsValueBackOnClose) {
+    auto* edit = new TPopupEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 40, 250, 21);
+    auto* popup = new TTestPopup(Form);
+    popup->SetBounds(0, 0, 100, 80);
+    popup->SetVisible(false);
+    edit->SetPopup(popup);
+    edit->SetText("");
+    edit->ShowPopup(true);
+    ASSERT_TRUE(edit->GetPopupVisible());
+    EXPECT_TRUE(popup->Value.IsNull());   // empty text: a null value
+    const TPoint p = edit->ClientToScreen({0, 0});
+    EXPECT_EQ(popup->Shown.X, std::max(0, p.X + edit->GetWidth() - 100));
+    EXPECT_EQ(popup->Shown.Y, p.Y + edit->GetHeight());
+    // Escape-like close keeps the text; an accepting one takes the value.
+    popup->Value = Variant("escolhido");
+    edit->ClosePopup(false);
+    EXPECT_FALSE(edit->GetPopupVisible());
+    EXPECT_EQ(edit->GetText(), "");
+    edit->ShowPopup(true);
+    popup->Value = Variant("escolhido");
+    edit->ClosePopup(true);
+    EXPECT_FALSE(popup->GetVisible());
+    EXPECT_EQ(edit->GetText(), "escolhido");
+    EXPECT_TRUE(edit->GetModified());
+    // A read-only edit does not drop it.
+    edit->SetReadOnly(true);
+    edit->ShowPopup(true);
+    EXPECT_FALSE(edit->GetPopupVisible());
+}

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QWidget>
 #include <filesystem>
 
@@ -261,7 +262,37 @@ bool TScCustomComboEdit::EraseBackground(TCanvas* Canvas, LPARAM Param) {
     return true;
 }
 
-void TScCustomComboEdit::FocusReceived(HWND) { FHasFocus = true; }
+namespace {
+
+// Draws the text caret of one edit at its width.
+class TCaretStyle : public QProxyStyle {
+public:
+    explicit TCaretStyle(int width) : FWidth(width) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TextCursorWidth) return FWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int FWidth;
+};
+
+}  // namespace
+
+void TScCustomComboEdit::FocusReceived(HWND) {
+    FHasFocus = true;
+    // The caret: one pixel wide, two with a bold font, as high as the font.
+    FCaretWidth = GetFont()->GetStyle().Contains(TFontStyle::fsBold) ? 2 : 1;
+    if (QWidget* widget = WidgetIfAllocated()) {
+        auto* current = dynamic_cast<TCaretStyle*>(widget->style());
+        if (!current || current->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, widget) != FCaretWidth) {
+            auto* style = new TCaretStyle(FCaretWidth);
+            style->setParent(widget);
+            widget->setStyle(style);
+            if (current) current->deleteLater();
+        }
+    }
+}
 void TScCustomComboEdit::FocusLost(HWND) {
     FHasFocus = false;
     ClosePopup(false);

@@ -126,6 +126,8 @@ public:
     TScEditButton* GetButton() const { return FButton; }
     TWinControl* GetButtonHolder() const { return FButtonHolder; }
     bool GetHasFocus() const { return FHasFocus; }
+    // The caret's width while focused: 1, or 2 with a bold font.
+    int GetCaretWidth() const { return FCaretWidth; }
 
     void SetClipboardCommands(TScClipboardCommands Value) override;
     void HandleClear() override;
@@ -192,6 +194,7 @@ private:
     TScImageKind FImageKind = TScImageKind::ikCustom;
     bool FHasFocus = false;
     bool FCreating = true;
+    int FCaretWidth = 1;
     TScComboPopup* FPopup = nullptr;
     bool FPopupVisible = false;
 };

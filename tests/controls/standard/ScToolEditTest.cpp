@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <QFontMetrics>
+#include <QStyle>
 
 #include "controls/standard/ScToolEdit.h"
 #include "gui/GuiTest.h"
@@ -339,4 +340,18 @@ TEST_F(ScToolEditTest, APopupDropsUnderTheEditAndGivesItsValueBackOnClose) {
     edit->SetReadOnly(true);
     edit->ShowPopup(true);
     EXPECT_FALSE(edit->GetPopupVisible());
+}
+
+TEST_F(ScToolEditTest, TheFocusedEditsCaretIsTwoPixelsWideWithABoldFont) {
+    Edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetCaretWidth(), 1);
+    Edit->GetFont()->SetStyle({TFontStyle::fsBold});
+    auto* other = new TEdit(Form);
+    other->SetParent(Form);
+    other->SetFocus();
+    Edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetCaretWidth(), 2);
+    EXPECT_EQ(Edit->GetWidget()->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, Edit->GetWidget()), 2);
 }

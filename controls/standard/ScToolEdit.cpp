@@ -298,9 +298,27 @@ void TScCustomComboEdit::FocusLost(HWND) {
     ClosePopup(false);
 }
 
-void TScCustomComboEdit::Resized() { UpdateButtonBounds(); }
+void TScCustomComboEdit::Resized() {
+    // Never lower than the font with the frame: a lower edit is raised (and
+    // comes back here at its new size).
+    if (QWidget* widget = WidgetIfAllocated()) {
+        const int frame = GetBorderStyle() == TBorderStyle::bsSingle ? 4 * GetSystemMetrics(SM_CYBORDER) + 1 : 0;
+        const int least = QFontMetrics(widget->font()).height() + frame;
+        if (GetHeight() < least) {
+            SetHeight(least);
+            return;
+        }
+    }
+    UpdateButtonBounds();
+}
 
 void TScCustomComboEdit::DispatchHandlers(TMessage& Message) {
+    if (Message.Msg == CM_CANCELMODE && FPopupVisible) {
+        // A press elsewhere closes the pop-up without taking its value.
+        auto* sender = reinterpret_cast<TControl*>(Message.LParam);
+        if (sender != this && sender != FPopup && sender != FButton && !(sender && FPopup->ContainsControl(sender)))
+            ClosePopup(false);
+    }
     if (Message.Msg == WM_NCLBUTTONDOWN && Message.WParam == WPARAM(HTCAPTION)) {
         // The strip beside the button is the edit's caption only to keep
         // the caret and the selection out of it: the edit stays where it is.

@@ -336,6 +336,15 @@ TEST_F(ScToolEditTest, APopupDropsUnderTheEditAndGivesItsValueBackOnClose) {
     EXPECT_FALSE(popup->GetVisible());
     EXPECT_EQ(edit->GetText(), "escolhido");
     EXPECT_TRUE(edit->GetModified());
+    // A press on another control closes it without taking its value.
+    edit->ShowPopup(true);
+    popup->Value = Variant("outro");
+    edit->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Edit));
+    EXPECT_FALSE(edit->GetPopupVisible());
+    EXPECT_EQ(edit->GetText(), "escolhido");
+    // An edit never gets lower than its font and frame.
+    edit->SetHeight(5);
+    EXPECT_GE(edit->GetHeight(), QFontMetrics(edit->GetWidget()->font()).height() + 5);
     // A read-only edit does not drop it.
     edit->SetReadOnly(true);
     edit->ShowPopup(true);

@@ -539,6 +539,11 @@ void TScCustomComboEdit::EditButtonClick() {
 }
 
 void TScCustomComboEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    // Ctrl+Tab and Ctrl+Enter belong to the form.
+    if (Shift.Contains(TShiftStateFlag::ssCtrl) && (Key == VK_TAB || Key == VK_RETURN)) {
+        if (TCustomForm* form = GetParentForm(this); form && form->OnKeyDown) form->OnKeyDown(form, Key, Shift);
+        Key = 0;
+    }
     ClearGroupSiblings();
     TScExCustomMaskEdit::KeyDown(Key, Shift);
     if (Key != 0 && ShortCut(Key, Shift) == ClickKey && GetButtonWidth() > 0) {

@@ -250,6 +250,12 @@ TEST_F(ScToolEditTest, EnterAndEscapeReachTheFormsButtonsAndTheEditFitsItsFont) 
     PressKey(Edit, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(Edit->GetText(), "ab");
+    // Ctrl+Enter is the form's.
+    std::vector<uint16_t> formKeys;
+    Form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { formKeys.push_back(key); };
+    PressKey(Edit, VK_RETURN, Qt::ControlModifier);
+    EXPECT_EQ(formKeys, std::vector<uint16_t>{VK_RETURN});
+    EXPECT_EQ(oks, 1);
 
     // A larger font raises the edit; the text ends where the button starts.
     Edit->GetFont()->SetSize(24);

@@ -52,7 +52,7 @@ TfrmImprimeCarteraEstudantil::TfrmImprimeCarteraEstudantil(TComponent* AOwner) :
     NomeCarteira = CriaControle<TScFilenameEdit>(this, this, "NomeCarteira", 8, 24, 380, 21);
     NomeCarteira->SetFilter("Arquivos de Relatório (*.RLF)|*.rlf");
     NomeCarteira->SetDialogTitle("Selecione o Arquivo de  Carteira");
-    NomeCarteira->SetDialogOptions({TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing});
+    NomeCarteira->SetDialogOptions({TOpenOption::ofReadOnly, TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing});
     NomeCarteira->AddQuotes = false;
     NomeCarteira->OnAfterDialog = [this](TObject* s, std::string& n, bool& a) { NomeCarteiraAfterDialog(s, n, a); };
     BitBtn1 = CriaControle<TBitBtn>(this, this, "BitBtn1", 396, 22, 76, 25);

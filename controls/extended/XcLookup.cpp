@@ -7,6 +7,7 @@
 
 #include "controls/extended/VCLUtils.h"
 #include "gui/Forms.h"
+#include "gui/Messaging.h"
 #include "win/Windows.h"
 
 namespace {
@@ -627,6 +628,7 @@ void TXcDBLookupList::MouseDown(TMouseButton button, TShiftState shift, int x, i
             if (!Focused()) return;
         }
         if (CanModifyValue() && !shift.Contains(TShiftStateFlag::ssDouble)) {
+            SetMouseCapture(true);
             FTracking = true;
             SelectRowAt(y);
         }
@@ -635,16 +637,54 @@ void TXcDBLookupList::MouseDown(TMouseButton button, TShiftState shift, int x, i
 }
 
 void TXcDBLookupList::MouseMove(TShiftState shift, int x, int y) {
-    if (FTracking) SelectRowAt(y);
+    if (FTracking) {
+        SelectRowAt(y);
+        FMousePos = y;
+        ScrollByTimer();
+    }
     TXcLookupControl::MouseMove(shift, x, y);
 }
 
 void TXcDBLookupList::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     if (FTracking) {
-        FTracking = false;
+        StopTracking();
         SelectRowAt(y);
     }
     TXcLookupControl::MouseUp(button, shift, x, y);
+}
+
+void TXcDBLookupList::StopTimer() {
+    if (!FTimerActive) return;
+    if (HandleAllocated()) KillWindowTimer(GetHandle(), 1);
+    FTimerActive = false;
+}
+
+void TXcDBLookupList::StopTracking() {
+    if (!FTracking) return;
+    StopTimer();
+    FTracking = false;
+    SetMouseCapture(false);
+}
+
+void TXcDBLookupList::ScrollByTimer() {
+    const int height = GetClientHeight();
+    int delta = 0;
+    int distance = 0;
+    if (FMousePos < 0) {
+        delta = -1;
+        distance = -FMousePos;
+    } else if (FMousePos >= height) {
+        delta = 1;
+        distance = FMousePos - height;
+    }
+    if (delta == 0 || !FListActive) {
+        StopTimer();
+        return;
+    }
+    FLookupLink->GetDataSet()->MoveBy(delta);
+    TakeCurrentRow();
+    if (HandleAllocated())
+        FTimerActive = SetWindowTimer(GetHandle(), 1, static_cast<UINT>(std::max(0, 200 - 15 * distance)));
 }
 
 void TXcDBLookupList::ScrollRows(int code) {
@@ -664,6 +704,11 @@ void TXcDBLookupList::ScrollRows(int code) {
 }
 
 void TXcDBLookupList::Dispatch(TMessage& m) {
+    if (m.Msg == WM_TIMER) {
+        if (m.WParam == 1 && FTimerActive) ScrollByTimer();
+        return;
+    }
+    if (m.Msg == WM_CANCELMODE) StopTracking();
     if (m.Msg == WM_MOUSEWHEEL) {
         // The wheel scrolls a line at a time.
         ScrollRows(static_cast<int16_t>(m.WParamHi()) < 0 ? lscLineDown : lscLineUp);

@@ -195,6 +195,8 @@ public:
     void SetRowCount(int value);
     int GetRecordIndex() const { return FRecordIndex; }
     int GetRecordCount() const { return FRecordCount; }
+    // The scroll timer runs while a drag holds the mouse above or below the rows.
+    bool GetTimerActive() const { return FTimerActive; }
     void SetBounds(int left, int top, int width, int height) override;
     // The text drawn for the current lookup record (or DisplayEmpty).
     std::string ItemText(bool isEmpty) const { return FieldTexts(isEmpty); }
@@ -221,6 +223,11 @@ protected:
     void TakeCurrentRow();
     int RowOfKeyValue();
     void SelectRowAt(int y);
+    // Dragging above or below the rows: one record further, and again on
+    // each tick of the timer, faster the farther the mouse is.
+    void ScrollByTimer();
+    void StopTimer();
+    void StopTracking();
     // The height the window's frame adds.
     int BorderHeight() const {
         const TRect frame = NonClientFrame();
@@ -236,6 +243,8 @@ protected:
     int FRowCount = 0;
     bool FKeySelected = false;
     bool FTracking = false;
+    bool FTimerActive = false;
+    int FMousePos = 0;
     bool FLockPosition = false;
     bool FSelectEmpty = false;
 };

@@ -1,7 +1,9 @@
 #include "ScToolEdit.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QWidget>
 #include <filesystem>
 
@@ -260,12 +262,63 @@ bool TScCustomComboEdit::EraseBackground(TCanvas* Canvas, LPARAM Param) {
     return true;
 }
 
-void TScCustomComboEdit::FocusReceived(HWND) { FHasFocus = true; }
-void TScCustomComboEdit::FocusLost(HWND) { FHasFocus = false; }
+namespace {
 
-void TScCustomComboEdit::Resized() { UpdateButtonBounds(); }
+// Draws the text caret of one edit at its width.
+class TCaretStyle : public QProxyStyle {
+public:
+    explicit TCaretStyle(int width) : FWidth(width) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TextCursorWidth) return FWidth;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int FWidth;
+};
+
+}  // namespace
+
+void TScCustomComboEdit::FocusReceived(HWND) {
+    FHasFocus = true;
+    // The caret: one pixel wide, two with a bold font, as high as the font.
+    FCaretWidth = GetFont()->GetStyle().Contains(TFontStyle::fsBold) ? 2 : 1;
+    if (QWidget* widget = WidgetIfAllocated()) {
+        auto* current = dynamic_cast<TCaretStyle*>(widget->style());
+        if (!current || current->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, widget) != FCaretWidth) {
+            auto* style = new TCaretStyle(FCaretWidth);
+            style->setParent(widget);
+            widget->setStyle(style);
+            if (current) current->deleteLater();
+        }
+    }
+}
+void TScCustomComboEdit::FocusLost(HWND) {
+    FHasFocus = false;
+    ClosePopup(false);
+}
+
+void TScCustomComboEdit::Resized() {
+    // Never lower than the font with the frame: a lower edit is raised (and
+    // comes back here at its new size).
+    if (QWidget* widget = WidgetIfAllocated()) {
+        const int frame = GetBorderStyle() == TBorderStyle::bsSingle ? 4 * GetSystemMetrics(SM_CYBORDER) + 1 : 0;
+        const int least = QFontMetrics(widget->font()).height() + frame;
+        if (GetHeight() < least) {
+            SetHeight(least);
+            return;
+        }
+    }
+    UpdateButtonBounds();
+}
 
 void TScCustomComboEdit::DispatchHandlers(TMessage& Message) {
+    if (Message.Msg == CM_CANCELMODE && FPopupVisible) {
+        // A press elsewhere closes the pop-up without taking its value.
+        auto* sender = reinterpret_cast<TControl*>(Message.LParam);
+        if (sender != this && sender != FPopup && sender != FButton && !(sender && FPopup->ContainsControl(sender)))
+            ClosePopup(false);
+    }
     if (Message.Msg == WM_NCLBUTTONDOWN && Message.WParam == WPARAM(HTCAPTION)) {
         // The strip beside the button is the edit's caption only to keep
         // the caret and the selection out of it: the edit stays where it is.
@@ -283,9 +336,52 @@ void TScCustomComboEdit::UpdateButtonBounds() {
     // Inside the edit's frame, on its right edge.
     FButtonHolder->SetBounds(GetWidth() - width - 2, 2, width, std::max(0, GetHeight() - 4));
     FButton->SetHeight(FButtonHolder->GetHeight());
+    SetEditRect();
+}
+
+void TScCustomComboEdit::AdjustHeight() {
+    QWidget* widget = WidgetIfAllocated();
+    if (!widget) return;
+    const int fontHeight = QFontMetrics(widget->font()).height();
+    const int need = fontHeight + GetSystemMetrics(SM_CYBORDER) * 8;
+    if (GetHeight() < need) SetHeight(need);
+}
+
+void TScCustomComboEdit::SetEditRect() {
+    if (!WidgetIfAllocated()) return;
+    AdjustHeight();
     // The text stops where the button starts.
-    if (auto* edit = qobject_cast<QLineEdit*>(WidgetIfAllocated()))
-        edit->setTextMargins(0, 0, FButtonHolder->GetVisible() ? width + 2 : 0, 0);
+    TRect rect{0, 0, GetWidth(), GetClientHeight() - 1};
+    if (FButtonHolder->GetVisible()) rect.Right = FButtonHolder->GetLeft() + 1 - 2;
+    Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
+}
+
+void TScCustomComboEdit::ActionChange(TObject* Sender, bool CheckDefaults) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    if (!CheckDefaults || GetEnabled()) SetEnabled(action->GetEnabled());
+    if (!CheckDefaults || GetButtonHint().empty()) SetButtonHint(action->GetHint());
+    if (!CheckDefaults || FImageIndex == -1) SetImageIndex(action->GetImageIndex());
+    if (!CheckDefaults || ClickKey == 0) ClickKey = action->GetShortCut();
+    if (!CheckDefaults || GetVisible()) SetVisible(action->GetVisible());
+    if (!CheckDefaults || !OnButtonClick) OnButtonClick = action->OnExecute;
+}
+
+TControlActionLink* TScCustomComboEdit::CreateActionLink() { return new TScCustomComboEditActionLink(this); }
+
+void TScCustomComboEdit::KeyPress(char16_t& Key) {
+    if (Key == u'\r' || Key == 27) {
+        // A key the form took is not handed on again.
+        if (TCustomForm* form = GetParentForm(this); form && form->Perform(CM_DIALOGKEY, Key, 0) != 0 && Key == 27)
+            Key = 0;
+        if (Key == u'\r') {
+            TScExCustomMaskEdit::KeyPress(Key);
+            Key = 0;
+            return;
+        }
+    }
+    if (Key == u'\t' || Key == u'\n') Key = 0;
+    TScExCustomMaskEdit::KeyPress(Key);
 }
 
 int TScCustomComboEdit::GetButtonWidth() const { return FButton->GetWidth(); }
@@ -370,6 +466,72 @@ void TScCustomComboEdit::ReadGlyphKind(const std::string& Identifier) {
 
 void TScCustomComboEdit::ButtonClick() {
     if (OnButtonClick) OnButtonClick(this);
+    if (!FPopup) return;
+    if (FPopupVisible)
+        ClosePopup(true);
+    else
+        ShowPopup(true);
+}
+
+void TScCustomComboEdit::ShowPopup(bool DisableEdit) {
+    if (!FPopup || FReadOnly || FPopupVisible) return;
+    const TPoint p = ClientToScreen({0, 0});
+    const TPoint at = PopupPosition(p, GetWidth(), GetHeight(), FPopup->GetWidth(), FPopup->GetHeight(),
+                                    PopupPlacement == 1);
+    const std::string text = GetText();
+    FPopup->SetPopupValue(text.empty() ? Variant::Null() : Variant(text));
+    if (CanFocus()) SetFocus();
+    FPopup->ShowAt(at.X, at.Y);
+    FPopupVisible = true;
+    if (DisableEdit) TCustomEdit::SetReadOnly(true);
+}
+
+void TScCustomComboEdit::ClosePopup(bool Accept) {
+    if (!FPopup || !FPopupVisible) return;
+    try {
+        CancelMouseCapture();
+        const Variant value = FPopup->GetPopupValue();
+        FPopup->SetVisible(false);
+        try {
+            if (CanFocus()) SetFocus();
+        } catch (const Exception&) {
+            // The edit stays without the focus.
+        }
+        SetDirectInput(FDirectInput);
+        Invalidate();
+        if (Accept && ValidatePopupValue(value) && !FReadOnly) {
+            AcceptPopupValue(value);
+            if (FHasFocus) SelectAll();
+        }
+    } catch (...) {
+        FPopupVisible = false;
+        throw;
+    }
+    FPopupVisible = false;
+}
+
+void TScCustomComboEdit::AcceptPopupValue(const Variant& Value) {
+    const std::string text = Value.IsNull() ? std::string() : Value.ToString();
+    if (GetText() == text) return;
+    SetText(text);
+    SetModified(true);
+    if (FPopup) FPopupVisible = FPopup->GetVisible();
+}
+
+void TScCustomComboEdit::Change() {
+    if (FPopupVisible)
+        NotifyPopupTextChange();
+    else
+        TScExCustomMaskEdit::Change();
+}
+
+void TScCustomComboEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (FPopup && Button == TMouseButton::mbLeft) {
+        if (CanFocus()) SetFocus();
+        if (!Focused()) return;
+        if (FPopupVisible) ClosePopup(false);
+    }
+    TScExCustomMaskEdit::MouseDown(Button, Shift, X, Y);
 }
 
 void TScCustomComboEdit::EditButtonClick() {
@@ -377,6 +539,11 @@ void TScCustomComboEdit::EditButtonClick() {
 }
 
 void TScCustomComboEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    // Ctrl+Tab and Ctrl+Enter belong to the form.
+    if (Shift.Contains(TShiftStateFlag::ssCtrl) && (Key == VK_TAB || Key == VK_RETURN)) {
+        if (TCustomForm* form = GetParentForm(this); form && form->OnKeyDown) form->OnKeyDown(form, Key, Shift);
+        Key = 0;
+    }
     ClearGroupSiblings();
     TScExCustomMaskEdit::KeyDown(Key, Shift);
     if (Key != 0 && ShortCut(Key, Shift) == ClickKey && GetButtonWidth() > 0) {

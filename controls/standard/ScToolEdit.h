@@ -16,6 +16,7 @@
 #include "ScTypes.h"
 #include "gui/Dialogs.h"
 #include "gui/Menus.h"
+#include "rtl/Variants.h"
 
 QV_DECLARE_EXCEPTION(EComboEditError, ESCLException);
 
@@ -24,6 +25,17 @@ enum class TFileDialogKind : uint8_t { dkOpen, dkSave, dkOpenPicture, dkSavePict
 using TExecOpenDialogEvent = std::function<void(TObject* Sender, std::string& Name, bool& Action)>;
 
 class TScCustomComboEdit;
+
+// What a combo edit expects of a drop-down pop-up: a windowed control that
+// takes and gives back a value and shows itself at a screen point. No kind
+// of pop-up belongs to this system, so the edits hold none.
+class TScComboPopup : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    virtual Variant GetPopupValue() = 0;
+    virtual void SetPopupValue(const Variant& Value) = 0;
+    virtual void ShowAt(int X, int Y) = 0;
+};
 
 // A file edit's WM_DROPFILES: when files were dropped, clear runs, then
 // receive for the first name (every name with multiple), each cut to 255
@@ -101,9 +113,21 @@ public:
     // Reads the obsolete "GlyphKind" identifier of old layouts.
     void ReadGlyphKind(const std::string& Identifier);
 
+    // The drop-down pop-up (none in this system: every pop-up path is inert).
+    TScComboPopup* GetPopup() const { return FPopup; }
+    bool GetPopupVisible() const { return FPopupVisible; }
+    // 0: right edges aligned (ppRight), 1: left edges aligned (ppLeft).
+    uint8_t PopupPlacement = 0;
+    // Drops the pop-up under (or above) the edit with the text as its value.
+    virtual void ShowPopup(bool DisableEdit);
+    // Hides it; with Accept its value becomes the text.
+    virtual void ClosePopup(bool Accept);
+
     TScEditButton* GetButton() const { return FButton; }
     TWinControl* GetButtonHolder() const { return FButtonHolder; }
     bool GetHasFocus() const { return FHasFocus; }
+    // The caret's width while focused: 1, or 2 with a bold font.
+    int GetCaretWidth() const { return FCaretWidth; }
 
     void SetClipboardCommands(TScClipboardCommands Value) override;
     void HandleClear() override;
@@ -124,11 +148,30 @@ public:
     virtual void ButtonClick();
     // The button's click: ButtonClick unless the edit is read-only.
     void EditButtonClick();
+    // Raises the edit to its font's height plus the frame (never lowers it).
+    void AdjustHeight();
+    // AdjustHeight, then the text ends where the button starts.
+    void SetEditRect();
 
 protected:
+    // An action gives the button its hint, image, key and click, and the
+    // edit its enabled state and visibility; never its caption (the text).
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    TControlActionLink* CreateActionLink() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    // Enter and Escape go to the form's dialog keys (Enter also to the
+    // edit); Tab and line feed are not typed.
+    void KeyPress(char16_t& Key) override;
+    // The edit takes Enter and Escape itself and hands them on.
+    LRESULT DialogCode() const override { return TScExCustomMaskEdit::DialogCode() | DLGC_WANTALLKEYS; }
     void InitWidget() override;
     void DoEnter() override;
+    void SetPopup(TScComboPopup* Value) { FPopup = Value; }
+    virtual bool ValidatePopupValue(const Variant&) { return true; }
+    virtual void AcceptPopupValue(const Variant& Value);
+    virtual void NotifyPopupTextChange() {}
+    void Change() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     virtual int DefaultImageIndex() { return -1; }
     virtual TCustomImageList* DefaultImageList();
     void UpdateButtonGlyph();
@@ -151,6 +194,24 @@ private:
     TScImageKind FImageKind = TScImageKind::ikCustom;
     bool FHasFocus = false;
     bool FCreating = true;
+    int FCaretWidth = 1;
+    TScComboPopup* FPopup = nullptr;
+    bool FPopupVisible = false;
+};
+
+// Links an action's hint, image index, shortcut and execute handler to the
+// edit's button.
+class TScCustomComboEditActionLink : public TWinControlActionLink {
+public:
+    explicit TScCustomComboEditActionLink(TScCustomComboEdit* Client) : TWinControlActionLink(Client), FEdit(Client) {}
+
+protected:
+    void SetHint(const std::string& Value) override { FEdit->SetButtonHint(Value); }
+    void SetImageIndex(int Value) override { FEdit->SetImageIndex(Value); }
+    void SetShortCut(uint16_t Value) override { FEdit->ClickKey = Value; }
+
+private:
+    TScCustomComboEdit* FEdit;
 };
 
 // The shared image list of the edit buttons (14 x 12).

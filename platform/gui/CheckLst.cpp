@@ -11,46 +11,10 @@
 #include "gui/QtSupport.h"
 #include "gui/WidgetBridge.h"
 
-namespace {
-
-// Paints the items of an owner-drawn check list box through the control.
-class TOwnerDrawDelegate : public QStyledItemDelegate {
-public:
-    TOwnerDrawDelegate(TCheckListBox* control, QWidget* list) : QStyledItemDelegate(list), FControl(control), FList(list) {}
-    // Owner-drawn while the control still holds the list.
-    bool OwnerDrawn() const {
-        TWidgetBridge* bridge = BridgeOf(FList);
-        return bridge && bridge->Control == FControl && FControl->GetStyle() == TListBoxStyle::lbOwnerDrawFixed;
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!OwnerDrawn()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const QRect r = option.rect;
-        painter->save();
-        FControl->PaintItem(painter, index.row(), TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
-                            option.state.testFlag(QStyle::State_Selected),
-                            option.state.testFlag(QStyle::State_HasFocus));
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!OwnerDrawn()) return QStyledItemDelegate::sizeHint(option, index);
-        return {option.rect.width(), FControl->GetItemHeight()};
-    }
-
-private:
-    TCheckListBox* FControl;
-    QWidget* FList;
-};
-
-}  // namespace
-
-TCheckListBox::TCheckListBox(TComponent* owner) : TCustomListBox(owner), FCanvas(new TCanvas) {}
+TCheckListBox::TCheckListBox(TComponent* owner) : TCustomListBox(owner) {}
 
 TCheckListBox::~TCheckListBox() {
     DestroyHandle();
-    delete FCanvas;
 }
 
 bool TCheckListBox::GetChecked(int index) const {
@@ -81,19 +45,10 @@ void TCheckListBox::MoveItem(int fromIndex, int toIndex) {
 }
 
 void TCheckListBox::SetStyle(TListBoxStyle value) {
-    if (value == FStyle) return;
-    FStyle = value;
-    if (auto* list = qobject_cast<QListWidget*>(WidgetIfAllocated())) {
+    if (value == GetStyle()) return;
+    TCustomListBox::SetStyle(value);
+    if (auto* list = qobject_cast<QListWidget*>(WidgetIfAllocated()))
         for (int i = 0; i < list->count(); ++i) ShowCheck(i);
-        list->doItemsLayout();
-        list->viewport()->update();
-    }
-}
-
-void TCheckListBox::SetItemHeight(int value) {
-    if (value <= 0 || value == FItemHeight) return;
-    FItemHeight = value;
-    if (auto* list = qobject_cast<QListWidget*>(WidgetIfAllocated())) list->doItemsLayout();
 }
 
 TRect TCheckListBox::ItemRect(int index) {
@@ -107,7 +62,7 @@ TRect TCheckListBox::ItemRect(int index) {
     TRect rect{topLeft.x() - offset.X, topLeft.y() - offset.Y, 0, 0};
     rect.Right = rect.Left + r.width();
     rect.Bottom = rect.Top + r.height();
-    if (FStyle == TListBoxStyle::lbOwnerDrawFixed) rect.Left += GetCheckWidth();
+    if (IsOwnerDraw()) rect.Left += GetCheckWidth();
     return rect;
 }
 
@@ -129,25 +84,8 @@ void TCheckListBox::PaintItem(HDC painter, int index, const TRect& cell, bool se
     if (focused) state.Include(odFocused);
     if (GetChecked(index)) state.Include(odChecked);
     if (!GetEnabled()) state.Include(odDisabled);
-    FCanvas->Lock();
-    FCanvas->SetHandle(painter);
-    try {
-        FCanvas->SetFont(GetFont());
-        FCanvas->GetBrush()->SetColor(selected ? clHighlight : GetColor());
-        if (selected) FCanvas->GetFont()->SetColor(clHighlightText);
-        if (OnDrawItem) {
-            OnDrawItem(this, index, rect, state);
-        } else {
-            FCanvas->FillRect(rect);
-            if (index < GetItems()->GetCount()) FCanvas->TextOut(rect.Left + 2, rect.Top, GetItems()->Get(index));
-        }
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    DrawOwnerItem(this, painter, index, rect, state,
+                  index < GetItems()->GetCount() ? GetItems()->Get(index) : std::string());
 }
 
 void TCheckListBox::ShowCheck(int index) {
@@ -155,7 +93,7 @@ void TCheckListBox::ShowCheck(int index) {
     if (!list || index >= list->count()) return;
     QListWidgetItem* item = list->item(index);
     FShowing = true;
-    if (FStyle == TListBoxStyle::lbOwnerDrawFixed) {
+    if (IsOwnerDraw()) {
         // The cell is drawn here and the marks turned by the control.
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setData(Qt::CheckStateRole, QVariant());
@@ -171,11 +109,10 @@ void TCheckListBox::InitWidget() {
     TCustomListBox::InitWidget();
     auto* list = qobject_cast<QListWidget*>(WidgetIfAllocated());
     if (!list) return;
-    list->setItemDelegate(new TOwnerDrawDelegate(this, list));
     for (int i = 0; i < list->count(); ++i) ShowCheck(i);
     // A click on a check box changes the mark.
     QObject::connect(list, &QListWidget::itemChanged, list, [this, list](QListWidgetItem* item) {
-        if (FShowing || FStyle == TListBoxStyle::lbOwnerDrawFixed) return;
+        if (FShowing || IsOwnerDraw()) return;
         const int index = list->row(item);
         if (index < 0 || index >= GetItems()->GetCount()) return;
         if (index >= static_cast<int>(FChecked.size())) FChecked.resize(static_cast<size_t>(index) + 1, false);
@@ -184,7 +121,7 @@ void TCheckListBox::InitWidget() {
 }
 
 void TCheckListBox::Dispatch(TMessage& m) {
-    const bool ownerDraw = FStyle == TListBoxStyle::lbOwnerDrawFixed;
+    const bool ownerDraw = IsOwnerDraw();
     switch (m.Msg) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {

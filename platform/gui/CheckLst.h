@@ -10,13 +10,6 @@
 
 #include "gui/StdCtrls.h"
 
-class QStyledItemDelegate;
-
-enum class TListBoxStyle : uint8_t { lbStandard, lbOwnerDrawFixed };
-enum TOwnerDrawStateFlag : uint8_t { odSelected, odGrayed, odDisabled, odChecked, odFocused };
-using TOwnerDrawState = TSet<TOwnerDrawStateFlag>;
-using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State)>;
-
 class TCheckListBox : public TCustomListBox {
 public:
     explicit TCheckListBox(TComponent* owner);
@@ -27,13 +20,7 @@ public:
     // Moves an item with its object and its check mark.
     void MoveItem(int fromIndex, int toIndex);
 
-    TListBoxStyle GetStyle() const { return FStyle; }
-    void SetStyle(TListBoxStyle value);
-    int GetItemHeight() const { return FItemHeight; }
-    void SetItemHeight(int value);
-    // The canvas OnDrawItem draws on (a painter only while an item draws).
-    TCanvas* GetCanvas() const { return FCanvas; }
-    TDrawItemEvent OnDrawItem;
+    void SetStyle(TListBoxStyle value) override;
     // Width of the check cell left of each owner-drawn item: the check
     // box image and a pixel either side.
     static constexpr int CheckImageWidth = 13;
@@ -43,7 +30,7 @@ public:
     TRect ItemRect(int index);
 
     // Draws one item (the delegate of the list calls it while painting).
-    void PaintItem(HDC painter, int index, const TRect& cell, bool selected, bool focused);
+    void PaintItem(HDC painter, int index, const TRect& cell, bool selected, bool focused) override;
 
 protected:
     void InitWidget() override;
@@ -54,7 +41,4 @@ private:
     void ToggleCheck(int index);
     std::vector<bool> FChecked;
     bool FShowing = false;
-    TListBoxStyle FStyle = TListBoxStyle::lbStandard;
-    int FItemHeight = 16;
-    TCanvas* FCanvas;
 };

@@ -13,6 +13,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QValidator>
 
@@ -967,11 +970,128 @@ void TCustomGroupBox::Paint() {
 }
 
 // ---------------------------------------------------------------------------
+// Owner-drawn items
+
+namespace {
+
+// Paints and sizes the items of an owner-drawn list through the control.
+class TOwnerDrawDelegate : public QStyledItemDelegate {
+public:
+    TOwnerDrawDelegate(QWidget* bridged, QObject* parent, std::function<bool()> ownerDrawn,
+                       std::function<void(HDC, int, const TRect&, bool, bool)> paint, std::function<int(int)> height)
+        : QStyledItemDelegate(parent), FBridged(bridged), FControl(BridgeOf(bridged)->Control),
+          FOwnerDrawn(std::move(ownerDrawn)), FPaint(std::move(paint)), FHeight(std::move(height)) {}
+    // Owner-drawn while the control still holds the widget.
+    bool OwnerDrawn() const {
+        TWidgetBridge* bridge = BridgeOf(FBridged);
+        return bridge && bridge->Control == FControl && FOwnerDrawn();
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!OwnerDrawn()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QRect r = option.rect;
+        painter->save();
+        try {
+            FPaint(painter, index.row(), TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
+                   option.state.testFlag(QStyle::State_Selected), option.state.testFlag(QStyle::State_HasFocus));
+        } catch (...) {
+            painter->restore();
+            HandleGuiExceptionFor(FControl);
+            return;
+        }
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!OwnerDrawn()) return QStyledItemDelegate::sizeHint(option, index);
+        int height = 16;
+        try {
+            height = FHeight(index.row());
+        } catch (...) {
+            HandleGuiExceptionFor(FControl);
+        }
+        return {option.rect.width(), std::clamp(height, 1, 4096)};
+    }
+
+private:
+    QWidget* FBridged;
+    TWinControl* FControl;
+    std::function<bool()> FOwnerDrawn;
+    std::function<void(HDC, int, const TRect&, bool, bool)> FPaint;
+    std::function<int(int)> FHeight;
+};
+
+}  // namespace
+
+void InstallOwnerDrawDelegate(QWidget* bridged, QAbstractItemView* view, std::function<bool()> ownerDrawn,
+                              std::function<void(HDC, int, const TRect&, bool, bool)> paint,
+                              std::function<int(int)> height) {
+    view->setItemDelegate(
+        new TOwnerDrawDelegate(bridged, view, std::move(ownerDrawn), std::move(paint), std::move(height)));
+}
+
+TOwnerDrawItems::TOwnerDrawItems() : FCanvas(new TCanvas) {}
+
+TOwnerDrawItems::~TOwnerDrawItems() { delete FCanvas; }
+
+void TOwnerDrawItems::DrawOwnerItem(TWinControl* control, HDC painter, int index, const TRect& rect,
+                                    TOwnerDrawState state, const std::string& text) {
+    FCanvas->Lock();
+    FCanvas->SetHandle(painter);
+    try {
+        FCanvas->SetFont(control->GetFont());
+        const bool selected = state.Contains(odSelected);
+        FCanvas->GetBrush()->SetColor(selected ? clHighlight : control->GetColor());
+        if (selected) FCanvas->GetFont()->SetColor(clHighlightText);
+        if (OnDrawItem) {
+            OnDrawItem(control, index, rect, state);
+        } else {
+            FCanvas->FillRect(rect);
+            FCanvas->TextOut(rect.Left + 2, rect.Top, text);
+        }
+    } catch (...) {
+        FCanvas->SetHandle(nullptr);
+        FCanvas->Unlock();
+        throw;
+    }
+    FCanvas->SetHandle(nullptr);
+    FCanvas->Unlock();
+}
+
+int TOwnerDrawItems::MeasureOwnerItem(TWinControl* control, int index, bool variable) {
+    int height = FItemHeight;
+    if (variable && OnMeasureItem) OnMeasureItem(control, index, height);
+    return height;
+}
+
+// ---------------------------------------------------------------------------
 // Combo boxes
 
 class TQtComboBox : public TBridged<QComboBox> {
 public:
     using TBridged<QComboBox>::TBridged;
+    // An owner-drawn box draws its chosen item on its face too.
+    void paintEvent(QPaintEvent* event) override {
+        TWidgetBridge* bridge = BridgeOf(this);
+        auto* control = bridge ? static_cast<TCustomComboBox*>(bridge->Control) : nullptr;
+        if (!control || !control->IsOwnerDraw() || isEditable()) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        option.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0) return;
+        const QRect r = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        OnControl<TCustomComboBox>(bridge, [&](TCustomComboBox* c) {
+            c->PaintItem(&painter, currentIndex(), TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, hasFocus(),
+                         hasFocus(), true);
+        });
+    }
     void showPopup() override {
         OnControl<TCustomComboBox>(this, [](TCustomComboBox* control) { control->SendCommandNotification(CBN_DROPDOWN); });
         QComboBox::showPopup();
@@ -1009,7 +1129,13 @@ QWidget* TCustomComboBox::CreateWidget() {
 void TCustomComboBox::InitWidget() {
     auto* combo = static_cast<QComboBox*>(FWidget);
     const QSignalBlocker blocker(combo);
-    combo->setEditable(FStyle != TComboBoxStyle::csDropDownList);
+    combo->setEditable(FStyle == TComboBoxStyle::csDropDown || FStyle == TComboBoxStyle::csSimple);
+    InstallOwnerDrawDelegate(
+        combo, combo->view(), [this] { return IsOwnerDraw(); },
+        [this](HDC painter, int index, const TRect& cell, bool selected, bool focused) {
+            PaintItem(painter, index, cell, selected, focused, false);
+        },
+        [this](int index) { return MeasureOwnerItem(this, index, FStyle == TComboBoxStyle::csOwnerDrawVariable); });
     if (QLineEdit* edit = combo->lineEdit()) {
         ApplyByteLimit(edit, FMaxLength);
         TWidgetBridge* bridge = BridgeOf(combo);
@@ -1022,7 +1148,7 @@ void TCustomComboBox::InitWidget() {
     combo->setCurrentIndex(FItemIndex);
     const std::string text = FText;
     TWinControl::InitWidget();
-    SetWidgetText(FItemIndex >= 0 && FStyle == TComboBoxStyle::csDropDownList ? FItems->Get(FItemIndex) : text);
+    SetWidgetText(FItemIndex >= 0 && !combo->isEditable() ? FItems->Get(FItemIndex) : text);
 }
 
 void TCustomComboBox::ApplyWidgetColors() {
@@ -1075,6 +1201,22 @@ void TCustomComboBox::SetStyle(TComboBoxStyle value) {
     if (value == FStyle) return;
     FStyle = value;
     RecreateWnd();
+}
+
+void TCustomComboBox::SetItemHeight(int value) {
+    if (value <= 0 || value == FItemHeight) return;
+    FItemHeight = value;
+    if (auto* combo = qobject_cast<QComboBox*>(FWidget)) combo->view()->doItemsLayout();
+}
+
+void TCustomComboBox::PaintItem(HDC painter, int index, const TRect& cell, bool selected, bool focused, bool edit) {
+    TOwnerDrawState state;
+    if (selected) state.Include(odSelected);
+    if (focused) state.Include(odFocused);
+    if (edit) state.Include(odComboBoxEdit);
+    if (!GetEnabled()) state.Include(odDisabled);
+    DrawOwnerItem(this, painter, index, cell, state,
+                  index >= 0 && index < FItems->GetCount() ? FItems->Get(index) : std::string());
 }
 
 void TCustomComboBox::SetDropDownCount(int value) {
@@ -1198,6 +1340,30 @@ TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner), FItems(n
     FItems->OnItemChange = [this](TStringsChange change, int index) { ItemsChanged(change, index); };
 }
 
+void TCustomListBox::SetStyle(TListBoxStyle value) {
+    if (value == FStyle) return;
+    FStyle = value;
+    if (auto* list = qobject_cast<QListWidget*>(WidgetIfAllocated())) {
+        list->doItemsLayout();
+        list->viewport()->update();
+    }
+}
+
+void TCustomListBox::SetItemHeight(int value) {
+    if (value <= 0 || value == FItemHeight) return;
+    FItemHeight = value;
+    if (auto* list = qobject_cast<QListWidget*>(WidgetIfAllocated())) list->doItemsLayout();
+}
+
+void TCustomListBox::PaintItem(HDC painter, int index, const TRect& cell, bool selected, bool focused) {
+    TOwnerDrawState state;
+    if (selected) state.Include(odSelected);
+    if (focused) state.Include(odFocused);
+    if (!GetEnabled()) state.Include(odDisabled);
+    DrawOwnerItem(this, painter, index, cell, state,
+                  index >= 0 && index < FItems->GetCount() ? FItems->Get(index) : std::string());
+}
+
 TCustomListBox::~TCustomListBox() {
     DestroyHandle();
     delete FItems;
@@ -1227,6 +1393,12 @@ void TCustomListBox::InitWidget() {
             list->item(i)->setSelected(true);
     }
     list->setCurrentRow(FItemIndex);
+    InstallOwnerDrawDelegate(
+        list, list, [this] { return IsOwnerDraw(); },
+        [this](HDC painter, int index, const TRect& cell, bool selected, bool focused) {
+            PaintItem(painter, index, cell, selected, focused);
+        },
+        [this](int index) { return MeasureOwnerItem(this, index, FStyle == TListBoxStyle::lbOwnerDrawVariable); });
     FUpdating = false;
 }
 

@@ -12,6 +12,8 @@
 
 #include "gui/Controls.h"
 
+class QAbstractItemView;
+
 // ---------------------------------------------------------------------------
 // Item lists of list-like controls: the items live here and the control's
 // widget follows every change.
@@ -302,9 +304,48 @@ public:
 // ---------------------------------------------------------------------------
 // Combo boxes and list boxes
 
-enum class TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList };
+// The owner-drawn styles leave the items to OnDrawItem, of one height
+// (ItemHeight) or of the height OnMeasureItem gives each.
+enum class TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+enum class TListBoxStyle : uint8_t { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+enum TOwnerDrawStateFlag : uint8_t { odSelected, odGrayed, odDisabled, odChecked, odFocused, odComboBoxEdit };
+using TOwnerDrawState = TSet<TOwnerDrawStateFlag>;
+using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
 
-class TCustomComboBox : public TWinControl {
+// What the list and combo boxes share for owner-drawn items: the canvas the
+// handler draws on, the item height and the two events.
+class TOwnerDrawItems {
+public:
+    TOwnerDrawItems();
+    virtual ~TOwnerDrawItems();
+    // The canvas OnDrawItem draws on (a painter only while an item draws).
+    TCanvas* GetCanvas() const { return FCanvas; }
+    int GetItemHeight() const { return FItemHeight; }
+    TDrawItemEvent OnDrawItem;
+    TMeasureItemEvent OnMeasureItem;
+    // Draws one item through OnDrawItem (the item text without a handler)
+    // with the canvas on the painter.
+    void DrawOwnerItem(TWinControl* control, HDC painter, int index, const TRect& rect, TOwnerDrawState state,
+                       const std::string& text);
+    // The height of an item: ItemHeight, or OnMeasureItem's answer when
+    // the heights vary.
+    int MeasureOwnerItem(TWinControl* control, int index, bool variable);
+
+protected:
+    int FItemHeight = 16;
+
+private:
+    TCanvas* FCanvas;
+};
+
+// Hands the painting and sizing of the items of an item view to the
+// control while owner-drawn (bridged: the widget the control holds).
+void InstallOwnerDrawDelegate(QWidget* bridged, QAbstractItemView* view, std::function<bool()> ownerDrawn,
+                              std::function<void(HDC, int, const TRect&, bool, bool)> paint,
+                              std::function<int(int)> height);
+
+class TCustomComboBox : public TWinControl, public TOwnerDrawItems {
 public:
     explicit TCustomComboBox(TComponent* owner);
     ~TCustomComboBox() override;
@@ -315,6 +356,12 @@ public:
     void SetItemIndex(int value);
     TComboBoxStyle GetStyle() const { return FStyle; }
     void SetStyle(TComboBoxStyle value);
+    bool IsOwnerDraw() const {
+        return FStyle == TComboBoxStyle::csOwnerDrawFixed || FStyle == TComboBoxStyle::csOwnerDrawVariable;
+    }
+    void SetItemHeight(int value);
+    // Draws item index into cell (the list's row, or the closed box's face).
+    virtual void PaintItem(HDC painter, int index, const TRect& cell, bool selected, bool focused, bool edit);
     bool GetSorted() const { return FItems->GetSorted(); }
     void SetSorted(bool value) { FItems->SetSorted(value); }
     int GetDropDownCount() const { return FDropDownCount; }
@@ -361,7 +408,7 @@ public:
     using TCustomComboBox::TCustomComboBox;
 };
 
-class TCustomListBox : public TWinControl {
+class TCustomListBox : public TWinControl, public TOwnerDrawItems {
 public:
     explicit TCustomListBox(TComponent* owner);
     ~TCustomListBox() override;
@@ -382,6 +429,12 @@ public:
     // The item at a client point (-1 when none).
     int ItemAtPos(const TPoint& p, bool existing);
     void Clear() { FItems->Clear(); }
+    TListBoxStyle GetStyle() const { return FStyle; }
+    virtual void SetStyle(TListBoxStyle value);
+    bool IsOwnerDraw() const { return FStyle != TListBoxStyle::lbStandard; }
+    void SetItemHeight(int value);
+    // Draws one item (the delegate of the list calls it while painting).
+    virtual void PaintItem(HDC painter, int index, const TRect& cell, bool selected, bool focused);
 
 protected:
     QWidget* CreateWidget() override;
@@ -394,6 +447,7 @@ protected:
 private:
     void ItemsChanged(TStringsChange change, int index);
     TItemStrings* FItems;
+    TListBoxStyle FStyle = TListBoxStyle::lbStandard;
     bool FMultiSelect = false;
     int FItemIndex = -1;
     std::vector<bool> FSelected;

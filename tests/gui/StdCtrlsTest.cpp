@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 
 #include "gui/Buttons.h"
@@ -453,6 +454,62 @@ TEST_F(StdCtrlsTest, ListBoxesKeepItemsAndSelections) {
     list->SetSelected(0, true);
     list->SetSelected(1, true);
     EXPECT_EQ(list->GetSelCount(), 2);
+}
+
+TEST_F(StdCtrlsTest, OwnerDrawnListAndComboItemsAreDrawnAndMeasuredByTheirHandlers) {
+    const TColor colours[] = {clRed, clLime, clBlue};
+    auto* list = Add<TListBox>(10, 10);
+    list->SetBounds(10, 10, 120, 100);
+    for (const char* text : {"um", "dois", "três"}) list->GetItems()->Add(text);
+    list->SetStyle(TListBoxStyle::lbOwnerDrawVariable);
+    list->OnMeasureItem = [](TWinControl*, int index, int& height) { height = index == 1 ? 30 : 20; };
+    list->OnDrawItem = [&](TWinControl* control, int index, const TRect& rect, TOwnerDrawState) {
+        TCanvas* canvas = static_cast<TListBox*>(control)->GetCanvas();
+        canvas->GetBrush()->SetColor(colours[index]);
+        canvas->FillRect(rect);
+    };
+    auto* combo = Add<TComboBox>(150, 10);
+    for (const char* text : {"um", "dois", "três"}) combo->GetItems()->Add(text);
+    combo->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
+    combo->SetItemHeight(24);
+    combo->SetItemIndex(2);
+    std::vector<std::pair<int, bool>> comboDrawn;   // index, on the face
+    combo->OnDrawItem = [&](TWinControl*, int index, const TRect& rect, TOwnerDrawState state) {
+        comboDrawn.emplace_back(index, state.Contains(odComboBoxEdit));
+        combo->GetCanvas()->GetBrush()->SetColor(colours[index]);
+        combo->GetCanvas()->FillRect(rect);
+    };
+    ShowForm();
+
+    auto* widget = static_cast<QListWidget*>(list->GetWidget());
+    EXPECT_EQ(widget->visualItemRect(widget->item(0)).height(), 20);
+    EXPECT_EQ(widget->visualItemRect(widget->item(1)).height(), 30);
+    const QImage listImage = SaveGrab(list, "stdctrls_listbox_ownerdraw");
+    for (int i = 0; i < 3; ++i) {
+        const QPoint at = widget->viewport()->mapTo(widget, widget->visualItemRect(widget->item(i)).center());
+        EXPECT_EQ(ColorToRGB(PixelAt(listImage, at.x(), at.y())), ColorToRGB(colours[i])) << i;
+    }
+    // A fixed height comes from ItemHeight; OnMeasureItem is not asked.
+    list->SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+    list->SetItemHeight(18);
+    EXPECT_EQ(widget->visualItemRect(widget->item(1)).height(), 18);
+
+    // The closed combo shows its chosen item as the handler draws it.
+    comboDrawn.clear();
+    const QImage face = SaveGrab(combo, "stdctrls_combo_ownerdraw");
+    ASSERT_FALSE(comboDrawn.empty());
+    EXPECT_EQ(comboDrawn.front(), std::make_pair(2, true));
+    EXPECT_EQ(ColorToRGB(PixelAt(face, 10, combo->GetHeight() / 2)), ColorToRGB(clBlue));
+    // Its list draws every item at ItemHeight.
+    auto* qcombo = static_cast<QComboBox*>(combo->GetWidget());
+    combo->SetDroppedDown(true);
+    Application->ProcessMessages();
+    QAbstractItemView* view = qcombo->view();
+    EXPECT_EQ(view->visualRect(qcombo->model()->index(0, 0)).height(), 24);
+    comboDrawn.clear();
+    view->viewport()->grab();
+    EXPECT_NE(std::find(comboDrawn.begin(), comboDrawn.end(), std::make_pair(0, false)), comboDrawn.end());
+    combo->SetDroppedDown(false);
 }
 
 TEST_F(StdCtrlsTest, BitButtonKindsSetCaptionResultAndRole) {

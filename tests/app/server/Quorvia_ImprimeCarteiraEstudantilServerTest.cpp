@@ -248,4 +248,29 @@ TEST_F(CarteiraTest, TheMenuCommandOpensTheWindowModal) {
     EXPECT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
 }
 
+TEST_F(CarteiraTest, FromTheMenuTheFileEditsButtonTakesTheLayoutFileChosenInTheDialog) {
+    const std::string layout = (Layouts / "Carteira.rlf").string();
+    std::string texto, carregado;
+    TOpenOptions opcoes;
+    Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmImprimeCarteraEstudantil);
+        TScFilenameEdit* edit = frmImprimeCarteraEstudantil->NomeCarteira;
+        opcoes = edit->GetDialogOptions();
+        Dialogos.Responder.FileAnswers.push_back(std::vector<std::string>{layout});
+        Click(edit->GetButton());
+        texto = edit->GetText();
+        carregado = frmImprimeCarteraEstudantil->rpReport1->FileName;
+        form->SetModalResult(mrCancel);
+    };
+    Jan_Inicial->ImprCarteiraEstudante->Click();
+    ASSERT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
+    ASSERT_EQ(Dialogos.Responder.Files.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Files[0].Title, "Selecione o Arquivo de  Carteira");
+    EXPECT_TRUE(opcoes.Contains(TOpenOption::ofReadOnly));
+    // The bare path (no quotes), loaded and remembered.
+    EXPECT_EQ(texto, layout);
+    EXPECT_EQ(carregado, layout);
+    EXPECT_EQ(TIniFile(Pasta.Ini().string()).ReadString("Servidor", "ArquivoCarteira", ""), layout);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // state code (UF) and the states they are chosen from.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "controls/extended/XcLookup.h"
 #include "gui/DBTestSupport.h"
 
@@ -319,4 +321,42 @@ TEST_F(XcLookupListTest, TheWheelScrollsTheRowsNotTheChoice) {
     wheel(120);
     EXPECT_EQ(StateCode(), "MG");
     EXPECT_EQ(list->GetValue(), "MG");
+}
+
+TEST_F(XcLookupListTest, DraggingBelowOrAboveTheRowsScrollsOnTheTimer) {
+    TXcDBLookupList* list = MakeList();
+    list->SetBorderStyle(TBorderStyle::bsNone);
+    list->SetRowCount(2);
+    const int h = list->GetClientHeight();
+    const auto drag = [&](int y) { list->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, static_cast<WORD>(y))); };
+    const auto tick = [&] { list->Perform(WM_TIMER, 1, 0); };
+    SendMouse(list, QEvent::MouseButtonPress, 10, 2, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(list->GetValue(), "MG");
+    EXPECT_FALSE(list->GetTimerActive());
+    // Below the rows: the last row and one more, then one more per tick.
+    drag(h + 5);
+    EXPECT_EQ(list->GetValue(), "RS");
+    EXPECT_TRUE(list->GetTimerActive());
+    tick();
+    EXPECT_EQ(list->GetValue(), "SP");
+    // Back inside the rows the timer stops and ticks move nothing.
+    drag(2);
+    EXPECT_FALSE(list->GetTimerActive());
+    const std::string inside = list->GetValue();
+    tick();
+    EXPECT_EQ(list->GetValue(), inside);
+    // Above the rows: upwards, on the platform's own timer too.
+    drag(-3);
+    EXPECT_TRUE(list->GetTimerActive());
+    const std::string above = list->GetValue();
+    QElapsedTimer waited;
+    waited.start();
+    while (list->GetValue() != "MG" && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(list->GetValue(), "MG");
+    EXPECT_NE(above, "MG");
+    // Releasing the button ends the drag and its timer.
+    SendMouse(list, QEvent::MouseButtonRelease, 10, 2, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(list->GetTimerActive());
+    EXPECT_FALSE(list->GetMouseCapture());
 }

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QFontMetrics>
+#include <QStyle>
+
 #include "controls/standard/ScToolEdit.h"
 #include "gui/GuiTest.h"
 
@@ -226,4 +229,144 @@ TEST_F(ScToolEditTest, TheStripBesideTheButtonAnswersCaptionButTheEditStaysPut) 
     SendMouse(Edit, QEvent::MouseMove, x + 30, 40, Qt::NoButton, Qt::LeftButton);
     SendMouse(Edit, QEvent::MouseButtonRelease, x + 30, 40, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(Edit->GetBoundsRect(), before);
+}
+
+TEST_F(ScToolEditTest, EnterAndEscapeReachTheFormsButtonsAndTheEditFitsItsFont) {
+    auto* ok = new TButton(Form);
+    ok->SetParent(Form);
+    ok->SetBounds(10, 60, 75, 25);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(Form);
+    cancel->SetParent(Form);
+    cancel->SetBounds(100, 60, 75, 25);
+    cancel->Cancel = true;
+    int oks = 0, cancels = 0;
+    ok->OnClick = [&](TObject*) { ++oks; };
+    cancel->OnClick = [&](TObject*) { ++cancels; };
+    Edit->SetFocus();
+    TypeText(Edit, "ab");
+    PressKey(Edit, VK_RETURN, Qt::NoModifier, QString(QChar('\r')));
+    EXPECT_EQ(oks, 1);
+    PressKey(Edit, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(Edit->GetText(), "ab");
+    // Ctrl+Enter is the form's.
+    std::vector<uint16_t> formKeys;
+    Form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { formKeys.push_back(key); };
+    PressKey(Edit, VK_RETURN, Qt::ControlModifier);
+    EXPECT_EQ(formKeys, std::vector<uint16_t>{VK_RETURN});
+    EXPECT_EQ(oks, 1);
+
+    // A larger font raises the edit; the text ends where the button starts.
+    Edit->GetFont()->SetSize(24);
+    Application->ProcessMessages();
+    const int fontHeight = QFontMetrics(Edit->GetWidget()->font()).height();
+    EXPECT_GE(Edit->GetHeight(), fontHeight + 8);
+    TRect rect{};
+    Edit->Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(rect.Right, Edit->GetButtonHolder()->GetLeft() - 1);
+    EXPECT_EQ(Edit->GetButtonHolder()->GetHeight(), Edit->GetHeight() - 4);
+    SaveGrab(Form, "sctooledit_large_font");
+}
+
+TEST_F(ScToolEditTest, AnActionGivesTheButtonItsHintKeyAndClickButNotTheText) {
+    auto* actions = new TActionList(Form);
+    auto* action = new TAction(Form);
+    action->SetActionList(actions);
+    action->SetCaption("Procurar");
+    action->SetHint("Escolhe o arquivo");
+    action->SetShortCut(scCtrl | 'F');
+    int executed = 0;
+    action->OnExecute = [&](TObject*) { ++executed; };
+    Edit->SetText("abc");
+    Edit->SetAction(action);
+    EXPECT_EQ(Edit->GetText(), "abc");
+    EXPECT_EQ(Edit->GetButtonHint(), "Escolhe o arquivo");
+    EXPECT_EQ(Edit->ClickKey, scCtrl | 'F');
+    TResponderScope scope;
+    PressKey(Edit, 'F', Qt::ControlModifier);
+    EXPECT_EQ(executed, 1);
+    action->SetHint("Outro");
+    EXPECT_EQ(Edit->GetButtonHint(), "Outro");
+    action->SetEnabled(false);
+    EXPECT_FALSE(Edit->GetEnabled());
+}
+
+namespace {
+
+// A pop-up that holds its value and remembers where it was shown.
+class TTestPopup : public TScComboPopup {
+public:
+    using TScComboPopup::TScComboPopup;
+    Variant GetPopupValue() override { return Value; }
+    void SetPopupValue(const Variant& V) override { Value = V; }
+    void ShowAt(int X, int Y) override {
+        Shown = {X, Y};
+        SetVisible(true);
+    }
+    Variant Value;
+    TPoint Shown{-1, -1};
+};
+
+class TPopupEdit : public TScFilenameEdit {
+public:
+    using TScFilenameEdit::TScFilenameEdit;
+    using TScFilenameEdit::SetPopup;
+};
+
+}  // namespace
+
+TEST_F(ScToolEditTest, APopupDropsUnderTheEditAndGivesItsValueBackOnClose) {
+    auto* edit = new TPopupEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 40, 250, 21);
+    auto* popup = new TTestPopup(Form);
+    popup->SetBounds(0, 0, 100, 80);
+    popup->SetVisible(false);
+    edit->SetPopup(popup);
+    edit->SetText("");
+    edit->ShowPopup(true);
+    ASSERT_TRUE(edit->GetPopupVisible());
+    EXPECT_TRUE(popup->Value.IsNull());   // empty text: a null value
+    const TPoint p = edit->ClientToScreen({0, 0});
+    EXPECT_EQ(popup->Shown.X, std::max(0, p.X + edit->GetWidth() - 100));
+    EXPECT_EQ(popup->Shown.Y, p.Y + edit->GetHeight());
+    // Escape-like close keeps the text; an accepting one takes the value.
+    popup->Value = Variant("escolhido");
+    edit->ClosePopup(false);
+    EXPECT_FALSE(edit->GetPopupVisible());
+    EXPECT_EQ(edit->GetText(), "");
+    edit->ShowPopup(true);
+    popup->Value = Variant("escolhido");
+    edit->ClosePopup(true);
+    EXPECT_FALSE(popup->GetVisible());
+    EXPECT_EQ(edit->GetText(), "escolhido");
+    EXPECT_TRUE(edit->GetModified());
+    // A press on another control closes it without taking its value.
+    edit->ShowPopup(true);
+    popup->Value = Variant("outro");
+    edit->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Edit));
+    EXPECT_FALSE(edit->GetPopupVisible());
+    EXPECT_EQ(edit->GetText(), "escolhido");
+    // An edit never gets lower than its font and frame.
+    edit->SetHeight(5);
+    EXPECT_GE(edit->GetHeight(), QFontMetrics(edit->GetWidget()->font()).height() + 5);
+    // A read-only edit does not drop it.
+    edit->SetReadOnly(true);
+    edit->ShowPopup(true);
+    EXPECT_FALSE(edit->GetPopupVisible());
+}
+
+TEST_F(ScToolEditTest, TheFocusedEditsCaretIsTwoPixelsWideWithABoldFont) {
+    Edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetCaretWidth(), 1);
+    Edit->GetFont()->SetStyle({TFontStyle::fsBold});
+    auto* other = new TEdit(Form);
+    other->SetParent(Form);
+    other->SetFocus();
+    Edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetCaretWidth(), 2);
+    EXPECT_EQ(Edit->GetWidget()->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, Edit->GetWidget()), 2);
 }

@@ -209,6 +209,153 @@ std::vector<TOdbcRow> RunCatalogue(Connection15& Connection, const char* What,
     return std::move(data->Rows);
 }
 
+// The columns of the tables, with their types, sizes and flags.
+std::vector<TSchemaRow> OdbcColumns(Connection15& Connection, const std::vector<Variant>& R) {
+    std::vector<TSchemaRow> out;
+    TArg c = Arg(R, 0), s = Arg(R, 1), t = Arg(R, 2), n = Arg(R, 3);
+    auto rows = RunCatalogue(Connection, "SQLColumns", [&](SQLHSTMT h) {
+        return SQLColumns(h, c.Data(), c.Length(), s.Data(), s.Length(), t.Data(),
+                          t.Length(), n.Data(), n.Length());
+    });
+    for (const TOdbcRow& r : rows) {
+        const Variant type = DataType(At(r, 5), At(r, 6));
+        uint32_t flags = DBCOLUMNFLAGS_WRITEUNKNOWN;
+        const bool nullable = !At(r, 11).IsNull() && At(r, 11).ToInteger() == SQL_NULLABLE;
+        if (nullable) flags |= DBCOLUMNFLAGS_ISNULLABLE | DBCOLUMNFLAGS_MAYBENULL;
+        if (IsLong(type)) flags |= DBCOLUMNFLAGS_ISLONG;
+        const int32_t t32 = type.IsNull() ? adEmpty : type.ToInteger();
+        const bool isText = t32 == adChar || t32 == adVarChar || t32 == adLongVarChar ||
+                            t32 == adWChar || t32 == adVarWChar || t32 == adLongVarWChar ||
+                            t32 == adBinary || t32 == adVarBinary || t32 == adLongVarBinary;
+        const bool isNumber = !isText && !type.IsNull() && t32 != adDBDate &&
+                              t32 != adDBTime && t32 != adDBTimeStamp;
+        const Variant def = At(r, 13);
+        out.push_back({Text(At(r, 1)), Text(At(r, 2)), Text(At(r, 3)), Text(At(r, 4)),
+                       Variant::Null(), Variant::Null(), Int(At(r, 17)),
+                       Variant(!def.IsNull()), Text(def),
+                       Variant(static_cast<int>(flags)), Variant(nullable), type,
+                       Variant::Null(), isText ? Int(At(r, 7)) : Variant::Null(),
+                       isText ? Int(At(r, 16)) : Variant::Null(),
+                       isNumber ? Int(At(r, 7)) : Variant::Null(),
+                       isNumber ? Int(At(r, 9)) : Variant::Null(),
+                       isNumber ? Variant::Null() : Int(At(r, 9)), Variant::Null(),
+                       Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+                       Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+                       Text(At(r, 12))});
+    }
+    return out;
+}
+
+// The foreign keys between the tables, with their update and delete rules.
+std::vector<TSchemaRow> OdbcForeignKeys(Connection15& Connection, const std::vector<Variant>& R) {
+    std::vector<TSchemaRow> out;
+    TArg pc = Arg(R, 0), ps = Arg(R, 1), pt = Arg(R, 2);
+    TArg fc = Arg(R, 3), fs = Arg(R, 4), ft = Arg(R, 5);
+    if (!pt.Given && !ft.Given) return out;  // the call needs one of the tables
+    auto rows = RunCatalogue(Connection, "SQLForeignKeys", [&](SQLHSTMT h) {
+        return SQLForeignKeys(h, pc.Data(), pc.Length(), ps.Data(), ps.Length(),
+                              pt.Data(), pt.Length(), fc.Data(), fc.Length(), fs.Data(),
+                              fs.Length(), ft.Data(), ft.Length());
+    });
+    auto rule = [](const Variant& V) -> Variant {
+        if (V.IsNull()) return Variant::Null();
+        switch (V.ToInteger()) {
+            case SQL_CASCADE: return Variant(u"CASCADE");
+            case SQL_SET_NULL: return Variant(u"SET NULL");
+            case SQL_SET_DEFAULT: return Variant(u"SET DEFAULT");
+            default: return Variant(u"NO ACTION");
+        }
+    };
+    for (const TOdbcRow& r : rows)
+        out.push_back({Text(At(r, 1)), Text(At(r, 2)), Text(At(r, 3)), Text(At(r, 4)),
+                       Variant::Null(), Variant::Null(), Text(At(r, 5)), Text(At(r, 6)),
+                       Text(At(r, 7)), Text(At(r, 8)), Variant::Null(), Variant::Null(),
+                       Int(At(r, 9)), rule(At(r, 10)), rule(At(r, 11)), Text(At(r, 13)),
+                       Text(At(r, 12)), Int(At(r, 14))});
+    return out;
+}
+
+// The indexes of a table (its statistics rows left out).
+std::vector<TSchemaRow> OdbcIndexes(Connection15& Connection, const std::vector<Variant>& R) {
+    std::vector<TSchemaRow> out;
+    TArg c = Arg(R, 0), s = Arg(R, 1), t = Arg(R, 4);
+    if (!t.Given) return out;  // the call needs a table
+    auto rows = RunCatalogue(Connection, "SQLStatistics", [&](SQLHSTMT h) {
+        return SQLStatistics(h, c.Data(), c.Length(), s.Data(), s.Length(), t.Data(),
+                             t.Length(), SQL_INDEX_ALL, SQL_QUICK);
+    });
+    for (const TOdbcRow& r : rows) {
+        const int32_t odbcType = At(r, 7).IsNull() ? 0 : At(r, 7).ToInteger();
+        if (odbcType == SQL_TABLE_STAT) continue;
+        const std::string name = VarToStr(At(r, 6));
+        const bool unique = !At(r, 4).IsNull() && At(r, 4).ToInteger() == 0;
+        const int type = odbcType == SQL_INDEX_HASHED ? 2 : odbcType == SQL_INDEX_CLUSTERED ? 1 : 4;
+        out.push_back({Text(At(r, 1)), Text(At(r, 2)), Text(At(r, 3)), Text(At(r, 5)),
+                       Variant::Null(), Text(At(r, 6)), Variant(SameText(name, "PRIMARY")),
+                       Variant(unique), Variant(odbcType == SQL_INDEX_CLUSTERED),
+                       Variant(type), Variant::Null(), Variant::Null(), Variant::Null(),
+                       Variant(false), Variant(true), Variant::Null(), Int(At(r, 8)),
+                       Text(At(r, 9)), Variant::Null(), Variant::Null(),
+                       VarToStr(At(r, 10)) == "D" ? Variant(static_cast<int16_t>(2))
+                                                  : Variant(static_cast<int16_t>(1)),
+                       Int64(At(r, 11)), Int(At(r, 12)), Text(At(r, 13)), Variant(false)});
+    }
+    return out;
+}
+
+// The parameters of the procedures, by direction (result columns left out).
+std::vector<TSchemaRow> OdbcProcedureParameters(Connection15& Connection, const std::vector<Variant>& R) {
+    std::vector<TSchemaRow> out;
+    TArg c = Arg(R, 0), s = Arg(R, 1), n = Arg(R, 2), p = Arg(R, 3);
+    auto rows = RunCatalogue(Connection, "SQLProcedureColumns", [&](SQLHSTMT h) {
+        return SQLProcedureColumns(h, c.Data(), c.Length(), s.Data(), s.Length(),
+                                   n.Data(), n.Length(), p.Data(), p.Length());
+    });
+    for (const TOdbcRow& r : rows) {
+        int paramType;
+        switch (At(r, 5).IsNull() ? 0 : At(r, 5).ToInteger()) {
+            case SQL_PARAM_INPUT: paramType = 1; break;
+            case SQL_PARAM_INPUT_OUTPUT: paramType = 2; break;
+            case SQL_PARAM_OUTPUT: paramType = 3; break;
+            case SQL_RETURN_VALUE: paramType = 4; break;
+            default: continue;
+        }
+        const Variant def = At(r, 14);
+        const Variant nullable = At(r, 12);
+        out.push_back({Text(At(r, 1)), Text(At(r, 2)), Text(At(r, 3)), Text(At(r, 4)),
+                       Int(At(r, 18)), Variant(paramType), Variant(!def.IsNull()),
+                       Text(def),
+                       Variant(!nullable.IsNull() && nullable.ToInteger() == SQL_NULLABLE),
+                       DataType(At(r, 6), At(r, 7)), Int(At(r, 8)), Int(At(r, 17)),
+                       Int(At(r, 8)), Int(At(r, 10)), Text(At(r, 13)), Text(At(r, 7)),
+                       Text(At(r, 7))});
+    }
+    return out;
+}
+
+// The data types the source offers.
+std::vector<TSchemaRow> OdbcProviderTypes(Connection15& Connection, const std::vector<Variant>& R) {
+    std::vector<TSchemaRow> out;
+    auto rows = RunCatalogue(Connection, "SQLGetTypeInfo", [&](SQLHSTMT h) {
+        return SQLGetTypeInfo(h, SQL_ALL_TYPES);
+    });
+    auto flag = [](const Variant& V) {
+        return Variant(!V.IsNull() && V.ToInteger() != 0);
+    };
+    for (const TOdbcRow& r : rows) {
+        const Variant type = DataType(At(r, 2), At(r, 1));
+        out.push_back({Text(At(r, 1)), type, Int(At(r, 3)), Text(At(r, 4)),
+                       Text(At(r, 5)), Text(At(r, 6)),
+                       Variant(!At(r, 7).IsNull() && At(r, 7).ToInteger() == SQL_NULLABLE),
+                       flag(At(r, 8)), Int(At(r, 9)), flag(At(r, 10)), flag(At(r, 11)),
+                       flag(At(r, 12)), Text(At(r, 13)), Int(At(r, 14)), Int(At(r, 15)),
+                       Variant::Null(), Variant::Null(), Variant::Null(),
+                       Variant(IsLong(type)), Variant(true), Variant(false)});
+    }
+    return out;
+}
+
+// The rows of a schema, from the ODBC catalogue call that answers it.
 std::vector<TSchemaRow> OdbcRows(Connection15& Connection, int32_t Schema,
                                  const std::vector<Variant>& R) {
     std::vector<TSchemaRow> out;
@@ -274,40 +421,8 @@ std::vector<TSchemaRow> OdbcRows(Connection15& Connection, int32_t Schema,
             }
             break;
         }
-        case adSchemaColumns: {
-            TArg c = Arg(R, 0), s = Arg(R, 1), t = Arg(R, 2), n = Arg(R, 3);
-            auto rows = RunCatalogue(Connection, "SQLColumns", [&](SQLHSTMT h) {
-                return SQLColumns(h, c.Data(), c.Length(), s.Data(), s.Length(), t.Data(),
-                                  t.Length(), n.Data(), n.Length());
-            });
-            for (const TOdbcRow& r : rows) {
-                const Variant type = DataType(At(r, 5), At(r, 6));
-                uint32_t flags = DBCOLUMNFLAGS_WRITEUNKNOWN;
-                const bool nullable = !At(r, 11).IsNull() && At(r, 11).ToInteger() == SQL_NULLABLE;
-                if (nullable) flags |= DBCOLUMNFLAGS_ISNULLABLE | DBCOLUMNFLAGS_MAYBENULL;
-                if (IsLong(type)) flags |= DBCOLUMNFLAGS_ISLONG;
-                const int32_t t32 = type.IsNull() ? adEmpty : type.ToInteger();
-                const bool isText = t32 == adChar || t32 == adVarChar || t32 == adLongVarChar ||
-                                    t32 == adWChar || t32 == adVarWChar || t32 == adLongVarWChar ||
-                                    t32 == adBinary || t32 == adVarBinary || t32 == adLongVarBinary;
-                const bool isNumber = !isText && !type.IsNull() && t32 != adDBDate &&
-                                      t32 != adDBTime && t32 != adDBTimeStamp;
-                const Variant def = At(r, 13);
-                out.push_back({Text(At(r, 1)), Text(At(r, 2)), Text(At(r, 3)), Text(At(r, 4)),
-                               Variant::Null(), Variant::Null(), Int(At(r, 17)),
-                               Variant(!def.IsNull()), Text(def),
-                               Variant(static_cast<int>(flags)), Variant(nullable), type,
-                               Variant::Null(), isText ? Int(At(r, 7)) : Variant::Null(),
-                               isText ? Int(At(r, 16)) : Variant::Null(),
-                               isNumber ? Int(At(r, 7)) : Variant::Null(),
-                               isNumber ? Int(At(r, 9)) : Variant::Null(),
-                               isNumber ? Variant::Null() : Int(At(r, 9)), Variant::Null(),
-                               Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
-                               Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
-                               Text(At(r, 12))});
-            }
-            break;
-        }
+        case adSchemaColumns:
+            return OdbcColumns(Connection, R);
         case adSchemaPrimaryKeys: {
             TArg c = Arg(R, 0), s = Arg(R, 1), t = Arg(R, 2);
             if (!t.Given) break;  // the call needs a table
@@ -320,57 +435,10 @@ std::vector<TSchemaRow> OdbcRows(Connection15& Connection, int32_t Schema,
                                Variant::Null(), Variant::Null(), Int(At(r, 5)), Text(At(r, 6))});
             break;
         }
-        case adSchemaForeignKeys: {
-            TArg pc = Arg(R, 0), ps = Arg(R, 1), pt = Arg(R, 2);
-            TArg fc = Arg(R, 3), fs = Arg(R, 4), ft = Arg(R, 5);
-            if (!pt.Given && !ft.Given) break;  // the call needs one of the tables
-            auto rows = RunCatalogue(Connection, "SQLForeignKeys", [&](SQLHSTMT h) {
-                return SQLForeignKeys(h, pc.Data(), pc.Length(), ps.Data(), ps.Length(),
-                                      pt.Data(), pt.Length(), fc.Data(), fc.Length(), fs.Data(),
-                                      fs.Length(), ft.Data(), ft.Length());
-            });
-            auto rule = [](const Variant& V) -> Variant {
-                if (V.IsNull()) return Variant::Null();
-                switch (V.ToInteger()) {
-                    case SQL_CASCADE: return Variant(u"CASCADE");
-                    case SQL_SET_NULL: return Variant(u"SET NULL");
-                    case SQL_SET_DEFAULT: return Variant(u"SET DEFAULT");
-                    default: return Variant(u"NO ACTION");
-                }
-            };
-            for (const TOdbcRow& r : rows)
-                out.push_back({Text(At(r, 1)), Text(At(r, 2)), Text(At(r, 3)), Text(At(r, 4)),
-                               Variant::Null(), Variant::Null(), Text(At(r, 5)), Text(At(r, 6)),
-                               Text(At(r, 7)), Text(At(r, 8)), Variant::Null(), Variant::Null(),
-                               Int(At(r, 9)), rule(At(r, 10)), rule(At(r, 11)), Text(At(r, 13)),
-                               Text(At(r, 12)), Int(At(r, 14))});
-            break;
-        }
-        case adSchemaIndexes: {
-            TArg c = Arg(R, 0), s = Arg(R, 1), t = Arg(R, 4);
-            if (!t.Given) break;  // the call needs a table
-            auto rows = RunCatalogue(Connection, "SQLStatistics", [&](SQLHSTMT h) {
-                return SQLStatistics(h, c.Data(), c.Length(), s.Data(), s.Length(), t.Data(),
-                                     t.Length(), SQL_INDEX_ALL, SQL_QUICK);
-            });
-            for (const TOdbcRow& r : rows) {
-                const int32_t odbcType = At(r, 7).IsNull() ? 0 : At(r, 7).ToInteger();
-                if (odbcType == SQL_TABLE_STAT) continue;
-                const std::string name = VarToStr(At(r, 6));
-                const bool unique = !At(r, 4).IsNull() && At(r, 4).ToInteger() == 0;
-                const int type = odbcType == SQL_INDEX_HASHED ? 2 : odbcType == SQL_INDEX_CLUSTERED ? 1 : 4;
-                out.push_back({Text(At(r, 1)), Text(At(r, 2)), Text(At(r, 3)), Text(At(r, 5)),
-                               Variant::Null(), Text(At(r, 6)), Variant(SameText(name, "PRIMARY")),
-                               Variant(unique), Variant(odbcType == SQL_INDEX_CLUSTERED),
-                               Variant(type), Variant::Null(), Variant::Null(), Variant::Null(),
-                               Variant(false), Variant(true), Variant::Null(), Int(At(r, 8)),
-                               Text(At(r, 9)), Variant::Null(), Variant::Null(),
-                               VarToStr(At(r, 10)) == "D" ? Variant(static_cast<int16_t>(2))
-                                                          : Variant(static_cast<int16_t>(1)),
-                               Int64(At(r, 11)), Int(At(r, 12)), Text(At(r, 13)), Variant(false)});
-            }
-            break;
-        }
+        case adSchemaForeignKeys:
+            return OdbcForeignKeys(Connection, R);
+        case adSchemaIndexes:
+            return OdbcIndexes(Connection, R);
         case adSchemaProcedures: {
             TArg c = Arg(R, 0), s = Arg(R, 1), n = Arg(R, 2);
             auto rows = RunCatalogue(Connection, "SQLProcedures", [&](SQLHSTMT h) {
@@ -385,52 +453,10 @@ std::vector<TSchemaRow> OdbcRows(Connection15& Connection, int32_t Schema,
             }
             break;
         }
-        case adSchemaProcedureParameters: {
-            TArg c = Arg(R, 0), s = Arg(R, 1), n = Arg(R, 2), p = Arg(R, 3);
-            auto rows = RunCatalogue(Connection, "SQLProcedureColumns", [&](SQLHSTMT h) {
-                return SQLProcedureColumns(h, c.Data(), c.Length(), s.Data(), s.Length(),
-                                           n.Data(), n.Length(), p.Data(), p.Length());
-            });
-            for (const TOdbcRow& r : rows) {
-                int paramType;
-                switch (At(r, 5).IsNull() ? 0 : At(r, 5).ToInteger()) {
-                    case SQL_PARAM_INPUT: paramType = 1; break;
-                    case SQL_PARAM_INPUT_OUTPUT: paramType = 2; break;
-                    case SQL_PARAM_OUTPUT: paramType = 3; break;
-                    case SQL_RETURN_VALUE: paramType = 4; break;
-                    default: continue;
-                }
-                const Variant def = At(r, 14);
-                const Variant nullable = At(r, 12);
-                out.push_back({Text(At(r, 1)), Text(At(r, 2)), Text(At(r, 3)), Text(At(r, 4)),
-                               Int(At(r, 18)), Variant(paramType), Variant(!def.IsNull()),
-                               Text(def),
-                               Variant(!nullable.IsNull() && nullable.ToInteger() == SQL_NULLABLE),
-                               DataType(At(r, 6), At(r, 7)), Int(At(r, 8)), Int(At(r, 17)),
-                               Int(At(r, 8)), Int(At(r, 10)), Text(At(r, 13)), Text(At(r, 7)),
-                               Text(At(r, 7))});
-            }
-            break;
-        }
-        case adSchemaProviderTypes: {
-            auto rows = RunCatalogue(Connection, "SQLGetTypeInfo", [&](SQLHSTMT h) {
-                return SQLGetTypeInfo(h, SQL_ALL_TYPES);
-            });
-            auto flag = [](const Variant& V) {
-                return Variant(!V.IsNull() && V.ToInteger() != 0);
-            };
-            for (const TOdbcRow& r : rows) {
-                const Variant type = DataType(At(r, 2), At(r, 1));
-                out.push_back({Text(At(r, 1)), type, Int(At(r, 3)), Text(At(r, 4)),
-                               Text(At(r, 5)), Text(At(r, 6)),
-                               Variant(!At(r, 7).IsNull() && At(r, 7).ToInteger() == SQL_NULLABLE),
-                               flag(At(r, 8)), Int(At(r, 9)), flag(At(r, 10)), flag(At(r, 11)),
-                               flag(At(r, 12)), Text(At(r, 13)), Int(At(r, 14)), Int(At(r, 15)),
-                               Variant::Null(), Variant::Null(), Variant::Null(),
-                               Variant(IsLong(type)), Variant(true), Variant(false)});
-            }
-            break;
-        }
+        case adSchemaProcedureParameters:
+            return OdbcProcedureParameters(Connection, R);
+        case adSchemaProviderTypes:
+            return OdbcProviderTypes(Connection, R);
         default:
             break;
     }

@@ -1137,69 +1137,17 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
     // is gone.
     auto alive = [&] { return *restore.Life && bridge->Control == this; };
     auto finish = [](bool r) { return r; };
-    auto runBase = [&] {
-        ctx.DefaultRan = true;
-        ctx.DefaultResult = viewport ? bridge->BaseViewportEvent(event) : bridge->BaseEvent(event);
-        return ctx.DefaultResult;
-    };
-    QWidget* widget = bridge->Widget();
-    auto clientPos = [&](const QPoint& local) {
-        QPoint p = local;
-        if (viewport && bridge->Viewport()) p = bridge->Viewport()->mapTo(widget, local);
-        const TPoint offset = ClientOffset();
-        return TPoint{p.x() - offset.X, p.y() - offset.Y};
-    };
+    auto runBase = [&] { return RunQtBase(ctx); };
+    auto clientPos = [&](const QPoint& local) { return QtClientPos(ctx, local); };
 
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            gModifiers = me->modifiers();
-            gButtons = me->buttons();
-            TPoint pos = clientPos(me->position().toPoint());
-            const QPoint globalPos = me->globalPosition().toPoint();
-            gMouseScreenPos = {globalPos.x(), globalPos.y()};
-            // Another window holds the capture: the message goes there.
-            TWinControl* holder = nullptr;
-            if (const HWND capture = GetCaptureWindow(); capture && capture != FHandle) {
-                holder = FindControl(capture);
-                if (holder) {
-                    const QPoint global = me->globalPosition().toPoint();
-                    pos = holder->ScreenToClient({global.x(), global.y()});
-                }
-            }
-            UINT msg = WM_MOUSEMOVE;
-            const bool dbl = event->type() == QEvent::MouseButtonDblClick &&
-                             ControlStyle.Contains(TControlStyleFlag::csDoubleClicks);
-            if (event->type() != QEvent::MouseMove) {
-                const bool down = event->type() != QEvent::MouseButtonRelease;
-                switch (me->button()) {
-                    case Qt::LeftButton: msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP; break;
-                    case Qt::RightButton: msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP; break;
-                    case Qt::MiddleButton: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
-                    default: return finish(runBase());
-                }
-            }
-            if (!holder && TrackNonClient(msg, gMouseScreenPos)) {
-                event->accept();
-                return true;
-            }
-            if (holder) {
-                if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK)
-                    if (!holder->ControlStyle.Contains(TControlStyleFlag::csDoubleClicks)) --msg;
-                holder->Perform(msg, MouseKeys(me->buttons(), me->modifiers()), PointToLParam(pos));
-                event->accept();
-                return true;
-            }
-            DispatchQt(ctx, msg, MouseKeys(me->buttons(), me->modifiers()), PointToLParam(pos));
+        case QEvent::MouseMove:
+            result = HandleQtMouse(event);
             if (!alive()) return true;
-            // Mouse messages go to the window under the mouse only, never on
-            // to its parent.
-            event->accept();
-            return finish(true);
-        }
+            return finish(result);
         case QEvent::Wheel: {
             auto* we = static_cast<QWheelEvent*>(event);
             gModifiers = we->modifiers();
@@ -1275,48 +1223,15 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
             result = HandleQtPaint(event);
             if (!alive()) return true;
             return finish(result);
-        case QEvent::Resize: {
-            result = runBase();
-            if (viewport || FApplyingBounds) return finish(result);
-            const QSize size = static_cast<QResizeEvent*>(event)->size();
-            if (size.width() != FWidth || size.height() != FHeight) {
-                FWidth = size.width();
-                FHeight = size.height();
-                ctx.Msg = WM_SIZE;
-                Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(FWidth), static_cast<WORD>(FHeight)));
-                if (!alive()) return true;
-            }
+        case QEvent::Resize:
+        case QEvent::Move:
+            result = HandleQtGeometry(event);
+            if (!alive()) return true;
             return finish(result);
-        }
-        case QEvent::Move: {
-            result = runBase();
-            // A window's place is its frame's (pos, not geometry); while it is
-            // being shown Qt reports the place before the frame is known.
-            if (viewport || FApplyingBounds || FParent || !widget->isVisible()) return finish(result);
-            if (widget->x() != FLeft || widget->y() != FTop) {
-                FLeft = widget->x();
-                FTop = widget->y();
-                ctx.Msg = WM_MOVE;
-                Perform(WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(FLeft), static_cast<WORD>(FTop)));
-                if (!alive()) return true;
-            }
-            return finish(result);
-        }
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop: {
-            if (!AcceptsFiles(FHandle)) return finish(runBase());
-            auto* de = static_cast<QDropEvent*>(event);
-            const std::vector<std::string> files = LocalFiles(de->mimeData());
-            if (files.empty()) {
-                de->ignore();
-                return finish(true);
-            }
-            de->acceptProposedAction();
-            if (event->type() == QEvent::Drop)
-                DeliverDroppedFiles(FHandle, files, clientPos(de->position().toPoint()));
-            return finish(true);
-        }
+        case QEvent::Drop:
+            return finish(HandleQtFileDrop(event));
         case QEvent::ToolTip: {
             if (viewport) return finish(runBase());
             auto* he = static_cast<QHelpEvent*>(event);
@@ -1343,6 +1258,116 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
         default:
             return finish(runBase());
     }
+}
+
+// Presses, releases, double clicks and moves become mouse messages: for the
+// window that holds the capture, for the frame's own moving and sizing, or
+// for this control.
+bool TWinControl::HandleQtMouse(QEvent* event) {
+    TQtEventContext& ctx = *FQtContext;
+        auto* me = static_cast<QMouseEvent*>(event);
+        gModifiers = me->modifiers();
+        gButtons = me->buttons();
+        TPoint pos = QtClientPos(ctx, me->position().toPoint());
+        const QPoint globalPos = me->globalPosition().toPoint();
+        gMouseScreenPos = {globalPos.x(), globalPos.y()};
+        // Another window holds the capture: the message goes there.
+        TWinControl* holder = nullptr;
+        if (const HWND capture = GetCaptureWindow(); capture && capture != FHandle) {
+            holder = FindControl(capture);
+            if (holder) {
+                const QPoint global = me->globalPosition().toPoint();
+                pos = holder->ScreenToClient({global.x(), global.y()});
+            }
+        }
+        UINT msg = WM_MOUSEMOVE;
+        const bool dbl = event->type() == QEvent::MouseButtonDblClick &&
+                         ControlStyle.Contains(TControlStyleFlag::csDoubleClicks);
+        if (event->type() != QEvent::MouseMove) {
+            const bool down = event->type() != QEvent::MouseButtonRelease;
+            switch (me->button()) {
+                case Qt::LeftButton: msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP; break;
+                case Qt::RightButton: msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP; break;
+                case Qt::MiddleButton: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
+                default: return RunQtBase(ctx);
+            }
+        }
+        if (!holder && TrackNonClient(msg, gMouseScreenPos)) {
+            event->accept();
+            return true;
+        }
+        if (holder) {
+            if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK)
+                if (!holder->ControlStyle.Contains(TControlStyleFlag::csDoubleClicks)) --msg;
+            holder->Perform(msg, MouseKeys(me->buttons(), me->modifiers()), PointToLParam(pos));
+            event->accept();
+            return true;
+        }
+        DispatchQt(ctx, msg, MouseKeys(me->buttons(), me->modifiers()), PointToLParam(pos));
+        // Mouse messages go to the window under the mouse only, never on
+        // to its parent. (The control may be gone now: no member is read.)
+        event->accept();
+        return true;
+}
+
+// Qt's own handling of the event being translated, now.
+bool TWinControl::RunQtBase(TQtEventContext& ctx) {
+    ctx.DefaultRan = true;
+    ctx.DefaultResult = ctx.Viewport ? ctx.Bridge->BaseViewportEvent(ctx.Event) : ctx.Bridge->BaseEvent(ctx.Event);
+    return ctx.DefaultResult;
+}
+
+// A point of the event's widget (or its viewport) in the client area.
+TPoint TWinControl::QtClientPos(TQtEventContext& ctx, const QPoint& local) {
+    QPoint p = local;
+    if (ctx.Viewport && ctx.Bridge->Viewport()) p = ctx.Bridge->Viewport()->mapTo(ctx.Bridge->Widget(), local);
+    const TPoint offset = ClientOffset();
+    return TPoint{p.x() - offset.X, p.y() - offset.Y};
+}
+
+// A new size or place of the widget becomes WM_SIZE or WM_MOVE, unless the
+// control set it itself.
+bool TWinControl::HandleQtGeometry(QEvent* event) {
+    TQtEventContext& ctx = *FQtContext;
+    const bool result = RunQtBase(ctx);
+    if (ctx.Viewport || FApplyingBounds) return result;
+    if (event->type() == QEvent::Resize) {
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        if (size.width() != FWidth || size.height() != FHeight) {
+            FWidth = size.width();
+            FHeight = size.height();
+            ctx.Msg = WM_SIZE;
+            Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(FWidth), static_cast<WORD>(FHeight)));
+        }
+        return result;
+    }
+    // A window's place is its frame's (pos, not geometry); while it is
+    // being shown Qt reports the place before the frame is known.
+    QWidget* widget = ctx.Bridge->Widget();
+    if (FParent || !widget->isVisible()) return result;
+    if (widget->x() != FLeft || widget->y() != FTop) {
+        FLeft = widget->x();
+        FTop = widget->y();
+        ctx.Msg = WM_MOVE;
+        Perform(WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(FLeft), static_cast<WORD>(FTop)));
+    }
+    return result;
+}
+
+// Files dragged from the desktop over a window that accepts them.
+bool TWinControl::HandleQtFileDrop(QEvent* event) {
+    TQtEventContext& ctx = *FQtContext;
+    if (!AcceptsFiles(FHandle)) return RunQtBase(ctx);
+    auto* de = static_cast<QDropEvent*>(event);
+    const std::vector<std::string> files = LocalFiles(de->mimeData());
+    if (files.empty()) {
+        de->ignore();
+        return true;
+    }
+    de->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        DeliverDroppedFiles(FHandle, files, QtClientPos(ctx, de->position().toPoint()));
+    return true;
 }
 
 bool TWinControl::HandleQtKey(QEvent* event) {

@@ -25,6 +25,7 @@
 
 class QEvent;
 class QWidget;
+class QPoint;
 class TWidgetBridge;
 class TWinControl;
 class TCustomForm;
@@ -660,6 +661,11 @@ private:
     bool TrackNonClient(UINT msg, const TPoint& screenPos);
     bool RouteControlMouse(TMessage& message);
     void TrackMouseChild(const TPoint& p);
+    bool RunQtBase(TQtEventContext& context);
+    TPoint QtClientPos(TQtEventContext& context, const QPoint& local);
+    bool HandleQtMouse(QEvent* event);
+    bool HandleQtGeometry(QEvent* event);
+    bool HandleQtFileDrop(QEvent* event);
     bool HandleQtKey(QEvent* event);
     bool HandleQtPaint(QEvent* event);
     bool DispatchQt(TQtEventContext& context, UINT msg, WPARAM wParam, LPARAM lParam,

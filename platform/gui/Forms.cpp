@@ -1,5 +1,6 @@
 #include "gui/Forms.h"
 
+#include <QVariant>
 #include <QWindow>
 
 #include <algorithm>
@@ -20,6 +21,10 @@
 #include "gui/Menus.h"
 #include "gui/QtSupport.h"
 #include "gui/WidgetBridge.h"
+
+// Where a window shown zoomed before it had a frame goes when restored
+// (GetWindowPlacement of win/Windows.cpp reads it too).
+static constexpr char kFramePlaceToRestore[] = "quorviaFramePlaceToRestore";
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -217,10 +222,24 @@ void TCustomForm::SetBorderIcons(TBorderIcons value) {
 void TCustomForm::SetWindowState(TWindowState value) {
     FWindowState = value;
     if (!FWidget || !FVisible) return;
+    if (value != TWindowState::wsNormal && !FWidget->isVisible())
+        FWidget->setProperty(kFramePlaceToRestore, QPoint(FLeft, FTop));
     switch (value) {
         case TWindowState::wsMinimized: FWidget->showMinimized(); break;
         case TWindowState::wsMaximized: FWidget->showMaximized(); break;
-        default: FWidget->showNormal(); break;
+        default: {
+            FWidget->showNormal();
+            // A window first shown maximised or minimised had no frame yet
+            // when it was placed: its frame goes where it was placed now.
+            const QVariant place = FWidget->property(kFramePlaceToRestore);
+            if (place.isValid()) {
+                FWidget->setProperty(kFramePlaceToRestore, QVariant());
+                FLeft = place.toPoint().x();
+                FTop = place.toPoint().y();
+                PlaceFrame();
+            }
+            break;
+        }
     }
 }
 
@@ -268,6 +287,7 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
         if (!FVisible || !FWidget) return;
         ApplyPosition();
         const QPoint place(FLeft, FTop);
+        if (FWindowState != TWindowState::wsNormal) FWidget->setProperty(kFramePlaceToRestore, place);
         if (FWindowState == TWindowState::wsMaximized) FWidget->showMaximized();
         else if (FWindowState == TWindowState::wsMinimized) FWidget->showMinimized();
         else FWidget->show();

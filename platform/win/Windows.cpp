@@ -184,9 +184,16 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
     placement->showCmd = state == TWindowState::wsMinimized   ? SW_SHOWMINIMIZED
                          : state == TWindowState::wsMaximized ? SW_SHOWMAXIMIZED
                                                               : SW_SHOWNORMAL;
+    // The rectangle SetBounds takes: the frame's place (a window's Left and
+    // Top) and the client area's size.
     QRect normal = widget->geometry();
     if ((states & (Qt::WindowMinimized | Qt::WindowMaximized)) && widget->normalGeometry().isValid())
         normal = widget->normalGeometry();
+    if (widget->isWindow() && widget->isVisible()) normal.translate(widget->pos() - widget->geometry().topLeft());
+    // A window first shown zoomed was placed before it had a frame: its
+    // place is the one it was given (gui/Forms.cpp keeps it).
+    const QVariant placed = widget->property("quorviaFramePlaceToRestore");
+    if (placed.isValid()) normal.moveTopLeft(placed.toPoint());
     placement->rcNormalPosition = Bounds(normal.x(), normal.y(), normal.width(), normal.height());
     return 1;
 }

@@ -23,6 +23,8 @@ protected:
     std::vector<std::string> Impressoras;
     std::string Escolhida;
     int Previas = 0;
+    // The preview is grabbed under this name before it prints (none: not grabbed).
+    std::string GrabDaPrevia;
     std::function<void(TCustomForm*)> NaJanela;
     std::function<void(TCustomForm*)> AnteriorModal;
     decltype(rpShowPreviewProc) PreviaAnterior;
@@ -47,6 +49,10 @@ protected:
             } else if (auto* previa = dynamic_cast<TrpPreviewForm*>(form)) {
                 ++Previas;
                 ASSERT_TRUE(previa->PrintBtn->GetEnabled()) << "the PDF printer makes printing possible";
+                if (!GrabDaPrevia.empty()) {
+                    Application->ProcessMessages();
+                    SaveGrab(previa, GrabDaPrevia);
+                }
                 Click(previa->PrintBtn);
                 Click(previa->ExitBtn);
             } else if (auto* dialogo = dynamic_cast<TrpPrintForm*>(form)) {
@@ -133,6 +139,7 @@ TEST_F(ImpressaoPdfTest, TheIdCardSheetPrintsFromItsPreviewToAPdfFile) {
         form->Close();
     };
     const std::filesystem::path pdf = RespondeArquivo("carteiras");   // no extension typed
+    GrabDaPrevia = "app-carteira-preview";
     Escolhe(Jan_Inicial->ImprCarteiraEstudante);
 
     EXPECT_TRUE(Dialogos.Responder.Messages.empty());

@@ -1629,11 +1629,15 @@ TEST_F(DesignerTest, DamagedLayoutsAndTemplatesAreRefusedWithTheFormatError)
                             choose->SetModalResult(mrOk);
                         }
                     };
+                    // Refused, and the report is left as it was before the attempt.
+                    const int pages = report->Pages->GetCount();
+                    const size_t objects = Page0()->Objects.size();
                     auto refused = [&](int bit) {
                         const bool told = !files.Messages.empty() &&
                                           files.Messages.back().Text == "Unsupported RLF format";
                         form->RedrawPage();
-                        if (!told || report->Pages->GetCount() != 1 || !Page0()->Objects.empty()) failed |= bit;
+                        if (!told || report->Pages->GetCount() != pages || Page0()->Objects.size() != objects)
+                            failed |= bit;
                         files.Messages.clear();
                     };
                     files.FileAnswers = {std::vector<std::string>{(dir / "damaged.rlf").string()}};

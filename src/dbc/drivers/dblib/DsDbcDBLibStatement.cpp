@@ -40,6 +40,159 @@ std::string WithoutNullTautology(std::string SQL) {
 }
 
 
+// Keeps a copy of a parameter's bytes until the call is sent; the copy.
+const uint8_t* Bytes(std::deque<std::string>& Buffers, const void* Data, size_t Size) {
+    Buffers.emplace_back(static_cast<const char*>(Data), Size);
+    return reinterpret_cast<const uint8_t*>(Buffers.back().data());
+}
+
+// Adds parameter i of a procedure call in the library's type for
+// its SQL type; what the library answers.
+int SendRpcParam(IDsDBLibPlainDriver& driver, PDBPROCESS handle, uint8_t status, TDsSQLType inType,
+                 TDsSQLType type, const TDsVariant& value, int32_t i, std::deque<std::string>& buffers) {
+    const IDsVariantManagerPtr& soft = SoftVariantManager();
+    if (DefaultVariantManager()->IsNull(value) && inType != stUnknown)
+        return driver.dbRpcParam(handle, nullptr, status, ConvertSqlTypeToDBLibType(inType), -1, 0, nullptr);
+    switch (type) {
+        case stBoolean: {
+            const uint8_t v = soft->GetAsBoolean(value) ? 1 : 0;
+            return driver.dbRpcParam(handle, nullptr, status, SYBINT1, -1, -1, Bytes(buffers, &v, 1));
+        }
+        case stByte: {
+            const uint8_t v = static_cast<uint8_t>(soft->GetAsInteger(value));
+            return driver.dbRpcParam(handle, nullptr, status, SYBINT1, -1, -1, Bytes(buffers, &v, 1));
+        }
+        case stShort: {
+            const int16_t v = static_cast<int16_t>(soft->GetAsInteger(value));
+            return driver.dbRpcParam(handle, nullptr, status, SYBINT2, -1, -1, Bytes(buffers, &v, 2));
+        }
+        case stLong: {
+            const int64_t v = soft->GetAsInteger(value);
+            return driver.dbRpcParam(handle, nullptr, status, SYBINT8, -1, -1, Bytes(buffers, &v, 8));
+        }
+        case stInteger: {
+            const int64_t wide = soft->GetAsInteger(value);
+            if (wide < std::numeric_limits<int32_t>::min() ||
+                wide > std::numeric_limits<int32_t>::max())
+                throw EDsSQLException(Format(SLongOutOfRange, wide, i + 1));
+            const int32_t v = static_cast<int32_t>(wide);
+            return driver.dbRpcParam(handle, nullptr, status, SYBINT4, -1, -1, Bytes(buffers, &v, 4));
+        }
+        case stFloat: {
+            const float v = static_cast<float>(soft->GetAsFloat(value));
+            return driver.dbRpcParam(handle, nullptr, status, SYBREAL, -1, -1, Bytes(buffers, &v, 4));
+        }
+        case stDouble:
+        case stBigDecimal: {
+            const double v = static_cast<double>(soft->GetAsFloat(value));
+            return driver.dbRpcParam(handle, nullptr, status, SYBFLT8, -1, -1, Bytes(buffers, &v, 8));
+        }
+        case stString:
+        case stUnicodeString:
+        case stDate:
+        case stTime:
+        case stTimestamp: {
+            std::string text;
+            if (type == stString) text = soft->GetAsString(value);
+            else if (type == stUnicodeString) text = Utf16ToUtf8(soft->GetAsUnicodeString(value));
+            else
+                text = DBLibDateText(soft->GetAsDateTime(value), type != stTime,
+                                     type != stDate);
+            const bool isText = type == stString || type == stUnicodeString;
+            const int32_t length =
+                isText && text.empty() ? 1 : static_cast<int32_t>(text.size());
+            buffers.push_back(text);
+            return driver.dbRpcParam(
+                handle, nullptr, status, SYBCHAR, std::numeric_limits<int32_t>::max(),
+                length, reinterpret_cast<const uint8_t*>(buffers.back().c_str()));
+        }
+        default:
+            return driver.dbRpcParam(handle, nullptr, 0, SYBCHAR, 0, 0, nullptr);
+    }
+}
+
+
+// Returned parameter RetNo of the call just made, read by its type (null
+// when the library returns no data).
+TDsVariant ReadRpcReturn(IDsDBLibPlainDriver& driver, PDBPROCESS handle, int retNo) {
+    TDsVariant out;
+    const uint8_t* data = driver.dbRetData(handle, retNo);
+    if (data) {
+        const int32_t length = std::max(0, driver.dbRetLen(handle, retNo));
+        const int type = driver.dbRetType(handle, retNo);
+        const IDsVariantManagerPtr& manager = DefaultVariantManager();
+        auto read = [&](void* Target, size_t Size) {
+            std::memset(Target, 0, Size);
+            std::memcpy(Target, data, std::min(Size, static_cast<size_t>(length)));
+        };
+        uint8_t converted[8] = {};
+        switch (type) {
+            case SYBBINARY:
+            case SYBCHAR:
+                manager->SetAsString(out, std::string(reinterpret_cast<const char*>(data),
+                                                      static_cast<size_t>(length)));
+                break;
+            case SYBINT1: {
+                uint8_t v;
+                read(&v, 1);
+                manager->SetAsInteger(out, v);
+                break;
+            }
+            case SYBINT2: {
+                int16_t v;
+                read(&v, 2);
+                manager->SetAsInteger(out, v);
+                break;
+            }
+            case SYBINT4: {
+                int32_t v;
+                read(&v, 4);
+                manager->SetAsInteger(out, v);
+                break;
+            }
+            case SYBREAL: {
+                float v;
+                read(&v, 4);
+                manager->SetAsFloat(out, v);
+                break;
+            }
+            case SYBFLT8: {
+                double v;
+                read(&v, 8);
+                manager->SetAsFloat(out, v);
+                break;
+            }
+            case SYBDECIMAL:
+            case SYBNUMERIC: {
+                double v = 0;
+                driver.dbConvert(handle, type, data, length, SYBFLT8,
+                                        reinterpret_cast<uint8_t*>(&v), 8);
+                manager->SetAsFloat(out, v);
+                break;
+            }
+            case SYBMONEY:
+                read(converted, 8);
+                manager->SetAsFloat(out, DBLibMoneyToDouble(converted));
+                break;
+            case SYBMONEY4:
+                driver.dbConvert(handle, type, data, length, SYBMONEY, converted, 8);
+                manager->SetAsFloat(out, DBLibMoneyToDouble(converted));
+                break;
+            case SYBDATETIME:
+                read(converted, 8);
+                manager->SetAsDateTime(out, DBLibDateTimeToDateTime(converted));
+                break;
+            case SYBDATETIME4:
+                driver.dbConvert(handle, type, data, length, SYBDATETIME, converted, 8);
+                manager->SetAsDateTime(out, DBLibDateTimeToDateTime(converted));
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -256,13 +409,8 @@ bool TDsDBLibCallableStatement::ExecutePrepared() {
     if (FPlainDriver->dbRpcInit(FHandle, name.c_str(), 0) != SUCCEED)
         RaiseFailure(FDBLibConnection, lcOther, "EXECUTEPREPARED:dbRPCInit");
 
-    const IDsVariantManagerPtr& soft = SoftVariantManager();
     // The values stay here until the call is sent.
     std::deque<std::string> buffers;
-    auto bytes = [&](const void* Data, size_t Size) {
-        buffers.emplace_back(static_cast<const char*>(Data), Size);
-        return reinterpret_cast<const uint8_t*>(buffers.back().data());
-    };
     for (int32_t i = 1; i < FInParamCount; ++i) {
         const size_t index = static_cast<size_t>(i);
         const TDsSQLType outType =
@@ -271,84 +419,7 @@ bool TDsDBLibCallableStatement::ExecutePrepared() {
         const TDsSQLType inType = FInParamTypes[index];
         const TDsSQLType type = inType != stUnknown ? inType : outType;
         const TDsVariant& value = FInParamValues[index];
-        int result;
-        if (DefaultVariantManager()->IsNull(value) && inType != stUnknown) {
-            result = FPlainDriver->dbRpcParam(FHandle, nullptr, status,
-                                              ConvertSqlTypeToDBLibType(inType), -1, 0, nullptr);
-        } else {
-            switch (type) {
-                case stBoolean: {
-                    const uint8_t v = soft->GetAsBoolean(value) ? 1 : 0;
-                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, status, SYBINT1, -1, -1,
-                                                      bytes(&v, 1));
-                    break;
-                }
-                case stByte: {
-                    const uint8_t v = static_cast<uint8_t>(soft->GetAsInteger(value));
-                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, status, SYBINT1, -1, -1,
-                                                      bytes(&v, 1));
-                    break;
-                }
-                case stShort: {
-                    const int16_t v = static_cast<int16_t>(soft->GetAsInteger(value));
-                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, status, SYBINT2, -1, -1,
-                                                      bytes(&v, 2));
-                    break;
-                }
-                case stLong: {
-                    const int64_t v = soft->GetAsInteger(value);
-                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, status, SYBINT8, -1, -1,
-                                                      bytes(&v, 8));
-                    break;
-                }
-                case stInteger: {
-                    const int64_t wide = soft->GetAsInteger(value);
-                    if (wide < std::numeric_limits<int32_t>::min() ||
-                        wide > std::numeric_limits<int32_t>::max())
-                        throw EDsSQLException(Format(SLongOutOfRange, wide, i + 1));
-                    const int32_t v = static_cast<int32_t>(wide);
-                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, status, SYBINT4, -1, -1,
-                                                      bytes(&v, 4));
-                    break;
-                }
-                case stFloat: {
-                    const float v = static_cast<float>(soft->GetAsFloat(value));
-                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, status, SYBREAL, -1, -1,
-                                                      bytes(&v, 4));
-                    break;
-                }
-                case stDouble:
-                case stBigDecimal: {
-                    const double v = static_cast<double>(soft->GetAsFloat(value));
-                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, status, SYBFLT8, -1, -1,
-                                                      bytes(&v, 8));
-                    break;
-                }
-                case stString:
-                case stUnicodeString:
-                case stDate:
-                case stTime:
-                case stTimestamp: {
-                    std::string text;
-                    if (type == stString) text = soft->GetAsString(value);
-                    else if (type == stUnicodeString) text = Utf16ToUtf8(soft->GetAsUnicodeString(value));
-                    else
-                        text = DBLibDateText(soft->GetAsDateTime(value), type != stTime,
-                                             type != stDate);
-                    const bool isText = type == stString || type == stUnicodeString;
-                    const int32_t length =
-                        isText && text.empty() ? 1 : static_cast<int32_t>(text.size());
-                    buffers.push_back(text);
-                    result = FPlainDriver->dbRpcParam(
-                        FHandle, nullptr, status, SYBCHAR, std::numeric_limits<int32_t>::max(),
-                        length, reinterpret_cast<const uint8_t*>(buffers.back().c_str()));
-                    break;
-                }
-                default:
-                    result = FPlainDriver->dbRpcParam(FHandle, nullptr, 0, SYBCHAR, 0, 0, nullptr);
-                    break;
-            }
-        }
+        const int result = SendRpcParam(*FPlainDriver, FHandle, status, inType, type, value, i, buffers);
         if (result != SUCCEED) RaiseFailure(FDBLibConnection, lcOther, "EXECUTEPREPARED:dbRPCParam");
     }
 
@@ -366,81 +437,7 @@ bool TDsDBLibCallableStatement::ExecutePrepared() {
     int retNo = 1;
     for (int32_t i = 1; i < FOutParamCount; ++i) {
         if (FOutParamTypes[static_cast<size_t>(i)] == stUnknown) continue;
-        TDsVariant out;
-        const uint8_t* data = FPlainDriver->dbRetData(FHandle, retNo);
-        if (data) {
-            const int32_t length = std::max(0, FPlainDriver->dbRetLen(FHandle, retNo));
-            const int type = FPlainDriver->dbRetType(FHandle, retNo);
-            const IDsVariantManagerPtr& manager = DefaultVariantManager();
-            auto read = [&](void* Target, size_t Size) {
-                std::memset(Target, 0, Size);
-                std::memcpy(Target, data, std::min(Size, static_cast<size_t>(length)));
-            };
-            uint8_t converted[8] = {};
-            switch (type) {
-                case SYBBINARY:
-                case SYBCHAR:
-                    manager->SetAsString(out, std::string(reinterpret_cast<const char*>(data),
-                                                          static_cast<size_t>(length)));
-                    break;
-                case SYBINT1: {
-                    uint8_t v;
-                    read(&v, 1);
-                    manager->SetAsInteger(out, v);
-                    break;
-                }
-                case SYBINT2: {
-                    int16_t v;
-                    read(&v, 2);
-                    manager->SetAsInteger(out, v);
-                    break;
-                }
-                case SYBINT4: {
-                    int32_t v;
-                    read(&v, 4);
-                    manager->SetAsInteger(out, v);
-                    break;
-                }
-                case SYBREAL: {
-                    float v;
-                    read(&v, 4);
-                    manager->SetAsFloat(out, v);
-                    break;
-                }
-                case SYBFLT8: {
-                    double v;
-                    read(&v, 8);
-                    manager->SetAsFloat(out, v);
-                    break;
-                }
-                case SYBDECIMAL:
-                case SYBNUMERIC: {
-                    double v = 0;
-                    FPlainDriver->dbConvert(FHandle, type, data, length, SYBFLT8,
-                                            reinterpret_cast<uint8_t*>(&v), 8);
-                    manager->SetAsFloat(out, v);
-                    break;
-                }
-                case SYBMONEY:
-                    read(converted, 8);
-                    manager->SetAsFloat(out, DBLibMoneyToDouble(converted));
-                    break;
-                case SYBMONEY4:
-                    FPlainDriver->dbConvert(FHandle, type, data, length, SYBMONEY, converted, 8);
-                    manager->SetAsFloat(out, DBLibMoneyToDouble(converted));
-                    break;
-                case SYBDATETIME:
-                    read(converted, 8);
-                    manager->SetAsDateTime(out, DBLibDateTimeToDateTime(converted));
-                    break;
-                case SYBDATETIME4:
-                    FPlainDriver->dbConvert(FHandle, type, data, length, SYBDATETIME, converted, 8);
-                    manager->SetAsDateTime(out, DBLibDateTimeToDateTime(converted));
-                    break;
-                default:
-                    break;
-            }
-        }
+        const TDsVariant out = ReadRpcReturn(*FPlainDriver, FHandle, retNo);
         FOutParamValues[static_cast<size_t>(i)] = out;
         ++retNo;
     }

@@ -478,13 +478,13 @@ TEST_F(FirebirdEmbedded, ValuesKeepEveryDigitByteAndMillisecond) {
 // The child's side of the exit test: it runs only when started for it.
 TEST_F(FirebirdEmbedded, ExitChild) {
     const std::string variant = fbexit::ChildVariant();
-    if (variant.empty()) GTEST_SKIP() << "runs as the child of ExitsCleanlyWithObjectsLeftUnclosed";
+    if (variant.empty()) return;  // only the child of ExitsCleanlyWithObjectsLeftUnclosed does anything
     Connection.reset();
     fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
 }
 
 TEST_F(FirebirdEmbedded, ExitsCleanlyWithObjectsLeftUnclosed) {
-    if (!fbexit::ChildVariant().empty()) GTEST_SKIP();
+    if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"statement-first", "rows-first", "connection-first", "connection-kept", "kept"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.ExitChild", variant, 60), 0) << variant;
 }

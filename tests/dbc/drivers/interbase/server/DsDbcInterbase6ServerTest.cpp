@@ -323,13 +323,13 @@ TEST_F(FirebirdServer, ValuesKeepEveryDigitByteAndMillisecond) {
 // The child's side of the exit test: it runs only when started for it.
 TEST_F(FirebirdServer, ExitChild) {
     const std::string variant = fbexit::ChildVariant();
-    if (variant.empty()) GTEST_SKIP() << "runs as the child of ExitsCleanlyWithObjectsLeftUnclosed";
+    if (variant.empty()) return;  // only the child of ExitsCleanlyWithObjectsLeftUnclosed does anything
     Connection.reset();
     fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
 }
 
 TEST_F(FirebirdServer, ExitsCleanlyWithObjectsLeftUnclosed) {
-    if (!fbexit::ChildVariant().empty()) GTEST_SKIP();
+    if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"statement-first", "rows-first", "connection-first",
                                 "connection-kept", "kept"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), 0) << variant;

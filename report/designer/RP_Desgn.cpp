@@ -410,6 +410,15 @@ void TrpDesignerForm::BuildLayout()
     StatusBar1->SetAlign(TAlign::alBottom);
     for (int w : {75, 230, 50}) StatusBar1->GetPanels()->Add()->SetWidth(w);
 
+    BuildToolBars();
+    BuildPageArea();
+    BuildPopupPanels();
+}
+
+// The four docks and the six tool bars with their buttons, each bar in
+// its dock.
+void TrpDesignerForm::BuildToolBars()
+{
     rpDock1 = NewDock(this, "rpDock1", TAlign::alTop);
     rpDock3 = NewDock(this, "rpDock3", TAlign::alBottom);
     rpDock2 = NewDock(this, "rpDock2", TAlign::alLeft);
@@ -422,70 +431,96 @@ void TrpDesignerForm::BuildLayout()
     Panel4 = NewBar(this, "Panel4", "Objects", rpDock2, TrpOrientation::toAny);
     Panel5 = NewBar(this, "Panel5", "Alignment", rpDock4, TrpOrientation::toAny);
 
-    int order = 100;
-    auto button = [&](TrpToolBar* bar, const std::string& name, const std::string& hint, int tag,
-                      TNotifyEvent onClick) {
-        auto* b = new TrpTBButton(this);
-        b->SetName(name);
-        b->SetParent(bar);
-        b->SetBounds(order++, 0, 22, 22);
-        b->SetHint(hint);
-        b->SetShowHint(true);
-        b->SetFlat(true);
-        b->Tag = tag;
-        b->SetGlyph(rpDesignerGlyph(name).get());
-        b->OnClick = std::move(onClick);
-        return b;
-    };
-    auto separator = [&](TrpToolBar* bar) {
-        auto* s = new TrpTBSeparator(this);
-        s->SetParent(bar);
-        s->SetBounds(order++, 0, 8, 22);
-    };
-    auto toggle = [&](TrpTBButton* b, int group) {
-        b->SetGroupIndex(group);
-        b->SetAllowAllUp(true);
-    };
-    int toggleGroup = 50;
+    FToolOrder = 100;
+    FToggleGroup = 50;
+    BuildStandardBar();
+    BuildTextBar();
+    BuildRectangleBar();
+    BuildObjectsBar();
+    BuildAlignmentBar();
+    ArrangeToolBars();
+}
 
-    // Standard
-    FileBtn1 = button(Panel2, "FileBtn1", "New report", 0, [this](TObject* s) { FileBtn1Click(s); });
-    FileBtn2 = button(Panel2, "FileBtn2", "Open report", 0, N19->OnClick);
-    FileBtn3 = button(Panel2, "FileBtn3", "Save report", 0, N20->OnClick);
-    FileBtn4 = button(Panel2, "FileBtn4", "Preview report", 0, N39->OnClick);
-    separator(Panel2);
-    CutB = button(Panel2, "CutB", "Cut", 0, [this](TObject*) { CutToClipboard(); });
-    CopyB = button(Panel2, "CopyB", "Copy", 0, [this](TObject*) { CopyToClipboard(); });
-    PstB = button(Panel2, "PstB", "Paste", 0, [this](TObject* s) { PstBClick(s); });
-    separator(Panel2);
-    UndoB = button(Panel2, "UndoB", "Undo last action", 0, [this](TObject*) { Undo(); });
-    RedoB = button(Panel2, "RedoB", "Redo cancelled action", 0, [this](TObject*) { Redo(); });
-    separator(Panel2);
-    ZB1 = button(Panel2, "ZB1", "Bring to front", 0, [this](TObject*) { BringToFront(); });
-    ZB2 = button(Panel2, "ZB2", "Send to back", 0, [this](TObject*) { SendToBack(); });
-    SelAllB = button(Panel2, "SelAllB", "Select all", 0, [this](TObject*) { SelectAll(); });
-    separator(Panel2);
-    PgB1 = button(Panel2, "PgB1", "Add page", 0, [this](TObject*) { AddPage(); });
-    PgB2 = button(Panel2, "PgB2", "Remove page", 0, [this](TObject* s) { PgB2Click(s); });
-    PgB3 = button(Panel2, "PgB3", "Page options", 0, N25->OnClick);
-    separator(Panel2);
-    GB1 = button(Panel2, "GB1", "Grid", 0, [this](TObject*) { SetShowGrid(GB1->GetDown()); });
-    GB2 = button(Panel2, "GB2", "Grid align", 0, [this](TObject*) { SetGridAlign(GB2->GetDown()); });
-    GB3 = button(Panel2, "GB3", "Fit to grid", 0, [this](TObject*) { FitToGrid(); });
-    toggle(GB1, toggleGroup++);
-    toggle(GB2, toggleGroup++);
-    separator(Panel2);
-    HelpBtn = button(Panel2, "HelpBtn", "Show help", 0, nullptr);
+// A flat button of a tool bar, after the bar's last item.
+TrpTBButton* TrpDesignerForm::ToolButton(TrpToolBar* bar, const std::string& name, const std::string& hint, int tag,
+                                         TNotifyEvent onClick)
+{
+    auto* b = new TrpTBButton(this);
+    b->SetName(name);
+    b->SetParent(bar);
+    b->SetBounds(FToolOrder++, 0, 22, 22);
+    b->SetHint(hint);
+    b->SetShowHint(true);
+    b->SetFlat(true);
+    b->Tag = tag;
+    b->SetGlyph(rpDesignerGlyph(name).get());
+    b->OnClick = std::move(onClick);
+    return b;
+}
+
+// A button that formats the selected objects (its tag says how).
+TrpTBButton* TrpDesignerForm::FormatButton(TrpToolBar* bar, const char* name, const char* hint, int tag)
+{
+    return ToolButton(bar, name, hint, tag, [this](TObject* s) { DoClick(s); });
+}
+
+void TrpDesignerForm::ToolSeparator(TrpToolBar* bar)
+{
+    auto* s = new TrpTBSeparator(this);
+    s->SetParent(bar);
+    s->SetBounds(FToolOrder++, 0, 8, 22);
+}
+
+// A button that stays down when pressed, alone or in a group.
+void TrpDesignerForm::ToolToggle(TrpTBButton* b, int group)
+{
+    b->SetGroupIndex(group);
+    b->SetAllowAllUp(true);
+}
+
+// The "Standard" bar.
+void TrpDesignerForm::BuildStandardBar()
+{
+    FileBtn1 = ToolButton(Panel2, "FileBtn1", "New report", 0, [this](TObject* s) { FileBtn1Click(s); });
+    FileBtn2 = ToolButton(Panel2, "FileBtn2", "Open report", 0, N19->OnClick);
+    FileBtn3 = ToolButton(Panel2, "FileBtn3", "Save report", 0, N20->OnClick);
+    FileBtn4 = ToolButton(Panel2, "FileBtn4", "Preview report", 0, N39->OnClick);
+    ToolSeparator(Panel2);
+    CutB = ToolButton(Panel2, "CutB", "Cut", 0, [this](TObject*) { CutToClipboard(); });
+    CopyB = ToolButton(Panel2, "CopyB", "Copy", 0, [this](TObject*) { CopyToClipboard(); });
+    PstB = ToolButton(Panel2, "PstB", "Paste", 0, [this](TObject* s) { PstBClick(s); });
+    ToolSeparator(Panel2);
+    UndoB = ToolButton(Panel2, "UndoB", "Undo last action", 0, [this](TObject*) { Undo(); });
+    RedoB = ToolButton(Panel2, "RedoB", "Redo cancelled action", 0, [this](TObject*) { Redo(); });
+    ToolSeparator(Panel2);
+    ZB1 = ToolButton(Panel2, "ZB1", "Bring to front", 0, [this](TObject*) { BringToFront(); });
+    ZB2 = ToolButton(Panel2, "ZB2", "Send to back", 0, [this](TObject*) { SendToBack(); });
+    SelAllB = ToolButton(Panel2, "SelAllB", "Select all", 0, [this](TObject*) { SelectAll(); });
+    ToolSeparator(Panel2);
+    PgB1 = ToolButton(Panel2, "PgB1", "Add page", 0, [this](TObject*) { AddPage(); });
+    PgB2 = ToolButton(Panel2, "PgB2", "Remove page", 0, [this](TObject* s) { PgB2Click(s); });
+    PgB3 = ToolButton(Panel2, "PgB3", "Page options", 0, N25->OnClick);
+    ToolSeparator(Panel2);
+    GB1 = ToolButton(Panel2, "GB1", "Grid", 0, [this](TObject*) { SetShowGrid(GB1->GetDown()); });
+    GB2 = ToolButton(Panel2, "GB2", "Grid align", 0, [this](TObject*) { SetGridAlign(GB2->GetDown()); });
+    GB3 = ToolButton(Panel2, "GB3", "Fit to grid", 0, [this](TObject*) { FitToGrid(); });
+    ToolToggle(GB1, FToggleGroup++);
+    ToolToggle(GB2, FToggleGroup++);
+    ToolSeparator(Panel2);
+    HelpBtn = ToolButton(Panel2, "HelpBtn", "Show help", 0, nullptr);
     HelpBtn->SetEnabled(false);
-    ExitB = button(Panel2, "ExitB", "Close designer", 0, [this](TObject*) { SetModalResult(mrOk); });
+    ExitB = ToolButton(Panel2, "ExitB", "Close designer", 0, [this](TObject*) { SetModalResult(mrOk); });
     ExitB->SetCaption("Close");
     ExitB->SetWidth(66);
+}
 
-    // Text
+// The "Text" bar.
+void TrpDesignerForm::BuildTextBar()
+{
     C2 = new TComboBox(this);
     C2->SetName("C2");
     C2->SetParent(Panel3);
-    C2->SetBounds(order++, 0, 122, 22);
+    C2->SetBounds(FToolOrder++, 0, 122, 22);
     C2->SetSorted(true);
     C2->SetStyle(TComboBoxStyle::csDropDownList);
     C2->Tag = 7;
@@ -494,51 +529,51 @@ void TrpDesignerForm::BuildLayout()
     C3 = new TComboBox(this);
     C3->SetName("C3");
     C3->SetParent(Panel3);
-    C3->SetBounds(order++, 0, 45, 22);
+    C3->SetBounds(FToolOrder++, 0, 45, 22);
     for (const char* size : {"5", "6", "7", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26",
                              "28", "36", "48", "72"})
         C3->GetItems()->Add(size);
     C3->Tag = 8;
     C3->SetHint("Font size");
     C3->OnSelect = [this](TObject* s) { DoClick(s); };
-    auto fmt = [&](TrpToolBar* bar, const char* name, const char* hint, int tag) {
-        return button(bar, name, hint, tag, [this](TObject* s) { DoClick(s); });
-    };
-    FnB1 = fmt(Panel3, "FnB1", "Bold", 9);
-    FnB2 = fmt(Panel3, "FnB2", "Italic", 10);
-    FnB3 = fmt(Panel3, "FnB3", "Underline", 18);
-    for (TrpTBButton* b : {FnB1, FnB2, FnB3}) toggle(b, toggleGroup++);
-    separator(Panel3);
-    ClB2 = button(Panel3, "ClB2", "Font color", 17, [this](TObject* s) { ColorButtonClick(s); });
-    HlB1 = button(Panel3, "HlB1", "Highlight attributes", 0, [this](TObject* s) { HlB1Click(s); });
-    separator(Panel3);
-    AlB1 = fmt(Panel3, "AlB1", "Left align", 11);
-    AlB3 = fmt(Panel3, "AlB3", "Center align", 13);
-    AlB2 = fmt(Panel3, "AlB2", "Right align", 12);
-    AlB8 = fmt(Panel3, "AlB8", "Width align", 22);
-    for (TrpTBButton* b : {AlB1, AlB2, AlB3, AlB8}) toggle(b, 2);
-    separator(Panel3);
-    AlB6 = fmt(Panel3, "AlB6", "Top align", 15);
-    AlB5 = fmt(Panel3, "AlB5", "Vertical center", 15);
-    AlB7 = fmt(Panel3, "AlB7", "Bottom align", 15);
-    for (TrpTBButton* b : {AlB5, AlB6, AlB7}) toggle(b, 3);
-    separator(Panel3);
-    AlB4 = fmt(Panel3, "AlB4", "Normal text / 90 degrees", 14);
-    toggle(AlB4, toggleGroup++);
+    FnB1 = FormatButton(Panel3, "FnB1", "Bold", 9);
+    FnB2 = FormatButton(Panel3, "FnB2", "Italic", 10);
+    FnB3 = FormatButton(Panel3, "FnB3", "Underline", 18);
+    for (TrpTBButton* b : {FnB1, FnB2, FnB3}) ToolToggle(b, FToggleGroup++);
+    ToolSeparator(Panel3);
+    ClB2 = ToolButton(Panel3, "ClB2", "Font color", 17, [this](TObject* s) { ColorButtonClick(s); });
+    HlB1 = ToolButton(Panel3, "HlB1", "Highlight attributes", 0, [this](TObject* s) { HlB1Click(s); });
+    ToolSeparator(Panel3);
+    AlB1 = FormatButton(Panel3, "AlB1", "Left align", 11);
+    AlB3 = FormatButton(Panel3, "AlB3", "Center align", 13);
+    AlB2 = FormatButton(Panel3, "AlB2", "Right align", 12);
+    AlB8 = FormatButton(Panel3, "AlB8", "Width align", 22);
+    for (TrpTBButton* b : {AlB1, AlB2, AlB3, AlB8}) ToolToggle(b, 2);
+    ToolSeparator(Panel3);
+    AlB6 = FormatButton(Panel3, "AlB6", "Top align", 15);
+    AlB5 = FormatButton(Panel3, "AlB5", "Vertical center", 15);
+    AlB7 = FormatButton(Panel3, "AlB7", "Bottom align", 15);
+    for (TrpTBButton* b : {AlB5, AlB6, AlB7}) ToolToggle(b, 3);
+    ToolSeparator(Panel3);
+    AlB4 = FormatButton(Panel3, "AlB4", "Normal text / 90 degrees", 14);
+    ToolToggle(AlB4, FToggleGroup++);
+}
 
-    // Rectangle
-    FrB1 = fmt(Panel1, "FrB1", "Top frame line", 1);
-    FrB2 = fmt(Panel1, "FrB2", "Left frame line", 2);
-    FrB3 = fmt(Panel1, "FrB3", "Bottom frame line", 3);
-    FrB4 = fmt(Panel1, "FrB4", "Right frame line", 4);
-    for (TrpTBButton* b : {FrB1, FrB2, FrB3, FrB4}) toggle(b, toggleGroup++);
-    separator(Panel1);
-    FrB5 = fmt(Panel1, "FrB5", "All frame lines", 20);
-    FrB6 = fmt(Panel1, "FrB6", "No frame", 21);
-    separator(Panel1);
-    ClB1 = button(Panel1, "ClB1", "Background color", 5, [this](TObject* s) { ColorButtonClick(s); });
-    ClB3 = button(Panel1, "ClB3", "Frame color", 19, [this](TObject* s) { ColorButtonClick(s); });
-    StB1 = button(Panel1, "StB1", "Line style", 0, [this](TObject*) {
+// The "Rectangle" bar.
+void TrpDesignerForm::BuildRectangleBar()
+{
+    FrB1 = FormatButton(Panel1, "FrB1", "Top frame line", 1);
+    FrB2 = FormatButton(Panel1, "FrB2", "Left frame line", 2);
+    FrB3 = FormatButton(Panel1, "FrB3", "Bottom frame line", 3);
+    FrB4 = FormatButton(Panel1, "FrB4", "Right frame line", 4);
+    for (TrpTBButton* b : {FrB1, FrB2, FrB3, FrB4}) ToolToggle(b, FToggleGroup++);
+    ToolSeparator(Panel1);
+    FrB5 = FormatButton(Panel1, "FrB5", "All frame lines", 20);
+    FrB6 = FormatButton(Panel1, "FrB6", "No frame", 21);
+    ToolSeparator(Panel1);
+    ClB1 = ToolButton(Panel1, "ClB1", "Background color", 5, [this](TObject* s) { ColorButtonClick(s); });
+    ClB3 = ToolButton(Panel1, "ClB3", "Frame color", 19, [this](TObject* s) { ColorButtonClick(s); });
+    StB1 = ToolButton(Panel1, "StB1", "Line style", 0, [this](TObject*) {
         if (LinePanel->GetVisible()) {
             LinePanel->Hide();
             return;
@@ -551,7 +586,7 @@ void TrpDesignerForm::BuildLayout()
     E1 = new TEdit(this);
     E1->SetName("E1");
     E1->SetParent(Panel1);
-    E1->SetBounds(order++, 0, 34, 22);
+    E1->SetBounds(FToolOrder++, 0, 34, 22);
     E1->SetText("1");
     E1->Tag = 6;
     E1->SetHint("Frame width");
@@ -561,7 +596,7 @@ void TrpDesignerForm::BuildLayout()
     auto* spin = new TPanel(this);
     spin->SetParent(Panel1);
     spin->SetBevelOuter(TBevelCut::bvNone);
-    spin->SetBounds(order++, 0, 12, 22);
+    spin->SetBounds(FToolOrder++, 0, 12, 22);
     SB1 = new TrpSpeedButton(this);
     SB1->SetName("SB1");
     SB1->SetParent(spin);
@@ -574,25 +609,31 @@ void TrpDesignerForm::BuildLayout()
     SB2->SetBounds(0, 11, 12, 11);
     SB2->OnClick = [this](TObject*) { ApplyFrameWidthStep(-1); };
     SB2->SetGlyph(rpArrowGlyph(false).get());
+}
 
-    // Objects
-    OB1 = button(Panel4, "OB1", "Select object", 0, [this](TObject*) {
+// The "Objects" bar.
+void TrpDesignerForm::BuildObjectsBar()
+{
+    OB1 = ToolButton(Panel4, "OB1", "Select object", 0, [this](TObject*) {
         StickyInsert = false;
         PageView->Init();
     });
-    separator(Panel4);
+    ToolSeparator(Panel4);
     auto insertTool = [this](TObject*) {
         StickyInsert = IsKeyDown(VK_SHIFT);
         PageView->Init();
     };
-    OB2 = button(Panel4, "OB2", "Insert rectangle object", 0, insertTool);
-    OB3 = button(Panel4, "OB3", "Insert band", 2, insertTool);
-    OB4 = button(Panel4, "OB4", "Insert picture", 1, insertTool);
-    OB5 = button(Panel4, "OB5", "Insert subreport", 3, insertTool);
-    OB6 = button(Panel4, "OB6", "Draw lines", 4, insertTool);
+    OB2 = ToolButton(Panel4, "OB2", "Insert rectangle object", 0, insertTool);
+    OB3 = ToolButton(Panel4, "OB3", "Insert band", 2, insertTool);
+    OB4 = ToolButton(Panel4, "OB4", "Insert picture", 1, insertTool);
+    OB5 = ToolButton(Panel4, "OB5", "Insert subreport", 3, insertTool);
+    OB6 = ToolButton(Panel4, "OB6", "Draw lines", 4, insertTool);
     for (TrpTBButton* b : {OB1, OB2, OB3, OB4, OB5, OB6}) b->SetGroupIndex(1);
+}
 
-    // Alignment
+// The "Alignment" bar.
+void TrpDesignerForm::BuildAlignmentBar()
+{
     const char* alignHints[11] = {"",
                                   "Align left edges",
                                   "Align horizontal centers",
@@ -606,12 +647,15 @@ void TrpDesignerForm::BuildLayout()
                                   "Align bottoms"};
     Align[0] = nullptr;
     for (int i = 1; i <= 10; ++i) {
-        if (i == 6) separator(Panel5);
+        if (i == 6) ToolSeparator(Panel5);
         const std::string name = "Align" + std::to_string(i);
-        Align[i] = button(Panel5, name, alignHints[i], i,
+        Align[i] = ToolButton(Panel5, name, alignHints[i], i,
                           [this, i](TObject*) { AlignClick(i); });
     }
+}
 
+void TrpDesignerForm::ArrangeToolBars()
+{
     // Items keep the order they were made in; then the bars take their rows.
     for (TrpToolBar* bar : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) {
         const bool vertical = bar->GetParent() == rpDock2 || bar->GetParent() == rpDock4;
@@ -637,8 +681,12 @@ void TrpDesignerForm::BuildLayout()
     Panel1->AddToDock(rpDock1, 0, 2 * rpDock1->RowSize);
     Panel4->AddToDock(rpDock2, 0, 0);
     Panel5->AddToDock(rpDock4, 0, 0);
+}
 
-    // The page area: tabs on top, the scroll box with the surface below.
+// The page tabs, the scroll bars and the surface, and the coordinates in
+// the status bar.
+void TrpDesignerForm::BuildPageArea()
+{
     Tab1 = new TPanel(this);
     Tab1->SetName("Tab1");
     Tab1->SetParent(this);
@@ -689,7 +737,11 @@ void TrpDesignerForm::BuildLayout()
     PBox1->SetName("PBox1");
     PBox1->SetParent(Panel7);
     PBox1->SetAlign(TAlign::alClient);
+}
 
+// The line-style panel and the colour selector, shown when asked for.
+void TrpDesignerForm::BuildPopupPanels()
+{
     LinePanel = new TPanel(this);
     LinePanel->SetName("LinePanel");
     LinePanel->SetParent(this);

@@ -310,6 +310,24 @@ public:
 
 private:
     void BuildLayout();
+    void BuildToolBars();
+    void BuildStandardBar();
+    void BuildTextBar();
+    void BuildRectangleBar();
+    void BuildObjectsBar();
+    void BuildAlignmentBar();
+    void ArrangeToolBars();
+    TrpTBButton* ToolButton(TrpToolBar* bar, const std::string& name, const std::string& hint, int tag,
+                            TNotifyEvent onClick);
+    TrpTBButton* FormatButton(TrpToolBar* bar, const char* name, const char* hint, int tag);
+    void ToolSeparator(TrpToolBar* bar);
+    void ToolToggle(TrpTBButton* b, int group);
+    // Where the next tool-bar item goes while the bars are built, and the
+    // next group of a button that stays down alone.
+    int FToolOrder = 100;
+    int FToggleGroup = 50;
+    void BuildPageArea();
+    void BuildPopupPanels();
     void BuildMenus();
     void ApplyUndo(std::vector<TrpUndoEntry>& from, std::vector<TrpUndoEntry>& to);
     void ReleaseEntry(TrpUndoEntry& entry);

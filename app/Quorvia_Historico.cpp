@@ -561,6 +561,7 @@ void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {
 
 int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Turma) {
     TDsQuery* q = Bases->Query;
+    const TDateTime hoje = Date();
     // The count starts from the offer: an offered class nobody takes yet has
     // all its places free, and only a class that is not offered gives -1.
     if (!AbreSQL(q, Format("SELECT B.VG_MAX, COUNT(A.MATRICULA) AS ALUNOS, (B.VG_MAX - COUNT(A.MATRICULA)) AS "
@@ -568,7 +569,7 @@ int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Tu
                            "A.SEMESTRE = B.SEMESTRE AND A.COD_DISC = B.COD_DISC AND A.TURMA = B.TURMA AND A.STATUS = "
                            "\"C\" WHERE B.ANO = \"%s\" AND B.SEMESTRE = \"%s\" AND B.COD_DISC = \"%s\" AND "
                            "B.TURMA = \"%s\" GROUP BY B.COD_DISC",
-                           AnoAtual(), SemestreAtual(), TextoSQL(Codigo), TextoSQL(Turma))))
+                           AnoAtual(hoje), SemestreAtual(hoje), TextoSQL(Codigo), TextoSQL(Turma))))
         return -1;
     return std::max(q->FieldByName("VAGAS")->GetAsInteger(), 0);
 }
@@ -577,7 +578,8 @@ int TfrmHistorico::ConfirmaTurma(const std::string& Codigo) {
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
     if (dados->ShowModal() != mrOk) return 2;
     if (dados->Equiv->GetChecked()) return 3;
-    if (dados->SemestreEscolhido() != SemestreAtual() || dados->Ano->GetText() != AnoAtual()) return 1;
+    const TDateTime hoje = Date();
+    if (dados->SemestreEscolhido() != SemestreAtual(hoje) || dados->Ano->GetText() != AnoAtual(hoje)) return 1;
     const std::string turma = dados->Turma->GetText();
     int resultado = 1;
     if (VagasNaTurma(Codigo, turma) == 0)

@@ -126,8 +126,9 @@ void TfrmTrancaDisciplinas::SemestreEAno(std::string& Semestre, std::string& Ano
         Ano = frmEditaHistorico->DBEditAno->GetText();
         Semestre = Bases->Notas->FieldByName("SEMESTRE")->GetAsString();
     } else {
-        Ano = AnoAtual();
-        Semestre = SemestreAtual();
+        const TDateTime hoje = Date();   // read once: year and semester of one moment
+        Ano = AnoAtual(hoje);
+        Semestre = SemestreAtual(hoje);
     }
 }
 
@@ -234,8 +235,9 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         ano = Bases->Query2->FieldByName("ANO")->GetAsString();
         semestre = Bases->Query2->FieldByName("SEMESTRE")->GetAsString().substr(0, 1);
     } else {
-        ano = AnoAtual();
-        semestre = SemestreAtual();
+        const TDateTime hoje = Date();
+        ano = AnoAtual(hoje);
+        semestre = SemestreAtual(hoje);
     }
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);

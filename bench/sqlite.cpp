@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include "OurWays.h"
 #include "Rounds.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
@@ -123,35 +124,7 @@ struct TOurWay {
         Statement->SetResultSetConcurrency(Concurrency);
     }
 
-    TChecksum Run(const THeld& Held) {
-        TChecksum sum;
-        IDsResultSetPtr rs = Statement->ExecuteQuery(Query);
-        while (rs->Next()) {
-            sum.Ints += rs->GetInt(1);
-            sum.Longs += rs->GetLong(2);
-            sum.Amounts += rs->GetDouble(3);
-            sum.Bytes += static_cast<int64_t>(rs->GetString(4).size());
-            sum.Days += rs->GetDate(5);
-            sum.Stamps += rs->GetTimestamp(6);
-            sum.Ratios += rs->GetDouble(7);
-            const int32_t nint = rs->GetInt(8);
-            if (rs->WasNull())
-                ++sum.Nulls;
-            else
-                sum.Ints += nint;
-            for (int32_t column : {9, 10}) {
-                const std::string text = rs->GetString(column);
-                if (rs->WasNull())
-                    ++sum.Nulls;
-                else
-                    sum.Bytes += static_cast<int64_t>(text.size());
-            }
-            ++sum.Rows;
-        }
-        Held();
-        rs->Close();
-        return sum;
-    }
+    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
 };
 
 struct TQueryWay {
@@ -164,36 +137,7 @@ struct TQueryWay {
         Dataset.GetSQL()->SetText(Query);
     }
 
-    TChecksum Run(const THeld& Held) {
-        TChecksum sum;
-        Dataset.Open();
-        std::vector<TField*> f;
-        for (int i = 0; i < 10; ++i) f.push_back(Dataset.GetFields()->GetField(i));
-        while (!Dataset.GetEof()) {
-            sum.Ints += f[0]->GetAsInteger();
-            sum.Longs += f[1]->GetAsLargeInt();
-            sum.Amounts += f[2]->GetAsFloat();
-            sum.Bytes += static_cast<int64_t>(f[3]->GetAsString().size());
-            sum.Days += f[4]->GetAsDateTime();
-            sum.Stamps += f[5]->GetAsDateTime();
-            sum.Ratios += f[6]->GetAsFloat();
-            if (f[7]->IsNull())
-                ++sum.Nulls;
-            else
-                sum.Ints += f[7]->GetAsInteger();
-            for (int i : {8, 9}) {
-                if (f[i]->IsNull())
-                    ++sum.Nulls;
-                else
-                    sum.Bytes += static_cast<int64_t>(f[i]->GetAsString().size());
-            }
-            ++sum.Rows;
-            Dataset.Next();
-        }
-        Held();
-        Dataset.Close();
-        return sum;
-    }
+    TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
 };
 
 bool Failed = false;

@@ -52,3 +52,38 @@ protected:
     TPastaTemporaria Pasta;
     TJanelas Janelas;
 };
+
+// The main window shown over the test server, its commands chosen through
+// the menu bar as staff choose them: the search, when it opens, is answered
+// with Busca; another window shown modally goes to NaJanela.
+class AppMenuTest : public AppServerTest {
+protected:
+    guitest::TResponderScope Dialogos;
+    std::string Busca;
+    std::function<void(TCustomForm*)> NaJanela;
+
+    void SetUp() override {
+        AppServerTest::SetUp();
+        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");
+        Dialogos.Responder.OnModal = [this](TCustomForm* form) {
+            if (form == frmLocalizaAluno) {
+                guitest::TypeText(frmLocalizaAluno->matricula, Busca);
+                guitest::Click(frmLocalizaAluno->BitBtn1);
+            } else if (NaJanela) {
+                NaJanela(form);
+            }
+        };
+        Jan_Inicial->Show();
+    }
+    void TearDown() override {
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+
+    // Chooses the item through the menu bar; the search, when it opens, is
+    // answered with Numero.
+    void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
+        Busca = Numero;
+        ASSERT_TRUE(guitest::ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+    }
+};

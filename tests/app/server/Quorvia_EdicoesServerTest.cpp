@@ -17,40 +17,18 @@ using namespace guitest;
 
 namespace {
 
-class EdicoesTest : public AppServerTest {
+class EdicoesTest : public AppMenuTest {
 protected:
-    TResponderScope Dialogos;
-    // The number the search window is answered with.
-    std::string Busca;
-    // Runs when a window other than the search opens modally.
-    std::function<void(TCustomForm*)> NaJanela;
-
-    void SetUp() override {
-        AppServerTest::SetUp();
-        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");
-        Dialogos.Responder.OnModal = [this](TCustomForm* form) {
-            if (form == frmLocalizaAluno) {
-                TypeText(frmLocalizaAluno->matricula, Busca);
-                Click(frmLocalizaAluno->BitBtn1);
-            } else if (NaJanela) {
-                NaJanela(form);
-            }
-        };
-        Jan_Inicial->Show();
-    }
     void TearDown() override {
         NaJanela = nullptr;
-        if (frmHistorico->GetVisible()) frmHistorico->Close();
-        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        AppMenuTest::TearDown();
         CarregaBaseDemo();
     }
 
-    // Chooses the item through the menu bar; the search, when it opens, is
-    // answered with Numero.
+    // Only enabled commands are chosen here.
     void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
-        Busca = Numero;
         ASSERT_TRUE(Item->GetEnabled()) << Item->GetCaption();
-        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
+        AppMenuTest::Escolhe(Item, Numero);
     }
     std::vector<std::string> Mensagens() const {
         std::vector<std::string> textos;

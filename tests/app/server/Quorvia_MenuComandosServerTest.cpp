@@ -9,38 +9,8 @@ using namespace guitest;
 
 namespace {
 
-class MenuComandosTest : public AppServerTest {
+class MenuComandosTest : public AppMenuTest {
 protected:
-    TResponderScope Dialogos;
-    // The number the search window is answered with.
-    std::string Busca;
-    // Runs when a window other than the search opens modally.
-    std::function<void(TCustomForm*)> NaJanela;
-
-    void SetUp() override {
-        AppServerTest::SetUp();
-        Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");
-        Dialogos.Responder.OnModal = [this](TCustomForm* form) {
-            if (form == frmLocalizaAluno) {
-                TypeText(frmLocalizaAluno->matricula, Busca);
-                Click(frmLocalizaAluno->BitBtn1);
-            } else if (NaJanela) {
-                NaJanela(form);
-            }
-        };
-        Jan_Inicial->Show();
-    }
-    void TearDown() override {
-        if (frmHistorico->GetVisible()) frmHistorico->Close();
-        if (frmCadastro->GetVisible()) frmCadastro->Close();
-    }
-
-    // Chooses the item through the menu bar; the search, when it opens, is
-    // answered with Numero.
-    void Escolhe(TMenuItem* Item, const std::string& Numero = "") {
-        Busca = Numero;
-        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Item)) << Item->GetCaption();
-    }
     // The windows shown modally other than the search, in order.
     std::vector<TCustomForm*> Modais() const {
         std::vector<TCustomForm*> janelas;

@@ -709,6 +709,8 @@ bool TDsCachedResultSet::Fetch() {
     }
     accessor.SetRowBuffer(previous);
     FLastRowNo = static_cast<int32_t>(FRowsList.size());
+    // The native rows before this one are in the cache now.
+    if (FNativeReader) FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
     return true;
 }
 

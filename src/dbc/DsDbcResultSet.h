@@ -34,6 +34,9 @@ public:
     // driver may free the rows it holds, keeping the columns and metadata.
     // The base does nothing.
     virtual void ReleaseRows() {}
+    // The reader will not ask again for the rows before Row: a driver may
+    // free those it holds. The base does nothing.
+    virtual void ReleaseRowsBefore(int32_t Row) { (void)Row; }
     // The current row's text of a column where the driver holds it as bytes:
     // Value views them (valid until the cursor moves) and WasNull is set as
     // by GetString. False, with nothing done, where the driver has no such

@@ -162,14 +162,15 @@ uint8_t TDsMySQLResultSetMetadata::IsNullable(int32_t Column) {
 
 TDsMySQLResultSet::TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver,
                                      const IDsStatementPtr& Statement, const std::string& SQL,
-                                     PMYSQL Handle, bool UseResult)
+                                     PMYSQL Handle, bool UseResult, bool KeepRows)
     : TDsAbstractResultSet(Statement, SQL,
                            std::make_unique<TDsMySQLResultSetMetadata>(
                                StatementDatabaseMetadata(Statement), SQL, nullptr)),
       FHandle(Handle),
       FSQL(SQL),
       FPlainDriver(PlainDriver),
-      FUseResult(UseResult) {
+      FUseResult(UseResult),
+      FKeepRows(KeepRows && !UseResult) {
     SetConcurrency(rcReadOnly);
     try {
         Open();
@@ -191,6 +192,38 @@ void TDsMySQLResultSet::FreeResult() {
     FQueryHandle = nullptr;
     FRowHandle = nullptr;
     FLengths = nullptr;
+    FKeptRows.reset();
+}
+
+void TDsMySQLResultSet::KeepAllRows() {
+    const unsigned int count = FPlainDriver->NumFields(FQueryHandle);
+    FKeptRows = std::make_unique<TDsTextRows>(count);
+    FKeptValues.assign(count, nullptr);
+    FKeptLengths.assign(count, 0);
+    int64_t total = 0;
+    while (PMYSQL_ROW row = FPlainDriver->FetchRow(FQueryHandle)) {
+        // Rows beyond the limit are never read: counted, not kept.
+        if (FMaxRows <= 0 || total < FMaxRows) {
+            PMYSQL_LENGTHS lengths = FPlainDriver->FetchLengths(FQueryHandle);
+            if (!lengths) throw EDsSQLException(SCanNotRetrieveResultSetData);
+            FKeptRows->Append(row, lengths);
+        }
+        ++total;
+    }
+    // The rows also end when the server fails while sending them.
+    CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+    FLastRowNo = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+bool TDsMySQLResultSet::ReadKeptRow(int32_t Row) {
+    FLengths = nullptr;
+    if (!FKeptRows || !FKeptRows->Read(Row, FKeptValues.data(), FKeptLengths.data())) {
+        FRowHandle = nullptr;
+        return false;
+    }
+    FRowHandle = FKeptValues.data();
+    FLengths = FKeptLengths.data();
+    return true;
 }
 
 void TDsMySQLResultSet::RaiseNoRowData() const {
@@ -208,6 +241,9 @@ void TDsMySQLResultSet::Open() {
     if (FUseResult) {
         FQueryHandle = FPlainDriver->UseResult(FHandle);
         FLastRowNo = 0;
+    } else if (FKeepRows) {
+        FQueryHandle = FPlainDriver->UseResult(FHandle);
+        if (FQueryHandle) KeepAllRows();
     } else {
         FQueryHandle = FPlainDriver->StoreResult(FHandle);
         FLastRowNo = FQueryHandle ? static_cast<int32_t>(FPlainDriver->NumRows(FQueryHandle)) : 0;
@@ -234,7 +270,11 @@ void TDsMySQLResultSet::Open() {
         info.ReadOnly = table == nullptr;
         info.ColumnType = ConvertMySQLHandleToSQLType(FPlainDriver, field, flags);
         const unsigned long length = FPlainDriver->FieldLength(field);
-        const unsigned long maxLength = FPlainDriver->FieldMaxLength(field);
+        // A result read through by use result has no maximum lengths:
+        // the kept rows tell them.
+        const unsigned long maxLength =
+            FKeptRows && i < FKeptRows->GetColumnCount() ? FKeptRows->GetMaxLengths()[i]
+                                                         : FPlainDriver->FieldMaxLength(field);
         info.ColumnDisplaySize = static_cast<int32_t>(length);
         info.Precision = static_cast<int32_t>(std::max(length, maxLength));
         info.Scale = static_cast<int32_t>(FPlainDriver->FieldDecimals(field));
@@ -243,12 +283,27 @@ void TDsMySQLResultSet::Open() {
         info.Nullable = (flags & NOT_NULL_FLAG) != 0 ? 0 : 1;
     }
     FColumnCount = FColumnsInfo.GetCount();
+    // The kept rows are all the result set needs of the client's result.
+    if (FKeptRows) {
+        FPlainDriver->FreeResult(FQueryHandle);
+        FQueryHandle = nullptr;
+    }
     TDsAbstractResultSet::Open();
 }
 
 bool TDsMySQLResultSet::Next() {
-    if (FClosed || !FQueryHandle) return false;
+    if (FClosed || (!FQueryHandle && !FKeptRows)) return false;
     if (FMaxRows > 0 && FRowNo >= FMaxRows) return false;
+    if (FKeptRows) {
+        if (FRowNo < FLastRowNo && ReadKeptRow(FRowNo + 1)) {
+            ++FRowNo;
+            return true;
+        }
+        FRowHandle = nullptr;
+        FLengths = nullptr;
+        if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+        return false;
+    }
     FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
     FLengths = nullptr;
     if (!FRowHandle) {
@@ -275,6 +330,10 @@ void TDsMySQLResultSet::ReleaseRows() {
     if (!FUseResult) FreeResult();
 }
 
+void TDsMySQLResultSet::ReleaseRowsBefore(int32_t Row) {
+    if (FKeptRows) FKeptRows->ReleaseBefore(std::min(Row, FRowNo));
+}
+
 bool TDsMySQLResultSet::MoveAbsolute(int32_t Row) {
     CheckClosed();
     if (FMaxRows > 0 && Row > FMaxRows) return false;
@@ -283,7 +342,9 @@ bool TDsMySQLResultSet::MoveAbsolute(int32_t Row) {
     if (Row < 0 || Row > FLastRowNo + 1) return false;
     FRowNo = Row;
     FLengths = nullptr;
-    if (Row >= 1 && Row <= FLastRowNo && FQueryHandle) {
+    if (Row >= 1 && Row <= FLastRowNo && FKeptRows) {
+        ReadKeptRow(Row);
+    } else if (Row >= 1 && Row <= FLastRowNo && FQueryHandle) {
         FPlainDriver->DataSeek(FQueryHandle, static_cast<uint64_t>(Row - 1));
         FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
     } else {

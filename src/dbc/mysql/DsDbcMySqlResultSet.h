@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbc/DsDbcResultSet.h"
+#include "dbc/DsDbcTextRows.h"
 #include "dbc/mysql/DsPlainMySqlDriver.h"
 
 // Column types are answered after the table attributes are loaded (which
@@ -25,7 +27,11 @@ public:
 
 // Rows are stored by the client (mysql_store_result) or, with use result,
 // streamed (mysql_use_result): then the result set moves forwards only and
-// no other query can run on the connection until it is closed.
+// no other query can run on the connection until it is closed. With
+// KeepRows (for a cache that takes the rows) every row is read through at
+// once, as a stored result is, but kept in a compact row store of its own
+// (rows beyond the row limit are read and dropped), from which the cache's
+// ReleaseRowsBefore frees what it has taken.
 //
 // Reading needs a current row ("Row data is not available") and a column
 // number within the columns ("Column with index %d is not accessable").
@@ -35,7 +41,8 @@ class TDsMySQLResultSet : public TDsAbstractResultSet {
 public:
     // Takes over the connection's pending result at once.
     TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver, const IDsStatementPtr& Statement,
-                      const std::string& SQL, PMYSQL Handle, bool UseResult);
+                      const std::string& SQL, PMYSQL Handle, bool UseResult,
+                      bool KeepRows = false);
     ~TDsMySQLResultSet() override;
 
     void Open() override;
@@ -43,6 +50,7 @@ public:
     void Close() override;
     // Frees the client's stored rows; moving then finds no row.
     void ReleaseRows() override;
+    void ReleaseRowsBefore(int32_t Row) override;
 
     // A zero date ("0000-00-00") in a date or timestamp column is null too.
     bool IsNull(int32_t ColumnIndex) override;
@@ -94,6 +102,10 @@ private:
     [[noreturn]] void RaiseNoRowData() const;
     [[noreturn]] static void RaiseColumnIndex(int32_t ColumnIndex);
     void FreeResult();
+    // Reads every row of a use result into FKeptRows.
+    void KeepAllRows();
+    // Points the current row at kept row Row; false when it is not kept.
+    bool ReadKeptRow(int32_t Row);
 
     PMYSQL FHandle;
     std::string FSQL;   // for the error log
@@ -103,5 +115,10 @@ private:
     IDsMySQLPlainDriverPtr FPlainDriver;
     bool FUseResult;
     bool FEndOfRows = false;
+    bool FKeepRows;
     int32_t FColumnCount = 0;
+    // With KeepRows: the rows, and the current one's texts and lengths.
+    std::unique_ptr<TDsTextRows> FKeptRows;
+    std::vector<char*> FKeptValues;
+    std::vector<unsigned long> FKeptLengths;
 };

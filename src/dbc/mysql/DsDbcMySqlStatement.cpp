@@ -51,10 +51,14 @@ void TDsMySQLStatement::SendQuery(const std::string& SQL) {
 }
 
 IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
+    const bool cached =
+        FResultSetConcurrency == rcUpdatable || (FUseResult && FResultSetType != rtForwardOnly);
+    // A cache takes the rows: the native result set keeps them compactly
+    // and frees them as the cache takes them.
     auto native = std::make_shared<TDsMySQLResultSet>(FPlainDriver, As<IDsStatement>(), SQL,
-                                                      FHandle, FUseResult);
+                                                      FHandle, FUseResult, cached);
     native->SetConcurrency(rcReadOnly);
-    if (FResultSetConcurrency == rcUpdatable || (FUseResult && FResultSetType != rtForwardOnly)) {
+    if (cached) {
         auto resolver = std::make_shared<TDsMySQLCachedResolver>(
             FPlainDriver, FHandle, As<IDsStatement>(), native->GetMetadata());
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);

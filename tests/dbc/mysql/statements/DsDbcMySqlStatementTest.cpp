@@ -310,6 +310,9 @@ TEST_F(MySqlStatements, RowLimitOfTheStatement) {
     ASSERT_TRUE(cached->Last());
     EXPECT_EQ(cached->GetRow(), 10);
     EXPECT_EQ(cached->GetInt(1), 10);
+    // The rows beyond the limit were read through: the connection is free.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_limit"), "50");
+    EXPECT_EQ(cached->GetInt(1), 10);
 
     statement->SetResultSetConcurrency(rcReadOnly);
     IDsResultSetPtr native = statement->ExecuteQuery("SELECT n FROM qv_stmt_limit ORDER BY n");
@@ -423,6 +426,55 @@ TEST_F(MySqlStatements, ACachedResultKeepsWorkingAfterTheClientRowsAreFreed) {
     cached->UpdateString(2, "três e meio");
     cached->UpdateRow();
     EXPECT_EQ(Value("SELECT note FROM qv_stmt_release WHERE n = 3"), "três e meio");
+}
+
+// The rows a cache takes are kept by the native result set in its own
+// compact form and freed as the cache takes them; the columns are described
+// as for the client's stored result.
+TEST_F(MySqlStatements, ACacheFreesTheNativeRowsItHasTaken) {
+    Run("DROP TABLE IF EXISTS qv_stmt_step");
+    Run("CREATE TABLE qv_stmt_step (n INT NOT NULL PRIMARY KEY, name VARCHAR(150) NOT NULL, "
+        "note TEXT NULL)");
+    // About 1 MB of text, so that the kept rows fill several chunks.
+    Run("INSERT INTO qv_stmt_step SELECT seq, CONCAT('nome ', seq, REPEAT('x', 120)), "
+        "IF(seq % 3 = 0, NULL, REPEAT('y', seq % 500)) FROM seq_1_to_6000");
+    const std::string sql = "SELECT n, name, note FROM qv_stmt_step ORDER BY n";
+    auto statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcUpdatable);
+    IDsResultSetPtr cached = statement->ExecuteQuery(sql);
+    auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(
+        std::dynamic_pointer_cast<TDsCachedResultSet>(cached)->GetNativeResultSet());
+    ASSERT_NE(native, nullptr);
+    // Every row came before the query returned: the connection is free.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_step"), "6000");
+
+    IDsResultSetPtr stored = Connection->CreateStatement()->ExecuteQuery(sql);
+    for (int32_t column = 1; column <= 3; ++column) {
+        EXPECT_EQ(cached->GetMetadata()->GetColumnType(column),
+                  stored->GetMetadata()->GetColumnType(column));
+        EXPECT_EQ(cached->GetMetadata()->GetPrecision(column),
+                  stored->GetMetadata()->GetPrecision(column));
+    }
+
+    ASSERT_TRUE(cached->MoveAbsolute(5000));
+    EXPECT_FALSE(native->MoveAbsolute(1));  // taken by the cache and freed
+    ASSERT_TRUE(native->MoveAbsolute(5000));  // the native cursor back where the cache left it
+    int64_t sum = 0, bytes = 0, nulls = 0;
+    for (cached->First(); !cached->IsAfterLast(); cached->Next()) {
+        ASSERT_TRUE(stored->Next());
+        sum += cached->GetInt(1);
+        ASSERT_EQ(cached->GetString(2), stored->GetString(2));
+        const std::string note = cached->GetString(3);
+        if (cached->WasNull())
+            ++nulls;
+        else
+            bytes += static_cast<int64_t>(note.size());
+        ASSERT_EQ(note, stored->GetString(3));
+    }
+    EXPECT_FALSE(stored->Next());
+    EXPECT_EQ(sum, 6000 * 6001 / 2);
+    EXPECT_EQ(nulls, 2000);
+    EXPECT_GT(bytes, 0);
 }
 
 // Integers and date-times are read in place when the text has the server's

@@ -1,0 +1,79 @@
+// The compact store of text rows a driver keeps for a cache.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dbc/DsDbcTextRows.h"
+
+namespace {
+
+// Row R of the table: an id, a text whose length depends on R (crossing the
+// one-, two- and four-byte length forms, with a zero byte inside), and a
+// column that is null in every third row.
+std::vector<std::string> RowOf(int R) {
+    const size_t lengths[] = {0, 1, 249, 250, 251, 65535, 65536, 70000};
+    std::string text(lengths[static_cast<size_t>(R) % 8], static_cast<char>('a' + R % 26));
+    if (text.size() > 2) text[1] = '\0';
+    return {std::to_string(R), text, R % 3 == 0 ? std::string("<null>") : "n" + std::to_string(R)};
+}
+
+void Append(TDsTextRows& Rows, int R) {
+    const std::vector<std::string> row = RowOf(R);
+    const char* values[3];
+    unsigned long lengths[3];
+    for (size_t i = 0; i < 3; ++i) {
+        values[i] = row[i] == "<null>" ? nullptr : row[i].data();
+        lengths[i] = values[i] ? row[i].size() : 0;
+    }
+    Rows.Append(values, lengths);
+}
+
+// What Read gives for row R, checked against RowOf.
+::testing::AssertionResult ReadsAsWritten(TDsTextRows& Rows, int R) {
+    char* values[3];
+    unsigned long lengths[3];
+    if (!Rows.Read(R, values, lengths)) return ::testing::AssertionFailure() << "row " << R << " not read";
+    const std::vector<std::string> row = RowOf(R);
+    for (size_t i = 0; i < 3; ++i) {
+        const bool isNull = row[i] == "<null>";
+        if (isNull != (values[i] == nullptr))
+            return ::testing::AssertionFailure() << "row " << R << " column " << i << " null";
+        if (isNull) continue;
+        if (std::string(values[i], lengths[i]) != row[i] || values[i][lengths[i]] != '\0')
+            return ::testing::AssertionFailure() << "row " << R << " column " << i << " text";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(DsDbcTextRows, RowsReadBackInOrderAndOutOfOrder) {
+    TDsTextRows rows(3);
+    const int count = 200;  // about 4 MB: many chunks, some rows over a chunk
+    for (int r = 1; r <= count; ++r) Append(rows, r);
+    EXPECT_EQ(rows.GetRowCount(), count);
+    for (int r = 1; r <= count; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
+    for (int r : {150, 3, 200, 1, 77, 78, 79, 2}) EXPECT_TRUE(ReadsAsWritten(rows, r));
+    char* values[3];
+    unsigned long lengths[3];
+    EXPECT_FALSE(rows.Read(0, values, lengths));
+    EXPECT_FALSE(rows.Read(count + 1, values, lengths));
+    EXPECT_EQ(rows.GetMaxLengths(), (std::vector<unsigned long>{3, 70000, 4}));
+}
+
+TEST(DsDbcTextRows, ReleasedRowsAreGoneAndTheLaterOnesStay) {
+    TDsTextRows rows(3);
+    const int count = 200;
+    for (int r = 1; r <= count; ++r) Append(rows, r);
+    for (int r = 1; r <= 120; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
+    rows.ReleaseBefore(120);
+    char* values[3];
+    unsigned long lengths[3];
+    EXPECT_FALSE(rows.Read(1, values, lengths));
+    // The row before the limit may share a chunk with it; the row at it stays.
+    EXPECT_TRUE(ReadsAsWritten(rows, 120));
+    for (int r = 121; r <= count; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
+    rows.ReleaseBefore(count + 1);
+    EXPECT_TRUE(ReadsAsWritten(rows, count));  // the last chunk is kept
+}

@@ -1,9 +1,7 @@
 #include "dbc/DsDbcTextRows.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -19,16 +17,11 @@ constexpr uint8_t Length64 = 252;
 constexpr uint8_t NullMark = 255;
 
 // Rows go into chunks of this size (a row that needs more gets a chunk of
-// its own size).
-constexpr size_t ChunkSize = 256 * 1024;
-
-size_t PageSize() {
-    static const size_t size = [] {
-        const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? static_cast<size_t>(page) : size_t{4096};
-    }();
-    return size;
-}
+// its own size): the size of the largest blocks of a cache's row arena
+// (DsDbcCache.cpp), so that a chunk freed as the cache takes its rows is
+// either given back to the system by the allocator or reused whole for the
+// cache's next block.
+constexpr size_t ChunkSize = 1 << 20;
 
 template <typename T>
 T LoadAt(const uint8_t* P) {
@@ -47,7 +40,7 @@ TDsTextRows::~TDsTextRows() {
 }
 
 void TDsTextRows::FreeChunk(TChunk& Chunk) {
-    if (Chunk.Data) munmap(Chunk.Data, Chunk.Size);
+    std::free(Chunk.Data);
     Chunk.Data = nullptr;
 }
 
@@ -64,10 +57,9 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
         }
     }
     if (FChunks.empty() || FChunks.back().Size - FChunks.back().Used < need) {
-        const size_t page = PageSize();
-        const size_t size = std::max(ChunkSize, (need + page - 1) / page * page);
-        void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (data == MAP_FAILED) throw std::bad_alloc();
+        const size_t size = std::max(ChunkSize, need);
+        void* data = std::malloc(size);
+        if (!data) throw std::bad_alloc();
         FChunks.push_back({static_cast<uint8_t*>(data), size, 0, FRowCount + 1, 0});
     }
     TChunk& chunk = FChunks.back();

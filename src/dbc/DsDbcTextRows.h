@@ -2,9 +2,9 @@
 // an array of texts and lengths (and frees it at the next row): a row is a
 // length byte per column (a longer length in 2, 4 or 8 more bytes, or the
 // mark of a null) followed by each present value and a zero byte. Rows are
-// appended into large chunks taken from the system directly, so that a
-// reader that will not come back to the earlier rows gives their pages back
-// at once (ReleaseBefore), whatever the allocator keeps.
+// appended into large chunks, so that a reader that will not come back to
+// the earlier rows frees their memory at once (ReleaseBefore), chunk by
+// chunk.
 #pragma once
 
 #include <cstddef>

@@ -23,6 +23,29 @@ constexpr uint8_t NullMark = 255;
 // cache's next block.
 constexpr size_t ChunkSize = 1 << 20;
 
+// memcpy for the short values most cells hold, without a call: up to 32
+// bytes in two overlapping moves.
+[[gnu::always_inline]] inline void CopyValue(uint8_t* Dest, const char* Source, size_t Count) {
+    const auto overlapping = [&](auto Chunk) {
+        decltype(Chunk) head, tail;
+        std::memcpy(&head, Source, sizeof(head));
+        std::memcpy(&tail, Source + Count - sizeof(tail), sizeof(tail));
+        std::memcpy(Dest, &head, sizeof(head));
+        std::memcpy(Dest + Count - sizeof(tail), &tail, sizeof(tail));
+    };
+    struct Bytes16 {
+        uint64_t Low, High;
+    };
+    if (Count >= 16 && Count <= 32)
+        overlapping(Bytes16{});
+    else if (Count >= 8 && Count < 16)
+        overlapping(uint64_t{});
+    else if (Count >= 4 && Count < 8)
+        overlapping(uint32_t{});
+    else if (Count > 0)
+        std::memcpy(Dest, Source, Count);
+}
+
 template <typename T>
 T LoadAt(const uint8_t* P) {
     T value;
@@ -48,13 +71,11 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
     if (FRowCount == std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
     // The most the row takes: a length byte and 8 length bytes per column,
     // each value and its zero byte.
-    size_t need = 0;
+    size_t need = 9 * FColumnCount;
     for (size_t i = 0; i < FColumnCount; ++i) {
-        need += 9;
-        if (Values[i]) {
-            if (Lengths[i] > std::numeric_limits<size_t>::max() / 2 - need) throw std::bad_alloc();
-            need += static_cast<size_t>(Lengths[i]) + 1;
-        }
+        if (!Values[i]) continue;
+        if (Lengths[i] > std::numeric_limits<size_t>::max() / 2 - need) throw std::bad_alloc();
+        need += static_cast<size_t>(Lengths[i]) + 1;
     }
     if (FChunks.empty() || FChunks.back().Size - FChunks.back().Used < need) {
         const size_t size = std::max(ChunkSize, need);
@@ -64,16 +85,22 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
     }
     TChunk& chunk = FChunks.back();
     uint8_t* p = chunk.Data + chunk.Used;
+    unsigned long* maxLengths = FMaxLengths.data();
     for (size_t i = 0; i < FColumnCount; ++i) {
         if (!Values[i]) {
             *p++ = NullMark;
             continue;
         }
         const unsigned long length = Lengths[i];
-        FMaxLengths[i] = std::max(FMaxLengths[i], length);
+        if (length > maxLengths[i]) maxLengths[i] = length;
         if (length < ShortLimit) {
             *p++ = static_cast<uint8_t>(length);
-        } else if (length <= 0xFFFF) {
+            CopyValue(p, Values[i], length);
+            p += length;
+            *p++ = 0;
+            continue;
+        }
+        if (length <= 0xFFFF) {
             *p++ = Length16;
             const auto value = static_cast<uint16_t>(length);
             std::memcpy(p, &value, sizeof value);

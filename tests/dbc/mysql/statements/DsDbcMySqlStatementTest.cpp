@@ -374,6 +374,13 @@ TEST_F(MySqlStatements, ErrorsSentInPlaceOfTheRowsKeepTheServerMessage) {
          [&] { Connection->CreateStatement()->Execute(duplicate); }, 1062, "Duplicate entry"},
         {"query of a failing select",
          [&] { Connection->CreateStatement()->ExecuteQuery(subquery); }, 1242, "more than 1 row"},
+        {"cached rows of a failing select",
+         [&] {
+             auto statement = Connection->CreateStatement();
+             statement->SetResultSetConcurrency(rcUpdatable);
+             statement->ExecuteQuery(subquery);
+         },
+         1242, "more than 1 row"},
         {"streamed rows of a failing select",
          [&] {
              auto statement = Connection->CreateStatementWithParams(&streamed);

@@ -884,7 +884,10 @@ std::string TDsRowAccessor::GetString(int32_t ColumnIndex, bool& IsNull) {
         case stDouble: return FloatToSqlStr(LoadFloat(column, slot));
         // The extended type holds up to 20 digits exactly (unsigned 64-bit values).
         case stBigDecimal: return FloatToExactSqlStr(LoadFloat(column, slot));
-        case stString:
+        case stString: {
+            const char* text = reinterpret_cast<const char*>(slot + 1);
+            return std::string(text, strnlen(text, static_cast<size_t>(column.Length - 1)));
+        }
         case stUnicodeString: return SlotText(column, slot);
         case stBytes: {
             const int16_t length = std::max<int16_t>(Load<int16_t>(slot), 0);

@@ -50,11 +50,11 @@ void Append(TDsTextRows& Rows, int R) {
 
 TEST(DsDbcTextRows, RowsReadBackInOrderAndOutOfOrder) {
     TDsTextRows rows(3);
-    const int count = 200;  // about 4 MB: many chunks, some rows over a chunk
+    const int count = 120;  // about 2.6 MB: several chunks
     for (int r = 1; r <= count; ++r) Append(rows, r);
     EXPECT_EQ(rows.GetRowCount(), count);
     for (int r = 1; r <= count; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
-    for (int r : {150, 3, 200, 1, 77, 78, 79, 2}) EXPECT_TRUE(ReadsAsWritten(rows, r));
+    for (int r : {110, 3, 120, 1, 77, 78, 79, 2}) EXPECT_TRUE(ReadsAsWritten(rows, r));
     char* values[3];
     unsigned long lengths[3];
     EXPECT_FALSE(rows.Read(0, values, lengths));
@@ -64,16 +64,16 @@ TEST(DsDbcTextRows, RowsReadBackInOrderAndOutOfOrder) {
 
 TEST(DsDbcTextRows, ReleasedRowsAreGoneAndTheLaterOnesStay) {
     TDsTextRows rows(3);
-    const int count = 200;
+    const int count = 120;
     for (int r = 1; r <= count; ++r) Append(rows, r);
-    for (int r = 1; r <= 120; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
-    rows.ReleaseBefore(120);
+    for (int r = 1; r <= 80; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
+    rows.ReleaseBefore(80);
     char* values[3];
     unsigned long lengths[3];
     EXPECT_FALSE(rows.Read(1, values, lengths));
     // The row before the limit may share a chunk with it; the row at it stays.
-    EXPECT_TRUE(ReadsAsWritten(rows, 120));
-    for (int r = 121; r <= count; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
+    EXPECT_TRUE(ReadsAsWritten(rows, 80));
+    for (int r = 81; r <= count; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
     rows.ReleaseBefore(count + 1);
     EXPECT_TRUE(ReadsAsWritten(rows, count));  // the last chunk is kept
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbc/DsDbcGenericResolver.h"
 #include "dbc/DsDbcResultSet.h"
@@ -87,6 +88,12 @@ private:
     int Cell(int32_t ColumnIndex);
     // Finalizes the VM when it is still compiled.
     void FreeHandle();
+    // Writes a column of the current row into Row by the getter of Type
+    // (null where it answers null).
+    void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
+    // Writes the cell as the getter of Type would; false, with nothing
+    // written, for a cell the getter reads otherwise (ReadColumn then).
+    bool ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type, const TDsSQLiteCell& Cell);
 
     Psqlite FHandle;
     Psqlite_vm FVM;
@@ -99,6 +106,8 @@ private:
     bool FTyped = false;
     // A current row is there (FValues in the other case).
     bool FHasRow = false;
+    // The cells of the current row as ReadRow reads them.
+    std::vector<TDsSQLiteCell> FCells;
 };
 
 // Posts like the generic resolver; after an INSERT that left the

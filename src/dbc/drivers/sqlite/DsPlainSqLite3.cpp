@@ -24,6 +24,16 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     QV_BIND(sqlite3_column_type);
     QV_BIND(sqlite3_column_int64);
     QV_BIND(sqlite3_column_double);
+    QV_BIND(sqlite3_column_value);
+    QV_BIND(sqlite3_value_type);
+    QV_BIND(sqlite3_value_int64);
+    QV_BIND(sqlite3_value_double);
+    QV_BIND(sqlite3_value_text);
+    QV_BIND(sqlite3_value_bytes);
+    QV_BIND(sqlite3_db_handle);
+    QV_BIND(sqlite3_db_mutex);
+    QV_BIND(sqlite3_mutex_enter);
+    QV_BIND(sqlite3_mutex_leave);
     QV_BIND(sqlite3_exec);
     QV_BIND(sqlite3_last_insert_rowid);
     QV_BIND(sqlite3_changes);

@@ -422,6 +422,35 @@ const char* TDsSQLite3PlainDriver::ColumnText(Psqlite_vm VM, int Column) {
     return reinterpret_cast<const char*>(API().sqlite3_column_text(Cast<sqlite3_stmt>(VM), Column));
 }
 
+bool TDsSQLite3PlainDriver::ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) {
+    const auto& api = API();
+    if (!api.sqlite3_column_value || !api.sqlite3_value_type || !api.sqlite3_value_int64 ||
+        !api.sqlite3_value_double || !api.sqlite3_value_text || !api.sqlite3_db_handle ||
+        !api.sqlite3_db_mutex || !api.sqlite3_mutex_enter || !api.sqlite3_mutex_leave)
+        return false;
+    auto* vm = Cast<sqlite3_stmt>(VM);
+    // The values of a row are the library's own: read with the connection
+    // held, as its column calls read them, but taken once for the row.
+    sqlite3_mutex* mutex = api.sqlite3_db_mutex(api.sqlite3_db_handle(vm));
+    api.sqlite3_mutex_enter(mutex);
+    for (int i = 0; i < Count; ++i) {
+        TDsSQLiteCell& cell = Cells[i];
+        sqlite3_value* value = api.sqlite3_column_value(vm, i);
+        cell.Type = api.sqlite3_value_type(value);
+        switch (cell.Type) {
+            case SQLiteInteger: cell.Integer = api.sqlite3_value_int64(value); break;
+            case SQLiteFloat: cell.Real = api.sqlite3_value_double(value); break;
+            case SQLiteText:
+            case SQLiteBlob:
+                cell.Text = reinterpret_cast<const char*>(api.sqlite3_value_text(value));
+                break;
+            default: break;
+        }
+    }
+    api.sqlite3_mutex_leave(mutex);
+    return true;
+}
+
 int TDsSQLite3PlainDriver::Finalize(Psqlite_vm VM, char*& ErrorMessage) {
     const int code = QV_CALL(sqlite3_finalize)(Cast<sqlite3_stmt>(VM));
     ErrorMessage = nullptr;

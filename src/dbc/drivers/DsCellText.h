@@ -58,6 +58,25 @@ inline bool ReadEightDigits(const char* Text, uint64_t& Value) {
     return true;
 }
 
+// Appends the digits from P on to Mantissa, eight at a time where it can,
+// counting them in Digits; stops at the first other character or with
+// false past 19 digits.
+inline bool AppendDigits(const char*& P, const char* End, uint64_t& Mantissa, int& Digits) {
+    uint64_t eight = 0;
+    while (End - P >= 8 && Digits <= 11 && ReadEightDigits(P, eight)) {
+        Mantissa = Mantissa * 100000000ull + eight;
+        Digits += 8;
+        P += 8;
+    }
+    for (; P != End; ++P) {
+        const unsigned digit = static_cast<unsigned char>(*P) - unsigned{'0'};
+        if (digit > 9) break;
+        if (++Digits > 19) return false;
+        Mantissa = Mantissa * 10 + digit;
+    }
+    return true;
+}
+
 // A plain decimal "[-]digits[.digits]" of at most 19 digits, read as
 // SqlStrToFloatDef reads it: the integer of its digits divided by the power
 // of ten of its fraction, in the extended type.
@@ -65,33 +84,22 @@ inline bool ReadPlainDecimal(const char* Text, size_t Length, long double& Value
     static constexpr long double Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                              1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                              1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
-    size_t i = 0;
-    const bool negative = Length > 0 && Text[0] == '-';
-    if (negative) i = 1;
+    const char* p = Text;
+    const char* const end = Text + Length;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
     uint64_t mantissa = 0;
-    int digits = 0, fraction = -1;
-    while (i < Length) {
-        uint64_t eight = 0;
-        if (Length - i >= 8 && digits + 8 <= 19 && ReadEightDigits(Text + i, eight)) {
-            mantissa = mantissa * 100000000ull + eight;
-            digits += 8;
-            if (fraction >= 0) fraction += 8;
-            i += 8;
-            continue;
-        }
-        const char c = Text[i++];
-        if (c >= '0' && c <= '9') {
-            if (++digits > 19) return false;
-            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-            if (fraction >= 0) ++fraction;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
+    int digits = 0;
+    if (!AppendDigits(p, end, mantissa, digits)) return false;
+    int fraction = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        const int before = digits;
+        if (!AppendDigits(p, end, mantissa, digits)) return false;
+        fraction = digits - before;
     }
-    if (digits == 0) return false;
-    const long double value = static_cast<long double>(mantissa) / Powers[fraction < 0 ? 0 : fraction];
+    if (p != end || digits == 0) return false;
+    const long double value = static_cast<long double>(mantissa) / Powers[fraction];
     Value = negative ? -value : value;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/drivers/DsCellText.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlStatement.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
@@ -80,8 +81,11 @@ void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOi
 void TDsPostgreSQLResultSet::Open() {
     if (!FQueryHandle) throw EDsSQLException(SCanNotRetrieveResultSetData);
     FLastRowNo = FPlainDriver->Ntuples(FQueryHandle);
+    FRowCount = FLastRowNo;
+    FReaders = FPlainDriver->CellReaders();
     FColumnsInfo.Clear();
     const int fields = FPlainDriver->Nfields(FQueryHandle);
+    FFieldCount = std::max(fields, 0);
     FBlankPadded.assign(static_cast<size_t>(std::max(fields, 0)), 0);
     for (int i = 0; i < fields; ++i) {
         FBlankPadded[static_cast<size_t>(i)] = FPlainDriver->Ftype(FQueryHandle, i) == OidBpchar;
@@ -123,15 +127,32 @@ bool TDsPostgreSQLResultSet::IsNull(int32_t ColumnIndex) {
 }
 
 std::string_view TDsPostgreSQLResultSet::CellView(int32_t ColumnIndex) {
-    CheckColumn(ColumnIndex);
+    if (FClosed || ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount()) CheckColumn(ColumnIndex);
     const int row = FRowNo - 1;
     const int column = ColumnIndex - 1;
-    FLastWasNull = FPlainDriver->Getisnull(FQueryHandle, row, column) != 0;
-    if (FLastWasNull) return {};
-    const char* value = FPlainDriver->Getvalue(FQueryHandle, row, column);
-    if (!value) return {};
-    const int length = FPlainDriver->Getlength(FQueryHandle, row, column);
-    std::string_view text(value, static_cast<size_t>(std::max(length, 0)));
+    std::string_view text;
+    if (FReaders.Getvalue && column < FFieldCount) {
+        // A cell outside the rows reads as null, as the client answers.
+        if (row < 0 || row >= FRowCount) {
+            FLastWasNull = true;
+            return {};
+        }
+        // Only an empty cell may be null.
+        const int length = FReaders.Getlength(FQueryHandle, row, column);
+        if (length <= 0) {
+            FLastWasNull = FReaders.Getisnull(FQueryHandle, row, column) != 0;
+            return {};
+        }
+        FLastWasNull = false;
+        text = std::string_view(FReaders.Getvalue(FQueryHandle, row, column), static_cast<size_t>(length));
+    } else {
+        FLastWasNull = FPlainDriver->Getisnull(FQueryHandle, row, column) != 0;
+        if (FLastWasNull) return {};
+        const char* value = FPlainDriver->Getvalue(FQueryHandle, row, column);
+        if (!value) return {};
+        const int length = FPlainDriver->Getlength(FQueryHandle, row, column);
+        text = std::string_view(value, static_cast<size_t>(std::max(length, 0)));
+    }
     if (static_cast<size_t>(column) < FBlankPadded.size() && FBlankPadded[static_cast<size_t>(column)]) {
         const size_t end = text.find_last_not_of(' ');
         text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
@@ -154,44 +175,59 @@ bool TDsPostgreSQLResultSet::GetBoolean(int32_t ColumnIndex) {
     return TextToBoolean(std::string(CellView(ColumnIndex)));
 }
 
-int8_t TDsPostgreSQLResultSet::GetByte(int32_t ColumnIndex) {
-    return static_cast<int8_t>(StrToIntDef(CellView(ColumnIndex), 0));
+// The plain forms of numbers are read in place, any other text by the
+// general conversions (the same values).
+int32_t TDsPostgreSQLResultSet::ReadInt(int32_t ColumnIndex) {
+    const std::string_view text = CellView(ColumnIndex);
+    int32_t value = 0;
+    if (DsCellText::ReadPlainInt32(text.data(), text.size(), value)) return value;
+    return StrToIntDef(text, 0);
 }
+
+long double TDsPostgreSQLResultSet::ReadDecimal(int32_t ColumnIndex) {
+    const std::string_view text = CellView(ColumnIndex);
+    long double value = 0;
+    if (DsCellText::ReadPlainDecimal(text.data(), text.size(), value)) return value;
+    return SqlStrToFloatDef(text, 0);
+}
+
+TDateTime TDsPostgreSQLResultSet::ReadTimestamp(int32_t ColumnIndex) {
+    const std::string_view text = CellView(ColumnIndex);
+    TDateTime value = 0;
+    if (DsCellText::ReadPlainDateTime(text.data(), text.size(), value)) return value;
+    return StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
+}
+
+int8_t TDsPostgreSQLResultSet::GetByte(int32_t ColumnIndex) { return static_cast<int8_t>(ReadInt(ColumnIndex)); }
 
 int16_t TDsPostgreSQLResultSet::GetShort(int32_t ColumnIndex) {
-    return static_cast<int16_t>(StrToIntDef(CellView(ColumnIndex), 0));
+    return static_cast<int16_t>(ReadInt(ColumnIndex));
 }
 
-int32_t TDsPostgreSQLResultSet::GetInt(int32_t ColumnIndex) {
-    return StrToIntDef(CellView(ColumnIndex), 0);
-}
+int32_t TDsPostgreSQLResultSet::GetInt(int32_t ColumnIndex) { return ReadInt(ColumnIndex); }
 
 int64_t TDsPostgreSQLResultSet::GetLong(int32_t ColumnIndex) {
-    return StrToInt64Def(CellView(ColumnIndex), 0);
+    const std::string_view text = CellView(ColumnIndex);
+    int64_t value = 0;
+    if (DsCellText::ReadPlainInteger(text.data(), text.size(), value)) return value;
+    return StrToInt64Def(text, 0);
 }
 
 float TDsPostgreSQLResultSet::GetFloat(int32_t ColumnIndex) {
-    return static_cast<float>(SqlStrToFloatDef(CellView(ColumnIndex), 0));
+    return static_cast<float>(ReadDecimal(ColumnIndex));
 }
 
 double TDsPostgreSQLResultSet::GetDouble(int32_t ColumnIndex) {
-    return static_cast<double>(SqlStrToFloatDef(CellView(ColumnIndex), 0));
+    return static_cast<double>(ReadDecimal(ColumnIndex));
 }
 
-long double TDsPostgreSQLResultSet::GetBigDecimal(int32_t ColumnIndex) {
-    return SqlStrToFloatDef(CellView(ColumnIndex), 0);
-}
+long double TDsPostgreSQLResultSet::GetBigDecimal(int32_t ColumnIndex) { return ReadDecimal(ColumnIndex); }
 
 TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
     return StrToBytes(UnquoteBinaryText(CellText(ColumnIndex)));
 }
 
-TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) {
-    const std::string_view text = CellView(ColumnIndex);
-    const TDateTime value =
-        StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
-    return std::trunc(value);
-}
+TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::trunc(ReadTimestamp(ColumnIndex)); }
 
 TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     const std::string_view text = CellView(ColumnIndex);
@@ -200,10 +236,7 @@ TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     return value - std::trunc(value);
 }
 
-TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) {
-    const std::string_view text = CellView(ColumnIndex);
-    return StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
-}
+TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) { return ReadTimestamp(ColumnIndex); }
 
 IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
     CheckBlobColumn(ColumnIndex);

@@ -62,6 +62,11 @@ private:
     // The same, lent from the result (valid while it is open).
     std::string_view CellView(int32_t ColumnIndex);
     void CheckColumn(int32_t ColumnIndex);
+    // The cell of the current row as GetInt, GetBigDecimal and GetTimestamp
+    // read it (non-virtual, for the other getters and ReadRow).
+    int32_t ReadInt(int32_t ColumnIndex);
+    long double ReadDecimal(int32_t ColumnIndex);
+    TDateTime ReadTimestamp(int32_t ColumnIndex);
     void DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOid TypeOid);
 
     PPGconn FHandle;
@@ -69,6 +74,11 @@ private:
     IDsPostgreSQLPlainDriverPtr FPlainDriver;
     // Per column: a bpchar column, whose cells lose their trailing blanks.
     std::vector<uint8_t> FBlankPadded;
+    // The rows and fields of the result, and the client's cell readers
+    // (called directly where the plain driver lends them).
+    int FRowCount = 0;
+    int FFieldCount = 0;
+    TDsPostgreSQLCellReaders FReaders;
 };
 
 // A large object of the server, or the bytes of a stream column.

@@ -16,6 +16,7 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     e = {};
 #define QV_BIND(name) BindAddress(e.name, #name)
     QV_BIND(sqlite3_open);
+    QV_BIND(sqlite3_open_v2);
     QV_BIND(sqlite3_close);
     QV_BIND(sqlite3_column_count);
     QV_BIND(sqlite3_column_text);

@@ -18,6 +18,7 @@ struct sqlite3_mutex;
 // The library's entry points; a name the library does not export stays null.
 struct TSQLite3API {
     int (*sqlite3_open)(const char* filename, sqlite3** handle) = nullptr;
+    int (*sqlite3_open_v2)(const char* filename, sqlite3** handle, int flags, const char* vfs) = nullptr;
     int (*sqlite3_close)(sqlite3* handle) = nullptr;
     int (*sqlite3_column_count)(sqlite3_stmt* vm) = nullptr;
     const unsigned char* (*sqlite3_column_text)(sqlite3_stmt* vm, int column) = nullptr;

@@ -252,7 +252,14 @@ void TDsSQLite3PlainDriver::Initialize() { FLoader->LoadIfNeeded(); }
 
 Psqlite TDsSQLite3PlainDriver::Open(const char* FileName, int /*Mode*/, char*& /*ErrorMessage*/) {
     sqlite3* handle = nullptr;
-    const int code = QV_CALL(sqlite3_open)(FileName, &handle);
+    // A connection is used by one thread at a time (none of the driver's
+    // objects is synchronised), so the library need not lock it for every
+    // call: read-write, created when missing, as the plain open does, but
+    // without the connection's mutex.
+    constexpr int ReadWrite = 0x2, Create = 0x4, NoMutex = 0x8000;
+    const int code = API().sqlite3_open_v2
+                         ? API().sqlite3_open_v2(FileName, &handle, ReadWrite | Create | NoMutex, nullptr)
+                         : QV_CALL(sqlite3_open)(FileName, &handle);
     if (code != SQLiteResultOk) {
         // The library makes a handle even for a file it cannot open; it is
         // of no use and is released here.
@@ -431,8 +438,9 @@ bool TDsSQLite3PlainDriver::ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* C
     auto* vm = Cast<sqlite3_stmt>(VM);
     // The values of a row are the library's own: read with the connection
     // held, as its column calls read them, but taken once for the row.
+    // (A connection opened without its mutex has none to take.)
     sqlite3_mutex* mutex = api.sqlite3_db_mutex(api.sqlite3_db_handle(vm));
-    api.sqlite3_mutex_enter(mutex);
+    if (mutex) api.sqlite3_mutex_enter(mutex);
     for (int i = 0; i < Count; ++i) {
         TDsSQLiteCell& cell = Cells[i];
         sqlite3_value* value = api.sqlite3_column_value(vm, i);
@@ -447,7 +455,7 @@ bool TDsSQLite3PlainDriver::ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* C
             default: break;
         }
     }
-    api.sqlite3_mutex_leave(mutex);
+    if (mutex) api.sqlite3_mutex_leave(mutex);
     return true;
 }
 

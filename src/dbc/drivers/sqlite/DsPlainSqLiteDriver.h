@@ -224,6 +224,8 @@ public:
 
     // Mode is not used and ErrorMessage is not written. A file the library
     // cannot open gives null (the handle the library made is closed again).
+    // Read-write, made when missing; the connection has no mutex of its own
+    // (it is used by one thread at a time).
     Psqlite Open(const char* FileName, int Mode, char*& ErrorMessage) override;
     void Close(Psqlite Handle) override;
     int Execute(Psqlite Handle, const char* SQL, TDsSQLiteExecCallback Callback,

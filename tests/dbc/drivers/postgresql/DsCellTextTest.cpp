@@ -118,6 +118,25 @@ TEST(DsCellText, DatesAsAnsiSqlDateToDateTime) {
             EXPECT_EQ(value, AnsiSqlDateToDateTime(c.Text));
         }
     }
+    // Random moments, some with one character spoilt: taken exactly when
+    // every field is digits and every separator in place.
+    std::mt19937_64 random(41);
+    const std::string shape = "0000-00-00 00:00:00";
+    for (int n = 0; n < 20000; ++n) {
+        std::string text = shape.substr(0, random() % 2 ? 19 : 10);
+        for (char& c : text)
+            if (c == '0') c = static_cast<char>('0' + random() % 10);
+        if (random() % 4 == 0) text[random() % text.size()] = static_cast<char>(' ' + random() % 95);
+        bool plain = true;
+        for (size_t i = 0; i < text.size(); ++i)
+            plain = plain && (shape[i] == '0' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i]);
+        SCOPED_TRACE(text);
+        TDateTime value = -1;
+        ASSERT_EQ(ReadPlainDateTime(text.data(), text.size(), value), plain);
+        if (plain) {
+            ASSERT_EQ(value, AnsiSqlDateToDateTime(text));
+        }
+    }
 }
 
 }  // namespace

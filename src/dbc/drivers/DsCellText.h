@@ -68,13 +68,14 @@ inline bool AppendDigits(const char*& P, const char* End, uint64_t& Mantissa, in
         Digits += 8;
         P += 8;
     }
-    for (; P != End; ++P) {
-        const unsigned digit = static_cast<unsigned char>(*P) - unsigned{'0'};
-        if (digit > 9) break;
-        if (++Digits > 19) return false;
+    // (Past 19 digits the mantissa is of no use: the count refuses it.)
+    const char* const start = P;
+    for (unsigned digit; P != End && (digit = static_cast<unsigned char>(*P) - unsigned{'0'}) <= 9; ++P)
         Mantissa = Mantissa * 10 + digit;
-    }
-    return true;
+    const auto count = static_cast<size_t>(P - start);
+    if (count > 19) return false;
+    Digits += static_cast<int>(count);
+    return Digits <= 19;
 }
 
 // A plain decimal "[-]digits[.digits]" of at most 19 digits, read as

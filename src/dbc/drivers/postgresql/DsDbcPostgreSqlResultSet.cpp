@@ -34,6 +34,32 @@ bool ContainsTime(std::string_view Text) {
     return false;
 }
 
+// The plain forms of numbers and moments are read in place, any other text
+// by the general conversions (the same values).
+int32_t TextToInt(std::string_view Text) {
+    int32_t value = 0;
+    if (DsCellText::ReadPlainInt32(Text.data(), Text.size(), value)) return value;
+    return StrToIntDef(Text, 0);
+}
+
+int64_t TextToLong(std::string_view Text) {
+    int64_t value = 0;
+    if (DsCellText::ReadPlainInteger(Text.data(), Text.size(), value)) return value;
+    return StrToInt64Def(Text, 0);
+}
+
+long double TextToDecimal(std::string_view Text) {
+    long double value = 0;
+    if (DsCellText::ReadPlainDecimal(Text.data(), Text.size(), value)) return value;
+    return SqlStrToFloatDef(Text, 0);
+}
+
+TDateTime TextToTimestamp(std::string_view Text) {
+    TDateTime value = 0;
+    if (DsCellText::ReadPlainDateTime(Text.data(), Text.size(), value)) return value;
+    return StartsWithDate(Text) ? AnsiSqlDateToDateTime(Text) : TimestampStrToDateTime(Text);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -126,33 +152,40 @@ bool TDsPostgreSQLResultSet::IsNull(int32_t ColumnIndex) {
     return FPlainDriver->Getisnull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0;
 }
 
+inline std::string_view TDsPostgreSQLResultSet::CellAt(int Row, int Column) {
+    // Only an empty cell may be null.
+    const int length = FReaders.Getlength(FQueryHandle, Row, Column);
+    if (length <= 0) {
+        FLastWasNull = FReaders.Getisnull(FQueryHandle, Row, Column) != 0;
+        return {};
+    }
+    FLastWasNull = false;
+    std::string_view text(FReaders.Getvalue(FQueryHandle, Row, Column), static_cast<size_t>(length));
+    if (FBlankPadded[static_cast<size_t>(Column)]) {
+        const size_t end = text.find_last_not_of(' ');
+        text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    }
+    return text;
+}
+
 std::string_view TDsPostgreSQLResultSet::CellView(int32_t ColumnIndex) {
     if (FClosed || ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount()) CheckColumn(ColumnIndex);
     const int row = FRowNo - 1;
     const int column = ColumnIndex - 1;
-    std::string_view text;
     if (FReaders.Getvalue && column < FFieldCount) {
         // A cell outside the rows reads as null, as the client answers.
         if (row < 0 || row >= FRowCount) {
             FLastWasNull = true;
             return {};
         }
-        // Only an empty cell may be null.
-        const int length = FReaders.Getlength(FQueryHandle, row, column);
-        if (length <= 0) {
-            FLastWasNull = FReaders.Getisnull(FQueryHandle, row, column) != 0;
-            return {};
-        }
-        FLastWasNull = false;
-        text = std::string_view(FReaders.Getvalue(FQueryHandle, row, column), static_cast<size_t>(length));
-    } else {
-        FLastWasNull = FPlainDriver->Getisnull(FQueryHandle, row, column) != 0;
-        if (FLastWasNull) return {};
-        const char* value = FPlainDriver->Getvalue(FQueryHandle, row, column);
-        if (!value) return {};
-        const int length = FPlainDriver->Getlength(FQueryHandle, row, column);
-        text = std::string_view(value, static_cast<size_t>(std::max(length, 0)));
+        return CellAt(row, column);
     }
+    FLastWasNull = FPlainDriver->Getisnull(FQueryHandle, row, column) != 0;
+    if (FLastWasNull) return {};
+    const char* value = FPlainDriver->Getvalue(FQueryHandle, row, column);
+    if (!value) return {};
+    const int length = FPlainDriver->Getlength(FQueryHandle, row, column);
+    std::string_view text(value, static_cast<size_t>(std::max(length, 0)));
     if (static_cast<size_t>(column) < FBlankPadded.size() && FBlankPadded[static_cast<size_t>(column)]) {
         const size_t end = text.find_last_not_of(' ');
         text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
@@ -175,59 +208,31 @@ bool TDsPostgreSQLResultSet::GetBoolean(int32_t ColumnIndex) {
     return TextToBoolean(std::string(CellView(ColumnIndex)));
 }
 
-// The plain forms of numbers are read in place, any other text by the
-// general conversions (the same values).
-int32_t TDsPostgreSQLResultSet::ReadInt(int32_t ColumnIndex) {
-    const std::string_view text = CellView(ColumnIndex);
-    int32_t value = 0;
-    if (DsCellText::ReadPlainInt32(text.data(), text.size(), value)) return value;
-    return StrToIntDef(text, 0);
-}
-
-long double TDsPostgreSQLResultSet::ReadDecimal(int32_t ColumnIndex) {
-    const std::string_view text = CellView(ColumnIndex);
-    long double value = 0;
-    if (DsCellText::ReadPlainDecimal(text.data(), text.size(), value)) return value;
-    return SqlStrToFloatDef(text, 0);
-}
-
-TDateTime TDsPostgreSQLResultSet::ReadTimestamp(int32_t ColumnIndex) {
-    const std::string_view text = CellView(ColumnIndex);
-    TDateTime value = 0;
-    if (DsCellText::ReadPlainDateTime(text.data(), text.size(), value)) return value;
-    return StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
-}
-
-int8_t TDsPostgreSQLResultSet::GetByte(int32_t ColumnIndex) { return static_cast<int8_t>(ReadInt(ColumnIndex)); }
+int8_t TDsPostgreSQLResultSet::GetByte(int32_t ColumnIndex) { return static_cast<int8_t>(TextToInt(CellView(ColumnIndex))); }
 
 int16_t TDsPostgreSQLResultSet::GetShort(int32_t ColumnIndex) {
-    return static_cast<int16_t>(ReadInt(ColumnIndex));
+    return static_cast<int16_t>(TextToInt(CellView(ColumnIndex)));
 }
 
-int32_t TDsPostgreSQLResultSet::GetInt(int32_t ColumnIndex) { return ReadInt(ColumnIndex); }
+int32_t TDsPostgreSQLResultSet::GetInt(int32_t ColumnIndex) { return TextToInt(CellView(ColumnIndex)); }
 
-int64_t TDsPostgreSQLResultSet::GetLong(int32_t ColumnIndex) {
-    const std::string_view text = CellView(ColumnIndex);
-    int64_t value = 0;
-    if (DsCellText::ReadPlainInteger(text.data(), text.size(), value)) return value;
-    return StrToInt64Def(text, 0);
-}
+int64_t TDsPostgreSQLResultSet::GetLong(int32_t ColumnIndex) { return TextToLong(CellView(ColumnIndex)); }
 
 float TDsPostgreSQLResultSet::GetFloat(int32_t ColumnIndex) {
-    return static_cast<float>(ReadDecimal(ColumnIndex));
+    return static_cast<float>(TextToDecimal(CellView(ColumnIndex)));
 }
 
 double TDsPostgreSQLResultSet::GetDouble(int32_t ColumnIndex) {
-    return static_cast<double>(ReadDecimal(ColumnIndex));
+    return static_cast<double>(TextToDecimal(CellView(ColumnIndex)));
 }
 
-long double TDsPostgreSQLResultSet::GetBigDecimal(int32_t ColumnIndex) { return ReadDecimal(ColumnIndex); }
+long double TDsPostgreSQLResultSet::GetBigDecimal(int32_t ColumnIndex) { return TextToDecimal(CellView(ColumnIndex)); }
 
 TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
     return StrToBytes(UnquoteBinaryText(CellText(ColumnIndex)));
 }
 
-TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::trunc(ReadTimestamp(ColumnIndex)); }
+TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::trunc(TextToTimestamp(CellView(ColumnIndex))); }
 
 TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     const std::string_view text = CellView(ColumnIndex);
@@ -236,7 +241,7 @@ TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     return value - std::trunc(value);
 }
 
-TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) { return ReadTimestamp(ColumnIndex); }
+TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) { return TextToTimestamp(CellView(ColumnIndex)); }
 
 IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
     CheckBlobColumn(ColumnIndex);
@@ -252,32 +257,61 @@ IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
 }
 
 void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    using Self = TDsPostgreSQLResultSet;
     const int32_t count = Columns.GetCount();
+    // The row and the columns are checked once; the cells are then read
+    // without the getters' checks, each as its getter reads it.
+    const int row = FRowNo - 1;
+    const bool direct = !FClosed && FReaders.Getvalue && count <= FFieldCount && row >= 0 && row < FRowCount;
     for (int32_t i = 1; i <= count; ++i) {
-        switch (Columns[i - 1].ColumnType) {
-            case stBoolean: Row.SetBoolean(i, Self::GetBoolean(i)); break;
-            case stByte: Row.SetByte(i, Self::GetByte(i)); break;
-            case stShort: Row.SetShort(i, Self::GetShort(i)); break;
-            case stInteger: Row.SetInt(i, Self::GetInt(i)); break;
-            case stLong: Row.SetLong(i, Self::GetLong(i)); break;
-            case stFloat: Row.SetFloat(i, Self::GetFloat(i)); break;
-            case stDouble: Row.SetDouble(i, Self::GetDouble(i)); break;
-            case stBigDecimal: Row.SetBigDecimal(i, Self::GetBigDecimal(i)); break;
-            // Texts and bytes go by their length: a zero byte inside is kept.
-            case stString:
-            case stBytes: Row.SetString(i, CellView(i)); break;
-            case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
-            case stDate: Row.SetDate(i, Self::GetDate(i)); break;
-            case stTime: Row.SetTime(i, Self::GetTime(i)); break;
-            case stTimestamp: Row.SetTimestamp(i, Self::GetTimestamp(i)); break;
-            case stAsciiStream: Row.SetBlobText(i, CellView(i)); break;
-            case stUnicodeStream:
-            case stBinaryStream: Row.SetBlob(i, GetBlob(i)); break;
-            default: break;
+        const TDsSQLType type = Columns[i - 1].ColumnType;
+        if (direct) {
+            switch (type) {
+                case stByte: Row.SetByte(i, static_cast<int8_t>(TextToInt(CellAt(row, i - 1)))); break;
+                case stShort: Row.SetShort(i, static_cast<int16_t>(TextToInt(CellAt(row, i - 1)))); break;
+                case stInteger: Row.SetInt(i, TextToInt(CellAt(row, i - 1))); break;
+                case stLong: Row.SetLong(i, TextToLong(CellAt(row, i - 1))); break;
+                case stFloat: Row.SetFloat(i, static_cast<float>(TextToDecimal(CellAt(row, i - 1)))); break;
+                case stDouble: Row.SetDouble(i, static_cast<double>(TextToDecimal(CellAt(row, i - 1)))); break;
+                case stBigDecimal: Row.SetBigDecimal(i, TextToDecimal(CellAt(row, i - 1))); break;
+                case stString:
+                case stBytes: Row.SetString(i, CellAt(row, i - 1)); break;
+                case stDate: Row.SetDate(i, std::trunc(TextToTimestamp(CellAt(row, i - 1)))); break;
+                case stTimestamp: Row.SetTimestamp(i, TextToTimestamp(CellAt(row, i - 1))); break;
+                case stAsciiStream: Row.SetBlobText(i, CellAt(row, i - 1)); break;
+                default: ReadColumn(Row, i, type); continue;
+            }
+            if (FLastWasNull) Row.SetNull(i);
+            continue;
         }
-        if (FLastWasNull) Row.SetNull(i);
+        ReadColumn(Row, i, type);
     }
+}
+
+void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    using Self = TDsPostgreSQLResultSet;
+    const int32_t i = Column;
+    switch (Type) {
+        case stBoolean: Row.SetBoolean(i, Self::GetBoolean(i)); break;
+        case stByte: Row.SetByte(i, Self::GetByte(i)); break;
+        case stShort: Row.SetShort(i, Self::GetShort(i)); break;
+        case stInteger: Row.SetInt(i, Self::GetInt(i)); break;
+        case stLong: Row.SetLong(i, Self::GetLong(i)); break;
+        case stFloat: Row.SetFloat(i, Self::GetFloat(i)); break;
+        case stDouble: Row.SetDouble(i, Self::GetDouble(i)); break;
+        case stBigDecimal: Row.SetBigDecimal(i, Self::GetBigDecimal(i)); break;
+        // Texts and bytes go by their length: a zero byte inside is kept.
+        case stString:
+        case stBytes: Row.SetString(i, CellView(i)); break;
+        case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
+        case stDate: Row.SetDate(i, Self::GetDate(i)); break;
+        case stTime: Row.SetTime(i, Self::GetTime(i)); break;
+        case stTimestamp: Row.SetTimestamp(i, Self::GetTimestamp(i)); break;
+        case stAsciiStream: Row.SetBlobText(i, CellView(i)); break;
+        case stUnicodeStream:
+        case stBinaryStream: Row.SetBlob(i, GetBlob(i)); break;
+        default: break;
+    }
+    if (FLastWasNull) Row.SetNull(i);
 }
 
 bool TDsPostgreSQLResultSet::MoveAbsolute(int32_t Row) {

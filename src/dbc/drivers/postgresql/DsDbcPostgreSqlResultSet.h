@@ -62,11 +62,12 @@ private:
     // The same, lent from the result (valid while it is open).
     std::string_view CellView(int32_t ColumnIndex);
     void CheckColumn(int32_t ColumnIndex);
-    // The cell of the current row as GetInt, GetBigDecimal and GetTimestamp
-    // read it (non-virtual, for the other getters and ReadRow).
-    int32_t ReadInt(int32_t ColumnIndex);
-    long double ReadDecimal(int32_t ColumnIndex);
-    TDateTime ReadTimestamp(int32_t ColumnIndex);
+    // The cell of a row and field within the result, without checks (the
+    // client's readers lent); sets last-was-null.
+    std::string_view CellAt(int Row, int Column);
+    // Writes a column of the current row into Row by the getter of Type
+    // (null where it answers null).
+    void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
     void DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOid TypeOid);
 
     PPGconn FHandle;

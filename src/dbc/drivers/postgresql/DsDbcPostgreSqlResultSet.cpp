@@ -35,26 +35,31 @@ bool ContainsTime(std::string_view Text) {
 }
 
 // The plain forms of numbers and moments are read in place, any other text
-// by the general conversions (the same values).
+// by the general conversions (the same values; an empty text, as a null
+// cell's, is 0 for every one of them).
 int32_t TextToInt(std::string_view Text) {
+    if (Text.empty()) return 0;
     int32_t value = 0;
     if (DsCellText::ReadPlainInt32(Text.data(), Text.size(), value)) return value;
     return StrToIntDef(Text, 0);
 }
 
 int64_t TextToLong(std::string_view Text) {
+    if (Text.empty()) return 0;
     int64_t value = 0;
     if (DsCellText::ReadPlainInteger(Text.data(), Text.size(), value)) return value;
     return StrToInt64Def(Text, 0);
 }
 
 long double TextToDecimal(std::string_view Text) {
+    if (Text.empty()) return 0;
     long double value = 0;
     if (DsCellText::ReadPlainDecimal(Text.data(), Text.size(), value)) return value;
     return SqlStrToFloatDef(Text, 0);
 }
 
 TDateTime TextToTimestamp(std::string_view Text) {
+    if (Text.empty()) return 0;
     TDateTime value = 0;
     if (DsCellText::ReadPlainDateTime(Text.data(), Text.size(), value)) return value;
     return StartsWithDate(Text) ? AnsiSqlDateToDateTime(Text) : TimestampStrToDateTime(Text);

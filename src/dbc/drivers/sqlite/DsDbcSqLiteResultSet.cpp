@@ -417,7 +417,7 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     // The whole row in one pass where the library can; a cell the pass does
     // not read as its column's type goes through the getter of the type.
     bool cells = false;
-    if (FHasRow && count <= FColumnCount) {
+    if (FHasRow && FVM && count <= FColumnCount) {
         if (FCells.size() < static_cast<size_t>(count)) FCells.resize(static_cast<size_t>(count));
         cells = FPlainDriver->ReadCells(FVM, count, FCells.data());
     }

@@ -25,6 +25,16 @@ struct TCase {
     bool Taken;
 };
 
+// A null cell's empty text is read as 0 without the general conversions:
+// each of them reads it so.
+TEST(DsCellText, EmptyTextIsZeroForTheGeneralConversions) {
+    EXPECT_EQ(StrToIntDef("", 0), 0);
+    EXPECT_EQ(StrToInt64Def("", 0), 0);
+    EXPECT_TRUE(SameBits(SqlStrToFloatDef("", 0), 0.0L));
+    EXPECT_EQ(TimestampStrToDateTime(""), 0.0);
+    EXPECT_FALSE(std::signbit(TimestampStrToDateTime("")));
+}
+
 TEST(DsCellText, IntegersAsStrToIntDef) {
     const std::vector<TCase> cases = {
         {"0", true},           {"-0", true},          {"7", true},

@@ -1,7 +1,8 @@
 // The SQLite native result set: a forward-only, read-only reader over the
-// text rows that each Step of a compiled statement hands back, converting a
-// column's text to the requested type on every read; its column metadata;
-// and the update resolver that also fetches the row id of an inserted row.
+// rows of a compiled statement, reading a cell by its storage class where the
+// library has typed columns and through its text otherwise (the row reader
+// takes a whole row in one pass); its column metadata; and the update
+// resolver that also fetches the row id of an inserted row.
 #pragma once
 
 #include <cstdint>

@@ -337,75 +337,38 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
     if (FLastWasNull) Row.SetNull(Column);
 }
 
-bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type,
-                                  const TDsSQLiteCell& Cell) {
-    // A null cell: what the getters answer for null, then null.
-    if (Cell.Type == SQLiteNull) {
-        switch (Type) {
-            case stInteger: Row.SetInt(Column, 0); break;
-            case stLong: Row.SetLong(Column, 0); break;
-            case stDouble: Row.SetDouble(Column, 0); break;
-            case stString:
-            case stBytes: Row.SetString(Column, std::string_view()); break;
-            case stDate: Row.SetDate(Column, 0); break;
-            case stTimestamp: Row.SetTimestamp(Column, 0); break;
-            case stAsciiStream: Row.SetBlobText(Column, std::string_view()); break;
-            default: return false;
-        }
-        Row.SetNull(Column);
-        FLastWasNull = true;
-        return true;
-    }
-    FLastWasNull = false;
+bool TDsSQLiteResultSet::ReadNullCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    // What the getters answer for null, then null.
     switch (Type) {
-        case stInteger:
-            if (Cell.Type != SQLiteInteger || Cell.Integer < INT32_MIN || Cell.Integer > INT32_MAX)
-                return false;
-            Row.SetInt(Column, static_cast<int32_t>(Cell.Integer));
-            return true;
-        case stLong:
-            if (Cell.Type != SQLiteInteger) return false;
-            Row.SetLong(Column, Cell.Integer);
-            return true;
-        case stDouble:
-            // As GetDouble: a real as stored, an integer through the
-            // extended type.
-            if (Cell.Type == SQLiteFloat)
-                Row.SetDouble(Column, Cell.Real);
-            else if (Cell.Type == SQLiteInteger)
-                Row.SetDouble(Column, static_cast<double>(static_cast<long double>(Cell.Integer)));
-            else
-                return false;
-            return true;
+        case stInteger: Row.SetInt(Column, 0); break;
+        case stLong: Row.SetLong(Column, 0); break;
+        case stDouble: Row.SetDouble(Column, 0); break;
         case stString:
-        case stBytes:
-            if (Cell.Type != SQLiteText || !Cell.Text) return false;
-            Row.SetString(Column, std::string_view(Cell.Text));
-            return true;
-        case stAsciiStream:
-            if (Cell.Type != SQLiteText || !Cell.Text) return false;
-            Row.SetBlobText(Column, std::string_view(Cell.Text));
-            return true;
-        case stDate:
-        case stTimestamp: {
-            if (Cell.Type != SQLiteText || !Cell.Text) return false;
-            TDateTime value = 0;
-            if (!DsCellText::ReadPlainDateTime(Cell.Text, std::strlen(Cell.Text), value)) return false;
-            // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null.
-            if (Type == stDate) {
-                value = std::trunc(value);
-                Row.SetDate(Column, value);
-            } else {
-                Row.SetTimestamp(Column, value);
-            }
-            if (value == 0) {
-                Row.SetNull(Column);
-                FLastWasNull = true;
-            }
-            return true;
-        }
+        case stBytes: Row.SetString(Column, std::string_view()); break;
+        case stDate: Row.SetDate(Column, 0); break;
+        case stTimestamp: Row.SetTimestamp(Column, 0); break;
+        case stAsciiStream: Row.SetBlobText(Column, std::string_view()); break;
         default: return false;
     }
+    Row.SetNull(Column);
+    FLastWasNull = true;
+    return true;
+}
+
+bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type,
+                                        const char* Text) {
+    TDateTime value = 0;
+    if (!DsCellText::ReadPlainDateTime(Text, std::strlen(Text), value)) return false;
+    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null.
+    if (Type == stDate) {
+        value = std::trunc(value);
+        Row.SetDate(Column, value);
+    } else {
+        Row.SetTimestamp(Column, value);
+    }
+    FLastWasNull = value == 0;
+    if (FLastWasNull) Row.SetNull(Column);
+    return true;
 }
 
 void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
@@ -423,7 +386,53 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     }
     for (int32_t i = 1; i <= count; ++i) {
         const TDsSQLType type = Columns[i - 1].ColumnType;
-        if (!cells || !ReadCell(Row, i, type, FCells[static_cast<size_t>(i - 1)])) ReadColumn(Row, i, type);
+        if (cells) {
+            // Each cell written as the getter of its column's type would.
+            const TDsSQLiteCell& cell = FCells[static_cast<size_t>(i - 1)];
+            if (cell.Type == SQLiteNull) {
+                if (ReadNullCell(Row, i, type)) continue;
+                ReadColumn(Row, i, type);
+                continue;
+            }
+            const bool text = cell.Type == SQLiteText && cell.Text;
+            bool done = false;
+            switch (type) {
+                case stInteger:
+                    if ((done = cell.Type == SQLiteInteger && cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX))
+                        Row.SetInt(i, static_cast<int32_t>(cell.Integer));
+                    break;
+                case stLong:
+                    if ((done = cell.Type == SQLiteInteger)) Row.SetLong(i, cell.Integer);
+                    break;
+                case stDouble:
+                    // A real as stored, an integer through the extended type.
+                    if (cell.Type == SQLiteFloat) {
+                        Row.SetDouble(i, cell.Real);
+                        done = true;
+                    } else if (cell.Type == SQLiteInteger) {
+                        Row.SetDouble(i, static_cast<double>(static_cast<long double>(cell.Integer)));
+                        done = true;
+                    }
+                    break;
+                case stString:
+                case stBytes:
+                    if ((done = text)) Row.SetString(i, std::string_view(cell.Text));
+                    break;
+                case stAsciiStream:
+                    if ((done = text)) Row.SetBlobText(i, std::string_view(cell.Text));
+                    break;
+                case stDate:
+                case stTimestamp:
+                    if (text && ReadMomentCell(Row, i, type, cell.Text)) continue;
+                    break;
+                default: break;
+            }
+            if (done) {
+                FLastWasNull = false;
+                continue;
+            }
+        }
+        ReadColumn(Row, i, type);
     }
 }
 

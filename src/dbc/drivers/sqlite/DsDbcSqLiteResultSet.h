@@ -92,9 +92,11 @@ private:
     // Writes a column of the current row into Row by the getter of Type
     // (null where it answers null).
     void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
-    // Writes the cell as the getter of Type would; false, with nothing
+    // Write a null cell, and a text cell of a date or timestamp column of
+    // the plain form, as the getter of Type would; false, with nothing
     // written, for a cell the getter reads otherwise (ReadColumn then).
-    bool ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type, const TDsSQLiteCell& Cell);
+    bool ReadNullCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
+    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type, const char* Text);
 
     Psqlite FHandle;
     Psqlite_vm FVM;

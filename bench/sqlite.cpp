@@ -3,6 +3,8 @@
 //   Raw        sqlite3_step reading typed columns (sqlite3_column_int,
 //              _int64, _double; the text of the texts, dates and
 //              date-times, a std::string per text cell);
+//   RawNoMutex the same loop on a connection opened without the library's
+//              connection mutex, as the driver opens its connections;
 //   Statement  our statement's result set read by its getters (an SQLite
 //              query is read into the row cache as it runs);
 //   Updatable  the same with an updatable result set;
@@ -72,7 +74,13 @@ void CreateTable() {
 
 struct TRawWay {
     sqlite3* Db = nullptr;
-    TRawWay() { sqlite3_open(File.c_str(), &Db); }
+    explicit TRawWay(bool NoMutex = false) {
+        if (NoMutex)
+            sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr);
+        else
+            sqlite3_open(File.c_str(), &Db);
+    }
     ~TRawWay() { sqlite3_close(Db); }
 
     TChecksum Run(const THeld& Held) {
@@ -146,10 +154,12 @@ void Fetch(benchmark::State& State) {
     for (auto _ : State) {
         try {
             TRawWay raw;
+            TRawWay rawNoMutex(true);
             TOurWay statement(rcReadOnly);
             TOurWay updatable(rcUpdatable);
             TQueryWay query;
             std::vector<TWay> ways{{"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
+                                   {"RawNoMutex", [&](const THeld& Held) { return rawNoMutex.Run(Held); }},
                                    {"Statement", [&](const THeld& Held) { return statement.Run(Held); }},
                                    {"Updatable", [&](const THeld& Held) { return updatable.Run(Held); }},
                                    {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};

@@ -5,6 +5,7 @@
 
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/drivers/DsCellText.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSql.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlStatement.h"
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
@@ -31,6 +32,37 @@ bool ContainsTime(std::string_view Text) {
     for (size_t p = 0; p + 8 <= Text.size(); ++p)
         if (Text[p + 2] == ':' && Text[p + 5] == ':') return true;
     return false;
+}
+
+// The plain forms of numbers and moments are read in place, any other text
+// by the general conversions (the same values; an empty text, as a null
+// cell's, is 0 for every one of them).
+int32_t TextToInt(std::string_view Text) {
+    if (Text.empty()) return 0;
+    int32_t value = 0;
+    if (DsCellText::ReadPlainInt32(Text.data(), Text.size(), value)) return value;
+    return StrToIntDef(Text, 0);
+}
+
+int64_t TextToLong(std::string_view Text) {
+    if (Text.empty()) return 0;
+    int64_t value = 0;
+    if (DsCellText::ReadPlainInteger(Text.data(), Text.size(), value)) return value;
+    return StrToInt64Def(Text, 0);
+}
+
+long double TextToDecimal(std::string_view Text) {
+    if (Text.empty()) return 0;
+    long double value = 0;
+    if (DsCellText::ReadPlainDecimal(Text.data(), Text.size(), value)) return value;
+    return SqlStrToFloatDef(Text, 0);
+}
+
+TDateTime TextToTimestamp(std::string_view Text) {
+    if (Text.empty()) return 0;
+    TDateTime value = 0;
+    if (DsCellText::ReadPlainDateTime(Text.data(), Text.size(), value)) return value;
+    return StartsWithDate(Text) ? AnsiSqlDateToDateTime(Text) : TimestampStrToDateTime(Text);
 }
 
 }  // namespace
@@ -80,8 +112,11 @@ void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOi
 void TDsPostgreSQLResultSet::Open() {
     if (!FQueryHandle) throw EDsSQLException(SCanNotRetrieveResultSetData);
     FLastRowNo = FPlainDriver->Ntuples(FQueryHandle);
+    FRowCount = FLastRowNo;
+    FReaders = FPlainDriver->CellReaders();
     FColumnsInfo.Clear();
     const int fields = FPlainDriver->Nfields(FQueryHandle);
+    FFieldCount = std::max(fields, 0);
     FBlankPadded.assign(static_cast<size_t>(std::max(fields, 0)), 0);
     for (int i = 0; i < fields; ++i) {
         FBlankPadded[static_cast<size_t>(i)] = FPlainDriver->Ftype(FQueryHandle, i) == OidBpchar;
@@ -122,10 +157,34 @@ bool TDsPostgreSQLResultSet::IsNull(int32_t ColumnIndex) {
     return FPlainDriver->Getisnull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0;
 }
 
+inline std::string_view TDsPostgreSQLResultSet::CellAt(int Row, int Column) {
+    // Only an empty cell may be null.
+    const int length = FReaders.Getlength(FQueryHandle, Row, Column);
+    if (length <= 0) {
+        FLastWasNull = FReaders.Getisnull(FQueryHandle, Row, Column) != 0;
+        return {};
+    }
+    FLastWasNull = false;
+    std::string_view text(FReaders.Getvalue(FQueryHandle, Row, Column), static_cast<size_t>(length));
+    if (FBlankPadded[static_cast<size_t>(Column)]) {
+        const size_t end = text.find_last_not_of(' ');
+        text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    }
+    return text;
+}
+
 std::string_view TDsPostgreSQLResultSet::CellView(int32_t ColumnIndex) {
-    CheckColumn(ColumnIndex);
+    if (FClosed || ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount()) CheckColumn(ColumnIndex);
     const int row = FRowNo - 1;
     const int column = ColumnIndex - 1;
+    if (FReaders.Getvalue && column < FFieldCount) {
+        // A cell outside the rows reads as null, as the client answers.
+        if (row < 0 || row >= FRowCount) {
+            FLastWasNull = true;
+            return {};
+        }
+        return CellAt(row, column);
+    }
     FLastWasNull = FPlainDriver->Getisnull(FQueryHandle, row, column) != 0;
     if (FLastWasNull) return {};
     const char* value = FPlainDriver->Getvalue(FQueryHandle, row, column);
@@ -154,44 +213,31 @@ bool TDsPostgreSQLResultSet::GetBoolean(int32_t ColumnIndex) {
     return TextToBoolean(std::string(CellView(ColumnIndex)));
 }
 
-int8_t TDsPostgreSQLResultSet::GetByte(int32_t ColumnIndex) {
-    return static_cast<int8_t>(StrToIntDef(CellView(ColumnIndex), 0));
-}
+int8_t TDsPostgreSQLResultSet::GetByte(int32_t ColumnIndex) { return static_cast<int8_t>(TextToInt(CellView(ColumnIndex))); }
 
 int16_t TDsPostgreSQLResultSet::GetShort(int32_t ColumnIndex) {
-    return static_cast<int16_t>(StrToIntDef(CellView(ColumnIndex), 0));
+    return static_cast<int16_t>(TextToInt(CellView(ColumnIndex)));
 }
 
-int32_t TDsPostgreSQLResultSet::GetInt(int32_t ColumnIndex) {
-    return StrToIntDef(CellView(ColumnIndex), 0);
-}
+int32_t TDsPostgreSQLResultSet::GetInt(int32_t ColumnIndex) { return TextToInt(CellView(ColumnIndex)); }
 
-int64_t TDsPostgreSQLResultSet::GetLong(int32_t ColumnIndex) {
-    return StrToInt64Def(CellView(ColumnIndex), 0);
-}
+int64_t TDsPostgreSQLResultSet::GetLong(int32_t ColumnIndex) { return TextToLong(CellView(ColumnIndex)); }
 
 float TDsPostgreSQLResultSet::GetFloat(int32_t ColumnIndex) {
-    return static_cast<float>(SqlStrToFloatDef(CellView(ColumnIndex), 0));
+    return static_cast<float>(TextToDecimal(CellView(ColumnIndex)));
 }
 
 double TDsPostgreSQLResultSet::GetDouble(int32_t ColumnIndex) {
-    return static_cast<double>(SqlStrToFloatDef(CellView(ColumnIndex), 0));
+    return static_cast<double>(TextToDecimal(CellView(ColumnIndex)));
 }
 
-long double TDsPostgreSQLResultSet::GetBigDecimal(int32_t ColumnIndex) {
-    return SqlStrToFloatDef(CellView(ColumnIndex), 0);
-}
+long double TDsPostgreSQLResultSet::GetBigDecimal(int32_t ColumnIndex) { return TextToDecimal(CellView(ColumnIndex)); }
 
 TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
     return StrToBytes(UnquoteBinaryText(CellText(ColumnIndex)));
 }
 
-TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) {
-    const std::string_view text = CellView(ColumnIndex);
-    const TDateTime value =
-        StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
-    return std::trunc(value);
-}
+TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::trunc(TextToTimestamp(CellView(ColumnIndex))); }
 
 TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     const std::string_view text = CellView(ColumnIndex);
@@ -200,10 +246,7 @@ TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     return value - std::trunc(value);
 }
 
-TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) {
-    const std::string_view text = CellView(ColumnIndex);
-    return StartsWithDate(text) ? AnsiSqlDateToDateTime(text) : TimestampStrToDateTime(text);
-}
+TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) { return TextToTimestamp(CellView(ColumnIndex)); }
 
 IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
     CheckBlobColumn(ColumnIndex);
@@ -219,32 +262,61 @@ IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
 }
 
 void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    using Self = TDsPostgreSQLResultSet;
     const int32_t count = Columns.GetCount();
+    // The row and the columns are checked once; the cells are then read
+    // without the getters' checks, each as its getter reads it.
+    const int row = FRowNo - 1;
+    const bool direct = !FClosed && FReaders.Getvalue && count <= FFieldCount && row >= 0 && row < FRowCount;
     for (int32_t i = 1; i <= count; ++i) {
-        switch (Columns[i - 1].ColumnType) {
-            case stBoolean: Row.SetBoolean(i, Self::GetBoolean(i)); break;
-            case stByte: Row.SetByte(i, Self::GetByte(i)); break;
-            case stShort: Row.SetShort(i, Self::GetShort(i)); break;
-            case stInteger: Row.SetInt(i, Self::GetInt(i)); break;
-            case stLong: Row.SetLong(i, Self::GetLong(i)); break;
-            case stFloat: Row.SetFloat(i, Self::GetFloat(i)); break;
-            case stDouble: Row.SetDouble(i, Self::GetDouble(i)); break;
-            case stBigDecimal: Row.SetBigDecimal(i, Self::GetBigDecimal(i)); break;
-            // Texts and bytes go by their length: a zero byte inside is kept.
-            case stString:
-            case stBytes: Row.SetString(i, CellView(i)); break;
-            case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
-            case stDate: Row.SetDate(i, Self::GetDate(i)); break;
-            case stTime: Row.SetTime(i, Self::GetTime(i)); break;
-            case stTimestamp: Row.SetTimestamp(i, Self::GetTimestamp(i)); break;
-            case stAsciiStream: Row.SetBlobText(i, CellView(i)); break;
-            case stUnicodeStream:
-            case stBinaryStream: Row.SetBlob(i, GetBlob(i)); break;
-            default: break;
+        const TDsSQLType type = Columns[i - 1].ColumnType;
+        if (direct) {
+            switch (type) {
+                case stByte: Row.SetByte(i, static_cast<int8_t>(TextToInt(CellAt(row, i - 1)))); break;
+                case stShort: Row.SetShort(i, static_cast<int16_t>(TextToInt(CellAt(row, i - 1)))); break;
+                case stInteger: Row.SetInt(i, TextToInt(CellAt(row, i - 1))); break;
+                case stLong: Row.SetLong(i, TextToLong(CellAt(row, i - 1))); break;
+                case stFloat: Row.SetFloat(i, static_cast<float>(TextToDecimal(CellAt(row, i - 1)))); break;
+                case stDouble: Row.SetDouble(i, static_cast<double>(TextToDecimal(CellAt(row, i - 1)))); break;
+                case stBigDecimal: Row.SetBigDecimal(i, TextToDecimal(CellAt(row, i - 1))); break;
+                case stString:
+                case stBytes: Row.SetString(i, CellAt(row, i - 1)); break;
+                case stDate: Row.SetDate(i, std::trunc(TextToTimestamp(CellAt(row, i - 1)))); break;
+                case stTimestamp: Row.SetTimestamp(i, TextToTimestamp(CellAt(row, i - 1))); break;
+                case stAsciiStream: Row.SetBlobText(i, CellAt(row, i - 1)); break;
+                default: ReadColumn(Row, i, type); continue;
+            }
+            if (FLastWasNull) Row.SetNull(i);
+            continue;
         }
-        if (FLastWasNull) Row.SetNull(i);
+        ReadColumn(Row, i, type);
     }
+}
+
+void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    using Self = TDsPostgreSQLResultSet;
+    const int32_t i = Column;
+    switch (Type) {
+        case stBoolean: Row.SetBoolean(i, Self::GetBoolean(i)); break;
+        case stByte: Row.SetByte(i, Self::GetByte(i)); break;
+        case stShort: Row.SetShort(i, Self::GetShort(i)); break;
+        case stInteger: Row.SetInt(i, Self::GetInt(i)); break;
+        case stLong: Row.SetLong(i, Self::GetLong(i)); break;
+        case stFloat: Row.SetFloat(i, Self::GetFloat(i)); break;
+        case stDouble: Row.SetDouble(i, Self::GetDouble(i)); break;
+        case stBigDecimal: Row.SetBigDecimal(i, Self::GetBigDecimal(i)); break;
+        // Texts and bytes go by their length: a zero byte inside is kept.
+        case stString:
+        case stBytes: Row.SetString(i, CellView(i)); break;
+        case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
+        case stDate: Row.SetDate(i, Self::GetDate(i)); break;
+        case stTime: Row.SetTime(i, Self::GetTime(i)); break;
+        case stTimestamp: Row.SetTimestamp(i, Self::GetTimestamp(i)); break;
+        case stAsciiStream: Row.SetBlobText(i, CellView(i)); break;
+        case stUnicodeStream:
+        case stBinaryStream: Row.SetBlob(i, GetBlob(i)); break;
+        default: break;
+    }
+    if (FLastWasNull) Row.SetNull(i);
 }
 
 bool TDsPostgreSQLResultSet::MoveAbsolute(int32_t Row) {

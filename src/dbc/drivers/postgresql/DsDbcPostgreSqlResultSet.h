@@ -62,6 +62,12 @@ private:
     // The same, lent from the result (valid while it is open).
     std::string_view CellView(int32_t ColumnIndex);
     void CheckColumn(int32_t ColumnIndex);
+    // The cell of a row and field within the result, without checks (the
+    // client's readers lent); sets last-was-null.
+    std::string_view CellAt(int Row, int Column);
+    // Writes a column of the current row into Row by the getter of Type
+    // (null where it answers null).
+    void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
     void DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOid TypeOid);
 
     PPGconn FHandle;
@@ -69,6 +75,11 @@ private:
     IDsPostgreSQLPlainDriverPtr FPlainDriver;
     // Per column: a bpchar column, whose cells lose their trailing blanks.
     std::vector<uint8_t> FBlankPadded;
+    // The rows and fields of the result, and the client's cell readers
+    // (called directly where the plain driver lends them).
+    int FRowCount = 0;
+    int FFieldCount = 0;
+    TDsPostgreSQLCellReaders FReaders;
 };
 
 // A large object of the server, or the bytes of a stream column.

@@ -163,6 +163,11 @@ int TDsPostgreSQLAbstractPlainDriver::Getlength(PPGresult Res, int TupNum, int F
 int TDsPostgreSQLAbstractPlainDriver::Getisnull(PPGresult Res, int TupNum, int FieldNum) {
     return QV_PQ(PQgetisnull)(Res, TupNum, FieldNum);
 }
+TDsPostgreSQLCellReaders TDsPostgreSQLAbstractPlainDriver::CellReaders() {
+    const auto& api = API();
+    if (!api.PQgetvalue || !api.PQgetlength || !api.PQgetisnull) return {};
+    return {api.PQgetvalue, api.PQgetlength, api.PQgetisnull};
+}
 void TDsPostgreSQLAbstractPlainDriver::Clear(PPGresult Res) { QV_PQ(PQclear)(Res); }
 PPGresult TDsPostgreSQLAbstractPlainDriver::MakeEmptyPGresult(PPGconn Handle, int Status) {
     return QV_PQ(PQmakeEmptyPGresult)(Handle, Status);

@@ -21,6 +21,15 @@ using PPGresult = PostgreSqlClient::PGresult*;
 using PPGnotify = PostgreSqlClient::PGnotify*;
 using TPGOid = PostgreSqlClient::Oid;
 
+// The client's readers of a result's cells (as Getvalue, Getlength and
+// Getisnull), for a reader that calls them for every cell; all null where
+// the plain driver has none to lend.
+struct TDsPostgreSQLCellReaders {
+    char* (*Getvalue)(const PostgreSqlClient::PGresult*, int TupNum, int FieldNum) = nullptr;
+    int (*Getlength)(const PostgreSqlClient::PGresult*, int TupNum, int FieldNum) = nullptr;
+    int (*Getisnull)(const PostgreSqlClient::PGresult*, int TupNum, int FieldNum) = nullptr;
+};
+
 class IDsPostgreSQLPlainDriver : public virtual IDsPlainDriver {
 public:
     // The SQL literal of binary data, quoted and escaped for the connection.
@@ -93,6 +102,7 @@ public:
     virtual const char* Getvalue(PPGresult Res, int TupNum, int FieldNum) = 0;
     virtual int Getlength(PPGresult Res, int TupNum, int FieldNum) = 0;
     virtual int Getisnull(PPGresult Res, int TupNum, int FieldNum) = 0;
+    virtual TDsPostgreSQLCellReaders CellReaders() { return {}; }
     virtual void Clear(PPGresult Res) = 0;
     virtual PPGresult MakeEmptyPGresult(PPGconn Handle, int Status) = 0;
     virtual int LoOpen(PPGconn Handle, TPGOid ObjId, int Mode) = 0;
@@ -171,6 +181,8 @@ public:
     const char* Getvalue(PPGresult Res, int TupNum, int FieldNum) override;
     int Getlength(PPGresult Res, int TupNum, int FieldNum) override;
     int Getisnull(PPGresult Res, int TupNum, int FieldNum) override;
+    // The bound entry points (all null unless the three are bound).
+    TDsPostgreSQLCellReaders CellReaders() override;
     void Clear(PPGresult Res) override;
     PPGresult MakeEmptyPGresult(PPGconn Handle, int Status) override;
     int LoOpen(PPGconn Handle, TPGOid ObjId, int Mode) override;

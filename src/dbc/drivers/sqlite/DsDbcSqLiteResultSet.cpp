@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "dbc/DsMatchPattern.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/drivers/DsCellText.h"
 #include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
 
 namespace {
@@ -304,41 +306,133 @@ IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
     return std::make_shared<TDsAbstractBlob>(&stream);
 }
 
+void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    std::string_view text;
+    switch (Type) {
+        case stBoolean: Row.SetBoolean(Column, GetBoolean(Column)); break;
+        case stByte: Row.SetByte(Column, GetByte(Column)); break;
+        case stShort: Row.SetShort(Column, GetShort(Column)); break;
+        case stInteger: Row.SetInt(Column, GetInt(Column)); break;
+        case stLong: Row.SetLong(Column, GetLong(Column)); break;
+        case stFloat: Row.SetFloat(Column, GetFloat(Column)); break;
+        case stDouble: Row.SetDouble(Column, GetDouble(Column)); break;
+        case stBigDecimal: Row.SetBigDecimal(Column, GetBigDecimal(Column)); break;
+        case stString:
+        case stBytes:
+            GetTextView(Column, text);
+            Row.SetString(Column, text);
+            break;
+        case stUnicodeString: Row.SetUnicodeString(Column, GetUnicodeString(Column)); break;
+        case stDate: Row.SetDate(Column, GetDate(Column)); break;
+        case stTime: Row.SetTime(Column, GetTime(Column)); break;
+        case stTimestamp: Row.SetTimestamp(Column, GetTimestamp(Column)); break;
+        case stAsciiStream:
+            GetTextView(Column, text);
+            Row.SetBlobText(Column, text);
+            break;
+        case stUnicodeStream:
+        case stBinaryStream: Row.SetBlob(Column, GetBlob(Column)); break;
+        default: break;
+    }
+    if (FLastWasNull) Row.SetNull(Column);
+}
+
+bool TDsSQLiteResultSet::ReadNullCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    // What the getters answer for null, then null.
+    switch (Type) {
+        case stInteger: Row.SetInt(Column, 0); break;
+        case stLong: Row.SetLong(Column, 0); break;
+        case stDouble: Row.SetDouble(Column, 0); break;
+        case stString:
+        case stBytes: Row.SetString(Column, std::string_view()); break;
+        case stDate: Row.SetDate(Column, 0); break;
+        case stTimestamp: Row.SetTimestamp(Column, 0); break;
+        case stAsciiStream: Row.SetBlobText(Column, std::string_view()); break;
+        default: return false;
+    }
+    Row.SetNull(Column);
+    FLastWasNull = true;
+    return true;
+}
+
+bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type,
+                                        const char* Text) {
+    TDateTime value = 0;
+    if (!DsCellText::ReadPlainDateTime(Text, std::strlen(Text), value)) return false;
+    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null.
+    if (Type == stDate) {
+        value = std::trunc(value);
+        Row.SetDate(Column, value);
+    } else {
+        Row.SetTimestamp(Column, value);
+    }
+    FLastWasNull = value == 0;
+    if (FLastWasNull) Row.SetNull(Column);
+    return true;
+}
+
 void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     if (!FTyped) {
         TDsAbstractResultSet::ReadRow(Row, Columns);
         return;
     }
-    std::string_view text;
     const int32_t count = Columns.GetCount();
+    // The whole row in one pass where the library can; a cell the pass does
+    // not read as its column's type goes through the getter of the type.
+    bool cells = false;
+    if (FHasRow && FVM && count <= FColumnCount) {
+        if (FCells.size() < static_cast<size_t>(count)) FCells.resize(static_cast<size_t>(count));
+        cells = FPlainDriver->ReadCells(FVM, count, FCells.data());
+    }
     for (int32_t i = 1; i <= count; ++i) {
-        switch (Columns[i - 1].ColumnType) {
-            case stBoolean: Row.SetBoolean(i, GetBoolean(i)); break;
-            case stByte: Row.SetByte(i, GetByte(i)); break;
-            case stShort: Row.SetShort(i, GetShort(i)); break;
-            case stInteger: Row.SetInt(i, GetInt(i)); break;
-            case stLong: Row.SetLong(i, GetLong(i)); break;
-            case stFloat: Row.SetFloat(i, GetFloat(i)); break;
-            case stDouble: Row.SetDouble(i, GetDouble(i)); break;
-            case stBigDecimal: Row.SetBigDecimal(i, GetBigDecimal(i)); break;
-            case stString:
-            case stBytes:
-                GetTextView(i, text);
-                Row.SetString(i, text);
-                break;
-            case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
-            case stDate: Row.SetDate(i, GetDate(i)); break;
-            case stTime: Row.SetTime(i, GetTime(i)); break;
-            case stTimestamp: Row.SetTimestamp(i, GetTimestamp(i)); break;
-            case stAsciiStream:
-                GetTextView(i, text);
-                Row.SetBlobText(i, text);
-                break;
-            case stUnicodeStream:
-            case stBinaryStream: Row.SetBlob(i, GetBlob(i)); break;
-            default: break;
+        const TDsSQLType type = Columns[i - 1].ColumnType;
+        if (cells) {
+            // Each cell written as the getter of its column's type would.
+            const TDsSQLiteCell& cell = FCells[static_cast<size_t>(i - 1)];
+            if (cell.Type == SQLiteNull) {
+                if (ReadNullCell(Row, i, type)) continue;
+                ReadColumn(Row, i, type);
+                continue;
+            }
+            const bool text = cell.Type == SQLiteText && cell.Text;
+            bool done = false;
+            switch (type) {
+                case stInteger:
+                    if ((done = cell.Type == SQLiteInteger && cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX))
+                        Row.SetInt(i, static_cast<int32_t>(cell.Integer));
+                    break;
+                case stLong:
+                    if ((done = cell.Type == SQLiteInteger)) Row.SetLong(i, cell.Integer);
+                    break;
+                case stDouble:
+                    // A real as stored, an integer through the extended type.
+                    if (cell.Type == SQLiteFloat) {
+                        Row.SetDouble(i, cell.Real);
+                        done = true;
+                    } else if (cell.Type == SQLiteInteger) {
+                        Row.SetDouble(i, static_cast<double>(static_cast<long double>(cell.Integer)));
+                        done = true;
+                    }
+                    break;
+                case stString:
+                case stBytes:
+                    if ((done = text)) Row.SetString(i, std::string_view(cell.Text));
+                    break;
+                case stAsciiStream:
+                    if ((done = text)) Row.SetBlobText(i, std::string_view(cell.Text));
+                    break;
+                case stDate:
+                case stTimestamp:
+                    if (text && ReadMomentCell(Row, i, type, cell.Text)) continue;
+                    break;
+                default: break;
+            }
+            if (done) {
+                FLastWasNull = false;
+                continue;
+            }
         }
-        if (WasNull()) Row.SetNull(i);
+        ReadColumn(Row, i, type);
     }
 }
 

@@ -1,12 +1,14 @@
 // The SQLite native result set: a forward-only, read-only reader over the
-// text rows that each Step of a compiled statement hands back, converting a
-// column's text to the requested type on every read; its column metadata;
-// and the update resolver that also fetches the row id of an inserted row.
+// rows of a compiled statement, reading a cell by its storage class where the
+// library has typed columns and through its text otherwise (the row reader
+// takes a whole row in one pass); its column metadata; and the update
+// resolver that also fetches the row id of an inserted row.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbc/DsDbcGenericResolver.h"
 #include "dbc/DsDbcResultSet.h"
@@ -87,6 +89,14 @@ private:
     int Cell(int32_t ColumnIndex);
     // Finalizes the VM when it is still compiled.
     void FreeHandle();
+    // Writes a column of the current row into Row by the getter of Type
+    // (null where it answers null).
+    void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
+    // Write a null cell, and a text cell of a date or timestamp column of
+    // the plain form, as the getter of Type would; false, with nothing
+    // written, for a cell the getter reads otherwise (ReadColumn then).
+    bool ReadNullCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
+    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type, const char* Text);
 
     Psqlite FHandle;
     Psqlite_vm FVM;
@@ -99,6 +109,8 @@ private:
     bool FTyped = false;
     // A current row is there (FValues in the other case).
     bool FHasRow = false;
+    // The cells of the current row as ReadRow reads them.
+    std::vector<TDsSQLiteCell> FCells;
 };
 
 // Posts like the generic resolver; after an INSERT that left the

@@ -16,6 +16,7 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     e = {};
 #define QV_BIND(name) BindAddress(e.name, #name)
     QV_BIND(sqlite3_open);
+    QV_BIND(sqlite3_open_v2);
     QV_BIND(sqlite3_close);
     QV_BIND(sqlite3_column_count);
     QV_BIND(sqlite3_column_text);
@@ -24,6 +25,16 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     QV_BIND(sqlite3_column_type);
     QV_BIND(sqlite3_column_int64);
     QV_BIND(sqlite3_column_double);
+    QV_BIND(sqlite3_column_value);
+    QV_BIND(sqlite3_value_type);
+    QV_BIND(sqlite3_value_int64);
+    QV_BIND(sqlite3_value_double);
+    QV_BIND(sqlite3_value_text);
+    QV_BIND(sqlite3_value_bytes);
+    QV_BIND(sqlite3_db_handle);
+    QV_BIND(sqlite3_db_mutex);
+    QV_BIND(sqlite3_mutex_enter);
+    QV_BIND(sqlite3_mutex_leave);
     QV_BIND(sqlite3_exec);
     QV_BIND(sqlite3_last_insert_rowid);
     QV_BIND(sqlite3_changes);

@@ -12,10 +12,13 @@ namespace DsPlainSqLite3 {
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_context;
+struct sqlite3_value;
+struct sqlite3_mutex;
 
 // The library's entry points; a name the library does not export stays null.
 struct TSQLite3API {
     int (*sqlite3_open)(const char* filename, sqlite3** handle) = nullptr;
+    int (*sqlite3_open_v2)(const char* filename, sqlite3** handle, int flags, const char* vfs) = nullptr;
     int (*sqlite3_close)(sqlite3* handle) = nullptr;
     int (*sqlite3_column_count)(sqlite3_stmt* vm) = nullptr;
     const unsigned char* (*sqlite3_column_text)(sqlite3_stmt* vm, int column) = nullptr;
@@ -24,6 +27,16 @@ struct TSQLite3API {
     int (*sqlite3_column_type)(sqlite3_stmt* vm, int column) = nullptr;
     int64_t (*sqlite3_column_int64)(sqlite3_stmt* vm, int column) = nullptr;
     double (*sqlite3_column_double)(sqlite3_stmt* vm, int column) = nullptr;
+    sqlite3_value* (*sqlite3_column_value)(sqlite3_stmt* vm, int column) = nullptr;
+    int (*sqlite3_value_type)(sqlite3_value* value) = nullptr;
+    int64_t (*sqlite3_value_int64)(sqlite3_value* value) = nullptr;
+    double (*sqlite3_value_double)(sqlite3_value* value) = nullptr;
+    const unsigned char* (*sqlite3_value_text)(sqlite3_value* value) = nullptr;
+    int (*sqlite3_value_bytes)(sqlite3_value* value) = nullptr;
+    sqlite3* (*sqlite3_db_handle)(sqlite3_stmt* vm) = nullptr;
+    sqlite3_mutex* (*sqlite3_db_mutex)(sqlite3* handle) = nullptr;
+    void (*sqlite3_mutex_enter)(sqlite3_mutex* mutex) = nullptr;
+    void (*sqlite3_mutex_leave)(sqlite3_mutex* mutex) = nullptr;
     int (*sqlite3_exec)(sqlite3* handle, const char* sql, int (*callback)(void*, int, char**, char**),
                         void* data, char** errmsg) = nullptr;
     int64_t (*sqlite3_last_insert_rowid)(sqlite3* handle) = nullptr;

@@ -252,7 +252,14 @@ void TDsSQLite3PlainDriver::Initialize() { FLoader->LoadIfNeeded(); }
 
 Psqlite TDsSQLite3PlainDriver::Open(const char* FileName, int /*Mode*/, char*& /*ErrorMessage*/) {
     sqlite3* handle = nullptr;
-    const int code = QV_CALL(sqlite3_open)(FileName, &handle);
+    // A connection is used by one thread at a time (none of the driver's
+    // objects is synchronised), so the library need not lock it for every
+    // call: read-write, created when missing, as the plain open does, but
+    // without the connection's mutex.
+    constexpr int ReadWrite = 0x2, Create = 0x4, NoMutex = 0x8000;
+    const int code = API().sqlite3_open_v2
+                         ? API().sqlite3_open_v2(FileName, &handle, ReadWrite | Create | NoMutex, nullptr)
+                         : QV_CALL(sqlite3_open)(FileName, &handle);
     if (code != SQLiteResultOk) {
         // The library makes a handle even for a file it cannot open; it is
         // of no use and is released here.
@@ -420,6 +427,36 @@ double TDsSQLite3PlainDriver::ColumnDouble(Psqlite_vm VM, int Column) {
 
 const char* TDsSQLite3PlainDriver::ColumnText(Psqlite_vm VM, int Column) {
     return reinterpret_cast<const char*>(API().sqlite3_column_text(Cast<sqlite3_stmt>(VM), Column));
+}
+
+bool TDsSQLite3PlainDriver::ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) {
+    const auto& api = API();
+    if (!api.sqlite3_column_value || !api.sqlite3_value_type || !api.sqlite3_value_int64 ||
+        !api.sqlite3_value_double || !api.sqlite3_value_text || !api.sqlite3_db_handle ||
+        !api.sqlite3_db_mutex || !api.sqlite3_mutex_enter || !api.sqlite3_mutex_leave)
+        return false;
+    auto* vm = Cast<sqlite3_stmt>(VM);
+    // The values of a row are the library's own: read with the connection
+    // held, as its column calls read them, but taken once for the row.
+    // (A connection opened without its mutex has none to take.)
+    sqlite3_mutex* mutex = api.sqlite3_db_mutex(api.sqlite3_db_handle(vm));
+    if (mutex) api.sqlite3_mutex_enter(mutex);
+    for (int i = 0; i < Count; ++i) {
+        TDsSQLiteCell& cell = Cells[i];
+        sqlite3_value* value = api.sqlite3_column_value(vm, i);
+        cell.Type = api.sqlite3_value_type(value);
+        switch (cell.Type) {
+            case SQLiteInteger: cell.Integer = api.sqlite3_value_int64(value); break;
+            case SQLiteFloat: cell.Real = api.sqlite3_value_double(value); break;
+            case SQLiteText:
+            case SQLiteBlob:
+                cell.Text = reinterpret_cast<const char*>(api.sqlite3_value_text(value));
+                break;
+            default: break;
+        }
+    }
+    if (mutex) api.sqlite3_mutex_leave(mutex);
+    return true;
 }
 
 int TDsSQLite3PlainDriver::Finalize(Psqlite_vm VM, char*& ErrorMessage) {

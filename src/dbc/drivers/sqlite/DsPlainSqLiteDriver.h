@@ -45,6 +45,16 @@ inline constexpr int SQLiteText = 3;
 inline constexpr int SQLiteBlob = 4;
 inline constexpr int SQLiteNull = 5;
 
+// A cell of the current row as the library stores it: its storage class and
+// the value of that class (Text for a text or blob cell, valid as
+// ColumnText's).
+struct TDsSQLiteCell {
+    int Type = SQLiteNull;
+    int64_t Integer = 0;
+    double Real = 0;
+    const char* Text = nullptr;
+};
+
 class IDsSQLitePlainDriver : public virtual IDsPlainDriver {
 public:
     virtual Psqlite Open(const char* FileName, int Mode, char*& ErrorMessage) = 0;
@@ -118,6 +128,15 @@ public:
         (void)VM;
         (void)Column;
         return nullptr;
+    }
+    // The first Count cells of the current row (Count within the columns)
+    // in one pass, the connection held for the whole row; false, with
+    // nothing read, where the library lacks the calls (then read by column).
+    virtual bool ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) {
+        (void)VM;
+        (void)Count;
+        (void)Cells;
+        return false;
     }
     virtual int Finalize(Psqlite_vm VM, char*& ErrorMessage) = 0;
     virtual int Reset(Psqlite_vm VM, char*& ErrorMessage) = 0;
@@ -205,6 +224,8 @@ public:
 
     // Mode is not used and ErrorMessage is not written. A file the library
     // cannot open gives null (the handle the library made is closed again).
+    // Read-write, made when missing; the connection has no mutex of its own
+    // (it is used by one thread at a time).
     Psqlite Open(const char* FileName, int Mode, char*& ErrorMessage) override;
     void Close(Psqlite Handle) override;
     int Execute(Psqlite Handle, const char* SQL, TDsSQLiteExecCallback Callback,
@@ -255,6 +276,8 @@ public:
     int64_t ColumnInt64(Psqlite_vm VM, int Column) override;
     double ColumnDouble(Psqlite_vm VM, int Column) override;
     const char* ColumnText(Psqlite_vm VM, int Column) override;
+    // Through the cells' values, under the connection's mutex.
+    bool ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) override;
     int Finalize(Psqlite_vm VM, char*& ErrorMessage) override;
     int Reset(Psqlite_vm VM, char*& ErrorMessage) override;
     // 21: the library binds no texts this way.

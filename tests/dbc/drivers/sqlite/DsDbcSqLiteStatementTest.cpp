@@ -297,4 +297,24 @@ TEST_F(SqLiteRowReaderTest, TypedCellsReadAsTheirTexts) {
     EXPECT_FALSE(rows->Next());
 }
 
+// Plain dates read in the one pass as the date reader reads them: a moment
+// of 0 (1899-12-30) is null, a day outside the calendar gives 0 (null), a
+// time out of range is left out, an earlier day counts its time back.
+TEST_F(SqLiteRowReaderTest, PlainMomentsReadAsTheDateReader) {
+    Run("CREATE TABLE moments (id INTEGER PRIMARY KEY, d DATE, ts DATETIME)");
+    Run("INSERT INTO moments VALUES (1, '1899-12-30', '1899-12-30 00:00:00')");
+    Run("INSERT INTO moments VALUES (2, '2001-02-30', '2001-02-03 25:00:00')");
+    Run("INSERT INTO moments VALUES (3, '2001-02-03', '1899-12-29 06:00:00')");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT d, ts FROM moments ORDER BY id");
+    const std::vector<std::pair<double, double>> expected{{-1, -1}, {-1, 36925}, {36925, -1.25}};
+    for (const auto& [day, moment] : expected) {
+        ASSERT_TRUE(rows->Next());
+        const TDateTime d = rows->GetDate(1);
+        EXPECT_EQ(rows->WasNull() ? -1 : d, day);
+        const TDateTime ts = rows->GetTimestamp(2);
+        EXPECT_EQ(rows->WasNull() ? -1 : ts, moment);
+    }
+    EXPECT_FALSE(rows->Next());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "db/MemDataSet.h"
@@ -861,6 +863,30 @@ TEST_F(ReportTest, ALongReportsPagesComeBackFromTheSpool)
     for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1))
         ++printed;
     EXPECT_EQ(printed, count);
+}
+
+// When the temporary file cannot take more (a full disk), the pages that do
+// not fit stay in memory and the report comes out whole.
+TEST_F(ReportTest, PagesStayInMemoryWhenTheSpoolIsFull)
+{
+    Band(page, btMasterData, 60, 20, "2000");
+    Text(page, 20, 62, "[Line#]");
+    EXPECT_EQ(rptest::RunInChild([&] {
+                  // Files of this process end at 64 KiB: a few pages fit.
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{64 << 10, 64 << 10};
+                  if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !report->PrepareReport()) return false;
+                  TrpEMFPages* pages = report->EMFPages;
+                  int inMemory = 0;
+                  for (int i = 0; i < pages->GetCount(); ++i) inMemory += pages->GetPageInfo(i)->Stream != nullptr;
+                  if (pages->GetPageInfo(0)->Stream || inMemory <= 16) return false;
+                  std::vector<std::string> lines;
+                  for (const std::string& s : Output(report)) lines.push_back(s.substr(s.find(':') + 1));
+                  for (int n = 1; n <= 2000; ++n)
+                      if (lines.size() != 2000u || lines[n - 1] != std::to_string(n)) return false;
+                  return true;
+              }, 60),
+              "");
 }
 
 // A cross-tab wider than the pages kept in memory writes each row's cells

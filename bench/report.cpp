@@ -9,8 +9,9 @@
 //
 // Every way runs in a child process of its own (this program started again
 // with --way=<name>), so that its peak resident memory is its own: the child
-// reports the client CPU time of the work itself, the parent reads the
-// child's peak RSS from wait4. One untimed warm-up round runs every way and
+// reports the client CPU time of the work itself and its peak RSS before the
+// work (Qt and the fonts loaded), the parent reads the child's peak RSS from
+// wait4; the growth is the difference, what the pages cost. One untimed warm-up round runs every way and
 // checks the result: both PDFs hold the same number of pages and, through
 // pdftotext, the same words. Then ROUNDS rounds run the ways in an order
 // that rotates; a way's figure is the median over the rounds of its CPU time
@@ -215,6 +216,7 @@ std::vector<std::string> Words(const std::string& Pdf) {
 struct TRun {
     double Cpu = 0;
     double PeakMB = 0;
+    double GrowthMB = 0;   // the peak less the peak before the work
 };
 
 std::string Self;
@@ -259,8 +261,11 @@ TRun RunChild(const std::string& Way, int Rows, TPaging Paging, const std::strin
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(Way + " failed: " + out);
     TRun run;
-    run.Cpu = std::atof(out.c_str());
+    std::istringstream figures(out);
+    double before = 0;
+    if (!(figures >> run.Cpu >> before)) throw std::runtime_error(Way + " printed no figures: " + out);
     run.PeakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.GrowthMB = run.PeakMB - before / 1024.0;
     return run;
 }
 
@@ -295,7 +300,7 @@ void PrintRounds(int Pages) {
     const TPaging paging = Paging(dir);
     const int rows = paging.First + (Pages - 1) * paging.Others;
     const std::vector<std::string> ways{"Plain", "Report"};
-    std::map<std::string, std::vector<double>> cpu, ratio, peak;
+    std::map<std::string, std::vector<double>> cpu, ratio, peak, growth;
     for (int round = 0; round <= RoundCount; ++round) {
         std::map<std::string, TRun> runs;
         for (size_t k = 0; k < ways.size(); ++k) {
@@ -316,14 +321,15 @@ void PrintRounds(int Pages) {
             cpu[way].push_back(runs[way].Cpu);
             ratio[way].push_back(runs[way].Cpu / std::max(runs["Plain"].Cpu, 1e-9));
             peak[way].push_back(runs[way].PeakMB);
+            growth[way].push_back(runs[way].GrowthMB);
         }
     }
     fs::remove_all(dir);
     std::printf("\nReport prepare + print to PDF, %d pages, %d rows (%d rounds, median)\n", Pages, rows, RoundCount);
-    std::printf("%-10s %10s %14s %14s\n", "way", "cpu ms", "cpu / first", "peak RSS MB");
+    std::printf("%-10s %10s %14s %14s %12s\n", "way", "cpu ms", "cpu / first", "peak RSS MB", "growth MB");
     for (const std::string& way : ways)
-        std::printf("%-10s %10.1f %14.2f %14.1f\n", way.c_str(), Median(cpu[way]) * 1e3, Median(ratio[way]),
-                    Median(peak[way]));
+        std::printf("%-10s %10.1f %14.2f %14.1f %12.1f\n", way.c_str(), Median(cpu[way]) * 1e3, Median(ratio[way]),
+                    Median(peak[way]), Median(growth[way]));
 }
 
 void Print(benchmark::State& State) {
@@ -354,13 +360,16 @@ int RunWay(int argc, char** argv) {
     QApplication application(argc, argv);
     rpStartup();
     const int rows = std::atoi(args["rows"].c_str());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long before = usage.ru_maxrss;
     double seconds = 0;
     if (args["way"] == "Plain")
         seconds = RunPlain(rows, std::atoi(args["first"].c_str()), std::atoi(args["per-page"].c_str()), 40,
                            args["pdf"]);
     else
         seconds = RunReport(rows, args["pdf"], args["layout"]);
-    std::printf("%.6f\n", seconds);
+    std::printf("%.6f %ld\n", seconds, before);
     return 0;
 }
 

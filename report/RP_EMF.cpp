@@ -1,13 +1,173 @@
 #include "report/RP_EMF.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "gui/Printers.h"
 
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
+
+// An unnamed temporary file (removed from its folder as soon as it is
+// made) that prepared pages are written to and read back from.
+class TrpPageSpool {
+public:
+    // Null when no temporary file can be made.
+    static std::unique_ptr<TrpPageSpool> Open()
+    {
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error) folder = "/tmp";
+        std::string name = (folder / "quorvia-pages-XXXXXX").string();
+        const int handle = mkostemp(name.data(), O_CLOEXEC);
+        if (handle < 0) return nullptr;
+        unlink(name.c_str());
+        return std::unique_ptr<TrpPageSpool>(new TrpPageSpool(handle));
+    }
+    ~TrpPageSpool() { close(FHandle); }
+    TrpPageSpool(const TrpPageSpool&) = delete;
+    TrpPageSpool& operator=(const TrpPageSpool&) = delete;
+
+    bool Write(int64_t at, const uint8_t* data, int64_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = pwrite(FHandle, data, static_cast<size_t>(size), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            at += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    bool Read(int64_t at, uint8_t* data, int64_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = pread(FHandle, data, static_cast<size_t>(size), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            at += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    // Forgets every page.
+    void Reset()
+    {
+        if (ftruncate(FHandle, 0) == 0) End = 0;
+    }
+
+    int64_t End = 0;   // where the next new place starts
+
+private:
+    explicit TrpPageSpool(int handle) : FHandle(handle) {}
+    int FHandle;
+};
+
+namespace {
+
+// How many pages, and how many bytes of them, stay in memory at most (the
+// page in use always does). A cross-tab writes to a row of pages in turn;
+// up to this many of them are written without going through the spool.
+constexpr std::size_t MaxResidentPages = 16;
+constexpr int64_t MaxResidentBytes = 8 << 20;
+
+}  // namespace
+
+TrpEMFPages::TrpEMFPages(TrpReport* parent) : Parent(parent) {}
+
+TrpEMFPages::~TrpEMFPages()
+{
+    Clear();
+}
+
+TMemoryStream* TrpEMFPages::PageStream(int index)
+{
+    TrpPageInfo* info = FPages.at(index);
+    Resident(info);
+    return info->Stream;
+}
+
+void TrpEMFPages::Resident(TrpPageInfo* info)
+{
+    if (!FResident.empty() && FResident.back() == info) return;
+    if (info->Stream) {
+        const auto at = std::find(FResident.begin(), FResident.end(), info);
+        if (at != FResident.end()) FResident.erase(at);
+    } else {
+        auto stream = std::make_unique<TMemoryStream>();
+        if (info->SpoolSize > 0) {
+            stream->SetSize(info->SpoolSize);
+            if (!FSpool || !FSpool->Read(info->SpoolAt, stream->Bytes().data(), info->SpoolSize))
+                throw EReadError("Stream read error");
+        }
+        // Where the records written so far end: the next object goes there.
+        stream->Seek(0, soEnd);
+        info->Stream = stream.release();
+    }
+    FResident.push_back(info);
+    int64_t bytes = 0;
+    for (const TrpPageInfo* r : FResident) bytes += r->Stream->GetSize();
+    while (FResident.size() > 1 && (FResident.size() > MaxResidentPages || bytes > MaxResidentBytes)) {
+        TrpPageInfo* old = FResident.front();
+        const int64_t size = old->Stream->GetSize();
+        SpoolOut(old);
+        if (old->Stream) break;   // no spool: the pages stay in memory
+        bytes -= size;
+        FResident.erase(FResident.begin());
+    }
+}
+
+void TrpEMFPages::SpoolOut(TrpPageInfo* info)
+{
+    if (!FSpool && !FSpoolFailed) {
+        FSpool = TrpPageSpool::Open();
+        FSpoolFailed = !FSpool;
+    }
+    if (FSpoolFailed) return;
+    const int64_t size = info->Stream->GetSize();
+    // A page written again goes back to its place when it still fits there.
+    const bool inPlace = info->SpoolAt >= 0 && size <= info->SpoolRoom;
+    const int64_t at = inPlace ? info->SpoolAt : FSpool->End;
+    if (!FSpool->Write(at, info->Stream->Bytes().data(), size)) {
+        // A full disk: this page and the ones after it stay in memory.
+        FSpoolFailed = true;
+        return;
+    }
+    if (!inPlace) {
+        FSpool->End += size;
+        info->SpoolRoom = size;
+    }
+    info->SpoolAt = at;
+    info->SpoolSize = size;
+    delete info->Stream;
+    info->Stream = nullptr;
+}
+
+TMemoryStream* TrpEMFPages::Records(TrpPageInfo* info, TMemoryStream& buffer)
+{
+    if (info->Stream) return info->Stream;
+    buffer.Clear();
+    if (info->SpoolSize > 0) {
+        buffer.SetSize(info->SpoolSize);
+        if (!FSpool || !FSpool->Read(info->SpoolAt, buffer.Bytes().data(), info->SpoolSize))
+            throw EReadError("Stream read error");
+    }
+    buffer.SetPosition(0);
+    return &buffer;
+}
 
 void TrpEMFPages::Insert(int index, TrpPage* page)
 {
@@ -27,6 +187,7 @@ void TrpEMFPages::Insert(int index, TrpPage* page)
         FPages.push_back(info);
     else
         FPages.insert(FPages.begin() + index, info);
+    Resident(info);
 }
 
 void TrpEMFPages::Add(TrpPage* page)
@@ -40,6 +201,8 @@ void TrpEMFPages::Add(TrpPage* page)
 void TrpEMFPages::Delete(int index)
 {
     TrpPageInfo* info = FPages.at(index);
+    const auto resident = std::find(FResident.begin(), FResident.end(), info);
+    if (resident != FResident.end()) FResident.erase(resident);
     delete info->Page;
     delete info->Stream;
     delete info;
@@ -48,12 +211,15 @@ void TrpEMFPages::Delete(int index)
 
 void TrpEMFPages::Clear()
 {
-    while (!FPages.empty()) Delete(0);
+    while (!FPages.empty()) Delete(GetCount() - 1);
+    if (FSpool) FSpool->Reset();
+    FSpoolFailed = false;
 }
 
 void TrpEMFPages::ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take)
 {
-    TMemoryStream* s = FPages.at(index)->Stream;
+    TMemoryStream buffer;
+    TMemoryStream* s = Records(FPages.at(index), buffer);
     s->SetPosition(0);
     // A stream left empty (a compressed file) holds no objects.
     if (s->GetSize() > 0) rpStreamVersion = rpReadByte(s);
@@ -90,7 +256,7 @@ void TrpEMFPages::ExportPage(int index)
 void TrpEMFPages::PageToObjects(int index)
 {
     TrpPageInfo* info = FPages.at(index);
-    TMemoryStream* s = info->Stream;
+    TMemoryStream* s = PageStream(index);
     s->Clear();
     rpStreamVersion = rpCurrentStreamVersion;
     rpWriteByte(s, rpCurrentStreamVersion);
@@ -151,6 +317,7 @@ void TrpEMFPages::SaveToStream(TStream* stream)
     rpWriteByte(stream, compressor->Enabled ? 1 : 0);
     rpWriteString(stream, rpGlobalPrinter()->CurrentPrinterName());
     rpWriteInt(stream, GetCount());
+    TMemoryStream buffer;
     for (TrpPageInfo* info : FPages) {
         const int64_t patch = stream->GetPosition();
         rpWriteInt(stream, 0);
@@ -159,11 +326,12 @@ void TrpEMFPages::SaveToStream(TStream* stream)
         rpWriteInt(stream, info->pgHeight);
         rpWriteByte(stream, info->pgOr);
         rpWriteByte(stream, info->pgMargins);
-        info->Stream->SetPosition(0);
+        TMemoryStream* records = Records(info, buffer);
+        records->SetPosition(0);
         if (compressor->Enabled)
-            compressor->Compress(info->Stream, stream);
+            compressor->Compress(records, stream);
         else
-            stream->CopyFrom(info->Stream, info->Stream->GetSize());
+            stream->CopyFrom(records, records->GetSize());
         const int64_t end = stream->GetPosition();
         stream->SetPosition(patch);
         rpWriteInt(stream, static_cast<int32_t>(end));

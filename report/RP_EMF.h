@@ -1,5 +1,8 @@
 // Prepared pages: per output page its paper and the objects written into it,
-// as a byte stream of prepared object records.
+// as a byte stream of prepared object records. Only the pages last used keep
+// their records in memory; the others lie in an unnamed temporary file (the
+// spool) and are read back a page at a time, so that a long report's pages
+// do not fill the memory.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +37,21 @@ struct TrpPageInfo {
     uint8_t pgMargins = 0;
     TrpPageMetrics PrnInfo;
     bool Visible = false;
-    TMemoryStream* Stream = nullptr;   // owned: byte 23, then prepared records
+    // Owned: byte 23, then prepared records; null while the records lie in
+    // the spool (use TrpEMFPages::PageStream).
+    TMemoryStream* Stream = nullptr;
     TrpPage* Page = nullptr;           // owned: live objects while drawn
+    int64_t SpoolAt = -1;              // the records' place in the spool
+    int64_t SpoolSize = 0;             // their length
+    int64_t SpoolRoom = 0;             // the length of that place
 };
+
+class TrpPageSpool;
 
 class TrpEMFPages : public TObject {
 public:
-    explicit TrpEMFPages(TrpReport* parent) : Parent(parent) {}
-    ~TrpEMFPages() override { Clear(); }
+    explicit TrpEMFPages(TrpReport* parent);
+    ~TrpEMFPages() override;
 
     TrpReport* Parent;
     int GetCount() const { return static_cast<int>(FPages.size()); }
@@ -54,6 +64,11 @@ public:
     void Add(TrpPage* page);
     void Delete(int index);
     void Clear();
+    // The page's records in memory, to write or to read (a page in the spool
+    // is read back). The pages used least lately go to the spool when more
+    // than a few are in memory; the stream stays valid until the next call
+    // that brings a page into memory (PageStream, Insert, Add, loading).
+    TMemoryStream* PageStream(int index);
     // Turns a page's stream into live objects (its Page).
     void ObjectsToPage(int index);
     // Reads the page's objects like ObjectsToPage but hands each to the
@@ -80,5 +95,15 @@ private:
     // Reads the objects of a page's stream in prepared form, each handed on
     // with its design text set to its computed text.
     void ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take);
+    // The page's records: its stream in memory, or read from the spool into
+    // buffer (which is returned then).
+    TMemoryStream* Records(TrpPageInfo* info, TMemoryStream& buffer);
+    // Puts the page in memory at the end of the used-lately list and sends
+    // the pages used least lately to the spool.
+    void Resident(TrpPageInfo* info);
+    void SpoolOut(TrpPageInfo* info);
     std::vector<TrpPageInfo*> FPages;
+    std::vector<TrpPageInfo*> FResident;   // pages in memory, used least lately first
+    std::unique_ptr<TrpPageSpool> FSpool;
+    bool FSpoolFailed = false;             // no spool: every page stays in memory
 };

@@ -38,7 +38,7 @@ bool IsFixedType(TrpBandType t)
 
 TStream* CurrentPageStream()
 {
-    return rpCurReport->EMFPages->GetPageInfo(rpPageNo)->Stream;
+    return rpCurReport->EMFPages->PageStream(rpPageNo);
 }
 
 TrpDataset* ResolveBandDataset(const std::string& text, bool& owned);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "db/MemDataSet.h"
@@ -791,6 +793,139 @@ TEST_F(ReportTest, EditingAPreparedPageKeepsTheEditOnlyWhenSaved)
     ASSERT_EQ(report->Pages->GetCount(), 1);
     EXPECT_EQ(report->Pages->GetPage(0)->Objects.size(), designObjects);
     rpDesignReportProc = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The pages of a long report lie in a temporary file but for the few used
+// last; reading, editing, saving and printing them reads them back.
+TEST_F(ReportTest, ALongReportsPagesComeBackFromTheSpool)
+{
+    Band(page, btMasterData, 60, 20, "2000");
+    Text(page, 20, 62, "[Line#]");
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    TrpEMFPages* pages = report->EMFPages;
+    const int count = pages->GetCount();
+    ASSERT_GT(count, 30);
+    int inMemory = 0;
+    for (int i = 0; i < count; ++i) inMemory += pages->GetPageInfo(i)->Stream != nullptr;
+    EXPECT_LE(inMemory, 16);
+    std::vector<std::string> expected;
+    const int perPage = 2000 / count + 1;
+    for (int i = 0; i < count; ++i) {
+        pages->ObjectsToPage(i);
+        for (TrpView* v : pages->GetPageInfo(i)->Page->Objects) {
+            std::string text = v->Memo1->GetText();
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            expected.push_back(std::to_string(i + 1) + ":" + text);
+        }
+    }
+    ASSERT_EQ(expected.size(), 2000u);
+    for (int n = 1; n <= 2000; ++n) {
+        const int onPage = std::stoi(expected[n - 1].substr(0, expected[n - 1].find(':')));
+        EXPECT_EQ(expected[n - 1].substr(expected[n - 1].find(':') + 1), std::to_string(n));
+        EXPECT_LE(onPage, (n - 1) / (perPage - 1) + 1);
+    }
+
+    // Edits written back: one longer than the page was (a new place in the
+    // file), one shorter (its old place); then enough other pages are used
+    // to send both out again.
+    pages->GetPageInfo(0)->Page->Objects[0]->Memo->SetText("primeira linha, bem mais longa do que era");
+    pages->PageToObjects(0);
+    pages->GetPageInfo(1)->Page->Objects[0]->Memo->SetText("");
+    pages->PageToObjects(1);
+    for (int i = 2; i < count; ++i) pages->PageStream(i);
+    EXPECT_EQ(pages->GetPageInfo(0)->Stream, nullptr);
+    expected[0] = "1:primeira linha, bem mais longa do que era";
+    const int firstOfSecond = static_cast<int>(
+        std::find_if(expected.begin(), expected.end(), [](const std::string& s) { return s.rfind("2:", 0) == 0; }) -
+        expected.begin());
+    expected[firstOfSecond] = "2:";
+    EXPECT_EQ(Output(report), expected);
+
+    // Saved and loaded: the same pages, and the same file when saved again.
+    const fs::path file = dir / "longa.rlp";
+    report->SavePreparedReport(file.string());
+    TrpReport loaded(&owner);
+    loaded.LoadPreparedReport(file.string());
+    EXPECT_EQ(Output(&loaded), expected);
+    const fs::path again = dir / "longa2.rlp";
+    loaded.SavePreparedReport(again.string());
+    EXPECT_EQ(FileBytes(again), FileBytes(file));
+
+    Printer()->SetPrinterIndex(-1);
+    Printer()->OutputFileName = (dir / "longa.pdf").string();
+    loaded.PrintPreparedReport("", 1);
+    const std::string pdf = FileBytes(dir / "longa.pdf");
+    int printed = 0;
+    for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1))
+        ++printed;
+    EXPECT_EQ(printed, count);
+}
+
+// When the temporary file cannot take more (a full disk), the pages that do
+// not fit stay in memory and the report comes out whole.
+TEST_F(ReportTest, PagesStayInMemoryWhenTheSpoolIsFull)
+{
+    Band(page, btMasterData, 60, 20, "2000");
+    Text(page, 20, 62, "[Line#]");
+    EXPECT_EQ(rptest::RunInChild([&] {
+                  // Files of this process end at 64 KiB: a few pages fit.
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{64 << 10, 64 << 10};
+                  if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !report->PrepareReport()) return false;
+                  TrpEMFPages* pages = report->EMFPages;
+                  int inMemory = 0;
+                  for (int i = 0; i < pages->GetCount(); ++i) inMemory += pages->GetPageInfo(i)->Stream != nullptr;
+                  if (pages->GetPageInfo(0)->Stream || inMemory <= 16) return false;
+                  std::vector<std::string> lines;
+                  for (const std::string& s : Output(report)) lines.push_back(s.substr(s.find(':') + 1));
+                  for (int n = 1; n <= 2000; ++n)
+                      if (lines.size() != 2000u || lines[n - 1] != std::to_string(n)) return false;
+                  return true;
+              }, 60),
+              "");
+}
+
+// A cross-tab wider than the pages kept in memory writes each row's cells
+// to a row of pages in turn, reading each page back for every row.
+TEST_F(CrossTabTest, ARowOfMorePagesThanKeptInMemory)
+{
+    constexpr int Columns = 200, Rows = 3;
+    Build(Columns, flShowOnAllPages);
+    page->Objects[0]->FormatStr = std::to_string(Rows);
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    // Page 1: "Linha", the header and columns 1-5; every other page the
+    // header at 23 and six columns from 108.
+    const int count = 1 + (Columns - 5 + 5) / 6;
+    ASSERT_EQ(report->EMFPages->GetCount(), count);
+    std::vector<std::string> expected;
+    for (int r = 0; r < Rows; ++r) {
+        const std::string top = std::to_string(20 + 20 * r) + ":";
+        expected.push_back("1:20:" + top + "Linha");
+        expected.push_back("1:125:" + top + "H");
+        for (int p = 2; p <= count; ++p) expected.push_back(std::to_string(p) + ":23:" + top + "H");
+        for (int c = 1; c <= Columns; ++c) {
+            const int p = c <= 5 ? 1 : 2 + (c - 6) / 6;
+            const int left = c <= 5 ? 210 + 100 * (c - 1) : 108 + 100 * ((c - 6) % 6);
+            expected.push_back(std::to_string(p) + ":" + std::to_string(left) + ":" + top + std::to_string(c));
+        }
+    }
+    std::vector<std::string> cells;
+    for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+        report->EMFPages->ObjectsToPage(i);
+        for (TrpView* v : report->EMFPages->GetPageInfo(i)->Page->Objects) {
+            std::string text = v->Memo1->GetText();
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            cells.push_back(std::to_string(i + 1) + ":" + std::to_string(v->Left) + ":" + std::to_string(v->Top) +
+                            ":" + text);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(cells, expected);
 }
 
 }  // namespace

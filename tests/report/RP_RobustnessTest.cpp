@@ -309,11 +309,12 @@ TEST_F(RobustnessTest, DamagedStoredFieldsRaiseTheReadError)
         copy->Assign(v);
         info->Page->Objects.push_back(copy);
         report->EMFPages->PageToObjects(0);
-        std::string prepared = Bytes(*info->Stream);
+        std::string prepared = Bytes(*report->EMFPages->PageStream(0));
         ASSERT_TRUE(d.spoil(prepared));
         EXPECT_EQ(RunInChild([&] {
-                      info->Stream->Clear();
-                      info->Stream->Write(prepared.data(), static_cast<int64_t>(prepared.size()));
+                      TMemoryStream* stream = report->EMFPages->PageStream(0);
+                      stream->Clear();
+                      stream->Write(prepared.data(), static_cast<int64_t>(prepared.size()));
                       try {
                           report->EMFPages->ObjectsToPage(0);
                           // Drawing what was read must stay within bounds too.

@@ -506,6 +506,31 @@ TEST_F(RpPreviewTest, EmbeddedPanelShowsPagesAndIgnoresBadPageNumbers)
     EXPECT_TRUE(panel->GetWindow()->RPanel->GetVisible());
 }
 
+TEST_F(RpPreviewTest, ALongReportsPagesAreFoundAndShownFromTheSpool)
+{
+    // More pages than are kept in memory: the first ones are read back.
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 40; ++i) texts.push_back("Folha " + std::to_string(i));
+    Pages(texts);
+    TrpPreviewForm* f = Preview();
+    Key(f, VK_END, true, true);
+    EXPECT_EQ(f->Label1->GetCaption(), "Page 40/40");
+    f->SetFind("folha 3", false, true);
+    f->FindNext();
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 3);
+    Key(f, VK_F3, false, true);
+    ASSERT_TRUE(f->GetHit());
+    EXPECT_EQ(f->GetCurPage(), 30);
+    Key(f, VK_HOME, true, true);
+    f->Show();
+    guitest::SaveGrab(f->GetPageBox(), "rp_preview_long");
+    const TrpPage* first = f->GetPages()->GetPageInfo(0)->Page;
+    ASSERT_NE(first, nullptr) << "the first page was painted";
+    ASSERT_EQ(first->Objects.size(), 1u);
+    EXPECT_EQ(first->Objects[0]->Memo->Get(0), "Folha 1");
+}
+
 TEST_F(RpPreviewTest, ProgressWindowRunsTheWorkInsideItsModalLoop)
 {
     TrpProgressForm progress(nullptr);

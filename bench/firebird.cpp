@@ -190,8 +190,13 @@ struct TRawWay {
     }
 };
 
+// Forward-only and read-only: the driver's own reader, not a cache over it.
 struct TOurWay {
     IDsStatementPtr Statement = OurConnection()->CreateStatement();
+    TOurWay() {
+        Statement->SetResultSetType(rtForwardOnly);
+        Statement->SetResultSetConcurrency(rcReadOnly);
+    }
     TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
 };
 

@@ -1,5 +1,6 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6ResultSet.h"
 
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
 using namespace InterbaseClient;
@@ -52,6 +53,12 @@ void TDsInterbase6ResultSet::Open() {
         info.ReadOnly = info.TableName.empty() || info.ColumnName.empty() ||
                         info.ColumnName == "RDB$DB_KEY" || info.ColumnType == stUnknown;
     }
+    // The conversions each column allows, asked once instead of on every read.
+    FConvertible.assign(static_cast<size_t>(FColumnsInfo.GetCount()), 0);
+    for (int32_t i = 0; i < FColumnsInfo.GetCount(); ++i)
+        for (unsigned target = 0; target <= stBinaryStream; ++target)
+            if (CheckConversion(FColumnsInfo[i].ColumnType, static_cast<TDsSQLType>(target)))
+                FConvertible[static_cast<size_t>(i)] |= uint32_t{1} << target;
     TDsAbstractResultSet::Open();
 }
 
@@ -67,7 +74,8 @@ bool TDsInterbase6ResultSet::Next() {
         TIscStatusVector status{};
         FFetchStat = FIBConnection->GetPlainDriver()->isc_dsql_fetch(
             status.data(), &FStatementHandle, FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
-        CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
+        if (status[0] == 1 && status[1] > 0)
+            CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
     }
     FSQLData->ClearCache();
     if (FFetchStat != 0) return false;
@@ -86,8 +94,12 @@ void TDsInterbase6ResultSet::Close() {
 }
 
 int32_t TDsInterbase6ResultSet::Field(int32_t ColumnIndex, TDsSQLType TargetType) {
-    CheckClosed();
-    CheckColumnConvertion(ColumnIndex, TargetType);
+    const size_t field = static_cast<size_t>(ColumnIndex) - 1;
+    // The checks raise their errors on the slow path.
+    static_assert(stBinaryStream < 32, "a column's conversions are 32 bits");
+    if (FClosed || field >= FConvertible.size() || TargetType > stBinaryStream ||
+        !(FConvertible[field] >> TargetType & 1))
+        CheckColumnConvertion(ColumnIndex, TargetType);
     return ColumnIndex - 1;
 }
 

@@ -54,6 +54,8 @@ private:
     bool FCachedBlob;
     // Bit t of a column's entry: it converts to the SQL type t.
     std::vector<uint32_t> FConvertible;
+    // The descriptor's variables, read directly for the common types.
+    const InterbaseClient::XSQLVAR* FVars = nullptr;
     ISC_STATUS FFetchStat = 0;
     std::string FCursorName;
     isc_stmt_handle FStatementHandle;

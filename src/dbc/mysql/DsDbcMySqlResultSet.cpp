@@ -48,14 +48,14 @@ bool ReadPlainInteger(const char* Text, T& Value) {
     const char* p = Text;
     const bool negative = *p == '-';
     if (negative) ++p;
-    T value = 0;
-    int count = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (++count > Digits) return false;
-        value = value * 10 + (*p - '0');
-    }
-    if (*p != '\0' || count == 0) return false;
-    Value = negative ? -value : value;
+    // Unsigned, so that a longer text wraps harmlessly before it is refused.
+    uint64_t value = 0;
+    const char* first = p;
+    for (unsigned digit; (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p) value = value * 10 + digit;
+    const ptrdiff_t count = p - first;
+    if (*p != '\0' || count == 0 || count > Digits) return false;
+    const T magnitude = static_cast<T>(value);
+    Value = negative ? -magnitude : magnitude;
     return true;
 }
 

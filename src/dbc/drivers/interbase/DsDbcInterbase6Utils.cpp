@@ -1366,19 +1366,15 @@ TDateTime TDsResultSQLDA::GetTimestamp(int32_t Index) {
         case SQL_TYPE_TIME: {
             ISC_TIME time;
             std::memcpy(&time, var.sqldata, sizeof time);
-            if (!FDecodesSqlTypes) {
-                TIscTm tm{};
-                FPlainDriver->isc_decode_sql_time(&time, &tm);  // raises
-            }
+            TIscTm tm{};
+            if (!FDecodesSqlTypes) FPlainDriver->isc_decode_sql_time(&time, &tm);  // raises
             return TimeOfIscTime(time);
         }
         case SQL_TYPE_DATE: {
             ISC_DATE date;
             std::memcpy(&date, var.sqldata, sizeof date);
-            if (!FDecodesSqlTypes) {
-                TIscTm tm{};
-                FPlainDriver->isc_decode_sql_date(&date, &tm);  // raises
-            }
+            TIscTm tm{};
+            if (!FDecodesSqlTypes) FPlainDriver->isc_decode_sql_date(&date, &tm);  // raises
             return DateOfIscDate(date);
         }
         default: return std::trunc(GetDouble(Index));

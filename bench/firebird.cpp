@@ -57,20 +57,32 @@ bool TableExists() {
     return rows->Next() && rows->GetInt(1) > 0;
 }
 
+// "SELECT a.x + 10 * b.x + ... + 1 FROM d a CROSS JOIN d b ...": the numbers
+// from 1 to at least Rows, from as many tables d of the ten digits as it takes.
+std::string Numbers(int Rows) {
+    std::string sum = "d0.x", tables = "d d0";
+    long long scale = 10;
+    for (int k = 1; scale < Rows; ++k, scale *= 10) {
+        const std::string name = "d" + std::to_string(k);
+        sum += " + " + std::to_string(scale) + " * " + name + ".x";
+        tables += " CROSS JOIN d " + name;
+    }
+    return "SELECT " + sum + " + 1 FROM " + tables;
+}
+
 void CreateTable() {
     if (TableExists()) Run("DROP TABLE qv_bench_fetch");
     Run("CREATE TABLE qv_bench_fetch (id INTEGER NOT NULL PRIMARY KEY, big BIGINT NOT NULL, "
         "amount NUMERIC(18,4) NOT NULL, name VARCHAR(50) NOT NULL, day_ DATE NOT NULL, "
         "stamp TIMESTAMP NOT NULL, ratio DOUBLE PRECISION NOT NULL, nint INTEGER, "
         "nname VARCHAR(50), note VARCHAR(100))");
-    // The numbers 1 to RowCount from six digits (recursion is too shallow).
+    // The numbers 1 to RowCount from digits (recursion is too shallow).
     Run("INSERT INTO qv_bench_fetch WITH d (x) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT 1 "
         "FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL SELECT 3 FROM RDB$DATABASE "
         "UNION ALL SELECT 4 FROM RDB$DATABASE UNION ALL SELECT 5 FROM RDB$DATABASE UNION ALL SELECT 6 "
         "FROM RDB$DATABASE UNION ALL SELECT 7 FROM RDB$DATABASE UNION ALL SELECT 8 FROM RDB$DATABASE "
         "UNION ALL SELECT 9 FROM RDB$DATABASE), "
-        "seq (n) AS (SELECT a.x + 10 * b.x + 100 * c.x + 1000 * e.x + 10000 * f.x + 100000 * g.x + 1 "
-        "FROM d a CROSS JOIN d b CROSS JOIN d c CROSS JOIN d e CROSS JOIN d f CROSS JOIN d g) "
+        "seq (n) AS (" + Numbers(RowCount) + ") "
         "SELECT n, n * 1000003 + 5000000000, MOD(n * 7919, 100000) / 100.00, "
         "'Aluno ' || n || ' da Silva Araújo Pereira', DATEADD(MOD(n, 3000) DAY TO DATE '2000-01-01'), "
         "DATEADD(n * 37 SECOND TO TIMESTAMP '2001-01-01 00:00:00'), CAST(n AS DOUBLE PRECISION) / 7, "

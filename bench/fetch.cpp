@@ -401,9 +401,10 @@ void SearchRounds() {
     RunRounds(filter, RoundCount, expect(filterAnswer, [&] { dataset.SetFiltered(false); }));
     RunRounds(sort, RoundCount, expect(sortAnswer, [&] { dataset.SetSortedFields("id"); }));
 
-    PrintWays("Locate by an integer key, 10 keys", locate, static_cast<int64_t>(rows.size()), RoundCount, false);
-    PrintWays("Filter expression \"nint > 500\"", filter, static_cast<int64_t>(rows.size()), RoundCount, false);
-    PrintWays("Sort by amount", sort, static_cast<int64_t>(rows.size()), RoundCount, false);
+    const auto count = static_cast<int64_t>(rows.size());
+    PrintWays("Locate by an integer key, 10 keys", locate, count, RoundCount, false);
+    PrintWays("Filter expression \"nint > 500\"", filter, count, RoundCount, false);
+    PrintWays("Sort by amount", sort, count, RoundCount, false);
     dataset.Close();
 }
 

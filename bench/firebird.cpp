@@ -106,7 +106,9 @@ struct TRawWay {
         const auto& server = FbTestServer();
         const std::string name = server.Host + "/" + std::to_string(server.Port) + ":" + server.Database;
         std::string dpb(1, static_cast<char>(isc_dpb_version1));
-        for (const auto& [code, value] : {std::pair{isc_dpb_user_name, server.User}, {isc_dpb_password, server.Password}}) {
+        const std::pair<int, std::string> login[] = {{isc_dpb_user_name, server.User},
+                                                     {isc_dpb_password, server.Password}};
+        for (const auto& [code, value] : login) {
             dpb += static_cast<char>(code);
             dpb += static_cast<char>(value.size());
             dpb += value;

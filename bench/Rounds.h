@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,14 @@ struct TChecksum {
     int64_t Nulls = 0;      // nint, nname and note
     int64_t CellBytes = 0;  // text of every present cell (reference only)
 };
+
+// The number at the start of Text (0 when there is none).
+template <typename T>
+T Number(const char* Text, size_t Length) {
+    T value{};
+    std::from_chars(Text, Text + Length, value);
+    return value;
+}
 
 inline bool Near(double A, double B) { return std::fabs(A - B) <= 1e-9 * std::max(1.0, std::fabs(A)); }
 
@@ -141,11 +150,13 @@ inline double Median(std::vector<double> Values) {
     return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
 }
 
-// Runs every way in each of Rounds rounds after an untimed warm-up, the
-// order rotating; way 0 is the reference. Every way's sums must equal the
-// reference's (the reference must read Rows rows with some nulls).
-inline TChecksum RunRounds(std::vector<TWay>& Ways, int Rounds, int64_t Rows) {
-    TChecksum reference;
+// What is wrong with the sums of way Way (empty when they are right).
+using TCheck = std::function<std::string(size_t Way, const TChecksum&)>;
+
+// Runs every way in each of Rounds rounds after an untimed warm-up (in which
+// the memory a way holds is measured), the order rotating; way 0 is the
+// reference of the ratios. Throws when Check finds a way's sums wrong.
+inline void RunRounds(std::vector<TWay>& Ways, int Rounds, const TCheck& Check) {
     for (int round = 0; round <= Rounds; ++round) {
         std::vector<TClock> times(Ways.size());
         for (size_t k = 0; k < Ways.size(); ++k) {
@@ -157,13 +168,7 @@ inline TChecksum RunRounds(std::vector<TWay>& Ways, int Rounds, int64_t Rows) {
             const TChecksum sum = way.Run([&] { held = HeapInUse() - before; });
             times[w] = Since(start);
             benchmark::DoNotOptimize(sum);
-            std::string wrong;
-            if (w == 0 && reference.Rows == 0) {
-                reference = sum;
-                if (sum.Rows != Rows || sum.Nulls == 0) wrong = "rows or nulls";
-            } else if (reference.Rows != 0) {
-                wrong = Mismatch(reference, sum);
-            }
+            const std::string wrong = Check(w, sum);
             if (!wrong.empty())
                 throw std::runtime_error(std::string(way.Name) + " differs from " + Ways[0].Name + ": " + wrong);
             if (round == 0) way.HeldBytes = held;
@@ -174,13 +179,29 @@ inline TChecksum RunRounds(std::vector<TWay>& Ways, int Rounds, int64_t Rows) {
             Ways[w].Ratios.push_back(times[w].Cpu / std::max(times[0].Cpu, 1e-9));
         }
     }
+}
+
+// The rounds of the fetch ways: every way's sums must equal the reference's
+// (the reference must read Rows rows with some nulls).
+inline TChecksum RunRounds(std::vector<TWay>& Ways, int Rounds, int64_t Rows) {
+    TChecksum reference;
+    RunRounds(Ways, Rounds, [&](size_t Way, const TChecksum& Sum) {
+        if (Way == 0 && reference.Rows == 0) {
+            reference = Sum;
+            return Sum.Rows == Rows && Sum.Nulls > 0 ? std::string() : std::string("rows or nulls");
+        }
+        return reference.Rows == 0 ? std::string() : Mismatch(reference, Sum);
+    });
     return reference;
 }
 
-inline void PrintWays(const char* Title, const std::vector<TWay>& Ways, int64_t Rows, int Rounds) {
+// The table of the ways' medians; Memory adds the bytes held per row.
+inline void PrintWays(const char* Title, const std::vector<TWay>& Ways, int64_t Rows, int Rounds,
+                      bool Memory = true) {
     std::printf("\n%s (%d rounds, median)\n", Title, Rounds);
-    std::printf("%-10s %10s %10s %12s %14s %12s\n", "way", "cpu ms", "wall ms", "rows/s cpu", "cpu / first",
-                "held B/row");
+    std::printf("%-10s %10s %10s %12s %14s", "way", "cpu ms", "wall ms", "rows/s cpu", "cpu / first");
+    if (Memory) std::printf(" %12s", "held B/row");
+    std::printf("\n");
     for (const TWay& way : Ways) {
         std::vector<double> cpu, wall;
         for (const TClock& t : way.Times) {
@@ -188,10 +209,34 @@ inline void PrintWays(const char* Title, const std::vector<TWay>& Ways, int64_t 
             wall.push_back(t.Wall);
         }
         const double cpuMedian = Median(cpu);
-        std::printf("%-10s %10.1f %10.1f %12.0f %14.2f %12.0f\n", way.Name, cpuMedian * 1e3, Median(wall) * 1e3,
-                    static_cast<double>(Rows) / std::max(cpuMedian, 1e-9), Median(way.Ratios),
-                    way.HeldBytes / static_cast<double>(Rows));
+        std::printf("%-10s %10.1f %10.1f %12.0f %14.2f", way.Name, cpuMedian * 1e3, Median(wall) * 1e3,
+                    static_cast<double>(Rows) / std::max(cpuMedian, 1e-9), Median(way.Ratios));
+        if (Memory) std::printf(" %12.0f", way.HeldBytes / static_cast<double>(Rows));
+        std::printf("\n");
     }
+}
+
+// Runs Body as the program's one benchmark of one iteration (Body prints its
+// tables as it runs); an exception from Body fails it, told on stderr with
+// Program's name. Returns the program's exit status.
+inline int RunMeasurement(int Argc, char** Argv, const char* Program, const std::function<void()>& Body) {
+    benchmark::Initialize(&Argc, Argv);
+    if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return 1;
+    bool failed = false;
+    benchmark::RegisterBenchmark("Fetch", [&](benchmark::State& State) {
+        for (auto _ : State) {
+            try {
+                Body();
+            } catch (const std::exception& e) {
+                State.SkipWithError(e.what());
+                std::fprintf(stderr, "%s: %s\n", Program, e.what());
+                failed = true;
+            }
+        }
+    })->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return failed ? 1 : 0;
 }
 
 }  // namespace bench

@@ -41,15 +41,11 @@
 // the program starts its own with scripts/mariadb-test-server and stops it at
 // the end.
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -60,7 +56,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
 #include <mysql.h>
 
 #include <QCoreApplication>
@@ -70,19 +65,18 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "OurWays.h"
+#include "Rounds.h"
+#include "Servers.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "support/TestServer.h"
 
-namespace {
+using namespace bench;
 
-int EnvInt(const char* Name, int Default) {
-    const char* text = std::getenv(Name);
-    const int value = text ? std::atoi(text) : 0;
-    return value > 0 ? value : Default;
-}
+namespace {
 
 const int RowCount = EnvInt("QUORVIA_BENCH_FETCH_ROWS", 100000);
 const int RoundCount = EnvInt("QUORVIA_BENCH_FETCH_ROUNDS", 15);
@@ -91,142 +85,8 @@ constexpr char Query[] =
     "SELECT id, big, amount, name, day, stamp, ratio, nint, nname, note FROM qv_bench_fetch";
 constexpr char FilterText[] = "nint > 500";
 
-// What a loop read, summed so that nothing is optimised away and so that the
-// ways can be compared with the raw loop.
-struct TChecksum {
-    int64_t Rows = 0;
-    int64_t Ints = 0;       // id and the non-null nint
-    int64_t Longs = 0;      // big
-    double Amounts = 0;     // amount
-    double Ratios = 0;      // ratio
-    double Days = 0;        // day, days since 1899-12-30
-    double Stamps = 0;      // stamp, days and fraction
-    int64_t Bytes = 0;      // name, nname and note
-    int64_t Nulls = 0;      // nint, nname and note
-
-    // Text of every present cell as the server sends it (raw loop only).
-    int64_t CellBytes = 0;
-};
-
-bool Near(double A, double B) { return std::fabs(A - B) <= 1e-9 * std::max(1.0, std::fabs(A)); }
-
-// Which sums differ from the raw loop's; empty when all agree.
-std::string Mismatch(const TChecksum& Raw, const TChecksum& Sum) {
-    std::string out;
-    const auto check = [&](bool Same, const char* Name) {
-        if (!Same) out += std::string(out.empty() ? "" : ", ") + Name;
-    };
-    check(Raw.Rows == Sum.Rows, "rows");
-    check(Raw.Ints == Sum.Ints, "integers");
-    check(Raw.Longs == Sum.Longs, "big integers");
-    check(Near(Raw.Amounts, Sum.Amounts), "decimals");
-    check(Near(Raw.Ratios, Sum.Ratios), "doubles");
-    check(Near(Raw.Days, Sum.Days), "dates");
-    check(Near(Raw.Stamps, Sum.Stamps), "date-times");
-    check(Raw.Bytes == Sum.Bytes, "text bytes");
-    check(Raw.Nulls == Sum.Nulls, "nulls");
-    return out;
-}
-
-// The number at the start of Text (0 when there is none).
-template <typename T>
-T Number(const char* Text, size_t Length) {
-    T value{};
-    std::from_chars(Text, Text + Length, value);
-    return value;
-}
-
-// Days since 1899-12-30 of the civil date (proleptic Gregorian calendar).
-long CivilDays(long Year, long Month, long Day) {
-    Year -= Month <= 2;
-    const long era = (Year >= 0 ? Year : Year - 399) / 400;
-    const long yearOfEra = Year - era * 400;
-    const long dayOfYear = (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 + Day - 1;
-    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468 + 25569;
-}
-
-// The decimal number of Count digits at Text.
-long Digits(const char* Text, int Count) {
-    long value = 0;
-    for (int i = 0; i < Count; ++i) value = value * 10 + (Text[i] - '0');
-    return value;
-}
-
-// "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss".
-double RawDate(const char* Text) {
-    return static_cast<double>(CivilDays(Digits(Text, 4), Digits(Text + 5, 2), Digits(Text + 8, 2)));
-}
-
-double RawDateTime(const char* Text) {
-    const long seconds = Digits(Text + 11, 2) * 3600 + Digits(Text + 14, 2) * 60 + Digits(Text + 17, 2);
-    return RawDate(Text) + static_cast<double>(seconds) / 86400.0;
-}
-
-// ---------------------------------------------------------------------------
-// Clocks and the heap
-
-struct TClock {
-    double Cpu;
-    double Wall;
-};
-
-TClock Now() {
-    timespec cpu{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    return {static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9, wall};
-}
-
-TClock Since(const TClock& Start) {
-    const TClock now = Now();
-    return {now.Cpu - Start.Cpu, now.Wall - Start.Wall};
-}
-
-// Bytes the program holds on the heap.
-double HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-// Freed memory stays with the allocator and large blocks come from the heap,
-// so that neither a way's frees nor its first touch of fresh pages decide
-// its figure.
-void ControlAllocator() {
-    // 32 MiB is the largest mmap threshold the allocator accepts.
-    if (mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1 || mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1 ||
-        mallopt(M_TOP_PAD, 64 << 20) != 1)
-        std::fprintf(stderr, "bench_fetch: the allocator refused a setting\n");
-}
-
 // ---------------------------------------------------------------------------
 // Server, connections and the table
-
-class TBenchServer {
-public:
-    TBenchServer() {
-        std::string state = TestServerStateFile();
-        if (state.empty() || !std::ifstream(state)) {
-            FOwnState = std::string("/tmp/quorvia-bench-fetch-") + std::to_string(getpid()) + ".env";
-            const std::string command = std::string(QUORVIA_SOURCE_DIR) +
-                                        "/scripts/mariadb-test-server start " + FOwnState +
-                                        " >/dev/null";
-            if (std::system(command.c_str()) != 0)
-                throw std::runtime_error("could not start the MariaDB test server");
-            setenv("QUORVIA_MARIADB_STATE", FOwnState.c_str(), 1);
-        }
-    }
-    ~TBenchServer() {
-        if (FOwnState.empty()) return;
-        const std::string command = std::string(QUORVIA_SOURCE_DIR) +
-                                    "/scripts/mariadb-test-server stop " + FOwnState;
-        std::system(command.c_str());
-    }
-
-private:
-    std::string FOwnState;
-};
 
 IDsConnectionPtr OurConnection() {
     static IDsConnectionPtr connection = [] {
@@ -237,6 +97,18 @@ IDsConnectionPtr OurConnection() {
     return connection;
 }
 
+// Fills Table (made like qv_bench_fetch) with Rows rows.
+void FillTable(const std::string& Table, int Rows) {
+    OurConnection()->CreateStatement()->ExecuteUpdate(
+        "INSERT INTO " + Table + " SELECT seq, seq * 1000003 + 5000000000, "
+        "(seq * 7919 % 100000) / 100, CONCAT('Aluno ', seq, ' da Silva Araújo Pereira'), "
+        "DATE_ADD('2000-01-01', INTERVAL seq % 3000 DAY), "
+        "DATE_ADD('2001-01-01 00:00:00', INTERVAL seq * 37 SECOND), seq / 7, "
+        "IF(seq % 3 = 0, NULL, seq % 1000), IF(seq % 4 = 0, NULL, CONCAT('Turma ', seq % 40, ' - Ensino Médio')), "
+        "IF(seq % 2 = 0, NULL, CONCAT('Observação do histórico escolar do aluno ', seq)) "
+        "FROM seq_1_to_" + std::to_string(Rows));
+}
+
 void CreateTable() {
     auto statement = OurConnection()->CreateStatement();
     statement->ExecuteUpdate("DROP TABLE IF EXISTS qv_bench_fetch");
@@ -245,14 +117,7 @@ void CreateTable() {
         "amount DECIMAL(10,2) NOT NULL, name VARCHAR(50) NOT NULL, day DATE NOT NULL, "
         "stamp DATETIME NOT NULL, ratio DOUBLE NOT NULL, nint INT NULL, "
         "nname VARCHAR(50) NULL, note TEXT NULL) CHARACTER SET utf8mb4");
-    statement->ExecuteUpdate(
-        "INSERT INTO qv_bench_fetch SELECT seq, seq * 1000003 + 5000000000, "
-        "(seq * 7919 % 100000) / 100, CONCAT('Aluno ', seq, ' da Silva Araújo Pereira'), "
-        "DATE_ADD('2000-01-01', INTERVAL seq % 3000 DAY), "
-        "DATE_ADD('2001-01-01 00:00:00', INTERVAL seq * 37 SECOND), seq / 7, "
-        "IF(seq % 3 = 0, NULL, seq % 1000), IF(seq % 4 = 0, NULL, CONCAT('Turma ', seq % 40, ' - Ensino Médio')), "
-        "IF(seq % 2 = 0, NULL, CONCAT('Observação do histórico escolar do aluno ', seq)) "
-        "FROM seq_1_to_" + std::to_string(RowCount));
+    FillTable("qv_bench_fetch", RowCount);
 }
 
 MYSQL* RawConnect() {
@@ -268,9 +133,6 @@ MYSQL* RawConnect() {
     }
     return mysql;
 }
-
-// Called by a way once it has read every row and still holds them.
-using THeld = std::function<void()>;
 
 // ---------------------------------------------------------------------------
 // The ways
@@ -322,35 +184,7 @@ struct TOurWay {
         Statement->SetResultSetConcurrency(Concurrency);
     }
 
-    TChecksum Run(const THeld& Held) {
-        TChecksum sum;
-        IDsResultSetPtr rs = Statement->ExecuteQuery(Query);
-        while (rs->Next()) {
-            sum.Ints += rs->GetInt(1);
-            sum.Longs += rs->GetLong(2);
-            sum.Amounts += rs->GetDouble(3);
-            sum.Bytes += static_cast<int64_t>(rs->GetString(4).size());
-            sum.Days += rs->GetDate(5);
-            sum.Stamps += rs->GetTimestamp(6);
-            sum.Ratios += rs->GetDouble(7);
-            const int32_t nint = rs->GetInt(8);
-            if (rs->WasNull())
-                ++sum.Nulls;
-            else
-                sum.Ints += nint;
-            for (int32_t column : {9, 10}) {
-                const std::string text = rs->GetString(column);
-                if (rs->WasNull())
-                    ++sum.Nulls;
-                else
-                    sum.Bytes += static_cast<int64_t>(text.size());
-            }
-            ++sum.Rows;
-        }
-        Held();
-        rs->Close();
-        return sum;
-    }
+    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
 };
 
 struct TQtWay {
@@ -425,108 +259,8 @@ struct TQueryWay {
         Dataset.GetSQL()->SetText(Query);
     }
 
-    TChecksum Run(const THeld& Held) {
-        TChecksum sum;
-        Dataset.Open();
-        std::vector<TField*> f;
-        for (int i = 0; i < 10; ++i) f.push_back(Dataset.GetFields()->GetField(i));
-        while (!Dataset.GetEof()) {
-            sum.Ints += f[0]->GetAsInteger();
-            sum.Longs += f[1]->GetAsLargeInt();
-            sum.Amounts += f[2]->GetAsFloat();
-            sum.Bytes += static_cast<int64_t>(f[3]->GetAsString().size());
-            sum.Days += f[4]->GetAsDateTime();
-            sum.Stamps += f[5]->GetAsDateTime();
-            sum.Ratios += f[6]->GetAsFloat();
-            if (f[7]->IsNull())
-                ++sum.Nulls;
-            else
-                sum.Ints += f[7]->GetAsInteger();
-            for (int i : {8, 9}) {
-                if (f[i]->IsNull())
-                    ++sum.Nulls;
-                else
-                    sum.Bytes += static_cast<int64_t>(f[i]->GetAsString().size());
-            }
-            ++sum.Rows;
-            Dataset.Next();
-        }
-        Held();
-        Dataset.Close();
-        return sum;
-    }
+    TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
 };
-
-// ---------------------------------------------------------------------------
-// Rounds
-
-struct TWay {
-    TWay(const char* AName, std::function<TChecksum(const THeld&)> ARun)
-        : Name(AName), Run(std::move(ARun)) {}
-    const char* Name;
-    std::function<TChecksum(const THeld&)> Run;
-    std::vector<TClock> Times;
-    std::vector<double> Ratios;
-    double HeldBytes = 0;
-};
-
-double Median(std::vector<double> Values) {
-    if (Values.empty()) return 0;
-    std::sort(Values.begin(), Values.end());
-    const size_t n = Values.size();
-    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
-// Runs every way in each round, the order rotating; the first round is the
-// untimed warm-up, in which the memory held is measured. Way 0 is the
-// reference of the ratios. Throws when a way's check fails.
-void RunRounds(std::vector<TWay>& Ways,
-               const std::function<std::string(size_t Way, const TChecksum&)>& Check) {
-    for (int round = 0; round <= RoundCount; ++round) {
-        std::vector<TClock> times(Ways.size());
-        for (size_t k = 0; k < Ways.size(); ++k) {
-            const size_t w = (k + static_cast<size_t>(round)) % Ways.size();
-            TWay& way = Ways[w];
-            const double before = HeapInUse();
-            double held = 0;
-            const TClock start = Now();
-            const TChecksum sum = way.Run([&] { held = HeapInUse() - before; });
-            times[w] = Since(start);
-            benchmark::DoNotOptimize(sum);
-            const std::string wrong = Check(w, sum);
-            if (!wrong.empty())
-                throw std::runtime_error(std::string(way.Name) + " differs from " + Ways[0].Name +
-                                         ": " + wrong);
-            if (round == 0) way.HeldBytes = held;
-        }
-        if (round == 0) continue;
-        for (size_t w = 0; w < Ways.size(); ++w) {
-            Ways[w].Times.push_back(times[w]);
-            Ways[w].Ratios.push_back(times[w].Cpu / std::max(times[0].Cpu, 1e-9));
-        }
-    }
-}
-
-void PrintWays(const char* Title, const std::vector<TWay>& Ways, int64_t Rows, bool Memory) {
-    std::printf("\n%s (%d rounds, median)\n", Title, RoundCount);
-    std::printf("%-10s %10s %10s %12s %14s", "way", "cpu ms", "wall ms", "rows/s cpu",
-                "cpu / first");
-    if (Memory) std::printf(" %12s", "held B/row");
-    std::printf("\n");
-    for (const TWay& way : Ways) {
-        std::vector<double> cpu, wall;
-        for (const TClock& t : way.Times) {
-            cpu.push_back(t.Cpu);
-            wall.push_back(t.Wall);
-        }
-        const double cpuMedian = Median(cpu);
-        std::printf("%-10s %10.1f %10.1f %12.0f %14.2f", way.Name, cpuMedian * 1e3,
-                    Median(wall) * 1e3, static_cast<double>(Rows) / std::max(cpuMedian, 1e-9),
-                    Median(way.Ratios));
-        if (Memory) std::printf(" %12.0f", way.HeldBytes / static_cast<double>(Rows));
-        std::printf("\n");
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Locate, filter and sort beside plain loops
@@ -663,13 +397,14 @@ void SearchRounds() {
             return Sum.Ints == Answer ? std::string() : std::string("another answer");
         };
     };
-    RunRounds(locate, expect(locateAnswer, nullptr));
-    RunRounds(filter, expect(filterAnswer, [&] { dataset.SetFiltered(false); }));
-    RunRounds(sort, expect(sortAnswer, [&] { dataset.SetSortedFields("id"); }));
+    RunRounds(locate, RoundCount, expect(locateAnswer, nullptr));
+    RunRounds(filter, RoundCount, expect(filterAnswer, [&] { dataset.SetFiltered(false); }));
+    RunRounds(sort, RoundCount, expect(sortAnswer, [&] { dataset.SetSortedFields("id"); }));
 
-    PrintWays("Locate by an integer key, 10 keys", locate, static_cast<int64_t>(rows.size()), false);
-    PrintWays("Filter expression \"nint > 500\"", filter, static_cast<int64_t>(rows.size()), false);
-    PrintWays("Sort by amount", sort, static_cast<int64_t>(rows.size()), false);
+    const auto count = static_cast<int64_t>(rows.size());
+    PrintWays("Locate by an integer key, 10 keys", locate, count, RoundCount, false);
+    PrintWays("Filter expression \"nint > 500\"", filter, count, RoundCount, false);
+    PrintWays("Sort by amount", sort, count, RoundCount, false);
     dataset.Close();
 }
 
@@ -696,19 +431,10 @@ void FetchRounds() {
                    list.find(std::string(",") + Way.Name + ",") == std::string::npos;
         });
     }
-    TChecksum reference;
-    RunRounds(ways, [&](size_t Way, const TChecksum& Sum) {
-        if (Way == 0) {
-            if (reference.Rows != 0) return Mismatch(reference, Sum);
-            reference = Sum;
-            return Sum.Rows == RowCount && Sum.Nulls > 0 ? std::string()
-                                                         : std::string("rows or nulls");
-        }
-        return reference.Rows == 0 ? std::string() : Mismatch(reference, Sum);
-    });
+    const TChecksum reference = RunRounds(ways, RoundCount, RowCount);
     std::printf("\n%d rows x 10 columns; column text %.1f bytes per row\n", RowCount,
                 static_cast<double>(reference.CellBytes) / RowCount);
-    PrintWays("Fetching every row and reading every column", ways, RowCount, true);
+    PrintWays("Fetching every row and reading every column", ways, RowCount, RoundCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -783,14 +509,7 @@ void PeakRounds() {
     auto statement = OurConnection()->CreateStatement();
     statement->ExecuteUpdate("DROP TABLE IF EXISTS qv_bench_peak");
     statement->ExecuteUpdate("CREATE TABLE qv_bench_peak LIKE qv_bench_fetch");
-    statement->ExecuteUpdate(
-        "INSERT INTO qv_bench_peak SELECT seq, seq * 1000003 + 5000000000, "
-        "(seq * 7919 % 100000) / 100, CONCAT('Aluno ', seq, ' da Silva Araújo Pereira'), "
-        "DATE_ADD('2000-01-01', INTERVAL seq % 3000 DAY), "
-        "DATE_ADD('2001-01-01 00:00:00', INTERVAL seq * 37 SECOND), seq / 7, "
-        "IF(seq % 3 = 0, NULL, seq % 1000), IF(seq % 4 = 0, NULL, CONCAT('Turma ', seq % 40, ' - Ensino Médio')), "
-        "IF(seq % 2 = 0, NULL, CONCAT('Observação do histórico escolar do aluno ', seq)) "
-        "FROM seq_1_to_" + std::to_string(PeakRowCount));
+    FillTable("qv_bench_peak", PeakRowCount);
     const TPeak raw = PeakOf([] {
         MYSQL* mysql = RawConnect();
         TPeak peak;
@@ -830,45 +549,19 @@ void PeakRounds() {
                     peak.Growth / static_cast<double>(PeakRowCount) / text);
 }
 
-bool Failed = false;
-
-// The whole measurement as one benchmark of one iteration; the tables are
-// printed as it runs.
-void Fetch(benchmark::State& State) {
-    for (auto _ : State) {
-        try {
-            FetchRounds();
-            const char* only = std::getenv("QUORVIA_BENCH_FETCH_WAYS");
-            if (!only || !*only || std::string(only).find("Search") != std::string::npos)
-                SearchRounds();
-            if (!only || !*only || std::string(only).find("Peak") != std::string::npos) PeakRounds();
-        } catch (const std::exception& e) {
-            State.SkipWithError(e.what());
-            std::fprintf(stderr, "bench_fetch: %s\n", e.what());
-            Failed = true;
-        }
-    }
-}
-
-BENCHMARK(Fetch)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
 }  // namespace
 
 int main(int argc, char** argv) {
     ControlAllocator();
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    try {
-        TBenchServer server;
+    return RunMeasurement(argc, argv, "bench_fetch", [] {
+        TBenchServer server("mariadb", QUORVIA_SOURCE_DIR);
         CreateTable();
-        benchmark::RunSpecifiedBenchmarks();
+        FetchRounds();
+        const char* only = std::getenv("QUORVIA_BENCH_FETCH_WAYS");
+        if (!only || !*only || std::string(only).find("Search") != std::string::npos) SearchRounds();
+        if (!only || !*only || std::string(only).find("Peak") != std::string::npos) PeakRounds();
         OurConnection()->CreateStatement()->ExecuteUpdate("DROP TABLE IF EXISTS qv_bench_fetch");
         OurConnection()->Close();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_fetch: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return Failed ? 1 : 0;
+    });
 }

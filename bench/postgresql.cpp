@@ -11,11 +11,7 @@
 // QUORVIA_POSTGRESQL_STATE); run alone, the program starts its own with
 // scripts/postgresql-test-server and stops it at the end.
 // QUORVIA_BENCH_PG_ROWS (default 100000), QUORVIA_BENCH_PG_ROUNDS (default 15).
-#include <charconv>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include <libpq-fe.h>
 
@@ -23,6 +19,7 @@
 
 #include "OurWays.h"
 #include "Rounds.h"
+#include "Servers.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
@@ -38,36 +35,6 @@ const int RoundCount = EnvInt("QUORVIA_BENCH_PG_ROUNDS", 15);
 
 constexpr char Query[] =
     "SELECT id, big, amount, name, day, stamp, ratio, nint, nname, note FROM qv_bench_fetch";
-
-template <typename T>
-T Number(const char* Text, size_t Length) {
-    T value{};
-    std::from_chars(Text, Text + Length, value);
-    return value;
-}
-
-class TBenchServer {
-public:
-    TBenchServer() {
-        const char* state = std::getenv("QUORVIA_POSTGRESQL_STATE");
-        if (!state || !*state || !std::ifstream(state)) {
-            FOwnState = "/tmp/quorvia-bench-pg-" + std::to_string(getpid()) + ".env";
-            const std::string command = std::string(QUORVIA_SOURCE_DIR) + "/scripts/postgresql-test-server start " +
-                                        FOwnState + " >/dev/null";
-            if (std::system(command.c_str()) != 0) throw std::runtime_error("could not start the PostgreSQL server");
-            setenv("QUORVIA_POSTGRESQL_STATE", FOwnState.c_str(), 1);
-        }
-    }
-    ~TBenchServer() {
-        if (FOwnState.empty()) return;
-        const std::string command =
-            std::string(QUORVIA_SOURCE_DIR) + "/scripts/postgresql-test-server stop " + FOwnState + " >/dev/null";
-        std::system(command.c_str());
-    }
-
-private:
-    std::string FOwnState;
-};
 
 IDsConnectionPtr OurConnection() {
     static IDsConnectionPtr connection = [] {
@@ -203,7 +170,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
-        TBenchServer server;
+        TBenchServer server("postgresql", QUORVIA_SOURCE_DIR);
         try {
             CreateTable();
             benchmark::RunSpecifiedBenchmarks();

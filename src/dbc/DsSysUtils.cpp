@@ -261,37 +261,8 @@ std::string DequoteString(std::string_view Str, char Quote) {
 }
 
 TDateTime AnsiSqlDateToDateTime(std::string_view Str) {
-    // The forms servers send, "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss", read in
-    // place: the same value as the general reading below, without its copies.
-    if ((Str.size() == 10 || Str.size() == 19) && Str[4] == '-' && Str[7] == '-') {
-        // Two digits at At as a number; Plain drops when one is no digit.
-        const auto* text = reinterpret_cast<const unsigned char*>(Str.data());
-        bool plain = true;
-        const auto twoDigits = [&](size_t At) {
-            const unsigned tens = text[At] - unsigned{'0'}, units = text[At + 1] - unsigned{'0'};
-            plain = plain && tens <= 9 && units <= 9;
-            return tens * 10 + units;
-        };
-        const bool withTime = Str.size() == 19;
-        const int year = static_cast<int>(twoDigits(0) * 100 + twoDigits(2));
-        const int month = static_cast<int>(twoDigits(5)), day = static_cast<int>(twoDigits(8));
-        int hour = 0, minute = 0, second = 0;
-        if (withTime) {
-            hour = static_cast<int>(twoDigits(11));
-            minute = static_cast<int>(twoDigits(14));
-            second = static_cast<int>(twoDigits(17));
-            plain = plain && Str[10] == ' ' && Str[13] == ':' && Str[16] == ':';
-        }
-        if (plain) {
-            TDateTime result = 0, date = 0, time = 0;
-            if (year != 0 && month != 0 && day != 0 && TryEncodeDate(year, month, day, date))
-                result = date;
-            if (withTime && TryEncodeTime(hour, minute, second, 0, time))
-                result = CombineDateAndTime(result, time);
-            return result;
-        }
-    }
     TDateTime result = 0;
+    if (TryReadPlainSqlDateTime(Str, result)) return result;
     std::string rest(Str);
     // "hh:nn:ss[.f...]" alone is a time of day, not a date.
     const bool timeOnly = rest.size() > 2 && rest[2] == ':';

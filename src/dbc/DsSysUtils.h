@@ -3,8 +3,10 @@
 // point; the process's format settings are never changed.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "dbc/DsCompatibility.h"
 #include "rtl/Classes.h"
+#include "rtl/DateUtils.h"
 #include "rtl/Types.h"
 #include "rtl/Variants.h"
 
@@ -84,6 +87,71 @@ std::string DequoteString(std::string_view Str, char Quote);
 // optional fraction of a second (kept to the millisecond); invalid parts
 // give 0.
 TDateTime AnsiSqlDateToDateTime(std::string_view Str);
+namespace dbc_dates {
+
+// Eight characters where a pattern such as "0000-00-" wants a digit at each
+// '0' and its own character elsewhere, as one 64-bit word (first character
+// lowest) to XOR with the text's.
+struct TDigitPattern {
+    uint64_t Bits = 0;        // the pattern's characters
+    uint64_t Separators = 0;  // 0xFF at each place that is no digit
+};
+constexpr TDigitPattern DigitPattern(const char (&Pattern)[9]) {
+    TDigitPattern result;
+    for (int i = 7; i >= 0; --i) {
+        result.Bits = result.Bits << 8 | static_cast<unsigned char>(Pattern[i]);
+        result.Separators = result.Separators << 8 | (Pattern[i] == '0' ? 0u : 0xFFu);
+    }
+    return result;
+}
+
+// Reads the eight characters at Text against Pattern: false when one of them
+// is not what the pattern wants. Else Pairs holds at byte i the two-digit
+// number of the digits at i and i + 1 (meaningful where both are digits).
+inline bool ReadDigitPairs(const char* Text, const TDigitPattern& Pattern, uint64_t& Pairs) {
+    uint64_t word;
+    std::memcpy(&word, Text, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    // A digit becomes its value, a matching separator 0: every byte must be
+    // at most 9 (adding 0x76 leaves the top bit clear), the separators 0.
+    const uint64_t x = word ^ Pattern.Bits;
+    if ((((x + 0x7676767676767676u) | x) & 0x8080808080808080u) != 0 || (x & Pattern.Separators) != 0)
+        return false;
+    // Each byte at most 9, so neither product nor sum carries into the next.
+    Pairs = x * 10 + (x >> 8);
+    return true;
+}
+
+inline int PairAt(uint64_t Pairs, int Byte) { return static_cast<int>(Pairs >> (8 * Byte) & 0xFF); }
+
+}  // namespace dbc_dates
+
+// The forms servers send for every date and date-time cell, "yyyy-mm-dd"
+// and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
+// gives; false for any other text (that it reads its general way).
+inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value) {
+    using namespace dbc_dates;
+    const bool withTime = Str.size() == 19;
+    if (Str.size() != 10 && !withTime) return false;
+    static constexpr TDigitPattern CenturyYearMonth = DigitPattern("0000-00-");
+    static constexpr TDigitPattern YearMonthDay = DigitPattern("00-00-00");
+    static constexpr TDigitPattern HourMinuteSecond = DigitPattern("00:00:00");
+    uint64_t head, date, clock = 0;
+    if (!ReadDigitPairs(Str.data(), CenturyYearMonth, head) ||
+        !ReadDigitPairs(Str.data() + 2, YearMonthDay, date) ||
+        (withTime && (Str[10] != ' ' || !ReadDigitPairs(Str.data() + 11, HourMinuteSecond, clock))))
+        return false;
+    const int year = PairAt(head, 0) * 100 + PairAt(date, 0), month = PairAt(date, 3), day = PairAt(date, 6);
+    TDateTime days = 0, time = 0;
+    if (year == 0 || month == 0 || day == 0 || !TryEncodeDate(year, month, day, days)) days = 0;
+    // The time is added to a date from 1899-12-30 on and subtracted from an
+    // earlier one, so that the fraction stays the time of day.
+    if (withTime && TryEncodeTime(PairAt(clock, 0), PairAt(clock, 3), PairAt(clock, 6), 0, time))
+        Value = days >= 0 ? days + time : days - time;
+    else
+        Value = days;
+    return true;
+}
 // Compact timestamps: "yyyymmddhhnnss", "yyyymmdd", "yymmddhhnnss", ...
 TDateTime TimestampStrToDateTime(std::string_view Str);
 // "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has milliseconds.

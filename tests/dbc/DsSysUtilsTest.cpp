@@ -168,6 +168,13 @@ TEST(DsSysUtils, AnsiSqlDates) {
     EXPECT_EQ(AnsiSqlDateToDateTime("\xff\xff\xff\xff-\xff\xff-\xff\xff"), 0);
     EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-09-01T12:30:15"),
                      EncodeDate(2008, 9, 1) + EncodeTime(12, 30, 15, 0));
+    // A character just past '9' is no digit either (":" would make day 30,
+    // minute 60).
+    EXPECT_EQ(AnsiSqlDateToDateTime("2008-01-2:"), 0);
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("2008-01-20 10:5::00"),
+                     EncodeDate(2008, 1, 20) + EncodeTime(10, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(AnsiSqlDateToDateTime("9999-12-31 23:59:59"),
+                     EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0));
 
     EXPECT_EQ(DateTimeToAnsiSqlDate(EncodeDate(2008, 9, 1) + EncodeTime(7, 5, 3, 0)),
               "2008-09-01 07:05:03");

@@ -48,14 +48,14 @@ bool ReadPlainInteger(const char* Text, T& Value) {
     const char* p = Text;
     const bool negative = *p == '-';
     if (negative) ++p;
-    T value = 0;
-    int count = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (++count > Digits) return false;
-        value = value * 10 + (*p - '0');
-    }
-    if (*p != '\0' || count == 0) return false;
-    Value = negative ? -value : value;
+    // Unsigned, so that a longer text wraps harmlessly before it is refused.
+    uint64_t value = 0;
+    const char* first = p;
+    for (unsigned digit; (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p) value = value * 10 + digit;
+    const ptrdiff_t count = p - first;
+    if (*p != '\0' || count == 0 || count > Digits) return false;
+    const T magnitude = static_cast<T>(value);
+    Value = negative ? -magnitude : magnitude;
     return true;
 }
 
@@ -109,14 +109,18 @@ int64_t TextToLong(const char* Text) {
     return ReadPlainInteger<int64_t, 18>(Text, number) ? number : StrToInt64Def(Text, 0);
 }
 
-// A zero date ("0000-00-00") and one that does not read are null.
+// A zero date ("0000-00-00") and one that does not read are null. The
+// forms the server sends read in place (a zero date reads as 0 there too).
 TDateTime TextToDate(const char* Text, bool& IsNull) {
     const std::string_view text(Text);
-    if (text.starts_with("0000-00-00")) {
-        IsNull = true;
-        return 0;
+    TDateTime result = 0;
+    if (TryReadPlainSqlDateTime(text, result)) {
+        if (text.size() != 10) result = std::trunc(result);
+    } else if (text.starts_with("0000-00-00")) {
+        result = 0;
+    } else {
+        result = std::trunc(ReadDateTime(text, StartsWithDate(text)));
     }
-    const TDateTime result = std::trunc(ReadDateTime(text, StartsWithDate(text)));
     IsNull = result == 0;
     return result;
 }
@@ -136,7 +140,8 @@ TDateTime TextToTime(const char* Text, bool& IsNull) {
 
 TDateTime TextToTimestamp(const char* Text, bool& IsNull) {
     const std::string_view text(Text);
-    const TDateTime result = ReadDateTime(text, StartsWithDate(text));
+    TDateTime result = 0;
+    if (!TryReadPlainSqlDateTime(text, result)) result = ReadDateTime(text, StartsWithDate(text));
     IsNull = result == 0;
     return result;
 }

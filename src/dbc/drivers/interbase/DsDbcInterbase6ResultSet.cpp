@@ -1,5 +1,10 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6ResultSet.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
 using namespace InterbaseClient;
@@ -52,6 +57,13 @@ void TDsInterbase6ResultSet::Open() {
         info.ReadOnly = info.TableName.empty() || info.ColumnName.empty() ||
                         info.ColumnName == "RDB$DB_KEY" || info.ColumnType == stUnknown;
     }
+    // The conversions each column allows, asked once instead of on every read.
+    FConvertible.assign(static_cast<size_t>(FColumnsInfo.GetCount()), 0);
+    for (int32_t i = 0; i < FColumnsInfo.GetCount(); ++i)
+        for (unsigned target = 0; target <= stBinaryStream; ++target)
+            if (CheckConversion(FColumnsInfo[i].ColumnType, static_cast<TDsSQLType>(target)))
+                FConvertible[static_cast<size_t>(i)] |= uint32_t{1} << target;
+    FVars = FSQLData->GetXSQLDA()->sqlvar;
     TDsAbstractResultSet::Open();
 }
 
@@ -67,7 +79,8 @@ bool TDsInterbase6ResultSet::Next() {
         TIscStatusVector status{};
         FFetchStat = FIBConnection->GetPlainDriver()->isc_dsql_fetch(
             status.data(), &FStatementHandle, FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
-        CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
+        if (status[0] == 1 && status[1] > 0)
+            CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
     }
     FSQLData->ClearCache();
     if (FFetchStat != 0) return false;
@@ -86,8 +99,12 @@ void TDsInterbase6ResultSet::Close() {
 }
 
 int32_t TDsInterbase6ResultSet::Field(int32_t ColumnIndex, TDsSQLType TargetType) {
-    CheckClosed();
-    CheckColumnConvertion(ColumnIndex, TargetType);
+    const size_t field = static_cast<size_t>(ColumnIndex) - 1;
+    // The checks raise their errors on the slow path.
+    static_assert(stBinaryStream < 32, "a column's conversions are 32 bits");
+    if (FClosed || field >= FConvertible.size() || TargetType > stBinaryStream ||
+        !(FConvertible[field] >> TargetType & 1))
+        CheckColumnConvertion(ColumnIndex, TargetType);
     return ColumnIndex - 1;
 }
 
@@ -98,33 +115,81 @@ bool TDsInterbase6ResultSet::IsNull(int32_t ColumnIndex) {
     return FSQLData->IsNull(ColumnIndex - 1);
 }
 
-std::string TDsInterbase6ResultSet::GetString(int32_t ColumnIndex) {
-    const int32_t field = Field(ColumnIndex, stString);
-    FLastWasNull = FSQLData->IsNull(field);
-    return FSQLData->GetString(field);
+namespace {
+
+template <typename T>
+T Load(const char* Data) {
+    T value;
+    std::memcpy(&value, Data, sizeof value);
+    return value;
 }
 
-#define QV_IB_GETTER(Type, Name, SqlType)                              \
-    Type TDsInterbase6ResultSet::Name(int32_t ColumnIndex) {           \
-        const int32_t field = Field(ColumnIndex, SqlType);             \
-        const Type result = FSQLData->Name(field);                     \
-        FLastWasNull = FSQLData->IsNull(field);                        \
-        return result;                                                 \
+// The value of an unscaled SMALLINT, INTEGER or BIGINT variable; false for
+// any other variable (read through the descriptor then).
+bool PlainInteger(const XSQLVAR& Var, int64_t& Value) {
+    if (Var.sqlscale != 0) return false;
+    switch (Var.sqltype & ~1) {
+        case SQL_SHORT: Value = Load<int16_t>(Var.sqldata); return true;
+        case SQL_LONG: Value = Load<int32_t>(Var.sqldata); return true;
+        case SQL_INT64: Value = Load<int64_t>(Var.sqldata); return true;
+        default: return false;
+    }
+}
+
+// The value of a DOUBLE PRECISION variable (scaled or not: its value is the
+// double); false for any other variable.
+bool PlainDouble(const XSQLVAR& Var, double& Value) {
+    if ((Var.sqltype & ~1) != SQL_DOUBLE) return false;
+    Value = Load<double>(Var.sqldata);
+    return true;
+}
+
+// The text of a VARCHAR variable; false for any other variable.
+bool PlainText(const XSQLVAR& Var, std::string& Value) {
+    if ((Var.sqltype & ~1) != SQL_VARYING || Var.sqlscale != 0) return false;
+    const size_t room = static_cast<size_t>(std::max<int16_t>(Var.sqllen, 0));
+    Value.assign(Var.sqldata + 2, std::min<size_t>(Load<uint16_t>(Var.sqldata), room));
+    return true;
+}
+
+}  // namespace
+
+// A null reads as the type's empty value; the common column types are read
+// from the variable at once, the others through the descriptor's conversions.
+#define QV_IB_GETTER(Type, Name, SqlType, Plain, PlainType)                             \
+    Type TDsInterbase6ResultSet::Name(int32_t ColumnIndex) {                            \
+        const int32_t field = Field(ColumnIndex, SqlType);                              \
+        const XSQLVAR& var = FVars[field];                                              \
+        FLastWasNull = var.sqlind && *var.sqlind == -1;                                 \
+        if (FLastWasNull) return Type{};                                                \
+        if (PlainType value; Plain(var, value)) return static_cast<Type>(std::move(value)); \
+        return FSQLData->Name(field);                                                   \
     }
 
-QV_IB_GETTER(bool, GetBoolean, stBoolean)
-QV_IB_GETTER(int8_t, GetByte, stByte)
-QV_IB_GETTER(int16_t, GetShort, stShort)
-QV_IB_GETTER(int32_t, GetInt, stInteger)
-QV_IB_GETTER(int64_t, GetLong, stLong)
-QV_IB_GETTER(float, GetFloat, stFloat)
-QV_IB_GETTER(double, GetDouble, stDouble)
-QV_IB_GETTER(long double, GetBigDecimal, stBigDecimal)
-QV_IB_GETTER(TByteDynArray, GetBytes, stBytes)
-QV_IB_GETTER(TDateTime, GetDate, stDate)
-QV_IB_GETTER(TDateTime, GetTime, stTime)
-QV_IB_GETTER(TDateTime, GetTimestamp, stTimestamp)
+// The descriptor's conversion, for the types without a read of their own.
+#define QV_IB_CONVERTED(Type, Name, SqlType)                                            \
+    Type TDsInterbase6ResultSet::Name(int32_t ColumnIndex) {                            \
+        const int32_t field = Field(ColumnIndex, SqlType);                              \
+        const Type result = FSQLData->Name(field);                                      \
+        FLastWasNull = FSQLData->IsNull(field);                                         \
+        return result;                                                                  \
+    }
 
+QV_IB_GETTER(std::string, GetString, stString, PlainText, std::string)
+QV_IB_GETTER(int8_t, GetByte, stByte, PlainInteger, int64_t)
+QV_IB_GETTER(int16_t, GetShort, stShort, PlainInteger, int64_t)
+QV_IB_GETTER(int32_t, GetInt, stInteger, PlainInteger, int64_t)
+QV_IB_GETTER(int64_t, GetLong, stLong, PlainInteger, int64_t)
+QV_IB_GETTER(float, GetFloat, stFloat, PlainDouble, double)
+QV_IB_GETTER(double, GetDouble, stDouble, PlainDouble, double)
+QV_IB_CONVERTED(bool, GetBoolean, stBoolean)
+QV_IB_CONVERTED(long double, GetBigDecimal, stBigDecimal)
+QV_IB_CONVERTED(TByteDynArray, GetBytes, stBytes)
+QV_IB_CONVERTED(TDateTime, GetDate, stDate)
+QV_IB_CONVERTED(TDateTime, GetTime, stTime)
+QV_IB_CONVERTED(TDateTime, GetTimestamp, stTimestamp)
+
+#undef QV_IB_CONVERTED
 #undef QV_IB_GETTER
 
 IDsBlobPtr TDsInterbase6ResultSet::GetBlob(int32_t ColumnIndex) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
@@ -51,6 +52,10 @@ private:
     int32_t Field(int32_t ColumnIndex, TDsSQLType TargetType);
 
     bool FCachedBlob;
+    // Bit t of a column's entry: it converts to the SQL type t.
+    std::vector<uint32_t> FConvertible;
+    // The descriptor's variables, read directly for the common types.
+    const InterbaseClient::XSQLVAR* FVars = nullptr;
     ISC_STATUS FFetchStat = 0;
     std::string FCursorName;
     isc_stmt_handle FStatementHandle;

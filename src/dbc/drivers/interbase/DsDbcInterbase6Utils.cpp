@@ -100,21 +100,32 @@ TIscTm TmOfDateTime(TDateTime Value, int& msec) {
     return tm;
 }
 
-TDateTime DateOfTm(const TIscTm& tm) {
-    TDateTime date = 0;
-    if (!TryEncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, date)) return 0;
-    return date;
-}
-
-TDateTime TimeOfTm(const TIscTm& tm) {
-    TDateTime time = 0;
-    if (!TryEncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0, time)) return 0;
-    return time;
-}
-
 // The part of a second that a time of the client holds (units of 1/10000
 // second), in days.
 TDateTime FractionOfTime(ISC_TIME Time) { return (Time % 10000) / (10000.0 * 86400.0); }
+
+// The client's day number (days since 1858-11-17) as a date: what
+// decoding it into a calendar date and encoding that gives, without the
+// calendar. Days outside the years 1 to 9999 give 0.
+TDateTime DateOfIscDate(ISC_DATE Date) {
+    constexpr ISC_DATE FirstDay = -678575;  // 0001-01-01
+    constexpr ISC_DATE LastDay = 2973483;   // 9999-12-31
+    constexpr ISC_DATE DayOfDateZero = 15018;  // 1899-12-30
+    if (Date < FirstDay || Date > LastDay) return 0;
+    return static_cast<TDateTime>(Date - DayOfDateZero);
+}
+
+// The client's time of day (units of 1/10000 second) as a time, as
+// decoding it into hours, minutes and seconds and encoding those gives
+// (0 past the day's last second), with the part of a second added.
+TDateTime TimeOfIscTime(ISC_TIME Time) {
+    const ISC_TIME seconds = Time / 10000;
+    TDateTime time = 0;
+    if (!TryEncodeTime(static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                       static_cast<int>(seconds % 60), 0, time))
+        time = 0;
+    return time + FractionOfTime(Time);
+}
 
 // A text "yyyy-mm-dd" (optionally with a time after it) as a date-time;
 // false when it is no such date.
@@ -1112,11 +1123,15 @@ void TDsResultSQLDA::GrowToDescribed() {
 
 TDsVariant& TDsResultSQLDA::CacheEntry(int32_t Index) {
     if (static_cast<size_t>(Index) >= FCache.size()) FCache.resize(static_cast<size_t>(Index) + 1);
+    FCacheUsed = true;
     return FCache[static_cast<size_t>(Index)];
 }
 
 void TDsResultSQLDA::ClearCache() {
+    // Called for every row: only a row whose blobs were read has entries.
+    if (!FCacheUsed) return;
     for (TDsVariant& entry : FCache) entry = TDsVariant();
+    FCacheUsed = false;
 }
 
 void TDsResultSQLDA::RaiseConvertError(int32_t Index) {
@@ -1340,25 +1355,28 @@ TByteDynArray TDsResultSQLDA::GetBytes(int32_t Index) {
 TDateTime TDsResultSQLDA::GetTimestamp(int32_t Index) {
     const XSQLVAR& var = Var(Index);
     if (IsNull(Index)) return 0;
-    TIscTm tm{};
     switch (var.sqltype & ~1) {
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP stamp;
             std::memcpy(&stamp, var.sqldata, sizeof stamp);
-            FPlainDriver->isc_decode_date(reinterpret_cast<const ISC_QUAD*>(&stamp), &tm);
-            const TDateTime date = DateOfTm(tm);
-            const TDateTime time = TimeOfTm(tm) + FractionOfTime(stamp.timestamp_time);
+            const TDateTime date = DateOfIscDate(stamp.timestamp_date);
+            const TDateTime time = TimeOfIscTime(stamp.timestamp_time);
             return date >= 0 ? date + time : date - time;
         }
         case SQL_TYPE_TIME: {
             ISC_TIME time;
             std::memcpy(&time, var.sqldata, sizeof time);
-            FPlainDriver->isc_decode_sql_time(&time, &tm);
-            return TimeOfTm(tm) + FractionOfTime(time);
+            TIscTm tm{};
+            if (!FDecodesSqlTypes) FPlainDriver->isc_decode_sql_time(&time, &tm);  // raises
+            return TimeOfIscTime(time);
         }
-        case SQL_TYPE_DATE:
-            FPlainDriver->isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(var.sqldata), &tm);
-            return DateOfTm(tm);
+        case SQL_TYPE_DATE: {
+            ISC_DATE date;
+            std::memcpy(&date, var.sqldata, sizeof date);
+            TIscTm tm{};
+            if (!FDecodesSqlTypes) FPlainDriver->isc_decode_sql_date(&date, &tm);  // raises
+            return DateOfIscDate(date);
+        }
         default: return std::trunc(GetDouble(Index));
     }
 }

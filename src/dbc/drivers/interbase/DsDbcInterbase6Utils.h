@@ -308,6 +308,9 @@ private:
     int64_t NarrowFloat(int32_t Index, int64_t Whole, TDsSQLType Target);
 
     std::vector<TDsVariant> FCache;
+    bool FCacheUsed = false;
+    // The Interbase 5 client decodes no SQL dates and times (it raises).
+    const bool FDecodesSqlTypes = !std::dynamic_pointer_cast<IDsInterbase5PlainDriver>(FPlainDriver);
     std::string FTemp;
 };
 

@@ -142,6 +142,56 @@ TEST(ResultDescriptor, TextsBooleansNullsAndDates) {
     EXPECT_EQ(ErrorOf([&] { block->GetString(6); }), "Out of Range.");
 }
 
+// Dates and times are read without the client's calendar: they must equal
+// what its decoding and the calendar's encoding give, to the bit, at the ends
+// of the years 1 to 9999 and past them (0), before 1899-12-30 (a negative
+// date with the time subtracted) and past the day's last second.
+TEST(ResultDescriptor, DatesAndTimesAsTheClientDecodesThem) {
+    auto block = DescribedBlock<TDsResultSQLDA>(
+        {{SQL_TYPE_DATE, 0, 4}, {SQL_TYPE_TIME, 0, 4}, {SQL_TIMESTAMP, 0, 8}}, false);
+    const auto decoded = [](ISC_DATE Day, ISC_TIME Time) {
+        TIscTm tm{};
+        Client()->isc_decode_sql_date(&Day, &tm);
+        TDateTime date = 0, time = 0;
+        if (!TryEncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, date)) date = 0;
+        Client()->isc_decode_sql_time(&Time, &tm);
+        if (!TryEncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0, time)) time = 0;
+        time += (Time % 10000) / (10000.0 * 86400.0);
+        return std::pair{date, time};
+    };
+    const std::pair<ISC_DATE, ISC_TIME> cases[] = {
+        {-678575, 0},          {-678576, 1},          {0, 10000},
+        {15017, 863999999},    {15018, 0},            {15019, 450000005},
+        {60000, 123456789},    {2973483, 863999999},  {2973484, 5},
+        {-300000, 864000007},  {15018, 864000000}};
+    for (const auto& [day, time] : cases) {
+        Store(*block, 0, day);
+        Store(*block, 1, time);
+        Store(*block, 2, ISC_TIMESTAMP{day, time});
+        const auto [date, clock] = decoded(day, time);
+        SCOPED_TRACE(std::to_string(day) + " " + std::to_string(time));
+        EXPECT_EQ(block->GetTimestamp(0), date);
+        EXPECT_EQ(block->GetTimestamp(1), clock);
+        EXPECT_EQ(block->GetTimestamp(2), date >= 0 ? date + clock : date - clock);
+    }
+}
+
+// The Interbase 5 client has no SQL date and time types: reading one raises.
+TEST(ResultDescriptor, Interbase5ClientReadsNoSqlDatesOrTimes) {
+    static isc_db_handle db = 0;
+    static isc_tr_handle tr = 0;
+    TDsResultSQLDA block(std::make_shared<TDsInterbase5PlainDriver>(), &db, &tr);
+    block.GetXSQLDA()->sqld = 2;
+    block.GrowToDescribed();
+    block.GetXSQLDA()->sqlvar[0].sqltype = SQL_TYPE_DATE;
+    block.GetXSQLDA()->sqlvar[0].sqllen = 4;
+    block.GetXSQLDA()->sqlvar[1].sqltype = SQL_TYPE_TIME;
+    block.GetXSQLDA()->sqlvar[1].sqllen = 4;
+    block.AllocateVariableBuffers(false);
+    EXPECT_EQ(ErrorOf([&] { block.GetDate(0); }), "This version does not support isc_decode_sql_date");
+    EXPECT_EQ(ErrorOf([&] { block.GetTime(1); }), "This version does not support isc_decode_sql_time");
+}
+
 // A stream that claims 3 GiB and holds nothing.
 class HugeStream : public TStream {
 public:

@@ -79,6 +79,17 @@ inline void CheckValuesKeepEveryDigitByteAndMillisecond(const IDsConnectionPtr& 
             EXPECT_EQ(read->GetLong(6), 2);
         }
     }
+    // What the reader refuses: a conversion the column's type has not, a
+    // column beyond the row, and any read once closed.
+    EXPECT_EQ(ErrorOf([&] { read->GetDate(2); }),
+              "Convertion is not possible for column 2 from Double to Date");
+    EXPECT_EQ(ErrorOf([&] { read->GetBytes(1); }),
+              "Convertion is not possible for column 1 from Integer to Bytes");
+    for (int32_t column : {0, 8})
+        EXPECT_EQ(ErrorOf([&] { read->GetInt(column); }),
+                  "Column with index " + std::to_string(column) + " is not accessable");
+    read->Close();
+    EXPECT_EQ(ErrorOf([&] { read->GetString(1); }), "Operation is not allowed for closed dataset");
 
     // The cached reader keeps the bytes and milliseconds too.
     auto cached = Connection->CreateStatement()->ExecuteQuery("SELECT TM, TS, RAW FROM " + Table +

@@ -127,31 +127,43 @@ TEST_F(FirebirdEmbedded, TypedValuesRoundTrip) {
     for (int i = 2; i <= 15; ++i) insert->SetNull(i, stString);
     EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
 
-    auto rows = Connection->CreateStatement()->ExecuteQuery("SELECT * FROM IB_ITEMS ORDER BY ID");
-    ASSERT_TRUE(rows->Next());
-    EXPECT_EQ(rows->GetShort(2), -12345);
-    EXPECT_EQ(rows->GetLong(3), int64_t{1} << 50);
-    EXPECT_DOUBLE_EQ(rows->GetDouble(4), 1234567.89);
-    EXPECT_NEAR(static_cast<double>(rows->GetBigDecimal(5)), -98.7654, 1e-9);
-    EXPECT_DOUBLE_EQ(rows->GetDouble(6), 3.141592653589793);
-    EXPECT_FLOAT_EQ(rows->GetFloat(7), 2.5f);
-    EXPECT_EQ(rows->GetDate(8), date);
-    EXPECT_NEAR(rows->GetTime(9), time, 1e-8);
-    EXPECT_NEAR(rows->GetTimestamp(10), date + time, 1e-8);
-    EXPECT_EQ(rows->GetString(11), "ab");
-    EXPECT_EQ(rows->GetString(12), "ação 'quoted'");
-    EXPECT_EQ(rows->GetBlob(13)->GetString(), "a text blob");
-    EXPECT_EQ(rows->GetBlob(14)->GetString(), std::string("\0\1\2\xff", 4));
-    EXPECT_TRUE(rows->GetBoolean(15));
-    EXPECT_FALSE(rows->WasNull());
-    ASSERT_TRUE(rows->Next());
-    for (int i = 2; i <= 15; ++i) {
-        EXPECT_TRUE(rows->IsNull(i)) << i;
-        rows->GetString(i);
-        EXPECT_TRUE(rows->WasNull()) << i;
+    // Read back through the cached result set and through the native reader.
+    for (bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native" : "cached");
+        auto statement = Connection->CreateStatement();
+        if (native) statement->SetResultSetType(rtForwardOnly);
+        auto rows = statement->ExecuteQuery("SELECT * FROM IB_ITEMS ORDER BY ID");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetShort(2), -12345);
+        EXPECT_EQ(rows->GetLong(3), int64_t{1} << 50);
+        EXPECT_DOUBLE_EQ(rows->GetDouble(4), 1234567.89);
+        EXPECT_NEAR(static_cast<double>(rows->GetBigDecimal(5)), -98.7654, 1e-9);
+        EXPECT_DOUBLE_EQ(rows->GetDouble(6), 3.141592653589793);
+        EXPECT_FLOAT_EQ(rows->GetFloat(7), 2.5f);
+        EXPECT_EQ(rows->GetDate(8), date);
+        EXPECT_NEAR(rows->GetTime(9), time, 1e-8);
+        EXPECT_NEAR(rows->GetTimestamp(10), date + time, 1e-8);
+        EXPECT_EQ(rows->GetString(11), "ab");
+        EXPECT_EQ(rows->GetString(12), "ação 'quoted'");
+        EXPECT_EQ(rows->GetBlob(13)->GetString(), "a text blob");
+        EXPECT_EQ(rows->GetBlob(14)->GetString(), std::string("\0\1\2\xff", 4));
+        EXPECT_TRUE(rows->GetBoolean(15));
+        EXPECT_FALSE(rows->WasNull());
+        ASSERT_TRUE(rows->Next());
+        for (int i = 2; i <= 15; ++i) {
+            EXPECT_TRUE(rows->IsNull(i)) << i;
+            rows->GetString(i);
+            EXPECT_TRUE(rows->WasNull()) << i;
+        }
+        EXPECT_EQ(rows->GetShort(2), 0);
+        EXPECT_EQ(rows->GetLong(3), 0);
+        EXPECT_EQ(rows->GetDouble(6), 0);
+        EXPECT_EQ(rows->GetDate(8), 0);
+        EXPECT_TRUE(rows->WasNull());
+        EXPECT_FALSE(rows->Next());
     }
-    EXPECT_FALSE(rows->Next());
 
+    auto rows = Connection->CreateStatement()->ExecuteQuery("SELECT * FROM IB_ITEMS");
     auto meta = rows->GetMetadata();
     EXPECT_EQ(meta->GetColumnType(4), stDouble);  // NUMERIC(9,2), no digit lost
     EXPECT_EQ(meta->GetColumnType(5), stDouble);  // NUMERIC(15,4)

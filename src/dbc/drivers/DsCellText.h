@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "rtl/DateUtils.h"
+#include "dbc/DsSysUtils.h"
 
 namespace DsCellText {
 
@@ -105,51 +106,11 @@ inline bool ReadPlainDecimal(const char* Text, size_t Length, long double& Value
     return true;
 }
 
-// The eight bytes at Text xored with Template: digits against '0' become
-// 0..9, matching separators 0.
-inline bool DigitsAgainst(const char* Text, uint64_t Template, uint64_t Separators, uint64_t& Bytes) {
-    std::memcpy(&Bytes, Text, 8);
-    Bytes ^= Template;
-    // Every byte at most 9 (a byte above 9 reaches the high bit, or has it),
-    // and the separators exact.
-    return (((Bytes + 0x7676767676767676ull) | Bytes) & 0x8080808080808080ull) == 0 &&
-           (Bytes & Separators) == 0;
-}
-
-inline int Byte(uint64_t Bytes, int Index) { return static_cast<int>((Bytes >> (8 * Index)) & 0xFF); }
-
 // "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss", every field of digits, read as
 // AnsiSqlDateToDateTime reads it (a date outside the calendar gives 0, a
 // time out of range is left out).
 inline bool ReadPlainDateTime(const char* Text, size_t Length, TDateTime& Value) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    if (Length != 10 && Length != 19) return false;
-    // "yyyy-mm-" against "0000-00-", then "dd".
-    uint64_t date = 0, day = 0;
-    if (!DigitsAgainst(Text, 0x2D30302D30303030ull, 0xFF0000FF00000000ull, date)) return false;
-    uint16_t dayText;
-    std::memcpy(&dayText, Text + 8, 2);
-    day = dayText ^ 0x3030u;
-    if ((((day + 0x7676u) | day) & 0x8080u) != 0) return false;
-    const int year = Byte(date, 0) * 1000 + Byte(date, 1) * 100 + Byte(date, 2) * 10 + Byte(date, 3);
-    const int month = Byte(date, 5) * 10 + Byte(date, 6);
-    const int dayOfMonth = Byte(day, 0) * 10 + Byte(day, 1);
-    TDateTime result = 0, encoded = 0;
-    if (Length == 19) {
-        // " hh:nn:ss": "hh:nn:ss" against "00:00:00".
-        uint64_t time = 0;
-        if (Text[10] != ' ' || !DigitsAgainst(Text + 11, 0x30303A30303A3030ull, 0x0000FF0000FF0000ull, time))
-            return false;
-        if (TryEncodeDate(year, month, dayOfMonth, encoded)) result = encoded;
-        TDateTime moment = 0;
-        if (TryEncodeTime(Byte(time, 0) * 10 + Byte(time, 1), Byte(time, 3) * 10 + Byte(time, 4),
-                          Byte(time, 6) * 10 + Byte(time, 7), 0, moment))
-            result = result >= 0 ? result + moment : result - moment;
-    } else if (TryEncodeDate(year, month, dayOfMonth, encoded)) {
-        result = encoded;
-    }
-    Value = result;
-    return true;
+    return TryReadPlainSqlDateTime(std::string_view(Text, Length), Value);
 }
 
 }  // namespace DsCellText

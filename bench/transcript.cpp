@@ -6,10 +6,12 @@
 //              every cell into a std::string;
 //   Window     the application as the "Histórico Escolar" command leaves it
 //              once the search answered: TJan_Inicial::AbreHistorico for the
-//              student, the events that follow handled, and the window
-//              painted into an image (a grab renders every control, the
-//              grid's visible rows included).
-// Between rounds the window is closed again, untimed.
+//              student, then the events that follow handled, in which the
+//              window paints itself once as on screen (the offscreen
+//              platform paints into an image of its backing store; a paint
+//              of the grid is checked).
+// After the timed part the window is grabbed (the image of the last round
+// can be saved), its rows are summed and it is closed again.
 //
 // The data: the demo database (db/schema.sql, db/demo.sql) and a student of
 // its own with a full curriculum: SUBJECTS subjects over eight terms, most
@@ -50,7 +52,10 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <QEvent>
 #include <QImage>
+#include <QObject>
+#include <QWidget>
 
 #include "Rounds.h"
 #include "app/server/AppServerSupport.h"
@@ -280,13 +285,32 @@ TSums WindowSums() {
     return sums;
 }
 
+// Counts the paint events of a widget.
+class TPaintCounter : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) ++Count;
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+TPaintCounter GridPaints;
 QImage LastGrab;
 
-// Opens and paints the window; the image is kept.
+// Opens the window and lets the event loop paint it, as on screen (the
+// offscreen platform paints into its backing store); the grid must have
+// been painted.
 void OpenWindow() {
+    const int before = GridPaints.Count;
     Jan_Inicial->AbreHistorico(Student);
     if (!frmHistorico->GetVisible()) throw std::runtime_error("the transcript window did not open");
     Application->ProcessMessages();
+    if (GridPaints.Count == before) throw std::runtime_error("the transcript grid was not painted");
+}
+
+// The window as painted, grabbed after the timed part.
+void GrabWindow() {
     LastGrab = frmHistorico->GrabImage();
     if (LastGrab.isNull()) throw std::runtime_error("the transcript window gave no image");
 }
@@ -341,6 +365,7 @@ void Transcript(benchmark::State& State) {
             Bases->BD->SetPassword(SenhaTeste);
             Bases->BD->Connect();
             Jan_Inicial->Show();
+            frmHistorico->GridHistorico->GetWidget()->installEventFilter(&GridPaints);
 
             // The first opening computes the student's figures.
             const bool log = std::getenv("QUORVIA_BENCH_TRANSCRIPT_LOG") != nullptr;
@@ -369,6 +394,7 @@ void Transcript(benchmark::State& State) {
                     TSums sums = ways[w].Run();
                     times[w] = Since(start);
                     if (w == 1) {
+                        GrabWindow();
                         sums = WindowSums();
                         CloseWindow();
                     }

@@ -226,8 +226,8 @@ TfrmHistorico::TfrmHistorico(TComponent* AOwner) : TForm(AOwner) {
     AdicionaColuna(GridHistorico, "ANO", "Ano", 50);
     AdicionaColuna(GridHistorico, "TURMA", "Turma", 60);
     GridHistorico->SetPopupMenu(pmMenu);
-    GridHistorico->OnDrawColumnCell = [this](TObject* s, const TRect& r, int c, TColumn* col, TGridDrawState st) {
-        GridHistoricoDrawColumnCell(s, r, c, col, st);
+    GridHistorico->OnGetCellParams = [this](TObject* s, TField* f, TFont* fonte, TColor& fundo, bool destaque) {
+        GridHistoricoGetCellParams(s, f, fonte, fundo, destaque);
     };
 
     DBNavigator = CriaControle<TDBNavigator>(this, this, "DBNavigator", 8, 520, 128, 28);
@@ -526,18 +526,16 @@ void TfrmHistorico::DBEdit10Change(TObject* Sender) {
     }
 }
 
-void TfrmHistorico::GridHistoricoDrawColumnCell(TObject* Sender, const TRect& Rect, int DataCol, TColumn* Column,
-                                                TGridDrawState State) {
-    TCanvas* canvas = GridHistorico->GetCanvas();
-    if (State.Contains(gdSelected)) {
-        canvas->GetBrush()->SetColor(clHighlight);
-        canvas->GetFont()->SetColor(clWhite);
-    } else {
-        TField* status = Bases->Query2->FindField("STATUS");
-        TColor cor;
-        if (status && CorDaSituacao(status->GetAsString(), cor)) canvas->GetBrush()->SetColor(cor);
+void TfrmHistorico::GridHistoricoGetCellParams(TObject* Sender, TField* Field, TFont* AFont, TColor& Background,
+                                               bool Highlight) {
+    if (Highlight) {
+        Background = clHighlight;
+        AFont->SetColor(clWhite);
+        return;
     }
-    GridHistorico->DefaultDrawColumnCell(Rect, DataCol, Column, State);
+    TField* status = Bases->Query2->FindField("STATUS");
+    TColor cor;
+    if (status && CorDaSituacao(status->GetAsString(), cor)) Background = cor;
 }
 
 void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {

@@ -119,8 +119,10 @@ public:
     void DBEdit1Change(TObject* Sender);
     void DBEdit3Change(TObject* Sender);
     void DBEdit10Change(TObject* Sender);
-    void GridHistoricoDrawColumnCell(TObject* Sender, const TRect& Rect, int DataCol, TColumn* Column,
-                                     TGridDrawState State);
+    // The colours of a grid cell: the selection's for the highlighted row,
+    // else the row's result colour (the grid draws the cell with them).
+    void GridHistoricoGetCellParams(TObject* Sender, TField* Field, TFont* AFont, TColor& Background,
+                                    bool Highlight);
     void pmOrdemDefaultClick(TObject* Sender);
     void BitBtn1Click(TObject* Sender);
     void BitBtn2Click(TObject* Sender);

@@ -650,6 +650,13 @@ void TXcDBGrid::PaintColumnCell(const TRect& rect, int dataCol, TColumn* column,
     TCustomDBGrid::PaintColumnCell(rect, dataCol, column, state);
 }
 
+bool TXcDBGrid::PaintColumnCellCovers() const {
+    // Default drawing fills the cell with the brush (the glyph's background
+    // or the text's box) before drawing on it; only a solid brush hides
+    // what was under it.
+    return FDefaultDrawing && GetCanvas()->GetBrush()->GetStyle() == TBrushStyle::bsSolid;
+}
+
 void TXcDBGrid::PaintControl() {
     TCustomDBGrid::PaintControl();
     if (!IsDesigning() && TCustomDBGrid::GetOptions().Contains(dgRowSelect) && FDefaultDrawing && Focused()) {

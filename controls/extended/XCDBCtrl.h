@@ -99,6 +99,7 @@ protected:
     void HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void HandleTopLeftChange() override;
     void PaintColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state) override;
+    bool PaintColumnCellCovers() const override;
     void PaintDataCell(const TRect& rect, TField* field, TGridDrawState state) override {}
     void WMChar(TMessage& message) override;
     void WMCancelMode(TMessage& message) override;

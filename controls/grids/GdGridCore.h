@@ -343,6 +343,8 @@ protected:
     bool CanShowEditor() override;
     void PaintCell(int col, int row, const TRect& rect, TGridDrawState state) override;
     void PaintColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state) override;
+    // A column without a field is left as the base grid paints it.
+    bool PaintColumnCellCovers() const override { return false; }
     void HandleLayoutChange() override;
     void HandleLinkActive(bool value) override;
     void HandleDataScroll(int distance) override;

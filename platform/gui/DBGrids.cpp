@@ -1116,7 +1116,7 @@ void TCustomDBGrid::PaintCell(int col, int row, const TRect& rect, TGridDrawStat
             canvas->GetFont()->SetColor(clHighlightText);
         }
         if (!GetEnabled()) canvas->GetFont()->SetColor(clGrayText);
-        if (GetDefaultDrawing()) WriteCellText(rect, 2, 2, value, column->GetAlignment());
+        if (GetDefaultDrawing() && !PaintColumnCellCovers()) WriteCellText(rect, 2, 2, value, column->GetAlignment());
         if (FColumns->GetState() == csDefault) PaintDataCell(rect, field, state);
         PaintColumnCell(rect, dataCol, column, state);
     } catch (...) {

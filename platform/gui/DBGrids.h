@@ -319,6 +319,10 @@ protected:
     void PaintCell(int col, int row, const TRect& rect, TGridDrawState state) override;
     // The data cell's own painting: fires OnDrawColumnCell.
     virtual void PaintColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state);
+    // True when PaintColumnCell covers the whole cell again with an opaque
+    // fill: the cell's default text is then not written before it, as it
+    // would never show.
+    virtual bool PaintColumnCellCovers() const { return false; }
     // Fires OnDrawDataCell (for default columns).
     virtual void PaintDataCell(const TRect& rect, TField* field, TGridDrawState state);
     virtual bool IsCellHighlighted(int col, int row, const std::string& value, TGridDrawState state);

@@ -150,6 +150,7 @@ void TFont::Assign(const TPersistent* source) {
         // The same point size on a device of another resolution.
         FHeight = PixelsPerInch == font->PixelsPerInch ? font->FHeight
                                                        : -MulDiv(font->GetSize(), PixelsPerInch, 72);
+        FQtFontMade = false;
         Changed();
         return;
     }
@@ -159,6 +160,7 @@ void TFont::Assign(const TPersistent* source) {
 void TFont::SetName(const std::string& value) {
     if (value.empty() || value == FName) return;
     FName = value;
+    FQtFontMade = false;
     Changed();
 }
 
@@ -169,6 +171,7 @@ void TFont::SetSize(int value) { SetHeight(-MulDiv(value, PixelsPerInch, 72)); }
 void TFont::SetHeight(int value) {
     if (value == FHeight) return;
     FHeight = value;
+    FQtFontMade = false;
     Changed();
 }
 
@@ -181,6 +184,7 @@ void TFont::SetColor(TColor value) {
 void TFont::SetStyle(TFontStyles value) {
     if (value == FStyle) return;
     FStyle = value;
+    FQtFontMade = false;
     Changed();
 }
 
@@ -193,6 +197,7 @@ void TFont::SetCharset(TFontCharset value) {
 void TFont::SetPitch(TFontPitch value) {
     if (value == FPitch) return;
     FPitch = value;
+    FQtFontMade = false;
     Changed();
 }
 
@@ -206,6 +211,7 @@ void TFont::SetOrientation(int value) {
 
 QFont TFont::ToQFont() const {
     EnsureQtApplication();
+    if (FQtFontMade) return FQtFont;
     QFont font(QString::fromStdString(FName));
     // A positive height counts the internal leading as well; the character
     // height is then about seven eighths of it.
@@ -216,6 +222,8 @@ QFont TFont::ToQFont() const {
     font.setUnderline(FStyle.Contains(TFontStyle::fsUnderline));
     font.setStrikeOut(FStyle.Contains(TFontStyle::fsStrikeOut));
     if (FPitch == TFontPitch::fpFixed) font.setFixedPitch(true);
+    FQtFont = font;
+    FQtFontMade = true;
     return font;
 }
 
@@ -549,6 +557,13 @@ void TextLineOn(HDC dc, int x, int y, const std::string& text, int orientation, 
         QPainterPath glyphs;
         glyphs.addText(QPointF(0, fm.ascent()), dc->font(), s);
         state->Outline->addPath(turn.map(glyphs));
+        return;
+    }
+    if (orientation == 0 && dc->transform().type() <= QTransform::TxTranslate) {
+        // Level text on a painter that at most shifts: the same pixels
+        // without a turned copy of its state.
+        if (background) dc->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), *background);
+        dc->drawText(QPoint(x, y + fm.ascent()), s);
         return;
     }
     dc->save();

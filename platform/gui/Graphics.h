@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QImage>
 
 #include "rtl/Classes.h"
@@ -148,10 +149,13 @@ public:
     void SetOrientation(int value);
     int PixelsPerInch = 96;
 
-    // The Qt font for a device with the font's PixelsPerInch.
+    // The Qt font for a device with the font's PixelsPerInch (made once
+    // until the name, height, style or pitch change).
     QFont ToQFont() const;
 
 private:
+    mutable QFont FQtFont;
+    mutable bool FQtFontMade = false;
     std::string FName;
     int FHeight;
     TColor FColor = clWindowText;

@@ -83,6 +83,33 @@ TEST_F(HistoricoTest, OpeningComputesMissingFiguresAndListsHistoryWithCompulsory
     ExecutaSQLTeste("DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT201'");
 }
 
+TEST_F(HistoricoTest, GridRowsArePaintedInTheirResultColourAndTheCurrentRowHighlighted) {
+    Jan_Inicial->AbreHistorico("23C003");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    Application->ProcessMessages();
+    TXcDBGrid* grade = frmHistorico->GridHistorico;
+    const QImage imagem = SaveGrab(grade, "app-historico-grade-23C003");
+    // Grid rows from 1 (the titles are row 0); the name column is column 1.
+    struct Caso {
+        int Linha;
+        const char* Codigo;
+        TColor Fundo;
+    };
+    const Caso casos[] = {
+        {1, "MAT101", ColorToRGB(clHighlight)},  // the current row
+        {2, "FIS101", 0xCCFFCC},                 // passed
+        {4, "MAT110", ColorToRGB(clWindow)},     // not taken: the column's colour
+        {6, "DCC102", 0xE1E1E1},                 // locked
+    };
+    const std::vector<std::string> codigos = Coluna("COD_DISC");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Codigo);
+        ASSERT_EQ(codigos.at(static_cast<size_t>(caso.Linha - 1)), caso.Codigo);
+        const TRect celula = grade->CellRect(1, caso.Linha);
+        EXPECT_EQ(PixelAt(imagem, celula.Right - 3, celula.Bottom - 2), caso.Fundo);
+    }
+}
+
 TEST_F(HistoricoTest, CurrentRowDecidesColoursAndCommands) {
     Cod_Estagio = "EST900";
     Jan_Inicial->AbreHistorico("23C001");

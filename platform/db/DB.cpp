@@ -185,6 +185,7 @@ void TDataSet::CloseDataSet() {
     FActive = false;
     SetState(dsInactive);
     FreeFieldBuffers();
+    for (int i = 0; i < FFields->GetCount(); ++i) FFields->GetField(i)->SetRecordSlot(0, fskNone);
     ReleaseBuffers();
     CloseCursor();
     BindFields(false);

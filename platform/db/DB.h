@@ -134,6 +134,7 @@ enum TFieldSlotKind : uint8_t {
     fskValue,     // the field's exchange value, GetDataSize bytes
     fskText,      // a zero-terminated text (string fields)
     fskDateTime,  // a TDateTime, converted to the field's exchange value
+    fskStream,    // a blob: a set null byte means null and no data; else ask
 };
 
 enum TDataSetState : uint8_t {
@@ -430,6 +431,9 @@ protected:
     // while browsing.
     template <typename T>
     bool GetNumberData(T& value) const;
+    // The field's slot in the active record while the dataset browses; null
+    // without a slot or a record (or while validating).
+    const uint8_t* BrowsedSlot() const;
     // A setting that controls show changed.
     void PropertyChanged(bool layoutAffected);
     void CheckInactive() const;
@@ -462,9 +466,6 @@ private:
     TFieldSlotKind FSlotKind = fskNone;
     int32_t FSlotOffset = 0;
     int32_t FSlotSize = 0;
-    // The field's slot in the active record while the dataset browses; null
-    // without a slot or a record (or while validating).
-    const uint8_t* BrowsedSlot() const;
 };
 
 class TStringField : public TField {
@@ -638,6 +639,8 @@ public:
 protected:
     TDateTimeField(TComponent* owner, TFieldType type);
     int32_t GetDefaultWidth() const override { return 18; }
+    // The value as a moment; false for null.
+    bool ReadMoment(TDateTime& value) const;
 };
 
 class TDateField : public TDateTimeField {
@@ -1245,6 +1248,9 @@ protected:
     // Copies source to dest, to the OEM code page or from it; answers the
     // length of source.
     virtual int TranslateText(std::string_view source, std::string& dest, bool toOem);
+    // Whether TranslateText may change a text; fields take the texts of a
+    // dataset that says not as they are.
+    virtual bool TranslatesText() const { return true; }
 
     // --- Row operations
     virtual void BeginRowEdit() {}

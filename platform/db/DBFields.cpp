@@ -332,7 +332,8 @@ void CopySlotValue(const uint8_t* slot, bool present, void* buffer) {
 bool TField::GetData(void* buffer, bool nativeFormat) const {
     if (const uint8_t* slot = BrowsedSlot()) {
         const bool present = slot[0] == 0;
-        if (!buffer) return present;
+        // A present blob may still read as empty: the dataset says.
+        if (FSlotKind == fskStream ? !present : !buffer) return present;
         switch (FSlotKind) {
             case fskValue:
                 // A null value reads as zero bytes.
@@ -410,15 +411,18 @@ void TField::FocusControl() {
 }
 
 std::string TField::Transliterated(std::string_view text, bool toOem) const {
+    if (!FTransliterate || !FDataSet || !FDataSet->TranslatesText()) return std::string(text);
     std::string result;
-    if (FTransliterate && FDataSet)
-        FDataSet->TranslateText(text, result, toOem);
-    else
-        result.assign(text);
+    FDataSet->TranslateText(text, result, toOem);
     return result;
 }
 
 bool TField::ReadBlobContent(std::string& data) const {
+    if (FSlotKind == fskStream)
+        if (const uint8_t* slot = BrowsedSlot(); slot && slot[0] != 0) {
+            data.clear();
+            return true;
+        }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
     return FDataSet->ReadBlobData(const_cast<TField*>(this), data);
 }
@@ -905,29 +909,49 @@ Variant TBooleanField::GetAsVariant() const {
 // ---------------------------------------------------------------------------
 // Date and time fields
 
-namespace {
-
-// Reads the field's native date, time or date-time value.
-bool ReadDateTime(const TField* field, TDateTime& value) {
+// Reads the field's native date, time or date-time value: a moment kept in
+// a slot goes through the exchange value's precision as GetData gives it.
+bool TDateTimeField::ReadMoment(TDateTime& value) const {
     TTimeStamp stamp;
-    switch (field->GetDataType()) {
+    if (GetRecordSlotKind() == fskDateTime)
+        if (const uint8_t* slot = BrowsedSlot()) {
+            if (slot[0] != 0) return false;
+            TDateTime moment;
+            std::memcpy(&moment, slot + 1, sizeof(moment));
+            switch (GetDataType()) {
+                case ftDate:
+                    stamp.Date = DateTimeToTimeStamp(moment).Date;
+                    stamp.Time = 0;
+                    break;
+                case ftTime:
+                    stamp.Date = DateDelta;
+                    stamp.Time = DateTimeToTimeStamp(moment).Time;
+                    break;
+                default:
+                    value = MSecsToDateTime(DateTimeToMSecs(moment));
+                    return true;
+            }
+            value = TimeStampToDateTime(stamp);
+            return true;
+        }
+    switch (GetDataType()) {
         case ftDate: {
             int32_t days = 0;
-            if (!field->GetData(&days)) return false;
+            if (!GetData(&days)) return false;
             stamp.Date = days;
             stamp.Time = 0;
             break;
         }
         case ftTime: {
             int32_t msecs = 0;
-            if (!field->GetData(&msecs)) return false;
+            if (!GetData(&msecs)) return false;
             stamp.Date = DateDelta;
             stamp.Time = msecs;
             break;
         }
         default: {
             double msecs = 0;
-            if (!field->GetData(&msecs)) return false;
+            if (!GetData(&msecs)) return false;
             value = MSecsToDateTime(msecs);
             return true;
         }
@@ -935,6 +959,8 @@ bool ReadDateTime(const TField* field, TDateTime& value) {
     value = TimeStampToDateTime(stamp);
     return true;
 }
+
+namespace {
 
 void WriteDateTime(TField* field, TDateTime value) {
     switch (field->GetDataType()) {
@@ -966,7 +992,7 @@ TTimeField::TTimeField(TComponent* owner) : TDateTimeField(owner, ftTime) {}
 
 TDateTime TDateTimeField::GetAsDateTime() const {
     TDateTime value = 0;
-    return ReadDateTime(this, value) ? value : 0;
+    return ReadMoment(value) ? value : 0;
 }
 void TDateTimeField::SetAsDateTime(TDateTime value) { WriteDateTime(this, value); }
 double TDateTimeField::GetAsFloat() const { return GetAsDateTime(); }
@@ -974,7 +1000,7 @@ void TDateTimeField::SetAsFloat(double value) { SetAsDateTime(value); }
 
 std::string TDateTimeField::GetAsString() const {
     TDateTime value = 0;
-    if (!ReadDateTime(this, value)) return {};
+    if (!ReadMoment(value)) return {};
     switch (GetDataType()) {
         case ftDate:
             return DateToStr(value);
@@ -1004,7 +1030,7 @@ void TDateTimeField::SetAsString(const std::string& value) {
 
 Variant TDateTimeField::GetAsVariant() const {
     TDateTime value = 0;
-    if (!ReadDateTime(this, value)) return Variant::Null();
+    if (!ReadMoment(value)) return Variant::Null();
     return Variant::FromDate(value);
 }
 

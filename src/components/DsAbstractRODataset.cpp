@@ -869,10 +869,11 @@ void TDsAbstractRODataset::SetFieldRecordSlots(bool Clear) {
             default:
                 break;
         }
-        // A stream reads as null also when it is empty: only ReadFieldData knows.
+        // A present stream reads as null also when it is empty: only
+        // ReadFieldData knows.
         if (IsBlobType(field->GetDataType()) || columnType == stAsciiStream ||
             columnType == stUnicodeStream || columnType == stBinaryStream)
-            kind = fskNone;
+            kind = fskStream;
         field->SetRecordSlot(RowHeaderSize + FRowAccessor->GetColumnOffset(column), kind);
     }
 }

@@ -204,6 +204,7 @@ protected:
     // What a reading blob stream would hold, without the stream.
     bool ReadBlobData(TField* Field, std::string& Data) override;
     int TranslateText(std::string_view Source, std::string& Dest, bool ToOem) override;
+    bool TranslatesText() const override { return FOptions.Contains(doOemTranslate); }
 
     // A read-only dataset refuses to store rows.
     void PostRecord() override;

@@ -190,15 +190,16 @@ TEST_F(DsQueryTest, BrowsingReadsTheRecordAsTheDatasetDoes) {
                              {"W", stUnicodeString, 8},
                              {"SH", stShort},
                              {"M", stAsciiStream},
+                             {"BL", stBinaryStream},
                              {"BY", stBytes, 4}},
                             {{DInt(-42), DText("abcd"), DFloat(-0.1), DBool(false), DDate(moment),
                               DDate(moment), DDate(moment), DInt(-5000000000LL), DWide(u"ação"),
-                              DInt(32767), DText(""), DText("ab")},
+                              DInt(32767), DText(""), DText(std::string("\0\1", 2)), DText("ab")},
                              {DNull(), DNull(), DNull(), DNull(), DNull(), DNull(), DNull(),
-                              DNull(), DNull(), DNull(), DNull(), DNull()},
+                              DNull(), DNull(), DNull(), DNull(), DNull(), DNull()},
                              {DInt(0), DText(""), DFloat(1e300), DBool(true),
                               DDate(-700000.5), DDate(-1.25), DDate(0.999999999), DInt(0),
-                              DWide(u""), DInt(-32768), DText("memo"), DText("")}});
+                              DWide(u""), DInt(-32768), DText("memo"), DText(""), DText("")}});
     // Every reading, or the error it raises.
     const auto read = [](TField* Field) {
         std::string values;

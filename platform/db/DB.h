@@ -23,7 +23,9 @@
 //   blob types: no exchange value; reading only answers "not empty", the
 //   data goes through OpenBlobStream.
 // A null destination asks only whether the value is not null; a null source
-// writes null.
+// writes null. A dataset that keeps a field's value at one place of every
+// record buffer may tell the field so (TField::SetRecordSlot): while the
+// dataset browses, the field then reads the active record there itself.
 #pragma once
 
 #include <cstdint>

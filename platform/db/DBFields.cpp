@@ -454,7 +454,15 @@ bool TField::ReadTextView(std::string_view& text) const {
     return !FValidating && FDataSet->ReadFieldTextView(const_cast<TField*>(this), text);
 }
 
-bool TField::IsNull() const { return !GetData(nullptr); }
+bool TField::IsNull() const {
+    // A set null byte in a slot answers at once; a present blob may still be
+    // empty, which GetData asks the dataset about.
+    if (const uint8_t* slot = BrowsedSlot()) {
+        if (slot[0] != 0) return true;
+        if (FSlotKind != fskStream) return false;
+    }
+    return !GetData(nullptr);
+}
 
 void TField::Clear() { SetData(nullptr); }
 

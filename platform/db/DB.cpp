@@ -185,6 +185,7 @@ void TDataSet::CloseDataSet() {
     FActive = false;
     SetState(dsInactive);
     FreeFieldBuffers();
+    for (int i = 0; i < FFields->GetCount(); ++i) FFields->GetField(i)->SetRecordSlot(0, fskNone);
     ReleaseBuffers();
     CloseCursor();
     BindFields(false);
@@ -326,10 +327,14 @@ bool TDataSet::GetNextRecord() {
     TGetResult result = FetchRecord(FBuffers[slot], gmNext, true);
     FCurrentRecord = -1;
     if (result != grOK) return false;
-    if (full)
-        std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.end());   // the first leaves
-    else
+    if (full) {
+        // The first leaves: the others move down one, the fetched one last.
+        TRecordBuffer first = FBuffers.front();
+        std::move(FBuffers.begin() + 1, FBuffers.end(), FBuffers.begin());
+        FBuffers.back() = first;
+    } else {
         ++FRecordCount;
+    }
     return true;
 }
 

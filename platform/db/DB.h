@@ -23,7 +23,9 @@
 //   blob types: no exchange value; reading only answers "not empty", the
 //   data goes through OpenBlobStream.
 // A null destination asks only whether the value is not null; a null source
-// writes null.
+// writes null. A dataset that keeps a field's value at one place of every
+// record buffer may tell the field so (TField::SetRecordSlot): while the
+// dataset browses, the field then reads the active record there itself.
 #pragma once
 
 #include <cstdint>
@@ -125,6 +127,17 @@ enum TFieldType : uint8_t {
 const char* FieldTypeName(TFieldType type);
 
 enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc };
+
+// What a field's slot in the dataset's record buffers holds after its null
+// byte (see TField::SetRecordSlot).
+enum TFieldSlotKind : uint8_t {
+    fskNone,      // no slot: every read asks the dataset
+    fskNullByte,  // only whether the value is null is read there
+    fskValue,     // the field's exchange value, GetDataSize bytes
+    fskText,      // a zero-terminated text (string fields)
+    fskDateTime,  // a TDateTime, converted to the field's exchange value
+    fskStream,    // a blob: a set null byte means null and no data; else ask
+};
 
 enum TDataSetState : uint8_t {
     dsInactive,
@@ -380,6 +393,15 @@ public:
     // dataset's state: the dataset's WriteFieldData does.
     bool GetData(void* buffer, bool nativeFormat = true) const;
     void SetData(const void* buffer, bool nativeFormat = true);
+    // Where the dataset keeps this field's value in every one of its record
+    // buffers: at Offset, a null byte (non-zero: null) followed by what Kind
+    // says. While the dataset browses, GetData, IsNull and the text of a
+    // string field read the active record's value from there instead of
+    // asking the dataset; the dataset gives a slot only where its
+    // ReadFieldData would read the same, and takes it back (fskNone) before
+    // its buffers change layout. Closing the dataset takes it back too.
+    void SetRecordSlot(int32_t offset, TFieldSlotKind kind);
+    TFieldSlotKind GetRecordSlotKind() const { return FSlotKind; }
     // Runs OnValidate with the proposed value readable through the field.
     void Validate(const void* buffer);
     // Fires OnChange.
@@ -407,6 +429,13 @@ protected:
     // The dataset's ReadFieldTextView for this field; false while the field
     // validates a proposed value, which GetData gives.
     bool ReadTextView(std::string_view& text) const;
+    // GetData of a number's exchange value, read in place from a value slot
+    // while browsing.
+    template <typename T>
+    bool GetNumberData(T& value) const;
+    // The field's slot in the active record while the dataset browses; null
+    // without a slot or a record (or while validating).
+    const uint8_t* BrowsedSlot() const;
     // A setting that controls show changed.
     void PropertyChanged(bool layoutAffected);
     void CheckInactive() const;
@@ -435,6 +464,10 @@ private:
     std::string FLookupResultField;
     bool FValidating = false;
     const void* FValueBuffer = nullptr;
+    // The record slot (SetRecordSlot); FSlotSize is the exchange size of fskValue.
+    TFieldSlotKind FSlotKind = fskNone;
+    int32_t FSlotOffset = 0;
+    int32_t FSlotSize = 0;
 };
 
 class TStringField : public TField {
@@ -608,6 +641,8 @@ public:
 protected:
     TDateTimeField(TComponent* owner, TFieldType type);
     int32_t GetDefaultWidth() const override { return 18; }
+    // The value as a moment; false for null.
+    bool ReadMoment(TDateTime& value) const;
 };
 
 class TDateField : public TDateTimeField {
@@ -1215,6 +1250,9 @@ protected:
     // Copies source to dest, to the OEM code page or from it; answers the
     // length of source.
     virtual int TranslateText(std::string_view source, std::string& dest, bool toOem);
+    // Whether TranslateText may change a text; fields take the texts of a
+    // dataset that says not as they are.
+    virtual bool TranslatesText() const { return true; }
 
     // --- Row operations
     virtual void BeginRowEdit() {}

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "db/DB.h"
 #include "db/DBConsts.h"
@@ -139,6 +140,7 @@ void TFields::Remove(TField* field) {
     int index = IndexOf(field);
     if (index >= 0) FList.erase(FList.begin() + index);
     field->FDataSet = nullptr;
+    field->FSlotKind = fskNone;
 }
 
 void TFields::Move(TField* field, int index) {
@@ -277,7 +279,94 @@ void TField::PropertyChanged(bool layoutAffected) {
         FDataSet->DataEvent(layoutAffected ? deLayoutChange : deDataSetChange);
 }
 
+void TField::SetRecordSlot(int32_t offset, TFieldSlotKind kind) {
+    FSlotKind = FDataSet && offset >= 0 ? kind : fskNone;
+    FSlotOffset = offset;
+    FSlotSize = kind == fskValue ? std::max(GetDataSize(), 0) : 0;
+}
+
+// Every read of a field with a slot starts here: kept inline.
+[[gnu::always_inline]] inline const uint8_t* TField::BrowsedSlot() const {
+    if (FSlotKind == fskNone || FValidating) return nullptr;
+    const TDataSet& dataSet = *FDataSet;
+    const int record = dataSet.FActiveRecord;
+    if (dataSet.FState != dsBrowse || record < 0 || record >= dataSet.FRecordCount ||
+        static_cast<size_t>(record) >= dataSet.FBuffers.size())
+        return nullptr;
+    return dataSet.FBuffers[static_cast<size_t>(record)] + FSlotOffset;
+}
+
+namespace {
+
+// The exchange value of a date, time or date-time field for a moment.
+void DateTimeToExchange(TFieldType type, TDateTime value, void* buffer) {
+    switch (type) {
+        case ftDate: {
+            const int32_t days = DateTimeToTimeStamp(value).Date;
+            std::memcpy(buffer, &days, sizeof(days));
+            break;
+        }
+        case ftTime: {
+            const int32_t msecs = DateTimeToTimeStamp(value).Time;
+            std::memcpy(buffer, &msecs, sizeof(msecs));
+            break;
+        }
+        default: {
+            const double msecs = DateTimeToMSecs(value);
+            std::memcpy(buffer, &msecs, sizeof(msecs));
+            break;
+        }
+    }
+}
+
+template <size_t Size>
+void CopySlotValue(const uint8_t* slot, bool present, void* buffer) {
+    if (present)
+        std::memcpy(buffer, slot + 1, Size);
+    else
+        std::memset(buffer, 0, Size);
+}
+
+}   // namespace
+
 bool TField::GetData(void* buffer, bool nativeFormat) const {
+    if (const uint8_t* slot = BrowsedSlot()) {
+        const bool present = slot[0] == 0;
+        // A present blob may still read as empty: the dataset says.
+        if (FSlotKind == fskStream ? !present : !buffer) return present;
+        switch (FSlotKind) {
+            case fskValue:
+                // A null value reads as zero bytes.
+                switch (FSlotSize) {
+                    case 2: CopySlotValue<2>(slot, present, buffer); break;
+                    case 4: CopySlotValue<4>(slot, present, buffer); break;
+                    case 8: CopySlotValue<8>(slot, present, buffer); break;
+                    default:
+                        if (present)
+                            std::memcpy(buffer, slot + 1, static_cast<size_t>(FSlotSize));
+                        else
+                            std::memset(buffer, 0, static_cast<size_t>(FSlotSize));
+                }
+                return present;
+            case fskText: {
+                if (!present) return false;
+                const auto* text = reinterpret_cast<const char*>(slot + 1);
+                const size_t length = strnlen(text, static_cast<size_t>(std::max(FSize, 0)));
+                std::memcpy(buffer, text, length);
+                static_cast<char*>(buffer)[length] = '\0';
+                return true;
+            }
+            case fskDateTime: {
+                if (!present) return false;
+                TDateTime value;
+                std::memcpy(&value, slot + 1, sizeof(value));
+                DateTimeToExchange(FDataType, value, buffer);
+                return true;
+            }
+            default:
+                break;
+        }
+    }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
     if (FValidating) {
         if (!FValueBuffer) return false;
@@ -322,25 +411,58 @@ void TField::FocusControl() {
 }
 
 std::string TField::Transliterated(std::string_view text, bool toOem) const {
+    if (!FTransliterate || !FDataSet || !FDataSet->TranslatesText()) return std::string(text);
     std::string result;
-    if (FTransliterate && FDataSet)
-        FDataSet->TranslateText(text, result, toOem);
-    else
-        result.assign(text);
+    FDataSet->TranslateText(text, result, toOem);
     return result;
 }
 
 bool TField::ReadBlobContent(std::string& data) const {
+    if (FSlotKind == fskStream)
+        if (const uint8_t* slot = BrowsedSlot(); slot && slot[0] != 0) {
+            data.clear();
+            return true;
+        }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
     return FDataSet->ReadBlobData(const_cast<TField*>(this), data);
 }
 
+template <typename T>
+[[gnu::always_inline]] inline bool TField::GetNumberData(T& value) const {
+    static_assert(std::is_arithmetic_v<T>);
+    if (FSlotKind == fskValue && FSlotSize == static_cast<int32_t>(sizeof(T)))
+        if (const uint8_t* slot = BrowsedSlot()) {
+            if (slot[0] != 0) {
+                value = 0;
+                return false;
+            }
+            std::memcpy(&value, slot + 1, sizeof(T));
+            return true;
+        }
+    return GetData(&value);
+}
+
 bool TField::ReadTextView(std::string_view& text) const {
+    if (FSlotKind == fskText)
+        if (const uint8_t* slot = BrowsedSlot()) {
+            const auto* value = reinterpret_cast<const char*>(slot + 1);
+            text = slot[0] != 0 ? std::string_view()
+                                : std::string_view(value, strnlen(value, static_cast<size_t>(std::max(FSize, 0))));
+            return true;
+        }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
     return !FValidating && FDataSet->ReadFieldTextView(const_cast<TField*>(this), text);
 }
 
-bool TField::IsNull() const { return !GetData(nullptr); }
+bool TField::IsNull() const {
+    // A set null byte in a slot answers at once; a present blob may still be
+    // empty, which GetData asks the dataset about.
+    if (const uint8_t* slot = BrowsedSlot()) {
+        if (slot[0] != 0) return true;
+        if (FSlotKind != fskStream) return false;
+    }
+    return !GetData(nullptr);
+}
 
 void TField::Clear() { SetData(nullptr); }
 
@@ -564,19 +686,19 @@ bool TIntegerField::ReadInteger(int64_t& value) const {
     switch (GetDataType()) {
         case ftSmallint: {
             int16_t data = 0;
-            if (!GetData(&data)) return false;
+            if (!GetNumberData(data)) return false;
             value = data;
             return true;
         }
         case ftWord: {
             uint16_t data = 0;
-            if (!GetData(&data)) return false;
+            if (!GetNumberData(data)) return false;
             value = data;
             return true;
         }
         default: {
             int32_t data = 0;
-            if (!GetData(&data)) return false;
+            if (!GetNumberData(data)) return false;
             value = data;
             return true;
         }
@@ -656,12 +778,12 @@ TLargeintField::TLargeintField(TComponent* owner) : TNumericField(owner) {
 
 int64_t TLargeintField::GetAsLargeInt() const {
     int64_t value = 0;
-    return GetData(&value) ? value : 0;
+    return GetNumberData(value) ? value : 0;
 }
 void TLargeintField::SetAsLargeInt(int64_t value) { SetData(&value); }
 std::string TLargeintField::GetAsString() const {
     int64_t value = 0;
-    return GetData(&value) ? IntToStr(value) : std::string();
+    return GetNumberData(value) ? IntToStr(value) : std::string();
 }
 void TLargeintField::SetAsString(const std::string& value) {
     if (IsBlank(value))
@@ -684,7 +806,7 @@ void TLargeintField::SetAsFloat(double value) {
 
 Variant TLargeintField::GetAsVariant() const {
     int64_t value = 0;
-    if (!GetData(&value)) return Variant::Null();
+    if (!GetNumberData(value)) return Variant::Null();
     return Variant(static_cast<long long>(value));
 }
 
@@ -698,7 +820,7 @@ void TFloatField::SetCurrency(bool value) {
 
 double TFloatField::GetAsFloat() const {
     double value = 0;
-    return GetData(&value) ? value : 0;
+    return GetNumberData(value) ? value : 0;
 }
 void TFloatField::SetAsFloat(double value) { SetData(&value); }
 int32_t TFloatField::GetAsInteger() const {
@@ -711,7 +833,7 @@ void TFloatField::SetAsCurrency(long double value) { SetAsFloat(static_cast<doub
 
 std::string TFloatField::GetAsString() const {
     double value = 0;
-    return GetData(&value) ? FloatToStr(value) : std::string();
+    return GetNumberData(value) ? FloatToStr(value) : std::string();
 }
 
 void TFloatField::SetAsString(const std::string& value) {
@@ -723,7 +845,7 @@ void TFloatField::SetAsString(const std::string& value) {
 
 void TFloatField::GetTextValue(std::string& text, bool displayText) const {
     double value = 0;
-    if (!GetData(&value))
+    if (!GetNumberData(value))
         text.clear();
     else if (displayText && FCurrency)
         text = FloatToStrF(value, TFloatFormat::ffCurrency, 15, FormatSettings().CurrencyDecimals);
@@ -733,7 +855,7 @@ void TFloatField::GetTextValue(std::string& text, bool displayText) const {
 
 Variant TFloatField::GetAsVariant() const {
     double value = 0;
-    if (!GetData(&value)) return Variant::Null();
+    if (!GetNumberData(value)) return Variant::Null();
     return Variant(value);
 }
 
@@ -744,7 +866,7 @@ TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner) {
 
 Variant TCurrencyField::GetAsVariant() const {
     double value = 0;
-    if (!GetData(&value)) return Variant::Null();
+    if (!GetNumberData(value)) return Variant::Null();
     return Variant::FromCurrency(value);
 }
 
@@ -755,7 +877,7 @@ TBooleanField::TBooleanField(TComponent* owner) : TField(owner) { SetDataType(ft
 
 bool TBooleanField::GetAsBoolean() const {
     uint16_t value = 0;
-    return GetData(&value) && value != 0;
+    return GetNumberData(value) && value != 0;
 }
 
 void TBooleanField::SetAsBoolean(bool value) {
@@ -765,7 +887,7 @@ void TBooleanField::SetAsBoolean(bool value) {
 
 std::string TBooleanField::GetAsString() const {
     uint16_t value = 0;
-    if (!GetData(&value)) return {};
+    if (!GetNumberData(value)) return {};
     return value ? STextTrue : STextFalse;
 }
 
@@ -788,36 +910,56 @@ void TBooleanField::SetAsString(const std::string& value) {
 
 Variant TBooleanField::GetAsVariant() const {
     uint16_t value = 0;
-    if (!GetData(&value)) return Variant::Null();
+    if (!GetNumberData(value)) return Variant::Null();
     return Variant(value != 0);
 }
 
 // ---------------------------------------------------------------------------
 // Date and time fields
 
-namespace {
-
-// Reads the field's native date, time or date-time value.
-bool ReadDateTime(const TField* field, TDateTime& value) {
+// Reads the field's native date, time or date-time value: a moment kept in
+// a slot goes through the exchange value's precision as GetData gives it.
+bool TDateTimeField::ReadMoment(TDateTime& value) const {
     TTimeStamp stamp;
-    switch (field->GetDataType()) {
+    if (GetRecordSlotKind() == fskDateTime)
+        if (const uint8_t* slot = BrowsedSlot()) {
+            if (slot[0] != 0) return false;
+            TDateTime moment;
+            std::memcpy(&moment, slot + 1, sizeof(moment));
+            switch (GetDataType()) {
+                case ftDate:
+                    stamp.Date = DateTimeToTimeStamp(moment).Date;
+                    stamp.Time = 0;
+                    break;
+                case ftTime:
+                    stamp.Date = DateDelta;
+                    stamp.Time = DateTimeToTimeStamp(moment).Time;
+                    break;
+                default:
+                    value = MSecsToDateTime(DateTimeToMSecs(moment));
+                    return true;
+            }
+            value = TimeStampToDateTime(stamp);
+            return true;
+        }
+    switch (GetDataType()) {
         case ftDate: {
             int32_t days = 0;
-            if (!field->GetData(&days)) return false;
+            if (!GetData(&days)) return false;
             stamp.Date = days;
             stamp.Time = 0;
             break;
         }
         case ftTime: {
             int32_t msecs = 0;
-            if (!field->GetData(&msecs)) return false;
+            if (!GetData(&msecs)) return false;
             stamp.Date = DateDelta;
             stamp.Time = msecs;
             break;
         }
         default: {
             double msecs = 0;
-            if (!field->GetData(&msecs)) return false;
+            if (!GetData(&msecs)) return false;
             value = MSecsToDateTime(msecs);
             return true;
         }
@@ -825,6 +967,8 @@ bool ReadDateTime(const TField* field, TDateTime& value) {
     value = TimeStampToDateTime(stamp);
     return true;
 }
+
+namespace {
 
 void WriteDateTime(TField* field, TDateTime value) {
     switch (field->GetDataType()) {
@@ -856,7 +1000,7 @@ TTimeField::TTimeField(TComponent* owner) : TDateTimeField(owner, ftTime) {}
 
 TDateTime TDateTimeField::GetAsDateTime() const {
     TDateTime value = 0;
-    return ReadDateTime(this, value) ? value : 0;
+    return ReadMoment(value) ? value : 0;
 }
 void TDateTimeField::SetAsDateTime(TDateTime value) { WriteDateTime(this, value); }
 double TDateTimeField::GetAsFloat() const { return GetAsDateTime(); }
@@ -864,7 +1008,7 @@ void TDateTimeField::SetAsFloat(double value) { SetAsDateTime(value); }
 
 std::string TDateTimeField::GetAsString() const {
     TDateTime value = 0;
-    if (!ReadDateTime(this, value)) return {};
+    if (!ReadMoment(value)) return {};
     switch (GetDataType()) {
         case ftDate:
             return DateToStr(value);
@@ -894,7 +1038,7 @@ void TDateTimeField::SetAsString(const std::string& value) {
 
 Variant TDateTimeField::GetAsVariant() const {
     TDateTime value = 0;
-    if (!ReadDateTime(this, value)) return Variant::Null();
+    if (!ReadMoment(value)) return Variant::Null();
     return Variant::FromDate(value);
 }
 

@@ -421,6 +421,7 @@ void TDsAbstractRODataset::OpenCursor() {
     FRowAccessor->AllocBuffer(FOldRowBuffer);
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
+    SetFieldRecordSlots(false);
     FFilterFieldsCurrent = false;
     FWholeRowSource = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
     if (FWholeRowSource && (!FWholeRowSource->GetRowAccessor() ||
@@ -437,6 +438,7 @@ void TDsAbstractRODataset::OpenCursor() {
 }
 
 void TDsAbstractRODataset::CloseCursor() {
+    SetFieldRecordSlots(true);
     FWholeRowSource = nullptr;
     if (FWholeRowArena) {
         for (TDsRowBuffer* buffer : FRecordBuffers) FRecordBufferAccessor->DetachArenaTexts(buffer);
@@ -825,6 +827,54 @@ TDsRowBuffer* TDsAbstractRODataset::GetStateRowBuffer() {
             return FNewRowBuffer ? RefillValueBuffer(FNewRowBuffer, false) : nullptr;
         default:
             return nullptr;
+    }
+}
+
+void TDsAbstractRODataset::SetFieldRecordSlots(bool Clear) {
+    for (size_t i = 0; i < FFieldsLookupTable.size(); ++i) {
+        TField* field = FFieldsLookupTable[i];
+        const int32_t column = static_cast<int32_t>(i) + 1;
+        if (Clear || !FRowAccessor || column > FRowAccessor->GetColumnCount() ||
+            field->GetFieldKind() != fkData) {
+            field->SetRecordSlot(0, fskNone);
+            continue;
+        }
+        // The kinds ReadFieldData reads from the row as they stand.
+        const TDsSQLType columnType = FRowAccessor->GetColumnType(column);
+        TFieldSlotKind kind = fskNullByte;
+        switch (field->GetDataType()) {
+            case ftString:
+            case ftFixedChar:
+            case ftGuid:
+                if (columnType == stString) kind = fskText;
+                break;
+            case ftSmallint:
+                if (columnType == stShort) kind = fskValue;
+                break;
+            case ftInteger:
+            case ftAutoInc:
+                if (columnType == stInteger) kind = fskValue;
+                break;
+            case ftLargeint:
+                if (columnType == stLong) kind = fskValue;
+                break;
+            case ftFloat:
+                if (columnType == stDouble) kind = fskValue;
+                break;
+            case ftDate:
+            case ftDateTime:
+                if (columnType == stDate || columnType == stTime || columnType == stTimestamp)
+                    kind = fskDateTime;
+                break;
+            default:
+                break;
+        }
+        // A present stream reads as null also when it is empty: only
+        // ReadFieldData knows.
+        if (IsBlobType(field->GetDataType()) || columnType == stAsciiStream ||
+            columnType == stUnicodeStream || columnType == stBinaryStream)
+            kind = fskStream;
+        field->SetRecordSlot(RowHeaderSize + FRowAccessor->GetColumnOffset(column), kind);
     }
 }
 

@@ -204,6 +204,7 @@ protected:
     // What a reading blob stream would hold, without the stream.
     bool ReadBlobData(TField* Field, std::string& Data) override;
     int TranslateText(std::string_view Source, std::string& Dest, bool ToOem) override;
+    bool TranslatesText() const override { return FOptions.Contains(doOemTranslate); }
 
     // A read-only dataset refuses to store rows.
     void PostRecord() override;
@@ -281,6 +282,10 @@ protected:
     // The accessor's current buffer takes ResultSet's current row, field by
     // field (or as one block from a cached result set of the same layout).
     void CopyRowFrom(IDsResultSet& ResultSet);
+    // Gives each data field whose column holds its own type the place of
+    // that column in the record buffers, so that reads while browsing take
+    // it from there (TField::SetRecordSlot); Clear takes the places back.
+    void SetFieldRecordSlots(bool Clear);
 
     int32_t FCurrentRow = 0;
     std::shared_ptr<TDsRowAccessor> FRowAccessor;

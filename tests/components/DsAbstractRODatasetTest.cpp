@@ -1,5 +1,7 @@
 // The read-only dataset on the driver double: opening, lazy fetching,
 // fields, records, bookmarks, parameters and the refusals.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "DriverDouble.h"
@@ -18,6 +20,8 @@ class TProbeQuery : public TDsAbstractRODataset {
 public:
     using TDsAbstractRODataset::TDsAbstractRODataset;
     int32_t FetchedRows() const { return FFetchCount; }
+    using TDataSet::RestoreState;
+    using TDataSet::SetTempState;
 };
 
 class DsQueryTest : public ::testing::Test {
@@ -167,6 +171,95 @@ TEST_F(DsQueryTest, FieldsHaveTheTypesAndValuesOfTheColumns) {
 
     Query->Next();
     for (const Expect& e : types) EXPECT_TRUE(Query->FieldByName(e.Name)->IsNull()) << e.Name;
+}
+
+TEST_F(DsQueryTest, BrowsingReadsTheRecordAsTheDatasetDoes) {
+    // While browsing, fields read their values in place in the record
+    // buffer; in the block-read state the same record is read through the
+    // dataset. Both must agree for every type, for nulls, for a text that
+    // fills its column, and for moments that are not whole milliseconds.
+    const TDateTime moment = EncodeDate(2008, 9, 1) + EncodeTime(13, 45, 30, 0) + 0.3 / 86400000;
+    DoubleServer().SetTable({{"I", stInteger},
+                             {"S", stString, 4},
+                             {"F", stDouble},
+                             {"B", stBoolean},
+                             {"D", stDate},
+                             {"DT", stTimestamp},
+                             {"TM", stTime},
+                             {"L", stLong},
+                             {"W", stUnicodeString, 8},
+                             {"SH", stShort},
+                             {"M", stAsciiStream},
+                             {"BL", stBinaryStream},
+                             {"BY", stBytes, 4}},
+                            {{DInt(-42), DText("abcd"), DFloat(-0.1), DBool(false), DDate(moment),
+                              DDate(moment), DDate(moment), DInt(-5000000000LL), DWide(u"ação"),
+                              DInt(32767), DText(""), DText(std::string("\0\1", 2)), DText("ab")},
+                             {DNull(), DNull(), DNull(), DNull(), DNull(), DNull(), DNull(),
+                              DNull(), DNull(), DNull(), DNull(), DNull(), DNull()},
+                             {DInt(0), DText(""), DFloat(1e300), DBool(true),
+                              DDate(-700000.5), DDate(-1.25), DDate(0.999999999), DInt(0),
+                              DWide(u""), DInt(-32768), DText("memo"), DText(""), DText("")}});
+    // Every reading, or the error it raises.
+    const auto read = [](TField* Field) {
+        std::string values;
+        const auto add = [&](const std::function<std::string()>& Read) {
+            try {
+                values += Read() + "|";
+            } catch (const std::exception& e) {
+                values += std::string("error ") + e.what() + "|";
+            }
+        };
+        const auto number = [](auto Value) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", static_cast<double>(Value));
+            return std::string(text);
+        };
+        add([&] { return std::string(Field->IsNull() ? "null" : "value"); });
+        add([&] { return Field->GetAsString(); });
+        add([&] { return Field->GetAsVariant().ToString(); });
+        if (Field->IsBlob()) return values;
+        add([&] { return number(Field->GetAsFloat()); });
+        add([&] { return number(Field->GetAsLargeInt()); });
+        add([&] { return number(Field->GetAsInteger()); });
+        add([&] { return number(Field->GetAsDateTime()); });
+        add([&] { return std::string(Field->GetAsBoolean() ? "true" : "false"); });
+        return values;
+    };
+    const auto compareRecords = [&] {
+        Query->First();
+        for (int record = 1; record <= 3; ++record, Query->Next()) {
+            for (int i = 0; i < Query->GetFields()->GetCount(); ++i) {
+                TField* field = Query->GetFields()->GetField(i);
+                const std::string browsing = read(field);
+                const TDataSetState saved = Query->SetTempState(dsBlockRead);
+                const std::string throughDataset = read(field);
+                Query->RestoreState(saved);
+                EXPECT_EQ(browsing, throughDataset) << field->GetFieldName() << " of record " << record;
+            }
+        }
+    };
+    OpenSQL("SELECT * FROM T");
+    compareRecords();
+    Query->First();
+    EXPECT_EQ(Query->FieldByName("S")->GetAsString(), "abcd");
+    EXPECT_EQ(Query->FieldByName("SH")->GetAsInteger(), 32767);
+    EXPECT_EQ(Query->FieldByName("L")->GetAsLargeInt(), -5000000000LL);
+    Query->Close();
+
+    // Persistent fields narrower than their columns, in another order.
+    auto* text = new TStringField(Query.get());
+    text->SetFieldName("S");
+    text->SetSize(2);
+    text->SetDataSet(Query.get());
+    auto* number = new TSmallintField(Query.get());
+    number->SetFieldName("I");
+    number->SetDataSet(Query.get());
+    Query->Open();
+    compareRecords();
+    Query->First();
+    EXPECT_EQ(text->GetAsString(), "ab");
+    EXPECT_EQ(number->GetAsInteger(), -42);
 }
 
 TEST_F(DsQueryTest, BookmarksAndRecordNumbers) {

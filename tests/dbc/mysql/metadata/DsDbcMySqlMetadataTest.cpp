@@ -308,6 +308,46 @@ TEST_F(MySqlMetadata, AnEscapedNameFindsTheColumnsOfTemporaryAndPermanentTables)
     }
 }
 
+// On a server that keeps table names exactly (lower_case_table_names 0), the
+// columns of a name without wildcards are asked for with one SHOW COLUMNS on
+// the table itself and no listing; a missing table answers nothing without a
+// logged error, a name in another letter case finds nothing (as the listing
+// did), and an unknown database still raises.
+TEST_F(MySqlMetadata, APlainNameIsLookedUpWithoutTheTableListing) {
+    if (Row("SELECT @@lower_case_table_names") != std::vector<std::string>{"0"})
+        GTEST_SKIP() << "the server folds table names";
+    Run("DROP TABLE IF EXISTS meta_plain");
+    Run("CREATE TABLE meta_plain (A int, B varchar(3))");
+    Run("CREATE TEMPORARY TABLE meta_plain_tmp (C int)");
+    const struct {
+        const char* Table;
+        std::vector<std::string> Columns;
+    } cases[] = {{"meta_plain", {"A", "B"}},
+                 {"meta_plain_tmp", {"C"}},
+                 {"META_PLAIN", {}},
+                 {"meta_plain_missing", {}}};
+    for (const auto& c : cases) {
+        Metadata->ClearCache();
+        TLogCapture log;
+        IDsResultSetPtr columns =
+            Metadata->GetColumns("", "", Metadata->AddEscapeCharToWildcards(c.Table), "");
+        EXPECT_EQ(Values(columns, "COLUMN_NAME"), c.Columns) << c.Table;
+        EXPECT_EQ(Values(columns, "TABLE_NAME"),
+                  std::vector<std::string>(c.Columns.size(), c.Table))
+            << c.Table;
+        for (const auto& entry : log.Entries())
+            EXPECT_TRUE(entry.Error.empty()) << c.Table << ": " << entry.Message;
+        if (!c.Columns.empty()) {
+            EXPECT_EQ(CountLogged(log, "SHOW TABLES"), 0u) << c.Table;
+            EXPECT_EQ(CountLogged(log, "SHOW COLUMNS"), 1u) << c.Table;
+        }
+    }
+    Metadata->ClearCache();
+    EXPECT_THROW(Metadata->GetColumns("quorvdb_missing", "", "meta_plain", ""), EDsSQLException);
+    Run("DROP TEMPORARY TABLE meta_plain_tmp");
+    Run("DROP TABLE meta_plain");
+}
+
 // A BIGINT UNSIGNED beyond the signed range does not read as a 64-bit
 // integer: GetLong raises naming the column; the text and the decimal keep it.
 TEST_F(MySqlMetadata, GetLongOfAnUnsignedValueBeyondTheSignedRangeRaises) {

@@ -348,6 +348,39 @@ TEST_F(MySqlMetadata, APlainNameIsLookedUpWithoutTheTableListing) {
     Run("DROP TABLE meta_plain");
 }
 
+// A result set's column attributes come from the cached column answer: they
+// stay what it said until the cache (all of it, or the table's key) is
+// cleared, then follow the table as it is.
+TEST_F(MySqlMetadata, ResultSetColumnsFollowTheCachedAnswerUntilCleared) {
+    Run("DROP TABLE IF EXISTS meta_rsm");
+    Run("CREATE TABLE meta_rsm (id int auto_increment primary key, v varchar(5) default 'x')");
+    auto attributes = [&] {
+        IDsStatementPtr statement = Connection->CreateStatement();
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT * FROM meta_rsm");
+        IDsResultSetMetadataPtr metadata = rows->GetMetadata();
+        std::vector<std::string> found;
+        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i)
+            found.push_back(metadata->GetColumnName(i) + ":" + metadata->GetTableName(i) + ":" +
+                            (metadata->IsAutoIncrement(i) ? "auto" : "") + ":" +
+                            metadata->GetDefaultValue(i));
+        statement->Close();
+        return found;
+    };
+    auto expected = [](const std::string& Default) {
+        return std::vector<std::string>{"id:meta_rsm:auto:", "v:meta_rsm::" + Default};
+    };
+    Metadata->ClearCache();
+    EXPECT_EQ(attributes(), expected("'x'"));
+    Run("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'y'");
+    EXPECT_EQ(attributes(), expected("'x'")) << "answered from the cache";
+    Metadata->ClearCache();
+    EXPECT_EQ(attributes(), expected("'y'"));
+    Run("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'z'");
+    Metadata->ClearCache("get-columns:::" + Metadata->AddEscapeCharToWildcards("meta_rsm") + ":");
+    EXPECT_EQ(attributes(), expected("'z'"));
+    Run("DROP TABLE meta_rsm");
+}
+
 // A BIGINT UNSIGNED beyond the signed range does not read as a 64-bit
 // integer: GetLong raises naming the column; the text and the decimal keep it.
 TEST_F(MySqlMetadata, GetLongOfAnUnsignedValueBeyondTheSignedRangeRaises) {

@@ -389,10 +389,14 @@ std::string TDsAbstractDatabaseMetadata::AddEscapeCharToWildcards(const std::str
 
 // The cache -------------------------------------------------------------------
 
-void TDsAbstractDatabaseMetadata::ClearCache() { FCachedResultSets.clear(); }
+void TDsAbstractDatabaseMetadata::ClearCache() {
+    FCachedResultSets.clear();
+    FColumnsDigests.clear();
+}
 
 void TDsAbstractDatabaseMetadata::ClearCache(const std::string& Key) {
     FCachedResultSets.erase(Key);
+    FColumnsDigests.erase(Key);
 }
 
 IDsResultSetPtr TDsAbstractDatabaseMetadata::GetResultSetFromCache(const std::string& Key) {
@@ -510,12 +514,73 @@ IDsResultSetPtr TDsAbstractDatabaseMetadata::GetTableTypes() {
     return Cached("get-table-types", [&] { return UncachedGetTableTypes(); });
 }
 
+namespace {
+
+std::string ColumnsKey(const std::string& Catalog, const std::string& SchemaPattern,
+                       const std::string& TableNamePattern, const std::string& ColumnNamePattern) {
+    return Format("get-columns:%s:%s:%s:%s", Catalog, SchemaPattern, TableNamePattern,
+                  ColumnNamePattern);
+}
+
+}  // namespace
+
+TDsColumnsDigestPtr DigestColumns(IDsResultSet& Rows) {
+    auto digest = std::make_shared<TDsColumnsDigest>();
+    auto readInt = [&](const char* Name, std::optional<int32_t>& Target) {
+        const int32_t value = Rows.GetIntByName(Name);
+        if (!Rows.WasNull()) Target = value;
+    };
+    auto readBoolean = [&](const char* Name, std::optional<bool>& Target) {
+        const bool value = Rows.GetBooleanByName(Name);
+        if (!Rows.WasNull()) Target = value;
+    };
+    Rows.BeforeFirst();
+    while (Rows.Next()) {
+        TDsColumnsDigest::TRow& row = digest->Rows.emplace_back();
+        row.Catalog = Rows.GetStringByName("TABLE_CAT");
+        row.Schema = Rows.GetStringByName("TABLE_SCHEM");
+        row.Table = Rows.GetStringByName("TABLE_NAME");
+        row.Column = Rows.GetStringByName("COLUMN_NAME");
+        readInt("DATA_TYPE", row.DataType);
+        readInt("NULLABLE", row.Nullable);
+        readBoolean("AUTO_INCREMENT", row.AutoIncrement);
+        readBoolean("CASE_SENSITIVE", row.CaseSensitive);
+        readBoolean("SEARCHABLE", row.Searchable);
+        readBoolean("WRITABLE", row.Writable);
+        readBoolean("DEFINITELYWRITABLE", row.DefinitelyWritable);
+        readBoolean("READONLY", row.ReadOnly);
+        std::string defaultValue = Rows.GetStringByName("COLUMN_DEF");
+        if (!Rows.WasNull()) row.DefaultValue = std::move(defaultValue);
+    }
+    Rows.BeforeFirst();
+    return digest;
+}
+
+TDsColumnsDigestPtr TDsAbstractDatabaseMetadata::GetColumnsDigest(
+    const std::string& Catalog, const std::string& SchemaPattern,
+    const std::string& TableNamePattern, const std::string& ColumnNamePattern) {
+    const std::string key = ColumnsKey(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern);
+    auto cached = FCachedResultSets.find(key);
+    auto digested = FColumnsDigests.find(key);
+    if (cached != FCachedResultSets.end() && digested != FColumnsDigests.end() &&
+        digested->second.first == cached->second)
+        return digested->second.second;
+
+    // The digest reads the stored copy, which every later GetColumns copies.
+    IDsResultSetPtr rows = GetColumns(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern);
+    if (!rows) return nullptr;
+    cached = FCachedResultSets.find(key);
+    if (cached == FCachedResultSets.end() || !cached->second) return DigestColumns(*rows);
+    TDsColumnsDigestPtr digest = DigestColumns(*cached->second);
+    FColumnsDigests[key] = {cached->second, digest};
+    return digest;
+}
+
 IDsResultSetPtr TDsAbstractDatabaseMetadata::GetColumns(const std::string& Catalog,
                                                         const std::string& SchemaPattern,
                                                         const std::string& TableNamePattern,
                                                         const std::string& ColumnNamePattern) {
-    return Cached(Format("get-columns:%s:%s:%s:%s", Catalog, SchemaPattern, TableNamePattern,
-                         ColumnNamePattern),
+    return Cached(ColumnsKey(Catalog, SchemaPattern, TableNamePattern, ColumnNamePattern),
                   [&] {
                       return UncachedGetColumns(Catalog, SchemaPattern, TableNamePattern,
                                                 ColumnNamePattern);

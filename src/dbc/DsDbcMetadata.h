@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dbc/DsDbcCachedResultSet.h"
@@ -47,6 +50,50 @@ enum TDsMetadataLayout : uint8_t {
     mlUDTs
 };
 const TDsMetadataColumnDefs& MetadataColumnDefs(TDsMetadataLayout Layout);
+
+// ---------------------------------------------------------------------------
+
+// One table of a column answer (TDsColumnsDigest): the name (and schema) its
+// rows carry, its rows in the answer's order, and the first of them for each
+// column name, as spelled and upper-cased.
+struct TDsColumnsDigestTable {
+    bool Found = false;
+    std::string TableName;
+    std::string SchemaName;
+    std::vector<int32_t> Rows;
+    std::unordered_map<std::string, int32_t> ByName;
+    std::unordered_map<std::string, int32_t> ByUpperName;
+};
+
+// The answer of a cached column lookup (GetColumns) read once into plain
+// values, for callers that look columns up by table and name again and again
+// without copying the cached answer. A value the answer holds as null is
+// left empty. Read-only once built, except for Tables, the tables resolved
+// in it so far, which its readers fill.
+struct TDsColumnsDigest {
+    struct TRow {
+        std::string Catalog;
+        std::string Schema;
+        std::string Table;
+        std::string Column;
+        std::optional<int32_t> DataType;
+        std::optional<int32_t> Nullable;
+        std::optional<bool> AutoIncrement;
+        std::optional<bool> CaseSensitive;
+        std::optional<bool> Searchable;
+        std::optional<bool> Writable;
+        std::optional<bool> DefinitelyWritable;
+        std::optional<bool> ReadOnly;
+        std::optional<std::string> DefaultValue;
+    };
+    std::vector<TRow> Rows;
+    // By the table name and schema asked for.
+    mutable std::map<std::pair<std::string, std::string>, TDsColumnsDigestTable> Tables;
+};
+using TDsColumnsDigestPtr = std::shared_ptr<const TDsColumnsDigest>;
+// Reads every row of a column answer (the layout of GetColumns); Rows is
+// left before its first row.
+TDsColumnsDigestPtr DigestColumns(IDsResultSet& Rows);
 
 // ---------------------------------------------------------------------------
 
@@ -276,6 +323,13 @@ public:
     IDsIdentifierConvertorPtr GetIdentifierConvertor() override;
     void ClearCache() override;
     void ClearCache(const std::string& Key) override;
+    // The answer GetColumns gives for the same arguments, as a digest that
+    // stays valid while that answer stays cached (an answer cached again is
+    // digested again). Raises what GetColumns raises.
+    TDsColumnsDigestPtr GetColumnsDigest(const std::string& Catalog,
+                                         const std::string& SchemaPattern,
+                                         const std::string& TableNamePattern,
+                                         const std::string& ColumnNamePattern);
     // With "\" as escape and the wildcards "_" and "%", a_b%c\d becomes
     // a\_b\%c\\d.
     std::string AddEscapeCharToWildcards(const std::string& Pattern) final;
@@ -382,6 +436,9 @@ private:
     std::string FUrl;
     const TStrings* FInfo;
     std::map<std::string, IDsResultSetPtr> FCachedResultSets;
+    // Digests of cached column answers, each with the cached answer it was
+    // read from.
+    std::map<std::string, std::pair<IDsResultSetPtr, TDsColumnsDigestPtr>> FColumnsDigests;
 
 protected:
     // The wildcard characters of name patterns.

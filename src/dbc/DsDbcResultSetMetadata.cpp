@@ -1,5 +1,6 @@
 #include "dbc/DsDbcResultSetMetadata.h"
 
+#include "dbc/DsDbcMetadata.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsGenericSqlAnalyser.h"
@@ -182,17 +183,14 @@ void TDsAbstractResultSetMetadata::ReplaceStarColumns(IDsSelectSchema& Schema) {
         if (star->Field != "*" || !star->TableRef) continue;
         TDsTableRef* table = star->TableRef;
         const TTableColumns& found = GetTableColumns(*table);
-        const IDsResultSetPtr& columns = found.Rows;
         Schema.DeleteField(star);
-        if (!columns) continue;
+        if (!found.Table) continue;
         int32_t position = i;
-        columns->BeforeFirst();
-        while (columns->Next()) {
-            if (!found.Owns()) continue;
-            Schema.InsertField(position++, std::make_unique<TDsFieldRef>(
-                                               true, table->Catalog, table->Schema, table->Table,
-                                               columns->GetStringByName("COLUMN_NAME"), "", table));
-        }
+        for (const int32_t row : found.Table->Rows)
+            Schema.InsertField(position++,
+                               std::make_unique<TDsFieldRef>(
+                                   true, table->Catalog, table->Schema, table->Table,
+                                   found.Digest->Rows[static_cast<size_t>(row)].Column, "", table));
     }
 }
 
@@ -216,10 +214,57 @@ void TDsAbstractResultSetMetadata::FillColumnInfo(int32_t Position, TDsColumnInf
         if (ReadColumnByName(fieldName, *Schema.GetTable(i), ColumnInfo)) return;
 }
 
-bool TDsAbstractResultSetMetadata::TTableColumns::Owns() const {
-    return Rows->GetStringByName("TABLE_NAME") == TableName &&
-           Rows->GetStringByName("TABLE_SCHEM") == SchemaName;
+namespace {
+
+// The table of Digest that a lookup of Table meant: the one the catalogue
+// spells as the query does, else the only one that differs from it in case
+// alone; resolved once per digest.
+const TDsColumnsDigestTable* ResolveTable(const TDsColumnsDigest& Digest,
+                                          const TDsTableRef& Table) {
+    auto [entry, added] = Digest.Tables.try_emplace({Table.Table, Table.Schema});
+    TDsColumnsDigestTable& resolved = entry->second;
+    if (!added) return resolved.Found ? &resolved : nullptr;
+
+    // A catalogue that keeps no schema in its rows leaves it empty.
+    auto schemaFits = [&](const std::string& Schema, bool Exact) {
+        return Table.Schema.empty() || Schema.empty() ||
+               (Exact ? Schema == Table.Schema : SameText(Schema, Table.Schema));
+    };
+    bool exact = false, folded = false, ambiguous = false;
+    std::string foldedName, foldedSchema;
+    for (size_t i = 0; !exact && i < Digest.Rows.size(); ++i) {
+        const std::string& name = Digest.Rows[i].Table;
+        const std::string& schema = Digest.Rows[i].Schema;
+        if (name == Table.Table && schemaFits(schema, true)) {
+            exact = true;
+            resolved.TableName = name;
+            resolved.SchemaName = schema;
+        } else if (SameText(name, Table.Table) && schemaFits(schema, false)) {
+            if (folded && (name != foldedName || schema != foldedSchema)) ambiguous = true;
+            folded = true;
+            foldedName = name;
+            foldedSchema = schema;
+        }
+    }
+    if (!exact && folded && !ambiguous) {
+        resolved.TableName = foldedName;
+        resolved.SchemaName = foldedSchema;
+    } else if (!exact) {
+        return nullptr;
+    }
+    resolved.Found = true;
+    for (size_t i = 0; i < Digest.Rows.size(); ++i) {
+        const TDsColumnsDigest::TRow& row = Digest.Rows[i];
+        if (row.Table != resolved.TableName || row.Schema != resolved.SchemaName) continue;
+        const auto index = static_cast<int32_t>(i);
+        resolved.Rows.push_back(index);
+        resolved.ByName.try_emplace(row.Column, index);
+        resolved.ByUpperName.try_emplace(AnsiUpperCase(row.Column), index);
+    }
+    return &resolved;
 }
+
+}  // namespace
 
 const TDsAbstractResultSetMetadata::TTableColumns& TDsAbstractResultSetMetadata::GetTableColumns(
     const TDsTableRef& Table) {
@@ -229,43 +274,15 @@ const TDsAbstractResultSetMetadata::TTableColumns& TDsAbstractResultSetMetadata:
 
     // The lookup takes patterns: a "_" or "%" in a name would match other
     // tables too ("t_x" matches "tAx"), so the wildcards are escaped and
-    // only the rows of the table itself are taken. The table is the one the
-    // catalogue spells as the query does, else the only one that differs
-    // from it in case alone.
+    // only the rows of the table itself are taken. A metadata of our own
+    // keeps the cached answer read once; another one's answer is read here.
     TTableColumns columns;
-    columns.Rows = FMetadata->GetColumns(Table.Catalog, Table.Schema,
-                                         FMetadata->AddEscapeCharToWildcards(Table.Table), "");
-    if (columns.Rows) {
-        // A catalogue that keeps no schema in its rows leaves it empty.
-        auto schemaFits = [&](const std::string& Schema, bool Exact) {
-            return Table.Schema.empty() || Schema.empty() ||
-                   (Exact ? Schema == Table.Schema : SameText(Schema, Table.Schema));
-        };
-        bool exact = false, folded = false, ambiguous = false;
-        std::string foldedName, foldedSchema;
-        columns.Rows->BeforeFirst();
-        while (!exact && columns.Rows->Next()) {
-            const std::string name = columns.Rows->GetStringByName("TABLE_NAME");
-            const std::string schema = columns.Rows->GetStringByName("TABLE_SCHEM");
-            if (name == Table.Table && schemaFits(schema, true)) {
-                exact = true;
-                columns.TableName = name;
-                columns.SchemaName = schema;
-            } else if (SameText(name, Table.Table) && schemaFits(schema, false)) {
-                if (folded && (name != foldedName || schema != foldedSchema)) ambiguous = true;
-                folded = true;
-                foldedName = name;
-                foldedSchema = schema;
-            }
-        }
-        if (!exact && folded && !ambiguous) {
-            columns.TableName = foldedName;
-            columns.SchemaName = foldedSchema;
-        } else if (!exact) {
-            columns.Rows = nullptr;
-        }
-        if (columns.Rows) columns.Rows->BeforeFirst();
-    }
+    const std::string pattern = FMetadata->AddEscapeCharToWildcards(Table.Table);
+    if (auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get()))
+        columns.Digest = own->GetColumnsDigest(Table.Catalog, Table.Schema, pattern, "");
+    else if (IDsResultSetPtr rows = FMetadata->GetColumns(Table.Catalog, Table.Schema, pattern, ""))
+        columns.Digest = DigestColumns(*rows);
+    if (columns.Digest) columns.Table = ResolveTable(*columns.Digest, Table);
     return FTableColumns.emplace(key, std::move(columns)).first->second;
 }
 
@@ -273,42 +290,38 @@ bool TDsAbstractResultSetMetadata::ReadColumnByName(const std::string& FieldName
                                                     const TDsTableRef& Table,
                                                     TDsColumnInfo& ColumnInfo) {
     const TTableColumns& table = GetTableColumns(Table);
-    const IDsResultSetPtr& columns = table.Rows;
-    if (!columns) return false;
+    if (!table.Table) return false;
 
-    bool found = false;
-    columns->BeforeFirst();
-    while (!found && columns->Next())
-        found = table.Owns() && columns->GetStringByName("COLUMN_NAME") == FieldName;
-    if (!found) {
-        const std::string upper = AnsiUpperCase(FieldName);
-        columns->BeforeFirst();
-        while (!found && columns->Next())
-            found = table.Owns() && AnsiUpperCase(columns->GetStringByName("COLUMN_NAME")) == upper;
+    // The first of the table's rows with the name as spelled, else as
+    // upper-cased.
+    int32_t index = -1;
+    auto named = table.Table->ByName.find(FieldName);
+    if (named != table.Table->ByName.end()) {
+        index = named->second;
+    } else {
+        auto upper = table.Table->ByUpperName.find(AnsiUpperCase(FieldName));
+        if (upper != table.Table->ByUpperName.end()) index = upper->second;
     }
-    if (!found) return false;
+    if (index < 0) return false;
+    const TDsColumnsDigest::TRow& row = table.Digest->Rows[static_cast<size_t>(index)];
 
-    ColumnInfo.CatalogName = columns->GetStringByName("TABLE_CAT");
-    ColumnInfo.SchemaName = columns->GetStringByName("TABLE_SCHEM");
-    ColumnInfo.TableName = columns->GetStringByName("TABLE_NAME");
+    ColumnInfo.CatalogName = row.Catalog;
+    ColumnInfo.SchemaName = row.Schema;
+    ColumnInfo.TableName = row.Table;
     ColumnInfo.ColumnName = FieldName;
 
     // Each attribute only when the catalogue knows it.
-    auto readBoolean = [&](const char* Name, bool& Target) {
-        const bool value = columns->GetBooleanByName(Name);
-        if (!columns->WasNull()) Target = value;
+    auto readBoolean = [](const std::optional<bool>& Value, bool& Target) {
+        if (Value) Target = *Value;
     };
-    const int32_t dataType = columns->GetIntByName("DATA_TYPE");
-    if (!columns->WasNull()) ColumnInfo.ColumnType = static_cast<TDsSQLType>(dataType);
-    const int32_t nullable = columns->GetIntByName("NULLABLE");
-    if (!columns->WasNull()) ColumnInfo.Nullable = static_cast<uint8_t>(nullable);
-    readBoolean("AUTO_INCREMENT", ColumnInfo.AutoIncrement);
-    readBoolean("CASE_SENSITIVE", ColumnInfo.CaseSensitive);
-    readBoolean("SEARCHABLE", ColumnInfo.Searchable);
-    readBoolean("WRITABLE", ColumnInfo.Writable);
-    readBoolean("DEFINITELYWRITABLE", ColumnInfo.DefinitelyWritable);
-    readBoolean("READONLY", ColumnInfo.ReadOnly);
-    std::string defaultValue = columns->GetStringByName("COLUMN_DEF");
-    if (!columns->WasNull()) ColumnInfo.DefaultValue = std::move(defaultValue);
+    if (row.DataType) ColumnInfo.ColumnType = static_cast<TDsSQLType>(*row.DataType);
+    if (row.Nullable) ColumnInfo.Nullable = static_cast<uint8_t>(*row.Nullable);
+    readBoolean(row.AutoIncrement, ColumnInfo.AutoIncrement);
+    readBoolean(row.CaseSensitive, ColumnInfo.CaseSensitive);
+    readBoolean(row.Searchable, ColumnInfo.Searchable);
+    readBoolean(row.Writable, ColumnInfo.Writable);
+    readBoolean(row.DefinitelyWritable, ColumnInfo.DefinitelyWritable);
+    readBoolean(row.ReadOnly, ColumnInfo.ReadOnly);
+    if (row.DefaultValue) ColumnInfo.DefaultValue = *row.DefaultValue;
     return true;
 }

@@ -62,6 +62,8 @@ private:
 };
 
 class TDsAbstractResultSet;
+struct TDsColumnsDigest;
+struct TDsColumnsDigestTable;
 
 // The metadata of one result set, owned by it: an interface reference to the
 // metadata keeps the result set alive (TDsAbstractResultSet::GetMetadata).
@@ -128,11 +130,9 @@ private:
     // table name (and schema) its rows must carry, since the lookup is a
     // pattern that may name more than one table.
     struct TTableColumns {
-        IDsResultSetPtr Rows;
-        std::string TableName;
-        std::string SchemaName;
-        // Whether the current row of Rows belongs to the table.
-        bool Owns() const;
+        std::shared_ptr<const TDsColumnsDigest> Digest;
+        // The table in Digest; null when the catalogue does not know it.
+        const TDsColumnsDigestTable* Table = nullptr;
     };
     // The catalogue's columns of Table, asked once per table.
     const TTableColumns& GetTableColumns(const TDsTableRef& Table);

@@ -1,6 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlMetadata.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "dbc/DsDbcCatalogQuery.h"
 #include "dbc/DsDbcUtils.h"
@@ -277,6 +278,23 @@ bool TDsMySQLDatabaseMetadata::TableExists(const std::string& Database, const st
     return false;
 }
 
+bool TDsMySQLDatabaseMetadata::TableNamesAreExact() {
+    if (FLowerCaseTableNames == -1) {
+        FLowerCaseTableNames = -2;
+        TSilentMySQLErrors silent;
+        try {
+            TCatalogQuery result(RequireConnection(), "SELECT @@lower_case_table_names");
+            if (result->Next()) {
+                const int32_t value = result->GetInt(1);
+                if (!result->WasNull()) FLowerCaseTableNames = value;
+            }
+        } catch (const EDsSQLException&) {
+        } catch (const EDsMySQLSilentException&) {
+        }
+    }
+    return FLowerCaseTableNames == 0;
+}
+
 // Catalogue queries -----------------------------------------------------------
 
 IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetTables(const std::string& Catalog,
@@ -340,15 +358,13 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
     IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(mlColumns));
     IDsIdentifierConvertorPtr convertor = GetIdentifierConvertor();
 
-    TStringDynArray tableNames;
-    IDsResultSetPtr tables = GetTables(Catalog, SchemaPattern, TableNamePattern, {});
-    while (tables->Next()) tableNames.push_back(tables->GetStringByName("TABLE_NAME"));
-
-    for (const std::string& table : tableNames) {
-        TCatalogQuery columns(
-            RequireConnection(),
-            Format("SHOW COLUMNS FROM %s.%s LIKE '%s'", convertor->Quote(database),
-                   convertor->Quote(table), Escape(columnPattern)));
+    auto columnsQuery = [&](const std::string& Table) {
+        return Format("SHOW COLUMNS FROM %s.%s LIKE '%s'", convertor->Quote(database),
+                      convertor->Quote(Table), Escape(columnPattern));
+    };
+    auto addColumns = [&](const std::string& Table, TCatalogQuery& Columns) {
+        TCatalogQuery& columns = Columns;
+        const std::string& table = Table;
         int32_t ordinal = 1;
         while (columns->Next()) {
             const std::string columnName = columns->GetStringByName("Field");
@@ -427,6 +443,37 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
             result->UpdateBoolean(24, false);
             result->InsertRow();
         }
+    };
+
+    // A name without wildcards, on a server that keeps table names exactly
+    // as given, is the table's own spelling: its columns are asked for
+    // directly, which also finds a temporary table (no listing shows one).
+    // When that fails (no such table, no such database), the listing below
+    // answers as it would have.
+    const TDsCatalogPattern parsed =
+        ParseCatalogPattern(PatternOrAny(TableNamePattern), GetSearchStringEscape());
+    if (parsed.IsName && !parsed.Name.empty() && TableNamesAreExact()) {
+        std::optional<TCatalogQuery> columns;
+        {
+            TSilentMySQLErrors silent;
+            try {
+                columns.emplace(RequireConnection(), columnsQuery(parsed.Name));
+            } catch (const EDsSQLException&) {
+            } catch (const EDsMySQLSilentException&) {
+            }
+        }
+        if (columns) {
+            addColumns(parsed.Name, *columns);
+            return result;
+        }
+    }
+
+    TStringDynArray tableNames;
+    IDsResultSetPtr tables = GetTables(Catalog, SchemaPattern, TableNamePattern, {});
+    while (tables->Next()) tableNames.push_back(tables->GetStringByName("TABLE_NAME"));
+    for (const std::string& table : tableNames) {
+        TCatalogQuery columns(RequireConnection(), columnsQuery(table));
+        addColumns(table, columns);
     }
     return result;
 }

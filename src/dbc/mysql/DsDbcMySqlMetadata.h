@@ -119,6 +119,10 @@ private:
     std::string DatabaseFor(const std::string& Catalog, const std::string& Schema) const;
     // Whether the table answers SHOW COLUMNS; server errors count as no.
     bool TableExists(const std::string& Database, const std::string& Table);
+    // Whether the server keeps table names as given and compares them
+    // exactly (lower_case_table_names 0), asked once; false when it cannot
+    // tell.
+    bool TableNamesAreExact();
     // The imported, exported or cross-referenced keys read from the InnoDB
     // table comments.
     IDsResultSetPtr ForeignKeys(TForeignKeys Kind, const std::string& Database,
@@ -126,4 +130,6 @@ private:
                                 const std::string& PrimarySchema, const std::string& ForeignSchema);
 
     std::string FDatabase;
+    // lower_case_table_names; -1 before it is asked, -2 when it cannot be.
+    int32_t FLowerCaseTableNames = -1;
 };

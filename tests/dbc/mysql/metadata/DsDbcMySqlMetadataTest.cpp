@@ -308,6 +308,79 @@ TEST_F(MySqlMetadata, AnEscapedNameFindsTheColumnsOfTemporaryAndPermanentTables)
     }
 }
 
+// On a server that keeps table names exactly (lower_case_table_names 0), the
+// columns of a name without wildcards are asked for with one SHOW COLUMNS on
+// the table itself and no listing; a missing table answers nothing without a
+// logged error, a name in another letter case finds nothing (as the listing
+// did), and an unknown database still raises.
+TEST_F(MySqlMetadata, APlainNameIsLookedUpWithoutTheTableListing) {
+    if (Row("SELECT @@lower_case_table_names") != std::vector<std::string>{"0"})
+        GTEST_SKIP() << "the server folds table names";
+    Run("DROP TABLE IF EXISTS meta_plain");
+    Run("CREATE TABLE meta_plain (A int, B varchar(3))");
+    Run("CREATE TEMPORARY TABLE meta_plain_tmp (C int)");
+    const struct {
+        const char* Table;
+        std::vector<std::string> Columns;
+    } cases[] = {{"meta_plain", {"A", "B"}},
+                 {"meta_plain_tmp", {"C"}},
+                 {"META_PLAIN", {}},
+                 {"meta_plain_missing", {}}};
+    for (const auto& c : cases) {
+        Metadata->ClearCache();
+        TLogCapture log;
+        IDsResultSetPtr columns =
+            Metadata->GetColumns("", "", Metadata->AddEscapeCharToWildcards(c.Table), "");
+        EXPECT_EQ(Values(columns, "COLUMN_NAME"), c.Columns) << c.Table;
+        EXPECT_EQ(Values(columns, "TABLE_NAME"),
+                  std::vector<std::string>(c.Columns.size(), c.Table))
+            << c.Table;
+        for (const auto& entry : log.Entries())
+            EXPECT_TRUE(entry.Error.empty()) << c.Table << ": " << entry.Message;
+        if (!c.Columns.empty()) {
+            EXPECT_EQ(CountLogged(log, "SHOW TABLES"), 0u) << c.Table;
+            EXPECT_EQ(CountLogged(log, "SHOW COLUMNS"), 1u) << c.Table;
+        }
+    }
+    Metadata->ClearCache();
+    EXPECT_THROW(Metadata->GetColumns("quorvdb_missing", "", "meta_plain", ""), EDsSQLException);
+    Run("DROP TEMPORARY TABLE meta_plain_tmp");
+    Run("DROP TABLE meta_plain");
+}
+
+// A result set's column attributes come from the cached column answer: they
+// stay what it said until the cache (all of it, or the table's key) is
+// cleared, then follow the table as it is.
+TEST_F(MySqlMetadata, ResultSetColumnsFollowTheCachedAnswerUntilCleared) {
+    Run("DROP TABLE IF EXISTS meta_rsm");
+    Run("CREATE TABLE meta_rsm (id int auto_increment primary key, v varchar(5) default 'x')");
+    auto attributes = [&] {
+        IDsStatementPtr statement = Connection->CreateStatement();
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT * FROM meta_rsm");
+        IDsResultSetMetadataPtr metadata = rows->GetMetadata();
+        std::vector<std::string> found;
+        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i)
+            found.push_back(metadata->GetColumnName(i) + ":" + metadata->GetTableName(i) + ":" +
+                            (metadata->IsAutoIncrement(i) ? "auto" : "") + ":" +
+                            metadata->GetDefaultValue(i));
+        statement->Close();
+        return found;
+    };
+    auto expected = [](const std::string& Default) {
+        return std::vector<std::string>{"id:meta_rsm:auto:", "v:meta_rsm::" + Default};
+    };
+    Metadata->ClearCache();
+    EXPECT_EQ(attributes(), expected("'x'"));
+    Run("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'y'");
+    EXPECT_EQ(attributes(), expected("'x'")) << "answered from the cache";
+    Metadata->ClearCache();
+    EXPECT_EQ(attributes(), expected("'y'"));
+    Run("ALTER TABLE meta_rsm MODIFY v varchar(5) default 'z'");
+    Metadata->ClearCache("get-columns:::" + Metadata->AddEscapeCharToWildcards("meta_rsm") + ":");
+    EXPECT_EQ(attributes(), expected("'z'"));
+    Run("DROP TABLE meta_rsm");
+}
+
 // A BIGINT UNSIGNED beyond the signed range does not read as a 64-bit
 // integer: GetLong raises naming the column; the text and the decimal keep it.
 TEST_F(MySqlMetadata, GetLongOfAnUnsignedValueBeyondTheSignedRangeRaises) {

@@ -107,7 +107,6 @@ bool IsTrueText(std::string_view Text) {
     return upper == "T" || upper == "Y" || upper == "TRUE" || upper == "YES";
 }
 
-TDateTime WholeDays(TDateTime Value) { return std::trunc(Value); }
 TDateTime DayFraction(TDateTime Value) { return Value - std::trunc(Value); }
 
 std::string FormatSqlDateTime(const char* Format, TDateTime Value) {
@@ -869,7 +868,7 @@ const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
     return IsNull ? nullptr : FTemp.c_str();
 }
 
-std::string TDsRowAccessor::GetString(int32_t ColumnIndex, bool& IsNull) {
+std::string TDsRowAccessor::GetStringAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     IsNull = slot[0] != 0;
@@ -939,7 +938,7 @@ int16_t TDsRowAccessor::GetShort(int32_t ColumnIndex, bool& IsNull) {
     return static_cast<int16_t>(GetInt(ColumnIndex, IsNull));
 }
 
-int32_t TDsRowAccessor::GetInt(int32_t ColumnIndex, bool& IsNull) {
+int32_t TDsRowAccessor::GetIntAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     IsNull = slot[0] != 0;
@@ -949,7 +948,7 @@ int32_t TDsRowAccessor::GetInt(int32_t ColumnIndex, bool& IsNull) {
     return static_cast<int32_t>(GetLong(ColumnIndex, IsNull));
 }
 
-int64_t TDsRowAccessor::GetLong(int32_t ColumnIndex, bool& IsNull) {
+int64_t TDsRowAccessor::GetLongAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     IsNull = slot[0] != 0;
@@ -973,7 +972,7 @@ float TDsRowAccessor::GetFloat(int32_t ColumnIndex, bool& IsNull) {
     return static_cast<float>(GetBigDecimal(ColumnIndex, IsNull));
 }
 
-double TDsRowAccessor::GetDouble(int32_t ColumnIndex, bool& IsNull) {
+double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stDouble) {
         IsNull = slot[0] != 0;
@@ -1007,7 +1006,7 @@ TByteDynArray TDsRowAccessor::GetBytes(int32_t ColumnIndex, bool& IsNull) {
     return TByteDynArray(text.begin(), text.end());
 }
 
-TDateTime TDsRowAccessor::GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
+TDateTime TDsRowAccessor::GetTimestampAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     IsNull = slot[0] != 0;
@@ -1015,10 +1014,6 @@ TDateTime TDsRowAccessor::GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
     if (IsDateType(column.Type)) return LoadDateTime(slot);
     if (IsTextType(column.Type)) return AnsiSqlDateToDateTime(SlotText(column, slot));
     return 0;
-}
-
-TDateTime TDsRowAccessor::GetDate(int32_t ColumnIndex, bool& IsNull) {
-    return WholeDays(GetTimestamp(ColumnIndex, IsNull));
 }
 
 TDateTime TDsRowAccessor::GetTime(int32_t ColumnIndex, bool& IsNull) {
@@ -1105,7 +1100,7 @@ TDsVariant TDsRowAccessor::GetValue(int32_t ColumnIndex) {
 // ---------------------------------------------------------------------------
 // Setters
 
-void TDsRowAccessor::SetNull(int32_t ColumnIndex) {
+void TDsRowAccessor::SetNullAny(int32_t ColumnIndex) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
         if (!IsInline(slot)) delete Holder(slot);
@@ -1134,11 +1129,7 @@ void TDsRowAccessor::SetBoolean(int32_t ColumnIndex, bool Value) {
         StoreText(ColumnIndex, column, slot, Value ? "True" : "False");
 }
 
-void TDsRowAccessor::SetByte(int32_t ColumnIndex, int8_t Value) { SetLong(ColumnIndex, Value); }
-void TDsRowAccessor::SetShort(int32_t ColumnIndex, int16_t Value) { SetLong(ColumnIndex, Value); }
-void TDsRowAccessor::SetInt(int32_t ColumnIndex, int32_t Value) { SetLong(ColumnIndex, Value); }
-
-void TDsRowAccessor::SetLong(int32_t ColumnIndex, int64_t Value) {
+void TDsRowAccessor::SetLongAny(int32_t ColumnIndex, int64_t Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
@@ -1151,15 +1142,7 @@ void TDsRowAccessor::SetLong(int32_t ColumnIndex, int64_t Value) {
         StoreText(ColumnIndex, column, slot, IntToStr(Value));
 }
 
-void TDsRowAccessor::SetFloat(int32_t ColumnIndex, float Value) {
-    SetBigDecimal(ColumnIndex, Value);
-}
-
-void TDsRowAccessor::SetDouble(int32_t ColumnIndex, double Value) {
-    SetBigDecimal(ColumnIndex, Value);
-}
-
-void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
+void TDsRowAccessor::SetBigDecimalAny(int32_t ColumnIndex, long double Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
@@ -1186,7 +1169,7 @@ void TDsRowAccessor::SetPChar(int32_t ColumnIndex, const char* Value) {
     SetString(ColumnIndex, Value ? std::string_view(Value) : std::string_view());
 }
 
-void TDsRowAccessor::SetString(int32_t ColumnIndex, std::string_view Value) {
+void TDsRowAccessor::SetStringAny(int32_t ColumnIndex, std::string_view Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     switch (column.Type) {
@@ -1245,7 +1228,7 @@ void TDsRowAccessor::SetBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
                                                 Value.size()));
 }
 
-void TDsRowAccessor::SetDate(int32_t ColumnIndex, TDateTime Value) {
+void TDsRowAccessor::SetDateAny(int32_t ColumnIndex, TDateTime Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))
@@ -1267,7 +1250,7 @@ void TDsRowAccessor::SetTime(int32_t ColumnIndex, TDateTime Value) {
         SetTimestamp(ColumnIndex, DayFraction(Value));
 }
 
-void TDsRowAccessor::SetTimestamp(int32_t ColumnIndex, TDateTime Value) {
+void TDsRowAccessor::SetTimestampAny(int32_t ColumnIndex, TDateTime Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))

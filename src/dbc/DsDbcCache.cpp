@@ -330,7 +330,7 @@ void TDsRowAccessor::ClearPacked(TDsRowBuffer* Buffer) {
 
 namespace {
 
-constexpr size_t ArenaAlign = 8;
+constexpr size_t ArenaAlign = TDsRowArena::Align;
 // Blocks grow with the rows held, up to this size.
 constexpr size_t ArenaMaxBlock = 1 << 20;
 
@@ -376,13 +376,6 @@ void TDsRowArena::Release(TDsRowBuffer* Buffer) {
     FFree = Buffer;
 }
 
-void* TDsRowArena::AllocatePacked(size_t Size) { return Carve(Size); }
-
-void TDsRowArena::FitPacked(void* Row, size_t Used) {
-    uint8_t* end = static_cast<uint8_t*>(Row) + AlignUp(Used);
-    FLeft += static_cast<size_t>(FNext - end);
-    FNext = end;
-}
 
 const void* TDsRowArena::StoreText(std::string_view Text) {
     const uint32_t length = static_cast<uint32_t>(Text.size());

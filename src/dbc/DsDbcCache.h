@@ -100,11 +100,25 @@ public:
     // Size uninitialised bytes for a packed row, 8-byte aligned; never reused.
     // The packed row last allocated, at Row, may then be cut to the Used
     // bytes it took (FitPacked), before anything else is allocated.
-    void* AllocatePacked(size_t Size);
-    void FitPacked(void* Row, size_t Used);
+    void* AllocatePacked(size_t Size) {
+        Size = (Size + Align - 1) & ~(Align - 1);
+        if (Size > FLeft) return Carve(Size);
+        void* result = FNext;
+        FNext += Size;
+        FLeft -= Size;
+        return result;
+    }
+    void FitPacked(void* Row, size_t Used) {
+        uint8_t* end = static_cast<uint8_t*>(Row) + ((Used + Align - 1) & ~(Align - 1));
+        FLeft += static_cast<size_t>(FNext - end);
+        FNext = end;
+    }
     // A copy of Text that lives as long as the arena: a 32-bit length, then
     // the bytes; 8-byte aligned.
     const void* StoreText(std::string_view Text);
+
+    // The alignment of everything the arena gives out.
+    static constexpr size_t Align = 8;
 
 private:
     void* Carve(size_t Size);

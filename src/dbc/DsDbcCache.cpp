@@ -388,21 +388,6 @@ const void* TDsRowArena::StoreText(std::string_view Text) {
 // ---------------------------------------------------------------------------
 // Blob references
 
-bool TDsRowAccessor::IsInline(const uint8_t* Slot) {
-    uintptr_t raw;
-    std::memcpy(&raw, Slot + 1, sizeof(raw));
-    return (raw & 1) != 0;
-}
-
-std::string_view TDsRowAccessor::InlineText(const uint8_t* Slot) {
-    uintptr_t raw;
-    std::memcpy(&raw, Slot + 1, sizeof(raw));
-    const auto* record = reinterpret_cast<const uint8_t*>(raw & ~uintptr_t{1});
-    uint32_t length;
-    std::memcpy(&length, record, sizeof(length));
-    return {reinterpret_cast<const char*>(record + sizeof(length)), length};
-}
-
 IDsBlobPtr TDsRowAccessor::SlotBlob(const uint8_t* Slot) {
     if (IsInline(Slot)) {
         const std::string_view text = InlineText(Slot);

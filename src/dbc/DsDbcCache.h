@@ -249,6 +249,17 @@ public:
                 text, strnlen(text, static_cast<size_t>(
                                         FColumns[static_cast<size_t>(ColumnIndex - 1)].Length - 1)));
         }
+        // A stream column holding a text in the arena (or null).
+        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stAsciiStream, stBinaryStream)) {
+            if (slot[0] != 0) {
+                IsNull = true;
+                return {};
+            }
+            if (IsInline(slot)) {
+                IsNull = false;
+                return std::string(InlineText(slot));
+            }
+        }
         return GetStringAny(ColumnIndex, IsNull);
     }
     std::u16string GetUnicodeString(int32_t ColumnIndex, bool& IsNull);
@@ -533,8 +544,19 @@ private:
         return Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
     }
     // A stream slot holding a text in the arena, and that text.
-    static bool IsInline(const uint8_t* Slot);
-    static std::string_view InlineText(const uint8_t* Slot);
+    static bool IsInline(const uint8_t* Slot) {
+        uintptr_t raw;
+        std::memcpy(&raw, Slot + 1, sizeof(raw));
+        return (raw & 1) != 0;
+    }
+    static std::string_view InlineText(const uint8_t* Slot) {
+        uintptr_t raw;
+        std::memcpy(&raw, Slot + 1, sizeof(raw));
+        const auto* record = reinterpret_cast<const uint8_t*>(raw & ~uintptr_t{1});
+        uint32_t length;
+        std::memcpy(&length, record, sizeof(length));
+        return {reinterpret_cast<const char*>(record + sizeof(length)), length};
+    }
     // The blob of a present stream slot: the one held, a new one over an
     // inline text, or null.
     static IDsBlobPtr SlotBlob(const uint8_t* Slot);

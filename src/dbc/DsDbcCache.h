@@ -459,7 +459,7 @@ private:
     // column, at its value in a packed row.
     [[gnu::always_inline]] const TColumn* ColumnOf(int32_t ColumnIndex, TDsSQLType First,
                                                    TDsSQLType Last) const {
-        if (!FBuffer || static_cast<uint32_t>(ColumnIndex - 1) >= static_cast<uint32_t>(FColumnCount))
+        if (!FBuffer || static_cast<uint32_t>(ColumnIndex) - 1u >= static_cast<uint32_t>(FColumnCount))
             return nullptr;
         const TColumn* column = FColumns.data() + (ColumnIndex - 1);
         if (column->Type < First || column->Type > Last) return nullptr;

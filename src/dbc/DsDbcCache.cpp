@@ -107,7 +107,6 @@ bool IsTrueText(std::string_view Text) {
     return upper == "T" || upper == "Y" || upper == "TRUE" || upper == "YES";
 }
 
-TDateTime WholeDays(TDateTime Value) { return std::trunc(Value); }
 TDateTime DayFraction(TDateTime Value) { return Value - std::trunc(Value); }
 
 std::string FormatSqlDateTime(const char* Format, TDateTime Value) {
@@ -331,7 +330,7 @@ void TDsRowAccessor::ClearPacked(TDsRowBuffer* Buffer) {
 
 namespace {
 
-constexpr size_t ArenaAlign = 8;
+constexpr size_t ArenaAlign = TDsRowArena::Align;
 // Blocks grow with the rows held, up to this size.
 constexpr size_t ArenaMaxBlock = 1 << 20;
 
@@ -377,13 +376,6 @@ void TDsRowArena::Release(TDsRowBuffer* Buffer) {
     FFree = Buffer;
 }
 
-void* TDsRowArena::AllocatePacked(size_t Size) { return Carve(Size); }
-
-void TDsRowArena::FitPacked(void* Row, size_t Used) {
-    uint8_t* end = static_cast<uint8_t*>(Row) + AlignUp(Used);
-    FLeft += static_cast<size_t>(FNext - end);
-    FNext = end;
-}
 
 const void* TDsRowArena::StoreText(std::string_view Text) {
     const uint32_t length = static_cast<uint32_t>(Text.size());
@@ -395,21 +387,6 @@ const void* TDsRowArena::StoreText(std::string_view Text) {
 
 // ---------------------------------------------------------------------------
 // Blob references
-
-bool TDsRowAccessor::IsInline(const uint8_t* Slot) {
-    uintptr_t raw;
-    std::memcpy(&raw, Slot + 1, sizeof(raw));
-    return (raw & 1) != 0;
-}
-
-std::string_view TDsRowAccessor::InlineText(const uint8_t* Slot) {
-    uintptr_t raw;
-    std::memcpy(&raw, Slot + 1, sizeof(raw));
-    const auto* record = reinterpret_cast<const uint8_t*>(raw & ~uintptr_t{1});
-    uint32_t length;
-    std::memcpy(&length, record, sizeof(length));
-    return {reinterpret_cast<const char*>(record + sizeof(length)), length};
-}
 
 IDsBlobPtr TDsRowAccessor::SlotBlob(const uint8_t* Slot) {
     if (IsInline(Slot)) {
@@ -869,7 +846,7 @@ const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
     return IsNull ? nullptr : FTemp.c_str();
 }
 
-std::string TDsRowAccessor::GetString(int32_t ColumnIndex, bool& IsNull) {
+std::string TDsRowAccessor::GetStringAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     IsNull = slot[0] != 0;
@@ -939,7 +916,7 @@ int16_t TDsRowAccessor::GetShort(int32_t ColumnIndex, bool& IsNull) {
     return static_cast<int16_t>(GetInt(ColumnIndex, IsNull));
 }
 
-int32_t TDsRowAccessor::GetInt(int32_t ColumnIndex, bool& IsNull) {
+int32_t TDsRowAccessor::GetIntAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     IsNull = slot[0] != 0;
@@ -949,7 +926,7 @@ int32_t TDsRowAccessor::GetInt(int32_t ColumnIndex, bool& IsNull) {
     return static_cast<int32_t>(GetLong(ColumnIndex, IsNull));
 }
 
-int64_t TDsRowAccessor::GetLong(int32_t ColumnIndex, bool& IsNull) {
+int64_t TDsRowAccessor::GetLongAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     IsNull = slot[0] != 0;
@@ -973,7 +950,7 @@ float TDsRowAccessor::GetFloat(int32_t ColumnIndex, bool& IsNull) {
     return static_cast<float>(GetBigDecimal(ColumnIndex, IsNull));
 }
 
-double TDsRowAccessor::GetDouble(int32_t ColumnIndex, bool& IsNull) {
+double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stDouble) {
         IsNull = slot[0] != 0;
@@ -1007,7 +984,7 @@ TByteDynArray TDsRowAccessor::GetBytes(int32_t ColumnIndex, bool& IsNull) {
     return TByteDynArray(text.begin(), text.end());
 }
 
-TDateTime TDsRowAccessor::GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
+TDateTime TDsRowAccessor::GetTimestampAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     IsNull = slot[0] != 0;
@@ -1015,10 +992,6 @@ TDateTime TDsRowAccessor::GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
     if (IsDateType(column.Type)) return LoadDateTime(slot);
     if (IsTextType(column.Type)) return AnsiSqlDateToDateTime(SlotText(column, slot));
     return 0;
-}
-
-TDateTime TDsRowAccessor::GetDate(int32_t ColumnIndex, bool& IsNull) {
-    return WholeDays(GetTimestamp(ColumnIndex, IsNull));
 }
 
 TDateTime TDsRowAccessor::GetTime(int32_t ColumnIndex, bool& IsNull) {
@@ -1105,7 +1078,7 @@ TDsVariant TDsRowAccessor::GetValue(int32_t ColumnIndex) {
 // ---------------------------------------------------------------------------
 // Setters
 
-void TDsRowAccessor::SetNull(int32_t ColumnIndex) {
+void TDsRowAccessor::SetNullAny(int32_t ColumnIndex) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
         if (!IsInline(slot)) delete Holder(slot);
@@ -1134,11 +1107,7 @@ void TDsRowAccessor::SetBoolean(int32_t ColumnIndex, bool Value) {
         StoreText(ColumnIndex, column, slot, Value ? "True" : "False");
 }
 
-void TDsRowAccessor::SetByte(int32_t ColumnIndex, int8_t Value) { SetLong(ColumnIndex, Value); }
-void TDsRowAccessor::SetShort(int32_t ColumnIndex, int16_t Value) { SetLong(ColumnIndex, Value); }
-void TDsRowAccessor::SetInt(int32_t ColumnIndex, int32_t Value) { SetLong(ColumnIndex, Value); }
-
-void TDsRowAccessor::SetLong(int32_t ColumnIndex, int64_t Value) {
+void TDsRowAccessor::SetLongAny(int32_t ColumnIndex, int64_t Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
@@ -1151,15 +1120,7 @@ void TDsRowAccessor::SetLong(int32_t ColumnIndex, int64_t Value) {
         StoreText(ColumnIndex, column, slot, IntToStr(Value));
 }
 
-void TDsRowAccessor::SetFloat(int32_t ColumnIndex, float Value) {
-    SetBigDecimal(ColumnIndex, Value);
-}
-
-void TDsRowAccessor::SetDouble(int32_t ColumnIndex, double Value) {
-    SetBigDecimal(ColumnIndex, Value);
-}
-
-void TDsRowAccessor::SetBigDecimal(int32_t ColumnIndex, long double Value) {
+void TDsRowAccessor::SetBigDecimalAny(int32_t ColumnIndex, long double Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBoolean)
@@ -1186,7 +1147,7 @@ void TDsRowAccessor::SetPChar(int32_t ColumnIndex, const char* Value) {
     SetString(ColumnIndex, Value ? std::string_view(Value) : std::string_view());
 }
 
-void TDsRowAccessor::SetString(int32_t ColumnIndex, std::string_view Value) {
+void TDsRowAccessor::SetStringAny(int32_t ColumnIndex, std::string_view Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     switch (column.Type) {
@@ -1245,7 +1206,7 @@ void TDsRowAccessor::SetBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
                                                 Value.size()));
 }
 
-void TDsRowAccessor::SetDate(int32_t ColumnIndex, TDateTime Value) {
+void TDsRowAccessor::SetDateAny(int32_t ColumnIndex, TDateTime Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))
@@ -1267,7 +1228,7 @@ void TDsRowAccessor::SetTime(int32_t ColumnIndex, TDateTime Value) {
         SetTimestamp(ColumnIndex, DayFraction(Value));
 }
 
-void TDsRowAccessor::SetTimestamp(int32_t ColumnIndex, TDateTime Value) {
+void TDsRowAccessor::SetTimestampAny(int32_t ColumnIndex, TDateTime Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (IsTextType(column.Type))

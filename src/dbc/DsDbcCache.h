@@ -40,6 +40,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -99,11 +100,25 @@ public:
     // Size uninitialised bytes for a packed row, 8-byte aligned; never reused.
     // The packed row last allocated, at Row, may then be cut to the Used
     // bytes it took (FitPacked), before anything else is allocated.
-    void* AllocatePacked(size_t Size);
-    void FitPacked(void* Row, size_t Used);
+    void* AllocatePacked(size_t Size) {
+        Size = (Size + Align - 1) & ~(Align - 1);
+        if (Size > FLeft) return Carve(Size);
+        void* result = FNext;
+        FNext += Size;
+        FLeft -= Size;
+        return result;
+    }
+    void FitPacked(void* Row, size_t Used) {
+        uint8_t* end = static_cast<uint8_t*>(Row) + ((Used + Align - 1) & ~(Align - 1));
+        FLeft += static_cast<size_t>(FNext - end);
+        FNext = end;
+    }
     // A copy of Text that lives as long as the arena: a 32-bit length, then
     // the bytes; 8-byte aligned.
     const void* StoreText(std::string_view Text);
+
+    // The alignment of everything the arena gives out.
+    static constexpr size_t Align = 8;
 
 private:
     void* Carve(size_t Size);
@@ -222,20 +237,64 @@ public:
     // Points into the buffer for a String column; otherwise the text of
     // GetString, kept until the next call. Null for a null column.
     const char* GetPChar(int32_t ColumnIndex, bool& IsNull);
-    std::string GetString(int32_t ColumnIndex, bool& IsNull);
+    // The getters and setters below read or write a column of the type
+    // they name at once, inline; any other case (a conversion, an error)
+    // takes the general path of the same name.
+    std::string GetString(int32_t ColumnIndex, bool& IsNull) {
+        if (const uint8_t* slot = TextSlotOf(ColumnIndex)) {
+            IsNull = slot[0] != 0;
+            if (IsNull) return {};
+            const char* text = reinterpret_cast<const char*>(slot + 1);
+            return std::string(
+                text, strnlen(text, static_cast<size_t>(
+                                        FColumns[static_cast<size_t>(ColumnIndex - 1)].Length - 1)));
+        }
+        // A stream column holding a text in the arena (or null).
+        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stAsciiStream, stBinaryStream)) {
+            if (slot[0] != 0) {
+                IsNull = true;
+                return {};
+            }
+            if (IsInline(slot)) {
+                IsNull = false;
+                return std::string(InlineText(slot));
+            }
+        }
+        return GetStringAny(ColumnIndex, IsNull);
+    }
     std::u16string GetUnicodeString(int32_t ColumnIndex, bool& IsNull);
     bool GetBoolean(int32_t ColumnIndex, bool& IsNull);
     int8_t GetByte(int32_t ColumnIndex, bool& IsNull);
     int16_t GetShort(int32_t ColumnIndex, bool& IsNull);
-    int32_t GetInt(int32_t ColumnIndex, bool& IsNull);
-    int64_t GetLong(int32_t ColumnIndex, bool& IsNull);
+    int32_t GetInt(int32_t ColumnIndex, bool& IsNull) {
+        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stInteger, stInteger))
+            return LoadFixed<int32_t>(slot, IsNull);
+        return GetIntAny(ColumnIndex, IsNull);
+    }
+    int64_t GetLong(int32_t ColumnIndex, bool& IsNull) {
+        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stLong, stLong))
+            return LoadFixed<int64_t>(slot, IsNull);
+        return GetLongAny(ColumnIndex, IsNull);
+    }
     float GetFloat(int32_t ColumnIndex, bool& IsNull);
-    double GetDouble(int32_t ColumnIndex, bool& IsNull);
+    double GetDouble(int32_t ColumnIndex, bool& IsNull) {
+        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDouble, stDouble))
+            return LoadFixed<double>(slot, IsNull);
+        return GetDoubleAny(ColumnIndex, IsNull);
+    }
     long double GetBigDecimal(int32_t ColumnIndex, bool& IsNull);
     TByteDynArray GetBytes(int32_t ColumnIndex, bool& IsNull);
-    TDateTime GetDate(int32_t ColumnIndex, bool& IsNull);
+    TDateTime GetDate(int32_t ColumnIndex, bool& IsNull) {
+        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDate, stTimestamp))
+            return WholeDays(LoadFixed<double>(slot, IsNull));
+        return WholeDays(GetTimestampAny(ColumnIndex, IsNull));
+    }
     TDateTime GetTime(int32_t ColumnIndex, bool& IsNull);
-    TDateTime GetTimestamp(int32_t ColumnIndex, bool& IsNull);
+    TDateTime GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
+        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDate, stTimestamp))
+            return LoadFixed<double>(slot, IsNull);
+        return GetTimestampAny(ColumnIndex, IsNull);
+    }
     // A new stream with the blob's bytes; null without a blob or with an
     // empty one.
     std::unique_ptr<TStream> GetAsciiStream(int32_t ColumnIndex, bool& IsNull);
@@ -246,29 +305,57 @@ public:
     IDsBlobPtr GetBlob(int32_t ColumnIndex, bool& IsNull);
     TDsVariant GetValue(int32_t ColumnIndex);
 
-    void SetNull(int32_t ColumnIndex);
+    void SetNull(int32_t ColumnIndex) {
+        // Of a full row, any column but a stream (which may hold a blob).
+        if (uint8_t* slot = FullSlotOf(ColumnIndex, stUnknown, stTimestamp)) {
+            slot[0] = 1;
+            return;
+        }
+        SetNullAny(ColumnIndex);
+    }
     // A stream column that was null becomes present without a blob.
     void SetNotNull(int32_t ColumnIndex);
     // The setters convert to the column's type and clear the null byte; a
     // column whose type the value cannot go to is left unchanged.
     void SetBoolean(int32_t ColumnIndex, bool Value);
-    void SetByte(int32_t ColumnIndex, int8_t Value);
-    void SetShort(int32_t ColumnIndex, int16_t Value);
-    void SetInt(int32_t ColumnIndex, int32_t Value);
-    void SetLong(int32_t ColumnIndex, int64_t Value);
-    void SetFloat(int32_t ColumnIndex, float Value);
-    void SetDouble(int32_t ColumnIndex, double Value);
-    void SetBigDecimal(int32_t ColumnIndex, long double Value);
+    void SetByte(int32_t ColumnIndex, int8_t Value) { SetLongAny(ColumnIndex, Value); }
+    void SetShort(int32_t ColumnIndex, int16_t Value) { SetLongAny(ColumnIndex, Value); }
+    void SetInt(int32_t ColumnIndex, int32_t Value) {
+        if (uint8_t* slot = FullSlotOf(ColumnIndex, stInteger, stInteger)) return StoreFixed(slot, Value);
+        SetLongAny(ColumnIndex, Value);
+    }
+    void SetLong(int32_t ColumnIndex, int64_t Value) {
+        if (uint8_t* slot = FullSlotOf(ColumnIndex, stLong, stLong)) return StoreFixed(slot, Value);
+        SetLongAny(ColumnIndex, Value);
+    }
+    void SetFloat(int32_t ColumnIndex, float Value) { SetBigDecimalAny(ColumnIndex, Value); }
+    void SetDouble(int32_t ColumnIndex, double Value) {
+        if (uint8_t* slot = FullSlotOf(ColumnIndex, stDouble, stDouble)) return StoreFixed(slot, Value);
+        SetBigDecimalAny(ColumnIndex, Value);
+    }
+    void SetBigDecimal(int32_t ColumnIndex, long double Value) { SetBigDecimalAny(ColumnIndex, Value); }
     // Null makes the column null.
     void SetPChar(int32_t ColumnIndex, const char* Value);
     // Stream columns: the column's blob (shared by copies) takes the text.
-    void SetString(int32_t ColumnIndex, std::string_view Value);
+    void SetString(int32_t ColumnIndex, std::string_view Value) {
+        if (uint8_t* slot = FullSlotOf(ColumnIndex, stString, stString))
+            return StoreString(slot, FColumns[static_cast<size_t>(ColumnIndex - 1)].Length, Value);
+        SetStringAny(ColumnIndex, Value);
+    }
     void SetUnicodeString(int32_t ColumnIndex, const std::u16string& Value);
     // An empty array makes the column null.
     void SetBytes(int32_t ColumnIndex, const TByteDynArray& Value);
-    void SetDate(int32_t ColumnIndex, TDateTime Value);
+    void SetDate(int32_t ColumnIndex, TDateTime Value) {
+        if (uint8_t* slot = FullSlotOf(ColumnIndex, stDate, stDate))
+            return StoreFixed(slot, WholeDays(Value));
+        SetDateAny(ColumnIndex, Value);
+    }
     void SetTime(int32_t ColumnIndex, TDateTime Value);
-    void SetTimestamp(int32_t ColumnIndex, TDateTime Value);
+    void SetTimestamp(int32_t ColumnIndex, TDateTime Value) {
+        if (uint8_t* slot = FullSlotOf(ColumnIndex, stTimestamp, stTimestamp))
+            return StoreFixed(slot, Value);
+        SetTimestampAny(ColumnIndex, Value);
+    }
     void SetAsciiStream(int32_t ColumnIndex, TStream* Value);
     void SetUnicodeStream(int32_t ColumnIndex, TStream* Value);
     void SetBinaryStream(int32_t ColumnIndex, TStream* Value);
@@ -306,6 +393,20 @@ public:
     static constexpr size_t ExtendedValueSize = 10;
 
 private:
+    // The general getters and setters, for every type and every check.
+    std::string GetStringAny(int32_t ColumnIndex, bool& IsNull);
+    int32_t GetIntAny(int32_t ColumnIndex, bool& IsNull);
+    int64_t GetLongAny(int32_t ColumnIndex, bool& IsNull);
+    double GetDoubleAny(int32_t ColumnIndex, bool& IsNull);
+    TDateTime GetTimestampAny(int32_t ColumnIndex, bool& IsNull);
+    void SetNullAny(int32_t ColumnIndex);
+    void SetLongAny(int32_t ColumnIndex, int64_t Value);
+    void SetBigDecimalAny(int32_t ColumnIndex, long double Value);
+    void SetStringAny(int32_t ColumnIndex, std::string_view Value);
+    void SetDateAny(int32_t ColumnIndex, TDateTime Value);
+    void SetTimestampAny(int32_t ColumnIndex, TDateTime Value);
+
+
     // The slot of a column of the current buffer, a full row, for the Fill
     // functions.
     uint8_t* FillSlot(int32_t ColumnIndex) {
@@ -349,6 +450,52 @@ private:
         TDsSQLType Type;
         int32_t Length;
     };
+
+    // The fast paths. The slot of column ColumnIndex of the current buffer
+    // when the buffer is assigned, the column number valid and the column's
+    // type within First .. Last; null otherwise. FullSlotOf only in a full
+    // row (for writing); FixedSlotOf in a full or a packed row, for the
+    // fixed-size types, which lie in both alike; TextSlotOf for a String
+    // column, at its value in a packed row.
+    [[gnu::always_inline]] const TColumn* ColumnOf(int32_t ColumnIndex, TDsSQLType First,
+                                                   TDsSQLType Last) const {
+        if (!FBuffer || static_cast<uint32_t>(ColumnIndex) - 1u >= static_cast<uint32_t>(FColumnCount))
+            return nullptr;
+        const TColumn* column = FColumns.data() + (ColumnIndex - 1);
+        if (column->Type < First || column->Type > Last) return nullptr;
+        return column;
+    }
+    [[gnu::always_inline]] uint8_t* FullSlotOf(int32_t ColumnIndex, TDsSQLType First,
+                                               TDsSQLType Last) const {
+        const TColumn* column = ColumnOf(ColumnIndex, First, Last);
+        if (!column || IsPackedRow(FBuffer)) return nullptr;
+        return reinterpret_cast<uint8_t*>(FBuffer) + column->Offsets[0];
+    }
+    [[gnu::always_inline]] const uint8_t* FixedSlotOf(int32_t ColumnIndex, TDsSQLType First,
+                                                      TDsSQLType Last) const {
+        const TColumn* column = ColumnOf(ColumnIndex, First, Last);
+        if (!column) return nullptr;
+        return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[IsPackedRow(FBuffer) ? 1 : 0];
+    }
+    [[gnu::always_inline]] const uint8_t* TextSlotOf(int32_t ColumnIndex) const {
+        const TColumn* column = ColumnOf(ColumnIndex, stString, stString);
+        if (!column) return nullptr;
+        return SlotIn(FBuffer, *column);
+    }
+    template <typename T>
+    static T LoadFixed(const uint8_t* Slot, bool& IsNull) {
+        IsNull = Slot[0] != 0;
+        if (IsNull) return T(0);
+        T value;
+        std::memcpy(&value, Slot + 1, sizeof(T));
+        return value;
+    }
+    template <typename T>
+    static void StoreFixed(uint8_t* Slot, T Value) {
+        std::memcpy(Slot + 1, &Value, sizeof(T));
+        Slot[0] = 0;
+    }
+    static TDateTime WholeDays(TDateTime Value) { return std::trunc(Value); }
 
     // The column's null byte, followed by its value, in the current buffer
     // (see SlotIn), checked.
@@ -397,8 +544,19 @@ private:
         return Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
     }
     // A stream slot holding a text in the arena, and that text.
-    static bool IsInline(const uint8_t* Slot);
-    static std::string_view InlineText(const uint8_t* Slot);
+    static bool IsInline(const uint8_t* Slot) {
+        uintptr_t raw;
+        std::memcpy(&raw, Slot + 1, sizeof(raw));
+        return (raw & 1) != 0;
+    }
+    static std::string_view InlineText(const uint8_t* Slot) {
+        uintptr_t raw;
+        std::memcpy(&raw, Slot + 1, sizeof(raw));
+        const auto* record = reinterpret_cast<const uint8_t*>(raw & ~uintptr_t{1});
+        uint32_t length;
+        std::memcpy(&length, record, sizeof(length));
+        return {reinterpret_cast<const char*>(record + sizeof(length)), length};
+    }
     // The blob of a present stream slot: the one held, a new one over an
     // inline text, or null.
     static IDsBlobPtr SlotBlob(const uint8_t* Slot);

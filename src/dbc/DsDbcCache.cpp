@@ -8,6 +8,7 @@
 
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsShortCopy.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
@@ -36,29 +37,6 @@ bool IsVariableType(TDsSQLType Type) {
 // The reference of a variable column in a packed row: its null byte and the
 // distance to its value.
 constexpr int32_t ReferenceSize = 4;
-
-// memcpy for the short runs of slots and values that packing copies: up to
-// 32 bytes with two overlapping moves, without a call.
-[[gnu::always_inline]] inline void CopyShort(uint8_t* Dest, const uint8_t* Source, size_t Count) {
-    const auto overlapping = [&](auto Chunk) {
-        decltype(Chunk) head, tail;
-        std::memcpy(&head, Source, sizeof(head));
-        std::memcpy(&tail, Source + Count - sizeof(tail), sizeof(tail));
-        std::memcpy(Dest, &head, sizeof(head));
-        std::memcpy(Dest + Count - sizeof(tail), &tail, sizeof(tail));
-    };
-    struct Bytes16 {
-        uint64_t Low, High;
-    };
-    if (Count >= 16 && Count <= 32)
-        overlapping(Bytes16{});
-    else if (Count >= 8 && Count < 16)
-        overlapping(uint64_t{});
-    else if (Count >= 4 && Count < 8)
-        overlapping(uint32_t{});
-    else
-        std::memcpy(Dest, Source, Count);
-}
 
 int32_t SlotLength(TDsSQLType Type, int32_t Precision) {
     switch (Type) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "dbc/DsShortCopy.h"
+
 namespace {
 
 // Length bytes: below ShortLimit the length itself; then the marks of a
@@ -22,29 +24,6 @@ constexpr uint8_t NullMark = 255;
 // either given back to the system by the allocator or reused whole for the
 // cache's next block.
 constexpr size_t ChunkSize = 1 << 20;
-
-// memcpy for the short values most cells hold, without a call: up to 32
-// bytes in two overlapping moves.
-[[gnu::always_inline]] inline void CopyValue(uint8_t* Dest, const char* Source, size_t Count) {
-    const auto overlapping = [&](auto Chunk) {
-        decltype(Chunk) head, tail;
-        std::memcpy(&head, Source, sizeof(head));
-        std::memcpy(&tail, Source + Count - sizeof(tail), sizeof(tail));
-        std::memcpy(Dest, &head, sizeof(head));
-        std::memcpy(Dest + Count - sizeof(tail), &tail, sizeof(tail));
-    };
-    struct Bytes16 {
-        uint64_t Low, High;
-    };
-    if (Count >= 16 && Count <= 32)
-        overlapping(Bytes16{});
-    else if (Count >= 8 && Count < 16)
-        overlapping(uint64_t{});
-    else if (Count >= 4 && Count < 8)
-        overlapping(uint32_t{});
-    else if (Count > 0)
-        std::memcpy(Dest, Source, Count);
-}
 
 template <typename T>
 T LoadAt(const uint8_t* P) {
@@ -95,7 +74,7 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
         if (length > maxLengths[i]) maxLengths[i] = length;
         if (length < ShortLimit) {
             *p++ = static_cast<uint8_t>(length);
-            CopyValue(p, Values[i], length);
+            CopyShort(p, Values[i], length);
             p += length;
             *p++ = 0;
             continue;

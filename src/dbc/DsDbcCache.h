@@ -274,6 +274,9 @@ public:
     int64_t GetLong(int32_t ColumnIndex, bool& IsNull) {
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stLong, stLong))
             return LoadFixed<int64_t>(slot, IsNull);
+        // An integer column widened, as keys are read by searches.
+        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stInteger, stInteger))
+            return LoadFixed<int32_t>(slot, IsNull);
         return GetLongAny(ColumnIndex, IsNull);
     }
     float GetFloat(int32_t ColumnIndex, bool& IsNull);

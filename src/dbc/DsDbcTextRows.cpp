@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -10,13 +9,8 @@
 
 namespace {
 
-// Length bytes: below ShortLimit the length itself; then the marks of a
-// 16-, 32- or 64-bit length that follows, and of a null.
-constexpr uint8_t ShortLimit = 250;
-constexpr uint8_t Length16 = 250;
-constexpr uint8_t Length32 = 251;
-constexpr uint8_t Length64 = 252;
-constexpr uint8_t NullMark = 255;
+// Lengths below this are their own mark.
+constexpr unsigned long ShortLimit = TDsTextRows::NullMark;
 
 // Rows go into chunks of this size (a row that needs more gets a chunk of
 // its own size): the size of the largest blocks of a cache's row arena
@@ -25,11 +19,12 @@ constexpr uint8_t NullMark = 255;
 // cache's next block.
 constexpr size_t ChunkSize = 1 << 20;
 
-template <typename T>
-T LoadAt(const uint8_t* P) {
-    T value;
-    std::memcpy(&value, P, sizeof(T));
-    return value;
+// The bytes of a longer length ahead of its value (0 for a short one).
+size_t LengthBytes(unsigned long Length) {
+    if (Length < ShortLimit) return 0;
+    if (Length <= 0xFFFF) return 2;
+    if (Length <= 0xFFFFFF) return 3;
+    return 8;
 }
 
 }  // namespace
@@ -46,118 +41,108 @@ void TDsTextRows::FreeChunk(TChunk& Chunk) {
     Chunk.Data = nullptr;
 }
 
-void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths) {
-    if (FRowCount == std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
-    // The most the row takes: a length byte and 8 length bytes per column,
-    // each value and its zero byte.
-    size_t need = 9 * FColumnCount;
-    for (size_t i = 0; i < FColumnCount; ++i) {
-        if (!Values[i]) continue;
-        if (Lengths[i] > std::numeric_limits<size_t>::max() / 2 - need) throw std::bad_alloc();
-        need += static_cast<size_t>(Lengths[i]) + 1;
-    }
-    if (FChunks.empty() || FChunks.back().Size - FChunks.back().Used < need) {
-        const size_t size = std::max(ChunkSize, need);
+TDsTextRows::TChunk& TDsTextRows::ChunkFor(size_t Need) {
+    if (FChunks.empty() || FChunks.back().Size - FChunks.back().Used < Need) {
+        const size_t size = std::max(ChunkSize, Need);
         void* data = std::malloc(size);
         if (!data) throw std::bad_alloc();
         FChunks.push_back({static_cast<uint8_t*>(data), size, 0, FRowCount + 1, 0});
     }
-    TChunk& chunk = FChunks.back();
-    uint8_t* p = chunk.Data + chunk.Used;
+    return FChunks.back();
+}
+
+void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths) {
+    if (FRowCount == std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
+    constexpr size_t limit = std::numeric_limits<size_t>::max() / 4;
+    const size_t count = FColumnCount;
     unsigned long* maxLengths = FMaxLengths.data();
-    for (size_t i = 0; i < FColumnCount; ++i) {
-        if (!Values[i]) {
-            *p++ = NullMark;
+    // The bytes after the marks; and whether every present value is short
+    // and lies in the client's buffer at the distance from the first one
+    // that it has here, followed by its zero byte: then the run from the
+    // first value to the zero byte of the last is copied at once.
+    size_t size = 0;
+    bool inPlace = true;
+    uintptr_t first = 0;
+    size_t firstAt = 0, lastEnd = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char* value = Values[i];
+        if (!value) {
+            size += 1;
             continue;
         }
         const unsigned long length = Lengths[i];
         if (length > maxLengths[i]) maxLengths[i] = length;
-        if (length < ShortLimit) {
-            *p++ = static_cast<uint8_t>(length);
-            CopyShort(p, Values[i], length);
+        if (length >= ShortLimit) {
+            if (length > limit || size > limit - length) throw std::bad_alloc();
+            inPlace = false;
+            size += LengthBytes(length);
+        } else if (inPlace) {
+            const auto at = reinterpret_cast<uintptr_t>(value);
+            if (first == 0) {
+                first = at;
+                firstAt = size;
+            }
+            inPlace = at - first == size - firstAt && value[length] == 0;
+        }
+        size += length + 1;
+        lastEnd = size;
+    }
+    TChunk& chunk = ChunkFor(count + size);
+    uint8_t* marks = chunk.Data + chunk.Used;
+    uint8_t* p = marks + count;
+    if (inPlace) {
+        for (size_t i = 0; i < count; ++i)
+            marks[i] = Values[i] ? static_cast<uint8_t>(Lengths[i]) : NullMark;
+        if (first != 0)
+            std::memcpy(p + firstAt, reinterpret_cast<const void*>(first), lastEnd - firstAt);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const char* value = Values[i];
+            if (!value) {
+                marks[i] = NullMark;
+                *p++ = 0;
+                continue;
+            }
+            const unsigned long length = Lengths[i];
+            if (length < ShortLimit) {
+                marks[i] = static_cast<uint8_t>(length);
+                CopyShort(p, value, length);
+            } else {
+                const size_t bytes = LengthBytes(length);
+                marks[i] = static_cast<uint8_t>(LongMark + (bytes == 2 ? 0 : bytes == 3 ? 1 : 2));
+                const auto wide = static_cast<uint64_t>(length);
+                std::memcpy(p, &wide, bytes);
+                p += bytes;
+                std::memcpy(p, value, length);
+            }
             p += length;
             *p++ = 0;
-            continue;
         }
-        if (length <= 0xFFFF) {
-            *p++ = Length16;
-            const auto value = static_cast<uint16_t>(length);
-            std::memcpy(p, &value, sizeof value);
-            p += sizeof value;
-        } else if (length <= 0xFFFFFFFFul) {
-            *p++ = Length32;
-            const auto value = static_cast<uint32_t>(length);
-            std::memcpy(p, &value, sizeof value);
-            p += sizeof value;
-        } else {
-            *p++ = Length64;
-            const auto value = static_cast<uint64_t>(length);
-            std::memcpy(p, &value, sizeof value);
-            p += sizeof value;
-        }
-        std::memcpy(p, Values[i], length);
-        p += length;
-        *p++ = 0;
     }
-    chunk.Used = static_cast<size_t>(p - chunk.Data);
+    chunk.Used += count + size;
     ++chunk.RowCount;
     ++FRowCount;
 }
 
-const uint8_t* TDsTextRows::Decode(const uint8_t* P, char** Values, unsigned long* Lengths) const {
-    for (size_t i = 0; i < FColumnCount; ++i) {
-        const uint8_t mark = *P++;
-        unsigned long length;
-        if (mark < ShortLimit) {
-            length = mark;
-        } else if (mark == NullMark) {
-            Values[i] = nullptr;
-            Lengths[i] = 0;
-            continue;
-        } else if (mark == Length16) {
-            length = LoadAt<uint16_t>(P);
-            P += 2;
-        } else if (mark == Length32) {
-            length = LoadAt<uint32_t>(P);
-            P += 4;
-        } else {
-            length = static_cast<unsigned long>(LoadAt<uint64_t>(P));
-            P += 8;
-        }
-        Values[i] = reinterpret_cast<char*>(const_cast<uint8_t*>(P));
-        Lengths[i] = length;
-        P += length + 1;
-    }
-    return P;
-}
-
 const uint8_t* TDsTextRows::Skip(const uint8_t* P) const {
-    for (size_t i = 0; i < FColumnCount; ++i) {
-        const uint8_t mark = *P++;
-        if (mark < ShortLimit)
-            P += mark + 1;
-        else if (mark == Length16)
-            P += 2 + LoadAt<uint16_t>(P) + 1;
-        else if (mark == Length32)
-            P += 4 + LoadAt<uint32_t>(P) + 1;
-        else if (mark == Length64)
-            P += 8 + static_cast<size_t>(LoadAt<uint64_t>(P)) + 1;
-    }
-    return P;
+    TDsTextRowCursor cursor(P, FColumnCount);
+    unsigned long length;
+    for (size_t i = 0; i < FColumnCount; ++i) cursor.Next(length);
+    return cursor.End();
 }
 
-bool TDsTextRows::Read(int32_t Row, char** Values, unsigned long* Lengths) {
-    if (Row < 1 || Row > FRowCount) return false;
+const uint8_t* TDsTextRows::RowAt(int32_t Row) {
+    if (Row < 1 || Row > FRowCount) return nullptr;
+    if (FCursorData && Row == FCursorRow) return FCursorData;
     size_t index;
     const uint8_t* p;
-    if (FCursorRow > 0 && Row == FCursorRow + 1 && FCursorChunk < FChunks.size()) {
-        // The next row in order: where the last one ended, or the next chunk.
+    if (FCursorData && Row == FCursorRow + 1) {
+        // The next row in order: where the last one ends, or the next chunk.
         index = FCursorChunk;
-        if (FCursorNext >= FChunks[index].Used) {
+        p = Skip(FCursorData);
+        if (p >= FChunks[index].Data + FChunks[index].Used) {
             ++index;
             p = index < FChunks.size() ? FChunks[index].Data : nullptr;
-        } else {
-            p = FChunks[index].Data ? FChunks[index].Data + FCursorNext : nullptr;
         }
     } else {
         const auto found = std::upper_bound(
@@ -168,11 +153,19 @@ bool TDsTextRows::Read(int32_t Row, char** Values, unsigned long* Lengths) {
         if (p)
             for (int32_t skip = Row - FChunks[index].FirstRow; skip > 0; --skip) p = Skip(p);
     }
-    if (!p) return false;
-    const uint8_t* next = Decode(p, Values, Lengths);
+    if (!p) return nullptr;
     FCursorRow = Row;
     FCursorChunk = index;
-    FCursorNext = static_cast<size_t>(next - FChunks[index].Data);
+    FCursorData = p;
+    return p;
+}
+
+bool TDsTextRows::Read(int32_t Row, char** Values, unsigned long* Lengths) {
+    const uint8_t* p = RowAt(Row);
+    if (!p) return false;
+    TDsTextRowCursor cursor(p, FColumnCount);
+    for (size_t i = 0; i < FColumnCount; ++i)
+        Values[i] = const_cast<char*>(cursor.Next(Lengths[i]));
     return true;
 }
 
@@ -183,6 +176,7 @@ void TDsTextRows::ReleaseBefore(int32_t Row) {
         // The chunk being filled stays.
         if (FFirstKept + 1 == FChunks.size()) break;
         FreeChunk(chunk);
+        if (FCursorData && FCursorChunk == FFirstKept) FCursorData = nullptr;
         ++FFirstKept;
     }
 }

@@ -1,18 +1,28 @@
 // Rows of texts kept compactly for a driver whose client hands each row as
-// an array of texts and lengths (and frees it at the next row): a row is a
-// length byte per column (a longer length in 2, 4 or 8 more bytes, or the
-// mark of a null) followed by each present value and a zero byte. Rows are
-// appended into large chunks, so that a reader that will not come back to
-// the earlier rows frees their memory at once (ReleaseBefore), chunk by
-// chunk.
+// an array of texts and lengths (and frees it at the next row). A row is a
+// mark byte per column, then each column's bytes in order: a present value
+// as its longer length (when its mark says so), its bytes and a zero byte; a
+// null as one byte of no meaning. A mark below LongMark is the length
+// itself; NullMark is a null; LongMark + k is a length in 2, 3 or 8 bytes
+// (k = 0, 1, 2). A row whose present values all have short lengths and lie
+// in the client's buffer as they lie here (each followed by its zero byte, a
+// null taking one byte) is copied in one move. Rows are appended into large
+// chunks, so that a reader that will not come back to the earlier rows frees
+// their memory at once (ReleaseBefore), chunk by chunk.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class TDsTextRows {
 public:
+    // Mark bytes (see above).
+    static constexpr uint8_t NullMark = 251;
+    static constexpr uint8_t LongMark = 252;
+
     explicit TDsTextRows(size_t ColumnCount);
     ~TDsTextRows();
     TDsTextRows(const TDsTextRows&) = delete;
@@ -24,6 +34,9 @@ public:
     // Appends a row of ColumnCount values: Values[i] null for a null, else
     // Lengths[i] bytes (a zero byte among them is kept).
     void Append(const char* const* Values, const unsigned long* Lengths);
+    // Row Row (from 1), for a TDsTextRowCursor; null for a row out of range
+    // or released. Valid until the row's chunk is released.
+    const uint8_t* RowAt(int32_t Row);
     // Points Values and Lengths (ColumnCount each) at row Row (from 1): each
     // present text is followed by a zero byte; a null has a null pointer
     // and length 0. The pointers stay valid until the row's chunk is
@@ -43,10 +56,10 @@ private:
         int32_t FirstRow;
         int32_t RowCount;
     };
-    // Decodes the row at P into Values and Lengths; the byte after it.
-    const uint8_t* Decode(const uint8_t* P, char** Values, unsigned long* Lengths) const;
     // The byte after the row at P.
     const uint8_t* Skip(const uint8_t* P) const;
+    // A chunk with Need bytes free at its end.
+    TChunk& ChunkFor(size_t Need);
     void FreeChunk(TChunk& Chunk);
 
     size_t FColumnCount;
@@ -54,9 +67,53 @@ private:
     std::vector<TChunk> FChunks;
     // Chunks before this one are released.
     size_t FFirstKept = 0;
-    // The row last read and where the next one starts, for reading in order.
+    // The row last read and where it starts, for reading in order.
     int32_t FCursorRow = 0;
     size_t FCursorChunk = 0;
-    size_t FCursorNext = 0;
+    const uint8_t* FCursorData = nullptr;
     std::vector<unsigned long> FMaxLengths;
+};
+
+static_assert(std::endian::native == std::endian::little, "longer lengths are kept little-endian");
+
+// Walks the columns of one row of TDsTextRows in order.
+class TDsTextRowCursor {
+public:
+    TDsTextRowCursor(const uint8_t* Row, size_t ColumnCount)
+        : FMark(Row), FValue(Row + ColumnCount) {}
+
+    // The next column's text, followed by a zero byte, and its length; null
+    // (and length 0) for a null.
+    const char* Next(unsigned long& Length) {
+        const uint8_t mark = *FMark++;
+        const auto* value = reinterpret_cast<const char*>(FValue);
+        if (mark < TDsTextRows::NullMark) {
+            Length = mark;
+            FValue += mark + 1;
+            return value;
+        }
+        if (mark == TDsTextRows::NullMark) {
+            Length = 0;
+            FValue += 1;
+            return nullptr;
+        }
+        return NextLong(mark, Length);
+    }
+    // The byte after the row, once every column has been walked.
+    const uint8_t* End() const { return FValue; }
+
+private:
+    const char* NextLong(uint8_t Mark, unsigned long& Length) {
+        static constexpr size_t Sizes[] = {2, 3, 8};
+        const size_t size = Sizes[(Mark - TDsTextRows::LongMark) % 3];
+        uint64_t length = 0;
+        std::memcpy(&length, FValue, size);
+        const auto* value = reinterpret_cast<const char*>(FValue + size);
+        Length = static_cast<unsigned long>(length);
+        FValue += size + length + 1;
+        return value;
+    }
+
+    const uint8_t* FMark;
+    const uint8_t* FValue;
 };

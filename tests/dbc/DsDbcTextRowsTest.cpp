@@ -1,6 +1,7 @@
 // The compact store of text rows a driver keeps for a cache.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,4 +77,59 @@ TEST(DsDbcTextRows, ReleasedRowsAreGoneAndTheLaterOnesStay) {
     for (int r = 81; r <= count; ++r) ASSERT_TRUE(ReadsAsWritten(rows, r));
     rows.ReleaseBefore(count + 1);
     EXPECT_TRUE(ReadsAsWritten(rows, count));  // the last chunk is kept
+}
+
+// A client may hand a row's texts in one buffer, each followed by a zero
+// byte and a null taking one byte there: such a row is taken in one move.
+// Texts laid out otherwise (one apart, one not followed by a zero byte, a
+// long one) are taken one by one. Either way each row reads back as it was.
+TEST(DsDbcTextRows, RowsFromOneClientBufferReadBackAsGiven) {
+    const std::string longText(300, 'L');
+    const std::vector<std::optional<std::string>> rows[] = {
+        {"1", "Aluno 1 da Silva", "2000-01-02", "x"},
+        {std::nullopt, "b", std::nullopt, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"", std::string("a\0b", 3), "", "tail"},
+        {"2", longText, std::nullopt, "3"},
+    };
+    enum TLayout { InOneBuffer, OneApart, Unterminated };
+    for (TLayout layout : {InOneBuffer, OneApart, Unterminated}) {
+        TDsTextRows store(4);
+        std::vector<std::string> buffers;
+        for (const auto& row : rows) {
+            // The client's buffer: each text and a zero byte, a null one byte.
+            std::string buffer, apart;
+            std::vector<size_t> at(4);
+            for (size_t i = 0; i < 4; ++i) {
+                at[i] = buffer.size();
+                buffer += row[i] ? *row[i] + '\0' : std::string(1, '\xFB');
+            }
+            if (layout == Unterminated && row[1]) buffer[at[1] + row[1]->size()] = 'x';
+            buffers.push_back(buffer);
+            const char* values[4];
+            unsigned long lengths[4];
+            for (size_t i = 0; i < 4; ++i) {
+                values[i] = row[i] ? buffers.back().data() + at[i] : nullptr;
+                lengths[i] = row[i] ? row[i]->size() : 0;
+            }
+            if (layout == OneApart && row[2]) {
+                buffers.push_back(*row[2] + '\0');
+                values[2] = buffers.back().data();
+            }
+            store.Append(values, lengths);
+        }
+        for (int r : {1, 2, 3, 4, 5, 2, 5, 1}) {
+            char* values[4];
+            unsigned long lengths[4];
+            ASSERT_TRUE(store.Read(r, values, lengths));
+            const auto& row = rows[r - 1];
+            for (size_t i = 0; i < 4; ++i) {
+                SCOPED_TRACE(::testing::Message() << "layout " << layout << " row " << r << " column " << i);
+                ASSERT_EQ(values[i] != nullptr, row[i].has_value());
+                if (!row[i]) continue;
+                EXPECT_EQ(std::string(values[i], lengths[i]), *row[i]);
+                EXPECT_EQ(values[i][lengths[i]], '\0');
+            }
+        }
+    }
 }

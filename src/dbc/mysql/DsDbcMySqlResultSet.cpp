@@ -195,8 +195,7 @@ TDsMySQLResultSet::~TDsMySQLResultSet() {
 void TDsMySQLResultSet::FreeResult() {
     if (FQueryHandle) FPlainDriver->FreeResult(FQueryHandle);
     FQueryHandle = nullptr;
-    FRowHandle = nullptr;
-    FLengths = nullptr;
+    ClearRow();
     FKeptRows.reset();
 }
 
@@ -206,10 +205,13 @@ void TDsMySQLResultSet::KeepAllRows() {
     FKeptValues.assign(count, nullptr);
     FKeptLengths.assign(count, 0);
     int64_t total = 0;
-    while (PMYSQL_ROW row = FPlainDriver->FetchRow(FQueryHandle)) {
+    IDsMySQLPlainDriver::TFetchRowFunction fetchRow = nullptr;
+    IDsMySQLPlainDriver::TFetchLengthsFunction fetchLengths = nullptr;
+    FPlainDriver->GetRowFunctions(fetchRow, fetchLengths);
+    while (PMYSQL_ROW row = fetchRow(FQueryHandle)) {
         // Rows beyond the limit are never read: counted, not kept.
         if (FMaxRows <= 0 || total < FMaxRows) {
-            PMYSQL_LENGTHS lengths = FPlainDriver->FetchLengths(FQueryHandle);
+            PMYSQL_LENGTHS lengths = fetchLengths(FQueryHandle);
             if (!lengths) throw EDsSQLException(SCanNotRetrieveResultSetData);
             FKeptRows->Append(row, lengths);
         }
@@ -220,15 +222,19 @@ void TDsMySQLResultSet::KeepAllRows() {
     FLastRowNo = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
-bool TDsMySQLResultSet::ReadKeptRow(int32_t Row) {
-    FLengths = nullptr;
-    if (!FKeptRows || !FKeptRows->Read(Row, FKeptValues.data(), FKeptLengths.data())) {
-        FRowHandle = nullptr;
-        return false;
-    }
+bool TDsMySQLResultSet::MoveToKeptRow(int32_t Row) {
+    ClearRow();
+    FKeptRow = FKeptRows ? FKeptRows->RowAt(Row) : nullptr;
+    return FKeptRow != nullptr;
+}
+
+void TDsMySQLResultSet::LoadKeptRow() {
+    if (!FKeptRow) RaiseNoRowData();
+    TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
+    for (size_t i = 0; i < FKeptValues.size(); ++i)
+        FKeptValues[i] = const_cast<char*>(cursor.Next(FKeptLengths[i]));
     FRowHandle = FKeptValues.data();
     FLengths = FKeptLengths.data();
-    return true;
 }
 
 void TDsMySQLResultSet::RaiseNoRowData() const {
@@ -300,12 +306,11 @@ bool TDsMySQLResultSet::Next() {
     if (FClosed || (!FQueryHandle && !FKeptRows)) return false;
     if (FMaxRows > 0 && FRowNo >= FMaxRows) return false;
     if (FKeptRows) {
-        if (FRowNo < FLastRowNo && ReadKeptRow(FRowNo + 1)) {
+        if (FRowNo < FLastRowNo && MoveToKeptRow(FRowNo + 1)) {
             ++FRowNo;
             return true;
         }
-        FRowHandle = nullptr;
-        FLengths = nullptr;
+        ClearRow();
         if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
         return false;
     }
@@ -346,16 +351,14 @@ bool TDsMySQLResultSet::MoveAbsolute(int32_t Row) {
     // A negative row is refused; the cursor stays.
     if (Row < 0 || Row > FLastRowNo + 1) return false;
     FRowNo = Row;
-    FLengths = nullptr;
+    ClearRow();
     if (Row >= 1 && Row <= FLastRowNo && FKeptRows) {
-        ReadKeptRow(Row);
+        MoveToKeptRow(Row);
     } else if (Row >= 1 && Row <= FLastRowNo && FQueryHandle) {
         FPlainDriver->DataSeek(FQueryHandle, static_cast<uint64_t>(Row - 1));
         FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
-    } else {
-        FRowHandle = nullptr;
     }
-    return FRowHandle != nullptr;
+    return FRowHandle != nullptr || FKeptRow != nullptr;
 }
 
 size_t TDsMySQLResultSet::ValueLength(int32_t ColumnIndex) {
@@ -492,56 +495,83 @@ IDsBlobPtr TDsMySQLResultSet::GetBlob(int32_t ColumnIndex) {
                                              static_cast<int32_t>(ValueLength(ColumnIndex)));
 }
 
+namespace {
+
+// Writes a column's text (never null) into the row as ReadRow reads it;
+// Length() gives the text's byte length, asked only for the types read by
+// their length.
+template <typename TLength>
+[[gnu::always_inline]] inline void StoreText(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type,
+                                             const char* Value, TLength Length) {
+    // The date readers tell which texts read as null.
+    bool isNull = false;
+    TDateTime moment = 0;
+    switch (Type) {
+        case stBoolean: Row.SetBoolean(Column, TextToBoolean(Value)); break;
+        case stByte: Row.SetByte(Column, static_cast<int8_t>(TextToInt(Value))); break;
+        case stShort: Row.SetShort(Column, static_cast<int16_t>(TextToInt(Value))); break;
+        case stInteger: Row.FillValue(Column, TextToInt(Value)); break;
+        case stLong: Row.FillValue(Column, TextToLong(Value)); break;
+        case stFloat: Row.SetFloat(Column, static_cast<float>(ReadFloat(Value))); break;
+        case stDouble: Row.FillValue(Column, static_cast<double>(ReadFloat(Value))); break;
+        case stBigDecimal: Row.FillValue(Column, ReadFloat(Value)); break;
+        // Texts and bytes go by their length: a zero byte inside is kept.
+        case stString: Row.FillString(Column, std::string_view(Value, Length())); break;
+        case stBytes: Row.SetString(Column, std::string_view(Value, Length())); break;
+        case stUnicodeString:
+            Row.SetUnicodeString(Column, Utf8ToUtf16(std::string_view(Value, Length())));
+            break;
+        // Whole days, a day fraction and any moment: what SetDate, SetTime
+        // and SetTimestamp would store.
+        case stDate:
+            moment = TextToDate(Value, isNull);
+            if (!isNull) Row.FillValue(Column, moment);
+            break;
+        case stTime:
+            moment = TextToTime(Value, isNull);
+            if (!isNull) Row.FillValue(Column, moment);
+            break;
+        case stTimestamp:
+            moment = TextToTimestamp(Value, isNull);
+            if (!isNull) Row.FillValue(Column, moment);
+            break;
+        case stAsciiStream: Row.SetBlobText(Column, std::string_view(Value, Length())); break;
+        case stUnicodeStream:
+        case stBinaryStream:
+            Row.SetBlob(Column, std::make_shared<TDsAbstractBlob>(
+                                    Value, static_cast<int32_t>(Length())));
+            break;
+        default: break;
+    }
+    if (isNull) Row.SetNull(Column);
+}
+
+}  // namespace
+
 void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    if (FKeptRow) return ReadKeptRow(Row, Columns);
     if (!FRowHandle) RaiseNoRowData();
     const int32_t count = Columns.GetCount();
     for (int32_t i = 1; i <= count; ++i) {
         if (i > FColumnCount) RaiseColumnIndex(i);
         const char* value = FRowHandle[i - 1];
-        if (!value) {
+        if (!value)
             Row.SetNull(i);
-            continue;
-        }
-        // The date readers tell which texts read as null.
-        bool isNull = false;
-        TDateTime moment = 0;
-        switch (Columns[i - 1].ColumnType) {
-            case stBoolean: Row.SetBoolean(i, TextToBoolean(value)); break;
-            case stByte: Row.SetByte(i, static_cast<int8_t>(TextToInt(value))); break;
-            case stShort: Row.SetShort(i, static_cast<int16_t>(TextToInt(value))); break;
-            case stInteger: Row.FillValue(i, TextToInt(value)); break;
-            case stLong: Row.FillValue(i, TextToLong(value)); break;
-            case stFloat: Row.SetFloat(i, static_cast<float>(ReadFloat(value))); break;
-            case stDouble: Row.FillValue(i, static_cast<double>(ReadFloat(value))); break;
-            case stBigDecimal: Row.FillValue(i, ReadFloat(value)); break;
-            // Texts and bytes go by their length: a zero byte inside is kept.
-            case stString: Row.FillString(i, std::string_view(value, ValueLength(i))); break;
-            case stBytes: Row.SetString(i, std::string_view(value, ValueLength(i))); break;
-            case stUnicodeString:
-                Row.SetUnicodeString(i, Utf8ToUtf16(std::string_view(value, ValueLength(i))));
-                break;
-            // Whole days, a day fraction and any moment: what SetDate,
-            // SetTime and SetTimestamp would store.
-            case stDate:
-                moment = TextToDate(value, isNull);
-                if (!isNull) Row.FillValue(i, moment);
-                break;
-            case stTime:
-                moment = TextToTime(value, isNull);
-                if (!isNull) Row.FillValue(i, moment);
-                break;
-            case stTimestamp:
-                moment = TextToTimestamp(value, isNull);
-                if (!isNull) Row.FillValue(i, moment);
-                break;
-            case stAsciiStream: Row.SetBlobText(i, std::string_view(value, ValueLength(i))); break;
-            case stUnicodeStream:
-            case stBinaryStream:
-                Row.SetBlob(i, std::make_shared<TDsAbstractBlob>(
-                                   value, static_cast<int32_t>(ValueLength(i))));
-                break;
-            default: break;
-        }
-        if (isNull) Row.SetNull(i);
+        else
+            StoreText(Row, i, Columns[i - 1].ColumnType, value, [&] { return ValueLength(i); });
+    }
+}
+
+void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
+    for (int32_t i = 1; i <= count; ++i) {
+        if (i > FColumnCount) RaiseColumnIndex(i);
+        unsigned long length;
+        const char* value = cursor.Next(length);
+        if (!value)
+            Row.SetNull(i);
+        else
+            StoreText(Row, i, Columns[i - 1].ColumnType, value, [length] { return length; });
     }
 }

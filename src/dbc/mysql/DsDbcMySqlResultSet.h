@@ -91,7 +91,7 @@ private:
     // The current row's text of the column (null for SQL NULL); sets last
     // was null.
     const char* Value(int32_t ColumnIndex) {
-        if (!FRowHandle) RaiseNoRowData();
+        if (!FRowHandle) LoadKeptRow();
         if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
         const char* value = FRowHandle[ColumnIndex - 1];
         FLastWasNull = value == nullptr;
@@ -100,12 +100,23 @@ private:
     // The byte length of the current row's value in the column.
     size_t ValueLength(int32_t ColumnIndex);
     [[noreturn]] void RaiseNoRowData() const;
+    // Points the current row's texts and lengths at the kept row, for the
+    // getters; raises without a current row.
+    void LoadKeptRow();
+    // No current row.
+    void ClearRow() {
+        FRowHandle = nullptr;
+        FLengths = nullptr;
+        FKeptRow = nullptr;
+    }
     [[noreturn]] static void RaiseColumnIndex(int32_t ColumnIndex);
     void FreeResult();
     // Reads every row of a use result into FKeptRows.
     void KeepAllRows();
-    // Points the current row at kept row Row; false when it is not kept.
-    bool ReadKeptRow(int32_t Row);
+    // Makes kept row Row current; false when it is not kept.
+    bool MoveToKeptRow(int32_t Row);
+    // ReadRow of the current kept row, read in place.
+    void ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
 
     PMYSQL FHandle;
     std::string FSQL;   // for the error log
@@ -117,8 +128,10 @@ private:
     bool FEndOfRows = false;
     bool FKeepRows;
     int32_t FColumnCount = 0;
-    // With KeepRows: the rows, and the current one's texts and lengths.
+    // With KeepRows: the rows, the current one, and its texts and lengths
+    // once a getter has asked for them.
     std::unique_ptr<TDsTextRows> FKeptRows;
+    const uint8_t* FKeptRow = nullptr;
     std::vector<char*> FKeptValues;
     std::vector<unsigned long> FKeptLengths;
 };

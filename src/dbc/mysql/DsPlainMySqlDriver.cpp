@@ -120,6 +120,12 @@ PMYSQL_ROW TDsMySQLAbstractPlainDriver::FetchRow(PMYSQL_RES Res) {
     return QV_BOUND(mysql_fetch_row)(Res);
 }
 
+void TDsMySQLAbstractPlainDriver::GetRowFunctions(TFetchRowFunction& FetchRow,
+                                                  TFetchLengthsFunction& FetchLengths) {
+    FetchRow = QV_BOUND(mysql_fetch_row);
+    FetchLengths = QV_BOUND(mysql_fetch_lengths);
+}
+
 unsigned int TDsMySQLAbstractPlainDriver::FieldSeek(PMYSQL_RES Res, unsigned int Offset) {
     return QV_BOUND(mysql_field_seek)(Res, Offset);
 }

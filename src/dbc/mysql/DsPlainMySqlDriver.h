@@ -122,6 +122,12 @@ public:
     virtual unsigned int FieldDecimals(PMYSQL_FIELD Field) = 0;
     // Element Index of a fetched row.
     virtual const char* RowValue(PMYSQL_ROW Row, int Index) = 0;
+    // The client's own mysql_fetch_row and mysql_fetch_lengths, for a loop
+    // over many rows that calls them directly; raises when one is not bound.
+    using TFetchRowFunction = PMYSQL_ROW (*)(PMYSQL_RES);
+    using TFetchLengthsFunction = PMYSQL_LENGTHS (*)(PMYSQL_RES);
+    virtual void GetRowFunctions(TFetchRowFunction& FetchRow,
+                                 TFetchLengthsFunction& FetchLengths) = 0;
 
     // Prepares the embedded server's arguments from the connection properties
     // (nothing for the network client).
@@ -229,6 +235,7 @@ public:
     unsigned long FieldMaxLength(PMYSQL_FIELD Field) override;
     unsigned int FieldDecimals(PMYSQL_FIELD Field) override;
     const char* RowValue(PMYSQL_ROW Row, int Index) override;
+    void GetRowFunctions(TFetchRowFunction& FetchRow, TFetchLengthsFunction& FetchLengths) override;
     void BuildArguments(const TStrings* Info) override;
     bool IsEntryPointBound(std::string_view Name) override;
 

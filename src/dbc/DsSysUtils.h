@@ -126,10 +126,20 @@ inline int PairAt(uint64_t Pairs, int Byte) { return static_cast<int>(Pairs >> (
 
 }  // namespace dbc_dates
 
+// The month a reader of many dates (a column's) read last, so that the next
+// date of that month takes its day number without the calendar arithmetic.
+struct TDsMonthMemo {
+    int32_t YearMonth = 0;  // year * 100 + month; 0 for none
+    int32_t DayZero = 0;    // the date of the day before its first, in days
+    int32_t Length = 0;     // its days
+};
+
 // The forms servers send for every date and date-time cell, "yyyy-mm-dd"
 // and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
-// gives; false for any other text (that it reads its general way).
-inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value) {
+// gives; false for any other text (that it reads its general way). Memo,
+// when given, holds the month of the last date read through it.
+inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
+                                    TDsMonthMemo* Memo = nullptr) {
     using namespace dbc_dates;
     const bool withTime = Str.size() == 19;
     if (Str.size() != 10 && !withTime) return false;
@@ -143,7 +153,19 @@ inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value) {
         return false;
     const int year = PairAt(head, 0) * 100 + PairAt(date, 0), month = PairAt(date, 3), day = PairAt(date, 6);
     TDateTime days = 0, time = 0;
-    if (year == 0 || month == 0 || day == 0 || !TryEncodeDate(year, month, day, days)) days = 0;
+    const int32_t yearMonth = year * 100 + month;
+    if (year == 0 || month == 0 || day == 0) {
+        days = 0;
+    } else if (Memo && Memo->YearMonth == yearMonth) {
+        days = day <= Memo->Length ? Memo->DayZero + day : 0;
+    } else if (!TryEncodeDate(year, month, day, days)) {
+        days = 0;
+    } else if (Memo) {
+        // A valid date: its month is one.
+        Memo->YearMonth = yearMonth;
+        Memo->DayZero = static_cast<int32_t>(days) - day;
+        Memo->Length = qv_dates::MonthDays[IsLeapYear(year)][month - 1];
+    }
     // The time is added to a date from 1899-12-30 on and subtracted from an
     // earlier one, so that the fraction stays the time of day.
     if (withTime && TryEncodeTime(PairAt(clock, 0), PairAt(clock, 3), PairAt(clock, 6), 0, time))

@@ -180,6 +180,26 @@ TEST(DsSysUtils, AnsiSqlDates) {
               "2008-09-01 07:05:03");
 }
 
+// A reader that keeps the month it read last answers every date, one of a
+// month read before or not, valid or not, as a reader without it.
+TEST(DsSysUtils, DatesReadThroughAMonthMemoReadAsWithout) {
+    const char* texts[] = {
+        "2000-02-28", "2000-02-29", "2000-02-30", "2000-02-01 12:00:00", "1900-02-28",
+        "1900-02-29", "2001-02-29", "2001-02-01", "2001-02-29", "2001-02-28 23:59:59",
+        "2001-02-00", "2001-13-01", "2001-00-10", "0000-00-00", "0000-00-00 00:00:00",
+        "0001-01-01", "0001-01-31", "0001-01-32", "9999-12-01", "9999-12-31 23:59:59",
+        "1899-12-30 12:00:00", "1899-12-29 06:00:00", "1899-12-01 06:00:00", "2004-12-31",
+        "2004-12-32", "2004-12-3x"};
+    TDsMonthMemo memo;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TDateTime withMemo = -1, without = -1;
+        EXPECT_EQ(TryReadPlainSqlDateTime(text, withMemo, &memo),
+                  TryReadPlainSqlDateTime(text, without));
+        EXPECT_EQ(withMemo, without);
+    }
+}
+
 TEST(DsSysUtils, CompactTimestamps) {
     EXPECT_DOUBLE_EQ(TimestampStrToDateTime("20080901123000"),
                      EncodeDate(2008, 9, 1) + EncodeTime(12, 30, 0, 0));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "dbc/DsDbcCache.h"
 #include "dbc/DsDbcUtils.h"
@@ -62,11 +63,17 @@ bool ReadPlainInteger(const char* Text, T& Value) {
 // A number text read with "." as decimal point. Plain decimals of up to 19
 // digits are read directly: the integer of their digits divided by a power of
 // ten that the extended type holds exactly is the correctly rounded value,
-// the same that SqlStrToFloatDef gives; any other text goes to it.
-long double ReadFloat(const char* Text) {
+// the same that SqlStrToFloatDef gives; any other text goes to it. As a
+// double (Double true), what that value rounds to: for up to 15 digits with
+// at most 4 decimals, the double quotient of the same two numbers (both
+// exact in a double, and the extended quotient then lies too far from a
+// midpoint of doubles to round differently).
+template <typename T>
+T ReadNumber(const char* Text) {
     static constexpr long double PowersOfTen[] = {
         1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+    static constexpr double DoublePowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
     const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
     const char* p = Text;
     const bool negative = *p == '-';
@@ -83,10 +90,19 @@ long double ReadFloat(const char* Text) {
         decimals = p - fraction;
         digits += decimals;
     }
-    if (*p != '\0' || digits == 0 || digits > 19) return SqlStrToFloatDef(Text, 0);
+    if (*p != '\0' || digits == 0 || digits > 19) return static_cast<T>(SqlStrToFloatDef(Text, 0));
+    if constexpr (std::is_same_v<T, double>) {
+        if (digits <= 15 && decimals <= 4) {
+            const double value = static_cast<double>(mantissa) / DoublePowersOfTen[decimals];
+            return negative ? -value : value;
+        }
+    }
     const long double value = static_cast<long double>(mantissa) / PowersOfTen[decimals];
-    return negative ? -value : value;
+    return static_cast<T>(negative ? -value : value);
 }
+
+long double ReadFloat(const char* Text) { return ReadNumber<long double>(Text); }
+double ReadDouble(const char* Text) { return ReadNumber<double>(Text); }
 
 // The conversions of a column's text (never null) that the getters and
 // ReadRow share. A date or time reader also tells whether the text reads as
@@ -110,13 +126,18 @@ int64_t TextToLong(const char* Text) {
 }
 
 // A zero date ("0000-00-00") and one that does not read are null. The
-// forms the server sends read in place (a zero date reads as 0 there too).
-TDateTime TextToDate(const char* Text, bool& IsNull) {
-    const std::string_view text(Text);
+// forms the server sends, told by Length (the client's length of the text,
+// which ends at its first zero byte when it has one of those forms), read in
+// place (a zero date reads as 0 there too), with the column's Memo.
+TDateTime TextToDate(const char* Text, size_t Length, bool& IsNull, TDsMonthMemo* Memo) {
     TDateTime result = 0;
-    if (TryReadPlainSqlDateTime(text, result)) {
-        if (text.size() != 10) result = std::trunc(result);
-    } else if (text.starts_with("0000-00-00")) {
+    if (TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) {
+        if (Length != 10) result = std::trunc(result);
+        IsNull = result == 0;
+        return result;
+    }
+    const std::string_view text(Text);
+    if (text.starts_with("0000-00-00")) {
         result = 0;
     } else {
         result = std::trunc(ReadDateTime(text, StartsWithDate(text)));
@@ -138,10 +159,12 @@ TDateTime TextToTime(const char* Text, bool& IsNull) {
     return result - std::trunc(result);
 }
 
-TDateTime TextToTimestamp(const char* Text, bool& IsNull) {
-    const std::string_view text(Text);
+TDateTime TextToTimestamp(const char* Text, size_t Length, bool& IsNull, TDsMonthMemo* Memo) {
     TDateTime result = 0;
-    if (!TryReadPlainSqlDateTime(text, result)) result = ReadDateTime(text, StartsWithDate(text));
+    if (!TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) {
+        const std::string_view text(Text);
+        result = ReadDateTime(text, StartsWithDate(text));
+    }
     IsNull = result == 0;
     return result;
 }
@@ -294,6 +317,7 @@ void TDsMySQLResultSet::Open() {
         info.Nullable = (flags & NOT_NULL_FLAG) != 0 ? 0 : 1;
     }
     FColumnCount = FColumnsInfo.GetCount();
+    FMonthMemos.assign(static_cast<size_t>(FColumnCount), TDsMonthMemo{});
     // The kept rows are all the result set needs of the client's result.
     if (FKeptRows) {
         FPlainDriver->FreeResult(FQueryHandle);
@@ -443,7 +467,8 @@ float TDsMySQLResultSet::GetFloat(int32_t ColumnIndex) {
 }
 
 double TDsMySQLResultSet::GetDouble(int32_t ColumnIndex) {
-    return static_cast<double>(GetBigDecimal(ColumnIndex));
+    const char* value = Value(ColumnIndex);
+    return value ? ReadDouble(value) : 0;
 }
 
 long double TDsMySQLResultSet::GetBigDecimal(int32_t ColumnIndex) {
@@ -460,7 +485,9 @@ TByteDynArray TDsMySQLResultSet::GetBytes(int32_t ColumnIndex) {
 
 TDateTime TDsMySQLResultSet::GetDate(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    return value ? TextToDate(value, FLastWasNull) : 0;
+    return value ? TextToDate(value, ValueLength(ColumnIndex), FLastWasNull,
+                              &FMonthMemos[static_cast<size_t>(ColumnIndex - 1)])
+                 : 0;
 }
 
 TDateTime TDsMySQLResultSet::GetTime(int32_t ColumnIndex) {
@@ -470,7 +497,9 @@ TDateTime TDsMySQLResultSet::GetTime(int32_t ColumnIndex) {
 
 TDateTime TDsMySQLResultSet::GetTimestamp(int32_t ColumnIndex) {
     const char* value = Value(ColumnIndex);
-    return value ? TextToTimestamp(value, FLastWasNull) : 0;
+    return value ? TextToTimestamp(value, ValueLength(ColumnIndex), FLastWasNull,
+                                   &FMonthMemos[static_cast<size_t>(ColumnIndex - 1)])
+                 : 0;
 }
 
 std::unique_ptr<TStream> TDsMySQLResultSet::GetAsciiStream(int32_t ColumnIndex) {
@@ -502,7 +531,8 @@ namespace {
 // their length.
 template <typename TLength>
 [[gnu::always_inline]] inline void StoreText(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type,
-                                             const char* Value, TLength Length) {
+                                             const char* Value, TLength Length,
+                                             TDsMonthMemo* Memo) {
     // The date readers tell which texts read as null.
     bool isNull = false;
     TDateTime moment = 0;
@@ -513,7 +543,7 @@ template <typename TLength>
         case stInteger: Row.FillValue(Column, TextToInt(Value)); break;
         case stLong: Row.FillValue(Column, TextToLong(Value)); break;
         case stFloat: Row.SetFloat(Column, static_cast<float>(ReadFloat(Value))); break;
-        case stDouble: Row.FillValue(Column, static_cast<double>(ReadFloat(Value))); break;
+        case stDouble: Row.FillValue(Column, ReadDouble(Value)); break;
         case stBigDecimal: Row.FillValue(Column, ReadFloat(Value)); break;
         // Texts and bytes go by their length: a zero byte inside is kept.
         case stString: Row.FillString(Column, std::string_view(Value, Length())); break;
@@ -524,7 +554,7 @@ template <typename TLength>
         // Whole days, a day fraction and any moment: what SetDate, SetTime
         // and SetTimestamp would store.
         case stDate:
-            moment = TextToDate(Value, isNull);
+            moment = TextToDate(Value, Length(), isNull, Memo);
             if (!isNull) Row.FillValue(Column, moment);
             break;
         case stTime:
@@ -532,7 +562,7 @@ template <typename TLength>
             if (!isNull) Row.FillValue(Column, moment);
             break;
         case stTimestamp:
-            moment = TextToTimestamp(Value, isNull);
+            moment = TextToTimestamp(Value, Length(), isNull, Memo);
             if (!isNull) Row.FillValue(Column, moment);
             break;
         case stAsciiStream: Row.SetBlobText(Column, std::string_view(Value, Length())); break;
@@ -558,7 +588,8 @@ void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
         if (!value)
             Row.SetNull(i);
         else
-            StoreText(Row, i, Columns[i - 1].ColumnType, value, [&] { return ValueLength(i); });
+            StoreText(Row, i, Columns[i - 1].ColumnType, value, [&] { return ValueLength(i); },
+                      &FMonthMemos[static_cast<size_t>(i - 1)]);
     }
 }
 
@@ -572,6 +603,7 @@ void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList
         if (!value)
             Row.SetNull(i);
         else
-            StoreText(Row, i, Columns[i - 1].ColumnType, value, [length] { return length; });
+            StoreText(Row, i, Columns[i - 1].ColumnType, value, [length] { return length; },
+                      &FMonthMemos[static_cast<size_t>(i - 1)]);
     }
 }

@@ -11,6 +11,7 @@
 
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcTextRows.h"
+#include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsPlainMySqlDriver.h"
 
 // Column types are answered after the table attributes are loaded (which
@@ -132,6 +133,8 @@ private:
     // once a getter has asked for them.
     std::unique_ptr<TDsTextRows> FKeptRows;
     const uint8_t* FKeptRow = nullptr;
+    // The month each column read last (see TryReadPlainSqlDateTime).
+    std::vector<TDsMonthMemo> FMonthMemos;
     std::vector<char*> FKeptValues;
     std::vector<unsigned long> FKeptLengths;
 };

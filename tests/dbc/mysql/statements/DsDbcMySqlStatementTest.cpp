@@ -335,7 +335,10 @@ TEST_F(MySqlStatements, LabelsAreUniqueAndNamesAreFoundInAnyCase) {
 TEST_F(MySqlStatements, NumberTextsReadAsTheSqlReaderReadsThem) {
     const std::vector<std::string> texts = {
         "0.1", "-12345.675", "1.", ".5", "+3", "-0", "1e3", " 7", "$5", "abc", "",
-        "12345678901234567890.5", "0.0000000000000000001", "9223372036854775807"};
+        "12345678901234567890.5", "0.0000000000000000001", "9223372036854775807",
+        // Plain decimals read as doubles: the double of the extended value,
+        // which for these differs from the double quotient of their digits.
+        "0.17834092", "0.74461368", "12345678901.2345", "-0.00"};
     std::string sql = "SELECT ";
     for (size_t i = 0; i < texts.size(); ++i) sql += (i ? ", '" : "'") + texts[i] + "'";
     IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(sql);

@@ -395,8 +395,10 @@ void TDsRowAccessor::SetHolder(uint8_t* Slot, IDsBlobPtr* Value) {
 void TDsRowAccessor::ReleaseBlobs(TDsRowBuffer* Buffer) {
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotIn(Buffer, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] != 0) continue;
-        if (!IsInline(slot)) delete Holder(slot);
+        // A text in the arena is no one's to release: the slot stays as it
+        // is, so that disposing of many packed rows writes to none of them.
+        if (slot[0] != 0 || IsInline(slot)) continue;
+        delete Holder(slot);
         SetHolder(slot, nullptr);
     }
 }
@@ -521,6 +523,21 @@ void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
         FArena->Release(Buffer);
     else
         std::free(Buffer);
+}
+
+void TDsRowAccessor::DisposeBuffers(TDsRowBuffer* const* Buffers, size_t Count) {
+    constexpr size_t ahead = 8;
+    // The header, and the slot of the first stream column of a packed row.
+    const int32_t streamSlot =
+        FStreamColumns.empty() ? 0 : FColumns[static_cast<size_t>(FStreamColumns[0])].Offsets[1];
+    for (size_t i = 0; i < Count; ++i) {
+        if (i + ahead < Count && Buffers[i + ahead]) {
+            const auto* next = reinterpret_cast<const uint8_t*>(Buffers[i + ahead]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + streamSlot);
+        }
+        DisposeBuffer(Buffers[i]);
+    }
 }
 
 void TDsRowAccessor::CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest) {

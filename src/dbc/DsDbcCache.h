@@ -52,6 +52,7 @@
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSetMetadata.h"
+#include "dbc/DsShortCopy.h"
 
 // The state of a row in a cached result set.
 enum TDsRowUpdateType : uint8_t { utUnmodified, utModified, utInserted, utDeleted };
@@ -175,6 +176,9 @@ public:
     // ClearBuffer, then frees it; null is ignored. Of a packed row only the
     // blobs are released: its bytes stay in its arena.
     void DisposeBuffer(TDsRowBuffer* Buffer);
+    // DisposeBuffer of each of Count buffers, the bytes it reads of each
+    // (many rows, far apart in memory) asked for a few buffers ahead.
+    void DisposeBuffers(TDsRowBuffer* const* Buffers, size_t Count);
     // Dest, a full row, becomes a copy of Source sharing Source's blobs; the
     // copy of a packed row is a full row.
     void CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);
@@ -421,7 +425,7 @@ private:
     // Stores a text in a String slot of SlotLength bytes, cut to fit.
     static void StoreString(uint8_t* Slot, int32_t SlotLength, std::string_view Value) {
         const size_t count = std::min(Value.size(), static_cast<size_t>(SlotLength - 1));
-        std::memcpy(Slot + 1, Value.data(), count);
+        CopyShort(Slot + 1, Value.data(), count);
         Slot[1 + count] = 0;
         Slot[0] = 0;
     }

@@ -48,7 +48,7 @@ void TDsAbstractCachedResultSet::Open() {
 
 void TDsAbstractCachedResultSet::DisposeBuffers() {
     if (!FRowAccessor) return;
-    for (TDsRowBuffer* row : FRowsList) FRowAccessor->DisposeBuffer(row);
+    FRowAccessor->DisposeBuffers(FRowsList.data(), FRowsList.size());
     for (TDsRowBuffer* row : FInitialRowsList) FRowAccessor->DisposeBuffer(row);
     FRowAccessor->DisposeBuffer(FUpdatedRow);
     FRowAccessor->DisposeBuffer(FInsertedRow);

@@ -1,5 +1,6 @@
 // memcpy for the short runs of bytes that rows are made of (most cells hold
-// a few bytes): up to 32 bytes with two overlapping moves, without a call.
+// a few dozen bytes): up to 64 bytes with two overlapping moves, without a
+// call.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +18,23 @@
         std::memcpy(dest + Count - sizeof(tail), &tail, sizeof(tail));
     };
     struct Bytes16 {
-        uint64_t Low, High;
+        uint64_t Words[2];
     };
-    if (Count >= 16 && Count <= 32)
-        overlapping(Bytes16{});
-    else if (Count >= 8 && Count < 16)
-        overlapping(uint64_t{});
-    else if (Count >= 4 && Count < 8)
-        overlapping(uint32_t{});
-    else if (Count > 0)
+    struct Bytes32 {
+        uint64_t Words[4];
+    };
+    if (Count > 64)
         std::memcpy(dest, source, Count);
+    else if (Count > 32)
+        overlapping(Bytes32{});
+    else if (Count >= 16)
+        overlapping(Bytes16{});
+    else if (Count >= 8)
+        overlapping(uint64_t{});
+    else if (Count >= 4)
+        overlapping(uint32_t{});
+    else if (Count >= 2)
+        overlapping(uint16_t{});
+    else if (Count == 1)
+        *dest = *source;
 }

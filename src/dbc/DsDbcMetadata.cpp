@@ -392,11 +392,34 @@ std::string TDsAbstractDatabaseMetadata::AddEscapeCharToWildcards(const std::str
 void TDsAbstractDatabaseMetadata::ClearCache() {
     FCachedResultSets.clear();
     FColumnsDigests.clear();
+    FSelectColumnLinks.clear();
 }
 
 void TDsAbstractDatabaseMetadata::ClearCache(const std::string& Key) {
     FCachedResultSets.erase(Key);
     FColumnsDigests.erase(Key);
+    // Links do not say which answers they read: all of them go.
+    FSelectColumnLinks.clear();
+}
+
+namespace {
+
+// Statements whose column links are kept; more start the list afresh.
+constexpr size_t MaxSelectColumnLinks = 256;
+
+}  // namespace
+
+TDsSelectColumnLinksPtr TDsAbstractDatabaseMetadata::GetSelectColumnLinks(
+    const std::string& SQL) const {
+    auto found = FSelectColumnLinks.find(SQL);
+    return found == FSelectColumnLinks.end() ? nullptr : found->second;
+}
+
+void TDsAbstractDatabaseMetadata::KeepSelectColumnLinks(const std::string& SQL,
+                                                        TDsSelectColumnLinksPtr Links) {
+    if (FSelectColumnLinks.size() >= MaxSelectColumnLinks && !FSelectColumnLinks.contains(SQL))
+        FSelectColumnLinks.clear();
+    FSelectColumnLinks[SQL] = std::move(Links);
 }
 
 IDsResultSetPtr TDsAbstractDatabaseMetadata::GetResultSetFromCache(const std::string& Key) {
@@ -406,7 +429,12 @@ IDsResultSetPtr TDsAbstractDatabaseMetadata::GetResultSetFromCache(const std::st
 
 void TDsAbstractDatabaseMetadata::AddResultSetToCache(const std::string& Key,
                                                       const IDsResultSetPtr& ResultSet) {
-    FCachedResultSets[Key] = CloneCachedResultSet(ResultSet);
+    IDsResultSetPtr copy = CloneCachedResultSet(ResultSet);
+    auto [entry, added] = FCachedResultSets.try_emplace(Key, copy);
+    if (added) return;
+    entry->second = std::move(copy);
+    // Links may have been read from the answer replaced.
+    FSelectColumnLinks.clear();
 }
 
 IDsVirtualResultSetPtr TDsAbstractDatabaseMetadata::CloneCachedResultSet(

@@ -330,6 +330,12 @@ public:
                                          const std::string& SchemaPattern,
                                          const std::string& TableNamePattern,
                                          const std::string& ColumnNamePattern);
+    // The column links worked out for the result of SQL; null when none are
+    // kept. Links stay kept while the column answers they were read from
+    // do: clearing the cache drops them.
+    TDsSelectColumnLinksPtr GetSelectColumnLinks(const std::string& SQL) const;
+    // Keeps Links for SQL (a bounded number of statements).
+    void KeepSelectColumnLinks(const std::string& SQL, TDsSelectColumnLinksPtr Links);
     // With "\" as escape and the wildcards "_" and "%", a_b%c\d becomes
     // a\_b\%c\\d.
     std::string AddEscapeCharToWildcards(const std::string& Pattern) final;
@@ -439,6 +445,7 @@ private:
     // Digests of cached column answers, each with the cached answer it was
     // read from.
     std::map<std::string, std::pair<IDsResultSetPtr, TDsColumnsDigestPtr>> FColumnsDigests;
+    std::unordered_map<std::string, TDsSelectColumnLinksPtr> FSelectColumnLinks;
 
 protected:
     // The wildcard characters of name patterns.

@@ -158,23 +158,54 @@ bool TDsAbstractResultSetMetadata::HasDefaultValue(int32_t Column) {
 // Loading the table attributes
 
 void TDsAbstractResultSetMetadata::LoadColumns() {
+    TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
+    // A metadata of our own keeps, by statement, where the columns were
+    // found: the same statement opened again is not analysed again.
+    auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get());
+    if (own) {
+        if (TDsSelectColumnLinksPtr links = own->GetSelectColumnLinks(FSQL);
+            links && LinksFit(*links, infos)) {
+            if (links->Analysed)
+                for (int32_t i = 0; i < infos.GetCount(); ++i)
+                    ApplyColumnLink(links->Columns[static_cast<size_t>(i)], infos[i]);
+            FLoaded = true;
+            return;
+        }
+    }
+
     IDsConnectionPtr connection = FMetadata->GetConnection();
     IDsDriverPtr driver = connection ? connection->GetDriver() : nullptr;
     IDsTokenizerPtr tokenizer = driver ? driver->GetTokenizer() : nullptr;
     IDsStatementAnalyserPtr analyser = driver ? driver->GetStatementAnalyser() : nullptr;
 
+    auto links = std::make_shared<TDsSelectColumnLinks>();
     IDsSelectSchemaPtr schema;
     if (tokenizer && analyser) schema = analyser->DefineSelectSchemaFromQuery(*tokenizer, FSQL);
     if (schema) {
         schema->LinkReferences(FIdentifierConvertor);
         ReplaceStarColumns(*schema);
 
-        TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
         const bool byPosition = schema->GetFieldCount() == infos.GetCount();
+        links->Analysed = true;
+        links->Columns.resize(static_cast<size_t>(infos.GetCount()));
         for (int32_t i = 0; i < infos.GetCount(); ++i)
-            FillColumnInfo(byPosition ? i + 1 : -1, infos[i], *schema);
+            FillColumnInfo(byPosition ? i + 1 : -1, infos[i], *schema,
+                           links->Columns[static_cast<size_t>(i)]);
     }
     FLoaded = true;
+    if (!own) return;
+    links->Labels.reserve(static_cast<size_t>(infos.GetCount()));
+    for (int32_t i = 0; i < infos.GetCount(); ++i) links->Labels.push_back(infos[i].ColumnLabel);
+    own->KeepSelectColumnLinks(FSQL, std::move(links));
+}
+
+bool TDsAbstractResultSetMetadata::LinksFit(const TDsSelectColumnLinks& Links,
+                                            const TDsColumnInfoList& Infos) {
+    if (static_cast<int32_t>(Links.Labels.size()) != Infos.GetCount()) return false;
+    if (Links.Analysed && Links.Columns.size() != Links.Labels.size()) return false;
+    for (int32_t i = 0; i < Infos.GetCount(); ++i)
+        if (Links.Labels[static_cast<size_t>(i)] != Infos[i].ColumnLabel) return false;
+    return true;
 }
 
 void TDsAbstractResultSetMetadata::ReplaceStarColumns(IDsSelectSchema& Schema) {
@@ -195,23 +226,19 @@ void TDsAbstractResultSetMetadata::ReplaceStarColumns(IDsSelectSchema& Schema) {
 }
 
 void TDsAbstractResultSetMetadata::FillColumnInfo(int32_t Position, TDsColumnInfo& ColumnInfo,
-                                                  IDsSelectSchema& Schema) {
+                                                  IDsSelectSchema& Schema,
+                                                  TDsSelectColumnLinks::TLink& Link) {
     TDsFieldRef* field = Schema.LinkFieldByIndexAndShortName(Position, ColumnInfo.ColumnLabel);
 
-    ColumnInfo.ReadOnly = true;
-    ColumnInfo.Writable = false;
-    ColumnInfo.DefinitelyWritable = false;
-    ColumnInfo.CatalogName.clear();
-    ColumnInfo.SchemaName.clear();
-    ColumnInfo.TableName.clear();
-    ColumnInfo.ColumnName.clear();
-    if (field && field->IsField && field->TableRef)
-        ReadColumnByName(field->Field, *field->TableRef, ColumnInfo);
-
-    if (!ColumnInfo.ColumnName.empty()) return;
+    if (field && field->IsField && field->TableRef &&
+        FindColumn(field->Field, *field->TableRef, Link)) {
+        ApplyColumnLink(Link, ColumnInfo);
+        return;
+    }
     const std::string fieldName = field ? field->Field : ColumnInfo.ColumnLabel;
     for (int32_t i = 0; i < Schema.GetTableCount(); ++i)
-        if (ReadColumnByName(fieldName, *Schema.GetTable(i), ColumnInfo)) return;
+        if (FindColumn(fieldName, *Schema.GetTable(i), Link)) break;
+    ApplyColumnLink(Link, ColumnInfo);
 }
 
 namespace {
@@ -286,9 +313,9 @@ const TDsAbstractResultSetMetadata::TTableColumns& TDsAbstractResultSetMetadata:
     return FTableColumns.emplace(key, std::move(columns)).first->second;
 }
 
-bool TDsAbstractResultSetMetadata::ReadColumnByName(const std::string& FieldName,
-                                                    const TDsTableRef& Table,
-                                                    TDsColumnInfo& ColumnInfo) {
+bool TDsAbstractResultSetMetadata::FindColumn(const std::string& FieldName,
+                                              const TDsTableRef& Table,
+                                              TDsSelectColumnLinks::TLink& Link) {
     const TTableColumns& table = GetTableColumns(Table);
     if (!table.Table) return false;
 
@@ -303,12 +330,28 @@ bool TDsAbstractResultSetMetadata::ReadColumnByName(const std::string& FieldName
         if (upper != table.Table->ByUpperName.end()) index = upper->second;
     }
     if (index < 0) return false;
-    const TDsColumnsDigest::TRow& row = table.Digest->Rows[static_cast<size_t>(index)];
+    Link.Digest = table.Digest;
+    Link.Row = index;
+    Link.ColumnName = FieldName;
+    return true;
+}
+
+void TDsAbstractResultSetMetadata::ApplyColumnLink(const TDsSelectColumnLinks::TLink& Link,
+                                                   TDsColumnInfo& ColumnInfo) {
+    ColumnInfo.ReadOnly = true;
+    ColumnInfo.Writable = false;
+    ColumnInfo.DefinitelyWritable = false;
+    ColumnInfo.CatalogName.clear();
+    ColumnInfo.SchemaName.clear();
+    ColumnInfo.TableName.clear();
+    ColumnInfo.ColumnName.clear();
+    if (!Link.Digest) return;
+    const TDsColumnsDigest::TRow& row = Link.Digest->Rows[static_cast<size_t>(Link.Row)];
 
     ColumnInfo.CatalogName = row.Catalog;
     ColumnInfo.SchemaName = row.Schema;
     ColumnInfo.TableName = row.Table;
-    ColumnInfo.ColumnName = FieldName;
+    ColumnInfo.ColumnName = Link.ColumnName;
 
     // Each attribute only when the catalogue knows it.
     auto readBoolean = [](const std::optional<bool>& Value, bool& Target) {
@@ -323,5 +366,4 @@ bool TDsAbstractResultSetMetadata::ReadColumnByName(const std::string& FieldName
     readBoolean(row.DefinitelyWritable, ColumnInfo.DefinitelyWritable);
     readBoolean(row.ReadOnly, ColumnInfo.ReadOnly);
     if (row.DefaultValue) ColumnInfo.DefaultValue = *row.DefaultValue;
-    return true;
 }

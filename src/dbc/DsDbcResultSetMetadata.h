@@ -65,6 +65,24 @@ class TDsAbstractResultSet;
 struct TDsColumnsDigest;
 struct TDsColumnsDigestTable;
 
+// Where the columns of one statement's result were found in the column
+// answers, as result set metadata worked it out: the result's labels and,
+// for each column, the row of a digest that describes it (none when no
+// table column was found). Without Analysed the statement was not a SELECT
+// that the analyser understood, and no column was touched.
+struct TDsSelectColumnLinks {
+    struct TLink {
+        std::shared_ptr<const TDsColumnsDigest> Digest;
+        int32_t Row = -1;
+        // The name as the statement spells it.
+        std::string ColumnName;
+    };
+    bool Analysed = false;
+    std::vector<std::string> Labels;
+    std::vector<TLink> Columns;
+};
+using TDsSelectColumnLinksPtr = std::shared_ptr<const TDsSelectColumnLinks>;
+
 // The metadata of one result set, owned by it: an interface reference to the
 // metadata keeps the result set alive (TDsAbstractResultSet::GetMetadata).
 // A column number outside 1..column count raises EDsSQLException "Column with
@@ -103,16 +121,14 @@ public:
     bool IsLoaded() const { return FLoaded; }
 
 protected:
-    // Links the result column at Position (1-based; -1 = match by label only)
-    // to a field of the SELECT and reads its table attributes.
-    virtual void FillColumnInfo(int32_t Position, TDsColumnInfo& ColumnInfo,
-                                IDsSelectSchema& Schema);
-
     // The column info of Column (1-based), checked.
     TDsColumnInfo& ColumnInfo(int32_t Column);
     // ColumnInfo after loading the table attributes when they are not loaded.
     TDsColumnInfo& LoadedColumnInfo(int32_t Column);
-    // Analyses the SQL and fills every column from the catalogue, once.
+    // Analyses the SQL and fills every column from the catalogue, once. A
+    // database metadata of our own keeps what the analysis found for the
+    // statement, and the next result of the same statement and labels
+    // takes it from there.
     void LoadColumns();
 
     TDsAbstractResultSet* GetResultSet() const { return FResultSet; }
@@ -122,10 +138,20 @@ private:
 
     // Replaces each "*" field that has a table by the table's columns.
     void ReplaceStarColumns(IDsSelectSchema& Schema);
-    // Reads the catalogue row of FieldName in Table into ColumnInfo; false
-    // when the table or the column is unknown.
-    bool ReadColumnByName(const std::string& FieldName, const TDsTableRef& Table,
-                          TDsColumnInfo& ColumnInfo);
+    // Links the result column at Position (1-based; -1 = match by label only)
+    // to a field of the SELECT and reads its table attributes; Link tells
+    // where they were found.
+    void FillColumnInfo(int32_t Position, TDsColumnInfo& ColumnInfo, IDsSelectSchema& Schema,
+                        TDsSelectColumnLinks::TLink& Link);
+    // Finds the catalogue row of FieldName in Table; false when the table or
+    // the column is unknown (Link is then left as it was).
+    bool FindColumn(const std::string& FieldName, const TDsTableRef& Table,
+                    TDsSelectColumnLinks::TLink& Link);
+    // Sets the table attributes of ColumnInfo from the row Link names (none:
+    // a column of no table, read-only).
+    static void ApplyColumnLink(const TDsSelectColumnLinks::TLink& Link, TDsColumnInfo& ColumnInfo);
+    // The links were worked out for a result with these columns.
+    static bool LinksFit(const TDsSelectColumnLinks& Links, const TDsColumnInfoList& Infos);
     // The catalogue's columns of one table: the answer to the lookup and the
     // table name (and schema) its rows must carry, since the lookup is a
     // pattern that may name more than one table.

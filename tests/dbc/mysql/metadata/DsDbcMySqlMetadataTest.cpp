@@ -381,6 +381,32 @@ TEST_F(MySqlMetadata, ResultSetColumnsFollowTheCachedAnswerUntilCleared) {
     Run("DROP TABLE meta_rsm");
 }
 
+// What a statement's result was linked to is kept for the statement, but
+// only for a result of the same columns: the same text answering other
+// columns (the table altered behind the cache) is linked afresh, each
+// column by its own name.
+TEST_F(MySqlMetadata, AStatementAnsweringOtherColumnsIsLinkedAfresh) {
+    Run("DROP TABLE IF EXISTS meta_links");
+    Run("CREATE TABLE meta_links (id int auto_increment primary key, v varchar(5))");
+    auto columns = [&] {
+        IDsStatementPtr statement = Connection->CreateStatement();
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT * FROM meta_links");
+        IDsResultSetMetadataPtr metadata = rows->GetMetadata();
+        std::vector<std::string> found;
+        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i)
+            found.push_back(metadata->GetColumnLabel(i) + ":" + metadata->GetColumnName(i) + ":" +
+                            (metadata->IsAutoIncrement(i) ? "auto" : ""));
+        statement->Close();
+        return found;
+    };
+    Metadata->ClearCache();
+    EXPECT_EQ(columns(), (std::vector<std::string>{"id:id:auto", "v:v:"}));
+    EXPECT_EQ(columns(), (std::vector<std::string>{"id:id:auto", "v:v:"}));
+    Run("ALTER TABLE meta_links ADD COLUMN w int FIRST");
+    EXPECT_EQ(columns(), (std::vector<std::string>{"w::", "id:id:auto", "v:v:"}));
+    Run("DROP TABLE meta_links");
+}
+
 // A BIGINT UNSIGNED beyond the signed range does not read as a 64-bit
 // integer: GetLong raises naming the column; the text and the decimal keep it.
 TEST_F(MySqlMetadata, GetLongOfAnUnsignedValueBeyondTheSignedRangeRaises) {

@@ -218,7 +218,7 @@ TDataSetState TDataSet::SetTempState(TDataSetState value) {
 
 void TDataSet::RestoreState(TDataSetState value) { FState = value; }
 
-void TDataSet::CheckBrowseMode() {
+void TDataSet::CheckBrowseModeWithLinks() {
     CheckActive();
     DataEvent(deCheckBrowseMode);
     if (FState == dsEdit || FState == dsInsert) {
@@ -393,9 +393,6 @@ void TDataSet::Resync(TResyncMode mode) {
 
 // ---------------------------------------------------------------------------
 // Navigation
-
-void TDataSet::DoBeforeScroll() { FireEvent(BeforeScroll); }
-void TDataSet::DoAfterScroll() { FireEvent(AfterScroll); }
 
 void TDataSet::First() {
     CheckBrowseMode();
@@ -817,8 +814,7 @@ bool TDataSet::ScanCalculatedFields() const {
     return false;
 }
 
-void TDataSet::CalculateFields(TRecordBuffer buffer) {
-    if (!buffer || !HasCalculatedFields()) return;
+void TDataSet::CalculateFieldsOf(TRecordBuffer buffer) {
     TCalcStateGuard guard(FState, FCalcBuffer, buffer);
     ClearCalculatedFields(buffer);
     for (int i = 0; i < FFields->GetCount(); ++i) {
@@ -864,7 +860,7 @@ void TDataSet::FireEvent(const TDataSetNotifyEvent& event) {
     if (event) event(this);
 }
 
-void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
+void TDataSet::SendDataEvent(TDataEvent event, intptr_t info) {
     TField* changed = nullptr;
     if (event == deFieldChange && info) {
         changed = reinterpret_cast<TField*>(info);

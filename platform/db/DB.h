@@ -424,6 +424,8 @@ protected:
     [[noreturn]] void AccessError(const char* typeName) const;
     // The text through the dataset's TranslateText when Transliterate is on.
     std::string Transliterated(std::string_view text, bool toOem) const;
+    // The text through the dataset's TranslateText.
+    std::string Translated(std::string_view text, bool toOem) const;
     // The dataset's ReadBlobData for this field.
     bool ReadBlobContent(std::string& data) const;
     // The dataset's ReadFieldTextView for this field; false while the field
@@ -1061,7 +1063,12 @@ public:
     void CheckActive() const;     // raises SDataSetClosed
     void CheckInactive() const;   // raises SDataSetOpen
     // Posts or cancels a pending edit (after the links wrote theirs).
-    void CheckBrowseMode();
+    void CheckBrowseMode() {
+        // Browsing with no data source to tell, as every scroll without
+        // controls does: nothing to post, no link to ask.
+        if (FState == dsBrowse && FActive && FDataSources.empty()) return;
+        CheckBrowseModeWithLinks();
+    }
 
     // --- Navigation
     void First();
@@ -1145,7 +1152,14 @@ public:
     // Sends a data event to the data sources and their links (none while the
     // controls are disabled). A field change also sets Modified, recomputes
     // the calculated fields and fires the field's OnChange.
-    void DataEvent(TDataEvent event, intptr_t info = 0);
+    void DataEvent(TDataEvent event, intptr_t info = 0) {
+        // Without data sources only these events do something here (a field
+        // change, and what disabled controls remember for later).
+        if (FDataSources.empty() && event != deFieldChange && event != deLayoutChange &&
+            event != deUpdateState)
+            return;
+        SendDataEvent(event, info);
+    }
 
     // --- Cursor services for descendants and links
     // Puts the dataset's cursor on the active record.
@@ -1301,14 +1315,20 @@ protected:
     // The buffer whose calculated fields are being computed.
     TRecordBuffer GetCalcBuffer() const { return FCalcBuffer; }
     // Computes the calculated and lookup fields of a buffer.
-    void CalculateFields(TRecordBuffer buffer);
+    void CalculateFields(TRecordBuffer buffer) {
+        if (buffer && HasCalculatedFields()) CalculateFieldsOf(buffer);
+    }
     void CreateDefaultFields();
     void DestroyDefaultFields();
     void BindFields(bool binding);
     // Releases what fields hold for the current record (blob data).
     void FreeFieldBuffers();
-    void DoBeforeScroll();
-    void DoAfterScroll();
+    void DoBeforeScroll() {
+        if (BeforeScroll) BeforeScroll(this);
+    }
+    void DoAfterScroll() {
+        if (AfterScroll) AfterScroll(this);
+    }
     // The value of a field as seen in another state (old, new, current).
     Variant GetStateFieldValue(TDataSetState state, TField* field);
 
@@ -1337,6 +1357,9 @@ private:
     bool GetPriorRecord();
     void FillForward();
     void OpenRecordSlot();
+    void CheckBrowseModeWithLinks();
+    void SendDataEvent(TDataEvent event, intptr_t info);
+    void CalculateFieldsOf(TRecordBuffer buffer);
     void CalculateLookupField(TField* field);
     // While the dataset is open its fields cannot change: the answer taken
     // when it opened stands.

@@ -289,11 +289,12 @@ void TField::SetRecordSlot(int32_t offset, TFieldSlotKind kind) {
 [[gnu::always_inline]] inline const uint8_t* TField::BrowsedSlot() const {
     if (FSlotKind == fskNone || FValidating) return nullptr;
     const TDataSet& dataSet = *FDataSet;
-    const int record = dataSet.FActiveRecord;
-    if (dataSet.FState != dsBrowse || record < 0 || record >= dataSet.FRecordCount ||
-        static_cast<size_t>(record) >= dataSet.FBuffers.size())
+    // The dataset never counts more records than it holds buffers, so one
+    // unsigned comparison keeps the active record inside both.
+    const auto record = static_cast<unsigned>(dataSet.FActiveRecord);
+    if (dataSet.FState != dsBrowse || record >= static_cast<unsigned>(dataSet.FRecordCount))
         return nullptr;
-    return dataSet.FBuffers[static_cast<size_t>(record)] + FSlotOffset;
+    return dataSet.FBuffers.data()[record] + FSlotOffset;
 }
 
 namespace {
@@ -410,8 +411,13 @@ void TField::FocusControl() {
     FDataSet->DataEvent(deFocusControl, reinterpret_cast<intptr_t>(&field));
 }
 
-std::string TField::Transliterated(std::string_view text, bool toOem) const {
+[[gnu::always_inline]] inline std::string TField::Transliterated(std::string_view text,
+                                                                 bool toOem) const {
     if (!FTransliterate || !FDataSet || !FDataSet->TranslatesText()) return std::string(text);
+    return Translated(text, toOem);
+}
+
+std::string TField::Translated(std::string_view text, bool toOem) const {
     std::string result;
     FDataSet->TranslateText(text, result, toOem);
     return result;
@@ -442,7 +448,7 @@ template <typename T>
     return GetData(&value);
 }
 
-bool TField::ReadTextView(std::string_view& text) const {
+[[gnu::always_inline]] inline bool TField::ReadTextView(std::string_view& text) const {
     if (FSlotKind == fskText)
         if (const uint8_t* slot = BrowsedSlot()) {
             const auto* value = reinterpret_cast<const char*>(slot + 1);
@@ -460,6 +466,8 @@ bool TField::IsNull() const {
     if (const uint8_t* slot = BrowsedSlot()) {
         if (slot[0] != 0) return true;
         if (FSlotKind != fskStream) return false;
+        // What GetData would ask, without looking at the slot again.
+        return !FDataSet->ReadFieldDataNative(const_cast<TField*>(this), nullptr, true);
     }
     return !GetData(nullptr);
 }
@@ -682,7 +690,7 @@ int32_t TIntegerField::GetDataSize() const {
     return GetDataType() == ftSmallint || GetDataType() == ftWord ? 2 : 4;
 }
 
-bool TIntegerField::ReadInteger(int64_t& value) const {
+[[gnu::always_inline]] inline bool TIntegerField::ReadInteger(int64_t& value) const {
     switch (GetDataType()) {
         case ftSmallint: {
             int16_t data = 0;
@@ -917,15 +925,49 @@ Variant TBooleanField::GetAsVariant() const {
 // ---------------------------------------------------------------------------
 // Date and time fields
 
+namespace {
+
+// std::llround for |value| < 2^63, inline: half-way cases away from zero.
+inline int64_t RoundHalfAway(double value) {
+    auto whole = static_cast<int64_t>(value);   // towards zero
+    const double rest = value - static_cast<double>(whole);   // exact
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
+
+// The moment a date or date-time field reads through its exchange value,
+// for the moments where that takes plain arithmetic: a whole day number
+// of a date, a date-time from the origin on below 10^7 days (its
+// milliseconds and their sum with the origin's stay exact doubles). False
+// for the rest, which go through the time stamp conversions.
+inline bool ExchangeKeeps(TFieldType type, TDateTime moment, TDateTime& value) {
+    if (type == ftDate) {
+        if (!(moment > -1e8 && moment < 1e8)) return false;
+        const auto days = static_cast<int64_t>(moment);
+        if (static_cast<double>(days) != moment) return false;
+        value = static_cast<double>(days);   // -0 reads as 0
+        return true;
+    }
+    if (type != ftDateTime || !(moment >= 0 && moment < 1e7)) return false;
+    value = static_cast<double>(RoundHalfAway(moment * MSecsPerDay)) / MSecsPerDay;
+    return true;
+}
+
+}   // namespace
+
 // Reads the field's native date, time or date-time value: a moment kept in
 // a slot goes through the exchange value's precision as GetData gives it.
-bool TDateTimeField::ReadMoment(TDateTime& value) const {
+[[gnu::always_inline]] inline bool TDateTimeField::ReadMoment(TDateTime& value) const {
     TTimeStamp stamp;
     if (GetRecordSlotKind() == fskDateTime)
         if (const uint8_t* slot = BrowsedSlot()) {
             if (slot[0] != 0) return false;
             TDateTime moment;
             std::memcpy(&moment, slot + 1, sizeof(moment));
+            if (ExchangeKeeps(GetDataType(), moment, value)) return true;
             switch (GetDataType()) {
                 case ftDate:
                     stamp.Date = DateTimeToTimeStamp(moment).Date;

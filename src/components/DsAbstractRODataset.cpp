@@ -617,16 +617,22 @@ bool TDsAbstractRODataset::HasVisibleRow(int32_t Position) {
 bool TDsAbstractRODataset::FetchRows(int32_t Count) {
     // Rows already at hand need no fetching and no hour-glass.
     if (Count > 0 && static_cast<int32_t>(FCurrentRows.size()) >= Count) return true;
+    const auto fetch = [this, Count] {
+        if (Count == 0) {
+            while (FetchOneRow()) {
+            }
+            return true;
+        }
+        while (static_cast<int32_t>(FCurrentRows.size()) < Count && FetchOneRow()) {
+        }
+        return static_cast<int32_t>(FCurrentRows.size()) >= Count;
+    };
+    // Scrolling fetches a row at a time: without the busy cursor there is
+    // nothing to bracket.
+    if (!FConnection->GetSQLHourGlass()) return fetch();
     FConnection->ShowSQLHourGlass();
     TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
-    if (Count == 0) {
-        while (FetchOneRow()) {
-        }
-        return true;
-    }
-    while (static_cast<int32_t>(FCurrentRows.size()) < Count && FetchOneRow()) {
-    }
-    return static_cast<int32_t>(FCurrentRows.size()) >= Count;
+    return fetch();
 }
 
 TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode,
@@ -773,7 +779,12 @@ void TDsAbstractRODataset::GotoBookmarkRow(const TBookmark& Bookmark) {
 }
 
 void TDsAbstractRODataset::PositionOnBuffer(TRecordBuffer Buffer) {
-    FCurrentRow = VisiblePositionOf(RowBufferOf(Buffer)->Index) + 1;
+    // Scrolling forward, the cursor already stands on the buffer's row.
+    const int32_t row = RowBufferOf(Buffer)->Index;
+    if (FCurrentRow >= 1 && FCurrentRow <= static_cast<int32_t>(FCurrentRows.size()) &&
+        FCurrentRows[static_cast<size_t>(FCurrentRow - 1)] == row)
+        return;
+    FCurrentRow = VisiblePositionOf(row) + 1;
 }
 
 int TDsAbstractRODataset::CompareBookmarkPositions(const TBookmark& A, const TBookmark& B) {

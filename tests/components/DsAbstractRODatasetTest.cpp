@@ -1,5 +1,6 @@
 // The read-only dataset on the driver double: opening, lazy fetching,
 // fields, records, bookmarks, parameters and the refusals.
+#include <cmath>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -199,7 +200,15 @@ TEST_F(DsQueryTest, BrowsingReadsTheRecordAsTheDatasetDoes) {
                               DNull(), DNull(), DNull(), DNull(), DNull(), DNull()},
                              {DInt(0), DText(""), DFloat(1e300), DBool(true),
                               DDate(-700000.5), DDate(-1.25), DDate(0.999999999), DInt(0),
-                              DWide(u""), DInt(-32768), DText("memo"), DText(""), DText("")}});
+                              DWide(u""), DInt(-32768), DText("memo"), DText(""), DText("")},
+                             // Whole days; milliseconds that round up and a half one.
+                             {DInt(1), DText("a"), DFloat(0), DBool(true),
+                              DDate(std::floor(moment)), DDate(moment + 0.4 / 86400000),
+                              DDate(0.75), DInt(1), DWide(u"a"), DInt(1), DText("m"), DText("b"),
+                              DText("c")},
+                             {DInt(2), DText("b"), DFloat(0), DBool(false), DDate(-0.0),
+                              DDate(1.5 / 86400000), DDate(-0.0), DInt(2), DWide(u"b"), DInt(2),
+                              DText("n"), DText("c"), DText("d")}});
     // Every reading, or the error it raises.
     const auto read = [](TField* Field) {
         std::string values;
@@ -228,7 +237,7 @@ TEST_F(DsQueryTest, BrowsingReadsTheRecordAsTheDatasetDoes) {
     };
     const auto compareRecords = [&] {
         Query->First();
-        for (int record = 1; record <= 3; ++record, Query->Next()) {
+        for (int record = 1; record <= 5; ++record, Query->Next()) {
             for (int i = 0; i < Query->GetFields()->GetCount(); ++i) {
                 TField* field = Query->GetFields()->GetField(i);
                 const std::string browsing = read(field);

@@ -1,6 +1,7 @@
 #include "dbc/DsDbcCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -416,7 +417,19 @@ void TDsRowAccessor::ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool C
     }
 }
 
+namespace {
+
+std::atomic<uint64_t> PackedRowBlobs{0};
+
+}  // namespace
+
+uint64_t TDsRowAccessor::PackedRowBlobsPlaced() {
+    return PackedRowBlobs.load(std::memory_order_relaxed);
+}
+
 IDsBlobPtr& TDsRowAccessor::RequireBlob(uint8_t* Slot) {
+    // Slot is the current buffer's.
+    if (IsPackedRow(FBuffer)) PackedRowBlobs.fetch_add(1, std::memory_order_relaxed);
     IDsBlobPtr* holder = nullptr;
     if (Slot[0] == 0 && IsInline(Slot)) {
         // About to be written: the cell gets a blob of its own.
@@ -460,6 +473,7 @@ void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return;
     uint8_t* slot = SlotIn(Buffer, column);
+    if (Value && IsPackedRow(Buffer)) PackedRowBlobs.fetch_add(1, std::memory_order_relaxed);
     if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
     SetHolder(slot, Value ? new IDsBlobPtr(Value) : nullptr);
     slot[0] = Value ? 0 : 1;

@@ -179,6 +179,11 @@ public:
     // DisposeBuffer of each of Count buffers, the bytes it reads of each
     // (many rows, far apart in memory) asked for a few buffers ahead.
     void DisposeBuffers(TDsRowBuffer* const* Buffers, size_t Count);
+    // A count of the blob references any accessor of this process has put
+    // into a stream slot of a packed row in place (not by PackBuffer): a
+    // holder of packed rows that finds it unchanged since it made them
+    // knows that they hold only the blobs PackBuffer moved into them.
+    static uint64_t PackedRowBlobsPlaced();
     // Dest, a full row, becomes a copy of Source sharing Source's blobs; the
     // copy of a packed row is a full row.
     void CopyBuffer(TDsRowBuffer* Source, TDsRowBuffer* Dest);

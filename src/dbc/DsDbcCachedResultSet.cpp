@@ -41,6 +41,8 @@ void TDsAbstractCachedResultSet::Open() {
     FRowAccessor->AllocBuffer(FInsertedRow);
     FSelectedRow = nullptr;
     FNextRowIndex = 0;
+    FBareRows = true;
+    FPackedRowBlobsAtOpen = TDsRowAccessor::PackedRowBlobsPlaced();
     if (!FResolver && GetConcurrency() == rcUpdatable)
         SetResolver(std::make_shared<TDsGenericCachedResolver>(GetStatement(), GetMetadata()));
     TDsAbstractResultSet::Open();
@@ -48,7 +50,8 @@ void TDsAbstractCachedResultSet::Open() {
 
 void TDsAbstractCachedResultSet::DisposeBuffers() {
     if (!FRowAccessor) return;
-    FRowAccessor->DisposeBuffers(FRowsList.data(), FRowsList.size());
+    if (!FBareRows || TDsRowAccessor::PackedRowBlobsPlaced() != FPackedRowBlobsAtOpen)
+        FRowAccessor->DisposeBuffers(FRowsList.data(), FRowsList.size());
     for (TDsRowBuffer* row : FInitialRowsList) FRowAccessor->DisposeBuffer(row);
     FRowAccessor->DisposeBuffer(FUpdatedRow);
     FRowAccessor->DisposeBuffer(FInsertedRow);
@@ -289,6 +292,7 @@ TDsRowBuffer* TDsAbstractCachedResultSet::FullRow(int32_t RowNo) {
         throw;
     }
     row = full;
+    FBareRows = false;
     if (FSelectedRow == packed) FSelectedRow = full;
     if (FRowAccessor->GetRowBuffer() == packed) FRowAccessor->SetRowBuffer(full);
     return full;
@@ -333,6 +337,7 @@ void TDsAbstractCachedResultSet::RestoreFailedRow(int32_t RowNo) {
         TDsRowBuffer* saved = FInitialRowsList[static_cast<size_t>(entry)];
         FRowAccessor->DisposeBuffer(row);
         row = saved;
+        FBareRows = false;
         ErasePending(static_cast<size_t>(entry));
     }
     FSelectedRow = row;
@@ -380,6 +385,7 @@ void TDsAbstractCachedResultSet::InsertRow() {
         }
     }
     FRowsList.push_back(row);
+    FBareRows = false;
     FLastRowNo = static_cast<int32_t>(FRowsList.size());
     MoveAbsolute(FLastRowNo);
 }
@@ -700,7 +706,10 @@ bool TDsCachedResultSet::Fetch() {
             TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FColumnsInfo);
         bool whole = false;
         FRowsList.back() = accessor.PackBuffer(row, &whole);
-        if (whole) FFetchedPackedRow = FRowsList.back();
+        if (whole)
+            FFetchedPackedRow = FRowsList.back();
+        else
+            FBareRows = false;
     } catch (...) {
         FRowsList.pop_back();
         accessor.SetRowBuffer(previous);

@@ -232,6 +232,12 @@ protected:
     TDsRowBuffer* FFetchedPackedRow = nullptr;
     // The rows' buffers and their small stream texts; outlives every buffer.
     std::shared_ptr<TDsRowArena> FRowArena;
+    // Every stored row is packed and holds no blob (its texts are in the
+    // arena, if any), unless TDsRowAccessor::PackedRowBlobsPlaced moved
+    // from its count at the opening: then closing has nothing to release
+    // row by row.
+    bool FBareRows = true;
+    uint64_t FPackedRowBlobsAtOpen = 0;
     std::unique_ptr<TDsRowAccessor> FRowAccessor;
     std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;

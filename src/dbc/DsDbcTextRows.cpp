@@ -41,14 +41,11 @@ void TDsTextRows::FreeChunk(TChunk& Chunk) {
     Chunk.Data = nullptr;
 }
 
-TDsTextRows::TChunk& TDsTextRows::ChunkFor(size_t Need) {
-    if (FChunks.empty() || FChunks.back().Size - FChunks.back().Used < Need) {
-        const size_t size = std::max(ChunkSize, Need);
-        void* data = std::malloc(size);
-        if (!data) throw std::bad_alloc();
-        FChunks.push_back({static_cast<uint8_t*>(data), size, 0, FRowCount + 1, 0});
-    }
-    return FChunks.back();
+void TDsTextRows::AddChunk(size_t Need) {
+    const size_t size = std::max(ChunkSize, Need);
+    void* data = std::malloc(size);
+    if (!data) throw std::bad_alloc();
+    FChunks.push_back({static_cast<uint8_t*>(data), size, 0, FRowCount + 1, 0});
 }
 
 void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths) {
@@ -139,7 +136,7 @@ const uint8_t* TDsTextRows::RowAt(int32_t Row) {
     if (FCursorData && Row == FCursorRow + 1) {
         // The next row in order: where the last one ends, or the next chunk.
         index = FCursorChunk;
-        p = Skip(FCursorData);
+        p = FCursorEnd ? FCursorEnd : Skip(FCursorData);
         if (p >= FChunks[index].Data + FChunks[index].Used) {
             ++index;
             p = index < FChunks.size() ? FChunks[index].Data : nullptr;
@@ -157,6 +154,7 @@ const uint8_t* TDsTextRows::RowAt(int32_t Row) {
     FCursorRow = Row;
     FCursorChunk = index;
     FCursorData = p;
+    FCursorEnd = nullptr;
     return p;
 }
 
@@ -166,6 +164,7 @@ bool TDsTextRows::Read(int32_t Row, char** Values, unsigned long* Lengths) {
     TDsTextRowCursor cursor(p, FColumnCount);
     for (size_t i = 0; i < FColumnCount; ++i)
         Values[i] = const_cast<char*>(cursor.Next(Lengths[i]));
+    NoteRowEnd(p, cursor.End());
     return true;
 }
 

@@ -37,6 +37,11 @@ public:
     // Row Row (from 1), for a TDsTextRowCursor; null for a row out of range
     // or released. Valid until the row's chunk is released.
     const uint8_t* RowAt(int32_t Row);
+    // A reader that walked the whole of Row, the row RowAt gave last, tells
+    // where it ends (the cursor's End): the next row then needs no walk.
+    void NoteRowEnd(const uint8_t* Row, const uint8_t* End) {
+        if (Row == FCursorData) FCursorEnd = End;
+    }
     // Points Values and Lengths (ColumnCount each) at row Row (from 1): each
     // present text is followed by a zero byte; a null has a null pointer
     // and length 0. The pointers stay valid until the row's chunk is
@@ -59,7 +64,11 @@ private:
     // The byte after the row at P.
     const uint8_t* Skip(const uint8_t* P) const;
     // A chunk with Need bytes free at its end.
-    TChunk& ChunkFor(size_t Need);
+    TChunk& ChunkFor(size_t Need) {
+        if (FChunks.empty() || FChunks.back().Size - FChunks.back().Used < Need) AddChunk(Need);
+        return FChunks.back();
+    }
+    void AddChunk(size_t Need);
     void FreeChunk(TChunk& Chunk);
 
     size_t FColumnCount;
@@ -67,10 +76,12 @@ private:
     std::vector<TChunk> FChunks;
     // Chunks before this one are released.
     size_t FFirstKept = 0;
-    // The row last read and where it starts, for reading in order.
+    // The row last read, where it starts and, when known, where it ends,
+    // for reading in order.
     int32_t FCursorRow = 0;
     size_t FCursorChunk = 0;
     const uint8_t* FCursorData = nullptr;
+    const uint8_t* FCursorEnd = nullptr;
     std::vector<unsigned long> FMaxLengths;
 };
 

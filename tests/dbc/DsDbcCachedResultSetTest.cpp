@@ -552,3 +552,28 @@ TEST_F(PackedCachedRows, TheRowShownAsItWasEndsWithItsChange) {
     EXPECT_EQ(Resolver->Posts.back().OldValue, "name2");
     EXPECT_EQ(Rows()[1][0], 'D');
 }
+
+// A packed row may come to hold a blob: a long note fetched (seen without
+// asking for it), or the blob asked of a null note. Closing the result set
+// releases it.
+TEST(CachedResultSetBlobs, BlobsHeldByPackedRowsGoWhenTheResultSetCloses) {
+    for (const TDsVariant& note : {Text(std::string(3000, 'x')), Null()}) {
+        auto statement = std::make_shared<TDsAbstractStatement>(nullptr, nullptr);
+        statement->SetResultSetType(rtScrollInsensitive);
+        auto native = std::make_shared<TTestResultSet>(
+            statement, std::vector<TestColumn>{{"ID", stInteger}, {"NOTE", stAsciiStream}},
+            std::vector<TestRow>{{Int(1), Text("short")}, {Int(2), note}});
+        auto cached = std::make_shared<TDsCachedResultSet>(native, "SELECT",
+                                                           std::make_shared<TRecordingResolver>());
+        cached->Last();
+        ASSERT_TRUE(cached->MoveAbsolute(2));
+        std::weak_ptr<IDsBlob> blob =
+            note.Kind == vtNull
+                ? cached->GetBlob(2)
+                : cached->GetRowAccessor()->GetBlobObject(cached->GetRowBuffer(2), 2);
+        cached->MoveAbsolute(1);
+        EXPECT_FALSE(blob.expired());
+        cached->Close();
+        EXPECT_TRUE(blob.expired());
+    }
+}

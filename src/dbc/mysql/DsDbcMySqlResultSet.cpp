@@ -256,6 +256,7 @@ void TDsMySQLResultSet::LoadKeptRow() {
     TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
     for (size_t i = 0; i < FKeptValues.size(); ++i)
         FKeptValues[i] = const_cast<char*>(cursor.Next(FKeptLengths[i]));
+    FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
     FRowHandle = FKeptValues.data();
     FLengths = FKeptLengths.data();
 }
@@ -606,4 +607,6 @@ void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList
             StoreText(Row, i, Columns[i - 1].ColumnType, value, [length] { return length; },
                       &FMonthMemos[static_cast<size_t>(i - 1)]);
     }
+    if (static_cast<size_t>(count) == FKeptRows->GetColumnCount())
+        FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
 }

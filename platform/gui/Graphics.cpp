@@ -212,16 +212,39 @@ void TFont::SetOrientation(int value) {
 QFont TFont::ToQFont() const {
     EnsureQtApplication();
     if (FQtFontMade) return FQtFont;
-    QFont font(QString::fromStdString(FName));
     // A positive height counts the internal leading as well; the character
     // height is then about seven eighths of it.
     const int pixels = FHeight < 0 ? -FHeight : (FHeight * 7 + 4) / 8;
-    font.setPixelSize(std::max(1, pixels == 0 ? -DefaultFontHeight : pixels));
+    const int size = std::max(1, pixels == 0 ? -DefaultFontHeight : pixels);
+    const bool fixed = FPitch == TFontPitch::fpFixed;
+    // Canvases assign fonts back and forth (a grid cell's font, then the
+    // next one's): the Qt fonts of the last few descriptions are kept and
+    // shared.
+    struct TMade {
+        std::string Name;
+        int Size;
+        TFontStyles Style;
+        bool Fixed;
+        QFont Font;
+    };
+    thread_local std::vector<TMade> made;
+    for (size_t i = made.size(); i-- > 0;) {
+        const TMade& m = made[i];
+        if (m.Size == size && m.Style == FStyle && m.Fixed == fixed && m.Name == FName) {
+            FQtFont = m.Font;
+            FQtFontMade = true;
+            return FQtFont;
+        }
+    }
+    QFont font(QString::fromStdString(FName));
+    font.setPixelSize(size);
     font.setBold(FStyle.Contains(TFontStyle::fsBold));
     font.setItalic(FStyle.Contains(TFontStyle::fsItalic));
     font.setUnderline(FStyle.Contains(TFontStyle::fsUnderline));
     font.setStrikeOut(FStyle.Contains(TFontStyle::fsStrikeOut));
-    if (FPitch == TFontPitch::fpFixed) font.setFixedPitch(true);
+    if (fixed) font.setFixedPitch(true);
+    if (made.size() >= 16) made.erase(made.begin());
+    made.push_back({FName, size, FStyle, fixed, font});
     FQtFont = font;
     FQtFontMade = true;
     return font;
@@ -770,8 +793,10 @@ QPainter* TCanvas::PrepareShape() {
 QPainter* TCanvas::PrepareText() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
-    QFont font = FFont->ToQFont();
-    p->setFont(font);
+    const QFont font = FFont->ToQFont();
+    // The painter keeps a font equal to this one as it is (setting it
+    // again would only resolve a copy of it for the device).
+    if (!(p->font() == font)) p->setFont(font);
     ApplyCharacterExtra(p);
     p->setPen(ToQColor(FFont->GetColor()));
     p->setBrush(MakeQBrush(FBrush));

@@ -159,6 +159,10 @@ public:
     const std::string& GetColumnName(int32_t ColumnIndex) const;
     bool GetColumnCase(int32_t ColumnIndex) const;
     TDsSQLType GetColumnType(int32_t ColumnIndex) const;
+    // The same for a column number the caller knows to be valid.
+    TDsSQLType ColumnTypeOf(int32_t ColumnIndex) const {
+        return FColumns[static_cast<size_t>(ColumnIndex - 1)].Type;
+    }
     int32_t GetColumnLength(int32_t ColumnIndex) const;
     // The offset of the column's null byte in the column area.
     int32_t GetColumnOffset(int32_t ColumnIndex) const;

@@ -30,7 +30,7 @@ size_t LengthBytes(unsigned long Length) {
 }  // namespace
 
 TDsTextRows::TDsTextRows(size_t ColumnCount)
-    : FColumnCount(ColumnCount), FMaxLengths(ColumnCount, 0) {}
+    : FColumnCount(ColumnCount), FMaxLengths(ColumnCount, 0), FMarks(ColumnCount, 0) {}
 
 TDsTextRows::~TDsTextRows() {
     for (TChunk& chunk : FChunks) FreeChunk(chunk);
@@ -53,9 +53,10 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
     constexpr size_t limit = std::numeric_limits<size_t>::max() / 4;
     const size_t count = FColumnCount;
     unsigned long* maxLengths = FMaxLengths.data();
-    // The bytes after the marks; and whether every present value is short
-    // and lies in the client's buffer at the distance from the first one
-    // that it has here, followed by its zero byte: then the run from the
+    uint8_t* marks = FMarks.data();
+    // The marks, the bytes after them, and whether every present value is
+    // short and lies in the client's buffer at the distance from the first
+    // one that it has here, followed by its zero byte: then the run from the
     // first value to the zero byte of the last is copied at once.
     size_t size = 0;
     bool inPlace = true;
@@ -64,6 +65,7 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
     for (size_t i = 0; i < count; ++i) {
         const char* value = Values[i];
         if (!value) {
+            marks[i] = NullMark;
             size += 1;
             continue;
         }
@@ -72,41 +74,42 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
         if (length >= ShortLimit) {
             if (length > limit || size > limit - length) throw std::bad_alloc();
             inPlace = false;
-            size += LengthBytes(length);
-        } else if (inPlace) {
-            const auto at = reinterpret_cast<uintptr_t>(value);
-            if (first == 0) {
-                first = at;
-                firstAt = size;
+            const size_t bytes = LengthBytes(length);
+            marks[i] = static_cast<uint8_t>(LongMark + (bytes == 2 ? 0 : bytes == 3 ? 1 : 2));
+            size += bytes;
+        } else {
+            marks[i] = static_cast<uint8_t>(length);
+            if (inPlace) {
+                const auto at = reinterpret_cast<uintptr_t>(value);
+                if (first == 0) {
+                    first = at;
+                    firstAt = size;
+                }
+                inPlace = at - first == size - firstAt && value[length] == 0;
             }
-            inPlace = at - first == size - firstAt && value[length] == 0;
         }
         size += length + 1;
         lastEnd = size;
     }
     TChunk& chunk = ChunkFor(count + size);
-    uint8_t* marks = chunk.Data + chunk.Used;
-    uint8_t* p = marks + count;
+    uint8_t* row = chunk.Data + chunk.Used;
+    CopyShort(row, marks, count);
+    uint8_t* p = row + count;
     if (inPlace) {
-        for (size_t i = 0; i < count; ++i)
-            marks[i] = Values[i] ? static_cast<uint8_t>(Lengths[i]) : NullMark;
         if (first != 0)
             std::memcpy(p + firstAt, reinterpret_cast<const void*>(first), lastEnd - firstAt);
     } else {
         for (size_t i = 0; i < count; ++i) {
             const char* value = Values[i];
             if (!value) {
-                marks[i] = NullMark;
                 *p++ = 0;
                 continue;
             }
             const unsigned long length = Lengths[i];
             if (length < ShortLimit) {
-                marks[i] = static_cast<uint8_t>(length);
                 CopyShort(p, value, length);
             } else {
                 const size_t bytes = LengthBytes(length);
-                marks[i] = static_cast<uint8_t>(LongMark + (bytes == 2 ? 0 : bytes == 3 ? 1 : 2));
                 const auto wide = static_cast<uint64_t>(length);
                 std::memcpy(p, &wide, bytes);
                 p += bytes;

@@ -83,6 +83,8 @@ private:
     const uint8_t* FCursorData = nullptr;
     const uint8_t* FCursorEnd = nullptr;
     std::vector<unsigned long> FMaxLengths;
+    // The marks of the row being appended.
+    std::vector<uint8_t> FMarks;
 };
 
 static_assert(std::endian::native == std::endian::little, "longer lengths are kept little-endian");

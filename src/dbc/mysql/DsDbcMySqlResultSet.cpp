@@ -579,6 +579,15 @@ template <typename TLength>
 
 }  // namespace
 
+// The type of column Column of Columns: Row has their layout, and its own
+// list of them lies closer at hand (beyond its columns, Columns' own, for
+// writing it to raise).
+[[gnu::always_inline]] inline TDsSQLType TypeOf(const TDsRowAccessor& Row, int32_t Column,
+                                                const TDsColumnInfoList& Columns) {
+    return Column <= Row.GetColumnCount() ? Row.ColumnTypeOf(Column)
+                                          : Columns[Column - 1].ColumnType;
+}
+
 void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     if (FKeptRow) return ReadKeptRow(Row, Columns);
     if (!FRowHandle) RaiseNoRowData();
@@ -589,7 +598,7 @@ void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
         if (!value)
             Row.SetNull(i);
         else
-            StoreText(Row, i, Columns[i - 1].ColumnType, value, [&] { return ValueLength(i); },
+            StoreText(Row, i, TypeOf(Row, i, Columns), value, [&] { return ValueLength(i); },
                       &FMonthMemos[static_cast<size_t>(i - 1)]);
     }
 }
@@ -604,7 +613,7 @@ void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList
         if (!value)
             Row.SetNull(i);
         else
-            StoreText(Row, i, Columns[i - 1].ColumnType, value, [length] { return length; },
+            StoreText(Row, i, TypeOf(Row, i, Columns), value, [length] { return length; },
                       &FMonthMemos[static_cast<size_t>(i - 1)]);
     }
     if (static_cast<size_t>(count) == FKeptRows->GetColumnCount())

@@ -6,10 +6,175 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QWidget>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPaintEngine>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <vector>
 
 #include "gui/Graphics.h"
+
+namespace {
+
+// The application's style with a cache of what it draws most: the panels
+// of line edits. A picture is kept per complete
+// description (the option's every field the drawing reads, its size and
+// palette) and per the colours of the pixels under it that the drawing
+// blends with rather than covers (its smoothed corners, what it leaves
+// alone); other pixels do not depend on what was there. Drawn where the
+// picture gives the same pixels: on an image of 32-bit pixels without
+// alpha, shifted by whole pixels, opaque painting, over the widget's whole
+// rectangle.
+class TCachingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget)) {
+            if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+                TKey key = Key(1, *option);
+                Add(key, frame->lineWidth, frame->midLineWidth, static_cast<int>(frame->features),
+                    static_cast<int>(frame->frameShape));
+                QStyleOptionFrame moved(*frame);
+                moved.rect.moveTo(0, 0);
+                if (DrawCached(key, *option, painter, widget, [&](QPainter* p) {
+                        baseStyle()->drawPrimitive(element, &moved, p, widget);
+                    }))
+                    return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    using TKey = std::vector<qint64>;
+
+    static void Add(TKey&) {}
+    template <typename... T>
+    static void Add(TKey& key, qint64 value, T... rest) {
+        key.push_back(value);
+        Add(key, rest...);
+    }
+
+    static TKey Key(int kind, const QStyleOption& option) {
+        TKey key;
+        Add(key, kind, option.type, option.version, option.rect.width(), option.rect.height(),
+            static_cast<qint64>(option.state), static_cast<int>(option.direction),
+            static_cast<qint64>(option.palette.currentColorGroup()));
+        // The palette by its colours (widgets are given equal palettes
+        // anew); one with patterns by its identity.
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const QBrush& brush = option.palette.brush(group, static_cast<QPalette::ColorRole>(role));
+                if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
+                    Add(key, -1, option.palette.cacheKey());
+                    return key;
+                }
+                Add(key, static_cast<qint64>(brush.style()) << 32 | brush.color().rgba());
+            }
+        return key;
+    }
+
+    struct TVariant {
+        std::vector<QRgb> Under;   // the pixels under the blended places
+        QImage Picture;
+    };
+    struct TEntry {
+        TKey Key;
+        QImage Covered;               // drawn once on black
+        std::vector<QPoint> Blended;  // the places that depend on what is under them
+        std::deque<TVariant> Variants;
+    };
+
+    static constexpr int MaxPixels = 1 << 18;
+    static constexpr size_t MaxEntries = 48;
+    static constexpr size_t MaxVariants = 4;
+
+    // Draws the picture for key over option's rectangle; false where it
+    // would not give the drawing's own pixels.
+    bool DrawCached(const TKey& key, const QStyleOption& option, QPainter* painter, const QWidget* widget,
+                    const std::function<void(QPainter*)>& draw) const {
+        const QRect r = option.rect;
+        if (!painter || !widget || r != widget->rect() || r.isEmpty() ||
+            static_cast<qint64>(r.width()) * r.height() > MaxPixels)
+            return false;
+        if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+            return false;
+        QPaintEngine* engine = painter->paintEngine();
+        const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) return false;
+        const auto* image = static_cast<const QImage*>(device);
+        if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
+        const QTransform t = painter->deviceTransform();
+        if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+            return false;
+        const QPoint shift(static_cast<int>(t.dx()) + r.x(), static_cast<int>(t.dy()) + r.y());
+
+        TEntry* entry = nullptr;
+        for (TEntry& e : FEntries)
+            if (e.Key == key) {
+                entry = &e;
+                break;
+            }
+        if (!entry) {
+            QImage black(r.size(), QImage::Format_RGB32), white(r.size(), QImage::Format_RGB32);
+            black.fill(Qt::black);
+            white.fill(Qt::white);
+            for (QImage* canvas : {&black, &white}) {
+                QPainter p(canvas);
+                draw(&p);
+            }
+            TEntry made{key, black, {}, {}};
+            for (int y = 0; y < r.height(); ++y) {
+                const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
+                const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+                for (int x = 0; x < r.width(); ++x)
+                    if (b[x] != w[x]) made.Blended.emplace_back(x, y);
+            }
+            if (FEntries.size() >= MaxEntries) FEntries.pop_front();
+            FEntries.push_back(std::move(made));
+            entry = &FEntries.back();
+        }
+
+        std::vector<QRgb> under(entry->Blended.size(), 0);
+        const QRect bounds = image->rect();
+        for (size_t i = 0; i < under.size(); ++i) {
+            const QPoint at = entry->Blended[i] + shift;
+            if (bounds.contains(at)) under[i] = reinterpret_cast<const QRgb*>(image->constScanLine(at.y()))[at.x()];
+        }
+        const TVariant* variant = nullptr;
+        for (const TVariant& v : entry->Variants)
+            if (v.Under == under) {
+                variant = &v;
+                break;
+            }
+        if (!variant) {
+            QImage picture = entry->Covered.copy();
+            for (size_t i = 0; i < under.size(); ++i) picture.setPixel(entry->Blended[i], under[i]);
+            {
+                QPainter p(&picture);
+                draw(&p);
+            }
+            if (entry->Variants.size() >= MaxVariants) entry->Variants.pop_front();
+            entry->Variants.push_back({std::move(under), std::move(picture)});
+            variant = &entry->Variants.back();
+        }
+        painter->drawImage(r.topLeft(), variant->Picture);
+        return true;
+    }
+
+    mutable std::deque<TEntry> FEntries;
+};
+
+}  // namespace
 
 void EnsureQtApplication() {
     if (QCoreApplication::instance()) return;
@@ -19,7 +184,7 @@ void EnsureQtApplication() {
     auto* app = new QApplication(argc, argv);
     // One style and one face everywhere, so layouts and text metrics do not
     // depend on the desktop the program runs on.
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(new TCachingStyle(style));
     QFont font(QString::fromLatin1(DefaultFontName()));
     font.setPixelSize(-DefaultFontHeight);
     QApplication::setFont(font);

@@ -9,6 +9,10 @@
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 #include "gui/Buttons.h"
 #include "gui/ExtCtrls.h"
@@ -534,3 +538,84 @@ TEST_F(StdCtrlsTest, BitButtonKindsSetCaptionResultAndRole) {
 }
 
 }  // namespace
+
+namespace {
+
+class TStyledEdit : public QLineEdit {
+public:
+    using QLineEdit::initStyleOption;
+};
+
+class TStyledBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    using QScrollBar::initStyleOption;
+};
+
+}  // namespace
+
+// The application's style draws line edit panels and scroll bars as the
+// plain style does, on a patterned image under a shifted painter, through
+// changes of size, state, value and palette in turn (a kept picture never
+// stands in for another description or for other pixels under it).
+TEST(StyleTest, LineEditPanelsAndScrollBarsLookAsThePlainStyleDrawsThem) {
+    EnsureQtApplication();
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+    TStyledEdit edit;
+    TStyledBar bar(Qt::Vertical);
+    bar.setRange(0, 40);
+    bar.setPageStep(10);
+    auto compare = [&](const char* what, QColor under, const std::function<void(QStyle*, QPainter&)>& draw) {
+        QImage ours(140, 110, QImage::Format_RGB32), theirs(140, 110, QImage::Format_RGB32);
+        for (QImage* image : {&ours, &theirs}) {
+            image->fill(under);
+            for (int x = 0; x < image->width(); x += 3) image->setPixel(x, (x * 7) % image->height(), qRgb(x, 40, 200));
+        }
+        for (auto [image, style] : {std::pair{&ours, QApplication::style()}, std::pair{&theirs, plain.get()}}) {
+            QPainter p(image);
+            p.translate(5, 7);
+            draw(style, p);
+        }
+        EXPECT_EQ(ours, theirs) << what;
+    };
+    auto panel = [&](const char* what, QColor under = Qt::lightGray) {
+        compare(what, under, [&](QStyle* style, QPainter& p) {
+            QStyleOptionFrame option;
+            edit.initStyleOption(&option);
+            style->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, &edit);
+        });
+    };
+    auto scrollBar = [&](const char* what) {
+        compare(what, Qt::lightGray, [&](QStyle* style, QPainter& p) {
+            QStyleOptionSlider option;
+            bar.initStyleOption(&option);
+            option.subControls = QStyle::SC_All;   // as the bar paints itself
+            style->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, &bar);
+        });
+    };
+    edit.resize(120, 22);
+    panel("plain");
+    panel("again");
+    panel("on another colour", Qt::darkGreen);
+    edit.resize(60, 22);
+    panel("narrower");
+    edit.setEnabled(false);
+    panel("disabled");
+    edit.setEnabled(true);
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::Base, QColor(0xCC, 0xFF, 0xCC));
+    edit.setPalette(palette);
+    panel("green");
+    edit.setFrame(false);
+    panel("without a frame");
+
+    bar.resize(16, 90);
+    scrollBar("at the top");
+    bar.setValue(25);
+    scrollBar("further down");
+    bar.setEnabled(false);
+    scrollBar("disabled");
+    bar.setEnabled(true);
+    bar.resize(16, 60);
+    scrollBar("shorter");
+}

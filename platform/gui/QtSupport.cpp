@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPaintEngine>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -24,14 +25,14 @@
 namespace {
 
 // The application's style with a cache of what it draws most: the panels
-// of line edits. A picture is kept per complete
+// of line edits and scroll bars. A picture is kept per complete
 // description (the option's every field the drawing reads, its size and
 // palette) and per the colours of the pixels under it that the drawing
 // blends with rather than covers (its smoothed corners, what it leaves
 // alone); other pixels do not depend on what was there. Drawn where the
-// picture gives the same pixels: on an image of 32-bit pixels without
-// alpha, shifted by whole pixels, opaque painting, over the widget's whole
-// rectangle.
+// picture gives the same pixels: by the widget's own painter (kept within
+// the widget, as the picture is), over its whole rectangle, on an image of
+// 32-bit pixels without alpha, shifted by whole pixels, opaque painting.
 class TCachingStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -52,6 +53,28 @@ public:
             }
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_ScrollBar && qobject_cast<const QScrollBar*>(widget) &&
+            !baseStyle()->styleHint(SH_ScrollBar_Transient, option, widget)) {
+            if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+                TKey key = Key(2, *option);
+                Add(key, static_cast<int>(slider->subControls), static_cast<int>(slider->activeSubControls),
+                    static_cast<int>(slider->orientation), slider->minimum, slider->maximum, slider->sliderPosition,
+                    slider->sliderValue, slider->singleStep, slider->pageStep, slider->upsideDown ? 1 : 0,
+                    static_cast<int>(slider->tickPosition), slider->tickInterval, slider->dialWrapping ? 1 : 0,
+                    slider->notchTarget, static_cast<int>(slider->keyboardModifiers));
+                QStyleOptionSlider moved(*slider);
+                moved.rect.moveTo(0, 0);
+                if (DrawCached(key, *option, painter, widget, [&](QPainter* p) {
+                        baseStyle()->drawComplexControl(control, &moved, p, widget);
+                    }))
+                    return;
+            }
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
 
 private:
@@ -103,7 +126,8 @@ private:
     bool DrawCached(const TKey& key, const QStyleOption& option, QPainter* painter, const QWidget* widget,
                     const std::function<void(QPainter*)>& draw) const {
         const QRect r = option.rect;
-        if (!painter || !widget || r != widget->rect() || r.isEmpty() ||
+        if (!painter || !widget || painter->device() != static_cast<const QPaintDevice*>(widget) ||
+            r != widget->rect() || r.isEmpty() ||
             static_cast<qint64>(r.width()) * r.height() > MaxPixels)
             return false;
         if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)

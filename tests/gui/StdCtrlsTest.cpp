@@ -539,83 +539,59 @@ TEST_F(StdCtrlsTest, BitButtonKindsSetCaptionResultAndRole) {
 
 }  // namespace
 
-namespace {
-
-class TStyledEdit : public QLineEdit {
-public:
-    using QLineEdit::initStyleOption;
-};
-
-class TStyledBar : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-    using QScrollBar::initStyleOption;
-};
-
-}  // namespace
-
-// The application's style draws line edit panels and scroll bars as the
-// plain style does, on a patterned image under a shifted painter, through
-// changes of size, state, value and palette in turn (a kept picture never
-// stands in for another description or for other pixels under it).
-TEST(StyleTest, LineEditPanelsAndScrollBarsLookAsThePlainStyleDrawsThem) {
+// The application's style paints line edits and scroll bars as the plain
+// style does, on a patterned image at a shift, through changes of size,
+// state, value and palette in turn (a kept picture never stands in for
+// another description or for other pixels under it).
+TEST(StyleTest, LineEditsAndScrollBarsLookAsThePlainStyleDrawsThem) {
     EnsureQtApplication();
     std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
-    TStyledEdit edit;
-    TStyledBar bar(Qt::Vertical);
-    bar.setRange(0, 40);
-    bar.setPageStep(10);
-    auto compare = [&](const char* what, QColor under, const std::function<void(QStyle*, QPainter&)>& draw) {
-        QImage ours(140, 110, QImage::Format_RGB32), theirs(140, 110, QImage::Format_RGB32);
-        for (QImage* image : {&ours, &theirs}) {
-            image->fill(under);
-            for (int x = 0; x < image->width(); x += 3) image->setPixel(x, (x * 7) % image->height(), qRgb(x, 40, 200));
+    QLineEdit edits[2];
+    QScrollBar bars[2];
+    edits[1].setStyle(plain.get());
+    bars[1].setStyle(plain.get());
+    for (QScrollBar& bar : bars) {
+        bar.setOrientation(Qt::Vertical);
+        bar.setRange(0, 40);
+        bar.setPageStep(10);
+    }
+    auto compare = [&](const char* what, QWidget* pair, QColor under) {
+        QImage images[2];
+        for (int i = 0; i < 2; ++i) {
+            images[i] = QImage(140, 110, QImage::Format_RGB32);
+            images[i].fill(under);
+            for (int x = 0; x < images[i].width(); x += 3)
+                images[i].setPixel(x, (x * 7) % images[i].height(), qRgb(x, 40, 200));
+            QWidget* widget = i == 0 ? pair : (pair == &edits[0] ? static_cast<QWidget*>(&edits[1]) : &bars[1]);
+            widget->render(&images[i], QPoint(5, 7), QRegion(), {});
         }
-        for (auto [image, style] : {std::pair{&ours, QApplication::style()}, std::pair{&theirs, plain.get()}}) {
-            QPainter p(image);
-            p.translate(5, 7);
-            draw(style, p);
-        }
-        EXPECT_EQ(ours, theirs) << what;
+        EXPECT_EQ(images[0], images[1]) << what;
     };
-    auto panel = [&](const char* what, QColor under = Qt::lightGray) {
-        compare(what, under, [&](QStyle* style, QPainter& p) {
-            QStyleOptionFrame option;
-            edit.initStyleOption(&option);
-            style->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, &edit);
-        });
+    auto edit = [&](const char* what, const std::function<void(QLineEdit&)>& change, QColor under = Qt::lightGray) {
+        for (QLineEdit& e : edits) change(e);
+        compare(what, &edits[0], under);
     };
-    auto scrollBar = [&](const char* what) {
-        compare(what, Qt::lightGray, [&](QStyle* style, QPainter& p) {
-            QStyleOptionSlider option;
-            bar.initStyleOption(&option);
-            option.subControls = QStyle::SC_All;   // as the bar paints itself
-            style->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, &bar);
-        });
+    auto bar = [&](const char* what, const std::function<void(QScrollBar&)>& change) {
+        for (QScrollBar& b : bars) change(b);
+        compare(what, &bars[0], Qt::lightGray);
     };
-    edit.resize(120, 22);
-    panel("plain");
-    panel("again");
-    panel("on another colour", Qt::darkGreen);
-    edit.resize(60, 22);
-    panel("narrower");
-    edit.setEnabled(false);
-    panel("disabled");
-    edit.setEnabled(true);
-    QPalette palette = edit.palette();
-    palette.setColor(QPalette::Base, QColor(0xCC, 0xFF, 0xCC));
-    edit.setPalette(palette);
-    panel("green");
-    edit.setFrame(false);
-    panel("without a frame");
+    edit("plain", [](QLineEdit& e) { e.resize(120, 22); });
+    edit("again", [](QLineEdit&) {});
+    edit("on another colour", [](QLineEdit&) {}, Qt::darkGreen);
+    edit("narrower", [](QLineEdit& e) { e.resize(60, 22); });
+    edit("with text", [](QLineEdit& e) { e.setText(QStringLiteral("Aprovado")); });
+    edit("disabled", [](QLineEdit& e) { e.setEnabled(false); });
+    edit("enabled", [](QLineEdit& e) { e.setEnabled(true); });
+    edit("green", [](QLineEdit& e) {
+        QPalette palette = e.palette();
+        palette.setColor(QPalette::Base, QColor(0xCC, 0xFF, 0xCC));
+        e.setPalette(palette);
+    });
+    edit("without a frame", [](QLineEdit& e) { e.setFrame(false); });
 
-    bar.resize(16, 90);
-    scrollBar("at the top");
-    bar.setValue(25);
-    scrollBar("further down");
-    bar.setEnabled(false);
-    scrollBar("disabled");
-    bar.setEnabled(true);
-    bar.resize(16, 60);
-    scrollBar("shorter");
+    bar("at the top", [](QScrollBar& b) { b.resize(16, 90); });
+    bar("further down", [](QScrollBar& b) { b.setValue(25); });
+    bar("disabled", [](QScrollBar& b) { b.setEnabled(false); });
+    bar("enabled", [](QScrollBar& b) { b.setEnabled(true); });
+    bar("shorter", [](QScrollBar& b) { b.resize(16, 60); });
 }

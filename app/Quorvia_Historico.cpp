@@ -499,31 +499,35 @@ void TfrmHistorico::DBEdit1Change(TObject* Sender) {
     pmAdicionar->SetEnabled(BitBtn3->GetEnabled());
 }
 
+// The colours are worked out first and set once: each one set repaints and
+// re-applies the edit's palette.
 void TfrmHistorico::DBEdit3Change(TObject* Sender) {
-    DBEdit3->SetColor(clSilver);
+    TColor cor = clSilver;
+    CorDaSituacao(DBEdit3->GetText(), cor);
+    DBEdit3->SetColor(cor);
     DBEdit3->GetFont()->SetColor(clBlack);
-    TColor cor;
-    if (CorDaSituacao(DBEdit3->GetText(), cor)) DBEdit3->SetColor(cor);
 }
 
 void TfrmHistorico::DBEdit10Change(TObject* Sender) {
     const std::string situacao = DBEdit10->GetText();
     Jan_Inicial->TrancarDisc->SetEnabled(situacao == "Cursando");
-    DBEdit10->SetColor(clSilver);
-    DBEdit10->GetFont()->SetColor(clBlack);
+    TColor fundo = clSilver;
+    TColor letra = clBlack;
     if (Contem(situacao, "Desligado;Cancelou Matrícula;Abandonou Curso;Novo Vestibular;Transferência Interna;"
                          "Foi Transferido")) {
-        DBEdit10->SetColor(clRed);
-        DBEdit10->GetFont()->SetColor(clYellow);
+        fundo = clRed;
+        letra = clYellow;
     }
     if (Contem(situacao, "Cursando")) {
-        DBEdit10->SetColor(clVerdeEscuro);
-        DBEdit10->GetFont()->SetColor(clWhite);
+        fundo = clVerdeEscuro;
+        letra = clWhite;
     }
     if (Contem(situacao, "Concluiu Curso")) {
-        DBEdit10->SetColor(clOlive);
-        DBEdit10->GetFont()->SetColor(clBlack);
+        fundo = clOlive;
+        letra = clBlack;
     }
+    DBEdit10->SetColor(fundo);
+    DBEdit10->GetFont()->SetColor(letra);
 }
 
 void TfrmHistorico::GridHistoricoGetCellParams(TObject* Sender, TField* Field, TFont* AFont, TColor& Background,

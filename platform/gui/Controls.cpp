@@ -1446,6 +1446,19 @@ bool TWinControl::HandleQtKey(QEvent* event) {
 
 namespace {
 
+// The painter of the paint event being erased when Qt has filled the
+// widget's background already (null otherwise).
+thread_local const QPainter* QtFilledBackground = nullptr;
+
+// Whether Qt fills the widget's background with its palette before the
+// paint event: a window, opaque, without a style sheet's background.
+bool QtFillsBackground(const QWidget* widget) {
+    return widget->isWindow() && !widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
+           !widget->testAttribute(Qt::WA_NoSystemBackground) &&
+           !widget->testAttribute(Qt::WA_TranslucentBackground) &&
+           !widget->testAttribute(Qt::WA_StyledBackground);
+}
+
 // Keeps a painter on the whole widget off the non-client frame.
 void ClipToClient(const TWinControl* control, QPainter& painter) {
     const TRect frame = control->NonClientFrame();
@@ -1472,7 +1485,16 @@ bool TWinControl::HandleQtPaint(QEvent* event) {
             const TPoint offset = ClientOffset();
             ClipToClient(this, painter);
             painter.translate(offset.X, offset.Y);
-            DispatchQt(ctx, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0);
+            // Qt has filled a window's background before its paint event.
+            const QPainter* filled = QtFilledBackground;
+            QtFilledBackground = QtFillsBackground(FWidget) ? &painter : nullptr;
+            try {
+                DispatchQt(ctx, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0);
+            } catch (...) {
+                QtFilledBackground = filled;
+                throw;
+            }
+            QtFilledBackground = filled;
         }
         if (bridge->Control != this) return true;
     }
@@ -1981,8 +2003,15 @@ void TWinControl::DefaultHandler(TMessage& m) {
     switch (m.Msg) {
         case WM_ERASEBKGND:
             if (auto* painter = reinterpret_cast<QPainter*>(m.WParam)) {
-                const TRect r = GetClientRect();
-                painter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), ToQColor(FColor));
+                // A window whose background Qt has just filled with this
+                // colour is not filled again.
+                const QBrush* filled = painter == QtFilledBackground && FWidget
+                                           ? &FWidget->palette().brush(FWidget->backgroundRole())
+                                           : nullptr;
+                if (!filled || filled->style() != Qt::SolidPattern || filled->color() != ToQColor(FColor)) {
+                    const TRect r = GetClientRect();
+                    painter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), ToQColor(FColor));
+                }
             }
             m.Result = 1;
             return;

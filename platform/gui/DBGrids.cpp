@@ -735,12 +735,20 @@ void TCustomDBGrid::InternalLayout() {
 
     int rowHeight = TextHeightOf(GetFont()) + 3;
     if (FOptions.Contains(dgRowLines)) rowHeight += GetGridLineWidth();
-    SetDefaultRowHeight(rowHeight);
+    int titleRowHeight = rowHeight;
     if (FTitleOffset > 0) {
         int titleHeight = TextHeightOf(FTitleFont);
         for (int i = 0; i < FColumns->GetCount(); ++i)
             titleHeight = std::max(titleHeight, TextHeightOf(FColumns->GetItem(i)->GetTitle()->GetFont()));
-        SetRowHeights(0, titleHeight + 4);
+        titleRowHeight = titleHeight + 4;
+    }
+    // Heights set again re-range the scroll bars: they are set when they
+    // differ (the default, the title row's or a row of another height).
+    bool sameHeights = GetDefaultRowHeight() == rowHeight && GetRowHeights(0) == titleRowHeight;
+    for (int i = 1; sameHeights && i < GetRowCount(); ++i) sameHeights = GetRowHeights(i) == rowHeight;
+    if (!sameHeights) {
+        SetDefaultRowHeight(rowHeight);
+        if (FTitleOffset > 0) SetRowHeights(0, titleRowHeight);
     }
     UpdateRowCount();
     ApplyColumnAttributes();

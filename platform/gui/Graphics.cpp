@@ -212,16 +212,39 @@ void TFont::SetOrientation(int value) {
 QFont TFont::ToQFont() const {
     EnsureQtApplication();
     if (FQtFontMade) return FQtFont;
-    QFont font(QString::fromStdString(FName));
     // A positive height counts the internal leading as well; the character
     // height is then about seven eighths of it.
     const int pixels = FHeight < 0 ? -FHeight : (FHeight * 7 + 4) / 8;
-    font.setPixelSize(std::max(1, pixels == 0 ? -DefaultFontHeight : pixels));
+    const int size = std::max(1, pixels == 0 ? -DefaultFontHeight : pixels);
+    const bool fixed = FPitch == TFontPitch::fpFixed;
+    // Canvases assign fonts back and forth (a grid cell's font, then the
+    // next one's): the Qt fonts of the last few descriptions are kept and
+    // shared.
+    struct TMade {
+        std::string Name;
+        int Size;
+        TFontStyles Style;
+        bool Fixed;
+        QFont Font;
+    };
+    thread_local std::vector<TMade> made;
+    for (size_t i = made.size(); i-- > 0;) {
+        const TMade& m = made[i];
+        if (m.Size == size && m.Style == FStyle && m.Fixed == fixed && m.Name == FName) {
+            FQtFont = m.Font;
+            FQtFontMade = true;
+            return FQtFont;
+        }
+    }
+    QFont font(QString::fromStdString(FName));
+    font.setPixelSize(size);
     font.setBold(FStyle.Contains(TFontStyle::fsBold));
     font.setItalic(FStyle.Contains(TFontStyle::fsItalic));
     font.setUnderline(FStyle.Contains(TFontStyle::fsUnderline));
     font.setStrikeOut(FStyle.Contains(TFontStyle::fsStrikeOut));
-    if (FPitch == TFontPitch::fpFixed) font.setFixedPitch(true);
+    if (fixed) font.setFixedPitch(true);
+    if (made.size() >= 16) made.erase(made.begin());
+    made.push_back({FName, size, FStyle, fixed, font});
     FQtFont = font;
     FQtFontMade = true;
     return font;
@@ -592,6 +615,105 @@ QBrush DeviceContextBrush(HDC dc) {
 }
 
 // ---------------------------------------------------------------------------
+// The focus frame
+
+namespace {
+
+// The frame as a dotted line inverting the pixels it covers (drawn in black
+// where the device cannot invert).
+void StrokeFocusFrame(QPainter* p, const QRect& r) {
+    p->save();
+    QPen pen(Qt::white, 1, Qt::DotLine);
+    if (HasRasterOps(p)) p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    else pen.setColor(Qt::black);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRect(r.left(), r.top(), r.width() - 1, r.height() - 1));
+    p->restore();
+}
+
+// The pixels the dotted line inverts for a frame of one size, and what
+// fills its gaps when the painter's background is opaque (the line's gaps
+// then invert by the background colour): the line itself stroked once on
+// black, with a margin of FocusMargin pixels around the frame. The last few
+// kinds are kept.
+constexpr int FocusMargin = 2;
+constexpr int FocusMaskPixels = 1 << 20;
+
+const QImage& FocusMask(int width, int height, const QBrush* gaps) {
+    struct TMask {
+        int Width, Height;
+        bool Opaque;
+        QRgb Gaps;
+        QImage Image;
+    };
+    thread_local std::vector<TMask> masks;
+    const QRgb gapColor = gaps ? gaps->color().rgba() : 0;
+    for (size_t i = masks.size(); i-- > 0;) {
+        const TMask& m = masks[i];
+        if (m.Width == width && m.Height == height && m.Opaque == (gaps != nullptr) && m.Gaps == gapColor)
+            return m.Image;
+    }
+    QImage image(width + 2 * FocusMargin, height + 2 * FocusMargin, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        if (gaps) {
+            painter.setBackgroundMode(Qt::OpaqueMode);
+            painter.setBackground(*gaps);
+        }
+        StrokeFocusFrame(&painter, QRect(FocusMargin, FocusMargin, width, height));
+    }
+    if (masks.size() >= 8) masks.erase(masks.begin());
+    masks.push_back({width, height, gaps != nullptr, gapColor, std::move(image)});
+    return masks.back().Image;
+}
+
+// Whether the mask's inversion gives the stroke's pixels on p: a raster
+// device of 32-bit pixels without alpha (the inversion sets the alpha of
+// every pixel it passes), drawing without smoothing, at full opacity, under
+// at most a shift by whole pixels, with a plain background colour if any.
+bool FocusMaskFits(QPainter* p, const QRect& r) {
+    if (!HasRasterOps(p) || p->testRenderHint(QPainter::Antialiasing) || p->opacity() != 1.0) return false;
+    if (p->backgroundMode() == Qt::OpaqueMode && p->background().style() != Qt::SolidPattern) return false;
+    if (static_cast<int64_t>(r.width() + 2 * FocusMargin) * (r.height() + 2 * FocusMargin) > FocusMaskPixels)
+        return false;
+    const QTransform& t = p->transform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    const QPaintDevice* device = p->paintEngine()->paintDevice();
+    return device && device->devType() == QInternal::Image &&
+           static_cast<const QImage*>(device)->format() == QImage::Format_RGB32;
+}
+
+}  // namespace
+
+void DrawFocusFrame(QPainter* p, const QRect& r) {
+    if (!p || r.width() <= 0 || r.height() <= 0) return;
+    if (!FocusMaskFits(p, r)) {
+        StrokeFocusFrame(p, r);
+        return;
+    }
+    // The mask inverted onto the frame's place, in its four edges (its
+    // inside inverts nothing).
+    const bool opaque = p->backgroundMode() == Qt::OpaqueMode;
+    const QImage& mask = FocusMask(r.width(), r.height(), opaque ? &p->background() : nullptr);
+    const int w = mask.width(), h = mask.height(), edge = FocusMargin + 1;
+    const QPoint at(r.left() - FocusMargin, r.top() - FocusMargin);
+    const QPainter::CompositionMode mode = p->compositionMode();
+    p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (w <= 2 * edge + 2 || h <= 2 * edge + 2) {
+        p->drawImage(at, mask);
+    } else {
+        p->drawImage(at, mask, QRect(0, 0, w, edge));
+        p->drawImage(at + QPoint(0, h - edge), mask, QRect(0, h - edge, w, edge));
+        p->drawImage(at + QPoint(0, edge), mask, QRect(0, edge, edge, h - 2 * edge));
+        p->drawImage(at + QPoint(w - edge, edge), mask, QRect(w - edge, edge, edge, h - 2 * edge));
+    }
+    p->setCompositionMode(mode);
+}
+
+// ---------------------------------------------------------------------------
 // TCanvas
 
 TCanvas::TCanvas() : FFont(new TFont), FPen(new TPen), FBrush(new TBrush) {
@@ -671,8 +793,10 @@ QPainter* TCanvas::PrepareShape() {
 QPainter* TCanvas::PrepareText() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
-    QFont font = FFont->ToQFont();
-    p->setFont(font);
+    const QFont font = FFont->ToQFont();
+    // The painter keeps a font equal to this one as it is (setting it
+    // again would only resolve a copy of it for the device).
+    if (!(p->font() == font)) p->setFont(font);
     ApplyCharacterExtra(p);
     p->setPen(ToQColor(FFont->GetColor()));
     p->setBrush(MakeQBrush(FBrush));
@@ -788,14 +912,7 @@ void TCanvas::DrawFocusRect(const TRect& r) {
     QPainter* p = FHandle;
     if (!p || IsRectEmpty(r)) return;
     Changing();
-    p->save();
-    QPen pen(Qt::white, 1, Qt::DotLine);
-    if (HasRasterOps(p)) p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    else pen.setColor(Qt::black);
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
-    p->restore();
+    DrawFocusFrame(p, QRect(r.Left, r.Top, r.Width(), r.Height()));
     Changed();
 }
 

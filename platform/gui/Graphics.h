@@ -342,6 +342,11 @@ private:
     int FLockCount = 0;
 };
 
+// The focus frame of r (its outer pixels): a dotted line that inverts what it
+// covers (its gaps inverted by the painter's background colour where that is
+// opaque), so drawing it twice leaves the pixels as they were.
+void DrawFocusFrame(QPainter* painter, const QRect& r);
+
 // The Windows composition of a raster operation; false for those without one.
 bool RasterOpMode(DWORD rop, int& compositionMode);
 

@@ -467,11 +467,17 @@ void TCustomGrid::SetRowCount(int value) {
 void TCustomGrid::SetFixedCols(int value) {
     if (value < 0) throw EInvalidGridOperation(SGridIndexOutOfRange);
     if (value >= FColCount) throw EInvalidGridOperation(SFixedColTooBig);
+    // The same count over cells that already lie past it changes nothing
+    // (a layout sets it again and again).
+    const bool rowSelect = FOptions.Contains(goRowSelect);
+    if (value == FFixedCols && FCurrent.X >= value && FAnchor.X >= value && FTopLeft.X >= value &&
+        (!rowSelect || (FCurrent.X == value && FAnchor.X == FColCount - 1)))
+        return;
     FFixedCols = value;
     FCurrent.X = std::max(FCurrent.X, value);
     FAnchor.X = std::max(FAnchor.X, value);
     FTopLeft.X = std::max(FTopLeft.X, value);
-    if (FOptions.Contains(goRowSelect)) {
+    if (rowSelect) {
         FCurrent.X = value;
         FAnchor.X = FColCount - 1;
     }
@@ -482,6 +488,7 @@ void TCustomGrid::SetFixedCols(int value) {
 void TCustomGrid::SetFixedRows(int value) {
     if (value < 0) throw EInvalidGridOperation(SGridIndexOutOfRange);
     if (value >= FRowCount) throw EInvalidGridOperation(SFixedRowTooBig);
+    if (value == FFixedRows && FCurrent.Y >= value && FAnchor.Y >= value && FTopLeft.Y >= value) return;
     FFixedRows = value;
     FCurrent.Y = std::max(FCurrent.Y, value);
     FAnchor.Y = std::max(FAnchor.Y, value);

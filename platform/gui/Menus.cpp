@@ -232,16 +232,17 @@ void TMenuItem::SetChecked(bool value) {
     UpdateAction();
 }
 
+// The action follows every other property already: only this one changes.
 void TMenuItem::SetEnabled(bool value) {
     if (value == FEnabled) return;
     FEnabled = value;
-    UpdateAction();
+    if (FAction) FAction->setEnabled(value);
 }
 
 void TMenuItem::SetVisible(bool value) {
     if (value == FVisible) return;
     FVisible = value;
-    UpdateAction();
+    if (FAction) FAction->setVisible(value);
 }
 
 void TMenuItem::SetDefault(bool value) {

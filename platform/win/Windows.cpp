@@ -637,16 +637,7 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
 
 BOOL DrawFocusRect(HDC dc, const TRect& rect) {
     if (!dc) return 0;
-    dc->save();
-    QPen pen(Qt::white, 1, Qt::DotLine);
-    if (dc->paintEngine() && dc->paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
-        dc->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    else
-        pen.setColor(Qt::black);
-    dc->setPen(pen);
-    dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
-    dc->restore();
+    DrawFocusFrame(dc, QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
     return 1;
 }
 

@@ -95,6 +95,35 @@ TEST_F(DsQueryTest, ConnectsOnDemandAndFetchesOnlyWhatNavigationNeeds) {
     EXPECT_EQ(Id(), 1199);
 }
 
+TEST_F(DsQueryTest, ScrollingShowsTheHourGlassWhileItFetchesOnlyWhenItIsOn) {
+    // Counts the cursor changes of the screen.
+    class TCountingScreen : public TDBScreen {
+    public:
+        TDBScreenCursor GetCursor() const override { return Cursor; }
+        void SetCursor(TDBScreenCursor Value) override {
+            Cursor = Value;
+            ++Changes;
+        }
+        TDBScreenCursor Cursor = dcrDefault;
+        int Changes = 0;
+    } screen;
+    DBScreen = &screen;
+    NumberedRows(5);
+    for (const bool on : {true, false}) {
+        Connection->SetSQLHourGlass(on);
+        OpenSQL("SELECT ID, NAME FROM T");
+        const int opened = screen.Changes;
+        Query->Next();   // fetches a row
+        EXPECT_EQ(screen.Changes - opened, on ? 2 : 0) << on;
+        EXPECT_EQ(screen.Cursor, dcrDefault) << on;
+        Query->Prior();   // the row is at hand
+        Query->Next();
+        EXPECT_EQ(screen.Changes - opened, on ? 2 : 0) << on;
+        Query->Close();
+    }
+    DBScreen = nullptr;
+}
+
 TEST_F(DsQueryTest, AnEmptyResultOpensEmpty) {
     NumberedRows(0);
     OpenSQL("SELECT ID, NAME FROM T");

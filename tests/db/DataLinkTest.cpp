@@ -114,6 +114,17 @@ TEST_F(LinkTest, DisabledControlsHearNothingUntilEnabled) {
     EXPECT_EQ(Data->LogOf({"link."}), (Strings{"link.ActiveChanged(off)"}));
 }
 
+TEST_F(LinkTest, ALayoutChangeWhileDisabledReachesASourceAttachedMeanwhile) {
+    Fill(3);
+    Data->Open();
+    Data->DisableControls();
+    Field("NAME")->SetVisible(false);   // nobody listens yet
+    Attach(1);
+    Data->Log.clear();
+    Data->EnableControls();
+    EXPECT_EQ(Data->LogOf({"link."}), (Strings{"link.LayoutChanged"}));
+}
+
 TEST_F(LinkTest, TheSourceMirrorsTheDatasetState) {
     Fill(2);
     Source->SetDataSet(Data);

@@ -427,6 +427,31 @@ TEST_F(FormsTest, APopupMenuOpensForItsControlOnTheContextMenuMessage) {
 
 }  // namespace
 
+// A form's client area shows its colour (Qt fills a window's background
+// first), after a change too; a control inside it shows its own.
+TEST_F(FormsTest, AFormsBackgroundIsItsColourAsAWindowAndInsideAnotherControl) {
+    TForm window(nullptr);
+    window.SetBounds(0, 0, 120, 90);
+    window.SetColor(clYellow);
+    window.Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(FromQColor(window.GrabImage().pixelColor(60, 45)), clYellow);
+    window.SetColor(clAqua);
+    EXPECT_EQ(FromQColor(window.GrabImage().pixelColor(60, 45)), clAqua);
+
+    // A control that paints itself (here nothing but its erased background)
+    // shows its own colour inside it.
+    auto* panel = new TCustomControl(&window);
+    panel->SetParent(&window);
+    panel->SetBounds(10, 10, 50, 40);
+    panel->SetColor(clLime);
+    Application->ProcessMessages();
+    const QImage image = window.GrabImage();
+    EXPECT_EQ(FromQColor(image.pixelColor(35, 30)), clLime);
+    EXPECT_EQ(FromQColor(image.pixelColor(100, 80)), clAqua);
+    window.Hide();
+}
+
 TEST(QtTranslationsTest, QtsOwnDialogTextsArePortuguese) {
     ASSERT_TRUE(InstallQtTranslations());
     EXPECT_TRUE(InstallQtTranslations());   // once is enough

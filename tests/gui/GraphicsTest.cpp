@@ -370,3 +370,61 @@ TEST(GraphicsTest, TextRectSpacedSpreadsALineByDevicePixels) {
         EXPECT_NEAR(SpacedLineEnd(dpi, 0.5) - plain, 6.5, 2) << dpi;
     }
 }
+
+// The focus frame inverts the pixels a dotted line stroked in exclusive-or
+// covers (its gaps by the painter's background colour when that is opaque),
+// wherever it stands, however the painter is shifted and clipped, on devices
+// with and without alpha; drawn twice it leaves nothing.
+TEST(GraphicsTest, TheFocusFrameInvertsTheDottedLinesPixels) {
+    EnsureQtApplication();
+    struct TCase {
+        QImage::Format Format;
+        QRect Frame;
+        QPoint Shift;
+        QRect Clip;          // null: none
+        QColor Background;   // invalid: a transparent background
+    };
+    const TCase cases[] = {
+        {QImage::Format_RGB32, {3, 4, 1, 1}, {0, 0}, {}},
+        {QImage::Format_RGB32, {3, 4, 2, 5}, {0, 0}, {}},
+        {QImage::Format_RGB32, {5, 2, 7, 3}, {1, 2}, {}},
+        {QImage::Format_RGB32, {2, 3, 40, 12}, {0, 0}, {}},
+        {QImage::Format_RGB32, {1, 1, 41, 13}, {3, 1}, {}},
+        {QImage::Format_RGB32, {6, 5, 37, 20}, {-2, 1}, {10, 0, 15, 14}},
+        {QImage::Format_RGB32, {0, 0, 60, 30}, {0, 0}, {}},
+        {QImage::Format_RGB32, {2, 3, 40, 12}, {1, 1}, {}, QColor(0xCC, 0xFF, 0xCC)},
+        {QImage::Format_RGB32, {2, 3, 40, 12}, {1, 1}, {}, QColor(0x40, 0x80, 0x20)},
+        {QImage::Format_RGB32, {3, 4, 2, 5}, {0, 0}, {}, QColor(0x40, 0x80, 0x20)},
+        {QImage::Format_ARGB32_Premultiplied, {2, 3, 40, 12}, {1, 0}, {}},
+        {QImage::Format_ARGB32_Premultiplied, {3, 4, 2, 5}, {0, 0}, {}},
+    };
+    for (const TCase& c : cases) {
+        QImage base(64, 40, c.Format);
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < base.width(); ++x)
+                base.setPixel(x, y, qRgba(x * 4, y * 6, (x * y) & 0xFF, c.Format == QImage::Format_RGB32 ? 255 : 255 - x));
+        auto draw = [&](QImage& image, const std::function<void(QPainter&)>& frame) {
+            QPainter p(&image);
+            p.translate(c.Shift);
+            if (!c.Clip.isNull()) p.setClipRect(c.Clip);
+            if (c.Background.isValid()) {
+                p.setBackgroundMode(Qt::OpaqueMode);
+                p.setBackground(c.Background);
+            }
+            frame(p);
+        };
+        QImage expected = base.copy();
+        draw(expected, [&](QPainter& p) {
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+            p.drawRect(c.Frame.adjusted(0, 0, -1, -1));
+        });
+        if (c.Frame.width() > 1) ASSERT_NE(expected, base);   // a single pixel's line is empty
+        QImage drawn = base.copy();
+        draw(drawn, [&](QPainter& p) { DrawFocusFrame(&p, c.Frame); });
+        EXPECT_EQ(drawn, expected) << c.Frame.x() << "," << c.Frame.y() << " " << c.Frame.width() << "x"
+                                   << c.Frame.height();
+        draw(drawn, [&](QPainter& p) { DrawFocusFrame(&p, c.Frame); });
+        EXPECT_EQ(drawn, base) << c.Frame.width() << "x" << c.Frame.height();
+    }
+}

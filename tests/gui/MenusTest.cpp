@@ -148,6 +148,26 @@ TEST_F(PopupMenuTest, ALineDrawsAsAPlainSeparatorWithoutItsDash) {
     EXPECT_EQ(action->text(), "Salvar");
 }
 
+// An item's action, once made, follows the item: visible as the item is,
+// enabled when the item is enabled and visible (Qt disables a hidden
+// action), with its caption and default mark kept.
+TEST_F(PopupMenuTest, TheActionFollowsTheItemAfterItWasMade) {
+    ByName->SetDefault(true);
+    QAction* action = ByName->Action();
+    const struct {
+        bool Enabled, Visible;
+    } cases[] = {{false, true}, {false, false}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        ByName->SetEnabled(c.Enabled);
+        ByName->SetVisible(c.Visible);
+        EXPECT_EQ(action->isEnabled(), c.Enabled && c.Visible);
+        EXPECT_EQ(action->isVisible(), c.Visible);
+        EXPECT_EQ(action->text(), "Nome");
+        EXPECT_TRUE(action->font().bold());
+    }
+    EXPECT_FALSE(Remove->Action()->isEnabled());
+}
+
 TEST_F(PopupMenuTest, OffscreenWithoutAScriptTheMenuClosesAtOnce) {
     Menu->Popup(10, 10);
     Application->ProcessMessages();

@@ -718,8 +718,10 @@ bool TDsCachedResultSet::Fetch() {
     }
     accessor.SetRowBuffer(previous);
     FLastRowNo = static_cast<int32_t>(FRowsList.size());
-    // The native rows before this one are in the cache now.
-    if (FNativeReader) FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
+    // The native rows before this one are in the cache now; told every 256
+    // rows (a driver frees its rows in far larger steps).
+    if (FNativeReader && (FLastRowNo & 0xFF) == 0)
+        FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "dbc/DsDbcTextRows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -60,8 +61,10 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
     // first value to the zero byte of the last is copied at once.
     size_t size = 0;
     bool inPlace = true;
-    uintptr_t first = 0;
-    size_t firstAt = 0, lastEnd = 0;
+    // Where the values would start in the client's buffer, after the first
+    // present value; and that value's place here.
+    uintptr_t origin = 0;
+    size_t firstAt = SIZE_MAX, lastEnd = 0;
     for (size_t i = 0; i < count; ++i) {
         const char* value = Values[i];
         if (!value) {
@@ -79,14 +82,12 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
             size += bytes;
         } else {
             marks[i] = static_cast<uint8_t>(length);
-            if (inPlace) {
-                const auto at = reinterpret_cast<uintptr_t>(value);
-                if (first == 0) {
-                    first = at;
-                    firstAt = size;
-                }
-                inPlace = at - first == size - firstAt && value[length] == 0;
+            const uintptr_t start = reinterpret_cast<uintptr_t>(value) - size;
+            if (firstAt == SIZE_MAX) {
+                origin = start;
+                firstAt = size;
             }
+            inPlace &= (start == origin) & (value[length] == 0);
         }
         size += length + 1;
         lastEnd = size;
@@ -96,8 +97,9 @@ void TDsTextRows::Append(const char* const* Values, const unsigned long* Lengths
     CopyShort(row, marks, count);
     uint8_t* p = row + count;
     if (inPlace) {
-        if (first != 0)
-            std::memcpy(p + firstAt, reinterpret_cast<const void*>(first), lastEnd - firstAt);
+        if (firstAt != SIZE_MAX)
+            std::memcpy(p + firstAt, reinterpret_cast<const void*>(origin + firstAt),
+                        lastEnd - firstAt);
     } else {
         for (size_t i = 0; i < count; ++i) {
             const char* value = Values[i];

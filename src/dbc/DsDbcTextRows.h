@@ -32,7 +32,8 @@ public:
     int32_t GetRowCount() const { return FRowCount; }
 
     // Appends a row of ColumnCount values: Values[i] null for a null, else
-    // Lengths[i] bytes (a zero byte among them is kept).
+    // Lengths[i] bytes (a zero byte among them is kept) and one more byte
+    // that may be read (a client's text ends with a zero byte).
     void Append(const char* const* Values, const unsigned long* Lengths);
     // Row Row (from 1), for a TDsTextRowCursor; null for a row out of range
     // or released. Valid until the row's chunk is released.

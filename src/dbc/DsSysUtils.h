@@ -127,17 +127,22 @@ inline int PairAt(uint64_t Pairs, int Byte) { return static_cast<int>(Pairs >> (
 }  // namespace dbc_dates
 
 // The month a reader of many dates (a column's) read last, so that the next
-// date of that month takes its day number without the calendar arithmetic.
+// date of that month takes its day number without the calendar arithmetic;
+// and the last valid date's text and day number, for a date repeated (the
+// day of many time stamps).
 struct TDsMonthMemo {
     int32_t YearMonth = 0;  // year * 100 + month; 0 for none
     int32_t DayZero = 0;    // the date of the day before its first, in days
     int32_t Length = 0;     // its days
+    int32_t Day = 0;        // the last valid date read; 0 for none
+    uint64_t DayText = 0;   // its first 8 characters
+    uint16_t DayTextEnd = 0;  // and its last 2
 };
 
 // The forms servers send for every date and date-time cell, "yyyy-mm-dd"
 // and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
 // gives; false for any other text (that it reads its general way). Memo,
-// when given, holds the month of the last date read through it.
+// when given, holds what the dates read through it last were.
 inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
                                     TDsMonthMemo* Memo = nullptr) {
     using namespace dbc_dates;
@@ -146,26 +151,45 @@ inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
     static constexpr TDigitPattern CenturyYearMonth = DigitPattern("0000-00-");
     static constexpr TDigitPattern YearMonthDay = DigitPattern("00-00-00");
     static constexpr TDigitPattern HourMinuteSecond = DigitPattern("00:00:00");
-    uint64_t head, date, clock = 0;
-    if (!ReadDigitPairs(Str.data(), CenturyYearMonth, head) ||
-        !ReadDigitPairs(Str.data() + 2, YearMonthDay, date) ||
-        (withTime && (Str[10] != ' ' || !ReadDigitPairs(Str.data() + 11, HourMinuteSecond, clock))))
-        return false;
-    const int year = PairAt(head, 0) * 100 + PairAt(date, 0), month = PairAt(date, 3), day = PairAt(date, 6);
+    uint64_t dayText = 0;
+    uint16_t dayTextEnd = 0;
     TDateTime days = 0, time = 0;
-    const int32_t yearMonth = year * 100 + month;
-    if (year == 0 || month == 0 || day == 0) {
-        days = 0;
-    } else if (Memo && Memo->YearMonth == yearMonth) {
-        days = day <= Memo->Length ? Memo->DayZero + day : 0;
-    } else if (!TryEncodeDate(year, month, day, days)) {
-        days = 0;
-    } else if (Memo) {
-        // A valid date: its month is one.
-        Memo->YearMonth = yearMonth;
-        Memo->DayZero = static_cast<int32_t>(days) - day;
-        Memo->Length = qv_dates::MonthDays[IsLeapYear(year)][month - 1];
+    if (Memo) {
+        std::memcpy(&dayText, Str.data(), sizeof dayText);
+        std::memcpy(&dayTextEnd, Str.data() + 8, sizeof dayTextEnd);
     }
+    if (Memo && Memo->Day != 0 && Memo->DayText == dayText && Memo->DayTextEnd == dayTextEnd) {
+        // The same ten characters as a valid date read before.
+        days = Memo->Day;
+    } else {
+        uint64_t head, date;
+        if (!ReadDigitPairs(Str.data(), CenturyYearMonth, head) ||
+            !ReadDigitPairs(Str.data() + 2, YearMonthDay, date))
+            return false;
+        const int year = PairAt(head, 0) * 100 + PairAt(date, 0), month = PairAt(date, 3),
+                  day = PairAt(date, 6);
+        const int32_t yearMonth = year * 100 + month;
+        if (year == 0 || month == 0 || day == 0) {
+            days = 0;
+        } else if (Memo && Memo->YearMonth == yearMonth) {
+            days = day <= Memo->Length ? Memo->DayZero + day : 0;
+        } else if (!TryEncodeDate(year, month, day, days)) {
+            days = 0;
+        } else if (Memo) {
+            // A valid date: its month is one.
+            Memo->YearMonth = yearMonth;
+            Memo->DayZero = static_cast<int32_t>(days) - day;
+            Memo->Length = qv_dates::MonthDays[IsLeapYear(year)][month - 1];
+        }
+        if (Memo && days != 0) {
+            Memo->Day = static_cast<int32_t>(days);
+            Memo->DayText = dayText;
+            Memo->DayTextEnd = dayTextEnd;
+        }
+    }
+    uint64_t clock = 0;
+    if (withTime && (Str[10] != ' ' || !ReadDigitPairs(Str.data() + 11, HourMinuteSecond, clock)))
+        return false;
     // The time is added to a date from 1899-12-30 on and subtracted from an
     // earlier one, so that the fraction stays the time of day.
     if (withTime && TryEncodeTime(PairAt(clock, 0), PairAt(clock, 3), PairAt(clock, 6), 0, time))

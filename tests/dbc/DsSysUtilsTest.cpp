@@ -180,8 +180,9 @@ TEST(DsSysUtils, AnsiSqlDates) {
               "2008-09-01 07:05:03");
 }
 
-// A reader that keeps the month it read last answers every date, one of a
-// month read before or not, valid or not, as a reader without it.
+// A reader that keeps the month and the date it read last answers every
+// date, one of a month or a day read before or not, valid or not, as a
+// reader without them.
 TEST(DsSysUtils, DatesReadThroughAMonthMemoReadAsWithout) {
     const char* texts[] = {
         "2000-02-28", "2000-02-29", "2000-02-30", "2000-02-01 12:00:00", "1900-02-28",
@@ -189,7 +190,11 @@ TEST(DsSysUtils, DatesReadThroughAMonthMemoReadAsWithout) {
         "2001-02-00", "2001-13-01", "2001-00-10", "0000-00-00", "0000-00-00 00:00:00",
         "0001-01-01", "0001-01-31", "0001-01-32", "9999-12-01", "9999-12-31 23:59:59",
         "1899-12-30 12:00:00", "1899-12-29 06:00:00", "1899-12-01 06:00:00", "2004-12-31",
-        "2004-12-32", "2004-12-3x"};
+        "2004-12-32", "2004-12-3x",
+        // Days repeated, with and without a time, the time well formed or not.
+        "2004-12-31 10:00:00", "2004-12-31 24:00:00", "2004-12-31 1x:00:00", "2004-12-31x00:00:00",
+        "2004-12-31", "2001-02-29", "2001-02-29 10:00:00", "1899-12-29 06:00:00",
+        "1899-12-29 18:30:00", "1899-12-30", "1899-12-30 06:00:00", "0000-00-00 10:00:00"};
     TDsMonthMemo memo;
     for (const char* text : texts) {
         SCOPED_TRACE(text);

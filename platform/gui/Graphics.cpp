@@ -560,8 +560,11 @@ void ApplyCharacterExtra(HDC dc) {
     const TDeviceContextState* state = DeviceContextState(dc, false);
     const int extra = state ? state->CharacterExtra : 0;
     QFont font = dc->font();
-    const bool none = font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() == 0
-                                                                           : font.letterSpacing() == 100;
+    // A font's own spacing (a percentage of 0, never set, or of 100) adds
+    // nothing; it is kept as it is, so the painter's font stays the one set.
+    const bool none = font.letterSpacingType() == QFont::AbsoluteSpacing
+                          ? font.letterSpacing() == 0
+                          : font.letterSpacing() == 0 || font.letterSpacing() == 100;
     if (font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() == extra : (none && extra == 0))
         return;
     font.setLetterSpacing(QFont::AbsoluteSpacing, extra);

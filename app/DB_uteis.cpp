@@ -21,8 +21,18 @@ int32_t CodigoDoErro(const std::exception& E) {
 
 void TrocaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     if (Query->GetActive()) Query->Close();
-    Query->GetSQL()->Clear();
-    Query->GetSQL()->Add(Sql);
+    // One change: the dataset reads the new text once, not the empty list
+    // first.
+    TStrings* sql = Query->GetSQL();
+    sql->BeginUpdate();
+    try {
+        sql->Clear();
+        sql->Add(Sql);
+    } catch (...) {
+        sql->EndUpdate();
+        throw;
+    }
+    sql->EndUpdate();
 }
 
 }  // namespace

@@ -764,13 +764,23 @@ void TCanvas::Changed() {
     if (OnChange) OnChange(this);
 }
 
+namespace {
+
+// The painter's brush, set only when it differs in value (the painter tells
+// brushes apart by identity alone, and each new one is taken up anew).
+void UseBrush(QPainter* p, const QBrush& brush) {
+    if (!(p->brush() == brush)) p->setBrush(brush);
+}
+
+}  // namespace
+
 QPainter* TCanvas::PreparePen() {
     if (!FHandle) CreateHandle();
     QPainter* p = FHandle;
     if (!p) return nullptr;
     p->setPen(MakeQPen(FPen));
-    p->setBrush(Qt::NoBrush);
-    p->setRenderHint(QPainter::Antialiasing, false);
+    UseBrush(p, QBrush(Qt::NoBrush));
+    if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
     p->setCompositionMode(HasRasterOps(p) ? PenComposition(FPen->GetMode())
                                           : QPainter::CompositionMode_SourceOver);
     return p;
@@ -781,15 +791,15 @@ QPainter* TCanvas::PrepareFill() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
     p->setPen(Qt::NoPen);
-    p->setBrush(MakeQBrush(FBrush));
-    p->setRenderHint(QPainter::Antialiasing, false);
+    UseBrush(p, MakeQBrush(FBrush));
+    if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return p;
 }
 
 QPainter* TCanvas::PrepareShape() {
     QPainter* p = PreparePen();
-    if (p) p->setBrush(MakeQBrush(FBrush));
+    if (p) UseBrush(p, MakeQBrush(FBrush));
     return p;
 }
 
@@ -802,7 +812,7 @@ QPainter* TCanvas::PrepareText() {
     if (!(p->font() == font)) p->setFont(font);
     ApplyCharacterExtra(p);
     p->setPen(ToQColor(FFont->GetColor()));
-    p->setBrush(MakeQBrush(FBrush));
+    UseBrush(p, MakeQBrush(FBrush));
     p->setBackground(QBrush(ToQColor(FBrush->GetColor())));
     p->setBackgroundMode(FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode
                                                                     : Qt::OpaqueMode);

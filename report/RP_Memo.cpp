@@ -269,9 +269,13 @@ int32_t TrpMemoView::WrapText()
             continue;
         }
         const bool hasBreaks = s.find_first_of("\r\n") != std::string::npos;
-        if (!hasBreaks && (Decode(s).size() <= 1 || c->TextWidth(s) <= maxWidth)) {
-            putLine(s, true);
-            continue;
+        if (!hasBreaks) {
+            // A line that fits is kept with the width it was measured at.
+            const int32_t width = c->TextWidth(s);
+            if (Decode(s).size() <= 1 || width <= maxWidth) {
+                out.Add(rpMakeLayoutLine(s, true, width));
+                continue;
+            }
         }
         std::size_t start = 0, candidate = std::string::npos;
         std::size_t i = 0;

@@ -46,10 +46,12 @@ void TGdXcDBGrid::TitleButtonClick(TObject*, int, TField* field) {
     auto* table = dynamic_cast<TTable*>(dataSet);
     auto* query = dynamic_cast<TQuery*>(dataSet);
     if (!table && !query) return;
+    // Sorting may close the dataset and free its fields: the name is kept.
+    const std::string fieldName = field->GetFieldName();
     dataSet->DisableControls();
     try {
-        if (table) SortTable(table, field->GetFieldName());
-        else SortQuery(query, field->GetFieldName());
+        if (table) SortTable(table, fieldName);
+        else SortQuery(query, fieldName);
     } catch (...) {
         dataSet->EnableControls();
         throw;

@@ -120,6 +120,8 @@ private:
     static constexpr int MaxPixels = 1 << 18;
     static constexpr size_t MaxEntries = 48;
     static constexpr size_t MaxVariants = 4;
+    // Pictures held in all (16 MB of pixels): the oldest entries go first.
+    static constexpr qint64 MaxHeldPixels = 1 << 22;
 
     // Draws the picture for key over option's rectangle; false where it
     // would not give the drawing's own pixels.
@@ -163,8 +165,9 @@ private:
                 for (int x = 0; x < r.width(); ++x)
                     if (b[x] != w[x]) made.Blended.emplace_back(x, y);
             }
-            if (FEntries.size() >= MaxEntries) FEntries.pop_front();
+            if (FEntries.size() >= MaxEntries) DropOldest();
             FEntries.push_back(std::move(made));
+            FHeldPixels += Area(FEntries.back());
             entry = &FEntries.back();
         }
 
@@ -187,15 +190,29 @@ private:
                 QPainter p(&picture);
                 draw(&p);
             }
-            if (entry->Variants.size() >= MaxVariants) entry->Variants.pop_front();
+            if (entry->Variants.size() >= MaxVariants) {
+                entry->Variants.pop_front();
+                FHeldPixels -= Area(*entry);
+            }
             entry->Variants.push_back({std::move(under), std::move(picture)});
+            FHeldPixels += Area(*entry);
             variant = &entry->Variants.back();
         }
         painter->drawImage(r.topLeft(), variant->Picture);
+        while (FHeldPixels > MaxHeldPixels && FEntries.size() > 1) DropOldest();
         return true;
     }
 
+    static qint64 Area(const TEntry& entry) {
+        return static_cast<qint64>(entry.Covered.width()) * entry.Covered.height();
+    }
+    void DropOldest() const {
+        FHeldPixels -= Area(FEntries.front()) * static_cast<qint64>(1 + FEntries.front().Variants.size());
+        FEntries.pop_front();
+    }
+
     mutable std::deque<TEntry> FEntries;
+    mutable qint64 FHeldPixels = 0;
 };
 
 }  // namespace

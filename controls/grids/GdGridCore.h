@@ -342,6 +342,9 @@ protected:
     TInplaceEdit* CreateInplaceEditor() override;
     bool CanShowEditor() override;
     void PaintCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+    // The grid's own fill stays under every cell: decorations and range
+    // marks are drawn over it.
+    bool PaintCellCovers(int col, int row) const override { return false; }
     void PaintColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state) override;
     // A column without a field is left as the base grid paints it.
     bool PaintColumnCellCovers() const override { return false; }

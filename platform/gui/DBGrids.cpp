@@ -1091,6 +1091,13 @@ bool TCustomDBGrid::IsCellHighlighted(int col, int row, const std::string& value
            (FUpdateLock == 0 || FOptions.Contains(dgRowSelect));
 }
 
+bool TCustomDBGrid::PaintCellCovers(int col, int row) const {
+    (void)row;
+    if (!GetDefaultDrawing() || col < FIndicatorOffset) return false;
+    const int dataCol = RawToDataColumn(col);
+    return dataCol < FColumns->GetCount() && FColumns->GetItem(dataCol)->Showing();
+}
+
 void TCustomDBGrid::PaintCell(int col, int row, const TRect& rect, TGridDrawState state) {
     TCanvas* canvas = GetCanvas();
     if (col < FIndicatorOffset) {

@@ -18,6 +18,7 @@
 
 #include "gui/Jpeg.h"
 #include "gui/QtSupport.h"
+#include "gui/ShapedText.h"
 
 // ---------------------------------------------------------------------------
 // Colours
@@ -484,9 +485,16 @@ int LayoutText(const QFontMetrics& fm, QPainter* painter, const std::string& tex
         rect.Bottom = rect.Top + height;
         return height;
     }
-    const QRect bounds = fm.boundingRect(box, flags, s);
+    // The height of a text of several lines: the text drawn gives its
+    // bounds as it is laid out, so it is measured apart only where nothing
+    // is drawn (Qt draws no empty text and nothing with no pen) or the
+    // text goes into a path.
+    QRect bounds;
     const TDeviceContextState* state = painter ? DeviceContextState(painter, false) : nullptr;
-    if (state && state->Path == TDeviceContextState::TPath::Open) {
+    const bool path = state && state->Path == TDeviceContextState::TPath::Open;
+    if (!(format & DT_SINGLELINE) && (path || !painter || s.isEmpty() || painter->pen().style() == Qt::NoPen))
+        bounds = fm.boundingRect(box, flags, s);
+    if (path) {
         // A path takes each line's outline where the line would stand.
         const QStringList lines = (format & DT_SINGLELINE) ? QStringList{QString(s).replace(QLatin1Char('\n'), QLatin1Char(' '))}
                                                            : s.split(QLatin1Char('\n'));
@@ -504,8 +512,8 @@ int LayoutText(const QFontMetrics& fm, QPainter* painter, const std::string& tex
             TextLineOn(painter, x, y, shown.toStdString(), 0, nullptr);
             y += fm.height();
         }
-    } else if (painter) {
-        painter->drawText(box, flags, s);
+    } else if (painter && !s.isEmpty() && painter->pen().style() != Qt::NoPen) {
+        painter->drawText(box, flags, s, &bounds);
     }
     if (format & DT_SINGLELINE) return fm.height();
     return bounds.height();
@@ -589,7 +597,8 @@ void TextLineOn(HDC dc, int x, int y, const std::string& text, int orientation, 
         // Level text on a painter that at most shifts: the same pixels
         // without a turned copy of its state.
         if (background) dc->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), *background);
-        dc->drawText(QPoint(x, y + fm.ascent()), s);
+        const QPoint baseline(x, y + fm.ascent());
+        if (!DrawShapedLine(dc, baseline, s)) dc->drawText(baseline, s);
         return;
     }
     dc->save();

@@ -385,6 +385,9 @@ TCustomGrid::~TCustomGrid() { Destroying(); }
 
 QWidget* TCustomGrid::CreateWidget() {
     auto* widget = new TBridged<QWidget>(this);
+    // Its painting covers all of it (frame, erased client area, cells),
+    // so what lies under it is not painted first.
+    widget->setAttribute(Qt::WA_OpaquePaintEvent);
     widget->setFocusPolicy(Qt::StrongFocus);
     for (int bar : {SB_HORZ, SB_VERT}) {
         auto* scrollBar = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, widget);
@@ -879,7 +882,7 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
                         canvas->GetBrush()->SetColor(color);
                     }
                     canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-                    canvas->FillRect(where);
+                    if (!FDefaultDrawing || !PaintCellCovers(c, r)) canvas->FillRect(where);
                 }
                 PaintCell(c, r, where, state);
                 const bool fixedLines =

@@ -304,8 +304,13 @@ protected:
     // Paints the whole client area: the cells, the lines and what lies
     // beyond the last cell.
     virtual void PaintControl();
-    // Paints one cell; the grid has filled it already when DefaultDrawing.
+    // Paints one cell; the grid has filled it already when DefaultDrawing,
+    // unless PaintCellCovers says the cell's painting fills it anyway.
     virtual void PaintCell(int col, int row, const TRect& rect, TGridDrawState state) {}
+    // True when PaintCell fills the whole cell with an opaque brush before
+    // drawing on it: the grid then leaves out its own fill, which would
+    // never show. The brush and font are set up for the cell all the same.
+    virtual bool PaintCellCovers(int col, int row) const { return false; }
     // Paints the cells of a block, from (col, row) and (startX, startY).
     void PaintCells(int col, int row, int startX, int startY, int stopX, int stopY, TColor color,
                     TGridDrawState includeState);

@@ -14,6 +14,7 @@ extern "C" {
 #include "gui/Clipbrd.h"
 #include "gui/GuiTest.h"
 #include "gui/Jpeg.h"
+#include "gui/ShapedText.h"
 #include "support/ChildProcess.h"
 #include "support/CraftedPictures.h"
 
@@ -427,4 +428,103 @@ TEST(GraphicsTest, TheFocusFrameInvertsTheDottedLinesPixels) {
         draw(drawn, [&](QPainter& p) { DrawFocusFrame(&p, c.Frame); });
         EXPECT_EQ(drawn, base) << c.Frame.width() << "x" << c.Frame.height();
     }
+}
+
+namespace {
+
+// One line drawn on a white image, by drawText or from the kept glyphs
+// (twice: shaped, then kept).
+QImage LineImage(const QString& text, const QFont& font, QImage::Format format, int dpi, QPoint shift,
+                 Qt::LayoutDirection direction, bool kept, bool* drawn = nullptr) {
+    QImage image(360, 60, format);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254 + 0.5));
+    QPainter painter(&image);
+    painter.translate(shift);
+    painter.setFont(font);
+    painter.setPen(QColor(0x20, 0x40, 0x90));
+    painter.setLayoutDirection(direction);
+    const QPointF baseline(7, 31);
+    if (!kept) {
+        painter.drawText(baseline, text);
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1) image.fill(Qt::white);
+            const bool ok = DrawShapedLine(&painter, baseline, text);
+            if (drawn) *drawn = ok;
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+// Kept glyphs draw the pixels drawText gives: accents, ligatures and
+// kerning, right-to-left and mixed lines, letters from a fallback font,
+// spaced and bold italic fonts, on shifted painters and images of other
+// resolutions.
+TEST(GraphicsTest, KeptShapedLinesDrawTheSamePixelsAsDrawText) {
+    EnsureQtApplication();
+    QFont sans("DejaVu Sans");
+    sans.setPointSize(9);
+    QFont serif("Liberation Serif");
+    serif.setPixelSize(15);
+    serif.setBold(true);
+    serif.setItalic(true);
+    QFont spaced = sans;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    const QString texts[] = {
+        "Aprovado",
+        QString::fromUtf8("Cálculo Numérico 6 — Álgebra"),
+        QString::fromUtf8("1º 2ª"),
+        "office ffi AVATAR Wave To",
+        QString::fromUtf8("שלום עולם"),
+        QString::fromUtf8("Nome: مرحبا بالعالم 123"),
+        QString::fromUtf8("e\u0301 a\u0303 trailing  "),
+        QString::fromUtf8("漢字 ☃"),
+    };
+    struct TCase {
+        QFont Font;
+        QImage::Format Format;
+        int Dpi;
+        QPoint Shift;
+        Qt::LayoutDirection Direction;
+    };
+    const TCase cases[] = {
+        {sans, QImage::Format_ARGB32_Premultiplied, 96, {0, 0}, Qt::LeftToRight},
+        {sans, QImage::Format_RGB32, 96, {2, 3}, Qt::RightToLeft},
+        {serif, QImage::Format_RGB32, 144, {-1, 0}, Qt::LeftToRight},
+        {spaced, QImage::Format_ARGB32_Premultiplied, 96, {1, 1}, Qt::LeftToRight},
+    };
+    for (const TCase& c : cases)
+        for (const QString& text : texts) {
+            bool drawn = false;
+            const QImage kept = LineImage(text, c.Font, c.Format, c.Dpi, c.Shift, c.Direction, true, &drawn);
+            ASSERT_TRUE(drawn) << text.toStdString();
+            EXPECT_TRUE(kept == LineImage(text, c.Font, c.Format, c.Dpi, c.Shift, c.Direction, false))
+                << text.toStdString() << " in " << c.Font.family().toStdString() << " at " << c.Dpi << " dpi";
+        }
+}
+
+// What kept glyphs could draw otherwise is left to drawText.
+TEST(GraphicsTest, KeptShapedLinesLeaveOtherTextToDrawText) {
+    EnsureQtApplication();
+    QImage image(100, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const QPointF at(2, 20);
+    EXPECT_TRUE(DrawShapedLine(&painter, at, "plain"));
+    EXPECT_FALSE(DrawShapedLine(&painter, at, "tab\there"));
+    EXPECT_FALSE(DrawShapedLine(&painter, at, QString(300, QLatin1Char('x'))));
+    EXPECT_FALSE(DrawShapedLine(&painter, at, ""));
+    QFont underlined = painter.font();
+    underlined.setUnderline(true);
+    painter.setFont(underlined);
+    EXPECT_FALSE(DrawShapedLine(&painter, at, "plain"));
+    painter.setFont(QFont());
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    EXPECT_FALSE(DrawShapedLine(&painter, at, "plain"));
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.scale(2, 2);
+    EXPECT_FALSE(DrawShapedLine(&painter, at, "plain"));
 }

@@ -1,0 +1,98 @@
+#include "gui/ShapedText.h"
+
+#include <list>
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace {
+
+constexpr qsizetype kLongestText = 256;
+constexpr size_t kFontsKept = 8;
+constexpr qsizetype kTextsPerFont = 1024;
+
+// The lines shaped in one font on devices of one resolution, in one
+// direction; their glyph positions are relative to the start of the
+// baseline.
+struct TFontLines {
+    QFont Font;
+    int DpiX = 0;
+    int DpiY = 0;
+    Qt::LayoutDirection Direction = Qt::LeftToRight;
+    QHash<QString, QList<QGlyphRun>> Lines;
+};
+
+// The fonts drawn with last come first.
+thread_local std::list<TFontLines> Kept;
+
+// Characters that drawText does not simply shape along the line: tabs
+// and other controls, line and paragraph separators, the object mark.
+bool PlainLine(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029 || u == 0xFFFC) return false;
+    }
+    return true;
+}
+
+QList<QGlyphRun> Shape(const QString& text, const QFont& font, const QPaintDevice* device,
+                       Qt::LayoutDirection direction) {
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return {};
+    const QPointF baseline(0, line.y() + line.ascent());
+    QList<QGlyphRun> runs = line.glyphRuns();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions) p -= baseline;
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
+TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDirection direction) {
+    const int dpiX = device->logicalDpiX(), dpiY = device->logicalDpiY();
+    for (auto it = Kept.begin(); it != Kept.end(); ++it) {
+        if (it->DpiX != dpiX || it->DpiY != dpiY || it->Direction != direction || !(it->Font == font)) continue;
+        if (it != Kept.begin()) Kept.splice(Kept.begin(), Kept, it);
+        return Kept.front();
+    }
+    if (Kept.size() >= kFontsKept) Kept.pop_back();
+    Kept.push_front({font, dpiX, dpiY, direction, {}});
+    return Kept.front();
+}
+
+}  // namespace
+
+bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text) {
+    const QPaintEngine* engine = Painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    if (Painter->transform().type() > QTransform::TxTranslate) return false;
+    if (Painter->backgroundMode() != Qt::TransparentMode) return false;
+    if (Text.isEmpty() || Text.size() > kLongestText || !PlainLine(Text)) return false;
+    const QFont& font = Painter->font();
+    if (font.underline() || font.overline() || font.strikeOut()) return false;
+    const QPaintDevice* device = Painter->device();
+    TFontLines& lines = LinesOf(font, device, Painter->layoutDirection());
+    auto found = lines.Lines.constFind(Text);
+    if (found == lines.Lines.cend()) {
+        if (lines.Lines.size() >= kTextsPerFont) lines.Lines.clear();
+        found = lines.Lines.insert(Text, Shape(Text, font, device, Painter->layoutDirection()));
+    }
+    for (const QGlyphRun& run : *found) Painter->drawGlyphRun(Baseline, run);
+    return true;
+}

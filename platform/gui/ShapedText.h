@@ -1,0 +1,23 @@
+#pragma once
+// Lines of text kept shaped for painting them again.
+//
+// A grid, a list or a form draws the same short texts over and over
+// ("Aprovado", "2021", a column title); shaping one (splitting it into
+// scripts, running the shaper, placing its glyphs) costs more than
+// drawing its glyphs. DrawShapedLine draws a line from glyphs kept per
+// font, device resolution and direction, with the pixels QPainter::drawText
+// would give at that baseline.
+
+#include <QPointF>
+#include <QString>
+
+class QPainter;
+
+// Draws one line of plain text with its baseline starting at Baseline, as
+// QPainter::drawText(Baseline, Text) would. Returns false, drawing
+// nothing, where the kept glyphs could draw otherwise than drawText: a
+// painter that does not rasterise into an image or turns or scales, an
+// opaque background, an underlined, overlined or struck-out font, control
+// characters or a text of over 256 characters. The caller draws those
+// itself.
+bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text);

@@ -339,6 +339,8 @@ protected:
     void Loaded() override;
     void InvalidateControl() override;
     void PaintControl() override;
+    // Its painting leaves parts of the client area to the erased background.
+    bool PaintCoversClient() const override { return false; }
     TInplaceEdit* CreateInplaceEditor() override;
     bool CanShowEditor() override;
     void PaintCell(int col, int row, const TRect& rect, TGridDrawState state) override;

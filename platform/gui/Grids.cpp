@@ -1475,8 +1475,24 @@ void TCustomGrid::WMVScroll(TMessage& m) {
 // ---------------------------------------------------------------------------
 // Messages
 
+bool TCustomGrid::PaintCoversClient() const {
+    if (!FDefaultDrawing || FEditorMode || (FInplaceEdit && FInplaceEdit->GetVisible())) return false;
+    // A line drawn after fixed cells but not after the others (or the
+    // other way round) leaves a gap unpainted.
+    if (FGridLineWidth <= 0) return true;
+    return FOptions.Contains(goFixedVertLine) == FOptions.Contains(goVertLine) &&
+           FOptions.Contains(goFixedHorzLine) == FOptions.Contains(goHorzLine);
+}
+
 void TCustomGrid::Dispatch(TMessage& m) {
     switch (m.Msg) {
+        case WM_ERASEBKGND:
+            if (PaintCoversClient()) {
+                m.Result = 1;
+                break;
+            }
+            TCustomControl::Dispatch(m);
+            break;
         case WM_HSCROLL: WMHScroll(m); break;
         case WM_VSCROLL: WMVScroll(m); break;
         case WM_MOUSEWHEEL: WMMouseWheel(m); break;

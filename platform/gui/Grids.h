@@ -311,6 +311,10 @@ protected:
     // drawing on it: the grid then leaves out its own fill, which would
     // never show. The brush and font are set up for the cell all the same.
     virtual bool PaintCellCovers(int col, int row) const { return false; }
+    // True when PaintControl paints every pixel of the client area: each
+    // cell filled (DefaultDrawing), each line between cells drawn, no
+    // editor over a cell. The background is then not erased first.
+    virtual bool PaintCoversClient() const;
     // Paints the cells of a block, from (col, row) and (startX, startY).
     void PaintCells(int col, int row, int startX, int startY, int stopX, int stopY, TColor color,
                     TGridDrawState includeState);

@@ -230,4 +230,43 @@ TEST_F(GridsTest, AGrabShowsFixedCellsTextAndTheSelection) {
     EXPECT_GT(dark, 10);
 }
 
+
+// A grid stands opaque over its parent and skips erasing its background
+// when its painting covers it: every pixel of it is painted, whatever
+// lines it draws and whether its cells fill it or leave room beyond them.
+TEST_F(GridsTest, AGridPaintsEveryPixelOfItself) {
+    const QColor unpainted(255, 0, 255);
+    struct TCase {
+        int Cols, Rows;
+        TGridOptions Add, Remove;
+        TBorderStyle Border;
+    };
+    const TCase cases[] = {
+        {3, 3, {}, {}, TBorderStyle::bsSingle},
+        {12, 30, {}, {}, TBorderStyle::bsSingle},
+        {2, 2, {}, {goFixedVertLine, goVertLine, goFixedHorzLine, goHorzLine}, TBorderStyle::bsNone},
+        {4, 4, {}, {goVertLine, goHorzLine}, TBorderStyle::bsSingle},
+        {4, 40, {goRowSelect}, {goFixedVertLine}, TBorderStyle::bsSingle},
+    };
+    for (const TCase& c : cases) {
+        Grid->SetColCount(c.Cols);
+        Grid->SetRowCount(c.Rows);
+        Grid->SetOptions(Grid->GetOptions() + c.Add - c.Remove);
+        Grid->SetBorderStyle(c.Border);
+        Grid->SetColWidths(1, -1);
+        Application->ProcessMessages();
+        QWidget* widget = Grid->GetWidget();
+        ASSERT_TRUE(widget->testAttribute(Qt::WA_OpaquePaintEvent));
+        QImage image(widget->size(), QImage::Format_RGB32);
+        image.fill(unpainted);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int left = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) left += image.pixelColor(x, y) == unpainted;
+        EXPECT_EQ(left, 0) << c.Cols << "x" << c.Rows;
+        Grid->SetOptions(Grid->GetOptions() - c.Add + c.Remove);
+        Grid->SetColWidths(1, 50);
+    }
+}
+
 }   // namespace

@@ -962,6 +962,25 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
     QPainter* p = PrepareText();
     if (!p) return;
     Changing();
+    const QRect box(r.Left, r.Top, r.Width(), r.Height());
+    if (FBrush->GetStyle() != TBrushStyle::bsClear) p->fillRect(box, ToQColor(FBrush->GetColor()));
+    if (spacing == 0 && FFont->GetOrientation() == 0 && p->transform().type() <= QTransform::TxTranslate) {
+        // A level line in kept glyphs, clipped only where it reaches the
+        // rectangle's edges.
+        const TDeviceContextState* state = DeviceContextState(p, false);
+        if (!state || state->Path != TDeviceContextState::TPath::Open) {
+            const Qt::BGMode mode = p->backgroundMode();
+            p->setBackgroundMode(Qt::TransparentMode);
+            const QFontMetrics fm(p->font(), p->device());
+            const bool drawn = DrawShapedLine(p, QPointF(x, y + fm.ascent()),
+                                              QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), &box);
+            p->setBackgroundMode(mode);
+            if (drawn) {
+                Changed();
+                return;
+            }
+        }
+    }
     p->save();
     if (spacing != 0) {
         // Qt scales an absolute spacing by the device's resolution over its
@@ -993,8 +1012,6 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
         font.setLetterSpacing(QFont::AbsoluteSpacing, extra + (unit > 0 ? spacing / unit : spacing));
         p->setFont(font);
     }
-    const QRect box(r.Left, r.Top, r.Width(), r.Height());
-    if (FBrush->GetStyle() != TBrushStyle::bsClear) p->fillRect(box, ToQColor(FBrush->GetColor()));
     p->setClipRect(box, Qt::IntersectClip);
     p->setBackgroundMode(Qt::TransparentMode);
     TextLineOn(p, x, y, text, FFont->GetOrientation(), nullptr);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QRawFont>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -18,15 +19,21 @@ constexpr qsizetype kLongestText = 256;
 constexpr size_t kFontsKept = 8;
 constexpr qsizetype kTextsPerFont = 1024;
 
+// A shaped line: its glyphs, placed from the start of its baseline, and
+// the box they cover there.
+struct TShapedLine {
+    QList<QGlyphRun> Runs;
+    QRectF Ink;
+};
+
 // The lines shaped in one font on devices of one resolution, in one
-// direction; their glyph positions are relative to the start of the
-// baseline.
+// direction.
 struct TFontLines {
     QFont Font;
     int DpiX = 0;
     int DpiY = 0;
     Qt::LayoutDirection Direction = Qt::LeftToRight;
-    QHash<QString, QList<QGlyphRun>> Lines;
+    QHash<QString, TShapedLine> Lines;
 };
 
 // The fonts drawn with last come first.
@@ -42,8 +49,8 @@ bool PlainLine(const QString& text) {
     return true;
 }
 
-QList<QGlyphRun> Shape(const QString& text, const QFont& font, const QPaintDevice* device,
-                       Qt::LayoutDirection direction) {
+TShapedLine Shape(const QString& text, const QFont& font, const QPaintDevice* device,
+                  Qt::LayoutDirection direction) {
     QTextLayout layout(text, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -55,14 +62,27 @@ QList<QGlyphRun> Shape(const QString& text, const QFont& font, const QPaintDevic
     layout.endLayout();
     if (!line.isValid()) return {};
     const QPointF baseline(0, line.y() + line.ascent());
-    QList<QGlyphRun> runs = line.glyphRuns();
-    for (QGlyphRun& run : runs) {
+    TShapedLine shaped;
+    shaped.Runs = line.glyphRuns();
+    for (QGlyphRun& run : shaped.Runs) {
         QList<QPointF> positions = run.positions();
         for (QPointF& p : positions) p -= baseline;
         run.setPositions(positions);
+        // The glyphs' own boxes: the run's box is the line's height.
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const QRectF box = font.boundingRect(glyphs[i]);
+            if (!box.isEmpty()) shaped.Ink |= box.translated(positions[i]);
+        }
     }
-    return runs;
+    return shaped;
 }
+
+// Antialiasing and the glyph's place between pixels can ink a pixel
+// beside the outline's box; a line this far inside its clip is left
+// unclipped.
+constexpr qreal kInkMargin = 2;
 
 TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDirection direction) {
     const int dpiX = device->logicalDpiX(), dpiY = device->logicalDpiY();
@@ -78,7 +98,7 @@ TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDir
 
 }  // namespace
 
-bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text) {
+bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip) {
     const QPaintEngine* engine = Painter->paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
     if (Painter->transform().type() > QTransform::TxTranslate) return false;
@@ -93,6 +113,15 @@ bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& T
         if (lines.Lines.size() >= kTextsPerFont) lines.Lines.clear();
         found = lines.Lines.insert(Text, Shape(Text, font, device, Painter->layoutDirection()));
     }
-    for (const QGlyphRun& run : *found) Painter->drawGlyphRun(Baseline, run);
+    const TShapedLine& line = *found;
+    const bool inside =
+        !Clip || QRectF(*Clip).contains(line.Ink.translated(Baseline).adjusted(-kInkMargin, -kInkMargin, kInkMargin,
+                                                                                kInkMargin));
+    if (!inside) {
+        Painter->save();
+        Painter->setClipRect(*Clip, Qt::IntersectClip);
+    }
+    for (const QGlyphRun& run : line.Runs) Painter->drawGlyphRun(Baseline, run);
+    if (!inside) Painter->restore();
     return true;
 }

@@ -9,6 +9,7 @@
 // would give at that baseline.
 
 #include <QPointF>
+#include <QRect>
 #include <QString>
 
 class QPainter;
@@ -20,4 +21,8 @@ class QPainter;
 // opaque background, an underlined, overlined or struck-out font, control
 // characters or a text of over 256 characters. The caller draws those
 // itself.
-bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text);
+//
+// With Clip, the line is kept inside that rectangle (in the painter's
+// coordinates): a line whose glyphs lie well inside it is drawn as it is,
+// any other with the painter clipped to it for the time of the drawing.
+bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip = nullptr);

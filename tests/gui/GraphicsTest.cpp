@@ -435,7 +435,7 @@ namespace {
 // One line drawn on a white image, by drawText or from the kept glyphs
 // (twice: shaped, then kept).
 QImage LineImage(const QString& text, const QFont& font, QImage::Format format, int dpi, QPoint shift,
-                 Qt::LayoutDirection direction, bool kept, bool* drawn = nullptr) {
+                 Qt::LayoutDirection direction, bool kept, bool* drawn = nullptr, const QRect* clip = nullptr) {
     QImage image(360, 60, format);
     image.fill(Qt::white);
     image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
@@ -447,11 +447,12 @@ QImage LineImage(const QString& text, const QFont& font, QImage::Format format, 
     painter.setLayoutDirection(direction);
     const QPointF baseline(7, 31);
     if (!kept) {
+        if (clip) painter.setClipRect(*clip);
         painter.drawText(baseline, text);
     } else {
         for (int i = 0; i < 2; ++i) {
             if (i == 1) image.fill(Qt::white);
-            const bool ok = DrawShapedLine(&painter, baseline, text);
+            const bool ok = DrawShapedLine(&painter, baseline, text, clip);
             if (drawn) *drawn = ok;
         }
     }
@@ -505,6 +506,26 @@ TEST(GraphicsTest, KeptShapedLinesDrawTheSamePixelsAsDrawText) {
             EXPECT_TRUE(kept == LineImage(text, c.Font, c.Format, c.Dpi, c.Shift, c.Direction, false))
                 << text.toStdString() << " in " << c.Font.family().toStdString() << " at " << c.Dpi << " dpi";
         }
+}
+
+// A line kept inside a rectangle is cut at its edges, through a glyph or
+// past the line's end, as drawText on a clipped painter cuts it; a
+// rectangle that holds all of it changes nothing.
+TEST(GraphicsTest, KeptShapedLinesStayInsideTheirClip) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(16);
+    const QString text = QString::fromUtf8("Álgebra Linear gjpq");
+    const QRect clips[] = {{0, 0, 360, 60}, {7, 17, 150, 18}, {10, 14, 60, 22}, {0, 0, 40, 28}, {20, 30, 300, 30}};
+    for (const QRect& clip : clips) {
+        bool drawn = false;
+        const QImage kept =
+            LineImage(text, font, QImage::Format_RGB32, 96, {1, 2}, Qt::LeftToRight, true, &drawn, &clip);
+        ASSERT_TRUE(drawn);
+        EXPECT_TRUE(kept == LineImage(text, font, QImage::Format_RGB32, 96, {1, 2}, Qt::LeftToRight, false, nullptr,
+                                      &clip))
+            << clip.x() << "," << clip.y() << " " << clip.width() << "x" << clip.height();
+    }
 }
 
 // What kept glyphs could draw otherwise is left to drawText.

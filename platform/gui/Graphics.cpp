@@ -513,7 +513,17 @@ int LayoutText(const QFontMetrics& fm, QPainter* painter, const std::string& tex
             y += fm.height();
         }
     } else if (painter && !s.isEmpty() && painter->pen().style() != Qt::NoPen) {
-        painter->drawText(box, flags, s, &bounds);
+        // A line at the top left (a label's caption) in kept glyphs: where
+        // drawText would lay it out the same, one line from the left.
+        const bool topLeft =
+            !(flags & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom | Qt::TextWordWrap)) &&
+            painter->layoutDirection() == Qt::LeftToRight &&
+            !((flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic)) && s.contains(QLatin1Char('&')));
+        qreal height = 0;
+        if (topLeft && DrawShapedLineTop(painter, box.topLeft(), s, (flags & Qt::TextDontClip) ? nullptr : &box, &height))
+            bounds = QRect(box.left(), box.top(), 0, static_cast<int>(std::ceil(height)));
+        else
+            painter->drawText(box, flags, s, &bounds);
     }
     if (format & DT_SINGLELINE) return fm.height();
     return bounds.height();

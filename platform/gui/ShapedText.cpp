@@ -24,6 +24,8 @@ constexpr qsizetype kTextsPerFont = 1024;
 struct TShapedLine {
     QList<QGlyphRun> Runs;
     QRectF Ink;
+    qreal Ascent = 0;  // of the line: its fonts' highest
+    qreal Height = 0;
 };
 
 // The lines shaped in one font on devices of one resolution, in one
@@ -63,6 +65,8 @@ TShapedLine Shape(const QString& text, const QFont& font, const QPaintDevice* de
     if (!line.isValid()) return {};
     const QPointF baseline(0, line.y() + line.ascent());
     TShapedLine shaped;
+    shaped.Ascent = line.ascent();
+    shaped.Height = line.height();
     shaped.Runs = line.glyphRuns();
     for (QGlyphRun& run : shaped.Runs) {
         QList<QPointF> positions = run.positions();
@@ -98,14 +102,18 @@ TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDir
 
 }  // namespace
 
-bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip) {
+namespace {
+
+// The painter's line of text, shaped on first use; null where kept glyphs
+// could draw otherwise than the painter.
+const TShapedLine* KeptLine(QPainter* Painter, const QString& Text) {
     const QPaintEngine* engine = Painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return false;
-    if (Painter->transform().type() > QTransform::TxTranslate) return false;
-    if (Painter->backgroundMode() != Qt::TransparentMode) return false;
-    if (Text.isEmpty() || Text.size() > kLongestText || !PlainLine(Text)) return false;
+    if (!engine || engine->type() != QPaintEngine::Raster) return nullptr;
+    if (Painter->transform().type() > QTransform::TxTranslate) return nullptr;
+    if (Painter->backgroundMode() != Qt::TransparentMode) return nullptr;
+    if (Text.isEmpty() || Text.size() > kLongestText || !PlainLine(Text)) return nullptr;
     const QFont& font = Painter->font();
-    if (font.underline() || font.overline() || font.strikeOut()) return false;
+    if (font.underline() || font.overline() || font.strikeOut()) return nullptr;
     const QPaintDevice* device = Painter->device();
     TFontLines& lines = LinesOf(font, device, Painter->layoutDirection());
     auto found = lines.Lines.constFind(Text);
@@ -113,15 +121,35 @@ bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& T
         if (lines.Lines.size() >= kTextsPerFont) lines.Lines.clear();
         found = lines.Lines.insert(Text, Shape(Text, font, device, Painter->layoutDirection()));
     }
-    const TShapedLine& line = *found;
+    return &*found;
+}
+
+void Draw(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, const QRect* Clip) {
     const bool inside =
-        !Clip || QRectF(*Clip).contains(line.Ink.translated(Baseline).adjusted(-kInkMargin, -kInkMargin, kInkMargin,
+        !Clip || QRectF(*Clip).contains(Line.Ink.translated(Baseline).adjusted(-kInkMargin, -kInkMargin, kInkMargin,
                                                                                 kInkMargin));
     if (!inside) {
         Painter->save();
         Painter->setClipRect(*Clip, Qt::IntersectClip);
     }
-    for (const QGlyphRun& run : line.Runs) Painter->drawGlyphRun(Baseline, run);
+    for (const QGlyphRun& run : Line.Runs) Painter->drawGlyphRun(Baseline, run);
     if (!inside) Painter->restore();
+}
+
+}  // namespace
+
+bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip) {
+    const TShapedLine* line = KeptLine(Painter, Text);
+    if (!line) return false;
+    Draw(Painter, Baseline, *line, Clip);
+    return true;
+}
+
+bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString& Text, const QRect* Clip,
+                       qreal* Height) {
+    const TShapedLine* line = KeptLine(Painter, Text);
+    if (!line) return false;
+    Draw(Painter, TopLeft + QPointF(0, line->Ascent), *line, Clip);
+    if (Height) *Height = line->Height;
     return true;
 }

@@ -26,3 +26,10 @@ class QPainter;
 // coordinates): a line whose glyphs lie well inside it is drawn as it is,
 // any other with the painter clipped to it for the time of the drawing.
 bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip = nullptr);
+
+// The same line placed by the top of its line instead of its baseline, as
+// QPainter::drawText into a rectangle places a line aligned to the top
+// left: the baseline lies below it by the line's ascent (the highest of
+// the fonts its glyphs come from). Height receives the line's height.
+bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString& Text, const QRect* Clip,
+                       qreal* Height = nullptr);

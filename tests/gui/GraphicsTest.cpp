@@ -528,6 +528,64 @@ TEST(GraphicsTest, KeptShapedLinesStayInsideTheirClip) {
     }
 }
 
+// A caption drawn into a rectangle (a label's) gives the pixels and the
+// height Qt's own drawing into that rectangle gives: at the top left from
+// kept glyphs, whether it fits or is cut at the rectangle's edges, with
+// letters from a fallback font raising its line; centred, right-aligned,
+// wrapped and marked captions as before.
+TEST(GraphicsTest, CaptionsDrawnIntoARectangleMatchQtsOwnDrawing) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(13);
+    // Arabic letters come from another font, whose ascent is higher.
+    QFont liberation("Liberation Sans");
+    liberation.setPixelSize(17);
+    struct TCase {
+        const char* Text;
+        UINT Format;
+        int Flags;  // what Qt is asked for the same format
+        QRect Box;
+    };
+    const int top = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+    const TCase cases[] = {
+        {"Situação da Matrícula", DT_EXPANDTABS, top, {5, 6, 200, 20}},
+        {"Situação da Matrícula", DT_EXPANDTABS, top, {5, 6, 60, 9}},
+        {"Nome 漢字 ☃", DT_EXPANDTABS, top, {3, 2, 220, 40}},
+        {"Nome مرحبا", DT_EXPANDTABS, top, {3, 2, 220, 40}},
+        {"C.R.A.", DT_EXPANDTABS | DT_NOPREFIX, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, {0, 0, 80, 20}},
+        {"&Nome", DT_EXPANDTABS, top, {4, 4, 100, 20}},
+        {"Média", DT_EXPANDTABS | DT_CENTER, (top & ~Qt::AlignLeft) | Qt::AlignHCenter, {4, 4, 100, 20}},
+        {"Média", DT_EXPANDTABS | DT_RIGHT, (top & ~Qt::AlignLeft) | Qt::AlignRight, {4, 4, 100, 20}},
+        {"Reprovações no curso", DT_EXPANDTABS | DT_WORDBREAK, top | Qt::TextWordWrap, {4, 4, 70, 60}},
+        {"Período", DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+         {4, 4, 100, 30}},
+    };
+    for (const QFont& font : {font, liberation})
+    for (const TCase& c : cases) {
+        const QString text = QString::fromUtf8(c.Text);
+        auto draw = [&](bool ours, int* height) {
+            QImage image(240, 70, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            if (ours) {
+                TRect rect = Rect(c.Box.left(), c.Box.top(), c.Box.right() + 1, c.Box.bottom() + 1);
+                *height = DrawTextOn(&painter, c.Text, rect, c.Format);
+            } else {
+                QRect bounds;
+                painter.drawText(c.Box, c.Flags, text, &bounds);
+                *height = (c.Format & DT_SINGLELINE) ? QFontMetrics(font, &image).height() : bounds.height();
+            }
+            return image;
+        };
+        int ours = 0, qts = 0;
+        const QImage mine = draw(true, &ours);
+        EXPECT_TRUE(mine == draw(false, &qts)) << c.Text << " " << c.Format << " " << font.family().toStdString();
+        EXPECT_EQ(ours, qts) << c.Text << " " << c.Format << " " << font.family().toStdString();
+    }
+}
+
 // What kept glyphs could draw otherwise is left to drawText.
 TEST(GraphicsTest, KeptShapedLinesLeaveOtherTextToDrawText) {
     EnsureQtApplication();

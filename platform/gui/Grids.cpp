@@ -3,6 +3,9 @@
 #include "gui/Grids.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -855,13 +858,87 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
     const bool designing = IsDesigning();
     const int vLine = FOptions.Contains(goFixedVertLine) || FOptions.Contains(goVertLine) ? FGridLineWidth : 0;
     const int hLine = FOptions.Contains(goFixedHorzLine) || FOptions.Contains(goHorzLine) ? FGridLineWidth : 0;
+
+    // The block's shown columns and rows: where each starts and its extent.
+    struct TSpan {
+        int Index, Start, Extent;
+    };
+    std::vector<TSpan> cols, rows;
+    for (int x = startX, c = col; x < stopX && c < FColCount; ++c) {
+        const int width = GetColWidths(c);
+        if (width <= 0) continue;
+        cols.push_back({c, x, width});
+        x += width + vLine;
+    }
     for (int y = startY, r = row; y < stopY && r < FRowCount; ++r) {
         const int height = GetRowHeights(r);
         if (height <= 0) continue;
-        for (int x = startX, c = col; x < stopX && c < FColCount; ++c) {
-            const int width = GetColWidths(c);
-            if (width <= 0) continue;
-            const TRect where = Rect(x, y, x + width, y + height);
+        rows.push_back({r, y, height});
+        y += height + hLine;
+    }
+
+    // The lines first, each after its cell: the one on a cell's right runs
+    // down past its bottom line, the one below it across past its right
+    // line. Cells lie between the lines, so lines that continue each other
+    // along a row or down a column are filled at once.
+    auto fixedCell = [&](int c, int r) { return c < FFixedCols || r < FFixedRows; };
+    auto drawn = [&](bool fixed, TGridOption fixedLine, TGridOption line) {
+        return FOptions.Contains(fixed ? fixedLine : line);
+    };
+    auto fillLine = [&](bool fixed, const TRect& r) {
+        canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+        canvas->GetBrush()->SetColor(fixed ? clBlack : GridLineColor());
+        canvas->FillRect(r);
+    };
+    if (vLine > 0)
+        for (const TSpan& c : cols) {
+            const int left = c.Start + c.Extent;
+            std::optional<std::pair<bool, TRect>> run;
+            for (const TSpan& r : rows) {
+                const bool fixed = fixedCell(c.Index, r.Index);
+                if (!drawn(fixed, goFixedVertLine, goVertLine)) {
+                    if (run) fillLine(run->first, run->second);
+                    run.reset();
+                    continue;
+                }
+                const TRect line = Rect(left, r.Start, left + vLine, r.Start + r.Extent + hLine);
+                if (run && run->first == fixed && run->second.Bottom == line.Top) {
+                    run->second.Bottom = line.Bottom;
+                } else {
+                    if (run) fillLine(run->first, run->second);
+                    run = std::make_pair(fixed, line);
+                }
+            }
+            if (run) fillLine(run->first, run->second);
+        }
+    if (hLine > 0)
+        for (const TSpan& r : rows) {
+            const int top = r.Start + r.Extent;
+            std::optional<std::pair<bool, TRect>> run;
+            for (const TSpan& c : cols) {
+                const bool fixed = fixedCell(c.Index, r.Index);
+                if (!drawn(fixed, goFixedHorzLine, goHorzLine)) {
+                    if (run) fillLine(run->first, run->second);
+                    run.reset();
+                    continue;
+                }
+                const TRect line = Rect(c.Start, top, c.Start + c.Extent + vLine, top + hLine);
+                if (run && run->first == fixed && run->second.Right == line.Left) {
+                    run->second.Right = line.Right;
+                } else {
+                    if (run) fillLine(run->first, run->second);
+                    run = std::make_pair(fixed, line);
+                }
+            }
+            if (run) fillLine(run->first, run->second);
+        }
+
+    for (const TSpan& rowSpan : rows) {
+        const int r = rowSpan.Index;
+        for (const TSpan& colSpan : cols) {
+            const int c = colSpan.Index;
+            const TRect where = Rect(colSpan.Start, rowSpan.Start, colSpan.Start + colSpan.Extent,
+                                     rowSpan.Start + rowSpan.Extent);
             TGridDrawState state = includeState;
             const bool fixed = state.Contains(gdFixed);
             const bool current =
@@ -871,41 +948,26 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
             const bool underEditor =
                 state.Contains(gdFocused) && FOptions.Contains(goEditing) && FEditorMode && !designing &&
                 FInplaceEdit && FInplaceEdit->GetVisible();
-            if (!underEditor) {
-                if (FDefaultDrawing || designing) {
-                    canvas->SetFont(GetFont());
-                    if (state.Contains(gdSelected) &&
-                        (!state.Contains(gdFocused) || FOptions.Contains(goDrawFocusSelected) || IsRowSelect())) {
-                        canvas->GetBrush()->SetColor(clHighlight);
-                        canvas->GetFont()->SetColor(clHighlightText);
-                    } else {
-                        canvas->GetBrush()->SetColor(color);
-                    }
-                    canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-                    if (!FDefaultDrawing || !PaintCellCovers(c, r)) canvas->FillRect(where);
+            if (underEditor) continue;
+            if (FDefaultDrawing || designing) {
+                canvas->SetFont(GetFont());
+                if (state.Contains(gdSelected) &&
+                    (!state.Contains(gdFocused) || FOptions.Contains(goDrawFocusSelected) || IsRowSelect())) {
+                    canvas->GetBrush()->SetColor(clHighlight);
+                    canvas->GetFont()->SetColor(clHighlightText);
+                } else {
+                    canvas->GetBrush()->SetColor(color);
                 }
-                PaintCell(c, r, where, state);
-                const bool fixedLines =
-                    FOptions.Contains(goFixedVertLine) || FOptions.Contains(goFixedHorzLine);
-                if (FDefaultDrawing && fixed && FCtl3D && fixedLines) PaintFixedCellEdge(where);
-                if (FDefaultDrawing && !designing && state.Contains(gdFocused) && !IsRowSelect() &&
-                    !(FOptions.Contains(goEditing) && FOptions.Contains(goAlwaysShowEditor)))
-                    canvas->DrawFocusRect(where);
+                canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+                if (!FDefaultDrawing || !PaintCellCovers(c, r)) canvas->FillRect(where);
             }
-            // The lines after the cell.
-            const bool fixedCell = c < FFixedCols || r < FFixedRows;
-            canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-            if (vLine > 0 && FOptions.Contains(fixedCell ? goFixedVertLine : goVertLine)) {
-                canvas->GetBrush()->SetColor(fixedCell ? clBlack : GridLineColor());
-                canvas->FillRect(Rect(where.Right, where.Top, where.Right + vLine, where.Bottom + hLine));
-            }
-            if (hLine > 0 && FOptions.Contains(fixedCell ? goFixedHorzLine : goHorzLine)) {
-                canvas->GetBrush()->SetColor(fixedCell ? clBlack : GridLineColor());
-                canvas->FillRect(Rect(where.Left, where.Bottom, where.Right + vLine, where.Bottom + hLine));
-            }
-            x += width + vLine;
+            PaintCell(c, r, where, state);
+            const bool fixedLines = FOptions.Contains(goFixedVertLine) || FOptions.Contains(goFixedHorzLine);
+            if (FDefaultDrawing && fixed && FCtl3D && fixedLines) PaintFixedCellEdge(where);
+            if (FDefaultDrawing && !designing && state.Contains(gdFocused) && !IsRowSelect() &&
+                !(FOptions.Contains(goEditing) && FOptions.Contains(goAlwaysShowEditor)))
+                canvas->DrawFocusRect(where);
         }
-        y += height + hLine;
     }
 }
 

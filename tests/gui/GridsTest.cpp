@@ -269,4 +269,36 @@ TEST_F(GridsTest, AGridPaintsEveryPixelOfItself) {
     }
 }
 
+
+// The lines between cells: black after fixed cells, silver after the
+// others, each kind only where its option asks for it; where none is
+// drawn the gap keeps the grid's colour.
+TEST_F(GridsTest, LinesFollowTheirOptionsAfterFixedAndScrollingCells) {
+    Grid->SetColCount(4);
+    Grid->SetRowCount(4);
+    Grid->SetBorderStyle(TBorderStyle::bsNone);
+    struct TCase {
+        TGridOptions Options;
+        TColor FixedVert, Vert, FixedHorz, Horz;
+    };
+    const TCase cases[] = {
+        {{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine}, clBlack, clSilver, clBlack, clSilver},
+        {{goFixedVertLine, goFixedHorzLine}, clBlack, clWindow, clBlack, clWindow},
+        {{goVertLine, goHorzLine}, clWindow, clSilver, clWindow, clSilver},
+        {{goFixedVertLine, goHorzLine}, clBlack, clWindow, clWindow, clSilver},
+    };
+    for (const TCase& c : cases) {
+        Grid->SetOptions(c.Options);
+        const QImage image = Grid->GrabImage();
+        auto at = [&](int x, int y) { return ColorToRGB(PixelAt(image, x, y)); };
+        // Column 0 and row 0 are fixed; cells are 50 by 20 after 1 pixel lines.
+        EXPECT_EQ(at(50, 30), ColorToRGB(c.FixedVert));  // right of fixed column 0, in row 1
+        EXPECT_EQ(at(101, 50), ColorToRGB(c.Vert));      // right of column 1, in row 2
+        EXPECT_EQ(at(75, 20), ColorToRGB(c.FixedHorz));  // below fixed row 0, in column 1
+        EXPECT_EQ(at(125, 41), ColorToRGB(c.Horz));      // below row 1, in column 2
+        // The crossing of two scrolling lines takes the scrolling colour.
+        if (c.Vert == clSilver && c.Horz == clSilver) EXPECT_EQ(at(101, 41), ColorToRGB(clSilver));
+    }
+}
+
 }   // namespace

@@ -793,11 +793,36 @@ void UseBrush(QPainter* p, const QBrush& brush) {
 
 }  // namespace
 
+QPen TCanvas::MadePen() {
+    const QRgb color = ToQColor(FPen->GetColor()).rgba();
+    const int style = static_cast<int>(FPen->GetStyle());
+    if (FMadePen.Style != style || FMadePen.Color != color || FMadePen.Width != FPen->GetWidth()) {
+        FMadePen.Pen = MakeQPen(FPen);
+        FMadePen.Color = color;
+        FMadePen.Width = FPen->GetWidth();
+        FMadePen.Style = style;
+    }
+    return FMadePen.Pen;
+}
+
+QBrush TCanvas::MadeBrush() {
+    // A pattern bitmap may have changed since: its brush is made anew.
+    if (FBrush->GetBitmap() && !FBrush->GetBitmap()->GetEmpty()) return MakeQBrush(FBrush);
+    const QRgb color = ToQColor(FBrush->GetColor()).rgba();
+    const int style = static_cast<int>(FBrush->GetStyle());
+    if (FMadeBrush.Style != style || FMadeBrush.Color != color) {
+        FMadeBrush.Brush = MakeQBrush(FBrush);
+        FMadeBrush.Color = color;
+        FMadeBrush.Style = style;
+    }
+    return FMadeBrush.Brush;
+}
+
 QPainter* TCanvas::PreparePen() {
     if (!FHandle) CreateHandle();
     QPainter* p = FHandle;
     if (!p) return nullptr;
-    p->setPen(MakeQPen(FPen));
+    p->setPen(MadePen());
     UseBrush(p, QBrush(Qt::NoBrush));
     if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
     p->setCompositionMode(HasRasterOps(p) ? PenComposition(FPen->GetMode())
@@ -810,7 +835,7 @@ QPainter* TCanvas::PrepareFill() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
     p->setPen(Qt::NoPen);
-    UseBrush(p, MakeQBrush(FBrush));
+    UseBrush(p, MadeBrush());
     if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return p;
@@ -818,7 +843,7 @@ QPainter* TCanvas::PrepareFill() {
 
 QPainter* TCanvas::PrepareShape() {
     QPainter* p = PreparePen();
-    if (p) UseBrush(p, MakeQBrush(FBrush));
+    if (p) UseBrush(p, MadeBrush());
     return p;
 }
 
@@ -831,7 +856,7 @@ QPainter* TCanvas::PrepareText() {
     if (!(p->font() == font)) p->setFont(font);
     ApplyCharacterExtra(p);
     p->setPen(ToQColor(FFont->GetColor()));
-    UseBrush(p, MakeQBrush(FBrush));
+    UseBrush(p, MadeBrush());
     p->setBackground(QBrush(ToQColor(FBrush->GetColor())));
     p->setBackgroundMode(FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode
                                                                     : Qt::OpaqueMode);

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <QBrush>
 #include <QFont>
 #include <QImage>
+#include <QPen>
 
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
@@ -340,6 +342,21 @@ private:
     TBrush* FBrush;
     TPoint FPenPos;
     int FLockCount = 0;
+    // The Qt pen and brush last made from FPen and FBrush, kept while they
+    // describe the same: a painter holding them compares them by identity.
+    QPen MadePen();
+    QBrush MadeBrush();
+    struct {
+        QRgb Color = 0;
+        int Width = 0;
+        int Style = -1;
+        QPen Pen;
+    } FMadePen;
+    struct {
+        QRgb Color = 0;
+        int Style = -1;
+        QBrush Brush;
+    } FMadeBrush;
 };
 
 // The focus frame of r (its outer pixels): a dotted line that inverts what it

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "db/DB.h"
 #include "report/RP_Pars.h"
@@ -412,12 +417,105 @@ void TrpMemoView::Print(TStream* stream)
 
 namespace {
 
-// Draws a line so that it takes exactly e pixels: a wider text first shrinks
-// its font a pixel at a time, then what is left is spread evenly after its
-// characters, so every device shows the line as wide as the reference
-// layout. The line is shaped and drawn once, as a whole.
-void DrawFitted(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const std::string& text, int32_t e)
+// Characters that are shaped one glyph each, left to right, without marks
+// joining them: the Latin, Greek and Cyrillic letters, digits and signs.
+bool OneGlyphEach(const QString& text)
 {
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        const bool plain = (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x0300) || (u >= 0x0370 && u < 0x0483) ||
+                           (u >= 0x048A && u < 0x0530);
+        if (!plain) return false;
+    }
+    return true;
+}
+
+// What one unit of absolute letter spacing adds after a character on the
+// painter's device: the painter scales it by the device's resolution over
+// its default one. Kept for the last font and device asked.
+double SpacingUnit(const QFont& font, const QPaintDevice* device)
+{
+    struct TUnit {
+        QFont Font;
+        const QPaintDevice* Device = nullptr;
+        int DpiX = 0;
+        double Unit = 0;
+    };
+    thread_local TUnit last;
+    if (last.Device != device || last.DpiX != device->logicalDpiX() || !(last.Font == font)) {
+        QFont spaced = font;
+        const QString probe(QLatin1Char('x'));
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        const double plain = QFontMetricsF(spaced, device).horizontalAdvance(probe);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        last = {font, device, device->logicalDpiX(), QFontMetricsF(spaced, device).horizontalAdvance(probe) - plain};
+    }
+    return last.Unit;
+}
+
+// rpDrawFittedLine on a PDF page, for a line that needs no smaller font: the line
+// is shaped once, its glyphs give its width and are then drawn where the
+// canvas's spaced text puts them (the spacing goes to the font in 1/64 of a
+// unit, cut toward zero, and follows every character). False, drawing
+// nothing, where the canvas draws otherwise: another device, a turned or
+// scaled page, a filled background, a decorated or spaced font, or text
+// that is not shaped one glyph per character.
+bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const std::string& text, int32_t e)
+{
+    if (c->GetBrush()->GetStyle() != TBrushStyle::bsClear || c->GetFont()->GetOrientation() != 0) return false;
+    QPainter* p = c->GetHandle();
+    if (!p || !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Pdf) return false;
+    if (p->transform().type() > QTransform::TxTranslate) return false;
+    if (const TDeviceContextState* state = DeviceContextState(p, false))
+        if (state->Path != TDeviceContextState::TPath::None) return false;
+    const QFont font = p->font();
+    if (font.letterSpacing() != 0 || font.wordSpacing() != 0 || font.underline() || font.overline() ||
+        font.strikeOut())
+        return false;
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (s.isEmpty() || !OneGlyphEach(s)) return false;
+    QPaintDevice* device = p->device();
+    QTextLayout layout(s, font, device);
+    // Its glyphs are kept past the layout, or reading them shapes again.
+    layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(p->layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return false;
+    QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() != 1 || runs.front().glyphIndexes().size() != s.size()) return false;
+    const int32_t tw = qRound(line.horizontalAdvance());
+    if (tw > e) return false;
+    double step = 0;
+    if (tw != e && s.size() >= 2) {
+        const double unit = SpacingUnit(font, device);
+        const double spacing = static_cast<double>(e - tw) / static_cast<double>(s.size() - 1);
+        step = unit > 0 ? static_cast<int>(spacing / unit * 64) * unit / 64 : static_cast<int>(spacing * 64) / 64.0;
+    }
+    QGlyphRun& run = runs.front();
+    QList<QPointF> positions = run.positions();
+    const QPointF shift = QPointF(x, y + QFontMetrics(font, device).ascent()) - QPointF(0, line.y() + line.ascent());
+    for (qsizetype k = 0; k < positions.size(); ++k) positions[k] += shift + QPointF(static_cast<double>(k) * step, 0);
+    run.setPositions(positions);
+    if (c->OnChanging) c->OnChanging(c);
+    p->save();
+    p->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
+    p->setBackgroundMode(Qt::TransparentMode);
+    p->drawGlyphRun(QPointF(0, 0), run);
+    p->restore();
+    if (c->OnChange) c->OnChange(c);
+    return true;
+}
+
+}  // namespace
+
+void rpDrawFittedLine(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const std::string& text, int32_t e)
+{
+    if (DrawFittedGlyphs(c, clip, x, y, text, e)) return;
     TFont* font = c->GetFont();
     const int savedHeight = font->GetHeight();
     int32_t tw = c->TextWidth(text);
@@ -432,8 +530,6 @@ void DrawFitted(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const std::
         c->TextRectSpaced(clip, x, y, text, static_cast<double>(e - tw) / static_cast<double>(chars - 1));
     font->SetHeight(savedHeight);
 }
-
-}  // namespace
 
 void TrpMemoView::DrawText()
 {
@@ -512,7 +608,7 @@ void TrpMemoView::DrawText()
             if (Exporting) {
                 if (rpExportFilter) rpExportFilter->OnText(x, lineY, text, this);
             } else {
-                DrawFitted(c, lineClip, x, lineY, text, e);
+                rpDrawFittedLine(c, lineClip, x, lineY, text, e);
             }
         }
         if (painter) painter->restore();

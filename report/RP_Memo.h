@@ -18,6 +18,11 @@ bool rpSplitLayoutLine(const std::string& line, std::string& text, bool& endsPar
 // Replaces every bracketed expression of a line by its formatted value, left
 // to right; inserted text is not scanned again.
 std::string rpExpandLine(const std::string& line);
+// Draws a line at (x, y), clipped to clip, so that it takes exactly e
+// pixels: a wider text first shrinks its font a pixel at a time, then what
+// is left is spread evenly after its characters (the canvas's spaced text),
+// so every device shows the line as wide as the reference layout.
+void rpDrawFittedLine(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const std::string& text, int32_t e);
 // Syllable break positions of a word (character counts after which a break
 // is allowed).
 std::vector<int> rpHyphenate(const std::string& word);

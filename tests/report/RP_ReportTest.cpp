@@ -10,8 +10,10 @@
 #include <iterator>
 #include <memory>
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QString>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -110,6 +112,27 @@ protected:
     {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The streams of a PDF file, unpacked, one after another.
+    static std::string PdfStreams(const fs::path& file)
+    {
+        const std::string bytes = FileBytes(file);
+        std::string out;
+        for (std::size_t at = bytes.find("stream\n"); at != std::string::npos; at = bytes.find("stream\n", at)) {
+            at += 7;
+            const std::size_t end = bytes.find("endstream", at);
+            if (end == std::string::npos) break;
+            if (bytes[at] != '\x78') {   // not packed
+                out.append(bytes, at, end - at);
+            } else {
+                QByteArray packed("\x00\x10\x00\x00", 4);   // the size qUncompress starts from
+                packed.append(bytes.data() + at, static_cast<qsizetype>(end - at));
+                const QByteArray plain = qUncompress(packed);
+                out.append(plain.constData(), static_cast<std::size_t>(plain.size()));
+            }
+            at = end;
+        }
+        return out;
     }
     static int32_t IntAt(const std::string& bytes, std::size_t pos)
     {
@@ -342,6 +365,52 @@ TEST_F(ReportTest, PrintsTheListedPagesWithTheirCopiesToPdf)
     for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1))
         ++pages;
     EXPECT_EQ(pages, 10u);
+}
+
+// A fitted line on a PDF page is the canvas's text spread evenly after its
+// characters by what its width lacks, whatever its characters.
+TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
+{
+    struct TCase {
+        std::string Text;
+        int Lacking;
+    };
+    const std::vector<TCase> cases = {
+        {"Aluno 12 da Silva Araújo Pereira", 173}, {"Aluno 12 da Silva Araújo Pereira", 0},
+        {"Aluno 12 da Silva Araújo Pereira", 5},   {"AV Te Wolf", 1},
+        {"  espaços nas pontas  ", 37},             {"7", 12},
+        {"Матрикула", 25},                          {"e\u0301 \u0645\u0631\u062d\u0628\u0627", 20},
+    };
+    const auto print = [&](const fs::path& file, bool fitted) {
+        Printer()->SetPrinterIndex(-1);
+        Printer()->OutputFileName = file.string();
+        Printer()->BeginDoc();
+        TCanvas* c = Printer()->GetCanvas();
+        c->GetFont()->SetName("Arial");
+        c->GetFont()->SetSize(10);
+        c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+        int32_t y = 100;
+        for (const auto& [text, lacking] : cases) {
+            const TRect clip{90, y - 10, 4000, y + 120};
+            const int32_t width = c->TextWidth(text);
+            const auto chars = QString::fromStdString(text).toUcs4().size();
+            if (fitted)
+                rpDrawFittedLine(c, clip, 100, y, text, width + lacking);
+            else if (lacking == 0 || chars < 2)
+                c->TextRect(clip, 100, y, text);
+            else
+                c->TextRectSpaced(clip, 100, y, text, static_cast<double>(lacking) / static_cast<double>(chars - 1));
+            y += 150;
+        }
+        Printer()->EndDoc();
+    };
+    print(dir / "fitted.pdf", true);
+    print(dir / "spaced.pdf", false);
+    const std::string fitted = PdfStreams(dir / "fitted.pdf");
+    std::size_t lines = 0;
+    for (std::size_t at = fitted.find("BT\n"); at != std::string::npos; at = fitted.find("BT\n", at + 1)) ++lines;
+    EXPECT_GE(lines, cases.size());
+    EXPECT_EQ(fitted, PdfStreams(dir / "spaced.pdf"));
 }
 
 TEST_F(ReportTest, ShowReportShowsAPreviewOrTheBuildError)

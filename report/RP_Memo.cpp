@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include "db/DB.h"
@@ -501,9 +502,18 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     const QPointF shift = QPointF(x, y + QFontMetrics(font, device).ascent()) - QPointF(0, line.y() + line.ascent());
     for (qsizetype k = 0; k < positions.size(); ++k) positions[k] += shift + QPointF(static_cast<double>(k) * step, 0);
     run.setPositions(positions);
+    // Clipping changes nothing where the glyphs' ink lies inside the clip
+    // with a pixel to spare, and on a PDF page every clip costs a path and
+    // a saved state around the line.
+    const QRawFont glyphFont = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    QRectF ink;
+    for (qsizetype k = 0; k < glyphs.size(); ++k) ink |= glyphFont.boundingRect(glyphs[k]).translated(positions[k]);
+    const QRectF spare(clip.Left + 1, clip.Top + 1, clip.Width() - 2, clip.Height() - 2);
+    const bool clipped = !spare.contains(ink);
     if (c->OnChanging) c->OnChanging(c);
     p->save();
-    p->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
+    if (clipped) p->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
     p->setBackgroundMode(Qt::TransparentMode);
     p->drawGlyphRun(QPointF(0, 0), run);
     p->restore();

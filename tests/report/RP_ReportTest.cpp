@@ -368,20 +368,16 @@ TEST_F(ReportTest, PrintsTheListedPagesWithTheirCopiesToPdf)
 }
 
 // A fitted line on a PDF page is the canvas's text spread evenly after its
-// characters by what its width lacks, whatever its characters.
+// characters by what its width lacks, whatever its characters, and a line
+// wider than its clip is cut at the clip.
 TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
 {
     struct TCase {
         std::string Text;
         int Lacking;
+        int32_t ClipRight = 4000;
     };
-    const std::vector<TCase> cases = {
-        {"Aluno 12 da Silva Araújo Pereira", 173}, {"Aluno 12 da Silva Araújo Pereira", 0},
-        {"Aluno 12 da Silva Araújo Pereira", 5},   {"AV Te Wolf", 1},
-        {"  espaços nas pontas  ", 37},             {"7", 12},
-        {"Матрикула", 25},                          {"e\u0301 \u0645\u0631\u062d\u0628\u0627", 20},
-    };
-    const auto print = [&](const fs::path& file, bool fitted) {
+    const auto print = [&](const fs::path& file, bool fitted, const std::vector<TCase>& cases) {
         Printer()->SetPrinterIndex(-1);
         Printer()->OutputFileName = file.string();
         Printer()->BeginDoc();
@@ -390,8 +386,8 @@ TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
         c->GetFont()->SetSize(10);
         c->GetBrush()->SetStyle(TBrushStyle::bsClear);
         int32_t y = 100;
-        for (const auto& [text, lacking] : cases) {
-            const TRect clip{90, y - 10, 4000, y + 120};
+        for (const auto& [text, lacking, right] : cases) {
+            const TRect clip{90, y - 10, right, y + 120};
             const int32_t width = c->TextWidth(text);
             const auto chars = QString::fromStdString(text).toUcs4().size();
             if (fitted)
@@ -403,14 +399,28 @@ TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
             y += 150;
         }
         Printer()->EndDoc();
+        // The text objects: glyphs and where they go.
+        const std::string streams = PdfStreams(file);
+        std::string texts;
+        for (std::size_t at = streams.find("BT\n"); at != std::string::npos; at = streams.find("BT\n", at + 1))
+            texts += streams.substr(at, streams.find("ET\n", at) - at) + "\n";
+        return std::make_pair(texts, streams);
     };
-    print(dir / "fitted.pdf", true);
-    print(dir / "spaced.pdf", false);
-    const std::string fitted = PdfStreams(dir / "fitted.pdf");
+    const std::vector<TCase> cases = {
+        {"Aluno 12 da Silva Araújo Pereira", 173}, {"Aluno 12 da Silva Araújo Pereira", 0},
+        {"Aluno 12 da Silva Araújo Pereira", 5},   {"AV Te Wolf", 1},
+        {"  espaços nas pontas  ", 37},             {"7", 12},
+        {"Матрикула", 25},                          {"e\u0301 \u0645\u0631\u062d\u0628\u0627", 20},
+        {"Aluno 12 da Silva Araújo Pereira", 40, 400},
+    };
+    const auto fitted = print(dir / "fitted.pdf", true, cases);
     std::size_t lines = 0;
-    for (std::size_t at = fitted.find("BT\n"); at != std::string::npos; at = fitted.find("BT\n", at + 1)) ++lines;
+    for (std::size_t at = fitted.first.find("BT\n"); at != std::string::npos; at = fitted.first.find("BT\n", at + 1))
+        ++lines;
     EXPECT_GE(lines, cases.size());
-    EXPECT_EQ(fitted, PdfStreams(dir / "spaced.pdf"));
+    EXPECT_EQ(fitted.first, print(dir / "spaced.pdf", false, cases).first);
+    const std::string narrow = print(dir / "narrow.pdf", true, {cases.back()}).second;
+    EXPECT_TRUE(narrow.find("W n\n") != std::string::npos || narrow.find("W* n\n") != std::string::npos);
 }
 
 TEST_F(ReportTest, ShowReportShowsAPreviewOrTheBuildError)

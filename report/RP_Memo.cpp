@@ -283,58 +283,78 @@ int32_t TrpMemoView::WrapText()
                 continue;
             }
         }
-        std::size_t start = 0, candidate = std::string::npos;
-        std::size_t i = 0;
-        while (i < s.size()) {
-            const char ch = s[i];
-            if (ch == '\r' || ch == '\n') {
-                putLine(s.substr(start, i - start), true);
-                while (i < s.size() && (s[i] == '\r' || s[i] == '\n')) ++i;
-                start = i;
-                candidate = std::string::npos;
+        // Each piece up to a line break: the first character, not a blank,
+        // whose text from the line's start (itself included) is wider than
+        // the line ends the line. A text grows no narrower as characters are
+        // added, so that character is found by halving, from a few widths
+        // instead of one for every character.
+        const auto widthOf = [&](std::size_t from, std::size_t to) { return c->TextWidth(s.substr(from, to - from)); };
+        std::vector<std::size_t> starts;   // of the characters from start to stop
+        std::size_t start = 0;
+        while (start < s.size()) {
+            std::size_t stop = s.find_first_of("\r\n", start);
+            if (stop == std::string::npos) stop = s.size();
+            const int32_t whole = start < stop ? widthOf(start, stop) : 0;
+            std::size_t i = std::string::npos, next = stop;
+            if (whole > maxWidth) {
+                starts.clear();
+                for (std::size_t p = start; p < stop; p += BytesOfChars(s, p, 1)) starts.push_back(p);
+                const auto endOf = [&](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] : stop; };
+                std::size_t lo = 0, hi = starts.size() - 1;
+                while (lo < hi) {
+                    const std::size_t mid = lo + (hi - lo) / 2;
+                    if (widthOf(start, endOf(mid)) > maxWidth) hi = mid;
+                    else lo = mid + 1;
+                }
+                while (lo < starts.size() && s[starts[lo]] == ' ') ++lo;
+                if (lo < starts.size()) {
+                    i = starts[lo];
+                    next = endOf(lo);
+                }
+            }
+            if (i == std::string::npos) {
+                // The piece fits: it ends its paragraph.
+                out.Add(rpMakeLayoutLine(s.substr(start, stop - start), true, whole));
+                start = stop;
+                while (start < s.size() && (s[start] == '\r' || s[start] == '\n')) ++start;
                 continue;
             }
-            const std::size_t next = i + BytesOfChars(s, i, 1);
-            if (ch != ' ' && c->TextWidth(s.substr(start, next - start)) > maxWidth) {
-                bool done = false;
-                if (Flags & flWordBreak) {
-                    // Try to break the word after the last candidate at a syllable.
-                    const std::size_t ws = candidate == std::string::npos ? start : candidate + 1;
-                    std::size_t we = ws;
-                    while (we < s.size() && !IsBreakCandidate(s[we]) && s[we] != '\r' && s[we] != '\n') ++we;
-                    const std::string word = s.substr(ws, we - ws);
-                    std::size_t best = 0;
-                    for (int b : rpHyphenate(word)) {
-                        const std::size_t len = BytesOfChars(word, 0, b);
-                        if (c->TextWidth(s.substr(start, ws - start) + word.substr(0, len) + "-") <= maxWidth)
-                            best = len;
-                    }
-                    if (best > 0) {
-                        putLine(s.substr(start, ws - start) + word.substr(0, best) + "-", false);
-                        start = ws + best;
-                        done = true;
-                    }
+            // The last place before i where the line may break.
+            std::size_t candidate = std::string::npos;
+            for (std::size_t p = start; p < i; ++p)
+                if (IsBreakCandidate(s[p])) candidate = p;
+            bool done = false;
+            if (Flags & flWordBreak) {
+                // Try to break the word after the last candidate at a syllable.
+                const std::size_t ws = candidate == std::string::npos ? start : candidate + 1;
+                std::size_t we = ws;
+                while (we < s.size() && !IsBreakCandidate(s[we]) && s[we] != '\r' && s[we] != '\n') ++we;
+                const std::string word = s.substr(ws, we - ws);
+                std::size_t best = 0;
+                for (int b : rpHyphenate(word)) {
+                    const std::size_t len = BytesOfChars(word, 0, b);
+                    if (c->TextWidth(s.substr(start, ws - start) + word.substr(0, len) + "-") <= maxWidth)
+                        best = len;
                 }
-                if (!done && candidate != std::string::npos) {
-                    putLine(s.substr(start, s[candidate] == ' ' ? candidate - start : candidate + 1 - start), false);
-                    start = candidate + 1;
+                if (best > 0) {
+                    putLine(s.substr(start, ws - start) + word.substr(0, best) + "-", false);
+                    start = ws + best;
                     done = true;
                 }
-                if (!done) {
-                    // A word wider than the line: break it before the character
-                    // that no longer fits (keeping at least one character).
-                    const std::size_t cut = i > start ? i : next;
-                    putLine(s.substr(start, cut - start), false);
-                    start = cut;
-                }
-                candidate = std::string::npos;
-                i = start;
-                continue;
             }
-            if (IsBreakCandidate(ch)) candidate = i;
-            i = next;
+            if (!done && candidate != std::string::npos) {
+                putLine(s.substr(start, s[candidate] == ' ' ? candidate - start : candidate + 1 - start), false);
+                start = candidate + 1;
+                done = true;
+            }
+            if (!done) {
+                // A word wider than the line: break it before the character
+                // that no longer fits (keeping at least one character).
+                const std::size_t cut = i > start ? i : next;
+                putLine(s.substr(start, cut - start), false);
+                start = cut;
+            }
         }
-        if (start < s.size()) putLine(s.substr(start), true);
     }
     Memo1->Assign(&out);
     LineHeight = step;

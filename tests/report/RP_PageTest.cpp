@@ -246,6 +246,66 @@ TEST(RpObjects, MemoLaysOutLinesOnTheReferenceCanvas)
     EXPECT_EQ(joined, "one two three four five six seven");
 }
 
+// A wrapped memo's lines are those found by measuring every growing piece
+// of its text on the reference canvas: a line ends before the first
+// character, not a blank, whose piece is wider than the line, after the last
+// blank, comma, hyphen or full stop before it, else before that character.
+TEST(RpObjects, WrappedLinesAreThoseOfMeasuringEveryPiece)
+{
+    const auto everyPiece = [](const std::string& s, int32_t maxWidth) {
+        TCanvas* c = rpRefCanvas();
+        std::vector<std::string> lines;
+        std::size_t start = 0, candidate = std::string::npos;
+        for (std::size_t i = 0; i < s.size();) {
+            std::size_t next = i + 1;
+            while (next < s.size() && (static_cast<uint8_t>(s[next]) & 0xC0) == 0x80) ++next;
+            if (s[i] != ' ' && c->TextWidth(s.substr(start, next - start)) > maxWidth) {
+                const bool atCandidate = candidate != std::string::npos;
+                const std::size_t end = !atCandidate ? (i > start ? i : next) : s[candidate] == ' ' ? candidate : candidate + 1;
+                lines.push_back(s.substr(start, end - start));
+                start = atCandidate ? candidate + 1 : end;
+                candidate = std::string::npos;
+                i = start;
+                continue;
+            }
+            if (std::string(" ,-.").find(s[i]) != std::string::npos) candidate = i;
+            i = next;
+        }
+        if (start < s.size()) lines.push_back(s.substr(start));
+        return lines;
+    };
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"one two three four five six seven", 120},
+        {"Cálculo Diferencial e Integral I, Álgebra Linear - Estatística Aplicada.", 90},
+        {"WWWWWWWWWWWWWWWWWWWWWWWWWW ao fim", 50},
+        {"a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p", 30},
+        {"  brancos   entre    as palavras  ", 40},
+        {"Матрикула переключение", 35},
+        {"xy", 4},
+    };
+    for (const auto& [text, width] : cases) {
+        TrpMemoView m;
+        m.SetBounds(0, 0, width, 100);
+        m.Memo->Add(text);
+        m.Memo1->Assign(m.Memo);
+        m.ScaleCoordinates();
+        const int32_t maxWidth = m.Width - 2 * m.gapx;
+        m.WrapText();
+        m.RestoreCoordinates();
+        std::vector<std::string> lines;
+        for (int i = 0; i < m.Memo1->GetCount(); ++i) {
+            std::string line;
+            bool last = false;
+            int w = 0;
+            ASSERT_TRUE(rpSplitLayoutLine(m.Memo1->Get(i), line, last, w));
+            EXPECT_EQ(w, rpRefCanvas()->TextWidth(line)) << line;
+            lines.push_back(line);
+        }
+        EXPECT_GT(lines.size(), 1u) << text;
+        EXPECT_EQ(lines, everyPiece(text, maxWidth)) << text;
+    }
+}
+
 TEST(RpObjects, ExpansionReplacesBracketsOnce)
 {
     rpLanguage.ExpandVariable = [](const std::string& e) { return e == "A" ? std::string("[A]") : "x\r\ny"; };

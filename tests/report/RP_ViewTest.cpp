@@ -572,7 +572,9 @@ TEST_F(RpPreviewTest, EveryMaximisedPreviewFillsItsWindow)
     };
     Pages({"Um"});
     for (int i = 0; i < 3; ++i) {
-        if (i > 0) ASSERT_TRUE(report->PrepareReport());
+        if (i > 0) {
+            ASSERT_TRUE(report->PrepareReport());
+        }
         report->ShowPreparedReport();
     }
     rpShowPreviewProc = previous;

@@ -1201,7 +1201,9 @@ TEST_F(DesignerTest, InsertDBFieldsLaysOutHeadingsAndFieldsInBands)
             EXPECT_TRUE(bands.empty());
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 EXPECT_EQ(texts[i]->Left, 36);
-                if (i) EXPECT_EQ(texts[i]->Top, texts[i - 1]->Top + texts[i - 1]->Height + 4);
+                if (i) {
+                    EXPECT_EQ(texts[i]->Top, texts[i - 1]->Top + texts[i - 1]->Height + 4);
+                }
                 EXPECT_EQ(texts[i]->Width % 4, 0);
             }
         }

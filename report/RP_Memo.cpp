@@ -661,8 +661,10 @@ void TrpMemoView::Draw(TCanvas* canvas)
     StopAtBottom = false;
     if (!IsPrepared) Memo1->Assign(Memo);
     if (Memo1->GetCount() > 0) {
-        if (Memo1->Get(Memo1->GetCount() - 1) == std::string(1, rpEndOfParagraph)) Memo1->Delete(Memo1->GetCount() - 1);
-        bool laidOut = false;
+        // The part of a split memo that ends no paragraph carries a line of
+        // the mark alone: its lines were laid out all the same.
+        bool laidOut = Memo1->Get(Memo1->GetCount() - 1) == std::string(1, rpEndOfParagraph);
+        if (laidOut) Memo1->Delete(Memo1->GetCount() - 1);
         for (int i = 0; i < Memo1->GetCount() && !laidOut; ++i)
             laidOut = Memo1->Get(i).find(rpEndOfParagraph) != std::string::npos;
         if (!laidOut) {

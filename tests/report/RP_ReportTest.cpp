@@ -751,6 +751,39 @@ TEST_F(ReportTest, ObjectBelowASplitMemoMovesDownByItsGrowth)
 
 namespace {
 
+// A paragraph split over pages is drawn in the lines it was laid out in,
+// also on a page where none of its lines ends it.
+TEST_F(ReportTest, ASplitParagraphIsDrawnInItsPreparedLines)
+{
+    Band(page, btReportTitle, 20, 60)->Flags |= flBreaked | flStretched;
+    std::string words;
+    for (int i = 1; i <= 300; ++i) words += "palavra" + std::to_string(i) + " ";
+    TrpMemoView* memo = Text(page, 20, 22, words);
+    memo->SetBounds(20, 22, 150, 18);
+    memo->Flags = flStretched | flWordWrap;
+    ASSERT_TRUE(report->PrepareReport()) << rpErrorText;
+    const int count = report->EMFPages->GetCount();
+    ASSERT_GE(count, 3);
+    TBitmap sheet;
+    sheet.SetSize(800, 1100);
+    for (int i = 0; i < count; ++i) {
+        report->EMFPages->ObjectsToPage(i);
+        TrpPageInfo* info = report->EMFPages->GetPageInfo(i);
+        std::vector<std::vector<std::string>> prepared;
+        for (TrpView* v : info->Page->Objects) {
+            std::vector<std::string> lines = v->Memo1->ToVector();
+            if (!lines.empty() && lines.back() == std::string(1, rpEndOfParagraph)) lines.pop_back();
+            prepared.push_back(lines);
+        }
+        info->Visible = true;
+        report->EMFPages->Draw(i, sheet.GetCanvas(), TRect{0, 0, 800, 1100});
+        info->Visible = false;
+        ASSERT_EQ(info->Page->Objects.size(), prepared.size());
+        for (std::size_t k = 0; k < prepared.size(); ++k)
+            EXPECT_EQ(info->Page->Objects[k]->Memo1->ToVector(), prepared[k]) << "page " << i + 1;
+    }
+}
+
 TEST_F(ReportTest, BandSourceMayNameAComponentOfAnotherWindow)
 {
     ASSERT_NE(Application, nullptr);

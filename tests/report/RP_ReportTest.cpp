@@ -411,6 +411,7 @@ TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
         {"Aluno 12 da Silva Araújo Pereira", 5},   {"AV Te Wolf", 1},
         {"  espaços nas pontas  ", 37},             {"7", 12},
         {"Матрикула", 25},                          {"e\u0301 \u0645\u0631\u062d\u0628\u0627", 20},
+        {"ma\u00adtrí\u00a0cu\u00adla", 9},
         {"Aluno 12 da Silva Araújo Pereira", 40, 400},
     };
     const auto fitted = print(dir / "fitted.pdf", true, cases);

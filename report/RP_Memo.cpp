@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -260,13 +261,22 @@ int32_t TrpMemoView::WrapText()
 {
     TCanvas* c = rpRefCanvas();
     PrepareRefFont(c);
+    // The reference canvas keeps this font while the memo is laid out: its
+    // metrics are taken once, not for every width.
+    QPainter* painter = c->GetHandle();
+    std::optional<QFontMetrics> metrics;
+    if (painter && painter->device()) metrics.emplace(painter->font(), painter->device());
+    const auto textWidth = [&](const std::string& text) {
+        return metrics ? metrics->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+                       : c->TextWidth(text);
+    };
     const int32_t pixelHeight = -c->GetFont()->GetHeight();
     const int32_t step = LineSpacing + pixelHeight;
     const bool turned = Adjust & 4;
     const int32_t maxWidth = turned ? Height - 2 * gapy : Width - 2 * gapx;
     TStringList out;
     auto putLine = [&](const std::string& text, bool endsParagraph) {
-        out.Add(rpMakeLayoutLine(text, endsParagraph, c->TextWidth(text)));
+        out.Add(rpMakeLayoutLine(text, endsParagraph, textWidth(text)));
     };
     for (int li = 0; li < Memo1->GetCount(); ++li) {
         const std::string s = Memo1->Get(li);
@@ -277,7 +287,7 @@ int32_t TrpMemoView::WrapText()
         const bool hasBreaks = s.find_first_of("\r\n") != std::string::npos;
         if (!hasBreaks) {
             // A line that fits is kept with the width it was measured at.
-            const int32_t width = c->TextWidth(s);
+            const int32_t width = textWidth(s);
             if (Decode(s).size() <= 1 || width <= maxWidth) {
                 out.Add(rpMakeLayoutLine(s, true, width));
                 continue;
@@ -288,7 +298,7 @@ int32_t TrpMemoView::WrapText()
         // the line ends the line. A text grows no narrower as characters are
         // added, so that character is found by halving, from a few widths
         // instead of one for every character.
-        const auto widthOf = [&](std::size_t from, std::size_t to) { return c->TextWidth(s.substr(from, to - from)); };
+        const auto widthOf = [&](std::size_t from, std::size_t to) { return textWidth(s.substr(from, to - from)); };
         std::vector<std::size_t> starts;   // of the characters from start to stop
         std::size_t start = 0;
         while (start < s.size()) {
@@ -333,7 +343,7 @@ int32_t TrpMemoView::WrapText()
                 std::size_t best = 0;
                 for (int b : rpHyphenate(word)) {
                     const std::size_t len = BytesOfChars(word, 0, b);
-                    if (c->TextWidth(s.substr(start, ws - start) + word.substr(0, len) + "-") <= maxWidth)
+                    if (textWidth(s.substr(start, ws - start) + word.substr(0, len) + "-") <= maxWidth)
                         best = len;
                 }
                 if (best > 0) {

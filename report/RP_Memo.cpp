@@ -484,8 +484,8 @@ double SpacingUnit(const QFont& font, const QPaintDevice* device)
     return last.Unit;
 }
 
-// rpDrawFittedLine on a PDF page, for a line that needs no smaller font: the line
-// is shaped once, its glyphs give its width and are then drawn where the
+// rpDrawFittedLine on a PDF page, for a line that needs no smaller font: the
+// line is shaped once, its glyphs give its width and are then drawn where the
 // canvas's spaced text puts them (the spacing goes to the font in 1/64 of a
 // unit, cut toward zero, and follows every character). False, drawing
 // nothing, where the canvas draws otherwise: another device, a turned or
@@ -496,7 +496,9 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     if (c->GetBrush()->GetStyle() != TBrushStyle::bsClear || c->GetFont()->GetOrientation() != 0) return false;
     QPainter* p = c->GetHandle();
     if (!p || !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Pdf) return false;
-    if (p->transform().type() > QTransform::TxTranslate) return false;
+    // The characters taken here all run left to right, unless the painter
+    // is told otherwise.
+    if (p->transform().type() > QTransform::TxTranslate || p->layoutDirection() == Qt::RightToLeft) return false;
     if (const TDeviceContextState* state = DeviceContextState(p, false))
         if (state->Path != TDeviceContextState::TPath::None) return false;
     const QFont font = p->font();

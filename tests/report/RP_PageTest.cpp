@@ -261,7 +261,9 @@ TEST(RpObjects, WrappedLinesAreThoseOfMeasuringEveryPiece)
             while (next < s.size() && (static_cast<uint8_t>(s[next]) & 0xC0) == 0x80) ++next;
             if (s[i] != ' ' && c->TextWidth(s.substr(start, next - start)) > maxWidth) {
                 const bool atCandidate = candidate != std::string::npos;
-                const std::size_t end = !atCandidate ? (i > start ? i : next) : s[candidate] == ' ' ? candidate : candidate + 1;
+                const std::size_t end = !atCandidate          ? (i > start ? i : next)
+                                        : s[candidate] == ' ' ? candidate
+                                                              : candidate + 1;
                 lines.push_back(s.substr(start, end - start));
                 start = atCandidate ? candidate + 1 : end;
                 candidate = std::string::npos;

@@ -382,11 +382,16 @@ TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
         Printer()->OutputFileName = file.string();
         Printer()->BeginDoc();
         TCanvas* c = Printer()->GetCanvas();
-        c->GetFont()->SetName("Arial");
-        c->GetFont()->SetSize(10);
         c->GetBrush()->SetStyle(TBrushStyle::bsClear);
         int32_t y = 100;
         for (const auto& [text, lacking, right] : cases) {
+            const std::size_t kind = static_cast<std::size_t>(y / 150) % 3;
+            c->GetFont()->SetName(kind == 2 ? "Times New Roman" : "Arial");
+            c->GetFont()->SetSize(kind == 1 ? 7 : kind == 2 ? 14 : 10);
+            TFontStyles style;
+            if (kind == 1) style.Include(TFontStyle::fsBold);
+            if (kind == 2) style.Include(TFontStyle::fsItalic);
+            c->GetFont()->SetStyle(style);
             const TRect clip{90, y - 10, right, y + 120};
             const int32_t width = c->TextWidth(text);
             const auto chars = QString::fromStdString(text).toUcs4().size();
@@ -411,7 +416,8 @@ TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
         {"Aluno 12 da Silva Araújo Pereira", 5},   {"AV Te Wolf", 1},
         {"  espaços nas pontas  ", 37},             {"7", 12},
         {"Матрикула", 25},                          {"e\u0301 \u0645\u0631\u062d\u0628\u0627", 20},
-        {"ma\u00adtrí\u00a0cu\u00adla", 9},
+        {"ma\u00adtrí\u00a0cu\u00adla", 9},      {"Cálculo Diferencial, Álgebra", 61},
+        {"Cálculo Diferencial, Álgebra", 61},       {"Cálculo Diferencial, Álgebra", 61},
         {"Aluno 12 da Silva Araújo Pereira", 40, 400},
     };
     const auto fitted = print(dir / "fitted.pdf", true, cases);

@@ -54,6 +54,9 @@ bool PlainLine(const QString& text) {
 TShapedLine Shape(const QString& text, const QFont& font, const QPaintDevice* device,
                   Qt::LayoutDirection direction) {
     QTextLayout layout(text, font, device);
+    // The glyphs outlive the layout's lines: without the cache they would
+    // be shaped again when read.
+    layout.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);

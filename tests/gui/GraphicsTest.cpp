@@ -383,7 +383,7 @@ TEST(GraphicsTest, TheFocusFrameInvertsTheDottedLinesPixels) {
         QRect Frame;
         QPoint Shift;
         QRect Clip;          // null: none
-        QColor Background;   // invalid: a transparent background
+        QColor Background = {};  // invalid: a transparent background
     };
     const TCase cases[] = {
         {QImage::Format_RGB32, {3, 4, 1, 1}, {0, 0}, {}},
@@ -420,7 +420,9 @@ TEST(GraphicsTest, TheFocusFrameInvertsTheDottedLinesPixels) {
             p.setPen(QPen(Qt::white, 1, Qt::DotLine));
             p.drawRect(c.Frame.adjusted(0, 0, -1, -1));
         });
-        if (c.Frame.width() > 1) ASSERT_NE(expected, base);   // a single pixel's line is empty
+        if (c.Frame.width() > 1) {
+            ASSERT_NE(expected, base);  // a single pixel's line is empty
+        }
         QImage drawn = base.copy();
         draw(drawn, [&](QPainter& p) { DrawFocusFrame(&p, c.Frame); });
         EXPECT_EQ(drawn, expected) << c.Frame.x() << "," << c.Frame.y() << " " << c.Frame.width() << "x"

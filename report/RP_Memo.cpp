@@ -461,29 +461,6 @@ bool OneGlyphEach(const QString& text)
     return true;
 }
 
-// What one unit of absolute letter spacing adds after a character on the
-// painter's device: the painter scales it by the device's resolution over
-// its default one. Kept for the last font and device asked.
-double SpacingUnit(const QFont& font, const QPaintDevice* device)
-{
-    struct TUnit {
-        QFont Font;
-        const QPaintDevice* Device = nullptr;
-        int DpiX = 0;
-        double Unit = 0;
-    };
-    thread_local TUnit last;
-    if (last.Device != device || last.DpiX != device->logicalDpiX() || !(last.Font == font)) {
-        QFont spaced = font;
-        const QString probe(QLatin1Char('x'));
-        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-        const double plain = QFontMetricsF(spaced, device).horizontalAdvance(probe);
-        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-        last = {font, device, device->logicalDpiX(), QFontMetricsF(spaced, device).horizontalAdvance(probe) - plain};
-    }
-    return last.Unit;
-}
-
 // rpDrawFittedLine on a PDF page, for a line that needs no smaller font: the
 // line is shaped once, its glyphs give its width and are then drawn where the
 // canvas's spaced text puts them (the spacing goes to the font in 1/64 of a
@@ -525,7 +502,7 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     if (tw > e) return false;
     double step = 0;
     if (tw != e && s.size() >= 2) {
-        const double unit = SpacingUnit(font, device);
+        const double unit = LetterSpacingUnit(font, device);
         const double spacing = static_cast<double>(e - tw) / static_cast<double>(s.size() - 1);
         step = unit > 0 ? static_cast<int>(spacing / unit * 64) * unit / 64 : static_cast<int>(spacing * 64) / 64.0;
     }

@@ -992,6 +992,26 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
     TextRectSpaced(r, x, y, text, 0);
 }
 
+double LetterSpacingUnit(const QFont& font, const QPaintDevice* device) {
+    struct TUnit {
+        QFont Font;
+        const QPaintDevice* Device = nullptr;
+        int DpiX = 0;
+        double Unit = 0;
+    };
+    thread_local TUnit last;
+    if (last.Device != device || last.DpiX != device->logicalDpiX() || !(last.Font == font)) {
+        QFont spaced = font;
+        const double extra = font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0;
+        const QString probe(QLatin1Char('x'));
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, extra);
+        const double plain = QFontMetricsF(spaced, device).horizontalAdvance(probe);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, extra + 1);
+        last = {font, device, device->logicalDpiX(), QFontMetricsF(spaced, device).horizontalAdvance(probe) - plain};
+    }
+    return last.Unit;
+}
+
 void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& text, double spacing) {
     if (!FHandle) CreateHandle();
     QPainter* p = PrepareText();
@@ -1018,32 +1038,9 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
     }
     p->save();
     if (spacing != 0) {
-        // Qt scales an absolute spacing by the device's resolution over its
-        // default one: one unit of it is measured on the device first.
-        // The unit is kept for the last font and device asked, as a report
-        // draws line after line in one font.
         QFont font = p->font();
         const double extra = font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() : 0;
-        struct TSpacingUnit {
-            QString FontKey;
-            const QPaintDevice* Device = nullptr;
-            int DpiX = 0;
-            double Extra = 0;
-            double Unit = 0;
-        };
-        thread_local TSpacingUnit last;
-        QPaintDevice* device = p->device();
-        const QString fontKey = font.key();
-        if (last.Device != device || last.DpiX != device->logicalDpiX() || last.Extra != extra ||
-            last.FontKey != fontKey) {
-            const QString probe(QLatin1Char('x'));
-            font.setLetterSpacing(QFont::AbsoluteSpacing, extra);
-            const double plain = QFontMetricsF(font, device).horizontalAdvance(probe);
-            font.setLetterSpacing(QFont::AbsoluteSpacing, extra + 1);
-            last = {fontKey, device, device->logicalDpiX(), extra,
-                    QFontMetricsF(font, device).horizontalAdvance(probe) - plain};
-        }
-        const double unit = last.Unit;
+        const double unit = LetterSpacingUnit(font, p->device());
         font.setLetterSpacing(QFont::AbsoluteSpacing, extra + (unit > 0 ? spacing / unit : spacing));
         p->setFont(font);
     }

@@ -367,6 +367,13 @@ void DrawFocusFrame(QPainter* painter, const QRect& r);
 // The Windows composition of a raster operation; false for those without one.
 bool RasterOpMode(DWORD rop, int& compositionMode);
 
+// What one more unit of absolute letter spacing adds after a character of
+// font on device: Qt scales an absolute spacing by the device's resolution
+// over its default one. Measured from the font's own spacing, and kept for
+// the last font and device asked, as a report draws line after line in one
+// font.
+double LetterSpacingUnit(const QFont& font, const QPaintDevice* device);
+
 // Text drawing with the DT_ formats: alignment, word breaking, "&" prefixes,
 // ellipses, DT_CALCRECT. Returns the height of the text drawn.
 int DrawTextOn(QPainter* painter, const std::string& text, TRect& rect, UINT format);

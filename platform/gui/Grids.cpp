@@ -877,61 +877,45 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
         y += height + hLine;
     }
 
-    // The lines first, each after its cell: the one on a cell's right runs
-    // down past its bottom line, the one below it across past its right
-    // line. Cells lie between the lines, so lines that continue each other
-    // along a row or down a column are filled at once.
-    auto fixedCell = [&](int c, int r) { return c < FFixedCols || r < FFixedRows; };
-    auto drawn = [&](bool fixed, TGridOption fixedLine, TGridOption line) {
-        return FOptions.Contains(fixed ? fixedLine : line);
-    };
-    auto fillLine = [&](bool fixed, const TRect& r) {
-        canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-        canvas->GetBrush()->SetColor(fixed ? clBlack : GridLineColor());
-        canvas->FillRect(r);
+    // The lines first, as cells lie between them: the one after a cell runs
+    // down past the line below it, the one below it across past the line
+    // after it. Lines of one kind that continue each other down a column
+    // or along a row are filled at once.
+    auto fillLines = [&](const TSpan& along, const std::vector<TSpan>& across, bool vertical) {
+        const int edge = along.Start + along.Extent;
+        std::optional<std::pair<bool, TRect>> run;  // fixed cells' or not, and where
+        auto flush = [&] {
+            if (!run) return;
+            canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+            canvas->GetBrush()->SetColor(run->first ? clBlack : GridLineColor());
+            canvas->FillRect(run->second);
+            run.reset();
+        };
+        for (const TSpan& s : across) {
+            const bool fixed = vertical ? along.Index < FFixedCols || s.Index < FFixedRows
+                                        : s.Index < FFixedCols || along.Index < FFixedRows;
+            const TGridOption option = vertical ? (fixed ? goFixedVertLine : goVertLine)
+                                                : (fixed ? goFixedHorzLine : goHorzLine);
+            if (!FOptions.Contains(option)) {
+                flush();
+                continue;
+            }
+            const TRect line = vertical ? Rect(edge, s.Start, edge + vLine, s.Start + s.Extent + hLine)
+                                        : Rect(s.Start, edge, s.Start + s.Extent + vLine, edge + hLine);
+            if (run && run->first == fixed && (vertical ? run->second.Bottom == line.Top : run->second.Right == line.Left)) {
+                run->second.Right = line.Right;
+                run->second.Bottom = line.Bottom;
+            } else {
+                flush();
+                run = std::make_pair(fixed, line);
+            }
+        }
+        flush();
     };
     if (vLine > 0)
-        for (const TSpan& c : cols) {
-            const int left = c.Start + c.Extent;
-            std::optional<std::pair<bool, TRect>> run;
-            for (const TSpan& r : rows) {
-                const bool fixed = fixedCell(c.Index, r.Index);
-                if (!drawn(fixed, goFixedVertLine, goVertLine)) {
-                    if (run) fillLine(run->first, run->second);
-                    run.reset();
-                    continue;
-                }
-                const TRect line = Rect(left, r.Start, left + vLine, r.Start + r.Extent + hLine);
-                if (run && run->first == fixed && run->second.Bottom == line.Top) {
-                    run->second.Bottom = line.Bottom;
-                } else {
-                    if (run) fillLine(run->first, run->second);
-                    run = std::make_pair(fixed, line);
-                }
-            }
-            if (run) fillLine(run->first, run->second);
-        }
+        for (const TSpan& c : cols) fillLines(c, rows, true);
     if (hLine > 0)
-        for (const TSpan& r : rows) {
-            const int top = r.Start + r.Extent;
-            std::optional<std::pair<bool, TRect>> run;
-            for (const TSpan& c : cols) {
-                const bool fixed = fixedCell(c.Index, r.Index);
-                if (!drawn(fixed, goFixedHorzLine, goHorzLine)) {
-                    if (run) fillLine(run->first, run->second);
-                    run.reset();
-                    continue;
-                }
-                const TRect line = Rect(c.Start, top, c.Start + c.Extent + vLine, top + hLine);
-                if (run && run->first == fixed && run->second.Right == line.Left) {
-                    run->second.Right = line.Right;
-                } else {
-                    if (run) fillLine(run->first, run->second);
-                    run = std::make_pair(fixed, line);
-                }
-            }
-            if (run) fillLine(run->first, run->second);
-        }
+        for (const TSpan& r : rows) fillLines(r, cols, false);
 
     for (const TSpan& rowSpan : rows) {
         const int r = rowSpan.Index;

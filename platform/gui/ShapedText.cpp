@@ -8,8 +8,8 @@
 #include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
-#include <QRawFont>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -102,10 +102,6 @@ TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDir
     Kept.push_front({font, dpiX, dpiY, direction, {}});
     return Kept.front();
 }
-
-}  // namespace
-
-namespace {
 
 // The painter's line of text, shaped on first use; null where kept glyphs
 // could draw otherwise than the painter.

@@ -162,6 +162,7 @@ void TrpReport::SaveToFile(const std::string& fileName)
 {
     TFileStream f(fileName, fmCreate);
     SaveToStream(&f);
+    f.Flush();
 }
 
 void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* comments, TBitmap* bitmap)
@@ -180,6 +181,7 @@ void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* commen
     rpWriteInt(&f, static_cast<int32_t>(pos));
     f.SetPosition(pos);
     Pages->SaveToStream(&f);
+    f.Flush();
 }
 
 void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TBitmap* bitmap, bool load)
@@ -501,6 +503,7 @@ void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::str
         });
         gProgressShowsTotal = false;
         filter->OnEndDoc();
+        file.Flush();
     } catch (...) {
         gProgressShowsTotal = false;
         rpExportFilter = saved;
@@ -560,6 +563,7 @@ void TrpReport::SavePreparedReport(const std::string& fileName)
 {
     TFileStream f(fileName, fmCreate);
     EMFPages->SaveToStream(&f);
+    f.Flush();
 }
 
 int TrpReport::FindVariable(const std::string& name) const

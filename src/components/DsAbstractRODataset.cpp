@@ -17,6 +17,10 @@
 
 namespace {
 
+// How many rows ahead a walk over a cache's stored rows asks for the next
+// bytes it will read.
+constexpr int32_t RowsAhead = 12;
+
 // The result-set row number a bookmark holds.
 int32_t BookmarkRow(const TBookmark& Bookmark) {
     int32_t row = 0;
@@ -1252,6 +1256,13 @@ bool TDsAbstractRODataset::RefilterCachedRows() {
     const bool showDeleted = FShowRecordTypes.Contains(usDeleted);
     const TDsAbstractCachedResultSet& source = *FWholeRowSource;
     for (int32_t row = 1; row <= FFetchCount; ++row) {
+        if (row + RowsAhead <= FFetchCount)
+            if (const TDsRowBuffer* ahead = source.GetRowBuffer(row + RowsAhead)) {
+                if (byExpression)
+                    PrefetchFilterSlots(slots, ahead);
+                else
+                    __builtin_prefetch(ahead);
+            }
         const TDsRowBuffer* buffer = source.GetRowBuffer(row);
         if (!buffer || (!showDeleted && buffer->UpdateType == utDeleted)) continue;
         if (byExpression) {
@@ -1484,6 +1495,9 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
                     const int32_t* rowNos = FCurrentRows.data();
                     const auto end = static_cast<int32_t>(FCurrentRows.size());
                     for (; position < end; ++position) {
+                        if (position + RowsAhead < end)
+                            if (const TDsRowBuffer* ahead = source.GetRowBuffer(rowNos[position + RowsAhead]))
+                                matcher.Prefetch(ahead);
                         const TDsRowBuffer* buffer = source.GetRowBuffer(rowNos[position]);
                         if (buffer && matcher.MatchesBuffer(buffer)) return position;
                     }

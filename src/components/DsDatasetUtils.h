@@ -88,6 +88,10 @@ public:
     // can then be tested straight on a row buffer of that layout
     // (MatchesBuffer): whole keys on integer columns.
     bool BindSlots(const TDsRowAccessor& Rows);
+    // Asks for the bytes MatchesBuffer will read of Buffer.
+    void Prefetch(const TDsRowBuffer* Buffer) const {
+        if (!FSlotKeys.empty()) TDsRowAccessor::PrefetchFixed(Buffer, FSlotKeys.front().Column);
+    }
     // Matches on Buffer, a row of the layout bound by BindSlots.
     bool MatchesBuffer(const TDsRowBuffer* Buffer) const {
         for (const TSlotKey& key : FSlotKeys) {
@@ -172,6 +176,10 @@ using TDsFilterRowSlots = std::vector<TDsFilterRowSlot>;
 // integer fields on integer columns and Float fields on Double columns can).
 bool BindFilterSlots(const TDsFilterSlots& Slots, const TDsRowAccessor& Rows,
                      TDsFilterRowSlots& Bound);
+// Asks for the bytes LoadFilterSlots will read of Buffer.
+inline void PrefetchFilterSlots(const TDsFilterRowSlots& Slots, const TDsRowBuffer* Buffer) {
+    if (!Slots.empty()) TDsRowAccessor::PrefetchFixed(Buffer, Slots.front().Column);
+}
 // LoadFilterSlots from Buffer, a row of the bound layout.
 inline void LoadFilterSlots(const TDsFilterRowSlots& Slots, const TDsRowBuffer* Buffer) {
     for (const TDsFilterRowSlot& slot : Slots) {

@@ -419,6 +419,13 @@ public:
     static const uint8_t* FixedSlotIn(const TDsRowBuffer* Buffer, const TFixedColumn& Column) {
         return reinterpret_cast<const uint8_t*>(Buffer) + Column.Offsets[IsPackedRow(Buffer) ? 1 : 0];
     }
+    // Asks for the bytes FixedSlotIn reads of Buffer (a packed row's, as a
+    // cache holds them) ahead of the read: a walk over many rows far apart
+    // in memory waits on each row otherwise.
+    static void PrefetchFixed(const TDsRowBuffer* Buffer, const TFixedColumn& Column) {
+        __builtin_prefetch(Buffer);
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(Buffer) + Column.Offsets[1]);
+    }
     // The value of an integer column of Buffer, widened (0 when null), as
     // GetLong reads it.
     static int64_t IntegerIn(const TDsRowBuffer* Buffer, const TFixedColumn& Column, bool& IsNull) {

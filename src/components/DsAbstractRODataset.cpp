@@ -19,7 +19,7 @@ namespace {
 
 // How many rows ahead a walk over a cache's stored rows asks for the next
 // bytes it will read.
-constexpr int32_t RowsAhead = 12;
+constexpr int32_t RowsAhead = 32;
 
 // The result-set row number a bookmark holds.
 int32_t BookmarkRow(const TBookmark& Bookmark) {

@@ -15,6 +15,7 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6Metadata.h"
 #include "dbc/drivers/interbase/FirebirdExitChild.h"
+#include "dbc/drivers/interbase/FirebirdLifetimeChecks.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
 #include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "support/ErrorText.h"
@@ -333,6 +334,32 @@ TEST_F(FirebirdServer, ExitsCleanlyWithObjectsLeftUnclosed) {
     for (const char* variant : {"statement-first", "rows-first", "connection-first",
                                 "connection-kept", "kept"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), 0) << variant;
+}
+
+// The component connection to the test server.
+void ConfigureServerComponent(TDsConnection& Component) {
+    const auto& server = FbTestServer();
+    Component.SetProtocol("firebird-2.0");
+    Component.SetHostName(server.Host);
+    Component.SetPort(server.Port);
+    Component.SetDatabase(server.Database);
+    Component.SetUser(server.User);
+    Component.SetPassword(server.Password);
+}
+
+// The child's side of the destruction test: it runs only when started for it.
+TEST_F(FirebirdServer, DestructionChild) {
+    const std::string order = fbexit::ChildVariant();
+    if (order.empty()) return;  // only the child of DatasetsGoAwayInEveryOrder does anything
+    fblife::CreateRowsTable(Connection, "LIFE_ROWS");
+    Connection.reset();
+    fblife::OpenAndFreeDatasets(ConfigureServerComponent, "LIFE_ROWS", order);
+}
+
+TEST_F(FirebirdServer, DatasetsGoAwayInEveryOrder) {
+    if (!fbexit::ChildVariant().empty()) return;
+    for (const char* order : fblife::DestructionOrders)
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.DestructionChild", order, 60), 0) << order;
 }
 
 }  // namespace

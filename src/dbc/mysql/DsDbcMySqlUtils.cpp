@@ -148,7 +148,7 @@ TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
     if (is({"CHAR", "VARCHAR"})) return stString;
     if (is({"VARBINARY", "BINARY"})) return stBytes;
     if (is({"DATE"})) return stDate;
-    if (is({"TIME"})) return stString;  // as a result column's (beyond a time of day)
+    if (is({"TIME"})) return stString;  // beyond a time of day, as a result column
     if (is({"TIMESTAMP", "DATETIME"})) return stTimestamp;
     if (is({"TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"})) return stBinaryStream;
     if (is({"TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT"})) return stAsciiStream;

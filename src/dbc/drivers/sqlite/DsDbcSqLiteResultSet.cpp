@@ -125,7 +125,6 @@ bool TDsSQLiteResultSet::Next() {
         FValues.reset();
         FHasRow = false;
         if (FVM && FTyped) {
-            FCellClasses.assign(FCellClasses.size(), -1);
             const int code = FPlainDriver->StepRow(FVM);
             if (code != SQLiteResultRow && code != SQLiteResultDone)
                 CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
@@ -182,11 +181,16 @@ const char* TDsSQLiteResultSet::Value(int32_t ColumnIndex) {
     return value;
 }
 
-int TDsSQLiteResultSet::StoredClass(int32_t ColumnIndex) {
-    const size_t column = static_cast<size_t>(ColumnIndex - 1);
-    if (FCellClasses.size() != static_cast<size_t>(FColumnCount))
+int& TDsSQLiteResultSet::RememberedClass(int32_t ColumnIndex) {
+    if (FCellClassesRow != FRowNo || FCellClasses.size() != static_cast<size_t>(FColumnCount)) {
         FCellClasses.assign(static_cast<size_t>(FColumnCount), -1);
-    int& stored = FCellClasses[column];
+        FCellClassesRow = FRowNo;
+    }
+    return FCellClasses[static_cast<size_t>(ColumnIndex - 1)];
+}
+
+int TDsSQLiteResultSet::StoredClass(int32_t ColumnIndex) {
+    int& stored = RememberedClass(ColumnIndex);
     if (stored < 0) stored = FPlainDriver->ColumnType(FVM, ColumnIndex - 1);
     return stored;
 }
@@ -419,17 +423,12 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     if (FHasRow && FVM && count <= FColumnCount) {
         if (FCells.size() < static_cast<size_t>(count)) FCells.resize(static_cast<size_t>(count));
         cells = FPlainDriver->ReadCells(FVM, count, FCells.data());
-        if (cells) {
-            if (FCellClasses.size() != static_cast<size_t>(FColumnCount))
-                FCellClasses.assign(static_cast<size_t>(FColumnCount), -1);
-            // A class asked before this pass is the one the cell was stored with.
-            for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-                if (FCellClasses[i] < 0)
-                    FCellClasses[i] = FCells[i].Type;
-                else
-                    FCells[i].Type = FCellClasses[i];
-            }
-        }
+        // A class a getter asked before this pass is the one the cell was
+        // stored with (the getter's read may have made it text since).
+        if (cells && FCellClassesRow == FRowNo)
+            for (int32_t i = 1; i <= count; ++i)
+                if (const int stored = RememberedClass(i); stored >= 0)
+                    FCells[static_cast<size_t>(i - 1)].Type = stored;
     }
     for (int32_t i = 1; i <= count; ++i) {
         const TDsSQLType type = Columns[i - 1].ColumnType;
@@ -438,6 +437,13 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
             const TDsSQLiteCell& cell = FCells[static_cast<size_t>(i - 1)];
             if (cell.Type == SQLiteNull) {
                 if (ReadNullCell(Row, i, type)) continue;
+                ReadColumn(Row, i, type);
+                continue;
+            }
+            // A BLOB cell is read by the getters; the pass has made it text
+            // for the library, so its class is remembered for them.
+            if (cell.Type == SQLiteBlob) {
+                RememberedClass(i) = SQLiteBlob;
                 ReadColumn(Row, i, type);
                 continue;
             }

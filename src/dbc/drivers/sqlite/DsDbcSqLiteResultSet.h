@@ -90,6 +90,8 @@ private:
     // The stored class of a cell of the current row (ColumnIndex from 1,
     // checked); remembered for the row.
     int StoredClass(int32_t ColumnIndex);
+    // The remembered class of a cell of the current row (-1: not yet).
+    int& RememberedClass(int32_t ColumnIndex);
     // With typed columns and a BLOB cell: its bytes, every one (its text
     // would stop at the first zero byte), taken as they are stored (not
     // decoded as the driver's own escaped binary texts); false otherwise.
@@ -118,9 +120,11 @@ private:
     bool FHasRow = false;
     // The cells of the current row as ReadRow reads them.
     std::vector<TDsSQLiteCell> FCells;
-    // The storage classes of the current row's cells as first asked (-1 not
-    // yet): the library answers text for a cell once its text was read.
+    // The storage classes of the cells of row FCellClassesRow as first
+    // asked (-1 not yet): the library answers text for a cell once its text
+    // was read.
     std::vector<int> FCellClasses;
+    int32_t FCellClassesRow = -1;
 };
 
 // Posts like the generic resolver; after an INSERT that left the

@@ -210,14 +210,14 @@ TEST_F(EditarTest, ThePreviewInTheDesignerShowsTheCardsPrintingWouldMake) {
     rpRegistryRoot = "Software\\DovoRurazu\\EditarTest";
     ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL");
     GravaFotoDeTeste(Pasta.Pasta(), "24M001");
-    GravaFotoDeTeste(Pasta.Pasta(), "23C003");
+    GravaFotoDeTeste(Pasta.Pasta(), "23C001");
     Application->InsertComponent(Bases);
     std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
         Application->RemoveComponent(b);
     });
     const std::filesystem::path layout = Pasta.Pasta() / "CarteiraEstudantil.rlf";
     std::filesystem::copy_file(std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/CarteiraEstudantil.rlf", layout);
-    Pasta.EscreveIni("[Servidor]\nArquivoCarteira=" + layout.string() + "\n");
+    Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\nArquivoCarteira=" + layout.string() + "\n");
 
     std::filesystem::path previa;
     const auto previewAnterior = rpShowPreviewProc;
@@ -232,12 +232,13 @@ TEST_F(EditarTest, ThePreviewInTheDesignerShowsTheCardsPrintingWouldMake) {
         std::vector<std::string> Presentes, Ausentes;
     };
     const Caso casos[] = {
-        {"", {"JOÃO PEDRO SANTOS", "24M001", "CARLA MENDES DA SILVA", "23C003"}, {}},
-        {"23C003", {"CARLA MENDES DA SILVA", "23C003"}, {"JOÃO PEDRO SANTOS", "24M001"}},
+        {"", {"JOÃO PEDRO SANTOS", "24M001", "ANA BEATRIZ SOUZA", "23C001"}, {}},
+        {"23C001", {"ANA BEATRIZ SOUZA", "23C001"}, {"JOÃO PEDRO SANTOS", "24M001"}},
     };
     TResponderScope dialogos;
     TrpDesignerForm* designer = rpDesignerForm();
     Jan_Inicial->Show();
+    Application->ProcessMessages();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.Selecionado);
         previa.clear();

@@ -25,6 +25,15 @@ inline std::string ChildVariant() {
     return value ? value : "";
 }
 
+// Registers the test Suite.ExitChild that factory makes, only in a child
+// that RunSelf started for a variant: a normal run neither lists nor runs it.
+template <typename Factory>
+bool RegisterExitChild(const char* Suite, const char* File, int Line, Factory factory) {
+    if (ChildVariant().empty()) return false;
+    testing::RegisterTest(Suite, "ExitChild", nullptr, nullptr, File, Line, factory);
+    return true;
+}
+
 // Runs this program again with only the tests that Filter selects and
 // ChildVariable set to Variant, under a time limit. Its exit code, or minus
 // the signal that ended it.

@@ -487,13 +487,16 @@ TEST_F(FirebirdEmbedded, ValuesKeepEveryDigitByteAndMillisecond) {
     fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
 }
 
-// The child's side of the exit test: it runs only when started for it.
-TEST_F(FirebirdEmbedded, ExitChild) {
-    const std::string variant = fbexit::ChildVariant();
-    if (variant.empty()) return;  // only the child of ExitsCleanlyWithObjectsLeftUnclosed does anything
-    Connection.reset();
-    fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
-}
+// The child's side of the exit test, a test only in the child that
+// ExitsCleanlyWithObjectsLeftUnclosed starts.
+class FirebirdEmbeddedExitChild : public FirebirdEmbedded {
+    void TestBody() override {
+        Connection.reset();
+        fbexit::LeaveObjectsUnclosed([] { return Connect(); }, fbexit::ChildVariant());
+    }
+};
+[[maybe_unused]] const bool FirebirdEmbeddedExitChildRegistered = fbexit::RegisterExitChild(
+    "FirebirdEmbedded", __FILE__, __LINE__, []() -> FirebirdEmbedded* { return new FirebirdEmbeddedExitChild; });
 
 TEST_F(FirebirdEmbedded, ExitsCleanlyWithObjectsLeftUnclosed) {
     if (!fbexit::ChildVariant().empty()) return;

@@ -320,13 +320,16 @@ TEST_F(FirebirdServer, ValuesKeepEveryDigitByteAndMillisecond) {
     fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
 }
 
-// The child's side of the exit test: it runs only when started for it.
-TEST_F(FirebirdServer, ExitChild) {
-    const std::string variant = fbexit::ChildVariant();
-    if (variant.empty()) return;  // only the child of ExitsCleanlyWithObjectsLeftUnclosed does anything
-    Connection.reset();
-    fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
-}
+// The child's side of the exit test, a test only in the child that
+// ExitsCleanlyWithObjectsLeftUnclosed starts.
+class FirebirdServerExitChild : public FirebirdServer {
+    void TestBody() override {
+        Connection.reset();
+        fbexit::LeaveObjectsUnclosed([] { return Connect(); }, fbexit::ChildVariant());
+    }
+};
+[[maybe_unused]] const bool FirebirdServerExitChildRegistered = fbexit::RegisterExitChild(
+    "FirebirdServer", __FILE__, __LINE__, []() -> FirebirdServer* { return new FirebirdServerExitChild; });
 
 TEST_F(FirebirdServer, ExitsCleanlyWithObjectsLeftUnclosed) {
     if (!fbexit::ChildVariant().empty()) return;

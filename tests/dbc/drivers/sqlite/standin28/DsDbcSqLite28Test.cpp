@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dbc/DsDbcIntfs.h"
+#include "dbc/DsDbcResultSet.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/sqlite/DsPlainSqLiteDriver.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"

@@ -1,16 +1,20 @@
 // Leaks planted in our own code on paths through Qt: a slot that a signal
-// runs, an event handler that the event loop runs, and a text document's
-// resource callback each drop a block they allocated. Under LeakSanitizer
+// runs, an event handler that the event loop runs, a widget's paint event
+// and a text document's resource callback each drop a block they allocated,
+// among the set-up of Qt that the fuzz programs go through too (a window
+// painted with text, a document laid out). Under LeakSanitizer
 // with tests/fuzz/leaks.supp every one of them must still be reported:
 // scripts/fuzz runs this program before any fuzzing and stops when one is
 // not, so the suppressions never hide a leak of ours.
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QObject>
+#include <QPainter>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -28,6 +32,7 @@ void* volatile Sink = nullptr;
 [[gnu::noinline]] void PlantedLeakInSlot() { Drop(24); }
 [[gnu::noinline]] void PlantedLeakInEvent() { Drop(40); }
 [[gnu::noinline]] void PlantedLeakInDocumentResource() { Drop(56); }
+[[gnu::noinline]] void PlantedLeakInPaint() { Drop(72); }
 
 class TProbe : public QObject {
 public:
@@ -37,6 +42,15 @@ public:
             return true;
         }
         return QObject::event(event);
+    }
+};
+
+class TWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignCenter, "Relatório");
+        PlantedLeakInPaint();
     }
 };
 
@@ -51,13 +65,17 @@ protected:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     TProbe probe;
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { PlantedLeakInSlot(); });
     QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
     TDocument document;
     document.setHtml("<img src=\"probe.png\">");
     document.size();  // lays the document out, which asks for the picture
+    TWindow window;
+    window.resize(120, 40);
+    window.show();
+    window.grab();  // paints the window
     QTimer::singleShot(0, &application, &QCoreApplication::quit);
     return application.exec();
 }

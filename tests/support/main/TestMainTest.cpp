@@ -1,14 +1,17 @@
 // The exit code of a test program, which CTest reads: 0 when its tests pass,
 // 77 (reported as skipped) when every selected test skipped itself, and 1
 // on a failure, also when a suite's set-up failed and gtest lists the
-// suite's tests as skipped. The program runs itself again as a child with
-// tests that exist only there.
+// suite's tests as skipped; and its output never holds gtest's own skip
+// label, which CTest would take for a skip whatever the exit code. The
+// program runs itself again as a child with tests that exist only there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -51,22 +54,31 @@ private:
 }();
 
 // The exit code of this program run with Filter as the child (minus the
-// signal that ended it), under a time limit.
-int RunChild(const std::string& Filter) {
+// signal that ended it), under a time limit; Output gets what it printed.
+int RunChild(const std::string& Filter, std::string& Output) {
+    char path[] = "/tmp/quorvia-test-main-XXXXXX";
+    const int file = mkstemp(path);
+    if (file < 0) return -1001;
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) return -1000;
     if (pid == 0) {
         alarm(60);
+        dup2(file, 1);
+        dup2(file, 2);
         setenv(ChildVariable, "1", 1);
         const std::string filter = "--gtest_filter=" + Filter;
-        execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), "--gtest_brief=1",
-              static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(file);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    Output = text.str();
+    unlink(path);
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return -WTERMSIG(status);
     return -1000;
@@ -88,5 +100,13 @@ TEST(TestMain, ExitCodeTellsPassedSkippedAndFailed) {
         {"SetUpFails.*", 1},
         {"NoSuchTest.*", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(RunChild(c.Filter), c.Code) << c.Filter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        std::string output;
+        EXPECT_EQ(RunChild(c.Filter, output), c.Code) << output;
+        EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
+        // The skips are still listed.
+        if (std::string(c.Filter).find("Skips") != std::string::npos)
+            EXPECT_NE(output.find("[ SKIPPED  ] Skips.One"), std::string::npos) << output;
+    }
 }

@@ -8,15 +8,18 @@
 // the library's result codes with a message the caller frees with
 // sqlite_freemem; user functions and aggregates see their arguments as
 // texts. "PRAGMA show_datatypes" decides whether sqlite_exec's callback gets
-// the types after the names. A column's type is its declared type; an
-// expression's is "TEXT" when its value is a text and "NUMERIC" otherwise.
+// the types after the names. The columns of a SELECT have types: a column's
+// is its declared type, an expression's "TEXT" when its value is a text and
+// "NUMERIC" otherwise; those of other statements (a PRAGMA) have none.
 // The encryption entry points are not exported (an unencrypted build).
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +66,7 @@ struct sqlite_vm {
     std::vector<std::string> texts;  // the current row's values
     std::vector<const char*> values;
     std::vector<std::string> heads;  // names, then types
+    std::vector<bool> typed;         // which types are there (a PRAGMA has none)
     std::vector<const char*> names;
 };
 
@@ -117,9 +121,17 @@ int CallBusy(void* data, int count) {
     return handle->busy ? handle->busy(handle->busyData, "", count) : 0;
 }
 
-// The type the row shows for a column: its declared type, or for an
-// expression TEXT or NUMERIC by its value.
-std::string ColumnType(sqlite3_stmt* statement, int column, bool hasRow) {
+// Whether the statement is a SELECT, the one kind whose columns have types.
+bool IsSelect(std::string_view sql) {
+    sql.remove_prefix(std::min(sql.size(), standin::SkipSeparators(sql)));
+    return sql.size() >= 6 && standin::Upper(sql.substr(0, 6)) == "SELECT";
+}
+
+// The type a row shows for a column of a SELECT: its declared type, or for
+// an expression TEXT or NUMERIC by its value. Other statements (a PRAGMA)
+// show none (null).
+std::optional<std::string> ColumnType(sqlite3_stmt* statement, int column, bool hasRow) {
+    if (!IsSelect(sqlite3_sql(statement))) return std::nullopt;
     const char* declared = sqlite3_column_decltype(statement, column);
     if (declared && *declared) return declared;
     const int type = hasRow ? sqlite3_column_type(statement, column) : SQLITE_NULL;
@@ -215,6 +227,7 @@ STANDIN_EXPORT int sqlite_exec(sqlite* handle, const char* sql,
             size_t consumed = 0;
             standin::Outcome outcome = handle->db.ExecuteOne(text, consumed);
             if (consumed == 0) break;
+            const std::string_view statement = text.substr(0, consumed);
             text.remove_prefix(consumed);
             if (outcome.changedRows) {
                 handle->changes += static_cast<int>(outcome.changes);
@@ -231,8 +244,10 @@ STANDIN_EXPORT int sqlite_exec(sqlite* handle, const char* sql,
                                     ? "TEXT"
                                     : "NUMERIC");
             }
+            // The types follow the names when asked for, and for a SELECT.
+            const bool typed = handle->showDatatypes && IsSelect(statement);
             std::vector<char*> names(2 * n + 1, nullptr);
-            for (size_t i = 0; i < (handle->showDatatypes ? 2 * n : n); ++i) names[i] = heads[i].data();
+            for (size_t i = 0; i < (typed ? 2 * n : n); ++i) names[i] = heads[i].data();
             for (const std::vector<standin::Value>& row : outcome.rows.rows) {
                 std::vector<std::string> texts;
                 std::vector<char*> values(n + 1, nullptr);
@@ -485,14 +500,18 @@ STANDIN_EXPORT int sqlite_step(sqlite_vm* vm, int* count, const char*** values, 
     const int n = sqlite3_column_count(vm->statement);
     const size_t columns = static_cast<size_t>(n < 0 ? 0 : n);
     vm->heads.assign(2 * columns, std::string());
+    vm->typed.assign(2 * columns, true);
     vm->names.assign(2 * columns + 1, nullptr);
     for (size_t i = 0; i < columns; ++i) {
         const int c = static_cast<int>(i);
         const char* name = sqlite3_column_name(vm->statement, c);
         vm->heads[i] = name ? name : "";
-        vm->heads[columns + i] = ColumnType(vm->statement, c, row);
+        const std::optional<std::string> type = ColumnType(vm->statement, c, row);
+        vm->typed[columns + i] = type.has_value();
+        vm->heads[columns + i] = type.value_or("");
     }
-    for (size_t i = 0; i < 2 * columns; ++i) vm->names[i] = vm->heads[i].c_str();
+    for (size_t i = 0; i < 2 * columns; ++i)
+        if (vm->typed[i]) vm->names[i] = vm->heads[i].c_str();
     vm->texts.assign(columns, std::string());
     vm->values.assign(columns + 1, nullptr);
     if (row) {

@@ -358,6 +358,39 @@ TEST_F(SqLite28PlainTest, TablesFunctionsAndTheLibrarysOwnAnswers) {
     EXPECT_STREQ(message, "no such table: nowhere");
     Plain->FreeMem(message);
 
+    // The row callback of an exec gets the names, and their types once
+    // they are asked for; a callback that answers non-zero aborts.
+    struct TSeen {
+        std::vector<Texts> Rows;
+        Texts Heads;
+        int StopAfter = 100;
+    };
+    auto collect = [](void* data, int count, char** values, char** heads) -> int {
+        auto* seen = static_cast<TSeen*>(data);
+        Texts row;
+        for (int i = 0; i < count; ++i) row.push_back(values[i] ? values[i] : "<null>");
+        seen->Rows.push_back(row);
+        seen->Heads.clear();
+        for (int i = 0; i < 2 * count; ++i) seen->Heads.push_back(heads[i] ? heads[i] : "<none>");
+        return static_cast<int>(seen->Rows.size()) >= seen->StopAfter;
+    };
+    const char* twoRows = "SELECT name, score * 2 FROM t ORDER BY id";
+    TSeen untyped;
+    ASSERT_EQ(Plain->Execute(Handle, twoRows, collect, &untyped, message), SQLiteResultOk);
+    EXPECT_EQ(untyped.Rows, (std::vector<Texts>{{"a", "4"}, {"b", "8"}}));
+    EXPECT_EQ(untyped.Heads, (Texts{"name", "score * 2", "<none>", "<none>"}));
+    Exec("PRAGMA show_datatypes = ON");
+    TSeen typed;
+    ASSERT_EQ(Plain->Execute(Handle, twoRows, collect, &typed, message), SQLiteResultOk);
+    EXPECT_EQ(typed.Heads, (Texts{"name", "score * 2", "VARCHAR(10)", "NUMERIC"}));
+    TSeen stopped;
+    stopped.StopAfter = 1;
+    EXPECT_EQ(Plain->Execute(Handle, twoRows, collect, &stopped, message), 4);
+    EXPECT_EQ(stopped.Rows.size(), 1u);
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message, "callback requested query abort");
+    Plain->FreeMem(message);
+
     // A function and an aggregate of the library's own form: texts in.
     static int tag = 0;
     auto twice = [](Psqlite_func call, int, const char** arguments) {

@@ -18,6 +18,8 @@
 namespace fbexit {
 
 constexpr char ChildVariable[] = "QUORVIA_FB_EXIT_CHILD";
+// The exit code of a child that did its work (a run of no test exits 0).
+constexpr int ChildFinished = 10;
 
 // The variant the child was started for; empty in the parent.
 inline std::string ChildVariant() {
@@ -60,7 +62,7 @@ inline int RunSelf(const std::string& Filter, const std::string& Variant, unsign
 // The child's work for Variant: "statement-first", "rows-first",
 // "connection-first" release the objects in that order before exit;
 // "connection-kept" releases all but the connection; "kept" leaves them all
-// alive until exit runs.
+// alive until exit runs, which returns ChildFinished.
 [[noreturn]] inline void LeaveObjectsUnclosed(const std::function<IDsConnectionPtr()>& Connect,
                                              const std::string& Variant) {
     static IDsConnectionPtr connection;
@@ -95,7 +97,7 @@ inline int RunSelf(const std::string& Filter, const std::string& Variant, unsign
         plainRows.reset();
         rows.reset();
     }
-    std::exit(0);
+    std::exit(ChildFinished);
 }
 
 }  // namespace fbexit

@@ -501,7 +501,7 @@ class FirebirdEmbeddedExitChild : public FirebirdEmbedded {
 TEST_F(FirebirdEmbedded, ExitsCleanlyWithObjectsLeftUnclosed) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"statement-first", "rows-first", "connection-first", "connection-kept", "kept"})
-        EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.ExitChild", variant, 60), 0) << variant;
+        EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.ExitChild", variant, 60), fbexit::ChildFinished) << variant;
 }
 
 }  // namespace

@@ -335,7 +335,7 @@ TEST_F(FirebirdServer, ExitsCleanlyWithObjectsLeftUnclosed) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"statement-first", "rows-first", "connection-first",
                                 "connection-kept", "kept"})
-        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), 0) << variant;
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), fbexit::ChildFinished) << variant;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the container readers (string, wave, bitmap and
 // image lists, with and without the index table) and to the form-file reader
 // of the lists and their items, read with no owner: any outcome but a clean
-// result or a read error is a fault, and so is anything left unfreed.
+// result or a read error (or, for a bad component name, the component error)
+// is a fault, and so is anything left unfreed.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +26,9 @@ void Feed(const uint8_t* data, size_t size, bool withIndex) {
     }
 }
 
-// A form file of lists and items; whatever it makes is freed again.
+// A form file of lists and items; whatever it makes is freed again. A
+// component name that is no identifier is refused as the platform refuses
+// it anywhere, with the component error.
 void ReadFormFile(const uint8_t* data, size_t size) {
     TMemoryStream source;
     source.WriteBuffer(data, static_cast<int64_t>(size));
@@ -34,6 +37,7 @@ void ReadFormFile(const uint8_t* data, size_t size) {
     try {
         delete reader.ReadComponent(nullptr);
     } catch (const EReadError&) {
+    } catch (const EComponentError&) {
     } catch (const EThInvalidWave&) {
     } catch (const EThErrorCheckingWave&) {
     }

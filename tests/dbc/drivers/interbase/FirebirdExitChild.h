@@ -27,13 +27,20 @@ inline std::string ChildVariant() {
     return value ? value : "";
 }
 
-// Registers the test Suite.ExitChild that factory makes, only in a child
-// that RunSelf started for a variant: a normal run neither lists nor runs it.
+// Registers the test Suite.Name that factory makes, only in a child that
+// RunSelf started for a variant: a normal run neither lists nor runs it.
 template <typename Factory>
-bool RegisterExitChild(const char* Suite, const char* File, int Line, Factory factory) {
+bool RegisterChild(const char* Suite, const char* Name, const char* File, int Line, Factory factory) {
     if (ChildVariant().empty()) return false;
-    testing::RegisterTest(Suite, "ExitChild", nullptr, nullptr, File, Line, factory);
+    testing::RegisterTest(Suite, Name, nullptr, nullptr, File, Line, factory);
     return true;
+}
+
+// Ends a child test that ran to its end: ChildFinished when it passed, 1
+// when it failed.
+[[noreturn]] inline void FinishChild() {
+    std::fflush(nullptr);
+    std::exit(testing::Test::HasFailure() ? 1 : ChildFinished);
 }
 
 // Runs this program again with only the tests that Filter selects and

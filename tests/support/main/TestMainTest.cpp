@@ -106,7 +106,8 @@ TEST(TestMain, ExitCodeTellsPassedSkippedAndFailed) {
         EXPECT_EQ(RunChild(c.Filter, output), c.Code) << output;
         EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
         // The skips are still listed.
-        if (std::string(c.Filter).find("Skips") != std::string::npos)
+        if (std::string(c.Filter).find("Skips") != std::string::npos) {
             EXPECT_NE(output.find("[ SKIPPED  ] Skips.One"), std::string::npos) << output;
+        }
     }
 }

@@ -484,6 +484,7 @@ TEST(MessageBoxTextTest, ALongWordWrapsInsideTheBoxAndReadsTheSame) {
     for (const Caso& caso : casos) EXPECT_EQ(MessageBoxText(caso.Texto), caso.Mostrado) << caso.Texto;
 
     const std::string texto = "Nome: \"" + nome + "\"\r\nContinua?";
+    EnsureQtApplication();
     QMessageBox box;
     box.setText(ToQString(MessageBoxText(texto)));
     box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -500,6 +503,31 @@ TEST(MessageBoxTextTest, ALongWordWrapsInsideTheBoxAndReadsTheSame) {
     for (size_t at; (at = lido.find("\u200B")) != std::string::npos;) lido.erase(at, 3);
     EXPECT_EQ(lido, texto);
     box.hide();
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own file, colour and font dialogs, with the program's translations
+// loaded, label their parts in Portuguese.
+TEST(QtTranslationsTest, QtsFileColourAndFontDialogsShowPortugueseLabels) {
+    ASSERT_TRUE(InstallQtTranslations());
+    auto rotulos = [](QWidget& dialogo) {
+        std::string todos;
+        for (QLabel* rotulo : dialogo.findChildren<QLabel*>()) todos += FromQString(rotulo->text()) + "|";
+        return todos;
+    };
+    QFileDialog arquivo;
+    arquivo.setOption(QFileDialog::DontUseNativeDialog);
+    QColorDialog cor;
+    cor.setOption(QColorDialog::DontUseNativeDialog);
+    QFontDialog fonte;
+    fonte.setOption(QFontDialog::DontUseNativeDialog);
+    const std::pair<QWidget*, const char*> casos[] = {
+        {&arquivo, "Nome do arquivo:"}, {&cor, "Cores &básicas"}, {&fonte, "&Fonte"}};
+    for (const auto& [dialogo, esperado] : casos)
+        EXPECT_NE(rotulos(*dialogo).find(esperado), std::string::npos) << rotulos(*dialogo);
 }
 
 }  // namespace

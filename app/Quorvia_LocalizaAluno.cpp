@@ -128,7 +128,9 @@ void TfrmLocalizaAluno::FormShow(TObject* Sender) {
 
 void TfrmLocalizaAluno::MostraLista(bool Mostra) {
     // At the compact height the window's bottom edge would cut through the
-    // list: it is hidden until a search lists several students.
+    // list: it is hidden, with its heading (which would still count the last
+    // search's students), until a search lists several students.
+    Label3->SetVisible(Mostra);
     DsDBGrid1->SetVisible(Mostra);
     DBNavigator1->SetVisible(Mostra);
 }

@@ -45,7 +45,7 @@ public:
 private:
     void MostraSituacao();
     void TornaPadrao(TBitBtn* Botao);
-    // Shows or hides the result list (the grid and its navigator).
+    // Shows or hides the result list (its heading, the grid and its navigator).
     void MostraLista(bool Mostra);
 };
 

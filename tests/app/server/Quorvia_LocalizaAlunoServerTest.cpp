@@ -46,6 +46,7 @@ TEST_F(LocalizaAlunoTest, TheCompactWindowShowsNoPartOfTheList) {
     Pesquisa("23", "", [&](TfrmLocalizaAluno* busca) {
         lista = Cortados(busca);
         EXPECT_TRUE(busca->DsDBGrid1->GetVisible());
+        EXPECT_TRUE(busca->Label3->GetVisible());
         busca->Close();
     });
     Dialogos.Responder.OnModal = [&](TCustomForm* form) {
@@ -54,7 +55,9 @@ TEST_F(LocalizaAlunoTest, TheCompactWindowShowsNoPartOfTheList) {
         Application->ProcessMessages();
         EXPECT_EQ(busca->GetHeight(), AlturaLocalizaCompacta);
         compacta = Cortados(busca);
+        // Nothing of the last search's list, its count included.
         EXPECT_FALSE(busca->DsDBGrid1->GetVisible());
+        EXPECT_FALSE(busca->Label3->GetVisible());
         SaveGrab(busca, "app-localiza-aluno-compacta");
         busca->Close();
     };

@@ -124,6 +124,71 @@ void CopyTypeInfo(const Rows& f, const Answer& t, const char* FixedColumn) {
         Short(f, t, name);
 }
 
+
+// The catalogue procedures of MS SQL (sp_*) and of Sybase (sp_jdbc_*) answer
+// with the same rows under some other column names: the sources of those.
+struct TCatalogSources {
+    const char* Catalog;          // TABLE_CAT
+    const char* Schema;           // TABLE_SCHEM
+    const char* OrdinalPosition;  // an index column's ORDINAL_POSITION
+    const char* AscOrDesc;        // ASC_OR_DESC
+    const char* ColumnSize;       // a version column's COLUMN_SIZE
+    const char* BufferLength;     // BUFFER_LENGTH
+    const char* DecimalDigits;    // DECIMAL_DIGITS
+};
+
+const TCatalogSources MsSqlSources{"TABLE_QUALIFIER", "TABLE_OWNER", "SEQ_IN_INDEX", "COLLATION",
+                                   "LENGTH", "LENGTH", "SCALE"};
+const TCatalogSources SybaseSources{"TABLE_CAT", "TABLE_SCHEM", "ORDINAL_POSITION", "ASC_OR_DESC",
+                                    "COLUMN_SIZE", "BUFFER_LENGTH", "DECIMAL_DIGITS"};
+
+// TABLE_CAT, TABLE_SCHEM and TABLE_NAME.
+void CopyTableName(const Rows& f, const Answer& t, const TCatalogSources& Sources) {
+    Text(f, t, Sources.Catalog, "TABLE_CAT");
+    Text(f, t, Sources.Schema, "TABLE_SCHEM");
+    Text(f, t, "TABLE_NAME");
+}
+
+// A row of the table privileges, or of the column privileges with
+// COLUMN_NAME after the table.
+void CopyPrivilege(const Rows& f, const Answer& t, const TCatalogSources& Sources, bool OfColumn) {
+    CopyTableName(f, t, Sources);
+    if (OfColumn) Text(f, t, "COLUMN_NAME");
+    for (const char* name : {"GRANTOR", "GRANTEE", "PRIVILEGE", "IS_GRANTABLE"}) Text(f, t, name);
+}
+
+void CopyPrimaryKey(const Rows& f, const Answer& t, const TCatalogSources& Sources) {
+    CopyTableName(f, t, Sources);
+    Text(f, t, "COLUMN_NAME");
+    Short(f, t, "KEY_SEQ");
+    Text(f, t, "PK_NAME");
+}
+
+void CopyVersionColumn(const Rows& f, const Answer& t, const TCatalogSources& Sources) {
+    Short(f, t, "SCOPE");
+    Text(f, t, "COLUMN_NAME");
+    DataType(f, t);
+    Text(f, t, "TYPE_NAME");
+    Int(f, t, Sources.ColumnSize, "COLUMN_SIZE");
+    Int(f, t, Sources.BufferLength, "BUFFER_LENGTH");
+    Int(f, t, Sources.DecimalDigits, "DECIMAL_DIGITS");
+    Short(f, t, "PSEUDO_COLUMN");
+}
+
+void CopyIndexInfo(const Rows& f, const Answer& t, const TCatalogSources& Sources) {
+    CopyTableName(f, t, Sources);
+    Flag(f, t, "NON_UNIQUE");
+    Text(f, t, "INDEX_QUALIFIER");
+    Text(f, t, "INDEX_NAME");
+    Short(f, t, "TYPE");
+    Short(f, t, Sources.OrdinalPosition, "ORDINAL_POSITION");
+    Text(f, t, "COLUMN_NAME");
+    Text(f, t, Sources.AscOrDesc, "ASC_OR_DESC");
+    Int(f, t, "CARDINALITY");
+    Int(f, t, "PAGES");
+    Text(f, t, "FILTER_CONDITION");
+}
+
 }  // namespace
 
 TDsMsSqlDatabaseMetadata::TDsMsSqlDatabaseMetadata(IDsConnection* Connection,
@@ -416,13 +481,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumnPrivileges(
     return Answer(mlColumnPrivileges,
                   Format("exec sp_column_privileges %s, %s, %s, %s", Q(Table), Q(Schema),
                          Q(Catalog), QP(ColumnNamePattern)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
-                      Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
-                      for (const char* name : {"TABLE_NAME", "COLUMN_NAME", "GRANTOR", "GRANTEE",
-                                               "PRIVILEGE", "IS_GRANTABLE"})
-                          Text(f, t, name);
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, MsSqlSources, true); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTablePrivileges(
@@ -431,13 +490,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTablePrivileges(
     return Answer(mlTablePrivileges,
                   Format("exec sp_table_privileges %s, %s, %s", QP(TableNamePattern),
                          QP(SchemaPattern), Q(Catalog)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
-                      Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
-                      for (const char* name :
-                           {"TABLE_NAME", "GRANTOR", "GRANTEE", "PRIVILEGE", "IS_GRANTABLE"})
-                          Text(f, t, name);
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, MsSqlSources, false); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetVersionColumns(const std::string& Catalog,
@@ -446,16 +499,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetVersionColumns(const std::s
     return Answer(mlVersionColumns,
                   Format("exec sp_special_columns %s, %s, %s, %s", Q(Table), Q(Schema), Q(Catalog),
                          "'V'"),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Short(f, t, "SCOPE");
-                      Text(f, t, "COLUMN_NAME");
-                      DataType(f, t);
-                      Text(f, t, "TYPE_NAME");
-                      Int(f, t, "LENGTH", "COLUMN_SIZE");
-                      Int(f, t, "LENGTH", "BUFFER_LENGTH");
-                      Int(f, t, "SCALE", "DECIMAL_DIGITS");
-                      Short(f, t, "PSEUDO_COLUMN");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyVersionColumn(f, t, MsSqlSources); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetPrimaryKeys(const std::string& Catalog,
@@ -463,14 +507,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetPrimaryKeys(const std::stri
                                                                  const std::string& Table) {
     return Answer(mlPrimaryKeys,
                   Format("exec sp_pkeys %s, %s, %s", Q(Table), Q(Schema), Q(Catalog)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
-                      Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
-                      Text(f, t, "TABLE_NAME");
-                      Text(f, t, "COLUMN_NAME");
-                      Short(f, t, "KEY_SEQ");
-                      Text(f, t, "PK_NAME");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrimaryKey(f, t, MsSqlSources); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetImportedKeys(const std::string& Catalog,
@@ -522,21 +559,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetIndexInfo(const std::string
     return Answer(mlIndexInfo,
                   Format("exec sp_statistics %s, %s, %s, '%%', %s, %s", Q(Table), Q(Schema),
                          Q(Catalog), Unique ? "'Y'" : "'N'", Approximate ? "'Q'" : "'E'"),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
-                      Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
-                      Text(f, t, "TABLE_NAME");
-                      Flag(f, t, "NON_UNIQUE");
-                      Text(f, t, "INDEX_QUALIFIER");
-                      Text(f, t, "INDEX_NAME");
-                      Short(f, t, "TYPE");
-                      Short(f, t, "SEQ_IN_INDEX", "ORDINAL_POSITION");
-                      Text(f, t, "COLUMN_NAME");
-                      Text(f, t, "COLLATION", "ASC_OR_DESC");
-                      Int(f, t, "CARDINALITY");
-                      Int(f, t, "PAGES");
-                      Text(f, t, "FILTER_CONDITION");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyIndexInfo(f, t, MsSqlSources); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetUDTs(const std::string&, const std::string&,
@@ -651,10 +674,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumnPrivileges(
     return Answer(mlColumnPrivileges,
                   Format("exec sp_jdbc_getcolumnprivileges %s, %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table), QP(ColumnNamePattern.empty() ? "%" : ColumnNamePattern)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME",
-                                  "GRANTOR", "GRANTEE", "PRIVILEGE", "IS_GRANTABLE"});
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, SybaseSources, true); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTablePrivileges(
@@ -663,10 +683,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTablePrivileges(
     return Answer(mlTablePrivileges,
                   Format("exec sp_jdbc_gettableprivileges %s, %s, %s", Q(Catalog),
                          QP(SchemaPattern), QP(TableNamePattern)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "GRANTOR", "GRANTEE",
-                                  "PRIVILEGE", "IS_GRANTABLE"});
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, SybaseSources, false); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetVersionColumns(const std::string& Catalog,
@@ -675,16 +692,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetVersionColumns(const std::
     return Answer(mlVersionColumns,
                   Format("exec sp_jdbc_getversioncolumns %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Short(f, t, "SCOPE");
-                      Text(f, t, "COLUMN_NAME");
-                      DataType(f, t);
-                      Text(f, t, "TYPE_NAME");
-                      Int(f, t, "COLUMN_SIZE");
-                      Int(f, t, "BUFFER_LENGTH");
-                      Int(f, t, "DECIMAL_DIGITS");
-                      Short(f, t, "PSEUDO_COLUMN");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyVersionColumn(f, t, SybaseSources); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetPrimaryKeys(const std::string& Catalog,
@@ -692,11 +700,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetPrimaryKeys(const std::str
                                                                   const std::string& Table) {
     return Answer(mlPrimaryKeys,
                   Format("exec sp_jdbc_primarykey %s, %s, %s", Q(Catalog), Q(Schema), Q(Table)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME"});
-                      Short(f, t, "KEY_SEQ");
-                      Text(f, t, "PK_NAME");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrimaryKey(f, t, SybaseSources); });
 }
 
 namespace {
@@ -752,17 +756,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetIndexInfo(const std::strin
     return Answer(mlIndexInfo,
                   Format("exec sp_jdbc_getindexinfo %s, %s, %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table), Unique ? "'1'" : "'0'", Approximate ? "'1'" : "'0'"),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME"});
-                      Flag(f, t, "NON_UNIQUE");
-                      Same(f, t, {"INDEX_QUALIFIER", "INDEX_NAME"});
-                      Short(f, t, "TYPE");
-                      Short(f, t, "ORDINAL_POSITION");
-                      Same(f, t, {"COLUMN_NAME", "ASC_OR_DESC"});
-                      Int(f, t, "CARDINALITY");
-                      Int(f, t, "PAGES");
-                      Text(f, t, "FILTER_CONDITION");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyIndexInfo(f, t, SybaseSources); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetUDTs(const std::string& Catalog,

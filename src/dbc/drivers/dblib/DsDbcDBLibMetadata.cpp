@@ -286,25 +286,6 @@ IDsStatementPtr TDsMsSqlDatabaseMetadata::GetStatement() {
     return GetConnection()->CreateStatement();
 }
 
-template <typename F>
-IDsVirtualResultSetPtr TDsMsSqlDatabaseMetadata::Answer(TDsMetadataLayout Layout,
-                                                        const std::string& SQL, F Copy) {
-    IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(Layout));
-    IDsStatementPtr statement = GetStatement();
-    IDsResultSetPtr rows = statement->ExecuteQuery(SQL);
-    if (rows) {
-        while (rows->Next()) {
-            result->MoveToInsertRow();
-            Copy(rows, result);
-            result->InsertRow();
-        }
-        rows->Close();
-    }
-    statement->Close();
-    result->BeforeFirst();
-    return result;
-}
-
 void TDsMsSqlDatabaseMetadata::FillColumnFlags(const IDsVirtualResultSetPtr& Result,
                                                const std::string& TablePattern,
                                                bool WithComputed) {
@@ -363,7 +344,7 @@ void TDsMsSqlDatabaseMetadata::FillColumnFlags(const IDsVirtualResultSetPtr& Res
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetProcedures(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern) {
-    return Answer(mlProcedures,
+    return CopyCatalogRows(mlProcedures,
                   Format("exec sp_stored_procedures %s, %s, %s", QP(ProcedureNamePattern),
                          QP(SchemaPattern), Q(Catalog)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -378,7 +359,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetProcedures(
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetProcedureColumns(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern, const std::string& ColumnNamePattern) {
-    return Answer(mlProcedureColumns,
+    return CopyCatalogRows(mlProcedureColumns,
                   Format("exec sp_sproc_columns %s, %s, %s, %s", QP(ProcedureNamePattern),
                          QP(SchemaPattern), Q(Catalog), QP(ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -404,7 +385,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTables(const std::string& C
                                                             const std::string& SchemaPattern,
                                                             const std::string& TableNamePattern,
                                                             const TStringDynArray& Types) {
-    return Answer(mlTables,
+    return CopyCatalogRows(mlTables,
                   Format("exec sp_tables %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern),
                          Q(Catalog), QuotedList(Types)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -417,14 +398,14 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTables(const std::string& C
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetSchemas() {
-    return Answer(mlSchemas, "select name as TABLE_OWNER from sysusers where islogin = 1",
+    return CopyCatalogRows(mlSchemas, "select name as TABLE_OWNER from sysusers where islogin = 1",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
                   });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetCatalogs() {
-    return Answer(mlCatalogs, "exec sp_databases",
+    return CopyCatalogRows(mlCatalogs, "exec sp_databases",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "DATABASE_NAME", "TABLE_CAT");
                   });
@@ -445,7 +426,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumns(const std::string& 
                                                              const std::string& SchemaPattern,
                                                              const std::string& TableNamePattern,
                                                              const std::string& ColumnNamePattern) {
-    IDsVirtualResultSetPtr result = Answer(
+    IDsVirtualResultSetPtr result = CopyCatalogRows(
         mlColumns,
         Format("exec sp_columns %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern), Q(Catalog),
                QP(ColumnNamePattern)),
@@ -478,7 +459,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumns(const std::string& 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumnPrivileges(
     const std::string& Catalog, const std::string& Schema, const std::string& Table,
     const std::string& ColumnNamePattern) {
-    return Answer(mlColumnPrivileges,
+    return CopyCatalogRows(mlColumnPrivileges,
                   Format("exec sp_column_privileges %s, %s, %s, %s", Q(Table), Q(Schema),
                          Q(Catalog), QP(ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, MsSqlSources, true); });
@@ -487,7 +468,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumnPrivileges(
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& TableNamePattern) {
-    return Answer(mlTablePrivileges,
+    return CopyCatalogRows(mlTablePrivileges,
                   Format("exec sp_table_privileges %s, %s, %s", QP(TableNamePattern),
                          QP(SchemaPattern), Q(Catalog)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, MsSqlSources, false); });
@@ -496,7 +477,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTablePrivileges(
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetVersionColumns(const std::string& Catalog,
                                                                     const std::string& Schema,
                                                                     const std::string& Table) {
-    return Answer(mlVersionColumns,
+    return CopyCatalogRows(mlVersionColumns,
                   Format("exec sp_special_columns %s, %s, %s, %s", Q(Table), Q(Schema), Q(Catalog),
                          "'V'"),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyVersionColumn(f, t, MsSqlSources); });
@@ -505,7 +486,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetVersionColumns(const std::s
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetPrimaryKeys(const std::string& Catalog,
                                                                  const std::string& Schema,
                                                                  const std::string& Table) {
-    return Answer(mlPrimaryKeys,
+    return CopyCatalogRows(mlPrimaryKeys,
                   Format("exec sp_pkeys %s, %s, %s", Q(Table), Q(Schema), Q(Catalog)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrimaryKey(f, t, MsSqlSources); });
 }
@@ -526,7 +507,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetCrossReference(
     const std::string& PrimaryCatalog, const std::string& PrimarySchema,
     const std::string& PrimaryTable, const std::string& ForeignCatalog,
     const std::string& ForeignSchema, const std::string& ForeignTable) {
-    return Answer(mlCrossReference,
+    return CopyCatalogRows(mlCrossReference,
                   Format("exec sp_fkeys %s, %s, %s, %s, %s, %s", Q(PrimaryTable), Q(PrimarySchema),
                          Q(PrimaryCatalog), Q(ForeignTable), Q(ForeignSchema), Q(ForeignCatalog)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -548,7 +529,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetCrossReference(
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTypeInfo() {
-    return Answer(mlTypeInfo, "exec sp_datatype_info",
+    return CopyCatalogRows(mlTypeInfo, "exec sp_datatype_info",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyTypeInfo(f, t, "MONEY"); });
 }
 
@@ -556,7 +537,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetIndexInfo(const std::string
                                                                const std::string& Schema,
                                                                const std::string& Table,
                                                                bool Unique, bool Approximate) {
-    return Answer(mlIndexInfo,
+    return CopyCatalogRows(mlIndexInfo,
                   Format("exec sp_statistics %s, %s, %s, '%%', %s, %s", Q(Table), Q(Schema),
                          Q(Catalog), Unique ? "'Y'" : "'N'", Approximate ? "'Q'" : "'E'"),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyIndexInfo(f, t, MsSqlSources); });
@@ -587,7 +568,7 @@ void Same(const Rows& f, const IDsVirtualResultSetPtr& t, std::initializer_list<
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetProcedures(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern) {
-    return Answer(mlProcedures,
+    return CopyCatalogRows(mlProcedures,
                   Format("exec sp_jdbc_stored_procedures %s, %s, %s", Q(Catalog), QP(SchemaPattern),
                          QP(ProcedureNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -599,7 +580,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetProcedures(
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetProcedureColumns(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern, const std::string& ColumnNamePattern) {
-    return Answer(mlProcedureColumns,
+    return CopyCatalogRows(mlProcedureColumns,
                   Format("exec sp_jdbc_getprocedurecolumns %s, %s, %s, %s", Q(Catalog),
                          QP(SchemaPattern), QP(ProcedureNamePattern), QP(ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -622,7 +603,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTables(const std::string& 
                                                              const std::string& SchemaPattern,
                                                              const std::string& TableNamePattern,
                                                              const TStringDynArray& Types) {
-    return Answer(mlTables,
+    return CopyCatalogRows(mlTables,
                   Format("exec sp_jdbc_tables %s, %s, %s, %s", QP(TableNamePattern),
                          QP(SchemaPattern), Q(Catalog), QuotedList(Types)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -631,12 +612,12 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTables(const std::string& 
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetSchemas() {
-    return Answer(mlSchemas, "exec sp_jdbc_getschemas",
+    return CopyCatalogRows(mlSchemas, "exec sp_jdbc_getschemas",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { Text(f, t, "TABLE_SCHEM"); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetCatalogs() {
-    return Answer(mlCatalogs, "exec sp_jdbc_getcatalogs",
+    return CopyCatalogRows(mlCatalogs, "exec sp_jdbc_getcatalogs",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { Text(f, t, "TABLE_CAT"); });
 }
 
@@ -644,7 +625,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumns(const std::string&
                                                               const std::string& SchemaPattern,
                                                               const std::string& TableNamePattern,
                                                               const std::string& ColumnNamePattern) {
-    IDsVirtualResultSetPtr result = Answer(
+    IDsVirtualResultSetPtr result = CopyCatalogRows(
         mlColumns,
         Format("exec sp_jdbc_columns %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern),
                Q(Catalog), QP(ColumnNamePattern)),
@@ -671,7 +652,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumns(const std::string&
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumnPrivileges(
     const std::string& Catalog, const std::string& Schema, const std::string& Table,
     const std::string& ColumnNamePattern) {
-    return Answer(mlColumnPrivileges,
+    return CopyCatalogRows(mlColumnPrivileges,
                   Format("exec sp_jdbc_getcolumnprivileges %s, %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table), QP(ColumnNamePattern.empty() ? "%" : ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, SybaseSources, true); });
@@ -680,7 +661,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumnPrivileges(
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& TableNamePattern) {
-    return Answer(mlTablePrivileges,
+    return CopyCatalogRows(mlTablePrivileges,
                   Format("exec sp_jdbc_gettableprivileges %s, %s, %s", Q(Catalog),
                          QP(SchemaPattern), QP(TableNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, SybaseSources, false); });
@@ -689,7 +670,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTablePrivileges(
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetVersionColumns(const std::string& Catalog,
                                                                      const std::string& Schema,
                                                                      const std::string& Table) {
-    return Answer(mlVersionColumns,
+    return CopyCatalogRows(mlVersionColumns,
                   Format("exec sp_jdbc_getversioncolumns %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyVersionColumn(f, t, SybaseSources); });
@@ -698,7 +679,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetVersionColumns(const std::
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetPrimaryKeys(const std::string& Catalog,
                                                                   const std::string& Schema,
                                                                   const std::string& Table) {
-    return Answer(mlPrimaryKeys,
+    return CopyCatalogRows(mlPrimaryKeys,
                   Format("exec sp_jdbc_primarykey %s, %s, %s", Q(Catalog), Q(Schema), Q(Table)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrimaryKey(f, t, SybaseSources); });
 }
@@ -718,7 +699,7 @@ void CopyKeys(const Rows& f, const IDsVirtualResultSetPtr& t) {
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetImportedKeys(const std::string& Catalog,
                                                                    const std::string& Schema,
                                                                    const std::string& Table) {
-    return Answer(mlImportedKeys,
+    return CopyCatalogRows(mlImportedKeys,
                   Format("exec sp_jdbc_importkey %s, %s, %s", Q(Catalog), Q(Schema), Q(Table)),
                   CopyKeys);
 }
@@ -726,7 +707,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetImportedKeys(const std::st
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetExportedKeys(const std::string& Catalog,
                                                                    const std::string& Schema,
                                                                    const std::string& Table) {
-    return Answer(mlExportedKeys,
+    return CopyCatalogRows(mlExportedKeys,
                   Format("exec sp_jdbc_exportkey %s, %s, %s", Q(Catalog), Q(Schema), Q(Table)),
                   CopyKeys);
 }
@@ -735,7 +716,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetCrossReference(
     const std::string& PrimaryCatalog, const std::string& PrimarySchema,
     const std::string& PrimaryTable, const std::string& ForeignCatalog,
     const std::string& ForeignSchema, const std::string& ForeignTable) {
-    return Answer(mlCrossReference,
+    return CopyCatalogRows(mlCrossReference,
                   Format("exec sp_jdbc_getcrossreferences %s, %s, %s, %s, %s, %s",
                          Q(PrimaryCatalog), Q(PrimarySchema), Q(PrimaryTable), Q(ForeignCatalog),
                          Q(ForeignSchema), Q(ForeignTable)),
@@ -743,7 +724,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetCrossReference(
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTypeInfo() {
-    return Answer(mlTypeInfo, "exec sp_jdbc_datatype_info",
+    return CopyCatalogRows(mlTypeInfo, "exec sp_jdbc_datatype_info",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       CopyTypeInfo(f, t, "FIXED_PREC_SCALE");
                   });
@@ -753,7 +734,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetIndexInfo(const std::strin
                                                                 const std::string& Schema,
                                                                 const std::string& Table,
                                                                 bool Unique, bool Approximate) {
-    return Answer(mlIndexInfo,
+    return CopyCatalogRows(mlIndexInfo,
                   Format("exec sp_jdbc_getindexinfo %s, %s, %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table), Unique ? "'1'" : "'0'", Approximate ? "'1'" : "'0'"),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyIndexInfo(f, t, SybaseSources); });
@@ -765,7 +746,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetUDTs(const std::string& Ca
                                                            const TIntegerDynArray& Types) {
     std::vector<std::string> codes;
     for (int32_t type : Types) codes.push_back(std::to_string(type));
-    return Answer(mlUDTs,
+    return CopyCatalogRows(mlUDTs,
                   Format("exec sp_jdbc_getudts %s, %s, %s, %s", Q(Catalog), QD(SchemaPattern, "%"),
                          QD(TypeNamePattern, "%"), QuotedList(codes)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {

@@ -910,6 +910,12 @@ const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
     return IsNull ? nullptr : FTemp.c_str();
 }
 
+bool TDsRowAccessor::IsExact(int32_t ColumnIndex) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    return FColumns[static_cast<size_t>(ColumnIndex - 1)].Type != stBigDecimal || slot[0] != 0 ||
+           slot[ScaleByte] != ApproximateScale;
+}
+
 std::string TDsRowAccessor::GetStringAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];

@@ -248,6 +248,9 @@ public:
     int32_t GetColumnDataSize(int32_t ColumnIndex);
     // A stream column without a blob, or with an empty one, is null too.
     bool IsNull(int32_t ColumnIndex);
+    // False for a BigDecimal column holding a value of more digits than its
+    // slot keeps exactly; true for every other column.
+    bool IsExact(int32_t ColumnIndex);
 
     // Points into the buffer for a String column; otherwise the text of
     // GetString, kept until the next call. Null for a null column.

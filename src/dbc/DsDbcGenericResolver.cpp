@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "dbc/DsDbcUtils.h"
-#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/SysUtils.h"
@@ -151,14 +150,9 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         const int32_t column = Parameters[i].ColumnIndex;
         // A decimal of more digits than a row keeps exactly cannot be
         // matched; beside other columns it is left out.
-        if (!FWhereIsKey && FMetadata->GetColumnType(column) == stBigDecimal &&
-            !OldRowAccessor->IsNull(column)) {
-            bool isNull = false;
-            TDsDecimal decimal;
-            if (!TryTextToDecimal(OldRowAccessor->GetString(column, isNull), decimal)) {
-                Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
-                continue;
-            }
+        if (!FWhereIsKey && !OldRowAccessor->IsExact(column)) {
+            Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
+            continue;
         }
         if (!result.empty()) result += " AND ";
         result += QuotedColumn(Parameters[i]);

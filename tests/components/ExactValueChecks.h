@@ -13,6 +13,7 @@
 #include "components/DsDataset.h"
 #include "db/DB.h"
 #include "dbc/DsDbcIntfs.h"
+#include "rtl/SysUtils.h"
 
 // A value column's SQL type, the value as an INSERT writes it, and as a
 // plain statement reads it back.
@@ -22,7 +23,8 @@ struct TExactValueCase {
     const char* Text;
 };
 
-// A value given to a field as text, and as the server then holds it.
+// A value given to a field as text ("." as the point), and as the server
+// then holds it.
 struct TTypedValueCase {
     const char* Type;
     const char* Given;
@@ -44,11 +46,15 @@ public:
     void Run(const std::string& SQL) {
         FConnection.GetDbcConnection()->CreateStatement()->ExecuteUpdate(SQL);
     }
-    // The first column of the first row as text.
+    // The first column of the first row as text, as the server sends it
+    // (a forward-only reader keeps no row of its own).
     std::string Plain(const std::string& SQL) {
-        IDsResultSetPtr rows = FConnection.GetDbcConnection()->CreateStatement()->ExecuteQuery(SQL);
+        IDsStatementPtr statement = FConnection.GetDbcConnection()->CreateStatement();
+        statement->SetResultSetType(rtForwardOnly);
+        IDsResultSetPtr rows = statement->ExecuteQuery(SQL);
         const std::string text = rows->Next() ? rows->GetString(1) : "<no row>";
         rows->Close();
+        statement->Close();
         return text;
     }
     // A table of its own for each check and case, so that no metadata of
@@ -103,7 +109,11 @@ public:
             query.Open();
             query.Edit();
             TField* field = query.FieldByName("V");
-            field->SetAsString(c.Given);
+            // Typed as a user types it, with the format's decimal point.
+            std::string typed = c.Given;
+            for (char& ch : typed)
+                if (ch == '.') ch = FormatSettings().DecimalSeparator;
+            field->SetAsString(typed);
             EXPECT_EQ(field->GetAsFloat(), std::stod(c.Given));
             query.Post();
             // Another edit of the same row finds it by the value just posted.

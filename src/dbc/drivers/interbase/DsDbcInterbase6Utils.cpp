@@ -598,11 +598,12 @@ TDsSQLType InterbaseFieldTypeToSQLType(int FieldType, int SubType) {
         case 13: return stTime;
         case 14:
         case 15: return SubType == 1 ? stBytes : SubType == 3 ? stUnicodeString : stString;
+        // A NUMERIC or DECIMAL on a 64-bit integer may hold more digits
+        // than a double.
         case 16:
-            return SubType == 0   ? stLong
-                   : SubType == 1 ? stDouble
-                   : SubType == 2 ? stBigDecimal
-                                  : stUnknown;
+            return SubType == 0                  ? stLong
+                   : SubType == 1 || SubType == 2 ? stBigDecimal
+                                                  : stUnknown;
         case 17:
         case 23:  // BOOLEAN of a Firebird 3 server
             return stBoolean;

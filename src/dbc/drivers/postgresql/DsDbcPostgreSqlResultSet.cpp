@@ -323,7 +323,8 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
 bool TDsPostgreSQLResultSet::MoveAbsolute(int32_t Row) {
     if (FMaxRows > 0 && Row > FMaxRows) return false;
     if (Row < 0) return false;
-    if (FResultSetType == rtForwardOnly) RaiseForwardOnlyException();
+    // A forward-only reader moves on, never back.
+    if (FResultSetType == rtForwardOnly && Row < FRowNo) RaiseForwardOnlyException();
     if (Row > FLastRowNo + 1) return false;
     FRowNo = Row;
     return Row >= 1 && Row <= FLastRowNo;

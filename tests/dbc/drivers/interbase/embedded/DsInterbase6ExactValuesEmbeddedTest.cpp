@@ -41,11 +41,11 @@ protected:
 };
 
 TEST_F(FirebirdEmbeddedExact, ADatasetPostsDecimalsExactly) {
-    fbexact::CheckDataset(*Connection, "FB_EXACT");
+    fbexact::CheckDataset(*Connection, "QV_EXACT");
 }
 
 TEST_F(FirebirdEmbeddedExact, ReadersAndParametersKeepEveryDigit) {
-    fbexact::CheckReadersAndParameters(*Connection, "FB_EXACT_READ");
+    fbexact::CheckReadersAndParameters(*Connection, "QV_EXACT_READ");
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ protected:
 };
 
 TEST_F(FirebirdServerExact, ADatasetPostsDecimalsExactly) {
-    fbexact::CheckDataset(*Connection, "FB_EXACT");
+    fbexact::CheckDataset(*Connection, "QV_EXACT");
 }
 
 TEST_F(FirebirdServerExact, ReadersAndParametersKeepEveryDigit) {
-    fbexact::CheckReadersAndParameters(*Connection, "FB_EXACT_READ");
+    fbexact::CheckReadersAndParameters(*Connection, "QV_EXACT_READ");
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ void TThWave::SaveToStream(TStream* stream) const {
 void TThWave::SaveToFile(const std::string& fileName) const {
     TFileStream file(fileName, fmCreate);
     SaveToStream(&file);
+    file.Flush();
 }
 
 void TThWave::DefineProperties(TFiler* filer) {

@@ -428,6 +428,8 @@ protected:
     std::string Translated(std::string_view text, bool toOem) const;
     // The dataset's ReadBlobData for this field.
     bool ReadBlobContent(std::string& data) const;
+    // The dataset's WriteFieldDecimalText for this field; false without a dataset.
+    bool WriteDecimalText(const std::string& text);
     // The dataset's ReadFieldTextView for this field; false while the field
     // validates a proposed value, which GetData gives.
     bool ReadTextView(std::string_view& text) const;
@@ -1260,6 +1262,12 @@ protected:
     // none), viewed where the dataset holds it until the record changes;
     // false when the dataset gives it only through GetData.
     virtual bool ReadFieldTextView(TField* field, std::string_view& text) { return false; }
+    // A number field's value given as a text ([sign]digits[.digits][e[sign]digits],
+    // "." as the point), for a dataset that keeps the field's value as an
+    // exact decimal: it checks, validates, stores and signals as
+    // WriteFieldData. False when it keeps the value as a double (the field
+    // then stores the double).
+    virtual bool WriteFieldDecimalText(TField* field, const std::string& text) { return false; }
     virtual void ReleaseBlob(TField* field) {}
     // Copies source to dest, to the OEM code page or from it; answers the
     // length of source.

@@ -16,6 +16,7 @@ inline constexpr const char* SFieldRangeError =
 inline constexpr const char* SFieldValueError = "'%s' não é um valor válido para o campo '%s'";
 inline constexpr const char* SFieldNoDataSet = "Campo '%s' não tem conjunto de dados";
 inline constexpr const char* SFieldUnknownType = "Campo '%s' é de um tipo desconhecido";
+inline constexpr const char* SFieldZeroCharacter = "Campo '%s' não pode conter o caractere zero";
 
 // Dataset states
 inline constexpr const char* SDataSetReadOnly =

@@ -382,6 +382,10 @@ void TField::SetData(const void* buffer, bool nativeFormat) {
     FDataSet->WriteFieldDataNative(this, buffer, nativeFormat);
 }
 
+bool TField::WriteDecimalText(const std::string& text) {
+    return FDataSet && FDataSet->WriteFieldDecimalText(this, text);
+}
+
 void TField::CopyData(const void* source, void* dest) const {
     std::memcpy(dest, source, static_cast<size_t>(GetDataSize()));
 }
@@ -606,6 +610,8 @@ std::string TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsString(const std::string& value) {
+    // The exchange value ends at a zero byte: the text would be cut there.
+    if (value.find('\0') != std::string::npos) DatabaseErrorFmt(SFieldZeroCharacter, GetDisplayName());
     std::string text = CutToSize(Transliterated(value, true), GetSize());
     std::vector<char> buffer(static_cast<size_t>(GetSize()) + 1, '\0');
     std::memcpy(buffer.data(), text.data(), text.size());
@@ -648,7 +654,12 @@ std::u16string TWideStringField::GetAsWideString() const {
     return value;
 }
 
-void TWideStringField::SetAsWideString(const std::u16string& value) { SetData(&value); }
+void TWideStringField::SetAsWideString(const std::u16string& value) {
+    // Record buffers end a text at a zero character: it would be cut there.
+    if (value.find(u'\0') != std::u16string::npos)
+        DatabaseErrorFmt(SFieldZeroCharacter, GetDisplayName());
+    SetData(&value);
+}
 std::string TWideStringField::GetAsString() const { return Utf16ToUtf8(GetAsWideString()); }
 void TWideStringField::SetAsString(const std::string& value) {
     SetAsWideString(Utf8ToUtf16(value));
@@ -845,10 +856,20 @@ std::string TFloatField::GetAsString() const {
 }
 
 void TFloatField::SetAsString(const std::string& value) {
-    if (IsBlank(value))
+    if (IsBlank(value)) {
         Clear();
-    else
-        SetAsFloat(static_cast<double>(StrToFloat(value)));
+        return;
+    }
+    const long double number = StrToFloat(value);
+    // A dataset that keeps the value as an exact decimal takes every digit
+    // of the text, with "." as the point.
+    std::string text = Trim(value);
+    const char separator = FormatSettings().DecimalSeparator;
+    if (separator != '.')
+        for (char& c : text)
+            if (c == separator) c = '.';
+    if (WriteDecimalText(text)) return;
+    SetAsFloat(static_cast<double>(number));
 }
 
 void TFloatField::GetTextValue(std::string& text, bool displayText) const {

@@ -9,6 +9,7 @@
 #include "db/DBConsts.h"
 #include "db/OemConv.h"
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSelectSchema.h"
@@ -421,7 +422,8 @@ void TDsAbstractRODataset::OpenCursor() {
     if (GetFieldCount() == 0 && !FRefreshInProgress) CreateDefaultFields();
     BindFields(true);
 
-    FRowAccessor = std::make_unique<TDsRowAccessor>(ColumnInfosOfFields(*GetFields()));
+    FRowAccessor = std::make_unique<TDsRowAccessor>(
+        ColumnInfosOfFields(*GetFields(), FResultSet->GetMetadata().get()));
     FRowAccessor->AllocBuffer(FOldRowBuffer);
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
@@ -1098,12 +1100,36 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
                 break;
         }
     }
-    if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
+    FieldDataWritten(Field, state);
+}
+
+void TDsAbstractRODataset::FieldDataWritten(TField* Field, TDataSetState State) {
+    if (State != dsCalcFields && State != dsFilter && State != dsNewValue)
         DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
     if (Field->GetFieldKind() == fkData) {
         if (FOldRowBuffer) FOldRowBuffer->Index = -1;
         if (FNewRowBuffer) FNewRowBuffer->Index = -1;
     }
+}
+
+bool TDsAbstractRODataset::WriteFieldDecimalText(TField* Field, const std::string& Text) {
+    const int32_t column = FRowAccessor ? ColumnOf(Field) : -1;
+    if (column < 1 || FRowAccessor->GetColumnType(column) != stBigDecimal) return false;
+    TDsDecimal decimal;
+    if (!TryTextToDecimal(Text, decimal))
+        DatabaseErrorFmt(SFieldValueError, Text, Field->GetDisplayName());
+    CheckFieldWritable(Field);
+    TDsRowBuffer* row = GetActiveRowBuffer();
+    if (!row) throw EDsDatabaseError(SRowDataIsNotAvailable);
+    const TDataSetState state = GetState();
+    if (state == dsEdit || state == dsInsert) {
+        const double proposed = DecimalToDouble(decimal);
+        Field->Validate(&proposed);
+    }
+    FRowAccessor->SetRowBuffer(row);
+    FRowAccessor->SetString(column, DecimalToText(decimal));
+    FieldDataWritten(Field, state);
+    return true;
 }
 
 std::unique_ptr<TStream> TDsAbstractRODataset::OpenBlobStream(TField* Field, TBlobStreamMode Mode) {

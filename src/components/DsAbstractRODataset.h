@@ -200,6 +200,9 @@ protected:
     // The text of a string field straight from the record buffer.
     bool ReadFieldTextView(TField* Field, std::string_view& Text) override;
     void WriteFieldData(TField* Field, const void* Buffer) override;
+    // A float field of a decimal column stores the text's exact value; a
+    // text of more digits than a row keeps raises.
+    bool WriteFieldDecimalText(TField* Field, const std::string& Text) override;
     std::unique_ptr<TStream> OpenBlobStream(TField* Field, TBlobStreamMode Mode) override;
     // What a reading blob stream would hold, without the stream.
     bool ReadBlobData(TField* Field, std::string& Data) override;
@@ -278,6 +281,9 @@ protected:
     // Raises the error that refuses to write Field now (closed, read-only
     // dataset or field, not editing).
     void CheckFieldWritable(TField* Field);
+    // The data event and the refresh of the old and new values after a field
+    // was written in State.
+    void FieldDataWritten(TField* Field, TDataSetState State);
     [[noreturn]] void RaiseReadOnlyError() const;
     // The accessor's current buffer takes ResultSet's current row, field by
     // field (or as one block from a cached result set of the same layout).

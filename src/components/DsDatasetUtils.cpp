@@ -90,7 +90,7 @@ TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType) {
     }
 }
 
-TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields) {
+TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {
     // Wide texts longer than this are kept as streams, not in the row.
     constexpr int32_t MaxInlineWideSize = 10240;
     TDsColumnInfoList result;
@@ -100,6 +100,12 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields) {
         info.ColumnType = ColumnTypeOfFieldType(field->GetDataType());
         if (info.ColumnType == stUnicodeString && field->GetSize() > MaxInlineWideSize)
             info.ColumnType = stUnicodeStream;
+        // A decimal is shown through a double but kept whole.
+        const int32_t source = field->GetFieldNo();
+        if (Metadata && info.ColumnType == stDouble && field->GetFieldKind() == fkData &&
+            source >= 1 && source <= Metadata->GetColumnCount() &&
+            Metadata->GetColumnType(source) == stBigDecimal)
+            info.ColumnType = stBigDecimal;
         info.ColumnName = field->GetFieldName();
         info.Precision = field->GetSize();
         info.Scale = 0;
@@ -140,7 +146,8 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
                           TDsRowAccessor& RowAccessor) {
     TDsRowBuffer* buffer = RowAccessor.GetRowBuffer();
     buffer->Index = ResultSet.GetRow();
-    const int32_t columnCount = ResultSet.GetMetadata()->GetColumnCount();
+    const IDsResultSetMetadataPtr metadata = ResultSet.GetMetadata();
+    const int32_t columnCount = metadata->GetColumnCount();
     for (size_t i = 0; i < FieldTable.size(); ++i) {
         const TField* field = FieldTable[i];
         const TFieldKind kind = field->GetFieldKind();
@@ -163,10 +170,14 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
                 RowAccessor.SetBoolean(column, ResultSet.GetBoolean(source));
                 break;
             case ftFloat:
-                RowAccessor.SetDouble(column, ResultSet.GetDouble(source));
-                break;
             case ftCurrency:
-                RowAccessor.SetBigDecimal(column, ResultSet.GetBigDecimal(source));
+                // A decimal column travels by its exact text.
+                if (RowAccessor.ColumnTypeOf(column) != stBigDecimal)
+                    RowAccessor.SetDouble(column, ResultSet.GetDouble(source));
+                else if (metadata->GetColumnType(source) == stBigDecimal)
+                    RowAccessor.SetString(column, ResultSet.GetString(source));
+                else
+                    RowAccessor.SetBigDecimal(column, ResultSet.GetBigDecimal(source));
                 break;
             case ftDate:
                 RowAccessor.SetDate(column, ResultSet.GetDate(source));
@@ -200,7 +211,8 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
 void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable,
                         TDsRowAccessor& RowAccessor) {
     RowAccessor.GetRowBuffer()->Index = ResultSet.GetRow();
-    const int32_t columnCount = ResultSet.GetMetadata()->GetColumnCount();
+    const IDsResultSetMetadataPtr metadata = ResultSet.GetMetadata();
+    const int32_t columnCount = metadata->GetColumnCount();
     for (size_t i = 0; i < FieldTable.size(); ++i) {
         const TField* field = FieldTable[i];
         if (field->GetFieldKind() != fkData) continue;
@@ -223,10 +235,14 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                 ResultSet.UpdateBoolean(target, RowAccessor.GetBoolean(column, isNull));
                 break;
             case ftFloat:
-                ResultSet.UpdateDouble(target, RowAccessor.GetDouble(column, isNull));
-                break;
             case ftCurrency:
-                ResultSet.UpdateBigDecimal(target, RowAccessor.GetBigDecimal(column, isNull));
+                // A decimal column travels by its exact text.
+                if (RowAccessor.ColumnTypeOf(column) != stBigDecimal)
+                    ResultSet.UpdateDouble(target, RowAccessor.GetDouble(column, isNull));
+                else if (metadata->GetColumnType(target) == stBigDecimal)
+                    ResultSet.UpdateString(target, RowAccessor.GetString(column, isNull));
+                else
+                    ResultSet.UpdateBigDecimal(target, RowAccessor.GetBigDecimal(column, isNull));
                 break;
             case ftDate:
                 ResultSet.UpdateDate(target, RowAccessor.GetDate(column, isNull));

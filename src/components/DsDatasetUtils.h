@@ -33,7 +33,10 @@ TFieldType FieldTypeOfColumnType(TDsSQLType ColumnType);
 TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType);
 
 // One accessor column per field, in field order.
-TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields);
+// With Metadata, a float field of a decimal column keeps the column's exact
+// decimal (BigDecimal) instead of a double.
+TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields,
+                                      IDsResultSetMetadata* Metadata = nullptr);
 TDsFieldTable BuildFieldTable(const TFields& Fields);
 // The field's column (from 1); -1 when the field is not in the table.
 int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field);

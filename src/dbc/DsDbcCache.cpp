@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "dbc/DsDbcResultSet.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsShortCopy.h"
 #include "dbc/DsMessages.h"
@@ -15,11 +16,11 @@
 #include "rtl/DateUtils.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
-              "BigDecimal slots hold the 80-bit extended format");
+              "a BigDecimal slot keeps a wide value in the 80-bit extended format");
 
 namespace {
 
-constexpr int32_t ExtendedSize = static_cast<int32_t>(TDsRowAccessor::ExtendedValueSize);
+constexpr int32_t DecimalSize = static_cast<int32_t>(TDsRowAccessor::DecimalValueSize);
 constexpr int32_t BlobSlotSize = static_cast<int32_t>(sizeof(void*));
 
 [[noreturn, gnu::cold]] void RaiseRowBufferNotAssigned() {
@@ -48,7 +49,7 @@ int32_t SlotLength(TDsSQLType Type, int32_t Precision) {
         case stLong: return 8;
         case stFloat: return 4;
         case stDouble: return 8;
-        case stBigDecimal: return ExtendedSize;
+        case stBigDecimal: return DecimalSize;
         case stString: return Precision + 1;
         case stUnicodeString: return 2 * Precision + 2;
         case stBytes: return Precision + 2;
@@ -73,6 +74,63 @@ template <typename T>
 void Store(uint8_t* Slot, T Value) {
     std::memcpy(Slot + 1, &Value, sizeof(T));
     Slot[0] = 0;
+}
+
+// A BigDecimal slot: the null byte, the unscaled value (16 bytes), the scale;
+// ApproximateScale marks a value of more digits, held as an extended float.
+constexpr uint8_t ApproximateScale = 0xFF;
+constexpr size_t ScaleByte = 17;
+
+bool LoadDecimal(const uint8_t* Slot, TDsDecimal& Value) {
+    if (Slot[ScaleByte] == ApproximateScale) return false;
+    std::memcpy(&Value.Unscaled, Slot + 1, sizeof(Value.Unscaled));
+    Value.Scale = Slot[ScaleByte];
+    return true;
+}
+
+long double LoadDecimalFloat(const uint8_t* Slot) {
+    TDsDecimal decimal;
+    if (LoadDecimal(Slot, decimal)) return DecimalToFloat(decimal);
+    long double value = 0;
+    std::memcpy(&value, Slot + 1, 10);
+    return value;
+}
+
+void StoreDecimal(uint8_t* Slot, const TDsDecimal& Value) {
+    std::memcpy(Slot + 1, &Value.Unscaled, sizeof(Value.Unscaled));
+    Slot[ScaleByte] = static_cast<uint8_t>(Value.Scale);
+    Slot[0] = 0;
+}
+
+void StoreApproximate(uint8_t* Slot, long double Value) {
+    std::memset(Slot + 1, 0, ScaleByte - 1);
+    std::memcpy(Slot + 1, &Value, 10);
+    Slot[ScaleByte] = ApproximateScale;
+    Slot[0] = 0;
+}
+
+// Every digit of a number text; a text of more digits keeps the nearest
+// extended value, any other text 0.
+void StoreDecimalText(uint8_t* Slot, std::string_view Text) {
+    TDsDecimal decimal;
+    if (TryTextToDecimal(Text, decimal))
+        StoreDecimal(Slot, decimal);
+    else
+        StoreApproximate(Slot, SqlStrToFloatDef(Text, 0));
+}
+
+std::string DecimalSlotText(const uint8_t* Slot) {
+    TDsDecimal decimal;
+    if (LoadDecimal(Slot, decimal)) return DecimalToText(decimal);
+    return FloatToExactSqlStr(LoadDecimalFloat(Slot));
+}
+
+int CompareDecimalSlots(const uint8_t* Slot1, const uint8_t* Slot2) {
+    TDsDecimal a, b;
+    if (LoadDecimal(Slot1, a) && LoadDecimal(Slot2, b)) return CompareDecimals(a, b);
+    const long double x = LoadDecimalFloat(Slot1);
+    const long double y = LoadDecimalFloat(Slot2);
+    return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 bool IsIntegerType(TDsSQLType Type) { return Type >= stByte && Type <= stLong; }
@@ -667,8 +725,10 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                 }
                 case stFloat:
                 case stDouble:
-                case stBigDecimal:
                     result = Sign(LoadFloat(column, slot1) - LoadFloat(column, slot2));
+                    break;
+                case stBigDecimal:
+                    result = CompareDecimalSlots(slot1, slot2);
                     break;
                 case stDate:
                 case stTime:
@@ -744,11 +804,7 @@ long double TDsRowAccessor::LoadFloat(const TColumn& Column, const uint8_t* Slot
     switch (Column.Type) {
         case stFloat: return Load<float>(Slot);
         case stDouble: return Load<double>(Slot);
-        case stBigDecimal: {
-            long double value = 0;
-            std::memcpy(&value, Slot + 1, ExtendedSize);
-            return value;
-        }
+        case stBigDecimal: return LoadDecimalFloat(Slot);
         default: return 0;
     }
 }
@@ -771,10 +827,9 @@ void TDsRowAccessor::StoreFloat(const TColumn& Column, uint8_t* Slot, long doubl
     switch (Column.Type) {
         case stFloat: Store(Slot, static_cast<float>(Value)); break;
         case stDouble: Store(Slot, static_cast<double>(Value)); break;
-        case stBigDecimal:
-            std::memcpy(Slot + 1, &Value, ExtendedSize);
-            Slot[0] = 0;
-            break;
+        // The shortest text that reads back as the value (as a double when
+        // it is one), kept exactly.
+        case stBigDecimal: StoreDecimalText(Slot, FloatToExactSqlStr(Value)); break;
         default: break;
     }
 }
@@ -868,6 +923,12 @@ const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
     return IsNull ? nullptr : FTemp.c_str();
 }
 
+bool TDsRowAccessor::IsExact(int32_t ColumnIndex) {
+    const uint8_t* slot = Slot(ColumnIndex);
+    return FColumns[static_cast<size_t>(ColumnIndex - 1)].Type != stBigDecimal || slot[0] != 0 ||
+           slot[ScaleByte] != ApproximateScale;
+}
+
 std::string TDsRowAccessor::GetStringAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
@@ -881,8 +942,7 @@ std::string TDsRowAccessor::GetStringAny(int32_t ColumnIndex, bool& IsNull) {
         case stLong: return IntToStr(LoadInteger(column, slot));
         case stFloat:
         case stDouble: return FloatToSqlStr(LoadFloat(column, slot));
-        // The extended type holds up to 20 digits exactly (unsigned 64-bit values).
-        case stBigDecimal: return FloatToExactSqlStr(LoadFloat(column, slot));
+        case stBigDecimal: return DecimalSlotText(slot);
         case stString: {
             const char* text = reinterpret_cast<const char*>(slot + 1);
             return std::string(text, strnlen(text, static_cast<size_t>(column.Length - 1)));
@@ -977,6 +1037,13 @@ double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stDouble) {
         IsNull = slot[0] != 0;
         return IsNull ? 0 : Load<double>(slot);
+    }
+    // A decimal rounds once, to the nearest double.
+    TDsDecimal decimal;
+    if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stBigDecimal) {
+        IsNull = slot[0] != 0;
+        if (IsNull) return 0;
+        if (LoadDecimal(slot, decimal)) return DecimalToDouble(decimal);
     }
     return static_cast<double>(GetBigDecimal(ColumnIndex, IsNull));
 }
@@ -1179,8 +1246,8 @@ void TDsRowAccessor::SetStringAny(int32_t ColumnIndex, std::string_view Value) {
         case stInteger: StoreInteger(column, slot, StrToIntDef(Value, 0)); break;
         case stLong: StoreInteger(column, slot, StrToInt64Def(Value, 0)); break;
         case stFloat:
-        case stDouble:
-        case stBigDecimal: StoreFloat(column, slot, SqlStrToFloatDef(Value, 0)); break;
+        case stDouble: StoreFloat(column, slot, SqlStrToFloatDef(Value, 0)); break;
+        case stBigDecimal: StoreDecimalText(slot, Value); break;
         case stString:
         case stUnicodeString: StoreText(ColumnIndex, column, slot, Value); break;
         case stBytes:

@@ -5,7 +5,9 @@
 // the datasets use the same layout for their record buffers.
 //
 // Slots by type: Boolean 2 (16-bit, -1 for true), Byte 1, Short 2, Integer 4,
-// Long 8, Float 4, Double 8, BigDecimal 10 (80-bit extended), String
+// Long 8, Float 4, Double 8, BigDecimal 17 (an exact decimal: the 128-bit
+// unscaled value, then its scale; scale 255 marks a value of more than 38
+// digits, kept as an 80-bit extended in the first 10 bytes), String
 // precision + 1 (zero-terminated), UnicodeString 2 * precision + 2
 // (zero-terminated 16-bit), Bytes precision + 2 (16-bit length, then the
 // bytes), Date/Time/Timestamp 8 (a TDateTime double), the stream types a
@@ -246,6 +248,9 @@ public:
     int32_t GetColumnDataSize(int32_t ColumnIndex);
     // A stream column without a blob, or with an empty one, is null too.
     bool IsNull(int32_t ColumnIndex);
+    // False for a BigDecimal column holding a value of more digits than its
+    // slot keeps exactly; true for every other column.
+    bool IsExact(int32_t ColumnIndex);
 
     // Points into the buffer for a String column; otherwise the text of
     // GetString, kept until the next call. Null for a null column.
@@ -384,17 +389,16 @@ public:
     // Filling a full row column by column with values already of the
     // column's own type, as a reader of native rows does, without the
     // setters' conversions: Integer int32_t, Long int64_t, Double double,
-    // BigDecimal long double, and for Date, Time and Timestamp the TDateTime
+    // and for Date, Time and Timestamp the TDateTime
     // that SetDate, SetTime and SetTimestamp would store. The current buffer
     // must be a full row and the column of that type; the column number is
     // checked.
     template <typename T>
     void FillValue(int32_t ColumnIndex, T Value) {
         static_assert(std::is_arithmetic_v<T>);
+        static_assert(!std::is_same_v<T, long double>, "a BigDecimal column is filled by SetString");
         uint8_t* slot = FillSlot(ColumnIndex);
-        // A BigDecimal slot holds the 80 bits of the extended format.
-        constexpr size_t size = std::is_same_v<T, long double> ? ExtendedValueSize : sizeof(T);
-        std::memcpy(slot + 1, &Value, size);
+        std::memcpy(slot + 1, &Value, sizeof(T));
         slot[0] = 0;
     }
     // The same for a String column: the text, cut to the precision.
@@ -443,7 +447,7 @@ public:
     // Stream values up to this size go to the arena.
     static constexpr size_t InlineBlobLimit = 2048;
     // The bytes of a BigDecimal value in its slot.
-    static constexpr size_t ExtendedValueSize = 10;
+    static constexpr size_t DecimalValueSize = 17;
 
 private:
     // The general getters and setters, for every type and every check.

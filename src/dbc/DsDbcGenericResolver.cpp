@@ -128,6 +128,7 @@ void TDsGenericCachedResolver::DefineWhereKeyColumns(TDsResolverParameters& Para
                         keyColumns.emplace_back(found, keyName, stUnknown, false, "");
                 }
                 if (allFound) FWhereColumns = std::move(keyColumns);
+                FWhereIsKey = allFound && !FWhereColumns.empty();
             }
         }
         if (FWhereColumns.empty()) {
@@ -146,9 +147,16 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
                                                       TDsRowAccessor* OldRowAccessor) {
     std::string result;
     for (size_t i = FirstWhere; i < Parameters.size();) {
+        const int32_t column = Parameters[i].ColumnIndex;
+        // A decimal of more digits than a row keeps exactly cannot be
+        // matched; beside other columns it is left out.
+        if (!FWhereIsKey && !OldRowAccessor->IsExact(column)) {
+            Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
+            continue;
+        }
         if (!result.empty()) result += " AND ";
         result += QuotedColumn(Parameters[i]);
-        if (OldRowAccessor->IsNull(Parameters[i].ColumnIndex)) {
+        if (OldRowAccessor->IsNull(column)) {
             result += " IS NULL ";
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
         } else {
@@ -156,7 +164,9 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             ++i;
         }
     }
-    return result.empty() ? result : " WHERE " + result;
+    // Without a condition the statement would reach every row.
+    if (result.empty()) throw EDsSQLException(SCanNotUpdateThisQueryType);
+    return " WHERE " + result;
 }
 
 std::string TDsGenericCachedResolver::FormStatement(TDsRowUpdateType UpdateType,
@@ -229,7 +239,12 @@ void TDsGenericCachedResolver::FillParameter(IDsPreparedStatement& Statement, in
         case stLong: Statement.SetLong(Index, Row.GetLong(column, isNull)); break;
         case stFloat: Statement.SetFloat(Index, Row.GetFloat(column, isNull)); break;
         case stDouble: Statement.SetDouble(Index, Row.GetDouble(column, isNull)); break;
-        case stBigDecimal: Statement.SetBigDecimal(Index, Row.GetBigDecimal(column, isNull)); break;
+        // A decimal goes by its exact text.
+        case stBigDecimal: {
+            const std::string text = Row.GetString(column, isNull);
+            if (!isNull) Statement.SetBigDecimalText(Index, text);
+            break;
+        }
         case stString: Statement.SetString(Index, Row.GetString(column, isNull)); break;
         case stUnicodeString:
             Statement.SetUnicodeString(Index, Row.GetUnicodeString(column, isNull));

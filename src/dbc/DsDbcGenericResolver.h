@@ -129,6 +129,8 @@ protected:
     bool FInsertColumnsDefined = false;
     bool FUpdateColumnsDefined = false;
     bool FWhereColumnsDefined = false;
+    // The WHERE columns are the table's primary key.
+    bool FWhereIsKey = false;
     bool FCalcDefaults;
     bool FUpdateAll;
     bool FWhereAll;

@@ -4,6 +4,11 @@
 
 #include "dbc/DsCollections.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
+
+void IDsPreparedStatement::SetBigDecimalText(int32_t ParameterIndex, const std::string& Value) {
+    SetBigDecimal(ParameterIndex, SqlStrToFloatDef(Value, 0));
+}
 
 TDsDriverManager::TDsDriverManager()
     : FDrivers(std::make_shared<TDsCollection>()),

@@ -284,6 +284,9 @@ public:
     virtual void SetFloat(int32_t ParameterIndex, float Value) = 0;
     virtual void SetDouble(int32_t ParameterIndex, double Value) = 0;
     virtual void SetBigDecimal(int32_t ParameterIndex, long double Value) = 0;
+    // A decimal given by its text ([sign]digits[.digits]), kept exact where
+    // the driver can; a statement that cannot takes its nearest value.
+    virtual void SetBigDecimalText(int32_t ParameterIndex, const std::string& Value);
     virtual void SetPChar(int32_t ParameterIndex, const char* Value) = 0;
     virtual void SetString(int32_t ParameterIndex, const std::string& Value) = 0;
     virtual void SetUnicodeString(int32_t ParameterIndex, const std::u16string& Value) = 0;

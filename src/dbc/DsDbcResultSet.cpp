@@ -4,6 +4,7 @@
 
 #include "dbc/DsDbcCache.h"
 #include "dbc/DsDbcConnection.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
@@ -90,7 +91,18 @@ void TDsAbstractResultSet::ReadRowByGetters(IDsResultSet& ResultSet,
             case stLong: Row.SetLong(i, ResultSet.GetLong(i)); break;
             case stFloat: Row.SetFloat(i, ResultSet.GetFloat(i)); break;
             case stDouble: Row.SetDouble(i, ResultSet.GetDouble(i)); break;
-            case stBigDecimal: Row.SetBigDecimal(i, ResultSet.GetBigDecimal(i)); break;
+            // A decimal keeps every digit its text has; a text that is no
+            // plain number (or has more digits than a row holds) goes by
+            // its value.
+            case stBigDecimal: {
+                const std::string_view number = textOf(i);
+                TDsDecimal decimal;
+                if (!ResultSet.WasNull() && !TryTextToDecimal(number, decimal))
+                    Row.SetBigDecimal(i, ResultSet.GetBigDecimal(i));
+                else
+                    Row.SetString(i, number);
+                break;
+            }
             // Texts and bytes go by their length: a zero byte inside is kept.
             case stString:
             case stBytes: Row.SetString(i, textOf(i)); break;

@@ -4,6 +4,7 @@
 
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcResultSet.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsTokenizer.h"
 
@@ -219,6 +220,12 @@ void TDsAbstractPreparedStatement::SetDouble(int32_t ParameterIndex, double Valu
 
 void TDsAbstractPreparedStatement::SetBigDecimal(int32_t ParameterIndex, long double Value) {
     SetInParam(ParameterIndex, stBigDecimal, FloatValue(Value));
+}
+
+void TDsAbstractPreparedStatement::SetBigDecimalText(int32_t ParameterIndex,
+                                                     const std::string& Value) {
+    if (!IsNumberText(Value)) throw EDsSQLException(Format(SNotADecimalNumber, Value));
+    SetInParam(ParameterIndex, stBigDecimal, StringValue(Value));
 }
 
 void TDsAbstractPreparedStatement::SetPChar(int32_t ParameterIndex, const char* Value) {

@@ -125,6 +125,8 @@ public:
     void SetFloat(int32_t ParameterIndex, float Value) override;
     void SetDouble(int32_t ParameterIndex, double Value) override;
     void SetBigDecimal(int32_t ParameterIndex, long double Value) override;
+    // The text is held as the parameter's value; one that is no number raises.
+    void SetBigDecimalText(int32_t ParameterIndex, const std::string& Value) override;
     void SetPChar(int32_t ParameterIndex, const char* Value) override;
     void SetString(int32_t ParameterIndex, const std::string& Value) override;
     void SetUnicodeString(int32_t ParameterIndex, const std::u16string& Value) override;

@@ -27,6 +27,7 @@ inline constexpr char SPatternIsTooLong[] = "Pattern is too long";
 inline constexpr char SStatementIsNotAllowed[] = "Statement is not allowed";
 inline constexpr char SInvalidState[] = "Invalid state";
 inline constexpr char SConvertionError[] = "Convertion error";
+inline constexpr char SNotADecimalNumber[] = "\"%s\" is not a decimal number";
 inline constexpr char SUnsupportedParameterType[] = "Unsupported parameter type";
 inline constexpr char SUnsupportedDataType[] = "Unsupported data type";
 inline constexpr char SErrorConvertionField[] = "Conversion error for field \"%s\" to SQLType \"%s\"";

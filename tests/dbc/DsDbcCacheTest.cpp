@@ -74,7 +74,7 @@ TEST_F(RowAccessor, LayoutOfIntegerStringBoolean) {
 TEST_F(RowAccessor, SlotLengthOfEveryType) {
     const std::vector<std::pair<TDsSQLType, int32_t>> cases = {
         {stBoolean, 2},  {stByte, 1},      {stShort, 2},         {stInteger, 4},
-        {stLong, 8},     {stFloat, 4},     {stDouble, 8},        {stBigDecimal, 10},
+        {stLong, 8},     {stFloat, 4},     {stDouble, 8},        {stBigDecimal, 17},
         {stString, 6},   {stUnicodeString, 12}, {stBytes, 7},    {stDate, 8},
         {stTime, 8},     {stTimestamp, 8}, {stAsciiStream, int32_t(sizeof(void*))},
         {stUnicodeStream, int32_t(sizeof(void*))}, {stBinaryStream, int32_t(sizeof(void*))},
@@ -216,6 +216,64 @@ TEST_F(RowAccessor, BigDecimalKeepsTheExtendedPrecision) {
     bool isNull = false;
     EXPECT_EQ(Accessor->GetBigDecimal(1, isNull), value);
     EXPECT_NE(static_cast<long double>(static_cast<double>(value)), value);
+}
+
+// A decimal keeps every digit of its text (trailing zeros after the point
+// aside), compares by value, and reads as the nearest float; one of more
+// digits than the slot holds keeps its nearest extended value.
+TEST_F(RowAccessor, BigDecimalKeepsEveryDigitOfItsText) {
+    Use({{"D", stBigDecimal}});
+    struct Case {
+        const char* Given;
+        const char* Text;
+        long double Value;
+    };
+    const Case cases[] = {
+        {"123456789012345678901234567890", "123456789012345678901234567890",
+         123456789012345678901234567890.0L},
+        {"9007199254740993", "9007199254740993", 9007199254740993.0L},
+        {"18446744073709551615", "18446744073709551615", 18446744073709551615.0L},
+        {"-0.000001", "-0.000001", -0.000001L},
+        {"12345678901234.5678", "12345678901234.5678", 12345678901234.5678L},
+        {"1.500", "1.5", 1.5L},
+        {" +0.0 ", "0", 0.0L},
+        {"1.5e3", "1500", 1500.0L},
+        {"3.14159265358979323846264338327950288", "3.14159265358979323846264338327950288",
+         3.14159265358979323846264338327950288L},
+        {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999",
+         99999999999999999999999999999999999999.0L},
+    };
+    bool isNull = false;
+    for (const Case& c : cases) {
+        Accessor->SetString(1, c.Given);
+        EXPECT_EQ(Accessor->GetString(1, isNull), c.Text) << c.Given;
+        EXPECT_EQ(Accessor->GetBigDecimal(1, isNull), c.Value) << c.Given;
+        EXPECT_EQ(Accessor->GetDouble(1, isNull), static_cast<double>(std::stod(c.Text)))
+            << c.Given;
+    }
+    // A double keeps its shortest text, not its binary expansion.
+    Accessor->SetDouble(1, 0.1);
+    EXPECT_EQ(Accessor->GetString(1, isNull), "0.1");
+    // More than 38 digits: the nearest value.
+    Accessor->SetString(1, "1234567890123456789012345678901234567890.5");
+    EXPECT_EQ(Accessor->GetBigDecimal(1, isNull), 1234567890123456789012345678901234567890.5L);
+
+    TDsRowBuffer* a = NewBuffer();
+    TDsRowBuffer* b = NewBuffer();
+    auto compare = [&](const char* First, const char* Second) {
+        Accessor->SetRowBuffer(a);
+        Accessor->SetString(1, First);
+        Accessor->SetRowBuffer(b);
+        Accessor->SetString(1, Second);
+        return Accessor->CompareBuffers(a, b, {1}, {true});
+    };
+    // Neighbours a double cannot tell apart, and equal values written apart.
+    EXPECT_EQ(compare("9007199254740993", "9007199254740992"), 1);
+    EXPECT_EQ(compare("123456789012345678901234567890", "123456789012345678901234567891"), -1);
+    EXPECT_EQ(compare("-0.000001", "-0.000002"), 1);
+    EXPECT_EQ(compare("1.50", "1.5"), 0);
+    EXPECT_EQ(compare("99999999999999999999999999999999999999", "0.00000000000000000000000000000000000001"), 1);
+    EXPECT_EQ(compare("-2", "1"), -1);
 }
 
 TEST_F(RowAccessor, CompareBuffers) {
@@ -723,13 +781,13 @@ TEST_F(PackedRow, AnswersAsTheFullRowAndTakesItsRealSize) {
         // A blob is the full row's own, shared.
         EXPECT_EQ(Rows->GetBlobObject(packed, 17), Rows->GetBlobObject(Full[i], 17));
     }
-    // The header, 102 bytes of fixed columns and four 5-byte references;
+    // The header, 109 bytes of fixed columns and four 5-byte references;
     // then each present text, a zero byte and the bytes in use: "abc" and its
     // terminator, 3 wide characters and theirs, 3 bytes after their length,
     // and an empty text.
-    EXPECT_EQ(Rows->GetRowSize(), 143);
-    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 102 + 4 * 5);
-    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 102 + 4 * 5 + 5 + 9 + 6 + 2);
+    EXPECT_EQ(Rows->GetRowSize(), 150);
+    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 109 + 4 * 5);
+    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 109 + 4 * 5 + 5 + 9 + 6 + 2);
     // The widest values are cut to the precision as in the full row.
     Rows->SetRowBuffer(Packed[3]);
     bool isNull = false;

@@ -545,7 +545,8 @@ template <typename TLength>
         case stLong: Row.FillValue(Column, TextToLong(Value)); break;
         case stFloat: Row.SetFloat(Column, static_cast<float>(ReadFloat(Value))); break;
         case stDouble: Row.FillValue(Column, ReadDouble(Value)); break;
-        case stBigDecimal: Row.FillValue(Column, ReadFloat(Value)); break;
+        // A decimal keeps every digit of its text.
+        case stBigDecimal: Row.SetString(Column, std::string_view(Value, Length())); break;
         // Texts and bytes go by their length: a zero byte inside is kept.
         case stString: Row.FillString(Column, std::string_view(Value, Length())); break;
         case stBytes: Row.SetString(Column, std::string_view(Value, Length())); break;

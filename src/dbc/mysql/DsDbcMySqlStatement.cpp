@@ -1,6 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlStatement.h"
 
 #include "dbc/mysql/DsDbcMySqlCachedResolver.h"
+#include "dbc/DsDecimal.h"
 
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
@@ -161,9 +162,12 @@ std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stInteger:
         case stLong:
             return IntToStr(soft->GetAsInteger(value));
+        case stBigDecimal:
+            // A decimal given by its text goes as that number, every digit.
+            if (value.Kind == vtString) return DecimalParamText(value.StringValue);
+            return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stFloat:
         case stDouble:
-        case stBigDecimal:
             return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stDate: {
             int year, month, day;

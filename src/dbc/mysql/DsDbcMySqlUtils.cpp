@@ -64,9 +64,14 @@ TDsSQLType ConvertMySQLHandleToSQLType(const IDsMySQLPlainDriverPtr& PlainDriver
     const bool isUnsigned = (Flags & MySqlClient::FIELD_FLAG_UNSIGNED) != 0;
     switch (PlainDriver->FieldType(Field)) {
         case FIELD_TYPE_DECIMAL:
-        case FIELD_TYPE_NEWDECIMAL:
-            if (PlainDriver->FieldDecimals(Field) > 0) return stDouble;
-            return PlainDriver->FieldLength(Field) <= 10 ? stInteger : stLong;
+        case FIELD_TYPE_NEWDECIMAL: {
+            // A decimal keeps every digit; a whole one goes to the integer
+            // that holds all its digits (its length counts a sign unless
+            // unsigned).
+            if (PlainDriver->FieldDecimals(Field) > 0) return stBigDecimal;
+            const auto digits = static_cast<int64_t>(PlainDriver->FieldLength(Field)) - (isUnsigned ? 0 : 1);
+            return digits <= 9 ? stInteger : digits <= 18 ? stLong : stBigDecimal;
+        }
         case FIELD_TYPE_TINY:
             return isUnsigned ? stShort : stByte;
         case FIELD_TYPE_SHORT:
@@ -143,7 +148,7 @@ TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
             const int32_t digits = StrToIntDef(precision, 0);
             return digits < 10 ? stInteger : digits <= 18 ? stLong : stBigDecimal;
         }
-        return stDouble;
+        return stBigDecimal;
     }
     if (is({"CHAR", "VARCHAR"})) return stString;
     if (is({"VARBINARY", "BINARY"})) return stBytes;

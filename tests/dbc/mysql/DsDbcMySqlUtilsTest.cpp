@@ -38,7 +38,7 @@ TEST(DsDbcMySqlUtils, TableColumnTypes) {
         {"decimal", "decimal(5,0)", stInteger},
         {"decimal", "decimal(12,0)", stLong},
         {"decimal", "decimal(20,0)", stBigDecimal},
-        {"decimal", "decimal(10,2)", stDouble},
+        {"decimal", "decimal(10,2)", stBigDecimal},
         {"char", "char(6)", stString},
         {"varchar", "varchar(60)", stString},
         {"varbinary", "varbinary(8)", stBytes},
@@ -86,7 +86,10 @@ TEST(DsDbcMySqlUtils, ResultColumnTypes) {
     };
     const TCase cases[] = {
         {246, 10, 0, 0, stInteger},       {246, 11, 0, 0, stLong},
-        {0, 12, 2, 0, stDouble},          {1, 4, 0, 0, stByte},
+        {246, 19, 0, 0, stLong},          {246, 20, 0, 0, stBigDecimal},
+        {246, 10, 0, Unsigned, stLong},   {246, 19, 0, Unsigned, stBigDecimal},
+        {246, 31, 0, 0, stBigDecimal},
+        {0, 12, 2, 0, stBigDecimal},      {1, 4, 0, 0, stByte},
         {1, 3, 0, Unsigned, stShort},     {2, 6, 0, 0, stShort},
         {13, 4, 0, Unsigned, stInteger},  {3, 11, 0, 0, stInteger},
         {9, 8, 0, Unsigned, stLong},      {8, 20, 0, 0, stLong},

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
@@ -608,11 +610,12 @@ TDsSQLType InterbaseFieldTypeToSQLType(int FieldType, int SubType) {
         case 13: return stTime;
         case 14:
         case 15: return SubType == 1 ? stBytes : SubType == 3 ? stUnicodeString : stString;
+        // A NUMERIC or DECIMAL on a 64-bit integer may hold more digits
+        // than a double.
         case 16:
-            return SubType == 0   ? stLong
-                   : SubType == 1 ? stDouble
-                   : SubType == 2 ? stBigDecimal
-                                  : stUnknown;
+            return SubType == 0                  ? stLong
+                   : SubType == 1 || SubType == 2 ? stBigDecimal
+                                                  : stUnknown;
         case 17:
         case 23:  // BOOLEAN of a Firebird 3 server
             return stBoolean;
@@ -823,7 +826,8 @@ TDsSQLType TDsSQLDA::GetSQLType(int32_t Index) {
         case SQL_QUAD: return GetSubType(Index) == 1 ? stAsciiStream : stBinaryStream;
         case SQL_TYPE_TIME: return stTime;
         case SQL_TYPE_DATE: return stDate;
-        case SQL_INT64: return scale == 0 ? stLong : scale <= 4 ? stDouble : stBigDecimal;
+        // A scaled 64-bit integer may have more digits than a double holds.
+        case SQL_INT64: return scale == 0 ? stLong : stBigDecimal;
         case SQL_BOOLEAN_FB3: return stBoolean;
         default: return stString;
     }
@@ -1012,16 +1016,35 @@ void TDsParamsSQLDA::SetDouble(int32_t Index, double Value) {
 }
 
 void TDsParamsSQLDA::SetBigDecimal(int32_t Index, long double Value) {
+    if (!std::isfinite(Value))
+        throw EDsSQLException(
+            Format(SErrorConvertionField, ParameterName(Index), GetSQLTypeName(stBigDecimal)));
+    SetBigDecimalText(Index, FloatToExactSqlStr(Value));
+}
+
+void TDsParamsSQLDA::SetBigDecimalText(int32_t Index, const std::string& Value) {
     XSQLVAR& var = Var(Index);
-    if (!ForceType(var, SQL_INT64 | 1, 8, -4)) return;
-    // Truncated toward zero, but a value with four decimals whose binary form
-    // falls a hair short of them keeps its last digit. The nudge stays below
-    // half a unit of the last digit, so it never adds to a value that is
-    // exact; a value beyond the 64-bit scaled range raises.
-    const long double product = Value * 10000.0L;
-    const long double nudge =
-        std::copysign(std::min(std::fabs(product) * 1e-14L + 1e-9L, 0.5L), product);
-    const int64_t scaled = CheckedFloatToInteger(product + nudge, ParameterName(Index), stBigDecimal);
+    TDsDecimal decimal;
+    if (!TryTextToDecimal(Value, decimal)) DecimalParamText(Value);  // raises for no number
+    // A 64-bit integer with the number's own scale (at most 18 digits after
+    // the point, as a column has): digits beyond what it holds are rounded
+    // off the fraction, half away from zero; a whole part too wide raises.
+    constexpr int32_t MaxScale = 18;
+    const bool negative = decimal.Unscaled < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(decimal.Unscaled)
+                                           : static_cast<unsigned __int128>(decimal.Unscaled);
+    constexpr unsigned __int128 limit = std::numeric_limits<int64_t>::max();
+    while (decimal.Scale > 0 && (decimal.Scale > MaxScale || magnitude > limit)) {
+        const unsigned digit = static_cast<unsigned>(magnitude % 10);
+        magnitude = magnitude / 10 + (digit >= 5 ? 1 : 0);
+        --decimal.Scale;
+    }
+    if (magnitude > limit)
+        throw EDsSQLException(
+            Format(SErrorConvertionField, ParameterName(Index), GetSQLTypeName(stBigDecimal)));
+    if (!ForceType(var, SQL_INT64 | 1, 8, static_cast<int16_t>(-decimal.Scale))) return;
+    const int64_t scaled =
+        negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     std::memcpy(var.sqldata, &scaled, 8);
     MarkNotNull(var);
 }
@@ -1514,7 +1537,12 @@ void BindParameters(const IDsInterbasePlainDriverPtr& PlainDriver, const std::st
             case stDouble:
                 Params->SetDouble(i, static_cast<double>(soft->GetAsFloat(value)));
                 break;
-            case stBigDecimal: Params->SetBigDecimal(i, soft->GetAsFloat(value)); break;
+            case stBigDecimal:
+                if (value.Kind == vtString)
+                    Params->SetBigDecimalText(i, value.StringValue);
+                else
+                    Params->SetBigDecimal(i, soft->GetAsFloat(value));
+                break;
             case stString: Params->SetString(i, soft->GetAsString(value)); break;
             case stUnicodeString: Params->SetString(i, soft->GetAsString(value)); break;
             case stBytes: Params->SetBytes(i, StrToBytes(soft->GetAsString(value))); break;

@@ -164,8 +164,12 @@ public:
     virtual void SetLong(int32_t Index, int64_t Value) = 0;
     virtual void SetFloat(int32_t Index, float Value) = 0;
     virtual void SetDouble(int32_t Index, double Value) = 0;
-    // Stored as a 64-bit integer with scale -4, truncated toward zero.
+    // The shortest decimal that reads back as Value, as SetBigDecimalText.
     virtual void SetBigDecimal(int32_t Index, long double Value) = 0;
+    // A decimal by its text, exact: a 64-bit integer with the number's own
+    // scale, which the server brings to the column's type. Fraction digits
+    // beyond 18 digits in all are rounded off; a whole part beyond them raises.
+    virtual void SetBigDecimalText(int32_t Index, const std::string& Value) = 0;
     virtual void SetPChar(int32_t Index, const char* Value) = 0;
     virtual void SetString(int32_t Index, const std::string& Value) = 0;
     // The bytes as SetString stores a text.
@@ -257,6 +261,7 @@ public:
     void SetFloat(int32_t Index, float Value) override;
     void SetDouble(int32_t Index, double Value) override;
     void SetBigDecimal(int32_t Index, long double Value) override;
+    void SetBigDecimalText(int32_t Index, const std::string& Value) override;
     void SetPChar(int32_t Index, const char* Value) override;
     void SetString(int32_t Index, const std::string& Value) override;
     void SetBytes(int32_t Index, const TByteDynArray& Value) override;

@@ -277,7 +277,7 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
                 case stLong: Row.SetLong(i, TextToLong(CellAt(row, i - 1))); break;
                 case stFloat: Row.SetFloat(i, static_cast<float>(TextToDecimal(CellAt(row, i - 1)))); break;
                 case stDouble: Row.SetDouble(i, static_cast<double>(TextToDecimal(CellAt(row, i - 1)))); break;
-                case stBigDecimal: Row.SetBigDecimal(i, TextToDecimal(CellAt(row, i - 1))); break;
+                case stBigDecimal: Row.SetString(i, CellAt(row, i - 1)); break;
                 case stString:
                 case stBytes: Row.SetString(i, CellAt(row, i - 1)); break;
                 case stDate: Row.SetDate(i, std::trunc(TextToTimestamp(CellAt(row, i - 1)))); break;
@@ -303,7 +303,8 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
         case stLong: Row.SetLong(i, Self::GetLong(i)); break;
         case stFloat: Row.SetFloat(i, Self::GetFloat(i)); break;
         case stDouble: Row.SetDouble(i, Self::GetDouble(i)); break;
-        case stBigDecimal: Row.SetBigDecimal(i, Self::GetBigDecimal(i)); break;
+        // A decimal keeps every digit of its text.
+        case stBigDecimal: Row.SetString(i, CellView(i)); break;
         // Texts and bytes go by their length: a zero byte inside is kept.
         case stString:
         case stBytes: Row.SetString(i, CellView(i)); break;
@@ -322,7 +323,8 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
 bool TDsPostgreSQLResultSet::MoveAbsolute(int32_t Row) {
     if (FMaxRows > 0 && Row > FMaxRows) return false;
     if (Row < 0) return false;
-    if (FResultSetType == rtForwardOnly) RaiseForwardOnlyException();
+    // A forward-only reader moves on, never back.
+    if (FResultSetType == rtForwardOnly && Row < FRowNo) RaiseForwardOnlyException();
     if (Row > FLastRowNo + 1) return false;
     FRowNo = Row;
     return Row >= 1 && Row <= FLastRowNo;

@@ -1,6 +1,7 @@
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlStatement.h"
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -149,9 +150,12 @@ std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) 
         case stInteger:
         case stLong:
             return IntToStr(soft->GetAsInteger(value));
+        case stBigDecimal:
+            // A decimal given by its text goes as that number, every digit.
+            if (value.Kind == vtString) return DecimalParamText(value.StringValue);
+            return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stFloat:
         case stDouble:
-        case stBigDecimal:
             return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stBytes:
             // Binary data: only the client's binary escaping keeps every byte.

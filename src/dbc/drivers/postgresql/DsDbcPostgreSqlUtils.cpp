@@ -216,7 +216,8 @@ TDsSQLType SQLTypeOfPostgreSQLOid(bool OidAsBlob, TPGOid Oid) {
         case 26: return OidAsBlob ? stBinaryStream : stInteger;
         case 651: return stAsciiStream;
         case 700: case 790: return stFloat;
-        case 701: case 1700: return stDouble;
+        case 701: return stDouble;
+        case 1700: return stBigDecimal;
         case 702: case 1114: case 1184: return stTimestamp;
         case 1042: case 1043: case 1186: return stString;
         case 1082: return stDate;
@@ -242,7 +243,9 @@ TDsSQLType SQLTypeOfPostgreSQLTypeName(bool OidAsBlob, const std::string& TypeNa
     if (name == "int4") return stInteger;
     if (name == "int8") return stLong;
     if (name == "float4") return stFloat;
-    if (is({"float8", "decimal", "numeric", "money"})) return stDouble;
+    if (is({"float8", "money"})) return stDouble;
+    // A numeric may hold more digits than a double: kept as a decimal.
+    if (is({"decimal", "numeric"})) return stBigDecimal;
     if (name == "bool") return stBoolean;
     if (name == "date") return stDate;
     if (name == "time") return stTime;

@@ -356,7 +356,16 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
         case stLong: Row.SetLong(Column, GetLong(Column)); break;
         case stFloat: Row.SetFloat(Column, GetFloat(Column)); break;
         case stDouble: Row.SetDouble(Column, GetDouble(Column)); break;
-        case stBigDecimal: Row.SetBigDecimal(Column, GetBigDecimal(Column)); break;
+        // A real cell as the double it stores, an integer whole, a text
+        // with every digit it has.
+        case stBigDecimal:
+            if (FTyped && Cell(Column) == SQLiteFloat)
+                Row.SetDouble(Column, FPlainDriver->ColumnDouble(FVM, Column - 1));
+            else if (FTyped && Cell(Column) == SQLiteInteger)
+                Row.SetLong(Column, FPlainDriver->ColumnInt64(FVM, Column - 1));
+            else
+                Row.SetString(Column, GetString(Column));
+            break;
         case stString:
         case stBytes:
             GetTextView(Column, text);

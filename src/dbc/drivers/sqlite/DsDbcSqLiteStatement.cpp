@@ -1,6 +1,7 @@
 #include "dbc/drivers/sqlite/DsDbcSqLiteStatement.h"
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/sqlite/DsDbcSqLite.h"
@@ -152,9 +153,12 @@ std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stInteger:
         case stLong:
             return IntToStr(soft->GetAsInteger(value));
+        case stBigDecimal:
+            // A decimal given by its text goes as that number, every digit.
+            if (value.Kind == vtString) return DecimalParamText(value.StringValue);
+            return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stFloat:
         case stDouble:
-        case stBigDecimal:
             return FloatToExactSqlStr(soft->GetAsFloat(value));
         case stDate:
             return QuotedDateTime("yyyy-mm-dd", soft->GetAsDateTime(value), false);

@@ -53,10 +53,10 @@ TDsSQLType ConvertSQLiteTypeToSQLType(const std::string& TypeName, int32_t& Prec
         result = stInteger;
     else if (name == "BIGINT")
         result = stLong;
-    else if (StartsWith(name, "REAL") || StartsWith(name, "FLOAT") || name == "NUMERIC" ||
-             name == "DECIMAL" || name == "NUMBER" || StartsWith(name, "DOUB"))
+    else if (StartsWith(name, "REAL") || StartsWith(name, "FLOAT") || StartsWith(name, "DOUB"))
         result = stDouble;
-    else if (name == "MONEY")
+    // A decimal column keeps whole integers and exact texts as they are.
+    else if (name == "NUMERIC" || name == "DECIMAL" || name == "NUMBER" || name == "MONEY")
         result = stBigDecimal;
     else if (StartsWith(name, "CHAR") || name == "VARCHAR")
         result = stString;

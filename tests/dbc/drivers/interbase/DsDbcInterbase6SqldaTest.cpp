@@ -90,7 +90,8 @@ TEST(ResultDescriptor, ScaledAndUnscaledValuesReadByType) {
 
     EXPECT_EQ(block->GetSQLType(0), stDouble);
     EXPECT_EQ(block->GetSQLType(3), stLong);
-    EXPECT_EQ(block->GetSQLType(5), stDouble);
+    // A scaled 64-bit integer may hold more digits than a double.
+    EXPECT_EQ(block->GetSQLType(5), stBigDecimal);
     EXPECT_EQ(block->GetScale(0), 2);
 }
 
@@ -208,19 +209,39 @@ TEST(ParamsDescriptor, SettersForceTypesAndStoreValues) {
         true);
     XSQLDA* sqlda = block->GetXSQLDA();
 
-    block->SetBigDecimal(0, 98.76543L);
+    // A decimal goes as a 64-bit integer with its own scale, every digit
+    // kept (a double by its shortest text); the server brings it to the
+    // column's scale. Beyond 18 digits the fraction is rounded off.
+    struct DecimalCase {
+        long double Value;
+        int64_t Stored;
+        int16_t Scale;
+    };
+    const DecimalCase decimals[] = {{98.76543L, 9876543, -5},
+                                    {-0.00009L, -9, -5},
+                                    {static_cast<long double>(-98.7654), -987654, -4},
+                                    {1.234567L, 1234567, -6},
+                                    {-0.000001L, -1, -6},
+                                    {999999999999999999.0L, 999999999999999999, 0},
+                                    {12345678901234.5678L, 123456789012345678, -4},
+                                    {1.0L / 3, 333333333333333333, -18}};
     int64_t stored = 0;
+    for (const DecimalCase& c : decimals) {
+        block->SetBigDecimal(0, c.Value);
+        std::memcpy(&stored, sqlda->sqlvar[0].sqldata, 8);
+        EXPECT_EQ(sqlda->sqlvar[0].sqltype, SQL_INT64 | 1) << c.Stored;
+        EXPECT_EQ(sqlda->sqlvar[0].sqlscale, c.Scale) << c.Stored;
+        EXPECT_EQ(stored, c.Stored);
+    }
+    block->SetBigDecimalText(0, "-12345678901234.5678");
     std::memcpy(&stored, sqlda->sqlvar[0].sqldata, 8);
-    EXPECT_EQ(sqlda->sqlvar[0].sqltype, SQL_INT64 | 1);
+    EXPECT_EQ(stored, -123456789012345678);
     EXPECT_EQ(sqlda->sqlvar[0].sqlscale, -4);
-    EXPECT_EQ(stored, 987654);
-    block->SetBigDecimal(0, -0.00009L);
-    std::memcpy(&stored, sqlda->sqlvar[0].sqldata, 8);
-    EXPECT_EQ(stored, 0);
-    // A double that stands for four decimals keeps them all.
-    block->SetBigDecimal(0, static_cast<long double>(-98.7654));
-    std::memcpy(&stored, sqlda->sqlvar[0].sqldata, 8);
-    EXPECT_EQ(stored, -987654);
+    EXPECT_EQ(ErrorOf([&] { block->SetBigDecimalText(0, "1; DROP TABLE X"); }),
+              "\"1; DROP TABLE X\" is not a decimal number");
+    EXPECT_NE(ErrorOf([&] { block->SetBigDecimalText(0, "12345678901234567890"); })
+                  .find("to SQLType \"BigDecimal\""),
+              std::string::npos);
 
     block->SetFloat(1, 1.5f);
     EXPECT_EQ(sqlda->sqlvar[1].sqltype, SQL_FLOAT | 1);

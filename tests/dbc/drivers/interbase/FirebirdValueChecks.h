@@ -82,7 +82,7 @@ inline void CheckValuesKeepEveryDigitByteAndMillisecond(const IDsConnectionPtr& 
     // What the reader refuses: a conversion the column's type has not, a
     // column beyond the row, and any read once closed.
     EXPECT_EQ(ErrorOf([&] { read->GetDate(2); }),
-              "Convertion is not possible for column 2 from Double to Date");
+              "Convertion is not possible for column 2 from BigDecimal to Date");
     EXPECT_EQ(ErrorOf([&] { read->GetBytes(1); }),
               "Convertion is not possible for column 1 from Integer to Bytes");
     for (int32_t column : {0, 8})

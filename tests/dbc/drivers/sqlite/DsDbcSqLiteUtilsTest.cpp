@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"INT(3)", stShort, 3, 0}, TypeCase{"INT(2)", stByte, 2, 0},
                       TypeCase{"VARCHAR(30)", stString, 30, 0},
                       TypeCase{"VARCHAR", stString, 255, 0}, TypeCase{"", stString, 255, 0},
-                      TypeCase{"NUMERIC(10,2)", stDouble, 10, 2},
+                      TypeCase{"NUMERIC(10,2)", stBigDecimal, 10, 2},
                       TypeCase{"MEDIUMTEXT", stAsciiStream, 0, 0},
                       TypeCase{"LONGBLOB", stBinaryStream, 0, 0},
                       // The blank stays in the name, so it is no VARCHAR.

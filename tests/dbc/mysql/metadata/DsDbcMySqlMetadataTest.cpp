@@ -58,7 +58,7 @@ TEST_F(MySqlMetadata, ColumnsDescribeSizesNullabilityAndDefaults) {
     const std::vector<TExpected> expected = {
         {"id", stInteger, "int", 11, 0, 0, "NO", "", true},
         {"name", stString, "varchar", 40, 0, 1, "YES", "", false},
-        {"price", stDouble, "decimal", 10, 2, 1, "YES", "0.00", false},
+        {"price", stBigDecimal, "decimal", 10, 2, 1, "YES", "0.00", false},
         {"kind", stBoolean, "enum", 3, 0, 1, "YES", "1", false},
         {"note", stAsciiStream, "text", 65535, 0, 1, "YES", "", false},
     };

@@ -167,7 +167,7 @@ TEST_F(FirebirdEmbedded, TypedValuesRoundTrip) {
     auto rows = Connection->CreateStatement()->ExecuteQuery("SELECT * FROM IB_ITEMS");
     auto meta = rows->GetMetadata();
     EXPECT_EQ(meta->GetColumnType(4), stDouble);  // NUMERIC(9,2), no digit lost
-    EXPECT_EQ(meta->GetColumnType(5), stDouble);  // NUMERIC(15,4)
+    EXPECT_EQ(meta->GetColumnType(5), stBigDecimal);  // NUMERIC(15,4), a 64-bit integer
     EXPECT_EQ(meta->GetColumnType(13), stAsciiStream);
     EXPECT_EQ(meta->GetColumnType(14), stBinaryStream);
     EXPECT_EQ(meta->GetColumnType(15), stBoolean);

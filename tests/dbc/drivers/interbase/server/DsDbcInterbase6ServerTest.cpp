@@ -225,7 +225,7 @@ TEST_F(FirebirdServer, ColumnsCarryTypesSizesDigitsAndDefaults) {
     EXPECT_EQ(columns->GetStringByName("TYPE_NAME"), "NUMERIC");
     EXPECT_EQ(columns->GetIntByName("COLUMN_SIZE"), 15);
     EXPECT_EQ(columns->GetIntByName("DECIMAL_DIGITS"), 2);
-    EXPECT_EQ(columns->GetIntByName("DATA_TYPE"), stDouble);
+    EXPECT_EQ(columns->GetIntByName("DATA_TYPE"), stBigDecimal);
     EXPECT_EQ(columns->GetStringByName("IS_NULLABLE"), "YES");
     row("BRANCH");
     EXPECT_EQ(columns->GetStringByName("TYPE_NAME"), "SMALLINT");

@@ -96,7 +96,7 @@ TEST_F(PostgreSqlServer, TypedReads) {
     auto meta = rows->GetMetadata();
     EXPECT_EQ(meta->GetColumnType(1), stString);
     EXPECT_EQ(meta->GetPrecision(1), 20);
-    EXPECT_EQ(meta->GetColumnType(3), stDouble);
+    EXPECT_EQ(meta->GetColumnType(3), stBigDecimal);
     EXPECT_EQ(meta->GetColumnType(4), stBoolean);
     EXPECT_EQ(meta->GetColumnType(5), stDate);
     EXPECT_EQ(meta->GetColumnType(6), stTimestamp);
@@ -412,7 +412,7 @@ TEST_F(PostgreSqlServer, TablesAndColumns) {
     ASSERT_TRUE(price->Next());
     EXPECT_EQ(price->GetIntByName("DECIMAL_DIGITS"), 2);
     EXPECT_EQ(price->GetIntByName("NUM_PREC_RADIX"), 10);
-    EXPECT_EQ(price->GetIntByName("DATA_TYPE"), stDouble);
+    EXPECT_EQ(price->GetIntByName("DATA_TYPE"), stBigDecimal);
     auto id = metadata->GetColumns("", "", "pg_items", "id");
     ASSERT_TRUE(id->Next());
     EXPECT_EQ(id->GetStringByName("IS_NULLABLE"), "NO");

@@ -140,9 +140,9 @@ TEST_F(SqLite28Test, ColumnsReadByTheirDeclaredTypesAndExpressionsByTheirValues)
         "SELECT id, name, score, born, wake, seen, active, photo, note, 1 + 1, 'a' || 'b' FROM v");
     IDsResultSetMetadataPtr columns = rows->GetMetadata();
     // The library names an expression's type by its value: NUMERIC or TEXT.
-    const TDsSQLType expected[] = {stInteger, stString,  stDouble,       stDate,
+    const TDsSQLType expected[] = {stInteger, stString,  stBigDecimal,   stDate,
                                    stTime,    stTimestamp, stBoolean,    stBinaryStream,
-                                   stAsciiStream, stDouble, stAsciiStream};
+                                   stAsciiStream, stBigDecimal, stAsciiStream};
     ASSERT_EQ(columns->GetColumnCount(), 11);
     for (int32_t i = 1; i <= 11; ++i) EXPECT_EQ(columns->GetColumnType(i), expected[i - 1]) << i;
     EXPECT_EQ(columns->GetPrecision(2), 20);

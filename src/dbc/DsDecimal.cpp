@@ -1,0 +1,189 @@
+#include "dbc/DsDecimal.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsMessages.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+using Unsigned = unsigned __int128;
+
+Unsigned PowerOfTen(int32_t Exponent) {
+    Unsigned result = 1;
+    for (int32_t i = 0; i < Exponent; ++i) result *= 10;
+    return result;
+}
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+// The parts of a number text: sign, the digits on both sides of the point
+// and the exponent; false when Text is not one.
+struct TNumberParts {
+    bool Negative = false;
+    std::string_view Whole;
+    std::string_view Fraction;
+    int64_t Exponent = 0;
+};
+
+bool SplitNumber(std::string_view Text, TNumberParts& Parts) {
+    size_t i = 0;
+    if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) Parts.Negative = Text[i++] == '-';
+    size_t start = i;
+    while (i < Text.size() && IsDigit(Text[i])) ++i;
+    Parts.Whole = Text.substr(start, i - start);
+    if (i < Text.size() && Text[i] == '.') {
+        start = ++i;
+        while (i < Text.size() && IsDigit(Text[i])) ++i;
+        Parts.Fraction = Text.substr(start, i - start);
+    }
+    if (Parts.Whole.empty() && Parts.Fraction.empty()) return false;
+    if (i < Text.size() && (Text[i] == 'e' || Text[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) negative = Text[i++] == '-';
+        start = i;
+        int64_t exponent = 0;
+        while (i < Text.size() && IsDigit(Text[i])) {
+            // Far beyond any value a decimal holds; kept from overflowing.
+            if (exponent < 100000) exponent = exponent * 10 + (Text[i] - '0');
+            ++i;
+        }
+        if (i == start) return false;
+        Parts.Exponent = negative ? -exponent : exponent;
+    }
+    return i == Text.size();
+}
+
+std::string_view Trimmed(std::string_view Text) {
+    while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
+    while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
+    return Text;
+}
+
+Unsigned Magnitude(const TDsDecimal& Value) {
+    return Value.Unscaled < 0 ? Unsigned(0) - static_cast<Unsigned>(Value.Unscaled)
+                              : static_cast<Unsigned>(Value.Unscaled);
+}
+
+std::string DigitsOf(Unsigned Value) {
+    if (Value == 0) return "0";
+    char buffer[40];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    while (Value != 0) {
+        *--p = static_cast<char>('0' + static_cast<int>(Value % 10));
+        Value /= 10;
+    }
+    return std::string(p, end);
+}
+
+}  // namespace
+
+bool TryTextToDecimal(std::string_view Text, TDsDecimal& Value) {
+    TNumberParts parts;
+    if (!SplitNumber(Trimmed(Text), parts)) return false;
+    std::string digits;
+    digits.reserve(parts.Whole.size() + parts.Fraction.size());
+    digits.append(parts.Whole);
+    digits.append(parts.Fraction);
+    int64_t scale = static_cast<int64_t>(parts.Fraction.size()) - parts.Exponent;
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        Value = {};
+        return true;
+    }
+    digits.erase(0, first);
+    while (scale > 0 && digits.back() == '0') {
+        digits.pop_back();
+        --scale;
+    }
+    if (scale < 0) {
+        if (static_cast<int64_t>(digits.size()) - scale > MaxDecimalDigits) return false;
+        digits.append(static_cast<size_t>(-scale), '0');
+        scale = 0;
+    }
+    if (static_cast<int64_t>(digits.size()) > MaxDecimalDigits || scale > MaxDecimalDigits)
+        return false;
+    Unsigned magnitude = 0;
+    for (const char c : digits) magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+    Value.Unscaled = parts.Negative ? -static_cast<__int128>(magnitude)
+                                    : static_cast<__int128>(magnitude);
+    Value.Scale = static_cast<int32_t>(scale);
+    return true;
+}
+
+std::string DecimalToText(const TDsDecimal& Value) {
+    std::string digits = DigitsOf(Magnitude(Value));
+    if (Value.Scale > 0) {
+        const size_t scale = static_cast<size_t>(Value.Scale);
+        if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+        digits.insert(digits.size() - scale, 1, '.');
+    }
+    if (Value.Unscaled < 0) digits.insert(0, 1, '-');
+    return digits;
+}
+
+int CompareDecimals(const TDsDecimal& A, const TDsDecimal& B) {
+    const int signA = A.Unscaled < 0 ? -1 : (A.Unscaled > 0 ? 1 : 0);
+    const int signB = B.Unscaled < 0 ? -1 : (B.Unscaled > 0 ? 1 : 0);
+    if (signA != signB) return signA < signB ? -1 : 1;
+    if (signA == 0) return 0;
+    // Whole parts first, then the fractions brought to one scale (each below
+    // 10^38, so neither overflows).
+    const Unsigned unitA = PowerOfTen(A.Scale);
+    const Unsigned unitB = PowerOfTen(B.Scale);
+    const Unsigned a = Magnitude(A);
+    const Unsigned b = Magnitude(B);
+    int result = 0;
+    if (a / unitA != b / unitB) {
+        result = a / unitA < b / unitB ? -1 : 1;
+    } else {
+        const int32_t scale = A.Scale > B.Scale ? A.Scale : B.Scale;
+        const Unsigned fractionA = (a % unitA) * PowerOfTen(scale - A.Scale);
+        const Unsigned fractionB = (b % unitB) * PowerOfTen(scale - B.Scale);
+        result = fractionA == fractionB ? 0 : (fractionA < fractionB ? -1 : 1);
+    }
+    return signA < 0 ? -result : result;
+}
+
+long double DecimalToFloat(const TDsDecimal& Value) {
+    // One division of two exact operands rounds once.
+    const Unsigned magnitude = Magnitude(Value);
+    if (magnitude >> 64 == 0 && Value.Scale <= 27) {
+        long double unit = 1;
+        for (int32_t i = 0; i < Value.Scale; ++i) unit *= 10;
+        const long double result = static_cast<long double>(static_cast<uint64_t>(magnitude)) / unit;
+        return Value.Unscaled < 0 ? -result : result;
+    }
+    const std::string text = DecimalToText(Value);
+    long double result = 0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
+}
+
+double DecimalToDouble(const TDsDecimal& Value) {
+    const Unsigned magnitude = Magnitude(Value);
+    if (magnitude >> 53 == 0 && Value.Scale <= 22) {
+        double unit = 1;
+        for (int32_t i = 0; i < Value.Scale; ++i) unit *= 10;
+        const double result = static_cast<double>(static_cast<uint64_t>(magnitude)) / unit;
+        return Value.Unscaled < 0 ? -result : result;
+    }
+    const std::string text = DecimalToText(Value);
+    double result = 0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
+}
+
+bool IsNumberText(std::string_view Text) {
+    TNumberParts parts;
+    return SplitNumber(Text, parts);
+}
+
+const std::string& DecimalParamText(const std::string& Text) {
+    if (!IsNumberText(Text)) throw EDsSQLException(Format(SNotADecimalNumber, Text));
+    return Text;
+}

@@ -1,0 +1,175 @@
+// What a dataset's Post does to stored values, checked on a real server: a
+// TDsQuery edits a row, posts, and a plain statement of the same connection
+// reads the row back as text. Each server's test gives its own table of
+// column types and values; the checks are the same everywhere.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "db/DB.h"
+#include "dbc/DsDbcIntfs.h"
+#include "rtl/SysUtils.h"
+
+// A value column's SQL type, the value as an INSERT writes it, and as a
+// plain statement reads it back.
+struct TExactValueCase {
+    const char* Type;
+    const char* Literal;
+    const char* Text;
+};
+
+// A value given to a field as text ("." as the point), and as the server
+// then holds it.
+struct TTypedValueCase {
+    const char* Type;
+    const char* Given;
+    const char* Text;
+};
+
+// Two neighbouring keys of one type, as literals in ascending order.
+struct TKeyPairCase {
+    const char* Type;
+    const char* Lower;
+    const char* Upper;
+};
+
+class ExactValues {
+public:
+    explicit ExactValues(TDsConnection& Connection, std::string Prefix = "QV_EXACT")
+        : FConnection(Connection), FPrefix(std::move(Prefix)) {}
+
+    void Run(const std::string& SQL) {
+        FConnection.GetDbcConnection()->CreateStatement()->ExecuteUpdate(SQL);
+    }
+    // The first column of the first row as text, as the server sends it
+    // (a forward-only reader keeps no row of its own).
+    std::string Plain(const std::string& SQL) {
+        IDsStatementPtr statement = FConnection.GetDbcConnection()->CreateStatement();
+        statement->SetResultSetType(rtForwardOnly);
+        IDsResultSetPtr rows = statement->ExecuteQuery(SQL);
+        const std::string text = rows->Next() ? rows->GetString(1) : "<no row>";
+        rows->Close();
+        statement->Close();
+        return text;
+    }
+    // A table of its own for each check and case, so that no metadata of
+    // another case is reused.
+    std::string NewTable(const std::string& Columns) {
+        const std::string name = FPrefix + "_" + std::to_string(++FTables);
+        try {
+            Run("DROP TABLE " + name);
+        } catch (const std::exception&) {
+            // Not there.
+        }
+        Run("CREATE TABLE " + name + " (" + Columns + ")");
+        return name;
+    }
+
+    // Editing another column of the row leaves the value as it was.
+    void CheckUntouched(const std::vector<TExactValueCase>& Cases, TDsWhereMode Where) {
+        for (const TExactValueCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Literal);
+            const std::string table =
+                NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type +
+                         ", N VARCHAR(10)");
+            Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, " + c.Literal + ", 'a')");
+            ASSERT_EQ(Plain("SELECT V FROM " + table), c.Text);
+            TDsQuery query(nullptr);
+            query.SetConnection(&FConnection);
+            query.SetWhereMode(Where);
+            query.GetSQL()->SetText("SELECT ID, V, N FROM " + table);
+            query.Open();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            query.Post();
+            query.Close();
+            EXPECT_EQ(Plain("SELECT V FROM " + table), c.Text);
+            EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
+        }
+    }
+
+    // A text given to the value's field reaches the server as given; the
+    // field still shows the nearest double.
+    void CheckTyped(const std::vector<TTypedValueCase>& Cases, TDsWhereMode Where) {
+        for (const TTypedValueCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Given);
+            const std::string table =
+                NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type +
+                         ", N VARCHAR(10)");
+            Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, 0, 'a')");
+            TDsQuery query(nullptr);
+            query.SetConnection(&FConnection);
+            query.SetWhereMode(Where);
+            query.GetSQL()->SetText("SELECT ID, V, N FROM " + table);
+            query.Open();
+            query.Edit();
+            TField* field = query.FieldByName("V");
+            // Typed as a user types it, with the format's decimal point.
+            std::string typed = c.Given;
+            for (char& ch : typed)
+                if (ch == '.') ch = FormatSettings().DecimalSeparator;
+            field->SetAsString(typed);
+            EXPECT_EQ(field->GetAsFloat(), std::stod(c.Given));
+            query.Post();
+            // Another edit of the same row finds it by the value just posted.
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            query.Post();
+            query.Close();
+            EXPECT_EQ(Plain("SELECT V FROM " + table), c.Text);
+            EXPECT_EQ(Plain("SELECT N FROM " + table), "b");
+        }
+    }
+
+    // An edit of the row holding the upper key changes that row alone.
+    void CheckKeys(const std::vector<TKeyPairCase>& Cases, TDsWhereMode Where) {
+        for (const TKeyPairCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+            const std::string table =
+                NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Lower + ", 'lower')");
+            Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Upper + ", 'upper')");
+            TDsQuery query(nullptr);
+            query.SetConnection(&FConnection);
+            query.SetWhereMode(Where);
+            query.GetSQL()->SetText("SELECT K, N FROM " + table + " ORDER BY K");
+            query.Open();
+            query.Next();
+            ASSERT_EQ(query.FieldByName("N")->GetAsString(), "upper");
+            query.Edit();
+            query.FieldByName("N")->SetAsString("edited");
+            query.Post();
+            query.Close();
+            EXPECT_EQ(Plain("SELECT N FROM " + table + " WHERE K = " + c.Lower), "lower");
+            EXPECT_EQ(Plain("SELECT N FROM " + table + " WHERE K = " + c.Upper), "edited");
+            EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "2");
+        }
+    }
+
+    // A text holding a zero byte is refused, never cut; the row keeps its value.
+    void CheckZeroByteRefused(const std::string& TextType) {
+        const std::string table =
+            NewTable("ID INTEGER NOT NULL PRIMARY KEY, T " + TextType);
+        Run("INSERT INTO " + table + " (ID, T) VALUES (1, 'old')");
+        TDsQuery query(nullptr);
+        query.SetConnection(&FConnection);
+        query.GetSQL()->SetText("SELECT ID, T FROM " + table);
+        query.Open();
+        query.Edit();
+        EXPECT_THROW(query.FieldByName("T")->SetAsString(std::string("a\0b", 3)), EDatabaseError);
+        EXPECT_EQ(query.FieldByName("T")->GetAsString(), "old");
+        query.Post();
+        query.Close();
+        EXPECT_EQ(Plain("SELECT T FROM " + table), "old");
+    }
+
+private:
+    TDsConnection& FConnection;
+    std::string FPrefix;
+    int FTables = 0;
+};

@@ -1,0 +1,78 @@
+// Values travel exactly through a dataset on the MariaDB server: a Post
+// writes only what changed, finds its row by the exact values read, and a
+// decimal typed as text reaches the server with every digit.
+#include <gtest/gtest.h>
+
+#include "components/DsAbstractDataset.h"
+#include "components/ExactValueChecks.h"
+#include "components/server/DsServerSupport.h"
+
+namespace {
+
+const std::vector<TExactValueCase> Untouched = {
+    {"DECIMAL(30,0)", "123456789012345678901234567890", "123456789012345678901234567890"},
+    {"DECIMAL(20,0)", "9007199254740993", "9007199254740993"},
+    {"BIGINT UNSIGNED", "9007199254740993", "9007199254740993"},
+    {"BIGINT UNSIGNED", "18446744073709551615", "18446744073709551615"},
+    {"DECIMAL(18,6)", "123456789012.345678", "123456789012.345678"},
+    {"DECIMAL(10,2)", "-0.10", "-0.10"},
+    // More digits than a row keeps exactly.
+    {"DECIMAL(65,30)", "12345678901234567890123456789012345.123456789012345678901234567890",
+     "12345678901234567890123456789012345.123456789012345678901234567890"},
+};
+
+const std::vector<TTypedValueCase> Typed = {
+    {"DECIMAL(18,4)", "12345678901234.5678", "12345678901234.5678"},
+    {"DECIMAL(30,0)", "123456789012345678901234567890", "123456789012345678901234567890"},
+    {"DECIMAL(20,0)", "9007199254740993", "9007199254740993"},
+    {"DECIMAL(18,6)", "-0.000001", "-0.000001"},
+    {"BIGINT UNSIGNED", "18446744073709551615", "18446744073709551615"},
+};
+
+const std::vector<TKeyPairCase> Keys = {
+    {"DECIMAL(20,0)", "9007199254740992", "9007199254740993"},
+    {"BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
+    {"DECIMAL(30,0)", "123456789012345678901234567890", "123456789012345678901234567891"},
+    {"DECIMAL(18,4)", "12345678901234.5678", "12345678901234.5679"},
+};
+
+class DsExactValuesServer : public ::testing::TestWithParam<TDsWhereMode> {
+protected:
+    void SetUp() override {
+        Connection = MakeServerConnection();
+        Connection->Connect();
+        Values = std::make_unique<ExactValues>(
+            *Connection, GetParam() == wmWhereAll ? "qv_exact_all" : "qv_exact_key");
+    }
+    void TearDown() override {
+        Values.reset();
+        Connection->Disconnect();
+    }
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<ExactValues> Values;
+};
+
+TEST_P(DsExactValuesServer, AnEditOfAnotherColumnKeepsTheValue) {
+    Values->CheckUntouched(Untouched, GetParam());
+}
+
+TEST_P(DsExactValuesServer, ADecimalTypedAsTextKeepsEveryDigit) {
+    Values->CheckTyped(Typed, GetParam());
+}
+
+TEST_P(DsExactValuesServer, AnEditFindsItsRowByTheExactKey) {
+    Values->CheckKeys(Keys, GetParam());
+}
+
+TEST_P(DsExactValuesServer, ATextWithAZeroByteIsRefused) {
+    Values->CheckZeroByteRefused("VARCHAR(10)");
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereModes, DsExactValuesServer,
+                         ::testing::Values(wmWhereKeyOnly, wmWhereAll),
+                         [](const ::testing::TestParamInfo<TDsWhereMode>& Info) {
+                             return Info.param == wmWhereAll ? std::string("WhereAll")
+                                                             : std::string("WhereKeyOnly");
+                         });
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Exact decimals on the Firebird server and the embedded engine, checked the
+// same on both: through a dataset (the cases of components/ExactValueChecks.h),
+// through every reader a statement gives, and through SetBigDecimal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/DsAbstractDataset.h"
+#include "components/ExactValueChecks.h"
+
+namespace fbexact {
+
+inline const std::vector<TExactValueCase> Untouched = {
+    {"NUMERIC(18,0)", "999999999999999999", "999999999999999999"},
+    {"NUMERIC(18,6)", "123456789012.345678", "123456789012.345678"},
+    {"NUMERIC(18,4)", "12345678901234.5678", "12345678901234.5678"},
+    {"NUMERIC(18,2)", "-90071992547409.93", "-90071992547409.93"},
+    {"NUMERIC(9,2)", "1234567.89", "1234567.89"},
+};
+
+inline const std::vector<TTypedValueCase> Typed = {
+    {"NUMERIC(18,4)", "12345678901234.5678", "12345678901234.5678"},
+    {"NUMERIC(18,6)", "1.234567", "1.234567"},
+    {"NUMERIC(18,6)", "-0.000001", "-0.000001"},
+    {"NUMERIC(18,2)", "90071992547409.93", "90071992547409.93"},
+    {"NUMERIC(18,0)", "999999999999999999", "999999999999999999"},
+};
+
+inline const std::vector<TKeyPairCase> Keys = {
+    {"NUMERIC(18,2)", "90071992547409.92", "90071992547409.93"},
+    {"NUMERIC(18,0)", "999999999999999998", "999999999999999999"},
+    {"NUMERIC(18,4)", "12345678901234.5678", "12345678901234.5679"},
+};
+
+// Every check of a dataset, with the key alone and with every column in the
+// WHERE clause; Connection is connected.
+inline void CheckDataset(TDsConnection& Connection, const std::string& Prefix) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key only");
+        ExactValues values(Connection, Prefix + (where == wmWhereAll ? "_A" : "_K"));
+        values.CheckUntouched(Untouched, where);
+        values.CheckTyped(Typed, where);
+        values.CheckKeys(Keys, where);
+        if (where == wmWhereKeyOnly) values.CheckZeroByteRefused("VARCHAR(10)");
+    }
+}
+
+// A scaled value reads with every digit from the cached reader a statement
+// gives by default and from the forward-only one; SetBigDecimal keeps the
+// column's own scale.
+inline void CheckReadersAndParameters(TDsConnection& Connection, const std::string& Prefix) {
+    ExactValues values(Connection, Prefix);
+    const std::string table = values.NewTable(
+        "ID INTEGER NOT NULL PRIMARY KEY, N184 NUMERIC(18,4), N186 NUMERIC(18,6), N92 NUMERIC(9,2)");
+    const IDsConnectionPtr& connection = Connection.GetDbcConnection();
+    auto insert = connection->PrepareStatement("INSERT INTO " + table +
+                                               " (ID, N184, N186, N92) VALUES (?, ?, ?, ?)");
+    struct Row {
+        long double N184, N186;
+        double N92;
+        const char *Text184, *Text186;
+    };
+    const Row rows[] = {
+        {12345678901234.5678L, 1.234567L, 1234567.89, "12345678901234.5678", "1.234567"},
+        {-922337203685477.5807L, -0.000001L, -0.01, "-922337203685477.5807", "-0.000001"},
+        {0.0001L, 123456789012.345678L, 0.5, "0.0001", "123456789012.345678"},
+    };
+    int32_t id = 0;
+    for (const Row& row : rows) {
+        insert->SetInt(1, ++id);
+        insert->SetBigDecimal(2, row.N184);
+        insert->SetBigDecimal(3, row.N186);
+        insert->SetDouble(4, row.N92);
+        EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1) << row.Text184;
+    }
+    insert->Close();
+    const std::string select = "SELECT N184, N186, N92 FROM " + table + " ORDER BY ID";
+    for (const bool forwardOnly : {false, true}) {
+        SCOPED_TRACE(forwardOnly ? "forward-only reader" : "default reader");
+        IDsStatementPtr statement = connection->CreateStatement();
+        if (forwardOnly) statement->SetResultSetType(rtForwardOnly);
+        IDsResultSetPtr read = statement->ExecuteQuery(select);
+        for (const Row& row : rows) {
+            ASSERT_TRUE(read->Next());
+            EXPECT_EQ(read->GetString(1), row.Text184);
+            EXPECT_EQ(read->GetString(2), row.Text186);
+            EXPECT_EQ(read->GetDouble(3), row.N92);
+            EXPECT_EQ(read->GetBigDecimal(1), row.N184);
+            EXPECT_EQ(read->GetBigDecimal(2), row.N186);
+        }
+        read->Close();
+        statement->Close();
+    }
+}
+
+}  // namespace fbexact

@@ -1,0 +1,84 @@
+// Values travel exactly through a dataset on the PostgreSQL server: a Post
+// writes only what changed, finds its row by the exact values read, and a
+// numeric typed as text reaches the server with every digit.
+#include <gtest/gtest.h>
+
+#include "components/DsAbstractDataset.h"
+#include "components/ExactValueChecks.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/drivers/postgresql/PgTestServer.h"
+
+namespace {
+
+const char* const Pi36 = "3.14159265358979323846264338327950288";
+
+const std::vector<TExactValueCase> Untouched = {
+    {"numeric(30,0)", "123456789012345678901234567890", "123456789012345678901234567890"},
+    {"numeric(20,0)", "9007199254740993", "9007199254740993"},
+    {"numeric(18,6)", "123456789012.345678", "123456789012.345678"},
+    {"numeric", Pi36, Pi36},
+    {"numeric(10,2)", "-0.10", "-0.10"},
+    // More digits than a row keeps exactly.
+    {"numeric(60,20)", "1234567890123456789012345678901234567890.12345678901234567890",
+     "1234567890123456789012345678901234567890.12345678901234567890"},
+};
+
+const std::vector<TTypedValueCase> Typed = {
+    {"numeric(18,4)", "12345678901234.5678", "12345678901234.5678"},
+    {"numeric", Pi36, Pi36},
+    {"numeric(30,0)", "123456789012345678901234567890", "123456789012345678901234567890"},
+    {"numeric(18,6)", "-0.000001", "-0.000001"},
+};
+
+const std::vector<TKeyPairCase> Keys = {
+    {"numeric(20,0)", "9007199254740992", "9007199254740993"},
+    {"numeric(18,0)", "999999999999999998", "999999999999999999"},
+    {"numeric(30,0)", "123456789012345678901234567890", "123456789012345678901234567891"},
+    {"numeric(18,4)", "12345678901234.5678", "12345678901234.5679"},
+};
+
+class PgExactValues : public ::testing::TestWithParam<TDsWhereMode> {
+protected:
+    void SetUp() override {
+        DsRegisterDrivers();
+        const PgTestServerInfo& server = PgTestServer();
+        Connection = std::make_unique<TDsConnection>(nullptr);
+        Connection->SetProtocol("postgresql-8");
+        Connection->SetHostName(server.Host);
+        Connection->SetPort(server.Port);
+        Connection->SetDatabase(server.Database);
+        Connection->SetUser(server.User);
+        Connection->SetPassword(server.Password);
+        Connection->Connect();
+        Values = std::make_unique<ExactValues>(
+            *Connection, GetParam() == wmWhereAll ? "qv_exact_all" : "qv_exact_key");
+    }
+    void TearDown() override {
+        Values.reset();
+        Connection->Disconnect();
+    }
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<ExactValues> Values;
+};
+
+TEST_P(PgExactValues, AnEditOfAnotherColumnKeepsTheValue) {
+    Values->CheckUntouched(Untouched, GetParam());
+}
+
+TEST_P(PgExactValues, ANumericTypedAsTextKeepsEveryDigit) { Values->CheckTyped(Typed, GetParam()); }
+
+TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }
+
+// The server's text cannot hold a zero byte at all.
+TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
+    Values->CheckZeroByteRefused("varchar(10)");
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,
+                         ::testing::Values(wmWhereKeyOnly, wmWhereAll),
+                         [](const ::testing::TestParamInfo<TDsWhereMode>& Info) {
+                             return Info.param == wmWhereAll ? std::string("WhereAll")
+                                                             : std::string("WhereKeyOnly");
+                         });
+
+}  // namespace

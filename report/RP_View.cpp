@@ -8,6 +8,7 @@
 #include "gui/DialogSeam.h"
 #include "gui/Printers.h"
 #include "report/RP_EMF.h"
+#include "report/RP_Lookup.h"
 #include "report/RP_PrDlg.h"
 #include "report/RP_Report.h"
 #include "report/RP_Srch.h"
@@ -265,11 +266,14 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
     HScrollBar->OnChange = [this](TObject* s) { HScrollBarChange(s); };
     FPBox->OnResize = [this](TObject* s) { FormResize(s); };
     OnKeyDown = [this](TObject* s, uint16_t& key, TShiftState shift) { FormKeyDown(s, key, shift); };
-    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
+    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int x, int y) {
         if (!FHelpMode) return;
-        // Context help is not shown here; the help mode just ends.
+        // The help mode's click: the context help of the control under it.
         FHelpMode = false;
         Screen->SetCursor(crDefault);
+        if (GetCapture() == GetHandle()) ReleaseCapture();
+        TControl* control = rpFindControlAt(this, {x, y});
+        if (control && control != HelpBtn) Application->HelpCommand(HELP_CONTEXTPOPUP, control->Tag);
     };
 }
 
@@ -737,7 +741,33 @@ void TrpPreviewForm::HelpBtnClick(TObject*)
 {
     FHelpMode = true;
     Screen->SetCursor(crHelp);
+    SetCapture(GetHandle());
     HelpBtn->Perform(CM_MOUSELEAVE);
+}
+
+void TrpPreviewForm::Activate()
+{
+    if (!FHelpFileTaken) FHelpFile = Application->GetHelpFile();
+    FHelpFileTaken = true;
+    Application->SetHelpFile(rpDesignerHelpFile);
+    TForm::Activate();
+}
+
+void TrpPreviewForm::Deactivate()
+{
+    if (FHelpFileTaken) Application->SetHelpFile(FHelpFile);
+    FHelpFileTaken = false;
+    TForm::Deactivate();
+}
+
+void TrpPreviewForm::Dispatch(TMessage& message)
+{
+    TForm::Dispatch(message);
+    // Another window took the mouse: the help mode ends without a lookup.
+    if (message.Msg == WM_CAPTURECHANGED && FHelpMode) {
+        FHelpMode = false;
+        Screen->SetCursor(crDefault);
+    }
 }
 
 // ---------------------------------------------------------------------------

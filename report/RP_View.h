@@ -140,8 +140,14 @@ public:
     void PageBoxDblClick();
     void PaintPages(TCanvas* canvas);
 
+    bool GetHelpMode() const { return FHelpMode; }
+
 protected:
     void DoClose(TCloseAction& action) override;
+    // The help file is the report's while the window is active.
+    void Activate() override;
+    void Deactivate() override;
+    void Dispatch(TMessage& message) override;
 
 private:
     friend class TrpPreview;
@@ -165,7 +171,9 @@ private:
     TRect FHitBounds{};
     int FSearchPage = 0;
     int FResumeRecord = 0;
+    // The application's help file while this window's is in use.
     std::string FHelpFile;
+    bool FHelpFileTaken = false;
     bool FHelpMode = false;
 };
 

@@ -22,6 +22,7 @@
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Funcs.h"
+#include "report/RP_Lookup.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "report/designer/RP_BTyp.h"
@@ -376,11 +377,11 @@ void TrpDesignerForm::BuildMenus()
     MastMenu = item(ToolsMenu, "MastMenu", "Too&ls", 0, nullptr);
     MastMenu->SetEnabled(false);
 
-    N22 = item(HelpMenu, "N22", "&Help contents", ShortCut(VK_F1, {}), nullptr);
-    N35 = item(HelpMenu, "N35", "Help &tool", ShortCut(VK_F1, {TShiftStateFlag::ssShift}), nullptr);
+    N22 = item(HelpMenu, "N22", "&Help contents", ShortCut(VK_F1, {}), [this](TObject* s) { N22Click(s); });
+    N35 = item(HelpMenu, "N35", "Help &tool", ShortCut(VK_F1, {TShiftStateFlag::ssShift}),
+               [this](TObject* s) { HelpBtnClick(s); });
     line(HelpMenu);
     N34 = item(HelpMenu, "N34", "&About...", 0, [this](TObject* s) { N34Click(s); });
-    for (TMenuItem* i : {N22, N35}) i->SetEnabled(false);
     SetMenu(MainMenu1);
 
     Popup1 = new TPopupMenu(this);
@@ -507,8 +508,9 @@ void TrpDesignerForm::BuildStandardBar()
     ToolToggle(GB1, FToggleGroup++);
     ToolToggle(GB2, FToggleGroup++);
     ToolSeparator(Panel2);
-    HelpBtn = ToolButton(Panel2, "HelpBtn", "Show help", 0, nullptr);
-    HelpBtn->SetEnabled(false);
+    HelpBtn = ToolButton(Panel2, "HelpBtn", "Show help", 0, [this](TObject* s) { HelpBtnClick(s); });
+    // Stays down while the help tool waits for its click.
+    ToolToggle(HelpBtn, FToggleGroup++);
     ExitB = ToolButton(Panel2, "ExitB", "Close designer", 0, [this](TObject*) { SetModalResult(mrOk); });
     ExitB->SetCaption("Close");
     ExitB->SetWidth(66);
@@ -972,6 +974,7 @@ void TrpDesignerForm::FormShow(TObject*)
 
 void TrpDesignerForm::FormHide(TObject*)
 {
+    EndHelpMode();
     ClearUndo();
     ClearRedo();
     SaveState();
@@ -1598,6 +1601,56 @@ void TrpDesignerForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift)
             StepToNeighbour(key, shift.Contains(TShiftStateFlag::ssAlt));
         key = 0;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Help
+
+void TrpDesignerForm::N22Click(TObject*)
+{
+    Application->HelpCommand(HELP_CONTENTS, 0);
+}
+
+void TrpDesignerForm::HelpBtnClick(TObject*)
+{
+    HelpBtn->SetDown(true);
+    Screen->SetCursor(crHelp);
+    FHelpMode = true;
+    SetCapture(GetHandle());
+}
+
+void TrpDesignerForm::EndHelpMode()
+{
+    if (!FHelpMode) return;
+    FHelpMode = false;
+    HelpBtn->SetDown(false);
+    Screen->SetCursor(crDefault);
+    if (GetCapture() == GetHandle()) ReleaseCapture();
+}
+
+int TrpDesignerForm::HelpContextOf(const TControl* control) const
+{
+    if (control->GetParent() == Panel4 && dynamic_cast<const TrpSpeedButton*>(control))
+        return 430 + std::min<int>(static_cast<int>(control->Tag), 5);
+    return 400 + static_cast<int>(control->Tag);
+}
+
+void TrpDesignerForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (!FHelpMode) {
+        TrpReportDesigner::MouseDown(button, shift, x, y);
+        return;
+    }
+    EndHelpMode();
+    TControl* control = rpFindControlAt(this, {x, y});
+    if (control && control != HelpBtn) Application->HelpCommand(HELP_CONTEXTPOPUP, HelpContextOf(control));
+}
+
+void TrpDesignerForm::Dispatch(TMessage& message)
+{
+    TrpReportDesigner::Dispatch(message);
+    // Another window took the mouse (a menu, a dialog): the help tool gives up.
+    if (message.Msg == WM_CAPTURECHANGED && FHelpMode) EndHelpMode();
 }
 
 // ---------------------------------------------------------------------------

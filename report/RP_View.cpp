@@ -8,7 +8,6 @@
 #include "gui/DialogSeam.h"
 #include "gui/Printers.h"
 #include "report/RP_EMF.h"
-#include "report/RP_Lookup.h"
 #include "report/RP_PrDlg.h"
 #include "report/RP_Report.h"
 #include "report/RP_Srch.h"
@@ -266,15 +265,8 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
     HScrollBar->OnChange = [this](TObject* s) { HScrollBarChange(s); };
     FPBox->OnResize = [this](TObject* s) { FormResize(s); };
     OnKeyDown = [this](TObject* s, uint16_t& key, TShiftState shift) { FormKeyDown(s, key, shift); };
-    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int x, int y) {
-        if (!FHelpMode) return;
-        // The help mode's click: the context help of the control under it.
-        FHelpMode = false;
-        Screen->SetCursor(crDefault);
-        if (GetCapture() == GetHandle()) ReleaseCapture();
-        TControl* control = rpFindControlAt(this, {x, y});
-        if (control && control != HelpBtn) Application->HelpCommand(HELP_CONTEXTPOPUP, control->Tag);
-    };
+    FHelpTool = std::make_unique<TrpHelpTool>(this, HelpBtn);
+    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int x, int y) { FHelpTool->MouseDown(x, y); };
 }
 
 TrpPreviewForm::~TrpPreviewForm()
@@ -739,9 +731,7 @@ void TrpPreviewForm::NewPageBtnClick(TObject*)
 
 void TrpPreviewForm::HelpBtnClick(TObject*)
 {
-    FHelpMode = true;
-    Screen->SetCursor(crHelp);
-    SetCapture(GetHandle());
+    FHelpTool->Start();
     HelpBtn->Perform(CM_MOUSELEAVE);
 }
 
@@ -763,11 +753,7 @@ void TrpPreviewForm::Deactivate()
 void TrpPreviewForm::Dispatch(TMessage& message)
 {
     TForm::Dispatch(message);
-    // Another window took the mouse: the help mode ends without a lookup.
-    if (message.Msg == WM_CAPTURECHANGED && FHelpMode) {
-        FHelpMode = false;
-        Screen->SetCursor(crDefault);
-    }
+    if (FHelpTool) FHelpTool->WindowMessage(message);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gui/Dialogs.h"
@@ -140,7 +141,7 @@ public:
     void PageBoxDblClick();
     void PaintPages(TCanvas* canvas);
 
-    bool GetHelpMode() const { return FHelpMode; }
+    bool GetHelpMode() const { return FHelpTool->GetActive(); }
 
 protected:
     void DoClose(TCloseAction& action) override;
@@ -174,7 +175,7 @@ private:
     // The application's help file while this window's is in use.
     std::string FHelpFile;
     bool FHelpFileTaken = false;
-    bool FHelpMode = false;
+    std::unique_ptr<TrpHelpTool> FHelpTool;
 };
 
 // The zoom every new preview starts from.

@@ -22,7 +22,6 @@
 #include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Funcs.h"
-#include "report/RP_Lookup.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
 #include "report/designer/RP_BTyp.h"
@@ -258,6 +257,9 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
     FileName = "Untitled";
     BuildMenus();
     BuildLayout();
+    FHelpTool = std::make_unique<TrpHelpTool>(this, HelpBtn);
+    FHelpTool->ContextOf = [this](const TControl* c) { return HelpContextOf(c); };
+    FHelpTool->OnEnd = [this] { HelpBtn->SetDown(false); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnHide = [this](TObject* s) { FormHide(s); };
     OnResize = [this](TObject* s) { FormResize(s); };
@@ -974,7 +976,7 @@ void TrpDesignerForm::FormShow(TObject*)
 
 void TrpDesignerForm::FormHide(TObject*)
 {
-    EndHelpMode();
+    FHelpTool->End();
     ClearUndo();
     ClearRedo();
     SaveState();
@@ -1614,18 +1616,7 @@ void TrpDesignerForm::N22Click(TObject*)
 void TrpDesignerForm::HelpBtnClick(TObject*)
 {
     HelpBtn->SetDown(true);
-    Screen->SetCursor(crHelp);
-    FHelpMode = true;
-    SetCapture(GetHandle());
-}
-
-void TrpDesignerForm::EndHelpMode()
-{
-    if (!FHelpMode) return;
-    FHelpMode = false;
-    HelpBtn->SetDown(false);
-    Screen->SetCursor(crDefault);
-    if (GetCapture() == GetHandle()) ReleaseCapture();
+    FHelpTool->Start();
 }
 
 int TrpDesignerForm::HelpContextOf(const TControl* control) const
@@ -1637,20 +1628,13 @@ int TrpDesignerForm::HelpContextOf(const TControl* control) const
 
 void TrpDesignerForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (!FHelpMode) {
-        TrpReportDesigner::MouseDown(button, shift, x, y);
-        return;
-    }
-    EndHelpMode();
-    TControl* control = rpFindControlAt(this, {x, y});
-    if (control && control != HelpBtn) Application->HelpCommand(HELP_CONTEXTPOPUP, HelpContextOf(control));
+    if (!FHelpTool || !FHelpTool->MouseDown(x, y)) TrpReportDesigner::MouseDown(button, shift, x, y);
 }
 
 void TrpDesignerForm::Dispatch(TMessage& message)
 {
     TrpReportDesigner::Dispatch(message);
-    // Another window took the mouse (a menu, a dialog): the help tool gives up.
-    if (message.Msg == WM_CAPTURECHANGED && FHelpMode) EndHelpMode();
+    if (FHelpTool) FHelpTool->WindowMessage(message);
 }
 
 // ---------------------------------------------------------------------------

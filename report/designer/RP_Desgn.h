@@ -283,7 +283,7 @@ public:
     // the window shows the context help of the control clicked.
     void N22Click(TObject* sender);
     void HelpBtnClick(TObject* sender);
-    bool GetHelpMode() const { return FHelpMode; }
+    bool GetHelpMode() const { return FHelpTool->GetActive(); }
     // The context-help number of a control: 400 + its tag, or for a button
     // of the Objects bar 430 + its tag (tags above 4 count as 5).
     int HelpContextOf(const TControl* control) const;
@@ -321,8 +321,7 @@ protected:
     void Dispatch(TMessage& message) override;
 
 private:
-    void EndHelpMode();
-    bool FHelpMode = false;
+    std::unique_ptr<TrpHelpTool> FHelpTool;
     void BuildLayout();
     void BuildToolBars();
     void BuildStandardBar();

@@ -10,6 +10,7 @@
 #include "ScResources.h"
 #include "gui/Clipbrd.h"
 #include "gui/Forms.h"
+#include "gui/Menus.h"
 #include "rtl/DateUtils.h"
 
 namespace {

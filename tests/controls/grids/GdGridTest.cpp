@@ -827,7 +827,7 @@ TEST(GdDBGridCtlsFormTest, ErasingSkipsOnlyVisibleOpaqueWindowlessChildren) {
         panel->SetBounds(10, 100, 80, 40);
         const QImage image = erase(form);
         SaveGrab(&form, "gddbgridctls_erase");
-        const TColor face = form.GetColor();
+        const TColor face = ColorToRGB(form.GetColor());
         const struct {
             const char* what;
             int x, y;

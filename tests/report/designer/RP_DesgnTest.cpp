@@ -2059,6 +2059,7 @@ using THelpAsked = std::vector<std::pair<UINT, intptr_t>>;
 
 TEST_F(DesignerTest, HelpContentsAndTheHelpToolFromTheMenuKeysAndButton)
 {
+    rpRichStartup();   // an add-in, with its insert button on the Objects bar
     THelpAsked asked;
     Application->OnHelp = [&](UINT command, intptr_t data, bool& callHelp) {
         asked.emplace_back(command, data);
@@ -2113,7 +2114,7 @@ TEST_F(DesignerTest, HelpContentsAndTheHelpToolFromTheMenuKeysAndButton)
             EXPECT_FALSE(form->HelpBtn->GetDown());
             EXPECT_EQ(Screen->GetCursor(), crDefault);
             EXPECT_NE(GetCapture(), form->GetHandle());
-            EXPECT_EQ(asked, c.number ? THelpAsked{{HELP_CONTEXTPOPUP, c.number}} : THelpAsked{});
+            EXPECT_EQ(asked, (c.number ? THelpAsked{{HELP_CONTEXTPOPUP, c.number}} : THelpAsked{}));
         }
         // Another window taking the mouse ends the tool unanswered.
         asked.clear();

@@ -16,6 +16,7 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6ResultSet.h"
 #include "dbc/drivers/interbase/FirebirdExitChild.h"
+#include "dbc/drivers/interbase/FirebirdLifetimeChecks.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
 #include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "rtl/DateUtils.h"
@@ -499,6 +500,27 @@ TEST_F(FirebirdEmbedded, ExitsCleanlyWithObjectsLeftUnclosed) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"statement-first", "rows-first", "connection-first", "connection-kept", "kept"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.ExitChild", variant, 60), 0) << variant;
+}
+
+// The child's side of the destruction test: it runs only when started for it.
+TEST_F(FirebirdEmbedded, DestructionChild) {
+    const std::string order = fbexit::ChildVariant();
+    if (order.empty()) return;  // only the child of DatasetsGoAwayInEveryOrder does anything
+    fblife::CreateRowsTable(Connection, "IB_LIFE");
+    Connection.reset();
+    fblife::OpenAndFreeDatasets(
+        [](TDsConnection& Component) {
+            Component.SetProtocol("firebirdd-2.0");
+            Component.SetDatabase(Path);
+            Component.SetUser("SYSDBA");
+        },
+        "IB_LIFE", order);
+}
+
+TEST_F(FirebirdEmbedded, DatasetsGoAwayInEveryOrder) {
+    if (!fbexit::ChildVariant().empty()) return;
+    for (const char* order : fblife::DestructionOrders)
+        EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.DestructionChild", order, 60), 0) << order;
 }
 
 }  // namespace

@@ -1461,8 +1461,12 @@ void TrpDesignerForm::RestoreState()
         TRegistry reg;
         const bool open = reg.OpenKeyReadOnly("\\" + rpRegistryRoot + "\\ToolBar\\" + bar->GetName());
         const bool vertical = bar->GetParent() == rpDock2 || bar->GetParent() == rpDock4;
-        // A bar never saved stays where it is.
-        if (!open) continue;
+        // A bar never saved stays where it is, shown again (hiding the
+        // window hid it).
+        if (!open) {
+            bar->SetIsVisible(true);
+            continue;
+        }
         order.emplace_back(ReadSetting(reg, open, vertical ? "XPosition" : "YPosition", 0), bar);
     }
     std::stable_sort(order.begin(), order.end(),

@@ -2070,6 +2070,9 @@ TEST_F(DesignerTest, HelpContentsAndTheHelpToolFromTheMenuKeysAndButton)
     std::string helpFileWhileDesigning;
     Design([&] {
         helpFileWhileDesigning = Application->GetHelpFile();
+        // The bars show, also on a later showing with nothing stored of them.
+        for (TrpToolBar* bar : {form->Panel1, form->Panel2, form->Panel3, form->Panel4, form->Panel5})
+            ASSERT_TRUE(bar->GetIsVisible()) << bar->GetName();
         PressShortcut(form->N22, QKeySequence(Qt::Key_F1));
         EXPECT_TRUE(ClickMenuItem(form, form->N22));
         EXPECT_EQ(asked, (THelpAsked{{HELP_CONTENTS, 0}, {HELP_CONTENTS, 0}}));

@@ -360,14 +360,15 @@ void TScCustomComboEdit::UpdateButtonBounds() {
     // the button fills the right of the text area; with a flat line it
     // keeps two pixels from the line above; without a border it takes the
     // whole right edge.
-    TRect r;
+    struct TPlace {
+        int left, top, width, height;
+    };
+    TPlace r{w - width, 0, width, h};
     if (GetBorderStyle() == TBorderStyle::bsSingle)
-        r = GetCtl3D() ? TRect{w - width - 4, 0, width, h - 4} : TRect{w - width - 2, 2, width, h - 4};
-    else
-        r = TRect{w - width, 0, width, h};
+        r = GetCtl3D() ? TPlace{w - width - 4, 0, width, h - 4} : TPlace{w - width - 2, 2, width, h - 4};
     // The edit's border lies inside its window here: the holder moves past it.
     const int border = BorderWidth();
-    FButtonHolder->SetBounds(r.Left + border, r.Top + border, r.Right, std::max(0, r.Bottom));
+    FButtonHolder->SetBounds(r.left + border, r.top + border, r.width, std::max(0, r.height));
     FButton->SetHeight(FButtonHolder->GetHeight());
     SetEditRect();
 }

@@ -705,6 +705,8 @@ void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
     printer->SetPrinterInfo(firstPage->pgSize, firstPage->pgWidth, firstPage->pgHeight, firstPage->pgOr);
     ApplyPaperToDevice(device, firstPage);
     device->Title = "DovoRurazu: " + (Title.empty() ? std::string("Untitled") : Title);
+    // A PDF file is titled and named after the report alone.
+    device->DocumentTitle = Title.empty() ? std::string("Untitled") : Title;
     device->BeginDoc();
     bool first = true;
     for (int i = 0; i < EMFPages->GetCount(); ++i) {

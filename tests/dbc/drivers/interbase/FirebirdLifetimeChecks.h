@@ -22,6 +22,7 @@
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
+#include "dbc/drivers/interbase/FirebirdExitChild.h"
 
 namespace fblife {
 
@@ -100,11 +101,12 @@ struct Objects {
 
 }  // namespace detail
 
-// The child's work. Configure sets the connection component up; exits 0
-// when every dataset opened and everything was freed with the stack intact.
+// The child's work. Configure sets the connection component up; exits
+// fbexit::ChildFinished when every dataset opened and everything was freed
+// with the stack intact.
 [[noreturn]] inline void OpenAndFreeDatasets(const std::function<void(TDsConnection&)>& Configure,
                                             const std::string& Table, const std::string& Order) {
-    int code = 0;
+    int code = fbexit::ChildFinished;
     try {
         detail::Objects made;
         const bool owned = Order.starts_with("owner") || Order.starts_with("reopened");

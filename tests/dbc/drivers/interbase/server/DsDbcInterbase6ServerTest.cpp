@@ -321,19 +321,22 @@ TEST_F(FirebirdServer, ValuesKeepEveryDigitByteAndMillisecond) {
     fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
 }
 
-// The child's side of the exit test: it runs only when started for it.
-TEST_F(FirebirdServer, ExitChild) {
-    const std::string variant = fbexit::ChildVariant();
-    if (variant.empty()) return;  // only the child of ExitsCleanlyWithObjectsLeftUnclosed does anything
-    Connection.reset();
-    fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
-}
+// The child's side of the exit test, a test only in the child that
+// ExitsCleanlyWithObjectsLeftUnclosed starts.
+class FirebirdServerExitChild : public FirebirdServer {
+    void TestBody() override {
+        Connection.reset();
+        fbexit::LeaveObjectsUnclosed([] { return Connect(); }, fbexit::ChildVariant());
+    }
+};
+[[maybe_unused]] const bool FirebirdServerExitChildRegistered = fbexit::RegisterChild(
+    "FirebirdServer", "ExitChild", __FILE__, __LINE__, []() -> FirebirdServer* { return new FirebirdServerExitChild; });
 
 TEST_F(FirebirdServer, ExitsCleanlyWithObjectsLeftUnclosed) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"statement-first", "rows-first", "connection-first",
                                 "connection-kept", "kept"})
-        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), 0) << variant;
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), fbexit::ChildFinished) << variant;
 }
 
 // The component connection to the test server.
@@ -347,19 +350,23 @@ void ConfigureServerComponent(TDsConnection& Component) {
     Component.SetPassword(server.Password);
 }
 
-// The child's side of the destruction test: it runs only when started for it.
-TEST_F(FirebirdServer, DestructionChild) {
-    const std::string order = fbexit::ChildVariant();
-    if (order.empty()) return;  // only the child of DatasetsGoAwayInEveryOrder does anything
-    fblife::CreateRowsTable(Connection, "LIFE_ROWS");
-    Connection.reset();
-    fblife::OpenAndFreeDatasets(ConfigureServerComponent, "LIFE_ROWS", order);
-}
+// The child's side of the destruction test, a test only in the child that
+// DatasetsGoAwayInEveryOrder starts.
+class FirebirdServerDestructionChild : public FirebirdServer {
+    void TestBody() override {
+        fblife::CreateRowsTable(Connection, "LIFE_ROWS");
+        Connection.reset();
+        fblife::OpenAndFreeDatasets(ConfigureServerComponent, "LIFE_ROWS", fbexit::ChildVariant());
+    }
+};
+[[maybe_unused]] const bool FirebirdServerDestructionChildRegistered = fbexit::RegisterChild(
+    "FirebirdServer", "DestructionChild", __FILE__, __LINE__,
+    []() -> FirebirdServer* { return new FirebirdServerDestructionChild; });
 
 TEST_F(FirebirdServer, DatasetsGoAwayInEveryOrder) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* order : fblife::DestructionOrders)
-        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.DestructionChild", order, 60), 0) << order;
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.DestructionChild", order, 60), fbexit::ChildFinished) << order;
 }
 
 // The attachment of Victim, ended by the server on the word of another one.
@@ -375,13 +382,23 @@ void KillSession(const IDsConnectionPtr& Victim) {
     killer->Close();
 }
 
-// The child's side of the killed-session test: it runs only when started for
-// it. "connection": the connection's Close after the kill; "destructors": a
-// dataset whose session was killed, left to the destructors; "reconnect":
-// the same dataset after Disconnect and Connect.
-TEST_F(FirebirdServer, KilledSessionChild) {
-    const std::string variant = fbexit::ChildVariant();
-    if (variant.empty()) return;  // only the child of AKilledSessionEndsClosed does anything
+// The child's side of the killed-session test, a test only in the child
+// that AKilledSessionEndsClosed starts. "connection": the connection's Close
+// after the kill; "destructors": a dataset whose session was killed, left to
+// the destructors; "reconnect": the same dataset after Disconnect and
+// Connect.
+class FirebirdServerKilledSessionChild : public FirebirdServer {
+    void TestBody() override {
+        Body(fbexit::ChildVariant());
+        fbexit::FinishChild();
+    }
+    void Body(const std::string& variant);
+};
+[[maybe_unused]] const bool FirebirdServerKilledSessionChildRegistered = fbexit::RegisterChild(
+    "FirebirdServer", "KilledSessionChild", __FILE__, __LINE__,
+    []() -> FirebirdServer* { return new FirebirdServerKilledSessionChild; });
+
+void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
     auto run = [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); };
     auto exists = Connection->CreateStatement()->ExecuteQuery(
         "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KILLED_ROWS'");
@@ -439,7 +456,8 @@ TEST_F(FirebirdServer, KilledSessionChild) {
 TEST_F(FirebirdServer, AKilledSessionEndsClosed) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"connection", "destructors", "reconnect"})
-        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), 0) << variant;
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
+            << variant;
 }
 
 }  // namespace

@@ -163,6 +163,7 @@ void TrpReport::SaveToFile(const std::string& fileName)
 {
     TFileStream f(fileName, fmCreate);
     SaveToStream(&f);
+    f.Flush();
 }
 
 void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* comments, TBitmap* bitmap)
@@ -181,6 +182,7 @@ void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* commen
     rpWriteInt(&f, static_cast<int32_t>(pos));
     f.SetPosition(pos);
     Pages->SaveToStream(&f);
+    f.Flush();
 }
 
 void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TBitmap* bitmap, bool load)
@@ -513,6 +515,7 @@ void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::str
         });
         gProgressShowsTotal = false;
         filter->OnEndDoc();
+        file.Flush();
     } catch (...) {
         gProgressShowsTotal = false;
         rpExportFilter = saved;
@@ -572,6 +575,7 @@ void TrpReport::SavePreparedReport(const std::string& fileName)
 {
     TFileStream f(fileName, fmCreate);
     EMFPages->SaveToStream(&f);
+    f.Flush();
 }
 
 int TrpReport::FindVariable(const std::string& name) const

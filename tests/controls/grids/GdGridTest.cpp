@@ -91,8 +91,8 @@ protected:
     Grid_t* Grid = nullptr;
 };
 
-using Twins = ::testing::Types<TGdXcDBGrid, TGdDBGrid>;
-TYPED_TEST_SUITE(GdGridTest, Twins);
+using GridTwins = ::testing::Types<TGdXcDBGrid, TGdDBGrid>;
+TYPED_TEST_SUITE(GdGridTest, GridTwins);
 
 }  // namespace
 

@@ -368,7 +368,7 @@ TEST_F(RichTest, TheHelpButtonsClickShowsTheContextHelpOfTheControlClicked)
         callHelp = false;
         return true;
     };
-    EditorResponder r;
+    RichEditorResponder r;
     r.Work = [&](TrpRichForm* f) {
         auto click = [](TControl* c) {
             const int x = c->GetWidth() / 2, y = c->GetHeight() / 2;

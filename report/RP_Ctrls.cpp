@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QImage>
 
+#include "gui/Forms.h"
+#include "report/RP_Lookup.h"
 #include "win/Windows.h"
 
 namespace {
@@ -771,4 +773,38 @@ void TrpTBPanel::SetParent(TWinControl* parent)
 {
     TPanel::SetParent(parent);
     if (parent && !ComponentState().Contains(TComponentStateFlag::csDestroying)) rpDockAlignFor(this, parent);
+}
+
+// ---------------------------------------------------------------------------
+// The help tool
+
+void TrpHelpTool::Start()
+{
+    FActive = true;
+    Screen->SetCursor(crHelp);
+    SetCapture(FWindow->GetHandle());
+}
+
+void TrpHelpTool::End()
+{
+    if (!FActive) return;
+    FActive = false;
+    Screen->SetCursor(crDefault);
+    if (GetCapture() == FWindow->GetHandle()) ReleaseCapture();
+    if (OnEnd) OnEnd();
+}
+
+bool TrpHelpTool::MouseDown(int x, int y)
+{
+    if (!FActive) return false;
+    End();
+    TControl* control = rpFindControlAt(FWindow, {x, y});
+    if (control && control != FButton)
+        Application->HelpCommand(HELP_CONTEXTPOPUP, ContextOf ? ContextOf(control) : control->Tag);
+    return true;
+}
+
+void TrpHelpTool::WindowMessage(const TMessage& message)
+{
+    if (message.Msg == WM_CAPTURECHANGED) End();
 }

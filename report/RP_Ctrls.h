@@ -1,9 +1,11 @@
 // Flat speed buttons and tool-bar items of the report windows: the speed
 // button with its glyph object and the shared image lists of glyph images,
-// the tool-bar button, separator and slot panel.
+// the tool-bar button, separator and slot panel; the help tool of the
+// windows that have a help button.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "gui/Buttons.h"
@@ -194,3 +196,29 @@ T* rpNewControl(TComponent* owner, TWinControl* parent, const char* name, int le
     control->SetBounds(left, top, width, height);
     return control;
 }
+
+// The help tool of a window with a help button: started, it shows the help
+// cursor and captures the mouse for the window; the window's next press ends
+// it and pops up the context help of the control under the press (by its
+// tag, unless ContextOf says otherwise), nothing for the help button
+// itself. When another window takes the mouse the tool ends unanswered.
+class TrpHelpTool {
+public:
+    TrpHelpTool(TWinControl* window, TControl* button) : FWindow(window), FButton(button) {}
+    std::function<intptr_t(const TControl* control)> ContextOf;
+    // Runs whenever the tool ends.
+    std::function<void()> OnEnd;
+    bool GetActive() const { return FActive; }
+    void Start();
+    void End();
+    // The window's mouse press at x, y (client): false when the tool is
+    // not active, else true after ending it and showing the help.
+    bool MouseDown(int x, int y);
+    // Every message of the window, after it was handled.
+    void WindowMessage(const TMessage& message);
+
+private:
+    TWinControl* FWindow;
+    TControl* FButton;
+    bool FActive = false;
+};

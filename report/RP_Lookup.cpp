@@ -292,3 +292,19 @@ void rpFindDataSetField(const std::string& Name, TDataSet*& DataSet, TField*& Fi
     if (!DataSet) return;
     Field = DataSet->FindField(StripDoubleQuotes(fieldName));
 }
+
+TControl* rpFindControlAt(TWinControl* Parent, const TPoint& Point)
+{
+    if (!Parent) return nullptr;
+    const TPoint screen = Parent->ClientToScreen(Point);
+    // The top-most child first: the one a click there reaches.
+    for (int i = Parent->GetControlCount() - 1; i >= 0; --i) {
+        TControl* c = Parent->GetControl(i);
+        if (!c->GetVisible() || !PtInRect(c->GetBoundsRect(), Point)) continue;
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (w && w->ControlStyle.Contains(TControlStyleFlag::csAcceptsControls) && w->GetControlCount() > 0)
+            if (TControl* inner = rpFindControlAt(w, w->ScreenToClient(screen))) return inner;
+        return c;
+    }
+    return nullptr;
+}

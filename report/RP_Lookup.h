@@ -49,6 +49,13 @@ TComponent* rpFindReportComponent(const std::string& Name);
 // "DataSet.Field", "Form.DataSet.Field" or a field of the given dataset;
 // dataset and field are set when found (field null otherwise).
 void rpFindDataSetField(const std::string& Name, TDataSet*& DataSet, TField*& Field);
+class TControl;
+class TWinControl;
+struct TPoint;
+// The deepest visible control under a point of parent's client area,
+// looking into windowed children that hold controls; null when the point
+// lies on none of parent's children.
+TControl* rpFindControlAt(TWinControl* Parent, const TPoint& Point);
 // The value a field gives to the report: its display text when it has a
 // text handler, else its value.
 Variant rpFieldValue(TField* Field);

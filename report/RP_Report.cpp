@@ -17,6 +17,7 @@
 TrpDataManager* rpDataManager = nullptr;
 std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
 std::function<void(TrpReport* Report)> rpDesignReportProc;
+const char* const rpDesignerHelpFile = "DAdovu.hlp";
 bool rpDesignerModified = false;
 
 namespace {
@@ -476,7 +477,18 @@ void TrpReport::DesignReport()
 {
     if (Pages->GetCount() == 0) Pages->Add();
     rpCurReport = this;
-    if (rpDesignReportProc) rpDesignReportProc(this);
+    if (!rpDesignReportProc) return;
+    // The designer's help file while it shows; the application's again
+    // afterwards, also when the designer fails.
+    const std::string helpFile = Application->GetHelpFile();
+    Application->SetHelpFile(rpDesignerHelpFile);
+    try {
+        rpDesignReportProc(this);
+    } catch (...) {
+        Application->SetHelpFile(helpFile);
+        throw;
+    }
+    Application->SetHelpFile(helpFile);
 }
 
 void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::string& fileName)

@@ -38,6 +38,9 @@ using TrpPreviewButtons = TSet<TrpPreviewButton>;
 // designer DesignReport and EditPreparedReport skip their designer step.
 extern std::function<void(TrpReport* Report, const std::string& Caption)> rpShowPreviewProc;
 extern std::function<void(TrpReport* Report)> rpDesignReportProc;
+// The help file of the designer and the preview ("DAdovu.hlp"; none is
+// shipped).
+extern const char* const rpDesignerHelpFile;
 // Set by the designer when the user changed the design it showed.
 extern bool rpDesignerModified;
 

@@ -462,6 +462,10 @@ TrpRichForm::TrpRichForm(TComponent* owner) : TrpObjEditorForm(owner)
     OkBtn = ToolButton(this, "OkBtn", 40, "Save and exit", 495);
     CancBtn->SetCaption("X");
     OkBtn->SetCaption("OK");
+    HelpBtn = ToolButton(this, "HelpBtn", 0, "Show help", 522);
+    HelpBtn->SetCaption("?");
+    HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+    FHelpTool = std::make_unique<TrpHelpTool>(this, HelpBtn);
 
     Ruler = rpNewControl<TPanel>(this, this, "Ruler", 0, 29, 560, 26);
     Ruler->SetAlign(TAlign::alTop);
@@ -713,6 +717,23 @@ void TrpRichForm::FileSaveAs(TObject*)
 void TrpRichForm::EditUndo(TObject*)
 {
     if (RichEdit1->HandleAllocated()) RichEdit1->Editor()->undo();
+}
+
+void TrpRichForm::HelpBtnClick(TObject*)
+{
+    FHelpTool->Start();
+    HelpBtn->Perform(CM_MOUSELEAVE);
+}
+
+void TrpRichForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (!FHelpTool || !FHelpTool->MouseDown(x, y)) TrpObjEditorForm::MouseDown(button, shift, x, y);
+}
+
+void TrpRichForm::Dispatch(TMessage& message)
+{
+    TrpObjEditorForm::Dispatch(message);
+    if (FHelpTool) FHelpTool->WindowMessage(message);
 }
 
 void TrpRichForm::SpeedButton2Click(TObject*)

@@ -20,6 +20,7 @@
 #include "gui/Forms.h"
 #include "gui/StdCtrls.h"
 #include "report/RP_Class.h"
+#include "report/RP_Ctrls.h"
 
 class QPainter;
 class QTextDocument;
@@ -136,6 +137,7 @@ public:
     TrpSpeedButton* SaveButton;
     TrpSpeedButton* UndoButton;
     TrpSpeedButton* SpeedButton2;   // "Var"
+    TrpSpeedButton* HelpBtn;
     TrpSpeedButton* CancBtn;
     TrpSpeedButton* OkBtn;
     TComboBox* FontName;
@@ -182,8 +184,17 @@ public:
     void FileSaveAs(TObject* sender);
     void EditUndo(TObject* sender);
     void SpeedButton2Click(TObject* sender);
+    // The help tool: the next click shows the context help of the control
+    // clicked.
+    void HelpBtnClick(TObject* sender);
+    bool GetHelpMode() const { return FHelpTool->GetActive(); }
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Dispatch(TMessage& message) override;
 
 private:
+    std::unique_ptr<TrpHelpTool> FHelpTool;
     void SetFontSize(int size);
     void PlaceRulerMarks();
     bool FUpdating = false;

@@ -148,12 +148,8 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
     HScrollBar->OnChange = [this](TObject* s) { HScrollBarChange(s); };
     FPBox->OnResize = [this](TObject* s) { FormResize(s); };
     OnKeyDown = [this](TObject* s, uint16_t& key, TShiftState shift) { FormKeyDown(s, key, shift); };
-    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
-        if (!FHelpMode) return;
-        // Context help is not shown here; the help mode just ends.
-        FHelpMode = false;
-        Screen->SetCursor(crDefault);
-    };
+    FHelpTool = std::make_unique<TrpHelpTool>(this, HelpBtn);
+    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int x, int y) { FHelpTool->MouseDown(x, y); };
 }
 
 // The tool bar along the top: its buttons and separators.
@@ -751,9 +747,29 @@ void TrpPreviewForm::NewPageBtnClick(TObject*)
 
 void TrpPreviewForm::HelpBtnClick(TObject*)
 {
-    FHelpMode = true;
-    Screen->SetCursor(crHelp);
+    FHelpTool->Start();
     HelpBtn->Perform(CM_MOUSELEAVE);
+}
+
+void TrpPreviewForm::Activate()
+{
+    if (!FHelpFileTaken) FHelpFile = Application->GetHelpFile();
+    FHelpFileTaken = true;
+    Application->SetHelpFile(rpDesignerHelpFile);
+    TForm::Activate();
+}
+
+void TrpPreviewForm::Deactivate()
+{
+    if (FHelpFileTaken) Application->SetHelpFile(FHelpFile);
+    FHelpFileTaken = false;
+    TForm::Deactivate();
+}
+
+void TrpPreviewForm::Dispatch(TMessage& message)
+{
+    TForm::Dispatch(message);
+    if (FHelpTool) FHelpTool->WindowMessage(message);
 }
 
 // ---------------------------------------------------------------------------

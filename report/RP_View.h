@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gui/Dialogs.h"
@@ -140,8 +141,14 @@ public:
     void PageBoxDblClick();
     void PaintPages(TCanvas* canvas);
 
+    bool GetHelpMode() const { return FHelpTool->GetActive(); }
+
 protected:
     void DoClose(TCloseAction& action) override;
+    // The help file is the report's while the window is active.
+    void Activate() override;
+    void Deactivate() override;
+    void Dispatch(TMessage& message) override;
 
 private:
     friend class TrpPreview;
@@ -169,8 +176,10 @@ private:
     TRect FHitBounds{};
     int FSearchPage = 0;
     int FResumeRecord = 0;
+    // The application's help file while this window's is in use.
     std::string FHelpFile;
-    bool FHelpMode = false;
+    bool FHelpFileTaken = false;
+    std::unique_ptr<TrpHelpTool> FHelpTool;
 };
 
 // The zoom every new preview starts from.

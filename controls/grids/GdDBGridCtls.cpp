@@ -6,6 +6,7 @@
 #include "db/DBTables.h"
 #include "gui/Jpeg.h"
 #include "gui/Printers.h"
+#include "win/Windows.h"
 
 TGdDBGridCtlsForm* GdDBGridCtlsForm = nullptr;
 
@@ -282,3 +283,28 @@ void TGdDBGridCtlsForm::SavePicture() {
 }
 
 void TGdDBGridCtlsForm::ClearPicture() { DBImage->GetPicture()->SetGraphic(nullptr); }
+
+void TGdDBGridCtlsForm::WMEraseBkgnd(TMessage& message) {
+    if (HDC dc = reinterpret_cast<HDC>(message.WParam)) {
+        const int saved = SaveDC(dc);
+        bool anythingLeft = true;
+        for (int i = 0; i < GetControlCount() && anythingLeft; ++i) {
+            TControl* c = GetControl(i);
+            if (dynamic_cast<TWinControl*>(c) || !c->GetVisible() ||
+                !c->ControlStyle.Contains(TControlStyleFlag::csOpaque))
+                continue;
+            const TRect r = c->GetBoundsRect();
+            anythingLeft = ExcludeClipRect(dc, r.Left, r.Top, r.Right, r.Bottom) != NULLREGION;
+        }
+        if (anythingLeft) {
+            TCanvas canvas;
+            canvas.SetHandle(dc);
+            canvas.GetBrush()->SetColor(GetColor());
+            canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+            canvas.FillRect(GetClientRect());
+            canvas.SetHandle(nullptr);
+        }
+        RestoreDC(dc, saved);
+    }
+    message.Result = 1;
+}

@@ -57,6 +57,9 @@ public:
 
 protected:
     void DoShow() override;
+    // Fills the client area with the form's colour except where a visible
+    // opaque windowless child paints itself.
+    void WMEraseBkgnd(TMessage& message) override;
 
 private:
     void ShowFieldView();

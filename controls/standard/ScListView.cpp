@@ -10,6 +10,7 @@
 #include "ScResources.h"
 #include "gui/Clipbrd.h"
 #include "gui/Forms.h"
+#include "gui/Menus.h"
 #include "rtl/DateUtils.h"
 
 namespace {
@@ -97,10 +98,40 @@ void TScListView::SetSmallImages(TCustomImageList* Value) {
 
 void TScListView::Notification(TComponent* Component, TOperation Operation) {
     TScExListView::Notification(Component, Operation);
-    if (Operation == opRemove && Component == FHeaderImages) {
+    if (Operation != opRemove) return;
+    if (Component == FHeaderImages) {
         FHeaderImages = nullptr;
         UpdateHeaderImages();
+        return;
     }
+    for (int i = 0; i < GetItems()->GetCount(); ++i)
+        if (auto* item = dynamic_cast<TScListItem*>(GetItems()->GetItem(i)); item && item->FPopupMenu == Component)
+            item->FPopupMenu = nullptr;
+}
+
+void TScListItem::SetPopupMenu(TPopupMenu* Value) {
+    FPopupMenu = Value;
+    // The view hears of the menu's end and clears the reference.
+    if (Value)
+        if (TCustomListView* view = GetListView()) Value->FreeNotification(view);
+}
+
+TListItem* TScListView::NewListItem() {
+    auto* item = new TScListItem(GetItems());
+    item->SetPopupMenu(GetPopupMenu());
+    return item;
+}
+
+void TScListView::SetPopupMenu(TPopupMenu* Value) {
+    TPopupMenu* old = GetPopupMenu();
+    TScExListView::SetPopupMenu(Value);
+    if (!old || old == Value) return;
+    // The base stopped hearing of the old menu; an item may still hold it.
+    for (int i = 0; i < GetItems()->GetCount(); ++i)
+        if (auto* item = dynamic_cast<TScListItem*>(GetItems()->GetItem(i)); item && item->FPopupMenu == old) {
+            old->FreeNotification(this);
+            return;
+        }
 }
 
 void TScListView::Loaded() {

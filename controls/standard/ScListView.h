@@ -11,6 +11,22 @@
 #include "ScExComCtrls.h"
 #include "ScTypes.h"
 
+class TScListView;
+
+// An item of TScListView: it remembers the view's pop-up menu of the moment
+// it was made. The reference is cleared when that menu is freed; nothing in
+// the view shows it.
+class TScListItem : public TListItem {
+public:
+    using TListItem::TListItem;
+    TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+
+private:
+    friend class TScListView;
+    TPopupMenu* FPopupMenu = nullptr;
+};
+
 class TScListView : public TScExListView {
 public:
     explicit TScListView(TComponent* Owner);
@@ -49,6 +65,8 @@ public:
     void MouseLeave(TControl* Control) override;
     void ParentColorChanged() override;
     void DispatchHandlers(TMessage& Message) override;
+    // The items keep the menu they hold although the view takes another.
+    void SetPopupMenu(TPopupMenu* Value) override;
 
 protected:
     void ColClick(TListColumn* Column) override;
@@ -56,6 +74,8 @@ protected:
     void InitWidget() override;
     void Loaded() override;
     void Notification(TComponent* Component, TOperation Operation) override;
+    // A TScListItem holding the view's current pop-up menu.
+    TListItem* NewListItem() override;
     void UpdateHeaderImages();
 
 private:

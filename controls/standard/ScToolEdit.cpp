@@ -281,17 +281,32 @@ private:
 
 void TScCustomComboEdit::FocusReceived(HWND) {
     FHasFocus = true;
+    CreateCaret();
+}
+
+void TScCustomComboEdit::CreateCaret() {
     // The caret: one pixel wide, two with a bold font, as high as the font.
     FCaretWidth = GetFont()->GetStyle().Contains(TFontStyle::fsBold) ? 2 : 1;
-    if (QWidget* widget = WidgetIfAllocated()) {
-        auto* current = dynamic_cast<TCaretStyle*>(widget->style());
-        if (!current || current->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, widget) != FCaretWidth) {
-            auto* style = new TCaretStyle(FCaretWidth);
-            style->setParent(widget);
-            widget->setStyle(style);
-            if (current) current->deleteLater();
-        }
-    }
+    FCaretShown = true;
+    ApplyCaret();
+}
+
+void TScCustomComboEdit::HideCaret() {
+    FCaretShown = false;
+    ApplyCaret();
+}
+
+void TScCustomComboEdit::ApplyCaret() {
+    QWidget* widget = WidgetIfAllocated();
+    if (!widget) return;
+    const int width = FCaretShown ? FCaretWidth : 0;
+    auto* current = dynamic_cast<TCaretStyle*>(widget->style());
+    if (current && current->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, widget) == width) return;
+    auto* style = new TCaretStyle(width);
+    style->setParent(widget);
+    widget->setStyle(style);
+    if (current) current->deleteLater();
+    widget->update();
 }
 void TScCustomComboEdit::FocusLost(HWND) {
     FHasFocus = false;
@@ -313,6 +328,8 @@ void TScCustomComboEdit::Resized() {
 }
 
 void TScCustomComboEdit::DispatchHandlers(TMessage& Message) {
+    if (Message.Msg == CM_BIDIMODECHANGED && FPopup) FPopup->SetBiDiMode(GetBiDiMode());
+    if (Message.Msg == CM_CTL3DCHANGED || Message.Msg == CM_BORDERCHANGED) UpdateButtonBounds();
     if (Message.Msg == CM_CANCELMODE && FPopupVisible) {
         // A press elsewhere closes the pop-up without taking its value.
         auto* sender = reinterpret_cast<TControl*>(Message.LParam);
@@ -331,10 +348,27 @@ void TScCustomComboEdit::DispatchHandlers(TMessage& Message) {
         Message.Result = HTCAPTION;
 }
 
+int TScCustomComboEdit::BorderWidth() const {
+    if (GetBorderStyle() != TBorderStyle::bsSingle) return 0;
+    return GetCtl3D() ? 2 : 1;
+}
+
 void TScCustomComboEdit::UpdateButtonBounds() {
     const int width = GetButtonWidth();
-    // Inside the edit's frame, on its right edge.
-    FButtonHolder->SetBounds(GetWidth() - width - 2, 2, width, std::max(0, GetHeight() - 4));
+    const int w = GetWidth(), h = GetHeight();
+    // Left, top, width and height inside the border: with a sunken border
+    // the button fills the right of the text area; with a flat line it
+    // keeps two pixels from the line above; without a border it takes the
+    // whole right edge.
+    struct TPlace {
+        int left, top, width, height;
+    };
+    TPlace r{w - width, 0, width, h};
+    if (GetBorderStyle() == TBorderStyle::bsSingle)
+        r = GetCtl3D() ? TPlace{w - width - 4, 0, width, h - 4} : TPlace{w - width - 2, 2, width, h - 4};
+    // The edit's border lies inside its window here: the holder moves past it.
+    const int border = BorderWidth();
+    FButtonHolder->SetBounds(r.left + border, r.top + border, r.width, std::max(0, r.height));
     FButton->SetHeight(FButtonHolder->GetHeight());
     SetEditRect();
 }
@@ -343,16 +377,18 @@ void TScCustomComboEdit::AdjustHeight() {
     QWidget* widget = WidgetIfAllocated();
     if (!widget) return;
     const int fontHeight = QFontMetrics(widget->font()).height();
-    const int need = fontHeight + GetSystemMetrics(SM_CYBORDER) * 8;
+    const int need = fontHeight + GetSystemMetrics(SM_CYBORDER) * (GetCtl3D() ? 8 : 6);
     if (GetHeight() < need) SetHeight(need);
 }
 
 void TScCustomComboEdit::SetEditRect() {
     if (!WidgetIfAllocated()) return;
     AdjustHeight();
-    // The text stops where the button starts.
+    // The text stops where the button starts: a pixel before it with the
+    // sunken border, at it with the flat line, two before it without.
+    const int offset = GetBorderStyle() != TBorderStyle::bsSingle ? 0 : GetCtl3D() ? 1 : 2;
     TRect rect{0, 0, GetWidth(), GetClientHeight() - 1};
-    if (FButtonHolder->GetVisible()) rect.Right = FButtonHolder->GetLeft() + 1 - 2;
+    if (FButtonHolder->GetVisible()) rect.Right = FButtonHolder->GetLeft() + offset - 2;
     Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
 }
 
@@ -370,7 +406,11 @@ void TScCustomComboEdit::ActionChange(TObject* Sender, bool CheckDefaults) {
 TControlActionLink* TScCustomComboEdit::CreateActionLink() { return new TScCustomComboEditActionLink(this); }
 
 void TScCustomComboEdit::KeyPress(char16_t& Key) {
-    if (Key == u'\r' || Key == 27) {
+    if (FPopupVisible && (Key == u'\r' || Key == 27 || Key == u'\n')) {
+        // The keys that end a pop-up: Escape drops its value, the others take it.
+        ClosePopup(Key != 27);
+        Key = 0;
+    } else if (Key == u'\r' || Key == 27) {
         // A key the form took is not handed on again.
         if (TCustomForm* form = GetParentForm(this); form && form->Perform(CM_DIALOGKEY, Key, 0) != 0 && Key == 27)
             Key = 0;
@@ -483,7 +523,10 @@ void TScCustomComboEdit::ShowPopup(bool DisableEdit) {
     if (CanFocus()) SetFocus();
     FPopup->ShowAt(at.X, at.Y);
     FPopupVisible = true;
-    if (DisableEdit) TCustomEdit::SetReadOnly(true);
+    if (DisableEdit) {
+        TCustomEdit::SetReadOnly(true);
+        HideCaret();
+    }
 }
 
 void TScCustomComboEdit::ClosePopup(bool Accept) {
@@ -494,6 +537,7 @@ void TScCustomComboEdit::ClosePopup(bool Accept) {
         FPopup->SetVisible(false);
         try {
             if (CanFocus()) SetFocus();
+            if (Focused()) CreateCaret();
         } catch (const Exception&) {
             // The edit stays without the focus.
         }

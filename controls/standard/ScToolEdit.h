@@ -4,7 +4,8 @@
 // whose button opens an open or save dialog (TScFilenameEdit).
 //
 // The combo edit's drop-down pop-up window is not part of this system (no
-// pop-up kind exists), so the edit carries no pop-up machinery.
+// pop-up kind exists): its placement, value exchange and closing keys wait
+// for a pop-up that the edits here never get.
 #pragma once
 
 #include <functional>
@@ -128,6 +129,8 @@ public:
     bool GetHasFocus() const { return FHasFocus; }
     // The caret's width while focused: 1, or 2 with a bold font.
     int GetCaretWidth() const { return FCaretWidth; }
+    // False while a pop-up that took the typing shows.
+    bool GetCaretShown() const { return FCaretShown; }
 
     void SetClipboardCommands(TScClipboardCommands Value) override;
     void HandleClear() override;
@@ -180,6 +183,12 @@ protected:
     void Notification(TComponent* Component, TOperation Operation) override;
 
 private:
+    // The width of the border the edit keeps round its text: 2 sunken, 1
+    // flat, 0 without a border.
+    int BorderWidth() const;
+    void CreateCaret();
+    void HideCaret();
+    void ApplyCaret();
     void ApplyEditReadOnly();
     void ApplyDisabledColors();
     TWinControl* FButtonHolder;
@@ -195,6 +204,7 @@ private:
     bool FHasFocus = false;
     bool FCreating = true;
     int FCaretWidth = 1;
+    bool FCaretShown = true;
     TScComboPopup* FPopup = nullptr;
     bool FPopupVisible = false;
 };

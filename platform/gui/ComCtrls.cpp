@@ -837,7 +837,7 @@ TListItem* TListItems::Add() { return Insert(GetCount()); }
 
 TListItem* TListItems::Insert(int index) {
     index = std::clamp(index, 0, GetCount());
-    auto* item = new TListItem(this);
+    TListItem* item = FOwner->NewListItem();
     FItems.insert(FItems.begin() + index, item);
     FOwner->ItemAdded(item, index);
     return item;
@@ -902,6 +902,8 @@ TCustomListView::TCustomListView(TComponent* owner)
     FColor = clWindow;
     FParentColor = false;
 }
+
+TListItem* TCustomListView::NewListItem() { return new TListItem(FItems); }
 
 TCustomListView::~TCustomListView() {
     if (FSmallImages) FSmallImages->UnRegisterChanges(this);

@@ -446,6 +446,9 @@ protected:
     friend class TListItems;
     friend class TListColumns;
     friend class TListColumn;
+    // Makes each new item of the view (a TListItem here; a view with items
+    // of its own kind answers them).
+    virtual TListItem* NewListItem();
     virtual void ColClick(TListColumn* column);
     virtual void Change(TListItem* item, TItemChange change);
     virtual void Delete(TListItem* item);

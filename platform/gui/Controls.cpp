@@ -444,6 +444,12 @@ void TControl::SetParentColor(bool value) {
     if (value && FParent) Perform(CM_PARENTCOLORCHANGED);
 }
 
+void TControl::SetBiDiMode(TBiDiMode value) {
+    if (value == FBiDiMode) return;
+    FBiDiMode = value;
+    Perform(CM_BIDIMODECHANGED);
+}
+
 void TControl::SetCursor(TCursor value) {
     if (value == FCursor) return;
     FCursor = value;
@@ -1581,6 +1587,7 @@ void TWinControl::InitWidget() {
     ApplyWidgetColors();
     ApplyWidgetCursor(FCursor);
     SetWidgetText(FText);
+    if (FBiDiMode == TBiDiMode::bdRightToLeft) FWidget->setLayoutDirection(Qt::RightToLeft);
     if (FWidget->focusPolicy() != Qt::NoFocus)
         FWidget->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::ClickFocus);
     if (FParent) FWidget->setVisible(FVisible);
@@ -1997,6 +2004,12 @@ void TWinControl::Dispatch(TMessage& m) {
 
 void TWinControl::DefaultHandler(TMessage& m) {
     switch (m.Msg) {
+        case CM_BIDIMODECHANGED:
+            // A right-to-left window lays itself out from the right.
+            if (FWidget)
+                FWidget->setLayoutDirection(FBiDiMode == TBiDiMode::bdRightToLeft ? Qt::RightToLeft
+                                                                                  : Qt::LeftToRight);
+            return;
         case WM_ERASEBKGND:
             if (auto* painter = reinterpret_cast<QPainter*>(m.WParam)) {
                 // A window whose background Qt has just filled with this

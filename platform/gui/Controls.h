@@ -35,6 +35,9 @@ class TControlActionLink;
 // ---------------------------------------------------------------------------
 // Enumerations and events
 
+// Reading order and alignment of a control's text: right-to-left modes
+// lay the control's window out from the right.
+enum class TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 enum class TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum class TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind>;
@@ -261,6 +264,9 @@ public:
     void SetParentColor(bool value);
     TCursor GetCursor() const { return FCursor; }
     void SetCursor(TCursor value);
+    // A change sends the control CM_BIDIMODECHANGED.
+    TBiDiMode GetBiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode value);
     const std::string& GetHint() const { return FHint; }
     void SetHint(const std::string& value) { FHint = value; }
     bool GetShowHint() const { return FShowHint; }
@@ -417,6 +423,7 @@ protected:
     TColor FColor = clBtnFace;
     bool FParentFont = true;
     bool FParentColor = true;
+    TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
     bool FAutoSize = false;
     TAlign FAlign = TAlign::alNone;
     TAnchors FAnchors{TAnchorKind::akLeft, TAnchorKind::akTop};

@@ -1,5 +1,8 @@
 #include "gui/DialogSeam.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <algorithm>
 #include <map>
 
@@ -259,6 +262,13 @@ public:
         if (chosen.strikeOut()) chosenStyle.Include(TFontStyle::fsStrikeOut);
         font->SetStyle(chosenStyle);
         return true;
+    }
+
+    // The help file goes to the desktop's viewer for its kind of file; no
+    // viewer of ours finds topics in it.
+    bool ShowHelp(const THelpRequest& request) override {
+        RefuseOffscreen("Ajuda");
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(request.FileName)));
     }
 
     // Nobody can pick from a menu on the offscreen platform: it closes at

@@ -75,6 +75,15 @@ struct TColorRequest {
     bool FullOpen = false;
 };
 
+// The help viewer is asked to show a topic of a help file that exists:
+// Command is HELP_CONTENTS, HELP_CONTEXT, HELP_CONTEXTPOPUP, ... and Data
+// its argument (the context number).
+struct THelpRequest {
+    std::string FileName;
+    UINT Command = 0;
+    intptr_t Data = 0;
+};
+
 class TDialogResponder {
 public:
     virtual ~TDialogResponder() = default;
@@ -102,6 +111,9 @@ public:
     // chosen name, size, style and colour written into font. A responder
     // that does not answer it cancels.
     virtual bool FontDialog(TFont* font) { return false; }
+    // The help viewer on an existing help file: true when it showed. A
+    // responder that does not answer it shows nothing.
+    virtual bool ShowHelp(const THelpRequest& request) { return false; }
 };
 
 // The responder in use, for a modal question about to be asked: the mouse

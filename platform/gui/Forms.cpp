@@ -885,6 +885,35 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     return GetDialogResponder()->Message(request);
 }
 
+std::string TApplication::HelpFilePath() const {
+    if (FHelpFile.empty()) return {};
+    const std::filesystem::path file(FHelpFile);
+    if (file.is_absolute()) return file.lexically_normal().string();
+    const std::filesystem::path folder = std::filesystem::path(GetExeName()).parent_path();
+    return (folder / file).lexically_normal().string();
+}
+
+bool TApplication::HelpCommand(UINT command, intptr_t data) {
+    if (OnHelp) {
+        bool callHelp = true;
+        const bool result = OnHelp(command, data, callHelp);
+        if (!callHelp) return result;
+    }
+    const std::string path = HelpFilePath();
+    if (path.empty()) return false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        TMessageRequest request;
+        request.Caption = GetTitle();
+        request.Text = "Não foi possível encontrar o arquivo de ajuda \"" + path + "\".";
+        request.DlgType = TMsgDlgType::mtError;
+        request.Buttons = {TMsgDlgBtn::mbOK};
+        GetDialogResponder()->Message(request);
+        return false;
+    }
+    return GetDialogResponder()->ShowHelp({path, command, data});
+}
+
 std::string TApplication::GetExeName() const {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -35,6 +35,9 @@ enum class TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TExceptionEvent = std::function<void(TObject* Sender, Exception& E)>;
+// A help request (HELP_ command and its data) about to go to the help file;
+// setting CallHelp false answers it with the result instead.
+using THelpEvent = std::function<bool(UINT Command, intptr_t Data, bool& CallHelp)>;
 
 // ---------------------------------------------------------------------------
 // Forms
@@ -303,6 +306,21 @@ public:
     TExceptionEvent OnException;
     TNotifyEvent OnHint;
 
+    // The application's help file; a relative name is looked for in the
+    // program's folder.
+    const std::string& GetHelpFile() const { return FHelpFile; }
+    void SetHelpFile(const std::string& value) { FHelpFile = value; }
+    // Where the help file is looked for (empty without a help file).
+    std::string HelpFilePath() const;
+    // Shows the help file through the help viewer: HELP_CONTENTS (its
+    // contents), HELP_CONTEXT or HELP_CONTEXTPOPUP (the topic numbered
+    // data). OnHelp sees the request first. Without a help file nothing
+    // shows; when the file is not there, a message box says so and names
+    // the file looked for. True when the viewer showed it.
+    bool HelpCommand(UINT command, intptr_t data);
+    bool HelpContext(intptr_t context) { return HelpCommand(HELP_CONTEXT, context); }
+    THelpEvent OnHelp;
+
 private:
     friend class TCustomForm;
     TCustomForm* FMainForm = nullptr;
@@ -310,6 +328,7 @@ private:
     TControl* FHintControl = nullptr;
     int FHintShown = 0;
     std::string FTitle;
+    std::string FHelpFile;
     std::string FHint;
     TColor FHintColor = clInfoBk;
     bool FShowHint = true;

@@ -151,6 +151,13 @@ void TCustomEdit::SetBorderStyle(TBorderStyle value) {
     if (value == FBorderStyle) return;
     FBorderStyle = value;
     if (auto* edit = qobject_cast<QLineEdit*>(WidgetIfAllocated())) edit->setFrame(value != TBorderStyle::bsNone);
+    Perform(CM_BORDERCHANGED);
+}
+
+void TCustomEdit::SetCtl3D(bool value) {
+    if (value == FCtl3D) return;
+    FCtl3D = value;
+    Perform(CM_CTL3DCHANGED);
 }
 
 void TCustomEdit::InitWidget() {

@@ -71,8 +71,13 @@ public:
     bool GetReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
     // bsNone draws the edit without its frame.
+    // A change sends the edit CM_BORDERCHANGED.
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle value);
+    // The sunken three-dimensional border (off: a flat line); a change
+    // sends the edit CM_CTL3DCHANGED.
+    bool GetCtl3D() const { return FCtl3D; }
+    void SetCtl3D(bool value);
     bool AutoSelect = true;
     bool GetModified();
     void SetModified(bool value);
@@ -115,6 +120,7 @@ protected:
     int FMaxLength = 0;
     bool FReadOnly = false;
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+    bool FCtl3D = true;
     bool FModified = false;
     // The formatting rectangle (EM_SETRECT), empty when none is set.
     TRect FFormatRect;

@@ -257,6 +257,9 @@ TrpDesignerForm::TrpDesignerForm(TComponent* owner) : TrpReportDesigner(owner)
     FileName = "Untitled";
     BuildMenus();
     BuildLayout();
+    FHelpTool = std::make_unique<TrpHelpTool>(this, HelpBtn);
+    FHelpTool->ContextOf = [this](const TControl* c) { return HelpContextOf(c); };
+    FHelpTool->OnEnd = [this] { HelpBtn->SetDown(false); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnHide = [this](TObject* s) { FormHide(s); };
     OnResize = [this](TObject* s) { FormResize(s); };
@@ -376,11 +379,11 @@ void TrpDesignerForm::BuildMenus()
     MastMenu = item(ToolsMenu, "MastMenu", "Too&ls", 0, nullptr);
     MastMenu->SetEnabled(false);
 
-    N22 = item(HelpMenu, "N22", "&Help contents", ShortCut(VK_F1, {}), nullptr);
-    N35 = item(HelpMenu, "N35", "Help &tool", ShortCut(VK_F1, {TShiftStateFlag::ssShift}), nullptr);
+    N22 = item(HelpMenu, "N22", "&Help contents", ShortCut(VK_F1, {}), [this](TObject* s) { N22Click(s); });
+    N35 = item(HelpMenu, "N35", "Help &tool", ShortCut(VK_F1, {TShiftStateFlag::ssShift}),
+               [this](TObject* s) { HelpBtnClick(s); });
     line(HelpMenu);
     N34 = item(HelpMenu, "N34", "&About...", 0, [this](TObject* s) { N34Click(s); });
-    for (TMenuItem* i : {N22, N35}) i->SetEnabled(false);
     SetMenu(MainMenu1);
 
     Popup1 = new TPopupMenu(this);
@@ -507,8 +510,9 @@ void TrpDesignerForm::BuildStandardBar()
     ToolToggle(GB1, FToggleGroup++);
     ToolToggle(GB2, FToggleGroup++);
     ToolSeparator(Panel2);
-    HelpBtn = ToolButton(Panel2, "HelpBtn", "Show help", 0, nullptr);
-    HelpBtn->SetEnabled(false);
+    HelpBtn = ToolButton(Panel2, "HelpBtn", "Show help", 0, [this](TObject* s) { HelpBtnClick(s); });
+    // Stays down while the help tool waits for its click.
+    ToolToggle(HelpBtn, FToggleGroup++);
     ExitB = ToolButton(Panel2, "ExitB", "Close designer", 0, [this](TObject*) { SetModalResult(mrOk); });
     ExitB->SetCaption("Close");
     ExitB->SetWidth(66);
@@ -972,6 +976,7 @@ void TrpDesignerForm::FormShow(TObject*)
 
 void TrpDesignerForm::FormHide(TObject*)
 {
+    FHelpTool->End();
     ClearUndo();
     ClearRedo();
     SaveState();
@@ -1456,8 +1461,12 @@ void TrpDesignerForm::RestoreState()
         TRegistry reg;
         const bool open = reg.OpenKeyReadOnly("\\" + rpRegistryRoot + "\\ToolBar\\" + bar->GetName());
         const bool vertical = bar->GetParent() == rpDock2 || bar->GetParent() == rpDock4;
-        // A bar never saved stays where it is.
-        if (!open) continue;
+        // A bar never saved stays where it is, shown again (hiding the
+        // window hid it).
+        if (!open) {
+            bar->SetIsVisible(true);
+            continue;
+        }
         order.emplace_back(ReadSetting(reg, open, vertical ? "XPosition" : "YPosition", 0), bar);
     }
     std::stable_sort(order.begin(), order.end(),
@@ -1598,6 +1607,38 @@ void TrpDesignerForm::FormKeyDown(TObject*, uint16_t& key, TShiftState shift)
             StepToNeighbour(key, shift.Contains(TShiftStateFlag::ssAlt));
         key = 0;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Help
+
+void TrpDesignerForm::N22Click(TObject*)
+{
+    Application->HelpCommand(HELP_CONTENTS, 0);
+}
+
+void TrpDesignerForm::HelpBtnClick(TObject*)
+{
+    HelpBtn->SetDown(true);
+    FHelpTool->Start();
+}
+
+int TrpDesignerForm::HelpContextOf(const TControl* control) const
+{
+    if (control->GetParent() == Panel4 && dynamic_cast<const TrpSpeedButton*>(control))
+        return 430 + std::min<int>(static_cast<int>(control->Tag), 5);
+    return 400 + static_cast<int>(control->Tag);
+}
+
+void TrpDesignerForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (!FHelpTool || !FHelpTool->MouseDown(x, y)) TrpReportDesigner::MouseDown(button, shift, x, y);
+}
+
+void TrpDesignerForm::Dispatch(TMessage& message)
+{
+    TrpReportDesigner::Dispatch(message);
+    if (FHelpTool) FHelpTool->WindowMessage(message);
 }
 
 // ---------------------------------------------------------------------------

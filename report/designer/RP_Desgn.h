@@ -279,6 +279,14 @@ public:
     // The picture editor for the one selected picture object.
     void ShowPictureEditor();
     void N34Click(TObject* sender);   // about box
+    // Help: the help file's contents; the help tool, whose next click on
+    // the window shows the context help of the control clicked.
+    void N22Click(TObject* sender);
+    void HelpBtnClick(TObject* sender);
+    bool GetHelpMode() const { return FHelpTool->GetActive(); }
+    // The context-help number of a control: 400 + its tag, or for a button
+    // of the Objects bar 430 + its tag (tags above 4 count as 5).
+    int HelpContextOf(const TControl* control) const;
     void Popup1Popup(TObject* sender);
     void ColorButtonClick(TObject* sender);
     void ColorSelected(TObject* sender);
@@ -308,7 +316,12 @@ public:
     // The inspector and every floating tool-bar window.
     std::vector<TCustomForm*> ToolWindows() const;
 
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Dispatch(TMessage& message) override;
+
 private:
+    std::unique_ptr<TrpHelpTool> FHelpTool;
     void BuildLayout();
     void BuildToolBars();
     void BuildStandardBar();

@@ -12,6 +12,11 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "gui/Dialogs.h"
 #include "gui/GuiTest.h"
 #include "gui/Menus.h"
@@ -277,6 +282,69 @@ TEST_F(FormsTest, OffscreenDialogsWithNobodyToAnswerFailInsteadOfWaiting) {
                  EInvalidOperation);
     std::string value;
     EXPECT_THROW(InputQuery("a", "b", value), EInvalidOperation);
+}
+
+TEST_F(FormsTest, HelpGoesToTheViewerOrSaysWhichFileIsMissing) {
+    const std::string folder = std::filesystem::path(Application->GetExeName()).parent_path().string();
+    const auto dir = std::filesystem::temp_directory_path() / ("forms help " + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string present = (dir / "ajuda.hlp").string();
+    std::ofstream(present) << "?";
+    const std::string saved = Application->GetHelpFile();
+    const struct {
+        const char* what;
+        std::string helpFile;
+        std::string lookedFor;   // empty: nothing is looked for
+        bool exists;
+    } cases[] = {
+        {"no help file", "", "", false},
+        {"a missing file beside the program", "DAdovu.hlp", folder + "/DAdovu.hlp", false},
+        {"a missing file by its path", (dir / "nada.hlp").string(), (dir / "nada.hlp").string(), false},
+        {"a file that is there", present, present, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TResponderScope scope;
+        Application->SetHelpFile(c.helpFile);
+        EXPECT_EQ(Application->HelpFilePath(), c.lookedFor);
+        EXPECT_EQ(Application->HelpCommand(HELP_CONTEXTPOPUP, 431), c.exists);
+        EXPECT_EQ(Application->HelpContext(17), c.exists);
+        if (c.exists) {
+            ASSERT_EQ(scope.Responder.Helps.size(), 2u);
+            EXPECT_EQ(scope.Responder.Helps[0].FileName, c.lookedFor);
+            EXPECT_EQ(scope.Responder.Helps[0].Command, HELP_CONTEXTPOPUP);
+            EXPECT_EQ(scope.Responder.Helps[0].Data, 431);
+            EXPECT_EQ(scope.Responder.Helps[1].Command, HELP_CONTEXT);
+            EXPECT_EQ(scope.Responder.Helps[1].Data, 17);
+            EXPECT_TRUE(scope.Responder.Messages.empty());
+        } else {
+            EXPECT_TRUE(scope.Responder.Helps.empty());
+            ASSERT_EQ(scope.Responder.Messages.size(), c.lookedFor.empty() ? 0u : 2u);
+            for (const TMessageRequest& m : scope.Responder.Messages) {
+                EXPECT_EQ(m.DlgType, TMsgDlgType::mtError);
+                EXPECT_NE(m.Text.find("\"" + c.lookedFor + "\""), std::string::npos) << m.Text;
+            }
+        }
+    }
+    // OnHelp sees each request first and may answer it itself.
+    TResponderScope scope;
+    Application->SetHelpFile(present);
+    std::vector<std::pair<UINT, intptr_t>> heard;
+    bool pass = false;
+    Application->OnHelp = [&](UINT command, intptr_t data, bool& callHelp) {
+        heard.emplace_back(command, data);
+        callHelp = pass;
+        return true;
+    };
+    EXPECT_TRUE(Application->HelpCommand(HELP_CONTENTS, 0));
+    EXPECT_TRUE(scope.Responder.Helps.empty());
+    pass = true;
+    EXPECT_TRUE(Application->HelpCommand(HELP_CONTEXT, 5));
+    EXPECT_EQ(scope.Responder.Helps.size(), 1u);
+    EXPECT_EQ(heard, (std::vector<std::pair<UINT, intptr_t>>{{HELP_CONTENTS, 0}, {HELP_CONTEXT, 5}}));
+    Application->OnHelp = nullptr;
+    Application->SetHelpFile(saved);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FormsTest, ColourAndFontDialogsGoThroughTheSeam) {

@@ -344,6 +344,12 @@ public:
         ++FontDialogs;
         return OnFont ? OnFont(font) : false;
     }
+    // The help viewer: every request is recorded and counts as shown.
+    std::vector<THelpRequest> Helps;
+    bool ShowHelp(const THelpRequest& request) override {
+        Helps.push_back(request);
+        return true;
+    }
     bool ShowModal(TCustomForm* form) override {
         ModalForms.push_back(form);
         if (OnModal) OnModal(form);

@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "gui/Forms.h"
+#include "gui/GuiTest.h"
 #include "gui/QtSupport.h"
 #include "report/RP_Ctrls.h"
 #include "report/RP_Rich.h"
@@ -352,6 +354,43 @@ TEST_F(RichTest, EditorEditsSavesAsRtfAndCancelKeeps)
     form->RichEdit1->Editor()->moveCursor(QTextCursor::End);
     form->SpeedButton2Click(nullptr);
     EXPECT_EQ(form->RichEdit1->Editor()->toPlainText().toStdString(), "p [PAGE#]");
+}
+
+TEST_F(RichTest, TheHelpButtonsClickShowsTheContextHelpOfTheControlClicked)
+{
+    rpRichStartup();
+    TrpRichForm* form = rpRichForm();
+    TrpRichView view;
+    std::vector<intptr_t> asked;
+    Application->OnHelp = [&](UINT command, intptr_t data, bool& callHelp) {
+        EXPECT_EQ(command, HELP_CONTEXTPOPUP);
+        asked.push_back(data);
+        callHelp = false;
+        return true;
+    };
+    RichEditorResponder r;
+    r.Work = [&](TrpRichForm* f) {
+        auto click = [](TControl* c) {
+            const int x = c->GetWidth() / 2, y = c->GetHeight() / 2;
+            guitest::SendMouse(c, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+            guitest::SendMouse(c, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
+        };
+        for (TControl* c : std::initializer_list<TControl*>{f->BoldButton, f->E1, f->HelpBtn}) {
+            SCOPED_TRACE(c->GetName());
+            click(f->HelpBtn);
+            EXPECT_TRUE(f->GetHelpMode());
+            EXPECT_EQ(Screen->GetCursor(), crHelp);
+            click(c);
+            EXPECT_FALSE(f->GetHelpMode());
+            EXPECT_EQ(Screen->GetCursor(), crDefault);
+        }
+        // Bold and the size box by their tags; the help button itself shows nothing.
+        EXPECT_EQ(asked, (std::vector<intptr_t>{309, 308}));
+        EXPECT_FALSE(f->BoldButton->GetDown());
+        f->SetModalResult(mrCancel);
+    };
+    EXPECT_FALSE(form->ShowEditor(&view));
+    Application->OnHelp = nullptr;
 }
 
 TEST_F(RichTest, BulletsSurviveRtf)

@@ -17,6 +17,7 @@
 #include "report/RP_Srch.h"
 #include "report/RP_View.h"
 #include "rtl/Registry.h"
+#include "win/Windows.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +123,63 @@ TEST_F(RpPreviewTest, PreviewButtonsChooseTheVisibleToolBarItems)
     EXPECT_FALSE(f->FindBtn->GetVisible());
     EXPECT_TRUE(f->rpTBSeparator3->GetVisible()) << "help is shown";
     EXPECT_FALSE(f->ExitBtn->GetVisible());
+}
+
+TEST_F(RpPreviewTest, TheHelpButtonsClickShowsTheContextHelpOfTheControlClicked)
+{
+    Pages({"Um"});
+    std::vector<std::pair<UINT, intptr_t>> asked;
+    Application->OnHelp = [&](UINT command, intptr_t data, bool& callHelp) {
+        asked.emplace_back(command, data);
+        callHelp = false;
+        return true;
+    };
+    Application->SetHelpFile("quorvia.hlp");
+    std::string helpFileWhileShown;
+    responder.Responder.OnModal = [&](TCustomForm* shown) {
+        auto* f = dynamic_cast<TrpPreviewForm*>(shown);
+        if (!f) return;
+        helpFileWhileShown = Application->GetHelpFile();
+        auto click = [](TControl* c) {
+            const int x = c->GetWidth() / 2, y = c->GetHeight() / 2;
+            guitest::SendMouse(c, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+            guitest::SendMouse(c, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
+        };
+        const struct {
+            TControl* control;
+            std::vector<std::pair<UINT, intptr_t>> help;
+        } cases[] = {
+            {f->ZoomBtn, {{HELP_CONTEXTPOPUP, 200}}},
+            {f->FindBtn, {{HELP_CONTEXTPOPUP, 204}}},
+            {f->HelpBtn, {}},   // the help button itself shows nothing
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.control->GetName());
+            asked.clear();
+            click(f->HelpBtn);
+            EXPECT_TRUE(f->GetHelpMode());
+            EXPECT_EQ(Screen->GetCursor(), crHelp);
+            EXPECT_EQ(GetCapture(), f->GetHandle());
+            click(c.control);
+            EXPECT_FALSE(f->GetHelpMode());
+            EXPECT_EQ(Screen->GetCursor(), crDefault);
+            EXPECT_NE(GetCapture(), f->GetHandle());
+            EXPECT_EQ(asked, c.help);
+        }
+        // Losing the mouse to another window ends the help mode unanswered.
+        asked.clear();
+        click(f->HelpBtn);
+        CancelMouseCapture();
+        EXPECT_FALSE(f->GetHelpMode());
+        EXPECT_EQ(Screen->GetCursor(), crDefault);
+        EXPECT_TRUE(asked.empty());
+    };
+    Preview();
+    Application->OnHelp = nullptr;
+    EXPECT_EQ(helpFileWhileShown, "DAdovu.hlp");
+    forms.back()->Hide();
+    EXPECT_EQ(Application->GetHelpFile(), "quorvia.hlp");
+    Application->SetHelpFile("");
 }
 
 TEST_F(RpPreviewTest, WithTheDesignerGrayingComesFromItsSettingsAndPagesCanBeEdited)

@@ -16,8 +16,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 
 #include "controls/grids/GdDBGrid.h"
+#include "controls/grids/GdDBGridCtls.h"
 #include "controls/grids/GdStatusBar.h"
 #include "controls/grids/GdXcDBGrid.h"
 #include "controls/grids/UnitReport.h"
@@ -789,6 +791,77 @@ TEST(GdStatusBarTest, HoldsChildControls) {
     Application->ProcessMessages();
     EXPECT_EQ(label->ClientToScreen({0, 0}).Y, before.Y + 60);
     SaveGrab(&form, "gdstatusbar");
+}
+
+// ---------------------------------------------------------------------------
+// The blob viewer's background
+
+namespace {
+// A windowless child that paints nothing, opaque or not.
+class TBlock : public TGraphicControl {
+public:
+    TBlock(TComponent* owner, TWinControl* parent, const TRect& bounds, bool opaque, bool visible)
+        : TGraphicControl(owner) {
+        if (opaque)
+            ControlStyle.Include(TControlStyleFlag::csOpaque);
+        else
+            ControlStyle.Exclude(TControlStyleFlag::csOpaque);
+        SetVisible(visible);
+        SetParent(parent);
+        SetBoundsRect(bounds);
+    }
+};
+}  // namespace
+
+TEST(GdDBGridCtlsFormTest, ErasingSkipsOnlyVisibleOpaqueWindowlessChildren) {
+    Application->Initialize();
+    auto erase = [](TGdDBGridCtlsForm& form) {
+        const TRect client = form.GetClientRect();
+        QImage image(client.Width(), client.Height(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        EXPECT_EQ(form.Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0), 1);
+        // The painter's state is as the form found it.
+        EXPECT_FALSE(painter.hasClipping());
+        painter.end();
+        return image;
+    };
+    {
+        TGdDBGridCtlsForm form(nullptr);
+        new TBlock(&form, &form, Bounds(10, 10, 50, 40), true, true);
+        new TBlock(&form, &form, Bounds(100, 10, 50, 40), false, true);
+        new TBlock(&form, &form, Bounds(200, 10, 50, 40), true, false);
+        auto* panel = new TPanel(&form);
+        panel->SetParent(&form);
+        panel->SetBounds(10, 100, 80, 40);
+        const QImage image = erase(form);
+        SaveGrab(&form, "gddbgridctls_erase");
+        const TColor face = ColorToRGB(form.GetColor());
+        const struct {
+            const char* what;
+            int x, y;
+            TColor color;
+        } points[] = {
+            {"visible opaque child", 30, 30, FromQColor(QColor(Qt::magenta))},
+            {"its last pixel", 59, 49, FromQColor(QColor(Qt::magenta))},
+            {"beside it", 60, 30, face},
+            {"child that is not opaque", 120, 30, face},
+            {"hidden opaque child", 220, 30, face},
+            {"windowed child", 30, 120, face},
+            {"bare form", 300, 300, face},
+        };
+        for (const auto& p : points) EXPECT_EQ(PixelAt(image, p.x, p.y), p.color) << p.what;
+    }
+    {
+        // An opaque child over the whole client area: nothing is left to fill.
+        TGdDBGridCtlsForm form(nullptr);
+        const TRect client = form.GetClientRect();
+        new TBlock(&form, &form, client, true, true);
+        new TBlock(&form, &form, Bounds(5, 5, 10, 10), true, true);
+        const QImage image = erase(form);
+        for (const TPoint& p : {TPoint{0, 0}, TPoint{client.Right - 1, client.Bottom - 1}, TPoint{8, 8}})
+            EXPECT_EQ(PixelAt(image, p.X, p.Y), FromQColor(QColor(Qt::magenta)));
+    }
 }
 
 TEST(GdDateTimePickerTest, BorderColour) {

@@ -8,6 +8,7 @@
 #include "controls/standard/ScListView.h"
 #include "gui/Clipbrd.h"
 #include "gui/GuiTest.h"
+#include "gui/Menus.h"
 
 using namespace guitest;
 
@@ -221,6 +222,38 @@ TEST_F(ScListViewTest, ScrollingFiresTheScrollEvents) {
     tree->verticalScrollBar()->setValue(5);
     EXPECT_EQ(vertical, 1);
     EXPECT_EQ(horizontal, 0);
+}
+
+TEST_F(ScListViewTest, ItemsKeepThePopupMenuOfTheirMakingUntilItIsFreed) {
+    // A menu of the view's own form and one that no component owns: the
+    // view hears of either's end.
+    for (const bool ownedByTheForm : {true, false}) {
+        SCOPED_TRACE(ownedByTheForm ? "menu owned by the form" : "menu without an owner");
+        auto item = [this](int i) { return dynamic_cast<TScListItem*>(View->GetItems()->GetItem(i)); };
+        View->GetItems()->Clear();
+        AddRow("1", "before any menu");
+        auto* first = new TPopupMenu(ownedByTheForm ? Form : nullptr);
+        View->SetPopupMenu(first);
+        AddRow("2", "with the first");
+        auto* second = new TPopupMenu(ownedByTheForm ? Form : nullptr);
+        View->SetPopupMenu(second);
+        AddRow("3", "with the second");
+        View->GetItems()->Insert(0)->SetCaption("0");
+        ASSERT_NE(item(0), nullptr);
+        EXPECT_EQ(item(0)->GetPopupMenu(), second);
+        EXPECT_EQ(item(1)->GetPopupMenu(), nullptr);
+        EXPECT_EQ(item(2)->GetPopupMenu(), first);
+        EXPECT_EQ(item(3)->GetPopupMenu(), second);
+        // The view no longer shows the first menu, yet its items hear of its end.
+        delete first;
+        EXPECT_EQ(item(2)->GetPopupMenu(), nullptr);
+        EXPECT_EQ(item(3)->GetPopupMenu(), second);
+        delete second;
+        EXPECT_EQ(View->GetPopupMenu(), nullptr);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(item(i)->GetPopupMenu(), nullptr) << i;
+        AddRow("4", "after the menus");
+        EXPECT_EQ(item(4)->GetPopupMenu(), nullptr);
+    }
 }
 
 TEST_F(ScListViewTest, TooManyColumnsRaise) {

@@ -311,6 +311,7 @@ public:
 class TPopupEdit : public TScFilenameEdit {
 public:
     using TScFilenameEdit::TScFilenameEdit;
+    using TScFilenameEdit::KeyPress;
     using TScFilenameEdit::SetPopup;
 };
 
@@ -369,4 +370,114 @@ TEST_F(ScToolEditTest, TheFocusedEditsCaretIsTwoPixelsWideWithABoldFont) {
     Application->ProcessMessages();
     EXPECT_EQ(Edit->GetCaretWidth(), 2);
     EXPECT_EQ(Edit->GetWidget()->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, Edit->GetWidget()), 2);
+}
+
+TEST_F(ScToolEditTest, TheButtonSitsInsideEachKindOfBorder) {
+    const int w = Edit->GetWidth();
+    const int bw = Edit->GetButtonWidth();
+    const struct {
+        const char* name;
+        bool ctl3D;
+        TBorderStyle border;
+        int left, top, heightLess, textEndsBeforeButton;
+    } cases[] = {
+        // Sunken: the button fills the right of the area inside the 2-pixel border.
+        {"sunken", true, TBorderStyle::bsSingle, w - bw - 2, 2, 4, 1},
+        // Flat line: a pixel border, two pixels kept free above the button.
+        {"flat", false, TBorderStyle::bsSingle, w - bw - 1, 3, 4, 0},
+        // No border: the whole right edge.
+        {"none", true, TBorderStyle::bsNone, w - bw, 0, 0, 2},
+        {"none, flat", false, TBorderStyle::bsNone, w - bw, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edit->SetBorderStyle(c.border);
+        Edit->SetCtl3D(c.ctl3D);
+        Application->ProcessMessages();
+        const int h = Edit->GetHeight();
+        TWinControl* holder = Edit->GetButtonHolder();
+        EXPECT_EQ(holder->GetBoundsRect(), Bounds(c.left, c.top, bw, h - c.heightLess));
+        EXPECT_EQ(Edit->GetButton()->GetHeight(), h - c.heightLess);
+        TRect rect{};
+        Edit->Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+        EXPECT_EQ(rect.Right, holder->GetLeft() - c.textEndsBeforeButton);
+        SaveGrab(Form, std::string("sctooledit_border_") + c.name);
+    }
+}
+
+TEST_F(ScToolEditTest, KeysThatEndAShowingPopupDoNotReachTheForm) {
+    auto* edit = new TPopupEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 40, 250, 21);
+    auto* popup = new TTestPopup(Form);
+    popup->SetBounds(0, 0, 100, 80);
+    popup->SetVisible(false);
+    edit->SetPopup(popup);
+    auto* ok = new TButton(Form);
+    ok->SetParent(Form);
+    ok->SetBounds(10, 70, 75, 25);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(Form);
+    cancel->SetParent(Form);
+    cancel->SetBounds(100, 70, 75, 25);
+    cancel->Cancel = true;
+    int formButtons = 0;
+    ok->OnClick = cancel->OnClick = [&](TObject*) { ++formButtons; };
+    edit->SetFocus();
+    Application->ProcessMessages();
+
+    const struct {
+        char16_t key;
+        bool accepted;
+    } cases[] = {{u'\r', true}, {u'\n', true}, {27, false}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        edit->SetText("antes");
+        edit->ShowPopup(true);
+        ASSERT_TRUE(edit->GetPopupVisible());
+        // Typing went to the pop-up: the edit shows no caret meanwhile.
+        EXPECT_FALSE(edit->GetCaretShown());
+        EXPECT_EQ(edit->GetWidget()->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit->GetWidget()), 0);
+        popup->Value = Variant("escolhido " + std::to_string(++round));
+        char16_t key = c.key;
+        edit->KeyPress(key);
+        EXPECT_EQ(key, 0);
+        EXPECT_FALSE(edit->GetPopupVisible());
+        EXPECT_FALSE(popup->GetVisible());
+        EXPECT_EQ(edit->GetText(), c.accepted ? "escolhido " + std::to_string(round) : std::string("antes"));
+        EXPECT_TRUE(edit->GetCaretShown());
+        EXPECT_EQ(edit->GetWidget()->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit->GetWidget()), 1);
+    }
+    // The real keys take the same way, and the form's buttons never hear them.
+    edit->ShowPopup(true);
+    popup->Value = Variant("pela tecla");
+    PressKey(edit, VK_RETURN, Qt::NoModifier, QString(QChar('\r')));
+    EXPECT_FALSE(edit->GetPopupVisible());
+    EXPECT_EQ(edit->GetText(), "pela tecla");
+    edit->ShowPopup(true);
+    PressKey(edit, VK_ESCAPE, Qt::NoModifier, QString(QChar(27)));
+    EXPECT_FALSE(edit->GetPopupVisible());
+    EXPECT_EQ(formButtons, 0);
+    // With no pop-up showing, Enter is the form's again.
+    PressKey(edit, VK_RETURN, Qt::NoModifier, QString(QChar('\r')));
+    EXPECT_EQ(formButtons, 1);
+}
+
+TEST_F(ScToolEditTest, RightToLeftModeReachesThePopup) {
+    auto* edit = new TPopupEdit(Form);
+    edit->SetParent(Form);
+    auto* popup = new TTestPopup(Form);
+    popup->SetVisible(false);
+    edit->SetPopup(popup);
+    for (TBiDiMode mode : {TBiDiMode::bdRightToLeft, TBiDiMode::bdRightToLeftReadingOnly, TBiDiMode::bdLeftToRight}) {
+        edit->SetBiDiMode(mode);
+        EXPECT_EQ(popup->GetBiDiMode(), mode) << static_cast<int>(mode);
+    }
+    edit->SetBiDiMode(TBiDiMode::bdRightToLeft);
+    EXPECT_EQ(edit->GetWidget()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(popup->GetWidget()->layoutDirection(), Qt::RightToLeft);
+    // An edit without a pop-up takes the mode alone.
+    Edit->SetBiDiMode(TBiDiMode::bdRightToLeft);
+    EXPECT_EQ(Edit->GetBiDiMode(), TBiDiMode::bdRightToLeft);
 }

@@ -41,6 +41,7 @@
 #include <QPainter>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcutEvent>
 
 namespace fs = std::filesystem;
 using namespace guitest;
@@ -2031,4 +2032,129 @@ TEST_F(DesignerTest, FailedLoadsLeaveTheReportAsItWas)
     ASSERT_EQ(other.Pages->GetCount(), 3);
     EXPECT_EQ(other.Pages->GetPage(0)->Objects.size(), Page0()->Objects.size());
     rpCurReport = nullptr;
+}
+
+namespace {
+
+// What a menu item's key does: its action is bound to that key, and the key
+// reaches the action as the window's shortcut map hands it on.
+void PressShortcut(TMenuItem* item, const QKeySequence& keys)
+{
+    ASSERT_EQ(item->Action()->shortcut(), keys);
+    QShortcutEvent event(keys, 0);
+    QCoreApplication::sendEvent(item->Action(), &event);
+}
+
+// A left click in the middle of a control.
+void ClickOn(TControl* control)
+{
+    const int x = control->GetWidth() / 2, y = control->GetHeight() / 2;
+    SendMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(control, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
+}
+
+using THelpAsked = std::vector<std::pair<UINT, intptr_t>>;
+
+}  // namespace
+
+TEST_F(DesignerTest, HelpContentsAndTheHelpToolFromTheMenuKeysAndButton)
+{
+    rpRichStartup();   // an add-in, with its insert button on the Objects bar
+    THelpAsked asked;
+    Application->OnHelp = [&](UINT command, intptr_t data, bool& callHelp) {
+        asked.emplace_back(command, data);
+        callHelp = false;
+        return true;
+    };
+    Application->SetHelpFile("quorvia.hlp");
+    std::string helpFileWhileDesigning;
+    Design([&] {
+        helpFileWhileDesigning = Application->GetHelpFile();
+        // The bars show, also on a later showing with nothing stored of them.
+        for (TrpToolBar* bar : {form->Panel1, form->Panel2, form->Panel3, form->Panel4, form->Panel5})
+            ASSERT_TRUE(bar->GetIsVisible()) << bar->GetName();
+        PressShortcut(form->N22, QKeySequence(Qt::Key_F1));
+        EXPECT_TRUE(ClickMenuItem(form, form->N22));
+        EXPECT_EQ(asked, (THelpAsked{{HELP_CONTENTS, 0}, {HELP_CONTENTS, 0}}));
+
+        // The ways into the help tool, taken in turn.
+        const std::function<void()> ways[] = {
+            [&] { PressShortcut(form->N35, QKeySequence(Qt::SHIFT | Qt::Key_F1)); },
+            [&] { EXPECT_TRUE(ClickMenuItem(form, form->N35)); },
+            [&] { ClickOn(form->HelpBtn); },
+        };
+        struct Case {
+            std::string what;
+            TControl* control;
+            int number;   // 0: no help
+        };
+        std::vector<Case> cases = {
+            {"top frame line", form->FrB1, 401},
+            {"font colour", form->ClB2, 417},
+            {"fit to grid", form->GB3, 400},
+            {"frame width box", form->E1, 406},
+            {"select tool", form->OB1, 430},
+            {"insert picture", form->OB4, 431},
+            {"insert band", form->OB3, 432},
+            {"draw lines", form->OB6, 434},
+            {"the help button itself", form->HelpBtn, 0},
+        };
+        // Add-in buttons of the Objects bar count as tag 5.
+        ASSERT_FALSE(form->AddInButtons.empty());
+        EXPECT_GE(form->AddInButtons.front()->Tag, 10);
+        cases.push_back({"an add-in's insert button", form->AddInButtons.front(), 435});
+        int way = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what + ", way " + std::to_string(way % 3));
+            asked.clear();
+            ways[way++ % 3]();
+            EXPECT_TRUE(form->GetHelpMode());
+            EXPECT_TRUE(form->HelpBtn->GetDown());
+            EXPECT_EQ(Screen->GetCursor(), crHelp);
+            EXPECT_EQ(GetCapture(), form->GetHandle());
+            ClickOn(c.control);
+            EXPECT_FALSE(form->GetHelpMode());
+            EXPECT_FALSE(form->HelpBtn->GetDown());
+            EXPECT_EQ(Screen->GetCursor(), crDefault);
+            EXPECT_NE(GetCapture(), form->GetHandle());
+            EXPECT_EQ(asked, (c.number ? THelpAsked{{HELP_CONTEXTPOPUP, c.number}} : THelpAsked{}));
+        }
+        // Another window taking the mouse ends the tool unanswered.
+        asked.clear();
+        ClickOn(form->HelpBtn);
+        CancelMouseCapture();
+        EXPECT_FALSE(form->GetHelpMode());
+        EXPECT_FALSE(form->HelpBtn->GetDown());
+        EXPECT_EQ(Screen->GetCursor(), crDefault);
+        EXPECT_TRUE(asked.empty());
+        // A click on the page afterwards is the page's again.
+        Press(50, 175);
+        Release(50, 175);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(Selected(), 1);
+    });
+    Application->OnHelp = nullptr;
+    EXPECT_EQ(helpFileWhileDesigning, "DAdovu.hlp");
+    EXPECT_EQ(Application->GetHelpFile(), "quorvia.hlp");
+    Application->SetHelpFile("");
+}
+
+TEST_F(DesignerTest, WithoutItsHelpFileTheDesignerSaysWhichFileItLookedFor)
+{
+    const std::string lookedFor =
+        (fs::path(Application->GetExeName()).parent_path() / "DAdovu.hlp").lexically_normal().string();
+    ASSERT_FALSE(fs::exists(lookedFor)) << "no help file is shipped";
+    std::vector<TMessageRequest> messages;
+    Design([&] {
+        PressShortcut(form->N22, QKeySequence(Qt::Key_F1));
+        ClickOn(form->HelpBtn);
+        ClickOn(form->FrB5);
+        messages = responder->Messages;
+    });
+    ASSERT_EQ(messages.size(), 2u);
+    for (const TMessageRequest& m : messages) {
+        EXPECT_EQ(m.DlgType, TMsgDlgType::mtError);
+        EXPECT_NE(m.Text.find("\"" + lookedFor + "\""), std::string::npos) << m.Text;
+    }
+    EXPECT_EQ(Application->GetHelpFile(), "");
 }

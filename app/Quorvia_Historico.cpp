@@ -659,6 +659,8 @@ void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& C
                              TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
                              TextoSQL(dados->Ano->GetText()), TextoSQL(dados->Turma->GetText()),
                              dados->Equiv->GetChecked() ? "E" : "C"));
+    Jan_Inicial->AtualizaCRA(NumeroAluno());
+    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
 }
 
 void TfrmHistorico::BitBtn3Click(TObject* Sender) {

@@ -496,8 +496,14 @@ void TDsAbstractRODataset::BuildFieldDefs() {
     for (int32_t c = 1; c <= count; ++c) {
         const TFieldType type = FieldTypeOfColumnType(metadata->GetColumnType(c));
         const int32_t precision = metadata->GetPrecision(c);
-        const int32_t size =
-            type == ftString || type == ftBytes || type == ftWideString ? precision : 0;
+        // A text field's size is what its column holds in characters, where
+        // the driver tells it (its display size); bytes keep the precision.
+        const int32_t characters = metadata->GetColumnDisplaySize(c);
+        int32_t size = 0;
+        if (type == ftString || type == ftWideString)
+            size = characters > 0 && characters < precision ? characters : precision;
+        else if (type == ftBytes)
+            size = precision;
         const std::string label = metadata->GetColumnLabel(c);
         std::string name = label;
         for (int n = 1; defs->IndexOf(name) >= 0; ++n) name = Format("%s_%d", label, n);
@@ -901,8 +907,7 @@ bool TDsAbstractRODataset::ReadFieldTextView(TField* Field, std::string_view& Te
     bool isNull = false;
     const char* text = FRowAccessor->GetPChar(column, isNull);
     if (!isNull) {
-        const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
-        Text = std::string_view(text, strnlen(text, room));
+        Text = std::string_view(text, strnlen(text, StringByteRoom(Field->GetSize())));
     }
     return true;
 }
@@ -924,8 +929,7 @@ bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
         case ftGuid: {
             const char* text = accessor.GetPChar(column, isNull);
             if (isNull) break;
-            const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
-            const size_t length = strnlen(text, room);
+            const size_t length = strnlen(text, StringByteRoom(Field->GetSize()));
             std::memcpy(Buffer, text, length);
             static_cast<char*>(Buffer)[length] = '\0';
             break;
@@ -1027,8 +1031,7 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
             case ftFixedChar:
             case ftGuid: {
                 const char* text = static_cast<const char*>(Buffer);
-                const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
-                accessor.SetString(column, std::string_view(text, strnlen(text, room)));
+                accessor.SetString(column, std::string_view(text, strnlen(text, StringByteRoom(Field->GetSize()))));
                 break;
             }
             case ftSmallint: {

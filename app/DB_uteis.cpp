@@ -191,12 +191,27 @@ bool ChaveDuplicada(const std::exception& E) { return CodigoDoErro(E) == ErroCha
 
 namespace {
 
+// A TConexaoGarantida is alive: the connection was made sure of for the
+// statements now running.
+bool ConexaoJaGarantida = false;
+
+}  // namespace
+
+TConexaoGarantida::TConexaoGarantida(TDsConnection* Conexao) : FAnterior(ConexaoJaGarantida) {
+    if (!ConexaoJaGarantida) GaranteConexao(Conexao);
+    ConexaoJaGarantida = true;
+}
+
+TConexaoGarantida::~TConexaoGarantida() { ConexaoJaGarantida = FAnterior; }
+
+namespace {
+
 // Runs Comando on the dataset after making sure its connection is alive; a
 // connection lost meanwhile is let go before the error goes on to the
 // caller.
 template <typename F>
 auto NaConexao(TDsAbstractRODataset* Query, F Comando) {
-    if (TDsConnection* conexao = Query->GetConnection()) GaranteConexao(conexao);
+    if (TDsConnection* conexao = Query->GetConnection(); conexao && !ConexaoJaGarantida) GaranteConexao(conexao);
     try {
         return Comando();
     } catch (const std::exception& e) {

@@ -32,6 +32,21 @@ bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E);
 // datasets, temporary tables) is gone.
 bool GaranteConexao(TDsConnection* Conexao);
 
+// For its life, the query routines take the connection as made sure of:
+// Conexao is made sure of once, when the object is made, for statements that
+// belong together (one transcript's temporary tables, one student's
+// figures), instead of before each of them. Objects may nest.
+class TConexaoGarantida {
+public:
+    explicit TConexaoGarantida(TDsConnection* Conexao);
+    ~TConexaoGarantida();
+    TConexaoGarantida(const TConexaoGarantida&) = delete;
+    TConexaoGarantida& operator=(const TConexaoGarantida&) = delete;
+
+private:
+    bool FAnterior;
+};
+
 // Posts the record being edited in Dados after making sure of its
 // connection (GaranteConexao: a connection the server ended is made again
 // and the record comes back with what was typed). When the server cannot be

@@ -1,5 +1,7 @@
 #include "Quorvia_Cadastro.h"
 
+#include <array>
+
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
@@ -12,7 +14,7 @@ TfrmCadastro* frmCadastro = nullptr;
 namespace {
 
 // The lists and details the window shows beside the record.
-std::initializer_list<TDataSet*> Listas() {
+std::array<TDataSet*, 10> Listas() {
     return {Bases->Tab_Municipio, Bases->Nacionalidade, Bases->Tab_UF,          Bases->Cad_Curso,
             Bases->INF_VEST,      Bases->Inf_Estagio,   Bases->NotaFinal,       Bases->Inf_Trancamento,
             Bases->Inf_Status,    Bases->Tab_STATUS};

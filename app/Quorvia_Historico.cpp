@@ -367,6 +367,7 @@ void TfrmHistorico::MostraCabecalho(const std::string& Numero) {
 }
 
 bool TfrmHistorico::MontaHistorico(const std::string& Numero) {
+    const TConexaoGarantida garantida(Bases->BD);
     TDsQuery* q = Bases->Query2;
     const std::string n = TextoSQL(Numero);
     ExecutaSQL(q, "DROP TABLE IF EXISTS GRADE;");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/DB_uteis.h"
 #include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerSupport.h"
 #include "components/DsConnection.h"
@@ -239,7 +240,9 @@ TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
         EXPECT_TRUE(editando);
         EXPECT_TRUE(navegador);
         EXPECT_EQ(historicoSemServidor, "CARLA MENDES DA SILVA");
-        if (!caso.PeloFechamento) EXPECT_TRUE(abertaDepois);
+        if (!caso.PeloFechamento) {
+            EXPECT_TRUE(abertaDepois);
+        }
         EXPECT_EQ(Mensagens(), caso.Mensagens);
         EXPECT_EQ(Guardado("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"),
                   caso.Guardada);

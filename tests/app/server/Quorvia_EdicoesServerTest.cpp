@@ -267,6 +267,7 @@ TEST_F(EdicoesTest, EveryAdditionRecomputesTheFiguresAsARemovalDoes) {
         EXPECT_EQ(coluna("CR_CURSANDO"), cursando + caso.MaisCursando);
         EXPECT_EQ(coluna("CR_CURSADOS"), cursados + caso.MaisCursados);
         EXPECT_EQ(frmHistorico->DBEdit9->GetText(), IntToStr(cursados + caso.MaisCursados));
+        SaveGrab(frmHistorico, std::string("historico-adicao-") + caso.Codigo);
         const std::string guardada = linhaCra();
         Jan_Inicial->AtualizaCRA("23C003");
         EXPECT_EQ(linhaCra(), guardada);
@@ -304,6 +305,7 @@ TEST_F(EdicoesTest, TextEditsStopAtTheirColumnsLengthInCharacters) {
         digitados.push_back(campo->GetText());
         EXPECT_EQ(Caracteres(digitados.back()), tamanho) << coluna;
     }
+    SaveGrab(frmCadastro, "cadastro-textos-longos");
     Click(frmCadastro->DBNavigator1->GetButton(nbPost));
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
     for (size_t i = 0; i < std::size(colunas); ++i)
@@ -332,6 +334,7 @@ TEST_F(EdicoesTest, TransferInNameStopsAtItsColumnAndARefusedRecordKeepsWhatWasT
                         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Cadastro recusado pelo servidor'");
         Click(janela->BitBtn1);
         resultadoRecusado = janela->GetModalResult();
+        SaveGrab(janela, "matricula-ex-oficio-recusada");
         aposRecusa = {janela->Edit1->GetText(), janela->DataMatricula->GetText(), janela->CursoSel->GetText(),
                       janela->Edit2->GetText()};
         ExecutaSQLTeste("DROP TRIGGER quorvdb.recusa_aluno");

@@ -6,6 +6,7 @@
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,8 @@ struct TDadosAbertos {
     TDsAbstractRODataset* Dados;
     int RecNo;
     TDataSetState Estado;
-    std::vector<std::pair<TField*, Variant>> Valores;
+    // By field name: the fields of a dataset are made again when it opens.
+    std::vector<std::pair<std::string, Variant>> Valores;
 };
 
 std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
@@ -78,7 +80,7 @@ std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
                     continue;
                 const Variant valor = campo->GetValue();
                 if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
-                aberto.Valores.emplace_back(campo, valor);
+                aberto.Valores.emplace_back(campo->GetFieldName(), valor);
             }
         }
         abertos.push_back(std::move(aberto));
@@ -104,7 +106,8 @@ void DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos) {
             } else {
                 continue;
             }
-            for (const auto& [campo, valor] : aberto.Valores) campo->SetValue(valor);
+            for (const auto& [campo, valor] : aberto.Valores)
+                if (TField* novo = dados->FindField(campo)) novo->SetValue(valor);
         } catch (const std::exception&) {
             // Left as far as it came; its window reads it again.
         }

@@ -180,6 +180,14 @@ void TfrmEditaHistorico::DBNavigator1Click(TObject* Sender, TNavigateBtn Button)
 void TfrmEditaHistorico::FormCloseQuery(TObject* Sender, bool& CanClose) {
     TDsQuery* notas = Bases->Notas;
     if (!notas->GetActive() || (notas->GetState() != dsEdit && notas->GetState() != dsInsert)) return;
+    // What the edits hold counts as a change too.
+    try {
+        notas->UpdateRecord();
+    } catch (const Exception& e) {
+        CanClose = false;
+        Application->ShowException(e);
+        return;
+    }
     if (!notas->GetModified()) {
         notas->Cancel();
         return;

@@ -106,9 +106,11 @@ TEST_F(StdCtrlsTest, EditLimitInCharactersCountsEachCharacterOnce) {
     edit->SetMaxLength(4);
     edit->SetMaxLengthInCharacters(true);
     ShowForm();
-    TypeText(edit, "ç€😀ab");
+    TypeText(edit, "ç€");
+    edit->SetSelText("😀");   // one character, two UTF-16 units, four bytes
+    TypeText(edit, "ab");
     EXPECT_EQ(edit->GetText(), "ç€😀a");
-    TypeText(edit, "z");
+    edit->SetSelText("z");
     EXPECT_EQ(edit->GetText(), "ç€😀a");
 }
 

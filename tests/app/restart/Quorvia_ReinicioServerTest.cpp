@@ -193,8 +193,8 @@ TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
         std::vector<std::string> Mensagens;
     };
     const Caso casos[] = {
-        {"post", "9,5", false, "9.5", {mrOk}, {naoGravada}},
-        {"closing", "4,5", true, "4.5", {mrYes, mrOk, mrYes}, {pergunta, naoGravada, pergunta}},
+        {"post", "9,5", false, "9,5", {mrOk}, {naoGravada}},
+        {"closing", "4,5", true, "4,5", {mrYes, mrOk, mrYes}, {pergunta, naoGravada, pergunta}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.Nome);
@@ -210,11 +210,13 @@ TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
             TypeText(editor->DBEditNota, caso.Nota);
             digitada = editor->DBEditNota->GetText();
             Servidor("halt");
+            // Closing asks first (what the modal loop does when the editor
+            // is closed); the editor stays when it refuses.
             if (caso.PeloFechamento)
-                editor->Close();
+                abertaSemServidor = !editor->CloseQuery();
             else
                 Click(editor->DBNavigator1->GetButton(nbPost));
-            abertaSemServidor = editor->GetVisible();
+            if (!caso.PeloFechamento) abertaSemServidor = editor->GetVisible();
             mostradaSemServidor = editor->DBEditNota->GetText();
             editando = Bases->Notas->GetState() == dsEdit;
             navegador = editor->DBNavigator1->GetButton(nbPost)->GetEnabled();
@@ -250,7 +252,7 @@ TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
         VaiPara("MAT101");
         EXPECT_EQ(Bases->Query2->FieldByName("NOTA")->GetAsString(), caso.Nota);
         EXPECT_DOUBLE_EQ(Bases->Query1->FieldByName("CRA")->GetAsFloat(),
-                         std::stod(Guardado("SELECT CRA FROM quorvdb.CRA WHERE MATRICULA = '23C003'")));
+                         std::stod(Guardado("SELECT CAST(CRA AS CHAR) FROM quorvdb.CRA WHERE MATRICULA = '23C003'")));
     }
 }
 

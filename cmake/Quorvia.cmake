@@ -51,14 +51,15 @@ function(quorvia_test name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${Q_LIBS} GTest::gtest GTest::gtest_main)
-  # No test here skips itself; gtest reports the tests of a suite whose
-  # SetUpTestSuite failed (a fixture that could not reach its server) as
-  # skipped, so a skip must count as the failure it is.
+  target_link_libraries(${name} PRIVATE ${Q_LIBS} GTest::gtest)
+  # A test that skips itself is reported skipped through the exit code of
+  # tests/support/TestMain.cpp, whose output never holds the skip label that
+  # CTest also looks for (gtest prints it for the tests of a suite whose
+  # SetUpTestSuite failed, which must fail).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
-    SKIP_REGULAR_EXPRESSION "QUORVIA-TESTS-NEVER-SKIP" ${Q_PROPERTIES})
+    SKIP_RETURN_CODE 77 ${Q_PROPERTIES})
 endfunction()
 
 # quorvia_fixture_tests(<name> <server> [DIRS <dir>...] [LIBS <target>...] [PROPERTIES ...])

@@ -67,14 +67,15 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 // Checks the size a header claims, before anything is allocated for it:
 // more than kMaxPixels is refused as too big, and so is a picture that the
 // rest of the data cannot describe (libjpeg would fill the missing part).
-// Huffman coding spends at least one bit on every block of every component
-// a first scan covers, or, in a progressive AC scan, on every run of up to
-// 32767 blocks; arithmetic coding can be shorter than that, so only the
-// pixel cap holds for it. Returns 0 or the message code to refuse with.
+// A picture may take at most one block of every component a first scan
+// covers, or, in a progressive AC scan, one run of up to 32767 blocks, per
+// bit of the data that follows: Huffman coding spends at least that, and an
+// arithmetic-coded picture is held to the same bound, so that a few bytes
+// cannot claim a bitmap of a gigabyte. Returns 0 or the message code to
+// refuse with.
 int CheckClaimedSize(const jpeg_decompress_struct& cinfo) {
     const uint64_t pixels = uint64_t(cinfo.image_width) * cinfo.image_height;
     if (pixels == 0 || pixels > kMaxPixels) return JERR_IMAGE_TOO_BIG;
-    if (cinfo.arith_code) return 0;
     uint64_t blocks = 0;
     for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
         const jpeg_component_info* comp = cinfo.cur_comp_info[i];

@@ -385,6 +385,31 @@ std::string EscapeRtf(const QString& text)
     return out;
 }
 
+// A font name for the font table, where a raw ";" ends the name and line
+// breaks are dropped: those and the other control characters go as hex
+// escapes, so the name reads back as it was written.
+std::string EscapeRtfFontName(const QString& name)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (QChar qc : name) {
+        const char16_t c = qc.unicode();
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == ';' || c < 0x20 || c == 0x7F) {
+            out += "\\'";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\u" + std::to_string(static_cast<int16_t>(c)) + "?";
+        }
+    }
+    return out;
+}
+
 int IndexOf(std::vector<QString>& list, const QString& value)
 {
     auto it = std::find(list.begin(), list.end(), value);
@@ -445,7 +470,7 @@ std::string DocumentToRtf(const QTextDocument* doc)
     }
     std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl";
     for (std::size_t i = 0; i < fonts.size(); ++i)
-        out += "{\\f" + std::to_string(i) + ' ' + EscapeRtf(fonts[i]) + ";}";
+        out += "{\\f" + std::to_string(i) + ' ' + EscapeRtfFontName(fonts[i]) + ";}";
     out += "}{\\colortbl;";
     for (const QColor& c : colors)
         out += "\\red" + std::to_string(c.red()) + "\\green" + std::to_string(c.green()) + "\\blue" +

@@ -249,8 +249,13 @@ TComponent* TReader::ReadComponent(TComponent* owner, TComponent* parent) {
         if (!name.empty()) instance->SetName(name);
         instance->BeginLoading();
         ReadProperties(instance);
-        if (parent)
+        if (parent) {
             if (auto* child = dynamic_cast<IFilerChild*>(instance)) child->SetParentComponent(parent);
+            // Read with no owner, a child is kept only by the parent that
+            // takes it; one the parent does not take would belong to nobody.
+            if (!instance->GetOwner())
+                throw EReadError(Format("Classe %s não cabe em %s", className, parent->ClassName()));
+        }
         FParent = instance;
         while (!EndOfList()) ReadComponent(owner, instance);
         ReadListEnd();

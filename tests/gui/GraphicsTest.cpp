@@ -221,6 +221,12 @@ TEST(GraphicsTest, AJpegClaimingMorePixelsThanAllowedOrDescribedIsRefused) {
     small.LoadFromStream(&flatStream);
     EXPECT_EQ(small.GetWidth(), 16);
     EXPECT_EQ(small.ToImage().pixelColor(8, 8).red(), 128);
+    // An arithmetic-coded picture within the bound reads as well.
+    TStringStream arithmeticStream(crafted::Jpeg(16, 16, 1, true));
+    TJPEGImage arithmetic;
+    arithmetic.LoadFromStream(&arithmeticStream);
+    EXPECT_EQ(arithmetic.GetWidth(), 16);
+    EXPECT_EQ(arithmetic.GetHeight(), 16);
 
     const std::string TooBig = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
     const std::string Short = "JPEG error #" + std::to_string(JWRN_JPEG_EOF);
@@ -232,8 +238,11 @@ TEST(GraphicsTest, AJpegClaimingMorePixelsThanAllowedOrDescribedIsRefused) {
         {"60000 x 60000 in 206 bytes", crafted::Jpeg(60000, 60000, 66), TooBig},
         {"65535 x 4097: just past 2^28", crafted::Jpeg(65535, 4097, 1 << 20), TooBig},
         {"16000 x 16000 in 60 bytes of data", crafted::Jpeg(16000, 16000, 60), Short},
+        {"16384 x 16384 arithmetic-coded in 205 bytes", crafted::Jpeg(16384, 16384, 109, true), Short},
+        {"65535 x 4097 arithmetic-coded", crafted::Jpeg(65535, 4097, 1 << 20, true), TooBig},
     };
     ASSERT_EQ(cases[0].Bytes.size(), 206u);
+    ASSERT_EQ(cases[3].Bytes.size(), 205u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const int code = childprocess::Run(

@@ -134,3 +134,42 @@ TEST_F(RichEditTest, PrintDialogAppliesTheChoiceOnlyOnOk) {
     }
     Printer()->SetCopies(1);
 }
+
+// Font names that the font table's syntax uses itself (";" ends a name, "\"
+// and braces are escapes and groups) or that lie outside ASCII come back
+// unchanged from a write and a read.
+TEST_F(RichEditTest, FontNamesSurviveAWriteAndARead) {
+    const QString names[] = {
+        "a;b", ";", "Back\\slash", "{Braced}", "Ab}re{", "Sem\\'3bdica",
+        QString::fromUtf8("Ações Élan"), QString::fromUtf8("明朝"), QString::fromUtf8("x;{\\}ñ;"),
+        QString::fromUtf8("Tab\there"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        QTextCharFormat format;
+        QFont font;
+        font.setFamily(name);
+        font.setPointSize(10);
+        format.setFont(font);
+        cursor.insertText("x", format);
+        const std::string rtf = DocumentToRtf(&doc);
+
+        QTextDocument back;
+        RtfToDocument(rtf, &back);
+        EXPECT_EQ(back.toPlainText(), "x");
+        QTextCursor at(&back);
+        at.setPosition(1);
+        EXPECT_EQ(at.charFormat().font().family(), name) << rtf;
+    }
+
+    // A name read with an escaped ";" keeps it through the next write.
+    QTextDocument read;
+    RtfToDocument("{\\rtf1{\\fonttbl\\f0 a\\'3bb;}\\f0 x}", &read);
+    QTextDocument again;
+    RtfToDocument(DocumentToRtf(&read), &again);
+    QTextCursor at(&again);
+    at.setPosition(1);
+    EXPECT_EQ(at.charFormat().font().family(), "a;b");
+}

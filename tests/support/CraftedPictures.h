@@ -84,7 +84,10 @@ inline std::string BmpDeclaring(int32_t width, int32_t height, int bits, uint32_
 // Huffman tables of one one-bit code each (a flat block costs two bits),
 // followed by dataBytes zero bytes of scan data and the end marker. A 16 x 16
 // picture needs one byte; 60000 x 60000 with 66 bytes is 206 bytes long.
-inline std::string Jpeg(int width, int height, size_t dataBytes) {
+// Arithmetic: the same picture arithmetic-coded (a sequential arithmetic
+// frame with the default conditioning, no Huffman tables); 16384 x 16384
+// with 109 bytes is 205 bytes long.
+inline std::string Jpeg(int width, int height, size_t dataBytes, bool arithmetic = false) {
     auto marker = [](std::string& s, int code, const std::string& body) {
         s.push_back('\xFF');
         s.push_back(static_cast<char>(code));
@@ -101,10 +104,12 @@ inline std::string Jpeg(int width, int height, size_t dataBytes) {
     frame.push_back(static_cast<char>(width >> 8));
     frame.push_back(static_cast<char>(width & 255));
     frame += std::string("\x01\x01\x11\x00", 4);
-    marker(s, 0xC0, frame);
-    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0') + std::string(1, '\0');
-    marker(s, 0xC4, std::string(1, '\x00') + oneCode);
-    marker(s, 0xC4, std::string(1, '\x10') + oneCode);
+    marker(s, arithmetic ? 0xC9 : 0xC0, frame);
+    if (!arithmetic) {
+        const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0') + std::string(1, '\0');
+        marker(s, 0xC4, std::string(1, '\x00') + oneCode);
+        marker(s, 0xC4, std::string(1, '\x10') + oneCode);
+    }
     marker(s, 0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
     s.append(dataBytes, '\0');
     s += "\xFF\xD9";

@@ -120,8 +120,10 @@ TDsSQLType ConvertMySQLHandleToSQLType(const IDsMySQLPlainDriverPtr& PlainDriver
         case FIELD_TYPE_DATE:
         case FIELD_TYPE_NEWDATE:
             return stDate;
+        // A TIME spans -838:59:59 to 838:59:59, beyond any time of day: its
+        // text as the server gives it is the one type that shows it.
         case FIELD_TYPE_TIME:
-            return stTime;
+            return stString;
         case FIELD_TYPE_TINY_BLOB:
         case FIELD_TYPE_MEDIUM_BLOB:
         case FIELD_TYPE_LONG_BLOB:
@@ -180,7 +182,7 @@ TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
     if (is({"CHAR", "VARCHAR"})) return stString;
     if (is({"VARBINARY", "BINARY"})) return stBytes;
     if (is({"DATE"})) return stDate;
-    if (is({"TIME"})) return stTime;
+    if (is({"TIME"})) return stString;  // beyond a time of day, as a result column
     if (is({"TIMESTAMP", "DATETIME"})) return stTimestamp;
     if (is({"TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"})) return stBinaryStream;
     if (is({"TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT"})) return stAsciiStream;

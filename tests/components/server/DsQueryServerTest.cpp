@@ -191,6 +191,45 @@ TEST_F(DsQueryServer, TextFieldSizesCountCharacters) {
     EXPECT_EQ(Query->FieldByName("L")->GetAsString(), "ÀÉÎÕÜ");
 }
 
+// A TIME may hold more than a day, or less than nothing: the field shows
+// the value the server holds, and a change to another column of its row
+// leaves the value as it was, with a key and with every column finding the
+// row.
+TEST_F(DsQueryServer, TimesBeyondADayShowAsTheServerHoldsThem) {
+    const char* const held[] = {"25:30:00.5", "838:59:59.0", "-01:00:00.0", "13:45:07.0",
+                                "-838:59:59.0"};
+    for (const char* key : {" PRIMARY KEY", ""}) {
+        SCOPED_TRACE(*key ? "key" : "no key");
+        for (const std::string& sql :
+             {std::string("DROP TABLE IF EXISTS ds9_times"),
+              "CREATE TABLE ds9_times (ID INT" + std::string(key) +
+                  ", T TIME(1), NAME VARCHAR(10))",
+              std::string("INSERT INTO ds9_times VALUES (1, '25:30:00.5', 'a'), "
+                          "(2, '838:59:59', 'b'), (3, '-01:00:00', 'c'), (4, '13:45:07', 'd'), "
+                          "(5, '-838:59:59', 'e')")}) {
+            Query->GetSQL()->SetText(sql);
+            Query->ExecuteSQL();
+        }
+        OpenSQL("SELECT ID, T, NAME FROM ds9_times ORDER BY ID");
+        for (const char* value : held) {
+            SCOPED_TRACE(value);
+            ASSERT_FALSE(Query->GetEof());
+            EXPECT_EQ(Query->FieldByName("T")->GetAsString(), value);
+            Query->Edit();
+            Query->FieldByName("NAME")->SetAsString("edited");
+            Query->Post();
+            auto rows = Connection->GetDbcConnection()->CreateStatement()->ExecuteQuery(
+                "SELECT CAST(T AS CHAR), NAME FROM ds9_times WHERE ID = " +
+                std::to_string(Id()));
+            ASSERT_TRUE(rows->Next());
+            EXPECT_EQ(rows->GetString(1), value);
+            EXPECT_EQ(rows->GetString(2), "edited");
+            Query->Next();
+        }
+        Query->Close();
+    }
+}
+
 TEST_F(DsQueryServer, TwoColumnsOfOneNameGiveNumberedFields) {
     OpenSQL("SELECT a.ID, b.ID FROM ds9_rows a JOIN ds9_rows b ON b.ID = a.ID + 1 WHERE a.ID = 1");
     ASSERT_EQ(Query->GetFieldCount(), 2);

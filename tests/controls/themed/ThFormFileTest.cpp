@@ -240,3 +240,87 @@ TEST_F(ThFormFileTest, ImageListsWriteTheirPositionAndTheirItemsAsChildren) {
     EXPECT_EQ(back->Count(), 2);
     EXPECT_EQ(owner.GetComponentCount(), before);
 }
+
+namespace {
+
+// Items that count how many of them are alive, read under names of their own.
+int LiveItems = 0;
+
+template <typename Item>
+class TCountedItem : public Item {
+public:
+    explicit TCountedItem(TComponent* owner) : Item(owner) { ++LiveItems; }
+    ~TCountedItem() override { --LiveItems; }
+};
+
+// A component image: class name, no component name, no properties, then
+// the children and the end of their list.
+std::string ComponentImage(const std::string& className, const std::string& children = "") {
+    return char(className.size()) + className + "\0\0"s + children + "\0"s;
+}
+
+}  // namespace
+
+// Read with no owner, a list takes the items of its own kind and refuses any
+// other child with the read error, freeing it and everything read before it;
+// with an owner, a child the list does not take stays the owner's.
+TEST_F(ThFormFileTest, ListsRefuseChildrenOfAnotherClassAndFreeThem) {
+    const struct {
+        const char* List;
+        const char* Item;
+    } lists[] = {{"TThWaveList", "TCountedWave"},
+                 {"TThStringList", "TCountedString"},
+                 {"TThBitmapList", "TCountedBitmap"},
+                 {"TThImageList", "TCountedImage"}};
+    RegisterComponentClass("TCountedWave", [](TComponent* o) { return new TCountedItem<TThWaveListItem>(o); });
+    RegisterComponentClass("TCountedString", [](TComponent* o) { return new TCountedItem<TThStringListItem>(o); });
+    RegisterComponentClass("TCountedBitmap", [](TComponent* o) { return new TCountedItem<TThBitmapListItem>(o); });
+    RegisterComponentClass("TCountedImage", [](TComponent* o) { return new TCountedItem<TThImageListItem>(o); });
+    // The lists register their classes when the first of them is made.
+    TThWaveList waves(nullptr);
+    TThStringList strings(nullptr);
+    TThBitmapList bitmaps(nullptr);
+    TThImageList images(nullptr);
+
+    auto read = [](const std::string& image, TComponent* owner) {
+        TStringStream stream(image);
+        TReader reader(&stream);
+        return reader.ReadComponent(owner);
+    };
+    for (const auto& list : lists) {
+        // One item of the list's own kind, then a child of each kind in turn
+        // (another list among them).
+        std::vector<std::string> children;
+        for (const auto& other : lists) children.push_back(other.Item);
+        children.push_back(list.List == "TThWaveList"s ? "TThStringList" : "TThWaveList");
+        for (const std::string& child : children) {
+            SCOPED_TRACE(list.List + " holding "s + child);
+            const std::string image =
+                ComponentImage(list.List, ComponentImage(list.Item) + ComponentImage(child));
+            ASSERT_EQ(LiveItems, 0);
+            if (child == list.Item) {
+                std::unique_ptr<TComponent> back(read(image, nullptr));
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(LiveItems, 2);
+                EXPECT_EQ(back->GetComponentCount(), 2);
+                back.reset();
+                EXPECT_EQ(LiveItems, 0);
+                continue;
+            }
+            try {
+                delete read(image, nullptr);
+                ADD_FAILURE() << "read";
+            } catch (const EReadError& e) {
+                EXPECT_STREQ(e.what(), ("Classe " + child + " não cabe em " + list.List).c_str());
+            }
+            EXPECT_EQ(LiveItems, 0);
+
+            TComponent owner(nullptr);
+            TComponent* back = read(image, &owner);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->GetComponentCount(), 1);   // its own item only
+            EXPECT_EQ(owner.GetComponentCount(), 2);   // the list and the stray child
+        }
+    }
+    EXPECT_EQ(LiveItems, 0);
+}

@@ -43,7 +43,8 @@ TEST(DsDbcMySqlUtils, TableColumnTypes) {
         {"varchar", "varchar(60)", stString},
         {"varbinary", "varbinary(8)", stBytes},
         {"date", "date", stDate},
-        {"time", "time", stTime},
+        // A TIME reaches beyond a time of day: its text shows every value.
+        {"time", "time", stString},
         {"datetime", "datetime", stTimestamp},
         {"timestamp", "timestamp", stTimestamp},
         {"longblob", "longblob", stBinaryStream},
@@ -92,7 +93,7 @@ TEST(DsDbcMySqlUtils, ResultColumnTypes) {
         {8, 20, 0, Unsigned, stBigDecimal}, {4, 12, 31, 0, stDouble},
         {5, 22, 31, 0, stDouble},         {7, 19, 0, 0, stTimestamp},
         {12, 19, 0, 0, stTimestamp},      {10, 10, 0, 0, stDate},
-        {14, 10, 0, 0, stDate},           {11, 10, 0, 0, stTime},
+        {14, 10, 0, 0, stDate},           {11, 10, 0, 0, stString},
         {252, 65535, 0, 0, stAsciiStream}, {252, 65535, 0, Binary, stBinaryStream},
         {251, 1u << 31, 0, Binary, stBinaryStream}, {16, 1, 0, 0, stBinaryStream},
         {255, 0, 0, 0, stBinaryStream},   {253, 10000, 0, 0, stAsciiStream},

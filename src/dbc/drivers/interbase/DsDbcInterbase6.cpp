@@ -1,5 +1,6 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 
+#include <exception>
 #include <mutex>
 #include <set>
 
@@ -259,6 +260,8 @@ void TDsInterbase6Connection::Rollback() {
     LogMessage(lcTransaction, "TRANSACTION ROLLBACK");
 }
 
+// The connection ends closed whatever the server answers (a session the
+// server ended answers with errors); the first error is raised after.
 void TDsInterbase6Connection::Close() {
     if (IsClosed()) return;
     {
@@ -272,26 +275,40 @@ void TDsInterbase6Connection::Close() {
         TDsAbstractConnection::Close();
         return;
     }
+    std::exception_ptr failure;
+    auto check = [&] {
+        try {
+            CheckStatusVector(FPlainDriver, FStatusVector, lcDisconnect, "");
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
     if (FTransactionHandle != 0) {
         FStatusVector = {};
         if (FAutoCommit) {
             FPlainDriver->isc_commit_transaction(FStatusVector.data(), &FTransactionHandle);
             LogMessage(lcTransaction, Format("COMMITT TRANSACTION \"%s\"", FDatabase));
+            if (FStatusVector[0] == 1 && FStatusVector[1] > 0 && FTransactionHandle != 0) {
+                // A transaction that could not commit is still the client's.
+                TIscStatusVector status{};
+                FPlainDriver->isc_rollback_transaction(status.data(), &FTransactionHandle);
+            }
         } else {
             FPlainDriver->isc_rollback_transaction(FStatusVector.data(), &FTransactionHandle);
             LogMessage(lcTransaction, Format("ROLLBACK TRANSACTION \"%s\"", FDatabase));
         }
         FTransactionHandle = 0;
-        CheckStatusVector(FPlainDriver, FStatusVector, lcDisconnect, "");
+        check();
     }
     if (FDatabaseHandle != 0) {
         FStatusVector = {};
         FPlainDriver->isc_detach_database(FStatusVector.data(), &FDatabaseHandle);
         FDatabaseHandle = 0;
-        CheckStatusVector(FPlainDriver, FStatusVector, lcDisconnect, "");
+        check();
     }
     LogMessage(lcConnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::string TDsInterbase6Connection::EscapeString(const std::string& Value) {

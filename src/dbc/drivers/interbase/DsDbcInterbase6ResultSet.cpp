@@ -14,14 +14,14 @@ using namespace InterbaseClient;
 
 TDsInterbase6ResultSet::TDsInterbase6ResultSet(const IDsStatementPtr& Statement,
                                                const std::string& SQL,
-                                               isc_stmt_handle StatementHandle,
+                                               TIscStatementBox StatementHandle,
                                                const std::string& CursorName,
                                                const IDsResultSQLDAPtr& SQLData, bool CachedBlob,
                                                bool RowDelivered)
     : TDsAbstractResultSet(Statement, SQL),
       FCachedBlob(CachedBlob),
       FCursorName(CursorName),
-      FStatementHandle(StatementHandle),
+      FStatementHandle(std::move(StatementHandle)),
       FSQLData(SQLData),
       FIBConnection(std::dynamic_pointer_cast<IDsInterbase6Connection>(
           Statement ? Statement->GetConnection() : nullptr)),
@@ -34,13 +34,14 @@ TDsInterbase6ResultSet::TDsInterbase6ResultSet(const IDsStatementPtr& Statement,
 
 TDsInterbase6ResultSet::~TDsInterbase6ResultSet() {
     try {
-        if (FStatementHandle != 0) DropStatement(FIBConnection->GetPlainDriver(), FStatementHandle);
+        DropStatementBox(FIBConnection->GetPlainDriver(), FStatementHandle);
     } catch (...) {
     }
 }
 
 void TDsInterbase6ResultSet::Open() {
-    if (FStatementHandle == 0 || !FSQLData) throw EDsSQLException(SCanNotRetrieveResultSetData);
+    if (!FStatementHandle || *FStatementHandle == 0 || !FSQLData)
+        throw EDsSQLException(SCanNotRetrieveResultSetData);
     FColumnsInfo.Clear();
     for (int32_t i = 0; i < FSQLData->GetFieldCount(); ++i) {
         TDsColumnInfo& info = FColumnsInfo.Add();
@@ -78,7 +79,7 @@ bool TDsInterbase6ResultSet::Next() {
     } else {
         TIscStatusVector status{};
         FFetchStat = FIBConnection->GetPlainDriver()->isc_dsql_fetch(
-            status.data(), &FStatementHandle, FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
+            status.data(), FStatementHandle.get(), FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
         if (status[0] == 1 && status[1] > 0)
             CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
     }
@@ -90,10 +91,10 @@ bool TDsInterbase6ResultSet::Next() {
 }
 
 void TDsInterbase6ResultSet::Close() {
-    if (FStatementHandle != 0) {
+    if (FStatementHandle) {
         const IDsInterbasePlainDriverPtr plain = FIBConnection->GetPlainDriver();
         FSQLData.reset();
-        DropStatement(plain, FStatementHandle);
+        DropStatementBox(plain, FStatementHandle);
     }
     TDsAbstractResultSet::Close();
 }

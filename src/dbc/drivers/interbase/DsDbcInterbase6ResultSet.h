@@ -14,11 +14,11 @@
 
 class TDsInterbase6ResultSet : public TDsAbstractResultSet {
 public:
-    // Takes over StatementHandle (dropped on close); opened. With
+    // Takes over the box of StatementHandle (dropped on close); opened. With
     // RowDelivered the descriptor already holds the one row (the output of
     // an executed procedure) and no fetch is made.
     TDsInterbase6ResultSet(const IDsStatementPtr& Statement, const std::string& SQL,
-                           isc_stmt_handle StatementHandle, const std::string& CursorName,
+                           TIscStatementBox StatementHandle, const std::string& CursorName,
                            const IDsResultSQLDAPtr& SQLData, bool CachedBlob,
                            bool RowDelivered = false);
     ~TDsInterbase6ResultSet() override;
@@ -58,7 +58,7 @@ private:
     const InterbaseClient::XSQLVAR* FVars = nullptr;
     ISC_STATUS FFetchStat = 0;
     std::string FCursorName;
-    isc_stmt_handle FStatementHandle;
+    TIscStatementBox FStatementHandle;
     IDsResultSQLDAPtr FSQLData;
     IDsInterbase6ConnectionPtr FIBConnection;
     bool FRowDelivered;

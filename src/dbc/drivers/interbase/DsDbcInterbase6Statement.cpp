@@ -41,7 +41,7 @@ public:
     // The handle is dropped unless a result set took it over.
     ~TExecution() {
         try {
-            DropStatement(PlainDriver, Handle);
+            DropStatementBox(PlainDriver, Handle);
         } catch (...) {
         }
     }
@@ -50,48 +50,46 @@ public:
 
     void Prepare() {
         StatementType =
-            PrepareStatementHandle(PlainDriver, DbHandle, TrHandle, Dialect, SQL, Handle);
+            PrepareStatementHandle(PlainDriver, DbHandle, TrHandle, Dialect, SQL, *Handle);
     }
     void Describe() {
         if (!Result) Result = std::make_shared<TDsResultSQLDA>(PlainDriver, DbHandle, TrHandle);
-        DescribeResultColumns(PlainDriver, Dialect, SQL, &Handle, Result);
+        DescribeResultColumns(PlainDriver, Dialect, SQL, Handle.get(), Result);
     }
     void Check() { CheckStatusVector(PlainDriver, Status, lcExecute, SQL); }
     void Execute(const XSQLDA* In) {
         Status = {};
-        PlainDriver->isc_dsql_execute(Status.data(), TrHandle, &Handle, Dialect, In);
+        PlainDriver->isc_dsql_execute(Status.data(), TrHandle, Handle.get(), Dialect, In);
         Check();
     }
     void Execute2(const XSQLDA* In, XSQLDA* Out) {
         Status = {};
-        PlainDriver->isc_dsql_execute2(Status.data(), TrHandle, &Handle, Dialect, In, Out);
+        PlainDriver->isc_dsql_execute2(Status.data(), TrHandle, Handle.get(), Dialect, In, Out);
         Check();
     }
     void Bind(const std::vector<TDsVariant>& Values, const std::vector<TDsSQLType>& Types,
               int32_t Count, const IDsParamsSQLDAPtr& Params) {
-        BindParameters(PlainDriver, SQL, Values, Types, Count, Dialect, &Handle, Params);
+        BindParameters(PlainDriver, SQL, Values, Types, Count, Dialect, Handle.get(), Params);
     }
     bool HasRows() const {
         return (StatementType == isc_info_sql_stmt_select ||
                 StatementType == isc_info_sql_stmt_exec_procedure) &&
                Result && Result->GetFieldCount() != 0;
     }
-    int32_t AffectedRows() { return QueryAffectedRows(PlainDriver, Handle, StatementType); }
+    int32_t AffectedRows() { return QueryAffectedRows(PlainDriver, *Handle, StatementType); }
     bool ExecuteResult() const { return ReturnsResult(StatementType); }
     void OpenCursor(const std::string& CursorName) {
         if (CursorName.empty()) return;
         Status = {};
-        PlainDriver->isc_dsql_set_cursor_name(Status.data(), &Handle, CursorName.c_str(), 0);
+        PlainDriver->isc_dsql_set_cursor_name(Status.data(), Handle.get(), CursorName.c_str(), 0);
         Check();
     }
     // A result set over the open cursor; it owns the handle from now on.
     IDsResultSetPtr MakeResultSet(const IDsStatementPtr& Statement, const std::string& CursorName,
                                   bool CachedBlob, const std::string& ResultSQL) {
-        const isc_stmt_handle handle = Handle;
         auto native = std::make_shared<TDsInterbase6ResultSet>(
-            Statement, ResultSQL, handle, CursorName, Result, CachedBlob,
+            Statement, ResultSQL, std::move(Handle), CursorName, Result, CachedBlob,
             StatementType == isc_info_sql_stmt_exec_procedure);
-        Handle = 0;
         return WrapInterbaseResultSet(ResultSQL, Statement, native);
     }
     void AutoCommit() {
@@ -107,7 +105,7 @@ public:
     isc_tr_handle* TrHandle;
     uint16_t Dialect;
     std::string SQL;
-    isc_stmt_handle Handle = 0;
+    TIscStatementBox Handle = NewStatementBox();
     int StatementType = 0;
     IDsResultSQLDAPtr Result;
     TIscStatusVector Status{};

@@ -450,6 +450,18 @@ void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handl
     CheckStatusVector(PlainDriver, status, lcOther, "");
 }
 
+void DropStatementBox(const IDsInterbasePlainDriverPtr& PlainDriver, TIscStatementBox& Box) {
+    if (!Box) return;
+    try {
+        DropStatement(PlainDriver, *Box);
+    } catch (...) {
+        // The client may still hold the address: the few bytes stay with it.
+        static_cast<void>(Box.release());
+        throw;
+    }
+    Box.reset();
+}
+
 int32_t QueryAffectedRows(const IDsInterbasePlainDriverPtr& PlainDriver,
                           isc_stmt_handle& StmtHandle, int StatementType) {
     char item;

@@ -76,6 +76,16 @@ int QueryStatementType(const IDsInterbasePlainDriverPtr& PlainDriver,
                        isc_stmt_handle& StmtHandle);
 // Drops a statement handle that is not 0 and clears it.
 void DropStatement(const IDsInterbasePlainDriverPtr& PlainDriver, isc_stmt_handle& StmtHandle);
+
+// Where a statement handle lives from its allocation to its drop. The client
+// keeps the address a handle was allocated into and clears the handle there
+// when the statement is dropped or its attachment ends, so the handle never
+// moves: its owners pass the box on, never the handle's value.
+using TIscStatementBox = std::unique_ptr<isc_stmt_handle>;
+inline TIscStatementBox NewStatementBox() { return std::make_unique<isc_stmt_handle>(0); }
+// Drops the statement in Box and frees the box. When the drop fails the box
+// is left to the client (which may still clear it) and the error raised.
+void DropStatementBox(const IDsInterbasePlainDriverPtr& PlainDriver, TIscStatementBox& Box);
 // The rows an insert, update or delete changed; -1 for other types or when
 // the client gives no count.
 int32_t QueryAffectedRows(const IDsInterbasePlainDriverPtr& PlainDriver,

@@ -228,6 +228,31 @@ std::string TDsPostgreSQLQuoteState::DecodeString(const std::string& Value, char
 // ---------------------------------------------------------------------------
 // TDsPostgreSQLCommentState
 
+namespace {
+
+// The rest of a "/*" comment whose opening was read: comments nest, so it
+// ends at the "*/" that closes the first one (or at the end of the text).
+std::string NestedComment(TDsTokenizerStream& Stream) {
+    const std::string_view rest = Stream.Rest();
+    size_t depth = 1;
+    size_t i = 0;
+    while (i < rest.size() && depth > 0) {
+        if (i + 1 < rest.size() && rest[i] == '/' && rest[i + 1] == '*') {
+            ++depth;
+            i += 2;
+        } else if (i + 1 < rest.size() && rest[i] == '*' && rest[i + 1] == '/') {
+            --depth;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    Stream.Skip(i);
+    return std::string(rest.substr(0, i));
+}
+
+}  // namespace
+
 TDsToken TDsPostgreSQLCommentState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
                                               IDsTokenizer* Tokenizer) {
     char next;
@@ -235,7 +260,7 @@ TDsToken TDsPostgreSQLCommentState::NextToken(TDsTokenizerStream& Stream, char F
         if (next == '-') return TDsToken{"--" + GetSingleLineComment(Stream), tkComment};
         Stream.Back();
     } else if (FirstChar == '/' && Stream.Read(next)) {
-        if (next == '*') return TDsToken{"/*" + GetMultiLineComment(Stream), tkComment};
+        if (next == '*') return TDsToken{"/*" + NestedComment(Stream), tkComment};
         Stream.Back();
     }
     return DelegateToSymbol(Stream, FirstChar, Tokenizer);

@@ -41,7 +41,8 @@ private:
     std::string FLastEscapeString;
 };
 
-// "--" to the end of the line and "/* ... */"; a lone "-" or "/" is a symbol.
+// "--" to the end of the line and "/* ... */", which nests as the server
+// reads it; a lone "-" or "/" is a symbol.
 class TDsPostgreSQLCommentState : public TDsCppCommentState {
 public:
     TDsToken NextToken(TDsTokenizerStream& Stream, char FirstChar,

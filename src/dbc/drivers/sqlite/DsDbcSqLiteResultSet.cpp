@@ -170,10 +170,29 @@ const char* TDsSQLiteResultSet::Value(int32_t ColumnIndex) {
     }
     if (ColumnIndex < 1 || ColumnIndex > FColumnCount)
         throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
-    const char* value = FTyped ? FPlainDriver->ColumnText(FVM, ColumnIndex - 1)
-                               : FValues[static_cast<size_t>(ColumnIndex - 1)];
+    const char* value = nullptr;
+    if (FTyped) {
+        StoredClass(ColumnIndex);
+        value = FPlainDriver->ColumnText(FVM, ColumnIndex - 1);
+    } else {
+        value = FValues[static_cast<size_t>(ColumnIndex - 1)];
+    }
     FLastWasNull = value == nullptr;
     return value;
+}
+
+int& TDsSQLiteResultSet::RememberedClass(int32_t ColumnIndex) {
+    if (FCellClassesRow != FRowNo || FCellClasses.size() != static_cast<size_t>(FColumnCount)) {
+        FCellClasses.assign(static_cast<size_t>(FColumnCount), -1);
+        FCellClassesRow = FRowNo;
+    }
+    return FCellClasses[static_cast<size_t>(ColumnIndex - 1)];
+}
+
+int TDsSQLiteResultSet::StoredClass(int32_t ColumnIndex) {
+    int& stored = RememberedClass(ColumnIndex);
+    if (stored < 0) stored = FPlainDriver->ColumnType(FVM, ColumnIndex - 1);
+    return stored;
 }
 
 int TDsSQLiteResultSet::Cell(int32_t ColumnIndex) {
@@ -183,12 +202,22 @@ int TDsSQLiteResultSet::Cell(int32_t ColumnIndex) {
     }
     if (ColumnIndex < 1 || ColumnIndex > FColumnCount)
         throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
-    const int type = FPlainDriver->ColumnType(FVM, ColumnIndex - 1);
+    const int type = StoredClass(ColumnIndex);
     FLastWasNull = type == SQLiteNull;
     return type;
 }
 
+bool TDsSQLiteResultSet::BlobCell(int32_t ColumnIndex, std::string_view& Bytes) {
+    if (!FTyped || Cell(ColumnIndex) != SQLiteBlob) return false;
+    // Its text is its bytes, closed by a zero byte of the library's.
+    const char* value = FPlainDriver->ColumnText(FVM, ColumnIndex - 1);
+    const int length = value ? FPlainDriver->ColumnBytes(FVM, ColumnIndex - 1) : 0;
+    Bytes = length > 0 ? std::string_view(value, static_cast<size_t>(length)) : std::string_view();
+    return true;
+}
+
 bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
+    if (BlobCell(ColumnIndex, Value)) return true;
     const char* value = this->Value(ColumnIndex);
     Value = value ? std::string_view(value) : std::string_view();
     return true;
@@ -199,6 +228,7 @@ bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) { return Value(ColumnIndex)
 const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) { return Value(ColumnIndex); }
 
 std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
+    if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) return std::string(bytes);
     const char* value = Value(ColumnIndex);
     return value ? std::string(value) : std::string();
 }
@@ -254,6 +284,8 @@ long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
 }
 
 TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
+    if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
+        return TByteDynArray(bytes.begin(), bytes.end());
     const char* value = Value(ColumnIndex);
     return value ? StrToBytes(value) : TByteDynArray();
 }
@@ -282,6 +314,8 @@ TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex) {
+    if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
+        return std::make_unique<TStringStream>(std::string(bytes));
     const char* value = Value(ColumnIndex);
     return std::make_unique<TStringStream>(value ? std::string(value) : std::string());
 }
@@ -292,11 +326,17 @@ std::unique_ptr<TStream> TDsSQLiteResultSet::GetUnicodeStream(int32_t ColumnInde
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex) {
+    if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
+        return std::make_unique<TStringStream>(std::string(bytes));
     const char* value = Value(ColumnIndex);
     return std::make_unique<TStringStream>(value ? DecodeSQLiteBinary(value) : std::string());
 }
 
 IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
+    if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) {
+        TStringStream stream{std::string(bytes)};
+        return std::make_shared<TDsAbstractBlob>(&stream);
+    }
     const char* value = Value(ColumnIndex);
     if (!value) return std::make_shared<TDsAbstractBlob>();
     std::string data = FColumnsInfo[ColumnIndex - 1].ColumnType == stBinaryStream
@@ -383,6 +423,12 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     if (FHasRow && FVM && count <= FColumnCount) {
         if (FCells.size() < static_cast<size_t>(count)) FCells.resize(static_cast<size_t>(count));
         cells = FPlainDriver->ReadCells(FVM, count, FCells.data());
+        // A class a getter asked before this pass is the one the cell was
+        // stored with (the getter's read may have made it text since).
+        if (cells && FCellClassesRow == FRowNo)
+            for (int32_t i = 1; i <= count; ++i)
+                if (const int stored = RememberedClass(i); stored >= 0)
+                    FCells[static_cast<size_t>(i - 1)].Type = stored;
     }
     for (int32_t i = 1; i <= count; ++i) {
         const TDsSQLType type = Columns[i - 1].ColumnType;
@@ -391,6 +437,13 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
             const TDsSQLiteCell& cell = FCells[static_cast<size_t>(i - 1)];
             if (cell.Type == SQLiteNull) {
                 if (ReadNullCell(Row, i, type)) continue;
+                ReadColumn(Row, i, type);
+                continue;
+            }
+            // A BLOB cell is read by the getters; the pass has made it text
+            // for the library, so its class is remembered for them.
+            if (cell.Type == SQLiteBlob) {
+                RememberedClass(i) = SQLiteBlob;
                 ReadColumn(Row, i, type);
                 continue;
             }

@@ -87,6 +87,15 @@ private:
     // With typed columns: the storage class of the current row's cell (the
     // column checked as by Value; sets last was null).
     int Cell(int32_t ColumnIndex);
+    // The stored class of a cell of the current row (ColumnIndex from 1,
+    // checked); remembered for the row.
+    int StoredClass(int32_t ColumnIndex);
+    // The remembered class of a cell of the current row (-1: not yet).
+    int& RememberedClass(int32_t ColumnIndex);
+    // With typed columns and a BLOB cell: its bytes, every one (its text
+    // would stop at the first zero byte), taken as they are stored (not
+    // decoded as the driver's own escaped binary texts); false otherwise.
+    bool BlobCell(int32_t ColumnIndex, std::string_view& Bytes);
     // Finalizes the VM when it is still compiled.
     void FreeHandle();
     // Writes a column of the current row into Row by the getter of Type
@@ -111,6 +120,11 @@ private:
     bool FHasRow = false;
     // The cells of the current row as ReadRow reads them.
     std::vector<TDsSQLiteCell> FCells;
+    // The storage classes of the cells of row FCellClassesRow as first
+    // asked (-1 not yet): the library answers text for a cell once its text
+    // was read.
+    std::vector<int> FCellClasses;
+    int32_t FCellClassesRow = -1;
 };
 
 // Posts like the generic resolver; after an INSERT that left the

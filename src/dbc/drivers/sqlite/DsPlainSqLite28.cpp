@@ -1,5 +1,7 @@
 #include "dbc/drivers/sqlite/DsPlainSqLite28.h"
 
+#include <cstdlib>
+
 namespace DsPlainSqLite28 {
 
 TDsSQLiteNativeLibraryLoader::TDsSQLiteNativeLibraryLoader(const TStringDynArray& Locations)
@@ -11,6 +13,11 @@ TDsSQLiteNativeLibraryLoader::~TDsSQLiteNativeLibraryLoader() {
 }
 
 bool TDsSQLiteNativeLibraryLoader::Load() {
+    // A library file named by QUORVIA_SQLITE28_LIBRARY is tried first; the
+    // variable is read when the library is loaded.
+    if (const char* own = std::getenv("QUORVIA_SQLITE28_LIBRARY"); own && *own) {
+        if (FLocations.empty() || FLocations.front() != own) FLocations.insert(FLocations.begin(), own);
+    }
     const bool result = TDsNativeLibraryLoader::Load();
     TSQLite28API& e = API;
     e = {};

@@ -1,8 +1,9 @@
 // The loader of the SQLite 2.8 library: it loads the library file on first
 // use and binds its entry points by name into the loader's record. No Debian
 // package ships this generation; the binding is kept so that a library put on
-// the loader path by hand is found, and a missing one is reported by the
-// loader's "None of the dynamic libraries can be found" error.
+// the loader path by hand (or named by the environment variable
+// QUORVIA_SQLITE28_LIBRARY, tried first) is found, and a missing one is
+// reported by the loader's "None of the dynamic libraries can be found" error.
 #pragma once
 
 #include <memory>

@@ -23,6 +23,7 @@ bool TDsSQLiteNativeLibraryLoader::Load() {
     QV_BIND(sqlite3_column_name);
     QV_BIND(sqlite3_column_decltype);
     QV_BIND(sqlite3_column_type);
+    QV_BIND(sqlite3_column_bytes);
     QV_BIND(sqlite3_column_int64);
     QV_BIND(sqlite3_column_double);
     QV_BIND(sqlite3_column_value);

@@ -25,6 +25,7 @@ struct TSQLite3API {
     const char* (*sqlite3_column_name)(sqlite3_stmt* vm, int column) = nullptr;
     const char* (*sqlite3_column_decltype)(sqlite3_stmt* vm, int column) = nullptr;
     int (*sqlite3_column_type)(sqlite3_stmt* vm, int column) = nullptr;
+    int (*sqlite3_column_bytes)(sqlite3_stmt* vm, int column) = nullptr;
     int64_t (*sqlite3_column_int64)(sqlite3_stmt* vm, int column) = nullptr;
     double (*sqlite3_column_double)(sqlite3_stmt* vm, int column) = nullptr;
     sqlite3_value* (*sqlite3_column_value)(sqlite3_stmt* vm, int column) = nullptr;

@@ -391,9 +391,14 @@ int TDsSQLite3PlainDriver::Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextAr
     ColumnCount = count;
     TDsSQLiteTextArray values = code == SQLiteResultRow ? NewTextArray(n + 1) : nullptr;
     TDsSQLiteTextArray names = NewTextArray(2 * n + 2);
+    const bool typed = HasTypedColumns();
     for (size_t i = 0; i < n; ++i) {
         const int column = static_cast<int>(i);
-        if (values)
+        // Asking a BLOB cell for its text would turn it into a text cell for
+        // the typed reads that follow.
+        if (values && typed && API().sqlite3_column_type(vm, column) == SQLiteBlob)
+            values[i] = "";
+        else if (values)
             values[i] = reinterpret_cast<const char*>(QV_CALL(sqlite3_column_text)(vm, column));
         names[i] = QV_CALL(sqlite3_column_name)(vm, column);
         names[n + i] = QV_CALL(sqlite3_column_decltype)(vm, column);
@@ -427,6 +432,11 @@ double TDsSQLite3PlainDriver::ColumnDouble(Psqlite_vm VM, int Column) {
 
 const char* TDsSQLite3PlainDriver::ColumnText(Psqlite_vm VM, int Column) {
     return reinterpret_cast<const char*>(API().sqlite3_column_text(Cast<sqlite3_stmt>(VM), Column));
+}
+
+int TDsSQLite3PlainDriver::ColumnBytes(Psqlite_vm VM, int Column) {
+    const auto& api = API();
+    return api.sqlite3_column_bytes ? api.sqlite3_column_bytes(Cast<sqlite3_stmt>(VM), Column) : 0;
 }
 
 bool TDsSQLite3PlainDriver::ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) {

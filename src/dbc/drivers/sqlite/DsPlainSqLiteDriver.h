@@ -98,6 +98,8 @@ public:
     // column has none) and a closing null. The texts belong to the library
     // and stay valid until the next Step, Reset or Finalize of the VM. A code
     // other than 100 and 101 leaves the three out-parameters untouched.
+    // With typed columns a BLOB cell's text is empty here: its bytes are
+    // read through ColumnText and ColumnBytes, the cell keeping its class.
     virtual int Step(Psqlite_vm VM, int& ColumnCount, TDsSQLiteTextArray& Values,
                      TDsSQLiteTextArray& ColumnNames) = 0;
     // Typed reading of the current row, where the library has it
@@ -128,6 +130,13 @@ public:
         (void)VM;
         (void)Column;
         return nullptr;
+    }
+    // The bytes of the cell's ColumnText (asked after it), zero bytes inside
+    // counted; 0 where the library cannot tell.
+    virtual int ColumnBytes(Psqlite_vm VM, int Column) {
+        (void)VM;
+        (void)Column;
+        return 0;
     }
     // The first Count cells of the current row (Count within the columns)
     // in one pass, the connection held for the whole row; false, with
@@ -276,6 +285,7 @@ public:
     int64_t ColumnInt64(Psqlite_vm VM, int Column) override;
     double ColumnDouble(Psqlite_vm VM, int Column) override;
     const char* ColumnText(Psqlite_vm VM, int Column) override;
+    int ColumnBytes(Psqlite_vm VM, int Column) override;
     // Through the cells' values, under the connection's mutex.
     bool ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) override;
     int Finalize(Psqlite_vm VM, char*& ErrorMessage) override;

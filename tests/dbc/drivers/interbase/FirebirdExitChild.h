@@ -18,11 +18,29 @@
 namespace fbexit {
 
 constexpr char ChildVariable[] = "QUORVIA_FB_EXIT_CHILD";
+// The exit code of a child that did its work (a run of no test exits 0).
+constexpr int ChildFinished = 10;
 
 // The variant the child was started for; empty in the parent.
 inline std::string ChildVariant() {
     const char* value = std::getenv(ChildVariable);
     return value ? value : "";
+}
+
+// Registers the test Suite.Name that factory makes, only in a child that
+// RunSelf started for a variant: a normal run neither lists nor runs it.
+template <typename Factory>
+bool RegisterChild(const char* Suite, const char* Name, const char* File, int Line, Factory factory) {
+    if (ChildVariant().empty()) return false;
+    testing::RegisterTest(Suite, Name, nullptr, nullptr, File, Line, factory);
+    return true;
+}
+
+// Ends a child test that ran to its end: ChildFinished when it passed, 1
+// when it failed.
+[[noreturn]] inline void FinishChild() {
+    std::fflush(nullptr);
+    std::exit(testing::Test::HasFailure() ? 1 : ChildFinished);
 }
 
 // Runs this program again with only the tests that Filter selects and
@@ -51,7 +69,7 @@ inline int RunSelf(const std::string& Filter, const std::string& Variant, unsign
 // The child's work for Variant: "statement-first", "rows-first",
 // "connection-first" release the objects in that order before exit;
 // "connection-kept" releases all but the connection; "kept" leaves them all
-// alive until exit runs.
+// alive until exit runs, which returns ChildFinished.
 [[noreturn]] inline void LeaveObjectsUnclosed(const std::function<IDsConnectionPtr()>& Connect,
                                              const std::string& Variant) {
     static IDsConnectionPtr connection;
@@ -86,7 +104,7 @@ inline int RunSelf(const std::string& Filter, const std::string& Variant, unsign
         plainRows.reset();
         rows.reset();
     }
-    std::exit(0);
+    std::exit(ChildFinished);
 }
 
 }  // namespace fbexit

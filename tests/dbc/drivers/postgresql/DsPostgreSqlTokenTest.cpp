@@ -39,6 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"-- note\nx", {{"-- note\n", tkComment}, {"x", tkWord}}},
         TokenCase{"a/b", {{"a", tkWord}, {"/", tkSymbol}, {"b", tkWord}}},
         TokenCase{"/* x */", {{"/* x */", tkComment}}},
+        // Comments nest; a "?" inside is no marker.
+        TokenCase{"/* a /* ? */ b ? */ ?",
+                  {{"/* a /* ? */ b ? */", tkComment}, {"?", tkSymbol}}},
+        TokenCase{"/*/**/*/x", {{"/*/**/*/", tkComment}, {"x", tkWord}}},
+        TokenCase{"/* a **/ b", {{"/* a **/", tkComment}, {"b", tkWord}}},
+        TokenCase{"/* /* open", {{"/* /* open", tkComment}}},
         TokenCase{"\"my table\"", {{"\"my table\"", tkWord}}},
         TokenCase{"'it''s'", {{"'it''s'", tkQuoted}}},
         // Standard strings: the backslash is an ordinary byte.

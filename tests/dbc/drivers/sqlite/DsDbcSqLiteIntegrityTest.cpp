@@ -63,3 +63,44 @@ TEST_F(SqLiteIntegrity, ARowWithoutKeyIsFoundByItsValuesOrTheChangeFails) {
     EXPECT_EQ(ErrorOf([&] { rows->DeleteRow(); }), SRowNotFoundForDelete);
     EXPECT_EQ(Scalar("SELECT name FROM nokey"), "by another user");
 }
+
+// A BLOB another program stored reads whole: zero bytes inside, and a percent
+// sign that the driver's own escaped texts would read as an escape. Every
+// getter gives the bytes, so does an updatable result set, and a change to
+// another column of the row leaves them as stored.
+TEST_F(SqLiteIntegrity, ABlobStoredByAnotherProgramReadsWhole) {
+    Run("CREATE TABLE raw (id integer PRIMARY KEY, name varchar(20), data blob)");
+    struct Case {
+        const char* Hex;
+        std::string Bytes;
+    };
+    const Case cases[] = {{"00410042", std::string("\0A\0B", 4)},
+                          {"2530252541", "%0%%A"},
+                          {"41FF00", std::string("A\xFF\0", 3)},
+                          {"", ""}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        Run(Format("INSERT INTO raw VALUES (%d, 'row', X'%s')", int(i + 1), cases[i].Hex));
+
+    IDsResultSetPtr plain =
+        Connection->CreateStatement()->ExecuteQuery("SELECT id, name, data FROM raw ORDER BY id");
+    IDsResultSetPtr updatable = Updatable("SELECT id, name, data FROM raw ORDER BY id");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Hex);
+        ASSERT_TRUE(plain->Next());
+        EXPECT_FALSE(plain->IsNull(3));
+        EXPECT_EQ(plain->GetBlob(3)->GetString(), c.Bytes);
+        EXPECT_EQ(plain->GetString(3), c.Bytes);
+        EXPECT_EQ(plain->GetBytes(3), TByteDynArray(c.Bytes.begin(), c.Bytes.end()));
+        auto stream = plain->GetBinaryStream(3);
+        EXPECT_EQ(stream->GetSize(), static_cast<int64_t>(c.Bytes.size()));
+
+        ASSERT_TRUE(updatable->Next());
+        EXPECT_EQ(updatable->GetBlob(3)->GetString(), c.Bytes);
+        updatable->UpdateString(2, "edited");
+        updatable->UpdateRow();
+        EXPECT_EQ(updatable->GetBlob(3)->GetString(), c.Bytes);
+        const std::string id = updatable->GetString(1);
+        EXPECT_EQ(Scalar("SELECT name FROM raw WHERE id = " + id), "edited");
+        EXPECT_EQ(Scalar("SELECT hex(data) FROM raw WHERE id = " + id), c.Hex);
+    }
+}

@@ -254,7 +254,8 @@ protected:
 
 // The statement's rows (read into the cache in one pass) and the
 // updatable ones, by the getter of each column's type: what the text
-// reader read before, but for reals, which read as the doubles they store.
+// reader read before, but for reals, which read as the doubles they store,
+// and for the BLOB, which reads whole (the text stopped at its zero byte).
 TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
     for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
         IDsStatementPtr statement = Connection->CreateStatement();
@@ -265,7 +266,8 @@ TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
         const std::vector<std::string> nulls(14, "<null>");
         std::vector<std::vector<std::string>> expected{
             {"1", "7", "-300", "0", "-9223372036854775808", "0.10000000000000001/0.100000001", "0/0", "12",
-             "Zé", "true", "36925", "0.17020833333333332", "36925.170208333337", "", "n"},
+             "Zé", "true", "36925", "0.17020833333333332", "36925.170208333337",
+             std::string("\0\xFF", 2), "n"},
             {"2"},
             {"3", "5", "0", "-2147483648", "9", "0.33333333333333331/0.333333343", "2/2", "0.5", "12",
              "false", "45351", "0.42444444444117835", "45351.043090277781", "ab", "7.25"}};

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Form = new TForm(nullptr);
     Form->SetBounds(0, 0, 200, 200);
     MaybeWriteFuzzSeeds({PhotoBytes(30, 20, false), PhotoBytes(7, 300, true), crafted::Jpeg(16, 16, 1),
-                         crafted::Jpeg(60000, 60000, 66), crafted::Jpeg(16000, 16000, 60)});
+                         crafted::Jpeg(60000, 60000, 66), crafted::Jpeg(16000, 16000, 60),
+                         crafted::Jpeg(16, 16, 1, true), crafted::Jpeg(16384, 16384, 109, true)});
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6ResultSet.h"
 #include "dbc/drivers/interbase/FirebirdExitChild.h"
+#include "dbc/drivers/interbase/FirebirdLifetimeChecks.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
 #include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "rtl/DateUtils.h"
@@ -487,18 +488,48 @@ TEST_F(FirebirdEmbedded, ValuesKeepEveryDigitByteAndMillisecond) {
     fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
 }
 
-// The child's side of the exit test: it runs only when started for it.
-TEST_F(FirebirdEmbedded, ExitChild) {
-    const std::string variant = fbexit::ChildVariant();
-    if (variant.empty()) return;  // only the child of ExitsCleanlyWithObjectsLeftUnclosed does anything
-    Connection.reset();
-    fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
-}
+// The child's side of the exit test, a test only in the child that
+// ExitsCleanlyWithObjectsLeftUnclosed starts.
+class FirebirdEmbeddedExitChild : public FirebirdEmbedded {
+    void TestBody() override {
+        Connection.reset();
+        fbexit::LeaveObjectsUnclosed([] { return Connect(); }, fbexit::ChildVariant());
+    }
+};
+[[maybe_unused]] const bool FirebirdEmbeddedExitChildRegistered = fbexit::RegisterChild(
+    "FirebirdEmbedded", "ExitChild", __FILE__, __LINE__,
+    []() -> FirebirdEmbedded* { return new FirebirdEmbeddedExitChild; });
 
 TEST_F(FirebirdEmbedded, ExitsCleanlyWithObjectsLeftUnclosed) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"statement-first", "rows-first", "connection-first", "connection-kept", "kept"})
-        EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.ExitChild", variant, 60), 0) << variant;
+        EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.ExitChild", variant, 60), fbexit::ChildFinished) << variant;
+}
+
+// The child's side of the destruction test, a test only in the child that
+// DatasetsGoAwayInEveryOrder starts.
+class FirebirdEmbeddedDestructionChild : public FirebirdEmbedded {
+    void TestBody() override {
+        fblife::CreateRowsTable(Connection, "IB_LIFE");
+        Connection.reset();
+        fblife::OpenAndFreeDatasets(
+            [](TDsConnection& Component) {
+                Component.SetProtocol("firebirdd-2.0");
+                Component.SetDatabase(Path);
+                Component.SetUser("SYSDBA");
+            },
+            "IB_LIFE", fbexit::ChildVariant());
+    }
+};
+[[maybe_unused]] const bool FirebirdEmbeddedDestructionChildRegistered = fbexit::RegisterChild(
+    "FirebirdEmbedded", "DestructionChild", __FILE__, __LINE__,
+    []() -> FirebirdEmbedded* { return new FirebirdEmbeddedDestructionChild; });
+
+TEST_F(FirebirdEmbedded, DatasetsGoAwayInEveryOrder) {
+    if (!fbexit::ChildVariant().empty()) return;
+    for (const char* order : fblife::DestructionOrders)
+        EXPECT_EQ(fbexit::RunSelf("FirebirdEmbedded.DestructionChild", order, 60), fbexit::ChildFinished)
+            << order;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6.h"
 #include "dbc/drivers/interbase/DsDbcInterbase6Metadata.h"
 #include "dbc/drivers/interbase/FirebirdExitChild.h"
+#include "dbc/drivers/interbase/FirebirdLifetimeChecks.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
 #include "dbc/drivers/interbase/FirebirdValueChecks.h"
 #include "support/ErrorText.h"
@@ -320,19 +321,143 @@ TEST_F(FirebirdServer, ValuesKeepEveryDigitByteAndMillisecond) {
     fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
 }
 
-// The child's side of the exit test: it runs only when started for it.
-TEST_F(FirebirdServer, ExitChild) {
-    const std::string variant = fbexit::ChildVariant();
-    if (variant.empty()) return;  // only the child of ExitsCleanlyWithObjectsLeftUnclosed does anything
-    Connection.reset();
-    fbexit::LeaveObjectsUnclosed([] { return Connect(); }, variant);
-}
+// The child's side of the exit test, a test only in the child that
+// ExitsCleanlyWithObjectsLeftUnclosed starts.
+class FirebirdServerExitChild : public FirebirdServer {
+    void TestBody() override {
+        Connection.reset();
+        fbexit::LeaveObjectsUnclosed([] { return Connect(); }, fbexit::ChildVariant());
+    }
+};
+[[maybe_unused]] const bool FirebirdServerExitChildRegistered = fbexit::RegisterChild(
+    "FirebirdServer", "ExitChild", __FILE__, __LINE__, []() -> FirebirdServer* { return new FirebirdServerExitChild; });
 
 TEST_F(FirebirdServer, ExitsCleanlyWithObjectsLeftUnclosed) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"statement-first", "rows-first", "connection-first",
                                 "connection-kept", "kept"})
-        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), 0) << variant;
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.ExitChild", variant, 60), fbexit::ChildFinished) << variant;
+}
+
+// The component connection to the test server.
+void ConfigureServerComponent(TDsConnection& Component) {
+    const auto& server = FbTestServer();
+    Component.SetProtocol("firebird-2.0");
+    Component.SetHostName(server.Host);
+    Component.SetPort(server.Port);
+    Component.SetDatabase(server.Database);
+    Component.SetUser(server.User);
+    Component.SetPassword(server.Password);
+}
+
+// The child's side of the destruction test, a test only in the child that
+// DatasetsGoAwayInEveryOrder starts.
+class FirebirdServerDestructionChild : public FirebirdServer {
+    void TestBody() override {
+        fblife::CreateRowsTable(Connection, "LIFE_ROWS");
+        Connection.reset();
+        fblife::OpenAndFreeDatasets(ConfigureServerComponent, "LIFE_ROWS", fbexit::ChildVariant());
+    }
+};
+[[maybe_unused]] const bool FirebirdServerDestructionChildRegistered = fbexit::RegisterChild(
+    "FirebirdServer", "DestructionChild", __FILE__, __LINE__,
+    []() -> FirebirdServer* { return new FirebirdServerDestructionChild; });
+
+TEST_F(FirebirdServer, DatasetsGoAwayInEveryOrder) {
+    if (!fbexit::ChildVariant().empty()) return;
+    for (const char* order : fblife::DestructionOrders)
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.DestructionChild", order, 60), fbexit::ChildFinished) << order;
+}
+
+// The attachment of Victim, ended by the server on the word of another one.
+void KillSession(const IDsConnectionPtr& Victim) {
+    auto id = Victim->CreateStatement()->ExecuteQuery(
+        "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    ASSERT_TRUE(id->Next());
+    auto killer = ConnectTo(FbTestServer().UrlFor("firebird-2.0"), FbTestServer().Password);
+    EXPECT_EQ(killer->CreateStatement()->ExecuteUpdate(
+                  "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + id->GetString(1)),
+              1);
+    killer->Commit();
+    killer->Close();
+}
+
+// The child's side of the killed-session test, a test only in the child
+// that AKilledSessionEndsClosed starts. "connection": the connection's Close
+// after the kill; "destructors": a dataset whose session was killed, left to
+// the destructors; "reconnect": the same dataset after Disconnect and
+// Connect.
+class FirebirdServerKilledSessionChild : public FirebirdServer {
+    void TestBody() override {
+        Body(fbexit::ChildVariant());
+        fbexit::FinishChild();
+    }
+    void Body(const std::string& variant);
+};
+[[maybe_unused]] const bool FirebirdServerKilledSessionChildRegistered = fbexit::RegisterChild(
+    "FirebirdServer", "KilledSessionChild", __FILE__, __LINE__,
+    []() -> FirebirdServer* { return new FirebirdServerKilledSessionChild; });
+
+void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
+    auto run = [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); };
+    auto exists = Connection->CreateStatement()->ExecuteQuery(
+        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KILLED_ROWS'");
+    if (exists->Next() && exists->GetInt(1) > 0) run("DROP TABLE KILLED_ROWS");
+    run("CREATE TABLE KILLED_ROWS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    run("INSERT INTO KILLED_ROWS VALUES (1, 'one')");
+    Connection->Commit();
+
+    if (variant == "connection") {
+        auto victim = Connect();
+        victim->SetAutoCommit(false);
+        victim->CreateStatement()->ExecuteUpdate("UPDATE KILLED_ROWS SET NAME = 'uncommitted'");
+        KillSession(victim);
+        // Its transaction cannot end on the server: Close says so, closed.
+        EXPECT_NE(ErrorOf([&] { victim->Close(); }), "no error");
+        EXPECT_TRUE(victim->IsClosed());
+        EXPECT_EQ(ErrorOf([&] { victim->Close(); }), "no error");
+        // Open again: a new attachment that works.
+        victim->Open();
+        auto rows = victim->CreateStatement()->ExecuteQuery("SELECT NAME FROM KILLED_ROWS");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), "one");
+        return;
+    }
+
+    TDsConnection component(nullptr);
+    ConfigureServerComponent(component);
+    TDsQuery query(nullptr);
+    query.SetConnection(&component);
+    query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS");
+    query.Open();
+    query.Edit();
+    query.FieldByName("NAME")->SetAsString("before");
+    query.Post();
+    KillSession(component.GetDbcConnection());
+    query.Edit();
+    query.FieldByName("NAME")->SetAsString("lost");
+    EXPECT_NE(ErrorOf([&] { query.Post(); }), "no error");
+    query.Cancel();
+    if (variant != "reconnect") return;
+    ErrorOf([&] { component.Disconnect(); });
+    EXPECT_FALSE(component.GetConnected());
+    component.Connect();
+    query.Open();
+    query.Edit();
+    query.FieldByName("NAME")->SetAsString("after");
+    query.Post();
+    query.Close();
+    component.Disconnect();
+    auto rows = Connect()->CreateStatement()->ExecuteQuery("SELECT NAME FROM KILLED_ROWS");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "after");
+}
+
+TEST_F(FirebirdServer, AKilledSessionEndsClosed) {
+    if (!fbexit::ChildVariant().empty()) return;
+    for (const char* variant : {"connection", "destructors", "reconnect"})
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
+            << variant;
 }
 
 }  // namespace

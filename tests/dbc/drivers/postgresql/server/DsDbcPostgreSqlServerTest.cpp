@@ -270,6 +270,27 @@ TEST_F(PostgreSqlServer, PreparedParametersRoundTrip) {
     EXPECT_THROW(tooFew->ExecuteQueryPrepared(), EDsSQLException);
 }
 
+// A "?" inside a comment, nested comments too, or inside a literal is no
+// parameter: the one marker outside takes the value.
+TEST_F(PostgreSqlServer, MarkersInCommentsAndLiteralsAreNoParameters) {
+    struct Case {
+        const char* SQL;
+        const char* Expected;
+    };
+    const Case cases[] = {{"SELECT ? /* outer /* inner ? */ still ? */ + 1", "6"},
+                          {"SELECT /* a /* b */ c ? */ ? * 2", "10"},
+                          {"SELECT ? -- ?\n + 1", "6"},
+                          {"SELECT '?' || ?", "?5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.SQL);
+        auto statement = Connection->PrepareStatement(c.SQL);
+        statement->SetInt(1, 5);
+        auto rows = statement->ExecuteQueryPrepared();
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), c.Expected);
+    }
+}
+
 TEST_F(PostgreSqlServer, TransactionBlocksCommitAndRollBack) {
     CreateItems();
     TLogCapture log;

@@ -11,6 +11,19 @@
 
 namespace {
 
+// The bytes of at most Size characters of a UTF-8 text of Length bytes (a
+// field narrower than the value it reads shows its first Size characters).
+size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
+    if (Length <= static_cast<size_t>(std::max(Size, 0))) return Length;
+    int32_t characters = 0;
+    for (size_t i = 0; i < Length; ++i) {
+        if ((static_cast<uint8_t>(Text[i]) & 0xC0) == 0x80) continue;
+        if (characters == Size) return i;
+        ++characters;
+    }
+    return Length;
+}
+
 bool IsBlank(const std::string& text) { return Trim(text).empty(); }
 
 }   // namespace
@@ -356,7 +369,7 @@ bool TField::GetData(void* buffer, bool nativeFormat) const {
             case fskText: {
                 if (!present) return false;
                 const auto* text = reinterpret_cast<const char*>(slot + 1);
-                const size_t length = strnlen(text, StringByteRoom(FSize));
+                const size_t length = CharactersLength(text, strnlen(text, StringByteRoom(FSize)), FSize);
                 std::memcpy(buffer, text, length);
                 static_cast<char*>(buffer)[length] = '\0';
                 return true;
@@ -457,7 +470,7 @@ template <typename T>
         if (const uint8_t* slot = BrowsedSlot()) {
             const auto* value = reinterpret_cast<const char*>(slot + 1);
             text = slot[0] != 0 ? std::string_view()
-                                : std::string_view(value, strnlen(value, StringByteRoom(FSize)));
+                                : std::string_view(value, CharactersLength(value, strnlen(value, StringByteRoom(FSize)), FSize));
             return true;
         }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
@@ -586,7 +599,8 @@ TStringField::TStringField(TComponent* owner) : TField(owner) {
 }
 
 void TStringField::CopyData(const void* source, void* dest) const {
-    size_t length = strnlen(static_cast<const char*>(source), StringByteRoom(GetSize()));
+    const auto* text = static_cast<const char*>(source);
+    size_t length = CharactersLength(text, strnlen(text, StringByteRoom(GetSize())), GetSize());
     std::memcpy(dest, source, length);
     static_cast<char*>(dest)[length] = '\0';
 }
@@ -606,7 +620,7 @@ std::string TStringField::GetAsString() const {
     }
     buffer[0] = '\0';
     if (!GetData(buffer)) return {};
-    return Transliterated(std::string_view(buffer, strnlen(buffer, room)), false);
+    return Transliterated(std::string_view(buffer, CharactersLength(buffer, strnlen(buffer, room), GetSize())), false);
 }
 
 void TStringField::SetAsString(const std::string& value) {

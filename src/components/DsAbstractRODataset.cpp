@@ -17,6 +17,19 @@
 
 namespace {
 
+// The bytes of at most Size characters of a UTF-8 text of Length bytes (a
+// field narrower than the value it reads shows its first Size characters).
+size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
+    if (Length <= static_cast<size_t>(std::max(Size, 0))) return Length;
+    int32_t characters = 0;
+    for (size_t i = 0; i < Length; ++i) {
+        if ((static_cast<uint8_t>(Text[i]) & 0xC0) == 0x80) continue;
+        if (characters == Size) return i;
+        ++characters;
+    }
+    return Length;
+}
+
 // The result-set row number a bookmark holds.
 int32_t BookmarkRow(const TBookmark& Bookmark) {
     int32_t row = 0;
@@ -907,7 +920,8 @@ bool TDsAbstractRODataset::ReadFieldTextView(TField* Field, std::string_view& Te
     bool isNull = false;
     const char* text = FRowAccessor->GetPChar(column, isNull);
     if (!isNull) {
-        Text = std::string_view(text, strnlen(text, StringByteRoom(Field->GetSize())));
+        const int32_t size = Field->GetSize();
+        Text = std::string_view(text, CharactersLength(text, strnlen(text, StringByteRoom(size)), size));
     }
     return true;
 }
@@ -929,7 +943,8 @@ bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
         case ftGuid: {
             const char* text = accessor.GetPChar(column, isNull);
             if (isNull) break;
-            const size_t length = strnlen(text, StringByteRoom(Field->GetSize()));
+            const int32_t size = Field->GetSize();
+            const size_t length = CharactersLength(text, strnlen(text, StringByteRoom(size)), size);
             std::memcpy(Buffer, text, length);
             static_cast<char*>(Buffer)[length] = '\0';
             break;

@@ -118,7 +118,29 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     TabSheet4 = NovaAba(this, PageControl1, "TabSheet4", "Situação Acadêmica");
     TabSheet5 = NovaAba(this, PageControl1, "TabSheet5", "Estágio");
 
-    // Address.
+    CriaAbaEndereco();
+    CriaAbaDadosPessoais();
+    CriaAbaVestibular();
+    CriaAbaSituacao();
+    CriaAbaEstagio();
+
+    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 422, 160, 25);
+    DBNavigator1->SetDataSource(aluno);
+    DBNavigator1->SetVisibleButtons({nbEdit, nbPost, nbCancel, nbRefresh});
+    DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
+
+    PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
+    TipoEstagio->OnChange = [this](TObject* s) { TipoEstagioChange(s); };
+    DBNavigator2->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator2Click(s, b); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnHide = [this](TObject* s) { FormHide(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    EndLoading();
+}
+
+// The address tab, with the student-house address.
+void TfrmCadastro::CriaAbaEndereco() {
+    TDataSource* aluno = Bases->DSAluno;
     FPai = TabSheet1;
     Campo("ENDERECO", "Rua", 8, 6, 400, true);
     Campo("END_NUMERO", "Número", 416, 6, 70);
@@ -142,8 +164,11 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     Campo("REP_BAIRRO", "Bairro", 256, 234, 230, true);
     Campo("REP_CEP", "CEP", 8, 274, 100);
     Campo("REP_TEL", "Telefone", 116, 274, 150);
+}
 
-    // Personal data.
+// The personal data tab, with the photo.
+void TfrmCadastro::CriaAbaDadosPessoais() {
+    TDataSource* aluno = Bases->DSAluno;
     FPai = TabSheet2;
     Campo("DATA_NASC", "Aniversário", 8, 6, 90);
     Campo("RG", "R.G.", 106, 6, 110);
@@ -170,8 +195,10 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     Foto->SetDataField("FOTO");
     Foto->SetStretch(true);
     Registra("FOTO", Foto);
+}
 
-    // Secondary school and entrance examination.
+// The secondary school and entrance examination tab.
+void TfrmCadastro::CriaAbaVestibular() {
     FPai = TabSheet3;
     auto* medio = CriaControle<TGroupBox>(this, TabSheet3, "GroupBox1", 8, 4, 612, 66);
     medio->SetCaption("Dados do Nível Médio");
@@ -196,8 +223,11 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     InfVest->SetAllowAutoAppend(false);
     DBNavigator2 = CriaControle<TDBNavigator>(this, vestibular, "DBNavigator2", 8, 228, 240, 25);
     DBNavigator2->SetDataSource(Bases->DSInf_Vest);
+}
 
-    // Academic situation.
+// The academic situation tab.
+void TfrmCadastro::CriaAbaSituacao() {
+    TDataSource* aluno = Bases->DSAluno;
     FPai = TabSheet4;
     SituacaoMatr = Lista("STATUS", "Situação da matrícula", Bases->DSTab_STATUS, "CODIGO", "SIGNIFICADO", 8, 4, 200);
     SituacaoMatr->SetDisplayEmpty("---Selecione um Status");
@@ -242,8 +272,11 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     Campo("DT_CONCLU", "Conclusão do curso", 8, 62, 120);
     Campo("DT_COLACAO", "Colação de grau", 8, 108, 120);
     Campo("DT_EMISSDIP", "Emissão do diploma", 8, 154, 120);
+}
 
-    // Internships: read-only.
+// The internships tab: read-only.
+void TfrmCadastro::CriaAbaEstagio() {
+    TDataSource* aluno = Bases->DSAluno;
     FPai = TabSheet5;
     FFonte = Bases->DSInf_Estagio;
     Rotulo(8, 4, "Estágios Realizados");
@@ -282,19 +315,6 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     estagiou->SetValueUnchecked("N");
     estagiou->SetReadOnly(true);
     Registra("ESTAGIOU", estagiou);
-
-    DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 422, 160, 25);
-    DBNavigator1->SetDataSource(aluno);
-    DBNavigator1->SetVisibleButtons({nbEdit, nbPost, nbCancel, nbRefresh});
-    DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
-
-    PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
-    TipoEstagio->OnChange = [this](TObject* s) { TipoEstagioChange(s); };
-    DBNavigator2->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator2Click(s, b); };
-    OnShow = [this](TObject* s) { FormShow(s); };
-    OnHide = [this](TObject* s) { FormHide(s); };
-    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-    EndLoading();
 }
 
 TControl* TfrmCadastro::ControleDoCampo(const std::string& Coluna) const {

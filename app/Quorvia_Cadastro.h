@@ -84,6 +84,12 @@ private:
     TGdXcDBGrid* Grade(const char* Nome, TDataSource* Fonte,
                        std::initializer_list<TColunaGrade> Colunas, int X, int Y, int W, int H,
                        const std::string& Dica);
+    // The controls of each tab.
+    void CriaAbaEndereco();
+    void CriaAbaDadosPessoais();
+    void CriaAbaVestibular();
+    void CriaAbaSituacao();
+    void CriaAbaEstagio();
 };
 
 extern TfrmCadastro* frmCadastro;

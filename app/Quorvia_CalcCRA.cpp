@@ -68,13 +68,20 @@ void TfrmCalculaCRA::FormShow(TObject* Sender) {
     BitBtn2->SetEnabled(false);
     Individual->SetChecked(false);
     Coletivo->SetChecked(false);
+    // Neither choice ticked: the number box disabled, grey and empty (a
+    // number left from the last use would sit there with "Calcular" off).
+    Label2->SetEnabled(false);
+    Edit1->SetEnabled(false);
+    Edit1->SetText("");
     Edit1->SetColor(clBtnFace);
 }
 
 void TfrmCalculaCRA::IndividualClick(TObject* Sender) {
     Label2->SetEnabled(Individual->GetChecked());
     Edit1->SetEnabled(Individual->GetChecked());
-    Edit1->SetColor(clWhite);
+    // White only while it takes a number: a click that unticks the choice
+    // (the window's opening unticks both) leaves it grey.
+    Edit1->SetColor(Individual->GetChecked() ? clWhite : clBtnFace);
     Label1->SetEnabled(Coletivo->GetChecked());
     Progresso->SetEnabled(Coletivo->GetChecked());
     if (Edit1->CanFocus()) Edit1->SetFocus();

@@ -344,12 +344,22 @@ void TfrmHistorico::MontaRelatorio() {
 std::string TfrmHistorico::NumeroAluno() const { return FNumero; }
 
 bool TfrmHistorico::AbreCabecalho(const std::string& Numero) {
-    return AbreSQL(Bases->Query1,
-                   Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
-                          "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, "
-                          "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND A.MATRICULA = B.MATRICULA AND "
-                          "C.CODIGO = A.STATUS;",
-                          TextoSQL(Numero)));
+    const bool achou =
+        AbreSQL(Bases->Query1,
+                Format("Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, "
+                       "B.CR_CURSADOS, C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, "
+                       "quorvdb.TBL_STATUS C Where A.MATRICULA = \"%s\" AND A.MATRICULA = B.MATRICULA AND "
+                       "C.CODIGO = A.STATUS;",
+                       TextoSQL(Numero)));
+    // The CRA and the average shown as the printed transcript shows them
+    // (up to three decimals), not as the fifteen digits stored.
+    if (Bases->Query1->GetActive())
+        for (const char* nome : {"CRA", "MEDIA"})
+            if (TField* campo = Bases->Query1->FindField(nome))
+                campo->OnGetText = [](TField* Campo, std::string& Texto, bool) {
+                    Texto = Campo->IsNull() ? std::string() : FormatFloat("0.###", Campo->GetAsFloat());
+                };
+    return achou;
 }
 
 void TfrmHistorico::MostraCabecalho(const std::string& Numero) {

@@ -152,7 +152,19 @@ void TfrmImprimeCarteraEstudantil::NomeCarteiraAfterDialog(TObject* Sender, std:
 void TfrmImprimeCarteraEstudantil::BitBtn1Click(TObject* Sender) {
     rpReport1->LoadFromFile(NomeCarteira->GetText());
     if (!rpDesignReportProc) throw Exception("O editor de relatórios não está disponível nesta versão.");
+    // The designer's preview runs the layout on the cards' query: the cards
+    // printing would make now.
+    AbreSQL(Bases->DsMySqlQuery1, SQLDaSelecao());
     rpReport1->DesignReport();
+}
+
+std::string TfrmImprimeCarteraEstudantil::SQLDaSelecao() {
+    const std::string validade = TextoSQL(FormatDateTime("dd \"de\" mmmm \"de\" yyyy", Validade->GetDate()));
+    TListItems* linhas = AlunosSelecionados->GetItems();
+    if (!ImprimeSelecionados->GetChecked() || linhas->GetCount() == 0) return SQLCarteiras(validade, {}, true);
+    std::vector<std::string> numeros;
+    for (int i = 0; i < linhas->GetCount(); ++i) numeros.push_back(TextoSQL(linhas->GetItem(i)->GetCaption()));
+    return SQLCarteiras(validade, numeros, false);
 }
 
 void TfrmImprimeCarteraEstudantil::ImprimeTodosClick(TObject* Sender) { HabilitaSelecao(false); }
@@ -187,17 +199,7 @@ void TfrmImprimeCarteraEstudantil::BitBtn2Click(TObject* Sender) {
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
         return;
     }
-    const std::string validade = TextoSQL(FormatDateTime("dd \"de\" mmmm \"de\" yyyy", Validade->GetDate()));
-    std::string sql;
-    if (ImprimeTodos->GetChecked()) {
-        sql = SQLCarteiras(validade, {}, true);
-    } else if (ImprimeSelecionados->GetChecked()) {
-        std::vector<std::string> numeros;
-        TListItems* linhas = AlunosSelecionados->GetItems();
-        for (int i = 0; i < linhas->GetCount(); ++i) numeros.push_back(TextoSQL(linhas->GetItem(i)->GetCaption()));
-        sql = SQLCarteiras(validade, numeros, false);
-    }
-    if (!AbreSQL(Bases->DsMySqlQuery1, sql)) return;
+    if (!AbreSQL(Bases->DsMySqlQuery1, SQLDaSelecao())) return;
     MostraRelatorio(NomeCarteira->GetText());
     ImprimeControle->SetEnabled(true);
 }

@@ -68,6 +68,10 @@ public:
 private:
     // Enables the controls of the typed list.
     void HabilitaSelecao(bool Habilita);
+    // The cards' SQL for the window's choice: the listed students when
+    // "Dos alunos abaixo selecionados:" is chosen and the list holds any,
+    // otherwise every active student with a photo.
+    std::string SQLDaSelecao();
     // A layout in the folder of the card layout.
     std::string ArquivoNaPastaDaCarteira(const std::string& Nome);
     // Loads the layout and shows it (prepare and preview).

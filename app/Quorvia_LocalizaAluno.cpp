@@ -123,6 +123,16 @@ void TfrmLocalizaAluno::FormShow(TObject* Sender) {
     Jan_Inicial->SetWidth(LarguraLocaliza);
     TornaPadrao(BitBtn1);
     Status->SetVisible(false);
+    MostraLista(false);
+}
+
+void TfrmLocalizaAluno::MostraLista(bool Mostra) {
+    // At the compact height the window's bottom edge would cut through the
+    // list: it is hidden, with its heading (which would still count the last
+    // search's students), until a search lists several students.
+    Label3->SetVisible(Mostra);
+    DsDBGrid1->SetVisible(Mostra);
+    DBNavigator1->SetVisible(Mostra);
 }
 
 void TfrmLocalizaAluno::matriculaChange(TObject* Sender) {
@@ -147,6 +157,7 @@ void TfrmLocalizaAluno::BitBtn1Click(TObject* Sender) {
         return;
     }
     SetHeight(AlturaLocalizaLista);
+    MostraLista(true);
     Label3->SetCaption(Format("Foram encontados %d registros, selecione um:", registros));
     BitBtn2->ModalResult = mrOk;
     DsDBGrid1->SetFocus();

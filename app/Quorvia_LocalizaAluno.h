@@ -45,6 +45,8 @@ public:
 private:
     void MostraSituacao();
     void TornaPadrao(TBitBtn* Botao);
+    // Shows or hides the result list (its heading, the grid and its navigator).
+    void MostraLista(bool Mostra);
 };
 
 // The search's statement for the typed number and name: a prefix match on

@@ -168,6 +168,9 @@ void TfrmSelecionaDisciplina::AbreSelecao(const std::string& Tipo, const std::st
     FTipo = Tipo;
     FMatricula = Matricula;
     SetCaption(Tipo == "O" ? "Seleciona Disciplina Optativa" : "Seleciona Disciplina Extra-curricular");
+    // Nothing picked yet in this list: the boxes do not show the last pick.
+    Edit1->SetText("");
+    Edit2->SetText("");
     ShowModal();
 }
 

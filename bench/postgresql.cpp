@@ -137,11 +137,15 @@ struct TQueryWay {
     TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
 };
 
-bool Failed = false;
+}  // namespace
 
-void Fetch(benchmark::State& State) {
-    for (auto _ : State) {
-        try {
+int main(int argc, char** argv) {
+    ControlAllocator();
+    QCoreApplication application(argc, argv);
+    return RunMeasurement(argc, argv, "bench_postgresql", [] {
+        TBenchServer server("postgresql", QUORVIA_SOURCE_DIR);
+        CreateTable();
+        {
             TRawWay raw;
             TOurWay native(rcReadOnly);
             TOurWay cached(rcUpdatable);
@@ -152,38 +156,8 @@ void Fetch(benchmark::State& State) {
                                    {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
             RunRounds(ways, RoundCount, RowCount);
             PrintWays("PostgreSQL: fetching every row and reading every column", ways, RowCount, RoundCount);
-        } catch (const std::exception& e) {
-            State.SkipWithError(e.what());
-            std::fprintf(stderr, "bench_postgresql: %s\n", e.what());
-            Failed = true;
         }
-    }
-}
-
-BENCHMARK(Fetch)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    ControlAllocator();
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    try {
-        TBenchServer server("postgresql", QUORVIA_SOURCE_DIR);
-        try {
-            CreateTable();
-            benchmark::RunSpecifiedBenchmarks();
-            OurConnection()->CreateStatement()->ExecuteUpdate("DROP TABLE IF EXISTS qv_bench_fetch");
-            OurConnection()->Close();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "bench_postgresql: %s\n", e.what());
-            Failed = true;
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_postgresql: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return Failed ? 1 : 0;
+        OurConnection()->CreateStatement()->ExecuteUpdate("DROP TABLE IF EXISTS qv_bench_fetch");
+        OurConnection()->Close();
+    });
 }

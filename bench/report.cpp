@@ -17,6 +17,15 @@
 // that rotates; a way's figure is the median over the rounds of its CPU time
 // divided by the plain loop's in the same round.
 //
+// Then the text export of the same prepared report, beside a plain buffered
+// write of the same lines:
+//   Write      the four texts of every row, a line each, through a FILE*;
+//   Export     TrpReport::ExportTo with a filter that writes each memo line
+//              it is handed as a line of text (the text, then the line end:
+//              two writes to the file stream), the report prepared before
+//              the clock starts.
+// Both files must hold the same bytes.
+//
 // QUORVIA_BENCH_REPORT_PAGES (default 2000, a comma list runs each size) and
 // QUORVIA_BENCH_REPORT_ROUNDS (default 5).
 #include <algorithm>
@@ -95,10 +104,10 @@ constexpr TColumn Columns[4] = {{20, 60}, {90, 300}, {400, 80}, {490, 100}};
 // ---------------------------------------------------------------------------
 // The ways, each run in a child; they return the CPU seconds of the work.
 
-// With Layout, writes the rows of each prepared page there (one count a
-// line), after the timed work.
-double RunReport(int Rows, const std::string& Pdf, const std::string& Layout) {
-    TComponent owner(nullptr);
+// The report of the measurements: one master data band of Rows rows, four
+// memos a row, owned by Owner.
+TrpReport* MakeReport(TComponent& Owner, int Rows) {
+    TComponent& owner = Owner;
     auto* data = new TdaDovuDataset(&owner);
     data->SetName("rpDados");
     data->RangeEnd = TRangeEnd::reCount;
@@ -128,6 +137,14 @@ double RunReport(int Rows, const std::string& Pdf, const std::string& Layout) {
         else if (Name == "NOTA") Value = Variant(MarkOf(n));
         else if (Name == "DIA") Value = Variant(DayOf(n));
     };
+    return report;
+}
+
+// With Layout, writes the rows of each prepared page there (one count a
+// line), after the timed work.
+double RunReport(int Rows, const std::string& Pdf, const std::string& Layout) {
+    TComponent owner(nullptr);
+    TrpReport* report = MakeReport(owner, Rows);
     const double start = CpuNow();
     if (!report->PrepareReport()) throw std::runtime_error("the report was not prepared");
     Printer()->SetPrinterIndex(-1);
@@ -176,6 +193,40 @@ double RunPlain(int Rows, int FirstPage, int RowsPerPage, int TopMargin, const s
             painter.drawText(px(Columns[k].Left + 2), y, QString::fromStdString(texts[k]));
     }
     painter.end();
+    return CpuNow() - start;
+}
+
+// An export filter that writes each memo line as a line of text.
+class TLineFilter : public TrpExportFilter {
+public:
+    using TrpExportFilter::TrpExportFilter;
+    void OnText(int32_t, int32_t, const std::string& Text, TrpView*) override {
+        Stream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+        Stream->WriteBuffer("\n", 1);
+    }
+};
+
+double RunExport(int Rows, const std::string& File) {
+    TComponent owner(nullptr);
+    TrpReport* report = MakeReport(owner, Rows);
+    if (!report->PrepareReport()) throw std::runtime_error("the report was not prepared");
+    const double start = CpuNow();
+    report->ExportTo([](TStream* Stream) { return new TLineFilter(Stream); }, File);
+    return CpuNow() - start;
+}
+
+double RunWrite(int Rows, const std::string& File) {
+    const double start = CpuNow();
+    FILE* out = std::fopen(File.c_str(), "wb");
+    if (!out) throw std::runtime_error("cannot write " + File);
+    for (int n = 1; n <= Rows; ++n) {
+        const std::string texts[4] = {std::to_string(n), NameOf(n), MarkOf(n), DayOf(n)};
+        for (const std::string& text : texts) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            std::fputc('\n', out);
+        }
+    }
+    if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + File);
     return CpuNow() - start;
 }
 
@@ -332,13 +383,45 @@ void PrintRounds(int Pages) {
                     Median(peak[way]), Median(growth[way]));
 }
 
+void ExportRounds(int Pages) {
+    const std::string dir = (fs::temp_directory_path() / ("quorvia-bench-export-" + std::to_string(getpid()))).string();
+    fs::create_directories(dir);
+    const TPaging paging = Paging(dir);
+    const int rows = paging.First + (Pages - 1) * paging.Others;
+    const std::vector<std::string> ways{"Write", "Export"};
+    std::map<std::string, std::vector<double>> cpu, ratio;
+    for (int round = 0; round <= RoundCount; ++round) {
+        std::map<std::string, TRun> runs;
+        for (size_t k = 0; k < ways.size(); ++k) {
+            const std::string& way = ways[(k + static_cast<size_t>(round)) % ways.size()];
+            runs[way] = RunChild(way, rows, paging, dir + "/" + way + ".txt");
+        }
+        if (round == 0) {
+            if (Slurp(dir + "/Write.txt") != Slurp(dir + "/Export.txt"))
+                throw std::runtime_error("the exported text differs from the plain write's");
+            continue;
+        }
+        for (const std::string& way : ways) {
+            cpu[way].push_back(runs[way].Cpu);
+            ratio[way].push_back(runs[way].Cpu / std::max(runs["Write"].Cpu, 1e-9));
+        }
+    }
+    fs::remove_all(dir);
+    std::printf("\nReport text export, %d pages, %d rows (%d rounds, median)\n", Pages, rows, RoundCount);
+    std::printf("%-10s %10s %14s\n", "way", "cpu ms", "cpu / first");
+    for (const std::string& way : ways)
+        std::printf("%-10s %10.1f %14.2f\n", way.c_str(), Median(cpu[way]) * 1e3, Median(ratio[way]));
+}
+
 void Print(benchmark::State& State) {
     for (auto _ : State) {
         try {
             const char* list = std::getenv("QUORVIA_BENCH_REPORT_PAGES");
             std::istringstream sizes(list && *list ? list : "2000");
-            for (std::string size; std::getline(sizes, size, ',');)
+            for (std::string size; std::getline(sizes, size, ',');) {
                 PrintRounds(std::max(2, std::atoi(size.c_str())));
+                ExportRounds(std::max(2, std::atoi(size.c_str())));
+            }
         } catch (const std::exception& e) {
             State.SkipWithError(e.what());
             std::fprintf(stderr, "bench_report: %s\n", e.what());
@@ -367,6 +450,10 @@ int RunWay(int argc, char** argv) {
     if (args["way"] == "Plain")
         seconds = RunPlain(rows, std::atoi(args["first"].c_str()), std::atoi(args["per-page"].c_str()), 40,
                            args["pdf"]);
+    else if (args["way"] == "Write")
+        seconds = RunWrite(rows, args["pdf"]);
+    else if (args["way"] == "Export")
+        seconds = RunExport(rows, args["pdf"]);
     else
         seconds = RunReport(rows, args["pdf"], args["layout"]);
     std::printf("%.6f %ld\n", seconds, before);

@@ -148,53 +148,31 @@ struct TQueryWay {
     TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
 };
 
-bool Failed = false;
-
-void Fetch(benchmark::State& State) {
-    for (auto _ : State) {
-        try {
-            TRawWay raw;
-            TRawWay rawNoMutex(true);
-            TOurWay statement(rcReadOnly);
-            TOurWay updatable(rcUpdatable);
-            TQueryWay query;
-            std::vector<TWay> ways{{"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
-                                   {"RawNoMutex", [&](const THeld& Held) { return rawNoMutex.Run(Held); }},
-                                   {"Statement", [&](const THeld& Held) { return statement.Run(Held); }},
-                                   {"Updatable", [&](const THeld& Held) { return updatable.Run(Held); }},
-                                   {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
-            RunRounds(ways, RoundCount, RowCount);
-            PrintWays("SQLite: fetching every row and reading every column", ways, RowCount, RoundCount);
-        } catch (const std::exception& e) {
-            State.SkipWithError(e.what());
-            std::fprintf(stderr, "bench_sqlite: %s\n", e.what());
-            Failed = true;
-        }
-    }
-}
-
-BENCHMARK(Fetch)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
 }  // namespace
 
 int main(int argc, char** argv) {
     ControlAllocator();
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("quorvia-bench-sqlite-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     File = (folder / "bench.db").string();
-    try {
+    const int status = RunMeasurement(argc, argv, "bench_sqlite", [] {
         CreateTable();
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_sqlite: %s\n", e.what());
-        Failed = true;
-    }
+        TRawWay raw;
+        TRawWay rawNoMutex(true);
+        TOurWay statement(rcReadOnly);
+        TOurWay updatable(rcUpdatable);
+        TQueryWay query;
+        std::vector<TWay> ways{{"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
+                               {"RawNoMutex", [&](const THeld& Held) { return rawNoMutex.Run(Held); }},
+                               {"Statement", [&](const THeld& Held) { return statement.Run(Held); }},
+                               {"Updatable", [&](const THeld& Held) { return updatable.Run(Held); }},
+                               {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
+        RunRounds(ways, RoundCount, RowCount);
+        PrintWays("SQLite: fetching every row and reading every column", ways, RowCount, RoundCount);
+    });
     if (OurConnection()) OurConnection()->Close();
     std::filesystem::remove_all(folder);
-    benchmark::Shutdown();
-    return Failed ? 1 : 0;
+    return status;
 }

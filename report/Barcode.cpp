@@ -17,7 +17,7 @@ namespace {
 
 const char* const kClassName = "TBarCode";
 
-bool IsDigit(char c)
+bool IsBarcodeDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -26,7 +26,7 @@ std::string DigitsOf(const std::string& text)
 {
     std::string d;
     for (char c : text)
-        if (IsDigit(c)) d += c;
+        if (IsBarcodeDigit(c)) d += c;
     return d;
 }
 

@@ -28,7 +28,7 @@ constexpr int kTextRoom = 14;
 // The colour of the picture's pixels that nothing was drawn on.
 constexpr TColor kUnpainted = 0x00FE00FE;
 
-bool IsDigit(char c)
+bool IsCodeDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -105,17 +105,17 @@ bool rpIsNumberText(const std::string& text)
     while (i < text.size() && text[i] == ' ') ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    while (i < text.size() && IsCodeDigit(text[i])) ++i, ++digits;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+        while (i < text.size() && IsCodeDigit(text[i])) ++i, ++digits;
     }
     if (digits == 0) return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         std::size_t exponent = 0;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++exponent;
+        while (i < text.size() && IsCodeDigit(text[i])) ++i, ++exponent;
         if (exponent == 0) return false;
     }
     return i == text.size();

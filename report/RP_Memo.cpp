@@ -20,7 +20,7 @@
 
 namespace {
 
-int32_t Nearest(double v)
+int32_t NearestInt(double v)
 {
     return static_cast<int32_t>(std::nearbyint(v));
 }
@@ -254,7 +254,7 @@ void TrpMemoView::PrepareRefFont(TCanvas* c) const
 {
     c->GetFont()->Assign(Font);
     c->GetFont()->PixelsPerInch = 96;
-    c->GetFont()->SetHeight(-Nearest(Font->GetSize() * 96.0 / 72.0));
+    c->GetFont()->SetHeight(-NearestInt(Font->GetSize() * 96.0 / 72.0));
 }
 
 int32_t TrpMemoView::WrapText()
@@ -378,7 +378,7 @@ int32_t TrpMemoView::CalcWidth(const TStrings* lines)
     PrepareRefFont(c);
     int32_t widest = 0;
     for (int i = 0; i < lines->GetCount(); ++i) widest = std::max(widest, c->TextWidth(lines->Get(i)));
-    return widest + Nearest(2 * FrameWidth) + 2;
+    return widest + NearestInt(2 * FrameWidth) + 2;
 }
 
 int32_t TrpMemoView::CalcHeight()
@@ -554,10 +554,10 @@ void TrpMemoView::DrawText()
 {
     TCanvas* c = Canvas;
     c->GetFont()->Assign(Font);
-    if (!IsPrinting) c->GetFont()->SetHeight(-Nearest(Font->GetSize() * 96.0 / 72.0 * ScaleY));
+    if (!IsPrinting) c->GetFont()->SetHeight(-NearestInt(Font->GetSize() * 96.0 / 72.0 * ScaleY));
     const int32_t pixelHeight = std::abs(c->GetFont()->GetHeight());
     const TRect clip{DRect.Left + 1, DRect.Top, DRect.Right - 2, DRect.Bottom - 1};
-    const int32_t textHeight = Nearest(FTextHeight * ScaleY);
+    const int32_t textHeight = NearestInt(FTextHeight * ScaleY);
     const int32_t savedTop = Top, savedLeft = Left;
     // Turned text (bit 2) reads upwards: its lines step to the right and the
     // alignments work along the height.
@@ -570,7 +570,7 @@ void TrpMemoView::DrawText()
     else if (vertical == 16)
         across = across + acrossSize - textHeight;
     const int align = Adjust & 3;
-    const int32_t step = Nearest(LineSpacing * ScaleY) + pixelHeight;
+    const int32_t step = NearestInt(LineSpacing * ScaleY) + pixelHeight;
     // Along a line: from Left over Width, or (turned) up from the bottom
     // edge over Height, in a frame turned by 90 degrees.
     const int32_t lineStart = turned ? 0 : Left;
@@ -586,7 +586,7 @@ void TrpMemoView::DrawText()
         bool endsParagraph = true;
         int w = 0;
         if (!rpSplitLayoutLine(Memo1->Get(i), text, endsParagraph, w)) text = Memo1->Get(i);
-        const int32_t e = Nearest(w * (turned ? ScaleY : ScaleX));
+        const int32_t e = NearestInt(w * (turned ? ScaleY : ScaleX));
         int32_t lineY = y;
         TRect lineClip = clip;
         if (painter) {

@@ -816,6 +816,28 @@ void TrpPage::InitReport()
     DoneReport();
     rpCurPage = this;
     for (int t = 0; t < rpBandTypeCount; ++t) Bands[t] = new TrpBand(static_cast<TrpBandType>(t), this);
+    CreateRuntimeObjects();
+    PlaceCrossBands();
+    for (int t = 0; t <= btGroupFooter; ++t) ChainBands(t);
+    for (TrpView* o : RTObjects)
+        if (o->Selected && !o->Parent) {
+            o->Parent = Bands[btNone];
+            o->Selected = 0;
+            Bands[btNone]->Objects.push_back(o);
+        }
+    LinkHeadersAndFooters();
+    InitCrossDataSources();
+    if (ColCount < 1) ColCount = 1;
+    ColWidth = (RightMargin() - LeftMargin()) / ColCount;
+    IsBuilt = true;
+    ColPos = 1;
+    CurPosition = 1;
+}
+
+// The run-time copies of the page's objects, their scripts compiled, none
+// yet given to a band.
+void TrpPage::CreateRuntimeObjects()
+{
     for (TrpView* d : Objects) {
         TrpView* v = rpCreateViewObject(d->Typ, d->ViewClassName());
         if (!v) continue;
@@ -832,24 +854,30 @@ void TrpPage::InitReport()
                                                            s->SubPage < rpCurReport->Pages->GetCount())
             rpCurReport->Pages->GetPage(s->SubPage)->IsSubReportPage = true;
     }
-    auto configure = [this](TrpBand* b, TrpBandView* bv) {
-        b->Memo->Assign(bv->Memo);
-        b->Script->Assign(bv->Script);   // compiled with the other objects above
-        b->View = bv;
-        b->Flags = bv->Flags;
-        b->Visible = bv->Visible;
-        b->Stretched = bv->Flags & flStretched;
-        b->PrintIfSubsetEmpty = bv->Flags & flPrintIfDetailEmpty;
-        b->NewPageAfter = !IsSubReportPage && (bv->Flags & flForceNewPage);
-        b->PageBreak = !IsSubReportPage && (bv->Flags & flBreaked);
-    };
-    // Cross bands take their horizontal extent; their objects stay
-    // available to the horizontal bands.
+}
+
+void TrpPage::ConfigureBand(TrpBand* b, TrpBandView* bv) const
+{
+    b->Memo->Assign(bv->Memo);
+    b->Script->Assign(bv->Script);   // compiled with the other objects
+    b->View = bv;
+    b->Flags = bv->Flags;
+    b->Visible = bv->Visible;
+    b->Stretched = bv->Flags & flStretched;
+    b->PrintIfSubsetEmpty = bv->Flags & flPrintIfDetailEmpty;
+    b->NewPageAfter = !IsSubReportPage && (bv->Flags & flForceNewPage);
+    b->PageBreak = !IsSubReportPage && (bv->Flags & flBreaked);
+}
+
+// Cross bands take their horizontal extent; their objects stay available to
+// the horizontal bands.
+void TrpPage::PlaceCrossBands()
+{
     for (TrpView* v : RTObjects) {
         auto* bv = dynamic_cast<TrpBandView*>(v);
         if (!bv || bv->GetBandType() < btCrossHeader || bv->GetBandType() > btCrossFooter) continue;
         TrpBand* b = Bands[bv->GetBandType()];
-        configure(b, bv);
+        ConfigureBand(b, bv);
         b->x = bv->Left;
         b->dx = bv->Width;
         b->InitDataSource(bv->FormatStr);
@@ -862,61 +890,64 @@ void TrpPage::InitReport()
                 b->Objects.push_back(o);
             }
     }
-    for (int t = 0; t <= btGroupFooter; ++t) {
-        std::vector<TrpBand*> chain;
-        for (TrpView* v : RTObjects) {
-            auto* bv = dynamic_cast<TrpBandView*>(v);
-            if (!bv || bv->GetBandType() != t) continue;
-            TrpBand* b = chain.empty() ? Bands[t] : new TrpBand(static_cast<TrpBandType>(t), this);
-            configure(b, bv);
-            b->y = bv->Top;
-            b->dy = bv->Height;
-            rpCurBand = b;
-            b->InitDataSource(bv->FormatStr);
-            for (TrpView* o : RTObjects) {
-                if (!o->Selected || o->Parent || o->Typ == otSubReport) continue;
-                if (b->y <= o->Top && o->Top <= b->y + b->dy) {
-                    o->Parent = b;
-                    o->Top -= b->y;
-                    o->Selected = 0;
-                    b->Objects.push_back(o);
-                }
+}
+
+// The bands of one horizontal type, each with the objects lying on it,
+// chained from top to bottom.
+void TrpPage::ChainBands(int t)
+{
+    std::vector<TrpBand*> chain;
+    for (TrpView* v : RTObjects) {
+        auto* bv = dynamic_cast<TrpBandView*>(v);
+        if (!bv || bv->GetBandType() != t) continue;
+        TrpBand* b = chain.empty() ? Bands[t] : new TrpBand(static_cast<TrpBandType>(t), this);
+        ConfigureBand(b, bv);
+        b->y = bv->Top;
+        b->dy = bv->Height;
+        rpCurBand = b;
+        b->InitDataSource(bv->FormatStr);
+        for (TrpView* o : RTObjects) {
+            if (!o->Selected || o->Parent || o->Typ == otSubReport) continue;
+            if (b->y <= o->Top && o->Top <= b->y + b->dy) {
+                o->Parent = b;
+                o->Top -= b->y;
+                o->Selected = 0;
+                b->Objects.push_back(o);
             }
-            // Cross cells on this band, then its sub-reports.
-            for (TrpView* o : RTObjects)
-                if (o->Selected && o->Parent && o->Parent->IsCrossBand() && b->y <= o->Top &&
-                    o->Top <= b->y + b->dy) {
-                    o->Top -= b->y;
-                    o->Selected = 0;
-                    b->Objects.push_back(o);
-                }
-            for (TrpView* o : RTObjects)
-                if (o->Selected && !o->Parent && o->Typ == otSubReport && b->y <= o->Top &&
-                    o->Top <= b->y + b->dy) {
-                    o->Parent = b;
-                    o->Top -= b->y;
-                    o->Selected = 0;
-                    b->Objects.push_back(o);
-                }
-            chain.push_back(b);
         }
-        std::stable_sort(chain.begin(), chain.end(), [](TrpBand* a, TrpBand* b) { return a->y < b->y; });
-        for (std::size_t i = 0; i < chain.size(); ++i) {
-            chain[i]->Prev = i ? chain[i - 1] : nullptr;
-            chain[i]->Next = i + 1 < chain.size() ? chain[i + 1] : nullptr;
-        }
-        if (!chain.empty()) {
-            Bands[t] = chain.front();
-            chain.front()->LastBand = chain.back();
-        }
+        // Cross cells on this band, then its sub-reports.
+        for (TrpView* o : RTObjects)
+            if (o->Selected && o->Parent && o->Parent->IsCrossBand() && b->y <= o->Top &&
+                o->Top <= b->y + b->dy) {
+                o->Top -= b->y;
+                o->Selected = 0;
+                b->Objects.push_back(o);
+            }
+        for (TrpView* o : RTObjects)
+            if (o->Selected && !o->Parent && o->Typ == otSubReport && b->y <= o->Top &&
+                o->Top <= b->y + b->dy) {
+                o->Parent = b;
+                o->Top -= b->y;
+                o->Selected = 0;
+                b->Objects.push_back(o);
+            }
+        chain.push_back(b);
     }
-    for (TrpView* o : RTObjects)
-        if (o->Selected && !o->Parent) {
-            o->Parent = Bands[btNone];
-            o->Selected = 0;
-            Bands[btNone]->Objects.push_back(o);
-        }
-    // Headers and footers of each level.
+    std::stable_sort(chain.begin(), chain.end(), [](TrpBand* a, TrpBand* b) { return a->y < b->y; });
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        chain[i]->Prev = i ? chain[i - 1] : nullptr;
+        chain[i]->Next = i + 1 < chain.size() ? chain[i + 1] : nullptr;
+    }
+    if (!chain.empty()) {
+        Bands[t] = chain.front();
+        chain.front()->LastBand = chain.back();
+    }
+}
+
+// The header and footer of each data level, and group headers paired from
+// the innermost with group footers from the first.
+void TrpPage::LinkHeadersAndFooters()
+{
     for (int level = 0; level < 3; ++level) {
         const int header = btMasterHeader + 3 * level, data = header + 1, footer = header + 2;
         for (TrpBand* h = Bands[header]; h; h = h->Next) {
@@ -938,7 +969,6 @@ void TrpPage::InitReport()
             if (found && !found->FooterBand) found->FooterBand = f;
         }
     }
-    // Group headers from the innermost pair with group footers from the first.
     std::vector<TrpBand*> headers, footers;
     for (TrpBand* b = Bands[btGroupHeader]; b; b = b->Next)
         if (b->View) headers.push_back(b);
@@ -946,28 +976,27 @@ void TrpPage::InitReport()
         if (b->View) footers.push_back(b);
     for (std::size_t i = 0; i < headers.size() && i < footers.size(); ++i)
         headers[headers.size() - 1 - i]->FooterBand = footers[i];
-    // The cross data band's text may give horizontal bands their own cross
-    // source: "Name=source;" pairs.
-    if (TrpBand* cross = Bands[btCrossData]; cross->View && cross->View->FormatStr.find(';') != std::string::npos) {
-        const std::string& text = cross->View->FormatStr;
-        for (std::size_t start = 0; start < text.size();) {
-            std::size_t end = text.find(';', start);
-            if (end == std::string::npos) end = text.size();
-            const std::string pair = text.substr(start, end - start);
-            start = end + 1;
-            const std::size_t eq = pair.find('=');
-            if (eq == std::string::npos || eq + 1 >= pair.size()) continue;
-            for (int t = btMasterHeader; t <= btGroupFooter; ++t)
-                for (TrpBand* b = Bands[t]; b; b = b->Next)
-                    if (b->View && !b->CrossDataSet && AnsiSameText(b->View->Name, pair.substr(0, eq)))
-                        b->InitCrossDataSource(pair.substr(eq + 1));
-        }
+}
+
+// The cross data band's text may give horizontal bands their own cross
+// source: "Name=source;" pairs.
+void TrpPage::InitCrossDataSources()
+{
+    TrpBand* cross = Bands[btCrossData];
+    if (!cross->View || cross->View->FormatStr.find(';') == std::string::npos) return;
+    const std::string& text = cross->View->FormatStr;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string pair = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string::npos || eq + 1 >= pair.size()) continue;
+        for (int t = btMasterHeader; t <= btGroupFooter; ++t)
+            for (TrpBand* b = Bands[t]; b; b = b->Next)
+                if (b->View && !b->CrossDataSet && AnsiSameText(b->View->Name, pair.substr(0, eq)))
+                    b->InitCrossDataSource(pair.substr(eq + 1));
     }
-    if (ColCount < 1) ColCount = 1;
-    ColWidth = (RightMargin() - LeftMargin()) / ColCount;
-    IsBuilt = true;
-    ColPos = 1;
-    CurPosition = 1;
 }
 
 bool TrpPage::ShowBand(TrpBand* band)

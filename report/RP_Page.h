@@ -188,6 +188,13 @@ public:
 
 private:
     friend class TrpBand;
+    // The steps of InitReport.
+    void CreateRuntimeObjects();
+    void ConfigureBand(TrpBand* band, TrpBandView* view) const;
+    void PlaceCrossBands();
+    void ChainBands(int type);
+    void LinkHeadersAndFooters();
+    void InitCrossDataSources();
     void DoLoop(int level);
     void FormDataLoop();
     void ShowGroupChange(TrpBand* data, bool atEnd);

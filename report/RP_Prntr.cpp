@@ -76,7 +76,7 @@ const std::array<TPaperInfo, rpPaperCount> rpPaperTable = {{
 }};
 
 namespace {
-int32_t Nearest(double v)
+int32_t NearestUnits(double v)
 {
     return static_cast<int32_t>(std::nearbyint(v));
 }
@@ -138,8 +138,8 @@ void TrpPrinter::GetSettings()
     if (!Printer || IsVirtual()) return;
     const TDeviceMode mode = Printer->GetDeviceMode();
     PaperSize = mode.PaperSize;
-    PaperWidth = Nearest(static_cast<double>(Printer->GetPhysicalWidth()) / Printer->GetPixelsPerInchX() * 254);
-    PaperHeight = Nearest(static_cast<double>(Printer->GetPhysicalHeight()) / Printer->GetPixelsPerInchY() * 254);
+    PaperWidth = NearestUnits(static_cast<double>(Printer->GetPhysicalWidth()) / Printer->GetPixelsPerInchX() * 254);
+    PaperHeight = NearestUnits(static_cast<double>(Printer->GetPhysicalHeight()) / Printer->GetPixelsPerInchY() * 254);
     PaperCodes.fill(0);
     const std::vector<int> codes = Printer->GetPaperCodes();
     const std::vector<std::string> names = Printer->GetPaperNames();
@@ -203,10 +203,10 @@ void TrpPrinter::SetPrinterInfo(int32_t pgSize, int32_t pgWidth, int32_t pgHeigh
 void TrpPrinter::FillPrinterInfo(TrpPageMetrics& p) const
 {
     if (IsVirtual() || !Printer) {
-        p.PPgWidth = Nearest(PaperWidth * rpUnitsPerInchX / 254.0);
-        p.PPgHeight = Nearest(PaperHeight * rpUnitsPerInchY / 254.0);
-        p.OfsX = Nearest(50 * rpUnitsPerInchX / 254.0);
-        p.OfsY = Nearest(50 * rpUnitsPerInchY / 254.0);
+        p.PPgWidth = NearestUnits(PaperWidth * rpUnitsPerInchX / 254.0);
+        p.PPgHeight = NearestUnits(PaperHeight * rpUnitsPerInchY / 254.0);
+        p.OfsX = NearestUnits(50 * rpUnitsPerInchX / 254.0);
+        p.OfsY = NearestUnits(50 * rpUnitsPerInchY / 254.0);
         p.PrnPgWidth = p.PPgWidth - 2 * p.OfsX;
         p.PrnPgHeight = p.PPgHeight - 2 * p.OfsY;
         return;
@@ -219,12 +219,12 @@ void TrpPrinter::FillPrinterInfo(TrpPageMetrics& p) const
     p.POfy = Printer->GetPhysicalOffsetY();
     p.PPw = Printer->GetPageWidth();
     p.PPh = Printer->GetPageHeight();
-    p.PPgWidth = Nearest(p.PPgw * fx);
-    p.PPgHeight = Nearest(p.PPgh * fy);
-    p.OfsX = Nearest(p.POfx * fx);
-    p.OfsY = Nearest(p.POfy * fy);
-    p.PrnPgWidth = Nearest(p.PPw * fx);
-    p.PrnPgHeight = Nearest(p.PPh * fy);
+    p.PPgWidth = NearestUnits(p.PPgw * fx);
+    p.PPgHeight = NearestUnits(p.PPgh * fy);
+    p.OfsX = NearestUnits(p.POfx * fx);
+    p.OfsY = NearestUnits(p.POfy * fy);
+    p.PrnPgWidth = NearestUnits(p.PPw * fx);
+    p.PrnPgHeight = NearestUnits(p.PPh * fy);
 }
 
 int32_t TrpPrinter::PaperIndex(int32_t code) const

@@ -162,6 +162,7 @@ void TrpReport::SaveToFile(const std::string& fileName)
 {
     TFileStream f(fileName, fmCreate);
     SaveToStream(&f);
+    f.Flush();
 }
 
 void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* comments, TBitmap* bitmap)
@@ -180,6 +181,7 @@ void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* commen
     rpWriteInt(&f, static_cast<int32_t>(pos));
     f.SetPosition(pos);
     Pages->SaveToStream(&f);
+    f.Flush();
 }
 
 void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TBitmap* bitmap, bool load)
@@ -501,6 +503,7 @@ void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::str
         });
         gProgressShowsTotal = false;
         filter->OnEndDoc();
+        file.Flush();
     } catch (...) {
         gProgressShowsTotal = false;
         rpExportFilter = saved;
@@ -560,6 +563,7 @@ void TrpReport::SavePreparedReport(const std::string& fileName)
 {
     TFileStream f(fileName, fmCreate);
     EMFPages->SaveToStream(&f);
+    f.Flush();
 }
 
 int TrpReport::FindVariable(const std::string& name) const
@@ -693,6 +697,8 @@ void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
     printer->SetPrinterInfo(firstPage->pgSize, firstPage->pgWidth, firstPage->pgHeight, firstPage->pgOr);
     ApplyPaperToDevice(device, firstPage);
     device->Title = "DovoRurazu: " + (Title.empty() ? std::string("Untitled") : Title);
+    // A PDF file is titled and named after the report alone.
+    device->DocumentTitle = Title.empty() ? std::string("Untitled") : Title;
     device->BeginDoc();
     bool first = true;
     for (int i = 0; i < EMFPages->GetCount(); ++i) {

@@ -707,6 +707,7 @@ void TrpRichForm::FileSaveAs(TObject*)
     const std::string data = rpDocumentToRtf(RichEdit1->Document());
     TFileStream f(dialog.FileName, fmCreate);
     f.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    f.Flush();
 }
 
 void TrpRichForm::EditUndo(TObject*)

@@ -126,6 +126,39 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
     SetBounds(0, 0, 640, 480);
     KeyPreview = true;
 
+    CreateToolBar();
+    CreatePreviewArea();
+    CreateZoomMenu();
+
+    OpenDialog = new TOpenDialog(this);
+    OpenDialog->SetName("OpenDialog");
+    SaveDialog = new TSaveDialog(this);
+    SaveDialog->SetName("SaveDialog");
+
+    ZoomBtn->OnClick = [this](TObject* s) { ZoomBtnClick(s); };
+    LoadBtn->OnClick = [this](TObject* s) { LoadBtnClick(s); };
+    SaveBtn->OnClick = [this](TObject* s) { SaveBtnClick(s); };
+    PrintBtn->OnClick = [this](TObject* s) { PrintBtnClick(s); };
+    FindBtn->OnClick = [this](TObject* s) { FindBtnClick(s); };
+    HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+    ExitBtn->OnClick = [this](TObject* s) { ExitBtnClick(s); };
+    PgUp->OnClick = [this](TObject* s) { PgUpClick(s); };
+    PgDown->OnClick = [this](TObject* s) { PgDownClick(s); };
+    VScrollBar->OnChange = [this](TObject* s) { VScrollBarChange(s); };
+    HScrollBar->OnChange = [this](TObject* s) { HScrollBarChange(s); };
+    FPBox->OnResize = [this](TObject* s) { FormResize(s); };
+    OnKeyDown = [this](TObject* s, uint16_t& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
+        if (!FHelpMode) return;
+        // Context help is not shown here; the help mode just ends.
+        FHelpMode = false;
+        Screen->SetCursor(crDefault);
+    };
+}
+
+// The tool bar along the top: its buttons and separators.
+void TrpPreviewForm::CreateToolBar()
+{
     TopPanel = rpNewControl<TPanel>(this, this, "TopPanel", 0, 0, 640, 29);
     TopPanel->SetAlign(TAlign::alTop);
     TopPanel->SetBevelOuter(TBevelCut::bvNone);
@@ -176,7 +209,11 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
         left += c->GetWidth();
     }
     Panel1->Realign();
+}
 
+// The page box with its scroll bars, page buttons and status label.
+void TrpPreviewForm::CreatePreviewArea()
+{
     PreviewPanel = rpNewControl<TPanel>(this, this, "PreviewPanel", 0, 29, 640, 451);
     PreviewPanel->SetAlign(TAlign::alClient);
     PreviewPanel->SetBevelOuter(TBevelCut::bvNone);
@@ -212,7 +249,11 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
     FPBox->SetParent(ScrollBox1);
     FPBox->SetAlign(TAlign::alClient);
     FPBox->Tag = 207;
+}
 
+// The pop-up menu of scales and page commands.
+void TrpPreviewForm::CreateZoomMenu()
+{
     ProcMenu = new TPopupMenu(this);
     ProcMenu->SetName("ProcMenu");
     auto item = [&](const char* name, int tag, const std::string& caption, bool radio) {
@@ -246,31 +287,6 @@ TrpPreviewForm::TrpPreviewForm(TComponent* owner) : TForm(owner)
     N6->OnClick = [this](TObject* s) { NewPageBtnClick(s); };
     N7 = item("N7", 0, "Delete page", false);
     N7->OnClick = [this](TObject* s) { DelPageBtnClick(s); };
-
-    OpenDialog = new TOpenDialog(this);
-    OpenDialog->SetName("OpenDialog");
-    SaveDialog = new TSaveDialog(this);
-    SaveDialog->SetName("SaveDialog");
-
-    ZoomBtn->OnClick = [this](TObject* s) { ZoomBtnClick(s); };
-    LoadBtn->OnClick = [this](TObject* s) { LoadBtnClick(s); };
-    SaveBtn->OnClick = [this](TObject* s) { SaveBtnClick(s); };
-    PrintBtn->OnClick = [this](TObject* s) { PrintBtnClick(s); };
-    FindBtn->OnClick = [this](TObject* s) { FindBtnClick(s); };
-    HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
-    ExitBtn->OnClick = [this](TObject* s) { ExitBtnClick(s); };
-    PgUp->OnClick = [this](TObject* s) { PgUpClick(s); };
-    PgDown->OnClick = [this](TObject* s) { PgDownClick(s); };
-    VScrollBar->OnChange = [this](TObject* s) { VScrollBarChange(s); };
-    HScrollBar->OnChange = [this](TObject* s) { HScrollBarChange(s); };
-    FPBox->OnResize = [this](TObject* s) { FormResize(s); };
-    OnKeyDown = [this](TObject* s, uint16_t& key, TShiftState shift) { FormKeyDown(s, key, shift); };
-    OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
-        if (!FHelpMode) return;
-        // Context help is not shown here; the help mode just ends.
-        FHelpMode = false;
-        Screen->SetCursor(crDefault);
-    };
 }
 
 TrpPreviewForm::~TrpPreviewForm()

@@ -145,6 +145,10 @@ protected:
 
 private:
     friend class TrpPreview;
+    // The parts of the window the constructor builds.
+    void CreateToolBar();
+    void CreatePreviewArea();
+    void CreateZoomMenu();
     bool DesignerExists() const;
     int BoxWidth() const;
     int BoxHeight() const;

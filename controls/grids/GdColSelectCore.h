@@ -32,9 +32,6 @@ public:
     TPanel* Panel2;
     TXcSpeedButton* Cancelbtn;
 
-    // Drags the list's item at fromIndex to toIndex, as a drag over the list
-    // and its drop there do.
-    void DragItem(int fromIndex, int toIndex);
     // The field an item stands for.
     TField* ItemField(int index) const;
 

@@ -120,17 +120,6 @@ void TGdColSelectCore<TGrid>::DoShow() {
 }
 
 template <class TGrid>
-void TGdColSelectCore<TGrid>::DragItem(int fromIndex, int toIndex) {
-    // Entering the list remembers the item under the pointer; leaving it
-    // (the drop) moves that item where the pointer is.
-    ColList->Tag = fromIndex;
-    const int remembered = static_cast<int>(ColList->Tag);
-    ColList->Tag = -1;
-    if (remembered >= 0 && toIndex >= 0 && toIndex < ColList->GetItems()->GetCount())
-        ColList->MoveItem(remembered, toIndex);
-}
-
-template <class TGrid>
 void TGdColSelectCore<TGrid>::DropItemAt(int x, int y) {
     const int remembered = static_cast<int>(ColList->Tag);
     ColList->Tag = -1;

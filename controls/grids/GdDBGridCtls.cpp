@@ -235,6 +235,7 @@ void TGdDBGridCtlsForm::SaveAsBtnClick() {
     for (int i = 0; i < text->GetLines()->GetCount(); ++i) content += text->GetLines()->Get(i) + "\r\n";
     TFileStream file(SaveAsDialog->FileName, fmCreate);
     file.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+    file.Flush();
     MessageDlg(SaveAsDialog->FileName + " Saved !", TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
 }
 

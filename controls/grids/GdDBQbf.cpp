@@ -14,7 +14,7 @@ public:
     using TStringGrid::MoveRow;
 };
 
-TXcSpeedButton* AddButton(TForm* form, TPanel*& panel, int top, const char* caption) {
+TXcSpeedButton* AddPanelButton(TForm* form, TPanel*& panel, int top, const char* caption) {
     panel = new TPanel(form);
     panel->SetParent(form);
     panel->SetBounds(324, top, 75, 23);
@@ -56,9 +56,9 @@ TdlgGdDBQbf::TdlgGdDBQbf(TComponent* owner) : TForm(owner) {
     gridQBF->SetName("gridQBF");
     gridQBF->SetParent(this);
     gridQBF->SetBounds(8, 8, 305, 157);
-    OKBtn = AddButton(this, Panel1, 8, "&Ok");
+    OKBtn = AddPanelButton(this, Panel1, 8, "&Ok");
     OKBtn->OnClick = [this](TObject*) { OKBtnClick(); };
-    CancelBtn = AddButton(this, Panel2, 38, "&Cancel");
+    CancelBtn = AddPanelButton(this, Panel2, 38, "&Cancel");
     CancelBtn->OnClick = [this](TObject*) { CancelBtnClick(); };
     Panel2->OnClick = [this](TObject*) { CancelBtnClick(); };
 }

@@ -1,8 +1,12 @@
 #include "controls/grids/UnitReport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include "db/DBConsts.h"
 #include "gui/Dialogs.h"
+#include "gui/Graphics.h"
 #include "gui/ListingReport.h"
 
 namespace {
@@ -43,6 +47,19 @@ TAlignment AlignmentOf(TFieldType type) {
         default:
             return taLeftJustify;
     }
+}
+
+// The pixels (96 per inch) the widest of a boolean field's printed texts
+// needs in the font given, as the page draws it, with a little room for the
+// printer's own rounding of the letters.
+int BooleanTextWidth(const TFont* font, TFontStyles style) {
+    TBitmap bitmap;
+    bitmap.SetSize(1, 1);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetFont()->Assign(font);
+    canvas->GetFont()->SetStyle(style);
+    canvas->GetFont()->SetHeight(-std::max(1, static_cast<int>(std::lround(font->GetSize() * 96.0 / 72.0))));
+    return std::max(canvas->TextWidth(STextTrue), canvas->TextWidth(STextFalse)) + 4;
 }
 
 // A portrait page turns to landscape for a column that does not fit.
@@ -91,10 +108,14 @@ void LayOutColumns(TQuickRep* report, TCustomDBGrid* grid, TDataSet* dataSet, TQ
     for (int i = 0; i < columns->GetCount(); ++i) {
         TColumn* column = columns->GetItem(i);
         try {
-            const int width = column->GetWidth();
+            int width = column->GetWidth();
             TField* field = column->GetField();
             // A column without a field has nothing to list.
             if (width == 0 || !field || IsBlobLike(field->GetDataType()) || !column->GetVisible()) continue;
+            // A boolean column prints its field's text where the grid may
+            // draw a check box: it is printed as wide as that text.
+            if (field->GetDataType() == ftBoolean)
+                width = std::max(width, BooleanTextWidth(detail->GetFont(), column->GetFont()->GetStyle()));
             TurnWhenWide(report, header->GetWidth() < x + width);
             if (header->GetWidth() < x + width) break;
             auto* text = new TQRDBText(detail);

@@ -25,8 +25,6 @@ TBitmap* Pattern() {
     return gPattern;
 }
 
-QRgb Rgb(TColor color) { return ToQColor(color).rgb() | 0xFF000000u; }
-
 }  // namespace
 
 namespace ScArrowButtonGlyphs {
@@ -123,13 +121,13 @@ int TButtonGlyph::BuildStateImage(TArrowButtonState State) {
     } else {
         // The supplied disabled image, recoloured for the system colours.
         QImage image = source;
-        const QRgb transparent = Rgb(FTransparentColor);
+        const QRgb transparent = OpaqueRgb(FTransparentColor);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const QRgb p = image.pixel(x, y) | 0xFF000000u;
-                if (p == 0xFFFFFFFFu) image.setPixel(x, y, Rgb(clBtnHighlight));
-                else if (p == Rgb(clGray)) image.setPixel(x, y, Rgb(clBtnShadow));
-                else if (p == transparent) image.setPixel(x, y, Rgb(clBtnFace));
+                if (p == 0xFFFFFFFFu) image.setPixel(x, y, OpaqueRgb(clBtnHighlight));
+                else if (p == OpaqueRgb(clGray)) image.setPixel(x, y, OpaqueRgb(clBtnShadow));
+                else if (p == transparent) image.setPixel(x, y, OpaqueRgb(clBtnFace));
             }
         work.SetImage(image);
         index = FGlyphList->AddMasked(&work, clDefault);
@@ -206,21 +204,7 @@ void TButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPo
     } else if (Spacing == -1) {
         Spacing = (client - Margin - glyph - text) / 2;
     }
-    int glyphAt = 0, textAt = 0;
-    if (Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphTop) {
-        glyphAt = Margin;
-        textAt = glyphAt + glyph + Spacing;
-    } else {
-        glyphAt = client - Margin - glyph;
-        textAt = glyphAt - Spacing - text;
-    }
-    if (horizontal) {
-        GlyphPos.X = glyphAt;
-        textPos.X = textAt;
-    } else {
-        GlyphPos.Y = glyphAt;
-        textPos.Y = textAt;
-    }
+    PlaceGlyphAndCaption(Layout, client, glyph, text, Margin, Spacing, GlyphPos, textPos);
     GlyphPos.X += Client.Left + Offset.X;
     GlyphPos.Y += Client.Top + Offset.Y;
     if (!Caption.empty())

@@ -139,3 +139,24 @@ bool IsCaptionAccelerator(uint16_t Key, const std::string& Caption) {
     }
     return false;
 }
+
+void PlaceGlyphAndCaption(TButtonLayout Layout, int Client, int Glyph, int Text, int Margin, int Spacing,
+                          TPoint& GlyphPos, TPoint& TextPos) {
+    int glyphAt, textAt;
+    if (Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphTop) {
+        glyphAt = Margin;
+        textAt = Margin + Glyph + Spacing;
+    } else {
+        glyphAt = Client - Margin - Glyph;
+        textAt = glyphAt - Spacing - Text;
+    }
+    if (Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphRight) {
+        GlyphPos.X = glyphAt;
+        TextPos.X = textAt;
+    } else {
+        GlyphPos.Y = glyphAt;
+        TextPos.Y = textAt;
+    }
+}
+
+QRgb OpaqueRgb(TColor Color) { return ToQColor(Color).rgb() | 0xFF000000u; }

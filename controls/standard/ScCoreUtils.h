@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <QRgb>
+
+#include "gui/Buttons.h"
 #include "gui/Graphics.h"
 #include "win/Messages.h"
 
@@ -48,3 +51,13 @@ void SplitProgramAndParams(const std::string& Line, std::string& Program, std::s
 // True when Key is the accelerator of Caption (the character after a single
 // '&'), compared without case.
 bool IsCaptionAccelerator(uint16_t Key, const std::string& Caption);
+
+// A button face's glyph and caption along the layout's axis (across for a
+// glyph left or right, down for one on top or below): the glyph Margin from
+// its edge and the caption Spacing beyond it. Client, Glyph and Text are the
+// sizes along that axis; the other coordinate of GlyphPos and TextPos stays.
+void PlaceGlyphAndCaption(TButtonLayout Layout, int Client, int Glyph, int Text, int Margin, int Spacing,
+                          TPoint& GlyphPos, TPoint& TextPos);
+
+// The colour as an opaque pixel value.
+QRgb OpaqueRgb(TColor Color);

@@ -10,6 +10,7 @@
 
 #include "gui/Forms.h"
 #include "gui/QtSupport.h"
+#include "ScCoreUtils.h"
 #include "ScGlyphSlots.h"
 
 #include <QPaintDevice>
@@ -53,8 +54,6 @@ void RegisterDragCursors() {
 }
 
 namespace {
-
-QRgb OpaqueRgb(TColor color) { return ToQColor(color).rgb() | 0xFF000000u; }
 
 // Shape pixels drawn in highlight one pixel right and down (when wanted),
 // then in shadow, on back.

@@ -17,7 +17,6 @@ TScGlyphCache* gCache = nullptr;
 int gGlyphCount = 0;
 
 QRgb Opaque(QRgb p) { return p | 0xFF000000u; }
-QRgb Rgb(TColor color) { return Opaque(ToQColor(color).rgb()); }
 
 // Every pixel grey except the transparent colour and clBtnFace.
 QImage Grayed(const QImage& source, QRgb keep1, QRgb keep2) {
@@ -119,7 +118,7 @@ int TJvxButtonGlyph::BuildStateGlyph(TScSpeedButtonState State) {
     auto cellImage = [&](int cell) { return whole.copy(cell * w, 0, w, h); };
     const int stateCell = static_cast<int>(State);
     const QImage source = cellImage(stateCell < FNumGlyphs ? stateCell : 0);
-    const QRgb transparent = Rgb(FTransparentColor);
+    const QRgb transparent = OpaqueRgb(FTransparentColor);
     TBitmap work;
     TColor mask = FTransparentColor;
     if (State == S::sbsDisabled) {
@@ -134,7 +133,7 @@ int TJvxButtonGlyph::BuildStateGlyph(TScSpeedButtonState State) {
             if (!FGrayNewStyle) mask = clBtnFace;
         }
     } else if (State == S::sbsInactive) {
-        work.SetImage(FNumGlyphs == 5 ? cellImage(4) : Grayed(source, transparent, Rgb(clBtnFace)));
+        work.SetImage(FNumGlyphs == 5 ? cellImage(4) : Grayed(source, transparent, OpaqueRgb(clBtnFace)));
     } else {
         work.SetImage(source);
     }
@@ -151,7 +150,7 @@ void TJvxButtonGlyph::DrawImageListGlyphAt(TCanvas* Canvas, TCustomImageList* Im
     } else if (State == S::sbsDisabled) {
         DrawImageListDisabled(Images, Canvas, At.X, At.Y, Index, clBtnShadow, clBtnHighlight, true);
     } else if (State == S::sbsInactive) {
-        DrawImage(Canvas, At.X, At.Y, Grayed(Images->Image(Index), 0, Rgb(clBtnFace)));
+        DrawImage(Canvas, At.X, At.Y, Grayed(Images->Image(Index), 0, OpaqueRgb(clBtnFace)));
     } else {
         Images->Draw(Canvas, At.X, At.Y, Index);
     }
@@ -225,21 +224,7 @@ void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset
     } else if (Spacing == -1) {
         Spacing = (client - Margin - glyph) / 2 - text / 2;
     }
-    int glyphAt, textAt;
-    if (Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphTop) {
-        glyphAt = Margin;
-        textAt = Margin + glyph + Spacing;
-    } else {
-        glyphAt = client - Margin - glyph;
-        textAt = glyphAt - Spacing - text;
-    }
-    if (horizontal) {
-        GlyphPos.X = glyphAt;
-        textPos.X = textAt;
-    } else {
-        GlyphPos.Y = glyphAt;
-        textPos.Y = textAt;
-    }
+    PlaceGlyphAndCaption(Layout, client, glyph, text, Margin, Spacing, GlyphPos, textPos);
     GlyphPos.X += Client.Left + Offset.X;
     GlyphPos.Y += Client.Top + Offset.Y;
     TextBounds = Bounds(textPos.X + Client.Left + Offset.X, textPos.Y + Client.Top + Offset.Y, textSize.X, textSize.Y);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "controls/themed/ThIniCtrl.h"
+#include "controls/themed/ThStrings.h"
 #include "controls/themed/ThSysInfo.h"
 #include "controls/themed/ThUtils.h"
 #include "controls/themed/ThUxTheme.h"
@@ -18,10 +19,6 @@ namespace {
 constexpr UINT_PTR PoolTimerId = 1;
 TThApplication* App = nullptr;
 int StartCount = 0;
-
-bool IsBlank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
-}
 
 std::string ExeFileName() { return GetModuleFileName(0); }
 

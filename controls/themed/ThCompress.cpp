@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/themed/ThWave.h"
+
 using namespace thcompress;
 
 namespace {
@@ -232,18 +234,6 @@ int32_t DecompressBuf(const void* inBuf, int32_t inBytes, std::vector<uint8_t>& 
 }
 
 namespace {
-
-void WriteInt32(TStream* dest, int32_t v) {
-    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(uint32_t(v) >> 24)};
-    dest->WriteBuffer(b, 4);
-}
-
-int32_t ReadInt32(TStream* source) {
-    uint8_t b[4];
-    source->ReadBuffer(b, 4);
-    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                uint32_t(b[3]) << 24);
-}
 
 // The longest chunk each mode's writer can produce for a full chunk.
 size_t MaxChunkLength(int mode) {

@@ -5,7 +5,7 @@
 namespace {
 
 TThContainer* Global = nullptr;
-int StartCount = 0;
+int ContStartCount = 0;
 
 }  // namespace
 
@@ -70,7 +70,7 @@ void ImageListGetBitmap(TCustomImageList* list, int listIndex, int imageIndex, T
 }
 
 void ThContStartup() {
-    if (StartCount++ != 0) return;
+    if (ContStartCount++ != 0) return;
     Global = new TThContainer(nullptr);
     SetListImageLookup([](TCustomImageList* list, int listIndex, int imageIndex, TBitmap* bitmap, bool& found) {
         auto* th = dynamic_cast<TThCustomImageList*>(list);
@@ -82,7 +82,7 @@ void ThContStartup() {
 }
 
 void ThContShutdown() {
-    if (StartCount == 0 || --StartCount != 0) return;
+    if (ContStartCount == 0 || --ContStartCount != 0) return;
     SetListImageLookup(nullptr);
     delete Global;
     Global = nullptr;

@@ -9,7 +9,7 @@
 namespace {
 
 std::vector<TThStateEntry>* Predefined = nullptr;
-int StartCount = 0;
+int FaceStartCount = 0;
 
 constexpr uint8_t Any = 0, Set = 1, Clear = 2;
 const char* const DefaultSection = "(Default)";
@@ -70,7 +70,7 @@ const std::string& PredefinedStateName(int index) { return Predefined->at(size_t
 bool SamePattern(const TThStatePattern& a, const TThStatePattern& b) { return a == b; }
 
 void ThStatesStartup() {
-    if (StartCount++ != 0) return;
+    if (FaceStartCount++ != 0) return;
     //                  Focused MouseAb Down  Modif  ReadOn WrongD Disabled
     AddPredefinedState({Any, Any, Any, Any, Any, Any, Set}, "Disabled");
     AddPredefinedState({Any, Any, Any, Any, Any, Set, Clear}, "Error");
@@ -83,7 +83,7 @@ void ThStatesStartup() {
 }
 
 void ThStatesShutdown() {
-    if (StartCount == 0 || --StartCount != 0) return;
+    if (FaceStartCount == 0 || --FaceStartCount != 0) return;
     delete Predefined;
     Predefined = nullptr;
 }

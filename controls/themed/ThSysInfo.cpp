@@ -18,7 +18,7 @@ constexpr int SM_TABLETPC = 86;
 constexpr int SM_MEDIACENTER = 87;
 
 TThSystemInfo Info;
-int StartCount = 0;
+int SysInfoStartCount = 0;
 HMODULE MsImg = 0;
 HMODULE User32 = 0;
 FARPROC AlphaBlendEntry = nullptr;
@@ -112,7 +112,7 @@ std::string GetLoggedOnUserName() {
 }
 
 void ThSysInfoStartup() {
-    if (StartCount++ != 0) return;
+    if (SysInfoStartCount++ != 0) return;
     TOSVersionInfoEx v;
     GetVersionEx(v);
     Info = ClassifySystem(v, GetSystemMetrics(SM_MEDIACENTER), GetSystemMetrics(SM_TABLETPC), false);
@@ -125,7 +125,7 @@ void ThSysInfoStartup() {
 }
 
 void ThSysInfoShutdown() {
-    if (StartCount == 0 || --StartCount != 0) return;
+    if (SysInfoStartCount == 0 || --SysInfoStartCount != 0) return;
     AlphaBlendEntry = TransparentBltEntry = ChangeWindowMessageFilterEntry = nullptr;
     if (MsImg) FreeLibrary(MsImg);
     if (User32) FreeLibrary(User32);

@@ -11,9 +11,9 @@ namespace {
 
 const char* const CannotOpen = "Não é possível abrir o arquivo %s";
 
-[[noreturn]] void BadStream(const std::string& what) { throw EReadError("Fluxo inválido: " + what); }
+[[noreturn]] void BadWaveStream(const std::string& what) { throw EReadError("Fluxo inválido: " + what); }
 
-int64_t Remaining(TStream* stream) { return stream->GetSize() - stream->GetPosition(); }
+int64_t WaveBytesLeft(TStream* stream) { return stream->GetSize() - stream->GetPosition(); }
 
 }  // namespace
 
@@ -94,7 +94,7 @@ void TThWave::LoadSized(int64_t size, TStream* stream) {
         Clear();
         return;
     }
-    if (size < 0 || size > Remaining(stream)) BadStream("tamanho de som");
+    if (size < 0 || size > WaveBytesLeft(stream)) BadWaveStream("tamanho de som");
     auto data = std::make_unique<TMemoryStream>();
     data->SetSize(size);
     stream->ReadBuffer(data->Memory(), size);
@@ -102,7 +102,7 @@ void TThWave::LoadSized(int64_t size, TStream* stream) {
     SetWaveData(std::move(data));
 }
 
-void TThWave::LoadFromStream(TStream* stream) { LoadSized(Remaining(stream), stream); }
+void TThWave::LoadFromStream(TStream* stream) { LoadSized(WaveBytesLeft(stream), stream); }
 
 void TThWave::LoadFromFile(const std::string& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -116,6 +116,7 @@ void TThWave::SaveToStream(TStream* stream) const {
 void TThWave::SaveToFile(const std::string& fileName) const {
     TFileStream file(fileName, fmCreate);
     SaveToStream(&file);
+    file.Flush();
 }
 
 void TThWave::DefineProperties(TFiler* filer) {
@@ -162,7 +163,7 @@ int32_t ReadInt32(TStream* stream) {
 
 int64_t ReadCheckedSize(TStream* stream) {
     const int32_t n = ReadInt32(stream);
-    if (n < 0 || n > Remaining(stream)) BadStream("tamanho " + std::to_string(n));
+    if (n < 0 || n > WaveBytesLeft(stream)) BadWaveStream("tamanho " + std::to_string(n));
     return n;
 }
 
@@ -344,9 +345,9 @@ void ReadBitmap(TStream* stream, TBitmap* bitmap, bool compressed) {
     }
     // The file header's own size must lie within what was read.
     const auto& bytes = image.Bytes();
-    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') BadStream("imagem de bitmap");
+    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') BadWaveStream("imagem de bitmap");
     const uint32_t fileSize = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | uint32_t(bytes[5]) << 24;
-    if (fileSize > bytes.size()) BadStream("imagem de bitmap truncada");
+    if (fileSize > bytes.size()) BadWaveStream("imagem de bitmap truncada");
     image.SetPosition(0);
     try {
         bitmap->LoadFromStream(&image);

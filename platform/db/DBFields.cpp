@@ -1229,6 +1229,7 @@ void TBlobField::SaveToStream(TStream* stream) const {
 void TBlobField::SaveToFile(const std::string& fileName) const {
     TFileStream file(fileName, fmCreate);
     SaveToStream(&file);
+    file.Flush();
 }
 
 void TBlobField::GetTextValue(std::string& text, bool displayText) const {

@@ -608,27 +608,23 @@ void TControl::WMLButtonUp(TMessage& m) {
     DoMouseUp(m, TMouseButton::mbLeft);
 }
 
-void TControl::WMRButtonDown(TMessage& m) {
+void TControl::OtherButtonDown(TMessage& m, TMouseButton button, UINT dblClickMsg) {
     DefaultHandler(m);
-    DoMouseDown(m, TMouseButton::mbRight,
-                m.Msg == WM_RBUTTONDBLCLK ? TShiftState{TShiftStateFlag::ssDouble} : TShiftState{});
+    DoMouseDown(m, button, m.Msg == dblClickMsg ? TShiftState{TShiftStateFlag::ssDouble} : TShiftState{});
 }
 
-void TControl::WMRButtonUp(TMessage& m) {
+void TControl::OtherButtonUp(TMessage& m, TMouseButton button) {
     DefaultHandler(m);
-    DoMouseUp(m, TMouseButton::mbRight);
+    DoMouseUp(m, button);
 }
 
-void TControl::WMMButtonDown(TMessage& m) {
-    DefaultHandler(m);
-    DoMouseDown(m, TMouseButton::mbMiddle,
-                m.Msg == WM_MBUTTONDBLCLK ? TShiftState{TShiftStateFlag::ssDouble} : TShiftState{});
-}
+void TControl::WMRButtonDown(TMessage& m) { OtherButtonDown(m, TMouseButton::mbRight, WM_RBUTTONDBLCLK); }
 
-void TControl::WMMButtonUp(TMessage& m) {
-    DefaultHandler(m);
-    DoMouseUp(m, TMouseButton::mbMiddle);
-}
+void TControl::WMRButtonUp(TMessage& m) { OtherButtonUp(m, TMouseButton::mbRight); }
+
+void TControl::WMMButtonDown(TMessage& m) { OtherButtonDown(m, TMouseButton::mbMiddle, WM_MBUTTONDBLCLK); }
+
+void TControl::WMMButtonUp(TMessage& m) { OtherButtonUp(m, TMouseButton::mbMiddle); }
 
 void TControl::WMMouseMove(TMessage& m) {
     DefaultHandler(m);

@@ -399,6 +399,10 @@ protected:
 
     void DoMouseDown(TMessage& message, TMouseButton button, TShiftState shift);
     void DoMouseUp(TMessage& message, TMouseButton button);
+    // A press of the right or middle button (a double click when the message
+    // is dblClickMsg), and a release of either.
+    void OtherButtonDown(TMessage& message, TMouseButton button, UINT dblClickMsg);
+    void OtherButtonUp(TMessage& message, TMouseButton button);
     bool GetEffectiveShowHint() const;
 
     TWinControl* FParent = nullptr;

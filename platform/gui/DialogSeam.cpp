@@ -84,6 +84,37 @@ std::string FilterToQt(const std::string& filter) {
     return result;
 }
 
+std::string MessageBoxText(const std::string& text) {
+    // UTF-8 characters: a byte that does not continue a sequence starts one.
+    auto startsCharacter = [](unsigned char c) { return (c & 0xC0) != 0x80; };
+    auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::string shown;
+    shown.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        if (blank(static_cast<unsigned char>(text[at]))) {
+            shown += text[at++];
+            continue;
+        }
+        size_t end = at;
+        int characters = 0;
+        while (end < text.size() && !blank(static_cast<unsigned char>(text[end]))) {
+            if (startsCharacter(static_cast<unsigned char>(text[end]))) ++characters;
+            ++end;
+        }
+        if (characters <= MessageRunLimit) {
+            shown.append(text, at, end - at);
+        } else {
+            for (size_t i = at; i < end; ++i) {
+                if (i > at && startsCharacter(static_cast<unsigned char>(text[i]))) shown += "\u200B";
+                shown += text[i];
+            }
+        }
+        at = end;
+    }
+    return shown;
+}
+
 namespace {
 
 // Nobody can answer a dialog on the offscreen platform: say so instead of
@@ -122,7 +153,7 @@ public:
         RefuseOffscreen(request.Text);
         QMessageBox box;
         box.setWindowTitle(ToQString(request.Caption));
-        box.setText(ToQString(request.Text));
+        box.setText(ToQString(MessageBoxText(request.Text)));
         switch (request.DlgType) {
             case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
             case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;

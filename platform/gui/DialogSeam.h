@@ -113,3 +113,11 @@ TDialogResponder* SetDialogResponder(TDialogResponder* responder);
 
 // Filters in the platform's form to Qt's "Text (*.a *.b);;..." form.
 std::string FilterToQt(const std::string& filter);
+
+// A message box's text as the box shows it: within a run of more than
+// MessageRunLimit characters without a blank (a long name, a path) a
+// zero-width space (U+200B) follows every character, so the box wraps the
+// run at its width instead of growing past the screen or cutting it off.
+// Nothing else changes.
+inline constexpr int MessageRunLimit = 40;
+std::string MessageBoxText(const std::string& text);

@@ -1155,6 +1155,7 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
 void TGraphic::SaveToFile(const std::string& fileName) {
     TFileStream stream(fileName, fmCreate);
     SaveToStream(&stream);
+    stream.Flush();
 }
 
 void TGraphic::SetTransparent(bool value) {

@@ -36,7 +36,7 @@ bool HasShift(TShiftState s) { return s.Contains(TShiftStateFlag::ssShift); }
 bool HasCtrl(TShiftState s) { return s.Contains(TShiftStateFlag::ssCtrl); }
 bool HasAlt(TShiftState s) { return s.Contains(TShiftStateFlag::ssAlt); }
 
-void Beep() { QApplication::beep(); }
+void GridBeep() { QApplication::beep(); }
 
 // A pick list that tells its editor when it closes, however it closes.
 class TPickListWidget : public QListWidget {
@@ -193,7 +193,7 @@ void TInplaceEdit::KeyPress(char16_t& key) {
     FGrid->HandleKeyPress(key);
     if (key >= 32 && !FGrid->CanEditAcceptKey(key)) {
         key = 0;
-        Beep();
+        GridBeep();
     }
     switch (key) {
         case 0:

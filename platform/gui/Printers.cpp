@@ -188,7 +188,10 @@ int TPrinter::GetPageHeight() const {
 
 void TPrinter::BeginDoc() {
     if (FPrinting) throw EPrinter("Impressão em andamento");
-    FPrinter->setDocName(ToQString(Title));
+    const std::string document = DocumentTitle.empty() ? Title : DocumentTitle;
+    DocumentTitle.clear();
+    // A PDF's title is the document's; a printer's job is named by Title.
+    FPrinter->setDocName(ToQString(PrintsToFile() ? document : Title));
     if (PrintsToFile()) {
         std::string file = OutputFileName;
         if (file.empty()) {
@@ -196,7 +199,7 @@ void TPrinter::BeginDoc() {
             dialog.Title = PdfPrinterName;
             dialog.Filter = "Arquivos PDF (*.pdf)|*.pdf";
             dialog.DefaultExt = "pdf";
-            dialog.FileName = FileNameOfTitle(Title) + ".pdf";
+            dialog.FileName = FileNameOfTitle(document) + ".pdf";
             dialog.Options.Include(TOpenOption::ofOverwritePrompt);
             if (!dialog.Execute()) throw EAbort("Impressão cancelada");
             file = dialog.FileName;

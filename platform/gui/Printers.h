@@ -54,9 +54,14 @@ public:
     // Pages go to a PDF file (the PDF printer or no entry chosen).
     bool PrintsToFile() const;
     // The PDF file written. When empty, BeginDoc asks for it through a save
-    // dialog (proposing "<Title>.pdf"); giving up there raises EAbort.
+    // dialog (proposing "<document title>.pdf"); giving up there raises EAbort.
     std::string OutputFileName;
+    // The print job's title.
     std::string Title;
+    // The document's own title, for the next document only (BeginDoc takes
+    // it and empties it): a PDF file is titled and proposed under it, while
+    // a printer's job keeps Title. Empty: Title.
+    std::string DocumentTitle;
     int GetCopies() const { return FDeviceMode.Copies; }
     void SetCopies(int value);
     TPrinterOrientation GetOrientation() const;

@@ -198,6 +198,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         if (FHandle < 0)
             throw EFCreateError(
                 Format("Não é possível criar o arquivo \"%s\". %s", fileName, SysErrorMessage(errno)));
+        FBuffered = true;
         return;
     }
     int flags = O_CLOEXEC;
@@ -219,13 +220,29 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     if (FHandle < 0)
         throw EFOpenError(
             Format("Não é possível abrir o arquivo \"%s\". %s", fileName, SysErrorMessage(error)));
+    FBuffered = (flags & O_ACCMODE) != O_RDONLY;
 }
 
 TFileStream::~TFileStream() {
+    try {
+        Flush();
+    } catch (...) {
+        // Nothing can be told from here; a writer that must know calls Flush.
+    }
     if (FHandle >= 0) ::close(FHandle);
 }
 
+void TFileStream::Flush() {
+    if (FPending == 0) return;
+    const auto count = static_cast<int64_t>(FPending);
+    // The bytes are dropped whether or not they were written, so a failure
+    // is told once.
+    FPending = 0;
+    if (WriteThrough(FBuffer.get(), count) != count) throw EWriteError("Erro de escrita no fluxo");
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count) {
+    Flush();
     int64_t done = 0;
     auto* p = static_cast<char*>(buffer);
     while (done < count) {
@@ -237,7 +254,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     return done;
 }
 
-int64_t TFileStream::Write(const void* buffer, int64_t count) {
+int64_t TFileStream::WriteThrough(const void* buffer, int64_t count) {
     int64_t done = 0;
     auto* p = static_cast<const char*>(buffer);
     while (done < count) {
@@ -249,14 +266,38 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     return done;
 }
 
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    if (!FBuffered || count <= 0) return WriteThrough(buffer, count);
+    const auto size = static_cast<uint64_t>(count);
+    // What would fill the buffer on its own goes straight to the file.
+    if (size >= WriteBufferSize) {
+        Flush();
+        return WriteThrough(buffer, count);
+    }
+    if (FPending + size > WriteBufferSize) Flush();
+    if (!FBuffer) FBuffer = std::make_unique<char[]>(WriteBufferSize);
+    std::memcpy(FBuffer.get() + FPending, buffer, size);
+    FPending += size;
+    return count;
+}
+
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    // Asking the position leaves the buffer be: it lies just past the file's.
+    const bool asking = offset == 0 && origin == soCurrent;
+    if (!asking) Flush();
     int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(FHandle, static_cast<off_t>(offset), whence);
     if (r < 0) throw EStreamError(Format("Posição inválida no arquivo \"%s\"", FFileName));
-    return r;
+    return asking ? r + static_cast<int64_t>(FPending) : r;
+}
+
+int64_t TFileStream::GetSize() {
+    Flush();
+    return TStream::GetSize();
 }
 
 void TFileStream::SetSize(int64_t newSize) {
+    Flush();
     if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0)
         throw EStreamError(Format("Não é possível mudar o tamanho do arquivo \"%s\"", FFileName));
     if (GetPosition() > newSize) Seek(newSize, soBeginning);
@@ -354,6 +395,7 @@ void TMemoryStream::SaveToStream(TStream* stream) {
 void TMemoryStream::SaveToFile(const std::string& fileName) {
     TFileStream file(fileName, fmCreate);
     SaveToStream(&file);
+    file.Flush();
 }
 
 int64_t TStringStream::Read(void* buffer, int64_t count) {
@@ -623,6 +665,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
 void TStrings::SaveToFile(const std::string& fileName) const {
     TFileStream file(fileName, fmCreate);
     SaveToStream(&file);
+    file.Flush();
 }
 
 void TStrings::LoadFromStream(TStream* stream) {

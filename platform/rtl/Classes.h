@@ -104,6 +104,15 @@ public:
 };
 
 // A stream over a file. Opening failures raise EFOpenError/EFCreateError.
+//
+// Writes to a stream opened for writing are gathered in a buffer and reach
+// the file when it fills, before any read, seek (other than asking the
+// position), size change or size query, on Flush and on destruction, so the
+// file holds the bytes in the order they were written. A failed write of the
+// buffer raises EWriteError from the call that flushes it; the destructor
+// cannot raise, so a writer that must know the file is complete calls Flush
+// before it lets the stream go. A stream opened read-only writes at once (and
+// so fails at once).
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, uint16_t mode);
@@ -111,12 +120,24 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override;
     void SetSize(int64_t newSize) override;
     const std::string& FileName() const { return FFileName; }
+    // Writes the buffered bytes to the file; EWriteError when it cannot.
+    void Flush();
+
+    // The most bytes the stream gathers before writing them.
+    static constexpr size_t WriteBufferSize = 64 * 1024;
 
 private:
+    // Writes count bytes straight to the file; the count written.
+    int64_t WriteThrough(const void* buffer, int64_t count);
+
     std::string FFileName;
     int FHandle = -1;
+    bool FBuffered = false;
+    std::unique_ptr<char[]> FBuffer;
+    size_t FPending = 0;
 };
 
 // A growable block of memory.

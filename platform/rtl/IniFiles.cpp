@@ -5,12 +5,12 @@
 
 namespace {
 
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+inline bool IsIniBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string_view TrimView(std::string_view s) {
     size_t i = 0, n = s.size();
-    while (i < n && IsBlank(s[i])) ++i;
-    while (n > i && IsBlank(s[n - 1])) --n;
+    while (i < n && IsIniBlank(s[i])) ++i;
+    while (n > i && IsIniBlank(s[n - 1])) --n;
     return s.substr(i, n - i);
 }
 

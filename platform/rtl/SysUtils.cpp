@@ -918,39 +918,208 @@ std::string FormatV(std::string_view fmt, const std::vector<TVarRec>& args) {
     return FormatV(fmt, args, FormatSettings());
 }
 
+namespace {
+
+// One "%" directive: its flags, width, precision and type letter.
+struct TFormatSpec {
+    bool Left = false;
+    int Width = -1;
+    int Precision = -1;
+    char Type = 0;
+};
+
+// Walks a format string and its arguments: reads the directives and hands out
+// the argument each one takes.
+class TFormatReader {
+public:
+    TFormatReader(std::string_view fmt, const std::vector<TVarRec>& args) : Fmt(fmt), Args(args) {}
+
+    std::string_view Fmt;
+    const std::vector<TVarRec>& Args;
+    size_t ArgIndex = 0;
+    size_t Pos = 0;
+
+    const TVarRec& NextArg() {
+        if (ArgIndex >= Args.size())
+            throw EConvertError("Nenhum argumento para o formato '" + std::string(Fmt) + "'");
+        return Args[ArgIndex++];
+    }
+
+    // A number, "*" (taken from the arguments) or nothing (-1).
+    int ReadNumber() {
+        const size_t n = Fmt.size();
+        if (Pos < n && Fmt[Pos] == '*') {
+            ++Pos;
+            const TVarRec& a = NextArg();
+            if (a.VType != TVarRec::vkInteger && a.VType != TVarRec::vkUnsigned) RaiseInvalidFormat(Fmt);
+            return static_cast<int>(a.VInteger);
+        }
+        if (Pos >= n || Fmt[Pos] < '0' || Fmt[Pos] > '9') return -1;
+        int v = 0;
+        while (Pos < n && Fmt[Pos] >= '0' && Fmt[Pos] <= '9') {
+            v = v * 10 + (Fmt[Pos] - '0');
+            if (v > 1 << 20) RaiseInvalidFormat(Fmt);
+            ++Pos;
+        }
+        return v;
+    }
+
+    // An argument index ("2:" or "*:"), which comes first only when a ":"
+    // follows it; without one nothing is read.
+    void ReadArgIndex() {
+        const size_t n = Fmt.size();
+        const size_t save = Pos;
+        if (Fmt[Pos] != '*') {
+            const int number = ReadNumber();
+            if (Pos < n && Fmt[Pos] == ':' && number >= 0) {
+                ArgIndex = static_cast<size_t>(number);
+                ++Pos;
+            } else {
+                Pos = save;
+            }
+        } else {
+            const size_t saveArg = ArgIndex;
+            const int number = ReadNumber();
+            if (Pos < n && Fmt[Pos] == ':') {
+                if (number < 0) RaiseInvalidFormat(Fmt);
+                ArgIndex = static_cast<size_t>(number);
+                ++Pos;
+            } else {
+                Pos = save;
+                ArgIndex = saveArg;
+            }
+        }
+    }
+
+    // The rest of a directive after its "%": index, "-", width, precision, type.
+    TFormatSpec ReadSpec() {
+        const size_t n = Fmt.size();
+        TFormatSpec spec;
+        ReadArgIndex();
+        if (Pos < n && Fmt[Pos] == '-') {
+            spec.Left = true;
+            ++Pos;
+        }
+        spec.Width = ReadNumber();
+        if (spec.Width < 0 && Pos > 0 && Fmt[Pos - 1] == '*') {
+            spec.Left = true;
+            spec.Width = -spec.Width;
+        }
+        if (Pos < n && Fmt[Pos] == '.') {
+            ++Pos;
+            spec.Precision = ReadNumber();
+            if (spec.Precision < 0) spec.Precision = 0;
+        }
+        if (Pos >= n) RaiseInvalidFormat(Fmt);
+        spec.Type = static_cast<char>(std::tolower(static_cast<unsigned char>(Fmt[Pos++])));
+        return spec;
+    }
+};
+
+void AppendFormattedFloat(std::string& out, long double value, char type, int precision,
+                          const TFormatSettings& settings) {
+    switch (type) {
+        case 'e':
+            FloatToText(out, value, TFloatFormat::ffExponent, precision < 0 ? 15 : precision, 3, settings);
+            break;
+        case 'f':
+            FloatToText(out, value, TFloatFormat::ffFixed, MaxFloatPrecision, precision < 0 ? 2 : precision,
+                        settings);
+            break;
+        case 'g':
+            FloatToText(out, value, TFloatFormat::ffGeneral, precision < 0 ? 15 : precision, 3, settings);
+            break;
+        case 'n':
+            FloatToText(out, value, TFloatFormat::ffNumber, MaxFloatPrecision, precision < 0 ? 2 : precision,
+                        settings);
+            break;
+        default:
+            FloatToText(out, value, TFloatFormat::ffCurrency, MaxFloatPrecision,
+                        precision < 0 ? settings.CurrencyDecimals : precision, settings);
+            break;
+    }
+}
+
+// The argument as the directive's type shows it, before padding to the width.
+void AppendFormattedArg(std::string& out, const TFormatSpec& spec, const TVarRec& arg,
+                        const TFormatSettings& settings, std::string_view fmt) {
+    const bool isInt = arg.VType == TVarRec::vkInteger || arg.VType == TVarRec::vkUnsigned;
+    const int precision = spec.Precision;
+    switch (spec.Type) {
+        case 'd': {
+            if (!isInt) RaiseInvalidFormat(fmt);
+            uint64_t magnitude;
+            if (arg.VType == TVarRec::vkUnsigned) {
+                magnitude = static_cast<uint64_t>(arg.VInteger);
+            } else {
+                if (arg.VInteger < 0) out += '-';
+                magnitude = arg.VInteger < 0 ? 0 - static_cast<uint64_t>(arg.VInteger)
+                                             : static_cast<uint64_t>(arg.VInteger);
+            }
+            AppendUnsigned(out, magnitude, 10, precision);
+            break;
+        }
+        case 'u':
+            if (!isInt) RaiseInvalidFormat(fmt);
+            AppendUnsigned(out, static_cast<uint64_t>(arg.VInteger), 10, precision);
+            break;
+        case 'x': {
+            if (!isInt) RaiseInvalidFormat(fmt);
+            uint64_t v = static_cast<uint64_t>(arg.VInteger);
+            // Negative 32-bit values show as 32-bit two's complement.
+            if (arg.VType == TVarRec::vkInteger && arg.VInteger < 0 && arg.VInteger >= INT32_MIN)
+                v = static_cast<uint32_t>(arg.VInteger);
+            AppendUnsigned(out, v, 16, precision);
+            break;
+        }
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'n':
+        case 'm':
+            if (arg.VType != TVarRec::vkExtended) RaiseInvalidFormat(fmt);
+            AppendFormattedFloat(out, arg.VExtended, spec.Type, precision, settings);
+            break;
+        case 's': {
+            if (arg.VType != TVarRec::vkString) RaiseInvalidFormat(fmt);
+            size_t len = arg.VString.size();
+            if (precision >= 0 && static_cast<size_t>(precision) < len) len = precision;
+            out.append(arg.VString.data(), len);
+            break;
+        }
+        case 'p':
+            if (arg.VType != TVarRec::vkPointer) RaiseInvalidFormat(fmt);
+            AppendUnsigned(out, reinterpret_cast<uintptr_t>(arg.VPointer), 16, static_cast<int>(sizeof(void*) * 2));
+            break;
+        default:
+            RaiseInvalidFormat(fmt);
+    }
+}
+
+// Pads what was written from start on with spaces up to the width, on the
+// left or, for a "-" directive, on the right.
+void PadToWidth(std::string& out, size_t start, const TFormatSpec& spec) {
+    const size_t written = out.size() - start;
+    if (spec.Width > 0 && static_cast<size_t>(spec.Width) > written) {
+        const size_t pad = spec.Width - written;
+        if (spec.Left)
+            out.append(pad, ' ');
+        else
+            out.insert(start, pad, ' ');
+    }
+}
+
+}  // namespace
+
 std::string FormatV(std::string_view fmt, const std::vector<TVarRec>& args,
                     const TFormatSettings& settings) {
     std::string out;
     out.reserve(fmt.size() + 8 * args.size());
-    size_t argIndex = 0;
+    TFormatReader reader(fmt, args);
     const size_t n = fmt.size();
-    size_t i = 0;
-
-    auto nextArg = [&]() -> const TVarRec& {
-        if (argIndex >= args.size())
-            throw EConvertError("Nenhum argumento para o formato '" + std::string(fmt) + "'");
-        return args[argIndex++];
-    };
-    // A number, "*" (taken from the arguments) or nothing (-1).
-    auto readNumber = [&]() -> int {
-        if (i < n && fmt[i] == '*') {
-            ++i;
-            const TVarRec& a = nextArg();
-            if (a.VType != TVarRec::vkInteger && a.VType != TVarRec::vkUnsigned) RaiseInvalidFormat(fmt);
-            return static_cast<int>(a.VInteger);
-        }
-        if (i >= n || fmt[i] < '0' || fmt[i] > '9') return -1;
-        int v = 0;
-        while (i < n && fmt[i] >= '0' && fmt[i] <= '9') {
-            v = v * 10 + (fmt[i] - '0');
-            if (v > 1 << 20) RaiseInvalidFormat(fmt);
-            ++i;
-        }
-        return v;
-    };
-
+    size_t& i = reader.Pos;
     while (i < n) {
-        size_t pct = fmt.find('%', i);
+        const size_t pct = fmt.find('%', i);
         if (pct == std::string_view::npos) {
             out.append(fmt.data() + i, n - i);
             break;
@@ -963,135 +1132,10 @@ std::string FormatV(std::string_view fmt, const std::vector<TVarRec>& args,
             ++i;
             continue;
         }
-        int number = -1;
-        // An index comes first only when a ":" follows it.
-        if (fmt[i] != '*') {
-            size_t save = i;
-            number = readNumber();
-            if (i < n && fmt[i] == ':' && number >= 0) {
-                argIndex = static_cast<size_t>(number);
-                ++i;
-                number = -1;
-            } else {
-                i = save;
-                number = -1;
-            }
-        } else {
-            size_t save = i;
-            size_t saveArg = argIndex;
-            number = readNumber();
-            if (i < n && fmt[i] == ':') {
-                if (number < 0) RaiseInvalidFormat(fmt);
-                argIndex = static_cast<size_t>(number);
-                ++i;
-            } else {
-                i = save;
-                argIndex = saveArg;
-            }
-            number = -1;
-        }
-        bool left = false;
-        if (i < n && fmt[i] == '-') {
-            left = true;
-            ++i;
-        }
-        int width = readNumber();
-        if (width < 0 && i > 0 && fmt[i - 1] == '*') {
-            left = true;
-            width = -width;
-        }
-        int precision = -1;
-        if (i < n && fmt[i] == '.') {
-            ++i;
-            precision = readNumber();
-            if (precision < 0) precision = 0;
-        }
-        if (i >= n) RaiseInvalidFormat(fmt);
-        char type = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i++])));
-
-        size_t start = out.size();
-        const TVarRec& arg = nextArg();
-        const bool isInt = arg.VType == TVarRec::vkInteger || arg.VType == TVarRec::vkUnsigned;
-        switch (type) {
-            case 'd': {
-                if (!isInt) RaiseInvalidFormat(fmt);
-                uint64_t magnitude;
-                if (arg.VType == TVarRec::vkUnsigned) {
-                    magnitude = static_cast<uint64_t>(arg.VInteger);
-                } else {
-                    if (arg.VInteger < 0) out += '-';
-                    magnitude = arg.VInteger < 0 ? 0 - static_cast<uint64_t>(arg.VInteger)
-                                                 : static_cast<uint64_t>(arg.VInteger);
-                }
-                AppendUnsigned(out, magnitude, 10, precision);
-                break;
-            }
-            case 'u':
-                if (!isInt) RaiseInvalidFormat(fmt);
-                AppendUnsigned(out, static_cast<uint64_t>(arg.VInteger), 10, precision);
-                break;
-            case 'x': {
-                if (!isInt) RaiseInvalidFormat(fmt);
-                uint64_t v = static_cast<uint64_t>(arg.VInteger);
-                // Negative 32-bit values show as 32-bit two's complement.
-                if (arg.VType == TVarRec::vkInteger && arg.VInteger < 0 && arg.VInteger >= INT32_MIN)
-                    v = static_cast<uint32_t>(arg.VInteger);
-                AppendUnsigned(out, v, 16, precision);
-                break;
-            }
-            case 'e':
-            case 'f':
-            case 'g':
-            case 'n':
-            case 'm': {
-                if (arg.VType != TVarRec::vkExtended) RaiseInvalidFormat(fmt);
-                switch (type) {
-                    case 'e':
-                        FloatToText(out, arg.VExtended, TFloatFormat::ffExponent,
-                                    precision < 0 ? 15 : precision, 3, settings);
-                        break;
-                    case 'f':
-                        FloatToText(out, arg.VExtended, TFloatFormat::ffFixed, MaxFloatPrecision,
-                                    precision < 0 ? 2 : precision, settings);
-                        break;
-                    case 'g':
-                        FloatToText(out, arg.VExtended, TFloatFormat::ffGeneral,
-                                    precision < 0 ? 15 : precision, 3, settings);
-                        break;
-                    case 'n':
-                        FloatToText(out, arg.VExtended, TFloatFormat::ffNumber, MaxFloatPrecision,
-                                    precision < 0 ? 2 : precision, settings);
-                        break;
-                    default:
-                        FloatToText(out, arg.VExtended, TFloatFormat::ffCurrency, MaxFloatPrecision,
-                                    precision < 0 ? settings.CurrencyDecimals : precision, settings);
-                        break;
-                }
-                break;
-            }
-            case 's': {
-                if (arg.VType != TVarRec::vkString) RaiseInvalidFormat(fmt);
-                size_t len = arg.VString.size();
-                if (precision >= 0 && static_cast<size_t>(precision) < len) len = precision;
-                out.append(arg.VString.data(), len);
-                break;
-            }
-            case 'p':
-                if (arg.VType != TVarRec::vkPointer) RaiseInvalidFormat(fmt);
-                AppendUnsigned(out, reinterpret_cast<uintptr_t>(arg.VPointer), 16,
-                               static_cast<int>(sizeof(void*) * 2));
-                break;
-            default:
-                RaiseInvalidFormat(fmt);
-        }
-        size_t written = out.size() - start;
-        if (width > 0 && static_cast<size_t>(width) > written) {
-            size_t pad = width - written;
-            if (left)
-                out.append(pad, ' ');
-            else
-                out.insert(start, pad, ' ');
-        }
+        const TFormatSpec spec = reader.ReadSpec();
+        const size_t start = out.size();
+        AppendFormattedArg(out, spec, reader.NextArg(), settings, fmt);
+        PadToWidth(out, start, spec);
     }
     return out;
 }

@@ -22,7 +22,7 @@ namespace {
 
 const char* const kSystemNames[9] = {"Page#", "Expression", "Date", "Time", "Line#", "Line through#",
                                      "Column#", "Current line#", "TotalPages"};
-const char* const kNone = "[None]";
+const char* const kNoneItem = "[None]";
 const char* const kOther = "Other";
 const char* const kReportVars = "Report variables";
 
@@ -133,7 +133,7 @@ void TrpEvForm::VarComboChange()
 void TrpEvForm::ValComboChange()
 {
     ValList->Clear();
-    ValList->GetItems()->Add(kNone);
+    ValList->GetItems()->Add(kNoneItem);
     const int i = ValCombo->GetItemIndex();
     if (i < 0) return;
     if (ReportVarsChosen()) {
@@ -147,7 +147,7 @@ void TrpEvForm::ValComboChange()
             if (dataSet) rpGetDataSetFieldNames(dataSet, ValList->GetItems());
         } catch (const Exception&) {
             ValList->Clear();
-            ValList->GetItems()->Add(kNone);
+            ValList->GetItems()->Add(kNoneItem);
         }
     }
 }

@@ -30,6 +30,10 @@ size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
     return Length;
 }
 
+// How many rows ahead a walk over a cache's stored rows asks for the next
+// bytes it will read.
+constexpr int32_t RowsAhead = 32;
+
 // The result-set row number a bookmark holds.
 int32_t BookmarkRow(const TBookmark& Bookmark) {
     int32_t row = 0;
@@ -604,16 +608,19 @@ bool TDsAbstractRODataset::AcceptedByFilterEvent(int32_t RowNo) {
     return accept;
 }
 
+void TDsAbstractRODataset::PrepareFilterSlots() {
+    if (FFilterFieldsCurrent && FFilterVariables->GetNamesStamp() == FFilterNamesStamp) return;
+    FFilterFieldRefs = FieldsOfFilterVariables(*this, *FFilterExpression);
+    FFilterVariables = FFilterExpression->GetDefaultVariables();
+    FFilterFunctions = FFilterExpression->GetDefaultFunctions();
+    FFilterManager = FFilterExpression->GetVariantManager();
+    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables);
+    FFilterNamesStamp = FFilterVariables->GetNamesStamp();
+    FFilterFieldsCurrent = true;
+}
+
 bool TDsAbstractRODataset::MatchesFilterExpression() {
-    if (!FFilterFieldsCurrent || FFilterVariables->GetNamesStamp() != FFilterNamesStamp) {
-        FFilterFieldRefs = FieldsOfFilterVariables(*this, *FFilterExpression);
-        FFilterVariables = FFilterExpression->GetDefaultVariables();
-        FFilterFunctions = FFilterExpression->GetDefaultFunctions();
-        FFilterManager = FFilterExpression->GetVariantManager();
-        FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables);
-        FFilterNamesStamp = FFilterVariables->GetNamesStamp();
-        FFilterFieldsCurrent = true;
-    }
+    PrepareFilterSlots();
     LoadFilterSlots(FFilterSlots, *FResultSet);
     const TDsVariant& result =
         FFilterExpression->EvaluateInPlace(FFilterVariables, FFilterFunctions, &FFilterStack);
@@ -1237,14 +1244,56 @@ void TDsAbstractRODataset::RefilterRows() {
     UpdateCursorPos();
     const int32_t current = CurrentRowNo();
     FCurrentRows.clear();
-    for (int32_t row = 1; row <= FFetchCount; ++row)
-        if (FilterRow(row)) FCurrentRows.push_back(row);
+    if (!RefilterCachedRows())
+        for (int32_t row = 1; row <= FFetchCount; ++row)
+            if (FilterRow(row)) FCurrentRows.push_back(row);
     const int32_t count = static_cast<int32_t>(FCurrentRows.size());
     FCurrentRow = std::min(std::max(VisiblePositionOf(current) + 1, 1), count);
     if (!FSortedFields.empty())
         SortRows();
     else if (GetState() != dsInactive)
         Resync(TResyncMode{});
+}
+
+bool TDsAbstractRODataset::RefilterCachedRows() {
+    // What FilterRow decides, for every row, when it needs neither the
+    // cursor nor the fields: every status but "deleted" shown, no master
+    // link, no filter event.
+    if (!FWholeRowSource || static_cast<IDsResultSet*>(FWholeRowSource) != FResultSet.get())
+        return false;
+    if (!FShowRecordTypes.Contains(usUnmodified) || !FShowRecordTypes.Contains(usModified) ||
+        !FShowRecordTypes.Contains(usInserted))
+        return false;
+    if (FMasterLink->GetActive() || (FFilterEnabled && OnFilterRecord)) return false;
+    const bool byExpression = FFilterEnabled && FHasFilterExpression;
+    TDsFilterRowSlots slots;
+    if (byExpression) {
+        PrepareFilterSlots();
+        if (!BindFilterSlots(FFilterSlots, *FRowAccessor, slots)) return false;
+    }
+    const bool showDeleted = FShowRecordTypes.Contains(usDeleted);
+    const TDsAbstractCachedResultSet& source = *FWholeRowSource;
+    for (int32_t row = 1; row <= FFetchCount; ++row) {
+        if (row + RowsAhead <= FFetchCount)
+            if (const TDsRowBuffer* ahead = source.GetRowBuffer(row + RowsAhead)) {
+                if (byExpression)
+                    PrefetchFilterSlots(slots, ahead);
+                else
+                    __builtin_prefetch(ahead);
+            }
+        const TDsRowBuffer* buffer = source.GetRowBuffer(row);
+        if (!buffer || (!showDeleted && buffer->UpdateType == utDeleted)) continue;
+        if (byExpression) {
+            LoadFilterSlots(slots, buffer);
+            const TDsVariant& result =
+                FFilterExpression->EvaluateInPlace(FFilterVariables, FFilterFunctions, &FFilterStack);
+            if (!FFilterManager->GetAsBoolean(result)) continue;
+        }
+        FCurrentRows.push_back(row);
+    }
+    // The cursor ends where the row-by-row filter leaves it.
+    if (FFetchCount > 0) FResultSet->MoveAbsolute(FFetchCount);
+    return true;
 }
 
 void TDsAbstractRODataset::SortRows() {
@@ -1448,12 +1497,31 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         // without fetching (nor the hour-glass).
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
         PrepareSearchValues(types, values, caseInsensitive, partialKey);
-        const TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
+        TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
         IDsResultSet& resultSet = *FResultSet;
         // Rows of a cache with the record layout are read in place through
         // the dataset's own accessor, neither moving the cache nor calling it
         // per value.
         if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == FResultSet.get()) {
+            // Integer keys are compared straight on the row buffers, their
+            // slots found once; the rows at hand are walked in one loop,
+            // and more are fetched only when those are done.
+            if (matcher.BindSlots(*FRowAccessor)) {
+                const TDsAbstractCachedResultSet& source = *FWholeRowSource;
+                int32_t position = 0;
+                while (HasVisibleRow(position)) {
+                    const int32_t* rowNos = FCurrentRows.data();
+                    const auto end = static_cast<int32_t>(FCurrentRows.size());
+                    for (; position < end; ++position) {
+                        if (position + RowsAhead < end)
+                            if (const TDsRowBuffer* ahead = source.GetRowBuffer(rowNos[position + RowsAhead]))
+                                matcher.Prefetch(ahead);
+                        const TDsRowBuffer* buffer = source.GetRowBuffer(rowNos[position]);
+                        if (buffer && matcher.MatchesBuffer(buffer)) return position;
+                    }
+                }
+                return -1;
+            }
             TDsRowAccessor& rows = *FRowAccessor;
             TDsRowBuffer* saved = rows.GetRowBuffer();
             TDsFinally restore([&rows, saved] { rows.SetRowBuffer(saved); });

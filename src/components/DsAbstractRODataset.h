@@ -358,6 +358,14 @@ private:
     bool AcceptedByFilterEvent(int32_t RowNo);
     // The filter expression over the result set's current row.
     bool MatchesFilterExpression();
+    // Takes the filter's variables, their fields and slots anew when the
+    // expression or its names changed.
+    void PrepareFilterSlots();
+    // RefilterRows over a cache's row buffers in place, without moving the
+    // cursor per row, when nothing but the row status and the filter
+    // expression over fields read straight from the buffers decides; false
+    // (nothing done) otherwise.
+    bool RefilterCachedRows();
     // The master link's notifications.
     void MasterChanged();
     void MasterDisabled();

@@ -591,6 +591,23 @@ bool TDsSearchMatcher::Matches(TDsRowAccessor& Row) const {
     return MatchesRow(row);
 }
 
+bool TDsSearchMatcher::BindSlots(const TDsRowAccessor& Rows) {
+    FSlotKeys.clear();
+    if (FPartialKey) return false;
+    for (const TKey& key : FKeys) {
+        TSlotKey slot{};
+        if (key.Type < stByte || key.Type > stLong ||
+            !Rows.ResolveFixedColumn(key.Column, stByte, stLong, slot.Column)) {
+            FSlotKeys.clear();
+            return false;
+        }
+        slot.Null = key.Null;
+        slot.Value = key.Null ? 0 : key.Value->IntegerValue;
+        FSlotKeys.push_back(slot);
+    }
+    return true;
+}
+
 template <typename Row>
 bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
     for (const TKey& key : FKeys) {
@@ -789,6 +806,43 @@ void LoadFilterSlots(const TDsFilterSlots& Slots, IDsResultSet& ResultSet) {
     static const IDsVariantManager& manager = *DefaultVariantManager();
     for (const TDsFilterSlot& slot : Slots)
         LoadFieldValue(manager, *slot.Field, ResultSet, *slot.Value);
+}
+
+bool BindFilterSlots(const TDsFilterSlots& Slots, const TDsRowAccessor& Rows,
+                     TDsFilterRowSlots& Bound) {
+    // The kinds and values the default manager's SetAsInteger, SetAsFloat
+    // and SetNull give (what LoadFilterSlots uses), from the cells that
+    // GetInt, GetLong and GetDouble read.
+    Bound.clear();
+    for (const TDsFilterSlot& slot : Slots) {
+        TDsFilterRowSlot bound{};
+        bound.Value = slot.Value;
+        const int32_t column = slot.Field->GetFieldNo();
+        bool known;
+        switch (slot.Field->GetDataType()) {
+            case ftSmallint:
+            case ftInteger:
+            case ftAutoInc:
+                known = Rows.ResolveFixedColumn(column, stByte, stInteger, bound.Column);
+                break;
+            case ftLargeint:
+                known = Rows.ResolveFixedColumn(column, stByte, stLong, bound.Column);
+                break;
+            case ftFloat:
+                known = Rows.ResolveFixedColumn(column, stDouble, stDouble, bound.Column);
+                bound.Float = true;
+                break;
+            default:
+                known = false;
+                break;
+        }
+        if (!known) {
+            Bound.clear();
+            return false;
+        }
+        Bound.push_back(bound);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

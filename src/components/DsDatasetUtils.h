@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
@@ -83,6 +84,24 @@ public:
     bool Matches(IDsResultSet& ResultSet) const;
     // The current buffer of a cache's row accessor holds them.
     bool Matches(TDsRowAccessor& Row) const;
+    // Binds the keys to the columns of Rows' layout; true when every key
+    // can then be tested straight on a row buffer of that layout
+    // (MatchesBuffer): whole keys on integer columns.
+    bool BindSlots(const TDsRowAccessor& Rows);
+    // Asks for the bytes MatchesBuffer will read of Buffer.
+    void Prefetch(const TDsRowBuffer* Buffer) const {
+        if (!FSlotKeys.empty()) TDsRowAccessor::PrefetchFixed(Buffer, FSlotKeys.front().Column);
+    }
+    // Matches on Buffer, a row of the layout bound by BindSlots.
+    bool MatchesBuffer(const TDsRowBuffer* Buffer) const {
+        for (const TSlotKey& key : FSlotKeys) {
+            bool isNull;
+            const int64_t value = TDsRowAccessor::IntegerIn(Buffer, key.Column, isNull);
+            // A null cell reads as 0, as GetLong gives it.
+            if (key.Null ? !isNull : value != key.Value) return false;
+        }
+        return true;
+    }
 
 private:
     struct TKey {
@@ -94,7 +113,14 @@ private:
     template <typename Row>
     bool MatchesRow(Row& Reader) const;
 
+    struct TSlotKey {
+        TDsRowAccessor::TFixedColumn Column;
+        bool Null;
+        int64_t Value;
+    };
+
     std::vector<TKey> FKeys;
+    std::vector<TSlotKey> FSlotKeys;
     bool FCaseInsensitive;
     bool FPartialKey;
 };
@@ -137,6 +163,49 @@ using TDsFilterSlots = std::vector<TDsFilterSlot>;
 TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables);
 // LoadFilterVariables over slots.
 void LoadFilterSlots(const TDsFilterSlots& Slots, IDsResultSet& ResultSet);
+
+// Filter slots bound to the columns of a cache's row layout, loaded straight
+// from its row buffers with the values the result set would give.
+struct TDsFilterRowSlot {
+    TDsRowAccessor::TFixedColumn Column;
+    bool Float;  // a Float field on a Double column; otherwise an integer
+    TDsVariant* Value;
+};
+using TDsFilterRowSlots = std::vector<TDsFilterRowSlot>;
+// Binds Slots to Rows' layout; false when a field cannot be read so (only
+// integer fields on integer columns and Float fields on Double columns can).
+bool BindFilterSlots(const TDsFilterSlots& Slots, const TDsRowAccessor& Rows,
+                     TDsFilterRowSlots& Bound);
+// Asks for the bytes LoadFilterSlots will read of Buffer.
+inline void PrefetchFilterSlots(const TDsFilterRowSlots& Slots, const TDsRowBuffer* Buffer) {
+    if (!Slots.empty()) TDsRowAccessor::PrefetchFixed(Buffer, Slots.front().Column);
+}
+// LoadFilterSlots from Buffer, a row of the bound layout.
+inline void LoadFilterSlots(const TDsFilterRowSlots& Slots, const TDsRowBuffer* Buffer) {
+    for (const TDsFilterRowSlot& slot : Slots) {
+        TDsVariant& value = *slot.Value;
+        if (slot.Float) {
+            const uint8_t* cell = TDsRowAccessor::FixedSlotIn(Buffer, slot.Column);
+            if (cell[0] != 0) {
+                value.Kind = vtNull;
+                continue;
+            }
+            double number;
+            std::memcpy(&number, cell + 1, sizeof number);
+            value.Kind = vtFloat;
+            value.FloatValue = number;
+            continue;
+        }
+        bool isNull;
+        const int64_t number = TDsRowAccessor::IntegerIn(Buffer, slot.Column, isNull);
+        if (isNull) {
+            value.Kind = vtNull;
+            continue;
+        }
+        value.Kind = vtInteger;
+        value.IntegerValue = number;
+    }
+}
 
 // Sets parameter Index (from 1) of the statement from a platform parameter:
 // null by its data type, otherwise by the setter of its data type; types

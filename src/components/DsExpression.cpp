@@ -106,7 +106,7 @@ TDsVariant TDsExpression::EvaluateOnStack(const IDsVariablesListPtr& Variables,
 
 namespace {
 
-bool IsComparison(TDsExprTokenKind Kind) { return Kind >= ekEqual && Kind <= ekLessEqual; }
+bool IsComparisonKind(TDsExprTokenKind Kind) { return Kind >= ekEqual && Kind <= ekLessEqual; }
 
 // The order a built-in manager's Compare gives two values it compares without
 // converting either: a null on the left is below everything but a null, and
@@ -137,7 +137,7 @@ bool PlainOrder(const TDsVariant& Left, const TDsVariant& Right, int& Order) {
 bool ApplyPlainOperator(TDsExprTokenKind Kind, const TDsVariant& Left, const TDsVariant& Right,
                         TDsVariant& Result) {
     bool result;
-    if (IsComparison(Kind)) {
+    if (IsComparisonKind(Kind)) {
         int order;
         if (!PlainOrder(Left, Right, order)) return false;
         switch (Kind) {

@@ -836,6 +836,19 @@ int32_t TDsRowAccessor::GetColumnDataSize(int32_t ColumnIndex) {
     return Column(ColumnIndex).Length;
 }
 
+bool TDsRowAccessor::ResolveFixedColumn(int32_t ColumnIndex, TDsSQLType First, TDsSQLType Last,
+                                        TFixedColumn& Column) const {
+    if (ColumnIndex < 1 || ColumnIndex > FColumnCount) return false;
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type < First || column.Type > Last || column.VariableFlag != 0 ||
+        IsStreamType(column.Type) || column.Type == stUnknown)
+        return false;
+    Column.Type = column.Type;
+    Column.Offsets[0] = column.Offsets[0];
+    Column.Offsets[1] = column.Offsets[1];
+    return true;
+}
+
 bool TDsRowAccessor::IsNull(int32_t ColumnIndex) {
     // Every type reads as a string: only the buffer and the column number
     // are checked.

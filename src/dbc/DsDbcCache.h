@@ -403,6 +403,43 @@ public:
         StoreString(slot, FColumns[static_cast<size_t>(ColumnIndex - 1)].Length, Value);
     }
 
+    // A fixed-size column resolved once, for reading it from many rows in a
+    // tight loop (a search or a filter walking a cache): its type and where
+    // its null byte lies in a full row ([0]) and in a packed one ([1]).
+    struct TFixedColumn {
+        TDsSQLType Type = stUnknown;
+        int32_t Offsets[2] = {0, 0};
+    };
+    // False when ColumnIndex is out of range or its type not within
+    // First .. Last, or not of a fixed size.
+    bool ResolveFixedColumn(int32_t ColumnIndex, TDsSQLType First, TDsSQLType Last,
+                            TFixedColumn& Column) const;
+    // The column's null byte (non-zero: null), then its value, in Buffer, a
+    // row of this accessor's layout.
+    static const uint8_t* FixedSlotIn(const TDsRowBuffer* Buffer, const TFixedColumn& Column) {
+        return reinterpret_cast<const uint8_t*>(Buffer) + Column.Offsets[IsPackedRow(Buffer) ? 1 : 0];
+    }
+    // Asks for the bytes FixedSlotIn reads of Buffer (a packed row's, as a
+    // cache holds them) ahead of the read: a walk over many rows far apart
+    // in memory waits on each row otherwise.
+    static void PrefetchFixed(const TDsRowBuffer* Buffer, const TFixedColumn& Column) {
+        __builtin_prefetch(Buffer);
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(Buffer) + Column.Offsets[1]);
+    }
+    // The value of an integer column of Buffer, widened (0 when null), as
+    // GetLong reads it.
+    static int64_t IntegerIn(const TDsRowBuffer* Buffer, const TFixedColumn& Column, bool& IsNull) {
+        const uint8_t* slot = FixedSlotIn(Buffer, Column);
+        IsNull = slot[0] != 0;
+        if (IsNull) return 0;
+        switch (Column.Type) {
+            case stByte: return static_cast<int8_t>(slot[1]);
+            case stShort: return LoadValue<int16_t>(slot);
+            case stInteger: return LoadValue<int32_t>(slot);
+            default: return LoadValue<int64_t>(slot);
+        }
+    }
+
     // Stream values up to this size go to the arena.
     static constexpr size_t InlineBlobLimit = 2048;
     // The bytes of a BigDecimal value in its slot.
@@ -502,6 +539,12 @@ private:
     static T LoadFixed(const uint8_t* Slot, bool& IsNull) {
         IsNull = Slot[0] != 0;
         if (IsNull) return T(0);
+        T value;
+        std::memcpy(&value, Slot + 1, sizeof(T));
+        return value;
+    }
+    template <typename T>
+    static T LoadValue(const uint8_t* Slot) {
         T value;
         std::memcpy(&value, Slot + 1, sizeof(T));
         return value;

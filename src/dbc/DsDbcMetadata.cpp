@@ -473,6 +473,31 @@ void TDsAbstractDatabaseMetadata::CopyToVirtualResultSet(
     Destination->SetConcurrency(rcReadOnly);
 }
 
+IDsVirtualResultSetPtr TDsAbstractDatabaseMetadata::CopyCatalogRows(
+    TDsMetadataLayout Layout, const std::string& SQL,
+    const std::function<void(const IDsResultSetPtr& From, const IDsVirtualResultSetPtr& To)>& CopyRow) {
+    IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(Layout));
+    IDsStatementPtr statement = GetConnection()->CreateStatement();
+    IDsResultSetPtr rows = statement->ExecuteQuery(SQL);
+    if (rows) {
+        try {
+            while (rows->Next()) {
+                result->MoveToInsertRow();
+                CopyRow(rows, result);
+                result->InsertRow();
+            }
+        } catch (...) {
+            rows->Close();
+            statement->Close();
+            throw;
+        }
+        rows->Close();
+    }
+    statement->Close();
+    result->BeforeFirst();
+    return result;
+}
+
 IDsVirtualResultSetPtr TDsAbstractDatabaseMetadata::ConstructVirtualResultSet(
     const TDsMetadataColumnDefs& Layout) {
     TDsColumnInfoList columns;

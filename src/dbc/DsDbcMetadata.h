@@ -7,6 +7,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -416,6 +417,12 @@ protected:
     // updatable, ready to be filled with MoveToInsertRow, the updaters and
     // InsertRow.
     IDsVirtualResultSetPtr ConstructVirtualResultSet(const TDsMetadataColumnDefs& Layout);
+    // The answer of a catalogue query: an in-memory answer with the layout's
+    // columns and one row for each row the query SQL returns, filled by
+    // CopyRow from the query's current row; before its first row.
+    IDsVirtualResultSetPtr CopyCatalogRows(
+        TDsMetadataLayout Layout, const std::string& SQL,
+        const std::function<void(const IDsResultSetPtr& From, const IDsVirtualResultSetPtr& To)>& CopyRow);
 
     // A fresh copy of the answer cached under Key; null when there is none.
     IDsResultSetPtr GetResultSetFromCache(const std::string& Key);

@@ -23,7 +23,7 @@ IDsDatabaseMetadataPtr StatementDatabaseMetadata(const IDsStatementPtr& Statemen
     return connection ? connection->GetMetadata() : nullptr;
 }
 
-int Sign(long double Value) {
+int SignOf(long double Value) {
     return Value > 0 ? 1 : (Value < 0 ? -1 : 0);
 }
 
@@ -552,18 +552,18 @@ int TDsAbstractResultSet::CompareRows(int32_t Row1, int32_t Row2,
                         break;
                     }
                     case vtFloat:
-                        result = Sign(value1.FloatValue - SoftVariantManager()->GetAsFloat(value2));
+                        result = SignOf(value1.FloatValue - SoftVariantManager()->GetAsFloat(value2));
                         break;
                     case vtDateTime:
-                        result = Sign(value1.DateTimeValue -
+                        result = SignOf(value1.DateTimeValue -
                                       SoftVariantManager()->GetAsDateTime(value2));
                         break;
                     case vtString:
-                        result = Sign(AnsiCompareStr(value1.StringValue,
+                        result = SignOf(AnsiCompareStr(value1.StringValue,
                                                      SoftVariantManager()->GetAsString(value2)));
                         break;
                     case vtUnicodeString:
-                        result = Sign(AnsiCompareStr(
+                        result = SignOf(AnsiCompareStr(
                             Utf16ToUtf8(value1.UnicodeValue),
                             Utf16ToUtf8(SoftVariantManager()->GetAsUnicodeString(value2))));
                         break;

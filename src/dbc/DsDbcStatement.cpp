@@ -465,6 +465,16 @@ void TDsEmulatedPreparedStatement::TokenizeSQLQuery() {
     FTokenized = true;
 }
 
+const TDsVariant& TDsEmulatedPreparedStatement::InParamValue(int32_t ParamIndex) const {
+    if (ParamIndex < 0 || ParamIndex >= FInParamCount)
+        throw EDsSQLException(SInvalidInputParameterCount);
+    return FInParamValues[static_cast<size_t>(ParamIndex)];
+}
+
+std::string TDsEmulatedPreparedStatement::QuotedEscaped(const std::string& Value) const {
+    return "'" + FConnection->EscapeString(Value) + "'";
+}
+
 std::string TDsEmulatedPreparedStatement::PrepareSQL() {
     TokenizeSQLQuery();
     std::string result;

@@ -223,6 +223,11 @@ protected:
     virtual IDsStatementPtr CreateExecStatement() = 0;
     // The literal text of parameter ParamIndex (counted from 0).
     virtual std::string PrepareSQLParam(int32_t ParamIndex) = 0;
+    // The value of parameter ParamIndex (counted from 0); EDsSQLException
+    // when there is no such parameter.
+    const TDsVariant& InParamValue(int32_t ParamIndex) const;
+    // A text in apostrophes, escaped by the connection.
+    std::string QuotedEscaped(const std::string& Value) const;
 
     IDsStatementPtr GetExecStatement();
 

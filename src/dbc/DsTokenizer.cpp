@@ -23,7 +23,7 @@ size_t AppendRun(TDsTokenizerStream& Stream, std::string& Value, const bool (&Fl
     return run.size();
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
@@ -63,7 +63,7 @@ TDsToken TDsNumberState::NextToken(TDsTokenizerStream& Stream, char FirstChar,
         minus = true;
     else if (FirstChar == '.')
         point = true;
-    else if (IsDigit(FirstChar))
+    else if (IsAsciiDigit(FirstChar))
         digits = true;
     else
         return DelegateToSymbol(Stream, FirstChar, Tokenizer);

@@ -13,7 +13,7 @@
 namespace {
 
 
-int Sign(long double value) {
+int CompareSign(long double value) {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
@@ -201,10 +201,10 @@ int TDsDefaultVariantManager::Compare(const TDsVariant& Value1, const TDsVariant
         case vtString:
             // Two 8-bit texts are compared where they are, without a copy.
             if (Value2.Kind == vtString)
-                return Sign(AnsiCompareStr(Value1.StringValue, Value2.StringValue));
-            return Sign(AnsiCompareStr(Value1.StringValue, GetAsString(Value2)));
+                return CompareSign(AnsiCompareStr(Value1.StringValue, Value2.StringValue));
+            return CompareSign(AnsiCompareStr(Value1.StringValue, GetAsString(Value2)));
         case vtUnicodeString:
-            return Sign(AnsiCompareStr(Utf16ToUtf8(Value1.UnicodeValue), GetAsString(Value2)));
+            return CompareSign(AnsiCompareStr(Utf16ToUtf8(Value1.UnicodeValue), GetAsString(Value2)));
         case vtDateTime:
             return CompareValues(Value1.DateTimeValue, GetAsDateTime(Value2));
         case vtPointer:

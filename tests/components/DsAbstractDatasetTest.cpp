@@ -1,8 +1,12 @@
 // The editable dataset on the driver double: where inserted, changed and
 // deleted rows stand afterwards, the errors of posting, the statement
 // properties of the modes, the sequence field, the table dataset and the
-// provider's record updates.
+// provider's record updates, searches and filters over stored rows.
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -430,4 +434,128 @@ TEST_F(DsAbstractDatasetTest, RecordsReadTheirTextsAfterTheFetchedRowsAreReplace
     Query->First();
     EXPECT_EQ(note->GetAsString(), "nova 1");
     Query->Close();
+}
+
+// Searches and filters over a cache read the cells straight from its stored
+// rows, packed as fetched or full once edited. Every integer kind, doubles,
+// nulls, keys of two fields, edited, inserted and deleted rows (shown or
+// not) must give what the rows' values say.
+TEST_F(DsAbstractDatasetTest, LocateAndFilterReadStoredRowsAsTheirValuesSay) {
+    struct TRow {
+        int32_t Id;
+        int16_t Small;
+        int64_t Big;
+        std::optional<int32_t> N;
+        std::optional<double> F;
+        bool Deleted = false;
+    };
+    std::vector<TRow> model;
+    std::vector<std::vector<TDsVariant>> rows;
+    for (int32_t i = 1; i <= 40; ++i) {
+        TRow row{i, static_cast<int16_t>(i % 7 - 3), i * 1000000007LL, std::nullopt, std::nullopt};
+        if (i % 3 != 0) row.N = i % 10;
+        if (i % 4 != 0) row.F = i / 4.0;
+        model.push_back(row);
+        rows.push_back({DInt(row.Id), DInt(row.Small), DInt(row.Big), row.N ? DInt(*row.N) : DNull(),
+                        row.F ? DFloat(*row.F) : DNull(), DText("n" + std::to_string(i))});
+    }
+    DoubleServer().FetchedRows = true;
+    DoubleServer().SetTable({{"ID", stInteger},
+                             {"SMALL", stShort},
+                             {"BIG", stLong},
+                             {"N", stInteger},
+                             {"F", stDouble},
+                             {"NAME", stString, 20}},
+                            std::move(rows));
+    OpenSQL("SELECT ID, SMALL, BIG, N, F, NAME FROM T");
+    Query->SetCachedUpdates(true);
+    // Row 5 edited (stored in full), 8 deleted, 100 added at the end.
+    ASSERT_TRUE(Query->Locate("ID", Variant(5), {}));
+    Query->Edit();
+    Query->FieldByName("N")->SetAsInteger(99);
+    Query->FieldByName("F")->Clear();
+    Query->Post();
+    model[4].N = 99;
+    model[4].F.reset();
+    ASSERT_TRUE(Query->Locate("ID", Variant(8), {}));
+    Query->Delete();
+    model[7].Deleted = true;
+    Query->Append();
+    Query->FieldByName("ID")->SetAsInteger(100);
+    Query->FieldByName("SMALL")->SetAsInteger(-3);
+    Query->FieldByName("BIG")->SetAsLargeInt(-5);
+    Query->FieldByName("N")->SetAsInteger(7);
+    Query->Post();
+    model.push_back({100, -3, -5, 7, std::nullopt});
+
+    for (const bool showDeleted : {false, true}) {
+        SCOPED_TRACE(showDeleted ? "deleted rows shown" : "deleted rows hidden");
+        TUpdateStatusSet shown{usUnmodified, usModified, usInserted};
+        if (showDeleted) shown.Include(usDeleted);
+        Query->SetShowRecordTypes(shown);
+        std::vector<TRow> visible;
+        for (const TRow& row : model)
+            if (showDeleted || !row.Deleted) visible.push_back(row);
+        std::vector<int32_t> order;
+        for (const TRow& row : visible) order.push_back(row.Id);
+        ASSERT_EQ(Ids(), order);
+
+        struct TSearch {
+            const char* Fields;
+            Variant Key;
+            std::function<bool(const TRow&)> Matches;
+        };
+        const TSearch searches[] = {
+            {"ID", Variant(37), [](const TRow& r) { return r.Id == 37; }},
+            {"ID", Variant(8), [](const TRow& r) { return r.Id == 8; }},
+            {"ID", Variant(100), [](const TRow& r) { return r.Id == 100; }},
+            {"ID", Variant(12345), [](const TRow&) { return false; }},
+            {"N", Variant::Null(), [](const TRow& r) { return !r.N; }},
+            {"N", Variant(99), [](const TRow& r) { return r.N == 99; }},
+            {"N", Variant("7"), [](const TRow& r) { return r.N == 7; }},
+            {"SMALL", Variant(-3), [](const TRow& r) { return r.Small == -3; }},
+            {"BIG", Variant(23 * 1000000007LL), [](const TRow& r) { return r.Big == 23 * 1000000007LL; }},
+            {"SMALL;N", Variant::ArrayOf({Variant(1), Variant(4)}),
+             [](const TRow& r) { return r.Small == 1 && r.N == 4; }},
+            {"N;ID", Variant::ArrayOf({Variant::Null(), Variant(9)}),
+             [](const TRow& r) { return !r.N && r.Id == 9; }},
+        };
+        for (const TSearch& search : searches) {
+            SCOPED_TRACE(std::string("locate ") + search.Fields + " " +
+                         (search.Key.IsArray() ? std::string("[...]") : VarToStr(search.Key)));
+            const auto it = std::find_if(visible.begin(), visible.end(), search.Matches);
+            Query->First();
+            EXPECT_EQ(Query->Locate(search.Fields, search.Key, {}), it != visible.end());
+            if (it != visible.end()) {
+                EXPECT_EQ(Id(), it->Id);
+            }
+        }
+
+        // A null on the left of a comparison is below every value.
+        struct TFilter {
+            const char* Text;
+            std::function<bool(const TRow&)> Passes;
+        };
+        const TFilter filters[] = {
+            {"N > 5", [](const TRow& r) { return r.N && *r.N > 5; }},
+            {"N <= 2", [](const TRow& r) { return !r.N || *r.N <= 2; }},
+            {"SMALL = 2", [](const TRow& r) { return r.Small == 2; }},
+            {"BIG > 2000000000 * 15", [](const TRow& r) { return r.Big > 30000000000LL; }},
+            {"F >= 2.5", [](const TRow& r) { return r.F && *r.F >= 2.5; }},
+            {"N IS NULL OR F < 1", [](const TRow& r) { return !r.N || !r.F || *r.F < 1; }},
+            {"N > 5 AND ID < 30", [](const TRow& r) { return r.N && *r.N > 5 && r.Id < 30; }},
+            {"NAME = 'n7' OR N = 99", [](const TRow& r) { return r.Id == 7 || r.N == 99; }},
+        };
+        for (const TFilter& filter : filters) {
+            SCOPED_TRACE(filter.Text);
+            std::vector<int32_t> passing;
+            for (const TRow& row : visible)
+                if (filter.Passes(row)) passing.push_back(row.Id);
+            Query->SetFilter(filter.Text);
+            Query->SetFiltered(true);
+            EXPECT_EQ(Ids(), passing);
+            EXPECT_EQ(Query->GetRecordCount(), static_cast<int32_t>(passing.size()));
+            Query->SetFiltered(false);
+        }
+    }
 }

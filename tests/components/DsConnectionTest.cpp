@@ -55,7 +55,7 @@ protected:
 };
 
 template <typename E>
-std::string MessageOf(const std::function<void()>& Action) {
+std::string ConnectionMessageOf(const std::function<void()>& Action) {
     try {
         Action();
     } catch (const E& e) {
@@ -123,7 +123,7 @@ TEST_F(DsConnectionTest, AnUnknownProtocolPassesTheDriverManagersError) {
     TRecordingScreen screen;
     DBScreen = &screen;
     Connection->SetSQLHourGlass(true);
-    EXPECT_EQ(MessageOf<EDsSQLException>([&] { Connection->Connect(); }), SDriverWasNotFound);
+    EXPECT_EQ(ConnectionMessageOf<EDsSQLException>([&] { Connection->Connect(); }), SDriverWasNotFound);
     EXPECT_EQ(Connection->GetDbcConnection(), nullptr);
     EXPECT_EQ(screen.Cursor, dcrDefault);   // the hour-glass was taken down
 }
@@ -176,7 +176,7 @@ TEST_F(DsConnectionTest, TheLoginDialogDecidesWhetherToConnect) {
     EXPECT_EQ(Events, std::vector<std::string>{"BeforeConnect"});
 
     LoginDialogProc = nullptr;
-    EXPECT_EQ(MessageOf<Exception>([&] { Connection->Connect(); }), SLoginPromptFailure);
+    EXPECT_EQ(ConnectionMessageOf<Exception>([&] { Connection->Connect(); }), SLoginPromptFailure);
 }
 
 TEST_F(DsConnectionTest, ASemicolonInTheCredentialsTravelsAsAProperty) {
@@ -254,7 +254,7 @@ TEST_F(DsConnectionTest, TransactionRefusals) {
         connection.SetProtocol("dsdouble");
         if (c.Connected) connection.Connect();
         c.Prepare(connection);
-        EXPECT_EQ(MessageOf<EDsDatabaseError>([&] { c.Action(connection); }), c.Message) << c.Name;
+        EXPECT_EQ(ConnectionMessageOf<EDsDatabaseError>([&] { c.Action(connection); }), c.Message) << c.Name;
         if (std::string(c.Name) == "prepare after two starts") {
             EXPECT_EQ(connection.GetExplicitTransactionCounter(), 2);
         }
@@ -263,7 +263,7 @@ TEST_F(DsConnectionTest, TransactionRefusals) {
 
 TEST_F(DsConnectionTest, AutoCommitCannotChangeInsideAnExplicitTransaction) {
     Connection->StartTransaction();   // needs no connection
-    EXPECT_EQ(MessageOf<Exception>([&] { Connection->SetAutoCommit(true); }),
+    EXPECT_EQ(ConnectionMessageOf<Exception>([&] { Connection->SetAutoCommit(true); }),
               SInvalidOperationInTrans);
     EXPECT_FALSE(Connection->GetAutoCommit());
 }

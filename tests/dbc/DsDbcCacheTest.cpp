@@ -46,16 +46,6 @@ protected:
     std::vector<std::unique_ptr<TDsRowBuffer, std::function<void(TDsRowBuffer*)>>> Owned;
 };
 
-template <typename F>
-std::string ErrorOf(F&& Action) {
-    try {
-        Action();
-    } catch (const EDsSQLException& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
 }  // namespace
 
 TEST_F(RowAccessor, LayoutOfIntegerStringBoolean) {

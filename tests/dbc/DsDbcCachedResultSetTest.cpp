@@ -8,16 +8,6 @@
 
 namespace {
 
-template <typename F>
-std::string ErrorOf(F&& Action) {
-    try {
-        Action();
-    } catch (const EDsSQLException& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
 // A cached result set over an in-memory native result set of names, with a
 // recording resolver; updatable.
 class CachedResultSet : public ::testing::Test {

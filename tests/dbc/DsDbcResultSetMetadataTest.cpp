@@ -9,7 +9,7 @@
 
 namespace {
 
-class TTestDriver : public TDsAbstractDriver {
+class TMetadataTestDriver : public TDsAbstractDriver {
 public:
     TStringDynArray GetSupportedProtocols() override { return {"test"}; }
 };
@@ -59,10 +59,10 @@ protected:
 };
 
 // A connection that owns a catalogue in memory.
-class TTestConnection : public TDsAbstractConnection {
+class TMetadataTestConnection : public TDsAbstractConnection {
 public:
-    TTestConnection()
-        : TDsAbstractConnection(std::make_shared<TTestDriver>(), "qdbc:test:db", nullptr, "", 0,
+    TMetadataTestConnection()
+        : TDsAbstractConnection(std::make_shared<TMetadataTestDriver>(), "qdbc:test:db", nullptr, "", 0,
                                 "db", "", "", nullptr) {
         FMetadata = std::make_shared<TTestDatabaseMetadata>(this, "qdbc:test:db", nullptr);
         Open();
@@ -72,7 +72,7 @@ public:
 
 // A result set of the given labels, all integers, whose metadata reads the
 // catalogue for SQL.
-std::shared_ptr<TTestResultSet> Describe(const std::shared_ptr<TTestConnection>& Connection,
+std::shared_ptr<TTestResultSet> Describe(const std::shared_ptr<TMetadataTestConnection>& Connection,
                                          const std::string& SQL,
                                          const std::vector<std::string>& Labels) {
     std::vector<TestColumn> columns;
@@ -85,13 +85,13 @@ std::shared_ptr<TTestResultSet> Describe(const std::shared_ptr<TTestConnection>&
 class ResultSetMetadata : public ::testing::Test {
 protected:
     void SetUp() override {
-        Connection = std::make_shared<TTestConnection>();
+        Connection = std::make_shared<TMetadataTestConnection>();
         Catalogue = &Connection->Catalogue();
         Catalogue->Tables["t"] = {{"a", stInteger, ""},
                                   {"b", stString, "'x'"},
                                   {"c", stDate, "", false}};
     }
-    std::shared_ptr<TTestConnection> Connection;
+    std::shared_ptr<TMetadataTestConnection> Connection;
     TTestDatabaseMetadata* Catalogue = nullptr;
 };
 

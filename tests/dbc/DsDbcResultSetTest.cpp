@@ -6,16 +6,6 @@
 
 namespace {
 
-template <typename F>
-std::string ErrorOf(F&& Action) {
-    try {
-        Action();
-    } catch (const EDsSQLException& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
 std::shared_ptr<TTestResultSet> MakeResultSet(const std::vector<TestColumn>& Columns,
                                               std::vector<TestRow> Rows) {
     return std::make_shared<TTestResultSet>(nullptr, Columns, std::move(Rows));

@@ -7,23 +7,13 @@
 
 namespace {
 
-template <typename F>
-std::string ErrorOf(F&& Action) {
-    try {
-        Action();
-    } catch (const EDsSQLException& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
-class TTestDriver : public TDsAbstractDriver {
+class TStatementTestDriver : public TDsAbstractDriver {
 public:
     TStringDynArray GetSupportedProtocols() override { return {"test"}; }
 };
 
-IDsConnectionPtr MakeConnection() {
-    return std::make_shared<TDsAbstractConnection>(std::make_shared<TTestDriver>(),
+IDsConnectionPtr MakeStatementConnection() {
+    return std::make_shared<TDsAbstractConnection>(std::make_shared<TStatementTestDriver>(),
                                                    "qdbc:test:db", nullptr, "", 0, "db", "", "",
                                                    nullptr);
 }
@@ -87,7 +77,7 @@ protected:
 };
 
 std::shared_ptr<TTestEmulatedStatement> Prepare(const std::string& SQL) {
-    return std::make_shared<TTestEmulatedStatement>(MakeConnection(), SQL, nullptr);
+    return std::make_shared<TTestEmulatedStatement>(MakeStatementConnection(), SQL, nullptr);
 }
 
 }  // namespace
@@ -181,7 +171,7 @@ TEST(DsAbstractPreparedStatement, ParameterArraysGrowWithTheIndex) {
 }
 
 TEST(DsAbstractStatement, BatchesRunInOrderAndAFailureKeepsThem) {
-    auto statement = std::make_shared<TRecordingStatement>(MakeConnection(), nullptr);
+    auto statement = std::make_shared<TRecordingStatement>(MakeStatementConnection(), nullptr);
     EXPECT_TRUE(statement->ExecuteBatch().empty());
     EXPECT_TRUE(statement->Calls.empty());
     statement->AddBatch("INSERT 1");
@@ -202,7 +192,7 @@ TEST(DsAbstractStatement, BatchesRunInOrderAndAFailureKeepsThem) {
 
 TEST(DsAbstractStatement, DefaultsAndRefusals) {
     TStringList info{"useresult=true"};
-    auto connection = MakeConnection();
+    auto connection = MakeStatementConnection();
     auto statement = std::make_shared<TDsAbstractStatement>(connection, &info);
     EXPECT_EQ(statement->GetConnection(), connection);
     EXPECT_EQ(statement->GetParameters()->GetValue("useresult"), "true");
@@ -221,7 +211,7 @@ TEST(DsAbstractStatement, DefaultsAndRefusals) {
 
 TEST(DsAbstractCallableStatement, OutputParameters) {
     auto statement =
-        std::make_shared<TDsAbstractCallableStatement>(MakeConnection(), "CALL p(?)", nullptr);
+        std::make_shared<TDsAbstractCallableStatement>(MakeStatementConnection(), "CALL p(?)", nullptr);
     EXPECT_TRUE(statement->IsNull(1));  // nothing registered yet
     EXPECT_EQ(statement->GetString(1), "");
     statement->RegisterOutParameter(3, stInteger);

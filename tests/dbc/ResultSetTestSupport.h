@@ -12,6 +12,18 @@
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcStatement.h"
 
+// The message of the SQL error an action raises, or "no error" when it
+// raises none.
+template <typename F>
+std::string ErrorOf(F&& Action) {
+    try {
+        Action();
+    } catch (const EDsSQLException& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
 struct TestColumn {
     std::string Label;
     TDsSQLType Type;

@@ -5,6 +5,12 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 
 #include "gui/Dialogs.h"
 #include "gui/GuiTest.h"
@@ -458,3 +464,70 @@ TEST(QtTranslationsTest, QtsOwnDialogTextsArePortuguese) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancelar");
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Look in:");
 }
+
+namespace {
+
+// A long word in a message (a name typed without end) wraps inside the box:
+// the box stays within the screen, and the words read the same.
+TEST(MessageBoxTextTest, ALongWordWrapsInsideTheBoxAndReadsTheSame) {
+    const std::string nome(300, 'A');
+    const std::string palavra40 = "Ação" + std::string(36, 'x');   // 40 characters, 42 bytes
+    struct Caso {
+        std::string Texto, Mostrado;
+    };
+    const Caso casos[] = {
+        {"Nome: \"JOÃO\"\r\nContinua?", "Nome: \"JOÃO\"\r\nContinua?"},
+        {palavra40, palavra40},                                     // at the limit: untouched
+        {"ÁB" + std::string(39, 'c'), "Á\u200BB" + [] {              // one over: breakable everywhere
+             std::string s;
+             for (int i = 0; i < 39; ++i) s += "\u200Bc";
+             return s;
+         }()},
+    };
+    for (const Caso& caso : casos) EXPECT_EQ(MessageBoxText(caso.Texto), caso.Mostrado) << caso.Texto;
+
+    const std::string texto = "Nome: \"" + nome + "\"\r\nContinua?";
+    EnsureQtApplication();
+    QMessageBox box;
+    box.setText(ToQString(MessageBoxText(texto)));
+    box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+    box.show();
+    Application->ProcessMessages();
+    box.grab().save(QString::fromStdString((GrabDir() / "mensagem-nome-longo.png").string()), "PNG");
+    EXPECT_LE(box.width(), box.screen()->availableGeometry().width());
+    // The text fits its label: nothing is cut off at the right.
+    auto* rotulo = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(rotulo, nullptr);
+    EXPECT_LE(rotulo->minimumSizeHint().width(), rotulo->width());
+    std::string lido = FromQString(box.text());
+    for (size_t at; (at = lido.find("\u200B")) != std::string::npos;) lido.erase(at, 3);
+    EXPECT_EQ(lido, texto);
+    box.hide();
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own file, colour and font dialogs, with the program's translations
+// loaded, label their parts in Portuguese.
+TEST(QtTranslationsTest, QtsFileColourAndFontDialogsShowPortugueseLabels) {
+    ASSERT_TRUE(InstallQtTranslations());
+    auto rotulos = [](QWidget& dialogo) {
+        std::string todos;
+        for (QLabel* rotulo : dialogo.findChildren<QLabel*>()) todos += FromQString(rotulo->text()) + "|";
+        return todos;
+    };
+    QFileDialog arquivo;
+    arquivo.setOption(QFileDialog::DontUseNativeDialog);
+    QColorDialog cor;
+    cor.setOption(QColorDialog::DontUseNativeDialog);
+    QFontDialog fonte;
+    fonte.setOption(QFontDialog::DontUseNativeDialog);
+    const std::pair<QWidget*, const char*> casos[] = {
+        {&arquivo, "Nome do arquivo:"}, {&cor, "Cores &básicas"}, {&fonte, "&Fonte"}};
+    for (const auto& [dialogo, esperado] : casos)
+        EXPECT_NE(rotulos(*dialogo).find(esperado), std::string::npos) << rotulos(*dialogo);
+}
+
+}  // namespace

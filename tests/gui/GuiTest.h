@@ -226,6 +226,8 @@ inline QImage SaveGrab(TControl* control, const std::string& name) {
 }
 
 inline TColor PixelAt(const QImage& image, int x, int y) { return FromQColor(image.pixelColor(x, y)); }
+// The colour of a bitmap's pixel, without its alpha.
+inline TColor BitmapRgb(TBitmap* bitmap, int x, int y) { return PixelAt(bitmap->Image(), x, y) & 0xFFFFFF; }
 
 // The bytes of a picture file (format "JPG", "BMP", "PNG", ...) of one colour.
 inline std::string ImageFileBytes(const char* format, int width, int height, QColor color) {

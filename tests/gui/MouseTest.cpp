@@ -15,7 +15,7 @@ namespace {
 
 // Notes the messages it gets that a test is about.
 template <typename Base>
-class TProbe : public Base {
+class TMouseProbe : public Base {
 public:
     using Base::Base;
     std::vector<std::string> Log;
@@ -35,9 +35,9 @@ protected:
     }
 };
 
-class TGraphicProbe : public TProbe<TGraphicControl> {
+class TGraphicProbe : public TMouseProbe<TGraphicControl> {
 public:
-    explicit TGraphicProbe(TComponent* owner) : TProbe<TGraphicControl>(owner) {
+    explicit TGraphicProbe(TComponent* owner) : TMouseProbe<TGraphicControl>(owner) {
         ControlStyle.Include(TControlStyleFlag::csCaptureMouse);
     }
 };
@@ -46,8 +46,8 @@ class MouseCaptureTest : public ::testing::Test {
 protected:
     MouseCaptureTest() {
         Form.SetBounds(0, 0, 400, 300);
-        A = Make<TProbe<TCustomControl>>(10, 10);
-        B = Make<TProbe<TCustomControl>>(200, 10);
+        A = Make<TMouseProbe<TCustomControl>>(10, 10);
+        B = Make<TMouseProbe<TCustomControl>>(200, 10);
         Form.Show();
     }
     ~MouseCaptureTest() override { ReleaseCaptureWindow(); }
@@ -59,8 +59,8 @@ protected:
         return c;
     }
     TForm Form{nullptr};
-    TProbe<TCustomControl>* A;
-    TProbe<TCustomControl>* B;
+    TMouseProbe<TCustomControl>* A;
+    TMouseProbe<TCustomControl>* B;
 };
 
 TEST_F(MouseCaptureTest, TheHolderGetsEveryMouseMessageInItsOwnCoordinates) {

@@ -156,4 +156,40 @@ TEST(PdfPrinterTest, IsListedLastIsTheDefaultWithoutPrintersAndAsksForTheFile) {
     std::filesystem::remove_all(dir);
 }
 
+// A document title names the next PDF only: the file offered and the PDF's
+// title are the document's, the job keeps its own title, and the document
+// after it goes back to the job's title.
+TEST(PdfPrinterTest, ADocumentTitleNamesTheNextFileAndItsTitle) {
+    TPrinter printer;
+    printer.SetPrinterIndex(printer.GetPrinters()->GetCount() - 1);
+    ASSERT_TRUE(printer.PrintsToFile());
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quorvia-pdf-title-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    TResponderScope dialogs;
+    printer.Title = "Motor: Histórico";
+    printer.DocumentTitle = "Histórico";
+    dialogs.Responder.FileAnswers.push_back(std::vector<std::string>{(dir / "escolhido.pdf").string()});
+    printer.BeginDoc();
+    EXPECT_TRUE(printer.DocumentTitle.empty());
+    printer.GetCanvas()->TextOut(100, 100, "Página");
+    printer.EndDoc();
+    ASSERT_EQ(dialogs.Responder.Files.size(), 1u);
+    EXPECT_EQ(dialogs.Responder.Files[0].FileName, "Histórico.pdf");
+    EXPECT_EQ(printer.Title, "Motor: Histórico");
+    std::ifstream pdf(dir / "escolhido.pdf", std::ios::binary);
+    std::stringstream bytes;
+    bytes << pdf.rdbuf();
+    // The info dictionary's title, in UTF-16 with its byte-order mark.
+    std::string titulo = "\xFE\xFF";
+    for (char16_t c : std::u16string(u"Histórico")) titulo += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    EXPECT_NE(bytes.str().find("/Title (" + titulo + ")"), std::string::npos);
+
+    dialogs.Responder.FileAnswers.push_back(std::nullopt);
+    EXPECT_THROW(printer.BeginDoc(), EAbort);
+    ASSERT_EQ(dialogs.Responder.Files.size(), 2u);
+    EXPECT_EQ(dialogs.Responder.Files[1].FileName, "Motor Histórico.pdf");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -265,7 +265,7 @@ TEST_F(RichTest, DrawRendersTheTextInsideTheObject)
 }
 
 // Works the editor once it is shown.
-class EditorResponder : public rptest::RecordingResponder {
+class RichEditorResponder : public rptest::RecordingResponder {
 public:
     std::function<void(TrpRichForm*)> Work;
     std::string SaveName;
@@ -294,7 +294,7 @@ TEST_F(RichTest, EditorEditsSavesAsRtfAndCancelKeeps)
     view.RichEdit->LoadFromString("hello");
 
     const auto file = std::filesystem::temp_directory_path() / ("quorvia-rich-editor-" + std::to_string(::getpid()) + ".txt");
-    EditorResponder r;
+    RichEditorResponder r;
     r.SaveName = file.string();
     r.Work = [](TrpRichForm* f) {
         QTextEdit* e = f->RichEdit1->Editor();

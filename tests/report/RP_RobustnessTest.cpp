@@ -264,7 +264,7 @@ const Damage kDamages[] = {
      }},
 };
 
-std::string Bytes(TMemoryStream& m)
+std::string BytesOf(TMemoryStream& m)
 {
     std::string b(static_cast<std::size_t>(m.GetSize()), '\0');
     m.SetPosition(0);
@@ -286,7 +286,7 @@ TEST_F(RobustnessTest, DamagedStoredFieldsRaiseTheReadError)
         page->Objects.push_back(v);
         TMemoryStream design;
         report->SaveToStream(&design);
-        std::string bytes = Bytes(design);
+        std::string bytes = BytesOf(design);
         ASSERT_TRUE(d.spoil(bytes));
         EXPECT_EQ(RunInChild([&] {
                       rptest::RecordingResponder boxes;
@@ -309,7 +309,7 @@ TEST_F(RobustnessTest, DamagedStoredFieldsRaiseTheReadError)
         copy->Assign(v);
         info->Page->Objects.push_back(copy);
         report->EMFPages->PageToObjects(0);
-        std::string prepared = Bytes(*report->EMFPages->PageStream(0));
+        std::string prepared = BytesOf(*report->EMFPages->PageStream(0));
         ASSERT_TRUE(d.spoil(prepared));
         EXPECT_EQ(RunInChild([&] {
                       TMemoryStream* stream = report->EMFPages->PageStream(0);

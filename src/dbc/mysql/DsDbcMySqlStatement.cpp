@@ -140,15 +140,9 @@ IDsStatementPtr TDsMySQLPreparedStatement::CreateExecStatement() {
                                                GetParameters());
 }
 
-std::string TDsMySQLPreparedStatement::GetEscapeString(const std::string& Value) {
-    return "'" + FConnection->EscapeString(Value) + "'";
-}
-
 std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
-    if (ParamIndex < 0 || ParamIndex >= FInParamCount)
-        throw EDsSQLException(SInvalidInputParameterCount);
+    const TDsVariant& value = InParamValue(ParamIndex);
     const size_t index = static_cast<size_t>(ParamIndex);
-    const TDsVariant& value = FInParamValues[index];
 
     if (DefaultVariantManager()->IsNull(value)) {
         const std::string& defaultValue = FInParamDefaultValues[index];
@@ -195,13 +189,13 @@ std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stBinaryStream: {
             auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(value));
             if (!blob || blob->IsEmpty()) return "NULL";
-            return GetEscapeString(blob->GetString());
+            return QuotedEscaped(blob->GetString());
         }
         case stString:
         case stBytes:
         default:
             // Unknown and wide texts are written as their text too: every
             // value reaches the server escaped and quoted.
-            return GetEscapeString(soft->GetAsString(value));
+            return QuotedEscaped(soft->GetAsString(value));
     }
 }

@@ -70,9 +70,6 @@ protected:
     std::string PrepareSQLParam(int32_t ParamIndex) override;
 
 private:
-    // Escaped for the connection and in single quotes.
-    std::string GetEscapeString(const std::string& Value);
-
     PMYSQL FHandle;
     IDsMySQLPlainDriverPtr FPlainDriver;
 };

@@ -200,4 +200,79 @@ TEST_F(EditarTest, TheBarcodeGetsItsEditorAndAFailedOpenLeavesTheLayoutToSave) {
     TRegistry::SetStoreFileName("");
 }
 
+// The designer's preview, opened from "Editar" before anything was printed,
+// shows the cards printing would make: every student with a photo when no
+// list was chosen, the listed students when one was.
+TEST_F(EditarTest, ThePreviewInTheDesignerShowsTheCardsPrintingWouldMake) {
+    TRegistry::SetStoreFileName((Pasta.Pasta() / "registry.ini").string());
+    rpStartup();
+    rpDesignerStartup();
+    rpRegistryRoot = "Software\\DovoRurazu\\EditarTest";
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL");
+    GravaFotoDeTeste(Pasta.Pasta(), "24M001");
+    GravaFotoDeTeste(Pasta.Pasta(), "23C001");
+    Application->InsertComponent(Bases);
+    std::unique_ptr<TComponent, void (*)(TComponent*)> devolve(Bases, [](TComponent* b) {
+        Application->RemoveComponent(b);
+    });
+    const std::filesystem::path layout = Pasta.Pasta() / "CarteiraEstudantil.rlf";
+    std::filesystem::copy_file(std::string(QUORVIA_SOURCE_DIR) + "/app/carteiras/CarteiraEstudantil.rlf", layout);
+    Pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\nArquivoCarteira=" + layout.string() + "\n");
+
+    std::filesystem::path previa;
+    const auto previewAnterior = rpShowPreviewProc;
+    rpShowPreviewProc = [&](TrpReport* Relatorio, const std::string&) {
+        previa = Pasta.Pasta() / "previa.pdf";
+        Printer()->SetPrinterIndex(-1);
+        Printer()->OutputFileName = previa.string();
+        Relatorio->PrintPreparedReport("", 1);
+    };
+    struct Caso {
+        const char* Selecionado;   // "": no choice made
+        std::vector<std::string> Presentes, Ausentes;
+    };
+    const Caso casos[] = {
+        {"", {"JOÃO PEDRO SANTOS", "24M001", "ANA BEATRIZ SOUZA", "23C001"}, {}},
+        {"23C001", {"ANA BEATRIZ SOUZA", "23C001"}, {"JOÃO PEDRO SANTOS", "24M001"}},
+    };
+    TResponderScope dialogos;
+    TrpDesignerForm* designer = rpDesignerForm();
+    Jan_Inicial->Show();
+    Application->ProcessMessages();
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Selecionado);
+        previa.clear();
+        dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            if (form == designer) {
+                Click(designer->FileBtn4);   // "Preview report"
+                SaveGrab(designer, std::string("app-carteira-designer-") + (*caso.Selecionado ? "lista" : "todos"));
+                Click(designer->ExitB);
+                return;
+            }
+            if (form != frmImprimeCarteraEstudantil) return;
+            if (*caso.Selecionado) {
+                Click(frmImprimeCarteraEstudantil->ImprimeSelecionados);
+                frmImprimeCarteraEstudantil->Edit1->SetText(caso.Selecionado);
+                Click(frmImprimeCarteraEstudantil->AdMatricula);
+            }
+            Click(frmImprimeCarteraEstudantil->BitBtn1);   // "Editar"
+            form->SetModalResult(mrCancel);
+        };
+        ASSERT_TRUE(ClickMenuItem(Jan_Inicial, Jan_Inicial->ImprCarteiraEstudante));
+        EXPECT_TRUE(dialogos.Responder.Messages.empty());
+        ASSERT_FALSE(previa.empty()) << "the preview ran";
+        const std::string texto = TextoPdf(previa);
+        for (const std::string& nome : caso.Presentes) EXPECT_NE(texto.find(nome), std::string::npos) << nome;
+        for (const std::string& nome : caso.Ausentes) EXPECT_EQ(texto.find(nome), std::string::npos) << nome;
+        if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR"))
+            std::filesystem::copy_file(previa,
+                                       std::filesystem::path(grabs) /
+                                           (std::string("app-carteira-previa-") + (*caso.Selecionado ? "lista" : "todos") + ".pdf"),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    rpShowPreviewProc = previewAnterior;
+    rpDesignerShutdown();
+    TRegistry::SetStoreFileName("");
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // printer, the file name asked for, and the PDF read back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 #include "gui/Printers.h"
@@ -90,6 +93,22 @@ protected:
     }
 };
 
+// The "Title:" line of pdfinfo.
+std::string TituloPdf(const std::filesystem::path& Pdf) {
+    const std::string comando = "pdfinfo '" + Pdf.string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(comando.c_str(), "r"), pclose);
+    char linha[1024];
+    while (fgets(linha, sizeof linha, saida.get())) {
+        std::string texto = linha;
+        if (texto.rfind("Title:", 0) != 0) continue;
+        texto = texto.substr(6);
+        const auto inicio = texto.find_first_not_of(' ');
+        const auto fim = texto.find_last_not_of(" \n");
+        return inicio == std::string::npos ? std::string() : texto.substr(inicio, fim - inicio + 1);
+    }
+    return {};
+}
+
 TEST_F(ImpressaoPdfTest, TheTranscriptPrintsFromItsPreviewToAPdfFile) {
     // A subject outside the curriculum: its period reads "Extra-Curr.".
     ExecutaSQLTeste("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA, PERC_FREQ) "
@@ -110,7 +129,10 @@ TEST_F(ImpressaoPdfTest, TheTranscriptPrintsFromItsPreviewToAPdfFile) {
     EXPECT_EQ(pedido.Title, "Imprimir em arquivo PDF");
     EXPECT_EQ(pedido.DefaultExt, "pdf");
     EXPECT_EQ(std::filesystem::path(pedido.FileName).extension(), ".pdf");
+    // The name offered and the PDF's title are the report's own title.
+    EXPECT_EQ(pedido.FileName, "Histórico.pdf");
     ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(TituloPdf(pdf), "Histórico");
     CopiaParaGrabs(pdf, "app-historico-pdf.pdf");
     const std::string texto = TextoPdf(pdf);
     for (const char* esperado : {"HISTÓRICO PARA SIMPLES CONFERÊNCIA", "23C003", "CARLA MENDES DA SILVA", "MAT101",
@@ -151,6 +173,37 @@ TEST_F(ImpressaoPdfTest, TheIdCardSheetPrintsFromItsPreviewToAPdfFile) {
     const std::string texto = TextoPdf(comExtensao);
     for (const char* esperado : {"CARTEIRA DE ESTUDANTE", "JOÃO PEDRO SANTOS", "24M001"})
         EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+}
+
+// The header's C.R.A. and Média show the stored figures as the printed
+// transcript does: up to three decimals.
+TEST_F(ImpressaoPdfTest, TheHeaderShowsTheFiguresAsThePrintoutDoes) {
+    struct Caso {
+        const char *Cra, *Media, *CraMostrado, *MediaMostrada;
+    };
+    const Caso casos[] = {
+        {"7.947368421052632", "7.5", "7,947", "7,5"},
+        {"8", "6.6666666666666667", "8", "6,667"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Cra);
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '23C001'");
+        ExecutaSQLTeste(std::string("INSERT INTO quorvdb.CRA (MATRICULA, CRA, MEDIA) VALUES ('23C001', ") + caso.Cra +
+                        ", " + caso.Media + ")");
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        EXPECT_EQ(frmHistorico->DBEdit5->GetText(), caso.CraMostrado);
+        EXPECT_EQ(frmHistorico->DBEdit6->GetText(), caso.MediaMostrada);
+        if (&caso == casos) SaveGrab(frmHistorico, "app-historico-cabecalho");
+        const std::filesystem::path pdf = RespondeArquivo(std::string("cabecalho") + caso.CraMostrado + ".pdf");
+        Click(frmHistorico->BitBtn4);
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        const std::string texto = TextoPdf(pdf);
+        EXPECT_NE(texto.find(caso.CraMostrado), std::string::npos) << texto;
+        EXPECT_NE(texto.find(caso.MediaMostrada), std::string::npos) << texto;
+        frmHistorico->Close();
+    }
+    ExecutaSQLTeste("DELETE FROM quorvdb.CRA");
 }
 
 // Giving up at the file name prints nothing and says nothing.

@@ -10,7 +10,7 @@ using namespace guitest;
 namespace {
 
 // 24M002 is active and takes MAT102 and MAT110 this semester; it has no locks.
-constexpr char Aluno[] = "24M002";
+constexpr char AlunoTrancado[] = "24M002";
 
 class TrancamentoTest : public AppServerTest {
 protected:
@@ -22,12 +22,12 @@ protected:
         ExecutaSQLTeste(
             "INSERT INTO quorvdb.INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, ANO_ABER, SEM_ABER) "
             "VALUES (\"" +
-            std::string(Aluno) + "\", " + Valores + ")");
+            std::string(AlunoTrancado) + "\", " + Valores + ")");
     }
     // Opens the registration record and the window over it.
     void Abre() {
         Bases->Inf_Trancamento->Close();
-        ASSERT_TRUE(Jan_Inicial->AbreCadastro(Aluno));
+        ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
         frmTrancamento->Show();
     }
     bool InsereVisivel() { return frmTrancamento->DBNavigator1->GetVisibleButtons().Contains(nbInsert); }
@@ -126,7 +126,7 @@ TEST_F(TrancamentoTest, ACancelledOrNonNumericPeriodChangesNothing) {
 }
 
 TEST_F(TrancamentoTest, TheMenuCommandOpensTheWindowModal) {
-    ASSERT_TRUE(Jan_Inicial->AbreCadastro(Aluno));
+    ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
     // As showing the registration window of an active student does.
     Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
     Dialogos.Responder.OnModal = [](TCustomForm* form) {

@@ -29,6 +29,43 @@ protected:
     }
 };
 
+// The visible controls of the window that its bottom edge cuts through.
+std::vector<std::string> Cortados(TfrmLocalizaAluno* Busca) {
+    std::vector<std::string> nomes;
+    for (int i = 0; i < Busca->GetControlCount(); ++i) {
+        TControl* c = Busca->GetControl(i);
+        if (c->GetVisible() && c->GetTop() + c->GetHeight() > Busca->GetClientHeight()) nomes.push_back(c->GetName());
+    }
+    return nomes;
+}
+
+// At its compact height the window shows nothing of the list; the list
+// shows whole when a search finds several students.
+TEST_F(LocalizaAlunoTest, TheCompactWindowShowsNoPartOfTheList) {
+    std::vector<std::string> compacta, lista;
+    Pesquisa("23", "", [&](TfrmLocalizaAluno* busca) {
+        lista = Cortados(busca);
+        EXPECT_TRUE(busca->DsDBGrid1->GetVisible());
+        EXPECT_TRUE(busca->Label3->GetVisible());
+        busca->Close();
+    });
+    Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        auto* busca = dynamic_cast<TfrmLocalizaAluno*>(form);
+        ASSERT_NE(busca, nullptr);
+        Application->ProcessMessages();
+        EXPECT_EQ(busca->GetHeight(), AlturaLocalizaCompacta);
+        compacta = Cortados(busca);
+        // Nothing of the last search's list, its count included.
+        EXPECT_FALSE(busca->DsDBGrid1->GetVisible());
+        EXPECT_FALSE(busca->Label3->GetVisible());
+        SaveGrab(busca, "app-localiza-aluno-compacta");
+        busca->Close();
+    };
+    Jan_Inicial->DadosPessoais1->Click();
+    EXPECT_EQ(compacta, std::vector<std::string>{});
+    EXPECT_EQ(lista, std::vector<std::string>{});
+}
+
 TEST_F(LocalizaAlunoTest, AUniqueMatchOpensTheRegistrationRecordAtOnce) {
     Pesquisa("24M0", "SANTOS");
     EXPECT_TRUE(Dialogos.Responder.Messages.empty());

@@ -395,7 +395,7 @@ TYPED_TEST(GdGridServices, ColumnChooserSetsTheFieldsVisibility) {
     int customized = 0;
     this->Grid->OnCustomize = [&](TObject*) { ++customized; };
     std::vector<std::string> listed;
-    // Unticks NOME, moves the first item to the end, and confirms.
+    // Unticks NOME and confirms (moving items with the mouse has a test of its own).
     this->Scope.Responder.OnModal = [&](TCustomForm* form) {
         auto* chooser = dynamic_cast<Chooser*>(form);
         ASSERT_NE(chooser, nullptr);
@@ -403,7 +403,6 @@ TYPED_TEST(GdGridServices, ColumnChooserSetsTheFieldsVisibility) {
         for (int i = 0; i < chooser->ColList->GetItems()->GetCount(); ++i)
             listed.push_back(chooser->ColList->GetItems()->Get(i));
         chooser->ColList->SetChecked(1, false);
-        chooser->DragItem(0, chooser->ColList->GetItems()->GetCount() - 1);
         Click(chooser->Okbtn);
     };
     this->RunMenu("Customize");

@@ -2,7 +2,14 @@
 // share runs as one typed test against both twins.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <cmath>
+#include <regex>
 #include <set>
+
+#include <unistd.h>
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -13,8 +20,10 @@
 #include "controls/grids/GdDBGrid.h"
 #include "controls/grids/GdStatusBar.h"
 #include "controls/grids/GdXcDBGrid.h"
+#include "controls/grids/UnitReport.h"
 #include "gui/Clipbrd.h"
 #include "gui/DBTestSupport.h"
+#include "gui/Printers.h"
 #include "gui/StdCtrls.h"
 #include "rtl/DateUtils.h"
 
@@ -80,8 +89,8 @@ protected:
     Grid_t* Grid = nullptr;
 };
 
-using Twins = ::testing::Types<TGdXcDBGrid, TGdDBGrid>;
-TYPED_TEST_SUITE(GdGridTest, Twins);
+using GridTwins = ::testing::Types<TGdXcDBGrid, TGdDBGrid>;
+TYPED_TEST_SUITE(GdGridTest, GridTwins);
 
 }  // namespace
 
@@ -799,4 +808,48 @@ TEST(GdDateTimePickerTest, BorderColour) {
     const QImage image = SaveGrab(picker, "gddatepicker");
     EXPECT_EQ(PixelAt(image, 0, 0), clRed);
     EXPECT_EQ(PixelAt(image, 1, picker->GetHeight() / 2), clRed);
+}
+
+// The listing prints a boolean column's texts whole, though the grid keeps
+// the column no wider than its check box: the next column starts after them.
+TYPED_TEST(GdGridTest, ListingPrintsABooleanColumnAsWideAsItsText) {
+    this->Open(4);
+    this->Column("ACTIVE")->SetWidth(18);
+    const std::filesystem::path pdf =
+        std::filesystem::temp_directory_path() / ("quorvia-listagem-ativos-" + std::to_string(::getpid()) + ".pdf");
+    Printer()->OutputFileName = pdf.string();
+    PrintGridListing(this->Grid, "Ativos", 0);
+    Printer()->OutputFileName.clear();
+    std::unique_ptr<FILE, int (*)(FILE*)> saida(popen(("pdftotext -bbox '" + pdf.string() + "' -").c_str(), "r"),
+                                                pclose);
+    std::string html;
+    char bloco[4096];
+    while (std::size_t n = fread(bloco, 1, sizeof bloco, saida.get())) html.append(bloco, n);
+    if (const char* grabs = std::getenv("QUORVIA_GRAB_DIR")) {
+        std::filesystem::create_directories(grabs);
+        std::filesystem::copy_file(pdf, std::filesystem::path(grabs) / "gdgrid-listagem-booleana.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove(pdf);
+    struct Palavra {
+        double Esquerda, Topo, Direita;
+        std::string Texto;
+    };
+    std::vector<Palavra> palavras;
+    const std::regex padrao("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), padrao); it != std::sregex_iterator(); ++it)
+        palavras.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4]});
+    int vistas = 0;
+    for (const Palavra& p : palavras) {
+        if (p.Texto != "Verdadeiro" && p.Texto != "Falso") continue;
+        ++vistas;
+        // The flag printed beside it on the same line.
+        const Palavra* seguinte = nullptr;
+        for (const Palavra& q : palavras)
+            if (std::abs(q.Topo - p.Topo) < 1 && q.Esquerda > p.Esquerda && (!seguinte || q.Esquerda < seguinte->Esquerda))
+                seguinte = &q;
+        ASSERT_NE(seguinte, nullptr) << p.Texto;
+        EXPECT_LE(p.Direita, seguinte->Esquerda) << p.Texto << " runs into " << seguinte->Texto;
+    }
+    EXPECT_EQ(vistas, 4);
 }

@@ -18,8 +18,6 @@ std::unique_ptr<TBitmap> Solid(int w, int h, TColor color) {
     return b;
 }
 
-TColor At(TBitmap* b, int x, int y) { return FromQColor(b->Image().pixelColor(x, y)) & 0xFFFFFF; }
-
 }  // namespace
 
 TEST(ThAlphaObject, ActivityStorageAndListImages) {
@@ -77,15 +75,15 @@ TEST(ThBitmapEffectObject, SummaryActivityAndBuffer) {
     auto target = Solid(6, 6, clBlack);
     fx.ApplyEffects(source.get(), Rect(0, 0, 4, 4), Rect(0, 0, 6, 6), target.get());
     EXPECT_TRUE(fx.IsBufferValid());
-    EXPECT_EQ(At(target.get(), 1, 1), RGB(245, 235, 225));
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 1, 1), RGB(245, 235, 225));
     source->GetCanvas()->GetBrush()->SetColor(clWhite);
     source->GetCanvas()->FillRect(Rect(0, 0, 4, 4));
     fx.ApplyEffects(source.get(), Rect(0, 0, 4, 4), Rect(0, 0, 6, 6), target.get());
-    EXPECT_EQ(At(target.get(), 1, 1), RGB(245, 235, 225));   // from the buffer
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 1, 1), RGB(245, 235, 225));   // from the buffer
     fx.SetBrightness(-5);
     EXPECT_FALSE(fx.IsBufferValid());
     fx.ApplyEffects(source.get(), Rect(0, 0, 4, 4), Rect(0, 0, 6, 6), target.get());
-    EXPECT_EQ(At(target.get(), 1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 1, 1), RGB(0, 0, 0));
     fx.SetBuffered(false);
     EXPECT_EQ(fx.GetBuffer(), nullptr);
 }
@@ -101,9 +99,9 @@ TEST(ThBitmapEffectObject, EffectsOnTheBackground) {
     fx.SetFlipHorizontal(true);
     fx.ApplyEffects(back.get(), Rect(2, 0, 6, 4), Rect(0, 0, 6, 6), target.get());
     // The picture's four columns are mirrored: red lands at column 3.
-    EXPECT_EQ(At(target.get(), 3, 0), clRed);
-    EXPECT_EQ(At(target.get(), 0, 0), clBlue);
-    EXPECT_EQ(At(target.get(), 4, 0), clBlack);   // the margin stays
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 3, 0), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 0, 0), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 4, 0), clBlack);   // the margin stays
 
     // Grey, then a white brush blend at strength 0.5.
     TThBitmapEffectObject grey(nullptr);
@@ -113,7 +111,7 @@ TEST(ThBitmapEffectObject, EffectsOnTheBackground) {
     grey.GetAlphaBlend()->SetStrength(0.5f);
     grey.ApplyEffects(back.get(), Rect(2, 0, 6, 4), Rect(0, 0, 6, 6), target.get());
     // Red greys to 77; halfway to white: 255 + round(-178 / 2) = 166.
-    EXPECT_EQ(At(target.get(), 0, 0), RGB(166, 166, 166));
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 0, 0), RGB(166, 166, 166));
 }
 
 TEST(ThSettingObjects, KindsAndSummaries) {

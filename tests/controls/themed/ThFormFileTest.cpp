@@ -35,7 +35,7 @@ void ReadProps(const std::string& image, TPersistent* into) {
     EXPECT_EQ(s.GetPosition(), s.GetSize());
 }
 
-std::string WaveFile(size_t samples) {
+std::string FormWaveFile(size_t samples) {
     std::string w = "RIFF";
     auto u32 = [&w](uint32_t v) { for (int i = 0; i < 4; ++i) w += char(v >> (8 * i)); };
     auto u16 = [&w](uint16_t v) { w += char(v); w += char(v >> 8); };
@@ -115,7 +115,7 @@ TEST_F(ThFormFileTest, WaveDataAndItemRecordsRoundTrip) {
     TThWave wave;
     EXPECT_EQ(WriteProps(&wave), std::string(1, '\0'));
     auto data = std::make_unique<TMemoryStream>();
-    const std::string file = WaveFile(50);
+    const std::string file = FormWaveFile(50);
     data->WriteBuffer(file.data(), int64_t(file.size()));
     wave.SetWaveData(std::move(data));
     TThWave back;

@@ -14,8 +14,6 @@ std::unique_ptr<TBitmap> Filled(int w, int h, TColor color, TPixelFormat format 
     return b;
 }
 
-TColor At(TBitmap* b, int x, int y) { return FromQColor(b->Image().pixelColor(x, y)) & 0xFFFFFF; }
-
 void Put(TBitmap* b, int x, int y, TColor c) { b->GetCanvas()->SetPixel(x, y, c); }
 
 }  // namespace
@@ -60,24 +58,24 @@ TEST(ThGraphics, TilesAndStretchOnPixels) {
                  dbTile, Rect(0, 0, 10, 10));
     // A 3 x 3 grid from the corner; the last tiles reach past the rectangle.
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(At(target.get(), c * 10, r * 10), clBlue);
-    EXPECT_EQ(At(target.get(), 29, 29), clRed);
-    EXPECT_EQ(At(target.get(), 30, 30), clWhite);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(guitest::BitmapRgb(target.get(), c * 10, r * 10), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 29, 29), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(target.get(), 30, 30), clWhite);
 
     // Clipped to the rectangle, the tiles stop at its edge.
     auto clipped = Filled(40, 40, clWhite);
     DrawBitmapClipped(clipped->GetCanvas(), Rect(0, 0, 25, 25), source.get(), clNone, 0, dbTile | dbClip);
-    EXPECT_EQ(At(clipped.get(), 24, 24), clRed);
-    EXPECT_EQ(At(clipped.get(), 25, 25), clWhite);
-    EXPECT_EQ(At(clipped.get(), 20, 20), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(clipped.get(), 24, 24), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(clipped.get(), 25, 25), clWhite);
+    EXPECT_EQ(guitest::BitmapRgb(clipped.get(), 20, 20), clBlue);
 
     // Stretching copies pixels without smoothing.
     auto two = Filled(2, 1, clRed);
     Put(two.get(), 1, 0, clLime);
     auto wide = Filled(8, 2, clWhite);
     DrawBitmap(wide->GetCanvas(), Rect(0, 0, 8, 2), two.get(), drawn, clNone, dbStretch);
-    EXPECT_EQ(At(wide.get(), 3, 1), clRed);
-    EXPECT_EQ(At(wide.get(), 4, 0), clLime);
+    EXPECT_EQ(guitest::BitmapRgb(wide.get(), 3, 1), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(wide.get(), 4, 0), clLime);
 }
 
 TEST(ThGraphics, TransparentMaskAndBrushCopy) {
@@ -89,8 +87,8 @@ TEST(ThGraphics, TransparentMaskAndBrushCopy) {
     auto byColor = Filled(3, 3, clLime);
     DrawBitmapEx(byColor->GetCanvas(), Rect(0, 0, 3, 3), source->GetCanvas(), drawn, nullptr, 0, clRed,
                  dbTransparent, Rect(0, 0, 3, 3));
-    EXPECT_EQ(At(byColor.get(), 0, 0), clLime);
-    EXPECT_EQ(At(byColor.get(), 1, 1), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(byColor.get(), 0, 0), clLime);
+    EXPECT_EQ(guitest::BitmapRgb(byColor.get(), 1, 1), clBlue);
 
     // The caller's mask: white keeps the target, black takes the source
     // (whose pixels are black where the mask is white).
@@ -101,16 +99,16 @@ TEST(ThGraphics, TransparentMaskAndBrushCopy) {
     auto byMask = Filled(3, 3, clYellow);
     DrawBitmapEx(byMask->GetCanvas(), Rect(0, 0, 3, 3), image->GetCanvas(), drawn, mask.get(), 0, clNone,
                  dbMask, Rect(0, 0, 3, 3));
-    EXPECT_EQ(At(byMask.get(), 2, 2), clYellow);
-    EXPECT_EQ(At(byMask.get(), 1, 1), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(byMask.get(), 2, 2), clYellow);
+    EXPECT_EQ(guitest::BitmapRgb(byMask.get(), 1, 1), clBlue);
     EXPECT_EQ(byMask->GetCanvas()->CopyMode, SRCCOPY);
 
     // Brush copy: the bitmap's own transparent colour becomes the brush.
     source->SetTransparentColor(clRed);
     auto brushed = Filled(3, 3, clWhite);
     DrawBitmap(brushed->GetCanvas(), Rect(0, 0, 3, 3), source.get(), drawn, clFuchsia, dbBrushCopy);
-    EXPECT_EQ(At(brushed.get(), 0, 2), clFuchsia);
-    EXPECT_EQ(At(brushed.get(), 1, 1), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(brushed.get(), 0, 2), clFuchsia);
+    EXPECT_EQ(guitest::BitmapRgb(brushed.get(), 1, 1), clBlue);
 }
 
 TEST(ThGraphics, RectangleHelpers) {
@@ -138,7 +136,7 @@ TEST(ThGraphics, RectangleHelpers) {
     EXPECT_EQ(b->GetWidth(), 6);
     EXPECT_EQ(b->GetHeight(), 2);
     PrepareBitmap(b.get(), Rect(0, 0, 2, 2), clRed);
-    EXPECT_EQ(At(b.get(), 1, 1), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 1, 1), clRed);
 }
 
 TEST(ThGraphics, GreyInvertAndBrightness) {
@@ -152,28 +150,28 @@ TEST(ThGraphics, GreyInvertAndBrightness) {
         auto grey = Filled(1, 1, clBlack, format);
         grey->SetSize(3, 2);
         ApplyGrayScale(b.get(), Rect(0, 0, 3, 2), grey.get(), Point(0, 0));
-        EXPECT_EQ(At(grey.get(), 0, 0), RGB(77, 77, 77));
+        EXPECT_EQ(guitest::BitmapRgb(grey.get(), 0, 0), RGB(77, 77, 77));
 
         ApplyInvert(b.get(), Rect(0, 0, 3, 2), b.get(), Point(0, 0));
-        EXPECT_EQ(At(b.get(), 0, 0), RGB(0, 255, 255));
-        EXPECT_EQ(At(b.get(), 2, 1), RGB(245, 55, 5));
+        EXPECT_EQ(guitest::BitmapRgb(b.get(), 0, 0), RGB(0, 255, 255));
+        EXPECT_EQ(guitest::BitmapRgb(b.get(), 2, 1), RGB(245, 55, 5));
 
         ApplyBrightness(b.get(), Rect(0, 0, 3, 2), b.get(), 300, Point(0, 0));
-        EXPECT_EQ(At(b.get(), 2, 1), RGB(255, 255, 255));
+        EXPECT_EQ(guitest::BitmapRgb(b.get(), 2, 1), RGB(255, 255, 255));
         ApplyBrightness(b.get(), Rect(0, 0, 3, 2), b.get(), -300, Point(0, 0));
-        EXPECT_EQ(At(b.get(), 0, 0), RGB(0, 0, 0));
+        EXPECT_EQ(guitest::BitmapRgb(b.get(), 0, 0), RGB(0, 0, 0));
     }
     // Only the part that fits in the target is processed.
     auto small = Filled(2, 2, clBlack);
     auto big = Filled(4, 4, clBlack);
     ApplyBrightness(big.get(), Rect(0, 0, 4, 4), small.get(), 40, Point(1, 1));
-    EXPECT_EQ(At(small.get(), 0, 0), clBlack);
-    EXPECT_EQ(At(small.get(), 1, 1), RGB(40, 40, 40));
+    EXPECT_EQ(guitest::BitmapRgb(small.get(), 0, 0), clBlack);
+    EXPECT_EQ(guitest::BitmapRgb(small.get(), 1, 1), RGB(40, 40, 40));
     // A source of another format makes the target a plain copy.
     auto device = Filled(2, 2, clRed, TPixelFormat::pf16bit);
     ApplyGrayScale(device.get(), Rect(0, 0, 2, 2), small.get(), Point(0, 0));
     EXPECT_EQ(small->GetPixelFormat(), TPixelFormat::pf16bit);
-    EXPECT_EQ(At(small.get(), 0, 0), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(small.get(), 0, 0), clRed);
 }
 
 TEST(ThGraphics, FlipsMirrorExactlyTheRectangle) {
@@ -183,24 +181,24 @@ TEST(ThGraphics, FlipsMirrorExactlyTheRectangle) {
         for (int x = 0; x < 5; ++x) Put(b.get(), x, y, RGB(uint8_t(x), uint8_t(y), 0));
     // In place on the inner 3 x 3 area, twice each way.
     ApplyFlipVertical(b.get(), Rect(1, 0, 4, 3), b.get(), Point(1, 0));
-    EXPECT_EQ(At(b.get(), 1, 0), RGB(1, 2, 0));
-    EXPECT_EQ(At(b.get(), 3, 2), RGB(3, 0, 0));
-    EXPECT_EQ(At(b.get(), 2, 1), RGB(2, 1, 0));
-    EXPECT_EQ(At(b.get(), 0, 0), RGB(0, 0, 0));   // outside: untouched
-    EXPECT_EQ(At(b.get(), 1, 3), RGB(1, 3, 0));
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 1, 0), RGB(1, 2, 0));
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 3, 2), RGB(3, 0, 0));
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 2, 1), RGB(2, 1, 0));
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 0, 0), RGB(0, 0, 0));   // outside: untouched
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 1, 3), RGB(1, 3, 0));
     ApplyFlipHorizontal(b.get(), Rect(1, 0, 4, 3), b.get(), Point(1, 0));
-    EXPECT_EQ(At(b.get(), 1, 0), RGB(3, 2, 0));
-    EXPECT_EQ(At(b.get(), 3, 0), RGB(1, 2, 0));
-    EXPECT_EQ(At(b.get(), 4, 0), RGB(4, 0, 0));
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 1, 0), RGB(3, 2, 0));
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 3, 0), RGB(1, 2, 0));
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 4, 0), RGB(4, 0, 0));
 
     // Into another bitmap at a target point.
     auto row = Filled(4, 1, clBlack);
     for (int x = 0; x < 4; ++x) Put(row.get(), x, 0, RGB(uint8_t(10 * x), 0, 0));
     auto out = Filled(6, 1, clWhite);
     ApplyFlipHorizontal(row.get(), Rect(0, 0, 4, 1), out.get(), Point(2, 0));
-    EXPECT_EQ(At(out.get(), 1, 0), clWhite);
-    EXPECT_EQ(At(out.get(), 2, 0), RGB(30, 0, 0));
-    EXPECT_EQ(At(out.get(), 5, 0), RGB(0, 0, 0));
+    EXPECT_EQ(guitest::BitmapRgb(out.get(), 1, 0), clWhite);
+    EXPECT_EQ(guitest::BitmapRgb(out.get(), 2, 0), RGB(30, 0, 0));
+    EXPECT_EQ(guitest::BitmapRgb(out.get(), 5, 0), RGB(0, 0, 0));
 }
 
 TEST(ThGraphics, Blending) {
@@ -215,7 +213,7 @@ TEST(ThGraphics, Blending) {
                           {0.6f, RGB(120, 100, 80)}};
     for (const auto& c : cases) {
         BlendBitmaps(a.get(), b.get(), Rect(0, 0, 2, 2), Point(0, 0), c.w, t.get(), Point(0, 0));
-        EXPECT_EQ(At(t.get(), 1, 1), c.expected) << c.w;
+        EXPECT_EQ(guitest::BitmapRgb(t.get(), 1, 1), c.expected) << c.w;
     }
     auto sixteen = Filled(2, 2, clRed, TPixelFormat::pf16bit);
     try {
@@ -231,7 +229,7 @@ TEST(ThGraphics, Blending) {
 TEST(ThGraphics, DropDownArrow) {
     auto count = [](TBitmap* b, int y) {
         int n = 0;
-        for (int x = 0; x < b->GetWidth(); ++x) n += At(b, x, y) == clBlack;
+        for (int x = 0; x < b->GetWidth(); ++x) n += guitest::BitmapRgb(b, x, y) == clBlack;
         return n;
     };
     for (int size : {1, 16}) {
@@ -245,11 +243,11 @@ TEST(ThGraphics, DropDownArrow) {
     EXPECT_EQ(count(down.get(), 4), 5);
     EXPECT_EQ(count(down.get(), 5), 3);
     EXPECT_EQ(count(down.get(), 6), 1);
-    EXPECT_EQ(At(down.get(), 5, 6), clBlack);
-    EXPECT_EQ(At(down.get(), 2, 3), clBlack);
+    EXPECT_EQ(guitest::BitmapRgb(down.get(), 5, 6), clBlack);
+    EXPECT_EQ(guitest::BitmapRgb(down.get(), 2, 3), clBlack);
     auto up = Filled(20, 20, clWhite);
     DrawDropDownArrow(up->GetCanvas(), 2, 3, true, false, clBlack, 3);
     EXPECT_EQ(count(up.get(), 3), 1);
     EXPECT_EQ(count(up.get(), 5), 5);
-    EXPECT_EQ(At(up.get(), 3, 3), clBlack);
+    EXPECT_EQ(guitest::BitmapRgb(up.get(), 3, 3), clBlack);
 }

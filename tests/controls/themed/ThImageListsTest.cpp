@@ -43,8 +43,6 @@ void FillItem(TThImageListItem* item, int n, int w, int h, bool masked) {
     item->ReadFromStream(&s);
 }
 
-TColor At(TBitmap* b, int x, int y) { return FromQColor(b->Image().pixelColor(x, y)) & 0xFFFFFF; }
-
 }  // namespace
 
 TEST(ThImageList, ItemsStreamTrimmedStripsAndReadBack) {
@@ -77,7 +75,7 @@ TEST(ThImageList, ItemsStreamTrimmedStripsAndReadBack) {
         TBitmap b;
         back.GetImageAsBitmap(0, 2, &b);
         EXPECT_EQ(b.GetWidth(), 16);
-        EXPECT_EQ(At(&b, 5, 5), RGB(20, 0, 0));
+        EXPECT_EQ(guitest::BitmapRgb(&b, 5, 5), RGB(20, 0, 0));
     }
 
     // The same width keeps the images, another removes them.
@@ -127,9 +125,9 @@ TEST(ThImageList, MaskedCellsDrawTransparently) {
     target.GetCanvas()->FillRect(Rect(0, 0, 10, 10));
     item.DrawImageAt(target.GetCanvas(), 2, 2, 0);
     // The image's pixel under the white mask pixel: blue OR lime.
-    EXPECT_EQ(At(&target, 2, 2), clBlue | clLime);
-    EXPECT_EQ(At(&target, 3, 3), RGB(0, 0, 0));
-    EXPECT_EQ(At(&target, 6, 6), clLime);
+    EXPECT_EQ(guitest::BitmapRgb(&target, 2, 2), clBlue | clLime);
+    EXPECT_EQ(guitest::BitmapRgb(&target, 3, 3), RGB(0, 0, 0));
+    EXPECT_EQ(guitest::BitmapRgb(&target, 6, 6), clLime);
     EXPECT_EQ(target.GetCanvas()->CopyMode, SRCCOPY);
 }
 
@@ -231,13 +229,13 @@ TEST(ThImageList, CellsDrawnInRectanglesAndClipped) {
     TRect out;
     list.DrawImageInRect(target.GetCanvas(), Rect(0, 0, 8, 8), out, 1, 0, dbStretch | dbTransparent);
     EXPECT_EQ(out, Rect(0, 0, 8, 8));
-    EXPECT_EQ(At(&target, 0, 0), clBlue);
-    EXPECT_EQ(At(&target, 5, 5), clLime);
+    EXPECT_EQ(guitest::BitmapRgb(&target, 0, 0), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(&target, 5, 5), clLime);
     // Tiled over 10 x 10 but clipped to it: nothing past the rectangle.
     list.DrawImageEx(target.GetCanvas(), Rect(10, 10, 20, 16), 0, 0, clNone, 0, dbTile | dbClip);
-    EXPECT_EQ(At(&target, 15, 15), RGB(0, 0, 0));
-    EXPECT_EQ(At(&target, 14, 10), clBlue);
-    EXPECT_EQ(At(&target, 14, 17), clLime);
+    EXPECT_EQ(guitest::BitmapRgb(&target, 15, 15), RGB(0, 0, 0));
+    EXPECT_EQ(guitest::BitmapRgb(&target, 14, 10), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(&target, 14, 17), clLime);
     // An index outside the list draws nothing.
     list.DrawImageInRect(target.GetCanvas(), Rect(0, 0, 8, 8), out, 5, 0, 0);
     EXPECT_EQ(out, TRect{});

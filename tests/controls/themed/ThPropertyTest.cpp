@@ -27,8 +27,6 @@ std::unique_ptr<TBitmap> Canvas(int w, int h, TColor color) {
     return b;
 }
 
-TColor At(TBitmap* b, int x, int y) { return FromQColor(b->Image().pixelColor(x, y)) & 0xFFFFFF; }
-
 }  // namespace
 
 TEST(ThCaptionObjects, SettersReportOnlyRealChanges) {
@@ -158,44 +156,44 @@ TEST(ThGradient, PaintedShapes) {
     GradientFill(b->GetCanvas(), Rect(0, 0, 100, 10), TThGradientStyle::gstHorizontal, 0, 0, 0, &steps);
     const int starts[] = {0, 6, 13, 19, 25};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(At(b.get(), starts[i], 5), steps[size_t(i)]) << i;
+        EXPECT_EQ(guitest::BitmapRgb(b.get(), starts[i], 5), steps[size_t(i)]) << i;
         if (i > 0) {
-            EXPECT_EQ(At(b.get(), starts[i] - 1, 5), steps[size_t(i - 1)]) << i;
+            EXPECT_EQ(guitest::BitmapRgb(b.get(), starts[i] - 1, 5), steps[size_t(i - 1)]) << i;
         }
     }
-    EXPECT_EQ(At(b.get(), 99, 0), steps.back());
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 99, 0), steps.back());
 
     // Vertical: the first colour at the top; drawn through a bitmap at the
     // rectangle's place.
     auto v = Canvas(20, 40, clRed);
     GradientFill(v->GetCanvas(), Rect(5, 10, 15, 26), TThGradientStyle::gstVertical, 0, gfBuffered, 0, &steps);
-    EXPECT_EQ(At(v.get(), 5, 10), steps.front());
-    EXPECT_EQ(At(v.get(), 14, 25), steps.back());
-    EXPECT_EQ(At(v.get(), 4, 10), clRed);
-    EXPECT_EQ(At(v.get(), 5, 26), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(v.get(), 5, 10), steps.front());
+    EXPECT_EQ(guitest::BitmapRgb(v.get(), 14, 25), steps.back());
+    EXPECT_EQ(guitest::BitmapRgb(v.get(), 4, 10), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(v.get(), 5, 26), clRed);
 
     // Square: colour 0 at the centre, the last at the corners.
     auto s = Canvas(40, 40, clRed);
     GradientFill(s->GetCanvas(), Rect(0, 0, 40, 40), TThGradientStyle::gstSquare, 0, gfClip, 0, &steps);
-    EXPECT_EQ(At(s.get(), 20, 20), steps.front());
-    EXPECT_EQ(At(s.get(), 0, 0), steps.back());
+    EXPECT_EQ(guitest::BitmapRgb(s.get(), 20, 20), steps.front());
+    EXPECT_EQ(guitest::BitmapRgb(s.get(), 0, 0), steps.back());
 
     // A single colour fills the shape once; an empty list paints nothing.
     TThColorSteps one{RGB(1, 2, 3)};
     auto e = Canvas(30, 30, clRed);
     GradientFill(e->GetCanvas(), Rect(0, 0, 30, 30), TThGradientStyle::gstTopLeft, 0, 0, 0, &one);
-    EXPECT_EQ(At(e.get(), 29, 29), RGB(1, 2, 3));
+    EXPECT_EQ(guitest::BitmapRgb(e.get(), 29, 29), RGB(1, 2, 3));
     TThColorSteps none;
     auto n = Canvas(10, 10, clRed);
     GradientFill(n->GetCanvas(), Rect(0, 0, 10, 10), TThGradientStyle::gstElliptic, 0, gfBuffered, 0, &none);
-    EXPECT_EQ(At(n.get(), 5, 5), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(n.get(), 5, 5), clRed);
 
     // Clipped: nothing outside the rectangle even where shapes reach past it.
     auto c = Canvas(60, 60, clRed);
     GradientFill(c->GetCanvas(), Rect(10, 10, 50, 50), TThGradientStyle::gstElliptic, 0, gfClip, 0, &steps);
-    EXPECT_EQ(At(c.get(), 9, 9), clRed);
-    EXPECT_EQ(At(c.get(), 10, 10), steps.back());
-    EXPECT_EQ(At(c.get(), 30, 30), steps.front());
+    EXPECT_EQ(guitest::BitmapRgb(c.get(), 9, 9), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(c.get(), 10, 10), steps.back());
+    EXPECT_EQ(guitest::BitmapRgb(c.get(), 30, 30), steps.front());
 }
 
 TEST(ThFillObject, FillsByStyle) {
@@ -204,18 +202,18 @@ TEST(ThFillObject, FillsByStyle) {
     EXPECT_EQ(fill.GetOptions(), (TThFillOptions{TThFillOption::foFillInner, TThFillOption::foGrUseBitmap}));
     auto b = Canvas(20, 20, clRed);
     EXPECT_FALSE(FillWithObject(&fill, b->GetCanvas(), Rect(0, 0, 20, 20), clWhite));
-    EXPECT_EQ(At(b.get(), 0, 0), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 0, 0), clRed);
 
     fill.SetStyle(TThFillStyle::sfBrush);
     fill.GetBrush()->SetColor(clBlue);
     EXPECT_TRUE(FillWithObject(&fill, b->GetCanvas(), Rect(0, 0, 10, 10), clWhite));
-    EXPECT_EQ(At(b.get(), 9, 9), clBlue);
-    EXPECT_EQ(At(b.get(), 10, 10), clRed);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 9, 9), clBlue);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 10, 10), clRed);
 
     // An empty bitmap: the background and false.
     fill.SetStyle(TThFillStyle::sfBitmap);
     EXPECT_FALSE(FillWithObject(&fill, b->GetCanvas(), Rect(0, 0, 20, 20), clLime));
-    EXPECT_EQ(At(b.get(), 15, 15), clLime);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 15, 15), clLime);
 
     // An untiled bitmap at its alignment and offsets over the background.
     auto picture = Canvas(4, 4, clYellow);
@@ -224,23 +222,23 @@ TEST(ThFillObject, FillsByStyle) {
     fill.SetAlignment(TThAlignment::agBottomRight);
     fill.SetOffsetX(-1);
     EXPECT_TRUE(FillWithObject(&fill, b->GetCanvas(), Rect(0, 0, 20, 20), clWhite));
-    EXPECT_EQ(At(b.get(), 18, 19), clYellow);
-    EXPECT_EQ(At(b.get(), 19, 19), clWhite);
-    EXPECT_EQ(At(b.get(), 15, 16), clYellow);
-    EXPECT_EQ(At(b.get(), 14, 16), clWhite);
-    EXPECT_EQ(At(b.get(), 15, 15), clWhite);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 18, 19), clYellow);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 19, 19), clWhite);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 15, 16), clYellow);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 14, 16), clWhite);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 15, 15), clWhite);
 
     fill.SetTileMode(TThTileMode::tmTile);
     FillWithObject(&fill, b->GetCanvas(), Rect(0, 0, 20, 20), clWhite);
-    EXPECT_EQ(At(b.get(), 0, 0), clYellow);
-    EXPECT_EQ(At(b.get(), 19, 19), clYellow);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 0, 0), clYellow);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 19, 19), clYellow);
 
     fill.SetStyle(TThFillStyle::sfGradient);
     fill.GetGradient()->SetColor(clBlack);
     fill.GetGradient()->SetEndColor(clWhite);
     FillWithObject(&fill, b->GetCanvas(), Rect(0, 0, 20, 20), clWhite);
-    EXPECT_EQ(At(b.get(), 10, 0), clBlack);
-    EXPECT_EQ(At(b.get(), 10, 19), clWhite);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 10, 0), clBlack);
+    EXPECT_EQ(guitest::BitmapRgb(b.get(), 10, 19), clWhite);
 }
 
 TEST(ThFillObject, NotificationsAndAssign) {

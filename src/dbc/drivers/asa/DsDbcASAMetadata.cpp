@@ -150,50 +150,37 @@ IDsStatementPtr TDsASADatabaseMetadata::GetStatement() {
 IDsVirtualResultSetPtr TDsASADatabaseMetadata::CopyRows(TDsMetadataLayout Layout,
                                                         const std::string& SQL,
                                                         const std::vector<TCopy>& Copies) {
-    IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(Layout));
-    IDsStatementPtr statement = GetStatement();
-    IDsResultSetPtr rows = statement->ExecuteQuery(SQL);
-    try {
-        while (rows->Next()) {
-            result->MoveToInsertRow();
-            for (const TCopy& copy : Copies) {
-                if (copy.Kind == ckEmpty) {
-                    result->UpdateStringByName(copy.Name, "");
-                    continue;
-                }
-                if (rows->FindColumn(copy.Name) == 0) continue;
-                if (rows->IsNullByName(copy.Name)) {
-                    result->UpdateNullByName(copy.Name);
-                    continue;
-                }
-                switch (copy.Kind) {
-                    case ckShort:
-                        result->UpdateShortByName(copy.Name, rows->GetShortByName(copy.Name));
-                        break;
-                    case ckInt:
-                        result->UpdateIntByName(copy.Name, rows->GetIntByName(copy.Name));
-                        break;
-                    case ckConverted:
-                        result->UpdateShortByName(
-                            copy.Name, static_cast<int16_t>(ConvertASAJDBCToSqlType(
-                                           rows->GetShortByName(copy.Name))));
-                        break;
-                    case ckOneIsTrue:
-                        result->UpdateBooleanByName(copy.Name, rows->GetShortByName(copy.Name) == 1);
-                        break;
-                    default:
-                        result->UpdateStringByName(copy.Name, rows->GetStringByName(copy.Name));
-                        break;
-                }
+    return CopyCatalogRows(Layout, SQL, [&](const IDsResultSetPtr& rows, const IDsVirtualResultSetPtr& result) {
+        for (const TCopy& copy : Copies) {
+            if (copy.Kind == ckEmpty) {
+                result->UpdateStringByName(copy.Name, "");
+                continue;
             }
-            result->InsertRow();
+            if (rows->FindColumn(copy.Name) == 0) continue;
+            if (rows->IsNullByName(copy.Name)) {
+                result->UpdateNullByName(copy.Name);
+                continue;
+            }
+            switch (copy.Kind) {
+                case ckShort:
+                    result->UpdateShortByName(copy.Name, rows->GetShortByName(copy.Name));
+                    break;
+                case ckInt:
+                    result->UpdateIntByName(copy.Name, rows->GetIntByName(copy.Name));
+                    break;
+                case ckConverted:
+                    result->UpdateShortByName(
+                        copy.Name, static_cast<int16_t>(ConvertASAJDBCToSqlType(rows->GetShortByName(copy.Name))));
+                    break;
+                case ckOneIsTrue:
+                    result->UpdateBooleanByName(copy.Name, rows->GetShortByName(copy.Name) == 1);
+                    break;
+                default:
+                    result->UpdateStringByName(copy.Name, rows->GetStringByName(copy.Name));
+                    break;
+            }
         }
-    } catch (...) {
-        rows->Close();
-        throw;
-    }
-    rows->Close();
-    return result;
+    });
 }
 
 std::string TDsASADatabaseMetadata::TablesSQL(const std::string& Catalog,

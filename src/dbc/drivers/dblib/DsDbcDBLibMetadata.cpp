@@ -124,6 +124,71 @@ void CopyTypeInfo(const Rows& f, const Answer& t, const char* FixedColumn) {
         Short(f, t, name);
 }
 
+
+// The catalogue procedures of MS SQL (sp_*) and of Sybase (sp_jdbc_*) answer
+// with the same rows under some other column names: the sources of those.
+struct TCatalogSources {
+    const char* Catalog;          // TABLE_CAT
+    const char* Schema;           // TABLE_SCHEM
+    const char* OrdinalPosition;  // an index column's ORDINAL_POSITION
+    const char* AscOrDesc;        // ASC_OR_DESC
+    const char* ColumnSize;       // a version column's COLUMN_SIZE
+    const char* BufferLength;     // BUFFER_LENGTH
+    const char* DecimalDigits;    // DECIMAL_DIGITS
+};
+
+const TCatalogSources MsSqlSources{"TABLE_QUALIFIER", "TABLE_OWNER", "SEQ_IN_INDEX", "COLLATION",
+                                   "LENGTH", "LENGTH", "SCALE"};
+const TCatalogSources SybaseSources{"TABLE_CAT", "TABLE_SCHEM", "ORDINAL_POSITION", "ASC_OR_DESC",
+                                    "COLUMN_SIZE", "BUFFER_LENGTH", "DECIMAL_DIGITS"};
+
+// TABLE_CAT, TABLE_SCHEM and TABLE_NAME.
+void CopyTableName(const Rows& f, const Answer& t, const TCatalogSources& Sources) {
+    Text(f, t, Sources.Catalog, "TABLE_CAT");
+    Text(f, t, Sources.Schema, "TABLE_SCHEM");
+    Text(f, t, "TABLE_NAME");
+}
+
+// A row of the table privileges, or of the column privileges with
+// COLUMN_NAME after the table.
+void CopyPrivilege(const Rows& f, const Answer& t, const TCatalogSources& Sources, bool OfColumn) {
+    CopyTableName(f, t, Sources);
+    if (OfColumn) Text(f, t, "COLUMN_NAME");
+    for (const char* name : {"GRANTOR", "GRANTEE", "PRIVILEGE", "IS_GRANTABLE"}) Text(f, t, name);
+}
+
+void CopyPrimaryKey(const Rows& f, const Answer& t, const TCatalogSources& Sources) {
+    CopyTableName(f, t, Sources);
+    Text(f, t, "COLUMN_NAME");
+    Short(f, t, "KEY_SEQ");
+    Text(f, t, "PK_NAME");
+}
+
+void CopyVersionColumn(const Rows& f, const Answer& t, const TCatalogSources& Sources) {
+    Short(f, t, "SCOPE");
+    Text(f, t, "COLUMN_NAME");
+    DataType(f, t);
+    Text(f, t, "TYPE_NAME");
+    Int(f, t, Sources.ColumnSize, "COLUMN_SIZE");
+    Int(f, t, Sources.BufferLength, "BUFFER_LENGTH");
+    Int(f, t, Sources.DecimalDigits, "DECIMAL_DIGITS");
+    Short(f, t, "PSEUDO_COLUMN");
+}
+
+void CopyIndexInfo(const Rows& f, const Answer& t, const TCatalogSources& Sources) {
+    CopyTableName(f, t, Sources);
+    Flag(f, t, "NON_UNIQUE");
+    Text(f, t, "INDEX_QUALIFIER");
+    Text(f, t, "INDEX_NAME");
+    Short(f, t, "TYPE");
+    Short(f, t, Sources.OrdinalPosition, "ORDINAL_POSITION");
+    Text(f, t, "COLUMN_NAME");
+    Text(f, t, Sources.AscOrDesc, "ASC_OR_DESC");
+    Int(f, t, "CARDINALITY");
+    Int(f, t, "PAGES");
+    Text(f, t, "FILTER_CONDITION");
+}
+
 }  // namespace
 
 TDsMsSqlDatabaseMetadata::TDsMsSqlDatabaseMetadata(IDsConnection* Connection,
@@ -221,25 +286,6 @@ IDsStatementPtr TDsMsSqlDatabaseMetadata::GetStatement() {
     return GetConnection()->CreateStatement();
 }
 
-template <typename F>
-IDsVirtualResultSetPtr TDsMsSqlDatabaseMetadata::Answer(TDsMetadataLayout Layout,
-                                                        const std::string& SQL, F Copy) {
-    IDsVirtualResultSetPtr result = ConstructVirtualResultSet(MetadataColumnDefs(Layout));
-    IDsStatementPtr statement = GetStatement();
-    IDsResultSetPtr rows = statement->ExecuteQuery(SQL);
-    if (rows) {
-        while (rows->Next()) {
-            result->MoveToInsertRow();
-            Copy(rows, result);
-            result->InsertRow();
-        }
-        rows->Close();
-    }
-    statement->Close();
-    result->BeforeFirst();
-    return result;
-}
-
 void TDsMsSqlDatabaseMetadata::FillColumnFlags(const IDsVirtualResultSetPtr& Result,
                                                const std::string& TablePattern,
                                                bool WithComputed) {
@@ -298,7 +344,7 @@ void TDsMsSqlDatabaseMetadata::FillColumnFlags(const IDsVirtualResultSetPtr& Res
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetProcedures(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern) {
-    return Answer(mlProcedures,
+    return CopyCatalogRows(mlProcedures,
                   Format("exec sp_stored_procedures %s, %s, %s", QP(ProcedureNamePattern),
                          QP(SchemaPattern), Q(Catalog)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -313,7 +359,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetProcedures(
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetProcedureColumns(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern, const std::string& ColumnNamePattern) {
-    return Answer(mlProcedureColumns,
+    return CopyCatalogRows(mlProcedureColumns,
                   Format("exec sp_sproc_columns %s, %s, %s, %s", QP(ProcedureNamePattern),
                          QP(SchemaPattern), Q(Catalog), QP(ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -339,7 +385,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTables(const std::string& C
                                                             const std::string& SchemaPattern,
                                                             const std::string& TableNamePattern,
                                                             const TStringDynArray& Types) {
-    return Answer(mlTables,
+    return CopyCatalogRows(mlTables,
                   Format("exec sp_tables %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern),
                          Q(Catalog), QuotedList(Types)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -352,14 +398,14 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTables(const std::string& C
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetSchemas() {
-    return Answer(mlSchemas, "select name as TABLE_OWNER from sysusers where islogin = 1",
+    return CopyCatalogRows(mlSchemas, "select name as TABLE_OWNER from sysusers where islogin = 1",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
                   });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetCatalogs() {
-    return Answer(mlCatalogs, "exec sp_databases",
+    return CopyCatalogRows(mlCatalogs, "exec sp_databases",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       Text(f, t, "DATABASE_NAME", "TABLE_CAT");
                   });
@@ -380,7 +426,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumns(const std::string& 
                                                              const std::string& SchemaPattern,
                                                              const std::string& TableNamePattern,
                                                              const std::string& ColumnNamePattern) {
-    IDsVirtualResultSetPtr result = Answer(
+    IDsVirtualResultSetPtr result = CopyCatalogRows(
         mlColumns,
         Format("exec sp_columns %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern), Q(Catalog),
                QP(ColumnNamePattern)),
@@ -413,64 +459,36 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumns(const std::string& 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetColumnPrivileges(
     const std::string& Catalog, const std::string& Schema, const std::string& Table,
     const std::string& ColumnNamePattern) {
-    return Answer(mlColumnPrivileges,
+    return CopyCatalogRows(mlColumnPrivileges,
                   Format("exec sp_column_privileges %s, %s, %s, %s", Q(Table), Q(Schema),
                          Q(Catalog), QP(ColumnNamePattern)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
-                      Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
-                      for (const char* name : {"TABLE_NAME", "COLUMN_NAME", "GRANTOR", "GRANTEE",
-                                               "PRIVILEGE", "IS_GRANTABLE"})
-                          Text(f, t, name);
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, MsSqlSources, true); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& TableNamePattern) {
-    return Answer(mlTablePrivileges,
+    return CopyCatalogRows(mlTablePrivileges,
                   Format("exec sp_table_privileges %s, %s, %s", QP(TableNamePattern),
                          QP(SchemaPattern), Q(Catalog)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
-                      Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
-                      for (const char* name :
-                           {"TABLE_NAME", "GRANTOR", "GRANTEE", "PRIVILEGE", "IS_GRANTABLE"})
-                          Text(f, t, name);
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, MsSqlSources, false); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetVersionColumns(const std::string& Catalog,
                                                                     const std::string& Schema,
                                                                     const std::string& Table) {
-    return Answer(mlVersionColumns,
+    return CopyCatalogRows(mlVersionColumns,
                   Format("exec sp_special_columns %s, %s, %s, %s", Q(Table), Q(Schema), Q(Catalog),
                          "'V'"),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Short(f, t, "SCOPE");
-                      Text(f, t, "COLUMN_NAME");
-                      DataType(f, t);
-                      Text(f, t, "TYPE_NAME");
-                      Int(f, t, "LENGTH", "COLUMN_SIZE");
-                      Int(f, t, "LENGTH", "BUFFER_LENGTH");
-                      Int(f, t, "SCALE", "DECIMAL_DIGITS");
-                      Short(f, t, "PSEUDO_COLUMN");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyVersionColumn(f, t, MsSqlSources); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetPrimaryKeys(const std::string& Catalog,
                                                                  const std::string& Schema,
                                                                  const std::string& Table) {
-    return Answer(mlPrimaryKeys,
+    return CopyCatalogRows(mlPrimaryKeys,
                   Format("exec sp_pkeys %s, %s, %s", Q(Table), Q(Schema), Q(Catalog)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
-                      Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
-                      Text(f, t, "TABLE_NAME");
-                      Text(f, t, "COLUMN_NAME");
-                      Short(f, t, "KEY_SEQ");
-                      Text(f, t, "PK_NAME");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrimaryKey(f, t, MsSqlSources); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetImportedKeys(const std::string& Catalog,
@@ -489,7 +507,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetCrossReference(
     const std::string& PrimaryCatalog, const std::string& PrimarySchema,
     const std::string& PrimaryTable, const std::string& ForeignCatalog,
     const std::string& ForeignSchema, const std::string& ForeignTable) {
-    return Answer(mlCrossReference,
+    return CopyCatalogRows(mlCrossReference,
                   Format("exec sp_fkeys %s, %s, %s, %s, %s, %s", Q(PrimaryTable), Q(PrimarySchema),
                          Q(PrimaryCatalog), Q(ForeignTable), Q(ForeignSchema), Q(ForeignCatalog)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -511,7 +529,7 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetCrossReference(
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetTypeInfo() {
-    return Answer(mlTypeInfo, "exec sp_datatype_info",
+    return CopyCatalogRows(mlTypeInfo, "exec sp_datatype_info",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyTypeInfo(f, t, "MONEY"); });
 }
 
@@ -519,24 +537,10 @@ IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetIndexInfo(const std::string
                                                                const std::string& Schema,
                                                                const std::string& Table,
                                                                bool Unique, bool Approximate) {
-    return Answer(mlIndexInfo,
+    return CopyCatalogRows(mlIndexInfo,
                   Format("exec sp_statistics %s, %s, %s, '%%', %s, %s", Q(Table), Q(Schema),
                          Q(Catalog), Unique ? "'Y'" : "'N'", Approximate ? "'Q'" : "'E'"),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Text(f, t, "TABLE_QUALIFIER", "TABLE_CAT");
-                      Text(f, t, "TABLE_OWNER", "TABLE_SCHEM");
-                      Text(f, t, "TABLE_NAME");
-                      Flag(f, t, "NON_UNIQUE");
-                      Text(f, t, "INDEX_QUALIFIER");
-                      Text(f, t, "INDEX_NAME");
-                      Short(f, t, "TYPE");
-                      Short(f, t, "SEQ_IN_INDEX", "ORDINAL_POSITION");
-                      Text(f, t, "COLUMN_NAME");
-                      Text(f, t, "COLLATION", "ASC_OR_DESC");
-                      Int(f, t, "CARDINALITY");
-                      Int(f, t, "PAGES");
-                      Text(f, t, "FILTER_CONDITION");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyIndexInfo(f, t, MsSqlSources); });
 }
 
 IDsResultSetPtr TDsMsSqlDatabaseMetadata::UncachedGetUDTs(const std::string&, const std::string&,
@@ -564,7 +568,7 @@ void Same(const Rows& f, const IDsVirtualResultSetPtr& t, std::initializer_list<
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetProcedures(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern) {
-    return Answer(mlProcedures,
+    return CopyCatalogRows(mlProcedures,
                   Format("exec sp_jdbc_stored_procedures %s, %s, %s", Q(Catalog), QP(SchemaPattern),
                          QP(ProcedureNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -576,7 +580,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetProcedures(
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetProcedureColumns(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& ProcedureNamePattern, const std::string& ColumnNamePattern) {
-    return Answer(mlProcedureColumns,
+    return CopyCatalogRows(mlProcedureColumns,
                   Format("exec sp_jdbc_getprocedurecolumns %s, %s, %s, %s", Q(Catalog),
                          QP(SchemaPattern), QP(ProcedureNamePattern), QP(ColumnNamePattern)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -599,7 +603,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTables(const std::string& 
                                                              const std::string& SchemaPattern,
                                                              const std::string& TableNamePattern,
                                                              const TStringDynArray& Types) {
-    return Answer(mlTables,
+    return CopyCatalogRows(mlTables,
                   Format("exec sp_jdbc_tables %s, %s, %s, %s", QP(TableNamePattern),
                          QP(SchemaPattern), Q(Catalog), QuotedList(Types)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
@@ -608,12 +612,12 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTables(const std::string& 
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetSchemas() {
-    return Answer(mlSchemas, "exec sp_jdbc_getschemas",
+    return CopyCatalogRows(mlSchemas, "exec sp_jdbc_getschemas",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { Text(f, t, "TABLE_SCHEM"); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetCatalogs() {
-    return Answer(mlCatalogs, "exec sp_jdbc_getcatalogs",
+    return CopyCatalogRows(mlCatalogs, "exec sp_jdbc_getcatalogs",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) { Text(f, t, "TABLE_CAT"); });
 }
 
@@ -621,7 +625,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumns(const std::string&
                                                               const std::string& SchemaPattern,
                                                               const std::string& TableNamePattern,
                                                               const std::string& ColumnNamePattern) {
-    IDsVirtualResultSetPtr result = Answer(
+    IDsVirtualResultSetPtr result = CopyCatalogRows(
         mlColumns,
         Format("exec sp_jdbc_columns %s, %s, %s, %s", QP(TableNamePattern), QP(SchemaPattern),
                Q(Catalog), QP(ColumnNamePattern)),
@@ -648,55 +652,36 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumns(const std::string&
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetColumnPrivileges(
     const std::string& Catalog, const std::string& Schema, const std::string& Table,
     const std::string& ColumnNamePattern) {
-    return Answer(mlColumnPrivileges,
+    return CopyCatalogRows(mlColumnPrivileges,
                   Format("exec sp_jdbc_getcolumnprivileges %s, %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table), QP(ColumnNamePattern.empty() ? "%" : ColumnNamePattern)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME",
-                                  "GRANTOR", "GRANTEE", "PRIVILEGE", "IS_GRANTABLE"});
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, SybaseSources, true); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string& Catalog, const std::string& SchemaPattern,
     const std::string& TableNamePattern) {
-    return Answer(mlTablePrivileges,
+    return CopyCatalogRows(mlTablePrivileges,
                   Format("exec sp_jdbc_gettableprivileges %s, %s, %s", Q(Catalog),
                          QP(SchemaPattern), QP(TableNamePattern)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "GRANTOR", "GRANTEE",
-                                  "PRIVILEGE", "IS_GRANTABLE"});
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrivilege(f, t, SybaseSources, false); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetVersionColumns(const std::string& Catalog,
                                                                      const std::string& Schema,
                                                                      const std::string& Table) {
-    return Answer(mlVersionColumns,
+    return CopyCatalogRows(mlVersionColumns,
                   Format("exec sp_jdbc_getversioncolumns %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Short(f, t, "SCOPE");
-                      Text(f, t, "COLUMN_NAME");
-                      DataType(f, t);
-                      Text(f, t, "TYPE_NAME");
-                      Int(f, t, "COLUMN_SIZE");
-                      Int(f, t, "BUFFER_LENGTH");
-                      Int(f, t, "DECIMAL_DIGITS");
-                      Short(f, t, "PSEUDO_COLUMN");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyVersionColumn(f, t, SybaseSources); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetPrimaryKeys(const std::string& Catalog,
                                                                   const std::string& Schema,
                                                                   const std::string& Table) {
-    return Answer(mlPrimaryKeys,
+    return CopyCatalogRows(mlPrimaryKeys,
                   Format("exec sp_jdbc_primarykey %s, %s, %s", Q(Catalog), Q(Schema), Q(Table)),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME"});
-                      Short(f, t, "KEY_SEQ");
-                      Text(f, t, "PK_NAME");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyPrimaryKey(f, t, SybaseSources); });
 }
 
 namespace {
@@ -714,7 +699,7 @@ void CopyKeys(const Rows& f, const IDsVirtualResultSetPtr& t) {
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetImportedKeys(const std::string& Catalog,
                                                                    const std::string& Schema,
                                                                    const std::string& Table) {
-    return Answer(mlImportedKeys,
+    return CopyCatalogRows(mlImportedKeys,
                   Format("exec sp_jdbc_importkey %s, %s, %s", Q(Catalog), Q(Schema), Q(Table)),
                   CopyKeys);
 }
@@ -722,7 +707,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetImportedKeys(const std::st
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetExportedKeys(const std::string& Catalog,
                                                                    const std::string& Schema,
                                                                    const std::string& Table) {
-    return Answer(mlExportedKeys,
+    return CopyCatalogRows(mlExportedKeys,
                   Format("exec sp_jdbc_exportkey %s, %s, %s", Q(Catalog), Q(Schema), Q(Table)),
                   CopyKeys);
 }
@@ -731,7 +716,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetCrossReference(
     const std::string& PrimaryCatalog, const std::string& PrimarySchema,
     const std::string& PrimaryTable, const std::string& ForeignCatalog,
     const std::string& ForeignSchema, const std::string& ForeignTable) {
-    return Answer(mlCrossReference,
+    return CopyCatalogRows(mlCrossReference,
                   Format("exec sp_jdbc_getcrossreferences %s, %s, %s, %s, %s, %s",
                          Q(PrimaryCatalog), Q(PrimarySchema), Q(PrimaryTable), Q(ForeignCatalog),
                          Q(ForeignSchema), Q(ForeignTable)),
@@ -739,7 +724,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetCrossReference(
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetTypeInfo() {
-    return Answer(mlTypeInfo, "exec sp_jdbc_datatype_info",
+    return CopyCatalogRows(mlTypeInfo, "exec sp_jdbc_datatype_info",
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {
                       CopyTypeInfo(f, t, "FIXED_PREC_SCALE");
                   });
@@ -749,20 +734,10 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetIndexInfo(const std::strin
                                                                 const std::string& Schema,
                                                                 const std::string& Table,
                                                                 bool Unique, bool Approximate) {
-    return Answer(mlIndexInfo,
+    return CopyCatalogRows(mlIndexInfo,
                   Format("exec sp_jdbc_getindexinfo %s, %s, %s, %s, %s", Q(Catalog), Q(Schema),
                          Q(Table), Unique ? "'1'" : "'0'", Approximate ? "'1'" : "'0'"),
-                  [](const Rows& f, const IDsVirtualResultSetPtr& t) {
-                      Same(f, t, {"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME"});
-                      Flag(f, t, "NON_UNIQUE");
-                      Same(f, t, {"INDEX_QUALIFIER", "INDEX_NAME"});
-                      Short(f, t, "TYPE");
-                      Short(f, t, "ORDINAL_POSITION");
-                      Same(f, t, {"COLUMN_NAME", "ASC_OR_DESC"});
-                      Int(f, t, "CARDINALITY");
-                      Int(f, t, "PAGES");
-                      Text(f, t, "FILTER_CONDITION");
-                  });
+                  [](const Rows& f, const IDsVirtualResultSetPtr& t) { CopyIndexInfo(f, t, SybaseSources); });
 }
 
 IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetUDTs(const std::string& Catalog,
@@ -771,7 +746,7 @@ IDsResultSetPtr TDsSybaseDatabaseMetadata::UncachedGetUDTs(const std::string& Ca
                                                            const TIntegerDynArray& Types) {
     std::vector<std::string> codes;
     for (int32_t type : Types) codes.push_back(std::to_string(type));
-    return Answer(mlUDTs,
+    return CopyCatalogRows(mlUDTs,
                   Format("exec sp_jdbc_getudts %s, %s, %s, %s", Q(Catalog), QD(SchemaPattern, "%"),
                          QD(TypeNamePattern, "%"), QuotedList(codes)),
                   [](const Rows& f, const IDsVirtualResultSetPtr& t) {

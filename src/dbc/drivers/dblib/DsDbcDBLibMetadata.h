@@ -87,10 +87,6 @@ public:
 protected:
     // A new statement of the owning connection.
     IDsStatementPtr GetStatement();
-    // Runs SQL and copies its rows into a new answer of Layout, each row
-    // through Copy (source row, answer's insert row).
-    template <typename F>
-    IDsVirtualResultSetPtr Answer(TDsMetadataLayout Layout, const std::string& SQL, F Copy);
     // The column flags from syscolumns, matched to the answer's rows by
     // table and column name.
     void FillColumnFlags(const IDsVirtualResultSetPtr& Answer, const std::string& TablePattern,

@@ -11,7 +11,7 @@
 
 namespace {
 
-IDsOracleConnection& OracleConnectionOf(const IDsConnectionPtr& Connection) {
+IDsOracleConnection& OracleConnectionRef(const IDsConnectionPtr& Connection) {
     auto* oracle = dynamic_cast<IDsOracleConnection*>(Connection.get());
     if (!oracle) throw EDsSQLException(SCanNotRetrieveResultSetData);
     return *oracle;
@@ -100,7 +100,7 @@ TDsOracleResultSet::~TDsOracleResultSet() {
 }
 
 IDsOracleConnection& TDsOracleResultSet::GetOracleConnection() {
-    return OracleConnectionOf(FStatement ? FStatement->GetConnection() : nullptr);
+    return OracleConnectionRef(FStatement ? FStatement->GetConnection() : nullptr);
 }
 
 void TDsOracleResultSet::Open() {
@@ -404,7 +404,7 @@ TDsOracleBlob::~TDsOracleBlob() {
     }
 }
 
-IDsOracleConnection& TDsOracleBlob::GetOracleConnection() { return OracleConnectionOf(FConnection); }
+IDsOracleConnection& TDsOracleBlob::GetOracleConnection() { return OracleConnectionRef(FConnection); }
 
 bool TDsOracleBlob::IsEmpty() {
     ReadLob();

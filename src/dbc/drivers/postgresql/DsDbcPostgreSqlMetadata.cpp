@@ -1,6 +1,7 @@
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlMetadata.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "dbc/DsDbcCatalogQuery.h"
 #include "dbc/DsDbcUtils.h"
@@ -743,6 +744,41 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetIndexInfo(const std::s
 
 // Privileges ------------------------------------------------------------------
 
+namespace {
+
+// One row of a privilege listing for each privilege letter of each
+// access-control entry: the columns before Grantor that Key writes, then the
+// owner as grantor, the grantee, the privilege and whether the grantee may
+// grant it ("YES" for the owner).
+void AddPrivilegeRows(const IDsVirtualResultSetPtr& Result, const std::vector<std::string>& Entries,
+                      const std::string& Owner, int32_t Grantor,
+                      const std::function<void(const IDsVirtualResultSetPtr&)>& Key) {
+    for (const std::string& entry : Entries) {
+        std::string grantee, privileges;
+        if (!SplitAclEntry(entry, grantee, privileges)) continue;
+        for (const char letter : privileges) {
+            Result->MoveToInsertRow();
+            Key(Result);
+            Result->UpdateString(Grantor, Owner);
+            Result->UpdateString(Grantor + 1, grantee);
+            Result->UpdateString(Grantor + 2, TDsPostgreSQLDatabaseMetadata::PrivilegeName(letter));
+            Result->UpdateString(Grantor + 3, grantee == Owner ? "YES" : "NO");
+            Result->InsertRow();
+        }
+    }
+}
+
+// The entries of an access-control list text, in their order.
+std::vector<std::string> AclEntries(const std::string& AclText) {
+    TStringList entries;
+    TDsPostgreSQLDatabaseMetadata::ParseAclList(entries, AclText);
+    std::vector<std::string> list;
+    for (int i = 0; i < entries.GetCount(); ++i) list.push_back(entries.Get(i));
+    return list;
+}
+
+}  // namespace
+
 IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetTablePrivileges(
     const std::string&, const std::string& SchemaPattern, const std::string& TableNamePattern) {
     std::string sql;
@@ -766,31 +802,18 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetTablePrivileges(
         const bool schemaNull = query->WasNull();
         const std::string table = query->GetStringByName("relname");
         const std::string owner = query->GetStringByName("usename");
-        TStringList entries;
-        ParseAclList(entries, query->GetStringByName("relacl"));
-        std::vector<std::string> sorted;
-        for (int i = 0; i < entries.GetCount(); ++i) sorted.push_back(entries.Get(i));
+        std::vector<std::string> sorted = AclEntries(query->GetStringByName("relacl"));
         std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
             return LowerCase(a) < LowerCase(b);
         });
-        for (const std::string& entry : sorted) {
-            std::string grantee, privileges;
-            if (!SplitAclEntry(entry, grantee, privileges)) continue;
-            for (const char letter : privileges) {
-                result->MoveToInsertRow();
-                result->UpdateNull(1);
-                if (schemaNull)
-                    result->UpdateNull(2);
-                else
-                    result->UpdateString(2, schema);
-                result->UpdateString(3, table);
-                result->UpdateString(4, owner);
-                result->UpdateString(5, grantee);
-                result->UpdateString(6, PrivilegeName(letter));
-                result->UpdateString(7, grantee == owner ? "YES" : "NO");
-                result->InsertRow();
-            }
-        }
+        AddPrivilegeRows(result, sorted, owner, 4, [&](const IDsVirtualResultSetPtr& row) {
+            row->UpdateNull(1);
+            if (schemaNull)
+                row->UpdateNull(2);
+            else
+                row->UpdateString(2, schema);
+            row->UpdateString(3, table);
+        });
     }
     return result;
 }
@@ -820,24 +843,13 @@ IDsResultSetPtr TDsPostgreSQLDatabaseMetadata::UncachedGetColumnPrivileges(
     while (query->Next()) {
         const std::string column = query->GetStringByName("attname");
         const std::string owner = query->GetStringByName("usename");
-        TStringList entries;
-        ParseAclList(entries, query->GetStringByName("relacl"));
-        for (int i = 0; i < entries.GetCount(); ++i) {
-            std::string grantee, privileges;
-            if (!SplitAclEntry(entries.Get(i), grantee, privileges)) continue;
-            for (const char letter : privileges) {
-                result->MoveToInsertRow();
-                result->UpdateNull(1);
-                result->UpdateString(2, Schema);
-                result->UpdateString(3, Table);
-                result->UpdateString(4, column);
-                result->UpdateString(5, owner);
-                result->UpdateString(6, grantee);
-                result->UpdateString(7, PrivilegeName(letter));
-                result->UpdateString(8, grantee == owner ? "YES" : "NO");
-                result->InsertRow();
-            }
-        }
+        AddPrivilegeRows(result, AclEntries(query->GetStringByName("relacl")), owner, 5,
+                         [&](const IDsVirtualResultSetPtr& row) {
+                             row->UpdateNull(1);
+                             row->UpdateString(2, Schema);
+                             row->UpdateString(3, Table);
+                             row->UpdateString(4, column);
+                         });
     }
     return result;
 }

@@ -135,10 +135,8 @@ std::string TDsPostgreSQLPreparedStatement::EscapeStringPrefix() {
 }
 
 std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
-    if (ParamIndex < 0 || ParamIndex >= FInParamCount)
-        throw EDsSQLException(SInvalidInputParameterCount);
+    const TDsVariant& value = InParamValue(ParamIndex);
     const size_t index = static_cast<size_t>(ParamIndex);
-    const TDsVariant& value = FInParamValues[index];
     if (DefaultVariantManager()->IsNull(value)) return "NULL";
 
     const IDsVariantManagerPtr& soft = SoftVariantManager();

@@ -107,7 +107,7 @@ TDsToken TDsPostgreSQLQuoteState::NextToken(TDsTokenizerStream& Stream, char Fir
 
 namespace {
 
-int HexValue(char Ch) {
+int HexDigitValue(char Ch) {
     if (Ch >= '0' && Ch <= '9') return Ch - '0';
     if (Ch >= 'a' && Ch <= 'f') return Ch - 'a' + 10;
     if (Ch >= 'A' && Ch <= 'F') return Ch - 'A' + 10;
@@ -155,8 +155,8 @@ std::string DecodeEscapeString(std::string_view Body, char Quote) {
         case 't': result += '\t'; break;
         case 'x': {
             int value = 0, digits = 0;
-            while (digits < 2 && i + 1 < Body.size() && HexValue(Body[i + 1]) >= 0)
-                value = value * 16 + HexValue(Body[++i]), ++digits;
+            while (digits < 2 && i + 1 < Body.size() && HexDigitValue(Body[i + 1]) >= 0)
+                value = value * 16 + HexDigitValue(Body[++i]), ++digits;
             if (digits == 0) result += 'x';
             else result += static_cast<char>(value);
             break;
@@ -166,8 +166,8 @@ std::string DecodeEscapeString(std::string_view Body, char Quote) {
             const size_t want = e == 'u' ? 4 : 8;
             uint32_t value = 0;
             size_t digits = 0;
-            while (digits < want && i + 1 + digits < Body.size() && HexValue(Body[i + 1 + digits]) >= 0)
-                value = value * 16 + static_cast<uint32_t>(HexValue(Body[i + 1 + digits])), ++digits;
+            while (digits < want && i + 1 + digits < Body.size() && HexDigitValue(Body[i + 1 + digits]) >= 0)
+                value = value * 16 + static_cast<uint32_t>(HexDigitValue(Body[i + 1 + digits])), ++digits;
             if (digits == want && value <= 0x10FFFF) {
                 AppendUtf8(result, value);
                 i += want;

@@ -138,15 +138,9 @@ IDsStatementPtr TDsSQLitePreparedStatement::CreateExecStatement() {
                                                 GetConnection());
 }
 
-std::string TDsSQLitePreparedStatement::GetEscapeString(const std::string& Value) {
-    return "'" + FConnection->EscapeString(Value) + "'";
-}
-
 std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
-    if (ParamIndex < 0 || ParamIndex >= FInParamCount)
-        throw EDsSQLException(SInvalidInputParameterCount);
+    const TDsVariant& value = InParamValue(ParamIndex);
     const size_t index = static_cast<size_t>(ParamIndex);
-    const TDsVariant& value = FInParamValues[index];
     if (DefaultVariantManager()->IsNull(value)) return "NULL";
 
     const IDsVariantManagerPtr& soft = SoftVariantManager();
@@ -174,13 +168,13 @@ std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
             auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(value));
             if (!blob || blob->IsEmpty()) return "NULL";
             if (FInParamTypes[index] == stBinaryStream) return EncodeSQLiteBinary(blob->GetString());
-            return GetEscapeString(blob->GetString());
+            return QuotedEscaped(blob->GetString());
         }
         case stString:
         case stBytes:
         default:
             // Wide texts and values of unknown type go as their text too:
             // every value reaches the library quoted and escaped.
-            return GetEscapeString(soft->GetAsString(value));
+            return QuotedEscaped(soft->GetAsString(value));
     }
 }

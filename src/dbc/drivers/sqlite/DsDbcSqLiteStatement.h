@@ -58,9 +58,6 @@ protected:
     std::string PrepareSQLParam(int32_t ParamIndex) override;
 
 private:
-    // In single quotes, escaped by the connection.
-    std::string GetEscapeString(const std::string& Value);
-
     Psqlite FHandle;
     IDsSQLitePlainDriverPtr FPlainDriver;
 };

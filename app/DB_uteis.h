@@ -8,27 +8,64 @@
 class TDsAbstractRODataset;
 class TDsConnection;
 
-// When E says the server connection is gone (client errors 2006 "server has
-// gone away" and 2013 "lost connection"), lets go of the dead connection of
-// Conexao, so that the next command connects again; true in that case.
-// Nothing is sent again: the failed statement stays failed.
+// E says the server cannot be reached or the connection to it is gone
+// (client errors 2002 and 2003 "can't connect", 2006 "server has gone away",
+// 2013 "lost connection").
+bool ConexaoPerdida(const std::exception& E);
+
+// When E says the server connection is gone (see ConexaoPerdida), makes
+// sure of the connection of Conexao as GaranteConexao does, so that the
+// next command finds a live one; a server that does not answer yet leaves
+// everything as it is. True in that case. Nothing is sent again: the failed
+// statement stays failed.
 bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E);
 
 // Makes sure Conexao holds a connection whose server still answers: one that
-// the server ended (a restart, a timeout, a kill) is let go and a new one is
-// made with the same settings. True when a new connection was made, so that
-// what belonged to the old one (open datasets, temporary tables) is gone.
+// the server ended (a restart, a timeout, a kill) is let go, once a new one
+// with the same settings can be made, and the new one made. The datasets
+// open on the old connection are opened again on the new one, on their
+// record; those being edited go back in edit with what was typed in them.
+// Those that cannot be opened again (they read temporary tables of the old
+// connection) stay closed. While the server does not answer, nothing is let go (the windows keep what
+// they show) and the error of the attempt to reach it is raised. True when a
+// new connection was made, so that what belonged to the old one (open
+// datasets, temporary tables) is gone.
 bool GaranteConexao(TDsConnection* Conexao);
+
+// For its life, the query routines take the connection as made sure of:
+// Conexao is made sure of once, when the object is made, for statements that
+// belong together (one transcript's temporary tables, one student's
+// figures), instead of before each of them. Objects may nest.
+class TConexaoGarantida {
+public:
+    explicit TConexaoGarantida(TDsConnection* Conexao);
+    ~TConexaoGarantida();
+    TConexaoGarantida(const TConexaoGarantida&) = delete;
+    TConexaoGarantida& operator=(const TConexaoGarantida&) = delete;
+
+private:
+    bool FAnterior;
+};
+
+// Posts the record being edited in Dados after making sure of its
+// connection (GaranteConexao: a connection the server ended is made again
+// and the record comes back with what was typed). When the server cannot be
+// reached, the user is told that the change was not saved and the record
+// stays in edit with what was typed; false then. Other errors (a value the
+// server refuses) reach the caller, the record still in edit.
+bool GravaEdicao(TDsAbstractRODataset* Dados);
 
 // E is the server refusing a second row with the same unique key.
 bool ChaveDuplicada(const std::exception& E);
 
-// Closes the dataset, makes Sql its only SQL line and executes it as a
-// statement without a result. Errors reach the caller (a lost connection is
+// Makes sure the dataset's connection is alive (GaranteConexao), closes the
+// dataset, makes Sql its only SQL line and executes it as a statement
+// without a result. Errors reach the caller (a connection lost meanwhile is
 // let go first, see DescartaConexaoPerdida).
 void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql);
-// Closes the dataset, makes Sql its only SQL line and opens it; true when it
-// holds at least one row. Errors reach the caller as with ExecutaSQL.
+// Makes sure of the connection as ExecutaSQL does, closes the dataset, makes
+// Sql its only SQL line and opens it; true when it holds at least one row.
+// Errors reach the caller as with ExecutaSQL.
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql);
 
 // A text value ready to be pasted between the double quotes of an SQL text:

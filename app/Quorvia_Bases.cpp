@@ -2,6 +2,15 @@
 
 TBases* Bases = nullptr;
 
+namespace {
+
+// The server's mode with STRICT_ALL_TABLES added, for the session.
+constexpr char ModoEstrito[] =
+    "SET SESSION sql_mode = IF(@@SESSION.sql_mode = '', 'STRICT_ALL_TABLES', "
+    "CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))";
+
+}  // namespace
+
 TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
     SetName("Bases");
 
@@ -14,6 +23,11 @@ TBases::TBases(TComponent* AOwner) : TDataModule(AOwner) {
     BD->SetPort(0);
     BD->SetReadOnly(true);
     BD->SetLoginPrompt(false);
+    // Every session refuses a value that does not fit its column instead of
+    // cutting it, whatever the server's own mode is.
+    BD->AfterConnect = [this](TObject*) {
+        BD->GetDbcConnection()->CreateStatement()->ExecuteUpdate(ModoEstrito);
+    };
 
     Query1 = NovaQuery("Query1");
     Query2 = NovaQuery("Query2");

@@ -1,5 +1,8 @@
 #include "Quorvia_Cadastro.h"
 
+#include <array>
+
+#include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
@@ -9,6 +12,13 @@
 TfrmCadastro* frmCadastro = nullptr;
 
 namespace {
+
+// The lists and details the window shows beside the record.
+std::array<TDataSet*, 10> Listas() {
+    return {Bases->Tab_Municipio, Bases->Nacionalidade, Bases->Tab_UF,          Bases->Cad_Curso,
+            Bases->INF_VEST,      Bases->Inf_Estagio,   Bases->NotaFinal,       Bases->Inf_Trancamento,
+            Bases->Inf_Status,    Bases->Tab_STATUS};
+}
 
 TTabSheet* NovaAba(TfrmCadastro* Janela, TPageControl* Paginas, const char* Nome, const char* Titulo) {
     auto* aba = new TTabSheet(Janela);
@@ -117,6 +127,7 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 422, 160, 25);
     DBNavigator1->SetDataSource(aluno);
     DBNavigator1->SetVisibleButtons({nbEdit, nbPost, nbCancel, nbRefresh});
+    DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
 
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
     TipoEstagio->OnChange = [this](TObject* s) { TipoEstagioChange(s); };
@@ -334,10 +345,7 @@ void TfrmCadastro::AtualizaMenuPrincipal() {
 }
 
 void TfrmCadastro::FormClose(TObject* Sender, TCloseAction& Action) {
-    for (TDataSet* lista : std::initializer_list<TDataSet*>{
-             Bases->Tab_Municipio, Bases->Nacionalidade, Bases->Tab_UF, Bases->Cad_Curso, Bases->INF_VEST,
-             Bases->Inf_Estagio, Bases->NotaFinal, Bases->Inf_Trancamento, Bases->Inf_Status, Bases->Tab_STATUS})
-        lista->Close();
+    for (TDataSet* lista : Listas()) lista->Close();
     Jan_Inicial->VerHistorico->SetCaption("Ver Histórico");
     Jan_Inicial->VerHistorico->SetEnabled(false);
     Jan_Inicial->TrancarDisc->SetEnabled(false);
@@ -353,6 +361,26 @@ void TfrmCadastro::PageControl1Change(TObject* Sender) {
 
 void TfrmCadastro::TipoEstagioChange(TObject* Sender) {
     Label60->SetCaption(TipoEstagio->GetItemIndex() == 1 ? "Orientador" : "Supervisor");
+}
+
+void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
+    if (Button != nbPost && Button != nbRefresh) return;
+    // A connection the server ended is made again first: the record comes
+    // back (in edit with what was typed) and the lists are read again.
+    bool novaConexao = false;
+    try {
+        novaConexao = GaranteConexao(Bases->BD);
+    } catch (const std::exception& e) {
+        // The server does not answer: a post says so below.
+        if (Button != nbPost || !ConexaoPerdida(e)) throw;
+    }
+    if (novaConexao)
+        for (TDataSet* lista : Listas())
+            if (!lista->GetActive()) lista->Open();
+    if (Button != nbPost) return;
+    GravaEdicao(Bases->Aluno);
+    // The post is done (or told about): the navigator does not post again.
+    throw EAbort("Gravação feita pela janela");
 }
 
 void TfrmCadastro::DBNavigator2Click(TObject* Sender, TNavigateBtn Button) {

@@ -58,6 +58,10 @@ public:
     void PageControl1Change(TObject* Sender);
     void TipoEstagioChange(TObject* Sender);
     // Cell editing in the entrance-exam grid while a row is inserted or edited.
+    // The record's Post and Refresh first make sure of the connection; Post
+    // goes through GravaEdicao (a record the server cannot take now stays
+    // in edit with what was typed).
+    void DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button);
     void DBNavigator2Click(TObject* Sender, TNavigateBtn Button);
     void SituacaoMatrChange(TObject* Sender) {}
 

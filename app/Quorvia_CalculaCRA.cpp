@@ -16,6 +16,7 @@ int CreditosFaltantes(int TotalCurriculo, int CreditosCursados, bool Estagiou, i
 }
 
 void CalculaCRA(TDsConnection* Conexao, const std::string& Matricula) {
+    const TConexaoGarantida garantida(Conexao);
     auto query = std::make_unique<TDsQuery>(nullptr);
     query->SetConnection(Conexao);
     const std::string n = TextoSQL(Conexao, Matricula);

@@ -1,5 +1,6 @@
 #include "Quorvia_EditaHistorico.h"
 
+#include "DB_uteis.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
 #include "Quorvia_EditaObservacao.h"
@@ -120,6 +121,7 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 410, 160, 28);
     DBNavigator1->SetDataSource(ds);
     DBNavigator1->SetVisibleButtons({nbEdit, nbPost, nbCancel, nbRefresh});
+    DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
     DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
 
     // Every stored change of the row counts, whatever button came after it.
@@ -141,6 +143,35 @@ void TfrmEditaHistorico::FormShow(TObject* Sender) {
     StatusAnterior = StatusMostrado();
 }
 
+bool TfrmEditaHistorico::GaranteConexaoDaLinha() {
+    if (!GaranteConexao(Bases->BD)) return false;
+    // The new connection brought the row back (in edit with what was
+    // typed); the equivalence notes, the institutions and the transcript
+    // behind the editor are read again.
+    for (TDsQuery* lista : {Bases->Obs_Eqv, Bases->Inst_origem})
+        if (!lista->GetActive()) lista->Open();
+    frmHistorico->ReabreSePerdido();
+    return true;
+}
+
+bool TfrmEditaHistorico::GravaLinha() {
+    try {
+        GaranteConexaoDaLinha();
+    } catch (const std::exception& e) {
+        // The server does not answer: GravaEdicao says so.
+        if (!ConexaoPerdida(e)) throw;
+    }
+    return GravaEdicao(Bases->Notas);
+}
+
+void TfrmEditaHistorico::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
+    if (Button == nbRefresh) GaranteConexaoDaLinha();
+    if (Button != nbPost) return;
+    GravaLinha();
+    // The post is done (or told about): the navigator does not post again.
+    throw EAbort("Gravação feita pela janela");
+}
+
 void TfrmEditaHistorico::DBNavigator1Click(TObject* Sender, TNavigateBtn Button) {
     // A post marks the change through Notas' AfterPost; a later refresh or
     // cancel does not undo what was stored.
@@ -149,6 +180,14 @@ void TfrmEditaHistorico::DBNavigator1Click(TObject* Sender, TNavigateBtn Button)
 void TfrmEditaHistorico::FormCloseQuery(TObject* Sender, bool& CanClose) {
     TDsQuery* notas = Bases->Notas;
     if (!notas->GetActive() || (notas->GetState() != dsEdit && notas->GetState() != dsInsert)) return;
+    // What the edits hold counts as a change too.
+    try {
+        notas->UpdateRecord();
+    } catch (const Exception& e) {
+        CanClose = false;
+        Application->ShowException(e);
+        return;
+    }
     if (!notas->GetModified()) {
         notas->Cancel();
         return;
@@ -158,9 +197,9 @@ void TfrmEditaHistorico::FormCloseQuery(TObject* Sender, bool& CanClose) {
                    TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
     if (resposta == mrYes) {
         try {
-            notas->Post();
-        } catch (const Exception& e) {
             // Not stored: the editor stays open on what was typed.
+            CanClose = GravaLinha();
+        } catch (const Exception& e) {
             CanClose = false;
             Application->ShowException(e);
         }
@@ -192,8 +231,12 @@ void TfrmEditaHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
     try {
         const std::string numero = frmHistorico->NumeroAluno();
         Jan_Inicial->AtualizaCRA(numero);
-        Bases->Query1->Refresh();
-        frmHistorico->MontaHistorico(numero);
+        // A transcript whose data went with a lost connection is read again
+        // whole; else its header and its list.
+        if (!frmHistorico->ReabreSePerdido()) {
+            Bases->Query1->Refresh();
+            frmHistorico->MontaHistorico(numero);
+        }
     } catch (const std::exception&) {
         // The row is saved; the figures and the list catch up at the next change.
     }

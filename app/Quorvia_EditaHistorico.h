@@ -48,6 +48,17 @@ public:
     void FormShow(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // Makes sure of the connection before a command of the row reaches the
+    // server; after a new connection the editor's lists and the transcript
+    // are read again. True when a new connection was made.
+    bool GaranteConexaoDaLinha();
+    // Posts the row on a live connection. When the server cannot be
+    // reached, the user is told that the change was not saved and the row
+    // stays in edit with what was typed; false then.
+    bool GravaLinha();
+    // Post goes through GravaLinha; Refresh first makes sure of the
+    // connection.
+    void DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button);
     void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
     void XcDBComboBox3Change(TObject* Sender);
     void BitBtn1Click(TObject* Sender);

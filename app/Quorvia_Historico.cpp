@@ -377,6 +377,7 @@ void TfrmHistorico::MostraCabecalho(const std::string& Numero) {
 }
 
 bool TfrmHistorico::MontaHistorico(const std::string& Numero) {
+    const TConexaoGarantida garantida(Bases->BD);
     TDsQuery* q = Bases->Query2;
     const std::string n = TextoSQL(Numero);
     ExecutaSQL(q, "DROP TABLE IF EXISTS GRADE;");
@@ -669,6 +670,8 @@ void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& C
                              TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
                              TextoSQL(dados->Ano->GetText()), TextoSQL(dados->Turma->GetText()),
                              dados->Equiv->GetChecked() ? "E" : "C"));
+    Jan_Inicial->AtualizaCRA(NumeroAluno());
+    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
 }
 
 void TfrmHistorico::BitBtn3Click(TObject* Sender) {

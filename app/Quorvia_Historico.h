@@ -108,7 +108,8 @@ public:
     // Steps shared by both additions after the user agreed: prerequisites,
     // class data and credit limit; true when the row may be inserted.
     bool VerificaAdicao(const std::string& Codigo, const std::string& Nome, const std::string& PreRequisitos);
-    // Inserts the row the class-data dialog describes.
+    // Inserts the row the class-data dialog describes, then recomputes the
+    // student's figures and reads the header again, as a removal does.
     void InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo);
 
     void FormShow(TObject* Sender);

@@ -26,6 +26,7 @@ TfrmMatriculaExOficio::TfrmMatriculaExOficio(TComponent* AOwner) : TForm(AOwner)
     Label1->SetCaption("Nome do aluno");
     Edit1 = CriaControle<TEdit>(this, this, "Edit1", 12, 26, 396, 21);
     Edit1->SetCharCase(TEditCharCase::ecUpperCase);
+    Edit1->SetMaxLengthInCharacters(true);
     Label1->FocusControl = Edit1;
 
     Label2 = CriaControle<TLabel>(this, this, "Label2", 12, 54, 120, 13);
@@ -93,6 +94,11 @@ std::string TfrmMatriculaExOficio::DadosInvalidos() const {
 }
 
 void TfrmMatriculaExOficio::FormShow(TObject* Sender) {
+    // The name takes what its column holds.
+    TDsQuery* query = Bases->Query;
+    AbreSQL(query, "SELECT NOME FROM quorvdb.CAD_ALUNOS LIMIT 0");
+    Edit1->SetMaxLength(query->FieldByName("NOME")->GetSize());
+    query->Close();
     TDsQuery* cursos = Bases->Cad_Curso;
     cursos->Open();
     CursoSel->GetItems()->Clear();
@@ -156,10 +162,17 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
                numero, nome, data, CursoSel->GetText(), CodGrade),
         TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
     if (resposta != mrYes) return;
-    ExecutaSQL(Bases->Query,
-               Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, STATUS, GRADE) VALUES "
-                      "(\"%s\",\"%s\",\"%s\",\"%s\", \"A\", \"%s\")",
-                      TextoSQL(numero), TextoSQL(nome), TextoSQL(data), TextoSQL(CodCurso), TextoSQL(CodGrade)));
+    try {
+        ExecutaSQL(Bases->Query,
+                   Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, STATUS, GRADE) "
+                          "VALUES (\"%s\",\"%s\",\"%s\",\"%s\", \"A\", \"%s\")",
+                          TextoSQL(numero), TextoSQL(nome), TextoSQL(data), TextoSQL(CodCurso), TextoSQL(CodGrade)));
+    } catch (...) {
+        // Refused: the window stays open on what was typed, and the error
+        // is told.
+        SetModalResult(mrNone);
+        throw;
+    }
     // The new student's figures: a CRA row of zeros.
     Jan_Inicial->AtualizaCRA(numero);
 }

@@ -93,8 +93,9 @@ int main() {
     Application->CreateForm(frmCadDisciplinas);
     Application->CreateForm(frmAdicionaEditaDisciplina);
     // An error that reached the default handler because the server went
-    // away (a post, a lookup list) lets the dead connection go, as the query
-    // routines do, so the next command connects again.
+    // away (a lookup list) lets the dead connection go once the server
+    // answers, as the query routines do, so the next command finds a live
+    // one; what is being typed is kept.
     Application->OnException = [](TObject*, Exception& E) {
         DescartaConexaoPerdida(Bases->BD, E);
         Application->ShowException(E);

@@ -17,7 +17,8 @@
 //   ftDate int32_t day number (1899-12-30 is 693594)
 //   ftTime int32_t milliseconds since midnight
 //   ftDateTime double milliseconds since the time-stamp origin
-//   ftString, ftFixedChar, ftGuid: zero-terminated bytes, Size + 1 of room
+//   ftString, ftFixedChar, ftGuid: zero-terminated UTF-8 bytes; Size counts
+//   the characters, and the room is StringByteRoom(Size) + 1 bytes
 //   ftWideString: a std::u16string object
 //   ftBytes, ftVarBytes: a Variant holding a byte array
 //   blob types: no exchange value; reading only answers "not empty", the
@@ -225,8 +226,14 @@ using TExceptionDisplay = std::function<void(const std::exception& e)>;
 void SetExceptionDisplay(TExceptionDisplay display);
 void ShowException(const std::exception& e);
 
+// The bytes a text of Size characters may take in UTF-8 (four a character).
+inline size_t StringByteRoom(int32_t Size) { return Size > 0 ? static_cast<size_t>(Size) * 4 : 0; }
+// At most Size characters of a UTF-8 text, never ending inside a character.
+std::string CutToCharacters(const std::string& Text, int32_t Size);
+
 // A field value in a field type's exchange format and back (see the top of
-// this header); raises for the blob types, which have none.
+// this header); raises for the blob types, which have none. Size is the
+// field's size (characters for the texts).
 Variant ExchangeToVariant(TFieldType type, const void* buffer);
 void VariantToExchange(TFieldType type, int32_t size, const Variant& value, void* buffer);
 
@@ -477,7 +484,9 @@ private:
 class TStringField : public TField {
 public:
     explicit TStringField(TComponent* owner);
-    int32_t GetDataSize() const override { return GetSize() + 1; }
+    // Size counts characters; the value takes up to StringByteRoom(Size)
+    // bytes and its terminating zero.
+    int32_t GetDataSize() const override { return static_cast<int32_t>(StringByteRoom(GetSize())) + 1; }
     std::string GetAsString() const override;
     void SetAsString(const std::string& value) override;
     int32_t GetAsInteger() const override;

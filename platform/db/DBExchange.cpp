@@ -53,7 +53,7 @@ void VariantToExchange(TFieldType type, int32_t size, const Variant& value, void
         case ftString:
         case ftFixedChar:
         case ftGuid: {
-            std::string text = value.ToString().substr(0, static_cast<size_t>(size));
+            std::string text = CutToCharacters(value.ToString(), size);
             std::memcpy(buffer, text.c_str(), text.size() + 1);
             break;
         }

@@ -11,18 +11,35 @@
 
 namespace {
 
-// At most size bytes of a UTF-8 text, never ending inside a character.
-std::string CutToSize(const std::string& text, int32_t size) {
-    if (size < 0) size = 0;
-    if (text.size() <= static_cast<size_t>(size)) return text;
-    size_t cut = static_cast<size_t>(size);
-    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut);
+// The bytes of at most Size characters of a UTF-8 text of Length bytes (a
+// field narrower than the value it reads shows its first Size characters).
+size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
+    if (Length <= static_cast<size_t>(std::max(Size, 0))) return Length;
+    int32_t characters = 0;
+    for (size_t i = 0; i < Length; ++i) {
+        if ((static_cast<uint8_t>(Text[i]) & 0xC0) == 0x80) continue;
+        if (characters == Size) return i;
+        ++characters;
+    }
+    return Length;
 }
 
 bool IsBlank(const std::string& text) { return Trim(text).empty(); }
 
 }   // namespace
+
+std::string CutToCharacters(const std::string& Text, int32_t Size) {
+    if (Size <= 0) return {};
+    if (Text.size() <= static_cast<size_t>(Size)) return Text;
+    // A character starts at every byte that does not continue one.
+    int32_t characters = 0;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        if ((static_cast<uint8_t>(Text[i]) & 0xC0) == 0x80) continue;
+        if (characters == Size) return Text.substr(0, i);
+        ++characters;
+    }
+    return Text;
+}
 
 // ---------------------------------------------------------------------------
 // Field definitions
@@ -352,7 +369,7 @@ bool TField::GetData(void* buffer, bool nativeFormat) const {
             case fskText: {
                 if (!present) return false;
                 const auto* text = reinterpret_cast<const char*>(slot + 1);
-                const size_t length = strnlen(text, static_cast<size_t>(std::max(FSize, 0)));
+                const size_t length = CharactersLength(text, strnlen(text, StringByteRoom(FSize)), FSize);
                 std::memcpy(buffer, text, length);
                 static_cast<char*>(buffer)[length] = '\0';
                 return true;
@@ -457,7 +474,7 @@ template <typename T>
         if (const uint8_t* slot = BrowsedSlot()) {
             const auto* value = reinterpret_cast<const char*>(slot + 1);
             text = slot[0] != 0 ? std::string_view()
-                                : std::string_view(value, strnlen(value, static_cast<size_t>(std::max(FSize, 0))));
+                                : std::string_view(value, CharactersLength(value, strnlen(value, StringByteRoom(FSize)), FSize));
             return true;
         }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
@@ -586,7 +603,8 @@ TStringField::TStringField(TComponent* owner) : TField(owner) {
 }
 
 void TStringField::CopyData(const void* source, void* dest) const {
-    size_t length = strnlen(static_cast<const char*>(source), static_cast<size_t>(GetSize()));
+    const auto* text = static_cast<const char*>(source);
+    size_t length = CharactersLength(text, strnlen(text, StringByteRoom(GetSize())), GetSize());
     std::memcpy(dest, source, length);
     static_cast<char*>(dest)[length] = '\0';
 }
@@ -596,7 +614,7 @@ std::string TStringField::GetAsString() const {
     if (ReadTextView(view)) return Transliterated(view, false);
     // Most values fit the stack buffer; the text is then copied once, into
     // the result.
-    const size_t room = static_cast<size_t>(std::max(GetSize(), 0)) + 1;
+    const size_t room = StringByteRoom(GetSize()) + 1;
     char small[256];
     std::vector<char> large;
     char* buffer = small;
@@ -606,14 +624,14 @@ std::string TStringField::GetAsString() const {
     }
     buffer[0] = '\0';
     if (!GetData(buffer)) return {};
-    return Transliterated(std::string_view(buffer, strnlen(buffer, room)), false);
+    return Transliterated(std::string_view(buffer, CharactersLength(buffer, strnlen(buffer, room), GetSize())), false);
 }
 
 void TStringField::SetAsString(const std::string& value) {
     // The exchange value ends at a zero byte: the text would be cut there.
     if (value.find('\0') != std::string::npos) DatabaseErrorFmt(SFieldZeroCharacter, GetDisplayName());
-    std::string text = CutToSize(Transliterated(value, true), GetSize());
-    std::vector<char> buffer(static_cast<size_t>(GetSize()) + 1, '\0');
+    std::string text = CutToCharacters(Transliterated(value, true), GetSize());
+    std::vector<char> buffer(StringByteRoom(GetSize()) + 1, '\0');
     std::memcpy(buffer.data(), text.data(), text.size());
     SetData(buffer.data());
 }

@@ -1954,12 +1954,22 @@ bool TWinControl::RouteControlMouse(TMessage& m) {
     if (down && target->ControlStyle.Contains(TControlStyleFlag::csCaptureMouse)) SetCaptureControl(target);
     TMessage routed{m.Msg, m.WParam, PointToLParam({p.X - target->FLeft, p.Y - target->FTop}), 0};
     const TWndMethod proc = target->GetWindowProc();
-    proc(routed);
-    m.Result = routed.Result;
-    if (up && (m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) {
+    // The last button up ends the capture, even when the control's handler
+    // raised (a click whose command failed): the next press goes where it
+    // points.
+    const auto endCapture = [&] {
+        if (!up || (m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) return;
         if (gCaptureChild == target) ReleaseCaptureWindow();
         FCaptureChild = nullptr;
+    };
+    try {
+        proc(routed);
+    } catch (...) {
+        endCapture();
+        throw;
     }
+    m.Result = routed.Result;
+    endCapture();
     return true;
 }
 

@@ -87,6 +87,8 @@ constexpr const char* kNavigatorHints[NavigateButtonCount] = {
 
 TDBEdit::TDBEdit(TComponent* owner) : TCustomEdit(owner), FDataLink(NewFieldLink(this)) {
     TCustomEdit::SetReadOnly(true);
+    // The limit taken from a text field is its size: characters.
+    SetMaxLengthInCharacters(true);
     FDataLink->OnDataChange = [this](TObject*) { DataChange(); };
     FDataLink->OnEditingChange = [this](TObject*) { EditingChange(); };
     FDataLink->OnUpdateData = [this](TObject*) { UpdateData(); };

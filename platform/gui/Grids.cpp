@@ -79,6 +79,8 @@ TGridRect GridRect(TGridCoord a, TGridCoord b) {
 // TInplaceEdit
 
 TInplaceEdit::TInplaceEdit(TComponent* owner) : TCustomEdit(owner) {
+    // The grids' edit limits are the sizes of text fields: characters.
+    SetMaxLengthInCharacters(true);
     FVisible = false;
     FTabStop = false;
     AutoSelect = false;

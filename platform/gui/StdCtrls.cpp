@@ -25,21 +25,31 @@
 
 namespace {
 
-// Limits the text to a number of bytes of its UTF-8 form.
-class TByteLimitValidator : public QValidator {
+// Limits the text to a number of bytes of its UTF-8 form, or of its
+// characters (a character outside the 16-bit range counts once).
+class TTextLimitValidator : public QValidator {
 public:
-    TByteLimitValidator(int limit, QObject* parent) : QValidator(parent), FLimit(limit) {}
+    TTextLimitValidator(int limit, bool characters, QObject* parent)
+        : QValidator(parent), FLimit(limit), FCharacters(characters) {}
     State validate(QString& input, int&) const override {
-        return FLimit <= 0 || input.toUtf8().size() <= FLimit ? Acceptable : Invalid;
+        if (FLimit <= 0) return Acceptable;
+        qsizetype length = input.toUtf8().size();
+        if (FCharacters) {
+            length = 0;
+            for (QChar c : input)
+                if (!c.isLowSurrogate()) ++length;
+        }
+        return length <= FLimit ? Acceptable : Invalid;
     }
 
 private:
     int FLimit;
+    bool FCharacters;
 };
 
-void ApplyByteLimit(QLineEdit* edit, int limit) {
+void ApplyTextLimit(QLineEdit* edit, int limit, bool characters = false) {
     delete edit->validator();
-    edit->setValidator(limit > 0 ? new TByteLimitValidator(limit, edit) : nullptr);
+    edit->setValidator(limit > 0 ? new TTextLimitValidator(limit, characters, edit) : nullptr);
 }
 
 std::string CrLf(const QString& text) {
@@ -166,7 +176,7 @@ void TCustomEdit::InitWidget() {
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setReadOnly(FReadOnly);
         edit->setFrame(FBorderStyle != TBorderStyle::bsNone);
-        ApplyByteLimit(edit, FMaxLength);
+        ApplyTextLimit(edit, FMaxLength, FMaxLengthInCharacters);
         if (FPasswordChar) {
             edit->setEchoMode(QLineEdit::Password);
             edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
@@ -232,6 +242,11 @@ void TCustomEdit::SetPasswordChar(char value) {
 void TCustomEdit::SetMaxLength(int value) {
     FMaxLength = std::max(0, value);
     if (FWidget) Perform(EM_LIMITTEXT, static_cast<WPARAM>(FMaxLength));
+}
+
+void TCustomEdit::SetMaxLengthInCharacters(bool value) {
+    FMaxLengthInCharacters = value;
+    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) ApplyTextLimit(edit, FMaxLength, FMaxLengthInCharacters);
 }
 
 void TCustomEdit::SetReadOnly(bool value) {
@@ -327,7 +342,7 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             return;
         case EM_LIMITTEXT:
             FMaxLength = static_cast<int>(m.WParam);
-            if (edit) ApplyByteLimit(edit, FMaxLength);
+            if (edit) ApplyTextLimit(edit, FMaxLength, FMaxLengthInCharacters);
             return;
         case EM_SETRECT:
         case EM_SETRECTNP:
@@ -1144,7 +1159,7 @@ void TCustomComboBox::InitWidget() {
         },
         [this](int index) { return MeasureOwnerItem(this, index, FStyle == TComboBoxStyle::csOwnerDrawVariable); });
     if (QLineEdit* edit = combo->lineEdit()) {
-        ApplyByteLimit(edit, FMaxLength);
+        ApplyTextLimit(edit, FMaxLength);
         TWidgetBridge* bridge = BridgeOf(combo);
         QObject::connect(edit, &QLineEdit::textEdited, [bridge] {
             OnControl<TCustomComboBox>(bridge, [](TCustomComboBox* control) { control->SendCommandNotification(CBN_EDITCHANGE); });
@@ -1234,7 +1249,7 @@ void TCustomComboBox::SetDropDownCount(int value) {
 void TCustomComboBox::SetMaxLength(int value) {
     FMaxLength = std::max(0, value);
     if (auto* combo = qobject_cast<QComboBox*>(FWidget); combo && combo->lineEdit())
-        ApplyByteLimit(combo->lineEdit(), FMaxLength);
+        ApplyTextLimit(combo->lineEdit(), FMaxLength);
 }
 
 void TCustomComboBox::Clear() {

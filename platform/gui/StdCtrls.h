@@ -65,9 +65,12 @@ public:
     // The character shown for each typed one (0: the text itself).
     char GetPasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char value);
-    // Most characters the edit takes (0: no limit).
+    // Most bytes of UTF-8 the edit takes (0: no limit), or characters when
+    // MaxLengthInCharacters is set (as for a field's size).
     int GetMaxLength() const { return FMaxLength; }
     void SetMaxLength(int value);
+    bool GetMaxLengthInCharacters() const { return FMaxLengthInCharacters; }
+    void SetMaxLengthInCharacters(bool value);
     bool GetReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
     // bsNone draws the edit without its frame.
@@ -118,6 +121,7 @@ protected:
     TEditCharCase FCharCase = TEditCharCase::ecNormal;
     char FPasswordChar = 0;
     int FMaxLength = 0;
+    bool FMaxLengthInCharacters = false;
     bool FReadOnly = false;
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
     bool FCtl3D = true;

@@ -18,6 +18,19 @@
 
 namespace {
 
+// The bytes of at most Size characters of a UTF-8 text of Length bytes (a
+// field narrower than the value it reads shows its first Size characters).
+size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
+    if (Length <= static_cast<size_t>(std::max(Size, 0))) return Length;
+    int32_t characters = 0;
+    for (size_t i = 0; i < Length; ++i) {
+        if ((static_cast<uint8_t>(Text[i]) & 0xC0) == 0x80) continue;
+        if (characters == Size) return i;
+        ++characters;
+    }
+    return Length;
+}
+
 // How many rows ahead a walk over a cache's stored rows asks for the next
 // bytes it will read.
 constexpr int32_t RowsAhead = 32;
@@ -502,8 +515,14 @@ void TDsAbstractRODataset::BuildFieldDefs() {
     for (int32_t c = 1; c <= count; ++c) {
         const TFieldType type = FieldTypeOfColumnType(metadata->GetColumnType(c));
         const int32_t precision = metadata->GetPrecision(c);
-        const int32_t size =
-            type == ftString || type == ftBytes || type == ftWideString ? precision : 0;
+        // A text field's size is what its column holds in characters, where
+        // the driver tells it (its display size); bytes keep the precision.
+        const int32_t characters = metadata->GetColumnDisplaySize(c);
+        int32_t size = 0;
+        if (type == ftString || type == ftWideString)
+            size = characters > 0 && characters < precision ? characters : precision;
+        else if (type == ftBytes)
+            size = precision;
         const std::string label = metadata->GetColumnLabel(c);
         std::string name = label;
         for (int n = 1; defs->IndexOf(name) >= 0; ++n) name = Format("%s_%d", label, n);
@@ -910,8 +929,8 @@ bool TDsAbstractRODataset::ReadFieldTextView(TField* Field, std::string_view& Te
     bool isNull = false;
     const char* text = FRowAccessor->GetPChar(column, isNull);
     if (!isNull) {
-        const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
-        Text = std::string_view(text, strnlen(text, room));
+        const int32_t size = Field->GetSize();
+        Text = std::string_view(text, CharactersLength(text, strnlen(text, StringByteRoom(size)), size));
     }
     return true;
 }
@@ -933,8 +952,8 @@ bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
         case ftGuid: {
             const char* text = accessor.GetPChar(column, isNull);
             if (isNull) break;
-            const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
-            const size_t length = strnlen(text, room);
+            const int32_t size = Field->GetSize();
+            const size_t length = CharactersLength(text, strnlen(text, StringByteRoom(size)), size);
             std::memcpy(Buffer, text, length);
             static_cast<char*>(Buffer)[length] = '\0';
             break;
@@ -1036,8 +1055,7 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
             case ftFixedChar:
             case ftGuid: {
                 const char* text = static_cast<const char*>(Buffer);
-                const size_t room = static_cast<size_t>(std::max(Field->GetSize(), 0));
-                accessor.SetString(column, std::string_view(text, strnlen(text, room)));
+                accessor.SetString(column, std::string_view(text, strnlen(text, StringByteRoom(Field->GetSize()))));
                 break;
             }
             case ftSmallint: {

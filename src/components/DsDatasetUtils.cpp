@@ -107,7 +107,10 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
             Metadata->GetColumnType(source) == stBigDecimal)
             info.ColumnType = stBigDecimal;
         info.ColumnName = field->GetFieldName();
-        info.Precision = field->GetSize();
+        // A text field's size counts characters: its room in the row is in
+        // bytes.
+        info.Precision = info.ColumnType == stString ? static_cast<int32_t>(StringByteRoom(field->GetSize()))
+                                                     : field->GetSize();
         info.Scale = 0;
         info.ColumnLabel = field->GetDisplayName();
     }

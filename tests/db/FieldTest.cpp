@@ -132,8 +132,13 @@ TEST_F(TypedFieldTest, IntegersOutsideTheirTypeAreRefused) {
 TEST_F(TypedFieldTest, StringsAreCutAtTheSizeWithoutSplittingACharacter) {
     Field("S")->SetAsString("abcdef");
     EXPECT_EQ(Field("S")->GetAsString(), "abcde");
-    Field("S")->SetAsString("abcdé");   // é takes two bytes; only one is left
-    EXPECT_EQ(Field("S")->GetAsString(), "abcd");
+    // The size counts characters, not bytes: é takes two bytes, € three.
+    Field("S")->SetAsString("abcdé");
+    EXPECT_EQ(Field("S")->GetAsString(), "abcdé");
+    Field("S")->SetAsString("ãéíõ€ú");
+    EXPECT_EQ(Field("S")->GetAsString(), "ãéíõ€");
+    Data->Post();
+    EXPECT_EQ(Data->Stored(1, "S"), Variant(std::string("ãéíõ€")));
 }
 
 TEST_F(TypedFieldTest, ConversionsTheTypeDoesNotHaveAreRefused) {

@@ -121,6 +121,33 @@ TEST_F(ControlsTest, AMouseClickArrivesAsButtonMessagesAndClicks) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A windowless control that keeps the mouse while a button is down (as a
+// navigator's buttons do).
+class TCapturingDot : public TDot {
+public:
+    explicit TCapturingDot(TComponent* owner) : TDot(owner) {
+        ControlStyle = {TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csClickEvents};
+    }
+};
+
+// A click whose handler raises (a command that failed) still ends the
+// capture: the next click goes to the control under the pointer.
+TEST_F(ControlsTest, AClickWhoseHandlerRaisesLetsTheMouseGo) {
+    auto* falha = new TCapturingDot(Form);
+    falha->SetParent(Form);
+    falha->SetBounds(150, 30, 40, 40);
+    auto* outra = new TCapturingDot(Form);
+    outra->SetParent(Form);
+    outra->SetBounds(200, 30, 40, 40);
+    int cliques = 0;
+    falha->OnClick = [](TObject*) { throw EAbort("falhou"); };
+    outra->OnClick = [&cliques](TObject*) { ++cliques; };
+    Click(falha);
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    Click(outra);
+    EXPECT_EQ(cliques, 1);
+}
+
 TEST_F(ControlsTest, AReplacedWindowProcSeesMessagesFirstAndCanSwallowThem) {
     std::vector<UINT> hookSeen;
     const TWndMethod previous = Probe->GetWindowProc();

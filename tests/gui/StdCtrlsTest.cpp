@@ -99,6 +99,21 @@ TEST_F(StdCtrlsTest, EditLimitsAndReadOnlyFollowTheirMessages) {
     EXPECT_EQ(static_cast<QLineEdit*>(edit->GetWidget())->textMargins().right(), edit->GetWidth() - 80);
 }
 
+// A limit in characters (a text field's size) counts each character once,
+// however many bytes or UTF-16 units it takes; typing stops there.
+TEST_F(StdCtrlsTest, EditLimitInCharactersCountsEachCharacterOnce) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetMaxLength(4);
+    edit->SetMaxLengthInCharacters(true);
+    ShowForm();
+    TypeText(edit, "ç€");
+    edit->SetSelText("😀");   // one character, two UTF-16 units, four bytes
+    TypeText(edit, "ab");
+    EXPECT_EQ(edit->GetText(), "ç€😀a");
+    edit->SetSelText("z");
+    EXPECT_EQ(edit->GetText(), "ç€😀a");
+}
+
 TEST_F(StdCtrlsTest, SelectionAndClipboardMessagesWorkOnTheEdit) {
     auto* edit = Add<TEdit>(10, 10);
     ShowForm();

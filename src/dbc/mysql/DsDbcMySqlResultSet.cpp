@@ -310,7 +310,12 @@ void TDsMySQLResultSet::Open() {
         const unsigned long maxLength =
             FKeptRows && i < FKeptRows->GetColumnCount() ? FKeptRows->GetMaxLengths()[i]
                                                          : FPlainDriver->FieldMaxLength(field);
-        info.ColumnDisplaySize = static_cast<int32_t>(length);
+        // The length of a text column counts the bytes its longest value
+        // may take; its characters are what it holds (the size of its
+        // field). The precision stays in bytes: the room of the value.
+        const bool text = info.ColumnType == stString || info.ColumnType == stUnicodeString;
+        info.ColumnDisplaySize = static_cast<int32_t>(
+            text ? length / MySQLCharsetMaxBytes(FPlainDriver->FieldCharsetNr(field)) : length);
         info.Precision = static_cast<int32_t>(std::max(length, maxLength));
         info.Scale = static_cast<int32_t>(FPlainDriver->FieldDecimals(field));
         info.AutoIncrement = (flags & (AUTO_INCREMENT_FLAG | TIMESTAMP_FLAG)) != 0;

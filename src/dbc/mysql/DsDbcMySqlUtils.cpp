@@ -47,6 +47,40 @@ bool IsMySQLCharacterSetName(const std::string& Name) {
     return true;
 }
 
+unsigned int MySQLCharsetMaxBytes(unsigned int CharsetNr) {
+    // The servers number the pad-free twins of their collations 1024 above
+    // the padded ones.
+    if (CharsetNr >= 1024 && CharsetNr < 2048) CharsetNr -= 1024;
+    // The collations of the newer Unicode tables come in blocks of 256:
+    // utf8mb3's first, then utf8mb4's.
+    if (CharsetNr >= 2048 && CharsetNr < 2304) return 3;
+    if (CharsetNr >= 2304 && CharsetNr < 2560) return 4;
+    switch (CharsetNr) {
+        case 1: case 84:     // big5
+        case 13: case 88:    // sjis
+        case 19: case 85:    // euckr
+        case 24: case 86:    // gb2312
+        case 28: case 87:    // gbk
+        case 95: case 96:    // cp932
+            return 2;
+        case 12: case 91:    // ujis
+        case 97: case 98:    // eucjpms
+        case 33: case 83:    // utf8mb3
+        case 223: case 576: case 577: case 578:
+            return 3;
+        case 45: case 46:    // utf8mb4
+        case 248: case 249: case 250:   // gb18030
+        case 608: case 609: case 610:
+            return 4;
+        default:
+            break;
+    }
+    if (CharsetNr >= 192 && CharsetNr <= 215) return 3;   // utf8mb3 language collations
+    if (CharsetNr >= 224 && CharsetNr <= 247) return 4;   // utf8mb4 language collations
+    if (CharsetNr >= 255 && CharsetNr <= 323) return 4;   // utf8mb4 collations of newer servers
+    return 1;
+}
+
 void DecodeMySQLVersion(int32_t Version, int32_t& Major, int32_t& Minor, int32_t& Sub) {
     Major = Version / 10000;
     Minor = (Version % 10000) / 100;

@@ -33,6 +33,13 @@ void CheckMySQLError(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
 // "_"); the server tells whether it knows it.
 bool IsMySQLCharacterSetName(const std::string& Name);
 
+// The most bytes one character takes in the character set a result column
+// is sent in, from the column's character-set number (its collation's
+// number): 4 for utf8mb4, 3 for utf8mb3, 1 for bytes (63) and for the
+// one-byte sets. The server gives a text column's length as its characters
+// times this. An unknown number gives 1.
+unsigned int MySQLCharsetMaxBytes(unsigned int CharsetNr);
+
 void DecodeMySQLVersion(int32_t Version, int32_t& Major, int32_t& Minor, int32_t& Sub);
 // The database layer's encoding of a client version: 50045 gives 5000045.
 int32_t ConvertMySQLVersion(int32_t Version);

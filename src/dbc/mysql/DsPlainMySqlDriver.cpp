@@ -401,6 +401,10 @@ unsigned long TDsMySQLAbstractPlainDriver::FieldMaxLength(PMYSQL_FIELD Field) {
     return Field->max_length;
 }
 
+unsigned int TDsMySQLAbstractPlainDriver::FieldCharsetNr(PMYSQL_FIELD Field) {
+    return Field->charsetnr;
+}
+
 unsigned int TDsMySQLAbstractPlainDriver::FieldDecimals(PMYSQL_FIELD Field) {
     return Field->decimals;
 }

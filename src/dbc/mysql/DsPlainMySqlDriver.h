@@ -120,6 +120,9 @@ public:
     virtual unsigned long FieldLength(PMYSQL_FIELD Field) = 0;
     virtual unsigned long FieldMaxLength(PMYSQL_FIELD Field) = 0;
     virtual unsigned int FieldDecimals(PMYSQL_FIELD Field) = 0;
+    // The number of the character set and collation a text column is sent
+    // in (63 for bytes).
+    virtual unsigned int FieldCharsetNr(PMYSQL_FIELD Field) = 0;
     // Element Index of a fetched row.
     virtual const char* RowValue(PMYSQL_ROW Row, int Index) = 0;
     // The client's own mysql_fetch_row and mysql_fetch_lengths, for a loop
@@ -233,6 +236,7 @@ public:
     const char* FieldTable(PMYSQL_FIELD Field) override;
     unsigned long FieldLength(PMYSQL_FIELD Field) override;
     unsigned long FieldMaxLength(PMYSQL_FIELD Field) override;
+    unsigned int FieldCharsetNr(PMYSQL_FIELD Field) override;
     unsigned int FieldDecimals(PMYSQL_FIELD Field) override;
     const char* RowValue(PMYSQL_ROW Row, int Index) override;
     void GetRowFunctions(TFetchRowFunction& FetchRow, TFetchLengthsFunction& FetchLengths) override;

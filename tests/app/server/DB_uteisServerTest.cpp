@@ -8,32 +8,40 @@ namespace {
 
 using QueryRoutinesTest = AppServerTest;
 
-TEST_F(QueryRoutinesTest, ALostConnectionIsReportedOnceThenTheNextCommandConnectsAgainWithoutResending) {
+// A command after the server ended the session (a restart, a timeout, a
+// kill) runs on a new connection the first time, once; the open datasets
+// are read again on it.
+TEST_F(QueryRoutinesTest, AfterTheServerEndedTheSessionTheNextCommandRunsOnANewConnectionOnce) {
     TDsQuery* q = Bases->Query;
+    TDsQuery* aberta = Bases->Query3;
+    ASSERT_TRUE(AbreSQL(aberta, "SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA LIKE \"23C%\" ORDER BY NOME"));
+    aberta->MoveBy(2);
     const std::string contagem =
         "SELECT COUNT(*) AS N FROM quorvdb.TBL_NACIONALIDADE WHERE NACIONALIDADE = \"Perdida\"";
     for (const bool insere : {true, false}) {
         SCOPED_TRACE(insere ? "a change" : "a query");
         ASSERT_TRUE(AbreSQL(q, "SELECT CONNECTION_ID() AS ID"));
+        const std::string antes = q->FieldByName("ID")->GetAsString();
         // The server ends the session, as a restart or a timeout would.
-        ExecutaNoServidor("-e \"KILL " + q->FieldByName("ID")->GetAsString() + "\"");
-        try {
-            if (insere)
-                ExecutaSQL(q, "INSERT INTO quorvdb.TBL_NACIONALIDADE (NACIONALIDADE) VALUES (\"Perdida\")");
-            else
-                AbreSQL(q, contagem);
-            ADD_FAILURE() << "the command ran on a dead connection";
-        } catch (const std::exception& e) {
-            EXPECT_TRUE(DescartaConexaoPerdida(nullptr, e)) << e.what();
-        }
-        EXPECT_FALSE(Bases->BD->GetConnected());
+        ExecutaNoServidor("-e \"KILL " + antes + "\"");
+        if (insere)
+            ExecutaSQL(q, "INSERT INTO quorvdb.TBL_NACIONALIDADE (NACIONALIDADE) VALUES (\"Perdida\")");
+        else
+            ASSERT_TRUE(AbreSQL(q, contagem));
         ASSERT_TRUE(AbreSQL(q, contagem));
-        EXPECT_TRUE(Bases->BD->GetConnected());
-        EXPECT_EQ(q->FieldByName("N")->GetAsString(), "0");   // the failed insert was not sent again
+        EXPECT_EQ(q->FieldByName("N")->GetAsString(), "1");   // the insert was sent once
+        ASSERT_TRUE(AbreSQL(q, "SELECT CONNECTION_ID() AS ID"));
+        EXPECT_NE(q->FieldByName("ID")->GetAsString(), antes);
+        EXPECT_TRUE(aberta->GetActive());
+        EXPECT_EQ(aberta->GetRecNo(), 3);
     }
-    // Other errors leave the connection alone.
+    // A lost connection's error is told apart; other errors leave the
+    // connection alone.
+    EXPECT_TRUE(DescartaConexaoPerdida(nullptr, EDsSQLException(2013, "Lost connection to server during query")));
+    EXPECT_FALSE(DescartaConexaoPerdida(nullptr, EDsSQLException(1146, "Table doesn't exist")));
     EXPECT_THROW(AbreSQL(q, "SELECT * FROM quorvdb.NAO_EXISTE"), std::exception);
     EXPECT_TRUE(Bases->BD->GetConnected());
+    ExecutaSQL(q, "DELETE FROM quorvdb.TBL_NACIONALIDADE WHERE NACIONALIDADE = \"Perdida\"");
 }
 
 TEST_F(QueryRoutinesTest, GaranteConexaoReplacesOnlyAConnectionTheServerEnded) {
@@ -42,10 +50,11 @@ TEST_F(QueryRoutinesTest, GaranteConexaoReplacesOnlyAConnectionTheServerEnded) {
     const std::string antes = q->FieldByName("ID")->GetAsString();
     EXPECT_FALSE(GaranteConexao(Bases->BD));   // alive: kept, and the dataset stays open
     EXPECT_TRUE(q->GetActive());
+    EXPECT_EQ(q->FieldByName("ID")->GetAsString(), antes);
     ExecutaNoServidor("-e \"KILL " + antes + "\"");
     EXPECT_TRUE(GaranteConexao(Bases->BD));
-    EXPECT_FALSE(q->GetActive());
-    ASSERT_TRUE(AbreSQL(q, "SELECT CONNECTION_ID() AS ID"));
+    // The dataset was read again on the new connection.
+    EXPECT_TRUE(q->GetActive());
     EXPECT_NE(q->FieldByName("ID")->GetAsString(), antes);
     Bases->BD->Disconnect();
     EXPECT_TRUE(GaranteConexao(Bases->BD));   // closed: connected again

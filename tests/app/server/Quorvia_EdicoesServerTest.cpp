@@ -196,6 +196,162 @@ TEST_F(EdicoesTest, EachAdditionStartsWithoutEquivalenceAndAnOfferedClassTakesIt
     EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
 }
 
+// Every addition leaves the student's figures as a full computation gives
+// them, at once: the stored row, and the header the transcript shows.
+TEST_F(EdicoesTest, EveryAdditionRecomputesTheFiguresAsARemovalDoes) {
+    const std::string sem = SemestreAtual();
+    const std::string ano = AnoAtual();
+    const auto linhaCra = [] {
+        return ValorSQL("SELECT CONCAT_WS('|', CRA, MEDIA, REPROVACOES, CH_CURSADA, CR_CURSADOS, TOTCH_EQV, "
+                        "OPT_CR, CR_CURSANDO, CH_CURSANDO, CR_FALTANTE) FROM quorvdb.CRA WHERE MATRICULA = "
+                        "'23C003'");
+    };
+    const auto coluna = [](const char* Nome) {
+        return StrToInt(ValorSQL(std::string("SELECT ") + Nome + " FROM quorvdb.CRA WHERE MATRICULA = '23C003'"));
+    };
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    Jan_Inicial->AtualizaCRA("23C003");
+
+    // The class-data dialog: this semester's class A, or an equivalence, or
+    // a past semester (no offer to check).
+    enum TTurma { EsteSemestre, Equivalencia, Passado };
+    struct Caso {
+        const char* Nome;
+        TMenuItem* TJan_Inicial::*Menu;   // the picker's menu item; null: the transcript's Adicionar
+        const char* Codigo;
+        TTurma Turma;
+        const char* Status;
+        int MaisCursando, MaisCursados;
+    };
+    const Caso casos[] = {
+        {"enrolment", nullptr, "MAT110", EsteSemestre, "C", 4, 0},
+        {"equivalence", nullptr, "EST201", Equivalencia, "E", 0, 4},
+        {"optional", &TJan_Inicial::Optativa1, "LET101", Passado, "C", 2, 0},
+        {"extra-curricular", &TJan_Inicial::Extracurricular1, "MAT201", Passado, "C", 0, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        const int cursando = coluna("CR_CURSANDO");
+        const int cursados = coluna("CR_CURSADOS");
+        const auto dadosDaTurma = [&caso, &sem, &ano] {
+            TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+            if (caso.Turma == Equivalencia) {
+                Click(dados->Equiv);
+            } else {
+                dados->Semestre->SetItemIndex(caso.Turma == EsteSemestre ? StrToInt(sem) - 1 : 0);
+                TypeText(dados->Ano, caso.Turma == EsteSemestre ? ano : "2020");
+                TypeText(dados->Turma, "A");
+            }
+            Click(dados->BitBtn1);
+        };
+        NaJanela = [&caso, &dadosDaTurma](TCustomForm* form) {
+            if (form == frmInsereDadosTurma) {
+                dadosDaTurma();
+                return;
+            }
+            ASSERT_EQ(form, frmSelecionaDisciplina);
+            ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string(caso.Codigo)), {}));
+            frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+            Click(frmSelecionaDisciplina->BitBtn1);
+            Click(frmSelecionaDisciplina->BitBtn2);
+        };
+        Dialogos.Responder.MessageAnswers = {mrYes, mrYes};
+        if (caso.Menu) {
+            Escolhe(Jan_Inicial->*caso.Menu);
+        } else {
+            VaiPara(caso.Codigo);
+            Click(frmHistorico->BitBtn3);
+        }
+        ASSERT_EQ(Nota("23C003", caso.Codigo).substr(Nota("23C003", caso.Codigo).size() - 2),
+                  std::string(caso.Status) + "|");
+        EXPECT_EQ(coluna("CR_CURSANDO"), cursando + caso.MaisCursando);
+        EXPECT_EQ(coluna("CR_CURSADOS"), cursados + caso.MaisCursados);
+        EXPECT_EQ(frmHistorico->DBEdit9->GetText(), IntToStr(cursados + caso.MaisCursados));
+        SaveGrab(frmHistorico, std::string("historico-adicao-") + caso.Codigo);
+        const std::string guardada = linhaCra();
+        Jan_Inicial->AtualizaCRA("23C003");
+        EXPECT_EQ(linhaCra(), guardada);
+    }
+}
+
+// The characters of a UTF-8 text.
+size_t Caracteres(const std::string& Texto) {
+    return static_cast<size_t>(
+        std::count_if(Texto.begin(), Texto.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// 300 characters, many of them of two bytes.
+std::string TextoLongo() {
+    std::string texto;
+    for (int i = 0; i < 30; ++i) texto += "Ação 10 ªº";
+    return texto;
+}
+
+// A text edit takes what its column holds in characters, accented or not,
+// and what it took is stored whole; the session is strict, so the server
+// would refuse a longer value instead of cutting it.
+TEST_F(EdicoesTest, TextEditsStopAtTheirColumnsLengthInCharacters) {
+    EXPECT_NE(ValorSQL("SELECT @@SESSION.sql_mode").find("STRICT_ALL_TABLES"), std::string::npos);
+    Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+    ASSERT_TRUE(frmCadastro->GetVisible());
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    const std::pair<const char*, size_t> colunas[] = {{"END_NUMERO", 10}, {"NOME", 80}};
+    std::vector<std::string> digitados;
+    for (const auto& [coluna, tamanho] : colunas) {
+        auto* campo = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(coluna));
+        ASSERT_NE(campo, nullptr) << coluna;
+        campo->SetText("");
+        TypeText(campo, TextoLongo());
+        digitados.push_back(campo->GetText());
+        EXPECT_EQ(Caracteres(digitados.back()), tamanho) << coluna;
+    }
+    SaveGrab(frmCadastro, "cadastro-textos-longos");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    for (size_t i = 0; i < std::size(colunas); ++i)
+        EXPECT_EQ(ValorSQL(std::string("SELECT ") + colunas[i].first +
+                           " FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"),
+                  digitados[i])
+            << colunas[i].first;
+}
+
+// The transfer-in's name stops at its column's length; a record the server
+// refuses leaves the window open on what was typed, the error told, and it
+// is stored once the server takes it.
+TEST_F(EdicoesTest, TransferInNameStopsAtItsColumnAndARefusedRecordKeepsWhatWasTyped) {
+    std::string nome;
+    std::vector<std::string> aposRecusa;
+    TModalResult resultadoRecusado = mrOk;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmMatriculaExOficio);
+        TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+        TypeText(janela->Edit1, TextoLongo());
+        nome = janela->Edit1->GetText();
+        janela->DataMatricula->SetText("10/03/2024");
+        janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+        janela->CursoSelChange(janela->CursoSel);
+        ExecutaSQLTeste("CREATE TRIGGER quorvdb.recusa_aluno BEFORE INSERT ON quorvdb.CAD_ALUNOS FOR EACH ROW "
+                        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Cadastro recusado pelo servidor'");
+        Click(janela->BitBtn1);
+        resultadoRecusado = janela->GetModalResult();
+        SaveGrab(janela, "matricula-ex-oficio-recusada");
+        aposRecusa = {janela->Edit1->GetText(), janela->DataMatricula->GetText(), janela->CursoSel->GetText(),
+                      janela->Edit2->GetText()};
+        ExecutaSQLTeste("DROP TRIGGER quorvdb.recusa_aluno");
+        Click(janela->BitBtn1);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrOk, mrYes};
+    Escolhe(Jan_Inicial->MatriculaExOficio);
+    EXPECT_EQ(Caracteres(nome), 80u);
+    EXPECT_EQ(resultadoRecusado, mrNone);
+    EXPECT_EQ(aposRecusa, (std::vector<std::string>{nome, "10/03/2024", "Matemática", "24M004"}));
+    ASSERT_EQ(Mensagens().size(), 3u);
+    EXPECT_NE(Mensagens()[0].find("Nome: \"" + nome + "\""), std::string::npos) << Mensagens()[0];
+    EXPECT_NE(Mensagens()[1].find("Cadastro recusado pelo servidor"), std::string::npos) << Mensagens()[1];
+    EXPECT_EQ(ValorSQL("SELECT NOME FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"), nome);
+    EXPECT_TRUE(frmCadastro->GetVisible());
+}
+
 TEST_F(EdicoesTest, TheCatalogueRefusesADuplicateCodeInPortugueseAndKeepsWhatWasTyped) {
     EXPECT_THROW(ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME) VALUES ('MAT101', 'Outra')"),
                  std::exception);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
@@ -148,6 +149,46 @@ TEST_F(DsQueryServer, GivesTypedFields) {
     EXPECT_EQ(Query->FieldByName("T")->GetAsString(), "um memo");
     Query->Next();
     for (auto [name, type] : types) EXPECT_TRUE(Query->FieldByName(name)->IsNull()) << name;
+}
+
+// A text field's size is what its column holds in characters, whatever the
+// bytes of the connection's character set; values of that many characters
+// of any width travel whole both ways, and a longer one is cut at the size
+// in characters.
+TEST_F(DsQueryServer, TextFieldSizesCountCharacters) {
+    TDsQuery setup(nullptr);
+    setup.SetConnection(Connection.get());
+    for (const char* sql :
+         {"DROP TABLE IF EXISTS ds9_texts",
+          "CREATE TABLE ds9_texts (ID INT PRIMARY KEY, S VARCHAR(10), C CHAR(3), "
+          "L VARCHAR(5) CHARACTER SET latin1, B VARBINARY(8)) DEFAULT CHARSET=utf8mb4",
+          "INSERT INTO ds9_texts VALUES (1, 'ação—éíõú€', 'ñão', 'àçéõü', 'abcdefgh')"}) {
+        setup.GetSQL()->SetText(sql);
+        setup.ExecuteSQL();
+    }
+    OpenSQL("SELECT * FROM ds9_texts");
+    const std::tuple<const char*, int32_t, std::string> columns[] = {
+        {"S", 10, "ação—éíõú€"}, {"C", 3, "ñão"}, {"L", 5, "àçéõü"}, {"B", 8, "abcdefgh"}};
+    for (const auto& [name, size, value] : columns) {
+        EXPECT_EQ(Query->FieldByName(name)->GetSize(), size) << name;
+        EXPECT_EQ(Query->FieldByName(name)->GetAsString(), value) << name;
+    }
+
+    const std::string emoji = "😀😃😄😁😆😅😂🤣😊😇";
+    Query->Edit();
+    Query->FieldByName("S")->SetAsString(emoji);
+    Query->FieldByName("L")->SetAsString("ÀÉÎÕÜ");
+    Query->Post();
+    EXPECT_EQ(Query->FieldByName("S")->GetAsString(), emoji);
+    Query->Edit();
+    Query->FieldByName("C")->SetAsString("çççç");
+    EXPECT_EQ(Query->FieldByName("C")->GetAsString(), "ççç");
+    Query->Post();
+
+    OpenSQL("SELECT S, C, L FROM ds9_texts");
+    EXPECT_EQ(Query->FieldByName("S")->GetAsString(), emoji);
+    EXPECT_EQ(Query->FieldByName("C")->GetAsString(), "ççç");
+    EXPECT_EQ(Query->FieldByName("L")->GetAsString(), "ÀÉÎÕÜ");
 }
 
 // A TIME may hold more than a day, or less than nothing: the field shows

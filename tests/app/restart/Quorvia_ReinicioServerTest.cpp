@@ -1,0 +1,279 @@
+// The windows while their database server really goes down and comes back:
+// the program's own private MariaDB server (scripts/mariadb-test-server),
+// halted and resumed on its port and data, so no other test program's
+// server is disturbed. Every command after a restart works the first time;
+// a row being edited keeps what was typed while the server is down and is
+// stored once it answers; the session is strict on a lenient server too.
+// What was stored is read on a connection of the test's own, so that the
+// check never repairs the program's connection before the program does.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+#include "app/DB_uteis.h"
+#include "app/Funcoes_Uteis.h"
+#include "app/server/AppServerSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+
+using namespace guitest;
+
+namespace {
+
+const std::string Script = std::string(QUORVIA_SOURCE_DIR) + "/scripts/mariadb-test-server";
+
+void Servidor(const std::string& Acao) {
+    const std::string comando = Script + " " + Acao + " '" + QUORVIA_RESTART_STATE + "' >/dev/null";
+    if (std::system(comando.c_str()) != 0) throw std::runtime_error("failed: " + comando);
+}
+
+// The first column of the first row of Sql, read on a connection of its own.
+std::string Guardado(const std::string& Sql) {
+    TDsConnection conexao(nullptr);
+    conexao.SetProtocol("mysql-4.1");
+    conexao.SetHostName(ServidorTeste());
+    conexao.SetDatabase("quorvdb");
+    conexao.SetUser(UsuarioTeste);
+    conexao.SetPassword(SenhaTeste);
+    TDsQuery query(nullptr);
+    query.SetConnection(&conexao);
+    query.GetSQL()->SetText(Sql);
+    query.Open();
+    return query.IsEmpty() || query.GetFields()->GetField(0)->IsNull() ? ""
+                                                                       : query.GetFields()->GetField(0)->GetAsString();
+}
+
+class ReinicioTest : public AppMenuTest {
+protected:
+    // A server of the program's own, started before anything reads the
+    // state file (TestServer() keeps what it read first).
+    static void SetUpTestSuite() {
+        setenv("QUORVIA_MARIADB_STATE", QUORVIA_RESTART_STATE, 1);
+        std::filesystem::create_directories(std::filesystem::path(QUORVIA_RESTART_STATE).parent_path());
+        Servidor("start");
+        AppMenuTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() { Servidor("stop"); }
+
+    void TearDown() override {
+        NaJanela = nullptr;
+        Servidor("resume");
+        AppMenuTest::TearDown();
+        CarregaBaseDemo();
+    }
+
+    static void Reinicia() {
+        Servidor("halt");
+        Servidor("resume");
+    }
+    static void VaiPara(const std::string& Codigo) {
+        ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(Codigo), {})) << Codigo;
+    }
+    std::vector<std::string> Mensagens() const {
+        std::vector<std::string> textos;
+        for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
+        return textos;
+    }
+};
+
+TEST_F(ReinicioTest, TheFirstCommandAfterARestartWorks) {
+    ExecutaNoServidor("-e \"DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M003'\"");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+
+    struct Comando {
+        const char* Nome;
+        std::function<void()> Executa;
+        std::function<void()> Confere;
+    };
+    const Comando comandos[] = {
+        {"search and registration", [this] { Escolhe(Jan_Inicial->DadosPessoais1, "24C002"); },
+         [] {
+             EXPECT_TRUE(frmCadastro->GetVisible());
+             EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "24C002");
+         }},
+        {"registration post",
+         [] {
+             Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+             Bases->Aluno->FieldByName("END_NUMERO")->SetAsString("77");
+             Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+         },
+         [] {
+             EXPECT_EQ(Guardado("SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"), "77");
+         }},
+        {"transcript sort", [] { frmHistorico->pmOrdemDisciplina->Click(); },
+         [] { EXPECT_EQ(Bases->Query2->FieldByName("NOME")->GetAsString(), "Álgebra Linear"); }},
+        {"search and transcript", [this] { Escolhe(Jan_Inicial->HistricoEscolar1, "23C001"); },
+         [] { EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "ANA BEATRIZ SOUZA"); }},
+        {"figures of one student",
+         [this] {
+             frmHistorico->Close();
+             frmCadastro->Close();
+             NaJanela = [](TCustomForm* form) {
+                 ASSERT_EQ(form, frmCalculaCRA);
+                 Click(frmCalculaCRA->Individual);
+                 TypeText(frmCalculaCRA->Edit1, "24M003");
+                 Click(frmCalculaCRA->BitBtn1);
+             };
+             Escolhe(Jan_Inicial->CalculoDoCRA);
+             NaJanela = nullptr;
+         },
+         [] { EXPECT_EQ(Guardado("SELECT COUNT(*) FROM quorvdb.CRA WHERE MATRICULA = '24M003'"), "1"); }},
+        {"transfer-in", [this] {
+             NaJanela = [](TCustomForm* form) {
+                 ASSERT_EQ(form, frmMatriculaExOficio);
+                 EXPECT_GT(frmMatriculaExOficio->CursoSel->GetItems()->GetCount(), 0);
+                 Click(frmMatriculaExOficio->BitBtn2);
+             };
+             Escolhe(Jan_Inicial->MatriculaExOficio);
+             NaJanela = nullptr;
+         },
+         [] {}},
+    };
+    for (const Comando& comando : comandos) {
+        SCOPED_TRACE(comando.Nome);
+        Dialogos.Responder.Messages.clear();
+        Reinicia();
+        comando.Executa();
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        comando.Confere();
+    }
+}
+
+// While the server is down a command says so and the windows keep what they
+// show; once it is back the transcript is read again and the command works.
+TEST_F(ReinicioTest, WhileTheServerIsDownTheWindowsKeepTheirData) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    const int linhas = Bases->Query2->GetRecordCount();
+    int edicoes = 0;
+    NaJanela = [&edicoes](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        ++edicoes;
+        frmEditaHistorico->Close();
+    };
+    Servidor("halt");
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(Mensagens().size(), 1u);
+    EXPECT_EQ(edicoes, 0);
+    EXPECT_TRUE(Bases->Query1->GetActive());
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "CARLA MENDES DA SILVA");
+    EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+    SaveGrab(frmHistorico, "historico-servidor-parado");
+
+    Servidor("resume");
+    Dialogos.Responder.Messages.clear();
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"A conexão com o banco de dados foi refeita e o histórico foi "
+                                                    "reaberto. Selecione a disciplina e repita o comando."});
+    EXPECT_EQ(Bases->Query2->GetRecordCount(), linhas);
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(edicoes, 1);
+}
+
+// A grade typed in the row editor while the server is down survives the
+// failed save, both from the navigator's Post and from the question on
+// closing; the user is told it was not saved, and once the server answers
+// the same save stores it without closing the editor.
+TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    struct Caso {
+        const char* Nome;
+        const char* Nota;
+        bool PeloFechamento;   // saved through the question on closing, not Post
+        const char* Guardada;
+        std::deque<TModalResult> Respostas;
+        std::vector<std::string> Mensagens;
+    };
+    const Caso casos[] = {
+        {"post", "9,5", false, "9,5", {mrOk}, {naoGravada}},
+        {"closing", "4,5", true, "4,5", {mrYes, mrOk, mrYes}, {pergunta, naoGravada, pergunta}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = caso.Respostas;
+        std::string digitada, mostradaSemServidor, historicoSemServidor;
+        bool editando = false, navegador = false, abertaSemServidor = false, abertaDepois = false;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            TfrmEditaHistorico* editor = frmEditaHistorico;
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->DBEditNota->SetText("");
+            TypeText(editor->DBEditNota, caso.Nota);
+            digitada = editor->DBEditNota->GetText();
+            Servidor("halt");
+            // Closing asks first (what the modal loop does when the editor
+            // is closed); the editor stays when it refuses.
+            if (caso.PeloFechamento)
+                abertaSemServidor = !editor->CloseQuery();
+            else
+                Click(editor->DBNavigator1->GetButton(nbPost));
+            if (!caso.PeloFechamento) abertaSemServidor = editor->GetVisible();
+            mostradaSemServidor = editor->DBEditNota->GetText();
+            editando = Bases->Notas->GetState() == dsEdit;
+            navegador = editor->DBNavigator1->GetButton(nbPost)->GetEnabled();
+            historicoSemServidor = frmHistorico->DBEdit2->GetText();
+            SaveGrab(editor, std::string("edicao-servidor-parado-") + caso.Nome);
+            Servidor("resume");
+            if (caso.PeloFechamento) {
+                editor->Close();
+            } else {
+                Click(editor->DBNavigator1->GetButton(nbPost));
+                abertaDepois = editor->GetVisible();
+                EXPECT_EQ(Bases->Notas->GetState(), dsBrowse);
+                EXPECT_EQ(editor->DBEditNota->GetText(), digitada);
+                SaveGrab(editor, "edicao-gravada-depois");
+                editor->Close();
+            }
+        };
+        VaiPara("MAT101");
+        Click(frmHistorico->BitBtn1);
+        EXPECT_EQ(digitada, caso.Nota);
+        EXPECT_TRUE(abertaSemServidor);
+        EXPECT_EQ(mostradaSemServidor, digitada);
+        EXPECT_TRUE(editando);
+        EXPECT_TRUE(navegador);
+        EXPECT_EQ(historicoSemServidor, "CARLA MENDES DA SILVA");
+        if (!caso.PeloFechamento) {
+            EXPECT_TRUE(abertaDepois);
+        }
+        EXPECT_EQ(Mensagens(), caso.Mensagens);
+        EXPECT_EQ(Guardado("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"),
+                  caso.Guardada);
+        // The transcript shows the stored grade and the figures made with it.
+        VaiPara("MAT101");
+        EXPECT_EQ(Bases->Query2->FieldByName("NOTA")->GetAsString(), caso.Nota);
+        EXPECT_DOUBLE_EQ(Bases->Query1->FieldByName("CRA")->GetAsFloat(),
+                         std::stod(Guardado("SELECT CAST(CRA AS CHAR) FROM quorvdb.CRA WHERE MATRICULA = '23C003'")));
+    }
+}
+
+// On a server whose own mode is lenient the program's session is still
+// strict: a value longer than its column is refused, not cut, where a
+// session of another program would cut it.
+TEST_F(ReinicioTest, OnALenientServerTheSessionStillRefusesAValueThatDoesNotFit) {
+    ExecutaNoServidor("-e \"SET GLOBAL sql_mode = ''\"");
+    Bases->BD->Disconnect();
+    Bases->BD->Connect();
+    std::string longo(300, 'x');
+    auto query = std::make_unique<TDsQuery>(nullptr);
+    query->SetConnection(Bases->BD);
+    EXPECT_THROW(ExecutaSQL(query.get(), "UPDATE quorvdb.CAD_ALUNOS SET END_NUMERO = '" + longo +
+                                             "' WHERE MATRICULA = '24C002'"),
+                 std::exception);
+    const std::string antes = Guardado("SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'");
+    EXPECT_NE(antes, longo.substr(0, 10));
+    ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET END_NUMERO = '" + longo + "' WHERE MATRICULA = '24C003'\"");
+    EXPECT_EQ(Guardado("SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C003'"), longo.substr(0, 10));
+    ExecutaNoServidor("-e \"SET GLOBAL sql_mode = DEFAULT\"");
+}
+
+}  // namespace

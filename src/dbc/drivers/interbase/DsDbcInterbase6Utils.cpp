@@ -80,7 +80,6 @@ std::string ScaledIntegerText(int64_t Scaled, int Scale) {
     return negative && text != "0" ? "-" + text : text;
 }
 
-bool IsBooleanCode(int Code) { return Code == SQL_BOOLEAN || Code == SQL_BOOLEAN_FB3; }
 
 // The little-endian integer of Length bytes at Buffer, read by the client.
 int32_t VaxInteger(const IDsInterbasePlainDriverPtr& PlainDriver, const char* Buffer, int Length) {

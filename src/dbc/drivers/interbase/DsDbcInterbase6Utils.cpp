@@ -80,7 +80,6 @@ std::string ScaledIntegerText(int64_t Scaled, int Scale) {
     return negative && text != "0" ? "-" + text : text;
 }
 
-
 // The little-endian integer of Length bytes at Buffer, read by the client.
 int32_t VaxInteger(const IDsInterbasePlainDriverPtr& PlainDriver, const char* Buffer, int Length) {
     return PlainDriver->isc_vax_integer(Buffer, static_cast<int16_t>(Length));

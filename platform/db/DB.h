@@ -228,6 +228,9 @@ void ShowException(const std::exception& e);
 
 // The bytes a text of Size characters may take in UTF-8 (four a character).
 inline size_t StringByteRoom(int32_t Size) { return Size > 0 ? static_cast<size_t>(Size) * 4 : 0; }
+// The bytes of at most Size characters of a UTF-8 text of Length bytes (a
+// field narrower than the value it reads shows its first Size characters).
+size_t CharactersLength(const char* Text, size_t Length, int32_t Size);
 // At most Size characters of a UTF-8 text, never ending inside a character.
 std::string CutToCharacters(const std::string& Text, int32_t Size);
 

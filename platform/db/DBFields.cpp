@@ -11,8 +11,11 @@
 
 namespace {
 
-// The bytes of at most Size characters of a UTF-8 text of Length bytes (a
-// field narrower than the value it reads shows its first Size characters).
+bool IsBlank(const std::string& text) { return Trim(text).empty(); }
+
+}   // namespace
+
+// A character starts at every byte that does not continue one.
 size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
     if (Length <= static_cast<size_t>(std::max(Size, 0))) return Length;
     int32_t characters = 0;
@@ -24,21 +27,9 @@ size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
     return Length;
 }
 
-bool IsBlank(const std::string& text) { return Trim(text).empty(); }
-
-}   // namespace
-
 std::string CutToCharacters(const std::string& Text, int32_t Size) {
     if (Size <= 0) return {};
-    if (Text.size() <= static_cast<size_t>(Size)) return Text;
-    // A character starts at every byte that does not continue one.
-    int32_t characters = 0;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        if ((static_cast<uint8_t>(Text[i]) & 0xC0) == 0x80) continue;
-        if (characters == Size) return Text.substr(0, i);
-        ++characters;
-    }
-    return Text;
+    return Text.substr(0, CharactersLength(Text.data(), Text.size(), Size));
 }
 
 // ---------------------------------------------------------------------------

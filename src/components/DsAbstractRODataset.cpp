@@ -18,19 +18,6 @@
 
 namespace {
 
-// The bytes of at most Size characters of a UTF-8 text of Length bytes (a
-// field narrower than the value it reads shows its first Size characters).
-size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
-    if (Length <= static_cast<size_t>(std::max(Size, 0))) return Length;
-    int32_t characters = 0;
-    for (size_t i = 0; i < Length; ++i) {
-        if ((static_cast<uint8_t>(Text[i]) & 0xC0) == 0x80) continue;
-        if (characters == Size) return i;
-        ++characters;
-    }
-    return Length;
-}
-
 // How many rows ahead a walk over a cache's stored rows asks for the next
 // bytes it will read.
 constexpr int32_t RowsAhead = 32;

@@ -382,16 +382,22 @@ void TrpMemoView::PrepareRefFont(TCanvas* c) const
 
 int32_t TrpMemoView::WrapText()
 {
-    TCanvas* c = rpRefCanvas();
-    PrepareRefFont(c);
     // An export hands each line over at its place only: without word wrap
     // every line ends its paragraph, so a line put at the left edge (left or
-    // justified) takes its place from no width, and none is measured.
+    // justified) takes its place from no width. The lines then stay as they
+    // are, for DrawText to take bare.
     const int align = Adjust & 3;
-    const bool widthsUnused = Exporting && !(Flags & flWordWrap) && align != 1 && align != 2;
+    if (Exporting && !(Flags & flWordWrap) && align != 1 && align != 2) {
+        FBareLines = true;
+        LineHeight = LineSpacing + NearestInt(Font->GetSize() * 96.0 / 72.0);
+        FTextHeight = 2 * gapy + Memo1->GetCount() * LineHeight;
+        return FTextHeight;
+    }
+    TCanvas* c = rpRefCanvas();
+    PrepareRefFont(c);
     // The reference canvas keeps this font while the memo is laid out: its
     // metrics are taken once, not for every width.
-    QPainter* painter = widthsUnused ? nullptr : c->GetHandle();
+    QPainter* painter = c->GetHandle();
     std::optional<QFontMetrics> metrics;
     TTextCache<int32_t>::TFontTexts* widths = nullptr;
     if (painter && painter->device()) {
@@ -417,8 +423,7 @@ int32_t TrpMemoView::WrapText()
     for (int li = 0; li < Memo1->GetCount(); ++li) {
         const std::string s = Memo1->Get(li);
         if (!(Flags & flWordWrap)) {
-            if (widthsUnused) out.Add(rpMakeLayoutLine(s, true, 0));
-            else putLine(s, true);
+            putLine(s, true);
             continue;
         }
         const bool hasBreaks = s.find_first_of("\r\n") != std::string::npos;
@@ -742,7 +747,7 @@ void TrpMemoView::DrawText()
         std::string text;
         bool endsParagraph = true;
         int w = 0;
-        if (!rpSplitLayoutLine(Memo1->Get(i), text, endsParagraph, w)) text = Memo1->Get(i);
+        if (FBareLines || !rpSplitLayoutLine(Memo1->Get(i), text, endsParagraph, w)) text = Memo1->Get(i);
         const int32_t e = NearestInt(w * (turned ? ScaleY : ScaleX));
         int32_t lineY = y;
         TRect lineClip = clip;
@@ -805,6 +810,7 @@ void TrpMemoView::Draw(TCanvas* canvas)
         Width = w;
     }
     StopAtBottom = false;
+    FBareLines = false;
     if (!IsPrepared) Memo1->Assign(Memo);
     if (Memo1->GetCount() > 0) {
         // The part of a split memo that ends no paragraph carries a line of
@@ -839,6 +845,7 @@ void TrpMemoView::Draw(TCanvas* canvas)
         ShowFrame();
     }
     if (Memo1->GetCount() > 0) DrawText();
+    FBareLines = false;
     RestoreCoordinates();
 }
 

@@ -95,17 +95,31 @@ uint64_t FontGeneration()
     return gFontGeneration;
 }
 
+// The memory an entry holds beyond its text.
+std::size_t BytesBeyondText(int32_t)
+{
+    return sizeof(int32_t);
+}
+
 // What texts came to in one font on one device (their widths, or their
 // shaped glyphs), so that a text measured or shaped again (a value repeated
 // down a column or over the pages, the same page printed again) costs a
 // look-up. A text is kept from the second time it is met: one met a first
 // time leaves only its hash, so the many texts printed once (a row's
-// number, a name) do not crowd out those that repeat. Bounded: a few fonts,
-// so many texts a font (all forgotten when that is reached), texts of a few
-// hundred bytes.
+// number, a name) do not crowd out those that repeat. Texts go to a pair of
+// places chosen by their hash (a third one there takes the place of the one
+// found least lately). Bounded: a few fonts, so many places a font, texts of
+// a few hundred bytes, a few megabytes in all (everything kept is forgotten
+// when that is reached).
 template <class TValue, class TShared = bool>
 class TTextCache {
 public:
+    struct TPlace {
+        std::size_t Hash = 0;
+        uint64_t Used = 0;   // when last found or kept; 0 while empty
+        std::string Text;
+        TValue Value{};
+    };
     struct TFontTexts {
         QFont Font;
         const QPaintDevice* Device = nullptr;
@@ -113,25 +127,21 @@ public:
         Qt::LayoutDirection Direction = Qt::LeftToRight;
         // What every text of the font shares (figures of the font itself).
         std::optional<TShared> Shared;
+        std::vector<TPlace> Places;       // Sets pairs, made when a first text is kept
+        std::vector<std::size_t> Seen;    // hashes of texts met once, by their hash
+        uint64_t Clock = 0;
 
-        const TValue* Find(const std::string& text) const
+        const TValue* Find(const std::string& text, std::size_t hash)
         {
-            const auto at = Texts.find(text);
-            return at == Texts.end() ? nullptr : &at->second;
+            if (Places.empty()) return nullptr;
+            TPlace* pair = &Places[(hash & (Sets - 1)) * 2];
+            for (int k = 0; k < 2; ++k)
+                if (pair[k].Used && pair[k].Hash == hash && pair[k].Text == text) {
+                    pair[k].Used = ++Clock;
+                    return &pair[k].Value;
+                }
+            return nullptr;
         }
-        // Keeps value when text was met before.
-        void Offer(const std::string& text, const TValue& value)
-        {
-            if (text.size() > MaxTextBytes) return;
-            if (Seen.size() >= MaxSeen) Seen.clear();
-            if (Seen.insert(std::hash<std::string>{}(text)).second) return;
-            if (Texts.size() >= MaxTexts) Texts.clear();
-            Texts.emplace(text, value);
-        }
-
-    private:
-        std::unordered_map<std::string, TValue> Texts;
-        std::unordered_set<std::size_t> Seen;
     };
 
     TFontTexts& For(const QFont& font, const QPaintDevice* device, Qt::LayoutDirection direction)
@@ -145,7 +155,7 @@ public:
         for (auto& f : FFonts)
             if (f.Device == device && f.DpiX == dpiX && f.DpiY == dpiY && f.Direction == direction && f.Font == font)
                 return f;
-        if (FFonts.size() >= MaxFonts) FFonts.erase(FFonts.begin());
+        if (FFonts.size() >= MaxFonts) Clear();
         FFonts.emplace_back();
         TFontTexts& f = FFonts.back();
         f.Font = font;
@@ -156,11 +166,43 @@ public:
         return f;
     }
 
-    void Clear() { FFonts.clear(); }
+    // Keeps what text came to in f when text was met there before.
+    void Offer(TFontTexts& f, const std::string& text, std::size_t hash, const TValue& value)
+    {
+        if (text.size() > MaxTextBytes) return;
+        if (f.Seen.empty()) f.Seen.assign(SeenCount, 0);
+        std::size_t& seen = f.Seen[(hash >> 12) & (SeenCount - 1)];
+        if (seen != hash) {
+            seen = hash;
+            return;
+        }
+        const std::size_t bytes = text.size() + BytesBeyondText(value);
+        if (FBytes + bytes > MaxBytes) {
+            for (TFontTexts& other : FFonts) other.Places = {};
+            FBytes = 0;
+        }
+        if (f.Places.empty()) f.Places.resize(Sets * 2);
+        TPlace* pair = &f.Places[(hash & (Sets - 1)) * 2];
+        TPlace& place = pair[0].Used <= pair[1].Used ? pair[0] : pair[1];
+        if (place.Used) FBytes -= std::min(FBytes, place.Text.size() + BytesBeyondText(place.Value));
+        place.Hash = hash;
+        place.Used = ++f.Clock;
+        place.Text = text;
+        place.Value = value;
+        FBytes += bytes;
+    }
+
+    void Clear()
+    {
+        FFonts.clear();
+        FBytes = 0;
+    }
 
 private:
-    static constexpr std::size_t MaxFonts = 8, MaxTexts = 4096, MaxSeen = 16384, MaxTextBytes = 256;
+    static constexpr std::size_t MaxFonts = 8, Sets = 4096, SeenCount = 16384, MaxTextBytes = 256,
+                                 MaxBytes = 8u << 20;
     std::vector<TFontTexts> FFonts;
+    std::size_t FBytes = 0;   // held by the texts kept in every font
     uint64_t FGeneration = 0;
 };
 
@@ -178,6 +220,11 @@ struct TShapedText {
     double Baseline = 0;
     QList<QRectF> Boxes;
 };
+std::size_t BytesBeyondText(const TShapedText& shaped)
+{
+    const auto glyphs = static_cast<std::size_t>(shaped.Boxes.size());
+    return sizeof(TShapedText) + glyphs * (sizeof(quint32) + sizeof(QPointF) + sizeof(QRectF));
+}
 // Of the font on the device: its ascent and the unit of its letter spacing.
 struct TShapedFont {
     int Ascent = 0;
@@ -406,10 +453,11 @@ int32_t TrpMemoView::WrapText()
     }
     const auto textWidth = [&](const std::string& text) -> int32_t {
         if (!metrics) return c->TextWidth(text);
-        if (const int32_t* known = widths->Find(text)) return *known;
+        const std::size_t hash = std::hash<std::string>{}(text);
+        if (const int32_t* known = widths->Find(text, hash)) return *known;
         const int32_t width =
             metrics->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        widths->Offer(text, width);
+        gRefWidths.Offer(*widths, text, hash, width);
         return width;
     };
     const int32_t pixelHeight = -c->GetFont()->GetHeight();
@@ -632,7 +680,8 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
         shaped.Shared->SpacingUnit = LetterSpacingUnit(font, device);
     }
     // Only a text taken before is known: it has one glyph a character.
-    const TShapedText* known = shaped.Find(text);
+    const std::size_t hash = std::hash<std::string>{}(text);
+    const TShapedText* known = shaped.Find(text, hash);
     TShapedText made;
     if (!known) {
         const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -657,7 +706,7 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
             const QRawFont glyphFont = made.Run.rawFont();
             for (const quint32 glyph : made.Run.glyphIndexes()) made.Boxes.push_back(glyphFont.boundingRect(glyph));
         }
-        shaped.Offer(text, made);
+        gShaped.Offer(shaped, text, hash, made);
         known = &made;
     }
     if (!known->Drawable) return false;

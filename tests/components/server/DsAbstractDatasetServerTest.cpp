@@ -111,7 +111,9 @@ TEST_F(DsEditServer, LocateOnIntegerKeysReadsTheStoredRowsAsTheirValuesSay) {
         SCOPED_TRACE(std::string(c.Fields) + " " + (c.Key.IsArray() ? std::string("[...]") : VarToStr(c.Key)));
         Query->First();
         EXPECT_EQ(Query->Locate(c.Fields, c.Key, {}), c.Id != 0);
-        if (c.Id != 0) EXPECT_EQ(Id(), c.Id);
+        if (c.Id != 0) {
+            EXPECT_EQ(Id(), c.Id);
+        }
     }
     Query->Close();
     RunSQL(*Connection, {"DROP TABLE ds10_keysed"});

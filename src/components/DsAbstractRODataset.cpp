@@ -38,8 +38,12 @@ int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* 
     const int64_t wanted = Key.Value;
     for (int32_t position = From; position < End; ++position) {
         if (position + KeyRowsAhead < End)
-            if (const TDsRowBuffer* ahead = Source.GetRowBuffer(RowNos[position + KeyRowsAhead]))
-                __builtin_prefetch(reinterpret_cast<const uint8_t*>(ahead) + packedOffset);
+            if (const TDsRowBuffer* ahead = Source.GetRowBuffer(RowNos[position + KeyRowsAhead])) {
+                // The header and the end of the slot: one line mostly, two
+                // where the row starts near the end of a line.
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const uint8_t*>(ahead) + packedOffset + sizeof(T));
+            }
         const TDsRowBuffer* buffer = Source.GetRowBuffer(RowNos[position]);
         if (!buffer) continue;
         const uint8_t* slot =

@@ -107,23 +107,34 @@ std::string FloatToSqlStr(long double Value) {
     return FloatToStr(Value, TFormatSettings::Invariant());
 }
 
+namespace {
+
+// Plain decimals where they are short, so that a server reads an exact
+// number (an integer beyond 2^53 keeps every digit).
+std::chars_format ExactFormat(long double Magnitude) {
+    return Magnitude == 0 || (Magnitude >= 1e-4L && Magnitude < 1e21L) ? std::chars_format::fixed
+                                                                         : std::chars_format::general;
+}
+
+}  // namespace
+
 std::string FloatToExactSqlStr(long double Value) {
     if (!std::isfinite(Value)) return FloatToSqlStr(Value);
     // The shortest text that reads back as the same value: as a double when
     // the value is one, else with the digits the extended type needs.
-    // Plain decimals where they are short, so that a server reads an exact
-    // number (an integer beyond 2^53 keeps every digit).
-    char buffer[128];
-    const long double magnitude = std::fabs(Value);
-    const std::chars_format format = magnitude == 0 || (magnitude >= 1e-4L && magnitude < 1e21L)
-                                         ? std::chars_format::fixed
-                                         : std::chars_format::general;
     const double asDouble = static_cast<double>(Value);
+    char buffer[ExactDoubleRoom];
+    if (static_cast<long double>(asDouble) == Value)
+        return std::string(buffer, FiniteDoubleToExactSqlChars(asDouble, buffer));
     const std::to_chars_result written =
-        static_cast<long double>(asDouble) == Value
-            ? std::to_chars(buffer, buffer + sizeof buffer, asDouble, format)
-            : std::to_chars(buffer, buffer + sizeof buffer, Value, format);
+        std::to_chars(buffer, buffer + sizeof buffer, Value, ExactFormat(std::fabs(Value)));
     return std::string(buffer, written.ptr);
+}
+
+size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer) {
+    const std::to_chars_result written = std::to_chars(
+        Buffer, Buffer + ExactDoubleRoom, Value, ExactFormat(std::fabs(static_cast<long double>(Value))));
+    return static_cast<size_t>(written.ptr - Buffer);
 }
 
 long double StrToFloatDefault(std::string_view Str, long double Default) {

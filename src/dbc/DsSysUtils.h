@@ -37,6 +37,10 @@ std::string FloatToSqlStr(long double Value);
 // For SQL literals: the shortest text with "." as the decimal point that
 // reads back as the same value (as a double when the value is one).
 std::string FloatToExactSqlStr(long double Value);
+// FloatToExactSqlStr of a finite double, written to Buffer (ExactDoubleRoom
+// bytes); its length.
+inline constexpr size_t ExactDoubleRoom = 128;
+size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer);
 // Reads Str with the process's decimal separator; Default on failure.
 long double StrToFloatDefault(std::string_view Str, long double Default);
 

@@ -476,6 +476,15 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
                         done = true;
                     }
                     break;
+                // A real as the shortest text that reads back as it, every
+                // digit kept (as SetDouble writes a decimal).
+                case stBigDecimal:
+                    if (cell.Type == SQLiteFloat && std::isfinite(cell.Real)) {
+                        char number[ExactDoubleRoom];
+                        Row.SetString(i, std::string_view(number, FiniteDoubleToExactSqlChars(cell.Real, number)));
+                        done = true;
+                    }
+                    break;
                 case stString:
                 case stBytes:
                     if ((done = text)) Row.SetString(i, std::string_view(cell.Text));

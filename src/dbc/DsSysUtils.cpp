@@ -131,31 +131,41 @@ std::string FloatToExactSqlStr(long double Value) {
     return std::string(buffer, written.ptr);
 }
 
-size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer) {
-    // A value of few digits (most amounts are) found by scaling: below 2^40
-    // after scaling, a whole number that divides back to the value is the
-    // only one of that many decimals that does, and the first such count of
-    // decimals gives the shortest text, the one the general search finds.
+bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals) {
+    // Most amounts are found by scaling: below 2^40 after scaling, a whole
+    // number that divides back to the value is the only one of that many
+    // decimals that does, and the first such count of decimals gives the
+    // shortest text, the one the general search finds.
     const double magnitude = std::fabs(Value);
-    if (magnitude >= 1e-3 && magnitude < 0x1p40) {
-        double scale = 1;
-        for (size_t decimals = 0; magnitude * scale < 0x1p40; ++decimals, scale *= 10) {
-            const double scaled = std::nearbyint(magnitude * scale);
-            if (scaled / scale != magnitude) continue;
-            char digits[24];
-            char* end = std::to_chars(digits + 8, digits + sizeof digits,
-                                      static_cast<uint64_t>(scaled)).ptr;
-            char* first = digits + 8;
-            while (static_cast<size_t>(end - first) <= decimals) *--first = '0';
-            char* out = Buffer;
-            if (Value < 0) *out++ = '-';
-            out = std::copy(first, end - decimals, out);
-            if (decimals > 0) {
-                *out++ = '.';
-                out = std::copy(end - decimals, end, out);
-            }
-            return static_cast<size_t>(out - Buffer);
+    if (!(magnitude >= 1e-3 && magnitude < 0x1p40)) return false;
+    double scale = 1;
+    for (int decimals = 0; magnitude * scale < 0x1p40; ++decimals, scale *= 10) {
+        const double scaled = std::nearbyint(magnitude * scale);
+        if (scaled / scale != magnitude) continue;
+        Scaled = static_cast<uint64_t>(scaled);
+        Decimals = decimals;
+        return true;
+    }
+    return false;
+}
+
+size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer) {
+    uint64_t scaled = 0;
+    int decimals = 0;
+    if (ShortDoubleDigits(Value, scaled, decimals)) {
+        const size_t count = static_cast<size_t>(decimals);
+        char digits[24];
+        char* end = std::to_chars(digits + 8, digits + sizeof digits, scaled).ptr;
+        char* first = digits + 8;
+        while (static_cast<size_t>(end - first) <= count) *--first = '0';
+        char* out = Buffer;
+        if (Value < 0) *out++ = '-';
+        out = std::copy(first, end - count, out);
+        if (count > 0) {
+            *out++ = '.';
+            out = std::copy(end - count, end, out);
         }
+        return static_cast<size_t>(out - Buffer);
     }
     const std::to_chars_result written = std::to_chars(
         Buffer, Buffer + ExactDoubleRoom, Value, ExactFormat(std::fabs(static_cast<long double>(Value))));

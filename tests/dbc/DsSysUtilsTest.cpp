@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
@@ -115,6 +116,15 @@ TEST(DsSysUtils, ExactSqlTextOfADoubleIsItsShortestText) {
         const std::string shortest = ShortestDoubleText(value);
         ASSERT_EQ(std::string(text, FiniteDoubleToExactSqlChars(value, text)), shortest) << shortest;
         ASSERT_EQ(FloatToExactSqlStr(value), shortest);
+        // Its digits where the value has few, as the decimal of the text.
+        uint64_t scaled = 0;
+        int decimals = 0;
+        if (!ShortDoubleDigits(value, scaled, decimals)) continue;
+        TDsDecimal decimal;
+        ASSERT_TRUE(TryTextToDecimal(shortest, decimal)) << shortest;
+        const __int128 magnitude = static_cast<__int128>(scaled);
+        EXPECT_TRUE(decimal.Unscaled == (value < 0 ? -magnitude : magnitude) && decimal.Scale == decimals)
+            << shortest;
     }
 }
 

@@ -458,6 +458,7 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
             }
             const bool text = cell.Type == SQLiteText && cell.Text;
             bool done = false;
+            int decimals = 0;
             switch (type) {
                 case stInteger:
                     if ((done = cell.Type == SQLiteInteger && cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX))
@@ -479,7 +480,13 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
                 // A real as the shortest text that reads back as it, every
                 // digit kept (as SetDouble writes a decimal).
                 case stBigDecimal:
-                    if (cell.Type == SQLiteFloat && std::isfinite(cell.Real)) {
+                    if (uint64_t scaled = 0; cell.Type == SQLiteFloat &&
+                                             ShortDoubleDigits(cell.Real, scaled, decimals)) {
+                        // The decimal of that text, at once.
+                        const __int128 magnitude = static_cast<__int128>(scaled);
+                        Row.FillDecimal(i, TDsDecimal{cell.Real < 0 ? -magnitude : magnitude, decimals});
+                        done = true;
+                    } else if (cell.Type == SQLiteFloat && std::isfinite(cell.Real)) {
                         char number[ExactDoubleRoom];
                         Row.SetString(i, std::string_view(number, FiniteDoubleToExactSqlChars(cell.Real, number)));
                         done = true;

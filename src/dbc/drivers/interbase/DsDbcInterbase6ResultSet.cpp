@@ -235,16 +235,21 @@ bool TDsInterbase6ResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQ
             Row.SetString(Column, std::string_view(var.sqldata + 2, std::min<size_t>(Load<uint16_t>(var.sqldata), room)));
             return true;
         }
-        // A scaled integer as the text of its every digit, as the decimal
-        // reads it.
+        // A scaled integer as the decimal of its text (every digit, the
+        // fraction's trailing zeros dropped).
         case stBigDecimal: {
             if (var.sqlscale >= 0 || (code != SQL_SHORT && code != SQL_LONG && code != SQL_INT64))
                 return false;
-            const int64_t value = code == SQL_SHORT ? Load<int16_t>(var.sqldata)
-                                  : code == SQL_LONG ? Load<int32_t>(var.sqldata)
-                                                     : Load<int64_t>(var.sqldata);
-            char text[ScaledIntegerRoom];
-            Row.SetString(Column, std::string_view(text, ScaledIntegerChars(value, std::min(-var.sqlscale, 18), text)));
+            TDsDecimal decimal{code == SQL_SHORT  ? Load<int16_t>(var.sqldata)
+                               : code == SQL_LONG ? Load<int32_t>(var.sqldata)
+                                                  : Load<int64_t>(var.sqldata),
+                               std::min(-var.sqlscale, 18)};
+            if (decimal.Unscaled == 0) decimal.Scale = 0;
+            while (decimal.Scale > 0 && decimal.Unscaled % 10 == 0) {
+                decimal.Unscaled /= 10;
+                --decimal.Scale;
+            }
+            Row.FillDecimal(Column, decimal);
             return true;
         }
         case stDate:

@@ -470,7 +470,7 @@ private:
 
     // The slot of a column of the current buffer, a full row, for the Fill
     // functions.
-    uint8_t* FillSlot(int32_t ColumnIndex) {
+    [[gnu::always_inline]] uint8_t* FillSlot(int32_t ColumnIndex) {
         if (!FBuffer) RaiseNoBuffer();
         if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
         return reinterpret_cast<uint8_t*>(FBuffer) +

@@ -54,6 +54,7 @@
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSetMetadata.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsShortCopy.h"
 
 // The state of a row in a cached result set.
@@ -406,6 +407,9 @@ public:
         uint8_t* slot = FillSlot(ColumnIndex);
         StoreString(slot, FColumns[static_cast<size_t>(ColumnIndex - 1)].Length, Value);
     }
+    // The same for a BigDecimal column: an exact decimal of at most 38
+    // digits, in the form TryTextToDecimal reads.
+    void FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value);
 
     // A fixed-size column resolved once, for reading it from many rows in a
     // tight loop (a search or a filter walking a cache): its type and where
@@ -466,7 +470,7 @@ private:
 
     // The slot of a column of the current buffer, a full row, for the Fill
     // functions.
-    uint8_t* FillSlot(int32_t ColumnIndex) {
+    [[gnu::always_inline]] uint8_t* FillSlot(int32_t ColumnIndex) {
         if (!FBuffer) RaiseNoBuffer();
         if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
         return reinterpret_cast<uint8_t*>(FBuffer) +

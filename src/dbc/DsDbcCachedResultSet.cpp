@@ -1,9 +1,9 @@
 #include "dbc/DsDbcCachedResultSet.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "dbc/DsDbcGenericResolver.h"
-
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 
@@ -628,6 +628,19 @@ void TDsCachedResultSet::Open() {
         info.Precision = metadata->GetPrecision(i);
         info.Scale = metadata->GetScale(i);
         info.ColumnType = metadata->GetColumnType(i);
+        // A text's room in the row is in bytes. A driver that tells the
+        // characters of a column (its display size, or else its precision)
+        // and not their bytes gets room for that many characters of up to
+        // four bytes each, as the datasets' text fields have: no value of
+        // the column's length is cut, and a dataset copies whole rows.
+        if (info.ColumnType == stString) {
+            const int32_t characters =
+                info.ColumnDisplaySize > 0 && info.ColumnDisplaySize < info.Precision
+                    ? info.ColumnDisplaySize
+                    : info.Precision;
+            if (characters > 0 && characters <= (INT32_MAX - 2) / 4)
+                info.Precision = std::max(info.Precision, characters * 4);
+        }
     }
     FNativeReader = dynamic_cast<TDsAbstractResultSet*>(FResultSet.get());
     TDsAbstractCachedResultSet::Open();

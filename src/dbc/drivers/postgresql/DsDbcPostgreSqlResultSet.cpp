@@ -146,6 +146,13 @@ void TDsPostgreSQLResultSet::Close() {
     TDsAbstractResultSet::Close();
 }
 
+void TDsPostgreSQLResultSet::ReleaseRows() {
+    if (FQueryHandle) FPlainDriver->Clear(FQueryHandle);
+    FQueryHandle = nullptr;
+    FRowCount = 0;
+    FLastRowNo = 0;
+}
+
 void TDsPostgreSQLResultSet::CheckColumn(int32_t ColumnIndex) {
     CheckClosed();
     if (ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount())

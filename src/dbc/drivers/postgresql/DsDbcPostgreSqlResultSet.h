@@ -27,6 +27,9 @@ public:
     void Open() override;
     // Releases the result handle.
     void Close() override;
+    // Releases the result handle, keeping the columns: a cache that has
+    // taken every row holds them alone. Moving then finds no row.
+    void ReleaseRows() override;
 
     bool IsNull(int32_t ColumnIndex) override;
     // Exactly the cell's bytes (a bpchar cell without its trailing blanks).

@@ -205,6 +205,37 @@ TEST_F(PostgreSqlServer, OnePassRowsEqualTheGettersReads) {
     EXPECT_EQ(native[10], std::to_string(stString) + ":ab");
 }
 
+// A varchar(n) counts characters: n characters of several bytes each read
+// whole through the cache too, and the cache keeps no copy of the client's
+// result once it has every row.
+TEST_F(PostgreSqlServer, CachedTextsOfManyByteCharactersReadWhole) {
+    Run("CREATE TABLE pg_items (id int4 PRIMARY KEY, name varchar(4), code char(3))");
+    const std::vector<std::string> names = {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+                                            "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+                                            "abcd"};
+    for (size_t i = 0; i < names.size(); ++i)
+        Run("INSERT INTO pg_items VALUES (" + std::to_string(i + 1) + ", '" + names[i] + "', '" +
+            names[i].substr(0, names[i].size() / 4 * 3) + "')");
+    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
+        auto statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(concurrency);
+        auto rows = statement->ExecuteQuery("SELECT id, name, code FROM pg_items ORDER BY id");
+        for (size_t i = 0; i < names.size(); ++i) {
+            ASSERT_TRUE(rows->Next()) << concurrency;
+            EXPECT_EQ(rows->GetString(2), names[i]) << concurrency << " row " << i;
+            EXPECT_EQ(rows->GetString(3), names[i].substr(0, names[i].size() / 4 * 3)) << concurrency;
+        }
+        EXPECT_FALSE(rows->Next());
+        // Every row is taken: the rows read again from the cache.
+        if (concurrency == rcUpdatable) {
+            ASSERT_TRUE(rows->First());
+            EXPECT_EQ(rows->GetString(2), names[0]);
+            ASSERT_TRUE(rows->Last());
+            EXPECT_EQ(rows->GetString(2), names.back());
+        }
+    }
+}
+
 TEST_F(PostgreSqlServer, ExecuteAndUpdateCounts) {
     CreateItems();
     auto statement = Connection->CreateStatement();

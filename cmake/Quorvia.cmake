@@ -50,8 +50,16 @@ function(quorvia_pch_host kind)
   if(kind MATCHES "_test$")
     target_link_libraries(${host} PRIVATE GTest::gtest)
     list(APPEND headers ${QUORVIA_PCH_TEST})
+    quorvia_test_optimization(${host})
   endif()
   target_precompile_headers(${host} PRIVATE ${headers})
+endfunction()
+
+# The units of a test program are compiled at -O1 in the optimized builds:
+# the code they test is compiled as the program ships it, and their own code,
+# mostly GoogleTest's expansions, compiles in a quarter less time.
+function(quorvia_test_optimization target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 endfunction()
 
 # quorvia_note_qt(<target> <dep>...): notes the target as one on Qt when it
@@ -78,6 +86,7 @@ function(quorvia_build_speed target)
   endif()
   if(Q_TEST)
     string(APPEND kind _test)
+    quorvia_test_optimization(${target})
   endif()
   if(QUORVIA_PCH)
     quorvia_pch_host(${kind})

@@ -236,7 +236,9 @@ TEST(ParseCatalogPatternTest, EscapesBecomeNamesOrLikePatterns) {
     for (const auto& c : cases) {
         const TDsCatalogPattern parsed = ParseCatalogPattern(c.Pattern, c.Escape, '\\');
         EXPECT_EQ(parsed.IsName, c.IsName) << c.Pattern;
-        if (c.IsName) EXPECT_EQ(parsed.Name, c.Name) << c.Pattern;
+        if (c.IsName) {
+            EXPECT_EQ(parsed.Name, c.Name) << c.Pattern;
+        }
         EXPECT_EQ(parsed.LikePattern, c.Like) << c.Pattern;
     }
 }

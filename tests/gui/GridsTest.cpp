@@ -297,7 +297,9 @@ TEST_F(GridsTest, LinesFollowTheirOptionsAfterFixedAndScrollingCells) {
         EXPECT_EQ(at(75, 20), ColorToRGB(c.FixedHorz));  // below fixed row 0, in column 1
         EXPECT_EQ(at(125, 41), ColorToRGB(c.Horz));      // below row 1, in column 2
         // The crossing of two scrolling lines takes the scrolling colour.
-        if (c.Vert == clSilver && c.Horz == clSilver) EXPECT_EQ(at(101, 41), ColorToRGB(clSilver));
+        if (c.Vert == clSilver && c.Horz == clSilver) {
+            EXPECT_EQ(at(101, 41), ColorToRGB(clSilver));
+        }
     }
 }
 

@@ -330,7 +330,7 @@ TEST(NonClientTest, ADeclaredFrameLeavesTheClientAreaAndIsDrawnAroundIt) {
         TColor TopLeft, BottomRight;   // the outermost pixels
         // Instead of the test's control: a data image (red) with a border
         // style.
-        std::optional<TBorderStyle> DataImage;
+        std::optional<TBorderStyle> DataImage = std::nullopt;
     };
     const TCase cases[] = {
         {0, 0, 0, {0, 0, 0, 0}, clRed, clRed},
@@ -380,12 +380,16 @@ TEST(NonClientTest, ADeclaredFrameLeavesTheClientAreaAndIsDrawnAroundIt) {
         EXPECT_EQ(origin0.Y, expected0.Y);
 
         const QImage image = control->GrabImage();
-        if (framed) EXPECT_EQ(framed->PaintedClient, client);
+        if (framed) {
+            EXPECT_EQ(framed->PaintedClient, client);
+        }
         EXPECT_EQ(ColorToRGB(PixelAt(image, 0, 0)), ColorToRGB(c.TopLeft));
         EXPECT_EQ(ColorToRGB(PixelAt(image, 79, 59)), ColorToRGB(c.BottomRight));
         EXPECT_EQ(PixelAt(image, c.Frame.Left + 12, c.Frame.Top + 12), clRed);
         EXPECT_EQ(PixelAt(image, 79 - c.Frame.Right, 59 - c.Frame.Bottom), clRed);
-        if (c.ExStyle) EXPECT_EQ(ColorToRGB(PixelAt(image, c.Frame.Left - 1, 30)), ColorToRGB(cl3DDkShadow));
+        if (c.ExStyle) {
+            EXPECT_EQ(ColorToRGB(PixelAt(image, c.Frame.Left - 1, 30)), ColorToRGB(cl3DDkShadow));
+        }
 
         // The frame is border to the mouse, the client area is client.
         const TPoint origin = control->ClientToScreen({0, 0});

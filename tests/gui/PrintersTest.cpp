@@ -127,7 +127,9 @@ TEST(PdfPrinterTest, IsListedLastIsTheDefaultWithoutPrintersAndAsksForTheFile) {
     ASSERT_GE(printers->GetCount(), 1);
     const int pdf = printers->GetCount() - 1;
     EXPECT_EQ(printers->Get(pdf), "Imprimir em arquivo PDF");
-    if (printers->GetCount() == 1) EXPECT_EQ(printer.GetPrinterIndex(), pdf);
+    if (printers->GetCount() == 1) {
+        EXPECT_EQ(printer.GetPrinterIndex(), pdf);
+    }
     printer.SetPrinterIndex(pdf);
     EXPECT_TRUE(printer.PrintsToFile());
 

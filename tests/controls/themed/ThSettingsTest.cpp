@@ -223,7 +223,9 @@ TEST_F(ThIniCtrlTest, KeyedScramblingSurvivesIniFiles) {
             }
         }
         EXPECT_GT(marked, 0);   // the table holds values the file would have changed
-        if (target == TThIniTarget::itIniFile) EXPECT_GT(kept, 0);
+        if (target == TThIniTarget::itIniFile) {
+            EXPECT_GT(kept, 0);
+        }
         EXPECT_EQ(store.ReadString("Cifra", "Falta", "padrão"), "padrão");
     }
     EXPECT_EQ(ScrambledToIni(std::string("a\n ", 3)), "~610A20");

@@ -220,7 +220,9 @@ TEST_F(AsaFileTest, ValuesBeyondTheirRangeRaiseInsteadOfChanging) {
         sqlda.SetDouble(0, c.Value);
         const std::string longError = ErrorOf([&] { sqlda.GetLong(0); });
         EXPECT_EQ(longError == "no error", c.LongFits) << c.Value << longError;
-        if (!c.LongFits) EXPECT_NE(longError.find("to SQLType \"Long\""), std::string::npos);
+        if (!c.LongFits) {
+            EXPECT_NE(longError.find("to SQLType \"Long\""), std::string::npos);
+        }
         EXPECT_EQ(ErrorOf([&] { sqlda.GetInt(0); }) == "no error", c.IntFits) << c.Value;
         EXPECT_EQ(ErrorOf([&] { sqlda.GetShort(0); }) == "no error", c.ShortFits) << c.Value;
     }

@@ -215,6 +215,9 @@ void TJan_Inicial::CalculoDoCRAClick(TObject* Sender) { frmCalculaCRA->ShowModal
 void TJan_Inicial::AtualizaCRA(const std::string& Matricula) { CalculaCRA(Bases->BD, Matricula); }
 
 void TJan_Inicial::AbreHistorico(const std::string& Matricula) {
+    // The header and the list are one command: the connection is made sure
+    // of once for both.
+    const TConexaoGarantida garantida(Bases->BD);
     TfrmHistorico* historico = frmHistorico;
     if (!historico->AbreCabecalho(Matricula)) {
         AtualizaCRA(Matricula);

@@ -5,7 +5,10 @@
 //              scaled NUMERIC(18,4) as a double, VARCHAR as a std::string
 //              per cell, DATE and TIMESTAMP counted in days from the
 //              client's day numbers);
-//   Native     our statement and native (forward-only, read-only) result set.
+//   Native     our statement and native (forward-only, read-only) result set;
+//   Cached     our statement's scrollable result set (the rows cached as
+//              they are read);
+//   DsQuery    our query component reading every field.
 // The table and the sums are those of bench_fetch (ROWS rows, ten columns,
 // three of them nullable; the note is a VARCHAR here); how it measures is
 // told in bench/Rounds.h. The server is the one CTest starts (its state file
@@ -25,6 +28,8 @@
 #include "OurWays.h"
 #include "Rounds.h"
 #include "Servers.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
@@ -214,6 +219,32 @@ struct TOurWay {
     TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
 };
 
+struct TCachedWay {
+    IDsStatementPtr Statement = OurConnection()->CreateStatement();
+    TCachedWay() {
+        Statement->SetResultSetType(rtScrollInsensitive);
+        Statement->SetResultSetConcurrency(rcReadOnly);
+    }
+    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
+};
+
+struct TQueryWay {
+    TDsConnection Connection{nullptr};
+    TDsQuery Dataset{nullptr};
+    TQueryWay() {
+        const auto& server = FbTestServer();
+        Connection.SetProtocol("firebird-2.0");
+        Connection.SetHostName(server.Host);
+        Connection.SetPort(server.Port);
+        Connection.SetDatabase(server.Database);
+        Connection.SetUser(server.User);
+        Connection.SetPassword(server.Password);
+        Dataset.SetConnection(&Connection);
+        Dataset.GetSQL()->SetText(Query);
+    }
+    TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,8 +257,12 @@ int main(int argc, char** argv) {
         {
             TRawWay raw;
             TOurWay native;
+            TCachedWay cached;
+            TQueryWay query;
             std::vector<TWay> ways{{"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
-                                   {"Native", [&](const THeld& Held) { return native.Run(Held); }}};
+                                   {"Native", [&](const THeld& Held) { return native.Run(Held); }},
+                                   {"Cached", [&](const THeld& Held) { return cached.Run(Held); }},
+                                   {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
             RunRounds(ways, RoundCount, RowCount);
             PrintWays("Firebird: fetching every row and reading every column", ways, RowCount, RoundCount);
         }

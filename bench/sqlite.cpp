@@ -1,10 +1,11 @@
 // Fetching the rows of a query from an SQLite file and reading every column
 // as a typed value, beside a raw loop:
-//   Raw        sqlite3_step reading typed columns (sqlite3_column_int,
+//   RawNoMutex sqlite3_step reading typed columns (sqlite3_column_int,
 //              _int64, _double; the text of the texts, dates and
-//              date-times, a std::string per text cell);
-//   RawNoMutex the same loop on a connection opened without the library's
-//              connection mutex, as the driver opens its connections;
+//              date-times, a std::string per text cell) on a connection
+//              opened without the library's connection mutex, as the driver
+//              opens its connections: the reference of the ratios;
+//   Raw        the same loop on a connection opened with the mutex;
 //   Statement  our statement's result set read by its getters (an SQLite
 //              query is read into the row cache as it runs);
 //   Updatable  the same with an updatable result set;
@@ -164,8 +165,8 @@ int main(int argc, char** argv) {
         TOurWay statement(rcReadOnly);
         TOurWay updatable(rcUpdatable);
         TQueryWay query;
-        std::vector<TWay> ways{{"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
-                               {"RawNoMutex", [&](const THeld& Held) { return rawNoMutex.Run(Held); }},
+        std::vector<TWay> ways{{"RawNoMutex", [&](const THeld& Held) { return rawNoMutex.Run(Held); }},
+                               {"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
                                {"Statement", [&](const THeld& Held) { return statement.Run(Held); }},
                                {"Updatable", [&](const THeld& Held) { return updatable.Run(Held); }},
                                {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};

@@ -14,7 +14,7 @@ else()
 endif()
 option(QUORVIA_PCH "Precompile the standard, Qt and GoogleTest headers" ${quorvia_speed_default})
 option(QUORVIA_UNITY "Compile the units of each target in batches" ${quorvia_speed_default})
-set(QUORVIA_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
+set(QUORVIA_UNITY_BATCH 16 CACHE STRING "Units per batch of a unity build")
 if(QUORVIA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # In a batch every unit is an included file, and GCC warns of a class
   # derived from one in an anonymous namespace (a test on its fixture) as it

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRawFont>
@@ -68,6 +74,170 @@ std::size_t BytesOfChars(const std::string& s, std::size_t start, int n)
 bool IsBreakCandidate(char c)
 {
     return c == ' ' || c == ',' || c == '-' || c == '.';
+}
+
+// Bumped whenever the fonts the system offers change, and when the
+// application goes: what was measured or shaped before may then come out
+// otherwise.
+uint64_t gFontGeneration = 0;
+bool gWatchingFonts = false;
+
+void ForgetFonts();
+
+uint64_t FontGeneration()
+{
+    if (!gWatchingFonts && qGuiApp) {
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { ++gFontGeneration; });
+        // Nothing Qt made is kept past the application.
+        qAddPostRoutine(ForgetFonts);
+        gWatchingFonts = true;
+    }
+    return gFontGeneration;
+}
+
+// The memory an entry holds beyond its text.
+std::size_t BytesBeyondText(int32_t)
+{
+    return sizeof(int32_t);
+}
+
+// What texts came to in one font on one device (their widths, or their
+// shaped glyphs), so that a text measured or shaped again (a value repeated
+// down a column or over the pages, the same page printed again) costs a
+// look-up. A text is kept from the second time it is met: one met a first
+// time leaves only its hash, so the many texts printed once (a row's
+// number, a name) do not crowd out those that repeat. Texts go to a pair of
+// places chosen by their hash (a third one there takes the place of the one
+// found least lately). Bounded: a few fonts, so many places a font, texts of
+// a few hundred bytes, a few megabytes in all (everything kept is forgotten
+// when that is reached).
+template <class TValue, class TShared = bool>
+class TTextCache {
+public:
+    struct TPlace {
+        std::size_t Hash = 0;
+        uint64_t Used = 0;   // when last found or kept; 0 while empty
+        std::string Text;
+        TValue Value{};
+    };
+    struct TFontTexts {
+        QFont Font;
+        const QPaintDevice* Device = nullptr;
+        int DpiX = 0, DpiY = 0;
+        Qt::LayoutDirection Direction = Qt::LeftToRight;
+        // What every text of the font shares (figures of the font itself).
+        std::optional<TShared> Shared;
+        std::vector<TPlace> Places;       // Sets pairs, made when a first text is kept
+        std::vector<std::size_t> Seen;    // hashes of texts met once, by their hash
+        uint64_t Clock = 0;
+
+        const TValue* Find(const std::string& text, std::size_t hash)
+        {
+            if (Places.empty()) return nullptr;
+            TPlace* pair = &Places[(hash & (Sets - 1)) * 2];
+            for (int k = 0; k < 2; ++k)
+                if (pair[k].Used && pair[k].Hash == hash && pair[k].Text == text) {
+                    pair[k].Used = ++Clock;
+                    return &pair[k].Value;
+                }
+            return nullptr;
+        }
+    };
+
+    TFontTexts& For(const QFont& font, const QPaintDevice* device, Qt::LayoutDirection direction)
+    {
+        const uint64_t generation = FontGeneration();
+        if (generation != FGeneration) {
+            Clear();
+            FGeneration = generation;
+        }
+        const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
+        for (auto& f : FFonts)
+            if (f.Device == device && f.DpiX == dpiX && f.DpiY == dpiY && f.Direction == direction && f.Font == font)
+                return f;
+        if (FFonts.size() >= MaxFonts) Clear();
+        FFonts.emplace_back();
+        TFontTexts& f = FFonts.back();
+        f.Font = font;
+        f.Device = device;
+        f.DpiX = dpiX;
+        f.DpiY = dpiY;
+        f.Direction = direction;
+        return f;
+    }
+
+    // Keeps what text came to in f when text was met there before.
+    void Offer(TFontTexts& f, const std::string& text, std::size_t hash, const TValue& value)
+    {
+        if (text.size() > MaxTextBytes) return;
+        if (f.Seen.empty()) f.Seen.assign(SeenCount, 0);
+        std::size_t& seen = f.Seen[(hash >> 12) & (SeenCount - 1)];
+        if (seen != hash) {
+            seen = hash;
+            return;
+        }
+        const std::size_t bytes = text.size() + BytesBeyondText(value);
+        if (FBytes + bytes > MaxBytes) {
+            for (TFontTexts& other : FFonts) other.Places = {};
+            FBytes = 0;
+        }
+        if (f.Places.empty()) f.Places.resize(Sets * 2);
+        TPlace* pair = &f.Places[(hash & (Sets - 1)) * 2];
+        TPlace& place = pair[0].Used <= pair[1].Used ? pair[0] : pair[1];
+        if (place.Used) FBytes -= std::min(FBytes, place.Text.size() + BytesBeyondText(place.Value));
+        place.Hash = hash;
+        place.Used = ++f.Clock;
+        place.Text = text;
+        place.Value = value;
+        FBytes += bytes;
+    }
+
+    void Clear()
+    {
+        FFonts.clear();
+        FBytes = 0;
+    }
+
+private:
+    static constexpr std::size_t MaxFonts = 8, Sets = 4096, SeenCount = 16384, MaxTextBytes = 256,
+                                 MaxBytes = 8u << 20;
+    std::vector<TFontTexts> FFonts;
+    std::size_t FBytes = 0;   // held by the texts kept in every font
+    uint64_t FGeneration = 0;
+};
+
+// Widths of texts on the reference canvas.
+TTextCache<int32_t> gRefWidths;
+
+// A text shaped for a PDF page: its one run of glyphs (at the line's
+// origin), its width rounded, where its base line lies below the line's
+// top, and the box of each glyph's ink; nothing drawable where the text
+// did not come out as one glyph a character.
+struct TShapedText {
+    bool Drawable = false;
+    QGlyphRun Run;
+    int32_t Width = 0;
+    double Baseline = 0;
+    QList<QRectF> Boxes;
+};
+std::size_t BytesBeyondText(const TShapedText& shaped)
+{
+    const auto glyphs = static_cast<std::size_t>(shaped.Boxes.size());
+    return sizeof(TShapedText) + glyphs * (sizeof(quint32) + sizeof(QPointF) + sizeof(QRectF));
+}
+// Of the font on the device: its ascent and the unit of its letter spacing.
+struct TShapedFont {
+    int Ascent = 0;
+    double SpacingUnit = 0;
+};
+TTextCache<TShapedText, TShapedFont> gShaped;
+
+void ForgetFonts()
+{
+    gRefWidths.Clear();
+    gShaped.Clear();
+    gWatchingFonts = false;
+    ++gFontGeneration;
 }
 
 }  // namespace
@@ -259,16 +429,36 @@ void TrpMemoView::PrepareRefFont(TCanvas* c) const
 
 int32_t TrpMemoView::WrapText()
 {
+    // An export hands each line over at its place only: without word wrap
+    // every line ends its paragraph, so a line put at the left edge (left or
+    // justified) takes its place from no width. The lines then stay as they
+    // are, for DrawText to take bare.
+    const int align = Adjust & 3;
+    if (Exporting && !(Flags & flWordWrap) && align != 1 && align != 2) {
+        FBareLines = true;
+        LineHeight = LineSpacing + NearestInt(Font->GetSize() * 96.0 / 72.0);
+        FTextHeight = 2 * gapy + Memo1->GetCount() * LineHeight;
+        return FTextHeight;
+    }
     TCanvas* c = rpRefCanvas();
     PrepareRefFont(c);
     // The reference canvas keeps this font while the memo is laid out: its
     // metrics are taken once, not for every width.
     QPainter* painter = c->GetHandle();
     std::optional<QFontMetrics> metrics;
-    if (painter && painter->device()) metrics.emplace(painter->font(), painter->device());
-    const auto textWidth = [&](const std::string& text) {
-        return metrics ? metrics->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
-                       : c->TextWidth(text);
+    TTextCache<int32_t>::TFontTexts* widths = nullptr;
+    if (painter && painter->device()) {
+        metrics.emplace(painter->font(), painter->device());
+        widths = &gRefWidths.For(painter->font(), painter->device(), Qt::LeftToRight);
+    }
+    const auto textWidth = [&](const std::string& text) -> int32_t {
+        if (!metrics) return c->TextWidth(text);
+        const std::size_t hash = std::hash<std::string>{}(text);
+        if (const int32_t* known = widths->Find(text, hash)) return *known;
+        const int32_t width =
+            metrics->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        gRefWidths.Offer(*widths, text, hash, width);
+        return width;
     };
     const int32_t pixelHeight = -c->GetFont()->GetHeight();
     const int32_t step = LineSpacing + pixelHeight;
@@ -482,42 +672,63 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     if (font.letterSpacing() != 0 || font.wordSpacing() != 0 || font.underline() || font.overline() ||
         font.strikeOut())
         return false;
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (s.isEmpty() || !OneGlyphEach(s)) return false;
     QPaintDevice* device = p->device();
-    QTextLayout layout(s, font, device);
-    // Its glyphs are kept past the layout, or reading them shapes again.
-    layout.setCacheEnabled(true);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(p->layoutDirection());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid()) return false;
-    QList<QGlyphRun> runs = line.glyphRuns();
-    if (runs.size() != 1 || runs.front().glyphIndexes().size() != s.size()) return false;
-    const int32_t tw = qRound(line.horizontalAdvance());
+    auto& shaped = gShaped.For(font, device, p->layoutDirection());
+    if (!shaped.Shared) {
+        shaped.Shared.emplace();
+        shaped.Shared->Ascent = QFontMetrics(font, device).ascent();
+        shaped.Shared->SpacingUnit = LetterSpacingUnit(font, device);
+    }
+    // Only a text taken before is known: it has one glyph a character.
+    const std::size_t hash = std::hash<std::string>{}(text);
+    const TShapedText* known = shaped.Find(text, hash);
+    TShapedText made;
+    if (!known) {
+        const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (s.isEmpty() || !OneGlyphEach(s)) return false;
+        QTextLayout layout(s, font, device);
+        // Its glyphs are kept past the layout, or reading them shapes again.
+        layout.setCacheEnabled(true);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(p->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid()) return false;
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        if (runs.size() == 1 && runs.front().glyphIndexes().size() == s.size()) {
+            made.Drawable = true;
+            made.Run = runs.front();
+            made.Width = qRound(line.horizontalAdvance());
+            made.Baseline = line.y() + line.ascent();
+            const QRawFont glyphFont = made.Run.rawFont();
+            for (const quint32 glyph : made.Run.glyphIndexes()) made.Boxes.push_back(glyphFont.boundingRect(glyph));
+        }
+        gShaped.Offer(shaped, text, hash, made);
+        known = &made;
+    }
+    if (!known->Drawable) return false;
+    const int32_t tw = known->Width;
     if (tw > e) return false;
+    const qsizetype chars = known->Boxes.size();
     double step = 0;
-    if (tw != e && s.size() >= 2) {
-        const double unit = LetterSpacingUnit(font, device);
-        const double spacing = static_cast<double>(e - tw) / static_cast<double>(s.size() - 1);
+    if (tw != e && chars >= 2) {
+        const double unit = shaped.Shared->SpacingUnit;
+        const double spacing = static_cast<double>(e - tw) / static_cast<double>(chars - 1);
         step = unit > 0 ? static_cast<int>(spacing / unit * 64) * unit / 64 : static_cast<int>(spacing * 64) / 64.0;
     }
-    QGlyphRun& run = runs.front();
+    QGlyphRun run = known->Run;
     QList<QPointF> positions = run.positions();
-    const QPointF shift = QPointF(x, y + QFontMetrics(font, device).ascent()) - QPointF(0, line.y() + line.ascent());
+    const QPointF shift = QPointF(x, y + shaped.Shared->Ascent) - QPointF(0, known->Baseline);
     for (qsizetype k = 0; k < positions.size(); ++k) positions[k] += shift + QPointF(static_cast<double>(k) * step, 0);
     run.setPositions(positions);
     // Clipping changes nothing where the glyphs' ink lies inside the clip
     // with a pixel to spare, and on a PDF page every clip costs a path and
     // a saved state around the line.
-    const QRawFont glyphFont = run.rawFont();
-    const QList<quint32> glyphs = run.glyphIndexes();
     QRectF ink;
-    for (qsizetype k = 0; k < glyphs.size(); ++k) ink |= glyphFont.boundingRect(glyphs[k]).translated(positions[k]);
+    for (qsizetype k = 0; k < positions.size(); ++k) ink |= known->Boxes[k].translated(positions[k]);
     const QRectF spare(clip.Left + 1, clip.Top + 1, clip.Width() - 2, clip.Height() - 2);
     const bool clipped = !spare.contains(ink);
     if (c->OnChanging) c->OnChanging(c);
@@ -585,7 +796,7 @@ void TrpMemoView::DrawText()
         std::string text;
         bool endsParagraph = true;
         int w = 0;
-        if (!rpSplitLayoutLine(Memo1->Get(i), text, endsParagraph, w)) text = Memo1->Get(i);
+        if (FBareLines || !rpSplitLayoutLine(Memo1->Get(i), text, endsParagraph, w)) text = Memo1->Get(i);
         const int32_t e = NearestInt(w * (turned ? ScaleY : ScaleX));
         int32_t lineY = y;
         TRect lineClip = clip;
@@ -648,6 +859,7 @@ void TrpMemoView::Draw(TCanvas* canvas)
         Width = w;
     }
     StopAtBottom = false;
+    FBareLines = false;
     if (!IsPrepared) Memo1->Assign(Memo);
     if (Memo1->GetCount() > 0) {
         // The part of a split memo that ends no paragraph carries a line of
@@ -682,6 +894,7 @@ void TrpMemoView::Draw(TCanvas* canvas)
         ShowFrame();
     }
     if (Memo1->GetCount() > 0) DrawText();
+    FBareLines = false;
     RestoreCoordinates();
 }
 

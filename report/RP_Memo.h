@@ -81,6 +81,8 @@ private:
     // How many laid-out lines of Memo1 fit above the clip bottom.
     int CountFittingLines() const;
     int32_t FTextHeight = 0;
+    // Set while an export draws Memo1's lines as they are, not laid out.
+    bool FBareLines = false;
     // Font and fill kept while a highlight applies.
     TFont* FSavedFont;
     TColor FSavedFill = clNone;

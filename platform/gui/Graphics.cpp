@@ -212,7 +212,7 @@ void TFont::SetOrientation(int value) {
 
 QFont TFont::ToQFont() const {
     EnsureQtApplication();
-    if (FQtFontMade) return FQtFont;
+    if (FQtFontMade) return *FQtFont;
     // A positive height counts the internal leading as well; the character
     // height is then about seven eighths of it.
     const int pixels = FHeight < 0 ? -FHeight : (FHeight * 7 + 4) / 8;
@@ -234,7 +234,7 @@ QFont TFont::ToQFont() const {
         if (m.Size == size && m.Style == FStyle && m.Fixed == fixed && m.Name == FName) {
             FQtFont = m.Font;
             FQtFontMade = true;
-            return FQtFont;
+            return *FQtFont;
         }
     }
     QFont font(QString::fromStdString(FName));

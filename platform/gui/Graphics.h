@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,8 @@ public:
     QFont ToQFont() const;
 
 private:
-    mutable QFont FQtFont;
+    // Made on first use: a font never drawn with costs no Qt font.
+    mutable std::optional<QFont> FQtFont;
     mutable bool FQtFontMade = false;
     std::string FName;
     int FHeight;

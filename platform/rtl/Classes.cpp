@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -746,6 +747,21 @@ void TStringList::PutObject(int index, TObject* obj) {
     Changing();
     FItems[index].Object = obj;
     Changed();
+}
+
+void TStringList::Assign(const TPersistent* source) {
+    // Only between plain lists: nothing a derived list does as lines are
+    // added is skipped, a sorted list would sort and drop duplicates, and
+    // one that owns its objects frees them as they go.
+    const auto* list = dynamic_cast<const TStringList*>(source);
+    if (list && list != this && !FSorted && !OwnsObjects && typeid(*this) == typeid(TStringList) &&
+        typeid(*list) == typeid(TStringList)) {
+        BeginUpdate();
+        FItems = list->FItems;
+        EndUpdate();
+        return;
+    }
+    TStrings::Assign(source);
 }
 
 int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }

@@ -264,6 +264,9 @@ public:
     ~TStringList() override;
     explicit TStringList(std::initializer_list<std::string> lines);
 
+    // Another plain list's lines and objects are copied whole, as adding
+    // them one by one would leave them.
+    void Assign(const TPersistent* source) override;
     std::string Get(int index) const override;
     void Put(int index, const std::string& s) override;
     TObject* GetObject(int index) const override;

@@ -21,6 +21,54 @@ namespace {
 // How many rows ahead a walk over a cache's stored rows asks for the next
 // bytes it will read.
 constexpr int32_t RowsAhead = 32;
+// The same for a search on one integer key, which reads only a row's first
+// bytes and so gets through the rows faster.
+constexpr int32_t KeyRowsAhead = 64;
+
+// The first of Positions [From, End) of RowNos whose stored row in Source
+// holds Key (an integer column of type T); -1 when none does. The column's
+// place in a full and in a packed row and the key are read once, so a row
+// costs its pointer, its header byte and its slot.
+template <typename T>
+int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* RowNos, int32_t From,
+                       int32_t End, const TDsSearchMatcher::TSlotKey& Key) {
+    const int32_t fullOffset = Key.Column.Offsets[0];
+    const int32_t packedOffset = Key.Column.Offsets[1];
+    const bool wantNull = Key.Null;
+    const int64_t wanted = Key.Value;
+    for (int32_t position = From; position < End; ++position) {
+        if (position + KeyRowsAhead < End)
+            if (const TDsRowBuffer* ahead = Source.GetRowBuffer(RowNos[position + KeyRowsAhead])) {
+                // The header and the end of the slot: one line mostly, two
+                // where the row starts near the end of a line.
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const uint8_t*>(ahead) + packedOffset + sizeof(T));
+            }
+        const TDsRowBuffer* buffer = Source.GetRowBuffer(RowNos[position]);
+        if (!buffer) continue;
+        const uint8_t* slot =
+            reinterpret_cast<const uint8_t*>(buffer) + (IsPackedRow(buffer) ? packedOffset : fullOffset);
+        if (slot[0] != 0) {
+            if (wantNull) return position;
+            continue;
+        }
+        if (wantNull) continue;
+        T value;
+        std::memcpy(&value, slot + 1, sizeof value);
+        if (static_cast<int64_t>(value) == wanted) return position;
+    }
+    return -1;
+}
+
+int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* RowNos, int32_t From,
+                       int32_t End, const TDsSearchMatcher::TSlotKey& Key) {
+    switch (Key.Column.Type) {
+        case stByte: return ScanIntegerKey<int8_t>(Source, RowNos, From, End, Key);
+        case stShort: return ScanIntegerKey<int16_t>(Source, RowNos, From, End, Key);
+        case stInteger: return ScanIntegerKey<int32_t>(Source, RowNos, From, End, Key);
+        default: return ScanIntegerKey<int64_t>(Source, RowNos, From, End, Key);
+    }
+}
 
 // The result-set row number a bookmark holds.
 int32_t BookmarkRow(const TBookmark& Bookmark) {
@@ -1519,9 +1567,16 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
             if (matcher.BindSlots(*FRowAccessor)) {
                 const TDsAbstractCachedResultSet& source = *FWholeRowSource;
                 int32_t position = 0;
+                const TDsSearchMatcher::TSlotKey* single = matcher.SingleSlotKey();
                 while (HasVisibleRow(position)) {
                     const int32_t* rowNos = FCurrentRows.data();
                     const auto end = static_cast<int32_t>(FCurrentRows.size());
+                    if (single) {
+                        const int32_t found = ScanIntegerKey(source, rowNos, position, end, *single);
+                        if (found >= 0) return found;
+                        position = end;
+                        continue;
+                    }
                     for (; position < end; ++position) {
                         if (position + RowsAhead < end)
                             if (const TDsRowBuffer* ahead = source.GetRowBuffer(rowNos[position + RowsAhead]))

@@ -95,16 +95,23 @@ public:
     void Prefetch(const TDsRowBuffer* Buffer) const {
         if (!FSlotKeys.empty()) TDsRowAccessor::PrefetchFixed(Buffer, FSlotKeys.front().Column);
     }
-    // Matches on Buffer, a row of the layout bound by BindSlots.
+    // Matches on Buffer, a row of the layout bound by BindSlots. A null
+    // cell matches only a null key, as Matches decides.
     bool MatchesBuffer(const TDsRowBuffer* Buffer) const {
         for (const TSlotKey& key : FSlotKeys) {
             bool isNull;
             const int64_t value = TDsRowAccessor::IntegerIn(Buffer, key.Column, isNull);
-            // A null cell reads as 0, as GetLong gives it.
-            if (key.Null ? !isNull : value != key.Value) return false;
+            if (key.Null ? !isNull : isNull || value != key.Value) return false;
         }
         return true;
     }
+    // The one key bound by BindSlots, or null when there are more.
+    struct TSlotKey {
+        TDsRowAccessor::TFixedColumn Column;
+        bool Null;
+        int64_t Value;
+    };
+    const TSlotKey* SingleSlotKey() const { return FSlotKeys.size() == 1 ? &FSlotKeys.front() : nullptr; }
 
 private:
     struct TKey {
@@ -115,12 +122,6 @@ private:
     };
     template <typename Row>
     bool MatchesRow(Row& Reader) const;
-
-    struct TSlotKey {
-        TDsRowAccessor::TFixedColumn Column;
-        bool Null;
-        int64_t Value;
-    };
 
     std::vector<TKey> FKeys;
     std::vector<TSlotKey> FSlotKeys;

@@ -1458,6 +1458,10 @@ void TDsRowAccessor::SetBlob(int32_t ColumnIndex, const IDsBlobPtr& Value) {
     SetBlobObject(FBuffer, ColumnIndex, Value);
 }
 
+void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
+    StoreDecimal(FillSlot(ColumnIndex), Value);
+}
+
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return;

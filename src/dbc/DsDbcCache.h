@@ -56,6 +56,7 @@
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSetMetadata.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsShortCopy.h"
 
 // The state of a row in a cached result set.
@@ -419,6 +420,9 @@ public:
         uint8_t* slot = FillSlot(ColumnIndex);
         StoreString(slot, FColumns[static_cast<size_t>(ColumnIndex - 1)].Length, Value);
     }
+    // The same for a BigDecimal column: an exact decimal of at most 38
+    // digits, in the form TryTextToDecimal reads.
+    void FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value);
 
     // A fixed-size column resolved once, for reading it from many rows in a
     // tight loop (a search or a filter walking a cache): its type and where

@@ -73,6 +73,15 @@ void TDsAbstractResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList&
 void TDsAbstractResultSet::ReadRowByGetters(IDsResultSet& ResultSet,
                                             TDsAbstractResultSet* TextViews, TDsRowAccessor& Row,
                                             const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    for (int32_t i = 1; i <= count; ++i)
+        ReadColumnByGetters(ResultSet, TextViews, Row, i, Columns[i - 1].ColumnType);
+}
+
+void TDsAbstractResultSet::ReadColumnByGetters(IDsResultSet& ResultSet,
+                                               TDsAbstractResultSet* TextViews,
+                                               TDsRowAccessor& Row, int32_t Column,
+                                               TDsSQLType Type) {
     // A text column's value: the bytes the result set lends, else a copy.
     std::string_view text;
     std::string copy;
@@ -81,44 +90,42 @@ void TDsAbstractResultSet::ReadRowByGetters(IDsResultSet& ResultSet,
         copy = ResultSet.GetString(Column);
         return copy;
     };
-    const int32_t count = Columns.GetCount();
-    for (int32_t i = 1; i <= count; ++i) {
-        switch (Columns[i - 1].ColumnType) {
-            case stBoolean: Row.SetBoolean(i, ResultSet.GetBoolean(i)); break;
-            case stByte: Row.SetByte(i, ResultSet.GetByte(i)); break;
-            case stShort: Row.SetShort(i, ResultSet.GetShort(i)); break;
-            case stInteger: Row.SetInt(i, ResultSet.GetInt(i)); break;
-            case stLong: Row.SetLong(i, ResultSet.GetLong(i)); break;
-            case stFloat: Row.SetFloat(i, ResultSet.GetFloat(i)); break;
-            case stDouble: Row.SetDouble(i, ResultSet.GetDouble(i)); break;
-            // A decimal keeps every digit its text has; a text that is no
-            // plain number (or has more digits than a row holds) goes by
-            // its value.
-            case stBigDecimal: {
-                const std::string_view number = textOf(i);
-                TDsDecimal decimal;
-                if (!ResultSet.WasNull() && !TryTextToDecimal(number, decimal))
-                    Row.SetBigDecimal(i, ResultSet.GetBigDecimal(i));
-                else
-                    Row.SetString(i, number);
-                break;
-            }
-            // Texts and bytes go by their length: a zero byte inside is kept.
-            case stString:
-            case stBytes: Row.SetString(i, textOf(i)); break;
-            case stUnicodeString: Row.SetUnicodeString(i, ResultSet.GetUnicodeString(i)); break;
-            case stDate: Row.SetDate(i, ResultSet.GetDate(i)); break;
-            case stTime: Row.SetTime(i, ResultSet.GetTime(i)); break;
-            case stTimestamp: Row.SetTimestamp(i, ResultSet.GetTimestamp(i)); break;
-            // A text cell is kept as its text, small ones beside the rows
-            // without a blob object each.
-            case stAsciiStream: Row.SetBlobText(i, textOf(i)); break;
-            case stUnicodeStream:
-            case stBinaryStream: Row.SetBlob(i, ResultSet.GetBlob(i)); break;
-            default: break;
+    const int32_t i = Column;
+    switch (Type) {
+        case stBoolean: Row.SetBoolean(i, ResultSet.GetBoolean(i)); break;
+        case stByte: Row.SetByte(i, ResultSet.GetByte(i)); break;
+        case stShort: Row.SetShort(i, ResultSet.GetShort(i)); break;
+        case stInteger: Row.SetInt(i, ResultSet.GetInt(i)); break;
+        case stLong: Row.SetLong(i, ResultSet.GetLong(i)); break;
+        case stFloat: Row.SetFloat(i, ResultSet.GetFloat(i)); break;
+        case stDouble: Row.SetDouble(i, ResultSet.GetDouble(i)); break;
+        // A decimal keeps every digit its text has; a text that is no
+        // plain number (or has more digits than a row holds) goes by
+        // its value.
+        case stBigDecimal: {
+            const std::string_view number = textOf(i);
+            TDsDecimal decimal;
+            if (!ResultSet.WasNull() && !TryTextToDecimal(number, decimal))
+                Row.SetBigDecimal(i, ResultSet.GetBigDecimal(i));
+            else
+                Row.SetString(i, number);
+            break;
         }
-        if (ResultSet.WasNull()) Row.SetNull(i);
+        // Texts and bytes go by their length: a zero byte inside is kept.
+        case stString:
+        case stBytes: Row.SetString(i, textOf(i)); break;
+        case stUnicodeString: Row.SetUnicodeString(i, ResultSet.GetUnicodeString(i)); break;
+        case stDate: Row.SetDate(i, ResultSet.GetDate(i)); break;
+        case stTime: Row.SetTime(i, ResultSet.GetTime(i)); break;
+        case stTimestamp: Row.SetTimestamp(i, ResultSet.GetTimestamp(i)); break;
+        // A text cell is kept as its text, small ones beside the rows
+        // without a blob object each.
+        case stAsciiStream: Row.SetBlobText(i, textOf(i)); break;
+        case stUnicodeStream:
+        case stBinaryStream: Row.SetBlob(i, ResultSet.GetBlob(i)); break;
+        default: break;
     }
+    if (ResultSet.WasNull()) Row.SetNull(i);
 }
 
 bool TDsAbstractResultSet::Next() {

@@ -57,6 +57,10 @@ public:
     // lends the texts (GetTextView).
     static void ReadRowByGetters(IDsResultSet& ResultSet, TDsAbstractResultSet* TextViews,
                                  TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // One column of ReadRowByGetters, read by the getter of Type: for a
+    // driver's ReadRow that reads the cells it knows itself.
+    static void ReadColumnByGetters(IDsResultSet& ResultSet, TDsAbstractResultSet* TextViews,
+                                    TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
     // The base moves with MoveAbsolute (row number + 1).
     bool Next() override;
     // Drops the column infos and the statement; row number 0.

@@ -107,23 +107,69 @@ std::string FloatToSqlStr(long double Value) {
     return FloatToStr(Value, TFormatSettings::Invariant());
 }
 
+namespace {
+
+// Plain decimals where they are short, so that a server reads an exact
+// number (an integer beyond 2^53 keeps every digit).
+std::chars_format ExactFormat(long double Magnitude) {
+    return Magnitude == 0 || (Magnitude >= 1e-4L && Magnitude < 1e21L) ? std::chars_format::fixed
+                                                                         : std::chars_format::general;
+}
+
+}  // namespace
+
 std::string FloatToExactSqlStr(long double Value) {
     if (!std::isfinite(Value)) return FloatToSqlStr(Value);
     // The shortest text that reads back as the same value: as a double when
     // the value is one, else with the digits the extended type needs.
-    // Plain decimals where they are short, so that a server reads an exact
-    // number (an integer beyond 2^53 keeps every digit).
-    char buffer[128];
-    const long double magnitude = std::fabs(Value);
-    const std::chars_format format = magnitude == 0 || (magnitude >= 1e-4L && magnitude < 1e21L)
-                                         ? std::chars_format::fixed
-                                         : std::chars_format::general;
     const double asDouble = static_cast<double>(Value);
+    char buffer[ExactDoubleRoom];
+    if (static_cast<long double>(asDouble) == Value)
+        return std::string(buffer, FiniteDoubleToExactSqlChars(asDouble, buffer));
     const std::to_chars_result written =
-        static_cast<long double>(asDouble) == Value
-            ? std::to_chars(buffer, buffer + sizeof buffer, asDouble, format)
-            : std::to_chars(buffer, buffer + sizeof buffer, Value, format);
+        std::to_chars(buffer, buffer + sizeof buffer, Value, ExactFormat(std::fabs(Value)));
     return std::string(buffer, written.ptr);
+}
+
+bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals) {
+    // Most amounts are found by scaling: below 2^40 after scaling, a whole
+    // number that divides back to the value is the only one of that many
+    // decimals that does, and the first such count of decimals gives the
+    // shortest text, the one the general search finds.
+    const double magnitude = std::fabs(Value);
+    if (!(magnitude >= 1e-3 && magnitude < 0x1p40)) return false;
+    double scale = 1;
+    for (int decimals = 0; magnitude * scale < 0x1p40; ++decimals, scale *= 10) {
+        const double scaled = std::nearbyint(magnitude * scale);
+        if (scaled / scale != magnitude) continue;
+        Scaled = static_cast<uint64_t>(scaled);
+        Decimals = decimals;
+        return true;
+    }
+    return false;
+}
+
+size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer) {
+    uint64_t scaled = 0;
+    int decimals = 0;
+    if (ShortDoubleDigits(Value, scaled, decimals)) {
+        const size_t count = static_cast<size_t>(decimals);
+        char digits[24];
+        char* end = std::to_chars(digits + 8, digits + sizeof digits, scaled).ptr;
+        char* first = digits + 8;
+        while (static_cast<size_t>(end - first) <= count) *--first = '0';
+        char* out = Buffer;
+        if (Value < 0) *out++ = '-';
+        out = std::copy(first, end - count, out);
+        if (count > 0) {
+            *out++ = '.';
+            out = std::copy(end - count, end, out);
+        }
+        return static_cast<size_t>(out - Buffer);
+    }
+    const std::to_chars_result written = std::to_chars(
+        Buffer, Buffer + ExactDoubleRoom, Value, ExactFormat(std::fabs(static_cast<long double>(Value))));
+    return static_cast<size_t>(written.ptr - Buffer);
 }
 
 long double StrToFloatDefault(std::string_view Str, long double Default) {

@@ -37,6 +37,14 @@ std::string FloatToSqlStr(long double Value);
 // For SQL literals: the shortest text with "." as the decimal point that
 // reads back as the same value (as a double when the value is one).
 std::string FloatToExactSqlStr(long double Value);
+// FloatToExactSqlStr of a finite double, written to Buffer (ExactDoubleRoom
+// bytes); its length.
+inline constexpr size_t ExactDoubleRoom = 128;
+size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer);
+// The digits of that text for a value of few digits, 0.001 <= |Value| <
+// 2^40: its magnitude as a whole number Scaled and the count of its
+// Decimals (the last of them not 0); false for any other value.
+bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals);
 // Reads Str with the process's decimal separator; Default on failure.
 long double StrToFloatDefault(std::string_view Str, long double Default);
 

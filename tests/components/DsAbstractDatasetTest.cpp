@@ -513,6 +513,10 @@ TEST_F(DsAbstractDatasetTest, LocateAndFilterReadStoredRowsAsTheirValuesSay) {
             {"N", Variant::Null(), [](const TRow& r) { return !r.N; }},
             {"N", Variant(99), [](const TRow& r) { return r.N == 99; }},
             {"N", Variant("7"), [](const TRow& r) { return r.N == 7; }},
+            // A null cell is no zero: row 3 (null) comes before row 10 (0).
+            {"N", Variant(0), [](const TRow& r) { return r.N == 0; }},
+            {"SMALL;N", Variant::ArrayOf({Variant(0), Variant(0)}),
+             [](const TRow& r) { return r.Small == 0 && r.N == 0; }},
             {"SMALL", Variant(-3), [](const TRow& r) { return r.Small == -3; }},
             {"BIG", Variant(23 * 1000000007LL), [](const TRow& r) { return r.Big == 23 * 1000000007LL; }},
             {"SMALL;N", Variant::ArrayOf({Variant(1), Variant(4)}),

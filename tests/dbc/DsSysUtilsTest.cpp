@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
@@ -76,6 +80,51 @@ TEST(DsSysUtils, SqlFloatsOfPlainDecimalsReadAsTheGeneralReading) {
         ASSERT_TRUE(TryStrToFloat(text, general, TFormatSettings::Invariant())) << text;
         const long double read = SqlStrToFloatDef(text, -1);
         EXPECT_EQ(std::memcmp(&read, &general, 10), 0) << text;
+    }
+}
+
+// The shortest text that reads back as the double: what the standard
+// library's shortest form writes, fixed where it is short.
+std::string ShortestDoubleText(double Value) {
+    char text[128];
+    const double magnitude = std::fabs(Value);
+    const std::chars_format format =
+        magnitude == 0 || (static_cast<long double>(magnitude) >= 1e-4L && magnitude < 1e21)
+            ? std::chars_format::fixed
+            : std::chars_format::general;
+    return std::string(text, std::to_chars(text, text + sizeof text, Value, format).ptr);
+}
+
+TEST(DsSysUtils, ExactSqlTextOfADoubleIsItsShortestText) {
+    std::vector<double> values = {0.0,        -0.0,       1e-3,          0.001,     0.0015,   0.1,
+                                  0.2,        0.1 + 0.2,  0.3,           1.0 / 3,   2.5,      -2.5,
+                                  123.45,     -123.45,    999.99,        1000.01,   1e10,     0x1p40,
+                                  0x1p40 - 1, 0x1p40 + 1, 1099511627.775, 1e21,      1e-4,     9.9999e-4,
+                                  5e-324,     1.7976931348623157e308, 9007199254740993.0, 4.35, 0.07};
+    std::mt19937_64 random(51);
+    for (int i = 0; i < 20000; ++i) {
+        // Amounts of up to six decimals, and any double at all.
+        const int64_t units = static_cast<int64_t>(random() % 2000000000000) - 1000000000000;
+        values.push_back(static_cast<double>(units) / std::pow(10.0, static_cast<double>(random() % 7)));
+        double any;
+        const uint64_t bits = random();
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    for (const double value : values) {
+        char text[ExactDoubleRoom];
+        const std::string shortest = ShortestDoubleText(value);
+        ASSERT_EQ(std::string(text, FiniteDoubleToExactSqlChars(value, text)), shortest) << shortest;
+        ASSERT_EQ(FloatToExactSqlStr(value), shortest);
+        // Its digits where the value has few, as the decimal of the text.
+        uint64_t scaled = 0;
+        int decimals = 0;
+        if (!ShortDoubleDigits(value, scaled, decimals)) continue;
+        TDsDecimal decimal;
+        ASSERT_TRUE(TryTextToDecimal(shortest, decimal)) << shortest;
+        const __int128 magnitude = static_cast<__int128>(scaled);
+        EXPECT_TRUE(decimal.Unscaled == (value < 0 ? -magnitude : magnitude) && decimal.Scale == decimals)
+            << shortest;
     }
 }
 

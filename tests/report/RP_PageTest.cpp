@@ -285,27 +285,101 @@ TEST(RpObjects, WrappedLinesAreThoseOfMeasuringEveryPiece)
         {"Матрикула переключение", 35},
         {"xy", 4},
     };
-    for (const auto& [text, width] : cases) {
-        TrpMemoView m;
-        m.SetBounds(0, 0, width, 100);
-        m.Memo->Add(text);
-        m.Memo1->Assign(m.Memo);
-        m.ScaleCoordinates();
-        const int32_t maxWidth = m.Width - 2 * m.gapx;
-        m.WrapText();
-        m.RestoreCoordinates();
-        std::vector<std::string> lines;
-        for (int i = 0; i < m.Memo1->GetCount(); ++i) {
-            std::string line;
-            bool last = false;
-            int w = 0;
-            ASSERT_TRUE(rpSplitLayoutLine(m.Memo1->Get(i), line, last, w));
-            EXPECT_EQ(w, rpRefCanvas()->TextWidth(line)) << line;
-            lines.push_back(line);
+    // In several fonts, back and forth, every text laid out a few times: a
+    // width met before comes out as measuring it again does.
+    struct TFontCase {
+        const char* Name;
+        int Size;
+        bool Bold;
+    };
+    const TFontCase fonts[] = {{"Arial", 10, false}, {"Times New Roman", 14, false}, {"Arial", 10, true},
+                               {"Arial", 10, false}, {"Arial", 7, false}};
+    for (const TFontCase& font : fonts)
+        for (int pass = 0; pass < 3; ++pass)
+            for (const auto& [text, width] : cases) {
+                TrpMemoView m;
+                m.Font->SetName(font.Name);
+                m.Font->SetSize(font.Size);
+                TFontStyles style;
+                if (font.Bold) style.Include(TFontStyle::fsBold);
+                m.Font->SetStyle(style);
+                m.SetBounds(0, 0, width, 100);
+                m.Memo->Add(text);
+                m.Memo1->Assign(m.Memo);
+                m.ScaleCoordinates();
+                const int32_t maxWidth = m.Width - 2 * m.gapx;
+                m.WrapText();
+                m.RestoreCoordinates();
+                std::vector<std::string> lines;
+                for (int i = 0; i < m.Memo1->GetCount(); ++i) {
+                    std::string line;
+                    bool last = false;
+                    int w = 0;
+                    ASSERT_TRUE(rpSplitLayoutLine(m.Memo1->Get(i), line, last, w));
+                    EXPECT_EQ(w, rpRefCanvas()->TextWidth(line)) << line << " in " << font.Name << " " << font.Size;
+                    lines.push_back(line);
+                }
+                EXPECT_GT(lines.size(), 1u) << text;
+                EXPECT_EQ(lines, everyPiece(text, maxWidth)) << text << " in " << font.Name << " " << font.Size;
+            }
+}
+
+// An export hands each line at the place it is drawn: from the left edge
+// (laid out or taken as it stands), ending at the right edge, or centred by
+// the line's width on the reference canvas; one line height apart.
+TEST(RpObjects, ExportedLinesStandWhereTheyAreDrawn)
+{
+    struct TLine {
+        int32_t X, Y;
+        std::string Text;
+    };
+    class TPlaces : public TrpExportFilter {
+    public:
+        TPlaces() : TrpExportFilter(nullptr) {}
+        void OnText(int32_t x, int32_t y, const std::string& text, TrpView*) override { Lines.push_back({x, y, text}); }
+        std::vector<TLine> Lines;
+    };
+    const std::vector<std::string> texts = {"Ana", "Bruno Carvalho de Araújo", "Cé", "", "Matemática 9,25"};
+    // Adjust and flags; each memo is exported three times over (widths met
+    // before are not measured again).
+    const std::vector<std::pair<int32_t, uint16_t>> kinds = {
+        {0, 0}, {0, flWordWrap}, {3, 0}, {1, 0}, {1, flWordWrap}, {2, 0}, {2, flWordWrap}, {4, 0}};
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto& [adjust, flags] : kinds) {
+            TPlaces places;
+            TrpExportFilter* saved = rpExportFilter;
+            rpExportFilter = &places;
+            TrpMemoView m;
+            m.SetBounds(30, 40, 400, 100);
+            m.Flags = flags;
+            m.Adjust = adjust;
+            for (const std::string& t : texts) m.Memo->Add(t);
+            m.ExportData();
+            rpExportFilter = saved;
+            ASSERT_EQ(places.Lines.size(), texts.size()) << adjust << "/" << flags;
+            TCanvas* c = rpRefCanvas();
+            c->GetFont()->Assign(m.Font);
+            c->GetFont()->PixelsPerInch = 96;
+            c->GetFont()->SetHeight(-13);
+            const int32_t gapx = m.gapx, gapy = m.gapy;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const TLine& line = places.Lines[i];
+                EXPECT_EQ(line.Text, texts[i]);
+                const int32_t width = c->TextWidth(texts[i]);
+                const int32_t step = static_cast<int32_t>(i) * (2 + 13);
+                if (adjust & 4) {
+                    // Turned: the lines step to the right, from the bottom edge up.
+                    EXPECT_EQ(line.X, gapy);
+                    EXPECT_EQ(line.Y, 30 + gapx + step);
+                    continue;
+                }
+                EXPECT_EQ(line.Y, 40 + gapy + step) << texts[i];
+                const int32_t expected = (adjust & 3) == 1   ? 30 + 400 - gapx - width - 1
+                                         : (adjust & 3) == 2 ? 30 + gapx + (400 - 2 * gapx - width) / 2
+                                                             : 30 + gapx;
+                EXPECT_EQ(line.X, expected) << texts[i] << " adjust " << adjust << " flags " << flags;
+            }
         }
-        EXPECT_GT(lines.size(), 1u) << text;
-        EXPECT_EQ(lines, everyPiece(text, maxWidth)) << text;
-    }
 }
 
 TEST(RpObjects, ExpansionReplacesBracketsOnce)

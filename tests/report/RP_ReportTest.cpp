@@ -418,6 +418,12 @@ TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
         {"Матрикула", 25},                          {"e\u0301 \u0645\u0631\u062d\u0628\u0627", 20},
         {"ma\u00adtrí\u00a0cu\u00adla", 9},      {"Cálculo Diferencial, Álgebra", 61},
         {"Cálculo Diferencial, Álgebra", 61},       {"Cálculo Diferencial, Álgebra", 61},
+        // A text drawn again in each font, spread by other widths.
+        {"7,50", 0},                                 {"7,50", 3},
+        {"7,50", 11},                                {"7,50", 3},
+        {"7,50", 11},                                {"7,50", 0},
+        {"7,50", 11},                                {"7,50", 0},
+        {"7,50", 3},
         {"Aluno 12 da Silva Araújo Pereira", 40, 400},
     };
     const auto fitted = print(dir / "fitted.pdf", true, cases);

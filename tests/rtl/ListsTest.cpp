@@ -248,6 +248,54 @@ TEST(TStringList, CommaAndDelimitedText) {
     EXPECT_EQ(list.GetDelimitedText(), "a;'b;c';'it''s'");
 }
 
+// Assigning a list leaves what adding its lines one by one leaves: in
+// order or sorted (duplicates as the list takes them), objects and all, with
+// one change told; a derived list's own adding is used.
+TEST(TStringList, AssignLeavesWhatAddingEachLineLeaves) {
+    TObject one, two;
+    TStringList source;
+    source.AddObject("b", &one);
+    source.AddObject("a", nullptr);
+    source.AddObject("b", &two);
+    struct TKind {
+        bool Sorted;
+        TDuplicates Duplicates;
+    };
+    for (const TKind kind : {TKind{false, TDuplicates::dupIgnore}, TKind{true, TDuplicates::dupIgnore},
+                             TKind{true, TDuplicates::dupAccept}}) {
+        TStringList added, assigned;
+        for (TStringList* list : {&added, &assigned}) {
+            list->Duplicates = kind.Duplicates;
+            list->SetSorted(kind.Sorted);
+            list->Add("antes");
+        }
+        added.Clear();
+        for (int i = 0; i < source.GetCount(); ++i) added.AddObject(source.Get(i), source.GetObject(i));
+        int changes = 0;
+        assigned.OnChange = [&](TObject*) { ++changes; };
+        assigned.Assign(&source);
+        EXPECT_EQ(assigned.ToVector(), added.ToVector()) << kind.Sorted;
+        ASSERT_EQ(assigned.GetCount(), added.GetCount());
+        for (int i = 0; i < added.GetCount(); ++i) EXPECT_EQ(assigned.GetObject(i), added.GetObject(i)) << i;
+        EXPECT_EQ(changes, 1);
+        assigned.Assign(&assigned);
+        EXPECT_EQ(assigned.ToVector(), added.ToVector());
+    }
+    class TUpperList : public TStringList {
+    public:
+        int AddObject(const std::string& s, TObject* obj) override {
+            return TStringList::AddObject(AnsiUpperCase(s), obj);
+        }
+    };
+    TUpperList upper;
+    upper.Assign(&source);
+    EXPECT_EQ(upper.ToVector(), (std::vector<std::string>{"B", "A", "B"}));
+    TStringList plain;
+    plain.Assign(&upper);
+    EXPECT_EQ(plain.ToVector(), (std::vector<std::string>{"B", "A", "B"}));
+    EXPECT_EQ(plain.GetObject(2), &two);
+}
+
 TEST(TStringList, TextAssignAndEquals) {
     TStringList a;
     a.SetText("um\r\ndois\n\ntrês\r");

@@ -71,6 +71,54 @@ TEST_F(DsEditServer, ATableDatasetInsertsEditsAndDeletesRows) {
     EXPECT_EQ(table.FieldByName("ID")->GetAsInteger(), 2);
 }
 
+// A search on integer keys reads the fetched rows as stored, and a row
+// edited since (stored in full) as well: integers of every width, nulls, keys of
+// two fields. A null cell matches only a null key, never a key of 0.
+TEST_F(DsEditServer, LocateOnIntegerKeysReadsTheStoredRowsAsTheirValuesSay) {
+    RunSQL(*Connection,
+           {"DROP TABLE IF EXISTS ds10_keysed",
+            "CREATE TABLE ds10_keysed (ID INT PRIMARY KEY, S SMALLINT, N INT, B BIGINT)",
+            "INSERT INTO ds10_keysed VALUES (1, -3, NULL, NULL), (2, 7, 0, -9223372036854775807), "
+            "(3, -3, NULL, 9223372036854775807), (4, 7, 5, 0), (5, -3, 0, 1)"});
+    Query->GetSQL()->SetText("SELECT ID, S, N, B FROM ds10_keysed ORDER BY ID");
+    Query->Open();
+    Query->Last();
+    // Row 4 edited: stored in full from now on.
+    ASSERT_TRUE(Query->Locate("ID", Variant(4), {}));
+    Query->Edit();
+    Query->FieldByName("N")->SetAsInteger(6);
+    Query->Post();
+    struct TCase {
+        const char* Fields;
+        Variant Key;
+        int32_t Id;   // 0: none
+    };
+    const TCase cases[] = {
+        {"N", Variant(0), 2},
+        {"N", Variant::Null(), 1},
+        {"N", Variant(6), 4},
+        {"N", Variant(5), 0},
+        {"S", Variant(7), 2},
+        {"B", Variant(static_cast<int64_t>(9223372036854775807LL)), 3},
+        {"B", Variant(static_cast<int64_t>(0)), 4},
+        {"B", Variant::Null(), 1},
+        {"ID", Variant(5), 5},
+        {"ID", Variant(6), 0},
+        {"S;N", Variant::ArrayOf({Variant(-3), Variant(0)}), 5},
+        {"N;B", Variant::ArrayOf({Variant::Null(), Variant::Null()}), 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Fields) + " " + (c.Key.IsArray() ? std::string("[...]") : VarToStr(c.Key)));
+        Query->First();
+        EXPECT_EQ(Query->Locate(c.Fields, c.Key, {}), c.Id != 0);
+        if (c.Id != 0) {
+            EXPECT_EQ(Id(), c.Id);
+        }
+    }
+    Query->Close();
+    RunSQL(*Connection, {"DROP TABLE ds10_keysed"});
+}
+
 TEST_F(DsEditServer, AFailingUpdateKeepsTheServerCodeAndTheEdit) {
     Query->Open();
     Query->Edit();

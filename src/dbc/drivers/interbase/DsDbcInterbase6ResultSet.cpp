@@ -6,6 +6,7 @@
 
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
+#include "dbc/drivers/interbase/DsDbcInterbase6Utils.h"
 
 using namespace InterbaseClient;
 
@@ -27,6 +28,7 @@ TDsInterbase6ResultSet::TDsInterbase6ResultSet(const IDsStatementPtr& Statement,
           Statement ? Statement->GetConnection() : nullptr)),
       FRowDelivered(RowDelivered) {
     if (!FIBConnection) throw EDsSQLException(SConnectionIsNotOpened);
+    FPlainDriver = FIBConnection->GetPlainDriver().get();
     SetType(rtForwardOnly);
     SetConcurrency(rcReadOnly);
     Open();
@@ -78,8 +80,8 @@ bool TDsInterbase6ResultSet::Next() {
         FFetchStat = FRowNo == 0 ? 0 : FetchEndOfCursor;
     } else {
         TIscStatusVector status{};
-        FFetchStat = FIBConnection->GetPlainDriver()->isc_dsql_fetch(
-            status.data(), FStatementHandle.get(), FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
+        FFetchStat = FPlainDriver->isc_dsql_fetch(status.data(), FStatementHandle.get(),
+                                                  FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
         if (status[0] == 1 && status[1] > 0)
             CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
     }
@@ -192,6 +194,90 @@ QV_IB_CONVERTED(TDateTime, GetTimestamp, stTimestamp)
 
 #undef QV_IB_CONVERTED
 #undef QV_IB_GETTER
+
+bool TDsInterbase6ResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    const XSQLVAR& var = FVars[Column - 1];
+    if (var.sqlind && *var.sqlind == -1) {
+        // What the getter answers for null, then null.
+        switch (Type) {
+            case stInteger: Row.SetInt(Column, 0); break;
+            case stLong: Row.SetLong(Column, 0); break;
+            case stDouble: Row.SetDouble(Column, 0); break;
+            case stString: Row.SetString(Column, std::string_view()); break;
+            case stDate: Row.SetDate(Column, 0); break;
+            case stTimestamp: Row.SetTimestamp(Column, 0); break;
+            default: return false;
+        }
+        Row.SetNull(Column);
+        return true;
+    }
+    const int code = var.sqltype & ~1;
+    switch (Type) {
+        case stInteger:
+        case stLong: {
+            int64_t value = 0;
+            if (!PlainInteger(var, value)) return false;
+            if (Type == stInteger)
+                Row.SetInt(Column, static_cast<int32_t>(value));
+            else
+                Row.SetLong(Column, value);
+            return true;
+        }
+        case stDouble: {
+            double value = 0;
+            if (!PlainDouble(var, value)) return false;
+            Row.SetDouble(Column, value);
+            return true;
+        }
+        case stString: {
+            if (code != SQL_VARYING || var.sqlscale != 0) return false;
+            const size_t room = static_cast<size_t>(std::max<int16_t>(var.sqllen, 0));
+            Row.SetString(Column, std::string_view(var.sqldata + 2, std::min<size_t>(Load<uint16_t>(var.sqldata), room)));
+            return true;
+        }
+        // A scaled integer as the decimal of its text (every digit, the
+        // fraction's trailing zeros dropped).
+        case stBigDecimal: {
+            if (var.sqlscale >= 0 || (code != SQL_SHORT && code != SQL_LONG && code != SQL_INT64))
+                return false;
+            TDsDecimal decimal{code == SQL_SHORT  ? Load<int16_t>(var.sqldata)
+                               : code == SQL_LONG ? Load<int32_t>(var.sqldata)
+                                                  : Load<int64_t>(var.sqldata),
+                               std::min(-var.sqlscale, 18)};
+            if (decimal.Unscaled == 0) decimal.Scale = 0;
+            while (decimal.Scale > 0 && decimal.Unscaled % 10 == 0) {
+                decimal.Unscaled /= 10;
+                --decimal.Scale;
+            }
+            Row.FillDecimal(Column, decimal);
+            return true;
+        }
+        case stDate:
+            if (code != SQL_TYPE_DATE && code != SQL_TIMESTAMP) return false;
+            Row.SetDate(Column, FSQLData->GetDate(Column - 1));
+            return true;
+        case stTimestamp:
+            if (code != SQL_TIMESTAMP) return false;
+            Row.SetTimestamp(Column, FSQLData->GetTimestamp(Column - 1));
+            return true;
+        default: return false;
+    }
+}
+
+void TDsInterbase6ResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    if (FClosed || !FSQLData || !FVars || count > FColumnsInfo.GetCount()) {
+        TDsAbstractResultSet::ReadRow(Row, Columns);
+        return;
+    }
+    for (int32_t i = 1; i <= count; ++i) {
+        const TDsSQLType type = Columns[i - 1].ColumnType;
+        // The own type of the column only: another asks the getter's checks.
+        if (type != FColumnsInfo[i - 1].ColumnType || !ReadCell(Row, i, type))
+            ReadColumnByGetters(*this, this, Row, i, type);
+    }
+    FLastWasNull = count > 0 && FSQLData->IsNull(count - 1);
+}
 
 IDsBlobPtr TDsInterbase6ResultSet::GetBlob(int32_t ColumnIndex) {
     CheckClosed();

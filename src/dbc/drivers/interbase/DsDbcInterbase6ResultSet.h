@@ -46,10 +46,17 @@ public:
     std::string GetCursorName() override;
     // Only forward: the forward-only error otherwise.
     bool MoveAbsolute(int32_t Row) override;
+    // One pass over the descriptor's variables, the common types written at
+    // once as their getters read them; any other cell through its getter.
+    void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
 
 private:
     // The open and conversion checks; the field index of the column.
     int32_t Field(int32_t ColumnIndex, TDsSQLType TargetType);
+    // Writes a cell of the current row as the getter of Type would, from
+    // its variable; false, with nothing written, for a cell it leaves to
+    // the getter.
+    bool ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
 
     bool FCachedBlob;
     // Bit t of a column's entry: it converts to the SQL type t.
@@ -61,6 +68,8 @@ private:
     TIscStatementBox FStatementHandle;
     IDsResultSQLDAPtr FSQLData;
     IDsInterbase6ConnectionPtr FIBConnection;
+    // The connection's client, held by it.
+    IDsInterbasePlainDriver* FPlainDriver = nullptr;
     bool FRowDelivered;
 };
 

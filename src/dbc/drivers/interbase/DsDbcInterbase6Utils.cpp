@@ -1,6 +1,7 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6Utils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,21 +64,9 @@ bool IsOctets(const XSQLVAR& Var) {
            (Var.sqlsubtype & 0xFF) == OctetsCharacterSet;
 }
 
-// The digits of Scaled / 10^Scale (Scale 1 to 18) with every digit, the
-// trailing zeros of the fraction (and a point left alone) dropped.
 std::string ScaledIntegerText(int64_t Scaled, int Scale) {
-    const bool negative = Scaled < 0;
-    // The magnitude as unsigned: the smallest value has no positive twin.
-    const uint64_t magnitude =
-        negative ? 0 - static_cast<uint64_t>(Scaled) : static_cast<uint64_t>(Scaled);
-    std::string digits = std::to_string(magnitude);
-    if (digits.size() <= static_cast<size_t>(Scale))
-        digits.insert(0, static_cast<size_t>(Scale) + 1 - digits.size(), '0');
-    std::string text = digits.substr(0, digits.size() - static_cast<size_t>(Scale));
-    std::string fraction = digits.substr(digits.size() - static_cast<size_t>(Scale));
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    if (!fraction.empty()) text += "." + fraction;
-    return negative && text != "0" ? "-" + text : text;
+    char text[ScaledIntegerRoom];
+    return std::string(text, ScaledIntegerChars(Scaled, Scale, text));
 }
 
 // The little-endian integer of Length bytes at Buffer, read by the client.
@@ -652,6 +641,31 @@ std::string SqlTypeCodeName(int Code) {
         case SQL_BOOLEAN_FB3: return "SQL_BOOLEAN";
         default: return "Unknown";
     }
+}
+
+size_t ScaledIntegerChars(int64_t Scaled, int Scale, char* Text) {
+    const size_t scale = static_cast<size_t>(std::clamp(Scale, 0, 18));
+    const bool negative = Scaled < 0;
+    // The magnitude as unsigned: the smallest value has no positive twin.
+    const uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(Scaled) : static_cast<uint64_t>(Scaled);
+    // The digits, with zeros before them up to one whole digit.
+    char digits[40];
+    char* end = std::to_chars(digits + 20, digits + sizeof digits, magnitude).ptr;
+    char* first = digits + 20;
+    while (static_cast<size_t>(end - first) <= scale) *--first = '0';
+    const char* point = end - scale;
+    const char* last = end;
+    while (last > point && last[-1] == '0') --last;
+    char* out = Text;
+    // No sign before a bare zero.
+    if (negative && !(point - first == 1 && *first == '0' && last == point)) *out++ = '-';
+    out = std::copy(static_cast<const char*>(first), point, out);
+    if (last > point) {
+        *out++ = '.';
+        out = std::copy(point, last, out);
+    }
+    return static_cast<size_t>(out - Text);
 }
 
 std::string MakeRandomDigitString(int Length) {

@@ -113,6 +113,11 @@ TDsSQLType InterbaseFieldTypeToSQLType(int FieldType, int SubType);
 std::string SqlTypeCodeName(int Code);
 // Length decimal digits.
 std::string MakeRandomDigitString(int Length);
+// The text of Scaled / 10^Scale (Scale 0 to 18) with every digit, the
+// trailing zeros of the fraction (and a point left alone) dropped, written
+// to Text (ScaledIntegerRoom bytes); its length.
+inline constexpr size_t ScaledIntegerRoom = 48;
+size_t ScaledIntegerChars(int64_t Scaled, int Scale, char* Text);
 // Native itself for a read-only, forward-only statement; otherwise a cached
 // result set over it that posts through the driver's resolver.
 IDsResultSetPtr WrapInterbaseResultSet(const std::string& SQL, const IDsStatementPtr& Statement,

@@ -458,6 +458,7 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
             }
             const bool text = cell.Type == SQLiteText && cell.Text;
             bool done = false;
+            int decimals = 0;
             switch (type) {
                 case stInteger:
                     if ((done = cell.Type == SQLiteInteger && cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX))
@@ -473,6 +474,21 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
                         done = true;
                     } else if (cell.Type == SQLiteInteger) {
                         Row.SetDouble(i, static_cast<double>(static_cast<long double>(cell.Integer)));
+                        done = true;
+                    }
+                    break;
+                // A real as the shortest text that reads back as it, every
+                // digit kept (as SetDouble writes a decimal).
+                case stBigDecimal:
+                    if (uint64_t scaled = 0; cell.Type == SQLiteFloat &&
+                                             ShortDoubleDigits(cell.Real, scaled, decimals)) {
+                        // The decimal of that text, at once.
+                        const __int128 magnitude = static_cast<__int128>(scaled);
+                        Row.FillDecimal(i, TDsDecimal{cell.Real < 0 ? -magnitude : magnitude, decimals});
+                        done = true;
+                    } else if (cell.Type == SQLiteFloat && std::isfinite(cell.Real)) {
+                        char number[ExactDoubleRoom];
+                        Row.SetString(i, std::string_view(number, FiniteDoubleToExactSqlChars(cell.Real, number)));
                         done = true;
                     }
                     break;

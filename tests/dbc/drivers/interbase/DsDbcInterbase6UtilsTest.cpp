@@ -93,6 +93,35 @@ TEST(TransactionBlock, IsolationListsMakeBlocksAndOthersNone) {
     }
 }
 
+TEST(ScaledIntegerText, EveryDigitWithoutTrailingZerosOrASignedZero) {
+    struct Case {
+        int64_t Scaled;
+        int Scale;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {0, 4, "0"},
+        {12345000, 4, "1234.5"},
+        {-12345000, 4, "-1234.5"},
+        {50000, 4, "5"},
+        {5, 4, "0.0005"},
+        {-5, 4, "-0.0005"},
+        {-5, 18, "-0.000000000000000005"},
+        {1, 0, "1"},
+        {-70, 1, "-7"},
+        {INT64_MAX, 18, "9.223372036854775807"},
+        {INT64_MIN, 18, "-9.223372036854775808"},
+        {INT64_MIN, 0, "-9223372036854775808"},
+        {100, 2, "1"},
+        {123, 25, "0.000000000000000123"},  // scales beyond 18 read as 18
+    };
+    for (const Case& c : cases) {
+        char text[ScaledIntegerRoom];
+        EXPECT_EQ(std::string(text, ScaledIntegerChars(c.Scaled, c.Scale, text)), c.Text)
+            << c.Scaled << " / 10^" << c.Scale;
+    }
+}
+
 TEST(InterbaseTypeMaps, SystemTableTypesAndDescriptorNames) {
     struct Case {
         int Type, Sub;

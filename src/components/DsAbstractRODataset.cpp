@@ -1280,9 +1280,6 @@ void TDsAbstractRODataset::CopyRowFrom(IDsResultSet& ResultSet) {
     TDsRowBuffer* buffer = FRowAccessor->GetRowBuffer();
     if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == &ResultSet) {
         if (TDsRowBuffer* source = FWholeRowSource->GetRowAccessor()->GetRowBuffer()) {
-            // The row just fetched is copied from the cache's full copy of it,
-            // not unpacked.
-            if (TDsRowBuffer* copy = FWholeRowSource->GetFullCopyOf(source)) source = copy;
             buffer->Index = ResultSet.GetRow();
             FRowAccessor->CopyColumns(source, buffer, FWholeRowArena != nullptr);
             return;

@@ -247,8 +247,9 @@ int32_t TDsRowAccessor::GetColumnOffset(int32_t ColumnIndex) const {
     if (!FBuffer) RaiseRowBufferNotAssigned();
     const TColumn& column = Column(ColumnIndex);
     if (!IsPackedRow(FBuffer)) return SlotOf(FBuffer, column);
-    // A packed row has no room for a longer value.
-    if (column.VariableFlag != 0) RaisePackedWrite();
+    // A packed row has no room for a longer value, but for the one it is
+    // being filled with.
+    if (column.VariableFlag != 0) return PackedFillSlot(column);
     return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
 }
 
@@ -337,6 +338,102 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
     if (SourceWhole) *SourceWhole = whole;
     FArena->FitPacked(packed, static_cast<size_t>(tail - packed));
     return reinterpret_cast<TDsRowBuffer*>(packed);
+}
+
+void TDsRowAccessor::BeginPackedFill() {
+    if (!FArena) throw EDsSQLException(SInternalError);
+    // Room for the widest values, and for the stream texts kept in the row.
+    const size_t room =
+        FPackedMaxSize + FStreamColumns.size() * (1 + sizeof(uint32_t) + InlineBlobLimit);
+    auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(room));
+    auto* header = reinterpret_cast<TDsRowBuffer*>(packed);
+    header->Index = 0;
+    header->UpdateType = utUnmodified;
+    header->BookmarkFlag = PackedRowFlag;
+    for (const TColumn& column : FColumns) packed[column.Offsets[1]] = 1;
+    // A variable column not yet written has no distance.
+    for (const TVariableSlot& variable : FVariableSlots)
+        std::memset(packed + variable.PackedOffset + 1, 0, sizeof(uint32_t));
+    FBuffer = header;
+    FFillTail = packed + FPackedFixedSize;
+    FFillValue = nullptr;
+    FFillColumn = nullptr;
+}
+
+uint8_t* TDsRowAccessor::PackedFillSlot(const TColumn& Column) {
+    if (!FFillTail) RaisePackedWrite();
+    auto* row = reinterpret_cast<uint8_t*>(FBuffer);
+    if (Column.VariableFlag == 0) return row + Column.Offsets[1];
+    if (&Column == FFillColumn) return FFillValue;
+    uint8_t* reference = row + Column.Offsets[1];
+    // Written before, with another value after it: no room is left for it.
+    if (LoadDistance(reference) != 0) RaisePackedWrite();
+    SettleFillValue();
+    uint8_t* value = FFillTail;
+    const auto distance = static_cast<uint32_t>(value - reference);
+    reference[0] = 0;
+    std::memcpy(reference + 1, &distance, sizeof(distance));
+    // Null until a setter writes it; an empty value if one only marks it present.
+    value[0] = 1;
+    value[1] = 0;
+    value[2] = 0;
+    FFillValue = value;
+    FFillColumn = &Column;
+    return value;
+}
+
+void TDsRowAccessor::SettleFillValue() {
+    if (!FFillColumn) return;
+    const TColumn& column = *FFillColumn;
+    uint8_t* value = FFillValue;
+    FFillColumn = nullptr;
+    FFillValue = nullptr;
+    if (value[0] != 0) {
+        // Made null: its bytes are taken by the next value.
+        reinterpret_cast<uint8_t*>(FBuffer)[column.Offsets[1]] = 1;
+        return;
+    }
+    // As PackBuffer leaves a value.
+    const size_t size = ValueSize(column.Type, column.Length, value);
+    switch (column.Type) {
+        case stBytes: Store<int16_t>(value, static_cast<int16_t>(size - 2)); break;
+        case stUnicodeString: value[size - 1] = 0; [[fallthrough]];
+        default: value[size] = 0; break;
+    }
+    FFillTail = value + 1 + size;
+}
+
+const void* TDsRowAccessor::StoreFillText(std::string_view Text) {
+    SettleFillValue();
+    // At an even address: the slot marks the pointer with its low bit.
+    uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
+    const auto length = static_cast<uint32_t>(Text.size());
+    std::memcpy(record, &length, sizeof(length));
+    if (!Text.empty()) std::memcpy(record + sizeof(length), Text.data(), Text.size());
+    FFillTail = record + sizeof(length) + Text.size();
+    return record;
+}
+
+TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
+    if (!FFillTail) throw EDsSQLException(SInternalError);
+    SettleFillValue();
+    auto* row = reinterpret_cast<uint8_t*>(FBuffer);
+    for (const TVariableSlot& variable : FVariableSlots) {
+        uint8_t* reference = row + variable.PackedOffset;
+        if (reference[0] != 0) std::memset(reference + 1, 0, sizeof(uint32_t));
+    }
+    FArena->FitPacked(row, static_cast<size_t>(FFillTail - row));
+    FFillTail = nullptr;
+    return FBuffer;
+}
+
+void TDsRowAccessor::CancelPackedFill() {
+    if (!FFillTail) return;
+    FFillColumn = nullptr;
+    FFillValue = nullptr;
+    ReleaseBlobs(FBuffer);
+    FArena->FitPacked(FBuffer, 0);
+    FFillTail = nullptr;
 }
 
 void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
@@ -1168,6 +1265,18 @@ TDsVariant TDsRowAccessor::GetValue(int32_t ColumnIndex) {
 // Setters
 
 void TDsRowAccessor::SetNullAny(int32_t ColumnIndex) {
+    if (FFillTail && FBuffer && IsPackedRow(FBuffer)) {
+        // A variable column of the packed row being filled takes no room
+        // to be null.
+        const TColumn& column = Column(ColumnIndex);
+        if (column.VariableFlag != 0) {
+            if (&column == FFillColumn)
+                FFillValue[0] = 1;
+            else
+                reinterpret_cast<uint8_t*>(FBuffer)[column.Offsets[1]] = 1;
+            return;
+        }
+    }
     uint8_t* slot = WritableSlot(ColumnIndex);
     if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
         if (!IsInline(slot)) delete Holder(slot);
@@ -1362,7 +1471,9 @@ void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
         return;
     }
     if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
-    const auto raw = reinterpret_cast<uintptr_t>(FArena->StoreText(Value)) | 1;
+    const void* record = FFillTail && IsPackedRow(FBuffer) ? StoreFillText(Value)
+                                                           : FArena->StoreText(Value);
+    const auto raw = reinterpret_cast<uintptr_t>(record) | 1;
     std::memcpy(slot + 1, &raw, sizeof(raw));
     slot[0] = 0;
 }

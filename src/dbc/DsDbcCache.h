@@ -21,8 +21,10 @@
 // BookmarkFlag, then the columns in order, each fixed-size one as in the full
 // layout (null byte and slot), but each String, UnicodeString and Bytes
 // column as a 5-byte reference: its null byte and a 32-bit distance from the
-// reference to its value. The values follow the fixed part in column order,
-// each as a zero byte and the bytes of the slot in use: the text and its
+// reference to its value. The values follow the fixed part (in column order
+// as PackBuffer writes them; in the order written as a packed fill writes
+// them, with the small stream texts of the row among them), each as a zero
+// byte and the bytes of the slot in use: the text and its
 // terminator, the 16-bit characters and their terminator, or the 16-bit
 // length and the bytes. A null column has no value. So every column of a
 // packed row is found in O(1): fixed ones at a packed offset computed once
@@ -204,6 +206,17 @@ public:
     // keeps all else. *SourceWhole, when asked, tells whether Source still
     // holds the whole row (no blob moved out of it).
     TDsRowBuffer* PackBuffer(TDsRowBuffer* Source, bool* SourceWhole = nullptr);
+    // Filling a packed row at once, without a full row to pack (an arena is
+    // needed): BeginPackedFill carves a new packed row from the arena, every
+    // column null, and makes it the current buffer; the setters then write
+    // into it as into a full row (a text, bytes or wide text goes after the
+    // values before it, a small stream text too), each variable column at
+    // most once, or again before the next variable one; EndPackedFill gives
+    // the row, cut to what it took. CancelPackedFill drops the row being
+    // filled (its blobs released) and gives its bytes back.
+    void BeginPackedFill();
+    TDsRowBuffer* EndPackedFill();
+    void CancelPackedFill();
     // The bytes a packed copy of Buffer takes (Buffer full or packed).
     size_t PackedSize(TDsRowBuffer* Buffer);
     // The same columns at the same places as Other's rows.
@@ -473,8 +486,11 @@ private:
     [[gnu::always_inline]] uint8_t* FillSlot(int32_t ColumnIndex) {
         if (!FBuffer) RaiseNoBuffer();
         if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
-        return reinterpret_cast<uint8_t*>(FBuffer) +
-               FColumns[static_cast<size_t>(ColumnIndex - 1)].Offsets[0];
+        const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+        if (!IsPackedRow(FBuffer)) return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[0];
+        if (FFillTail && column.VariableFlag == 0)
+            return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+        return PackedFillSlot(column);
     }
     // Stores a text in a String slot of SlotLength bytes, cut to fit.
     static void StoreString(uint8_t* Slot, int32_t SlotLength, std::string_view Value) {
@@ -511,6 +527,17 @@ private:
         TDsSQLType Type;
         int32_t Length;
     };
+    // The slot to write a column of the packed row being filled: a fixed
+    // column's own, a variable column's value after the values before it
+    // (see BeginPackedFill); "Internal error" when no row is being filled
+    // or a variable column is written again after another.
+    uint8_t* PackedFillSlot(const TColumn& Column);
+    // Ends the variable value written last: the row's tail moves past it
+    // (or its column becomes null when it was made null).
+    void SettleFillValue();
+    // A small stream text kept in the packed row being filled; its record as
+    // TDsRowArena::StoreText makes it.
+    const void* StoreFillText(std::string_view Text);
 
     // The fast paths. The slot of column ColumnIndex of the current buffer
     // when the buffer is assigned, the column number valid and the column's
@@ -529,8 +556,11 @@ private:
     [[gnu::always_inline]] uint8_t* FullSlotOf(int32_t ColumnIndex, TDsSQLType First,
                                                TDsSQLType Last) const {
         const TColumn* column = ColumnOf(ColumnIndex, First, Last);
-        if (!column || IsPackedRow(FBuffer)) return nullptr;
-        return reinterpret_cast<uint8_t*>(FBuffer) + column->Offsets[0];
+        if (!column) return nullptr;
+        if (!IsPackedRow(FBuffer)) return reinterpret_cast<uint8_t*>(FBuffer) + column->Offsets[0];
+        // A fixed column of a packed row being filled.
+        if (!FFillTail || column->VariableFlag != 0) return nullptr;
+        return reinterpret_cast<uint8_t*>(FBuffer) + column->Offsets[1];
     }
     [[gnu::always_inline]] const uint8_t* FixedSlotOf(int32_t ColumnIndex, TDsSQLType First,
                                                       TDsSQLType Last) const {
@@ -670,6 +700,11 @@ private:
     int32_t FRowSize = 0;
     TDsRowBuffer* FBuffer = nullptr;
     TDsRowArena* FArena = nullptr;
+    // While a packed row is filled: where its next variable value goes, and
+    // the variable column written last (its value at FFillValue).
+    uint8_t* FFillTail = nullptr;
+    uint8_t* FFillValue = nullptr;
+    const TColumn* FFillColumn = nullptr;
     bool FHasBlobs = false;
     std::string FTemp;
 };

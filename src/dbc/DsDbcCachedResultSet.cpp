@@ -55,14 +55,11 @@ void TDsAbstractCachedResultSet::DisposeBuffers() {
     for (TDsRowBuffer* row : FInitialRowsList) FRowAccessor->DisposeBuffer(row);
     FRowAccessor->DisposeBuffer(FUpdatedRow);
     FRowAccessor->DisposeBuffer(FInsertedRow);
-    FRowAccessor->DisposeBuffer(FFetchRow);
     FRowsList.clear();
     FInitialRowsList.clear();
     FCurrentRowsList.clear();
     FUpdatedRow = nullptr;
     FInsertedRow = nullptr;
-    FFetchRow = nullptr;
-    FFetchedPackedRow = nullptr;
     FSelectedRow = nullptr;
     FRowAccessor.reset();
     FOldRowAccessor.reset();
@@ -703,30 +700,22 @@ bool TDsCachedResultSet::Fetch() {
 
     TDsRowAccessor& accessor = *FRowAccessor;
     TDsRowBuffer* previous = accessor.GetRowBuffer();
-    // Every column is written below into the reused full row, which is then
-    // stored packed: no need to fill its value bytes first.
-    if (!FFetchRow) accessor.AllocBufferForFill(FFetchRow);
-    TDsRowBuffer* row = FFetchRow;
-    FFetchedPackedRow = nullptr;
+    // The reader writes every column straight into the packed row stored.
     FRowsList.push_back(nullptr);
     try {
-        accessor.SetRowBuffer(row);
+        accessor.BeginPackedFill();
+        TDsRowBuffer* row = accessor.GetRowBuffer();
         row->Index = FNextRowIndex++;
         row->UpdateType = utUnmodified;
         if (FNativeReader)
             FNativeReader->ReadRow(accessor, FColumnsInfo);
         else
             TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FColumnsInfo);
-        bool whole = false;
-        FRowsList.back() = accessor.PackBuffer(row, &whole);
-        if (whole)
-            FFetchedPackedRow = FRowsList.back();
-        else
-            FBareRows = false;
+        FRowsList.back() = accessor.EndPackedFill();
     } catch (...) {
         FRowsList.pop_back();
+        accessor.CancelPackedFill();
         accessor.SetRowBuffer(previous);
-        accessor.ClearBuffer(row);
         throw;
     }
     accessor.SetRowBuffer(previous);

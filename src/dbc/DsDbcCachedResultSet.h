@@ -151,12 +151,6 @@ public:
 
     // The accessor of the row the caller works on.
     TDsRowAccessor* GetRowAccessor() const { return FRowAccessor.get(); }
-    // FFetchRow when it holds the whole of Row, the stored (packed) row the
-    // last fetch made, which no change has replaced since: a full copy to
-    // read instead of unpacking Row. Null otherwise.
-    TDsRowBuffer* GetFullCopyOf(const TDsRowBuffer* Row) const {
-        return Row && Row == FFetchedPackedRow ? FFetchRow : nullptr;
-    }
     // The arena of the rows and their small texts; a reader that keeps
     // pointers at those texts holds it.
     std::shared_ptr<TDsRowArena> GetRowArena() const { return FRowArena; }
@@ -226,10 +220,6 @@ protected:
     TDsRowBuffer* FSelectedRow = nullptr;
     TDsRowBuffer* FUpdatedRow = nullptr;
     TDsRowBuffer* FInsertedRow = nullptr;
-    // The full row a fetch fills before it is stored packed.
-    TDsRowBuffer* FFetchRow = nullptr;
-    // The packed row of the last fetch while FFetchRow still holds all of it.
-    TDsRowBuffer* FFetchedPackedRow = nullptr;
     // The rows' buffers and their small stream texts; outlives every buffer.
     std::shared_ptr<TDsRowArena> FRowArena;
     // Every stored row is packed and holds no blob (its texts are in the

@@ -803,6 +803,80 @@ TEST_F(PackedRow, AnswersAsTheFullRowAndTakesItsRealSize) {
     EXPECT_EQ(Rows->GetUnicodeString(10, isNull), u"αβγδεζ");
 }
 
+// A packed row filled at once, as a cache's fetch fills it, answers as the
+// full row filled alike and as its packed copy, at the same size, its small
+// stream texts kept in it; a text written and then made null takes no room.
+TEST_F(PackedRow, FilledAtOnceAnswersAsThePackedCopy) {
+    const std::vector<PackCase> cases = PackCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        Rows->BeginPackedFill();
+        TDsRowBuffer* filled = Rows->GetRowBuffer();
+        filled->Index = Full[i]->Index;
+        cases[i].Fill(*Rows);
+        ASSERT_EQ(Rows->EndPackedFill(), filled);
+        ASSERT_TRUE(IsPackedRow(filled));
+        EXPECT_EQ(filled->Index, Full[i]->Index);
+        const auto expected = AnswersOf(*Rows, Full[i]);
+        const auto answers = AnswersOf(*Rows, filled);
+        for (size_t column = 0; column < expected.size(); ++column)
+            EXPECT_EQ(answers[column], expected[column]) << "column " << column + 1;
+        EXPECT_EQ(Rows->PackedSize(filled), Rows->PackedSize(Packed[i]));
+        // Unpacked, it is the full row again.
+        TDsRowBuffer* copy = nullptr;
+        Rows->AllocBuffer(copy);
+        Rows->CopyBuffer(filled, copy);
+        EXPECT_EQ(AnswersOf(*Rows, copy), expected);
+        Rows->DisposeBuffer(copy);
+        Rows->DisposeBuffer(filled);
+    }
+
+    // Written, made null, then the next text in its place: read as written.
+    Rows->BeginPackedFill();
+    TDsRowBuffer* row = Rows->GetRowBuffer();
+    Rows->SetString(9, "gone");
+    Rows->SetNull(9);
+    Rows->SetUnicodeString(10, u"kept");
+    Rows->SetBlobText(15, "note");
+    Rows->SetBytes(11, {1, 0, 2});
+    Rows->SetNull(11);
+    Rows->EndPackedFill();
+    bool isNull = false;
+    Rows->SetRowBuffer(row);
+    EXPECT_EQ(Rows->GetString(9, isNull), "");
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(Rows->GetUnicodeString(10, isNull), u"kept");
+    EXPECT_EQ(Rows->GetString(15, isNull), "note");
+    EXPECT_FALSE(Rows->IsNull(15));
+    EXPECT_TRUE(Rows->IsNull(11));
+    EXPECT_EQ(Rows->PackedSize(row), 6u + 109 + 4 * 5 + 1 + 10);
+    Rows->DisposeBuffer(row);
+}
+
+// A text written again after another has no room left: refused, and the
+// row being filled is dropped whole, its bytes given back.
+TEST_F(PackedRow, FillingRefusesATextWrittenAgainAfterAnother) {
+    Rows->BeginPackedFill();
+    TDsRowBuffer* row = Rows->GetRowBuffer();
+    Rows->SetString(9, "first");
+    Rows->SetString(9, "first, longer");  // still the last one: rewritten
+    Rows->SetUnicodeString(10, u"next");
+    EXPECT_THROW(Rows->SetString(9, "again"), EDsSQLException);
+    Rows->SetBlob(16, std::make_shared<TDsAbstractBlob>("b", 1));
+    Rows->CancelPackedFill();
+    Rows->BeginPackedFill();
+    EXPECT_EQ(Rows->GetRowBuffer(), row);
+    Rows->SetString(9, "x");
+    Rows->EndPackedFill();
+    bool isNull = false;
+    EXPECT_EQ(Rows->GetString(9, isNull), "x");
+    EXPECT_TRUE(Rows->IsNull(16));
+    Rows->DisposeBuffer(row);
+    // Without a fill a packed row's texts stay as they are.
+    Rows->SetRowBuffer(Packed[1]);
+    EXPECT_THROW(Rows->SetString(9, "no room"), EDsSQLException);
+}
+
 TEST_F(PackedRow, ComparesAsTheFullRows) {
     const int32_t count = Rows->GetColumnCount();
     for (size_t a = 0; a < Full.size(); ++a) {

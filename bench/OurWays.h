@@ -3,10 +3,13 @@
 // summed as the reference loops sum them.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Rounds.h"
+#include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
 
@@ -74,5 +77,45 @@ inline TChecksum SumDataset(TDsQuery& Dataset, const THeld& Held) {
     Dataset.Close();
     return sum;
 }
+
+// The query through a statement of the connection with the given
+// concurrency and, when named, result set type.
+struct TStatementWay {
+    IDsStatementPtr Statement;
+    std::string Query;
+    TStatementWay(const IDsConnectionPtr& Connection, std::string Query, TDsResultSetConcurrency Concurrency,
+                  std::optional<TDsResultSetType> Type = std::nullopt)
+        : Statement(Connection->CreateStatement()), Query(std::move(Query)) {
+        if (Type) Statement->SetResultSetType(*Type);
+        Statement->SetResultSetConcurrency(Concurrency);
+    }
+
+    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
+};
+
+// Points a connection component at a private test server (its state's host,
+// port, database, user and password).
+template <class TServer>
+void ConnectTo(TDsConnection& Connection, const std::string& Protocol, const TServer& Server) {
+    Connection.SetProtocol(Protocol);
+    Connection.SetHostName(Server.Host);
+    Connection.SetPort(Server.Port);
+    Connection.SetDatabase(Server.Database);
+    Connection.SetUser(Server.User);
+    Connection.SetPassword(Server.Password);
+}
+
+// The query through a TDsQuery on a connection component of its own.
+struct TQueryWay {
+    TDsConnection Connection{nullptr};
+    TDsQuery Dataset{nullptr};
+    TQueryWay(const std::string& Query, const std::function<void(TDsConnection&)>& Connect) {
+        Connect(Connection);
+        Dataset.SetConnection(&Connection);
+        Dataset.GetSQL()->SetText(Query);
+    }
+
+    TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
+};
 
 }  // namespace bench

@@ -177,16 +177,6 @@ struct TRawWay {
     }
 };
 
-struct TOurWay {
-    IDsStatementPtr Statement;
-    explicit TOurWay(TDsResultSetConcurrency Concurrency)
-        : Statement(OurConnection()->CreateStatement()) {
-        Statement->SetResultSetConcurrency(Concurrency);
-    }
-
-    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
-};
-
 struct TQtWay {
     QSqlDatabase Db;
     TQtWay() {
@@ -240,27 +230,7 @@ struct TQtWay {
     }
 };
 
-void ConnectComponent(TDsConnection& Connection) {
-    const auto& server = TestServer();
-    Connection.SetProtocol("mysql-4.1");
-    Connection.SetHostName(server.Host);
-    Connection.SetPort(server.Port);
-    Connection.SetDatabase(server.Database);
-    Connection.SetUser(server.User);
-    Connection.SetPassword(server.Password);
-}
-
-struct TQueryWay {
-    TDsConnection Connection{nullptr};
-    TDsQuery Dataset{nullptr};
-    TQueryWay() {
-        ConnectComponent(Connection);
-        Dataset.SetConnection(&Connection);
-        Dataset.GetSQL()->SetText(Query);
-    }
-
-    TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
-};
+void ConnectComponent(TDsConnection& Connection) { ConnectTo(Connection, "mysql-4.1", TestServer()); }
 
 // ---------------------------------------------------------------------------
 // Locate, filter and sort beside plain loops
@@ -412,10 +382,10 @@ void SearchRounds() {
 
 void FetchRounds() {
     TRawWay raw;
-    TOurWay native(rcReadOnly);
-    TOurWay cached(rcUpdatable);
+    TStatementWay native(OurConnection(), Query, rcReadOnly);
+    TStatementWay cached(OurConnection(), Query, rcUpdatable);
     TQtWay qt;
-    TQueryWay query;
+    TQueryWay query(Query, ConnectComponent);
     std::vector<TWay> ways{
         {"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
         {"Native", [&](const THeld& Held) { return native.Run(Held); }},

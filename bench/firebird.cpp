@@ -209,42 +209,6 @@ struct TRawWay {
     }
 };
 
-// Forward-only and read-only: the driver's own reader, not a cache over it.
-struct TOurWay {
-    IDsStatementPtr Statement = OurConnection()->CreateStatement();
-    TOurWay() {
-        Statement->SetResultSetType(rtForwardOnly);
-        Statement->SetResultSetConcurrency(rcReadOnly);
-    }
-    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
-};
-
-struct TCachedWay {
-    IDsStatementPtr Statement = OurConnection()->CreateStatement();
-    TCachedWay() {
-        Statement->SetResultSetType(rtScrollInsensitive);
-        Statement->SetResultSetConcurrency(rcReadOnly);
-    }
-    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
-};
-
-struct TQueryWay {
-    TDsConnection Connection{nullptr};
-    TDsQuery Dataset{nullptr};
-    TQueryWay() {
-        const auto& server = FbTestServer();
-        Connection.SetProtocol("firebird-2.0");
-        Connection.SetHostName(server.Host);
-        Connection.SetPort(server.Port);
-        Connection.SetDatabase(server.Database);
-        Connection.SetUser(server.User);
-        Connection.SetPassword(server.Password);
-        Dataset.SetConnection(&Connection);
-        Dataset.GetSQL()->SetText(Query);
-    }
-    TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,9 +220,10 @@ int main(int argc, char** argv) {
         CreateTable();
         {
             TRawWay raw;
-            TOurWay native;
-            TCachedWay cached;
-            TQueryWay query;
+            // Forward-only and read-only: the driver's own reader, not a cache over it.
+            TStatementWay native(OurConnection(), Query, rcReadOnly, rtForwardOnly);
+            TStatementWay cached(OurConnection(), Query, rcReadOnly, rtScrollInsensitive);
+            TQueryWay query(Query, [](TDsConnection& c) { ConnectTo(c, "firebird-2.0", FbTestServer()); });
             std::vector<TWay> ways{{"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
                                    {"Native", [&](const THeld& Held) { return native.Run(Held); }},
                                    {"Cached", [&](const THeld& Held) { return cached.Run(Held); }},

@@ -110,33 +110,6 @@ struct TRawWay {
     }
 };
 
-struct TOurWay {
-    IDsStatementPtr Statement;
-    explicit TOurWay(TDsResultSetConcurrency Concurrency) : Statement(OurConnection()->CreateStatement()) {
-        Statement->SetResultSetConcurrency(Concurrency);
-    }
-
-    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
-};
-
-struct TQueryWay {
-    TDsConnection Connection{nullptr};
-    TDsQuery Dataset{nullptr};
-    TQueryWay() {
-        const auto& server = PgTestServer();
-        Connection.SetProtocol("postgresql");
-        Connection.SetHostName(server.Host);
-        Connection.SetPort(server.Port);
-        Connection.SetDatabase(server.Database);
-        Connection.SetUser(server.User);
-        Connection.SetPassword(server.Password);
-        Dataset.SetConnection(&Connection);
-        Dataset.GetSQL()->SetText(Query);
-    }
-
-    TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,9 +120,9 @@ int main(int argc, char** argv) {
         CreateTable();
         {
             TRawWay raw;
-            TOurWay native(rcReadOnly);
-            TOurWay cached(rcUpdatable);
-            TQueryWay query;
+            TStatementWay native(OurConnection(), Query, rcReadOnly);
+            TStatementWay cached(OurConnection(), Query, rcUpdatable);
+            TQueryWay query(Query, [](TDsConnection& c) { ConnectTo(c, "postgresql", PgTestServer()); });
             std::vector<TWay> ways{{"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
                                    {"Native", [&](const THeld& Held) { return native.Run(Held); }},
                                    {"Cached", [&](const THeld& Held) { return cached.Run(Held); }},

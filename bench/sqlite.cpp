@@ -127,28 +127,6 @@ IDsConnectionPtr OurConnection() {
     return connection;
 }
 
-struct TOurWay {
-    IDsStatementPtr Statement;
-    explicit TOurWay(TDsResultSetConcurrency Concurrency) : Statement(OurConnection()->CreateStatement()) {
-        Statement->SetResultSetConcurrency(Concurrency);
-    }
-
-    TChecksum Run(const THeld& Held) { return SumResultSet(Statement->ExecuteQuery(Query), Held); }
-};
-
-struct TQueryWay {
-    TDsConnection Connection{nullptr};
-    TDsQuery Dataset{nullptr};
-    TQueryWay() {
-        Connection.SetProtocol("sqlite-3");
-        Connection.SetDatabase(File);
-        Dataset.SetConnection(&Connection);
-        Dataset.GetSQL()->SetText(Query);
-    }
-
-    TChecksum Run(const THeld& Held) { return SumDataset(Dataset, Held); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,9 +140,12 @@ int main(int argc, char** argv) {
         CreateTable();
         TRawWay raw;
         TRawWay rawNoMutex(true);
-        TOurWay statement(rcReadOnly);
-        TOurWay updatable(rcUpdatable);
-        TQueryWay query;
+        TStatementWay statement(OurConnection(), Query, rcReadOnly);
+        TStatementWay updatable(OurConnection(), Query, rcUpdatable);
+        TQueryWay query(Query, [](TDsConnection& c) {
+            c.SetProtocol("sqlite-3");
+            c.SetDatabase(File);
+        });
         std::vector<TWay> ways{{"RawNoMutex", [&](const THeld& Held) { return rawNoMutex.Run(Held); }},
                                {"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
                                {"Statement", [&](const THeld& Held) { return statement.Run(Held); }},

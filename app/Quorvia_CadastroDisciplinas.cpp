@@ -113,9 +113,22 @@ bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql) {
     return false;
 }
 
+void TfrmCadDisciplinas::LimitaTextos(TfrmAdicionaEditaDisciplina* Dialogo) {
+    TDsQuery* query = Bases->Query;
+    AbreSQL(query, "SELECT CODIGO, NOME, APELIDO FROM quorvdb.CAD_DISCIPLINAS LIMIT 0");
+    const std::pair<TEdit*, const char*> campos[] = {
+        {Dialogo->CODIGO, "CODIGO"}, {Dialogo->DISCIPLINA, "NOME"}, {Dialogo->APELIDO, "APELIDO"}};
+    for (const auto& [edit, coluna] : campos) {
+        edit->SetMaxLengthInCharacters(true);
+        edit->SetMaxLength(query->FieldByName(coluna)->GetSize());
+    }
+    query->Close();
+}
+
 void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
     ReabreSePerdida();
     TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+    LimitaTextos(dialogo);
     dialogo->SetCaption("Adicionar Disciplina");
     for (TEdit* edit : {dialogo->CODIGO, dialogo->DISCIPLINA, dialogo->APELIDO, dialogo->CH, dialogo->CR})
         edit->SetText("");
@@ -136,6 +149,7 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
     TDsQuery* disciplinas = Bases->Disciplinas;
     if (!disciplinas->GetActive() || disciplinas->IsEmpty()) return;
     TfrmAdicionaEditaDisciplina* dialogo = frmAdicionaEditaDisciplina;
+    LimitaTextos(dialogo);
     const std::string item = disciplinas->FieldByName("ITEM")->GetAsString();
     dialogo->CODIGO->SetText(disciplinas->FieldByName("CODIGO")->GetAsString());
     dialogo->DISCIPLINA->SetText(disciplinas->FieldByName("NOME")->GetAsString());

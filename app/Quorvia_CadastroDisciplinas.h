@@ -9,6 +9,8 @@
 #include "gui/Forms.h"
 #include "gui/StdCtrls.h"
 
+class TfrmAdicionaEditaDisciplina;
+
 class TfrmCadDisciplinas : public TForm {
 public:
     explicit TfrmCadDisciplinas(TComponent* AOwner);
@@ -43,6 +45,9 @@ private:
     // when it was stored. A code already in the catalogue is told in
     // Portuguese (false); other errors go on to the caller.
     bool GravaDisciplina(const std::string& Sql);
+    // The dialog's code, name and short name stop at what their columns hold
+    // (in characters).
+    void LimitaTextos(TfrmAdicionaEditaDisciplina* Dialogo);
 };
 
 // A text value of the subject statements: quoted and escaped, or NULL when

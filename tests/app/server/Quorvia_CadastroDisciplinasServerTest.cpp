@@ -103,6 +103,21 @@ TEST_F(CadastroDisciplinasTest, EditingRewritesEveryColumnOfTheRow) {
     EXPECT_EQ(Linha("TST3"), "TST3|aaa teste revista|Revista|60|4");
 }
 
+TEST_F(CadastroDisciplinasTest, TypedTextsStopWhereTheirColumnsEnd) {
+    // Many-byte characters count as one each, as the server counts them.
+    const std::string nome = []() {
+        std::string n;
+        for (int i = 0; i < 90; ++i) n += "é";
+        return n;
+    }();
+    Valores = TDisciplina{"TST4567890XYZ", nome, std::string(35, 'a'), "", ""};
+    Catalogo([](TfrmCadDisciplinas* catalogo) { Click(catalogo->Adiciona); });
+    EXPECT_EQ(Resultado, mrYes);
+    std::string esperado;
+    for (int i = 0; i < 80; ++i) esperado += "é";
+    EXPECT_EQ(Linha("TST4567890"), "TST4567890|" + esperado + "|" + std::string(30, 'a') + "|-|-");
+}
+
 TEST_F(CadastroDisciplinasTest, CancellingOrANonNumericValueChangesNothing) {
     const std::string antes = Linha("MAT110");
     Valores.reset();

@@ -4,6 +4,7 @@
 #include "components/DsAbstractRODataset.h"
 #include "components/DsConnection.h"
 #include "gui/Dialogs.h"
+#include "gui/StdCtrls.h"
 #include "rtl/SysUtils.h"
 
 #include <string>
@@ -238,6 +239,18 @@ bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
         Query->Open();
         return !Query->IsEmpty();
     });
+}
+
+void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,
+                     std::initializer_list<std::pair<TEdit*, const char*>> Campos) {
+    std::string colunas;
+    for (const auto& [edit, coluna] : Campos) colunas += (colunas.empty() ? "" : ", ") + std::string(coluna);
+    AbreSQL(Query, "SELECT " + colunas + " FROM " + Tabela + " LIMIT 0");
+    for (const auto& [edit, coluna] : Campos) {
+        edit->SetMaxLengthInCharacters(true);
+        edit->SetMaxLength(Query->FieldByName(coluna)->GetSize());
+    }
+    Query->Close();
 }
 
 std::string TextoSQL(TDsConnection* Conexao, const std::string& Texto) {

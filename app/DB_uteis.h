@@ -3,10 +3,13 @@
 #pragma once
 
 #include <exception>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 class TDsAbstractRODataset;
 class TDsConnection;
+class TEdit;
 
 // E says the server cannot be reached or the connection to it is gone
 // (client errors 2002 and 2003 "can't connect", 2006 "server has gone away",
@@ -67,6 +70,11 @@ void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql);
 // Sql its only SQL line and opens it; true when it holds at least one row.
 // Errors reach the caller as with ExecutaSQL.
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql);
+
+// Each edit stops at what its column of Tabela holds, counted in
+// characters; the sizes are read with Query from the table's empty result.
+void LimitaAsColunas(TDsAbstractRODataset* Query, const std::string& Tabela,
+                     std::initializer_list<std::pair<TEdit*, const char*>> Campos);
 
 // A text value ready to be pasted between the double quotes of an SQL text:
 // escaped by the connection's own routine (connecting first when needed),

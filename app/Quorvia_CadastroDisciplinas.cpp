@@ -114,15 +114,8 @@ bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql) {
 }
 
 void TfrmCadDisciplinas::LimitaTextos(TfrmAdicionaEditaDisciplina* Dialogo) {
-    TDsQuery* query = Bases->Query;
-    AbreSQL(query, "SELECT CODIGO, NOME, APELIDO FROM quorvdb.CAD_DISCIPLINAS LIMIT 0");
-    const std::pair<TEdit*, const char*> campos[] = {
-        {Dialogo->CODIGO, "CODIGO"}, {Dialogo->DISCIPLINA, "NOME"}, {Dialogo->APELIDO, "APELIDO"}};
-    for (const auto& [edit, coluna] : campos) {
-        edit->SetMaxLengthInCharacters(true);
-        edit->SetMaxLength(query->FieldByName(coluna)->GetSize());
-    }
-    query->Close();
+    LimitaAsColunas(Bases->Query, "quorvdb.CAD_DISCIPLINAS",
+                    {{Dialogo->CODIGO, "CODIGO"}, {Dialogo->DISCIPLINA, "NOME"}, {Dialogo->APELIDO, "APELIDO"}});
 }
 
 void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {

@@ -26,7 +26,6 @@ TfrmMatriculaExOficio::TfrmMatriculaExOficio(TComponent* AOwner) : TForm(AOwner)
     Label1->SetCaption("Nome do aluno");
     Edit1 = CriaControle<TEdit>(this, this, "Edit1", 12, 26, 396, 21);
     Edit1->SetCharCase(TEditCharCase::ecUpperCase);
-    Edit1->SetMaxLengthInCharacters(true);
     Label1->FocusControl = Edit1;
 
     Label2 = CriaControle<TLabel>(this, this, "Label2", 12, 54, 120, 13);
@@ -95,10 +94,7 @@ std::string TfrmMatriculaExOficio::DadosInvalidos() const {
 
 void TfrmMatriculaExOficio::FormShow(TObject* Sender) {
     // The name takes what its column holds.
-    TDsQuery* query = Bases->Query;
-    AbreSQL(query, "SELECT NOME FROM quorvdb.CAD_ALUNOS LIMIT 0");
-    Edit1->SetMaxLength(query->FieldByName("NOME")->GetSize());
-    query->Close();
+    LimitaAsColunas(Bases->Query, "quorvdb.CAD_ALUNOS", {{Edit1, "NOME"}});
     TDsQuery* cursos = Bases->Cad_Curso;
     cursos->Open();
     CursoSel->GetItems()->Clear();

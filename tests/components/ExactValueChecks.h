@@ -38,6 +38,11 @@ struct TKeyPairCase {
     const char* Upper;
 };
 
+// The name a parameterised test takes for its where mode.
+inline std::string WhereModeName(const ::testing::TestParamInfo<TDsWhereMode>& Info) {
+    return Info.param == wmWhereAll ? "WhereAll" : "WhereKeyOnly";
+}
+
 class ExactValues {
 public:
     explicit ExactValues(TDsConnection& Connection, std::string Prefix = "QV_EXACT")
@@ -70,6 +75,14 @@ public:
         return name;
     }
 
+    // Query reads SQL on this connection and finds its rows for an update
+    // by Where.
+    void Prepare(TDsQuery& Query, TDsWhereMode Where, const std::string& SQL) {
+        Query.SetConnection(&FConnection);
+        Query.SetWhereMode(Where);
+        Query.GetSQL()->SetText(SQL);
+    }
+
     // Editing another column of the row leaves the value as it was.
     void CheckUntouched(const std::vector<TExactValueCase>& Cases, TDsWhereMode Where) {
         for (const TExactValueCase& c : Cases) {
@@ -80,9 +93,7 @@ public:
             Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, " + c.Literal + ", 'a')");
             ASSERT_EQ(Plain("SELECT V FROM " + table), c.Text);
             TDsQuery query(nullptr);
-            query.SetConnection(&FConnection);
-            query.SetWhereMode(Where);
-            query.GetSQL()->SetText("SELECT ID, V, N FROM " + table);
+            Prepare(query, Where, "SELECT ID, V, N FROM " + table);
             query.Open();
             query.Edit();
             query.FieldByName("N")->SetAsString("b");
@@ -103,9 +114,7 @@ public:
                          ", N VARCHAR(10)");
             Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, 0, 'a')");
             TDsQuery query(nullptr);
-            query.SetConnection(&FConnection);
-            query.SetWhereMode(Where);
-            query.GetSQL()->SetText("SELECT ID, V, N FROM " + table);
+            Prepare(query, Where, "SELECT ID, V, N FROM " + table);
             query.Open();
             query.Edit();
             TField* field = query.FieldByName("V");
@@ -135,9 +144,7 @@ public:
             Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Lower + ", 'lower')");
             Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Upper + ", 'upper')");
             TDsQuery query(nullptr);
-            query.SetConnection(&FConnection);
-            query.SetWhereMode(Where);
-            query.GetSQL()->SetText("SELECT K, N FROM " + table + " ORDER BY K");
+            Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY K");
             query.Open();
             query.Next();
             ASSERT_EQ(query.FieldByName("N")->GetAsString(), "upper");

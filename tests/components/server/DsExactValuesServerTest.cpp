@@ -70,9 +70,6 @@ TEST_P(DsExactValuesServer, ATextWithAZeroByteIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsExactValuesServer,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
-                         [](const ::testing::TestParamInfo<TDsWhereMode>& Info) {
-                             return Info.param == wmWhereAll ? std::string("WhereAll")
-                                                             : std::string("WhereKeyOnly");
-                         });
+                         WhereModeName);
 
 }  // namespace

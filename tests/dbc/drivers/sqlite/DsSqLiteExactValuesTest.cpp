@@ -65,9 +65,6 @@ TEST_P(SqLiteExactValues, ATextWithAZeroByteIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
-                         [](const ::testing::TestParamInfo<TDsWhereMode>& Info) {
-                             return Info.param == wmWhereAll ? std::string("WhereAll")
-                                                             : std::string("WhereKeyOnly");
-                         });
+                         WhereModeName);
 
 }  // namespace

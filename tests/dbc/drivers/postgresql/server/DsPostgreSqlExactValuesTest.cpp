@@ -76,9 +76,6 @@ TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
-                         [](const ::testing::TestParamInfo<TDsWhereMode>& Info) {
-                             return Info.param == wmWhereAll ? std::string("WhereAll")
-                                                             : std::string("WhereKeyOnly");
-                         });
+                         WhereModeName);
 
 }  // namespace

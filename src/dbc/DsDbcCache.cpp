@@ -1462,6 +1462,10 @@ void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
     StoreDecimal(FillSlot(ColumnIndex), Value);
 }
 
+void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text) {
+    StoreDecimalText(FillSlot(ColumnIndex), Text);
+}
+
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return;

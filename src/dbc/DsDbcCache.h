@@ -423,6 +423,8 @@ public:
     // The same for a BigDecimal column: an exact decimal of at most 38
     // digits, in the form TryTextToDecimal reads.
     void FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value);
+    // The same for a BigDecimal column from its text, as SetString stores it.
+    void FillDecimalText(int32_t ColumnIndex, std::string_view Text);
 
     // A fixed-size column resolved once, for reading it from many rows in a
     // tight loop (a search or a filter walking a cache): its type and where

@@ -157,21 +157,26 @@ bool TDsAbstractResultSetMetadata::HasDefaultValue(int32_t Column) {
 // ---------------------------------------------------------------------------
 // Loading the table attributes
 
-void TDsAbstractResultSetMetadata::LoadColumns() {
+bool TDsAbstractResultSetMetadata::LoadKeptColumns() {
+    if (FLoaded) return true;
     TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
     // A metadata of our own keeps, by statement, where the columns were
     // found: the same statement opened again is not analysed again.
     auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get());
-    if (own) {
-        if (TDsSelectColumnLinksPtr links = own->GetSelectColumnLinks(FSQL);
-            links && LinksFit(*links, infos)) {
-            if (links->Analysed)
-                for (int32_t i = 0; i < infos.GetCount(); ++i)
-                    ApplyColumnLink(links->Columns[static_cast<size_t>(i)], infos[i]);
-            FLoaded = true;
-            return;
-        }
-    }
+    if (!own) return false;
+    TDsSelectColumnLinksPtr links = own->GetSelectColumnLinks(FSQL);
+    if (!links || !LinksFit(*links, infos)) return false;
+    if (links->Analysed)
+        for (int32_t i = 0; i < infos.GetCount(); ++i)
+            ApplyColumnLink(links->Columns[static_cast<size_t>(i)], infos[i]);
+    FLoaded = true;
+    return true;
+}
+
+void TDsAbstractResultSetMetadata::LoadColumns() {
+    if (LoadKeptColumns()) return;
+    TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
+    auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get());
 
     IDsConnectionPtr connection = FMetadata->GetConnection();
     IDsDriverPtr driver = connection ? connection->GetDriver() : nullptr;

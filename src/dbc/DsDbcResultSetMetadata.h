@@ -119,6 +119,11 @@ public:
     bool HasDefaultValue(int32_t Column) override;
 
     bool IsLoaded() const { return FLoaded; }
+    // Loads the columns from what the database metadata keeps of the same
+    // statement and labels, without a word to the server (see
+    // LoadColumns); false, and nothing loaded, when it keeps nothing that
+    // fits. True when the columns are loaded already.
+    bool LoadKeptColumns();
 
 protected:
     // The column info of Column (1-based), checked.

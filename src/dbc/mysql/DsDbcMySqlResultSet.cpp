@@ -273,12 +273,9 @@ void TDsMySQLResultSet::RaiseColumnIndex(int32_t ColumnIndex) {
 void TDsMySQLResultSet::Open() {
     if (FResultSetConcurrency == rcUpdatable)
         throw EDsSQLException(SLiveResultSetsAreNotSupported);
-    if (FUseResult) {
+    if (FUseResult || FKeepRows) {
         FQueryHandle = FPlainDriver->UseResult(FHandle);
         FLastRowNo = 0;
-    } else if (FKeepRows) {
-        FQueryHandle = FPlainDriver->UseResult(FHandle);
-        if (FQueryHandle) KeepAllRows();
     } else {
         FQueryHandle = FPlainDriver->StoreResult(FHandle);
         FLastRowNo = FQueryHandle ? static_cast<int32_t>(FPlainDriver->NumRows(FQueryHandle)) : 0;
@@ -289,7 +286,30 @@ void TDsMySQLResultSet::Open() {
         CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
         throw EDsSQLException(SCanNotRetrieveResultSetData);
     }
+    DescribeColumns();
+    if (FKeepRows) {
+        // The cache can take the rows straight from the client when the
+        // columns are known without asking the server (the connection is
+        // busy until every row is read): the statement was opened before.
+        // Otherwise the rows are kept first, and the columns described
+        // again with the longest values.
+        FStreamOnce = FMetadata && FMetadata->LoadKeptColumns();
+        if (!FStreamOnce) {
+            KeepAllRows();
+            DescribeColumns();
+        }
+    }
+    FColumnCount = FColumnsInfo.GetCount();
+    FMonthMemos.assign(static_cast<size_t>(FColumnCount), TDsMonthMemo{});
+    // The kept rows are all the result set needs of the client's result.
+    if (FKeptRows) {
+        FPlainDriver->FreeResult(FQueryHandle);
+        FQueryHandle = nullptr;
+    }
+    TDsAbstractResultSet::Open();
+}
 
+void TDsMySQLResultSet::DescribeColumns() {
     FColumnsInfo.Clear();
     const unsigned int fieldCount = FPlainDriver->NumFields(FQueryHandle);
     for (unsigned int i = 0; i < fieldCount; ++i) {
@@ -322,19 +342,22 @@ void TDsMySQLResultSet::Open() {
         info.Signed = (flags & UNSIGNED_FLAG) == 0;
         info.Nullable = (flags & NOT_NULL_FLAG) != 0 ? 0 : 1;
     }
-    FColumnCount = FColumnsInfo.GetCount();
-    FMonthMemos.assign(static_cast<size_t>(FColumnCount), TDsMonthMemo{});
-    // The kept rows are all the result set needs of the client's result.
-    if (FKeptRows) {
-        FPlainDriver->FreeResult(FQueryHandle);
-        FQueryHandle = nullptr;
-    }
-    TDsAbstractResultSet::Open();
 }
 
 bool TDsMySQLResultSet::Next() {
     if (FClosed || (!FQueryHandle && !FKeptRows)) return false;
-    if (FMaxRows > 0 && FRowNo >= FMaxRows) return false;
+    if (FMaxRows > 0 && FRowNo >= FMaxRows) {
+        // Rows beyond the limit are read and dropped, as kept rows are.
+        if (FStreamOnce && !FEndOfRows) {
+            while (FPlainDriver->FetchRow(FQueryHandle)) {
+            }
+            FEndOfRows = true;
+            FRowHandle = nullptr;
+            FLengths = nullptr;
+            CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+        }
+        return false;
+    }
     if (FKeptRows) {
         if (FRowNo < FLastRowNo && MoveToKeptRow(FRowNo + 1)) {
             ++FRowNo;
@@ -347,7 +370,7 @@ bool TDsMySQLResultSet::Next() {
     FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
     FLengths = nullptr;
     if (!FRowHandle) {
-        const bool streamEnded = FUseResult && !FEndOfRows;
+        const bool streamEnded = (FUseResult || FStreamOnce) && !FEndOfRows;
         FEndOfRows = true;
         if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
         // A streamed result also ends when the server fails while sending.
@@ -377,7 +400,7 @@ void TDsMySQLResultSet::ReleaseRowsBefore(int32_t Row) {
 bool TDsMySQLResultSet::MoveAbsolute(int32_t Row) {
     CheckClosed();
     if (FMaxRows > 0 && Row > FMaxRows) return false;
-    if (FUseResult) RaiseForwardOnlyException();
+    if (FUseResult || FStreamOnce) RaiseForwardOnlyException();
     // A negative row is refused; the cursor stays.
     if (Row < 0 || Row > FLastRowNo + 1) return false;
     FRowNo = Row;
@@ -551,7 +574,7 @@ template <typename TLength>
         case stFloat: Row.SetFloat(Column, static_cast<float>(ReadFloat(Value))); break;
         case stDouble: Row.FillValue(Column, ReadDouble(Value)); break;
         // A decimal keeps every digit of its text.
-        case stBigDecimal: Row.SetString(Column, std::string_view(Value, Length())); break;
+        case stBigDecimal: Row.FillDecimalText(Column, std::string_view(Value, Length())); break;
         // Texts and bytes go by their length: a zero byte inside is kept.
         case stString: Row.FillString(Column, std::string_view(Value, Length())); break;
         case stBytes: Row.SetString(Column, std::string_view(Value, Length())); break;

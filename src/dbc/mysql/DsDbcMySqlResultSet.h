@@ -32,7 +32,9 @@ public:
 // KeepRows (for a cache that takes the rows) every row is read through at
 // once, as a stored result is, but kept in a compact row store of its own
 // (rows beyond the row limit are read and dropped), from which the cache's
-// ReleaseRowsBefore frees what it has taken.
+// ReleaseRowsBefore frees what it has taken; but when the columns are known
+// without asking the server (IsStreamOnce), the rows stay with the client's
+// use result, to be read through at once, forwards, by the cache.
 //
 // Reading needs a current row ("Row data is not available") and a column
 // number within the columns ("Column with index %d is not accessable").
@@ -87,6 +89,10 @@ public:
 
     // Rows are being streamed and not all are read: the connection is busy.
     bool IsStreaming() const { return FUseResult && FQueryHandle && !FEndOfRows; }
+    // A result for a cache whose rows are read straight from the client's
+    // use result: the cache must read them all before the connection is
+    // used again.
+    bool IsStreamOnce() const { return FStreamOnce; }
 
 private:
     // The current row's text of the column (null for SQL NULL); sets last
@@ -112,6 +118,9 @@ private:
     }
     [[noreturn]] static void RaiseColumnIndex(int32_t ColumnIndex);
     void FreeResult();
+    // Fills FColumnsInfo from the client's fields (and the kept rows'
+    // longest values).
+    void DescribeColumns();
     // Reads every row of a use result into FKeptRows.
     void KeepAllRows();
     // Makes kept row Row current; false when it is not kept.
@@ -128,6 +137,7 @@ private:
     bool FUseResult;
     bool FEndOfRows = false;
     bool FKeepRows;
+    bool FStreamOnce = false;
     int32_t FColumnCount = 0;
     // With KeepRows: the rows, the current one, and its texts and lengths
     // once a getter has asked for them.

@@ -64,6 +64,16 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
             FPlainDriver, FHandle, As<IDsStatement>(), native->GetMetadata());
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
         cached->SetConcurrency(FResultSetConcurrency);
+        // Rows left with the client are read through now, each straight
+        // into the cache: the connection is free again when this returns.
+        if (native->IsStreamOnce()) {
+            try {
+                cached->FetchAll();
+            } catch (...) {
+                cached->Close();
+                throw;
+            }
+        }
         if (FUseResult)
             if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
                 connection->NoteStreamedResult(cached);

@@ -271,31 +271,39 @@ IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
 void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     const int32_t count = Columns.GetCount();
     // The row and the columns are checked once; the cells are then read
-    // without the getters' checks, each as its getter reads it.
+    // without the getters' checks, each as its getter reads it, and written
+    // straight into the row's slots when the row has the column (a null
+    // cell is not converted at all).
     const int row = FRowNo - 1;
     const bool direct = !FClosed && FReaders.Getvalue && count <= FFieldCount && row >= 0 && row < FRowCount;
+    const int32_t fillable = direct ? std::min(count, Row.GetColumnCount()) : 0;
     for (int32_t i = 1; i <= count; ++i) {
-        const TDsSQLType type = Columns[i - 1].ColumnType;
-        if (direct) {
-            switch (type) {
-                case stByte: Row.SetByte(i, static_cast<int8_t>(TextToInt(CellAt(row, i - 1)))); break;
-                case stShort: Row.SetShort(i, static_cast<int16_t>(TextToInt(CellAt(row, i - 1)))); break;
-                case stInteger: Row.SetInt(i, TextToInt(CellAt(row, i - 1))); break;
-                case stLong: Row.SetLong(i, TextToLong(CellAt(row, i - 1))); break;
-                case stFloat: Row.SetFloat(i, static_cast<float>(TextToDecimal(CellAt(row, i - 1)))); break;
-                case stDouble: Row.SetDouble(i, static_cast<double>(TextToDecimal(CellAt(row, i - 1)))); break;
-                case stBigDecimal: Row.SetString(i, CellAt(row, i - 1)); break;
-                case stString:
-                case stBytes: Row.SetString(i, CellAt(row, i - 1)); break;
-                case stDate: Row.SetDate(i, std::trunc(TextToTimestamp(CellAt(row, i - 1)))); break;
-                case stTimestamp: Row.SetTimestamp(i, TextToTimestamp(CellAt(row, i - 1))); break;
-                case stAsciiStream: Row.SetBlobText(i, CellAt(row, i - 1)); break;
-                default: ReadColumn(Row, i, type); continue;
+        if (i <= fillable) {
+            const TDsSQLType type = Row.ColumnTypeOf(i);
+            const std::string_view cell = CellAt(row, i - 1);
+            if (FLastWasNull) {
+                Row.SetNull(i);
+                continue;
             }
-            if (FLastWasNull) Row.SetNull(i);
+            switch (type) {
+                case stByte: Row.SetByte(i, static_cast<int8_t>(TextToInt(cell))); break;
+                case stShort: Row.SetShort(i, static_cast<int16_t>(TextToInt(cell))); break;
+                case stInteger: Row.FillValue(i, TextToInt(cell)); break;
+                case stLong: Row.FillValue(i, TextToLong(cell)); break;
+                case stFloat: Row.SetFloat(i, static_cast<float>(TextToDecimal(cell))); break;
+                case stDouble: Row.FillValue(i, static_cast<double>(TextToDecimal(cell))); break;
+                // A decimal keeps every digit of its text.
+                case stBigDecimal: Row.FillDecimalText(i, cell); break;
+                case stString: Row.FillString(i, cell); break;
+                case stBytes: Row.SetString(i, cell); break;
+                case stDate: Row.FillValue(i, std::trunc(TextToTimestamp(cell))); break;
+                case stTimestamp: Row.FillValue(i, TextToTimestamp(cell)); break;
+                case stAsciiStream: Row.SetBlobText(i, cell); break;
+                default: ReadColumn(Row, i, type); break;
+            }
             continue;
         }
-        ReadColumn(Row, i, type);
+        ReadColumn(Row, i, Columns[i - 1].ColumnType);
     }
 }
 

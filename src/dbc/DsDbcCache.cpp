@@ -205,6 +205,8 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
     }
     FPackedFixedSize = packed;
     FPackedMaxSize = static_cast<size_t>(packed);
+    FPackedNullPart.assign(static_cast<size_t>(packed - RowHeaderSize), 0);
+    for (const TColumn& column : FColumns) FPackedNullPart[static_cast<size_t>(column.Offsets[1] - RowHeaderSize)] = 1;
     for (const TVariableSlot& variable : FVariableSlots)
         FPackedMaxSize += 1 + static_cast<size_t>(variable.Length);
 }
@@ -350,10 +352,8 @@ void TDsRowAccessor::BeginPackedFill() {
     header->Index = 0;
     header->UpdateType = utUnmodified;
     header->BookmarkFlag = PackedRowFlag;
-    for (const TColumn& column : FColumns) packed[column.Offsets[1]] = 1;
-    // A variable column not yet written has no distance.
-    for (const TVariableSlot& variable : FVariableSlots)
-        std::memset(packed + variable.PackedOffset + 1, 0, sizeof(uint32_t));
+    // Every column null; a variable column not yet written has no distance.
+    std::memcpy(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
     FBuffer = header;
     FFillTail = packed + FPackedFixedSize;
     FFillValue = nullptr;
@@ -480,6 +480,12 @@ TDsRowArena::~TDsRowArena() = default;
 
 void* TDsRowArena::Carve(size_t Size) {
     Size = AlignUp(Size);
+    // Packed rows may have left the next byte off the alignment.
+    if (const size_t skew = reinterpret_cast<uintptr_t>(FNext) & (ArenaAlign - 1);
+        skew != 0 && FLeft >= ArenaAlign - skew) {
+        FNext += ArenaAlign - skew;
+        FLeft -= ArenaAlign - skew;
+    }
     if (Size > FLeft) {
         // Each block holds about as much as all before it together.
         size_t block = std::clamp<size_t>(FHeld, 4 * FRowStride, ArenaMaxBlock);

@@ -103,11 +103,12 @@ public:
     // Puts a buffer of Allocate on the free list; a packed row is ignored
     // (it is too short to be handed out again as a full one).
     void Release(TDsRowBuffer* Buffer);
-    // Size uninitialised bytes for a packed row, 8-byte aligned; never reused.
-    // The packed row last allocated, at Row, may then be cut to the Used
-    // bytes it took (FitPacked), before anything else is allocated.
+    // Size uninitialised bytes for a packed row, PackedAlign-byte aligned
+    // (its values are read by copying); never reused. The packed row last
+    // allocated, at Row, may then be cut to the Used bytes it took
+    // (FitPacked), before anything else is allocated.
     void* AllocatePacked(size_t Size) {
-        Size = (Size + Align - 1) & ~(Align - 1);
+        Size = (Size + PackedAlign - 1) & ~(PackedAlign - 1);
         if (Size > FLeft) return Carve(Size);
         void* result = FNext;
         FNext += Size;
@@ -115,7 +116,7 @@ public:
         return result;
     }
     void FitPacked(void* Row, size_t Used) {
-        uint8_t* end = static_cast<uint8_t*>(Row) + ((Used + Align - 1) & ~(Align - 1));
+        uint8_t* end = static_cast<uint8_t*>(Row) + ((Used + PackedAlign - 1) & ~(PackedAlign - 1));
         FLeft += static_cast<size_t>(FNext - end);
         FNext = end;
     }
@@ -123,8 +124,10 @@ public:
     // the bytes; 8-byte aligned.
     const void* StoreText(std::string_view Text);
 
-    // The alignment of everything the arena gives out.
+    // The alignment of everything the arena gives out but packed rows, and
+    // of those (even: the low bit of a pointer into one is free).
     static constexpr size_t Align = 8;
+    static constexpr size_t PackedAlign = 2;
 
 private:
     void* Carve(size_t Size);
@@ -696,6 +699,9 @@ private:
     // The header and the fixed part of a packed row, and the most a packed
     // row can take (every value at the precision).
     int32_t FPackedFixedSize = 0;
+    // The fixed part of a packed row with every column null and no value
+    // (after the header), as BeginPackedFill starts it.
+    std::vector<uint8_t> FPackedNullPart;
     size_t FPackedMaxSize = 0;
     int32_t FColumnCount = 0;
     int32_t FColumnsSize = 0;

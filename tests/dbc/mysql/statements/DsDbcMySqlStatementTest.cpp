@@ -587,3 +587,93 @@ TEST_F(MySqlStatements, ARowReadInOnePassEqualsOneReadByTheGetters) {
     byGetters.Dispose();
     EXPECT_EQ(rows, 4);
 }
+
+// A statement opened again for a cache, its columns known from the first
+// opening, has its rows read straight from the client into the cache before
+// the query returns. Every value reads as it did the first time; the row
+// limit and an error sent in place of the rows behave as for kept rows.
+TEST_F(MySqlStatements, ACacheOpenedAgainTakesTheClientRowsAtOnce) {
+    Run("DROP TABLE IF EXISTS qv_stmt_again");
+    Run("CREATE TABLE qv_stmt_again (id BIGINT NOT NULL PRIMARY KEY, wide DECIMAL(65,30) NULL, "
+        "amount DECIMAL(10,2) NULL, name VARCHAR(20) NULL, raw VARBINARY(10) NULL, "
+        "day DATE NULL, stamp DATETIME NULL, note TEXT NULL, flag TINYINT NULL, ratio DOUBLE NULL) "
+        "CHARACTER SET utf8mb4");
+    Run("INSERT INTO qv_stmt_again VALUES "
+        "(-9223372036854775808, '-99999999999999999999999999999999999.999999999999999999999999999999', "
+        "'-99999999.99', 'a\\0b', X'00FF00', '0001-01-01', '0001-01-01 00:00:00', 'x', -128, -1e308), "
+        "(9223372036854775807, '99999999999999999999999999999999999.999999999999999999999999999999', "
+        "'99999999.99', 'Histórico 😀', X'', '9999-12-31', '9999-12-31 23:59:59', REPEAT('z', 3000), 127, 5e-324), "
+        "(0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+        "(1, '0.000000000000000000000000000001', '0.00', '', X'0A', '2024-02-29', '2024-02-29 12:30:15', '', 0, 0)");
+    const std::string sql = "SELECT * FROM qv_stmt_again ORDER BY id";
+    const auto open = [&](int32_t MaxRows) {
+        auto statement = Connection->CreateStatement();
+        statement->SetMaxRows(MaxRows);
+        statement->SetResultSetConcurrency(rcUpdatable);
+        IDsResultSetPtr cached = statement->ExecuteQuery(sql);
+        auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(
+            std::dynamic_pointer_cast<TDsCachedResultSet>(cached)->GetNativeResultSet());
+        return std::make_pair(cached, native);
+    };
+    const auto texts = [](const IDsResultSetPtr& Cached) {
+        std::vector<std::string> cells;
+        for (Cached->First(); !Cached->IsAfterLast(); Cached->Next())
+            for (int32_t i = 1; i <= 10; ++i) {
+                const std::string text = Cached->GetString(i);
+                cells.push_back(Cached->WasNull() ? "<null>" : text);
+                cells.push_back(FloatToSqlStr(Cached->GetBigDecimal(i)) + "/" +
+                                FloatToSqlStr(Cached->GetTimestamp(i)));
+            }
+        return cells;
+    };
+    const auto [first, firstNative] = open(0);
+    ASSERT_NE(firstNative, nullptr);
+    EXPECT_FALSE(firstNative->IsStreamOnce());
+    const std::vector<std::string> expected = texts(first);
+    ASSERT_EQ(expected.size(), 80u);
+    EXPECT_EQ(expected[2 * 30 + 2 * 3], "Histórico 😀");
+
+    const auto [again, againNative] = open(0);
+    ASSERT_NE(againNative, nullptr);
+    EXPECT_TRUE(againNative->IsStreamOnce());
+    // Every row came before the query returned: the connection is free.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_again"), "4");
+    EXPECT_EQ(texts(again), expected);
+    for (int32_t i = 1; i <= 10; ++i) {
+        EXPECT_EQ(again->GetMetadata()->GetColumnType(i), first->GetMetadata()->GetColumnType(i)) << i;
+        EXPECT_EQ(again->GetMetadata()->GetPrecision(i), first->GetMetadata()->GetPrecision(i)) << i;
+    }
+    // Edits of such a cache post as any other.
+    ASSERT_TRUE(again->MoveAbsolute(3));
+    again->UpdateString(4, "editado");
+    again->UpdateRow();
+    EXPECT_EQ(Value("SELECT name FROM qv_stmt_again WHERE id = 1"), "editado");
+
+    // The rows beyond the limit are read through and dropped.
+    const auto [limited, limitedNative] = open(2);
+    EXPECT_TRUE(limitedNative->IsStreamOnce());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_again"), "4");
+    ASSERT_TRUE(limited->Last());
+    EXPECT_EQ(limited->GetRow(), 2);
+    EXPECT_EQ(limited->GetLong(1), 0);
+
+    // An error the server sends in place of the rows reaches the caller
+    // with its message, and the connection stays usable.
+    Run("DROP TABLE IF EXISTS qv_stmt_again_sub");
+    Run("CREATE TABLE qv_stmt_again_sub (n INT PRIMARY KEY)");
+    Run("INSERT INTO qv_stmt_again_sub VALUES (1)");
+    const std::string failing = "SELECT (SELECT n FROM qv_stmt_again_sub) AS n FROM qv_stmt_again";
+    auto statement = Connection->CreateStatement();
+    statement->SetResultSetConcurrency(rcUpdatable);
+    EXPECT_EQ(statement->ExecuteQuery(failing)->GetMetadata()->GetColumnLabel(1), "n");
+    Run("INSERT INTO qv_stmt_again_sub VALUES (2)");
+    TLogCapture log;
+    try {
+        statement->ExecuteQuery(failing);
+        ADD_FAILURE() << "no error";
+    } catch (const EDsSQLException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 1242) << e.Message();
+        EXPECT_NE(e.Message().find("more than 1 row"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_again_sub"), "2");
+}

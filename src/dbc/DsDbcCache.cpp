@@ -36,9 +36,11 @@ bool IsVariableType(TDsSQLType Type) {
     return Type == stString || Type == stUnicodeString || Type == stBytes;
 }
 
-// The reference of a variable column in a packed row: its null byte and the
-// distance to its value.
-constexpr int32_t ReferenceSize = 4;
+// The distance in the reference of a variable column in a packed row, in
+// bytes: narrow while every packed row of the accessor is shorter than
+// 64 KiB, wide otherwise.
+constexpr int32_t NarrowReferenceSize = 2;
+constexpr int32_t WideReferenceSize = 4;
 
 int32_t SlotLength(TDsSQLType Type, int32_t Precision) {
     switch (Type) {
@@ -184,8 +186,16 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
     FColumnsSize = offset;
     FRowSize = FColumnsSize + RowHeaderSize;
 
-    // The packed layout: fixed columns that follow each other in the full
-    // layout do so in the packed one too, and are copied as one run.
+    LayOutPacked(NarrowReferenceSize);
+    if (PackedFillRoom() > UINT16_MAX) LayOutPacked(WideReferenceSize);
+}
+
+void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
+    // Fixed columns that follow each other in the full layout do so in the
+    // packed one too, and are copied as one run.
+    FVariableSlots.clear();
+    FFixedRuns.clear();
+    const uint8_t wide = ReferenceSize == WideReferenceSize ? WideReferenceFlag : uint8_t{0};
     int32_t packed = RowHeaderSize;
     bool inRun = false;
     for (TColumn& column : FColumns) {
@@ -193,8 +203,9 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
         column.Offsets[1] = packed;
         packed += 1 + (variable ? ReferenceSize : column.Length);
         if (variable) {
-            FVariableSlots.push_back(
-                {column.Offsets[0], column.Offsets[1], column.Type, column.Length});
+            column.VariableFlag = PackedRowFlag | wide;
+            FVariableSlots.push_back({column.Offsets[0], column.Offsets[1], column.Type,
+                                      column.Length, column.VariableFlag});
             inRun = false;
         } else if (inRun) {
             FFixedRuns.back().Size += column.Length + 1;
@@ -205,10 +216,18 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
     }
     FPackedFixedSize = packed;
     FPackedMaxSize = static_cast<size_t>(packed);
+    // Null bytes set, distances zero.
     FPackedNullPart.assign(static_cast<size_t>(packed - RowHeaderSize), 0);
-    for (const TColumn& column : FColumns) FPackedNullPart[static_cast<size_t>(column.Offsets[1] - RowHeaderSize)] = 1;
+    for (const TColumn& column : FColumns)
+        FPackedNullPart[static_cast<size_t>(column.Offsets[1] - RowHeaderSize)] = 1;
     for (const TVariableSlot& variable : FVariableSlots)
         FPackedMaxSize += 1 + static_cast<size_t>(variable.Length);
+}
+
+size_t TDsRowAccessor::PackedFillRoom() const {
+    // The widest values, and the stream texts kept in the row (each at an
+    // even address).
+    return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(uint32_t) + InlineBlobLimit);
 }
 
 TDsRowAccessor::~TDsRowAccessor() = default;
@@ -289,7 +308,7 @@ size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     for (const TVariableSlot& variable : FVariableSlots) {
         const uint8_t* slot = bytes + (packed ? variable.PackedOffset : variable.Offset);
         if (slot[0] != 0) continue;
-        if (packed) slot += LoadDistance(slot);
+        if (packed) slot += LoadDistance(slot, variable.VariableFlag);
         size += 1 + ValueSize(variable.Type, variable.Length, slot);
     }
     return size;
@@ -325,7 +344,7 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
             tail += 1 + size;
         }
         reference[0] = slot[0];
-        std::memcpy(reference + 1, &distance, sizeof(distance));
+        StoreDistance(reference, distance, variable.VariableFlag);
     }
     // The blob references now belong to the packed row; a text in the arena
     // is owned by neither.
@@ -344,10 +363,7 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
 
 void TDsRowAccessor::BeginPackedFill() {
     if (!FArena) throw EDsSQLException(SInternalError);
-    // Room for the widest values, and for the stream texts kept in the row.
-    const size_t room =
-        FPackedMaxSize + FStreamColumns.size() * (1 + sizeof(uint32_t) + InlineBlobLimit);
-    auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(room));
+    auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(PackedFillRoom()));
     auto* header = reinterpret_cast<TDsRowBuffer*>(packed);
     header->Index = 0;
     header->UpdateType = utUnmodified;
@@ -367,12 +383,11 @@ uint8_t* TDsRowAccessor::PackedFillSlot(const TColumn& Column) {
     if (&Column == FFillColumn) return FFillValue;
     uint8_t* reference = row + Column.Offsets[1];
     // Written before, with another value after it: no room is left for it.
-    if (LoadDistance(reference) != 0) RaisePackedWrite();
+    if (LoadDistance(reference, Column.VariableFlag) != 0) RaisePackedWrite();
     SettleFillValue();
     uint8_t* value = FFillTail;
-    const auto distance = static_cast<uint32_t>(value - reference);
     reference[0] = 0;
-    std::memcpy(reference + 1, &distance, sizeof(distance));
+    StoreDistance(reference, static_cast<uint32_t>(value - reference), Column.VariableFlag);
     // Null until a setter writes it; an empty value if one only marks it present.
     value[0] = 1;
     value[1] = 0;
@@ -420,7 +435,7 @@ TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
     auto* row = reinterpret_cast<uint8_t*>(FBuffer);
     for (const TVariableSlot& variable : FVariableSlots) {
         uint8_t* reference = row + variable.PackedOffset;
-        if (reference[0] != 0) std::memset(reference + 1, 0, sizeof(uint32_t));
+        if (reference[0] != 0) StoreDistance(reference, 0, variable.VariableFlag);
     }
     FArena->FitPacked(row, static_cast<size_t>(FFillTail - row));
     FFillTail = nullptr;
@@ -449,7 +464,7 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
             continue;
         }
         // The value starts with its zero null byte.
-        const uint8_t* value = reference + LoadDistance(reference);
+        const uint8_t* value = reference + LoadDistance(reference, variable.VariableFlag);
         CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
     }
 }
@@ -854,8 +869,8 @@ int TDsRowAccessor::CompareTexts(const TColumn& Column, TDsRowBuffer* Buffer1,
                                  const uint8_t* Slot2) const {
     // A text's value may lie behind its reference.
     if (Column.VariableFlag != 0) {
-        Slot1 = ValueIn(Buffer1, Slot1);
-        Slot2 = ValueIn(Buffer2, Slot2);
+        Slot1 = ValueIn(Buffer1, Slot1, Column.VariableFlag);
+        Slot2 = ValueIn(Buffer2, Slot2, Column.VariableFlag);
     }
     switch (Column.Type) {
         case stString:

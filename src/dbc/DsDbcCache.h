@@ -20,8 +20,9 @@
 // size instead of its widest: the same header with PackedRowFlag set in
 // BookmarkFlag, then the columns in order, each fixed-size one as in the full
 // layout (null byte and slot), but each String, UnicodeString and Bytes
-// column as a 5-byte reference: its null byte and a 32-bit distance from the
-// reference to its value. The values follow the fixed part (in column order
+// column as a reference: its null byte and the distance from the reference
+// to its value, in 16 bits when every packed row of the accessor is shorter
+// than 64 KiB, else in 32. The values follow the fixed part (in column order
 // as PackBuffer writes them; in the order written as a packed fill writes
 // them, with the small stream texts of the row among them), each as a zero
 // byte and the bytes of the slot in use: the text and its
@@ -516,7 +517,8 @@ private:
         // [1] in a packed one (there of the reference of a variable column).
         int32_t Offsets[2];
         // PackedRowFlag for a String, UnicodeString or Bytes column, held by
-        // reference in a packed row; 0 for the others.
+        // reference in a packed row, with WideReferenceFlag when its
+        // distance takes 32 bits; 0 for the others.
         uint8_t VariableFlag;
     };
     // Copying between the full and the packed layout: runs of fixed columns,
@@ -531,6 +533,7 @@ private:
         int32_t PackedOffset;
         TDsSQLType Type;
         int32_t Length;
+        uint8_t VariableFlag;
     };
     // The slot to write a column of the packed row being filled: a fixed
     // column's own, a variable column's value after the values before it
@@ -615,7 +618,7 @@ private:
         if (!IsPackedRow(Buffer)) return bytes + Column.Offsets[0];
         uint8_t* slot = bytes + Column.Offsets[1];
         if (Column.VariableFlag == 0 || slot[0] != 0) return slot;
-        return slot + LoadDistance(slot);
+        return slot + LoadDistance(slot, Column.VariableFlag);
     }
     // The column's null byte alone (a variable column's reference in a
     // packed row), and then the value of a present column at that place.
@@ -623,13 +626,30 @@ private:
         const int32_t offset = Column.Offsets[IsPackedRow(Buffer) ? 1 : 0];
         return reinterpret_cast<const uint8_t*>(Buffer) + offset;
     }
-    static const uint8_t* ValueIn(TDsRowBuffer* Buffer, const uint8_t* NullByte) {
-        return IsPackedRow(Buffer) ? NullByte + LoadDistance(NullByte) : NullByte;
+    static const uint8_t* ValueIn(TDsRowBuffer* Buffer, const uint8_t* NullByte, uint8_t VariableFlag) {
+        return IsPackedRow(Buffer) ? NullByte + LoadDistance(NullByte, VariableFlag) : NullByte;
     }
-    static uint32_t LoadDistance(const uint8_t* Reference) {
-        uint32_t distance;
+    // The bit of VariableFlag for a distance of 32 bits (see TColumn).
+    static constexpr uint8_t WideReferenceFlag = 0x40;
+    // The distance of a reference, of the width its column's VariableFlag
+    // tells; storing it writes that many bytes.
+    static uint32_t LoadDistance(const uint8_t* Reference, uint8_t VariableFlag) {
+        if ((VariableFlag & WideReferenceFlag) != 0) {
+            uint32_t distance;
+            std::memcpy(&distance, Reference + 1, sizeof(distance));
+            return distance;
+        }
+        uint16_t distance;
         std::memcpy(&distance, Reference + 1, sizeof(distance));
         return distance;
+    }
+    static void StoreDistance(uint8_t* Reference, uint32_t Distance, uint8_t VariableFlag) {
+        if ((VariableFlag & WideReferenceFlag) != 0) {
+            std::memcpy(Reference + 1, &Distance, sizeof(Distance));
+            return;
+        }
+        const auto distance = static_cast<uint16_t>(Distance);
+        std::memcpy(Reference + 1, &distance, sizeof(distance));
     }
     // The bytes after the null byte that a present variable slot uses.
     static size_t ValueSize(TDsSQLType Type, int32_t Length, const uint8_t* Slot);
@@ -699,6 +719,11 @@ private:
     // The header and the fixed part of a packed row, and the most a packed
     // row can take (every value at the precision).
     int32_t FPackedFixedSize = 0;
+    // Lays the packed row out with references of ReferenceSize bytes after
+    // their null bytes.
+    void LayOutPacked(int32_t ReferenceSize);
+    // The bytes BeginPackedFill takes for a row before cutting it.
+    size_t PackedFillRoom() const;
     // The fixed part of a packed row with every column null and no value
     // (after the header), as BeginPackedFill starts it.
     std::vector<uint8_t> FPackedNullPart;

@@ -788,13 +788,13 @@ TEST_F(PackedRow, AnswersAsTheFullRowAndTakesItsRealSize) {
         // A blob is the full row's own, shared.
         EXPECT_EQ(Rows->GetBlobObject(packed, 17), Rows->GetBlobObject(Full[i], 17));
     }
-    // The header, 109 bytes of fixed columns and four 5-byte references;
+    // The header, 109 bytes of fixed columns and four 3-byte references;
     // then each present text, a zero byte and the bytes in use: "abc" and its
     // terminator, 3 wide characters and theirs, 3 bytes after their length,
     // and an empty text.
     EXPECT_EQ(Rows->GetRowSize(), 150);
-    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 109 + 4 * 5);
-    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 109 + 4 * 5 + 5 + 9 + 6 + 2);
+    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 109 + 4 * 3);
+    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 109 + 4 * 3 + 5 + 9 + 6 + 2);
     // The widest values are cut to the precision as in the full row.
     Rows->SetRowBuffer(Packed[3]);
     bool isNull = false;
@@ -849,7 +849,7 @@ TEST_F(PackedRow, FilledAtOnceAnswersAsThePackedCopy) {
     EXPECT_EQ(Rows->GetString(15, isNull), "note");
     EXPECT_FALSE(Rows->IsNull(15));
     EXPECT_TRUE(Rows->IsNull(11));
-    EXPECT_EQ(Rows->PackedSize(row), 6u + 109 + 4 * 5 + 1 + 10);
+    EXPECT_EQ(Rows->PackedSize(row), 6u + 109 + 4 * 3 + 1 + 10);
     Rows->DisposeBuffer(row);
 }
 
@@ -1059,6 +1059,44 @@ TEST(RowArena, PackedTextsAreAlwaysTerminated) {
     EXPECT_EQ(accessor.GetUnicodeString(2, isNull), u"\u7979\u7979");
     EXPECT_EQ(accessor.GetInt(3, isNull), 7);
     accessor.DisposeBuffer(packed);
+    accessor.SetRowBuffer(row);
+    accessor.Dispose();
+}
+
+// A packed row of 64 KiB or more refers to its texts by 32-bit distances:
+// packed or filled at once, every text reads back whole.
+TEST(RowArena, WideRowsReferToTheirTextsByWideDistances) {
+    TDsRowAccessor accessor(
+        MakeColumns({{"S", stString, 70000}, {"T", stString, 8}, {"I", stInteger}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    const std::string big(65600, 'a');
+    TDsRowBuffer* row = accessor.Alloc();
+    accessor.SetString(1, big);
+    accessor.SetString(2, "abc");
+    accessor.SetInt(3, 7);
+    TDsRowBuffer* packed = accessor.PackBuffer(row);
+    accessor.BeginPackedFill();
+    accessor.SetString(1, big);
+    accessor.SetString(2, "abc");
+    accessor.SetInt(3, 7);
+    TDsRowBuffer* filled = accessor.EndPackedFill();
+    for (TDsRowBuffer* buffer : {packed, filled}) {
+        // The header, two references of a null byte and 4 bytes, the
+        // integer, and each text between a zero byte and its terminator.
+        EXPECT_EQ(accessor.PackedSize(buffer), 6u + 2 * 5 + 5 + (big.size() + 2) + 5);
+        accessor.SetRowBuffer(buffer);
+        bool isNull = false;
+        EXPECT_EQ(accessor.GetString(1, isNull), big);
+        EXPECT_EQ(accessor.GetString(2, isNull), "abc");
+        EXPECT_EQ(accessor.GetInt(3, isNull), 7);
+        TDsRowBuffer* copy = accessor.Alloc();
+        accessor.CopyBuffer(buffer, copy);
+        EXPECT_EQ(accessor.GetString(1, isNull), big);
+        EXPECT_EQ(accessor.GetString(2, isNull), "abc");
+        accessor.Dispose();
+        accessor.DisposeBuffer(buffer);
+    }
     accessor.SetRowBuffer(row);
     accessor.Dispose();
 }

@@ -227,7 +227,7 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
 size_t TDsRowAccessor::PackedFillRoom() const {
     // The widest values, and the stream texts kept in the row (each at an
     // even address).
-    return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(uint32_t) + InlineBlobLimit);
+    return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
 }
 
 TDsRowAccessor::~TDsRowAccessor() = default;
@@ -422,7 +422,7 @@ const void* TDsRowAccessor::StoreFillText(std::string_view Text) {
     SettleFillValue();
     // At an even address: the slot marks the pointer with its low bit.
     uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
-    const auto length = static_cast<uint32_t>(Text.size());
+    const auto length = static_cast<TDsRowArena::TTextLength>(Text.size());
     std::memcpy(record, &length, sizeof(length));
     if (!Text.empty()) std::memcpy(record + sizeof(length), Text.data(), Text.size());
     FFillTail = record + sizeof(length) + Text.size();
@@ -533,7 +533,8 @@ void TDsRowArena::Release(TDsRowBuffer* Buffer) {
 
 
 const void* TDsRowArena::StoreText(std::string_view Text) {
-    const uint32_t length = static_cast<uint32_t>(Text.size());
+    if (Text.size() > TDsRowAccessor::InlineBlobLimit) throw EDsSQLException(SInternalError);
+    const auto length = static_cast<TTextLength>(Text.size());
     auto* record = static_cast<uint8_t*>(Carve(sizeof(length) + Text.size()));
     std::memcpy(record, &length, sizeof(length));
     if (!Text.empty()) std::memcpy(record + sizeof(length), Text.data(), Text.size());

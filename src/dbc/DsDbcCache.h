@@ -121,9 +121,11 @@ public:
         FLeft += static_cast<size_t>(FNext - end);
         FNext = end;
     }
-    // A copy of Text that lives as long as the arena: a 32-bit length, then
-    // the bytes; 8-byte aligned.
+    // A copy of Text, of at most TDsRowAccessor::InlineBlobLimit bytes
+    // ("Internal error" otherwise), that lives as long as the arena: its
+    // length as a TTextLength, then the bytes; 8-byte aligned.
     const void* StoreText(std::string_view Text);
+    using TTextLength = uint16_t;
 
     // The alignment of everything the arena gives out but packed rows, and
     // of those (even: the low bit of a pointer into one is free).
@@ -469,6 +471,7 @@ public:
 
     // Stream values up to this size go to the arena.
     static constexpr size_t InlineBlobLimit = 2048;
+    static_assert(InlineBlobLimit <= UINT16_MAX, "an arena text's length takes 16 bits");
     // The bytes of a BigDecimal value in its slot.
     static constexpr size_t DecimalValueSize = 17;
 
@@ -675,7 +678,7 @@ private:
         uintptr_t raw;
         std::memcpy(&raw, Slot + 1, sizeof(raw));
         const auto* record = reinterpret_cast<const uint8_t*>(raw & ~uintptr_t{1});
-        uint32_t length;
+        TDsRowArena::TTextLength length;
         std::memcpy(&length, record, sizeof(length));
         return {reinterpret_cast<const char*>(record + sizeof(length)), length};
     }

@@ -83,6 +83,13 @@ void Store(uint8_t* Slot, T Value) {
 constexpr uint8_t ApproximateScale = 0xFF;
 constexpr size_t ScaleByte = 17;
 
+// A compact BigDecimal slot of a packed row (see DsDbcCache.h): the null
+// byte, 7 bytes of unscaled value, the scale or CompactEscape.
+constexpr int32_t CompactSize = 8;
+constexpr size_t CompactScaleByte = 8;
+constexpr uint8_t CompactEscape = 0xFE;
+constexpr __int128 CompactLimit = __int128{1} << 55;
+
 bool LoadDecimal(const uint8_t* Slot, TDsDecimal& Value) {
     if (Slot[ScaleByte] == ApproximateScale) return false;
     std::memcpy(&Value.Unscaled, Slot + 1, sizeof(Value.Unscaled));
@@ -175,7 +182,7 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
         TColumn column{info.ColumnName, info.CaseSensitive, info.ColumnType,
                        SlotLength(info.ColumnType, std::max(info.Precision, 0)),
                        {RowHeaderSize + offset, 0},
-                       IsVariableType(info.ColumnType) ? PackedRowFlag : uint8_t{0}};
+                       IsVariableType(info.ColumnType) ? PackedRowFlag : uint8_t{0}, 0};
         offset += column.Length + 1;
         if (IsStreamType(column.Type)) {
             FHasBlobs = true;
@@ -195,12 +202,20 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
     // packed one too, and are copied as one run.
     FVariableSlots.clear();
     FFixedRuns.clear();
+    FCompactSlots.clear();
     const uint8_t wide = ReferenceSize == WideReferenceSize ? WideReferenceFlag : uint8_t{0};
     int32_t packed = RowHeaderSize;
     bool inRun = false;
     for (TColumn& column : FColumns) {
         const bool variable = column.VariableFlag != 0;
         column.Offsets[1] = packed;
+        if (column.Type == stBigDecimal) {
+            packed += 1 + CompactSize;
+            FCompactSlots.push_back({column.Offsets[0], column.Offsets[1]});
+            column.Compact = static_cast<int32_t>(FCompactSlots.size());
+            inRun = false;
+            continue;
+        }
         packed += 1 + (variable ? ReferenceSize : column.Length);
         if (variable) {
             column.VariableFlag = PackedRowFlag | wide;
@@ -222,6 +237,9 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
         FPackedNullPart[static_cast<size_t>(column.Offsets[1] - RowHeaderSize)] = 1;
     for (const TVariableSlot& variable : FVariableSlots)
         FPackedMaxSize += 1 + static_cast<size_t>(variable.Length);
+    // Room for every decimal escaped.
+    FPackedMaxSize += FCompactSlots.size() * (1 + DecimalValueSize);
+    FFillDecimals.assign(FCompactSlots.size() * (1 + DecimalValueSize), 1);
 }
 
 size_t TDsRowAccessor::PackedFillRoom() const {
@@ -270,7 +288,7 @@ int32_t TDsRowAccessor::GetColumnOffset(int32_t ColumnIndex) const {
     if (!IsPackedRow(FBuffer)) return SlotOf(FBuffer, column);
     // A packed row has no room for a longer value, but for the one it is
     // being filled with.
-    if (column.VariableFlag != 0) return PackedFillSlot(column);
+    if (column.VariableFlag != 0 || column.Compact != 0) return PackedFillSlot(column);
     return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
 }
 
@@ -305,6 +323,12 @@ size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     const bool packed = IsPackedRow(Buffer);
     const auto* bytes = reinterpret_cast<const uint8_t*>(Buffer);
     size_t size = static_cast<size_t>(FPackedFixedSize);
+    for (const TCompactSlot& compact : FCompactSlots) {
+        const uint8_t* slot = bytes + (packed ? compact.PackedOffset : compact.Offset);
+        if (slot[0] != 0) continue;
+        if (packed ? slot[CompactScaleByte] == CompactEscape : !FitsCompact(slot))
+            size += 1 + DecimalValueSize;
+    }
     for (const TVariableSlot& variable : FVariableSlots) {
         const uint8_t* slot = bytes + (packed ? variable.PackedOffset : variable.Offset);
         if (slot[0] != 0) continue;
@@ -346,6 +370,14 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
         reference[0] = slot[0];
         StoreDistance(reference, distance, variable.VariableFlag);
     }
+    for (const TCompactSlot& compact : FCompactSlots) {
+        const uint8_t* slot = source + compact.Offset;
+        uint8_t* target = packed + compact.PackedOffset;
+        if (slot[0] != 0)
+            target[0] = 1;
+        else
+            tail = StoreCompact(target, slot, tail);
+    }
     // The blob references now belong to the packed row; a text in the arena
     // is owned by neither.
     bool whole = true;
@@ -370,6 +402,7 @@ void TDsRowAccessor::BeginPackedFill() {
     header->BookmarkFlag = PackedRowFlag;
     // Every column null; a variable column not yet written has no distance.
     std::memcpy(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
+    for (size_t i = 0; i < FFillDecimals.size(); i += 1 + DecimalValueSize) FFillDecimals[i] = 1;
     FBuffer = header;
     FFillTail = packed + FPackedFixedSize;
     FFillValue = nullptr;
@@ -379,6 +412,9 @@ void TDsRowAccessor::BeginPackedFill() {
 uint8_t* TDsRowAccessor::PackedFillSlot(const TColumn& Column) {
     if (!FFillTail) RaisePackedWrite();
     auto* row = reinterpret_cast<uint8_t*>(FBuffer);
+    // A decimal is written in full, and compacted when the row is done.
+    if (Column.Compact != 0)
+        return FFillDecimals.data() + static_cast<size_t>(Column.Compact - 1) * (1 + DecimalValueSize);
     if (Column.VariableFlag == 0) return row + Column.Offsets[1];
     if (&Column == FFillColumn) return FFillValue;
     uint8_t* reference = row + Column.Offsets[1];
@@ -437,6 +473,14 @@ TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
         uint8_t* reference = row + variable.PackedOffset;
         if (reference[0] != 0) StoreDistance(reference, 0, variable.VariableFlag);
     }
+    for (size_t i = 0; i < FCompactSlots.size(); ++i) {
+        const uint8_t* wide = FFillDecimals.data() + i * (1 + DecimalValueSize);
+        uint8_t* slot = row + FCompactSlots[i].PackedOffset;
+        if (wide[0] != 0)
+            slot[0] = 1;
+        else
+            FFillTail = StoreCompact(slot, wide, FFillTail);
+    }
     FArena->FitPacked(row, static_cast<size_t>(FFillTail - row));
     FFillTail = nullptr;
     return FBuffer;
@@ -467,6 +511,58 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
         const uint8_t* value = reference + LoadDistance(reference, variable.VariableFlag);
         CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
     }
+    for (const TCompactSlot& compact : FCompactSlots) {
+        const uint8_t* slot = packed + compact.PackedOffset;
+        uint8_t* target = full + compact.Offset;
+        if (slot[0] != 0)
+            target[0] = slot[0];
+        else
+            std::memcpy(target, WidenCompact(slot), 1 + DecimalValueSize);
+    }
+}
+
+bool TDsRowAccessor::FitsCompact(const uint8_t* Wide) {
+    if (Wide[ScaleByte] == ApproximateScale || Wide[ScaleByte] >= CompactEscape) return false;
+    __int128 unscaled;
+    std::memcpy(&unscaled, Wide + 1, sizeof(unscaled));
+    return unscaled >= -CompactLimit && unscaled < CompactLimit;
+}
+
+uint8_t* TDsRowAccessor::StoreCompact(uint8_t* Slot, const uint8_t* Wide, uint8_t* Tail) {
+    if (FitsCompact(Wide)) {
+        // The low 7 bytes; the value comes back by sign extension.
+        std::memcpy(Slot + 1, Wide + 1, CompactSize - 1);
+        Slot[CompactScaleByte] = Wide[ScaleByte];
+        Slot[0] = 0;
+        return Tail;
+    }
+    Tail[0] = 0;
+    std::memcpy(Tail + 1, Wide + 1, DecimalValueSize);
+    const auto distance = static_cast<uint32_t>(Tail - Slot);
+    std::memset(Slot + 1, 0, CompactSize);
+    std::memcpy(Slot + 1, &distance, sizeof(distance));
+    Slot[CompactScaleByte] = CompactEscape;
+    Slot[0] = 0;
+    return Tail + 1 + DecimalValueSize;
+}
+
+uint8_t* TDsRowAccessor::WidenCompact(const uint8_t* Slot) {
+    if (Slot[CompactScaleByte] == CompactEscape) {
+        uint32_t distance;
+        std::memcpy(&distance, Slot + 1, sizeof(distance));
+        return const_cast<uint8_t*>(Slot) + distance;
+    }
+    static thread_local uint8_t places[8][1 + DecimalValueSize];
+    static thread_local unsigned next = 0;
+    uint8_t* wide = places[next++ % 8];
+    // Sign-extended from 56 bits.
+    uint64_t low = 0;
+    std::memcpy(&low, Slot + 1, CompactSize - 1);
+    const auto unscaled = static_cast<__int128>(static_cast<int64_t>(low << 8) >> 8);
+    wide[0] = 0;
+    std::memcpy(wide + 1, &unscaled, sizeof(unscaled));
+    wide[ScaleByte] = Slot[CompactScaleByte];
+    return wide;
 }
 
 void TDsRowAccessor::ClearPacked(TDsRowBuffer* Buffer) {
@@ -847,7 +943,8 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                     result = Sign(LoadFloat(column, slot1) - LoadFloat(column, slot2));
                     break;
                 case stBigDecimal:
-                    result = CompareDecimalSlots(slot1, slot2);
+                    // A compact value is compared in full.
+                    result = CompareDecimalSlots(SlotIn(Buffer1, column), SlotIn(Buffer2, column));
                     break;
                 case stDate:
                 case stTime:
@@ -1015,7 +1112,7 @@ bool TDsRowAccessor::ResolveFixedColumn(int32_t ColumnIndex, TDsSQLType First, T
     if (ColumnIndex < 1 || ColumnIndex > FColumnCount) return false;
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type < First || column.Type > Last || column.VariableFlag != 0 ||
-        IsStreamType(column.Type) || column.Type == stUnknown)
+        column.Compact != 0 || IsStreamType(column.Type) || column.Type == stUnknown)
         return false;
     Column.Type = column.Type;
     Column.Offsets[0] = column.Offsets[0];

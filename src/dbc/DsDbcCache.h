@@ -22,7 +22,13 @@
 // layout (null byte and slot), but each String, UnicodeString and Bytes
 // column as a reference: its null byte and the distance from the reference
 // to its value, in 16 bits when every packed row of the accessor is shorter
-// than 64 KiB, else in 32. The values follow the fixed part (in column order
+// than 64 KiB, else in 32; and each BigDecimal column in a compact slot of
+// 8 bytes after its null byte: the unscaled value in 7 bytes and the scale,
+// or, for a value that does not fit there (a wider unscaled value, or one of
+// more digits than a decimal keeps), CompactEscape in place of the scale and
+// the 32-bit distance to the full 17-byte slot value, kept among the values
+// after the fixed part (as a zero byte and the slot's bytes). Readers see a
+// compact column's value in the full form (the accessor widens it for them). The values follow the fixed part (in column order
 // as PackBuffer writes them; in the order written as a packed fill writes
 // them, with the small stream texts of the row among them), each as a zero
 // byte and the bytes of the slot in use: the text and its
@@ -497,7 +503,7 @@ private:
         if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
         const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
         if (!IsPackedRow(FBuffer)) return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[0];
-        if (FFillTail && column.VariableFlag == 0)
+        if (FFillTail && column.VariableFlag == 0 && column.Compact == 0)
             return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
         return PackedFillSlot(column);
     }
@@ -523,6 +529,9 @@ private:
         // reference in a packed row, with WideReferenceFlag when its
         // distance takes 32 bits; 0 for the others.
         uint8_t VariableFlag;
+        // For a BigDecimal column, compact in a packed row: 1 + its place in
+        // FCompactSlots; 0 for the others.
+        int32_t Compact = 0;
     };
     // Copying between the full and the packed layout: runs of fixed columns,
     // alike in both, and the variable columns, from slot to reference.
@@ -537,6 +546,11 @@ private:
         TDsSQLType Type;
         int32_t Length;
         uint8_t VariableFlag;
+    };
+    // A compact BigDecimal column: its slot in the full and the packed layout.
+    struct TCompactSlot {
+        int32_t Offset;
+        int32_t PackedOffset;
     };
     // The slot to write a column of the packed row being filled: a fixed
     // column's own, a variable column's value after the values before it
@@ -570,7 +584,7 @@ private:
         if (!column) return nullptr;
         if (!IsPackedRow(FBuffer)) return reinterpret_cast<uint8_t*>(FBuffer) + column->Offsets[0];
         // A fixed column of a packed row being filled.
-        if (!FFillTail || column->VariableFlag != 0) return nullptr;
+        if (!FFillTail || column->VariableFlag != 0 || column->Compact != 0) return nullptr;
         return reinterpret_cast<uint8_t*>(FBuffer) + column->Offsets[1];
     }
     [[gnu::always_inline]] const uint8_t* FixedSlotOf(int32_t ColumnIndex, TDsSQLType First,
@@ -620,9 +634,21 @@ private:
         auto* bytes = reinterpret_cast<uint8_t*>(Buffer);
         if (!IsPackedRow(Buffer)) return bytes + Column.Offsets[0];
         uint8_t* slot = bytes + Column.Offsets[1];
-        if (Column.VariableFlag == 0 || slot[0] != 0) return slot;
-        return slot + LoadDistance(slot, Column.VariableFlag);
+        if (slot[0] != 0) return slot;
+        if (Column.VariableFlag != 0) return slot + LoadDistance(slot, Column.VariableFlag);
+        if (Column.Compact != 0) return WidenCompact(slot);
+        return slot;
     }
+    // The full slot of a present compact BigDecimal slot: the escaped value
+    // where it lies, or the compact one widened into one of a few places
+    // kept per thread (each valid until as many more have been widened).
+    static uint8_t* WidenCompact(const uint8_t* Slot);
+    // Writes the full slot Wide (present) into the compact slot Slot of
+    // the packed row, escaped to Tail when it does not fit there; returns
+    // the end of what it wrote at Tail.
+    static uint8_t* StoreCompact(uint8_t* Slot, const uint8_t* Wide, uint8_t* Tail);
+    // Whether a present full BigDecimal slot fits a compact slot.
+    static bool FitsCompact(const uint8_t* Wide);
     // The column's null byte alone (a variable column's reference in a
     // packed row), and then the value of a present column at that place.
     static const uint8_t* NullByteIn(TDsRowBuffer* Buffer, const TColumn& Column) {
@@ -719,6 +745,10 @@ private:
     std::vector<int32_t> FStreamColumns;
     std::vector<TFixedRun> FFixedRuns;
     std::vector<TVariableSlot> FVariableSlots;
+    std::vector<TCompactSlot> FCompactSlots;
+    // The full slots the compact columns of the packed row being filled
+    // are written to, until EndPackedFill compacts them into the row.
+    std::vector<uint8_t> FFillDecimals;
     // The header and the fixed part of a packed row, and the most a packed
     // row can take (every value at the precision).
     int32_t FPackedFixedSize = 0;

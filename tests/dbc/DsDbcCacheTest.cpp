@@ -788,13 +788,14 @@ TEST_F(PackedRow, AnswersAsTheFullRowAndTakesItsRealSize) {
         // A blob is the full row's own, shared.
         EXPECT_EQ(Rows->GetBlobObject(packed, 17), Rows->GetBlobObject(Full[i], 17));
     }
-    // The header, 109 bytes of fixed columns and four 3-byte references;
-    // then each present text, a zero byte and the bytes in use: "abc" and its
-    // terminator, 3 wide characters and theirs, 3 bytes after their length,
-    // and an empty text.
+    // The header, 100 bytes of fixed columns (the decimal compact) and four
+    // 3-byte references; then each present text, a zero byte and the bytes
+    // in use: "abc" and its terminator, 3 wide characters and theirs, 3
+    // bytes after their length, and an empty text; and a decimal too wide
+    // for its compact slot, a zero byte and its 17 bytes.
     EXPECT_EQ(Rows->GetRowSize(), 150);
-    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 109 + 4 * 3);
-    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 109 + 4 * 3 + 5 + 9 + 6 + 2);
+    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 100 + 4 * 3);
+    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 100 + 4 * 3 + 5 + 9 + 6 + 2 + 18);
     // The widest values are cut to the precision as in the full row.
     Rows->SetRowBuffer(Packed[3]);
     bool isNull = false;
@@ -849,7 +850,7 @@ TEST_F(PackedRow, FilledAtOnceAnswersAsThePackedCopy) {
     EXPECT_EQ(Rows->GetString(15, isNull), "note");
     EXPECT_FALSE(Rows->IsNull(15));
     EXPECT_TRUE(Rows->IsNull(11));
-    EXPECT_EQ(Rows->PackedSize(row), 6u + 109 + 4 * 3 + 1 + 10);
+    EXPECT_EQ(Rows->PackedSize(row), 6u + 100 + 4 * 3 + 1 + 10);
     Rows->DisposeBuffer(row);
 }
 
@@ -1098,5 +1099,78 @@ TEST(RowArena, WideRowsReferToTheirTextsByWideDistances) {
         accessor.DisposeBuffer(buffer);
     }
     accessor.SetRowBuffer(row);
+    accessor.Dispose();
+}
+
+// A packed row keeps a decimal of up to 55 bits of unscaled value in its
+// compact slot and any other beside its values: either way every digit and
+// the scale read back, packed or filled at once, and compare in full.
+TEST(RowArena, DecimalsKeepEveryDigitInCompactAndEscapedSlots) {
+    TDsRowAccessor accessor(MakeColumns({{"D", stBigDecimal}, {"S", stString, 4}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    const std::vector<std::string> texts = {
+        "0", "-0.01", "99999999.99", "-99999999.99", "36028797018963967", "-36028797018963968",
+        "36028797018963968", "-36028797018963969", "0.00000000000000000000000000000000000001",
+        "-99999999999999999999999999999999999999", "1.50", "12345678901234567890.123456789",
+        "123456789012345678901234567890123456789012"};
+    // Those beyond 55 bits, or of more digits than a decimal keeps.
+    const std::vector<bool> escaped = {false, false, false, false, false, false, true,
+                                       true,  false, true,  false, true,  true};
+    std::vector<TDsRowBuffer*> rows;
+    for (const std::string& text : texts) {
+        TDsRowBuffer* full = accessor.Alloc();
+        accessor.SetString(1, text);
+        accessor.SetString(2, "ab");
+        rows.push_back(accessor.PackBuffer(full));
+        accessor.Dispose();
+        accessor.BeginPackedFill();
+        accessor.SetString(1, text);
+        accessor.SetString(2, "ab");
+        rows.push_back(accessor.EndPackedFill());
+    }
+    TDsRowBuffer* reference = accessor.Alloc();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string& text = texts[i / 2];
+        SCOPED_TRACE(text);
+        accessor.SetRowBuffer(reference);
+        accessor.SetString(1, text);
+        accessor.SetString(2, "ab");
+        bool isNull = false;
+        const std::string expected = accessor.GetString(1, isNull);
+        const long double number = accessor.GetBigDecimal(1, isNull);
+        // Up to 55 bits in place, the rest beside the values.
+        const size_t compact = 6 + 9 + 3 + 4;
+        EXPECT_EQ(accessor.PackedSize(reference), compact + (escaped[i / 2] ? 18 : 0));
+        accessor.SetRowBuffer(rows[i]);
+        EXPECT_EQ(accessor.GetString(1, isNull), expected);
+        EXPECT_FALSE(isNull);
+        EXPECT_EQ(accessor.GetBigDecimal(1, isNull), number);
+        EXPECT_EQ(accessor.GetString(2, isNull), "ab");
+        EXPECT_EQ(accessor.PackedSize(rows[i]), accessor.PackedSize(reference));
+        // Unpacked, and compared with every other row as the full rows compare.
+        TDsRowBuffer* copy = accessor.Alloc();
+        accessor.CopyBuffer(rows[i], copy);
+        EXPECT_EQ(accessor.GetString(1, isNull), expected);
+        for (size_t j = 0; j < rows.size(); ++j) {
+            TDsRowBuffer* other = accessor.Alloc();
+            accessor.SetString(1, texts[j / 2]);
+            EXPECT_EQ(accessor.CompareBuffers(rows[i], rows[j], {1}, {true}),
+                      accessor.CompareBuffers(copy, other, {1}, {true})) << texts[j / 2];
+            accessor.Dispose();
+        }
+        accessor.SetRowBuffer(copy);
+        accessor.Dispose();
+    }
+    // A null decimal takes no room beyond its slot.
+    accessor.BeginPackedFill();
+    accessor.SetString(1, texts.back());
+    accessor.SetNull(1);
+    TDsRowBuffer* nullRow = accessor.EndPackedFill();
+    EXPECT_TRUE(accessor.IsNull(1));
+    EXPECT_EQ(accessor.PackedSize(nullRow), 6u + 9 + 3);
+    for (TDsRowBuffer* row : rows) accessor.DisposeBuffer(row);
+    accessor.DisposeBuffer(nullRow);
+    accessor.SetRowBuffer(reference);
     accessor.Dispose();
 }

@@ -89,6 +89,14 @@ constexpr int32_t CompactSize = 8;
 constexpr size_t CompactScaleByte = 8;
 constexpr uint8_t CompactEscape = 0xFE;
 constexpr __int128 CompactLimit = __int128{1} << 55;
+// A compact Date slot: the null byte and a 32-bit number, the whole days
+// when below CompactDayLimit in magnitude (every day of the years 1 to 9999),
+// else CompactDayEscape plus the distance to the full value.
+constexpr int32_t CompactDateSize = 4;
+constexpr int32_t CompactDayLimit = 1 << 23;
+constexpr int32_t CompactDayEscape = 1 << 30;
+// The bytes a compact column's full slot takes, null byte included.
+constexpr size_t WideSlotSize = 1 + TDsRowAccessor::DecimalValueSize;
 
 bool LoadDecimal(const uint8_t* Slot, TDsDecimal& Value) {
     if (Slot[ScaleByte] == ApproximateScale) return false;
@@ -209,13 +217,15 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
     for (TColumn& column : FColumns) {
         const bool variable = column.VariableFlag != 0;
         column.Offsets[1] = packed;
-        if (column.Type == stBigDecimal) {
-            packed += 1 + CompactSize;
-            FCompactSlots.push_back({column.Offsets[0], column.Offsets[1]});
+        // Dates only where the distance to an escaped one fits its slot.
+        if (column.Type == stBigDecimal || (column.Type == stDate && wide == 0)) {
+            packed += 1 + (column.Type == stDate ? CompactDateSize : CompactSize);
+            FCompactSlots.push_back({column.Offsets[0], column.Offsets[1], column.Type});
             column.Compact = static_cast<int32_t>(FCompactSlots.size());
             inRun = false;
             continue;
         }
+        column.Compact = 0;
         packed += 1 + (variable ? ReferenceSize : column.Length);
         if (variable) {
             column.VariableFlag = PackedRowFlag | wide;
@@ -238,8 +248,8 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
     for (const TVariableSlot& variable : FVariableSlots)
         FPackedMaxSize += 1 + static_cast<size_t>(variable.Length);
     // Room for every decimal escaped.
-    FPackedMaxSize += FCompactSlots.size() * (1 + DecimalValueSize);
-    FFillDecimals.assign(FCompactSlots.size() * (1 + DecimalValueSize), 1);
+    FPackedMaxSize += FCompactSlots.size() * WideSlotSize;
+    FFillDecimals.assign(FCompactSlots.size() * WideSlotSize, 1);
 }
 
 size_t TDsRowAccessor::PackedFillRoom() const {
@@ -326,8 +336,8 @@ size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     for (const TCompactSlot& compact : FCompactSlots) {
         const uint8_t* slot = bytes + (packed ? compact.PackedOffset : compact.Offset);
         if (slot[0] != 0) continue;
-        if (packed ? slot[CompactScaleByte] == CompactEscape : !FitsCompact(slot))
-            size += 1 + DecimalValueSize;
+        if (packed ? IsEscaped(compact.Type, slot) : !FitsCompact(compact.Type, slot))
+            size += 1 + static_cast<size_t>(SlotLength(compact.Type, 0));
     }
     for (const TVariableSlot& variable : FVariableSlots) {
         const uint8_t* slot = bytes + (packed ? variable.PackedOffset : variable.Offset);
@@ -376,7 +386,7 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
         if (slot[0] != 0)
             target[0] = 1;
         else
-            tail = StoreCompact(target, slot, tail);
+            tail = StoreCompact(compact.Type, target, slot, tail);
     }
     // The blob references now belong to the packed row; a text in the arena
     // is owned by neither.
@@ -402,7 +412,7 @@ void TDsRowAccessor::BeginPackedFill() {
     header->BookmarkFlag = PackedRowFlag;
     // Every column null; a variable column not yet written has no distance.
     std::memcpy(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
-    for (size_t i = 0; i < FFillDecimals.size(); i += 1 + DecimalValueSize) FFillDecimals[i] = 1;
+    for (size_t i = 0; i < FFillDecimals.size(); i += WideSlotSize) FFillDecimals[i] = 1;
     FBuffer = header;
     FFillTail = packed + FPackedFixedSize;
     FFillValue = nullptr;
@@ -414,7 +424,7 @@ uint8_t* TDsRowAccessor::PackedFillSlot(const TColumn& Column) {
     auto* row = reinterpret_cast<uint8_t*>(FBuffer);
     // A decimal is written in full, and compacted when the row is done.
     if (Column.Compact != 0)
-        return FFillDecimals.data() + static_cast<size_t>(Column.Compact - 1) * (1 + DecimalValueSize);
+        return FFillDecimals.data() + static_cast<size_t>(Column.Compact - 1) * WideSlotSize;
     if (Column.VariableFlag == 0) return row + Column.Offsets[1];
     if (&Column == FFillColumn) return FFillValue;
     uint8_t* reference = row + Column.Offsets[1];
@@ -474,12 +484,12 @@ TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
         if (reference[0] != 0) StoreDistance(reference, 0, variable.VariableFlag);
     }
     for (size_t i = 0; i < FCompactSlots.size(); ++i) {
-        const uint8_t* wide = FFillDecimals.data() + i * (1 + DecimalValueSize);
+        const uint8_t* wide = FFillDecimals.data() + i * WideSlotSize;
         uint8_t* slot = row + FCompactSlots[i].PackedOffset;
         if (wide[0] != 0)
             slot[0] = 1;
         else
-            FFillTail = StoreCompact(slot, wide, FFillTail);
+            FFillTail = StoreCompact(FCompactSlots[i].Type, slot, wide, FFillTail);
     }
     FArena->FitPacked(row, static_cast<size_t>(FFillTail - row));
     FFillTail = nullptr;
@@ -517,44 +527,72 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
         if (slot[0] != 0)
             target[0] = slot[0];
         else
-            std::memcpy(target, WidenCompact(slot), 1 + DecimalValueSize);
+            std::memcpy(target, WidenCompact(compact.Type, slot),
+                        1 + static_cast<size_t>(SlotLength(compact.Type, 0)));
     }
 }
 
-bool TDsRowAccessor::FitsCompact(const uint8_t* Wide) {
+bool TDsRowAccessor::FitsCompact(TDsSQLType Type, const uint8_t* Wide) {
+    if (Type == stDate) {
+        // Whole days within the limit, and back to the very same double.
+        const double value = Load<double>(Wide);
+        if (!(value > -CompactDayLimit && value < CompactDayLimit)) return false;
+        const double back = static_cast<double>(static_cast<int32_t>(value));
+        return std::memcmp(&back, &value, sizeof(value)) == 0;
+    }
     if (Wide[ScaleByte] == ApproximateScale || Wide[ScaleByte] >= CompactEscape) return false;
     __int128 unscaled;
     std::memcpy(&unscaled, Wide + 1, sizeof(unscaled));
     return unscaled >= -CompactLimit && unscaled < CompactLimit;
 }
 
-uint8_t* TDsRowAccessor::StoreCompact(uint8_t* Slot, const uint8_t* Wide, uint8_t* Tail) {
-    if (FitsCompact(Wide)) {
-        // The low 7 bytes; the value comes back by sign extension.
-        std::memcpy(Slot + 1, Wide + 1, CompactSize - 1);
-        Slot[CompactScaleByte] = Wide[ScaleByte];
+bool TDsRowAccessor::IsEscaped(TDsSQLType Type, const uint8_t* Slot) {
+    if (Type == stDate) return Load<int32_t>(Slot) >= CompactDayEscape;
+    return Slot[CompactScaleByte] == CompactEscape;
+}
+
+uint8_t* TDsRowAccessor::StoreCompact(TDsSQLType Type, uint8_t* Slot, const uint8_t* Wide,
+                                      uint8_t* Tail) {
+    if (FitsCompact(Type, Wide)) {
+        if (Type == stDate) {
+            Store<int32_t>(Slot, static_cast<int32_t>(Load<double>(Wide)));
+        } else {
+            // The low 7 bytes; the value comes back by sign extension.
+            std::memcpy(Slot + 1, Wide + 1, CompactSize - 1);
+            Slot[CompactScaleByte] = Wide[ScaleByte];
+        }
         Slot[0] = 0;
         return Tail;
     }
+    const size_t size = static_cast<size_t>(SlotLength(Type, 0));
     Tail[0] = 0;
-    std::memcpy(Tail + 1, Wide + 1, DecimalValueSize);
+    std::memcpy(Tail + 1, Wide + 1, size);
     const auto distance = static_cast<uint32_t>(Tail - Slot);
-    std::memset(Slot + 1, 0, CompactSize);
-    std::memcpy(Slot + 1, &distance, sizeof(distance));
-    Slot[CompactScaleByte] = CompactEscape;
+    if (Type == stDate) {
+        Store<int32_t>(Slot, CompactDayEscape + static_cast<int32_t>(distance));
+    } else {
+        std::memset(Slot + 1, 0, CompactSize);
+        std::memcpy(Slot + 1, &distance, sizeof(distance));
+        Slot[CompactScaleByte] = CompactEscape;
+    }
     Slot[0] = 0;
-    return Tail + 1 + DecimalValueSize;
+    return Tail + 1 + size;
 }
 
-uint8_t* TDsRowAccessor::WidenCompact(const uint8_t* Slot) {
-    if (Slot[CompactScaleByte] == CompactEscape) {
-        uint32_t distance;
-        std::memcpy(&distance, Slot + 1, sizeof(distance));
+uint8_t* TDsRowAccessor::WidenCompact(TDsSQLType Type, const uint8_t* Slot) {
+    if (IsEscaped(Type, Slot)) {
+        const uint32_t distance = Type == stDate
+                                      ? static_cast<uint32_t>(Load<int32_t>(Slot) - CompactDayEscape)
+                                      : Load<uint32_t>(Slot);
         return const_cast<uint8_t*>(Slot) + distance;
     }
-    static thread_local uint8_t places[8][1 + DecimalValueSize];
+    static thread_local uint8_t places[8][WideSlotSize];
     static thread_local unsigned next = 0;
     uint8_t* wide = places[next++ % 8];
+    if (Type == stDate) {
+        Store<double>(wide, static_cast<double>(Load<int32_t>(Slot)));
+        return wide;
+    }
     // Sign-extended from 56 bits.
     uint64_t low = 0;
     std::memcpy(&low, Slot + 1, CompactSize - 1);
@@ -576,8 +614,10 @@ void TDsRowAccessor::ClearPacked(TDsRowBuffer* Buffer) {
 namespace {
 
 constexpr size_t ArenaAlign = TDsRowArena::Align;
-// Blocks grow with the rows held, up to this size.
-constexpr size_t ArenaMaxBlock = 1 << 20;
+// Blocks grow with the rows held, up to this size: a mebibyte less what the
+// allocator puts before a block it maps on its own, so that one takes whole
+// pages and no more.
+constexpr size_t ArenaMaxBlock = (1 << 20) - 64;
 
 size_t AlignUp(size_t Size) { return (Size + ArenaAlign - 1) & ~(ArenaAlign - 1); }
 
@@ -925,6 +965,11 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
         if (slot1[0] != slot2[0] && !IsStreamType(column.Type)) {
             result = slot2[0] - slot1[0];
         } else {
+            // A compact value is compared in full.
+            if (column.Compact != 0) {
+                slot1 = SlotIn(Buffer1, column);
+                slot2 = SlotIn(Buffer2, column);
+            }
             switch (column.Type) {
                 case stBoolean:
                     result = int(Load<int16_t>(slot1) != 0) - int(Load<int16_t>(slot2) != 0);
@@ -943,8 +988,7 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                     result = Sign(LoadFloat(column, slot1) - LoadFloat(column, slot2));
                     break;
                 case stBigDecimal:
-                    // A compact value is compared in full.
-                    result = CompareDecimalSlots(SlotIn(Buffer1, column), SlotIn(Buffer2, column));
+                    result = CompareDecimalSlots(slot1, slot2);
                     break;
                 case stDate:
                 case stTime:

@@ -27,8 +27,11 @@
 // or, for a value that does not fit there (a wider unscaled value, or one of
 // more digits than a decimal keeps), CompactEscape in place of the scale and
 // the 32-bit distance to the full 17-byte slot value, kept among the values
-// after the fixed part (as a zero byte and the slot's bytes). Readers see a
-// compact column's value in the full form (the accessor widens it for them). The values follow the fixed part (in column order
+// after the fixed part (as a zero byte and the slot's bytes); in rows shorter
+// than 64 KiB each Date column in 4 bytes likewise: the whole days as a
+// 32-bit number, or a number beyond them and the distance to the full value
+// of any other moment. Readers see a compact column's value in the full form
+// (the accessor widens it for them). The values follow the fixed part (in column order
 // as PackBuffer writes them; in the order written as a packed fill writes
 // them, with the small stream texts of the row among them), each as a zero
 // byte and the bytes of the slot in use: the text and its
@@ -529,8 +532,8 @@ private:
         // reference in a packed row, with WideReferenceFlag when its
         // distance takes 32 bits; 0 for the others.
         uint8_t VariableFlag;
-        // For a BigDecimal column, compact in a packed row: 1 + its place in
-        // FCompactSlots; 0 for the others.
+        // For a BigDecimal or Date column, compact in a packed row: 1 + its
+        // place in FCompactSlots; 0 for the others.
         int32_t Compact = 0;
     };
     // Copying between the full and the packed layout: runs of fixed columns,
@@ -547,10 +550,11 @@ private:
         int32_t Length;
         uint8_t VariableFlag;
     };
-    // A compact BigDecimal column: its slot in the full and the packed layout.
+    // A compact column: its slot in the full and the packed layout.
     struct TCompactSlot {
         int32_t Offset;
         int32_t PackedOffset;
+        TDsSQLType Type;
     };
     // The slot to write a column of the packed row being filled: a fixed
     // column's own, a variable column's value after the values before it
@@ -590,7 +594,7 @@ private:
     [[gnu::always_inline]] const uint8_t* FixedSlotOf(int32_t ColumnIndex, TDsSQLType First,
                                                       TDsSQLType Last) const {
         const TColumn* column = ColumnOf(ColumnIndex, First, Last);
-        if (!column) return nullptr;
+        if (!column || column->Compact != 0) return nullptr;
         return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[IsPackedRow(FBuffer) ? 1 : 0];
     }
     [[gnu::always_inline]] const uint8_t* TextSlotOf(int32_t ColumnIndex) const {
@@ -636,19 +640,22 @@ private:
         uint8_t* slot = bytes + Column.Offsets[1];
         if (slot[0] != 0) return slot;
         if (Column.VariableFlag != 0) return slot + LoadDistance(slot, Column.VariableFlag);
-        if (Column.Compact != 0) return WidenCompact(slot);
+        if (Column.Compact != 0) return WidenCompact(Column.Type, slot);
         return slot;
     }
-    // The full slot of a present compact BigDecimal slot: the escaped value
-    // where it lies, or the compact one widened into one of a few places
-    // kept per thread (each valid until as many more have been widened).
-    static uint8_t* WidenCompact(const uint8_t* Slot);
+    // The full slot of a present compact slot of a column of type Type: the
+    // escaped value where it lies, or the compact one widened into one of a
+    // few places kept per thread (each valid until as many more have been
+    // widened).
+    static uint8_t* WidenCompact(TDsSQLType Type, const uint8_t* Slot);
     // Writes the full slot Wide (present) into the compact slot Slot of
     // the packed row, escaped to Tail when it does not fit there; returns
     // the end of what it wrote at Tail.
-    static uint8_t* StoreCompact(uint8_t* Slot, const uint8_t* Wide, uint8_t* Tail);
-    // Whether a present full BigDecimal slot fits a compact slot.
-    static bool FitsCompact(const uint8_t* Wide);
+    static uint8_t* StoreCompact(TDsSQLType Type, uint8_t* Slot, const uint8_t* Wide, uint8_t* Tail);
+    // Whether a present full slot fits a compact one; whether a present
+    // compact slot holds the distance to its full value.
+    static bool FitsCompact(TDsSQLType Type, const uint8_t* Wide);
+    static bool IsEscaped(TDsSQLType Type, const uint8_t* Slot);
     // The column's null byte alone (a variable column's reference in a
     // packed row), and then the value of a present column at that place.
     static const uint8_t* NullByteIn(TDsRowBuffer* Buffer, const TColumn& Column) {

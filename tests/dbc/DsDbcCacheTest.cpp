@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "dbc/DsDbcCache.h"
@@ -788,14 +789,15 @@ TEST_F(PackedRow, AnswersAsTheFullRowAndTakesItsRealSize) {
         // A blob is the full row's own, shared.
         EXPECT_EQ(Rows->GetBlobObject(packed, 17), Rows->GetBlobObject(Full[i], 17));
     }
-    // The header, 100 bytes of fixed columns (the decimal compact) and four
+    // The header, 96 bytes of fixed columns (the decimal and the date
+    // compact) and four
     // 3-byte references; then each present text, a zero byte and the bytes
     // in use: "abc" and its terminator, 3 wide characters and theirs, 3
     // bytes after their length, and an empty text; and a decimal too wide
     // for its compact slot, a zero byte and its 17 bytes.
     EXPECT_EQ(Rows->GetRowSize(), 150);
-    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 100 + 4 * 3);
-    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 100 + 4 * 3 + 5 + 9 + 6 + 2 + 18);
+    EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 96 + 4 * 3);
+    EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 96 + 4 * 3 + 5 + 9 + 6 + 2 + 18);
     // The widest values are cut to the precision as in the full row.
     Rows->SetRowBuffer(Packed[3]);
     bool isNull = false;
@@ -850,7 +852,7 @@ TEST_F(PackedRow, FilledAtOnceAnswersAsThePackedCopy) {
     EXPECT_EQ(Rows->GetString(15, isNull), "note");
     EXPECT_FALSE(Rows->IsNull(15));
     EXPECT_TRUE(Rows->IsNull(11));
-    EXPECT_EQ(Rows->PackedSize(row), 6u + 100 + 4 * 3 + 1 + 10);
+    EXPECT_EQ(Rows->PackedSize(row), 6u + 96 + 4 * 3 + 1 + 10);
     Rows->DisposeBuffer(row);
 }
 
@@ -1173,4 +1175,45 @@ TEST(RowArena, DecimalsKeepEveryDigitInCompactAndEscapedSlots) {
     accessor.DisposeBuffer(nullRow);
     accessor.SetRowBuffer(reference);
     accessor.Dispose();
+}
+
+// A packed row keeps a date of whole days in a compact 4-byte slot and any
+// other moment beside its values, every bit of the double kept.
+TEST(RowArena, DatesKeepEveryBitInCompactAndEscapedSlots) {
+    TDsRowAccessor accessor(MakeColumns({{"D", stDate}, {"S", stString, 4}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    // Year 1, year 9999, today, the epoch; then a fraction, minus zero, a
+    // day beyond 2^23 and not a number.
+    const std::vector<double> days = {-693593.0, 2958465.0, 46000.0, 0.0, 1.5, -0.0, 9000000.0,
+                                      std::numeric_limits<double>::quiet_NaN()};
+    for (size_t i = 0; i < days.size(); ++i) {
+        const double day = days[i];
+        SCOPED_TRACE(i);
+        TDsRowBuffer* full = accessor.Alloc();
+        accessor.FillValue(1, day);
+        accessor.SetString(2, "ab");
+        TDsRowBuffer* packed = accessor.PackBuffer(full);
+        accessor.Dispose();
+        accessor.BeginPackedFill();
+        accessor.FillValue(1, day);
+        accessor.SetString(2, "ab");
+        TDsRowBuffer* filled = accessor.EndPackedFill();
+        for (TDsRowBuffer* row : {packed, filled}) {
+            EXPECT_EQ(accessor.PackedSize(row), 6u + 5 + 3 + 4 + (i < 4 ? 0 : 9));
+            accessor.SetRowBuffer(row);
+            bool isNull = false;
+            const double read = accessor.GetTimestamp(1, isNull);
+            EXPECT_FALSE(isNull);
+            EXPECT_EQ(std::memcmp(&read, &day, sizeof(day)), 0) << read;
+            TDsRowBuffer* copy = accessor.Alloc();
+            accessor.CopyBuffer(row, copy);
+            const double copied = accessor.GetTimestamp(1, isNull);
+            EXPECT_EQ(std::memcmp(&copied, &day, sizeof(day)), 0) << copied;
+            EXPECT_EQ(accessor.CompareBuffers(row, copy, {1}, {true}),
+                      accessor.CompareBuffers(copy, copy, {1}, {true}));
+            accessor.Dispose();
+            accessor.DisposeBuffer(row);
+        }
+    }
 }

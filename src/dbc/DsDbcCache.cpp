@@ -93,7 +93,7 @@ constexpr __int128 CompactLimit = __int128{1} << 55;
 // when below CompactDayLimit in magnitude (every day of the years 1 to 9999),
 // else CompactDayEscape plus the distance to the full value.
 constexpr int32_t CompactDateSize = 4;
-constexpr int32_t CompactDayLimit = 1 << 23;
+constexpr int32_t CompactDayLimit = TDsRowAccessor::CompactDayLimit;
 constexpr int32_t CompactDayEscape = 1 << 30;
 // The bytes a compact column's full slot takes, null byte included.
 constexpr size_t WideSlotSize = 1 + TDsRowAccessor::DecimalValueSize;

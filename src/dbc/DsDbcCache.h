@@ -137,9 +137,9 @@ public:
     using TTextLength = uint16_t;
 
     // The alignment of everything the arena gives out but packed rows, and
-    // of those (even: the low bit of a pointer into one is free).
+    // of those (read by copying; a small text in one aligns itself).
     static constexpr size_t Align = 8;
-    static constexpr size_t PackedAlign = 2;
+    static constexpr size_t PackedAlign = 1;
 
 private:
     void* Carve(size_t Size);
@@ -337,12 +337,26 @@ public:
     TDateTime GetDate(int32_t ColumnIndex, bool& IsNull) {
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDate, stTimestamp))
             return WholeDays(LoadFixed<double>(slot, IsNull));
+        if (const uint8_t* slot = CompactDaySlotOf(ColumnIndex); slot && slot[0] != 0) {
+            IsNull = true;
+            return 0;
+        } else if (slot && LoadValue<int32_t>(slot) < CompactDayLimit) {
+            IsNull = false;
+            return LoadValue<int32_t>(slot);
+        }
         return WholeDays(GetTimestampAny(ColumnIndex, IsNull));
     }
     TDateTime GetTime(int32_t ColumnIndex, bool& IsNull);
     TDateTime GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDate, stTimestamp))
             return LoadFixed<double>(slot, IsNull);
+        if (const uint8_t* slot = CompactDaySlotOf(ColumnIndex); slot && slot[0] != 0) {
+            IsNull = true;
+            return 0;
+        } else if (slot && LoadValue<int32_t>(slot) < CompactDayLimit) {
+            IsNull = false;
+            return LoadValue<int32_t>(slot);
+        }
         return GetTimestampAny(ColumnIndex, IsNull);
     }
     // A new stream with the blob's bytes; null without a blob or with an
@@ -483,6 +497,9 @@ public:
     static_assert(InlineBlobLimit <= UINT16_MAX, "an arena text's length takes 16 bits");
     // The bytes of a BigDecimal value in its slot.
     static constexpr size_t DecimalValueSize = 17;
+    // The days of a compact Date slot of a packed row lie below this in
+    // magnitude (see above).
+    static constexpr int32_t CompactDayLimit = 1 << 23;
 
 private:
     // The general getters and setters, for every type and every check.
@@ -596,6 +613,14 @@ private:
         const TColumn* column = ColumnOf(ColumnIndex, First, Last);
         if (!column || column->Compact != 0) return nullptr;
         return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[IsPackedRow(FBuffer) ? 1 : 0];
+    }
+    // The compact slot of a Date column of the current buffer, a packed
+    // row; null otherwise. Its number is the whole days when below
+    // CompactDayLimit (else the distance to the full value).
+    [[gnu::always_inline]] const uint8_t* CompactDaySlotOf(int32_t ColumnIndex) const {
+        const TColumn* column = ColumnOf(ColumnIndex, stDate, stDate);
+        if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;
+        return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[1];
     }
     [[gnu::always_inline]] const uint8_t* TextSlotOf(int32_t ColumnIndex) const {
         const TColumn* column = ColumnOf(ColumnIndex, stString, stString);

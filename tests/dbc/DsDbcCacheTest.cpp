@@ -1206,7 +1206,9 @@ TEST(RowArena, DatesKeepEveryBitInCompactAndEscapedSlots) {
             const double read = accessor.GetTimestamp(1, isNull);
             EXPECT_FALSE(isNull);
             EXPECT_EQ(std::memcmp(&read, &day, sizeof(day)), 0) << read;
-            if (!std::isnan(day)) EXPECT_EQ(accessor.GetDate(1, isNull), std::trunc(day));
+            if (!std::isnan(day)) {
+                EXPECT_EQ(accessor.GetDate(1, isNull), std::trunc(day));
+            }
             TDsRowBuffer* copy = accessor.Alloc();
             accessor.CopyBuffer(row, copy);
             const double copied = accessor.GetTimestamp(1, isNull);

@@ -106,14 +106,19 @@ TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDir
 
 // The painter's line of text, shaped on first use; null where kept glyphs
 // could draw otherwise than the painter.
-const TShapedLine* KeptLine(QPainter* Painter, const QString& Text) {
+bool Shapable(QPainter* Painter, const QString& Text) {
     const QPaintEngine* engine = Painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return nullptr;
-    if (Painter->transform().type() > QTransform::TxTranslate) return nullptr;
-    if (Painter->backgroundMode() != Qt::TransparentMode) return nullptr;
-    if (Text.isEmpty() || Text.size() > kLongestText || !PlainLine(Text)) return nullptr;
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    if (Painter->transform().type() > QTransform::TxTranslate) return false;
+    if (Painter->backgroundMode() != Qt::TransparentMode) return false;
+    if (Text.isEmpty() || Text.size() > kLongestText || !PlainLine(Text)) return false;
     const QFont& font = Painter->font();
-    if (font.underline() || font.overline() || font.strikeOut()) return nullptr;
+    return !font.underline() && !font.overline() && !font.strikeOut();
+}
+
+const TShapedLine* KeptLine(QPainter* Painter, const QString& Text) {
+    if (!Shapable(Painter, Text)) return nullptr;
+    const QFont& font = Painter->font();
     const QPaintDevice* device = Painter->device();
     TFontLines& lines = LinesOf(font, device, Painter->layoutDirection());
     auto found = lines.Lines.constFind(Text);
@@ -185,8 +190,7 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
     if (Painter->compositionMode() != QPainter::CompositionMode_SourceOver || Painter->opacity() != 1.0) return false;
     const QPen& pen = Painter->pen();
     if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;
-    const TShapedLine* line = KeptLine(Painter, Text);
-    if (!line) return false;
+    if (!Shapable(Painter, Text)) return false;
 
     const QPaintDevice* device = Painter->device();
     TBoxKey key{Text,
@@ -202,6 +206,8 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
                 (Baseline - QPointF(Box.topLeft())).toPoint()};
     auto found = KeptBoxes.constFind(key);
     if (found == KeptBoxes.cend()) {
+        const TShapedLine* line = KeptLine(Painter, Text);
+        if (!line) return false;
         // Drawn as on the painter's own image: the same fill, the glyphs
         // blended into it by the same routines at the same places.
         QImage image(Box.size(), target->format());

@@ -79,7 +79,9 @@ bool TDsInterbase6ResultSet::Next() {
         // The one row came with the execution.
         FFetchStat = FRowNo == 0 ? 0 : FetchEndOfCursor;
     } else {
-        TIscStatusVector status{};
+        // The library writes the vector on every call (its entries and
+        // their end), so one vector serves every row, cleared once.
+        TIscStatusVector& status = FFetchStatus;
         FFetchStat = FPlainDriver->isc_dsql_fetch(status.data(), FStatementHandle.get(),
                                                   FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
         if (status[0] == 1 && status[1] > 0)

@@ -418,9 +418,11 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
         // stored with (the getter's read may have made it text since): such
         // a cell is left to the getters, which read it by that class.
         if (cells && FCellClassesRow == FRowNo)
-            for (int32_t i = 1; i <= count; ++i)
-                if (const int stored = RememberedClass(i); stored >= 0 && stored != FCells[static_cast<size_t>(i - 1)].Type)
-                    FCells[static_cast<size_t>(i - 1)].Type = stored == SQLiteBlob ? SQLiteBlob : -1;
+            for (int32_t i = 1; i <= count; ++i) {
+                int& type = FCells[static_cast<size_t>(i - 1)].Type;
+                if (const int stored = RememberedClass(i); stored >= 0 && stored != type)
+                    type = stored == SQLiteBlob ? SQLiteBlob : -1;
+            }
     }
     // A String column of the row's own shape takes a text as it stands.
     const bool rowShape = Row.GetColumnCount() >= count;

@@ -19,7 +19,8 @@
 // Packed rows. A cached result set keeps each fetched row packed, at its real
 // size instead of its widest: the same header with PackedRowFlag set in
 // BookmarkFlag, then the columns in order, each fixed-size one as in the full
-// layout (null byte and slot), but each String, UnicodeString and Bytes
+// layout (null byte and slot) but the compact ones below, each String,
+// UnicodeString and Bytes
 // column as a reference: its null byte and the distance from the reference
 // to its value, in 16 bits when every packed row of the accessor is shorter
 // than 64 KiB, else in 32; and each BigDecimal column in a compact slot of
@@ -31,9 +32,10 @@
 // than 64 KiB each Date column in 4 bytes likewise: the whole days as a
 // 32-bit number, or a number beyond them and the distance to the full value
 // of any other moment. Readers see a compact column's value in the full form
-// (the accessor widens it for them). The values follow the fixed part (in column order
-// as PackBuffer writes them; in the order written as a packed fill writes
-// them, with the small stream texts of the row among them), each as a zero
+// (the accessor widens it for them). The values follow the fixed part (in
+// column order as PackBuffer writes them; in the order written as a packed
+// fill writes them, with the small stream texts of the row among them, and
+// the escaped compact values last), each as a zero
 // byte and the bytes of the slot in use: the text and its
 // terminator, the 16-bit characters and their terminator, or the 16-bit
 // length and the bytes. A null column has no value. So every column of a
@@ -46,9 +48,9 @@
 // points into the packed value, and CopyBuffer, CloneBuffer, MoveBuffer and
 // CopyColumns unpack a packed source into a full-layout destination, sharing
 // or cloning blobs as for a full row. A packed row never grows: its header
-// and its fixed and stream slots may be written in place, but writing a
-// variable column of a packed row (even SetNull), or copying into one, raises
-// "Internal error". Packed rows are carved from an arena, never go to its
+// and its other fixed and stream slots may be written in place, but writing
+// a variable or compact column of a packed row (even SetNull) but while it
+// is filled, or copying into one, raises "Internal error". Packed rows are carved from an arena, never go to its
 // free list and stay until the arena goes; DisposeBuffer of one releases its
 // blobs only.
 #pragma once

@@ -293,6 +293,30 @@ TRect TrpView::CreateClipRegion(bool enlarged) const
     return r;
 }
 
+void TrpView::ResetViewForRecord()
+{
+    SaveX = SaveY = SaveDX = SaveDY = 0;
+    SaveFW = 0;
+    Canvas = nullptr;
+    DRect = TRect{};
+    gapx = gapy = 0;
+    BlobDataSet = nullptr;
+    BlobFieldName.clear();
+    OriginalHeight = 0;
+    IsPrepared = false;
+    Parent = nullptr;
+    Name.clear();
+    Selected = 0;
+    std::fill(std::begin(OriginalRect), std::end(OriginalRect), 0);
+    ScaleX = ScaleY = 1.0;
+    OffsX = OffsY = 0;
+    IsPrinting = false;
+    Format = 2 << 8 | ',';
+    FormatStr.clear();
+    Visible = true;
+    if (Script->GetCount() > 0) Script->Clear();
+}
+
 void TrpView::WriteTypeHeader(TStream* stream)
 {
     rpWriteByte(stream, Typ);

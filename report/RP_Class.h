@@ -210,6 +210,9 @@ public:
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
 
 protected:
+    // Back to a new object's values in what a prepared record does not set
+    // (for an object that reads record after record).
+    void ResetViewForRecord();
     // Writes the type byte (and the add-in class name) before a prepared record.
     void WriteTypeHeader(TStream* stream);
     // Runs the report's enter-rectangle step: blob loading and OnEnterRect.

@@ -13,6 +13,7 @@
 
 #include "gui/Printers.h"
 
+#include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
@@ -216,7 +217,7 @@ void TrpEMFPages::Clear()
     FSpoolFailed = false;
 }
 
-void TrpEMFPages::ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take)
+void TrpEMFPages::ReadObjects(int index, const std::function<void(TrpView*)>& take, TExportViews* views)
 {
     TMemoryStream buffer;
     TMemoryStream* s = Records(FPages.at(index), buffer);
@@ -226,15 +227,29 @@ void TrpEMFPages::ReadObjects(int index, const std::function<void(std::unique_pt
     while (s->GetPosition() < s->GetSize()) {
         const uint8_t typ = rpReadByte(s);
         const std::string className = typ == otAddIn ? rpReadString(s) : std::string();
-        std::unique_ptr<TrpView> v(rpCreateViewObject(typ, className));
-        if (!v) throw EReadError("Unknown report object type " + std::to_string(typ));
-        v->IsPrepared = true;
-        v->LoadFromStream(s);
-        v->IsPrepared = false;
+        std::unique_ptr<TrpView> v;
+        TrpView* reused = nullptr;
+        if (views && typ == otMemo) {
+            if (!views->Memo) {
+                views->Memo.reset(static_cast<TrpMemoView*>(rpCreateViewObject(typ, className)));
+            } else {
+                views->Memo->ResetForRecord();
+                views->Memo->ID = rpObjectID++;
+            }
+            reused = views->Memo.get();
+        } else {
+            v.reset(rpCreateViewObject(typ, className));
+            if (!v) throw EReadError("Unknown report object type " + std::to_string(typ));
+        }
+        TrpView* read = reused ? reused : v.get();
+        read->IsPrepared = true;
+        read->LoadFromStream(s);
+        read->IsPrepared = false;
         // The computed text is what the live object shows and what an edit
         // in the designer starts from.
-        v->Memo->Assign(v->Memo1);
-        take(std::move(v));
+        read->Memo->Assign(read->Memo1);
+        take(read);
+        if (!views) (void)v.release();   // take owns it
     }
 }
 
@@ -244,13 +259,16 @@ void TrpEMFPages::ObjectsToPage(int index)
     delete info->Page;
     info->Page = nullptr;
     auto page = std::make_unique<TrpPage>(info->pgSize, info->pgWidth, info->pgHeight, info->pgOr);
-    ReadObjects(index, [&page](std::unique_ptr<TrpView> v) { page->Objects.push_back(v.release()); });
+    ReadObjects(index, [&page](TrpView* v) { page->Objects.push_back(v); });
     info->Page = page.release();
 }
 
-void TrpEMFPages::ExportPage(int index)
+TrpEMFPages::TExportViews::TExportViews() = default;
+TrpEMFPages::TExportViews::~TExportViews() = default;
+
+void TrpEMFPages::ExportPage(int index, TExportViews& views)
 {
-    ReadObjects(index, [](std::unique_ptr<TrpView> v) { v->ExportData(); });
+    ReadObjects(index, [](TrpView* v) { v->ExportData(); }, &views);
 }
 
 void TrpEMFPages::PageToObjects(int index)

@@ -17,6 +17,7 @@
 class TCanvas;
 class TrpPage;
 class TrpReport;
+class TrpMemoView;
 class TrpView;
 
 // Compression of prepared-report files: the file format has a flag and the
@@ -71,9 +72,19 @@ public:
     TMemoryStream* PageStream(int index);
     // Turns a page's stream into live objects (its Page).
     void ObjectsToPage(int index);
+    // What an export keeps from page to page: the memo that memo records
+    // are read into, one after another (a new memo for every record would
+    // cost more than handing its lines over).
+    struct TExportViews {
+        std::unique_ptr<TrpMemoView> Memo;
+        TExportViews();
+        ~TExportViews();
+    };
     // Reads the page's objects like ObjectsToPage but hands each to the
-    // export filter (rpExportFilter) and frees it at once.
-    void ExportPage(int index);
+    // export filter (rpExportFilter) and lets it go at once: a memo record
+    // goes to the memo of views, read afresh, any other object is new and
+    // freed at once.
+    void ExportPage(int index, TExportViews& views);
     // Writes the live objects of a page back into its stream (design texts
     // become the computed texts).
     void PageToObjects(int index);
@@ -92,9 +103,11 @@ private:
     void LoadOldFormat(TStream* stream);
     // Applies a record's paper to the report printer and fills its metrics.
     static void ApplyPaper(TrpPageInfo* info);
-    // Reads the objects of a page's stream in prepared form, each handed on
-    // with its design text set to its computed text.
-    void ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take);
+    // Reads the objects of a page's stream in prepared form, each handed to
+    // take with its design text set to its computed text. Without views
+    // take owns each object; with views (an export) each is let go after
+    // take, and memo records are read into the memo of views.
+    void ReadObjects(int index, const std::function<void(TrpView*)>& take, TExportViews* views = nullptr);
     // The page's records: its stream in memory, or read from the spool into
     // buffer (which is returned then).
     TMemoryStream* Records(TrpPageInfo* info, TMemoryStream& buffer);

@@ -314,6 +314,32 @@ TrpMemoView::~TrpMemoView()
     delete FSavedFont;
 }
 
+void TrpMemoView::ResetForRecord()
+{
+    ResetViewForRecord();
+    ActualHeight = 0;
+    DrawMode = 0;
+    StopAtBottom = false;
+    Exporting = false;
+    LineHeight = 0;
+    LinesDrawn = 0;
+    HighlightStyle = 2;
+    HighlightFontColor = clBlack;
+    HighlightFillColor = clWhite;
+    HighlightCondition.clear();
+    LineSpacing = 2;
+    CharacterSpacing = 0;
+    FTextHeight = 0;
+    FBareLines = false;
+    FSavedFill = clNone;
+    // A record with no font name keeps the font's; a new memo's is Arial.
+    Font->SetName("Arial");
+    // What the record does not set of the font.
+    if (Font->GetPitch() != TFontPitch::fpDefault) Font->SetPitch(TFontPitch::fpDefault);
+    if (Font->GetOrientation() != 0) Font->SetOrientation(0);
+    Font->PixelsPerInch = 96;
+}
+
 void TrpMemoView::Assign(const TrpView* from)
 {
     TrpView::Assign(from);

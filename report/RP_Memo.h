@@ -67,6 +67,9 @@ public:
     int32_t RemainHeight() override { return Memo1->GetCount() * LineHeight; }
 
     void SetFont(const TFont* font) { Font->Assign(font); }
+    // Back to a new memo's values in everything a prepared record does not
+    // set, so that one memo reads record after record (an export).
+    void ResetForRecord();
     void ExpandMemo();
     // Lays Memo1 out into lines; returns the text height.
     int32_t WrapText();

@@ -505,9 +505,10 @@ void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::str
         Terminated = false;
         gProgressShowsTotal = true;
         RunWithProgress("Report preparing", "Processing page:", [this, &filter] {
+            TrpEMFPages::TExportViews views;
             for (int i = 0; i < EMFPages->GetCount() && !Terminated; ++i) {
                 filter->OnBeginPage();
-                EMFPages->ExportPage(i);
+                EMFPages->ExportPage(i, views);
                 UpdateProgress(i + 1);
                 filter->OnEndPage();
             }

@@ -108,7 +108,7 @@ void TrpEMFPages::Resident(TrpPageInfo* info)
         const auto at = std::find(FResident.begin(), FResident.end(), info);
         if (at != FResident.end()) FResident.erase(at);
     } else {
-        auto stream = std::make_unique<TMemoryStream>();
+        auto stream = std::make_unique<TrpPageStream>();
         if (info->SpoolSize > 0) {
             stream->SetSize(info->SpoolSize);
             if (!FSpool || !FSpool->Read(info->SpoolAt, stream->Bytes().data(), info->SpoolSize))
@@ -173,7 +173,7 @@ TMemoryStream* TrpEMFPages::Records(TrpPageInfo* info, TMemoryStream& buffer)
 void TrpEMFPages::Insert(int index, TrpPage* page)
 {
     auto* info = new TrpPageInfo;
-    info->Stream = new TMemoryStream;
+    info->Stream = new TrpPageStream;
     rpStreamVersion = rpCurrentStreamVersion;
     rpWriteByte(info->Stream, rpCurrentStreamVersion);
     if (page) {
@@ -219,7 +219,7 @@ void TrpEMFPages::Clear()
 
 void TrpEMFPages::ReadObjects(int index, const std::function<void(TrpView*)>& take, TExportViews* views)
 {
-    TMemoryStream buffer;
+    TrpPageStream buffer;
     TMemoryStream* s = Records(FPages.at(index), buffer);
     s->SetPosition(0);
     // A stream left empty (a compressed file) holds no objects.

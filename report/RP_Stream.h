@@ -41,6 +41,33 @@ TFontStyles rpFontStyleFromInt(uint16_t value);
 int32_t rpEncodeFrameWidth(float width);
 float rpDecodeFrameWidth(int32_t stored);
 
+// The memory stream prepared pages are kept in. The field readers and
+// writers here take and put its bytes in place, not through the stream's
+// calls: reading and writing pages goes a field of a few bytes at a time.
+class TrpPageStream final : public TMemoryStream {
+public:
+    // The next count bytes, the position moved past them; null, nothing
+    // moved, when fewer are left.
+    const uint8_t* Take(int64_t count)
+    {
+        if (count < 0 || count > static_cast<int64_t>(FData.size()) - FPosition) return nullptr;
+        const uint8_t* at = FData.data() + FPosition;
+        FPosition += count;
+        return at;
+    }
+    // Writes count bytes at the position (as Write does).
+    void Put(const void* data, int64_t count)
+    {
+        if (FPosition == static_cast<int64_t>(FData.size())) {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            FData.insert(FData.end(), bytes, bytes + count);
+            FPosition += count;
+        } else {
+            Write(data, count);
+        }
+    }
+};
+
 // Fixed-width little-endian fields.
 uint8_t rpReadByte(TStream* stream);
 uint16_t rpReadWord(TStream* stream);

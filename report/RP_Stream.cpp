@@ -1,34 +1,15 @@
 #include "report/RP_Stream.h"
 
 #include <cmath>
-#include <cstring>
-#include <typeinfo>
 #include <vector>
 
 uint8_t rpStreamVersion = rpCurrentStreamVersion;
 
 namespace {
 
-TrpPageStream* AsPageStream(TStream* stream)
-{
-    return typeid(*stream) == typeid(TrpPageStream) ? static_cast<TrpPageStream*>(stream) : nullptr;
-}
-
-// Reads count bytes into buffer: in place from a page stream, otherwise (and
-// when fewer are left, to fail as any stream does) through the stream.
-void ReadBytes(TStream* stream, void* buffer, int64_t count)
-{
-    if (TrpPageStream* pages = AsPageStream(stream))
-        if (const uint8_t* at = pages->Take(count)) {
-            std::memcpy(buffer, at, static_cast<std::size_t>(count));
-            return;
-        }
-    stream->ReadBuffer(buffer, count);
-}
-
 void WriteBytes(TStream* stream, const void* buffer, int64_t count)
 {
-    if (TrpPageStream* pages = AsPageStream(stream))
+    if (TrpPageStream* pages = rpAsPageStream(stream))
         pages->Put(buffer, count);
     else
         stream->WriteBuffer(buffer, count);
@@ -36,26 +17,9 @@ void WriteBytes(TStream* stream, const void* buffer, int64_t count)
 
 }  // namespace
 
-uint8_t rpReadByte(TStream* stream)
+void rpReadBytes(TStream* stream, void* buffer, int64_t count)
 {
-    uint8_t b = 0;
-    ReadBytes(stream, &b, 1);
-    return b;
-}
-
-uint16_t rpReadWord(TStream* stream)
-{
-    uint8_t b[2];
-    ReadBytes(stream, b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-int32_t rpReadInt(TStream* stream)
-{
-    uint8_t b[4];
-    ReadBytes(stream, b, 4);
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    stream->ReadBuffer(buffer, count);
 }
 
 int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high)
@@ -124,7 +88,7 @@ namespace {
 std::string ReadCounted(TStream* stream)
 {
     const uint16_t n = rpReadWord(stream);
-    if (TrpPageStream* pages = AsPageStream(stream)) {
+    if (TrpPageStream* pages = rpAsPageStream(stream)) {
         const uint8_t* at = pages->Take(n);
         if (!at) throw EReadError("Stream read error");
         return n > 0 ? std::string(reinterpret_cast<const char*>(at), n) : std::string();

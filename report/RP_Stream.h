@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include "gui/Graphics.h"
 #include "rtl/Classes.h"
@@ -68,10 +70,48 @@ public:
     }
 };
 
-// Fixed-width little-endian fields.
-uint8_t rpReadByte(TStream* stream);
-uint16_t rpReadWord(TStream* stream);
-int32_t rpReadInt(TStream* stream);
+// The page stream a stream is, or null. Its type's one record is compared:
+// the check costs a load, and a stream it misses is read the usual way.
+inline TrpPageStream* rpAsPageStream(TStream* stream)
+{
+    return &typeid(*stream) == &typeid(TrpPageStream) ? static_cast<TrpPageStream*>(stream) : nullptr;
+}
+
+// Fixed-width little-endian fields. A page stream's bytes are taken in
+// place; any other stream (and a page stream with too few bytes left, to
+// fail as every stream does) is read through ReadBuffer.
+void rpReadBytes(TStream* stream, void* buffer, int64_t count);
+inline uint8_t rpReadByte(TStream* stream)
+{
+    uint8_t b[1];
+    if (TrpPageStream* pages = rpAsPageStream(stream))
+        if (const uint8_t* at = pages->Take(1)) return *at;
+    rpReadBytes(stream, b, 1);
+    return b[0];
+}
+inline uint16_t rpReadWord(TStream* stream)
+{
+    uint8_t b[2];
+    const uint8_t* at = nullptr;
+    if (TrpPageStream* pages = rpAsPageStream(stream)) at = pages->Take(2);
+    if (!at) {
+        rpReadBytes(stream, b, 2);
+        at = b;
+    }
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
+inline int32_t rpReadInt(TStream* stream)
+{
+    uint8_t b[4];
+    const uint8_t* at = nullptr;
+    if (TrpPageStream* pages = rpAsPageStream(stream)) at = pages->Take(4);
+    if (!at) {
+        rpReadBytes(stream, b, 4);
+        at = b;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+                                (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24));
+}
 void rpWriteByte(TStream* stream, uint8_t value);
 void rpWriteWord(TStream* stream, uint16_t value);
 void rpWriteInt(TStream* stream, int32_t value);

@@ -42,7 +42,7 @@ namespace {
 
 int32_t Nearest(double v)
 {
-    return static_cast<int32_t>(std::nearbyint(v));
+    return rpNearestInt(v);
 }
 
 TBitmap* MakeRefBitmap()

@@ -28,7 +28,7 @@ namespace {
 
 int32_t NearestInt(double v)
 {
-    return static_cast<int32_t>(std::nearbyint(v));
+    return rpNearestInt(v);
 }
 
 bool IsVowel(char32_t c)
@@ -333,7 +333,8 @@ void TrpMemoView::ResetForRecord()
     FBareLines = false;
     FSavedFill = clNone;
     // A record with no font name keeps the font's; a new memo's is Arial.
-    Font->SetName("Arial");
+    static const std::string arial = "Arial";
+    Font->SetName(arial);
     // What the record does not set of the font.
     if (Font->GetPitch() != TFontPitch::fpDefault) Font->SetPitch(TFontPitch::fpDefault);
     if (Font->GetOrientation() != 0) Font->SetOrientation(0);
@@ -890,10 +891,12 @@ void TrpMemoView::Draw(TCanvas* canvas)
     if (Memo1->GetCount() > 0) {
         // The part of a split memo that ends no paragraph carries a line of
         // the mark alone: its lines were laid out all the same.
-        bool laidOut = Memo1->Get(Memo1->GetCount() - 1) == std::string(1, rpEndOfParagraph);
-        if (laidOut) Memo1->Delete(Memo1->GetCount() - 1);
-        for (int i = 0; i < Memo1->GetCount() && !laidOut; ++i)
-            laidOut = Memo1->Get(i).find(rpEndOfParagraph) != std::string::npos;
+        const int count = Memo1->GetCount();
+        const std::string last = Memo1->Get(count - 1);
+        bool laidOut = last.size() == 1 && last[0] == rpEndOfParagraph;
+        if (laidOut) Memo1->Delete(count - 1);
+        for (int i = 0; i < count && !laidOut; ++i)
+            laidOut = (i + 1 < count ? Memo1->Get(i) : last).find(rpEndOfParagraph) != std::string::npos;
         if (!laidOut) {
             const double sx = ScaleX, sy = ScaleY;
             const int32_t ox = OffsX, oy = OffsY;

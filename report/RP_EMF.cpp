@@ -217,7 +217,7 @@ void TrpEMFPages::Clear()
     FSpoolFailed = false;
 }
 
-void TrpEMFPages::ReadObjects(int index, const std::function<void(TrpView*)>& take, TExportViews* views)
+void TrpEMFPages::ReadObjects(int index, const std::function<void(TrpView*)>& take, TrpRecordViews* views)
 {
     TrpPageStream buffer;
     TMemoryStream* s = Records(FPages.at(index), buffer);
@@ -263,10 +263,10 @@ void TrpEMFPages::ObjectsToPage(int index)
     info->Page = page.release();
 }
 
-TrpEMFPages::TExportViews::TExportViews() = default;
-TrpEMFPages::TExportViews::~TExportViews() = default;
+TrpRecordViews::TrpRecordViews() = default;
+TrpRecordViews::~TrpRecordViews() = default;
 
-void TrpEMFPages::ExportPage(int index, TExportViews& views)
+void TrpEMFPages::ExportPage(int index, TrpRecordViews& views)
 {
     ReadObjects(index, [](TrpView* v) { v->ExportData(); }, &views);
 }
@@ -303,22 +303,45 @@ void TrpEMFPages::Draw(int index, TCanvas* canvas, const TRect& rect)
     const double kx = info->PrnInfo.PPgWidth ? static_cast<double>(rect.Width()) / info->PrnInfo.PPgWidth : 1.0;
     const double ky = info->PrnInfo.PPgHeight ? static_cast<double>(rect.Height()) / info->PrnInfo.PPgHeight : 1.0;
     const TRect visible = printing ? TRect{} : canvas->GetClipRect();
-    for (TrpView* v : info->Page->Objects) {
-        if (!printing) {
-            const TRect r{static_cast<int32_t>(std::lround(v->Left * kx + rect.Left - 10)),
-                          static_cast<int32_t>(std::lround(v->Top * ky + rect.Top - 10)),
-                          static_cast<int32_t>(std::lround((v->Left + v->Width) * kx + rect.Left + 10)),
-                          static_cast<int32_t>(std::lround((v->Top + v->Height) * ky + rect.Top + 10))};
-            TRect common;
-            if (!IntersectRect(common, r, visible)) continue;
-        }
-        v->ScaleX = kx;
-        v->ScaleY = ky;
-        v->OffsX = rect.Left;
-        v->OffsY = rect.Top;
-        v->IsPrinting = printing;
-        v->Draw(canvas);
+    for (TrpView* v : info->Page->Objects) DrawObject(v, canvas, rect, kx, ky, printing, visible);
+}
+
+void TrpEMFPages::DrawObject(TrpView* v, TCanvas* canvas, const TRect& rect, double kx, double ky, bool printing,
+                             const TRect& visible)
+{
+    if (!printing) {
+        const TRect r{static_cast<int32_t>(std::lround(v->Left * kx + rect.Left - 10)),
+                      static_cast<int32_t>(std::lround(v->Top * ky + rect.Top - 10)),
+                      static_cast<int32_t>(std::lround((v->Left + v->Width) * kx + rect.Left + 10)),
+                      static_cast<int32_t>(std::lround((v->Top + v->Height) * ky + rect.Top + 10))};
+        TRect common;
+        if (!IntersectRect(common, r, visible)) return;
     }
+    v->ScaleX = kx;
+    v->ScaleY = ky;
+    v->OffsX = rect.Left;
+    v->OffsY = rect.Top;
+    v->IsPrinting = printing;
+    v->Draw(canvas);
+}
+
+void TrpEMFPages::Print(int index, TCanvas* canvas, const TRect& rect, TrpRecordViews& views)
+{
+    TrpPageInfo* info = FPages.at(index);
+    if (info->Page) {
+        info->Visible = true;
+        Draw(index, canvas, rect);
+        info->Visible = false;
+        Draw(index, canvas, rect);
+        return;
+    }
+    TPrinter* printer = rpGlobalPrinter()->Printer;
+    const bool printing = printer && printer->GetPrinting() && printer->GetCanvas() == canvas;
+    rpDocMode = dmPrinting;
+    const double kx = info->PrnInfo.PPgWidth ? static_cast<double>(rect.Width()) / info->PrnInfo.PPgWidth : 1.0;
+    const double ky = info->PrnInfo.PPgHeight ? static_cast<double>(rect.Height()) / info->PrnInfo.PPgHeight : 1.0;
+    const TRect visible = printing ? TRect{} : canvas->GetClipRect();
+    ReadObjects(index, [&](TrpView* v) { DrawObject(v, canvas, rect, kx, ky, printing, visible); }, &views);
 }
 
 void TrpEMFPages::ApplyPaper(TrpPageInfo* info)

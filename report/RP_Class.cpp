@@ -157,11 +157,16 @@ void TrpView::ScaleCoordinates()
     const int32_t m = Nearest(sx * fw / 2);
     gapx = m + 2;
     const int32_t o = Nearest(sy * fw / 2);
-    gapy = o / 2 + 1;
+    gapy = GapY(sy, SaveFW);
     DRect.Left = Left + ((FrameTyp & frLeft) ? Nearest((sx * fw - 1) / 2) : 0);
     DRect.Top = Top + ((FrameTyp & frTop) ? Nearest((sy * fw - 1) / 2) : 0);
     DRect.Right = Nearest(sx * (SaveX + SaveDX) + OffsX) + 1 - ((FrameTyp & frRight) ? m : 0);
     DRect.Bottom = Nearest(sy * (SaveY + SaveDY) + OffsY) + 1 - ((FrameTyp & frBottom) ? o : 0);
+}
+
+int32_t TrpView::GapY(double scaleY, float frameWidth)
+{
+    return Nearest(scaleY * frameWidth / 2) / 2 + 1;
 }
 
 void TrpView::RestoreCoordinates()

@@ -219,6 +219,8 @@ public:
     virtual TRect CreateClipRegion(bool enlarged) const;
 
     void AttachCanvas(TCanvas* canvas);
+    // The gap above the text that ScaleCoordinates sets (gapy) at a scale.
+    static int32_t GapY(double scaleY, float frameWidth);
     void CreateUniqueName();
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
 

@@ -460,13 +460,7 @@ int32_t TrpMemoView::WrapText()
     // every line ends its paragraph, so a line put at the left edge (left or
     // justified) takes its place from no width. The lines then stay as they
     // are, for DrawText to take bare.
-    const int align = Adjust & 3;
-    if (Exporting && !(Flags & flWordWrap) && align != 1 && align != 2) {
-        FBareLines = true;
-        LineHeight = LineSpacing + NearestInt(Font->GetSize() * 96.0 / 72.0);
-        FTextHeight = 2 * gapy + Memo1->GetCount() * LineHeight;
-        return FTextHeight;
-    }
+    if (TakesBareLines()) return TakeBareLines(gapy);
     TCanvas* c = rpRefCanvas();
     PrepareRefFont(c);
     // The reference canvas keeps this font while the memo is laid out: its
@@ -586,6 +580,20 @@ int32_t TrpMemoView::WrapText()
     Memo1->Assign(&out);
     LineHeight = step;
     FTextHeight = 2 * gapy + Memo1->GetCount() * step;
+    return FTextHeight;
+}
+
+bool TrpMemoView::TakesBareLines() const
+{
+    const int align = Adjust & 3;
+    return Exporting && !(Flags & flWordWrap) && align != 1 && align != 2;
+}
+
+int32_t TrpMemoView::TakeBareLines(int32_t gapY)
+{
+    FBareLines = true;
+    LineHeight = LineSpacing + NearestInt(Font->GetSize() * 96.0 / 72.0);
+    FTextHeight = 2 * gapY + Memo1->GetCount() * LineHeight;
     return FTextHeight;
 }
 
@@ -897,7 +905,10 @@ void TrpMemoView::Draw(TCanvas* canvas)
         if (laidOut) Memo1->Delete(count - 1);
         for (int i = 0; i < count && !laidOut; ++i)
             laidOut = (i + 1 < count ? Memo1->Get(i) : last).find(rpEndOfParagraph) != std::string::npos;
-        if (!laidOut) {
+        if (!laidOut && TakesBareLines()) {
+            // What laying out at scale 1 (below) comes to for these lines.
+            TakeBareLines(GapY(1.0, FrameWidth));
+        } else if (!laidOut) {
             const double sx = ScaleX, sy = ScaleY;
             const int32_t ox = OffsX, oy = OffsY;
             const int savedMode = rpDocMode;

@@ -81,6 +81,11 @@ private:
     void ComputeText();
     void ApplyHighlight();
     void PrepareRefFont(TCanvas* c) const;
+    // An export takes the lines of a memo without word wrap that starts
+    // them at its left edge as they are (see WrapText); gapY is the gap
+    // above them at scale 1.
+    bool TakesBareLines() const;
+    int32_t TakeBareLines(int32_t gapY);
     // How many laid-out lines of Memo1 fit above the clip bottom.
     int CountFittingLines() const;
     int32_t FTextHeight = 0;

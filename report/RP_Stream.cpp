@@ -22,11 +22,9 @@ void rpReadBytes(TStream* stream, void* buffer, int64_t count)
     stream->ReadBuffer(buffer, count);
 }
 
-int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high)
+void rpRaiseOutOfRange(int32_t value)
 {
-    const int32_t v = rpReadInt(stream);
-    if (v < low || v > high) throw EReadError("Stream read error: value " + std::to_string(v) + " out of range");
-    return v;
+    throw EReadError("Stream read error: value " + std::to_string(value) + " out of range");
 }
 
 int64_t rpReadEndPosition(TStream* stream)

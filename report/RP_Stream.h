@@ -117,7 +117,13 @@ void rpWriteInt(TStream* stream, int32_t value);
 // Checked fields of untrusted streams; a value outside its range raises
 // EReadError. The end position of a record must lie between the position
 // after it and the end of the stream.
-int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high);
+[[noreturn]] void rpRaiseOutOfRange(int32_t value);
+inline int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high)
+{
+    const int32_t v = rpReadInt(stream);
+    if (v < low || v > high) rpRaiseOutOfRange(v);
+    return v;
+}
 int64_t rpReadEndPosition(TStream* stream);
 // Coordinates and sizes in design units are read within this bound, so that
 // sums and products of them cannot overflow.

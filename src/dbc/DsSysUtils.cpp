@@ -140,7 +140,9 @@ bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals) {
     if (!(magnitude >= 1e-3 && magnitude < 0x1p40)) return false;
     double scale = 1;
     for (int decimals = 0; magnitude * scale < 0x1p40; ++decimals, scale *= 10) {
-        const double scaled = std::nearbyint(magnitude * scale);
+        // Rounded to a whole number as nearbyint rounds it (below 2^52 the
+        // sum's last place is the unit), without a library call.
+        const double scaled = (magnitude * scale + 0x1p52) - 0x1p52;
         if (scaled / scale != magnitude) continue;
         Scaled = static_cast<uint64_t>(scaled);
         Decimals = decimals;

@@ -79,7 +79,9 @@ bool TDsInterbase6ResultSet::Next() {
         // The one row came with the execution.
         FFetchStat = FRowNo == 0 ? 0 : FetchEndOfCursor;
     } else {
-        TIscStatusVector status{};
+        // The library writes the vector on every call (its entries and
+        // their end), so one vector serves every row, cleared once.
+        TIscStatusVector& status = FFetchStatus;
         FFetchStat = FPlainDriver->isc_dsql_fetch(status.data(), FStatementHandle.get(),
                                                   FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
         if (status[0] == 1 && status[1] > 0)
@@ -198,18 +200,17 @@ QV_IB_CONVERTED(TDateTime, GetTimestamp, stTimestamp)
 bool TDsInterbase6ResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
     const XSQLVAR& var = FVars[Column - 1];
     if (var.sqlind && *var.sqlind == -1) {
-        // What the getter answers for null, then null.
+        // The getters of these types answer null (the value under a null is
+        // never read).
         switch (Type) {
-            case stInteger: Row.SetInt(Column, 0); break;
-            case stLong: Row.SetLong(Column, 0); break;
-            case stDouble: Row.SetDouble(Column, 0); break;
-            case stString: Row.SetString(Column, std::string_view()); break;
-            case stDate: Row.SetDate(Column, 0); break;
-            case stTimestamp: Row.SetTimestamp(Column, 0); break;
+            case stInteger:
+            case stLong:
+            case stDouble:
+            case stString:
+            case stDate:
+            case stTimestamp: Row.SetNull(Column); return true;
             default: return false;
         }
-        Row.SetNull(Column);
-        return true;
     }
     const int code = var.sqltype & ~1;
     switch (Type) {
@@ -232,7 +233,12 @@ bool TDsInterbase6ResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQ
         case stString: {
             if (code != SQL_VARYING || var.sqlscale != 0) return false;
             const size_t room = static_cast<size_t>(std::max<int16_t>(var.sqllen, 0));
-            Row.SetString(Column, std::string_view(var.sqldata + 2, std::min<size_t>(Load<uint16_t>(var.sqldata), room)));
+            const std::string_view text(var.sqldata + 2, std::min<size_t>(Load<uint16_t>(var.sqldata), room));
+            // A String column of the row takes the text at once.
+            if (Column <= Row.GetColumnCount() && Row.ColumnTypeOf(Column) == stString)
+                Row.FillString(Column, text);
+            else
+                Row.SetString(Column, text);
             return true;
         }
         // A scaled integer as the decimal of its text (every digit, the
@@ -240,16 +246,16 @@ bool TDsInterbase6ResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQ
         case stBigDecimal: {
             if (var.sqlscale >= 0 || (code != SQL_SHORT && code != SQL_LONG && code != SQL_INT64))
                 return false;
-            TDsDecimal decimal{code == SQL_SHORT  ? Load<int16_t>(var.sqldata)
+            // The zeros dropped in 64 bits, where dividing by ten is cheap.
+            int64_t unscaled = code == SQL_SHORT  ? Load<int16_t>(var.sqldata)
                                : code == SQL_LONG ? Load<int32_t>(var.sqldata)
-                                                  : Load<int64_t>(var.sqldata),
-                               std::min(-var.sqlscale, 18)};
-            if (decimal.Unscaled == 0) decimal.Scale = 0;
-            while (decimal.Scale > 0 && decimal.Unscaled % 10 == 0) {
-                decimal.Unscaled /= 10;
-                --decimal.Scale;
+                                                  : Load<int64_t>(var.sqldata);
+            int32_t scale = unscaled == 0 ? 0 : std::min(-var.sqlscale, 18);
+            while (scale > 0 && unscaled % 10 == 0) {
+                unscaled /= 10;
+                --scale;
             }
-            Row.FillDecimal(Column, decimal);
+            Row.FillDecimal(Column, TDsDecimal{unscaled, scale});
             return true;
         }
         case stDate:

@@ -64,6 +64,8 @@ private:
     // The descriptor's variables, read directly for the common types.
     const InterbaseClient::XSQLVAR* FVars = nullptr;
     ISC_STATUS FFetchStat = 0;
+    // The status vector of the fetches.
+    TIscStatusVector FFetchStatus{};
     std::string FCursorName;
     TIscStatementBox FStatementHandle;
     IDsResultSQLDAPtr FSQLData;

@@ -386,24 +386,6 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
     if (FLastWasNull) Row.SetNull(Column);
 }
 
-bool TDsSQLiteResultSet::ReadNullCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
-    // What the getters answer for null, then null.
-    switch (Type) {
-        case stInteger: Row.SetInt(Column, 0); break;
-        case stLong: Row.SetLong(Column, 0); break;
-        case stDouble: Row.SetDouble(Column, 0); break;
-        case stString:
-        case stBytes: Row.SetString(Column, std::string_view()); break;
-        case stDate: Row.SetDate(Column, 0); break;
-        case stTimestamp: Row.SetTimestamp(Column, 0); break;
-        case stAsciiStream: Row.SetBlobText(Column, std::string_view()); break;
-        default: return false;
-    }
-    Row.SetNull(Column);
-    FLastWasNull = true;
-    return true;
-}
-
 bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type,
                                         const char* Text) {
     TDateTime value = 0;
@@ -433,85 +415,94 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
         if (FCells.size() < static_cast<size_t>(count)) FCells.resize(static_cast<size_t>(count));
         cells = FPlainDriver->ReadCells(FVM, count, FCells.data());
         // A class a getter asked before this pass is the one the cell was
-        // stored with (the getter's read may have made it text since).
+        // stored with (the getter's read may have made it text since): such
+        // a cell is left to the getters, which read it by that class.
         if (cells && FCellClassesRow == FRowNo)
-            for (int32_t i = 1; i <= count; ++i)
-                if (const int stored = RememberedClass(i); stored >= 0)
-                    FCells[static_cast<size_t>(i - 1)].Type = stored;
+            for (int32_t i = 1; i <= count; ++i) {
+                int& type = FCells[static_cast<size_t>(i - 1)].Type;
+                if (const int stored = RememberedClass(i); stored >= 0 && stored != type)
+                    type = stored == SQLiteBlob ? SQLiteBlob : -1;
+            }
     }
+    // A String column of the row's own shape takes a text as it stands.
+    const bool rowShape = Row.GetColumnCount() >= count;
     for (int32_t i = 1; i <= count; ++i) {
         const TDsSQLType type = Columns[i - 1].ColumnType;
         if (cells) {
             // Each cell written as the getter of its column's type would.
             const TDsSQLiteCell& cell = FCells[static_cast<size_t>(i - 1)];
-            if (cell.Type == SQLiteNull) {
-                if (ReadNullCell(Row, i, type)) continue;
-                ReadColumn(Row, i, type);
-                continue;
-            }
-            // A BLOB cell is read by the getters; the pass has made it text
-            // for the library, so its class is remembered for them.
-            if (cell.Type == SQLiteBlob) {
-                RememberedClass(i) = SQLiteBlob;
-                ReadColumn(Row, i, type);
-                continue;
-            }
-            const bool text = cell.Type == SQLiteText && cell.Text;
-            bool done = false;
-            int decimals = 0;
-            switch (type) {
-                case stInteger:
-                    if ((done = cell.Type == SQLiteInteger && cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX))
+            switch (cell.Type) {
+                // Every getter answers null for a null cell (and the value
+                // under a null is never read).
+                case SQLiteNull:
+                    if (type == stUnknown) break;
+                    Row.SetNull(i);
+                    FLastWasNull = true;
+                    continue;
+                case SQLiteInteger:
+                    if (type == stInteger && cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX) {
                         Row.SetInt(i, static_cast<int32_t>(cell.Integer));
-                    break;
-                case stLong:
-                    if ((done = cell.Type == SQLiteInteger)) Row.SetLong(i, cell.Integer);
-                    break;
-                case stDouble:
-                    // A real as stored, an integer through the extended type.
-                    if (cell.Type == SQLiteFloat) {
-                        Row.SetDouble(i, cell.Real);
-                        done = true;
-                    } else if (cell.Type == SQLiteInteger) {
+                    } else if (type == stLong) {
+                        Row.SetLong(i, cell.Integer);
+                    } else if (type == stDouble) {
+                        // Through the extended type, as GetDouble reads it.
                         Row.SetDouble(i, static_cast<double>(static_cast<long double>(cell.Integer)));
-                        done = true;
+                    } else {
+                        break;
                     }
-                    break;
-                // A real as the shortest text that reads back as it, every
-                // digit kept (as SetDouble writes a decimal).
-                case stBigDecimal:
-                    if (uint64_t scaled = 0; cell.Type == SQLiteFloat &&
-                                             ShortDoubleDigits(cell.Real, scaled, decimals)) {
-                        // The decimal of that text, at once.
-                        const __int128 magnitude = static_cast<__int128>(scaled);
-                        Row.FillDecimal(i, TDsDecimal{cell.Real < 0 ? -magnitude : magnitude, decimals});
-                        done = true;
-                    } else if (cell.Type == SQLiteFloat && std::isfinite(cell.Real)) {
-                        char number[ExactDoubleRoom];
-                        Row.SetString(i, std::string_view(number, FiniteDoubleToExactSqlChars(cell.Real, number)));
-                        done = true;
+                    FLastWasNull = false;
+                    continue;
+                case SQLiteFloat:
+                    if (type == stDouble) {
+                        Row.SetDouble(i, cell.Real);
+                    } else if (type != stBigDecimal || !ReadRealDecimal(Row, i, cell.Real)) {
+                        break;
                     }
-                    break;
-                case stString:
-                case stBytes:
-                    if ((done = text)) Row.SetString(i, std::string_view(cell.Text));
-                    break;
-                case stAsciiStream:
-                    if ((done = text)) Row.SetBlobText(i, std::string_view(cell.Text));
-                    break;
-                case stDate:
-                case stTimestamp:
-                    if (text && ReadMomentCell(Row, i, type, cell.Text)) continue;
-                    break;
+                    FLastWasNull = false;
+                    continue;
+                case SQLiteText:
+                    if (!cell.Text) break;
+                    switch (type) {
+                        case stString:
+                            if (rowShape && Row.ColumnTypeOf(i) == stString)
+                                Row.FillString(i, std::string_view(cell.Text));
+                            else
+                                Row.SetString(i, std::string_view(cell.Text));
+                            break;
+                        case stBytes: Row.SetString(i, std::string_view(cell.Text)); break;
+                        case stAsciiStream: Row.SetBlobText(i, std::string_view(cell.Text)); break;
+                        case stDate:
+                        case stTimestamp:
+                            if (ReadMomentCell(Row, i, type, cell.Text)) continue;
+                            ReadColumn(Row, i, type);
+                            continue;
+                        default: ReadColumn(Row, i, type); continue;
+                    }
+                    FLastWasNull = false;
+                    continue;
+                // A BLOB cell is read by the getters; the pass has made it
+                // text for the library, so its class is remembered for them.
+                case SQLiteBlob: RememberedClass(i) = SQLiteBlob; break;
                 default: break;
-            }
-            if (done) {
-                FLastWasNull = false;
-                continue;
             }
         }
         ReadColumn(Row, i, type);
     }
+}
+
+bool TDsSQLiteResultSet::ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real) {
+    // A real as the shortest text that reads back as it, every digit kept
+    // (as SetDouble writes a decimal): the decimal of that text, at once.
+    int decimals = 0;
+    if (uint64_t scaled = 0; ShortDoubleDigits(Real, scaled, decimals)) {
+        const __int128 magnitude = static_cast<__int128>(scaled);
+        Row.FillDecimal(Column, TDsDecimal{Real < 0 ? -magnitude : magnitude, decimals});
+        return true;
+    }
+    if (!std::isfinite(Real)) return false;
+    char number[ExactDoubleRoom];
+    Row.SetString(Column, std::string_view(number, FiniteDoubleToExactSqlChars(Real, number)));
+    return true;
 }
 
 // ---------------------------------------------------------------------------

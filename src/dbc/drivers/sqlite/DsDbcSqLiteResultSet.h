@@ -101,10 +101,11 @@ private:
     // Writes a column of the current row into Row by the getter of Type
     // (null where it answers null).
     void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
-    // Write a null cell, and a text cell of a date or timestamp column of
-    // the plain form, as the getter of Type would; false, with nothing
-    // written, for a cell the getter reads otherwise (ReadColumn then).
-    bool ReadNullCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
+    // Write a text cell of a date or timestamp column of the plain form,
+    // and a real cell of a decimal column, as the getter of Type would;
+    // false, with nothing written, for a cell the getter reads otherwise
+    // (ReadColumn then).
+    bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
     bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type, const char* Text);
 
     Psqlite FHandle;

@@ -67,6 +67,9 @@ inline void CheckReadersAndParameters(TDsConnection& Connection, const std::stri
         {12345678901234.5678L, 1.234567L, 1234567.89, "12345678901234.5678", "1.234567"},
         {-922337203685477.5807L, -0.000001L, -0.01, "-922337203685477.5807", "-0.000001"},
         {0.0001L, 123456789012.345678L, 0.5, "0.0001", "123456789012.345678"},
+        // Stored with the column's scale: the fraction's zeros are dropped.
+        {12.5L, 0.0L, -10.0, "12.5", "0"},
+        {-90.1L, 100.0L, 1000000.1, "-90.1", "100"},
     };
     int32_t id = 0;
     for (const Row& row : rows) {

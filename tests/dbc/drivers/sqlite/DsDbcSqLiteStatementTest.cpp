@@ -299,6 +299,47 @@ TEST_F(SqLiteRowReaderTest, TypedCellsReadAsTheirTexts) {
     EXPECT_FALSE(rows->Next());
 }
 
+// The edges of each kind read whole through the one pass: the widest
+// integers, a decimal's every digit, the first and the last day of the
+// calendar, four-byte characters and a BLOB's zero bytes.
+TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
+    Run("CREATE TABLE edges (id INTEGER PRIMARY KEY, big BIGINT, amount DECIMAL(20,2), d DATE,"
+        " ts DATETIME, s VARCHAR(30), bin BLOB, note TEXT)");
+    Run("INSERT INTO edges VALUES (1, 9223372036854775807, 12345678.91, '0001-01-01',"
+        " '0001-01-01 00:00:00', 'a😀b', x'00ff00', 'Olá 🎓')");
+    Run("INSERT INTO edges VALUES (2, -9223372036854775808, -0.01, '9999-12-31',"
+        " '9999-12-31 23:59:59', '', x'', '')");
+    const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+    struct TEdgeRow {
+        int64_t Big;
+        std::string Amount;
+        TDateTime Day, Stamp;
+        std::string Text, Bytes, Note;
+    };
+    const TEdgeRow expected[] = {
+        {INT64_MAX, "12345678.91", first, first, "a😀b", std::string("\0\xFF\0", 3), "Olá 🎓"},
+        {INT64_MIN, "-0.01", last, last + EncodeTime(23, 59, 59, 0), "", "", ""},
+    };
+    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
+        IDsStatementPtr statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(concurrency);
+        IDsResultSetPtr rows =
+            statement->ExecuteQuery("SELECT big, amount, d, ts, s, bin, note FROM edges ORDER BY id");
+        for (const TEdgeRow& row : expected) {
+            ASSERT_TRUE(rows->Next());
+            EXPECT_EQ(rows->GetLong(1), row.Big);
+            EXPECT_EQ(rows->GetString(2), row.Amount);
+            EXPECT_EQ(rows->GetDate(3), row.Day);
+            EXPECT_NEAR(rows->GetTimestamp(4), row.Stamp, 1e-9);
+            EXPECT_EQ(rows->GetString(5), row.Text);
+            EXPECT_FALSE(rows->WasNull());
+            EXPECT_EQ(rows->GetString(6), row.Bytes);
+            EXPECT_EQ(rows->GetString(7), row.Note);
+        }
+        EXPECT_FALSE(rows->Next());
+    }
+}
+
 // Plain dates read in the one pass as the date reader reads them: a moment
 // of 0 (1899-12-30) is null, a day outside the calendar gives 0 (null), a
 // time out of range is left out, an earlier day counts its time back.

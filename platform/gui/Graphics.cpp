@@ -142,16 +142,25 @@ TFont::TFont() : FName(DefaultFontName()), FHeight(DefaultFontHeight) {}
 
 void TFont::Assign(const TPersistent* source) {
     if (auto* font = dynamic_cast<const TFont*>(source)) {
-        FName = font->FName;
         FColor = font->FColor;
-        FStyle = font->FStyle;
         FCharset = font->FCharset;
-        FPitch = font->FPitch;
         FOrientation = font->FOrientation;
         // The same point size on a device of another resolution.
-        FHeight = PixelsPerInch == font->PixelsPerInch ? font->FHeight
-                                                       : -MulDiv(font->GetSize(), PixelsPerInch, 72);
-        FQtFontMade = false;
+        const int height = PixelsPerInch == font->PixelsPerInch ? font->FHeight
+                                                                : -MulDiv(font->GetSize(), PixelsPerInch, 72);
+        // The Qt font follows the name, size, style and pitch: a grid
+        // assigns the same font for every cell, and its Qt font is kept
+        // (or the source's taken) rather than looked up again.
+        const bool sameQtFont =
+            FQtFontMade && FName == font->FName && FStyle == font->FStyle && FPitch == font->FPitch && FHeight == height;
+        FName = font->FName;
+        FStyle = font->FStyle;
+        FPitch = font->FPitch;
+        FHeight = height;
+        if (!sameQtFont) {
+            FQtFontMade = font->FQtFontMade && height == font->FHeight;
+            if (FQtFontMade) FQtFont = font->FQtFont;
+        }
         Changed();
         return;
     }
@@ -791,6 +800,11 @@ void UseBrush(QPainter* p, const QBrush& brush) {
     if (!(p->brush() == brush)) p->setBrush(brush);
 }
 
+const QBrush& NoBrush() {
+    static const QBrush none(Qt::NoBrush);
+    return none;
+}
+
 }  // namespace
 
 QPen TCanvas::MadePen() {
@@ -823,7 +837,7 @@ QPainter* TCanvas::PreparePen() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
     p->setPen(MadePen());
-    UseBrush(p, QBrush(Qt::NoBrush));
+    UseBrush(p, NoBrush());
     if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
     p->setCompositionMode(HasRasterOps(p) ? PenComposition(FPen->GetMode())
                                           : QPainter::CompositionMode_SourceOver);
@@ -855,9 +869,23 @@ QPainter* TCanvas::PrepareText() {
     // again would only resolve a copy of it for the device).
     if (!(p->font() == font)) p->setFont(font);
     ApplyCharacterExtra(p);
-    p->setPen(ToQColor(FFont->GetColor()));
+    // The pen and background as setPen(QColor) and setBackground(QColor)
+    // would make them, made once per colour.
+    const QColor penColor = ToQColor(FFont->GetColor());
+    if (!FTextPen.Made || FTextPen.Color != penColor.rgba()) {
+        FTextPen.Pen = QPen(penColor.isValid() ? penColor : QColor(Qt::black));
+        FTextPen.Color = penColor.rgba();
+        FTextPen.Made = true;
+    }
+    p->setPen(FTextPen.Pen);
     UseBrush(p, MadeBrush());
-    p->setBackground(QBrush(ToQColor(FBrush->GetColor())));
+    const QColor backColor = ToQColor(FBrush->GetColor());
+    if (!FTextBackground.Made || FTextBackground.Color != backColor.rgba()) {
+        FTextBackground.Brush = QBrush(backColor);
+        FTextBackground.Color = backColor.rgba();
+        FTextBackground.Made = true;
+    }
+    if (!(p->background() == FTextBackground.Brush)) p->setBackground(FTextBackground.Brush);
     p->setBackgroundMode(FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode
                                                                     : Qt::OpaqueMode);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1018,17 +1046,31 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
     if (!p) return;
     Changing();
     const QRect box(r.Left, r.Top, r.Width(), r.Height());
-    if (FBrush->GetStyle() != TBrushStyle::bsClear) p->fillRect(box, ToQColor(FBrush->GetColor()));
+    const bool opaque = FBrush->GetStyle() != TBrushStyle::bsClear;
+    bool filled = false;
     if (spacing == 0 && FFont->GetOrientation() == 0 && p->transform().type() <= QTransform::TxTranslate) {
         // A level line in kept glyphs, clipped only where it reaches the
-        // rectangle's edges.
+        // rectangle's edges; on a filled box, the box kept as drawn.
         const TDeviceContextState* state = DeviceContextState(p, false);
         if (!state || state->Path != TDeviceContextState::TPath::Open) {
+            const QColor fill = opaque ? ToQColor(FBrush->GetColor()) : QColor();
+            if (text.empty()) {
+                // Nothing to draw in the box but its fill.
+                if (opaque) p->fillRect(box, fill);
+                Changed();
+                return;
+            }
             const Qt::BGMode mode = p->backgroundMode();
             p->setBackgroundMode(Qt::TransparentMode);
             const QFontMetrics fm(p->font(), p->device());
-            const bool drawn = DrawShapedLine(p, QPointF(x, y + fm.ascent()),
-                                              QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), &box);
+            const QPointF baseline(x, y + fm.ascent());
+            const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            bool drawn = opaque && DrawShapedBox(p, box, fill, baseline, line);
+            if (!drawn) {
+                if (opaque) p->fillRect(box, fill);
+                filled = true;
+                drawn = DrawShapedLine(p, baseline, line, &box);
+            }
             p->setBackgroundMode(mode);
             if (drawn) {
                 Changed();
@@ -1036,6 +1078,7 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
             }
         }
     }
+    if (opaque && !filled) p->fillRect(box, ToQColor(FBrush->GetColor()));
     p->save();
     if (spacing != 0) {
         QFont font = p->font();

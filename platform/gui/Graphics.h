@@ -359,6 +359,18 @@ private:
         int Style = -1;
         QBrush Brush;
     } FMadeBrush;
+    // Text's pen (the font's colour) and opaque background (the brush's
+    // colour), kept likewise: a grid sets them for every cell.
+    struct TMadeColor {
+        QRgb Color = 0;
+        bool Made = false;
+    };
+    struct : TMadeColor {
+        QPen Pen;
+    } FTextPen;
+    struct : TMadeColor {
+        QBrush Brush;
+    } FTextBackground;
 };
 
 // The focus frame of r (its outer pixels): a dotted line that inverts what it

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -105,14 +106,19 @@ TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDir
 
 // The painter's line of text, shaped on first use; null where kept glyphs
 // could draw otherwise than the painter.
-const TShapedLine* KeptLine(QPainter* Painter, const QString& Text) {
+bool Shapable(QPainter* Painter, const QString& Text) {
     const QPaintEngine* engine = Painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return nullptr;
-    if (Painter->transform().type() > QTransform::TxTranslate) return nullptr;
-    if (Painter->backgroundMode() != Qt::TransparentMode) return nullptr;
-    if (Text.isEmpty() || Text.size() > kLongestText || !PlainLine(Text)) return nullptr;
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    if (Painter->transform().type() > QTransform::TxTranslate) return false;
+    if (Painter->backgroundMode() != Qt::TransparentMode) return false;
+    if (Text.isEmpty() || Text.size() > kLongestText || !PlainLine(Text)) return false;
     const QFont& font = Painter->font();
-    if (font.underline() || font.overline() || font.strikeOut()) return nullptr;
+    return !font.underline() && !font.overline() && !font.strikeOut();
+}
+
+const TShapedLine* KeptLine(QPainter* Painter, const QString& Text) {
+    if (!Shapable(Painter, Text)) return nullptr;
+    const QFont& font = Painter->font();
     const QPaintDevice* device = Painter->device();
     TFontLines& lines = LinesOf(font, device, Painter->layoutDirection());
     auto found = lines.Lines.constFind(Text);
@@ -135,7 +141,98 @@ void Draw(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, c
     if (!inside) Painter->restore();
 }
 
+// A box as drawn: its image, and what it was drawn from.
+struct TBoxKey {
+    QString Text;
+    QFont Font;
+    int DpiX = 0, DpiY = 0;
+    int Direction = 0;
+    QRgb Pen = 0, Fill = 0;
+    int Hints = 0;
+    int Format = 0;
+    QSize Size;
+    QPoint Baseline;  // in the box
+    bool operator==(const TBoxKey& O) const {
+        return Pen == O.Pen && Fill == O.Fill && Size == O.Size && Baseline == O.Baseline && DpiX == O.DpiX &&
+               DpiY == O.DpiY && Direction == O.Direction && Hints == O.Hints && Format == O.Format &&
+               Text == O.Text && Font == O.Font;
+    }
+};
+
+size_t qHash(const TBoxKey& Key, size_t Seed = 0) {
+    return qHashMulti(Seed, Key.Text, Key.Pen, Key.Fill, Key.Size.width(), Key.Size.height(), Key.Baseline.x(),
+                      Key.Baseline.y(), Key.Font.pixelSize());
+}
+
+constexpr qsizetype kLargestBox = 1 << 16;        // pixels
+constexpr qsizetype kBoxBytesKept = 8 << 20;       // in all
+
+thread_local QHash<TBoxKey, QImage> KeptBoxes;
+thread_local qsizetype KeptBoxBytes = 0;
+
+bool Integral(qreal Value) { return Value == static_cast<qreal>(static_cast<qint64>(Value)); }
+
 }  // namespace
+
+bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                   const QString& Text) {
+    if (Box.isEmpty() || static_cast<qint64>(Box.width()) * Box.height() > kLargestBox) return false;
+    if (Fill.alpha() != 255 || !Integral(Baseline.x()) || !Integral(Baseline.y())) return false;
+    QPaintEngine* engine = Painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    const QImage* target = dynamic_cast<const QImage*>(engine->paintDevice());
+    if (!target || target->devicePixelRatio() != 1 ||
+        (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QTransform& transform = Painter->transform();
+    if (transform.type() > QTransform::TxTranslate || !Integral(transform.dx()) || !Integral(transform.dy()))
+        return false;
+    if (Painter->compositionMode() != QPainter::CompositionMode_SourceOver || Painter->opacity() != 1.0) return false;
+    const QPen& pen = Painter->pen();
+    if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;
+    if (!Shapable(Painter, Text)) return false;
+
+    const QPaintDevice* device = Painter->device();
+    TBoxKey key{Text,
+                Painter->font(),
+                device->logicalDpiX(),
+                device->logicalDpiY(),
+                static_cast<int>(Painter->layoutDirection()),
+                pen.color().rgba(),
+                Fill.rgba(),
+                static_cast<int>(Painter->renderHints().toInt()),
+                static_cast<int>(target->format()),
+                Box.size(),
+                (Baseline - QPointF(Box.topLeft())).toPoint()};
+    auto found = KeptBoxes.constFind(key);
+    if (found == KeptBoxes.cend()) {
+        const TShapedLine* line = KeptLine(Painter, Text);
+        if (!line) return false;
+        // Drawn as on the painter's own image: the same fill, the glyphs
+        // blended into it by the same routines at the same places.
+        QImage image(Box.size(), target->format());
+        {
+            QPainter p(&image);
+            p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
+            p.setRenderHints(Painter->renderHints());
+            p.setLayoutDirection(Painter->layoutDirection());
+            p.setPen(pen);
+            p.setBackgroundMode(Qt::TransparentMode);
+            p.fillRect(image.rect(), Fill);
+            const QRect inside = image.rect();
+            Draw(&p, QPointF(key.Baseline), *line, &inside);
+        }
+        const qsizetype bytes = image.sizeInBytes();
+        if (KeptBoxBytes + bytes > kBoxBytesKept) {
+            KeptBoxes.clear();
+            KeptBoxBytes = 0;
+        }
+        KeptBoxBytes += bytes;
+        found = KeptBoxes.insert(key, image);
+    }
+    Painter->drawImage(Box.topLeft(), *found);
+    return true;
+}
 
 bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip) {
     const TShapedLine* line = KeptLine(Painter, Text);

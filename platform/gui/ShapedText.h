@@ -8,6 +8,7 @@
 // font, device resolution and direction, with the pixels QPainter::drawText
 // would give at that baseline.
 
+#include <QColor>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -33,3 +34,18 @@ bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& T
 // the fonts its glyphs come from). Height receives the line's height.
 bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString& Text, const QRect* Clip,
                        qreal* Height = nullptr);
+
+// A box filled with Fill and one line of plain text drawn in it, kept
+// inside the box: the pixels of QPainter::fillRect(Box, Fill) followed by
+// DrawShapedLine(Painter, Baseline, Text, &Box). Boxes drawn before are
+// kept as images (per text, font, resolution, pen, fill, size and place of
+// the baseline in the box, up to a few megabytes in all) and copied again,
+// which draws the same pixels without blending the glyphs anew. Returns
+// false, drawing nothing, where it cannot keep the box: besides
+// DrawShapedLine's cases, a painter that is not on an image of 32-bit
+// pixels (at a ratio of one device pixel to one pixel), moves by a part of
+// a pixel, draws translucently or in another composition mode, a
+// translucent fill, a pen that is not one colour, a baseline between
+// pixels or a box of over 65,536 pixels.
+bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                   const QString& Text);

@@ -1077,6 +1077,15 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
     const int32_t column = ColumnOf(Field);
     if (!row || column < 1) throw EDsDatabaseError(SRowDataIsNotAvailable);
     const TDataSetState state = GetState();
+    // A small integer of a byte-wide column (see ColumnInfosOfFields) takes
+    // only what the column holds.
+    if (Buffer && Field->GetDataType() == ftSmallint && FRowAccessor->ColumnTypeOf(column) == stByte) {
+        int16_t value;
+        std::memcpy(&value, Buffer, sizeof(value));
+        if (value < INT8_MIN || value > INT8_MAX)
+            DatabaseErrorFmt(SFieldRangeError, IntToStr(value), Field->GetDisplayName(), IntToStr(INT8_MIN),
+                             IntToStr(INT8_MAX));
+    }
     if (state == dsEdit || state == dsInsert) Field->Validate(Buffer);
 
     TDsRowAccessor& accessor = *FRowAccessor;

@@ -100,12 +100,17 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
         info.ColumnType = ColumnTypeOfFieldType(field->GetDataType());
         if (info.ColumnType == stUnicodeString && field->GetSize() > MaxInlineWideSize)
             info.ColumnType = stUnicodeStream;
-        // A decimal is shown through a double but kept whole.
+        // A decimal is shown through a double but kept whole; a small
+        // integer of a byte-wide column keeps its width, so that the rows of
+        // a cache are copied into the record as they are stored (the dataset
+        // refuses a value that the column cannot hold).
         const int32_t source = field->GetFieldNo();
-        if (Metadata && info.ColumnType == stDouble && field->GetFieldKind() == fkData &&
-            source >= 1 && source <= Metadata->GetColumnCount() &&
-            Metadata->GetColumnType(source) == stBigDecimal)
-            info.ColumnType = stBigDecimal;
+        const TDsSQLType sourceType =
+            Metadata && field->GetFieldKind() == fkData && source >= 1 && source <= Metadata->GetColumnCount()
+                ? Metadata->GetColumnType(source)
+                : stUnknown;
+        if (info.ColumnType == stDouble && sourceType == stBigDecimal) info.ColumnType = stBigDecimal;
+        if (info.ColumnType == stShort && sourceType == stByte) info.ColumnType = stByte;
         info.ColumnName = field->GetFieldName();
         // A text field's size counts characters: its room in the row is in
         // bytes.

@@ -618,3 +618,73 @@ TEST(GraphicsTest, KeptShapedLinesLeaveOtherTextToDrawText) {
     painter.scale(2, 2);
     EXPECT_FALSE(DrawShapedLine(&painter, at, "plain"));
 }
+
+// A filled box with its line, kept as an image, gives the pixels of the
+// fill and the line drawn into the image every time: drawn first, copied
+// again in the same place or elsewhere, with the line cut at the box's
+// edges, on shifted painters, in both pixel formats. What it could not
+// copy exactly it leaves to the caller.
+TEST(GraphicsTest, KeptBoxesDrawTheFillAndTheLineAsDrawnDirectly) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    struct TCase {
+        QImage::Format Format;
+        QPoint Shift;
+        QRect Box;
+        QPointF Baseline;
+        QString Text;
+        QColor Fill, Pen;
+    };
+    const TCase cases[] = {
+        {QImage::Format_RGB32, {0, 0}, {10, 5, 120, 18}, {12, 19}, QString::fromUtf8("Cálculo Numérico 6"),
+         QColor(0xCC, 0xFF, 0xCC), Qt::black},
+        {QImage::Format_ARGB32_Premultiplied, {3, 7}, {0, 0, 60, 18}, {2, 14}, "Programação Orientada a Objetos",
+         QColor(0x80, 0, 0), Qt::white},
+        {QImage::Format_RGB32, {-2, 1}, {40, 20, 30, 12}, {35, 40}, "gjpq Wave", Qt::white, QColor(0x20, 0x40, 0x90)},
+    };
+    for (const TCase& c : cases) {
+        auto draw = [&](bool kept, QPoint at, bool* drawn) {
+            QImage image(220, 70, c.Format);
+            image.fill(Qt::gray);
+            QPainter painter(&image);
+            painter.translate(c.Shift + at);
+            painter.setFont(font);
+            painter.setPen(c.Pen);
+            if (kept) {
+                *drawn = DrawShapedBox(&painter, c.Box, c.Fill, c.Baseline, c.Text);
+            } else {
+                painter.fillRect(c.Box, c.Fill);
+                DrawShapedLine(&painter, c.Baseline, c.Text, &c.Box);
+            }
+            return image;
+        };
+        for (const QPoint at : {QPoint(0, 0), QPoint(0, 0), QPoint(17, 9)}) {
+            bool drawn = false;
+            const QImage kept = draw(true, at, &drawn);
+            ASSERT_TRUE(drawn) << c.Text.toStdString();
+            EXPECT_TRUE(kept == draw(false, at, &drawn)) << c.Text.toStdString() << " at " << at.x() << "," << at.y();
+        }
+    }
+
+    QImage image(100, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QImage blank = image;
+    QPainter painter(&image);
+    painter.setFont(font);
+    const QRect box(2, 2, 80, 20);
+    EXPECT_FALSE(DrawShapedBox(&painter, box, QColor(0, 0, 255, 128), {4, 16}, "plain"));
+    EXPECT_FALSE(DrawShapedBox(&painter, box, Qt::yellow, {4.5, 16}, "plain"));
+    EXPECT_FALSE(DrawShapedBox(&painter, box, Qt::yellow, {4, 16}, "tab\there"));
+    EXPECT_FALSE(DrawShapedBox(&painter, QRect(0, 0, 300, 300), Qt::yellow, {4, 16}, "plain"));
+    painter.setOpacity(0.5);
+    EXPECT_FALSE(DrawShapedBox(&painter, box, Qt::yellow, {4, 16}, "plain"));
+    painter.setOpacity(1);
+    painter.translate(0.5, 0);
+    EXPECT_FALSE(DrawShapedBox(&painter, box, Qt::yellow, {4, 16}, "plain"));
+    painter.end();
+    EXPECT_TRUE(image == blank);
+    QImage gray(100, 40, QImage::Format_Grayscale8);
+    QPainter other(&gray);
+    EXPECT_FALSE(DrawShapedBox(&other, box, Qt::yellow, {4, 16}, "plain"));
+}

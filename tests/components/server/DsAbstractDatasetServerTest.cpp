@@ -119,6 +119,59 @@ TEST_F(DsEditServer, LocateOnIntegerKeysReadsTheStoredRowsAsTheirValuesSay) {
     RunSQL(*Connection, {"DROP TABLE ds10_keysed"});
 }
 
+// A TINYINT column: its rows are read, searched and filtered as stored,
+// and an edit takes only what the column holds, so that no value reaches
+// the server changed.
+TEST_F(DsEditServer, ATinyIntColumnKeepsItsValuesAndRefusesWiderOnes) {
+    RunSQL(*Connection,
+           {"DROP TABLE IF EXISTS ds10_tinyed",
+            "CREATE TABLE ds10_tinyed (ID INT PRIMARY KEY, T TINYINT, U TINYINT UNSIGNED)",
+            "INSERT INTO ds10_tinyed VALUES (1, -128, 0), (2, 127, 255), (3, NULL, NULL), (4, 0, 7)"});
+    Query->GetSQL()->SetText("SELECT ID, T, U FROM ds10_tinyed ORDER BY ID");
+    Query->Open();
+    TField* t = Query->FieldByName("T");
+    EXPECT_EQ(t->GetDataType(), ftSmallint);
+    Strings read;
+    for (; !Query->GetEof(); Query->Next())
+        read.push_back(t->IsNull() ? "-" : t->GetAsString() + "/" + Query->FieldByName("U")->GetAsString());
+    EXPECT_EQ(read, (Strings{"-128/0", "127/255", "-", "0/7"}));
+
+    struct TCase {
+        const char* Fields;
+        Variant Key;
+        int32_t Id;   // 0: none
+    };
+    const TCase cases[] = {{"T", Variant(127), 2},   {"T", Variant(-128), 1}, {"T", Variant::Null(), 3},
+                           {"T", Variant(0), 4},     {"T", Variant(255), 0},  {"U", Variant(255), 2},
+                           {"T;U", Variant::ArrayOf({Variant(0), Variant(7)}), 4}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Fields) + " " + (c.Key.IsArray() ? std::string("[...]") : VarToStr(c.Key)));
+        Query->First();
+        EXPECT_EQ(Query->Locate(c.Fields, c.Key, {}), c.Id != 0);
+        if (c.Id != 0) {
+            EXPECT_EQ(Id(), c.Id);
+        }
+    }
+    Query->SetFiltered(true);
+    for (const char* filter : {"T > 0", "T = -128"}) {
+        Query->SetFilter(filter);
+        EXPECT_EQ(Query->GetRecordCount(), 1) << filter;
+    }
+    Query->SetFiltered(false);
+
+    ASSERT_TRUE(Query->Locate("ID", Variant(4), {}));
+    Query->Edit();
+    t->SetAsInteger(-100);
+    for (int32_t wide : {128, 200, -129, 32767})
+        EXPECT_THROW(t->SetAsInteger(wide), EDatabaseError) << wide;
+    EXPECT_EQ(t->GetAsInteger(), -100);
+    Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(ID, ':', IFNULL(T, '-')) FROM ds10_tinyed ORDER BY ID"),
+              (Strings{"1:-128", "2:127", "3:-", "4:-100"}));
+    Query->Close();
+    RunSQL(*Connection, {"DROP TABLE ds10_tinyed"});
+}
+
 TEST_F(DsEditServer, AFailingUpdateKeepsTheServerCodeAndTheEdit) {
     Query->Open();
     Query->Edit();

@@ -42,7 +42,7 @@ namespace {
 
 int32_t Nearest(double v)
 {
-    return static_cast<int32_t>(std::nearbyint(v));
+    return rpNearestInt(v);
 }
 
 TBitmap* MakeRefBitmap()
@@ -157,11 +157,16 @@ void TrpView::ScaleCoordinates()
     const int32_t m = Nearest(sx * fw / 2);
     gapx = m + 2;
     const int32_t o = Nearest(sy * fw / 2);
-    gapy = o / 2 + 1;
+    gapy = GapY(sy, SaveFW);
     DRect.Left = Left + ((FrameTyp & frLeft) ? Nearest((sx * fw - 1) / 2) : 0);
     DRect.Top = Top + ((FrameTyp & frTop) ? Nearest((sy * fw - 1) / 2) : 0);
     DRect.Right = Nearest(sx * (SaveX + SaveDX) + OffsX) + 1 - ((FrameTyp & frRight) ? m : 0);
     DRect.Bottom = Nearest(sy * (SaveY + SaveDY) + OffsY) + 1 - ((FrameTyp & frBottom) ? o : 0);
+}
+
+int32_t TrpView::GapY(double scaleY, float frameWidth)
+{
+    return Nearest(scaleY * frameWidth / 2) / 2 + 1;
 }
 
 void TrpView::RestoreCoordinates()
@@ -291,6 +296,30 @@ TRect TrpView::CreateClipRegion(bool enlarged) const
         r.Bottom += 10;
     }
     return r;
+}
+
+void TrpView::ResetViewForRecord()
+{
+    SaveX = SaveY = SaveDX = SaveDY = 0;
+    SaveFW = 0;
+    Canvas = nullptr;
+    DRect = TRect{};
+    gapx = gapy = 0;
+    BlobDataSet = nullptr;
+    BlobFieldName.clear();
+    OriginalHeight = 0;
+    IsPrepared = false;
+    Parent = nullptr;
+    Name.clear();
+    Selected = 0;
+    std::fill(std::begin(OriginalRect), std::end(OriginalRect), 0);
+    ScaleX = ScaleY = 1.0;
+    OffsX = OffsY = 0;
+    IsPrinting = false;
+    Format = 2 << 8 | ',';
+    FormatStr.clear();
+    Visible = true;
+    if (Script->GetCount() > 0) Script->Clear();
 }
 
 void TrpView::WriteTypeHeader(TStream* stream)

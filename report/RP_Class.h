@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,18 @@
 #include "rtl/Classes.h"
 #include "rtl/Variants.h"
 #include "win/WinTypes.h"
+
+// static_cast<int32_t>(std::nearbyint(v)), without a library call for the
+// values met in page geometry: adding and taking away 1.5 * 2^52 rounds the
+// fraction away as nearbyint does (in the rounding mode in force, halves
+// to even by default).
+inline int32_t rpNearestInt(double v)
+{
+    constexpr double shift = 6755399441055744.0;   // 1.5 * 2^52
+    if (!(std::fabs(v) < 1125899906842624.0)) return static_cast<int32_t>(std::nearbyint(v));   // 2^50, NaN
+    return static_cast<int32_t>((v + shift) - shift);
+}
+
 
 class TField;
 class TDataSet;
@@ -206,10 +219,15 @@ public:
     virtual TRect CreateClipRegion(bool enlarged) const;
 
     void AttachCanvas(TCanvas* canvas);
+    // The gap above the text that ScaleCoordinates sets (gapy) at a scale.
+    static int32_t GapY(double scaleY, float frameWidth);
     void CreateUniqueName();
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
 
 protected:
+    // Back to a new object's values in what a prepared record does not set
+    // (for an object that reads record after record).
+    void ResetViewForRecord();
     // Writes the type byte (and the add-in class name) before a prepared record.
     void WriteTypeHeader(TStream* stream);
     // Runs the report's enter-rectangle step: blob loading and OnEnterRect.

@@ -13,6 +13,7 @@
 
 #include "gui/Printers.h"
 
+#include "report/RP_Memo.h"
 #include "report/RP_Page.h"
 #include "report/RP_Report.h"
 #include "report/RP_Stream.h"
@@ -107,7 +108,7 @@ void TrpEMFPages::Resident(TrpPageInfo* info)
         const auto at = std::find(FResident.begin(), FResident.end(), info);
         if (at != FResident.end()) FResident.erase(at);
     } else {
-        auto stream = std::make_unique<TMemoryStream>();
+        auto stream = std::make_unique<TrpPageStream>();
         if (info->SpoolSize > 0) {
             stream->SetSize(info->SpoolSize);
             if (!FSpool || !FSpool->Read(info->SpoolAt, stream->Bytes().data(), info->SpoolSize))
@@ -172,7 +173,7 @@ TMemoryStream* TrpEMFPages::Records(TrpPageInfo* info, TMemoryStream& buffer)
 void TrpEMFPages::Insert(int index, TrpPage* page)
 {
     auto* info = new TrpPageInfo;
-    info->Stream = new TMemoryStream;
+    info->Stream = new TrpPageStream;
     rpStreamVersion = rpCurrentStreamVersion;
     rpWriteByte(info->Stream, rpCurrentStreamVersion);
     if (page) {
@@ -216,9 +217,9 @@ void TrpEMFPages::Clear()
     FSpoolFailed = false;
 }
 
-void TrpEMFPages::ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take)
+void TrpEMFPages::ReadObjects(int index, const std::function<void(TrpView*)>& take, TrpRecordViews* views)
 {
-    TMemoryStream buffer;
+    TrpPageStream buffer;
     TMemoryStream* s = Records(FPages.at(index), buffer);
     s->SetPosition(0);
     // A stream left empty (a compressed file) holds no objects.
@@ -226,15 +227,29 @@ void TrpEMFPages::ReadObjects(int index, const std::function<void(std::unique_pt
     while (s->GetPosition() < s->GetSize()) {
         const uint8_t typ = rpReadByte(s);
         const std::string className = typ == otAddIn ? rpReadString(s) : std::string();
-        std::unique_ptr<TrpView> v(rpCreateViewObject(typ, className));
-        if (!v) throw EReadError("Unknown report object type " + std::to_string(typ));
-        v->IsPrepared = true;
-        v->LoadFromStream(s);
-        v->IsPrepared = false;
+        std::unique_ptr<TrpView> v;
+        TrpView* reused = nullptr;
+        if (views && typ == otMemo) {
+            if (!views->Memo) {
+                views->Memo.reset(static_cast<TrpMemoView*>(rpCreateViewObject(typ, className)));
+            } else {
+                views->Memo->ResetForRecord();
+                views->Memo->ID = rpObjectID++;
+            }
+            reused = views->Memo.get();
+        } else {
+            v.reset(rpCreateViewObject(typ, className));
+            if (!v) throw EReadError("Unknown report object type " + std::to_string(typ));
+        }
+        TrpView* read = reused ? reused : v.get();
+        read->IsPrepared = true;
+        read->LoadFromStream(s);
+        read->IsPrepared = false;
         // The computed text is what the live object shows and what an edit
         // in the designer starts from.
-        v->Memo->Assign(v->Memo1);
-        take(std::move(v));
+        read->Memo->Assign(read->Memo1);
+        take(read);
+        if (!views) (void)v.release();   // take owns it
     }
 }
 
@@ -244,13 +259,16 @@ void TrpEMFPages::ObjectsToPage(int index)
     delete info->Page;
     info->Page = nullptr;
     auto page = std::make_unique<TrpPage>(info->pgSize, info->pgWidth, info->pgHeight, info->pgOr);
-    ReadObjects(index, [&page](std::unique_ptr<TrpView> v) { page->Objects.push_back(v.release()); });
+    ReadObjects(index, [&page](TrpView* v) { page->Objects.push_back(v); });
     info->Page = page.release();
 }
 
-void TrpEMFPages::ExportPage(int index)
+TrpRecordViews::TrpRecordViews() = default;
+TrpRecordViews::~TrpRecordViews() = default;
+
+void TrpEMFPages::ExportPage(int index, TrpRecordViews& views)
 {
-    ReadObjects(index, [](std::unique_ptr<TrpView> v) { v->ExportData(); });
+    ReadObjects(index, [](TrpView* v) { v->ExportData(); }, &views);
 }
 
 void TrpEMFPages::PageToObjects(int index)
@@ -285,22 +303,45 @@ void TrpEMFPages::Draw(int index, TCanvas* canvas, const TRect& rect)
     const double kx = info->PrnInfo.PPgWidth ? static_cast<double>(rect.Width()) / info->PrnInfo.PPgWidth : 1.0;
     const double ky = info->PrnInfo.PPgHeight ? static_cast<double>(rect.Height()) / info->PrnInfo.PPgHeight : 1.0;
     const TRect visible = printing ? TRect{} : canvas->GetClipRect();
-    for (TrpView* v : info->Page->Objects) {
-        if (!printing) {
-            const TRect r{static_cast<int32_t>(std::lround(v->Left * kx + rect.Left - 10)),
-                          static_cast<int32_t>(std::lround(v->Top * ky + rect.Top - 10)),
-                          static_cast<int32_t>(std::lround((v->Left + v->Width) * kx + rect.Left + 10)),
-                          static_cast<int32_t>(std::lround((v->Top + v->Height) * ky + rect.Top + 10))};
-            TRect common;
-            if (!IntersectRect(common, r, visible)) continue;
-        }
-        v->ScaleX = kx;
-        v->ScaleY = ky;
-        v->OffsX = rect.Left;
-        v->OffsY = rect.Top;
-        v->IsPrinting = printing;
-        v->Draw(canvas);
+    for (TrpView* v : info->Page->Objects) DrawObject(v, canvas, rect, kx, ky, printing, visible);
+}
+
+void TrpEMFPages::DrawObject(TrpView* v, TCanvas* canvas, const TRect& rect, double kx, double ky, bool printing,
+                             const TRect& visible)
+{
+    if (!printing) {
+        const TRect r{static_cast<int32_t>(std::lround(v->Left * kx + rect.Left - 10)),
+                      static_cast<int32_t>(std::lround(v->Top * ky + rect.Top - 10)),
+                      static_cast<int32_t>(std::lround((v->Left + v->Width) * kx + rect.Left + 10)),
+                      static_cast<int32_t>(std::lround((v->Top + v->Height) * ky + rect.Top + 10))};
+        TRect common;
+        if (!IntersectRect(common, r, visible)) return;
     }
+    v->ScaleX = kx;
+    v->ScaleY = ky;
+    v->OffsX = rect.Left;
+    v->OffsY = rect.Top;
+    v->IsPrinting = printing;
+    v->Draw(canvas);
+}
+
+void TrpEMFPages::Print(int index, TCanvas* canvas, const TRect& rect, TrpRecordViews& views)
+{
+    TrpPageInfo* info = FPages.at(index);
+    if (info->Page) {
+        info->Visible = true;
+        Draw(index, canvas, rect);
+        info->Visible = false;
+        Draw(index, canvas, rect);
+        return;
+    }
+    TPrinter* printer = rpGlobalPrinter()->Printer;
+    const bool printing = printer && printer->GetPrinting() && printer->GetCanvas() == canvas;
+    rpDocMode = dmPrinting;
+    const double kx = info->PrnInfo.PPgWidth ? static_cast<double>(rect.Width()) / info->PrnInfo.PPgWidth : 1.0;
+    const double ky = info->PrnInfo.PPgHeight ? static_cast<double>(rect.Height()) / info->PrnInfo.PPgHeight : 1.0;
+    const TRect visible = printing ? TRect{} : canvas->GetClipRect();
+    ReadObjects(index, [&](TrpView* v) { DrawObject(v, canvas, rect, kx, ky, printing, visible); }, &views);
 }
 
 void TrpEMFPages::ApplyPaper(TrpPageInfo* info)

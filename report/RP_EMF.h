@@ -17,6 +17,7 @@
 class TCanvas;
 class TrpPage;
 class TrpReport;
+class TrpMemoView;
 class TrpView;
 
 // Compression of prepared-report files: the file format has a flag and the
@@ -48,6 +49,15 @@ struct TrpPageInfo {
 
 class TrpPageSpool;
 
+// What an export or a print keeps from page to page: the memo that memo
+// records are read into, one after another (a new memo for every record
+// would cost more than handing its lines over or drawing them).
+struct TrpRecordViews {
+    std::unique_ptr<TrpMemoView> Memo;
+    TrpRecordViews();
+    ~TrpRecordViews();
+};
+
 class TrpEMFPages : public TObject {
 public:
     explicit TrpEMFPages(TrpReport* parent);
@@ -72,8 +82,10 @@ public:
     // Turns a page's stream into live objects (its Page).
     void ObjectsToPage(int index);
     // Reads the page's objects like ObjectsToPage but hands each to the
-    // export filter (rpExportFilter) and frees it at once.
-    void ExportPage(int index);
+    // export filter (rpExportFilter) and lets it go at once: a memo record
+    // goes to the memo of views, read afresh, any other object is new and
+    // freed at once.
+    void ExportPage(int index, TrpRecordViews& views);
     // Writes the live objects of a page back into its stream (design texts
     // become the computed texts).
     void PageToObjects(int index);
@@ -81,6 +93,10 @@ public:
     // once and kept); an invisible page only drops its live objects. On the
     // screen objects outside the canvas's visible area are skipped.
     void Draw(int index, TCanvas* canvas, const TRect& rect);
+    // Prints a page (Draw, visible, then invisible): a page with live
+    // objects draws them and drops them; any other page draws each object
+    // as it is read, a memo record in the memo of views.
+    void Print(int index, TCanvas* canvas, const TRect& rect, TrpRecordViews& views);
 
     // The prepared-report file: flag byte, printer name, page count, then per
     // page the position of the next record, the paper and the object stream.
@@ -92,9 +108,15 @@ private:
     void LoadOldFormat(TStream* stream);
     // Applies a record's paper to the report printer and fills its metrics.
     static void ApplyPaper(TrpPageInfo* info);
-    // Reads the objects of a page's stream in prepared form, each handed on
-    // with its design text set to its computed text.
-    void ReadObjects(int index, const std::function<void(std::unique_ptr<TrpView>)>& take);
+    // Reads the objects of a page's stream in prepared form, each handed to
+    // take with its design text set to its computed text. Without views
+    // take owns each object; with views (an export, a print) each is let go
+    // after take, and memo records are read into the memo of views.
+    void ReadObjects(int index, const std::function<void(TrpView*)>& take, TrpRecordViews* views = nullptr);
+    // Draws one live object of a page drawn into rect with the scales kx, ky;
+    // on the screen an object outside visible is skipped.
+    static void DrawObject(TrpView* v, TCanvas* canvas, const TRect& rect, double kx, double ky, bool printing,
+                           const TRect& visible);
     // The page's records: its stream in memory, or read from the spool into
     // buffer (which is returned then).
     TMemoryStream* Records(TrpPageInfo* info, TMemoryStream& buffer);

@@ -28,7 +28,7 @@ namespace {
 
 int32_t NearestInt(double v)
 {
-    return static_cast<int32_t>(std::nearbyint(v));
+    return rpNearestInt(v);
 }
 
 bool IsVowel(char32_t c)
@@ -314,6 +314,33 @@ TrpMemoView::~TrpMemoView()
     delete FSavedFont;
 }
 
+void TrpMemoView::ResetForRecord()
+{
+    ResetViewForRecord();
+    ActualHeight = 0;
+    DrawMode = 0;
+    StopAtBottom = false;
+    Exporting = false;
+    LineHeight = 0;
+    LinesDrawn = 0;
+    HighlightStyle = 2;
+    HighlightFontColor = clBlack;
+    HighlightFillColor = clWhite;
+    HighlightCondition.clear();
+    LineSpacing = 2;
+    CharacterSpacing = 0;
+    FTextHeight = 0;
+    FBareLines = false;
+    FSavedFill = clNone;
+    // A record with no font name keeps the font's; a new memo's is Arial.
+    static const std::string arial = "Arial";
+    Font->SetName(arial);
+    // What the record does not set of the font.
+    if (Font->GetPitch() != TFontPitch::fpDefault) Font->SetPitch(TFontPitch::fpDefault);
+    if (Font->GetOrientation() != 0) Font->SetOrientation(0);
+    Font->PixelsPerInch = 96;
+}
+
 void TrpMemoView::Assign(const TrpView* from)
 {
     TrpView::Assign(from);
@@ -433,13 +460,7 @@ int32_t TrpMemoView::WrapText()
     // every line ends its paragraph, so a line put at the left edge (left or
     // justified) takes its place from no width. The lines then stay as they
     // are, for DrawText to take bare.
-    const int align = Adjust & 3;
-    if (Exporting && !(Flags & flWordWrap) && align != 1 && align != 2) {
-        FBareLines = true;
-        LineHeight = LineSpacing + NearestInt(Font->GetSize() * 96.0 / 72.0);
-        FTextHeight = 2 * gapy + Memo1->GetCount() * LineHeight;
-        return FTextHeight;
-    }
+    if (TakesBareLines()) return TakeBareLines(gapy);
     TCanvas* c = rpRefCanvas();
     PrepareRefFont(c);
     // The reference canvas keeps this font while the memo is laid out: its
@@ -559,6 +580,20 @@ int32_t TrpMemoView::WrapText()
     Memo1->Assign(&out);
     LineHeight = step;
     FTextHeight = 2 * gapy + Memo1->GetCount() * step;
+    return FTextHeight;
+}
+
+bool TrpMemoView::TakesBareLines() const
+{
+    const int align = Adjust & 3;
+    return Exporting && !(Flags & flWordWrap) && align != 1 && align != 2;
+}
+
+int32_t TrpMemoView::TakeBareLines(int32_t gapY)
+{
+    FBareLines = true;
+    LineHeight = LineSpacing + NearestInt(Font->GetSize() * 96.0 / 72.0);
+    FTextHeight = 2 * gapY + Memo1->GetCount() * LineHeight;
     return FTextHeight;
 }
 
@@ -864,11 +899,16 @@ void TrpMemoView::Draw(TCanvas* canvas)
     if (Memo1->GetCount() > 0) {
         // The part of a split memo that ends no paragraph carries a line of
         // the mark alone: its lines were laid out all the same.
-        bool laidOut = Memo1->Get(Memo1->GetCount() - 1) == std::string(1, rpEndOfParagraph);
-        if (laidOut) Memo1->Delete(Memo1->GetCount() - 1);
-        for (int i = 0; i < Memo1->GetCount() && !laidOut; ++i)
-            laidOut = Memo1->Get(i).find(rpEndOfParagraph) != std::string::npos;
-        if (!laidOut) {
+        const int count = Memo1->GetCount();
+        const std::string last = Memo1->Get(count - 1);
+        bool laidOut = last.size() == 1 && last[0] == rpEndOfParagraph;
+        if (laidOut) Memo1->Delete(count - 1);
+        for (int i = 0; i < count && !laidOut; ++i)
+            laidOut = (i + 1 < count ? Memo1->Get(i) : last).find(rpEndOfParagraph) != std::string::npos;
+        if (!laidOut && TakesBareLines()) {
+            // What laying out at scale 1 (below) comes to for these lines.
+            TakeBareLines(GapY(1.0, FrameWidth));
+        } else if (!laidOut) {
             const double sx = ScaleX, sy = ScaleY;
             const int32_t ox = OffsX, oy = OffsY;
             const int savedMode = rpDocMode;

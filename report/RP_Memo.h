@@ -67,6 +67,9 @@ public:
     int32_t RemainHeight() override { return Memo1->GetCount() * LineHeight; }
 
     void SetFont(const TFont* font) { Font->Assign(font); }
+    // Back to a new memo's values in everything a prepared record does not
+    // set, so that one memo reads record after record (an export).
+    void ResetForRecord();
     void ExpandMemo();
     // Lays Memo1 out into lines; returns the text height.
     int32_t WrapText();
@@ -78,6 +81,11 @@ private:
     void ComputeText();
     void ApplyHighlight();
     void PrepareRefFont(TCanvas* c) const;
+    // An export takes the lines of a memo without word wrap that starts
+    // them at its left edge as they are (see WrapText); gapY is the gap
+    // above them at scale 1.
+    bool TakesBareLines() const;
+    int32_t TakeBareLines(int32_t gapY);
     // How many laid-out lines of Memo1 fit above the clip bottom.
     int CountFittingLines() const;
     int32_t FTextHeight = 0;

@@ -505,9 +505,10 @@ void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::str
         Terminated = false;
         gProgressShowsTotal = true;
         RunWithProgress("Report preparing", "Processing page:", [this, &filter] {
+            TrpRecordViews views;
             for (int i = 0; i < EMFPages->GetCount() && !Terminated; ++i) {
                 filter->OnBeginPage();
-                EMFPages->ExportPage(i);
+                EMFPages->ExportPage(i, views);
                 UpdateProgress(i + 1);
                 filter->OnEndPage();
             }
@@ -713,10 +714,11 @@ void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
     device->DocumentTitle = Title.empty() ? std::string("Untitled") : Title;
     device->BeginDoc();
     bool first = true;
+    TrpRecordViews views;
     for (int i = 0; i < EMFPages->GetCount(); ++i) {
         if (!list.empty() && std::find(list.begin(), list.end(), i + 1) == list.end()) continue;
         for (int c = 0; c < copies; ++c) {
-            PrintPage(i, first);
+            PrintPage(i, first, views);
             first = false;
             if (Terminated) {
                 device->Abort();
@@ -727,7 +729,7 @@ void TrpReport::PrintPreparedReport(const std::string& pages, int copies)
     device->EndDoc();
 }
 
-void TrpReport::PrintPage(int index, bool first)
+void TrpReport::PrintPage(int index, bool first, TrpRecordViews& views)
 {
     TPrinter* device = Printer();
     TrpPrinter* printer = rpGlobalPrinter();
@@ -746,10 +748,7 @@ void TrpReport::PrintPage(int index, bool first)
     const TRect r = info->pgMargins
                         ? TRect{-offX, -offY, device->GetPhysicalWidth() - offX, device->GetPhysicalHeight() - offY}
                         : TRect{0, 0, device->GetPageWidth(), device->GetPageHeight()};
-    info->Visible = true;
-    EMFPages->Draw(index, device->GetCanvas(), r);
-    info->Visible = false;
-    EMFPages->Draw(index, device->GetCanvas(), r);
+    EMFPages->Print(index, device->GetCanvas(), r, views);
     UpdateProgress(index + 1);
 }
 

@@ -177,7 +177,7 @@ private:
     // cancelled.
     bool RunWithProgress(const std::string& caption, const std::string& phase, const std::function<bool()>& work);
     void FormPages(bool multiple);
-    void PrintPage(int index, bool first);
+    void PrintPage(int index, bool first, TrpRecordViews& views);
 
 protected:
     // True in the first pass of a two-pass preparation and in a single pass.

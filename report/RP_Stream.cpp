@@ -5,33 +5,26 @@
 
 uint8_t rpStreamVersion = rpCurrentStreamVersion;
 
-uint8_t rpReadByte(TStream* stream)
+namespace {
+
+void WriteBytes(TStream* stream, const void* buffer, int64_t count)
 {
-    uint8_t b = 0;
-    stream->ReadBuffer(&b, 1);
-    return b;
+    if (TrpPageStream* pages = rpAsPageStream(stream))
+        pages->Put(buffer, count);
+    else
+        stream->WriteBuffer(buffer, count);
 }
 
-uint16_t rpReadWord(TStream* stream)
+}  // namespace
+
+void rpReadBytes(TStream* stream, void* buffer, int64_t count)
 {
-    uint8_t b[2];
-    stream->ReadBuffer(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    stream->ReadBuffer(buffer, count);
 }
 
-int32_t rpReadInt(TStream* stream)
+void rpRaiseOutOfRange(int32_t value)
 {
-    uint8_t b[4];
-    stream->ReadBuffer(b, 4);
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
-}
-
-int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high)
-{
-    const int32_t v = rpReadInt(stream);
-    if (v < low || v > high) throw EReadError("Stream read error: value " + std::to_string(v) + " out of range");
-    return v;
+    throw EReadError("Stream read error: value " + std::to_string(value) + " out of range");
 }
 
 int64_t rpReadEndPosition(TStream* stream)
@@ -44,13 +37,13 @@ int64_t rpReadEndPosition(TStream* stream)
 
 void rpWriteByte(TStream* stream, uint8_t value)
 {
-    stream->WriteBuffer(&value, 1);
+    WriteBytes(stream, &value, 1);
 }
 
 void rpWriteWord(TStream* stream, uint16_t value)
 {
     const uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    stream->WriteBuffer(b, 2);
+    WriteBytes(stream, b, 2);
 }
 
 void rpWriteInt(TStream* stream, int32_t value)
@@ -58,7 +51,7 @@ void rpWriteInt(TStream* stream, int32_t value)
     const auto v = static_cast<uint32_t>(value);
     const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                           static_cast<uint8_t>(v >> 24)};
-    stream->WriteBuffer(b, 4);
+    WriteBytes(stream, b, 4);
 }
 
 bool rpReadBool16(TStream* stream)
@@ -93,6 +86,11 @@ namespace {
 std::string ReadCounted(TStream* stream)
 {
     const uint16_t n = rpReadWord(stream);
+    if (TrpPageStream* pages = rpAsPageStream(stream)) {
+        const uint8_t* at = pages->Take(n);
+        if (!at) throw EReadError("Stream read error");
+        return n > 0 ? std::string(reinterpret_cast<const char*>(at), n) : std::string();
+    }
     if (n > stream->GetSize() - stream->GetPosition()) throw EReadError("Stream read error");
     std::string s(n, '\0');
     if (n > 0) stream->ReadBuffer(s.data(), n);
@@ -105,7 +103,7 @@ void WriteCounted(TStream* stream, const std::string& text)
         throw EWriteError("Text too long for the report stream (" + std::to_string(text.size()) +
                           " bytes, at most 65535)");
     rpWriteWord(stream, static_cast<uint16_t>(text.size()));
-    if (!text.empty()) stream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    if (!text.empty()) WriteBytes(stream, text.data(), static_cast<int64_t>(text.size()));
 }
 
 }  // namespace

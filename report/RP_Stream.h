@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "gui/Graphics.h"
 #include "rtl/Classes.h"
@@ -41,17 +42,88 @@ TFontStyles rpFontStyleFromInt(uint16_t value);
 int32_t rpEncodeFrameWidth(float width);
 float rpDecodeFrameWidth(int32_t stored);
 
-// Fixed-width little-endian fields.
-uint8_t rpReadByte(TStream* stream);
-uint16_t rpReadWord(TStream* stream);
-int32_t rpReadInt(TStream* stream);
+// The memory stream prepared pages are kept in. The field readers and
+// writers here take and put its bytes in place, not through the stream's
+// calls: reading and writing pages goes a field of a few bytes at a time.
+class TrpPageStream final : public TMemoryStream {
+public:
+    // The next count bytes, the position moved past them; null, nothing
+    // moved, when fewer are left.
+    const uint8_t* Take(int64_t count)
+    {
+        if (count < 0 || count > static_cast<int64_t>(FData.size()) - FPosition) return nullptr;
+        const uint8_t* at = FData.data() + FPosition;
+        FPosition += count;
+        return at;
+    }
+    // Writes count bytes at the position (as Write does).
+    void Put(const void* data, int64_t count)
+    {
+        if (FPosition == static_cast<int64_t>(FData.size())) {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            FData.insert(FData.end(), bytes, bytes + count);
+            FPosition += count;
+        } else {
+            Write(data, count);
+        }
+    }
+};
+
+// The page stream a stream is, or null. Its type's one record is compared:
+// the check costs a load, and a stream it misses is read the usual way.
+inline TrpPageStream* rpAsPageStream(TStream* stream)
+{
+    return &typeid(*stream) == &typeid(TrpPageStream) ? static_cast<TrpPageStream*>(stream) : nullptr;
+}
+
+// Fixed-width little-endian fields. A page stream's bytes are taken in
+// place; any other stream (and a page stream with too few bytes left, to
+// fail as every stream does) is read through ReadBuffer.
+void rpReadBytes(TStream* stream, void* buffer, int64_t count);
+inline uint8_t rpReadByte(TStream* stream)
+{
+    uint8_t b[1];
+    if (TrpPageStream* pages = rpAsPageStream(stream))
+        if (const uint8_t* at = pages->Take(1)) return *at;
+    rpReadBytes(stream, b, 1);
+    return b[0];
+}
+inline uint16_t rpReadWord(TStream* stream)
+{
+    uint8_t b[2];
+    const uint8_t* at = nullptr;
+    if (TrpPageStream* pages = rpAsPageStream(stream)) at = pages->Take(2);
+    if (!at) {
+        rpReadBytes(stream, b, 2);
+        at = b;
+    }
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
+inline int32_t rpReadInt(TStream* stream)
+{
+    uint8_t b[4];
+    const uint8_t* at = nullptr;
+    if (TrpPageStream* pages = rpAsPageStream(stream)) at = pages->Take(4);
+    if (!at) {
+        rpReadBytes(stream, b, 4);
+        at = b;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+                                (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24));
+}
 void rpWriteByte(TStream* stream, uint8_t value);
 void rpWriteWord(TStream* stream, uint16_t value);
 void rpWriteInt(TStream* stream, int32_t value);
 // Checked fields of untrusted streams; a value outside its range raises
 // EReadError. The end position of a record must lie between the position
 // after it and the end of the stream.
-int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high);
+[[noreturn]] void rpRaiseOutOfRange(int32_t value);
+inline int32_t rpReadIntInRange(TStream* stream, int32_t low, int32_t high)
+{
+    const int32_t v = rpReadInt(stream);
+    if (v < low || v > high) rpRaiseOutOfRange(v);
+    return v;
+}
 int64_t rpReadEndPosition(TStream* stream);
 // Coordinates and sizes in design units are read within this bound, so that
 // sums and products of them cannot overflow.

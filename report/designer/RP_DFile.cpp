@@ -222,7 +222,7 @@ void TrpDesignerForm::N20Click(TObject*)
     rpDesignerSaved = false;
     if (!rpCurReport) return;
     TSaveDialog dialog(nullptr);
-    dialog.Filter = std::string(ReportFilter) + "|" + TemplateFilter;
+    dialog.Filter = std::string(ReportFilter).append("|").append(TemplateFilter);
     dialog.FileName = FileName;
     dialog.FilterIndex = 1;
     if (!dialog.Execute()) return;

@@ -231,7 +231,9 @@ TEST(BarCodeEditor, OkWritesBackCancelKeepsAndBadCodeStaysOpen)
     EXPECT_FALSE(form->ShowEditor(&view));
     EXPECT_EQ(view.Memo->GetText(), "abc\r\n");
 
-    // The pick-list buttons put the chosen name in brackets.
+    // The pick-list buttons put the chosen name in brackets. Only a field
+    // list is set (a test before may have set the application's lists).
+    rpPickLists = {};
     rpPickLists.PickField = [](std::string& name) {
         name = "Bases.Alunos.\"MATRICULA\"";
         return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -442,3 +443,12 @@ TEST(RpObjects, TurnedTextReadsUpwardsAndLinesKeepTheirReferenceWidth)
 }
 
 }  // namespace
+
+// Page geometry rounds as std::nearbyint does: halves to even, both signs,
+// and values beyond the quick path's range.
+TEST(RpObjects, GeometryRoundsAsNearbyint)
+{
+    for (const double v : {0.0, 0.4999999999, 0.5, 1.5, 2.5, -0.5, -1.5, -2.5, -0.3, 2.675 * 600 / 96, 1e6 + 0.5,
+                           -1e6 - 0.5, 12345.49999999, 1e9 + 0.5, 2147483646.5, -2147483647.5})
+        EXPECT_EQ(rpNearestInt(v), static_cast<int32_t>(std::nearbyint(v))) << v;
+}

@@ -885,6 +885,117 @@ TEST_F(ReportTest, ExportHandsPagesObjectsAndMemoLinesToTheFilter)
     EXPECT_EQ(rpExportFilter, nullptr);
 }
 
+// Writes down what it is handed and what the objects hold at that moment.
+class TRecordingFilter : public TrpExportFilter {
+public:
+    using TrpExportFilter::TrpExportFilter;
+    void OnBeginPage() override { Put("page"); }
+    void OnEndPage() override { Put("/page"); }
+    void OnData(int32_t x, int32_t y, TrpView* v) override { Put("object " + Describe(x, y, v)); }
+    void OnText(int32_t x, int32_t y, const std::string& text, TrpView* v) override
+    {
+        Put("text [" + text + "] " + Describe(x, y, v));
+    }
+
+private:
+    static std::string Describe(int32_t x, int32_t y, TrpView* v)
+    {
+        std::string s = std::to_string(v->Typ) + " at " + std::to_string(x) + "," + std::to_string(y) + " " +
+                        std::to_string(v->Left) + "," + std::to_string(v->Top) + " " + std::to_string(v->Width) +
+                        "x" + std::to_string(v->Height) + " flags " + std::to_string(v->Flags) + " frame " +
+                        std::to_string(v->FrameTyp) + " fill " + std::to_string(v->FillColor) + " visible " +
+                        std::to_string(v->Visible) + " scale " + std::to_string(v->ScaleX) + " memo [" +
+                        v->Memo->GetText() + "] computed [" + v->Memo1->GetText() + "]";
+        if (auto* m = dynamic_cast<TrpMemoView*>(v))
+            s += " font " + m->Font->GetName() + " " + std::to_string(m->Font->GetSize()) + " " +
+                 std::to_string(rpFontStyleToInt(m->Font->GetStyle())) + " " + std::to_string(m->Font->GetColor()) +
+                 " adjust " + std::to_string(m->Adjust) + " spacing " + std::to_string(m->LineSpacing) +
+                 " line " + std::to_string(m->LineHeight) + " drawn " + std::to_string(m->LinesDrawn) +
+                 " highlight [" + m->HighlightCondition + "]";
+        return s;
+    }
+    void Put(const std::string& line) { Stream->WriteBuffer((line + "\n").data(), static_cast<int64_t>(line.size() + 1)); }
+};
+
+// An export and a print read each page's records one after another (into
+// one memo kept over the run); what the filter is handed and what the PDF
+// holds must be what the page's live objects give, each object new. Memos
+// of every kind follow each other, with other objects between them.
+TEST_F(ReportTest, ExportAndPrintGiveWhatThePagesLiveObjectsGive)
+{
+    Band(page, btMasterData, 60, 60, "70");
+    Text(page, 20, 62, "linha [LINE#]");
+    TrpMemoView* right = Text(page, 240, 62, "[LINE#],5");
+    right->Adjust = 1;
+    right->Flags = flWordWrap;
+    TrpMemoView* centred = Text(page, 300, 62, "um\ndois [LINE#]");
+    centred->SetBounds(300, 62, 120, 40);
+    centred->Adjust = 2 | 16;
+    centred->Font->SetName("DejaVu Serif");
+    centred->Font->SetSize(14);
+    centred->Font->SetStyle(TFontStyles{TFontStyle::fsBold});
+    centred->Font->SetColor(clRed);
+    centred->FrameTyp = frLeft | frBottom;
+    centred->FillColor = clYellow;
+    auto* line = new TrpLineView;
+    line->SetBounds(20, 80, 400, 0);
+    page->Objects.push_back(line);
+    Text(page, 430, 62, "");
+    TrpMemoView* justified =
+        Text(page, 430, 64, "Uma frase longa que não cabe numa linha só, de número [LINE#], quebrada em palavras");
+    justified->SetBounds(430, 64, 110, 50);
+    justified->Adjust = 3;
+    justified->Flags = flWordWrap;
+    TrpMemoView* turned = Text(page, 560, 62, "vertical [LINE#]");
+    turned->SetBounds(560, 62, 18, 55);
+    turned->Adjust = 4;
+    ASSERT_TRUE(report->PrepareReport());
+    report->ShowProgress = false;
+    ASSERT_GE(report->EMFPages->GetCount(), 3);
+
+    const fs::path file = dir / "exportado.txt";
+    report->ExportTo([](TStream* s) { return new TRecordingFilter(s); }, file.string());
+
+    TMemoryStream expected;
+    TRecordingFilter live(&expected);
+    rpExportFilter = &live;
+    for (int i = 0; i < report->EMFPages->GetCount(); ++i) {
+        live.OnBeginPage();
+        report->EMFPages->ObjectsToPage(i);
+        TrpPageInfo* info = report->EMFPages->GetPageInfo(i);
+        for (TrpView* v : info->Page->Objects) v->ExportData();
+        live.OnEndPage();
+        delete info->Page;
+        info->Page = nullptr;
+    }
+    rpExportFilter = nullptr;
+    const std::string exported = FileBytes(file);
+    EXPECT_EQ(exported, std::string(static_cast<const char*>(expected.Memory()), static_cast<std::size_t>(expected.GetSize())));
+    for (const std::string shown : {"text [linha 70]", "text [dois 70]", "text [vertical 70]", "object 4 at 20,"})
+        EXPECT_NE(exported.find(shown), std::string::npos) << shown;
+
+    // The same pages printed as read, then from live objects (which the
+    // print drops): the same file but for its date. (A first print only
+    // warms up: the first job's first page sets a fill colour once less.)
+    const auto undated = [](std::string bytes) {
+        const std::size_t at = bytes.find("/CreationDate (");
+        if (at != std::string::npos) bytes.erase(at, bytes.find(')', at) - at);
+        return bytes;
+    };
+    Printer()->SetPrinterIndex(-1);
+    for (const char* name : {"primeira.pdf", "lidas.pdf"}) {
+        Printer()->OutputFileName = (dir / name).string();
+        report->PrintPreparedReport("", 1);
+    }
+    for (int i = 0; i < report->EMFPages->GetCount(); ++i) report->EMFPages->ObjectsToPage(i);
+    Printer()->OutputFileName = (dir / "vivas.pdf").string();
+    report->PrintPreparedReport("", 1);
+    for (int i = 0; i < report->EMFPages->GetCount(); ++i) EXPECT_EQ(report->EMFPages->GetPageInfo(i)->Page, nullptr);
+    const std::string read = FileBytes(dir / "lidas.pdf");
+    EXPECT_GT(read.size(), 1000u);
+    EXPECT_EQ(undated(read), undated(FileBytes(dir / "vivas.pdf")));
+}
+
 }  // namespace
 
 namespace {

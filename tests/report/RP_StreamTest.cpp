@@ -108,3 +108,62 @@ TEST(RpStreamEncoding, ShortStringsLongerThan255BytesAreRefused)
     EXPECT_EQ(m.GetSize(), 256);
     EXPECT_THROW(rpWriteShortString(&m, std::string(256, 'x')), EWriteError);
 }
+
+// The page stream takes and puts its bytes in place: what is written and
+// read, and where the position stands, must be what a plain memory stream
+// gives, also when a write lands inside the written bytes and when a read
+// runs past the end.
+TEST(RpStreamEncoding, PageStreamsReadAndWriteAsMemoryStreams)
+{
+    TStringList memo;
+    memo.Add("primeira linha");
+    memo.Add("");
+    memo.Add(std::string("com\0nul", 7));
+    const auto write = [&memo](TStream* s) {
+        rpWriteByte(s, 23);
+        rpWriteWord(s, 0xBEEF);
+        rpWriteInt(s, -123456789);
+        rpWriteString(s, "Arial");
+        rpWriteMemo(s, &memo);
+        // Over bytes already written, then on past the end.
+        s->SetPosition(1);
+        rpWriteWord(s, 0x1234);
+        s->SetPosition(s->GetSize());
+        rpWriteWord(s, 0xFFFF);
+        s->SetPosition(s->GetSize() - 2);
+        rpWriteInt(s, 0x01020304);
+    };
+    TMemoryStream plain;
+    TrpPageStream pages;
+    write(&plain);
+    write(&pages);
+    ASSERT_EQ(pages.Bytes(), plain.Bytes());
+    EXPECT_EQ(pages.GetPosition(), plain.GetPosition());
+
+    for (TMemoryStream* s : {static_cast<TMemoryStream*>(&plain), static_cast<TMemoryStream*>(&pages)}) {
+        s->SetPosition(0);
+        EXPECT_EQ(rpReadByte(s), 23);
+        EXPECT_EQ(rpReadWord(s), 0x1234);
+        EXPECT_EQ(rpReadInt(s), -123456789);
+        EXPECT_EQ(rpReadString(s), "Arial");
+        const int64_t memoAt = s->GetPosition();
+        TStringList read;
+        rpReadMemo(s, &read);
+        ASSERT_EQ(read.GetCount(), 3);
+        EXPECT_EQ(read.Get(0), "primeira linha");
+        EXPECT_EQ(read.Get(1), "");
+        EXPECT_EQ(read.Get(2), std::string("com\0nul", 7));
+        EXPECT_EQ(s->GetPosition(), s->GetSize() - 4);
+        EXPECT_EQ(rpReadInt(s), 0x01020304);
+        // Past the end: the error every stream raises, the position where
+        // a memory stream's short read leaves it.
+        s->SetPosition(s->GetSize() - 1);
+        EXPECT_THROW(rpReadInt(s), EReadError);
+        EXPECT_EQ(s->GetPosition(), s->GetSize());
+        EXPECT_THROW(rpReadByte(s), EReadError);
+        // A memo line longer than what is left.
+        s->SetPosition(memoAt);
+        s->SetSize(memoAt + 6);
+        EXPECT_THROW(rpReadMemo(s, &read), EReadError);
+    }
+}

@@ -68,6 +68,33 @@ TEST_P(DsExactValuesServer, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("VARCHAR(10)");
 }
 
+// Binary columns hold any byte: a zero inside or at the end of a value is
+// part of it, as read, as an edit of another column finds the row by it, and
+// as a new value is written.
+TEST_P(DsExactValuesServer, BinaryValuesKeepTheirZeroBytes) {
+    const std::string table =
+        Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, B VARBINARY(8), F BINARY(4), N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table + " (ID, B, F, N) VALUES (1, X'610062', X'0061', 'a')");
+    auto hex = [&](const char* Column) { return Values->Plain(std::string("SELECT HEX(") + Column + ") FROM " + table); };
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, B, F, N FROM " + table);
+    query.Open();
+    EXPECT_EQ(query.FieldByName("B")->GetAsString(), std::string("a\0b", 3));
+    EXPECT_EQ(query.FieldByName("F")->GetAsString(), std::string("\0a\0\0", 4));
+    query.Edit();
+    query.FieldByName("N")->SetAsString("b");
+    query.Post();
+    EXPECT_EQ(hex("B"), "610062");
+    EXPECT_EQ(hex("F"), "00610000");
+    EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
+    query.Edit();
+    query.FieldByName("B")->SetAsString(std::string("\0x\0", 3));
+    query.Post();
+    query.Close();
+    EXPECT_EQ(hex("B"), "007800");
+    EXPECT_EQ(hex("F"), "00610000");
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsExactValuesServer,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

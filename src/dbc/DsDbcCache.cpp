@@ -86,7 +86,7 @@ constexpr size_t ScaleByte = 17;
 // A compact BigDecimal slot of a packed row (see DsDbcCache.h): the null
 // byte, 7 bytes of unscaled value, the scale or CompactEscape.
 constexpr int32_t CompactSize = 8;
-constexpr size_t CompactScaleByte = 8;
+constexpr size_t CompactScaleByte = TDsRowAccessor::CompactDecimalScaleByte;
 constexpr uint8_t CompactEscape = 0xFE;
 constexpr __int128 CompactLimit = __int128{1} << 55;
 // A compact Date slot: the null byte and a 32-bit number, the whole days

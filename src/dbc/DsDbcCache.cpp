@@ -1668,6 +1668,20 @@ void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text)
     StoreDecimal(slot, decimal);
 }
 
+void TDsRowAccessor::FillDate(int32_t ColumnIndex, TDateTime Value) {
+    uint8_t* slot = FillSlot(ColumnIndex);
+    Store<double>(slot, Value);
+    // A date of the packed row being filled that fits the compact slot goes
+    // there at once, as StoreCompact would put it.
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (FFillTail && column.Compact != 0 && column.Type == stDate && IsPackedRow(FBuffer) &&
+        FitsCompact(stDate, slot)) {
+        uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+        Store<int32_t>(compact, static_cast<int32_t>(Value));
+        slot[0] = StoredCompactMark;
+    }
+}
+
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
     if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return;

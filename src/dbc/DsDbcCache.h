@@ -478,6 +478,8 @@ public:
     void FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value);
     // The same for a BigDecimal column from its text, as SetString stores it.
     void FillDecimalText(int32_t ColumnIndex, std::string_view Text);
+    // The same for a Date column: the whole days SetDate would store.
+    void FillDate(int32_t ColumnIndex, TDateTime Value);
 
     // A fixed-size column resolved once, for reading it from many rows in a
     // tight loop (a search or a filter walking a cache): its type and where

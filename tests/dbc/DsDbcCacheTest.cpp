@@ -1220,7 +1220,12 @@ TEST(RowArena, DatesKeepEveryBitInCompactAndEscapedSlots) {
         accessor.FillValue(1, day);
         accessor.SetString(2, "ab");
         TDsRowBuffer* filled = accessor.EndPackedFill();
-        for (TDsRowBuffer* row : {packed, filled}) {
+        // As a reader of native rows fills a date.
+        accessor.BeginPackedFill();
+        accessor.FillDate(1, day);
+        accessor.FillString(2, "ab");
+        TDsRowBuffer* dated = accessor.EndPackedFill();
+        for (TDsRowBuffer* row : {packed, filled, dated}) {
             EXPECT_EQ(accessor.PackedSize(row), 6u + 5 + 3 + 4 + (i < 4 ? 0 : 9));
             accessor.SetRowBuffer(row);
             bool isNull = false;
@@ -1240,4 +1245,14 @@ TEST(RowArena, DatesKeepEveryBitInCompactAndEscapedSlots) {
             accessor.DisposeBuffer(row);
         }
     }
+    // Filled in its compact slot and then made null: null, and no room taken.
+    accessor.BeginPackedFill();
+    accessor.FillDate(1, 46000.0);
+    accessor.SetNull(1);
+    TDsRowBuffer* nullRow = accessor.EndPackedFill();
+    bool isNull = false;
+    EXPECT_EQ(accessor.GetDate(1, isNull), 0);
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(accessor.PackedSize(nullRow), 6u + 5 + 3);
+    accessor.DisposeBuffer(nullRow);
 }

@@ -585,7 +585,7 @@ template <typename TLength>
         // and SetTimestamp would store.
         case stDate:
             moment = TextToDate(Value, Length(), isNull, Memo);
-            if (!isNull) Row.FillValue(Column, moment);
+            if (!isNull) Row.FillDate(Column, moment);
             break;
         case stTime:
             moment = TextToTime(Value, isNull);

@@ -361,26 +361,14 @@ public:
     TDateTime GetDate(int32_t ColumnIndex, bool& IsNull) {
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDate, stTimestamp))
             return WholeDays(LoadFixed<double>(slot, IsNull));
-        if (const uint8_t* slot = CompactDaySlotOf(ColumnIndex); slot && slot[0] != 0) {
-            IsNull = true;
-            return 0;
-        } else if (slot && LoadValue<int32_t>(slot) < CompactDayLimit) {
-            IsNull = false;
-            return LoadValue<int32_t>(slot);
-        }
+        if (TDateTime day; CompactDay(ColumnIndex, IsNull, day)) return day;
         return WholeDays(GetTimestampAny(ColumnIndex, IsNull));
     }
     TDateTime GetTime(int32_t ColumnIndex, bool& IsNull);
     TDateTime GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDate, stTimestamp))
             return LoadFixed<double>(slot, IsNull);
-        if (const uint8_t* slot = CompactDaySlotOf(ColumnIndex); slot && slot[0] != 0) {
-            IsNull = true;
-            return 0;
-        } else if (slot && LoadValue<int32_t>(slot) < CompactDayLimit) {
-            IsNull = false;
-            return LoadValue<int32_t>(slot);
-        }
+        if (TDateTime day; CompactDay(ColumnIndex, IsNull, day)) return day;
         return GetTimestampAny(ColumnIndex, IsNull);
     }
     // A new stream with the blob's bytes; null without a blob or with an
@@ -646,6 +634,22 @@ private:
     // The compact slot of a Date column of the current buffer, a packed
     // row; null otherwise. Its number is the whole days when below
     // CompactDayLimit (else the distance to the full value).
+    // A date kept in a compact day slot of a packed row: true with its value
+    // (or null); false where the column keeps it otherwise.
+    [[gnu::always_inline]] bool CompactDay(int32_t ColumnIndex, bool& IsNull, TDateTime& Day) const {
+        const uint8_t* slot = CompactDaySlotOf(ColumnIndex);
+        if (!slot) return false;
+        if (slot[0] != 0) {
+            IsNull = true;
+            Day = 0;
+            return true;
+        }
+        const int32_t days = LoadValue<int32_t>(slot);
+        if (days >= CompactDayLimit) return false;
+        IsNull = false;
+        Day = days;
+        return true;
+    }
     [[gnu::always_inline]] const uint8_t* CompactDaySlotOf(int32_t ColumnIndex) const {
         const TColumn* column = ColumnOf(ColumnIndex, stDate, stDate);
         if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;

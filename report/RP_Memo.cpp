@@ -118,7 +118,9 @@ public:
         std::size_t Hash = 0;
         uint64_t Used = 0;   // when last found or kept; 0 while empty
         std::string Text;
-        TValue Value{};
+        // Made when a text is kept: the many places left empty cost no
+        // value each (a shaped text's run holds memory of its own).
+        std::optional<TValue> Value;
     };
     struct TFontTexts {
         QFont Font;
@@ -145,7 +147,7 @@ public:
             for (int k = 0; k < 2; ++k)
                 if (pair[k].Used && pair[k].Hash == hash && pair[k].Text == text) {
                     pair[k].Used = ++Clock;
-                    return &pair[k].Value;
+                    return &*pair[k].Value;
                 }
             return nullptr;
         }
@@ -199,7 +201,7 @@ public:
         TPlace* pair = &f.Places[first];
         const int k = pair[0].Used <= pair[1].Used ? 0 : 1;
         TPlace& place = pair[k];
-        if (place.Used) FBytes -= std::min(FBytes, place.Text.size() + BytesBeyondText(place.Value));
+        if (place.Used) FBytes -= std::min(FBytes, place.Text.size() + BytesBeyondText(*place.Value));
         f.PlaceHashes[first + static_cast<std::size_t>(k)] = hash;
         place.Hash = hash;
         place.Used = ++f.Clock;

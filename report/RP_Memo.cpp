@@ -735,8 +735,10 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     // Only a text taken before is known: it has one glyph a character.
     const std::size_t hash = std::hash<std::string>{}(text);
     const TShapedText* known = shaped.Find(text, hash);
-    TShapedText made;
+    // Made only for a text not known: an empty run already holds memory.
+    std::optional<TShapedText> shapedNow;
     if (!known) {
+        TShapedText& made = shapedNow.emplace();
         const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         if (s.isEmpty() || !OneGlyphEach(s)) return false;
         QTextLayout layout(s, font, device);

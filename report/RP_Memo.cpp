@@ -779,13 +779,15 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     QGlyphRun run = known->Run;
     QList<QPointF> positions = run.positions();
     const QPointF shift = QPointF(x, y + shaped.Shared->Ascent) - QPointF(0, known->Baseline);
-    for (qsizetype k = 0; k < positions.size(); ++k) positions[k] += shift + QPointF(static_cast<double>(k) * step, 0);
+    // One copy of the shared positions, then moved in place.
+    QPointF* moved = positions.data();
+    for (qsizetype k = 0; k < positions.size(); ++k) moved[k] += shift + QPointF(static_cast<double>(k) * step, 0);
     run.setPositions(positions);
     // Clipping changes nothing where the glyphs' ink lies inside the clip
     // with a pixel to spare, and on a PDF page every clip costs a path and
     // a saved state around the line.
     QRectF ink;
-    for (qsizetype k = 0; k < positions.size(); ++k) ink |= known->Boxes[k].translated(positions[k]);
+    for (qsizetype k = 0; k < positions.size(); ++k) ink |= known->Boxes[k].translated(moved[k]);
     const QRectF spare(clip.Left + 1, clip.Top + 1, clip.Width() - 2, clip.Height() - 2);
     const bool clipped = !spare.contains(ink);
     if (c->OnChanging) c->OnChanging(c);

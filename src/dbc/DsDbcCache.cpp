@@ -86,7 +86,7 @@ constexpr size_t ScaleByte = 17;
 // A compact BigDecimal slot of a packed row (see DsDbcCache.h): the null
 // byte, 7 bytes of unscaled value, the scale or CompactEscape.
 constexpr int32_t CompactSize = 8;
-constexpr size_t CompactScaleByte = 8;
+constexpr size_t CompactScaleByte = TDsRowAccessor::CompactDecimalScaleByte;
 constexpr uint8_t CompactEscape = 0xFE;
 constexpr __int128 CompactLimit = __int128{1} << 55;
 // A compact Date slot: the null byte and a 32-bit number, the whole days
@@ -97,6 +97,9 @@ constexpr int32_t CompactDayLimit = TDsRowAccessor::CompactDayLimit;
 constexpr int32_t CompactDayEscape = 1 << 30;
 // The bytes a compact column's full slot takes, null byte included.
 constexpr size_t WideSlotSize = 1 + TDsRowAccessor::DecimalValueSize;
+// In place of the null byte of a compact column's full slot while a packed
+// row is filled: the value is in the compact slot already.
+constexpr uint8_t StoredCompactMark = 2;
 
 bool LoadDecimal(const uint8_t* Slot, TDsDecimal& Value) {
     if (Slot[ScaleByte] == ApproximateScale) return false;
@@ -486,10 +489,10 @@ TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
     for (size_t i = 0; i < FCompactSlots.size(); ++i) {
         const uint8_t* wide = FFillDecimals.data() + i * WideSlotSize;
         uint8_t* slot = row + FCompactSlots[i].PackedOffset;
-        if (wide[0] != 0)
-            slot[0] = 1;
-        else
+        if (wide[0] == 0)
             FFillTail = StoreCompact(FCompactSlots[i].Type, slot, wide, FFillTail);
+        else if (wide[0] != StoredCompactMark)
+            slot[0] = 1;
     }
     FArena->FitPacked(row, static_cast<size_t>(FFillTail - row));
     FFillTail = nullptr;
@@ -1293,6 +1296,25 @@ float TDsRowAccessor::GetFloat(int32_t ColumnIndex, bool& IsNull) {
 }
 
 double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
+    // A compact decimal of a packed row is read where it lies, without
+    // widening it first.
+    if (FBuffer && IsPackedRow(FBuffer) && ColumnIndex >= 1 && ColumnIndex <= FColumnCount) {
+        const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+        if (column.Type == stBigDecimal && column.Compact != 0) {
+            const uint8_t* slot = reinterpret_cast<const uint8_t*>(FBuffer) + column.Offsets[1];
+            IsNull = slot[0] != 0;
+            if (IsNull) return 0;
+            if (slot[CompactScaleByte] != CompactEscape) {
+                // Sign-extended from 56 bits, as WidenCompact does.
+                uint64_t low = 0;
+                std::memcpy(&low, slot + 1, CompactSize - 1);
+                TDsDecimal decimal;
+                decimal.Unscaled = static_cast<int64_t>(low << 8) >> 8;
+                decimal.Scale = slot[CompactScaleByte];
+                return DecimalToDouble(decimal);
+            }
+        }
+    }
     const uint8_t* slot = Slot(ColumnIndex);
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stDouble) {
         IsNull = slot[0] != 0;
@@ -1626,7 +1648,38 @@ void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
 }
 
 void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text) {
-    StoreDecimalText(FillSlot(ColumnIndex), Text);
+    uint8_t* slot = FillSlot(ColumnIndex);
+    TDsDecimal decimal;
+    if (!TryTextToDecimal(Text, decimal)) return StoreDecimalText(slot, Text);
+    // A decimal of the packed row being filled that fits the compact slot
+    // goes there at once, as StoreCompact would put it; its full slot is
+    // marked as already stored.
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (FFillTail && column.Compact != 0 && column.Type == stBigDecimal && IsPackedRow(FBuffer) &&
+        decimal.Scale >= 0 && decimal.Scale < CompactEscape && decimal.Unscaled >= -CompactLimit &&
+        decimal.Unscaled < CompactLimit) {
+        uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+        std::memcpy(compact + 1, &decimal.Unscaled, CompactSize - 1);
+        compact[CompactScaleByte] = static_cast<uint8_t>(decimal.Scale);
+        compact[0] = 0;
+        slot[0] = StoredCompactMark;
+        return;
+    }
+    StoreDecimal(slot, decimal);
+}
+
+void TDsRowAccessor::FillDate(int32_t ColumnIndex, TDateTime Value) {
+    uint8_t* slot = FillSlot(ColumnIndex);
+    Store<double>(slot, Value);
+    // A date of the packed row being filled that fits the compact slot goes
+    // there at once, as StoreCompact would put it.
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (FFillTail && column.Compact != 0 && column.Type == stDate && IsPackedRow(FBuffer) &&
+        FitsCompact(stDate, slot)) {
+        uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+        Store<int32_t>(compact, static_cast<int32_t>(Value));
+        slot[0] = StoredCompactMark;
+    }
 }
 
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {

@@ -332,6 +332,28 @@ public:
     double GetDouble(int32_t ColumnIndex, bool& IsNull) {
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDouble, stDouble))
             return LoadFixed<double>(slot, IsNull);
+        // A compact decimal of a packed row whose digits and scale a double
+        // divides exactly, read in place: rounded once, as DecimalToDouble
+        // rounds it.
+        if (const uint8_t* slot = CompactDecimalSlotOf(ColumnIndex)) {
+            if (slot[0] != 0) {
+                IsNull = true;
+                return 0;
+            }
+            const uint8_t scale = slot[CompactDecimalScaleByte];
+            if (scale < std::size(ExactTens)) {
+                uint64_t low = 0;
+                std::memcpy(&low, slot + 1, CompactDecimalScaleByte - 1);
+                const int64_t unscaled = static_cast<int64_t>(low << 8) >> 8;
+                const uint64_t magnitude =
+                    unscaled < 0 ? 0 - static_cast<uint64_t>(unscaled) : static_cast<uint64_t>(unscaled);
+                if (magnitude >> 53 == 0) {
+                    IsNull = false;
+                    const double result = static_cast<double>(magnitude) / ExactTens[scale];
+                    return unscaled < 0 ? -result : result;
+                }
+            }
+        }
         return GetDoubleAny(ColumnIndex, IsNull);
     }
     long double GetBigDecimal(int32_t ColumnIndex, bool& IsNull);
@@ -456,6 +478,8 @@ public:
     void FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value);
     // The same for a BigDecimal column from its text, as SetString stores it.
     void FillDecimalText(int32_t ColumnIndex, std::string_view Text);
+    // The same for a Date column: the whole days SetDate would store.
+    void FillDate(int32_t ColumnIndex, TDateTime Value);
 
     // A fixed-size column resolved once, for reading it from many rows in a
     // tight loop (a search or a filter walking a cache): its type and where
@@ -502,6 +526,9 @@ public:
     // The days of a compact Date slot of a packed row lie below this in
     // magnitude (see above).
     static constexpr int32_t CompactDayLimit = 1 << 23;
+    // Where a compact BigDecimal slot keeps its scale (its null byte and 7
+    // bytes of unscaled value come first).
+    static constexpr size_t CompactDecimalScaleByte = 8;
 
 private:
     // The general getters and setters, for every type and every check.
@@ -624,6 +651,17 @@ private:
         if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;
         return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[1];
     }
+    // The compact slot of a BigDecimal column of the current buffer, a
+    // packed row; null otherwise.
+    [[gnu::always_inline]] const uint8_t* CompactDecimalSlotOf(int32_t ColumnIndex) const {
+        const TColumn* column = ColumnOf(ColumnIndex, stBigDecimal, stBigDecimal);
+        if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;
+        return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[1];
+    }
+    // The powers of ten a double holds exactly.
+    static constexpr double ExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     [[gnu::always_inline]] const uint8_t* TextSlotOf(int32_t ColumnIndex) const {
         const TColumn* column = ColumnOf(ColumnIndex, stString, stString);
         if (!column) return nullptr;

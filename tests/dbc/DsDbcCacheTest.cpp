@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -1106,7 +1107,8 @@ TEST(RowArena, WideRowsReferToTheirTextsByWideDistances) {
 
 // A packed row keeps a decimal of up to 55 bits of unscaled value in its
 // compact slot and any other beside its values: either way every digit and
-// the scale read back, packed or filled at once, and compare in full.
+// the scale read back, packed or filled at once (from a text, or as a reader
+// of native rows fills it), read as the same double, and compare in full.
 TEST(RowArena, DecimalsKeepEveryDigitInCompactAndEscapedSlots) {
     TDsRowAccessor accessor(MakeColumns({{"D", stBigDecimal}, {"S", stString, 4}}));
     TDsRowArena arena(accessor.GetRowSize());
@@ -1130,10 +1132,15 @@ TEST(RowArena, DecimalsKeepEveryDigitInCompactAndEscapedSlots) {
         accessor.SetString(1, text);
         accessor.SetString(2, "ab");
         rows.push_back(accessor.EndPackedFill());
+        accessor.BeginPackedFill();
+        accessor.FillDecimalText(1, text);
+        accessor.FillString(2, "ab");
+        rows.push_back(accessor.EndPackedFill());
     }
+    constexpr size_t ways = 3;
     TDsRowBuffer* reference = accessor.Alloc();
     for (size_t i = 0; i < rows.size(); ++i) {
-        const std::string& text = texts[i / 2];
+        const std::string& text = texts[i / ways];
         SCOPED_TRACE(text);
         accessor.SetRowBuffer(reference);
         accessor.SetString(1, text);
@@ -1141,13 +1148,17 @@ TEST(RowArena, DecimalsKeepEveryDigitInCompactAndEscapedSlots) {
         bool isNull = false;
         const std::string expected = accessor.GetString(1, isNull);
         const long double number = accessor.GetBigDecimal(1, isNull);
+        const double rounded = accessor.GetDouble(1, isNull);
         // Up to 55 bits in place, the rest beside the values.
         const size_t compact = 6 + 9 + 3 + 4;
-        EXPECT_EQ(accessor.PackedSize(reference), compact + (escaped[i / 2] ? 18 : 0));
+        EXPECT_EQ(accessor.PackedSize(reference), compact + (escaped[i / ways] ? 18 : 0));
         accessor.SetRowBuffer(rows[i]);
         EXPECT_EQ(accessor.GetString(1, isNull), expected);
         EXPECT_FALSE(isNull);
         EXPECT_EQ(accessor.GetBigDecimal(1, isNull), number);
+        EXPECT_EQ(std::bit_cast<uint64_t>(accessor.GetDouble(1, isNull)),
+                  std::bit_cast<uint64_t>(rounded));
+        EXPECT_FALSE(isNull);
         EXPECT_EQ(accessor.GetString(2, isNull), "ab");
         EXPECT_EQ(accessor.PackedSize(rows[i]), accessor.PackedSize(reference));
         // Unpacked, and compared with every other row as the full rows compare.
@@ -1156,9 +1167,9 @@ TEST(RowArena, DecimalsKeepEveryDigitInCompactAndEscapedSlots) {
         EXPECT_EQ(accessor.GetString(1, isNull), expected);
         for (size_t j = 0; j < rows.size(); ++j) {
             TDsRowBuffer* other = accessor.Alloc();
-            accessor.SetString(1, texts[j / 2]);
+            accessor.SetString(1, texts[j / ways]);
             EXPECT_EQ(accessor.CompareBuffers(rows[i], rows[j], {1}, {true}),
-                      accessor.CompareBuffers(copy, other, {1}, {true})) << texts[j / 2];
+                      accessor.CompareBuffers(copy, other, {1}, {true})) << texts[j / ways];
             accessor.Dispose();
         }
         accessor.SetRowBuffer(copy);
@@ -1171,8 +1182,18 @@ TEST(RowArena, DecimalsKeepEveryDigitInCompactAndEscapedSlots) {
     TDsRowBuffer* nullRow = accessor.EndPackedFill();
     EXPECT_TRUE(accessor.IsNull(1));
     EXPECT_EQ(accessor.PackedSize(nullRow), 6u + 9 + 3);
+    // So does one filled in its compact slot and then made null.
+    accessor.BeginPackedFill();
+    accessor.FillDecimalText(1, "-0.01");
+    accessor.SetNull(1);
+    TDsRowBuffer* filledNull = accessor.EndPackedFill();
+    bool isNull = false;
+    EXPECT_EQ(accessor.GetDouble(1, isNull), 0);
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(accessor.PackedSize(filledNull), 6u + 9 + 3);
     for (TDsRowBuffer* row : rows) accessor.DisposeBuffer(row);
     accessor.DisposeBuffer(nullRow);
+    accessor.DisposeBuffer(filledNull);
     accessor.SetRowBuffer(reference);
     accessor.Dispose();
 }
@@ -1199,7 +1220,12 @@ TEST(RowArena, DatesKeepEveryBitInCompactAndEscapedSlots) {
         accessor.FillValue(1, day);
         accessor.SetString(2, "ab");
         TDsRowBuffer* filled = accessor.EndPackedFill();
-        for (TDsRowBuffer* row : {packed, filled}) {
+        // As a reader of native rows fills a date.
+        accessor.BeginPackedFill();
+        accessor.FillDate(1, day);
+        accessor.FillString(2, "ab");
+        TDsRowBuffer* dated = accessor.EndPackedFill();
+        for (TDsRowBuffer* row : {packed, filled, dated}) {
             EXPECT_EQ(accessor.PackedSize(row), 6u + 5 + 3 + 4 + (i < 4 ? 0 : 9));
             accessor.SetRowBuffer(row);
             bool isNull = false;
@@ -1219,4 +1245,14 @@ TEST(RowArena, DatesKeepEveryBitInCompactAndEscapedSlots) {
             accessor.DisposeBuffer(row);
         }
     }
+    // Filled in its compact slot and then made null: null, and no room taken.
+    accessor.BeginPackedFill();
+    accessor.FillDate(1, 46000.0);
+    accessor.SetNull(1);
+    TDsRowBuffer* nullRow = accessor.EndPackedFill();
+    bool isNull = false;
+    EXPECT_EQ(accessor.GetDate(1, isNull), 0);
+    EXPECT_TRUE(isNull);
+    EXPECT_EQ(accessor.PackedSize(nullRow), 6u + 5 + 3);
+    accessor.DisposeBuffer(nullRow);
 }

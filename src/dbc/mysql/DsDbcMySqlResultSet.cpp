@@ -585,7 +585,7 @@ template <typename TLength>
         // and SetTimestamp would store.
         case stDate:
             moment = TextToDate(Value, Length(), isNull, Memo);
-            if (!isNull) Row.FillValue(Column, moment);
+            if (!isNull) Row.FillDate(Column, moment);
             break;
         case stTime:
             moment = TextToTime(Value, isNull);
@@ -621,13 +621,17 @@ void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
     if (FKeptRow) return ReadKeptRow(Row, Columns);
     if (!FRowHandle) RaiseNoRowData();
     const int32_t count = Columns.GetCount();
+    // The row's lengths, asked for once rather than cell by cell.
+    if (!FLengths) FLengths = FPlainDriver->FetchLengths(FQueryHandle);
+    const PMYSQL_LENGTHS lengths = FLengths;
     for (int32_t i = 1; i <= count; ++i) {
         if (i > FColumnCount) RaiseColumnIndex(i);
         const char* value = FRowHandle[i - 1];
         if (!value)
             Row.SetNull(i);
         else
-            StoreText(Row, i, TypeOf(Row, i, Columns), value, [&] { return ValueLength(i); },
+            StoreText(Row, i, TypeOf(Row, i, Columns), value,
+                      [lengths, i]() -> size_t { return lengths ? lengths[i - 1] : 0; },
                       &FMonthMemos[static_cast<size_t>(i - 1)]);
     }
 }

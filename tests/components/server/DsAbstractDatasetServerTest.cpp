@@ -32,6 +32,24 @@ protected:
     }
 
     int32_t Id() { return Query->FieldByName("ID")->GetAsInteger(); }
+
+    // A search from the first row by Fields for Key, and the row it lands on.
+    struct TLocateCase {
+        const char* Fields;
+        Variant Key;
+        int32_t Id;   // 0: none
+    };
+    template <size_t N>
+    void CheckLocates(const TLocateCase (&Cases)[N]) {
+        for (const TLocateCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Fields) + " " + (c.Key.IsArray() ? std::string("[...]") : VarToStr(c.Key)));
+            Query->First();
+            EXPECT_EQ(Query->Locate(c.Fields, c.Key, {}), c.Id != 0);
+            if (c.Id != 0) {
+                EXPECT_EQ(Id(), c.Id);
+            }
+        }
+    }
     Strings ServerRows() {
         return ColumnOf(*Connection,
                         "SELECT CONCAT(ID, ':', NAME, ':', IFNULL(NOTE, '-')) FROM ds10_nomeed "
@@ -88,12 +106,7 @@ TEST_F(DsEditServer, LocateOnIntegerKeysReadsTheStoredRowsAsTheirValuesSay) {
     Query->Edit();
     Query->FieldByName("N")->SetAsInteger(6);
     Query->Post();
-    struct TCase {
-        const char* Fields;
-        Variant Key;
-        int32_t Id;   // 0: none
-    };
-    const TCase cases[] = {
+    const TLocateCase cases[] = {
         {"N", Variant(0), 2},
         {"N", Variant::Null(), 1},
         {"N", Variant(6), 4},
@@ -107,14 +120,7 @@ TEST_F(DsEditServer, LocateOnIntegerKeysReadsTheStoredRowsAsTheirValuesSay) {
         {"S;N", Variant::ArrayOf({Variant(-3), Variant(0)}), 5},
         {"N;B", Variant::ArrayOf({Variant::Null(), Variant::Null()}), 1},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Fields) + " " + (c.Key.IsArray() ? std::string("[...]") : VarToStr(c.Key)));
-        Query->First();
-        EXPECT_EQ(Query->Locate(c.Fields, c.Key, {}), c.Id != 0);
-        if (c.Id != 0) {
-            EXPECT_EQ(Id(), c.Id);
-        }
-    }
+    CheckLocates(cases);
     Query->Close();
     RunSQL(*Connection, {"DROP TABLE ds10_keysed"});
 }
@@ -136,22 +142,10 @@ TEST_F(DsEditServer, ATinyIntColumnKeepsItsValuesAndRefusesWiderOnes) {
         read.push_back(t->IsNull() ? "-" : t->GetAsString() + "/" + Query->FieldByName("U")->GetAsString());
     EXPECT_EQ(read, (Strings{"-128/0", "127/255", "-", "0/7"}));
 
-    struct TCase {
-        const char* Fields;
-        Variant Key;
-        int32_t Id;   // 0: none
-    };
-    const TCase cases[] = {{"T", Variant(127), 2},   {"T", Variant(-128), 1}, {"T", Variant::Null(), 3},
+    const TLocateCase cases[] = {{"T", Variant(127), 2},   {"T", Variant(-128), 1}, {"T", Variant::Null(), 3},
                            {"T", Variant(0), 4},     {"T", Variant(255), 0},  {"U", Variant(255), 2},
                            {"T;U", Variant::ArrayOf({Variant(0), Variant(7)}), 4}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Fields) + " " + (c.Key.IsArray() ? std::string("[...]") : VarToStr(c.Key)));
-        Query->First();
-        EXPECT_EQ(Query->Locate(c.Fields, c.Key, {}), c.Id != 0);
-        if (c.Id != 0) {
-            EXPECT_EQ(Id(), c.Id);
-        }
-    }
+    CheckLocates(cases);
     Query->SetFiltered(true);
     for (const char* filter : {"T > 0", "T = -128"}) {
         Query->SetFilter(filter);

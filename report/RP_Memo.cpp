@@ -118,7 +118,9 @@ public:
         std::size_t Hash = 0;
         uint64_t Used = 0;   // when last found or kept; 0 while empty
         std::string Text;
-        TValue Value{};
+        // Made when a text is kept: the many places left empty cost no
+        // value each (a shaped text's run holds memory of its own).
+        std::optional<TValue> Value;
     };
     struct TFontTexts {
         QFont Font;
@@ -128,17 +130,24 @@ public:
         // What every text of the font shares (figures of the font itself).
         std::optional<TShared> Shared;
         std::vector<TPlace> Places;       // Sets pairs, made when a first text is kept
+        // The hash of each place's text (0 while empty), beside the places:
+        // a text not kept is told from this small array alone, without
+        // reaching into the places.
+        std::vector<std::size_t> PlaceHashes;
         std::vector<std::size_t> Seen;    // hashes of texts met once, by their hash
         uint64_t Clock = 0;
 
         const TValue* Find(const std::string& text, std::size_t hash)
         {
             if (Places.empty()) return nullptr;
-            TPlace* pair = &Places[(hash & (Sets - 1)) * 2];
+            const std::size_t first = (hash & (Sets - 1)) * 2;
+            const std::size_t* hashes = &PlaceHashes[first];
+            if (hashes[0] != hash && hashes[1] != hash) return nullptr;
+            TPlace* pair = &Places[first];
             for (int k = 0; k < 2; ++k)
                 if (pair[k].Used && pair[k].Hash == hash && pair[k].Text == text) {
                     pair[k].Used = ++Clock;
-                    return &pair[k].Value;
+                    return &*pair[k].Value;
                 }
             return nullptr;
         }
@@ -178,13 +187,22 @@ public:
         }
         const std::size_t bytes = text.size() + BytesBeyondText(value);
         if (FBytes + bytes > MaxBytes) {
-            for (TFontTexts& other : FFonts) other.Places = {};
+            for (TFontTexts& other : FFonts) {
+                other.Places = {};
+                other.PlaceHashes = {};
+            }
             FBytes = 0;
         }
-        if (f.Places.empty()) f.Places.resize(Sets * 2);
-        TPlace* pair = &f.Places[(hash & (Sets - 1)) * 2];
-        TPlace& place = pair[0].Used <= pair[1].Used ? pair[0] : pair[1];
-        if (place.Used) FBytes -= std::min(FBytes, place.Text.size() + BytesBeyondText(place.Value));
+        if (f.Places.empty()) {
+            f.Places.resize(Sets * 2);
+            f.PlaceHashes.assign(Sets * 2, 0);
+        }
+        const std::size_t first = (hash & (Sets - 1)) * 2;
+        TPlace* pair = &f.Places[first];
+        const int k = pair[0].Used <= pair[1].Used ? 0 : 1;
+        TPlace& place = pair[k];
+        if (place.Used) FBytes -= std::min(FBytes, place.Text.size() + BytesBeyondText(*place.Value));
+        f.PlaceHashes[first + static_cast<std::size_t>(k)] = hash;
         place.Hash = hash;
         place.Used = ++f.Clock;
         place.Text = text;
@@ -717,8 +735,10 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     // Only a text taken before is known: it has one glyph a character.
     const std::size_t hash = std::hash<std::string>{}(text);
     const TShapedText* known = shaped.Find(text, hash);
-    TShapedText made;
+    // Made only for a text not known: an empty run already holds memory.
+    std::optional<TShapedText> shapedNow;
     if (!known) {
+        TShapedText& made = shapedNow.emplace();
         const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         if (s.isEmpty() || !OneGlyphEach(s)) return false;
         QTextLayout layout(s, font, device);
@@ -739,7 +759,9 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
             made.Width = qRound(line.horizontalAdvance());
             made.Baseline = line.y() + line.ascent();
             const QRawFont glyphFont = made.Run.rawFont();
-            for (const quint32 glyph : made.Run.glyphIndexes()) made.Boxes.push_back(glyphFont.boundingRect(glyph));
+            const QList<quint32> glyphs = made.Run.glyphIndexes();
+            made.Boxes.reserve(glyphs.size());
+            for (const quint32 glyph : glyphs) made.Boxes.push_back(glyphFont.boundingRect(glyph));
         }
         gShaped.Offer(shaped, text, hash, made);
         known = &made;
@@ -757,21 +779,28 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     QGlyphRun run = known->Run;
     QList<QPointF> positions = run.positions();
     const QPointF shift = QPointF(x, y + shaped.Shared->Ascent) - QPointF(0, known->Baseline);
-    for (qsizetype k = 0; k < positions.size(); ++k) positions[k] += shift + QPointF(static_cast<double>(k) * step, 0);
+    // One copy of the shared positions, then moved in place.
+    QPointF* moved = positions.data();
+    for (qsizetype k = 0; k < positions.size(); ++k) moved[k] += shift + QPointF(static_cast<double>(k) * step, 0);
     run.setPositions(positions);
     // Clipping changes nothing where the glyphs' ink lies inside the clip
     // with a pixel to spare, and on a PDF page every clip costs a path and
     // a saved state around the line.
     QRectF ink;
-    for (qsizetype k = 0; k < positions.size(); ++k) ink |= known->Boxes[k].translated(positions[k]);
+    for (qsizetype k = 0; k < positions.size(); ++k) ink |= known->Boxes[k].translated(moved[k]);
     const QRectF spare(clip.Left + 1, clip.Top + 1, clip.Width() - 2, clip.Height() - 2);
     const bool clipped = !spare.contains(ink);
     if (c->OnChanging) c->OnChanging(c);
-    p->save();
-    if (clipped) p->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
-    p->setBackgroundMode(Qt::TransparentMode);
+    // The painter's state is saved only where the line changes it: a clip,
+    // or a background drawn behind text.
+    const bool keepState = clipped || p->backgroundMode() != Qt::TransparentMode;
+    if (keepState) {
+        p->save();
+        if (clipped) p->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
+        p->setBackgroundMode(Qt::TransparentMode);
+    }
     p->drawGlyphRun(QPointF(0, 0), run);
-    p->restore();
+    if (keepState) p->restore();
     if (c->OnChange) c->OnChange(c);
     return true;
 }

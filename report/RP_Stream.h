@@ -80,34 +80,30 @@ inline TrpPageStream* rpAsPageStream(TStream* stream)
 // place; any other stream (and a page stream with too few bytes left, to
 // fail as every stream does) is read through ReadBuffer.
 void rpReadBytes(TStream* stream, void* buffer, int64_t count);
+// Count bytes of the stream: in place in a page stream, else read into
+// Room (which holds Count bytes).
+inline const uint8_t* rpTakeBytes(TStream* stream, uint8_t* Room, int64_t Count)
+{
+    if (TrpPageStream* pages = rpAsPageStream(stream))
+        if (const uint8_t* at = pages->Take(Count)) return at;
+    rpReadBytes(stream, Room, Count);
+    return Room;
+}
 inline uint8_t rpReadByte(TStream* stream)
 {
     uint8_t b[1];
-    if (TrpPageStream* pages = rpAsPageStream(stream))
-        if (const uint8_t* at = pages->Take(1)) return *at;
-    rpReadBytes(stream, b, 1);
-    return b[0];
+    return *rpTakeBytes(stream, b, 1);
 }
 inline uint16_t rpReadWord(TStream* stream)
 {
     uint8_t b[2];
-    const uint8_t* at = nullptr;
-    if (TrpPageStream* pages = rpAsPageStream(stream)) at = pages->Take(2);
-    if (!at) {
-        rpReadBytes(stream, b, 2);
-        at = b;
-    }
+    const uint8_t* at = rpTakeBytes(stream, b, 2);
     return static_cast<uint16_t>(at[0] | (at[1] << 8));
 }
 inline int32_t rpReadInt(TStream* stream)
 {
     uint8_t b[4];
-    const uint8_t* at = nullptr;
-    if (TrpPageStream* pages = rpAsPageStream(stream)) at = pages->Take(4);
-    if (!at) {
-        rpReadBytes(stream, b, 4);
-        at = b;
-    }
+    const uint8_t* at = rpTakeBytes(stream, b, 4);
     return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
                                 (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24));
 }

@@ -248,6 +248,7 @@ void TrpEMFPages::ReadObjects(int index, const std::function<void(TrpView*)>& ta
         // The computed text is what the live object shows and what an edit
         // in the designer starts from.
         read->Memo->Assign(read->Memo1);
+        if (reused) views->Memo->ShownTextCurrent = true;
         take(read);
         if (!views) (void)v.release();   // take owns it
     }

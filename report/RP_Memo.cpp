@@ -349,6 +349,7 @@ void TrpMemoView::ResetForRecord()
     CharacterSpacing = 0;
     FTextHeight = 0;
     FBareLines = false;
+    ShownTextCurrent = false;
     FSavedFill = clNone;
     // A record with no font name keeps the font's; a new memo's is Arial.
     static const std::string arial = "Arial";
@@ -924,7 +925,8 @@ void TrpMemoView::Draw(TCanvas* canvas)
     }
     StopAtBottom = false;
     FBareLines = false;
-    if (!IsPrepared) Memo1->Assign(Memo);
+    if (!IsPrepared && !ShownTextCurrent) Memo1->Assign(Memo);
+    ShownTextCurrent = false;
     if (Memo1->GetCount() > 0) {
         // The part of a split memo that ends no paragraph carries a line of
         // the mark alone: its lines were laid out all the same.

@@ -50,6 +50,10 @@ public:
     std::string HighlightCondition;
     int32_t LineSpacing = 2;
     int32_t CharacterSpacing = 0;
+    // Set where Memo was just made a copy of Memo1 (a record read back for
+    // drawing or export): drawing then takes Memo1 as it stands instead of
+    // copying Memo over it again. Drawing clears it.
+    bool ShownTextCurrent = false;
 
     void Assign(const TrpView* from) override;
     void Draw(TCanvas* canvas) override;

@@ -232,6 +232,10 @@ void TrpEMFPages::ReadObjects(int index, const std::function<void(TrpView*)>& ta
         if (views && typ == otMemo) {
             if (!views->Memo) {
                 views->Memo.reset(static_cast<TrpMemoView*>(rpCreateViewObject(typ, className)));
+                // A text changed after it was read (by an export filter) is
+                // the one to draw.
+                TrpMemoView* memo = views->Memo.get();
+                memo->Memo->OnChange = [memo](TObject*) { memo->ShownTextCurrent = false; };
             } else {
                 views->Memo->ResetForRecord();
                 views->Memo->ID = rpObjectID++;

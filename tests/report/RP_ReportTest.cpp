@@ -917,6 +917,30 @@ private:
     void Put(const std::string& line) { Stream->WriteBuffer((line + "\n").data(), static_cast<int64_t>(line.size() + 1)); }
 };
 
+// A filter may change a memo's text when it is handed the memo: the lines
+// it is then given are those of the changed text.
+class TChangingFilter : public TextFilter {
+public:
+    using TextFilter::TextFilter;
+    void OnData(int32_t x, int32_t y, TrpView* v) override
+    {
+        TextFilter::OnData(x, y, v);
+        if (v->Memo->GetText().rfind("Bruno", 0) == 0) v->Memo->SetText("Beto");
+    }
+};
+
+TEST_F(ReportTest, AFilterThatChangesAMemosTextExportsTheChangedText)
+{
+    StudentList();
+    ASSERT_TRUE(report->PrepareReport());
+    report->ShowProgress = false;
+    const fs::path file = dir / "trocado.txt";
+    report->ExportTo([](TStream* s) { return new TChangingFilter(s); }, file.string());
+    EXPECT_EQ(FileBytes(file), "doc\npage\nobject 0\ntext Alunos\nobject 0\ntext Ana\nobject 0\ntext 7,50\n"
+                               "object 0\ntext Beto\nobject 0\ntext 8,00\nobject 0\ntext Carla\nobject 0\ntext 9,25\n"
+                               "/page\nend\n");
+}
+
 // An export and a print read each page's records one after another (into
 // one memo kept over the run); what the filter is handed and what the PDF
 // holds must be what the page's live objects give, each object new. Memos

@@ -597,9 +597,7 @@ uint8_t* TDsRowAccessor::WidenCompact(TDsSQLType Type, const uint8_t* Slot) {
         return wide;
     }
     // Sign-extended from 56 bits.
-    uint64_t low = 0;
-    std::memcpy(&low, Slot + 1, CompactSize - 1);
-    const auto unscaled = static_cast<__int128>(static_cast<int64_t>(low << 8) >> 8);
+    const auto unscaled = static_cast<__int128>(CompactUnscaled(Slot));
     wide[0] = 0;
     std::memcpy(wide + 1, &unscaled, sizeof(unscaled));
     wide[ScaleByte] = Slot[CompactScaleByte];
@@ -1306,10 +1304,8 @@ double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
             if (IsNull) return 0;
             if (slot[CompactScaleByte] != CompactEscape) {
                 // Sign-extended from 56 bits, as WidenCompact does.
-                uint64_t low = 0;
-                std::memcpy(&low, slot + 1, CompactSize - 1);
                 TDsDecimal decimal;
-                decimal.Unscaled = static_cast<int64_t>(low << 8) >> 8;
+                decimal.Unscaled = CompactUnscaled(slot);
                 decimal.Scale = slot[CompactScaleByte];
                 return DecimalToDouble(decimal);
             }

@@ -20,8 +20,8 @@
 // size instead of its widest: the same header with PackedRowFlag set in
 // BookmarkFlag, then the columns in order, each fixed-size one as in the full
 // layout (null byte and slot) but the compact ones below, each String,
-// UnicodeString and Bytes
-// column as a reference: its null byte and the distance from the reference
+// UnicodeString and Bytes column as a reference: its null byte and the
+// distance from the reference
 // to its value, in 16 bits when every packed row of the accessor is shorter
 // than 64 KiB, else in 32; and each BigDecimal column in a compact slot of
 // 8 bytes after its null byte: the unscaled value in 7 bytes and the scale,
@@ -35,8 +35,8 @@
 // (the accessor widens it for them). The values follow the fixed part (in
 // column order as PackBuffer writes them; in the order written as a packed
 // fill writes them, with the small stream texts of the row among them, and
-// the escaped compact values last), each as a zero
-// byte and the bytes of the slot in use: the text and its
+// the escaped compact values last), each as a zero byte and the bytes of
+// the slot in use: the text and its
 // terminator, the 16-bit characters and their terminator, or the 16-bit
 // length and the bytes. A null column has no value. So every column of a
 // packed row is found in O(1): fixed ones at a packed offset computed once
@@ -50,9 +50,9 @@
 // or cloning blobs as for a full row. A packed row never grows: its header
 // and its other fixed and stream slots may be written in place, but writing
 // a variable or compact column of a packed row (even SetNull) but while it
-// is filled, or copying into one, raises "Internal error". Packed rows are carved from an arena, never go to its
-// free list and stay until the arena goes; DisposeBuffer of one releases its
-// blobs only.
+// is filled, or copying into one, raises "Internal error". Packed rows are
+// carved from an arena, never go to its free list and stay until the arena
+// goes; DisposeBuffer of one releases its blobs only.
 #pragma once
 
 #include <algorithm>
@@ -342,9 +342,7 @@ public:
             }
             const uint8_t scale = slot[CompactDecimalScaleByte];
             if (scale < std::size(ExactTens)) {
-                uint64_t low = 0;
-                std::memcpy(&low, slot + 1, CompactDecimalScaleByte - 1);
-                const int64_t unscaled = static_cast<int64_t>(low << 8) >> 8;
+                const int64_t unscaled = CompactUnscaled(slot);
                 const uint64_t magnitude =
                     unscaled < 0 ? 0 - static_cast<uint64_t>(unscaled) : static_cast<uint64_t>(unscaled);
                 if (magnitude >> 53 == 0) {
@@ -634,6 +632,11 @@ private:
     // The compact slot of a Date column of the current buffer, a packed
     // row; null otherwise. Its number is the whole days when below
     // CompactDayLimit (else the distance to the full value).
+    [[gnu::always_inline]] const uint8_t* CompactDaySlotOf(int32_t ColumnIndex) const {
+        const TColumn* column = ColumnOf(ColumnIndex, stDate, stDate);
+        if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;
+        return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[1];
+    }
     // A date kept in a compact day slot of a packed row: true with its value
     // (or null); false where the column keeps it otherwise.
     [[gnu::always_inline]] bool CompactDay(int32_t ColumnIndex, bool& IsNull, TDateTime& Day) const {
@@ -650,17 +653,19 @@ private:
         Day = days;
         return true;
     }
-    [[gnu::always_inline]] const uint8_t* CompactDaySlotOf(int32_t ColumnIndex) const {
-        const TColumn* column = ColumnOf(ColumnIndex, stDate, stDate);
-        if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;
-        return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[1];
-    }
     // The compact slot of a BigDecimal column of the current buffer, a
     // packed row; null otherwise.
     [[gnu::always_inline]] const uint8_t* CompactDecimalSlotOf(int32_t ColumnIndex) const {
         const TColumn* column = ColumnOf(ColumnIndex, stBigDecimal, stBigDecimal);
         if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;
         return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[1];
+    }
+    // The unscaled value of a present compact BigDecimal slot that is not
+    // escaped: 7 bytes, signed.
+    [[gnu::always_inline]] static int64_t CompactUnscaled(const uint8_t* Slot) {
+        uint64_t low = 0;
+        std::memcpy(&low, Slot + 1, CompactDecimalScaleByte - 1);
+        return static_cast<int64_t>(low << 8) >> 8;
     }
     // The powers of ten a double holds exactly.
     static constexpr double ExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

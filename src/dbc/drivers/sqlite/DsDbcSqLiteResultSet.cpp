@@ -469,7 +469,12 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
                             else
                                 Row.SetString(i, std::string_view(cell.Text));
                             break;
-                        case stBytes: Row.SetString(i, std::string_view(cell.Text)); break;
+                        // A binary column's text keeps its zero bytes: its
+                        // length is the library's, not the first zero's.
+                        case stBytes:
+                            Row.SetString(i, std::string_view(cell.Text, static_cast<size_t>(std::max(
+                                                                             0, FPlainDriver->ColumnBytes(FVM, i - 1)))));
+                            break;
                         case stAsciiStream: Row.SetBlobText(i, std::string_view(cell.Text)); break;
                         case stDate:
                         case stTimestamp:

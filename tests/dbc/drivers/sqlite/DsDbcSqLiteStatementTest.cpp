@@ -301,30 +301,31 @@ TEST_F(SqLiteRowReaderTest, TypedCellsReadAsTheirTexts) {
 
 // The edges of each kind read whole through the one pass: the widest
 // integers, a decimal's every digit, the first and the last day of the
-// calendar, four-byte characters and a BLOB's zero bytes.
+// calendar, four-byte characters, and the zero bytes of a BLOB and of a
+// binary column's value stored as text.
 TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
     Run("CREATE TABLE edges (id INTEGER PRIMARY KEY, big BIGINT, amount DECIMAL(20,2), d DATE,"
-        " ts DATETIME, s VARCHAR(30), bin BLOB, note TEXT)");
+        " ts DATETIME, s VARCHAR(30), bin BLOB, note TEXT, vb VARBINARY(8))");
     Run("INSERT INTO edges VALUES (1, 9223372036854775807, 12345678.91, '0001-01-01',"
-        " '0001-01-01 00:00:00', 'a😀b', x'00ff00', 'Olá 🎓')");
+        " '0001-01-01 00:00:00', 'a😀b', x'00ff00', 'Olá 🎓', CAST(x'610062' AS TEXT))");
     Run("INSERT INTO edges VALUES (2, -9223372036854775808, -0.01, '9999-12-31',"
-        " '9999-12-31 23:59:59', '', x'', '')");
+        " '9999-12-31 23:59:59', '', x'', '', x'00')");
     const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
     struct TEdgeRow {
         int64_t Big;
         std::string Amount;
         TDateTime Day, Stamp;
-        std::string Text, Bytes, Note;
+        std::string Text, Bytes, Note, Binary;
     };
     const TEdgeRow expected[] = {
-        {INT64_MAX, "12345678.91", first, first, "a😀b", std::string("\0\xFF\0", 3), "Olá 🎓"},
-        {INT64_MIN, "-0.01", last, last + EncodeTime(23, 59, 59, 0), "", "", ""},
+        {INT64_MAX, "12345678.91", first, first, "a😀b", std::string("\0\xFF\0", 3), "Olá 🎓", std::string("a\0b", 3)},
+        {INT64_MIN, "-0.01", last, last + EncodeTime(23, 59, 59, 0), "", "", "", std::string(1, '\0')},
     };
     for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
         IDsStatementPtr statement = Connection->CreateStatement();
         statement->SetResultSetConcurrency(concurrency);
         IDsResultSetPtr rows =
-            statement->ExecuteQuery("SELECT big, amount, d, ts, s, bin, note FROM edges ORDER BY id");
+            statement->ExecuteQuery("SELECT big, amount, d, ts, s, bin, note, vb FROM edges ORDER BY id");
         for (const TEdgeRow& row : expected) {
             ASSERT_TRUE(rows->Next());
             EXPECT_EQ(rows->GetLong(1), row.Big);
@@ -335,6 +336,8 @@ TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
             EXPECT_FALSE(rows->WasNull());
             EXPECT_EQ(rows->GetString(6), row.Bytes);
             EXPECT_EQ(rows->GetString(7), row.Note);
+            const TByteDynArray binary = rows->GetBytes(8);
+            EXPECT_EQ(std::string(binary.begin(), binary.end()), row.Binary);
         }
         EXPECT_FALSE(rows->Next());
     }

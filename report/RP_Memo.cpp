@@ -224,8 +224,147 @@ private:
     uint64_t FGeneration = 0;
 };
 
+// What pairs of characters come to on the reference canvas, so that the
+// width of a text of them is put together without shaping it. Shaping a text
+// of Latin letters, digits and signs gives each character its glyph's
+// advance, changed by its kerning with the next character alone; Qt adds
+// these up in 1/64 pixel and rounds the sum. So a text's width is the sum,
+// over its characters, of the advance of each one before the next (the
+// pair's width less the next one's own) and of the last one's own width,
+// each learnt once from Qt's shaping of the pair. A pair not shaped as the
+// two characters' own glyphs (a ligature, a substitution) is never put
+// together, and a font whose first texts, measured whole as well, do not all
+// come out as put together is measured whole from then on.
+struct TPairWidths {
+    // Characters below this one, their rows made as a character is met
+    // first in a pair: at most a few hundred kilobytes a font.
+    static constexpr char32_t Chars = 0x250;
+    static constexpr int16_t Unknown = INT16_MIN, Unusable = INT16_MIN + 1;
+    // Texts of a font measured whole as well as put together.
+    static constexpr int Checks = 64;
+
+    std::optional<QFontMetricsF> Metrics;
+    std::vector<std::vector<int16_t>> Rows;   // Rows[a][b]: a's advance before b
+    std::vector<int16_t> Alone;               // a character's width in a text of its own
+    std::vector<quint32> Glyph;               // its glyph there
+    int Checked = 0;
+    bool Usable = true;
+
+    // Characters of the Latin range that are shaped a glyph each: the
+    // controls and the soft hyphen (drawn only where a line breaks) are not.
+    static bool Takes(char32_t c) { return c < Chars && (c >= 0xA0 ? c != 0xAD : c >= 0x20 && c < 0x7F); }
+
+    // 1/64 pixel of a width, where it fits the table.
+    static bool Units(double width, int16_t& units)
+    {
+        const double v = width * 64;
+        if (!(std::abs(v) < 30000) || v != std::floor(v)) return false;
+        units = static_cast<int16_t>(v);
+        return true;
+    }
+
+    std::vector<quint32> Glyphs(const QString& text, const QFont& font, const QPaintDevice* device) const
+    {
+        QTextLayout layout(text, font, const_cast<QPaintDevice*>(device));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        std::vector<quint32> glyphs;
+        if (!line.isValid()) return glyphs;
+        for (const QGlyphRun& run : line.glyphRuns())
+            for (const quint32 g : run.glyphIndexes()) glyphs.push_back(g);
+        return glyphs;
+    }
+
+    int16_t LearnAlone(char32_t c, const QFont& font, const QPaintDevice* device)
+    {
+        const QString text(QChar(static_cast<char16_t>(c)));
+        const std::vector<quint32> glyphs = Glyphs(text, font, device);
+        int16_t units = Unusable;
+        if (glyphs.size() != 1 || !Units(Metrics->horizontalAdvance(text), units)) units = Unusable;
+        else Glyph[c] = glyphs.front();
+        Alone[c] = units;
+        return units;
+    }
+
+    int16_t LearnPair(char32_t a, char32_t b, const QFont& font, const QPaintDevice* device)
+    {
+        int16_t& slot = Rows[a][b];
+        slot = Unusable;
+        const int16_t ownA = Alone[a] == Unknown ? LearnAlone(a, font, device) : Alone[a];
+        const int16_t ownB = Alone[b] == Unknown ? LearnAlone(b, font, device) : Alone[b];
+        if (ownA == Unusable || ownB == Unusable) return slot;
+        const QChar pair[2] = {QChar(static_cast<char16_t>(a)), QChar(static_cast<char16_t>(b))};
+        const QString text(pair, 2);
+        const std::vector<quint32> glyphs = Glyphs(text, font, device);
+        int16_t units = 0;
+        if (glyphs.size() == 2 && glyphs[0] == Glyph[a] && glyphs[1] == Glyph[b] &&
+            Units(Metrics->horizontalAdvance(text), units) && std::abs(units - ownB) < 30000)
+            slot = static_cast<int16_t>(units - ownB);
+        return slot;
+    }
+
+    // The width of text as QFontMetrics gives it, where it can be put together.
+    std::optional<int32_t> Width(const std::string& text, const QFont& font, const QPaintDevice* device)
+    {
+        if (!Usable) return std::nullopt;
+        if (!Metrics) {
+            Metrics.emplace(font, const_cast<QPaintDevice*>(device));
+            Alone.assign(Chars, Unknown);
+            Glyph.assign(Chars, 0);
+            Rows.resize(Chars);
+        }
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+        const uint8_t* const end = p + text.size();
+        // The characters of the Latin range are one or two bytes.
+        const auto next = [&](char32_t& c) {
+            const uint8_t b = *p++;
+            if (b < 0x80) {
+                c = b;
+                return true;
+            }
+            if (b < 0xC2 || b > 0xC9 || p == end || (*p & 0xC0) != 0x80) return false;
+            c = static_cast<char32_t>((b & 0x1F) << 6 | (*p++ & 0x3F));
+            return true;
+        };
+        if (p == end) return 0;
+        char32_t a = 0;
+        if (!next(a) || !Takes(a)) return std::nullopt;
+        int64_t sum = 0;
+        while (p != end) {
+            char32_t b = 0;
+            if (!next(b) || !Takes(b)) return std::nullopt;
+            if (Rows[a].empty()) Rows[a].assign(Chars, Unknown);
+            int16_t units = Rows[a][b];
+            if (units == Unknown) units = LearnPair(a, b, font, device);
+            if (units == Unusable) return std::nullopt;
+            sum += units;
+            a = b;
+        }
+        int16_t last = Alone[a];
+        if (last == Unknown) last = LearnAlone(a, font, device);
+        if (last == Unusable) return std::nullopt;
+        sum += last;
+        // Rounded as Qt rounds its fixed-point widths.
+        if (sum < 0) return std::nullopt;
+        const auto width = static_cast<int32_t>((sum + 32) >> 6);
+        if (Checked < Checks) {
+            ++Checked;
+            QFontMetrics whole(font, const_cast<QPaintDevice*>(device));
+            if (whole.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) != width) {
+                Usable = false;
+                return std::nullopt;
+            }
+        }
+        return width;
+    }
+};
+
 // Widths of texts on the reference canvas.
-TTextCache<int32_t> gRefWidths;
+TTextCache<int32_t, TPairWidths> gRefWidths;
 
 // A text shaped for a PDF page: its one run of glyphs (at the line's
 // origin), its width rounded, where its base line lies below the line's
@@ -486,13 +625,16 @@ int32_t TrpMemoView::WrapText()
     // metrics are taken once, not for every width.
     QPainter* painter = c->GetHandle();
     std::optional<QFontMetrics> metrics;
-    TTextCache<int32_t>::TFontTexts* widths = nullptr;
+    TTextCache<int32_t, TPairWidths>::TFontTexts* widths = nullptr;
     if (painter && painter->device()) {
         metrics.emplace(painter->font(), painter->device());
         widths = &gRefWidths.For(painter->font(), painter->device(), Qt::LeftToRight);
     }
     const auto textWidth = [&](const std::string& text) -> int32_t {
         if (!metrics) return c->TextWidth(text);
+        if (!widths->Shared) widths->Shared.emplace();
+        if (const std::optional<int32_t> width = widths->Shared->Width(text, widths->Font, widths->Device))
+            return *width;
         const std::size_t hash = std::hash<std::string>{}(text);
         if (const int32_t* known = widths->Find(text, hash)) return *known;
         const int32_t width =
@@ -518,7 +660,7 @@ int32_t TrpMemoView::WrapText()
         if (!hasBreaks) {
             // A line that fits is kept with the width it was measured at.
             const int32_t width = textWidth(s);
-            if (Decode(s).size() <= 1 || width <= maxWidth) {
+            if (width <= maxWidth || Decode(s).size() <= 1) {
                 out.Add(rpMakeLayoutLine(s, true, width));
                 continue;
             }

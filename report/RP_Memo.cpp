@@ -247,6 +247,10 @@ struct TPairWidths {
     std::vector<std::vector<int16_t>> Rows;   // Rows[a][b]: a's advance before b
     std::vector<int16_t> Alone;               // a character's width in a text of its own
     std::vector<quint32> Glyph;               // its glyph there
+    std::vector<QRectF> Box;                  // the box of that glyph's ink
+    // The font of the glyphs: a character shaped in another one (a font
+    // that lacks it) is not taken.
+    std::optional<QRawFont> Raw;
     int Checked = 0;
     bool Usable = true;
 
@@ -263,19 +267,24 @@ struct TPairWidths {
         return true;
     }
 
-    std::vector<quint32> Glyphs(const QString& text, const QFont& font, const QPaintDevice* device) const
+    std::vector<quint32> Glyphs(const QString& text, const QFont& font, const QPaintDevice* device)
     {
         QTextLayout layout(text, font, const_cast<QPaintDevice*>(device));
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
         layout.setTextOption(option);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
         std::vector<quint32> glyphs;
         if (!line.isValid()) return glyphs;
-        for (const QGlyphRun& run : line.glyphRuns())
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            if (!Raw) Raw = run.rawFont();
+            // A glyph of another font is told by no glyph at all.
+            if (!(run.rawFont() == *Raw)) return {};
             for (const quint32 g : run.glyphIndexes()) glyphs.push_back(g);
+        }
         return glyphs;
     }
 
@@ -284,8 +293,12 @@ struct TPairWidths {
         const QString text(QChar(static_cast<char16_t>(c)));
         const std::vector<quint32> glyphs = Glyphs(text, font, device);
         int16_t units = Unusable;
-        if (glyphs.size() != 1 || !Units(Metrics->horizontalAdvance(text), units)) units = Unusable;
-        else Glyph[c] = glyphs.front();
+        if (glyphs.size() != 1 || !Units(Metrics->horizontalAdvance(text), units)) {
+            units = Unusable;
+        } else {
+            Glyph[c] = glyphs.front();
+            Box[c] = Raw->boundingRect(glyphs.front());
+        }
         Alone[c] = units;
         return units;
     }
@@ -307,14 +320,17 @@ struct TPairWidths {
         return slot;
     }
 
-    // The width of text as QFontMetrics gives it, where it can be put together.
-    std::optional<int32_t> Width(const std::string& text, const QFont& font, const QPaintDevice* device)
+    // Hands each character of text and its advance there (1/64 pixel) to
+    // each, in order; false where the text cannot be put together.
+    template <class TEach>
+    bool Advances(const std::string& text, const QFont& font, const QPaintDevice* device, TEach&& each)
     {
-        if (!Usable) return std::nullopt;
+        if (!Usable) return false;
         if (!Metrics) {
             Metrics.emplace(font, const_cast<QPaintDevice*>(device));
             Alone.assign(Chars, Unknown);
             Glyph.assign(Chars, 0);
+            Box.assign(Chars, QRectF());
             Rows.resize(Chars);
         }
         const auto* p = reinterpret_cast<const uint8_t*>(text.data());
@@ -330,24 +346,31 @@ struct TPairWidths {
             c = static_cast<char32_t>((b & 0x1F) << 6 | (*p++ & 0x3F));
             return true;
         };
-        if (p == end) return 0;
+        if (p == end) return true;
         char32_t a = 0;
-        if (!next(a) || !Takes(a)) return std::nullopt;
-        int64_t sum = 0;
+        if (!next(a) || !Takes(a)) return false;
         while (p != end) {
             char32_t b = 0;
-            if (!next(b) || !Takes(b)) return std::nullopt;
+            if (!next(b) || !Takes(b)) return false;
             if (Rows[a].empty()) Rows[a].assign(Chars, Unknown);
             int16_t units = Rows[a][b];
             if (units == Unknown) units = LearnPair(a, b, font, device);
-            if (units == Unusable) return std::nullopt;
-            sum += units;
+            if (units == Unusable) return false;
+            each(a, units);
             a = b;
         }
         int16_t last = Alone[a];
         if (last == Unknown) last = LearnAlone(a, font, device);
-        if (last == Unusable) return std::nullopt;
-        sum += last;
+        if (last == Unusable) return false;
+        each(a, last);
+        return true;
+    }
+
+    // The width of text as QFontMetrics gives it, where it can be put together.
+    std::optional<int32_t> Width(const std::string& text, const QFont& font, const QPaintDevice* device)
+    {
+        int64_t sum = 0;
+        if (!Advances(text, font, device, [&sum](char32_t, int16_t units) { sum += units; })) return std::nullopt;
         // Rounded as Qt rounds its fixed-point widths.
         if (sum < 0) return std::nullopt;
         const auto width = static_cast<int32_t>((sum + 32) >> 6);
@@ -386,6 +409,8 @@ std::size_t BytesBeyondText(const TShapedText& shaped)
 struct TShapedFont {
     int Ascent = 0;
     double SpacingUnit = 0;
+    // What its pairs of characters come to, for texts put together.
+    TPairWidths Pairs;
 };
 TTextCache<TShapedText, TShapedFont> gShaped;
 
@@ -847,6 +872,86 @@ bool OneGlyphEach(const QString& text)
     return true;
 }
 
+// A text shaped whole on a page; false for a text that is
+// not taken there at all (empty, or of characters not shaped a glyph each).
+bool ShapeWhole(const std::string& text, const QFont& font, QPaintDevice* device, Qt::LayoutDirection direction,
+                TShapedText& made)
+{
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (s.isEmpty() || !OneGlyphEach(s)) return false;
+    QTextLayout layout(s, font, device);
+    // Its glyphs are kept past the layout, or reading them shapes again.
+    layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return false;
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() == 1 && runs.front().glyphIndexes().size() == s.size()) {
+        made.Drawable = true;
+        made.Run = runs.front();
+        made.Width = qRound(line.horizontalAdvance());
+        made.Baseline = line.y() + line.ascent();
+        const QRawFont glyphFont = made.Run.rawFont();
+        const QList<quint32> glyphs = made.Run.glyphIndexes();
+        made.Boxes.reserve(glyphs.size());
+        for (const quint32 glyph : glyphs) made.Boxes.push_back(glyphFont.boundingRect(glyph));
+    }
+    return true;
+}
+
+// A text shaped from what its pairs of characters come to (see
+// TPairWidths): each glyph stands where the advances before it end, on the
+// base line. Not for a text that ends in a blank, whose line's width leaves
+// it out.
+bool PutTogether(TPairWidths& pairs, const std::string& text, const QFont& font, const QPaintDevice* device,
+                 TShapedText& made)
+{
+    if (text.empty() || text.back() == ' ' || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\xC2\xA0") == 0))
+        return false;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(static_cast<qsizetype>(text.size()));
+    positions.reserve(static_cast<qsizetype>(text.size()));
+    made.Boxes.reserve(static_cast<qsizetype>(text.size()));
+    int64_t x = 0;
+    const bool taken = pairs.Advances(text, font, device, [&](char32_t c, int16_t units) {
+        glyphs.push_back(pairs.Glyph[c]);
+        positions.push_back(QPointF(static_cast<double>(x) / 64, 0));
+        made.Boxes.push_back(pairs.Box[c]);
+        x += units;
+    });
+    if (!taken || glyphs.isEmpty() || x < 0) {
+        made.Boxes.clear();
+        return false;
+    }
+    made.Drawable = true;
+    made.Run.setRawFont(*pairs.Raw);
+    made.Run.setGlyphIndexes(glyphs);
+    made.Run.setPositions(positions);
+    made.Width = qRound(static_cast<double>(x) / 64);
+    made.Baseline = 0;
+    return true;
+}
+
+// Whether a text put together draws as the same text shaped whole.
+bool SameRun(const TShapedText& together, const TShapedText& whole)
+{
+    if (!whole.Drawable || whole.Width != together.Width || whole.Boxes != together.Boxes ||
+        whole.Run.flags() != together.Run.flags() || !(whole.Run.rawFont() == together.Run.rawFont()) ||
+        whole.Run.glyphIndexes() != together.Run.glyphIndexes())
+        return false;
+    const QList<QPointF> a = together.Run.positions(), b = whole.Run.positions();
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (a[k].x() != b[k].x() || b[k].y() != whole.Baseline) return false;
+    return true;
+}
+
 // rpDrawFittedLine on a PDF page, for a line that needs no smaller font: the
 // line is shaped once, its glyphs give its width and are then drawn where the
 // canvas's spaced text puts them (the spacing goes to the font in 1/64 of a
@@ -882,34 +987,23 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     std::optional<TShapedText> shapedNow;
     if (!known) {
         TShapedText& made = shapedNow.emplace();
-        const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        if (s.isEmpty() || !OneGlyphEach(s)) return false;
-        QTextLayout layout(s, font, device);
-        // Its glyphs are kept past the layout, or reading them shapes again.
-        layout.setCacheEnabled(true);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTextDirection(p->layoutDirection());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid()) return false;
-        const QList<QGlyphRun> runs = line.glyphRuns();
-        if (runs.size() == 1 && runs.front().glyphIndexes().size() == s.size()) {
-            made.Drawable = true;
-            made.Run = runs.front();
-            made.Width = qRound(line.horizontalAdvance());
-            made.Baseline = line.y() + line.ascent();
-            const QRawFont glyphFont = made.Run.rawFont();
-            const QList<quint32> glyphs = made.Run.glyphIndexes();
-            made.Boxes.reserve(glyphs.size());
-            for (const quint32 glyph : glyphs) made.Boxes.push_back(glyphFont.boundingRect(glyph));
+        TPairWidths& pairs = shaped.Shared->Pairs;
+        const bool together = PutTogether(pairs, text, font, device, made);
+        if (!together || pairs.Checked < TPairWidths::Checks) {
+            TShapedText whole;
+            if (!ShapeWhole(text, font, device, p->layoutDirection(), whole)) return false;
+            if (together) {
+                ++pairs.Checked;
+                if (!SameRun(made, whole)) pairs.Usable = false;
+            }
+            made = std::move(whole);
         }
         gShaped.Offer(shaped, text, hash, made);
         known = &made;
     }
     if (!known->Drawable) return false;
+        // Its glyphs are kept past the layout, or reading them shapes again.
+
     const int32_t tw = known->Width;
     if (tw > e) return false;
     const qsizetype chars = known->Boxes.size();

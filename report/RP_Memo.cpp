@@ -224,8 +224,9 @@ private:
     uint64_t FGeneration = 0;
 };
 
-// What pairs of characters come to on the reference canvas, so that the
-// width of a text of them is put together without shaping it. Shaping a text
+// What pairs of characters come to in a font on a device (the reference
+// canvas, a PDF page), so that the width of a text of them, and where its
+// glyphs go, are put together without shaping it. Shaping a text
 // of Latin letters, digits and signs gives each character its glyph's
 // advance, changed by its kerning with the next character alone; Qt adds
 // these up in 1/64 pixel and rounds the sum. So a text's width is the sum,
@@ -237,7 +238,8 @@ private:
 // come out as put together is measured whole from then on.
 struct TPairWidths {
     // Characters below this one, their rows made as a character is met
-    // first in a pair: at most a few hundred kilobytes a font.
+    // first in a pair: under a megabyte a font (about a hundred kilobytes
+    // for the letters of one language).
     static constexpr char32_t Chars = 0x250;
     static constexpr int16_t Unknown = INT16_MIN, Unusable = INT16_MIN + 1;
     // Texts of a font measured whole as well as put together.

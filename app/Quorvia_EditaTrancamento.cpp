@@ -133,6 +133,10 @@ void TfrmTrancamento::AtualizaSituacao() {
 
 void TfrmTrancamento::CalculaTotalDePeriodos() {
     TDataSet* travas = Bases->Inf_Trancamento;
+    // Walking the locks would leave the row being inserted or edited (an
+    // untouched one is dropped at once, an edited one posted): the total
+    // waits for the post.
+    if (travas->GetState() == dsEdit || travas->GetState() == dsInsert) return;
     TotalDePeriodos = 0;
     travas->DisableControls();
     const TBookmark atual = travas->GetBookmark();

@@ -48,7 +48,8 @@ public:
 
     // The end label and the state of the selected lock.
     void AtualizaSituacao();
-    // The total of semesters locked over every lock.
+    // The total of semesters locked over every lock; left as it was while
+    // a lock row is being inserted or edited.
     void CalculaTotalDePeriodos();
 
     void FormShow(TObject* Sender);

@@ -81,6 +81,7 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
 
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 232, 376, 25);
     DBNavigator1->SetDataSource(Bases->DSInf_Trancamento);
+    DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
     DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
 
     Tranca = CriaControle<TBitBtn>(this, this, "Tranca", 148, 266, 75, 25);
@@ -191,6 +192,15 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
                                     TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString())));
     Bases->Aluno->Refresh();
     AtualizaSituacao();
+}
+
+void TfrmTrancamento::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
+    if (Button != nbPost) return;
+    // On a live connection (GravaEdicao); a row the server cannot take now
+    // stays in edit with what was typed.
+    if (GravaEdicao(Bases->Inf_Trancamento)) DBNavigator1Click(Sender, Button);
+    // The post is done (or told about): the navigator does not post again.
+    throw EAbort("Gravação feita pela janela");
 }
 
 void TfrmTrancamento::DBNavigator1Click(TObject* Sender, TNavigateBtn Button) {

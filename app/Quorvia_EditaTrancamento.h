@@ -53,6 +53,8 @@ public:
     void CalculaTotalDePeriodos();
 
     void FormShow(TObject* Sender);
+    // Post goes through GravaEdicao.
+    void DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button);
     void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
     void DBGridEH1KeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
     void DBGridEH1CellClick(TColumn* Column);

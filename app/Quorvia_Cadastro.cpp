@@ -364,7 +364,7 @@ void TfrmCadastro::TipoEstagioChange(TObject* Sender) {
     Label60->SetCaption(TipoEstagio->GetItemIndex() == 1 ? "Orientador" : "Supervisor");
 }
 
-void TfrmCadastro::GaranteConexaoDoCadastro(bool Gravando) {
+bool TfrmCadastro::GaranteConexaoDoCadastro(bool Gravando) {
     // A connection the server ended is made again first: the record and its
     // details come back (in edit with what was typed) and the lists are
     // read again.
@@ -378,6 +378,7 @@ void TfrmCadastro::GaranteConexaoDoCadastro(bool Gravando) {
     if (novaConexao)
         for (TDataSet* lista : Listas())
             if (!lista->GetActive()) lista->Open();
+    return novaConexao;
 }
 
 void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
@@ -390,6 +391,15 @@ void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button
 }
 
 void TfrmCadastro::DBNavigator2BeforeAction(TObject* Sender, TNavigateBtn Button) {
+    if (Button == nbDelete || Button == nbRefresh) {
+        // The rows read again on a new connection may put another one under
+        // the cursor: a deletion waits until the user selects the row again.
+        if (GaranteConexaoDoCadastro(false) && Button == nbDelete) {
+            AvisaDadosRelidos();
+            throw EAbort("Linhas lidas de novo");
+        }
+        return;
+    }
     if (Button != nbPost) return;
     GaranteConexaoDoCadastro(true);
     // A row the server cannot take now stays in the grid being edited.

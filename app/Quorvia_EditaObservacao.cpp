@@ -65,6 +65,16 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     DBNavigator1->SetDataSource(ds);
     DBNavigator1->SetVisibleButtons({nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh});
     DBNavigator1->BeforeAction = [this](TObject*, TNavigateBtn botao) {
+        if (botao == nbDelete || botao == nbRefresh) {
+            // A connection the server ended is made again first; the notes
+            // read again may put another one under the cursor, so a deletion
+            // waits until the user selects the note again.
+            if (frmEditaHistorico->GaranteConexaoDaLinha() && botao == nbDelete) {
+                AvisaDadosRelidos();
+                throw EAbort("Notas lidas de novo");
+            }
+            return;
+        }
         if (botao != nbPost) return;
         Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
         // On a live connection: one the server ended is made again first (the

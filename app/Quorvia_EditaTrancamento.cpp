@@ -195,6 +195,15 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
 }
 
 void TfrmTrancamento::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
+    if (Button == nbDelete || Button == nbRefresh) {
+        // The locks read again on a new connection may put another one
+        // under the cursor: a deletion waits until the user selects it again.
+        if (GaranteConexao(Bases->BD) && Button == nbDelete) {
+            AvisaDadosRelidos();
+            throw EAbort("Trancamentos lidos de novo");
+        }
+        return;
+    }
     if (Button != nbPost) return;
     // On a live connection (GravaEdicao); a row the server cannot take now
     // stays in edit with what was typed.

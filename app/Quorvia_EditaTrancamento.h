@@ -53,7 +53,9 @@ public:
     void CalculaTotalDePeriodos();
 
     void FormShow(TObject* Sender);
-    // Post goes through GravaEdicao.
+    // Post goes through GravaEdicao; Delete and Refresh make sure of the
+    // connection first, a deletion after a new one waiting until the lock
+    // is selected again.
     void DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button);
     void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
     void DBGridEH1KeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);

@@ -1004,8 +1004,6 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
         known = &made;
     }
     if (!known->Drawable) return false;
-        // Its glyphs are kept past the layout, or reading them shapes again.
-
     const int32_t tw = known->Width;
     if (tw > e) return false;
     const qsizetype chars = known->Boxes.size();

@@ -160,9 +160,9 @@ void TrpEMFPages::SpoolOut(TrpPageInfo* info)
 TMemoryStream* TrpEMFPages::Records(TrpPageInfo* info, TMemoryStream& buffer)
 {
     if (info->Stream) return info->Stream;
-    buffer.Clear();
+    // The buffer keeps its room from page to page.
+    buffer.SetSize(info->SpoolSize);
     if (info->SpoolSize > 0) {
-        buffer.SetSize(info->SpoolSize);
         if (!FSpool || !FSpool->Read(info->SpoolAt, buffer.Bytes().data(), info->SpoolSize))
             throw EReadError("Stream read error");
     }
@@ -219,8 +219,14 @@ void TrpEMFPages::Clear()
 
 void TrpEMFPages::ReadObjects(int index, const std::function<void(TrpView*)>& take, TrpRecordViews* views)
 {
-    TrpPageStream buffer;
-    TMemoryStream* s = Records(FPages.at(index), buffer);
+    // An export or a print reads page after page into one buffer.
+    std::unique_ptr<TrpPageStream> own;
+    TrpPageStream* buffer = views ? views->Buffer.get() : nullptr;
+    if (!buffer) {
+        own = std::make_unique<TrpPageStream>();
+        buffer = own.get();
+    }
+    TMemoryStream* s = Records(FPages.at(index), *buffer);
     s->SetPosition(0);
     // A stream left empty (a compressed file) holds no objects.
     if (s->GetSize() > 0) rpStreamVersion = rpReadByte(s);
@@ -268,7 +274,7 @@ void TrpEMFPages::ObjectsToPage(int index)
     info->Page = page.release();
 }
 
-TrpRecordViews::TrpRecordViews() = default;
+TrpRecordViews::TrpRecordViews() : Buffer(std::make_unique<TrpPageStream>()) {}
 TrpRecordViews::~TrpRecordViews() = default;
 
 void TrpEMFPages::ExportPage(int index, TrpRecordViews& views)

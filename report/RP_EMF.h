@@ -18,6 +18,7 @@ class TCanvas;
 class TrpPage;
 class TrpReport;
 class TrpMemoView;
+class TrpPageStream;
 class TrpView;
 
 // Compression of prepared-report files: the file format has a flag and the
@@ -54,6 +55,7 @@ class TrpPageSpool;
 // would cost more than handing its lines over or drawing them).
 struct TrpRecordViews {
     std::unique_ptr<TrpMemoView> Memo;
+    std::unique_ptr<TrpPageStream> Buffer;   // a page read back from the spool
     TrpRecordViews();
     ~TrpRecordViews();
 };

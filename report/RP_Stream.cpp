@@ -1,6 +1,8 @@
 #include "report/RP_Stream.h"
 
 #include <cmath>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 uint8_t rpStreamVersion = rpCurrentStreamVersion;
@@ -97,6 +99,21 @@ std::string ReadCounted(TStream* stream)
     return s;
 }
 
+// As ReadCounted, into text (whose room is kept).
+void ReadCountedInto(TStream* stream, std::string& text)
+{
+    const uint16_t n = rpReadWord(stream);
+    if (TrpPageStream* pages = rpAsPageStream(stream)) {
+        const uint8_t* at = pages->Take(n);
+        if (!at) throw EReadError("Stream read error");
+        text.assign(reinterpret_cast<const char*>(at), n);
+        return;
+    }
+    if (n > stream->GetSize() - stream->GetPosition()) throw EReadError("Stream read error");
+    text.resize(n);
+    if (n > 0) stream->ReadBuffer(text.data(), n);
+}
+
 void WriteCounted(TStream* stream, const std::string& text)
 {
     if (text.size() > 0xFFFF)
@@ -124,18 +141,34 @@ void rpWriteString(TStream* stream, const std::string& text)
 void rpReadMemo(TStream* stream, TStrings* lines)
 {
     lines->BeginUpdate();
-    lines->Clear();
+    // A plain list is written over line by line, its strings keeping their
+    // room: a memo read again for every record (an export, a print) then
+    // reads without making new strings. Any other list starts empty.
+    TStringList* list = typeid(*lines) == typeid(TStringList) ? static_cast<TStringList*>(lines) : nullptr;
+    if (list && (list->GetSorted() || list->OwnsObjects)) list = nullptr;
+    if (!list) lines->Clear();
+    int n = 0;
     const uint16_t count = rpReadWord(stream);
     if (count == 0) {
         rpReadByte(stream);
     } else {
         // The separator after each line says whether another one follows;
         // the count only tells an empty memo.
+        thread_local std::string line;
         for (;;) {
-            lines->Add(ReadCounted(stream));
+            if (list && n < list->GetCount()) {
+                ReadCountedInto(stream, line);
+                list->Put(n, line);
+                if (list->GetObject(n)) list->PutObject(n, nullptr);
+            } else {
+                lines->Add(ReadCounted(stream));
+            }
+            ++n;
             if (rpReadByte(stream) == 0) break;
         }
     }
+    if (list)
+        while (list->GetCount() > n) list->Delete(list->GetCount() - 1);
     lines->EndUpdate();
 }
 

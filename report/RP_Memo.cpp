@@ -1094,10 +1094,11 @@ void TrpMemoView::DrawText()
     c->GetBrush()->SetStyle(TBrushStyle::bsClear);
     for (int i = 0; i < Memo1->GetCount(); ++i) {
         if (!turned && StopAtBottom && clip.Bottom < y + step) break;
-        std::string text;
+        const std::string& line = Memo1->Line(i);
+        std::string split;
         bool endsParagraph = true;
         int w = 0;
-        if (FBareLines || !rpSplitLayoutLine(Memo1->Get(i), text, endsParagraph, w)) text = Memo1->Get(i);
+        const std::string& text = FBareLines || !rpSplitLayoutLine(line, split, endsParagraph, w) ? line : split;
         const int32_t e = NearestInt(w * (turned ? ScaleY : ScaleX));
         int32_t lineY = y;
         TRect lineClip = clip;
@@ -1167,11 +1168,11 @@ void TrpMemoView::Draw(TCanvas* canvas)
         // The part of a split memo that ends no paragraph carries a line of
         // the mark alone: its lines were laid out all the same.
         const int count = Memo1->GetCount();
-        const std::string last = Memo1->Get(count - 1);
+        const std::string& last = Memo1->Line(count - 1);
         bool laidOut = last.size() == 1 && last[0] == rpEndOfParagraph;
         if (laidOut) Memo1->Delete(count - 1);
         for (int i = 0; i < count && !laidOut; ++i)
-            laidOut = (i + 1 < count ? Memo1->Get(i) : last).find(rpEndOfParagraph) != std::string::npos;
+            laidOut = Memo1->Line(i).find(rpEndOfParagraph) != std::string::npos;
         if (!laidOut && TakesBareLines()) {
             // What laying out at scale 1 (below) comes to for these lines.
             TakeBareLines(GapY(1.0, FrameWidth));

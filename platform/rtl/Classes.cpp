@@ -729,6 +729,11 @@ std::string TStringList::Get(int index) const {
     return FItems[index].Text;
 }
 
+const std::string& TStringList::Line(int index) const {
+    CheckIndex(index);
+    return FItems[index].Text;
+}
+
 void TStringList::Put(int index, const std::string& s) {
     if (FSorted) throw EStringListError(SSortedListError);
     CheckIndex(index);

@@ -268,6 +268,8 @@ public:
     // them one by one would leave them.
     void Assign(const TPersistent* source) override;
     std::string Get(int index) const override;
+    // The line itself, not a copy (valid until the list changes).
+    const std::string& Line(int index) const;
     void Put(int index, const std::string& s) override;
     TObject* GetObject(int index) const override;
     void PutObject(int index, TObject* obj) override;

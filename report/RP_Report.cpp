@@ -437,7 +437,7 @@ void TrpReport::FormPages(bool multiple)
     } while (multiple && !Terminated && !Dataset->Eof());
 }
 
-void TrpReport::UpdateProgress(int n)
+void TrpReport::UpdateProgress(int n, bool messagesWhenDue)
 {
     if (OnProgress) {
         OnProgress(n);
@@ -448,7 +448,14 @@ void TrpReport::UpdateProgress(int n)
         if (gProgressShowsTotal) line += " from " + IntToStr(rpTotalPages);
         gProgressForm->Label1->SetCaption(line);
     }
-    if (Application) Application->ProcessMessages();
+    if (!Application) return;
+    if (messagesWhenDue) {
+        static std::chrono::steady_clock::time_point last;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(5)) return;
+        last = now;
+    }
+    Application->ProcessMessages();
 }
 
 void TrpReport::ShowReport()
@@ -509,7 +516,7 @@ void TrpReport::ExportTo(const TrpExportFilterClass& filterClass, const std::str
             for (int i = 0; i < EMFPages->GetCount() && !Terminated; ++i) {
                 filter->OnBeginPage();
                 EMFPages->ExportPage(i, views);
-                UpdateProgress(i + 1);
+                UpdateProgress(i + 1, true);
                 filter->OnEndPage();
             }
             return !Terminated;

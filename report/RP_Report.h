@@ -160,8 +160,10 @@ public:
     // Selects the printer of that name unless PrintToDefault is set.
     void SetPrinterTo(const std::string& printerName);
     // OnProgress; else, while the progress window shows, its line becomes
-    // the phase text and n; then pending window messages are processed.
-    void UpdateProgress(int n);
+    // the phase text and n; then pending window messages are processed
+    // (with messagesWhenDue only every few milliseconds: for work whose
+    // steps take less time than asking for messages).
+    void UpdateProgress(int n, bool messagesWhenDue = false);
     // Lets pending window messages through while the progress window shows,
     // so that its Cancel can stop the work (the data loop calls it before
     // every record).

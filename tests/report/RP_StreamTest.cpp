@@ -48,6 +48,39 @@ TEST(RpStreamEncoding, StringsAndMemosHaveTheirByteLayout)
     }
 }
 
+// A memo read into a list that holds lines already (a memo read again for
+// every record) leaves exactly the lines read, with no objects, from a page
+// stream and from any other stream alike; the list reports one change.
+TEST(RpStreamEncoding, AMemoReadOverAListLeavesOnlyTheLinesRead)
+{
+    const std::vector<std::vector<std::string>> memos = {
+        {"uma linha bem mais longa que as outras"}, {}, {"a", "", "bc", "d"}, {""}, {"x", "yz"}};
+    TObject mark;
+    for (const bool pageStream : {false, true}) {
+        TStringList list{"velha", "outra", "mais uma"};
+        list.PutObject(0, &mark);
+        list.PutObject(2, &mark);
+        int changes = 0;
+        list.OnChange = [&changes](TObject*) { ++changes; };
+        for (const auto& lines : memos) {
+            TStringList memo;
+            for (const auto& l : lines) memo.Add(l);
+            TrpPageStream pages;
+            TMemoryStream plain;
+            TMemoryStream* s = pageStream ? static_cast<TMemoryStream*>(&pages) : &plain;
+            rpWriteMemo(s, &memo);
+            s->SetPosition(0);
+            changes = 0;
+            rpReadMemo(s, &list);
+            EXPECT_EQ(list.ToVector(), lines);
+            for (int i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.GetObject(i), nullptr) << i;
+            EXPECT_EQ(changes, 1);
+            // The next memo is read over a line that holds an object.
+            if (list.GetCount() > 0) list.PutObject(list.GetCount() - 1, &mark);
+        }
+    }
+}
+
 TEST(RpStreamEncoding, OlderEncodingsAreReadByVersion)
 {
     TMemoryStream m = FromBytes({'a', 13, 'b', 'c', 0, 'A', 'b', 'c', 0, 13, 'x', 0});

@@ -1682,8 +1682,58 @@ void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
     StoreDecimal(FillSlot(ColumnIndex), Value);
 }
 
+namespace {
+
+// A plain decimal text ("-" or "+", then at most 18 digits with one "."
+// among them) read in one pass as TryTextToDecimal reads it (the fraction's
+// trailing zeros dropped), in 64 bits; false for any other text.
+bool ReadShortDecimal(std::string_view Text, int64_t& Unscaled, uint8_t& Scale) {
+    const char* p = Text.data();
+    const char* end = p + Text.size();
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t magnitude = 0;
+    const char* start = p;
+    for (unsigned digit; p < end && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+        magnitude = magnitude * 10 + digit;
+    ptrdiff_t digits = p - start;
+    ptrdiff_t scale = 0;
+    if (p < end && *p == '.') {
+        start = ++p;
+        for (unsigned digit; p < end && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+            magnitude = magnitude * 10 + digit;
+        scale = p - start;
+        digits += scale;
+    }
+    if (p != end || digits == 0 || digits > 18) return false;
+    if (magnitude == 0) scale = 0;
+    while (scale > 0 && magnitude % 10 == 0) {
+        magnitude /= 10;
+        --scale;
+    }
+    Unscaled = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    Scale = static_cast<uint8_t>(scale);
+    return true;
+}
+
+}  // namespace
+
 void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text) {
     uint8_t* slot = FillSlot(ColumnIndex);
+    // A short plain decimal of the packed row being filled goes straight
+    // into its compact slot when it fits there (see below).
+    const TColumn& fillColumn = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    int64_t unscaled;
+    uint8_t scale;
+    if (FFillTail && fillColumn.Compact != 0 && fillColumn.Type == stBigDecimal && IsPackedRow(FBuffer) &&
+        ReadShortDecimal(Text, unscaled, scale) && unscaled >= -CompactLimit && unscaled < CompactLimit) {
+        uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + fillColumn.Offsets[1];
+        std::memcpy(compact + 1, &unscaled, CompactSize - 1);
+        compact[CompactScaleByte] = scale;
+        compact[0] = 0;
+        slot[0] = StoredCompactMark;
+        return;
+    }
     TDsDecimal decimal;
     if (!TryTextToDecimal(Text, decimal)) return StoreDecimalText(slot, Text);
     // A decimal of the packed row being filled that fits the compact slot
@@ -1705,16 +1755,21 @@ void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text)
 
 void TDsRowAccessor::FillDate(int32_t ColumnIndex, TDateTime Value) {
     uint8_t* slot = FillSlot(ColumnIndex);
-    Store<double>(slot, Value);
     // A date of the packed row being filled that fits the compact slot goes
-    // there at once, as StoreCompact would put it.
+    // there at once, as StoreCompact would put it (whole days within the
+    // limit that read back as the very same double, so not -0).
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (FFillTail && column.Compact != 0 && column.Type == stDate && IsPackedRow(FBuffer) &&
-        FitsCompact(stDate, slot)) {
-        uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
-        Store<int32_t>(compact, static_cast<int32_t>(Value));
-        slot[0] = StoredCompactMark;
+        Value > -CompactDayLimit && Value < CompactDayLimit) {
+        const auto days = static_cast<int32_t>(Value);
+        if (static_cast<double>(days) == Value && (days != 0 || !std::signbit(Value))) {
+            uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+            Store<int32_t>(compact, days);
+            slot[0] = StoredCompactMark;
+            return;
+        }
     }
+    Store<double>(slot, Value);
 }
 
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {

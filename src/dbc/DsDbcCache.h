@@ -237,6 +237,8 @@ public:
     void BeginPackedFill();
     TDsRowBuffer* EndPackedFill();
     void CancelPackedFill();
+    // A packed row is being filled (between BeginPackedFill and its end).
+    bool IsFillingPacked() const { return FFillTail != nullptr; }
     // The bytes a packed copy of Buffer takes (Buffer full or packed).
     size_t PackedSize(TDsRowBuffer* Buffer);
     // The same columns at the same places as Other's rows.

@@ -624,30 +624,38 @@ void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
     // The row's lengths, asked for once rather than cell by cell.
     if (!FLengths) FLengths = FPlainDriver->FetchLengths(FQueryHandle);
     const PMYSQL_LENGTHS lengths = FLengths;
+    // A packed row being filled starts with every column null (a column it
+    // lacks raises as it is written).
+    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
     for (int32_t i = 1; i <= count; ++i) {
         if (i > FColumnCount) RaiseColumnIndex(i);
         const char* value = FRowHandle[i - 1];
-        if (!value)
-            Row.SetNull(i);
-        else
+        if (!value) {
+            if (!nullsSet) Row.SetNull(i);
+        } else {
             StoreText(Row, i, TypeOf(Row, i, Columns), value,
                       [lengths, i]() -> size_t { return lengths ? lengths[i - 1] : 0; },
                       &FMonthMemos[static_cast<size_t>(i - 1)]);
+        }
     }
 }
 
 void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     const int32_t count = Columns.GetCount();
     TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
+    // A packed row being filled starts with every column null (a column it
+    // lacks raises as it is written).
+    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
     for (int32_t i = 1; i <= count; ++i) {
         if (i > FColumnCount) RaiseColumnIndex(i);
         unsigned long length;
         const char* value = cursor.Next(length);
-        if (!value)
-            Row.SetNull(i);
-        else
+        if (!value) {
+            if (!nullsSet) Row.SetNull(i);
+        } else {
             StoreText(Row, i, TypeOf(Row, i, Columns), value, [length] { return length; },
                       &FMonthMemos[static_cast<size_t>(i - 1)]);
+        }
     }
     if (static_cast<size_t>(count) == FKeptRows->GetColumnCount())
         FKeptRows->NoteRowEnd(FKeptRow, cursor.End());

@@ -473,6 +473,7 @@ void TDsRowAccessor::SettleFillValue() {
     if (value[0] != 0) {
         // Made null: its bytes are taken by the next value.
         reinterpret_cast<uint8_t*>(FBuffer)[column.Offsets[1]] = 1;
+        FFillTail = value;
         return;
     }
     if (column.Type == stString) {
@@ -554,11 +555,20 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     for (const TCompactSlot& compact : FCompactSlots) {
         const uint8_t* slot = packed + compact.PackedOffset;
         uint8_t* target = full + compact.Offset;
-        if (slot[0] != 0)
+        if (slot[0] != 0) {
             target[0] = slot[0];
-        else
+        } else if (IsEscaped(compact.Type, slot)) {
             std::memcpy(target, WidenCompact(compact.Type, slot),
                         1 + static_cast<size_t>(SlotLength(compact.Type, 0)));
+        } else if (compact.Type == stDate) {
+            // Widened where it goes, as WidenCompact widens it.
+            Store<double>(target, static_cast<double>(Load<int32_t>(slot)));
+        } else {
+            const auto unscaled = static_cast<__int128>(CompactUnscaled(slot));
+            std::memcpy(target + 1, &unscaled, sizeof(unscaled));
+            target[ScaleByte] = slot[CompactScaleByte];
+            target[0] = 0;
+        }
     }
 }
 
@@ -1347,12 +1357,22 @@ double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
         IsNull = slot[0] != 0;
         return IsNull ? 0 : Load<double>(slot);
     }
-    // A decimal rounds once, to the nearest double.
+    // A decimal rounds once, to the nearest double: at once where its
+    // digits and its power of ten are exact doubles (as for a compact one).
     TDsDecimal decimal;
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stBigDecimal) {
         IsNull = slot[0] != 0;
         if (IsNull) return 0;
-        if (LoadDecimal(slot, decimal)) return DecimalToDouble(decimal);
+        if (LoadDecimal(slot, decimal)) {
+            const auto magnitude = static_cast<unsigned __int128>(
+                decimal.Unscaled < 0 ? -decimal.Unscaled : decimal.Unscaled);
+            if (decimal.Scale >= 0 && static_cast<size_t>(decimal.Scale) < std::size(ExactTens) &&
+                magnitude >> 53 == 0) {
+                const double result = static_cast<double>(static_cast<uint64_t>(magnitude)) / ExactTens[decimal.Scale];
+                return decimal.Unscaled < 0 ? -result : result;
+            }
+            return DecimalToDouble(decimal);
+        }
     }
     return static_cast<double>(GetBigDecimal(ColumnIndex, IsNull));
 }

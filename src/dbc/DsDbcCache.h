@@ -473,6 +473,16 @@ public:
     }
     // The same for a String column: the text, cut to the precision.
     void FillString(int32_t ColumnIndex, std::string_view Value) {
+        // A packed row's value goes straight to the row's tail, its length
+        // known at once.
+        if (FFillTail && FBuffer && IsPackedRow(FBuffer) &&
+            static_cast<uint32_t>(ColumnIndex) - 1u < static_cast<uint32_t>(FColumnCount)) {
+            const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+            uint8_t* reference = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+            if (column.Type == stString && &column != FFillColumn &&
+                LoadDistance(reference, column.VariableFlag) == 0)
+                return FillPackedString(column, reference, Value);
+        }
         uint8_t* slot = FillSlot(ColumnIndex);
         PutString(FColumns[static_cast<size_t>(ColumnIndex - 1)], slot, Value);
     }
@@ -623,6 +633,19 @@ private:
     // Ends the variable value written last: the row's tail moves past it
     // (or its column becomes null when it was made null).
     void SettleFillValue();
+    // Writes a String value of Column, not yet written, at the tail of the
+    // packed row being filled, as PackedFillSlot and PutString would, and
+    // moves the tail past it at once (it stays the value written last).
+    void FillPackedString(const TColumn& Column, uint8_t* Reference, std::string_view Text) {
+        if (FFillColumn) SettleFillValue();
+        uint8_t* value = FFillTail;
+        Reference[0] = 0;
+        StoreDistance(Reference, static_cast<uint32_t>(value - Reference), Column.VariableFlag);
+        FFillTail = StorePackedString(value, Text.substr(0, static_cast<size_t>(Column.Length - 1)));
+        FFillValue = value;
+        FFillColumn = &Column;
+        FFillWritten = true;
+    }
     // A small stream text kept in the packed row being filled; its record as
     // TDsRowArena::StoreText makes it.
     const void* StoreFillText(std::string_view Text);

@@ -606,6 +606,35 @@ template <typename TLength>
     if (isNull) Row.SetNull(Column);
 }
 
+// StoreText of a column of type Type, the type decided when it is chosen.
+template <TDsSQLType Type>
+void FillCell(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Length, TDsMonthMemo* Memo) {
+    StoreText(Row, Column, Type, Value, [Length] { return Length; }, Memo);
+}
+
+TDsMySQLResultSet::TCellFill CellFillOf(TDsSQLType Type) {
+    switch (Type) {
+        case stBoolean: return FillCell<stBoolean>;
+        case stByte: return FillCell<stByte>;
+        case stShort: return FillCell<stShort>;
+        case stInteger: return FillCell<stInteger>;
+        case stLong: return FillCell<stLong>;
+        case stFloat: return FillCell<stFloat>;
+        case stDouble: return FillCell<stDouble>;
+        case stBigDecimal: return FillCell<stBigDecimal>;
+        case stString: return FillCell<stString>;
+        case stBytes: return FillCell<stBytes>;
+        case stUnicodeString: return FillCell<stUnicodeString>;
+        case stDate: return FillCell<stDate>;
+        case stTime: return FillCell<stTime>;
+        case stTimestamp: return FillCell<stTimestamp>;
+        case stAsciiStream: return FillCell<stAsciiStream>;
+        case stUnicodeStream: return FillCell<stUnicodeStream>;
+        case stBinaryStream: return FillCell<stBinaryStream>;
+        default: return FillCell<stUnknown>;
+    }
+}
+
 }  // namespace
 
 // The type of column Column of Columns: Row has their layout, and its own
@@ -615,6 +644,17 @@ template <typename TLength>
                                                 const TDsColumnInfoList& Columns) {
     return Column <= Row.GetColumnCount() ? Row.ColumnTypeOf(Column)
                                           : Columns[Column - 1].ColumnType;
+}
+
+const TDsMySQLResultSet::TCellFill* TDsMySQLResultSet::CellFills(const TDsRowAccessor& Row,
+                                                                   const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    if (&Row != FCellFillsRow || static_cast<size_t>(count) != FCellFills.size()) {
+        FCellFills.clear();
+        for (int32_t i = 1; i <= count; ++i) FCellFills.push_back(CellFillOf(TypeOf(Row, i, Columns)));
+        FCellFillsRow = &Row;
+    }
+    return FCellFills.data();
 }
 
 void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
@@ -627,15 +667,14 @@ void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
     // A packed row being filled starts with every column null (a column it
     // lacks raises as it is written).
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
+    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
+    const TCellFill* fills = CellFills(Row, Columns);
     for (int32_t i = 1; i <= count; ++i) {
-        if (i > FColumnCount) RaiseColumnIndex(i);
         const char* value = FRowHandle[i - 1];
         if (!value) {
             if (!nullsSet) Row.SetNull(i);
         } else {
-            StoreText(Row, i, TypeOf(Row, i, Columns), value,
-                      [lengths, i]() -> size_t { return lengths ? lengths[i - 1] : 0; },
-                      &FMonthMemos[static_cast<size_t>(i - 1)]);
+            fills[i - 1](Row, i, value, lengths ? lengths[i - 1] : 0, &FMonthMemos[static_cast<size_t>(i - 1)]);
         }
     }
 }
@@ -646,15 +685,15 @@ void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList
     // A packed row being filled starts with every column null (a column it
     // lacks raises as it is written).
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
+    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
+    const TCellFill* fills = CellFills(Row, Columns);
     for (int32_t i = 1; i <= count; ++i) {
-        if (i > FColumnCount) RaiseColumnIndex(i);
         unsigned long length;
         const char* value = cursor.Next(length);
         if (!value) {
             if (!nullsSet) Row.SetNull(i);
         } else {
-            StoreText(Row, i, TypeOf(Row, i, Columns), value, [length] { return length; },
-                      &FMonthMemos[static_cast<size_t>(i - 1)]);
+            fills[i - 1](Row, i, value, length, &FMonthMemos[static_cast<size_t>(i - 1)]);
         }
     }
     if (static_cast<size_t>(count) == FKeptRows->GetColumnCount())

@@ -239,6 +239,30 @@ public:
     void CancelPackedFill();
     // A packed row is being filled (between BeginPackedFill and its end).
     bool IsFillingPacked() const { return FFillTail != nullptr; }
+    // For a reader filling many packed rows column by column: the packed
+    // row being filled as bytes (null when none is), and where a column of
+    // type Integer, Long, Double, Time or Timestamp has its null byte in
+    // it (0 for any other column, or one out of range), resolved once;
+    // FillAt then writes such a column's value there as FillValue would.
+    uint8_t* PackedFillRow() const {
+        return FFillTail && FBuffer && IsPackedRow(FBuffer) ? reinterpret_cast<uint8_t*>(FBuffer) : nullptr;
+    }
+    int32_t PackedFillOffset(int32_t ColumnIndex) const {
+        if (ColumnIndex < 1 || ColumnIndex > FColumnCount) return 0;
+        const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+        switch (column.Type) {
+            case stInteger:
+            case stLong:
+            case stDouble:
+            case stTime:
+            case stTimestamp: return column.Offsets[1];
+            default: return 0;
+        }
+    }
+    template <typename T>
+    static void FillAt(uint8_t* Row, int32_t Offset, T Value) {
+        StoreFixed(Row + Offset, Value);
+    }
     // The bytes a packed copy of Buffer takes (Buffer full or packed).
     size_t PackedSize(TDsRowBuffer* Buffer);
     // The same columns at the same places as Other's rows.

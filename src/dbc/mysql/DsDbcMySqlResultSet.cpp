@@ -606,9 +606,28 @@ template <typename TLength>
     if (isNull) Row.SetNull(Column);
 }
 
-// StoreText of a column of type Type, the type decided when it is chosen.
+// StoreText of a column of type Type, the type decided when it is chosen;
+// the types of PackedFillOffset straight into a packed row being filled.
 template <TDsSQLType Type>
-void FillCell(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Length, TDsMonthMemo* Memo) {
+void FillCell(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Length, TDsMonthMemo* Memo,
+              uint8_t* PackedRow, int32_t Offset) {
+    if (PackedRow && Offset != 0) {
+        if constexpr (Type == stInteger) return TDsRowAccessor::FillAt(PackedRow, Offset, TextToInt(Value));
+        if constexpr (Type == stLong) return TDsRowAccessor::FillAt(PackedRow, Offset, TextToLong(Value));
+        if constexpr (Type == stDouble) return TDsRowAccessor::FillAt(PackedRow, Offset, ReadDouble(Value));
+        if constexpr (Type == stTime) {
+            bool isNull = false;
+            const TDateTime moment = TextToTime(Value, isNull);
+            if (!isNull) TDsRowAccessor::FillAt(PackedRow, Offset, moment);
+            return;
+        }
+        if constexpr (Type == stTimestamp) {
+            bool isNull = false;
+            const TDateTime moment = TextToTimestamp(Value, Length, isNull, Memo);
+            if (!isNull) TDsRowAccessor::FillAt(PackedRow, Offset, moment);
+            return;
+        }
+    }
     StoreText(Row, Column, Type, Value, [Length] { return Length; }, Memo);
 }
 
@@ -651,7 +670,13 @@ const TDsMySQLResultSet::TCellFill* TDsMySQLResultSet::CellFills(const TDsRowAcc
     const int32_t count = Columns.GetCount();
     if (&Row != FCellFillsRow || static_cast<size_t>(count) != FCellFills.size()) {
         FCellFills.clear();
-        for (int32_t i = 1; i <= count; ++i) FCellFills.push_back(CellFillOf(TypeOf(Row, i, Columns)));
+        FCellOffsets.clear();
+        for (int32_t i = 1; i <= count; ++i) {
+            const TDsSQLType type = TypeOf(Row, i, Columns);
+            FCellFills.push_back(CellFillOf(type));
+            // Only where the row's type is the one the routine writes.
+            FCellOffsets.push_back(i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type ? Row.PackedFillOffset(i) : 0);
+        }
         FCellFillsRow = &Row;
     }
     return FCellFills.data();
@@ -669,12 +694,15 @@ void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
     if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
     const TCellFill* fills = CellFills(Row, Columns);
+    const int32_t* offsets = FCellOffsets.data();
+    uint8_t* packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
     for (int32_t i = 1; i <= count; ++i) {
         const char* value = FRowHandle[i - 1];
         if (!value) {
             if (!nullsSet) Row.SetNull(i);
         } else {
-            fills[i - 1](Row, i, value, lengths ? lengths[i - 1] : 0, &FMonthMemos[static_cast<size_t>(i - 1)]);
+            fills[i - 1](Row, i, value, lengths ? lengths[i - 1] : 0, &FMonthMemos[static_cast<size_t>(i - 1)],
+                         packedRow, offsets[i - 1]);
         }
     }
 }
@@ -687,13 +715,16 @@ void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
     if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
     const TCellFill* fills = CellFills(Row, Columns);
+    const int32_t* offsets = FCellOffsets.data();
+    uint8_t* packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
     for (int32_t i = 1; i <= count; ++i) {
         unsigned long length;
         const char* value = cursor.Next(length);
         if (!value) {
             if (!nullsSet) Row.SetNull(i);
         } else {
-            fills[i - 1](Row, i, value, length, &FMonthMemos[static_cast<size_t>(i - 1)]);
+            fills[i - 1](Row, i, value, length, &FMonthMemos[static_cast<size_t>(i - 1)], packedRow,
+                         offsets[i - 1]);
         }
     }
     if (static_cast<size_t>(count) == FKeptRows->GetColumnCount())

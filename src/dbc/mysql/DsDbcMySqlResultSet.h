@@ -83,9 +83,11 @@ public:
 
     // Converts each column's text straight into the row, as the getters do.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
-    // Writes a column's text (never null) of Length bytes into the row.
+    // Writes a column's text (never null) of Length bytes into the row; at
+    // Offset of PackedRow (TDsRowAccessor::FillAt) where both are given
+    // (then a text that reads as null is left so: the row starts null).
     using TCellFill = void (*)(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Length,
-                               TDsMonthMemo* Memo);
+                               TDsMonthMemo* Memo, uint8_t* PackedRow, int32_t Offset);
 
     // Stored rows only; the forward-only error with use result.
     bool MoveAbsolute(int32_t Row) override;
@@ -153,6 +155,8 @@ private:
     std::vector<TDsMonthMemo> FMonthMemos;
     std::vector<char*> FKeptValues;
     std::vector<TCellFill> FCellFills;
+    // Each column's TDsRowAccessor::PackedFillOffset.
+    std::vector<int32_t> FCellOffsets;
     const TDsRowAccessor* FCellFillsRow = nullptr;
     std::vector<unsigned long> FKeptLengths;
 };

@@ -1738,22 +1738,33 @@ bool ReadShortDecimal(std::string_view Text, int64_t& Unscaled, uint8_t& Scale) 
 
 }  // namespace
 
+uint8_t* TDsRowAccessor::CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type) {
+    if (!FFillTail || !FBuffer || !IsPackedRow(FBuffer) || ColumnIndex < 1 || ColumnIndex > FColumnCount)
+        return nullptr;
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Compact == 0 || column.Type != Type) return nullptr;
+    return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+}
+
+void TDsRowAccessor::MarkCompactFilled(int32_t ColumnIndex) {
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    FFillDecimals[static_cast<size_t>(column.Compact - 1) * WideSlotSize] = StoredCompactMark;
+}
+
 void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text) {
-    uint8_t* slot = FillSlot(ColumnIndex);
     // A short plain decimal of the packed row being filled goes straight
     // into its compact slot when it fits there (see below).
-    const TColumn& fillColumn = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     int64_t unscaled;
     uint8_t scale;
-    if (FFillTail && fillColumn.Compact != 0 && fillColumn.Type == stBigDecimal && IsPackedRow(FBuffer) &&
-        ReadShortDecimal(Text, unscaled, scale) && unscaled >= -CompactLimit && unscaled < CompactLimit) {
-        uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + fillColumn.Offsets[1];
+    if (uint8_t* compact = CompactFillSlot(ColumnIndex, stBigDecimal);
+        compact && ReadShortDecimal(Text, unscaled, scale) && unscaled >= -CompactLimit && unscaled < CompactLimit) {
         std::memcpy(compact + 1, &unscaled, CompactSize - 1);
         compact[CompactScaleByte] = scale;
         compact[0] = 0;
-        slot[0] = StoredCompactMark;
+        MarkCompactFilled(ColumnIndex);
         return;
     }
+    uint8_t* slot = FillSlot(ColumnIndex);
     TDsDecimal decimal;
     if (!TryTextToDecimal(Text, decimal)) return StoreDecimalText(slot, Text);
     // A decimal of the packed row being filled that fits the compact slot
@@ -1774,22 +1785,19 @@ void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text)
 }
 
 void TDsRowAccessor::FillDate(int32_t ColumnIndex, TDateTime Value) {
-    uint8_t* slot = FillSlot(ColumnIndex);
     // A date of the packed row being filled that fits the compact slot goes
     // there at once, as StoreCompact would put it (whole days within the
     // limit that read back as the very same double, so not -0).
-    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    if (FFillTail && column.Compact != 0 && column.Type == stDate && IsPackedRow(FBuffer) &&
-        Value > -CompactDayLimit && Value < CompactDayLimit) {
+    if (uint8_t* compact = CompactFillSlot(ColumnIndex, stDate);
+        compact && Value > -CompactDayLimit && Value < CompactDayLimit) {
         const auto days = static_cast<int32_t>(Value);
         if (static_cast<double>(days) == Value && (days != 0 || !std::signbit(Value))) {
-            uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
             Store<int32_t>(compact, days);
-            slot[0] = StoredCompactMark;
+            MarkCompactFilled(ColumnIndex);
             return;
         }
     }
-    Store<double>(slot, Value);
+    Store<double>(FillSlot(ColumnIndex), Value);
 }
 
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {

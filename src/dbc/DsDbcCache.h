@@ -670,6 +670,11 @@ private:
         FFillColumn = &Column;
         FFillWritten = true;
     }
+    // The compact slot of column ColumnIndex of type Type in the packed row
+    // being filled; null when no row is, or the column is not such a one.
+    uint8_t* CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type);
+    // The compact slot of that column has its value: EndPackedFill keeps it.
+    void MarkCompactFilled(int32_t ColumnIndex);
     // A small stream text kept in the packed row being filled; its record as
     // TDsRowArena::StoreText makes it.
     const void* StoreFillText(std::string_view Text);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <typeinfo>
 
 #include <QBuffer>
 #include <QColor>
@@ -141,7 +142,10 @@ const char* DefaultFontName() { return "DejaVu Sans"; }
 TFont::TFont() : FName(DefaultFontName()), FHeight(DefaultFontHeight) {}
 
 void TFont::Assign(const TPersistent* source) {
-    if (auto* font = dynamic_cast<const TFont*>(source)) {
+    // A plain font (nearly always) is told by its type alone.
+    const auto* font = source && typeid(*source) == typeid(TFont) ? static_cast<const TFont*>(source)
+                                                                   : dynamic_cast<const TFont*>(source);
+    if (font) {
         FColor = font->FColor;
         FCharset = font->FCharset;
         FOrientation = font->FOrientation;

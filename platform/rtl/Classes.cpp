@@ -758,9 +758,9 @@ void TStringList::Assign(const TPersistent* source) {
     // Only between plain lists: nothing a derived list does as lines are
     // added is skipped, a sorted list would sort and drop duplicates, and
     // one that owns its objects frees them as they go.
-    const auto* list = dynamic_cast<const TStringList*>(source);
-    if (list && list != this && !FSorted && !OwnsObjects && typeid(*this) == typeid(TStringList) &&
-        typeid(*list) == typeid(TStringList)) {
+    const auto* list =
+        source && typeid(*source) == typeid(TStringList) ? static_cast<const TStringList*>(source) : nullptr;
+    if (list && list != this && !FSorted && !OwnsObjects && typeid(*this) == typeid(TStringList)) {
         BeginUpdate();
         FItems = list->FItems;
         EndUpdate();

@@ -312,6 +312,8 @@ TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
         " CAST(x'63006400' AS TEXT))");
     Run("INSERT INTO edges VALUES (2, -9223372036854775808, -0.01, '9999-12-31',"
         " '9999-12-31 23:59:59', '', x'', '', x'00', CAST(x'00' AS TEXT))");
+    Run("INSERT INTO edges VALUES (3, 0, 7.25, '2000-02-29', '2000-02-29 12:00:00', CAST(x'7a007a' AS TEXT),"
+        " x'01', 'x', x'02', 'y')");
     const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
     struct TEdgeRow {
         int64_t Big;
@@ -324,6 +326,8 @@ TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
          std::string("c\0d\0", 4)},
         {INT64_MIN, "-0.01", last, last + EncodeTime(23, 59, 59, 0), "", "", "", std::string(1, '\0'),
          std::string(1, '\0')},
+        {0, "7.25", EncodeDate(2000, 2, 29), EncodeDate(2000, 2, 29) + EncodeTime(12, 0, 0, 0), std::string("z\0z", 3),
+         "\x01", "x", "\x02", "y"},
     };
     for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
         IDsStatementPtr statement = Connection->CreateStatement();

@@ -3,10 +3,14 @@
 #include "Quorvia_Bases.h"
 #include "components/DsAbstractRODataset.h"
 #include "components/DsConnection.h"
+#include "dbc/DsDbcIntfs.h"
+#include "dbc/DsGenericSqlAnalyser.h"
+#include "dbc/DsSelectSchema.h"
 #include "gui/Dialogs.h"
 #include "gui/StdCtrls.h"
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,57 +58,142 @@ bool ConexaoPerdida(const std::exception& E) {
 
 namespace {
 
-// An open dataset of a connection about to be made again: its place and,
-// when it is being edited, what was typed (the fields that differ from the
-// record read, or every filled field of a record being inserted).
+// An open dataset of a connection about to be made again: its place (the
+// values its record was read with, and its position) and, when it is being
+// edited, what was typed (the fields that differ from the record read, or
+// every filled field of a record being inserted).
 struct TDadosAbertos {
     TDsAbstractRODataset* Dados;
     int RecNo;
     TDataSetState Estado;
     // By field name: the fields of a dataset are made again when it opens.
+    std::vector<std::pair<std::string, Variant>> Lidos;
     std::vector<std::pair<std::string, Variant>> Valores;
+    // What was typed as the user sees it, for telling what was not stored.
+    std::vector<std::string> Digitados;
 };
+
+// A field that holds a column's value as read and can be searched for.
+bool CampoComparavel(const TField* Campo) {
+    return Campo->GetFieldKind() == fkData && !Campo->IsBlob();
+}
 
 std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
     for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
         if (!dados->GetActive()) continue;
-        TDadosAbertos aberto{dados, dados->GetRecNo(), dados->GetState(), {}};
+        TDadosAbertos aberto{dados, dados->GetRecNo(), dados->GetState(), {}, {}, {}};
         const bool insercao = aberto.Estado == dsInsert;
-        if (insercao || aberto.Estado == dsEdit) {
-            // What the edits hold goes to the fields first.
-            dados->UpdateRecord();
-            TFields* campos = dados->GetFields();
-            for (int i = 0; i < campos->GetCount(); ++i) {
-                TField* campo = campos->GetField(i);
-                if (campo->GetFieldKind() != fkData || (campo->IsBlob() && campo->GetDataType() != ftMemo))
-                    continue;
-                const Variant valor = campo->GetValue();
-                if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
-                aberto.Valores.emplace_back(campo->GetFieldName(), valor);
-            }
+        const bool edicao = aberto.Estado == dsEdit;
+        // What the edits hold goes to the fields first.
+        if (insercao || edicao) dados->UpdateRecord();
+        TFields* campos = dados->GetFields();
+        for (int i = 0; i < campos->GetCount(); ++i) {
+            TField* campo = campos->GetField(i);
+            if (!insercao && !dados->IsEmpty() && CampoComparavel(campo))
+                aberto.Lidos.emplace_back(campo->GetFieldName(), edicao ? campo->GetOldValue() : campo->GetValue());
+            if (!insercao && !edicao) continue;
+            if (campo->GetFieldKind() != fkData || (campo->IsBlob() && campo->GetDataType() != ftMemo)) continue;
+            const Variant valor = campo->GetValue();
+            if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
+            aberto.Valores.emplace_back(campo->GetFieldName(), valor);
+            aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " + campo->GetAsString());
         }
         abertos.push_back(std::move(aberto));
     }
     return abertos;
 }
 
-// Opens each dataset again on the new connection, on its record; one being
-// edited goes back in edit (or insert) with the typed values. A dataset that
-// cannot be opened again (its SQL reads temporary tables of the old
-// connection) stays closed for its window to fill again.
-void DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos) {
+// The fields of the primary key of the one table Dados reads, ";" between
+// them; empty when it reads several tables, the key is unknown or one of its
+// columns is not among the fields.
+std::string CamposDaChave(TDsAbstractRODataset* Dados) {
+    try {
+        TDsConnection* conexao = Dados->GetConnection();
+        const IDsDriverPtr driver = conexao->ResolveDriver();
+        if (!driver) return {};
+        const IDsSelectSchemaPtr esquema = driver->GetStatementAnalyser()->DefineSelectSchemaFromQuery(
+            *driver->GetTokenizer(), Dados->GetSQL()->GetText());
+        if (!esquema || esquema->GetTableCount() != 1) return {};
+        const TDsTableRef* tabela = esquema->GetTable(0);
+        const IDsResultSetPtr chave = conexao->GetDbcConnection()->GetMetadata()->GetPrimaryKeys(
+            tabela->Catalog, tabela->Schema, tabela->Table);
+        std::string campos;
+        while (chave->Next()) {
+            const std::string coluna = chave->GetString(4);
+            const TField* campo = Dados->FindField(coluna);
+            if (!campo || !CampoComparavel(campo)) return {};
+            campos += (campos.empty() ? "" : ";") + coluna;
+        }
+        return campos;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Makes current the row of Dados read again that the record of Aberto was:
+// the one with the same primary key values, or, where the key is not known,
+// with the same values in every field. False when there is no such row.
+bool VoltaAoRegistro(const TDadosAbertos& Aberto) {
+    TDsAbstractRODataset* dados = Aberto.Dados;
+    std::string chave = CamposDaChave(dados);
+    std::vector<std::string> campos;
+    if (chave.empty()) {
+        for (const auto& [campo, valor] : Aberto.Lidos) {
+            chave += (chave.empty() ? "" : ";") + campo;
+            campos.push_back(campo);
+        }
+    } else {
+        for (size_t inicio = 0; inicio <= chave.size();) {
+            const size_t fim = std::min(chave.find(';', inicio), chave.size());
+            campos.push_back(chave.substr(inicio, fim - inicio));
+            inicio = fim + 1;
+        }
+    }
+    if (campos.empty()) return false;
+    TVariantArray valores;
+    for (const std::string& campo : campos) {
+        const auto lido = std::find_if(Aberto.Lidos.begin(), Aberto.Lidos.end(),
+                                       [&campo](const auto& par) { return par.first == campo; });
+        if (lido == Aberto.Lidos.end()) return false;
+        valores.push_back(lido->second);
+    }
+    return campos.size() == 1 ? dados->Locate(chave, valores.front(), {})
+                              : dados->Locate(chave, VarArrayOf(valores), {});
+}
+
+// A record being edited whose row is gone from the rows read again: what
+// was typed in it, for the user.
+struct TEdicaoPerdida {
+    std::vector<std::string> Digitados;
+};
+
+// Opens each dataset again on the new connection, on its record (found by
+// its key; a browsed record that is gone leaves the dataset at the same
+// position). One being edited goes back in edit (or insert) with the typed
+// values; one whose row is gone is left browsing, and what was typed in it
+// is returned so that the user is told rather than have it written to
+// another row. A dataset that cannot be opened again (its SQL reads
+// temporary tables of the old connection) stays closed for its window to
+// fill again.
+std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos) {
+    std::vector<TEdicaoPerdida> perdidas;
     for (const TDadosAbertos& aberto : Abertos) {
         TDsAbstractRODataset* dados = aberto.Dados;
         try {
             if (!dados->GetActive()) dados->Open();
-            if (aberto.RecNo > 1) dados->MoveBy(aberto.RecNo - 1);
             if (aberto.Estado == dsInsert) {
+                if (aberto.RecNo > 1) dados->MoveBy(aberto.RecNo - 1);
                 dados->Append();
             } else if (aberto.Estado == dsEdit) {
-                if (dados->IsEmpty()) continue;
+                if (!VoltaAoRegistro(aberto)) {
+                    if (!aberto.Valores.empty()) perdidas.push_back({aberto.Digitados});
+                    continue;
+                }
                 dados->Edit();
             } else {
+                if (!aberto.Lidos.empty() && VoltaAoRegistro(aberto)) continue;
+                if (aberto.RecNo > 1) dados->MoveBy(aberto.RecNo - 1);
                 continue;
             }
             for (const auto& [campo, valor] : aberto.Valores)
@@ -112,6 +201,18 @@ void DevolveDadosAbertos(const std::vector<TDadosAbertos>& Abertos) {
         } catch (const std::exception&) {
             // Left as far as it came; its window reads it again.
         }
+    }
+    return perdidas;
+}
+
+// The user is told that the row a change was typed in is gone, and what
+// was typed, which was not stored anywhere.
+void AvisaEdicoesPerdidas(const std::vector<TEdicaoPerdida>& Perdidas) {
+    for (const TEdicaoPerdida& perdida : Perdidas) {
+        std::string texto = "A conexão com o banco de dados foi refeita, mas a linha que estava sendo alterada não "
+                            "existe mais. A alteração não foi gravada em nenhuma linha. O que foi digitado:";
+        for (const std::string& digitado : perdida.Digitados) texto += "\r\n" + digitado;
+        MessageDlg(texto, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     }
 }
 
@@ -125,7 +226,7 @@ void RefazConexao(TDsConnection* Conexao) {
         // The link is dead already; what matters is that it is let go.
     }
     Conexao->Connect();
-    DevolveDadosAbertos(abertos);
+    AvisaEdicoesPerdidas(DevolveDadosAbertos(abertos));
 }
 
 // Connects to the server of Conexao with its settings on a connection of
@@ -180,6 +281,10 @@ bool GaranteConexao(TDsConnection* Conexao) {
 bool GravaEdicao(TDsAbstractRODataset* Dados) {
     try {
         if (TDsConnection* conexao = Dados->GetConnection()) GaranteConexao(conexao);
+        // The row in edit was gone once the connection was made again (here
+        // or by the window just before): the user was told, and there is
+        // nothing left to post.
+        if (Dados->GetState() != dsEdit && Dados->GetState() != dsInsert) return false;
         Dados->Post();
         return true;
     } catch (const std::exception& e) {

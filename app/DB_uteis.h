@@ -27,7 +27,11 @@ bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E);
 // the server ended (a restart, a timeout, a kill) is let go, once a new one
 // with the same settings can be made, and the new one made. The datasets
 // open on the old connection are opened again on the new one, on their
-// record; those being edited go back in edit with what was typed in them.
+// record (the row with the primary key values it was read with, whatever
+// other clients added or removed meanwhile); those being edited go back in
+// edit with what was typed in them. Where such a row is gone, its dataset
+// is left browsing and the user is shown what was typed, which is written
+// to no other row.
 // Those that cannot be opened again (they read temporary tables of the old
 // connection) stay closed. While the server does not answer, nothing is let go (the windows keep what
 // they show) and the error of the attempt to reach it is raised. True when a
@@ -54,7 +58,10 @@ private:
 // connection (GaranteConexao: a connection the server ended is made again
 // and the record comes back with what was typed). When the server cannot be
 // reached, the user is told that the change was not saved and the record
-// stays in edit with what was typed; false then. Other errors (a value the
+// stays in edit with what was typed; false then. False too, posting
+// nothing, when Dados is no longer being edited: the row in edit was gone
+// from the server once the connection was made again (the user was told
+// what was typed, see GaranteConexao). Other errors (a value the
 // server refuses) reach the caller, the record still in edit.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 

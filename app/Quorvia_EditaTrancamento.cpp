@@ -158,14 +158,26 @@ void TfrmTrancamento::CalculaTotalDePeriodos() {
 
 void TfrmTrancamento::TrancaClick(TObject* Sender) {
     std::string periodos = "4";
-    if (!InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periodos)) return;
+    int32_t numero = 0;
+    // A text that is not a number the INT column holds is refused here with
+    // the conversion's message, and the question comes back on what was
+    // typed, instead of the server refusing it after the dialog is gone.
+    for (;;) {
+        if (!InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periodos)) return;
+        try {
+            numero = StrToInt(Trim(periodos));
+            break;
+        } catch (const EConvertError& e) {
+            Application->ShowException(e);
+        }
+    }
     const std::string matricula = TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
     // Today is read once: semester, year and date of one lock agree at midnight.
     const TDateTime hoje = Date();
     ExecutaSQL(Bases->Query,
                Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
                       "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
-                      matricula, SemestreAtual(hoje), AnoAtual(hoje), InteiroSQL(periodos), "A",
+                      matricula, SemestreAtual(hoje), AnoAtual(hoje), IntToStr(numero), "A",
                       DataAtualSQL(hoje)));
     Bases->Inf_Trancamento->Refresh();
     ExecutaSQL(

@@ -354,6 +354,49 @@ TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) 
     }
 }
 
+// A row in edit comes back after a restart as the row it was, found by its
+// key, whatever another client did to the student's rows meanwhile: a row
+// that now sorts before it does not take the edit, and when the row itself
+// is gone the user is shown what was typed and no other row is written.
+TEST_F(ReinicioTest, AfterARestartTheEditReachesItsOwnRowOrNone) {
+    const std::string linhas =
+        "SELECT GROUP_CONCAT(CONCAT_WS(':', ITEM, MATRICULA, PONTOS) ORDER BY ITEM) FROM quorvdb.INF_VEST WHERE ITEM ";
+    // The rows the change and the Post may touch, and the others.
+    const std::string tocadas = linhas + "IN (1, 4, 5)", outras = linhas + "NOT IN (1, 4, 5)";
+    const std::string outrasAntes = Guardado(outras);
+    struct Caso {
+        const char* Nome;
+        const char* Mudanca;  // made on another connection while the edit waits
+        std::vector<std::string> Mensagens;
+        const char* Tocadas;
+    };
+    const Caso casos[] = {
+        {"a row moved in before it", "UPDATE quorvdb.INF_VEST SET MATRICULA = '23C002' WHERE ITEM = 1", {},
+         "1:23C002:92.00,4:23C002:77.50,5:23C002:66.00"},
+        {"its row deleted", "DELETE FROM quorvdb.INF_VEST WHERE ITEM = 4",
+         {"A conexão com o banco de dados foi refeita, mas a linha que estava sendo alterada não existe mais. A "
+          "alteração não foi gravada em nenhuma linha. O que foi digitado:\r\nPONTOS: 77,5"},
+         "1:23C001:92.00,5:23C002:66.00"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+        ASSERT_TRUE(Bases->INF_VEST->Locate("ITEM", Variant(4), {}));
+        Click(frmCadastro->DBNavigator2->GetButton(nbEdit));
+        Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("77,5");
+        Reinicia();
+        ExecutaNoServidor(std::string("-e \"") + caso.Mudanca + "\"");
+        Click(frmCadastro->DBNavigator2->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), caso.Mensagens);
+        EXPECT_EQ(Bases->INF_VEST->GetState(), dsBrowse);
+        EXPECT_EQ(Guardado(tocadas), caso.Tocadas);
+        EXPECT_EQ(Guardado(outras), outrasAntes);
+        frmCadastro->Close();
+    }
+}
+
 // A detail row deleted with its navigator after a restart: the first Delete
 // makes the connection again and reads the rows again (the current row may
 // now be another one), deletes nothing and says so; the second deletes the

@@ -113,16 +113,58 @@ TEST_F(TrancamentoTest, ACancelledOrNonNumericPeriodChangesNothing) {
     Abre();
     Dialogos.Responder.InputAnswers.push_back(std::nullopt);
     // A typed text that would add rows of its own if it were pasted bare.
-    Dialogos.Responder.InputAnswers.push_back(
-        std::string("2, \"A\", \"2008-01-01\"), (\"23C001\", \"1\", \"2008\", 1"));
+    const std::string digitado = "2, \"A\", \"2008-01-01\"), (\"23C001\", \"1\", \"2008\", 1";
+    Dialogos.Responder.InputAnswers.push_back(digitado);
     Click(frmTrancamento->Tranca);
     Click(frmTrancamento->Tranca);
 
-    EXPECT_EQ(Dialogos.Responder.Inputs.size(), 2u);
+    // The refused text is asked for again, and that question cancelled.
+    ASSERT_EQ(Dialogos.Responder.Inputs.size(), 3u);
+    EXPECT_EQ(Dialogos.Responder.Inputs[2].Value, digitado);
     EXPECT_EQ(Dialogos.Responder.Messages.size(), 1u);  // the conversion error
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO"), "2");
     EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "A");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = \"24M002\" AND STATUS = \"C\""), "2");
+}
+
+// A number of periods past the INT column's range is refused from the menu's
+// window as a non-number is, by the conversion's message rather than the
+// server's, and asked for again on what was typed; the range's end is
+// stored.
+TEST_F(TrancamentoTest, APeriodPastTheColumnsRangeIsAskedForAgain) {
+    ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+    const struct {
+        const char* Digitado;
+        const char* Guardado;  // null: refused
+    } casos[] = {{"2147483648", nullptr}, {"-2147483649", nullptr}, {" 2147483647", "2147483647"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Digitado);
+        Dialogos.Responder.Inputs.clear();
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.InputAnswers = {std::string(caso.Digitado), std::nullopt};
+        Dialogos.Responder.OnModal = [](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            Click(frmTrancamento->Tranca);
+            Click(frmTrancamento->Fecha);
+        };
+        Jan_Inicial->mpTrancamentoMatricula->Click();
+        const std::string guardado =
+            ValorSQL("SELECT GROUP_CONCAT(PERIODOS) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\"");
+        if (caso.Guardado) {
+            EXPECT_EQ(Dialogos.Responder.Inputs.size(), 1u);
+            EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+            EXPECT_EQ(guardado, caso.Guardado);
+            continue;
+        }
+        ASSERT_EQ(Dialogos.Responder.Inputs.size(), 2u);
+        EXPECT_EQ(Dialogos.Responder.Inputs[1].Value, caso.Digitado);
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+        EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+                  std::string("'") + caso.Digitado + "' não é um valor inteiro válido.");
+        EXPECT_EQ(guardado, "");
+        EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "A");
+    }
 }
 
 // The navigator's Edit and Insert leave the lock row in edit until Post,

@@ -527,11 +527,18 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     for (const TCompactSlot& compact : FCompactSlots) {
         const uint8_t* slot = packed + compact.PackedOffset;
         uint8_t* target = full + compact.Offset;
-        if (slot[0] != 0)
+        if (slot[0] != 0) {
             target[0] = slot[0];
-        else
+        } else if (IsEscaped(compact.Type, slot)) {
             std::memcpy(target, WidenCompact(compact.Type, slot),
                         1 + static_cast<size_t>(SlotLength(compact.Type, 0)));
+        } else if (compact.Type == stDate) {
+            // Widened straight into the row, as WidenCompact widens.
+            Store<double>(target, static_cast<double>(Load<int32_t>(slot)));
+        } else {
+            Store<__int128>(target, static_cast<__int128>(CompactUnscaled(slot)));
+            target[ScaleByte] = slot[CompactScaleByte];
+        }
     }
 }
 

@@ -671,9 +671,11 @@ private:
     // The unscaled value of a present compact BigDecimal slot that is not
     // escaped: 7 bytes, signed.
     [[gnu::always_inline]] static int64_t CompactUnscaled(const uint8_t* Slot) {
-        uint64_t low = 0;
-        std::memcpy(&low, Slot + 1, CompactDecimalScaleByte - 1);
-        return static_cast<int64_t>(low << 8) >> 8;
+        // One load of the null byte and the 7 bytes (a load of 7 would be
+        // put together on the stack and read back as 8, which stalls).
+        uint64_t word;
+        std::memcpy(&word, Slot, sizeof(word));
+        return static_cast<int64_t>(word) >> 8;
     }
     // The powers of ten a double holds exactly.
     static constexpr double ExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

@@ -941,7 +941,10 @@ void TDsAbstractRODataset::SetFieldRecordSlots(bool Clear) {
                 if (columnType == stLong) kind = fskValue;
                 break;
             case ftFloat:
-                if (columnType == stDouble) kind = fskValue;
+                if (columnType == stDouble)
+                    kind = fskValue;
+                else if (columnType == stBigDecimal)
+                    kind = fskDecimal;
                 break;
             case ftDate:
             case ftDateTime:

@@ -191,6 +191,12 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
     return false;
 }
 
+void AvisaDadosRelidos() {
+    MessageDlg("A conexão com o banco de dados foi refeita e os dados foram lidos de novo. Selecione a linha e "
+               "repita o comando.",
+               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+}
+
 bool ChaveDuplicada(const std::exception& E) { return CodigoDoErro(E) == ErroChaveDuplicada; }
 
 namespace {

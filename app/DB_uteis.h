@@ -58,6 +58,11 @@ private:
 // server refuses) reach the caller, the record still in edit.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
+// Tells the user that the connection was made again and the rows read
+// again: the row under the cursor may now be another one, so the command
+// is to be repeated on the row selected then.
+void AvisaDadosRelidos();
+
 // E is the server refusing a second row with the same unique key.
 bool ChaveDuplicada(const std::exception& E);
 

@@ -1,6 +1,7 @@
 #include "Funcoes_Uteis.h"
 
 #include "gui/ComCtrls.h"
+#include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -35,10 +36,11 @@ std::string CalculaVencimento(const std::string& Ano, const std::string& Semestr
 
 bool TrancamentoVencido(const std::string& Vencimento, TDateTime Hoje) {
     const std::string semestre = Copy(Vencimento, 1, 1);
-    // The year follows the "/" of "2º Semestre/2010".
+    // The year follows the "/" of "2º Semestre/2010"; compared as a number,
+    // so that the five digits of a lock ending after 9999 count whole.
     const size_t barra = Vencimento.find('/');
-    const std::string ano = barra == std::string::npos ? std::string() : Vencimento.substr(barra + 1, 4);
-    const std::string anoAtual = AnoAtual(Hoje);
+    const int64_t ano = barra == std::string::npos ? 0 : StrToInt64Def(Trim(Vencimento.substr(barra + 1)), 0);
+    const int64_t anoAtual = YearOf(Hoje);
     if (anoAtual != ano) return anoAtual > ano;
     return SemestreAtual(Hoje) >= semestre;
 }

@@ -55,7 +55,9 @@ void TfrmAdicionaEditaDisciplina::BitBtn1Click(TObject* Sender) {
         for (const auto& [edit, rotulo] : {std::pair<TEdit*, const char*>{CR, "Créditos"}, {CH, "Carga Horária"}}) {
             if (Vazio(edit->GetText())) continue;
             try {
-                InteiroSQL(edit->GetText());
+                // The columns are INT: a number past their range is refused
+                // here, with what was typed still in the dialog.
+                StrToInt(Trim(edit->GetText()));
             } catch (const EConvertError& e) {
                 erro = Format("%s: %s", rotulo, e.what());
                 campo = edit;

@@ -131,6 +131,7 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
 
     PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
     TipoEstagio->OnChange = [this](TObject* s) { TipoEstagioChange(s); };
+    DBNavigator2->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator2BeforeAction(s, b); };
     DBNavigator2->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator2Click(s, b); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnHide = [this](TObject* s) { FormHide(s); };
@@ -363,23 +364,46 @@ void TfrmCadastro::TipoEstagioChange(TObject* Sender) {
     Label60->SetCaption(TipoEstagio->GetItemIndex() == 1 ? "Orientador" : "Supervisor");
 }
 
-void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
-    if (Button != nbPost && Button != nbRefresh) return;
-    // A connection the server ended is made again first: the record comes
-    // back (in edit with what was typed) and the lists are read again.
+bool TfrmCadastro::GaranteConexaoDoCadastro(bool Gravando) {
+    // A connection the server ended is made again first: the record and its
+    // details come back (in edit with what was typed) and the lists are
+    // read again.
     bool novaConexao = false;
     try {
         novaConexao = GaranteConexao(Bases->BD);
     } catch (const std::exception& e) {
-        // The server does not answer: a post says so below.
-        if (Button != nbPost || !ConexaoPerdida(e)) throw;
+        // The server does not answer: a post says so.
+        if (!Gravando || !ConexaoPerdida(e)) throw;
     }
     if (novaConexao)
         for (TDataSet* lista : Listas())
             if (!lista->GetActive()) lista->Open();
+    return novaConexao;
+}
+
+void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
+    if (Button != nbPost && Button != nbRefresh) return;
+    GaranteConexaoDoCadastro(Button == nbPost);
     if (Button != nbPost) return;
     GravaEdicao(Bases->Aluno);
     // The post is done (or told about): the navigator does not post again.
+    throw EAbort("Gravação feita pela janela");
+}
+
+void TfrmCadastro::DBNavigator2BeforeAction(TObject* Sender, TNavigateBtn Button) {
+    if (Button == nbDelete || Button == nbRefresh) {
+        // The rows read again on a new connection may put another one under
+        // the cursor: a deletion waits until the user selects the row again.
+        if (GaranteConexaoDoCadastro(false) && Button == nbDelete) {
+            AvisaDadosRelidos();
+            throw EAbort("Linhas lidas de novo");
+        }
+        return;
+    }
+    if (Button != nbPost) return;
+    GaranteConexaoDoCadastro(true);
+    // A row the server cannot take now stays in the grid being edited.
+    if (GravaEdicao(Bases->INF_VEST)) DBNavigator2Click(Sender, Button);
     throw EAbort("Gravação feita pela janela");
 }
 

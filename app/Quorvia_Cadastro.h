@@ -62,6 +62,9 @@ public:
     // goes through GravaEdicao (a record the server cannot take now stays
     // in edit with what was typed).
     void DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button);
+    // The entrance-exam rows post the same way (GravaEdicao); a deletion
+    // after a new connection waits until the row is selected again.
+    void DBNavigator2BeforeAction(TObject* Sender, TNavigateBtn Button);
     void DBNavigator2Click(TObject* Sender, TNavigateBtn Button);
     void SituacaoMatrChange(TObject* Sender) {}
 
@@ -70,6 +73,11 @@ public:
     TControl* ControleDoCampo(const std::string& Campo) const;
 
 private:
+    // Makes sure of the connection for the navigators' commands; after a
+    // new connection the lists are read again. While the server does not
+    // answer, the error is raised unless Gravando (GravaEdicao tells it then).
+    // True when a new connection was made.
+    bool GaranteConexaoDoCadastro(bool Gravando);
     std::map<std::string, TControl*> FControles;
     void Registra(const std::string& Coluna, TControl* Controle) { FControles.emplace(Coluna, Controle); }
     TWinControl* FPai = nullptr;

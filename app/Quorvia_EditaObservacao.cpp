@@ -65,7 +65,30 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     DBNavigator1->SetDataSource(ds);
     DBNavigator1->SetVisibleButtons({nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh});
     DBNavigator1->BeforeAction = [this](TObject*, TNavigateBtn botao) {
-        if (botao == nbPost) Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
+        if (botao == nbDelete || botao == nbRefresh) {
+            // A connection the server ended is made again first; the notes
+            // read again may put another one under the cursor, so a deletion
+            // waits until the user selects the note again.
+            if (frmEditaHistorico->GaranteConexaoDaLinha() && botao == nbDelete) {
+                AvisaDadosRelidos();
+                throw EAbort("Notas lidas de novo");
+            }
+            return;
+        }
+        if (botao != nbPost) return;
+        Bases->Obs_Eqv->FieldByName("COD_EQV")->SetAsString(DBEditSeq->GetText());
+        // On a live connection: one the server ended is made again first (the
+        // note comes back with what was typed, the editor's lists and the
+        // transcript are read again). A note the server cannot take now stays
+        // in the window, the user told.
+        try {
+            frmEditaHistorico->GaranteConexaoDaLinha();
+        } catch (const std::exception& e) {
+            if (!ConexaoPerdida(e)) throw;
+        }
+        GravaEdicao(Bases->Obs_Eqv);
+        // The post is done (or told about): the navigator does not post again.
+        throw EAbort("Gravação feita pela janela");
     };
     DBNavigator1->OnClick = [](TObject*, TNavigateBtn botao) {
         if (botao == nbInsert)

@@ -81,6 +81,7 @@ TfrmTrancamento::TfrmTrancamento(TComponent* AOwner) : TForm(AOwner) {
 
     DBNavigator1 = CriaControle<TDBNavigator>(this, this, "DBNavigator1", 8, 232, 376, 25);
     DBNavigator1->SetDataSource(Bases->DSInf_Trancamento);
+    DBNavigator1->BeforeAction = [this](TObject* s, TNavigateBtn b) { DBNavigator1BeforeAction(s, b); };
     DBNavigator1->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator1Click(s, b); };
 
     Tranca = CriaControle<TBitBtn>(this, this, "Tranca", 148, 266, 75, 25);
@@ -133,6 +134,10 @@ void TfrmTrancamento::AtualizaSituacao() {
 
 void TfrmTrancamento::CalculaTotalDePeriodos() {
     TDataSet* travas = Bases->Inf_Trancamento;
+    // Walking the locks would leave the row being inserted or edited (an
+    // untouched one is dropped at once, an edited one posted): the total
+    // waits for the post.
+    if (travas->GetState() == dsEdit || travas->GetState() == dsInsert) return;
     TotalDePeriodos = 0;
     travas->DisableControls();
     const TBookmark atual = travas->GetBookmark();
@@ -187,6 +192,24 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
                                     TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString())));
     Bases->Aluno->Refresh();
     AtualizaSituacao();
+}
+
+void TfrmTrancamento::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {
+    if (Button == nbDelete || Button == nbRefresh) {
+        // The locks read again on a new connection may put another one
+        // under the cursor: a deletion waits until the user selects it again.
+        if (GaranteConexao(Bases->BD) && Button == nbDelete) {
+            AvisaDadosRelidos();
+            throw EAbort("Trancamentos lidos de novo");
+        }
+        return;
+    }
+    if (Button != nbPost) return;
+    // On a live connection (GravaEdicao); a row the server cannot take now
+    // stays in edit with what was typed.
+    if (GravaEdicao(Bases->Inf_Trancamento)) DBNavigator1Click(Sender, Button);
+    // The post is done (or told about): the navigator does not post again.
+    throw EAbort("Gravação feita pela janela");
 }
 
 void TfrmTrancamento::DBNavigator1Click(TObject* Sender, TNavigateBtn Button) {

@@ -48,10 +48,15 @@ public:
 
     // The end label and the state of the selected lock.
     void AtualizaSituacao();
-    // The total of semesters locked over every lock.
+    // The total of semesters locked over every lock; left as it was while
+    // a lock row is being inserted or edited.
     void CalculaTotalDePeriodos();
 
     void FormShow(TObject* Sender);
+    // Post goes through GravaEdicao; Delete and Refresh make sure of the
+    // connection first, a deletion after a new one waiting until the lock
+    // is selected again.
+    void DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button);
     void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
     void DBGridEH1KeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
     void DBGridEH1CellClick(TColumn* Column);

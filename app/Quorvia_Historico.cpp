@@ -589,6 +589,8 @@ int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Tu
 
 int TfrmHistorico::ConfirmaTurma(const std::string& Codigo) {
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+    // The year and the class stop at what their transcript columns hold.
+    LimitaAsColunas(Bases->Query, "quorvdb.NOTAS", {{dados->Ano, "ANO"}, {dados->Turma, "TURMA"}});
     if (dados->ShowModal() != mrOk) return 2;
     if (dados->Equiv->GetChecked()) return 3;
     const TDateTime hoje = Date();

@@ -8,6 +8,7 @@
 #include "Funcoes_Uteis.h"
 #include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 
 #include <cctype>
 
@@ -76,7 +77,12 @@ std::string TfrmMatriculaExOficio::NovaMatricula(const std::string& Ano, const s
     // No student of the course in that year yet: its first number.
     const bool anoValido = Ano.size() == 2 && std::isdigit(static_cast<unsigned char>(Ano[0])) &&
                            std::isdigit(static_cast<unsigned char>(Ano[1]));
-    if (numero.empty() && anoValido && !Curso.empty()) numero = Ano + Curso.substr(0, 1) + "001";
+    if (numero.empty() && anoValido && !Curso.empty()) {
+        // The code's first character, whole (a letter may take several bytes).
+        char32_t letra;
+        const size_t bytes = qv_utf8::DecodeValid(Curso, 0, letra);
+        numero = Ano + Curso.substr(0, bytes > 0 ? bytes : 1) + "001";
+    }
     return numero;
 }
 

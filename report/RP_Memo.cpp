@@ -224,8 +224,172 @@ private:
     uint64_t FGeneration = 0;
 };
 
+// What pairs of characters come to in a font on a device (the reference
+// canvas, a PDF page), so that the width of a text of them, and where its
+// glyphs go, are put together without shaping it. Shaping a text
+// of Latin letters, digits and signs gives each character its glyph's
+// advance, changed by its kerning with the next character alone; Qt adds
+// these up in 1/64 pixel and rounds the sum. So a text's width is the sum,
+// over its characters, of the advance of each one before the next (the
+// pair's width less the next one's own) and of the last one's own width,
+// each learnt once from Qt's shaping of the pair. A pair not shaped as the
+// two characters' own glyphs (a ligature, a substitution) is never put
+// together, and a font whose first texts, measured whole as well, do not all
+// come out as put together is measured whole from then on.
+struct TPairWidths {
+    // Characters below this one, their rows made as a character is met
+    // first in a pair: under a megabyte a font (about a hundred kilobytes
+    // for the letters of one language).
+    static constexpr char32_t Chars = 0x250;
+    static constexpr int16_t Unknown = INT16_MIN, Unusable = INT16_MIN + 1;
+    // Texts of a font measured whole as well as put together.
+    static constexpr int Checks = 64;
+
+    std::optional<QFontMetricsF> Metrics;
+    std::vector<std::vector<int16_t>> Rows;   // Rows[a][b]: a's advance before b
+    std::vector<int16_t> Alone;               // a character's width in a text of its own
+    std::vector<quint32> Glyph;               // its glyph there
+    std::vector<QRectF> Box;                  // the box of that glyph's ink
+    // The font of the glyphs: a character shaped in another one (a font
+    // that lacks it) is not taken.
+    std::optional<QRawFont> Raw;
+    int Checked = 0;
+    bool Usable = true;
+
+    // Characters of the Latin range that are shaped a glyph each: the
+    // controls and the soft hyphen (drawn only where a line breaks) are not.
+    static bool Takes(char32_t c) { return c < Chars && (c >= 0xA0 ? c != 0xAD : c >= 0x20 && c < 0x7F); }
+
+    // 1/64 pixel of a width, where it fits the table.
+    static bool Units(double width, int16_t& units)
+    {
+        const double v = width * 64;
+        if (!(std::abs(v) < 30000) || v != std::floor(v)) return false;
+        units = static_cast<int16_t>(v);
+        return true;
+    }
+
+    std::vector<quint32> Glyphs(const QString& text, const QFont& font, const QPaintDevice* device)
+    {
+        QTextLayout layout(text, font, const_cast<QPaintDevice*>(device));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        std::vector<quint32> glyphs;
+        if (!line.isValid()) return glyphs;
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            if (!Raw) Raw = run.rawFont();
+            // A glyph of another font is told by no glyph at all.
+            if (!(run.rawFont() == *Raw)) return {};
+            for (const quint32 g : run.glyphIndexes()) glyphs.push_back(g);
+        }
+        return glyphs;
+    }
+
+    int16_t LearnAlone(char32_t c, const QFont& font, const QPaintDevice* device)
+    {
+        const QString text(QChar(static_cast<char16_t>(c)));
+        const std::vector<quint32> glyphs = Glyphs(text, font, device);
+        int16_t units = Unusable;
+        if (glyphs.size() != 1 || !Units(Metrics->horizontalAdvance(text), units)) {
+            units = Unusable;
+        } else {
+            Glyph[c] = glyphs.front();
+            Box[c] = Raw->boundingRect(glyphs.front());
+        }
+        Alone[c] = units;
+        return units;
+    }
+
+    int16_t LearnPair(char32_t a, char32_t b, const QFont& font, const QPaintDevice* device)
+    {
+        int16_t& slot = Rows[a][b];
+        slot = Unusable;
+        const int16_t ownA = Alone[a] == Unknown ? LearnAlone(a, font, device) : Alone[a];
+        const int16_t ownB = Alone[b] == Unknown ? LearnAlone(b, font, device) : Alone[b];
+        if (ownA == Unusable || ownB == Unusable) return slot;
+        const QChar pair[2] = {QChar(static_cast<char16_t>(a)), QChar(static_cast<char16_t>(b))};
+        const QString text(pair, 2);
+        const std::vector<quint32> glyphs = Glyphs(text, font, device);
+        int16_t units = 0;
+        if (glyphs.size() == 2 && glyphs[0] == Glyph[a] && glyphs[1] == Glyph[b] &&
+            Units(Metrics->horizontalAdvance(text), units) && std::abs(units - ownB) < 30000)
+            slot = static_cast<int16_t>(units - ownB);
+        return slot;
+    }
+
+    // Hands each character of text and its advance there (1/64 pixel) to
+    // each, in order; false where the text cannot be put together.
+    template <class TEach>
+    bool Advances(const std::string& text, const QFont& font, const QPaintDevice* device, TEach&& each)
+    {
+        if (!Usable) return false;
+        if (!Metrics) {
+            Metrics.emplace(font, const_cast<QPaintDevice*>(device));
+            Alone.assign(Chars, Unknown);
+            Glyph.assign(Chars, 0);
+            Box.assign(Chars, QRectF());
+            Rows.resize(Chars);
+        }
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+        const uint8_t* const end = p + text.size();
+        // The characters of the Latin range are one or two bytes.
+        const auto next = [&](char32_t& c) {
+            const uint8_t b = *p++;
+            if (b < 0x80) {
+                c = b;
+                return true;
+            }
+            if (b < 0xC2 || b > 0xC9 || p == end || (*p & 0xC0) != 0x80) return false;
+            c = static_cast<char32_t>((b & 0x1F) << 6 | (*p++ & 0x3F));
+            return true;
+        };
+        if (p == end) return true;
+        char32_t a = 0;
+        if (!next(a) || !Takes(a)) return false;
+        while (p != end) {
+            char32_t b = 0;
+            if (!next(b) || !Takes(b)) return false;
+            if (Rows[a].empty()) Rows[a].assign(Chars, Unknown);
+            int16_t units = Rows[a][b];
+            if (units == Unknown) units = LearnPair(a, b, font, device);
+            if (units == Unusable) return false;
+            each(a, units);
+            a = b;
+        }
+        int16_t last = Alone[a];
+        if (last == Unknown) last = LearnAlone(a, font, device);
+        if (last == Unusable) return false;
+        each(a, last);
+        return true;
+    }
+
+    // The width of text as QFontMetrics gives it, where it can be put together.
+    std::optional<int32_t> Width(const std::string& text, const QFont& font, const QPaintDevice* device)
+    {
+        int64_t sum = 0;
+        if (!Advances(text, font, device, [&sum](char32_t, int16_t units) { sum += units; })) return std::nullopt;
+        // Rounded as Qt rounds its fixed-point widths.
+        if (sum < 0) return std::nullopt;
+        const auto width = static_cast<int32_t>((sum + 32) >> 6);
+        if (Checked < Checks) {
+            ++Checked;
+            QFontMetrics whole(font, const_cast<QPaintDevice*>(device));
+            if (whole.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) != width) {
+                Usable = false;
+                return std::nullopt;
+            }
+        }
+        return width;
+    }
+};
+
 // Widths of texts on the reference canvas.
-TTextCache<int32_t> gRefWidths;
+TTextCache<int32_t, TPairWidths> gRefWidths;
 
 // A text shaped for a PDF page: its one run of glyphs (at the line's
 // origin), its width rounded, where its base line lies below the line's
@@ -247,6 +411,8 @@ std::size_t BytesBeyondText(const TShapedText& shaped)
 struct TShapedFont {
     int Ascent = 0;
     double SpacingUnit = 0;
+    // What its pairs of characters come to, for texts put together.
+    TPairWidths Pairs;
 };
 TTextCache<TShapedText, TShapedFont> gShaped;
 
@@ -486,13 +652,16 @@ int32_t TrpMemoView::WrapText()
     // metrics are taken once, not for every width.
     QPainter* painter = c->GetHandle();
     std::optional<QFontMetrics> metrics;
-    TTextCache<int32_t>::TFontTexts* widths = nullptr;
+    TTextCache<int32_t, TPairWidths>::TFontTexts* widths = nullptr;
     if (painter && painter->device()) {
         metrics.emplace(painter->font(), painter->device());
         widths = &gRefWidths.For(painter->font(), painter->device(), Qt::LeftToRight);
     }
     const auto textWidth = [&](const std::string& text) -> int32_t {
         if (!metrics) return c->TextWidth(text);
+        if (!widths->Shared) widths->Shared.emplace();
+        if (const std::optional<int32_t> width = widths->Shared->Width(text, widths->Font, widths->Device))
+            return *width;
         const std::size_t hash = std::hash<std::string>{}(text);
         if (const int32_t* known = widths->Find(text, hash)) return *known;
         const int32_t width =
@@ -518,7 +687,7 @@ int32_t TrpMemoView::WrapText()
         if (!hasBreaks) {
             // A line that fits is kept with the width it was measured at.
             const int32_t width = textWidth(s);
-            if (Decode(s).size() <= 1 || width <= maxWidth) {
+            if (width <= maxWidth || Decode(s).size() <= 1) {
                 out.Add(rpMakeLayoutLine(s, true, width));
                 continue;
             }
@@ -705,6 +874,86 @@ bool OneGlyphEach(const QString& text)
     return true;
 }
 
+// A text shaped whole on a page; false for a text that is
+// not taken there at all (empty, or of characters not shaped a glyph each).
+bool ShapeWhole(const std::string& text, const QFont& font, QPaintDevice* device, Qt::LayoutDirection direction,
+                TShapedText& made)
+{
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (s.isEmpty() || !OneGlyphEach(s)) return false;
+    QTextLayout layout(s, font, device);
+    // Its glyphs are kept past the layout, or reading them shapes again.
+    layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return false;
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() == 1 && runs.front().glyphIndexes().size() == s.size()) {
+        made.Drawable = true;
+        made.Run = runs.front();
+        made.Width = qRound(line.horizontalAdvance());
+        made.Baseline = line.y() + line.ascent();
+        const QRawFont glyphFont = made.Run.rawFont();
+        const QList<quint32> glyphs = made.Run.glyphIndexes();
+        made.Boxes.reserve(glyphs.size());
+        for (const quint32 glyph : glyphs) made.Boxes.push_back(glyphFont.boundingRect(glyph));
+    }
+    return true;
+}
+
+// A text shaped from what its pairs of characters come to (see
+// TPairWidths): each glyph stands where the advances before it end, on the
+// base line. Not for a text that ends in a blank, whose line's width leaves
+// it out.
+bool PutTogether(TPairWidths& pairs, const std::string& text, const QFont& font, const QPaintDevice* device,
+                 TShapedText& made)
+{
+    if (text.empty() || text.back() == ' ' || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\xC2\xA0") == 0))
+        return false;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(static_cast<qsizetype>(text.size()));
+    positions.reserve(static_cast<qsizetype>(text.size()));
+    made.Boxes.reserve(static_cast<qsizetype>(text.size()));
+    int64_t x = 0;
+    const bool taken = pairs.Advances(text, font, device, [&](char32_t c, int16_t units) {
+        glyphs.push_back(pairs.Glyph[c]);
+        positions.push_back(QPointF(static_cast<double>(x) / 64, 0));
+        made.Boxes.push_back(pairs.Box[c]);
+        x += units;
+    });
+    if (!taken || glyphs.isEmpty() || x < 0) {
+        made.Boxes.clear();
+        return false;
+    }
+    made.Drawable = true;
+    made.Run.setRawFont(*pairs.Raw);
+    made.Run.setGlyphIndexes(glyphs);
+    made.Run.setPositions(positions);
+    made.Width = qRound(static_cast<double>(x) / 64);
+    made.Baseline = 0;
+    return true;
+}
+
+// Whether a text put together draws as the same text shaped whole.
+bool SameRun(const TShapedText& together, const TShapedText& whole)
+{
+    if (!whole.Drawable || whole.Width != together.Width || whole.Boxes != together.Boxes ||
+        whole.Run.flags() != together.Run.flags() || !(whole.Run.rawFont() == together.Run.rawFont()) ||
+        whole.Run.glyphIndexes() != together.Run.glyphIndexes())
+        return false;
+    const QList<QPointF> a = together.Run.positions(), b = whole.Run.positions();
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (a[k].x() != b[k].x() || b[k].y() != whole.Baseline) return false;
+    return true;
+}
+
 // rpDrawFittedLine on a PDF page, for a line that needs no smaller font: the
 // line is shaped once, its glyphs give its width and are then drawn where the
 // canvas's spaced text puts them (the spacing goes to the font in 1/64 of a
@@ -740,29 +989,16 @@ bool DrawFittedGlyphs(TCanvas* c, const TRect& clip, int32_t x, int32_t y, const
     std::optional<TShapedText> shapedNow;
     if (!known) {
         TShapedText& made = shapedNow.emplace();
-        const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        if (s.isEmpty() || !OneGlyphEach(s)) return false;
-        QTextLayout layout(s, font, device);
-        // Its glyphs are kept past the layout, or reading them shapes again.
-        layout.setCacheEnabled(true);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTextDirection(p->layoutDirection());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid()) return false;
-        const QList<QGlyphRun> runs = line.glyphRuns();
-        if (runs.size() == 1 && runs.front().glyphIndexes().size() == s.size()) {
-            made.Drawable = true;
-            made.Run = runs.front();
-            made.Width = qRound(line.horizontalAdvance());
-            made.Baseline = line.y() + line.ascent();
-            const QRawFont glyphFont = made.Run.rawFont();
-            const QList<quint32> glyphs = made.Run.glyphIndexes();
-            made.Boxes.reserve(glyphs.size());
-            for (const quint32 glyph : glyphs) made.Boxes.push_back(glyphFont.boundingRect(glyph));
+        TPairWidths& pairs = shaped.Shared->Pairs;
+        const bool together = PutTogether(pairs, text, font, device, made);
+        if (!together || pairs.Checked < TPairWidths::Checks) {
+            TShapedText whole;
+            if (!ShapeWhole(text, font, device, p->layoutDirection(), whole)) return false;
+            if (together) {
+                ++pairs.Checked;
+                if (!SameRun(made, whole)) pairs.Usable = false;
+            }
+            made = std::move(whole);
         }
         gShaped.Offer(shaped, text, hash, made);
         known = &made;

@@ -135,7 +135,9 @@ enum TFieldSlotKind : uint8_t {
     fskNone,      // no slot: every read asks the dataset
     fskNullByte,  // only whether the value is null is read there
     fskValue,     // the field's exchange value, GetDataSize bytes
-    fskText,      // a zero-terminated text (string fields)
+    fskText,      // a zero-terminated text (string fields), its whole length
+                  // (32 bits, a zero byte inside counted) in the 4 bytes
+                  // before the null byte
     fskDateTime,  // a TDateTime, converted to the field's exchange value
     fskStream,    // a blob: a set null byte means null and no data; else ask
     fskDecimal,   // an exact decimal: a 128-bit unscaled value, then its scale

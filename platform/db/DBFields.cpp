@@ -491,8 +491,13 @@ template <typename T>
     if (FSlotKind == fskText)
         if (const uint8_t* slot = BrowsedSlot()) {
             const auto* value = reinterpret_cast<const char*>(slot + 1);
-            text = slot[0] != 0 ? std::string_view()
-                                : std::string_view(value, CharactersLength(value, strnlen(value, StringByteRoom(FSize)), FSize));
+            // The whole text, by the length kept before the null byte (up
+            // to the first zero byte where none is kept).
+            uint32_t length = 0;
+            const size_t room = StringByteRoom(FSize);
+            if (slot[0] == 0) std::memcpy(&length, slot - sizeof(length), sizeof(length));
+            const size_t count = length <= room ? length : strnlen(value, room);
+            text = slot[0] != 0 ? std::string_view() : std::string_view(value, CharactersLength(value, count, FSize));
             return true;
         }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());

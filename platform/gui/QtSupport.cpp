@@ -7,14 +7,17 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPaintEngine>
+#include <QPushButton>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -25,14 +28,18 @@
 namespace {
 
 // The application's style with a cache of what it draws most: the panels
-// of line edits and scroll bars. A picture is kept per complete
-// description (the option's every field the drawing reads, its size and
-// palette) and per the colours of the pixels under it that the drawing
-// blends with rather than covers (its smoothed corners, what it leaves
-// alone); other pixels do not depend on what was there. Drawn where the
-// picture gives the same pixels: by the widget's own painter (kept within
-// the widget, as the picture is), over its whole rectangle, on an image of
-// 32-bit pixels without alpha, shifted by whole pixels, opaque painting.
+// of line edits and scroll bars, push buttons, and the items and empty area
+// of menu bars (a window's menu bar is painted again whenever the window is
+// resized). A picture is kept per complete description (the option's every
+// field the drawing reads, its size and palette, and where it writes text
+// the painter's font) and per the colours of the pixels under it that the
+// drawing blends with rather than covers (its smoothed corners, what it
+// leaves alone); other pixels do not depend on what was there. Drawn where
+// the picture gives the same pixels: by the widget's own painter, over its
+// whole rectangle or, for a menu bar item, over the item's rectangle with
+// the painter clipped within it (either way nothing drawn past the
+// rectangle can show), on an image of 32-bit pixels without alpha, shifted
+// by whole pixels, opaque painting.
 class TCachingStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -53,6 +60,40 @@ public:
             }
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if ((element == CE_MenuBarItem || element == CE_MenuBarEmptyArea) && painter &&
+            qobject_cast<const QMenuBar*>(widget)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+                item && item->icon.isNull()) {
+                TKey key = TextKey(3, *option, *painter);
+                Add(key, element, static_cast<int>(item->menuItemType), static_cast<int>(item->checkType),
+                    item->checked ? 1 : 0, item->menuHasCheckableItems ? 1 : 0, item->menuRect.width(),
+                    item->menuRect.height(), item->maxIconWidth, item->reservedShortcutWidth);
+                AddText(key, item->text);
+                AddText(key, item->font.key());
+                QStyleOptionMenuItem moved(*item);
+                moved.rect.moveTo(0, 0);
+                if (DrawCached(key, *option, painter, widget, TextDrawing(element, moved, *painter, widget),
+                               element == CE_MenuBarItem))
+                    return;
+            }
+        }
+        if (element == CE_PushButton && painter && qobject_cast<const QPushButton*>(widget)) {
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+                button && button->icon.isNull()) {
+                TKey key = TextKey(4, *option, *painter);
+                Add(key, static_cast<int>(button->features), button->iconSize.width(), button->iconSize.height());
+                AddText(key, button->text);
+                QStyleOptionButton moved(*button);
+                moved.rect.moveTo(0, 0);
+                if (DrawCached(key, *option, painter, widget, TextDrawing(element, moved, *painter, widget)))
+                    return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
@@ -87,23 +128,69 @@ private:
         Add(key, rest...);
     }
 
-    static TKey Key(int kind, const QStyleOption& option) {
+    // A text by its length and its UTF-16 units, four to a number.
+    static void AddText(TKey& key, const QString& text) {
+        key.push_back(text.size());
+        for (qsizetype i = 0; i < text.size(); i += 4) {
+            qint64 units = 0;
+            for (qsizetype j = i; j < std::min(text.size(), i + 4); ++j)
+                units = units << 16 | text.at(j).unicode();
+            key.push_back(units);
+        }
+    }
+
+    // The key of a drawing that writes text: besides the option, the
+    // painter's font, direction and hints, which the text is drawn with.
+    TKey TextKey(int kind, const QStyleOption& option, const QPainter& painter) const {
+        TKey key = Key(kind, option);
+        Add(key, static_cast<int>(painter.layoutDirection()), static_cast<qint64>(painter.renderHints()));
+        AddText(key, painter.font().key());
+        return key;
+    }
+
+    // Draws element with option (at the origin) on a picture's painter set
+    // up as painter is for text.
+    std::function<void(QPainter*)> TextDrawing(ControlElement element, const QStyleOption& option,
+                                               const QPainter& painter, const QWidget* widget) const {
+        return [this, element, &option, &painter, widget](QPainter* p) {
+            p->setFont(painter.font());
+            p->setLayoutDirection(painter.layoutDirection());
+            p->setRenderHints(painter.renderHints());
+            baseStyle()->drawControl(element, &option, p, widget);
+        };
+    }
+
+    TKey Key(int kind, const QStyleOption& option) const {
         TKey key;
         Add(key, kind, option.type, option.version, option.rect.width(), option.rect.height(),
             static_cast<qint64>(option.state), static_cast<int>(option.direction),
             static_cast<qint64>(option.palette.currentColorGroup()));
-        // The palette by its colours (widgets are given equal palettes
-        // anew); one with patterns by its identity.
+        const std::vector<qint64>& colours = PaletteKey(option.palette);
+        key.insert(key.end(), colours.begin(), colours.end());
+        return key;
+    }
+
+    // The palette by its colours (widgets are given equal palettes anew);
+    // one with patterns by its identity. Worked out once per palette: a
+    // palette keeps its cache key until it is changed.
+    const std::vector<qint64>& PaletteKey(const QPalette& palette) const {
+        const qint64 id = palette.cacheKey();
+        for (const auto& [known, colours] : FPaletteKeys)
+            if (known == id) return colours;
+        std::vector<qint64> colours;
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             for (int role = 0; role < QPalette::NColorRoles; ++role) {
-                const QBrush& brush = option.palette.brush(group, static_cast<QPalette::ColorRole>(role));
+                const QBrush& brush = palette.brush(group, static_cast<QPalette::ColorRole>(role));
                 if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
-                    Add(key, -1, option.palette.cacheKey());
-                    return key;
+                    colours.assign({-1, id});
+                    group = QPalette::Disabled;
+                    break;
                 }
-                Add(key, static_cast<qint64>(brush.style()) << 32 | brush.color().rgba());
+                colours.push_back(static_cast<qint64>(brush.style()) << 32 | brush.color().rgba());
             }
-        return key;
+        if (FPaletteKeys.size() >= MaxPalettes) FPaletteKeys.pop_front();
+        FPaletteKeys.emplace_back(id, std::move(colours));
+        return FPaletteKeys.back().second;
     }
 
     struct TVariant {
@@ -125,12 +212,19 @@ private:
 
     // Draws the picture for key over option's rectangle; false where it
     // would not give the drawing's own pixels.
+    // clipped: the rectangle may be a part of the widget where the painter
+    // is clipped within it.
     bool DrawCached(const TKey& key, const QStyleOption& option, QPainter* painter, const QWidget* widget,
-                    const std::function<void(QPainter*)>& draw) const {
+                    const std::function<void(QPainter*)>& draw, bool clipped = false) const {
         const QRect r = option.rect;
-        if (!painter || !widget || painter->device() != static_cast<const QPaintDevice*>(widget) ||
-            r != widget->rect() || r.isEmpty() ||
+        if (!painter || !widget || painter->device() != static_cast<const QPaintDevice*>(widget) || r.isEmpty() ||
             static_cast<qint64>(r.width()) * r.height() > MaxPixels)
+            return false;
+        // A palette with patterns: they are laid from the painter's origin,
+        // so a part of the widget would not get the same pixels.
+        if (clipped && key.size() > PaletteAt && key[PaletteAt] == -1) return false;
+        if (r != widget->rect() &&
+            !(clipped && painter->hasClipping() && r.contains(painter->clipBoundingRect().toAlignedRect())))
             return false;
         if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
             return false;
@@ -211,8 +305,13 @@ private:
         FEntries.pop_front();
     }
 
+    static constexpr size_t MaxPalettes = 64;
+    // Where Key puts the palette.
+    static constexpr size_t PaletteAt = 8;
+
     mutable std::deque<TEntry> FEntries;
     mutable qint64 FHeldPixels = 0;
+    mutable std::deque<std::pair<qint64, std::vector<qint64>>> FPaletteKeys;
 };
 
 }  // namespace

@@ -151,7 +151,7 @@ struct TBoxKey {
     int Hints = 0;
     int Format = 0;
     QSize Size;
-    QPoint Baseline;  // in the box
+    QPointF Baseline;  // in the box
     bool operator==(const TBoxKey& O) const {
         return Pen == O.Pen && Fill == O.Fill && Size == O.Size && Baseline == O.Baseline && DpiX == O.DpiX &&
                DpiY == O.DpiY && Direction == O.Direction && Hints == O.Hints && Format == O.Format &&
@@ -172,12 +172,12 @@ thread_local qsizetype KeptBoxBytes = 0;
 
 bool Integral(qreal Value) { return Value == static_cast<qreal>(static_cast<qint64>(Value)); }
 
-}  // namespace
-
-bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
-                   const QString& Text) {
+// DrawShapedBox for a baseline anywhere: the box lies on whole pixels and
+// the painter moves by whole pixels, so the glyphs fall on the same
+// fractions of a pixel in the kept image as on the painter.
+bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline, const QString& Text) {
     if (Box.isEmpty() || static_cast<qint64>(Box.width()) * Box.height() > kLargestBox) return false;
-    if (Fill.alpha() != 255 || !Integral(Baseline.x()) || !Integral(Baseline.y())) return false;
+    if (Fill.alpha() != 255) return false;
     QPaintEngine* engine = Painter->paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
     const QImage* target = dynamic_cast<const QImage*>(engine->paintDevice());
@@ -203,7 +203,7 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
                 static_cast<int>(Painter->renderHints().toInt()),
                 static_cast<int>(target->format()),
                 Box.size(),
-                (Baseline - QPointF(Box.topLeft())).toPoint()};
+                Baseline - QPointF(Box.topLeft())};
     auto found = KeptBoxes.constFind(key);
     if (found == KeptBoxes.cend()) {
         const TShapedLine* line = KeptLine(Painter, Text);
@@ -220,7 +220,7 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
             p.setBackgroundMode(Qt::TransparentMode);
             p.fillRect(image.rect(), Fill);
             const QRect inside = image.rect();
-            Draw(&p, QPointF(key.Baseline), *line, &inside);
+            Draw(&p, key.Baseline, *line, &inside);
         }
         const qsizetype bytes = image.sizeInBytes();
         if (KeptBoxBytes + bytes > kBoxBytesKept) {
@@ -232,6 +232,20 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
     }
     Painter->drawImage(Box.topLeft(), *found);
     return true;
+}
+
+}  // namespace
+
+bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                   const QString& Text) {
+    return Integral(Baseline.x()) && Integral(Baseline.y()) && DrawBox(Painter, Box, Fill, Baseline, Text);
+}
+
+bool DrawShapedBoxTop(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& TopLeft,
+                      const QString& Text) {
+    if (!Integral(TopLeft.x()) || !Integral(TopLeft.y())) return false;
+    const TShapedLine* line = KeptLine(Painter, Text);
+    return line && DrawBox(Painter, Box, Fill, TopLeft + QPointF(0, line->Ascent), Text);
 }
 
 bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip) {

@@ -49,3 +49,11 @@ bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString&
 // pixels or a box of over 65,536 pixels.
 bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
                    const QString& Text);
+
+// The same box with its line placed by the top of the line, as
+// DrawShapedLineTop places it: the pixels of QPainter::fillRect(Box, Fill)
+// followed by DrawShapedLineTop(Painter, TopLeft, Text, &Box), with
+// TopLeft on whole pixels (the line's ascent may put its baseline between
+// pixels). False, drawing nothing, in DrawShapedBox's other cases.
+bool DrawShapedBoxTop(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& TopLeft,
+                      const QString& Text);

@@ -21,6 +21,7 @@
 
 #include "gui/Forms.h"
 #include "gui/QtSupport.h"
+#include "gui/ShapedText.h"
 #include "gui/WidgetBridge.h"
 
 namespace {
@@ -875,9 +876,28 @@ void TCustomLabel::DoDrawText(TRect& rect, UINT format) {
     DrawTextOn(painter, text, rect, format);
 }
 
+bool TCustomLabel::PaintKeptBox(const TRect& client) {
+    if (FTransparent || !FEnabled || FLayout != TTextLayout::tlTop) return false;
+    const UINT format = TextFormat();
+    if (format & (DT_WORDBREAK | DT_CENTER | DT_RIGHT)) return false;
+    const std::string text = GetText();
+    const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (!(format & DT_NOPREFIX) && line.contains(QLatin1Char('&'))) return false;
+    TCanvas* canvas = GetCanvas();
+    canvas->SetFont(FFont);
+    canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
+    QPainter* painter = canvas->GetHandle();
+    if (!painter || painter->layoutDirection() != Qt::LeftToRight) return false;
+    const TDeviceContextState* state = DeviceContextState(painter, false);
+    if (state && state->Path == TDeviceContextState::TPath::Open) return false;
+    const QRect box(client.Left, client.Top, client.Width(), client.Height());
+    return DrawShapedBoxTop(painter, box, ToQColor(FColor), QPointF(box.topLeft()), line);
+}
+
 void TCustomLabel::Paint() {
     TCanvas* canvas = GetCanvas();
     const TRect client = GetClientRect();
+    if (PaintKeptBox(client)) return;
     if (!FTransparent) {
         canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
         canvas->GetBrush()->SetColor(FColor);

@@ -283,6 +283,12 @@ protected:
     void DoDrawText(TRect& rect, UINT format);
 
 private:
+    // An opaque label of one plain line at its top left is a filled box
+    // with a line of text in it: drawn as such boxes are kept, the pixels
+    // that filling the label and drawing its caption give. False, drawing
+    // nothing, for any other label or where the box cannot be kept.
+    bool PaintKeptBox(const TRect& client);
+
     TAlignment FAlignment = taLeftJustify;
     TTextLayout FLayout = TTextLayout::tlTop;
     bool FWordWrap = false;

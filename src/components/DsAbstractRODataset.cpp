@@ -973,10 +973,16 @@ bool TDsAbstractRODataset::ReadFieldTextView(TField* Field, std::string_view& Te
     if (column < 1) return true;
     FRowAccessor->SetRowBuffer(row);
     bool isNull = false;
-    const char* text = FRowAccessor->GetPChar(column, isNull);
+    // The whole text, a zero byte inside it too.
+    std::string_view whole;
+    if (!FRowAccessor->GetStringView(column, whole, isNull)) {
+        const char* text = FRowAccessor->GetPChar(column, isNull);
+        if (!isNull) whole = std::string_view(text, strlen(text));
+    }
     if (!isNull) {
         const int32_t size = Field->GetSize();
-        Text = std::string_view(text, CharactersLength(text, strnlen(text, StringByteRoom(size)), size));
+        whole = whole.substr(0, StringByteRoom(size));
+        Text = std::string_view(whole.data(), CharactersLength(whole.data(), whole.size(), size));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "components/DsConnection.h"
+#include "dbc/DsDbcResultSet.h"
 #include "dbc/DsGenericSqlToken.h"
 #include "dbc/DsMessages.h"
 #include "rtl/DateUtils.h"
@@ -156,6 +157,7 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
     buffer->Index = ResultSet.GetRow();
     const IDsResultSetMetadataPtr metadata = ResultSet.GetMetadata();
     const int32_t columnCount = metadata->GetColumnCount();
+    auto* textViews = dynamic_cast<TDsAbstractResultSet*>(&ResultSet);
     for (size_t i = 0; i < FieldTable.size(); ++i) {
         const TField* field = FieldTable[i];
         const TFieldKind kind = field->GetFieldKind();
@@ -165,7 +167,12 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
         const int32_t column = static_cast<int32_t>(i) + 1;
         switch (field->GetDataType()) {
             case ftString:
-                RowAccessor.SetPChar(column, ResultSet.GetPChar(source));
+                // The whole text where the result set lends it (a zero byte
+                // inside it kept), else up to its first zero byte.
+                if (std::string_view text; textViews && textViews->GetTextView(source, text))
+                    RowAccessor.SetString(column, text);
+                else
+                    RowAccessor.SetPChar(column, ResultSet.GetPChar(source));
                 break;
             case ftSmallint:
                 RowAccessor.SetShort(column, ResultSet.GetShort(source));
@@ -230,7 +237,11 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
         bool isNull = false;
         switch (field->GetDataType()) {
             case ftString:
-                ResultSet.UpdatePChar(target, RowAccessor.GetPChar(column, isNull));
+                // The whole text, a zero byte inside it kept.
+                if (std::string_view text; RowAccessor.GetStringView(column, text, isNull))
+                    ResultSet.UpdateString(target, std::string(text));
+                else
+                    ResultSet.UpdatePChar(target, RowAccessor.GetPChar(column, isNull));
                 break;
             case ftSmallint:
                 ResultSet.UpdateShort(target, RowAccessor.GetShort(column, isNull));

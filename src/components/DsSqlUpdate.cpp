@@ -86,7 +86,7 @@ void StoreResultValue(IDsResultSet& ResultSet, int32_t ResultColumn, TDsSQLType 
         case stFloat: Row.SetFloat(Column, ResultSet.GetFloat(ResultColumn)); break;
         case stDouble: Row.SetDouble(Column, ResultSet.GetDouble(ResultColumn)); break;
         case stBigDecimal: Row.SetBigDecimal(Column, ResultSet.GetBigDecimal(ResultColumn)); break;
-        case stString: Row.SetPChar(Column, ResultSet.GetPChar(ResultColumn)); break;
+        case stString: Row.SetString(Column, ResultSet.GetString(ResultColumn)); break;
         case stUnicodeString:
             Row.SetUnicodeString(Column, ResultSet.GetUnicodeString(ResultColumn));
             break;

@@ -190,6 +190,8 @@ TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
     int32_t offset = 0;
     for (int32_t i = 0; i < FColumnCount; ++i) {
         const TDsColumnInfo& info = ColumnsInfo[i];
+        // A String's length lies before its null byte.
+        if (info.ColumnType == stString) offset += StringLengthSize;
         TColumn column{info.ColumnName, info.CaseSensitive, info.ColumnType,
                        SlotLength(info.ColumnType, std::max(info.Precision, 0)),
                        {RowHeaderSize + offset, 0},
@@ -233,7 +235,8 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
         if (variable) {
             column.VariableFlag = PackedRowFlag | wide;
             FVariableSlots.push_back({column.Offsets[0], column.Offsets[1], column.Type,
-                                      column.Length, column.VariableFlag});
+                                      column.Length, column.VariableFlag,
+                                      static_cast<size_t>(&column - FColumns.data())});
             inRun = false;
         } else if (inRun) {
             FFixedRuns.back().Size += column.Length + 1;
@@ -249,7 +252,9 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
     for (const TColumn& column : FColumns)
         FPackedNullPart[static_cast<size_t>(column.Offsets[1] - RowHeaderSize)] = 1;
     for (const TVariableSlot& variable : FVariableSlots)
-        FPackedMaxSize += 1 + static_cast<size_t>(variable.Length);
+        FPackedMaxSize += variable.Type == stString
+                              ? PackedStringSize(static_cast<size_t>(variable.Length - 1))
+                              : 1 + static_cast<size_t>(variable.Length);
     // Room for every decimal escaped.
     FPackedMaxSize += FCompactSlots.size() * WideSlotSize;
     FFillDecimals.assign(FCompactSlots.size() * WideSlotSize, 1);
@@ -313,10 +318,6 @@ int32_t TDsRowAccessor::GetColumnOffset(int32_t ColumnIndex) const {
 [[gnu::always_inline]] inline size_t TDsRowAccessor::ValueSize(TDsSQLType Type, int32_t Length,
                                                                 const uint8_t* Slot) {
     switch (Type) {
-        case stString: {
-            const auto* text = reinterpret_cast<const char*>(Slot + 1);
-            return strnlen(text, static_cast<size_t>(Length - 1)) + 1;
-        }
         case stUnicodeString: {
             const size_t capacity = static_cast<size_t>(Length - 2) / 2;
             size_t count = 0;
@@ -345,6 +346,10 @@ size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     for (const TVariableSlot& variable : FVariableSlots) {
         const uint8_t* slot = bytes + (packed ? variable.PackedOffset : variable.Offset);
         if (slot[0] != 0) continue;
+        if (variable.Type == stString) {
+            size += PackedStringSize(StringAt(Buffer, FColumns[variable.Column], slot).size());
+            continue;
+        }
         if (packed) slot += LoadDistance(slot, variable.VariableFlag);
         size += 1 + ValueSize(variable.Type, variable.Length, slot);
     }
@@ -366,7 +371,10 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
         const uint8_t* slot = source + variable.Offset;
         uint8_t* reference = packed + variable.PackedOffset;
         uint32_t distance = 0;
-        if (slot[0] == 0) {
+        if (slot[0] == 0 && variable.Type == stString) {
+            distance = static_cast<uint32_t>(tail - reference);
+            tail = StorePackedString(tail, StringAt(Source, FColumns[variable.Column], slot));
+        } else if (slot[0] == 0) {
             const size_t size = ValueSize(variable.Type, variable.Length, slot);
             distance = static_cast<uint32_t>(tail - reference);
             tail[0] = 0;
@@ -437,12 +445,14 @@ uint8_t* TDsRowAccessor::PackedFillSlot(const TColumn& Column) {
     uint8_t* value = FFillTail;
     reference[0] = 0;
     StoreDistance(reference, static_cast<uint32_t>(value - reference), Column.VariableFlag);
-    // Null until a setter writes it; an empty value if one only marks it present.
+    // Null until a setter writes it; an empty value if one only marks it
+    // present (for a String too: a length byte of 0).
     value[0] = 1;
     value[1] = 0;
     value[2] = 0;
     FFillValue = value;
     FFillColumn = &Column;
+    FFillWritten = false;
     return value;
 }
 
@@ -452,9 +462,23 @@ void TDsRowAccessor::SettleFillValue() {
     uint8_t* value = FFillValue;
     FFillColumn = nullptr;
     FFillValue = nullptr;
+    const bool written = FFillWritten;
+    FFillWritten = false;
+    if (written) {
+        // A String's text, as PutString left it.
+        const std::string_view text = PackedString(value);
+        FFillTail = reinterpret_cast<uint8_t*>(const_cast<char*>(text.data())) + text.size() + 1;
+        return;
+    }
     if (value[0] != 0) {
         // Made null: its bytes are taken by the next value.
         reinterpret_cast<uint8_t*>(FBuffer)[column.Offsets[1]] = 1;
+        FFillTail = value;
+        return;
+    }
+    if (column.Type == stString) {
+        // Only marked present: empty.
+        FFillTail = value + 2;
         return;
     }
     // As PackBuffer leaves a value.
@@ -520,8 +544,12 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
             slot[0] = reference[0];
             continue;
         }
-        // The value starts with its zero null byte.
         const uint8_t* value = reference + LoadDistance(reference, variable.VariableFlag);
+        if (variable.Type == stString) {
+            StoreString(slot, variable.Length, PackedString(value));
+            continue;
+        }
+        // The value starts with its zero null byte.
         CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
     }
     for (const TCompactSlot& compact : FCompactSlots) {
@@ -533,11 +561,13 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
             std::memcpy(target, WidenCompact(compact.Type, slot),
                         1 + static_cast<size_t>(SlotLength(compact.Type, 0)));
         } else if (compact.Type == stDate) {
-            // Widened straight into the row, as WidenCompact widens.
+            // Widened where it goes, as WidenCompact widens it.
             Store<double>(target, static_cast<double>(Load<int32_t>(slot)));
         } else {
-            Store<__int128>(target, static_cast<__int128>(CompactUnscaled(slot)));
+            const auto unscaled = static_cast<__int128>(CompactUnscaled(slot));
+            std::memcpy(target + 1, &unscaled, sizeof(unscaled));
             target[ScaleByte] = slot[CompactScaleByte];
+            target[0] = 0;
         }
     }
 }
@@ -1017,17 +1047,16 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
 int TDsRowAccessor::CompareTexts(const TColumn& Column, TDsRowBuffer* Buffer1,
                                  const uint8_t* Slot1, TDsRowBuffer* Buffer2,
                                  const uint8_t* Slot2) const {
-    // A text's value may lie behind its reference.
-    if (Column.VariableFlag != 0) {
+    // A text's value may lie behind its reference (a String's is read there).
+    if (Column.VariableFlag != 0 && Column.Type != stString) {
         Slot1 = ValueIn(Buffer1, Slot1, Column.VariableFlag);
         Slot2 = ValueIn(Buffer2, Slot2, Column.VariableFlag);
     }
     switch (Column.Type) {
         case stString:
-            return Sign(AnsiStrComp(reinterpret_cast<const char*>(Slot1 + 1),
-                                    reinterpret_cast<const char*>(Slot2 + 1)));
+            return Sign(AnsiCompareStr(StringAt(Buffer1, Column, Slot1), StringAt(Buffer2, Column, Slot2)));
         case stUnicodeString:
-            return Sign(AnsiCompareStr(SlotText(Column, Slot1), SlotText(Column, Slot2)));
+            return Sign(AnsiCompareStr(SlotText(Buffer1, Column, Slot1), SlotText(Buffer2, Column, Slot2)));
         case stBytes: {
             const auto bytes = [](const uint8_t* Slot) {
                 const int16_t length = std::max<int16_t>(Load<int16_t>(Slot), 0);
@@ -1102,11 +1131,9 @@ void TDsRowAccessor::StoreFloat(const TColumn& Column, uint8_t* Slot, long doubl
     }
 }
 
-std::string TDsRowAccessor::SlotText(const TColumn& Column, const uint8_t* Slot) const {
-    if (Column.Type == stString) {
-        const char* text = reinterpret_cast<const char*>(Slot + 1);
-        return std::string(text, strnlen(text, static_cast<size_t>(Column.Length - 1)));
-    }
+std::string TDsRowAccessor::SlotText(const TDsRowBuffer* Buffer, const TColumn& Column,
+                                     const uint8_t* Slot) const {
+    if (Column.Type == stString) return std::string(StringAt(Buffer, Column, Slot));
     // UnicodeString: 16-bit characters up to the terminator.
     const size_t capacity = static_cast<size_t>(Column.Length - 2) / 2;
     std::u16string wide;
@@ -1121,7 +1148,7 @@ std::string TDsRowAccessor::SlotText(const TColumn& Column, const uint8_t* Slot)
 void TDsRowAccessor::StoreText(int32_t ColumnIndex, const TColumn& Column, uint8_t* Slot,
                                std::string_view Value) {
     if (Column.Type == stString) {
-        StoreString(Slot, Column.Length, Value);
+        PutString(Column, Slot, Value);
     } else if (Column.Type == stUnicodeString) {
         SetUnicodeString(ColumnIndex, Utf8ToUtf16(Value));
     }
@@ -1151,6 +1178,14 @@ void* TDsRowAccessor::GetColumnData(int32_t ColumnIndex, bool& IsNull) {
     CheckColumnConversion(ColumnIndex, stString);
     uint8_t* slot = Slot(ColumnIndex);
     IsNull = slot[0] != 0;
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stString) {
+        if (IsPackedRow(FBuffer))
+            return IsNull ? static_cast<void*>(slot + 1) : const_cast<char*>(StringAt(FBuffer, column, slot).data());
+        // The caller may write the text: its length is found again, up to
+        // the first zero byte.
+        std::memset(slot - StringLengthSize, 0xFF, StringLengthSize);
+    }
     return slot + 1;
 }
 
@@ -1183,9 +1218,11 @@ bool TDsRowAccessor::IsNull(int32_t ColumnIndex) {
 
 const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
     uint8_t* slot = Slot(ColumnIndex);
-    if (Column(ColumnIndex).Type == stString) {
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stString) {
         IsNull = slot[0] != 0;
-        return IsNull ? nullptr : reinterpret_cast<const char*>(slot + 1);
+        // The text is followed by its terminator in either layout.
+        return IsNull ? nullptr : StringAt(FBuffer, column, slot).data();
     }
     FTemp = GetString(ColumnIndex, IsNull);
     return IsNull ? nullptr : FTemp.c_str();
@@ -1211,11 +1248,8 @@ std::string TDsRowAccessor::GetStringAny(int32_t ColumnIndex, bool& IsNull) {
         case stFloat:
         case stDouble: return FloatToSqlStr(LoadFloat(column, slot));
         case stBigDecimal: return DecimalSlotText(slot);
-        case stString: {
-            const char* text = reinterpret_cast<const char*>(slot + 1);
-            return std::string(text, strnlen(text, static_cast<size_t>(column.Length - 1)));
-        }
-        case stUnicodeString: return SlotText(column, slot);
+        case stString: return std::string(StringAt(FBuffer, column, slot));
+        case stUnicodeString: return SlotText(FBuffer, column, slot);
         case stBytes: {
             const int16_t length = std::max<int16_t>(Load<int16_t>(slot), 0);
             return std::string(reinterpret_cast<const char*>(slot + 3), static_cast<size_t>(length));
@@ -1254,7 +1288,7 @@ bool TDsRowAccessor::GetBoolean(int32_t ColumnIndex, bool& IsNull) {
     if (column.Type == stBoolean) return Load<int16_t>(slot) != 0;
     if (IsIntegerType(column.Type)) return LoadInteger(column, slot) != 0;
     if (IsFloatType(column.Type)) return LoadFloat(column, slot) != 0;
-    if (IsTextType(column.Type)) return IsTrueText(SlotText(column, slot));
+    if (IsTextType(column.Type)) return IsTrueText(SlotText(FBuffer, column, slot));
     return false;
 }
 
@@ -1272,7 +1306,7 @@ int32_t TDsRowAccessor::GetIntAny(int32_t ColumnIndex, bool& IsNull) {
     IsNull = slot[0] != 0;
     if (IsNull) return 0;
     if (column.Type == stInteger) return Load<int32_t>(slot);
-    if (IsTextType(column.Type)) return StrToIntDef(SlotText(column, slot), 0);
+    if (IsTextType(column.Type)) return StrToIntDef(SlotText(FBuffer, column, slot), 0);
     return static_cast<int32_t>(GetLong(ColumnIndex, IsNull));
 }
 
@@ -1291,7 +1325,7 @@ int64_t TDsRowAccessor::GetLongAny(int32_t ColumnIndex, bool& IsNull) {
         case stDouble:
         case stBigDecimal: return CheckedFloatToInteger(LoadFloat(column, slot), column.Name);
         case stString:
-        case stUnicodeString: return StrToInt64Def(SlotText(column, slot), 0);
+        case stUnicodeString: return StrToInt64Def(SlotText(FBuffer, column, slot), 0);
         default: return 0;
     }
 }
@@ -1323,12 +1357,22 @@ double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
         IsNull = slot[0] != 0;
         return IsNull ? 0 : Load<double>(slot);
     }
-    // A decimal rounds once, to the nearest double.
+    // A decimal rounds once, to the nearest double: at once where its
+    // digits and its power of ten are exact doubles (as for a compact one).
     TDsDecimal decimal;
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stBigDecimal) {
         IsNull = slot[0] != 0;
         if (IsNull) return 0;
-        if (LoadDecimal(slot, decimal)) return DecimalToDouble(decimal);
+        if (LoadDecimal(slot, decimal)) {
+            const auto magnitude = static_cast<unsigned __int128>(
+                decimal.Unscaled < 0 ? -decimal.Unscaled : decimal.Unscaled);
+            if (decimal.Scale >= 0 && static_cast<size_t>(decimal.Scale) < std::size(ExactTens) &&
+                magnitude >> 53 == 0) {
+                const double result = static_cast<double>(static_cast<uint64_t>(magnitude)) / ExactTens[decimal.Scale];
+                return decimal.Unscaled < 0 ? -result : result;
+            }
+            return DecimalToDouble(decimal);
+        }
     }
     return static_cast<double>(GetBigDecimal(ColumnIndex, IsNull));
 }
@@ -1341,7 +1385,7 @@ long double TDsRowAccessor::GetBigDecimal(int32_t ColumnIndex, bool& IsNull) {
     if (column.Type == stBoolean) return Load<int16_t>(slot) != 0 ? 1 : 0;
     if (IsIntegerType(column.Type)) return static_cast<long double>(LoadInteger(column, slot));
     if (IsFloatType(column.Type)) return LoadFloat(column, slot);
-    if (IsTextType(column.Type)) return SqlStrToFloatDef(SlotText(column, slot), 0);
+    if (IsTextType(column.Type)) return SqlStrToFloatDef(SlotText(FBuffer, column, slot), 0);
     return 0;
 }
 
@@ -1364,7 +1408,7 @@ TDateTime TDsRowAccessor::GetTimestampAny(int32_t ColumnIndex, bool& IsNull) {
     IsNull = slot[0] != 0;
     if (IsNull) return 0;
     if (IsDateType(column.Type)) return LoadDateTime(slot);
-    if (IsTextType(column.Type)) return AnsiSqlDateToDateTime(SlotText(column, slot));
+    if (IsTextType(column.Type)) return AnsiSqlDateToDateTime(SlotText(FBuffer, column, slot));
     return 0;
 }
 
@@ -1458,10 +1502,12 @@ void TDsRowAccessor::SetNullAny(int32_t ColumnIndex) {
         // to be null.
         const TColumn& column = Column(ColumnIndex);
         if (column.VariableFlag != 0) {
-            if (&column == FFillColumn)
+            if (&column == FFillColumn) {
                 FFillValue[0] = 1;
-            else
+                FFillWritten = false;
+            } else {
                 reinterpret_cast<uint8_t*>(FBuffer)[column.Offsets[1]] = 1;
+            }
             return;
         }
     }
@@ -1475,8 +1521,14 @@ void TDsRowAccessor::SetNullAny(int32_t ColumnIndex) {
 
 void TDsRowAccessor::SetNotNull(int32_t ColumnIndex) {
     uint8_t* slot = WritableSlot(ColumnIndex);
-    if (slot[0] != 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type))
-        SetHolder(slot, nullptr);
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stString) {
+        // A null text becomes an empty one; a present one stays.
+        const bool present = slot == FFillValue ? FFillWritten || slot[0] == 0 : slot[0] == 0;
+        if (!present) PutString(column, slot, {});
+        return;
+    }
+    if (slot[0] != 0 && IsStreamType(column.Type)) SetHolder(slot, nullptr);
     slot[0] = 0;
 }
 
@@ -1650,7 +1702,68 @@ void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
     StoreDecimal(FillSlot(ColumnIndex), Value);
 }
 
+namespace {
+
+// A plain decimal text ("-" or "+", then at most 18 digits with one "."
+// among them) read in one pass as TryTextToDecimal reads it (the fraction's
+// trailing zeros dropped), in 64 bits; false for any other text.
+bool ReadShortDecimal(std::string_view Text, int64_t& Unscaled, uint8_t& Scale) {
+    const char* p = Text.data();
+    const char* end = p + Text.size();
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t magnitude = 0;
+    const char* start = p;
+    for (unsigned digit; p < end && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+        magnitude = magnitude * 10 + digit;
+    ptrdiff_t digits = p - start;
+    ptrdiff_t scale = 0;
+    if (p < end && *p == '.') {
+        start = ++p;
+        for (unsigned digit; p < end && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+            magnitude = magnitude * 10 + digit;
+        scale = p - start;
+        digits += scale;
+    }
+    if (p != end || digits == 0 || digits > 18) return false;
+    if (magnitude == 0) scale = 0;
+    while (scale > 0 && magnitude % 10 == 0) {
+        magnitude /= 10;
+        --scale;
+    }
+    Unscaled = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    Scale = static_cast<uint8_t>(scale);
+    return true;
+}
+
+}  // namespace
+
+uint8_t* TDsRowAccessor::CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type) {
+    if (!FFillTail || !FBuffer || !IsPackedRow(FBuffer) || ColumnIndex < 1 || ColumnIndex > FColumnCount)
+        return nullptr;
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Compact == 0 || column.Type != Type) return nullptr;
+    return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+}
+
+void TDsRowAccessor::MarkCompactFilled(int32_t ColumnIndex) {
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    FFillDecimals[static_cast<size_t>(column.Compact - 1) * WideSlotSize] = StoredCompactMark;
+}
+
 void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text) {
+    // A short plain decimal of the packed row being filled goes straight
+    // into its compact slot when it fits there (see below).
+    int64_t unscaled;
+    uint8_t scale;
+    if (uint8_t* compact = CompactFillSlot(ColumnIndex, stBigDecimal);
+        compact && ReadShortDecimal(Text, unscaled, scale) && unscaled >= -CompactLimit && unscaled < CompactLimit) {
+        std::memcpy(compact + 1, &unscaled, CompactSize - 1);
+        compact[CompactScaleByte] = scale;
+        compact[0] = 0;
+        MarkCompactFilled(ColumnIndex);
+        return;
+    }
     uint8_t* slot = FillSlot(ColumnIndex);
     TDsDecimal decimal;
     if (!TryTextToDecimal(Text, decimal)) return StoreDecimalText(slot, Text);
@@ -1672,17 +1785,19 @@ void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text)
 }
 
 void TDsRowAccessor::FillDate(int32_t ColumnIndex, TDateTime Value) {
-    uint8_t* slot = FillSlot(ColumnIndex);
-    Store<double>(slot, Value);
     // A date of the packed row being filled that fits the compact slot goes
-    // there at once, as StoreCompact would put it.
-    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    if (FFillTail && column.Compact != 0 && column.Type == stDate && IsPackedRow(FBuffer) &&
-        FitsCompact(stDate, slot)) {
-        uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
-        Store<int32_t>(compact, static_cast<int32_t>(Value));
-        slot[0] = StoredCompactMark;
+    // there at once, as StoreCompact would put it (whole days within the
+    // limit that read back as the very same double, so not -0).
+    if (uint8_t* compact = CompactFillSlot(ColumnIndex, stDate);
+        compact && Value > -CompactDayLimit && Value < CompactDayLimit) {
+        const auto days = static_cast<int32_t>(Value);
+        if (static_cast<double>(days) == Value && (days != 0 || !std::signbit(Value))) {
+            Store<int32_t>(compact, days);
+            MarkCompactFilled(ColumnIndex);
+            return;
+        }
     }
+    Store<double>(FillSlot(ColumnIndex), Value);
 }
 
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {

@@ -8,7 +8,9 @@
 // Long 8, Float 4, Double 8, BigDecimal 17 (an exact decimal: the 128-bit
 // unscaled value, then its scale; scale 255 marks a value of more than 38
 // digits, kept as an 80-bit extended in the first 10 bytes), String
-// precision + 1 (zero-terminated), UnicodeString 2 * precision + 2
+// precision + 1 (zero-terminated; the text's length in bytes, a zero byte
+// inside it counted, is kept in StringLengthSize bytes before the column's
+// null byte, so a text reads whole without a scan), UnicodeString 2 * precision + 2
 // (zero-terminated 16-bit), Bytes precision + 2 (16-bit length, then the
 // bytes), Date/Time/Timestamp 8 (a TDateTime double), the stream types a
 // pointer to a counted IDsBlob reference, Unknown 0. In the rows of an
@@ -36,9 +38,10 @@
 // column order as PackBuffer writes them; in the order written as a packed
 // fill writes them, with the small stream texts of the row among them, and
 // the escaped compact values last), each as a zero byte and the bytes of
-// the slot in use: the text and its
-// terminator, the 16-bit characters and their terminator, or the 16-bit
-// length and the bytes. A null column has no value. So every column of a
+// the slot in use: the 16-bit characters and their terminator, or the
+// 16-bit length and the bytes; but a String's as its length (one byte, or
+// LongTextMark and 4 bytes), its bytes and a terminator. A null column has
+// no value. So every column of a
 // packed row is found in O(1): fixed ones at a packed offset computed once
 // per accessor, variable ones through their reference. Fixed columns that
 // follow each other lie alike in both layouts, so packing and unpacking copy
@@ -234,6 +237,32 @@ public:
     void BeginPackedFill();
     TDsRowBuffer* EndPackedFill();
     void CancelPackedFill();
+    // A packed row is being filled (between BeginPackedFill and its end).
+    bool IsFillingPacked() const { return FFillTail != nullptr; }
+    // For a reader filling many packed rows column by column: the packed
+    // row being filled as bytes (null when none is), and where a column of
+    // type Integer, Long, Double, Time or Timestamp has its null byte in
+    // it (0 for any other column, or one out of range), resolved once;
+    // FillAt then writes such a column's value there as FillValue would.
+    uint8_t* PackedFillRow() const {
+        return FFillTail && FBuffer && IsPackedRow(FBuffer) ? reinterpret_cast<uint8_t*>(FBuffer) : nullptr;
+    }
+    int32_t PackedFillOffset(int32_t ColumnIndex) const {
+        if (ColumnIndex < 1 || ColumnIndex > FColumnCount) return 0;
+        const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+        switch (column.Type) {
+            case stInteger:
+            case stLong:
+            case stDouble:
+            case stTime:
+            case stTimestamp: return column.Offsets[1];
+            default: return 0;
+        }
+    }
+    template <typename T>
+    static void FillAt(uint8_t* Row, int32_t Offset, T Value) {
+        StoreFixed(Row + Offset, Value);
+    }
     // The bytes a packed copy of Buffer takes (Buffer full or packed).
     size_t PackedSize(TDsRowBuffer* Buffer);
     // The same columns at the same places as Other's rows.
@@ -274,7 +303,9 @@ public:
     // from %s to %s" when the column's type cannot be read as ResultType.
     void CheckColumnConversion(int32_t ColumnIndex, TDsSQLType ResultType);
     // The value slot of the column; for a variable column of a packed row,
-    // only the bytes of its value, fewer than GetColumnDataSize.
+    // only the bytes of its value, fewer than GetColumnDataSize. A String
+    // column's text in a full row is read up to its first zero byte once
+    // its slot has been handed out here (its length is no longer known).
     void* GetColumnData(int32_t ColumnIndex, bool& IsNull);
     int32_t GetColumnDataSize(int32_t ColumnIndex);
     // A stream column without a blob, or with an empty one, is null too.
@@ -283,20 +314,30 @@ public:
     // slot keeps exactly; true for every other column.
     bool IsExact(int32_t ColumnIndex);
 
-    // Points into the buffer for a String column; otherwise the text of
-    // GetString, kept until the next call. Null for a null column.
+    // Points into the buffer for a String column (the text ends at its first
+    // zero byte there); otherwise the text of GetString, kept until the next
+    // call. Null for a null column.
     const char* GetPChar(int32_t ColumnIndex, bool& IsNull);
+    // The whole text of a String column, zero bytes inside it included,
+    // where it lies in the current buffer (empty for a null): true; false
+    // for any other column (nothing checked, nothing read).
+    bool GetStringView(int32_t ColumnIndex, std::string_view& Text, bool& IsNull) {
+        const TColumn* column = ColumnOf(ColumnIndex, stString, stString);
+        if (!column) return false;
+        const uint8_t* nullByte = NullByteIn(FBuffer, *column);
+        IsNull = nullByte[0] != 0;
+        Text = IsNull ? std::string_view() : StringAt(FBuffer, *column, nullByte);
+        return true;
+    }
     // The getters and setters below read or write a column of the type
     // they name at once, inline; any other case (a conversion, an error)
     // takes the general path of the same name.
     std::string GetString(int32_t ColumnIndex, bool& IsNull) {
-        if (const uint8_t* slot = TextSlotOf(ColumnIndex)) {
-            IsNull = slot[0] != 0;
+        if (const TColumn* column = ColumnOf(ColumnIndex, stString, stString)) {
+            const uint8_t* nullByte = NullByteIn(FBuffer, *column);
+            IsNull = nullByte[0] != 0;
             if (IsNull) return {};
-            const char* text = reinterpret_cast<const char*>(slot + 1);
-            return std::string(
-                text, strnlen(text, static_cast<size_t>(
-                                        FColumns[static_cast<size_t>(ColumnIndex - 1)].Length - 1)));
+            return std::string(StringAt(FBuffer, *column, nullByte));
         }
         // A stream column holding a text in the arena (or null).
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stAsciiStream, stBinaryStream)) {
@@ -471,8 +512,18 @@ public:
     }
     // The same for a String column: the text, cut to the precision.
     void FillString(int32_t ColumnIndex, std::string_view Value) {
+        // A packed row's value goes straight to the row's tail, its length
+        // known at once.
+        if (FFillTail && FBuffer && IsPackedRow(FBuffer) &&
+            static_cast<uint32_t>(ColumnIndex) - 1u < static_cast<uint32_t>(FColumnCount)) {
+            const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+            uint8_t* reference = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+            if (column.Type == stString && &column != FFillColumn &&
+                LoadDistance(reference, column.VariableFlag) == 0)
+                return FillPackedString(column, reference, Value);
+        }
         uint8_t* slot = FillSlot(ColumnIndex);
-        StoreString(slot, FColumns[static_cast<size_t>(ColumnIndex - 1)].Length, Value);
+        PutString(FColumns[static_cast<size_t>(ColumnIndex - 1)], slot, Value);
     }
     // The same for a BigDecimal column: an exact decimal of at most 38
     // digits, in the form TryTextToDecimal reads.
@@ -519,6 +570,12 @@ public:
         }
     }
 
+    // The bytes before a String column's null byte in a full row that keep
+    // its text's length (32 bits).
+    static constexpr int32_t StringLengthSize = 4;
+    // The length byte of a String value in a packed row that says its
+    // length follows in 4 bytes.
+    static constexpr uint8_t LongTextMark = 0xFF;
     // Stream values up to this size go to the arena.
     static constexpr size_t InlineBlobLimit = 2048;
     static_assert(InlineBlobLimit <= UINT16_MAX, "an arena text's length takes 16 bits");
@@ -557,9 +614,11 @@ private:
             return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
         return PackedFillSlot(column);
     }
-    // Stores a text in a String slot of SlotLength bytes, cut to fit.
+    // Stores a text in a String slot of SlotLength bytes of a full row, cut
+    // to fit, and its length before the null byte.
     static void StoreString(uint8_t* Slot, int32_t SlotLength, std::string_view Value) {
-        const size_t count = std::min(Value.size(), static_cast<size_t>(SlotLength - 1));
+        const auto count = static_cast<uint32_t>(std::min(Value.size(), static_cast<size_t>(SlotLength - 1)));
+        std::memcpy(Slot - StringLengthSize, &count, sizeof(count));
         CopyShort(Slot + 1, Value.data(), count);
         Slot[1 + count] = 0;
         Slot[0] = 0;
@@ -596,6 +655,8 @@ private:
         TDsSQLType Type;
         int32_t Length;
         uint8_t VariableFlag;
+        // Its place in FColumns.
+        size_t Column;
     };
     // A compact column: its slot in the full and the packed layout.
     struct TCompactSlot {
@@ -611,10 +672,75 @@ private:
     // Ends the variable value written last: the row's tail moves past it
     // (or its column becomes null when it was made null).
     void SettleFillValue();
+    // Writes a String value of Column, not yet written, at the tail of the
+    // packed row being filled, as PackedFillSlot and PutString would, and
+    // moves the tail past it at once (it stays the value written last).
+    void FillPackedString(const TColumn& Column, uint8_t* Reference, std::string_view Text) {
+        if (FFillColumn) SettleFillValue();
+        uint8_t* value = FFillTail;
+        Reference[0] = 0;
+        StoreDistance(Reference, static_cast<uint32_t>(value - Reference), Column.VariableFlag);
+        FFillTail = StorePackedString(value, Text.substr(0, static_cast<size_t>(Column.Length - 1)));
+        FFillValue = value;
+        FFillColumn = &Column;
+        FFillWritten = true;
+    }
+    // The compact slot of column ColumnIndex of type Type in the packed row
+    // being filled; null when no row is, or the column is not such a one.
+    uint8_t* CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type);
+    // The compact slot of that column has its value: EndPackedFill keeps it.
+    void MarkCompactFilled(int32_t ColumnIndex);
     // A small stream text kept in the packed row being filled; its record as
     // TDsRowArena::StoreText makes it.
     const void* StoreFillText(std::string_view Text);
 
+    // Stores a text in a String column: at Slot of a full row, or as the
+    // value of the packed row being filled when Slot is that value.
+    void PutString(const TColumn& Column, uint8_t* Slot, std::string_view Value) {
+        if (Slot != FFillValue || !Slot) return StoreString(Slot, Column.Length, Value);
+        StorePackedString(Slot, Value.substr(0, static_cast<size_t>(Column.Length - 1)));
+        FFillWritten = true;
+    }
+    // Writes Text as a String value of a packed row at Value; returns the
+    // end of what it wrote.
+    static uint8_t* StorePackedString(uint8_t* Value, std::string_view Text) {
+        const auto count = static_cast<uint32_t>(Text.size());
+        uint8_t* text = Value + 1;
+        if (count < LongTextMark) {
+            Value[0] = static_cast<uint8_t>(count);
+        } else {
+            Value[0] = LongTextMark;
+            std::memcpy(Value + 1, &count, sizeof(count));
+            text += sizeof(count);
+        }
+        CopyShort(text, Text.data(), count);
+        text[count] = 0;
+        return text + count + 1;
+    }
+    // The text of a String value of a packed row.
+    static std::string_view PackedString(const uint8_t* Value) {
+        if (Value[0] != LongTextMark) return {reinterpret_cast<const char*>(Value + 1), Value[0]};
+        uint32_t length;
+        std::memcpy(&length, Value + 1, sizeof(length));
+        return {reinterpret_cast<const char*>(Value + 1 + sizeof(length)), length};
+    }
+    // The bytes a String value of Count bytes takes in a packed row.
+    static size_t PackedStringSize(size_t Count) {
+        return (Count < LongTextMark ? 1 : 1 + sizeof(uint32_t)) + Count + 1;
+    }
+    // The text of a present String column of Buffer at its null byte (as
+    // NullByteIn finds it).
+    static std::string_view StringAt(const TDsRowBuffer* Buffer, const TColumn& Column,
+                                     const uint8_t* NullByte) {
+        if (IsPackedRow(Buffer)) return PackedString(NullByte + LoadDistance(NullByte, Column.VariableFlag));
+        uint32_t length;
+        std::memcpy(&length, NullByte - StringLengthSize, sizeof(length));
+        const auto* text = reinterpret_cast<const char*>(NullByte + 1);
+        const auto room = static_cast<size_t>(Column.Length - 1);
+        // No length of the slot's own (the text written through
+        // GetColumnData): up to the first zero byte.
+        return {text, length <= room ? length : strnlen(text, room)};
+    }
     // The fast paths. The slot of column ColumnIndex of the current buffer
     // when the buffer is assigned, the column number valid and the column's
     // type within First .. Last; null otherwise. FullSlotOf only in a full
@@ -681,11 +807,6 @@ private:
     static constexpr double ExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    [[gnu::always_inline]] const uint8_t* TextSlotOf(int32_t ColumnIndex) const {
-        const TColumn* column = ColumnOf(ColumnIndex, stString, stString);
-        if (!column) return nullptr;
-        return SlotIn(FBuffer, *column);
-    }
     template <typename T>
     static T LoadFixed(const uint8_t* Slot, bool& IsNull) {
         IsNull = Slot[0] != 0;
@@ -717,12 +838,14 @@ private:
         return reinterpret_cast<uint8_t*>(Buffer) + Column.Offsets[0];
     }
     // The column's null byte followed by its value in a full or a packed
-    // row (for a null variable column of a packed row, its reference).
+    // row (for a null variable column of a packed row, its reference; for
+    // a String column of a packed row, always its reference: StringAt
+    // reads its text).
     static uint8_t* SlotIn(TDsRowBuffer* Buffer, const TColumn& Column) {
         auto* bytes = reinterpret_cast<uint8_t*>(Buffer);
         if (!IsPackedRow(Buffer)) return bytes + Column.Offsets[0];
         uint8_t* slot = bytes + Column.Offsets[1];
-        if (slot[0] != 0) return slot;
+        if (slot[0] != 0 || Column.Type == stString) return slot;
         if (Column.VariableFlag != 0) return slot + LoadDistance(slot, Column.VariableFlag);
         if (Column.Compact != 0) return WidenCompact(Column.Type, slot);
         return slot;
@@ -820,8 +943,9 @@ private:
     [[gnu::noinline]] int CompareTexts(const TColumn& Column, TDsRowBuffer* Buffer1,
                                        const uint8_t* Slot1, TDsRowBuffer* Buffer2,
                                        const uint8_t* Slot2) const;
-    // The text of a String or UnicodeString slot.
-    std::string SlotText(const TColumn& Column, const uint8_t* Slot) const;
+    // The text of a String or UnicodeString slot of Buffer (as SlotIn finds
+    // it).
+    std::string SlotText(const TDsRowBuffer* Buffer, const TColumn& Column, const uint8_t* Slot) const;
     // Stores text into a String or UnicodeString column.
     void StoreText(int32_t ColumnIndex, const TColumn& Column, uint8_t* Slot,
                    std::string_view Value);
@@ -862,6 +986,9 @@ private:
     uint8_t* FFillTail = nullptr;
     uint8_t* FFillValue = nullptr;
     const TColumn* FFillColumn = nullptr;
+    // The String value at FFillValue has been written (else its first byte
+    // tells null or empty, as for the other variable columns).
+    bool FFillWritten = false;
     bool FHasBlobs = false;
     std::string FTemp;
 };

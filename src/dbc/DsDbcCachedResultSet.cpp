@@ -92,6 +92,10 @@ std::string TDsAbstractCachedResultSet::GetString(int32_t ColumnIndex) {
     return ReadAccessor().GetString(ColumnIndex, FLastWasNull);
 }
 
+bool TDsAbstractCachedResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
+    return ReadAccessor().GetStringView(ColumnIndex, Value, FLastWasNull);
+}
+
 std::u16string TDsAbstractCachedResultSet::GetUnicodeString(int32_t ColumnIndex) {
     return ReadAccessor().GetUnicodeString(ColumnIndex, FLastWasNull);
 }

@@ -82,6 +82,8 @@ public:
     bool IsNull(int32_t ColumnIndex) override;
     const char* GetPChar(int32_t ColumnIndex) override;
     std::string GetString(int32_t ColumnIndex) override;
+    // A String column's whole text where the row keeps it.
+    bool GetTextView(int32_t ColumnIndex, std::string_view& Value) override;
     std::u16string GetUnicodeString(int32_t ColumnIndex) override;
     bool GetBoolean(int32_t ColumnIndex) override;
     int8_t GetByte(int32_t ColumnIndex) override;

@@ -53,6 +53,10 @@ TEST(TrancamentoVencido, ComparesTheLabelWithToday) {
         {primeiro2010, EncodeDate(2009, 12, 31), false},
         {primeiro2010, EncodeDate(2010, 1, 4), true},
         {primeiro2010, EncodeDate(2010, 8, 4), true},
+        // A lock of year 9999 ends in year 10000: after any day of 9999.
+        {CalculaVencimento("9999", "2", 1), EncodeDate(9999, 12, 31), false},
+        {CalculaVencimento("9999", "1", 3), EncodeDate(9999, 12, 31), false},
+        {CalculaVencimento("9999", "1", 1), EncodeDate(9999, 12, 31), true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TrancamentoVencido(c.Rotulo, c.Hoje), c.Vencido)

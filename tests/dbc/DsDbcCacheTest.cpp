@@ -56,21 +56,24 @@ TEST_F(RowAccessor, LayoutOfIntegerStringBoolean) {
     EXPECT_EQ(Accessor->GetColumnLength(2), 11);
     EXPECT_EQ(Accessor->GetColumnLength(3), 2);
     EXPECT_EQ(Accessor->GetColumnOffset(1), 0);
-    EXPECT_EQ(Accessor->GetColumnOffset(2), 5);
-    EXPECT_EQ(Accessor->GetColumnOffset(3), 17);
-    EXPECT_EQ(Accessor->GetColumnsSize(), 20);
-    EXPECT_EQ(Accessor->GetRowSize(), 26);
+    EXPECT_EQ(Accessor->GetColumnOffset(2), 9);
+    EXPECT_EQ(Accessor->GetColumnOffset(3), 21);
+    EXPECT_EQ(Accessor->GetColumnsSize(), 24);
+    EXPECT_EQ(Accessor->GetRowSize(), 30);
 
-    // The null byte comes right before each value, after a 6-byte header.
+    // The null byte comes right before each value, after a 6-byte header;
+    // a text's length (32 bits) before its null byte.
     Accessor->SetInt(1, 0x01020304);
     Accessor->SetString(2, "abc");
     const auto* bytes = reinterpret_cast<const uint8_t*>(Accessor->GetRowBuffer());
     EXPECT_EQ(bytes[6], 0);
     EXPECT_EQ(bytes[7], 0x04);
     EXPECT_EQ(bytes[10], 0x01);
-    EXPECT_EQ(bytes[11], 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 12)), "abc");
-    EXPECT_EQ(bytes[23], 1);  // the boolean is still null
+    EXPECT_EQ(bytes[11], 3);
+    EXPECT_EQ(bytes[14], 0);
+    EXPECT_EQ(bytes[15], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 16)), "abc");
+    EXPECT_EQ(bytes[27], 1);  // the boolean is still null
 }
 
 TEST_F(RowAccessor, SlotLengthOfEveryType) {
@@ -84,7 +87,9 @@ TEST_F(RowAccessor, SlotLengthOfEveryType) {
     for (const auto& [type, length] : cases) {
         Use({{"A", type, 5}});
         EXPECT_EQ(Accessor->GetColumnLength(1), length) << GetSQLTypeName(type);
-        EXPECT_EQ(Accessor->GetRowSize(), 6 + length + 1) << GetSQLTypeName(type);
+        // A text's length lies before its null byte.
+        const int32_t before = type == stString ? 4 : 0;
+        EXPECT_EQ(Accessor->GetRowSize(), 6 + before + length + 1) << GetSQLTypeName(type);
     }
 }
 
@@ -667,6 +672,9 @@ struct PackCase {
 
 const std::string LongNote(TDsRowAccessor::InlineBlobLimit + 1, 'x');
 
+// A text with a zero byte inside and at its end.
+const std::string ZeroBytesText("a\0b\0", 4);
+
 std::vector<PackCase> PackCases() {
     const auto blob = [](const std::string& Text) {
         return std::make_shared<TDsAbstractBlob>(Text.data(), static_cast<int32_t>(Text.size()));
@@ -724,6 +732,8 @@ std::vector<PackCase> PackCases() {
              Row.SetBlobText(15, "Yes");
              Row.SetNull(4);
          }},
+        // Kept last (see AnswersAsTheFullRowAndTakesItsRealSize).
+        {"a text with zero bytes", [](TDsRowAccessor& Row) { Row.SetString(9, ZeroBytesText); }},
     };
 }
 
@@ -790,13 +800,26 @@ TEST_F(PackedRow, AnswersAsTheFullRowAndTakesItsRealSize) {
         // A blob is the full row's own, shared.
         EXPECT_EQ(Rows->GetBlobObject(packed, 17), Rows->GetBlobObject(Full[i], 17));
     }
+    // A text reads whole in either layout, its zero bytes too.
+    for (TDsRowBuffer* row : {Full.back(), Packed.back()}) {
+        Rows->SetRowBuffer(row);
+        bool isNull = true;
+        EXPECT_EQ(Rows->GetString(9, isNull), ZeroBytesText);
+        EXPECT_FALSE(isNull);
+        std::string_view view;
+        ASSERT_TRUE(Rows->GetStringView(9, view, isNull));
+        EXPECT_EQ(view, ZeroBytesText);
+        EXPECT_EQ(Rows->GetBytes(9, isNull), TByteDynArray({'a', 0, 'b', 0}));
+    }
     // The header, 96 bytes of fixed columns (the decimal and the date
     // compact) and four
-    // 3-byte references; then each present text, a zero byte and the bytes
-    // in use: "abc" and its terminator, 3 wide characters and theirs, 3
-    // bytes after their length, and an empty text; and a decimal too wide
-    // for its compact slot, a zero byte and its 17 bytes.
-    EXPECT_EQ(Rows->GetRowSize(), 150);
+    // 3-byte references; then each present text: "abc" after its length
+    // byte and before its terminator, a zero byte and 3 wide characters and
+    // theirs, a zero byte and 3 bytes after their length, and an empty
+    // text (its length byte and terminator); and a decimal too wide for its
+    // compact slot, a zero byte and its 17 bytes. (The full row keeps each
+    // of its two texts' lengths in 4 bytes more.)
+    EXPECT_EQ(Rows->GetRowSize(), 158);
     EXPECT_EQ(Rows->PackedSize(Packed[0]), 6u + 96 + 4 * 3);
     EXPECT_EQ(Rows->PackedSize(Packed[1]), 6u + 96 + 4 * 3 + 5 + 9 + 6 + 2 + 18);
     // The widest values are cut to the precision as in the full row.
@@ -1087,8 +1110,9 @@ TEST(RowArena, WideRowsReferToTheirTextsByWideDistances) {
     TDsRowBuffer* filled = accessor.EndPackedFill();
     for (TDsRowBuffer* buffer : {packed, filled}) {
         // The header, two references of a null byte and 4 bytes, the
-        // integer, and each text between a zero byte and its terminator.
-        EXPECT_EQ(accessor.PackedSize(buffer), 6u + 2 * 5 + 5 + (big.size() + 2) + 5);
+        // integer, and each text between its length (a byte, or a mark and
+        // 4 bytes for a long one) and its terminator.
+        EXPECT_EQ(accessor.PackedSize(buffer), 6u + 2 * 5 + 5 + (big.size() + 6) + 5);
         accessor.SetRowBuffer(buffer);
         bool isNull = false;
         EXPECT_EQ(accessor.GetString(1, isNull), big);

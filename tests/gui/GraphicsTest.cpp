@@ -688,3 +688,52 @@ TEST(GraphicsTest, KeptBoxesDrawTheFillAndTheLineAsDrawnDirectly) {
     QPainter other(&gray);
     EXPECT_FALSE(DrawShapedBox(&other, box, Qt::yellow, {4, 16}, "plain"));
 }
+
+// A box placed by the top of its line (a label's caption) gives the pixels
+// of the fill and the line placed by its top drawn directly, where the
+// line's ascent puts its baseline between pixels too: drawn first, copied
+// again, elsewhere and on shifted painters.
+TEST(GraphicsTest, KeptBoxesPlacedByTheTopOfTheLineDrawAsTheLineDrawnDirectly) {
+    EnsureQtApplication();
+    struct TCase {
+        int PixelSize;
+        QPoint Shift;
+        QRect Box;
+        QString Text;
+        QColor Fill, Pen;
+    };
+    const TCase cases[] = {
+        {11, {0, 0}, {8, 4, 70, 14}, QString::fromUtf8("Matrícula"), QColor(0xD4, 0xD0, 0xC8), Qt::black},
+        {13, {5, 3}, {0, 0, 40, 16}, QString::fromUtf8("Situação da Matrícula"), QColor(0x80, 0, 0), Qt::white},
+        {9, {-2, 7}, {30, 20, 90, 11}, "gjpq C.R.A.", Qt::white, QColor(0x20, 0x40, 0x90)},
+    };
+    for (const TCase& c : cases) {
+        QFont font("DejaVu Sans");
+        font.setPixelSize(c.PixelSize);
+        auto draw = [&](bool kept, QPoint at, bool* drawn) {
+            QImage image(220, 70, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            QPainter painter(&image);
+            painter.translate(c.Shift + at);
+            painter.setFont(font);
+            painter.setPen(c.Pen);
+            if (kept) {
+                *drawn = DrawShapedBoxTop(&painter, c.Box, c.Fill, c.Box.topLeft(), c.Text);
+            } else {
+                painter.fillRect(c.Box, c.Fill);
+                DrawShapedLineTop(&painter, c.Box.topLeft(), c.Text, &c.Box);
+            }
+            return image;
+        };
+        for (const QPoint at : {QPoint(0, 0), QPoint(0, 0), QPoint(13, 6)}) {
+            bool drawn = false;
+            const QImage kept = draw(true, at, &drawn);
+            ASSERT_TRUE(drawn) << c.Text.toStdString();
+            EXPECT_TRUE(kept == draw(false, at, &drawn)) << c.Text.toStdString() << " at " << at.x() << "," << at.y();
+        }
+    }
+    QImage image(100, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    EXPECT_FALSE(DrawShapedBoxTop(&painter, QRect(2, 2, 80, 20), Qt::yellow, {2.5, 2}, "plain"));
+    EXPECT_FALSE(DrawShapedBoxTop(&painter, QRect(2, 2, 80, 20), Qt::yellow, {2, 2}, ""));
+}

@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -609,4 +612,81 @@ TEST(StyleTest, LineEditsAndScrollBarsLookAsThePlainStyleDrawsThem) {
     bar("disabled", [](QScrollBar& b) { b.setEnabled(false); });
     bar("enabled", [](QScrollBar& b) { b.setEnabled(true); });
     bar("shorter", [](QScrollBar& b) { b.resize(16, 60); });
+}
+
+// Menu bars (their items are drawn clipped to each item) and push buttons
+// look as the plain style draws them, through changes of text, font,
+// palette, size, state and what lies under them.
+TEST(StyleTest, MenuBarsAndPushButtonsLookAsThePlainStyleDrawsThem) {
+    EnsureQtApplication();
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+    QMenuBar menus[2];
+    QPushButton buttons[2];
+    QAction* actions[2][3];
+    for (int i = 0; i < 2; ++i) {
+        actions[i][0] = menus[i].addMenu(QStringLiteral("Consultas"))->menuAction();
+        actions[i][1] = menus[i].addMenu(QStringLiteral("&Ferramentas"))->menuAction();
+        actions[i][2] = menus[i].addMenu(QStringLiteral("Ajuda"))->menuAction();
+        menus[i].resize(300, 22);
+        buttons[i].setText(QStringLiteral("Imprimir..."));
+        buttons[i].resize(100, 28);
+    }
+    menus[1].setStyle(plain.get());
+    buttons[1].setStyle(plain.get());
+    auto compare = [](const char* what, QWidget* ours, QWidget* theirs, QColor under) {
+        QImage images[2];
+        for (int i = 0; i < 2; ++i) {
+            images[i] = QImage(340, 60, QImage::Format_RGB32);
+            images[i].fill(under);
+            for (int x = 0; x < images[i].width(); x += 3)
+                images[i].setPixel(x, (x * 7) % images[i].height(), qRgb(x % 256, 40, 200));
+            (i == 0 ? ours : theirs)->render(&images[i], QPoint(5, 7), QRegion(), {});
+        }
+        EXPECT_EQ(images[0], images[1]) << what;
+    };
+    auto menu = [&](const char* what, const std::function<void(QMenuBar&, QAction**)>& change) {
+        for (int i = 0; i < 2; ++i) change(menus[i], actions[i]);
+        compare(what, &menus[0], &menus[1], Qt::lightGray);
+    };
+    auto button = [&](const char* what, const std::function<void(QPushButton&)>& change,
+                      QColor under = Qt::lightGray) {
+        for (QPushButton& b : buttons) change(b);
+        compare(what, &buttons[0], &buttons[1], under);
+    };
+    auto repaint = [](QMenuBar&, QAction**) {};
+    auto green = [](QWidget& w) {
+        QPalette palette = w.palette();
+        palette.setColor(QPalette::Window, QColor(0xCC, 0xFF, 0xCC));
+        palette.setColor(QPalette::Button, QColor(0xCC, 0xFF, 0xCC));
+        palette.setColor(QPalette::ButtonText, Qt::darkBlue);
+        w.setPalette(palette);
+    };
+    menu("plain", repaint);
+    menu("again", repaint);
+    menu("an item renamed", [](QMenuBar&, QAction** a) { a[2]->setText(QStringLiteral("Sobre")); });
+    menu("an item disabled", [](QMenuBar&, QAction** a) { a[0]->setEnabled(false); });
+    menu("bold", [](QMenuBar& m, QAction**) {
+        QFont font = m.font();
+        font.setBold(true);
+        m.setFont(font);
+    });
+    menu("green", [&](QMenuBar& m, QAction**) { green(m); });
+    menu("narrower than its items", [](QMenuBar& m, QAction**) { m.resize(120, 22); });
+
+    button("plain", [](QPushButton&) {});
+    button("again", [](QPushButton&) {});
+    button("on another colour", [](QPushButton&) {}, Qt::darkGreen);
+    button("other text", [](QPushButton& b) { b.setText(QStringLiteral("Editar")); });
+    button("default", [](QPushButton& b) { b.setDefault(true); });
+    button("disabled", [](QPushButton& b) { b.setEnabled(false); });
+    button("green", [&](QPushButton& b) {
+        b.setEnabled(true);
+        green(b);
+    });
+    button("italic", [](QPushButton& b) {
+        QFont font = b.font();
+        font.setItalic(true);
+        b.setFont(font);
+    });
+    button("wider", [](QPushButton& b) { b.resize(160, 28); });
 }

@@ -325,6 +325,65 @@ TEST(RpObjects, WrappedLinesAreThoseOfMeasuringEveryPiece)
             }
 }
 
+// A line's width on the reference canvas is what measuring the whole line
+// there gives, in fonts that kern pairs and have ligatures, for letters with
+// and without accents, signs and digits, texts with characters beyond the
+// Latin range, and bytes that are no text; also once a font has measured
+// many texts before (widths then put together from pairs of characters).
+TEST(RpObjects, LineWidthsAreThoseOfMeasuringTheWholeLine)
+{
+    const std::vector<std::string> texts = {
+        "AVATAR LTAVAW Tývaj Yo We Vo",
+        "office affluent fjord ffl fi",
+        "Łódź Ñandú Œuvre Ǆemal Ħaŋ ɐ",
+        "1.234,56 31/12/9999 -0,5% (x) [y] {z}",
+        "  brancos   entre    as palavras  ",
+        "Preço € 12 — Матрикула Ωμέγα",
+        "tab\there soft\xC2\xADhyphen",
+        "broken \xC3( and \xE2\x82 bytes",
+        "A",
+        "",
+    };
+    struct TFontCase {
+        const char* Name;
+        int Size;
+        bool Bold, Italic;
+    };
+    const TFontCase fonts[] = {
+        {"Arial", 10, false, false}, {"Times New Roman", 14, true, true}, {"Courier New", 9, false, false},
+        {"Verdana", 24, false, true}, {"Arial", 7, true, false}};
+    for (const TFontCase& font : fonts) {
+        const auto layOut = [&](const std::vector<std::string>& lines) {
+            TrpMemoView m;
+            m.Flags = 0;
+            m.Font->SetName(font.Name);
+            m.Font->SetSize(font.Size);
+            TFontStyles style;
+            if (font.Bold) style.Include(TFontStyle::fsBold);
+            if (font.Italic) style.Include(TFontStyle::fsItalic);
+            m.Font->SetStyle(style);
+            m.SetBounds(0, 0, 100, 100);
+            for (const std::string& line : lines) m.Memo1->Add(line);
+            m.ScaleCoordinates();
+            m.WrapText();
+            m.RestoreCoordinates();
+            for (int i = 0; i < m.Memo1->GetCount(); ++i) {
+                std::string line;
+                bool last = false;
+                int w = 0;
+                ASSERT_TRUE(rpSplitLayoutLine(m.Memo1->Get(i), line, last, w));
+                ASSERT_EQ(line, lines.at(static_cast<std::size_t>(i)));
+                EXPECT_EQ(w, rpRefCanvas()->TextWidth(line)) << line << " in " << font.Name << " " << font.Size;
+            }
+        };
+        layOut(texts);
+        std::vector<std::string> many;
+        for (int n = 0; n < 200; ++n) many.push_back("Aluno " + std::to_string(n * 7919) + " Silva Araújo Wy");
+        layOut(many);
+        layOut(texts);
+    }
+}
+
 // An export hands each line at the place it is drawn: from the left edge
 // (laid out or taken as it stands), ending at the right edge, or centred by
 // the line's width on the reference canvas; one line height apart.

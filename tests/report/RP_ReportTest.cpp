@@ -436,6 +436,66 @@ TEST_F(ReportTest, AFittedLineOnAPdfPageIsTheCanvasSpacedText)
     EXPECT_TRUE(narrow.find("W n\n") != std::string::npos || narrow.find("W* n\n") != std::string::npos);
 }
 
+// The same holds for lines that come after many others in their font (a
+// font's pairs of characters known by then): kerned pairs, ligatures,
+// accents, signs, blanks at the ends and characters of another font.
+TEST_F(ReportTest, FittedLinesAfterManyInTheirFontAreTheCanvasSpacedText)
+{
+    struct TFontCase {
+        const char* Name;
+        int Size;
+        bool Bold, Italic;
+    };
+    const TFontCase fonts[] = {{"Arial", 10, false, false}, {"Arial", 7, true, false}, {"Times New Roman", 14, false, true}};
+    const std::vector<std::string> texts = {
+        "AVATAR LTAVAW Tývaj Yo We", "office affluent ffl", "Łódź Ñandú Œuvre", "1.234,56 31/12/9999 (7,50)",
+        "  pontas  ",                "Preço € 12",          "ma\u00adtrí\u00a0cula", "T"};
+    const auto print = [&](const fs::path& file, bool fitted) {
+        Printer()->SetPrinterIndex(-1);
+        Printer()->OutputFileName = file.string();
+        Printer()->BeginDoc();
+        TCanvas* c = Printer()->GetCanvas();
+        c->GetBrush()->SetStyle(TBrushStyle::bsClear);
+        int32_t y = 100;
+        const auto line = [&](const std::string& text, int lacking) {
+            if (y > 6500) {
+                Printer()->NewPage();
+                y = 100;
+            }
+            const int32_t width = c->TextWidth(text);
+            const auto chars = QString::fromStdString(text).toUcs4().size();
+            const TRect clip{90, y - 10, 4000, y + 120};
+            if (fitted)
+                rpDrawFittedLine(c, clip, 100, y, text, width + lacking);
+            else if (lacking == 0 || chars < 2)
+                c->TextRect(clip, 100, y, text);
+            else
+                c->TextRectSpaced(clip, 100, y, text, static_cast<double>(lacking) / static_cast<double>(chars - 1));
+            y += 150;
+        };
+        for (const TFontCase& font : fonts) {
+            c->GetFont()->SetName(font.Name);
+            c->GetFont()->SetSize(font.Size);
+            TFontStyles style;
+            if (font.Bold) style.Include(TFontStyle::fsBold);
+            if (font.Italic) style.Include(TFontStyle::fsItalic);
+            c->GetFont()->SetStyle(style);
+            for (int n = 1; n <= 100; ++n) line("Aluno " + std::to_string(n) + " da Silva Araújo Pereira", n % 3 * 5);
+            for (const std::string& text : texts)
+                for (const int lacking : {0, 7, 40}) line(text, lacking);
+        }
+        Printer()->EndDoc();
+        const std::string streams = PdfStreams(file);
+        std::string lines;
+        for (std::size_t at = streams.find("BT\n"); at != std::string::npos; at = streams.find("BT\n", at + 1))
+            lines += streams.substr(at, streams.find("ET\n", at) - at) + "\n";
+        return lines;
+    };
+    const std::string fitted = print(dir / "fitted-many.pdf", true);
+    EXPECT_GT(fitted.size(), 10000u);
+    EXPECT_EQ(fitted, print(dir / "spaced-many.pdf", false));
+}
+
 TEST_F(ReportTest, ShowReportShowsAPreviewOrTheBuildError)
 {
     std::vector<std::string> previews;

@@ -606,6 +606,54 @@ template <typename TLength>
     if (isNull) Row.SetNull(Column);
 }
 
+// StoreText of a column of type Type, the type decided when it is chosen;
+// the types of PackedFillOffset straight into a packed row being filled.
+template <TDsSQLType Type>
+void FillCell(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Length, TDsMonthMemo* Memo,
+              uint8_t* PackedRow, int32_t Offset) {
+    if (PackedRow && Offset != 0) {
+        if constexpr (Type == stInteger) return TDsRowAccessor::FillAt(PackedRow, Offset, TextToInt(Value));
+        if constexpr (Type == stLong) return TDsRowAccessor::FillAt(PackedRow, Offset, TextToLong(Value));
+        if constexpr (Type == stDouble) return TDsRowAccessor::FillAt(PackedRow, Offset, ReadDouble(Value));
+        if constexpr (Type == stTime) {
+            bool isNull = false;
+            const TDateTime moment = TextToTime(Value, isNull);
+            if (!isNull) TDsRowAccessor::FillAt(PackedRow, Offset, moment);
+            return;
+        }
+        if constexpr (Type == stTimestamp) {
+            bool isNull = false;
+            const TDateTime moment = TextToTimestamp(Value, Length, isNull, Memo);
+            if (!isNull) TDsRowAccessor::FillAt(PackedRow, Offset, moment);
+            return;
+        }
+    }
+    StoreText(Row, Column, Type, Value, [Length] { return Length; }, Memo);
+}
+
+TDsMySQLResultSet::TCellFill CellFillOf(TDsSQLType Type) {
+    switch (Type) {
+        case stBoolean: return FillCell<stBoolean>;
+        case stByte: return FillCell<stByte>;
+        case stShort: return FillCell<stShort>;
+        case stInteger: return FillCell<stInteger>;
+        case stLong: return FillCell<stLong>;
+        case stFloat: return FillCell<stFloat>;
+        case stDouble: return FillCell<stDouble>;
+        case stBigDecimal: return FillCell<stBigDecimal>;
+        case stString: return FillCell<stString>;
+        case stBytes: return FillCell<stBytes>;
+        case stUnicodeString: return FillCell<stUnicodeString>;
+        case stDate: return FillCell<stDate>;
+        case stTime: return FillCell<stTime>;
+        case stTimestamp: return FillCell<stTimestamp>;
+        case stAsciiStream: return FillCell<stAsciiStream>;
+        case stUnicodeStream: return FillCell<stUnicodeStream>;
+        case stBinaryStream: return FillCell<stBinaryStream>;
+        default: return FillCell<stUnknown>;
+    }
+}
+
 }  // namespace
 
 // The type of column Column of Columns: Row has their layout, and its own
@@ -617,6 +665,23 @@ template <typename TLength>
                                           : Columns[Column - 1].ColumnType;
 }
 
+const TDsMySQLResultSet::TCellFill* TDsMySQLResultSet::CellFills(const TDsRowAccessor& Row,
+                                                                   const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    if (&Row != FCellFillsRow || static_cast<size_t>(count) != FCellFills.size()) {
+        FCellFills.clear();
+        FCellOffsets.clear();
+        for (int32_t i = 1; i <= count; ++i) {
+            const TDsSQLType type = TypeOf(Row, i, Columns);
+            FCellFills.push_back(CellFillOf(type));
+            // Only where the row's type is the one the routine writes.
+            FCellOffsets.push_back(i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type ? Row.PackedFillOffset(i) : 0);
+        }
+        FCellFillsRow = &Row;
+    }
+    return FCellFills.data();
+}
+
 void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     if (FKeptRow) return ReadKeptRow(Row, Columns);
     if (!FRowHandle) RaiseNoRowData();
@@ -624,30 +689,43 @@ void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
     // The row's lengths, asked for once rather than cell by cell.
     if (!FLengths) FLengths = FPlainDriver->FetchLengths(FQueryHandle);
     const PMYSQL_LENGTHS lengths = FLengths;
+    // A packed row being filled starts with every column null (a column it
+    // lacks raises as it is written).
+    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
+    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
+    const TCellFill* fills = CellFills(Row, Columns);
+    const int32_t* offsets = FCellOffsets.data();
+    uint8_t* packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
     for (int32_t i = 1; i <= count; ++i) {
-        if (i > FColumnCount) RaiseColumnIndex(i);
         const char* value = FRowHandle[i - 1];
-        if (!value)
-            Row.SetNull(i);
-        else
-            StoreText(Row, i, TypeOf(Row, i, Columns), value,
-                      [lengths, i]() -> size_t { return lengths ? lengths[i - 1] : 0; },
-                      &FMonthMemos[static_cast<size_t>(i - 1)]);
+        if (!value) {
+            if (!nullsSet) Row.SetNull(i);
+        } else {
+            fills[i - 1](Row, i, value, lengths ? lengths[i - 1] : 0, &FMonthMemos[static_cast<size_t>(i - 1)],
+                         packedRow, offsets[i - 1]);
+        }
     }
 }
 
 void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     const int32_t count = Columns.GetCount();
     TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
+    // A packed row being filled starts with every column null (a column it
+    // lacks raises as it is written).
+    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
+    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
+    const TCellFill* fills = CellFills(Row, Columns);
+    const int32_t* offsets = FCellOffsets.data();
+    uint8_t* packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
     for (int32_t i = 1; i <= count; ++i) {
-        if (i > FColumnCount) RaiseColumnIndex(i);
         unsigned long length;
         const char* value = cursor.Next(length);
-        if (!value)
-            Row.SetNull(i);
-        else
-            StoreText(Row, i, TypeOf(Row, i, Columns), value, [length] { return length; },
-                      &FMonthMemos[static_cast<size_t>(i - 1)]);
+        if (!value) {
+            if (!nullsSet) Row.SetNull(i);
+        } else {
+            fills[i - 1](Row, i, value, length, &FMonthMemos[static_cast<size_t>(i - 1)], packedRow,
+                         offsets[i - 1]);
+        }
     }
     if (static_cast<size_t>(count) == FKeptRows->GetColumnCount())
         FKeptRows->NoteRowEnd(FKeptRow, cursor.End());

@@ -83,6 +83,11 @@ public:
 
     // Converts each column's text straight into the row, as the getters do.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+    // Writes a column's text (never null) of Length bytes into the row; at
+    // Offset of PackedRow (TDsRowAccessor::FillAt) where both are given
+    // (then a text that reads as null is left so: the row starts null).
+    using TCellFill = void (*)(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Length,
+                               TDsMonthMemo* Memo, uint8_t* PackedRow, int32_t Offset);
 
     // Stored rows only; the forward-only error with use result.
     bool MoveAbsolute(int32_t Row) override;
@@ -127,6 +132,9 @@ private:
     bool MoveToKeptRow(int32_t Row);
     // ReadRow of the current kept row, read in place.
     void ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // ReadRow's routine for each column, chosen by the column's type once
+    // for the rows of an accessor (its layout never changes).
+    const TCellFill* CellFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
 
     PMYSQL FHandle;
     std::string FSQL;   // for the error log
@@ -146,5 +154,9 @@ private:
     // The month each column read last (see TryReadPlainSqlDateTime).
     std::vector<TDsMonthMemo> FMonthMemos;
     std::vector<char*> FKeptValues;
+    std::vector<TCellFill> FCellFills;
+    // Each column's TDsRowAccessor::PackedFillOffset.
+    std::vector<int32_t> FCellOffsets;
+    const TDsRowAccessor* FCellFillsRow = nullptr;
     std::vector<unsigned long> FKeptLengths;
 };

@@ -256,6 +256,186 @@ TEST_F(ReinicioTest, ARowEditKeepsTheTypedGradeUntilTheServerTakesIt) {
     }
 }
 
+// What is typed in the row editors of the registration window and its
+// children (an equivalence note, an entrance-exam score, an enrolment lock)
+// while the server is down survives the failed Post, the user told it was
+// not saved; once the server answers, the next Post stores it.
+TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    struct Caso {
+        const char* Nome;
+        // Opens the window as staff do and runs Edita in it.
+        std::function<void(const std::function<void()>& Edita)> Abre;
+        std::function<TDBNavigator*()> Navegador;
+        TDataSet* (*Dados)();
+        TNavigateBtn Comeca;
+        std::function<void()> Digita;
+        const char* Consulta;
+        const char* Guardado;
+    };
+    const Caso casos[] = {
+        {"equivalence note",
+         [this](const std::function<void()>& Edita) {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
+             VaiPara("MAT101");
+             NaJanela = [&Edita](TCustomForm* form) {
+                 if (form == frmEditaObservacao) {
+                     Edita();
+                     frmEditaObservacao->Close();
+                     return;
+                 }
+                 ASSERT_EQ(form, frmEditaHistorico);
+                 Click(frmEditaHistorico->BitBtn1);
+                 frmEditaHistorico->Close();
+             };
+             Click(frmHistorico->BitBtn1);
+         },
+         [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; },
+         nbInsert,
+         [] {
+             TypeText(frmEditaObservacao->DBEditSeq, "eq3");
+             TypeText(frmEditaObservacao->DBEditObs, "Geometria cursada na UFMG");
+         },
+         "SELECT CONCAT_WS('|', MATRICULA, SEQ_EQUIV, OBS) FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ3'",
+         "24C001|EQ3|Geometria cursada na UFMG"},
+        {"entrance-exam score",
+         [this](const std::function<void()>& Edita) {
+             Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+             Edita();
+         },
+         [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbEdit,
+         [] { Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("77,5"); },
+         "SELECT GROUP_CONCAT(PONTOS ORDER BY ITEM) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'",
+         "77.50,66.00"},
+        {"enrolment lock",
+         [this](const std::function<void()>& Edita) {
+             Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
+             NaJanela = [&Edita](TCustomForm* form) {
+                 ASSERT_EQ(form, frmTrancamento);
+                 Edita();
+                 Click(frmTrancamento->Fecha);
+             };
+             Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+         },
+         [] { return frmTrancamento->DBNavigator1; },
+         []() -> TDataSet* { return Bases->Inf_Trancamento; }, nbEdit,
+         [] { Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(3); },
+         "SELECT GROUP_CONCAT(PERIODOS) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "3"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Dialogos.Responder.Messages.clear();
+        std::vector<std::string> semServidor, depois;
+        bool editando = false, gravado = false;
+        caso.Abre([&] {
+            TDBNavigator* navegador = caso.Navegador();
+            TDataSet* dados = caso.Dados();
+            Click(navegador->GetButton(caso.Comeca));
+            caso.Digita();
+            Servidor("halt");
+            Click(navegador->GetButton(nbPost));
+            semServidor = Mensagens();
+            editando = dados->GetState() == dsEdit || dados->GetState() == dsInsert;
+            Servidor("resume");
+            Dialogos.Responder.Messages.clear();
+            Click(navegador->GetButton(nbPost));
+            depois = Mensagens();
+            gravado = dados->GetState() == dsBrowse;
+        });
+        NaJanela = nullptr;
+        EXPECT_EQ(semServidor, std::vector<std::string>{naoGravada});
+        EXPECT_TRUE(editando);
+        EXPECT_EQ(depois, std::vector<std::string>{});
+        EXPECT_TRUE(gravado);
+        EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// A detail row deleted with its navigator after a restart: the first Delete
+// makes the connection again and reads the rows again (the current row may
+// now be another one), deletes nothing and says so; the second deletes the
+// row then selected.
+TEST_F(ReinicioTest, AfterARestartADetailRowIsDeletedOnlyOnceSelectedAgain) {
+    const std::string relidas = "A conexão com o banco de dados foi refeita e os dados foram lidos de novo. "
+                                "Selecione a linha e repita o comando.";
+    struct Caso {
+        const char* Nome;
+        std::function<void(const std::function<void()>& Apaga)> Abre;
+        std::function<TDBNavigator*()> Navegador;
+        const char* Consulta;
+        const char* Antes;
+        const char* Depois;
+    };
+    const Caso casos[] = {
+        {"equivalence note",
+         [this](const std::function<void()>& Apaga) {
+             Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
+             VaiPara("MAT101");
+             NaJanela = [&Apaga](TCustomForm* form) {
+                 if (form == frmEditaObservacao) {
+                     Apaga();
+                     frmEditaObservacao->Close();
+                     return;
+                 }
+                 ASSERT_EQ(form, frmEditaHistorico);
+                 Click(frmEditaHistorico->BitBtn1);
+                 frmEditaHistorico->Close();
+             };
+             Click(frmHistorico->BitBtn1);
+         },
+         [] { return frmEditaObservacao->DBNavigator1; },
+         "SELECT COUNT(*) FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'", "1", "0"},
+        {"entrance-exam score",
+         [this](const std::function<void()>& Apaga) {
+             Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+             Apaga();
+         },
+         [] { return frmCadastro->DBNavigator2; },
+         "SELECT COUNT(*) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'", "2", "1"},
+        {"enrolment lock",
+         [this](const std::function<void()>& Apaga) {
+             Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
+             NaJanela = [&Apaga](TCustomForm* form) {
+                 ASSERT_EQ(form, frmTrancamento);
+                 Apaga();
+                 Click(frmTrancamento->Fecha);
+             };
+             Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+         },
+         [] { return frmTrancamento->DBNavigator1; },
+         "SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "1", "0"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Dialogos.Responder.Messages.clear();
+        std::vector<std::string> primeira, segunda;
+        std::string aposPrimeira;
+        caso.Abre([&] {
+            TDBNavigator* navegador = caso.Navegador();
+            Reinicia();
+            Dialogos.Responder.MessageAnswers = {mrOk};
+            Click(navegador->GetButton(nbDelete));
+            primeira = Mensagens();
+            aposPrimeira = Guardado(caso.Consulta);
+            Dialogos.Responder.Messages.clear();
+            Dialogos.Responder.MessageAnswers = {mrOk};
+            Click(navegador->GetButton(nbDelete));
+            segunda = Mensagens();
+        });
+        NaJanela = nullptr;
+        EXPECT_EQ(primeira, std::vector<std::string>{relidas});
+        EXPECT_EQ(aposPrimeira, caso.Antes);
+        // Only the question of the navigator itself.
+        EXPECT_EQ(segunda.size(), 1u);
+        EXPECT_EQ(Guardado(caso.Consulta), caso.Depois);
+        if (frmHistorico->GetVisible()) frmHistorico->Close();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
 // On a server whose own mode is lenient the program's session is still
 // strict: a value longer than its column is refused, not cut, where a
 // session of another program would cut it.

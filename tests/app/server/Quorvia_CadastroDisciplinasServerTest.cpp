@@ -142,6 +142,9 @@ TEST_F(CadastroDisciplinasTest, ASubjectWithoutCodeOrNameOrWithWordsForNumbersIs
         {{"TST6", "   ", "", "60", "4"}, "Preencha o campo \"Disciplina\"."},
         {{"TST6", "Teste", "", "60", "dois"}, "Créditos: 'dois' não é um valor inteiro válido"},
         {{"TST6", "Teste", "", "6O", ""}, "Carga Horária: '6O' não é um valor inteiro válido"},
+        // Numbers past what the INT columns hold.
+        {{"TST6", "Teste", "", "60", "2147483648"}, "Créditos: '2147483648' não é um valor inteiro válido"},
+        {{"TST6", "Teste", "", "-2147483649", "4"}, "Carga Horária: '-2147483649' não é um valor inteiro válido"},
     };
     for (const auto& [valores, mensagem] : casos) {
         Valores = valores;
@@ -154,6 +157,13 @@ TEST_F(CadastroDisciplinasTest, ASubjectWithoutCodeOrNameOrWithWordsForNumbersIs
     }
     EXPECT_EQ(Linha("TST6"), "<nenhuma>");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO IS NULL OR CODIGO = ''"), "0");
+
+    // The ends of the columns' range are taken.
+    Valores = TDisciplina{"TST7", "Teste", "", "-2147483648", "2147483647"};
+    Dialogos.Responder.Messages.clear();
+    Catalogo([](TfrmCadDisciplinas* catalogo) { Click(catalogo->Adiciona); });
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+    EXPECT_EQ(Linha("TST7"), "TST7|Teste|-|-2147483648|2147483647");
 }
 
 TEST_F(CadastroDisciplinasTest, RemovingAsksFirst) {

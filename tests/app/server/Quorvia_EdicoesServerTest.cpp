@@ -196,6 +196,28 @@ TEST_F(EdicoesTest, EachAdditionStartsWithoutEquivalenceAndAnOfferedClassTakesIt
     EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
 }
 
+// The class dialog's year and class stop at what their transcript columns
+// hold: a year or class exactly as long is stored whole, a longer one
+// cannot be typed (the server would refuse the addition).
+TEST_F(EdicoesTest, TheClassDialogsYearAndClassStopAtTheirColumns) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    std::vector<std::string> digitados;
+    NaJanela = [&digitados](TCustomForm* form) {
+        ASSERT_EQ(form, frmInsereDadosTurma);
+        frmInsereDadosTurma->Semestre->SetItemIndex(0);
+        TypeText(frmInsereDadosTurma->Ano, "20199");
+        TypeText(frmInsereDadosTurma->Turma, "ABCDEFGHIJK");
+        digitados = {frmInsereDadosTurma->Ano->GetText(), frmInsereDadosTurma->Turma->GetText()};
+        Click(frmInsereDadosTurma->BitBtn1);
+    };
+    VaiPara("MAT110");
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Click(frmHistorico->BitBtn3);
+    EXPECT_EQ(digitados, (std::vector<std::string>{"2019", "ABCDEFGHIJ"}));
+    EXPECT_EQ(Mensagens().size(), 1u);   // only the confirmation
+    EXPECT_EQ(Nota("23C003", "MAT110"), "1|2019|ABCDEFGHIJ|C|");
+}
+
 // Every addition leaves the student's figures as a full computation gives
 // them, at once: the stored row, and the header the transcript shows.
 TEST_F(EdicoesTest, EveryAdditionRecomputesTheFiguresAsARemovalDoes) {

@@ -125,6 +125,43 @@ TEST_F(TrancamentoTest, ACancelledOrNonNumericPeriodChangesNothing) {
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE MATRICULA = \"24M002\" AND STATUS = \"C\""), "2");
 }
 
+// The navigator's Edit and Insert leave the lock row in edit until Post,
+// which stores it (a new row on the student of the record shown); the
+// total then counts it.
+TEST_F(TrancamentoTest, TheNavigatorEditsAndInsertsALockRowThatTheTotalThenCounts) {
+    InsereTrava("\"1\", \"2008\", 1, \"A\", NULL, NULL");
+    ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
+    Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+    std::vector<TDataSetState> estados;
+    std::vector<std::string> totais;
+    Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmTrancamento);
+        TDataSet* travas = Bases->Inf_Trancamento;
+        TDBNavigator* navegador = frmTrancamento->DBNavigator1;
+        Click(navegador->GetButton(nbEdit));
+        estados.push_back(travas->GetState());
+        travas->FieldByName("PERIODOS")->SetAsInteger(2);
+        Click(navegador->GetButton(nbPost));
+        totais.push_back(frmTrancamento->TotPer->GetCaption());
+        Click(navegador->GetButton(nbInsert));
+        estados.push_back(travas->GetState());
+        travas->FieldByName("SEMESTRE")->SetAsString("2");
+        travas->FieldByName("ANO")->SetAsString("2090");
+        travas->FieldByName("PERIODOS")->SetAsInteger(1);
+        travas->FieldByName("STATUS")->SetAsString("A");
+        Click(navegador->GetButton(nbPost));
+        totais.push_back(frmTrancamento->TotPer->GetCaption());
+        Click(frmTrancamento->Fecha);
+    };
+    Jan_Inicial->mpTrancamentoMatricula->Click();
+    EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+    EXPECT_EQ(estados, (std::vector<TDataSetState>{dsEdit, dsInsert}));
+    EXPECT_EQ(totais, (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(ValorSQL("SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, PERIODOS, STATUS) ORDER BY ANO) FROM "
+                       "quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\""),
+              "1|2008|2|A,2|2090|1|A");
+}
+
 TEST_F(TrancamentoTest, TheMenuCommandOpensTheWindowModal) {
     ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
     // As showing the registration window of an active student does.

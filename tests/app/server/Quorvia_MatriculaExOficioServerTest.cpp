@@ -76,6 +76,10 @@ TEST_F(MatriculaExOficioTest, NumbersKeepThreeDigitsAndGrowPastThem) {
         EXPECT_EQ(frmMatriculaExOficio->NovaMatricula("24", "M"), caso.Proposta) << caso.Existente;
     }
     ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CAD_ALUNOS WHERE NOME = \"TESTE\"");
+    // The first number of a course takes the code's first character whole,
+    // however many bytes it has.
+    EXPECT_EQ(frmMatriculaExOficio->NovaMatricula("24", "Éng"), "24É001");
+    EXPECT_EQ(frmMatriculaExOficio->NovaMatricula("24", "\xF0\x9F\x98\x80X"), "24\xF0\x9F\x98\x80" "001");
     // Hostile course and year texts are compared, not run.
     EXPECT_EQ(frmMatriculaExOficio->NovaMatricula("2\"4", "M\\"), "");
 }

@@ -70,22 +70,26 @@ TEST_P(DsExactValuesServer, ATextWithAZeroByteIsRefused) {
 
 // Binary columns hold any byte: a zero inside or at the end of a value is
 // part of it, as read, as an edit of another column finds the row by it, and
-// as a new value is written.
+// as a new value is written. A text column's value with zero bytes reads
+// whole too, and an edit of another column finds its row by it.
 TEST_P(DsExactValuesServer, BinaryValuesKeepTheirZeroBytes) {
-    const std::string table =
-        Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, B VARBINARY(8), F BINARY(4), N VARCHAR(10)");
-    Values->Run("INSERT INTO " + table + " (ID, B, F, N) VALUES (1, X'610062', X'0061', 'a')");
+    const std::string table = Values->NewTable(
+        "ID INTEGER NOT NULL PRIMARY KEY, B VARBINARY(8), F BINARY(4), N VARCHAR(10), T VARCHAR(10)");
+    Values->Run("INSERT INTO " + table + " (ID, B, F, N, T) VALUES (1, X'610062', X'0061', 'a', X'61006200')");
     auto hex = [&](const char* Column) { return Values->Plain(std::string("SELECT HEX(") + Column + ") FROM " + table); };
     TDsQuery query(nullptr);
-    Values->Prepare(query, GetParam(), "SELECT ID, B, F, N FROM " + table);
+    Values->Prepare(query, GetParam(), "SELECT ID, B, F, N, T FROM " + table);
     query.Open();
     EXPECT_EQ(query.FieldByName("B")->GetAsString(), std::string("a\0b", 3));
     EXPECT_EQ(query.FieldByName("F")->GetAsString(), std::string("\0a\0\0", 4));
+    EXPECT_EQ(query.FieldByName("T")->GetAsString(), std::string("a\0b\0", 4));
+    EXPECT_EQ(query.FieldByName("T")->GetText(), std::string("a\0b\0", 4));
     query.Edit();
     query.FieldByName("N")->SetAsString("b");
     query.Post();
     EXPECT_EQ(hex("B"), "610062");
     EXPECT_EQ(hex("F"), "00610000");
+    EXPECT_EQ(hex("T"), "61006200");
     EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
     query.Edit();
     query.FieldByName("B")->SetAsString(std::string("\0x\0", 3));
@@ -93,6 +97,7 @@ TEST_P(DsExactValuesServer, BinaryValuesKeepTheirZeroBytes) {
     query.Close();
     EXPECT_EQ(hex("B"), "007800");
     EXPECT_EQ(hex("F"), "00610000");
+    EXPECT_EQ(hex("T"), "61006200");
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsExactValuesServer,

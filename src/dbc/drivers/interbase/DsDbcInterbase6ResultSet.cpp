@@ -1,6 +1,7 @@
 #include "dbc/drivers/interbase/DsDbcInterbase6ResultSet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -29,6 +30,7 @@ TDsInterbase6ResultSet::TDsInterbase6ResultSet(const IDsStatementPtr& Statement,
       FRowDelivered(RowDelivered) {
     if (!FIBConnection) throw EDsSQLException(SConnectionIsNotOpened);
     FPlainDriver = FIBConnection->GetPlainDriver().get();
+    FPlainDates = !dynamic_cast<IDsInterbase5PlainDriver*>(FPlainDriver);
     SetType(rtForwardOnly);
     SetConcurrency(rcReadOnly);
     Open();
@@ -149,6 +151,30 @@ bool PlainDouble(const XSQLVAR& Var, double& Value) {
     return true;
 }
 
+// The value of a DOUBLE PRECISION variable or of a scaled SMALLINT, INTEGER
+// or BIGINT one, as the descriptor's GetDouble reads it; false for any
+// other variable.
+bool PlainReal(const XSQLVAR& Var, double& Value) {
+    if (PlainDouble(Var, Value)) return true;
+    if (Var.sqlscale >= 0) return false;
+    int64_t unscaled = 0;
+    switch (Var.sqltype & ~1) {
+        case SQL_SHORT: unscaled = Load<int16_t>(Var.sqldata); break;
+        case SQL_LONG: unscaled = Load<int32_t>(Var.sqldata); break;
+        case SQL_INT64: unscaled = Load<int64_t>(Var.sqldata); break;
+        default: return false;
+    }
+    Value = static_cast<double>(ScaledIntegerValue(unscaled, Var.sqlscale));
+    return true;
+}
+
+// The moment of a TIMESTAMP variable; false for any other variable.
+bool PlainTimestamp(const XSQLVAR& Var, TDateTime& Value) {
+    if ((Var.sqltype & ~1) != SQL_TIMESTAMP) return false;
+    Value = DateTimeOfIscTimestamp(Load<ISC_TIMESTAMP>(Var.sqldata));
+    return true;
+}
+
 // The text of a VARCHAR variable; false for any other variable.
 bool PlainText(const XSQLVAR& Var, std::string& Value) {
     if ((Var.sqltype & ~1) != SQL_VARYING || Var.sqlscale != 0) return false;
@@ -186,16 +212,36 @@ QV_IB_GETTER(int16_t, GetShort, stShort, PlainInteger, int64_t)
 QV_IB_GETTER(int32_t, GetInt, stInteger, PlainInteger, int64_t)
 QV_IB_GETTER(int64_t, GetLong, stLong, PlainInteger, int64_t)
 QV_IB_GETTER(float, GetFloat, stFloat, PlainDouble, double)
-QV_IB_GETTER(double, GetDouble, stDouble, PlainDouble, double)
+QV_IB_GETTER(double, GetDouble, stDouble, PlainReal, double)
+QV_IB_GETTER(TDateTime, GetTimestamp, stTimestamp, PlainTimestamp, TDateTime)
 QV_IB_CONVERTED(bool, GetBoolean, stBoolean)
 QV_IB_CONVERTED(long double, GetBigDecimal, stBigDecimal)
 QV_IB_CONVERTED(TByteDynArray, GetBytes, stBytes)
-QV_IB_CONVERTED(TDateTime, GetDate, stDate)
 QV_IB_CONVERTED(TDateTime, GetTime, stTime)
-QV_IB_CONVERTED(TDateTime, GetTimestamp, stTimestamp)
 
 #undef QV_IB_CONVERTED
 #undef QV_IB_GETTER
+
+bool TDsInterbase6ResultSet::PlainDay(const XSQLVAR& Var, TDateTime& Value) const {
+    if (PlainTimestamp(Var, Value)) {
+        Value = std::trunc(Value);
+        return true;
+    }
+    // A client that cannot decode dates leaves them to the descriptor, which
+    // raises its error.
+    if ((Var.sqltype & ~1) != SQL_TYPE_DATE || !FPlainDates) return false;
+    Value = DateOfIscDate(Load<ISC_DATE>(Var.sqldata));
+    return true;
+}
+
+TDateTime TDsInterbase6ResultSet::GetDate(int32_t ColumnIndex) {
+    const int32_t field = Field(ColumnIndex, stDate);
+    const XSQLVAR& var = FVars[field];
+    FLastWasNull = var.sqlind && *var.sqlind == -1;
+    if (FLastWasNull) return 0;
+    if (TDateTime value; PlainDay(var, value)) return value;
+    return FSQLData->GetDate(field);
+}
 
 bool TDsInterbase6ResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
     const XSQLVAR& var = FVars[Column - 1];
@@ -258,14 +304,22 @@ bool TDsInterbase6ResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQ
             Row.FillDecimal(Column, TDsDecimal{unscaled, scale});
             return true;
         }
-        case stDate:
-            if (code != SQL_TYPE_DATE && code != SQL_TIMESTAMP) return false;
-            Row.SetDate(Column, FSQLData->GetDate(Column - 1));
+        case stDate: {
+            TDateTime value = 0;
+            if (PlainDay(var, value))
+                Row.SetDate(Column, value);
+            else if (code == SQL_TYPE_DATE)
+                Row.SetDate(Column, FSQLData->GetDate(Column - 1));
+            else
+                return false;
             return true;
-        case stTimestamp:
-            if (code != SQL_TIMESTAMP) return false;
-            Row.SetTimestamp(Column, FSQLData->GetTimestamp(Column - 1));
+        }
+        case stTimestamp: {
+            TDateTime value = 0;
+            if (!PlainTimestamp(var, value)) return false;
+            Row.SetTimestamp(Column, value);
             return true;
+        }
         default: return false;
     }
 }

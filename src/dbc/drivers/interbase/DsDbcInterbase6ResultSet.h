@@ -57,6 +57,9 @@ private:
     // its variable; false, with nothing written, for a cell it leaves to
     // the getter.
     bool ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
+    // The whole days of a present DATE or TIMESTAMP variable, as the
+    // descriptor's GetDate reads them; false for any other variable.
+    bool PlainDay(const InterbaseClient::XSQLVAR& Var, TDateTime& Value) const;
 
     bool FCachedBlob;
     // Bit t of a column's entry: it converts to the SQL type t.
@@ -72,6 +75,8 @@ private:
     IDsInterbase6ConnectionPtr FIBConnection;
     // The connection's client, held by it.
     IDsInterbasePlainDriver* FPlainDriver = nullptr;
+    // The client decodes DATE values (the descriptor reads them then).
+    bool FPlainDates = false;
     bool FRowDelivered;
 };
 

@@ -93,9 +93,8 @@ TIscTm TmOfDateTime(TDateTime Value, int& msec) {
 // second), in days.
 TDateTime FractionOfTime(ISC_TIME Time) { return (Time % 10000) / (10000.0 * 86400.0); }
 
-// The client's day number (days since 1858-11-17) as a date: what
-// decoding it into a calendar date and encoding that gives, without the
-// calendar. Days outside the years 1 to 9999 give 0.
+}  // namespace
+
 TDateTime DateOfIscDate(ISC_DATE Date) {
     constexpr ISC_DATE FirstDay = -678575;  // 0001-01-01
     constexpr ISC_DATE LastDay = 2973483;   // 9999-12-31
@@ -104,9 +103,6 @@ TDateTime DateOfIscDate(ISC_DATE Date) {
     return static_cast<TDateTime>(Date - DayOfDateZero);
 }
 
-// The client's time of day (units of 1/10000 second) as a time, as
-// decoding it into hours, minutes and seconds and encoding those gives
-// (0 past the day's last second), with the part of a second added.
 TDateTime TimeOfIscTime(ISC_TIME Time) {
     const ISC_TIME seconds = Time / 10000;
     TDateTime time = 0;
@@ -115,6 +111,18 @@ TDateTime TimeOfIscTime(ISC_TIME Time) {
         time = 0;
     return time + FractionOfTime(Time);
 }
+
+TDateTime DateTimeOfIscTimestamp(const ISC_TIMESTAMP& Stamp) {
+    const TDateTime date = DateOfIscDate(Stamp.timestamp_date);
+    const TDateTime time = TimeOfIscTime(Stamp.timestamp_time);
+    return date >= 0 ? date + time : date - time;
+}
+
+long double ScaledIntegerValue(int64_t Value, int Scale) {
+    return static_cast<long double>(Value) / static_cast<long double>(ScaleDivisor(Scale));
+}
+
+namespace {
 
 // A text "yyyy-mm-dd" (optionally with a time after it) as a date-time;
 // false when it is no such date.
@@ -1250,9 +1258,7 @@ long double TDsResultSQLDA::ScaledValue(int32_t Index, const XSQLVAR& Var) {
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64:
-        case SQL_QUAD:
-            return static_cast<long double>(IntegerValue(Var)) /
-                   static_cast<long double>(ScaleDivisor(Var.sqlscale));
+        case SQL_QUAD: return ScaledIntegerValue(IntegerValue(Var), Var.sqlscale);
         case SQL_DOUBLE: return FloatValue(Var);
         default: RaiseConvertError(Index);
     }
@@ -1406,9 +1412,7 @@ TDateTime TDsResultSQLDA::GetTimestamp(int32_t Index) {
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP stamp;
             std::memcpy(&stamp, var.sqldata, sizeof stamp);
-            const TDateTime date = DateOfIscDate(stamp.timestamp_date);
-            const TDateTime time = TimeOfIscTime(stamp.timestamp_time);
-            return date >= 0 ? date + time : date - time;
+            return DateTimeOfIscTimestamp(stamp);
         }
         case SQL_TYPE_TIME: {
             ISC_TIME time;

@@ -94,6 +94,20 @@ int32_t QueryAffectedRows(const IDsInterbasePlainDriverPtr& PlainDriver,
 std::string QueryServerVersion(const IDsInterbasePlainDriverPtr& PlainDriver,
                                isc_db_handle* DbHandle);
 
+// The client's day number (days since 1858-11-17) as a date: what decoding
+// it into a calendar date and encoding that gives, without the calendar.
+// Days outside the years 1 to 9999 give 0.
+TDateTime DateOfIscDate(InterbaseClient::ISC_DATE Date);
+// The client's time of day (units of 1/10000 second) as a time, as decoding
+// it into hours, minutes and seconds and encoding those gives (0 past the
+// day's last second), with the part of a second added.
+TDateTime TimeOfIscTime(InterbaseClient::ISC_TIME Time);
+// A client's time stamp as a date-time: the time is added to a date from
+// 1899-12-30 on and subtracted from an earlier one.
+TDateTime DateTimeOfIscTimestamp(const InterbaseClient::ISC_TIMESTAMP& Stamp);
+// The value of an integer of the given scale (0 to -18), in the extended type.
+long double ScaledIntegerValue(int64_t Value, int Scale);
+
 struct TIbBlobInfo {
     uint16_t NumSegments = 0;
     uint16_t MaxSegment = 0;

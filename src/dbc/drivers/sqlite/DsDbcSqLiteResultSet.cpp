@@ -216,10 +216,19 @@ bool TDsSQLiteResultSet::BlobCell(int32_t ColumnIndex, std::string_view& Bytes) 
     return true;
 }
 
+std::string_view TDsSQLiteResultSet::WholeText(int32_t ColumnIndex) {
+    const char* value = Value(ColumnIndex);
+    if (!value) return {};
+    // Typed, the library tells the length (zero bytes inside counted); the
+    // texts of a stepped row end at their first zero byte.
+    if (!FTyped) return value;
+    const int length = FPlainDriver->ColumnBytes(FVM, ColumnIndex - 1);
+    return length > 0 ? std::string_view(value, static_cast<size_t>(length)) : std::string_view(value);
+}
+
 bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
     if (BlobCell(ColumnIndex, Value)) return true;
-    const char* value = this->Value(ColumnIndex);
-    Value = value ? std::string_view(value) : std::string_view();
+    Value = WholeText(ColumnIndex);
     return true;
 }
 
@@ -229,8 +238,7 @@ const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) { return Value(Col
 
 std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) return std::string(bytes);
-    const char* value = Value(ColumnIndex);
-    return value ? std::string(value) : std::string();
+    return std::string(WholeText(ColumnIndex));
 }
 
 bool TDsSQLiteResultSet::GetBoolean(int32_t ColumnIndex) {
@@ -286,8 +294,8 @@ long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
 TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return TByteDynArray(bytes.begin(), bytes.end());
-    const char* value = Value(ColumnIndex);
-    return value ? StrToBytes(value) : TByteDynArray();
+    const std::string_view text = WholeText(ColumnIndex);
+    return TByteDynArray(text.begin(), text.end());
 }
 
 TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
@@ -316,8 +324,7 @@ TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex) {
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
-    const char* value = Value(ColumnIndex);
-    return std::make_unique<TStringStream>(value ? std::string(value) : std::string());
+    return std::make_unique<TStringStream>(std::string(WholeText(ColumnIndex)));
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetUnicodeStream(int32_t ColumnIndex) {
@@ -337,11 +344,11 @@ IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
         TStringStream stream{std::string(bytes)};
         return std::make_shared<TDsAbstractBlob>(&stream);
     }
-    const char* value = Value(ColumnIndex);
-    if (!value) return std::make_shared<TDsAbstractBlob>();
+    const std::string_view text = WholeText(ColumnIndex);
+    if (FLastWasNull) return std::make_shared<TDsAbstractBlob>();
     std::string data = FColumnsInfo[ColumnIndex - 1].ColumnType == stBinaryStream
-                           ? DecodeSQLiteBinary(value)
-                           : std::string(value);
+                           ? DecodeSQLiteBinary(text)
+                           : std::string(text);
     TStringStream stream(std::move(data));
     return std::make_shared<TDsAbstractBlob>(&stream);
 }
@@ -386,19 +393,116 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
     if (FLastWasNull) Row.SetNull(Column);
 }
 
-bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type,
-                                        const char* Text) {
+bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill,
+                                        const TDsSQLiteCell& Cell) {
     TDateTime value = 0;
-    if (!DsCellText::ReadPlainDateTime(Text, std::strlen(Text), value)) return false;
+    if (!DsCellText::ReadPlainDateTime(Cell.Text, static_cast<size_t>(Cell.Length), value)) return false;
     // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null.
-    if (Type == stDate) {
+    if (Fill.Fill == TFill::Date) {
         value = std::trunc(value);
-        Row.SetDate(Column, value);
+        if (Fill.Own)
+            Row.FillDate(Column, value);
+        else
+            Row.SetDate(Column, value);
+    } else if (Fill.Own) {
+        Row.FillValue<TDateTime>(Column, value);
     } else {
         Row.SetTimestamp(Column, value);
     }
     FLastWasNull = value == 0;
     if (FLastWasNull) Row.SetNull(Column);
+    return true;
+}
+
+void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    FFills.assign(static_cast<size_t>(count), TColumnFill{});
+    const bool rowShape = Row.GetColumnCount() >= count;
+    for (int32_t i = 1; i <= count; ++i) {
+        TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
+        fill.Type = Columns[i - 1].ColumnType;
+        fill.Own = rowShape && Row.ColumnTypeOf(i) == fill.Type;
+        switch (fill.Type) {
+            case stInteger: fill.Fill = TFill::Integer; break;
+            case stLong: fill.Fill = TFill::Long; break;
+            case stDouble: fill.Fill = TFill::Double; break;
+            // A decimal goes into a decimal slot only.
+            case stBigDecimal: fill.Fill = fill.Own ? TFill::Decimal : TFill::Getter; break;
+            case stString: fill.Fill = TFill::String; break;
+            case stBytes: fill.Fill = TFill::Bytes; break;
+            case stAsciiStream: fill.Fill = TFill::AsciiStream; break;
+            case stDate: fill.Fill = TFill::Date; break;
+            case stTimestamp: fill.Fill = TFill::Timestamp; break;
+            default: fill.Fill = TFill::Getter; break;
+        }
+    }
+    FFillsRow = &Row;
+    FFillsColumns = &Columns;
+}
+
+bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill,
+                                  const TDsSQLiteCell& Cell) {
+    // Each cell written as the getter of its column's type would; a text
+    // by the library's length, so that a zero byte inside is kept.
+    switch (Fill.Fill) {
+        case TFill::Integer: {
+            if (Cell.Type != SQLiteInteger || Cell.Integer < INT32_MIN || Cell.Integer > INT32_MAX) return false;
+            const auto value = static_cast<int32_t>(Cell.Integer);
+            if (Fill.Own)
+                Row.FillValue<int32_t>(Column, value);
+            else
+                Row.SetInt(Column, value);
+            break;
+        }
+        case TFill::Long:
+            if (Cell.Type != SQLiteInteger) return false;
+            if (Fill.Own)
+                Row.FillValue<int64_t>(Column, Cell.Integer);
+            else
+                Row.SetLong(Column, Cell.Integer);
+            break;
+        case TFill::Double: {
+            double value = 0;
+            if (Cell.Type == SQLiteFloat)
+                value = Cell.Real;
+            else if (Cell.Type == SQLiteInteger)
+                // Through the extended type, as GetDouble reads it.
+                value = static_cast<double>(static_cast<long double>(Cell.Integer));
+            else
+                return false;
+            if (Fill.Own)
+                Row.FillValue<double>(Column, value);
+            else
+                Row.SetDouble(Column, value);
+            break;
+        }
+        case TFill::Decimal:
+            if (Cell.Type != SQLiteFloat || !ReadRealDecimal(Row, Column, Cell.Real)) return false;
+            break;
+        case TFill::String: {
+            if (Cell.Type != SQLiteText || !Cell.Text) return false;
+            const std::string_view text(Cell.Text, static_cast<size_t>(Cell.Length));
+            if (Fill.Own)
+                Row.FillString(Column, text);
+            else
+                Row.SetString(Column, text);
+            break;
+        }
+        case TFill::Bytes:
+            if (Cell.Type != SQLiteText || !Cell.Text) return false;
+            Row.SetString(Column, std::string_view(Cell.Text, static_cast<size_t>(Cell.Length)));
+            break;
+        case TFill::AsciiStream:
+            if (Cell.Type != SQLiteText || !Cell.Text) return false;
+            Row.SetBlobText(Column, std::string_view(Cell.Text, static_cast<size_t>(Cell.Length)));
+            break;
+        case TFill::Date:
+        case TFill::Timestamp:
+            // Sets last was null itself.
+            return Cell.Type == SQLiteText && Cell.Text && ReadMomentCell(Row, Column, Fill, Cell);
+        case TFill::Getter: return false;
+    }
+    FLastWasNull = false;
     return true;
 }
 
@@ -424,74 +528,32 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
                     type = stored == SQLiteBlob ? SQLiteBlob : -1;
             }
     }
-    // A String column of the row's own shape takes a text as it stands.
-    const bool rowShape = Row.GetColumnCount() >= count;
+    if (!cells) {
+        for (int32_t i = 1; i <= count; ++i) ReadColumn(Row, i, Columns[i - 1].ColumnType);
+        return;
+    }
+    // How each column is written is settled once for the rows' layout.
+    if (FFillsRow != &Row || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
+        PlanFills(Row, Columns);
     for (int32_t i = 1; i <= count; ++i) {
-        const TDsSQLType type = Columns[i - 1].ColumnType;
-        if (cells) {
-            // Each cell written as the getter of its column's type would.
-            const TDsSQLiteCell& cell = FCells[static_cast<size_t>(i - 1)];
-            switch (cell.Type) {
-                // Every getter answers null for a null cell (and the value
-                // under a null is never read).
-                case SQLiteNull:
-                    if (type == stUnknown) break;
-                    Row.SetNull(i);
-                    FLastWasNull = true;
-                    continue;
-                case SQLiteInteger:
-                    if (type == stInteger && cell.Integer >= INT32_MIN && cell.Integer <= INT32_MAX) {
-                        Row.SetInt(i, static_cast<int32_t>(cell.Integer));
-                    } else if (type == stLong) {
-                        Row.SetLong(i, cell.Integer);
-                    } else if (type == stDouble) {
-                        // Through the extended type, as GetDouble reads it.
-                        Row.SetDouble(i, static_cast<double>(static_cast<long double>(cell.Integer)));
-                    } else {
-                        break;
-                    }
-                    FLastWasNull = false;
-                    continue;
-                case SQLiteFloat:
-                    if (type == stDouble) {
-                        Row.SetDouble(i, cell.Real);
-                    } else if (type != stBigDecimal || !ReadRealDecimal(Row, i, cell.Real)) {
-                        break;
-                    }
-                    FLastWasNull = false;
-                    continue;
-                case SQLiteText:
-                    if (!cell.Text) break;
-                    switch (type) {
-                        case stString:
-                            if (rowShape && Row.ColumnTypeOf(i) == stString)
-                                Row.FillString(i, std::string_view(cell.Text));
-                            else
-                                Row.SetString(i, std::string_view(cell.Text));
-                            break;
-                        // A binary column's text keeps its zero bytes: its
-                        // length is the library's, not the first zero's.
-                        case stBytes:
-                            Row.SetString(i, std::string_view(cell.Text, static_cast<size_t>(std::max(
-                                                                             0, FPlainDriver->ColumnBytes(FVM, i - 1)))));
-                            break;
-                        case stAsciiStream: Row.SetBlobText(i, std::string_view(cell.Text)); break;
-                        case stDate:
-                        case stTimestamp:
-                            if (ReadMomentCell(Row, i, type, cell.Text)) continue;
-                            ReadColumn(Row, i, type);
-                            continue;
-                        default: ReadColumn(Row, i, type); continue;
-                    }
-                    FLastWasNull = false;
-                    continue;
-                // A BLOB cell is read by the getters; the pass has made it
-                // text for the library, so its class is remembered for them.
-                case SQLiteBlob: RememberedClass(i) = SQLiteBlob; break;
-                default: break;
-            }
+        const TDsSQLiteCell& cell = FCells[static_cast<size_t>(i - 1)];
+        const TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
+        switch (cell.Type) {
+            // Every getter answers null for a null cell (and the value under
+            // a null is never read).
+            case SQLiteNull:
+                if (fill.Type == stUnknown) break;
+                Row.SetNull(i);
+                FLastWasNull = true;
+                continue;
+            // A BLOB cell is read by the getters; the pass has made it text
+            // for the library, so its class is remembered for them.
+            case SQLiteBlob: RememberedClass(i) = SQLiteBlob; break;
+            default:
+                if (ReadCell(Row, i, fill, cell)) continue;
+                break;
         }
-        ReadColumn(Row, i, type);
+        ReadColumn(Row, i, fill.Type);
     }
 }
 

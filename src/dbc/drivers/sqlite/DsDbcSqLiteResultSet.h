@@ -84,6 +84,9 @@ private:
     // The current row's text of the column (null for SQL NULL); sets last
     // was null.
     const char* Value(int32_t ColumnIndex);
+    // The current row's text of the column, every byte (as Value; empty
+    // for SQL NULL).
+    std::string_view WholeText(int32_t ColumnIndex);
     // With typed columns: the storage class of the current row's cell (the
     // column checked as by Value; sets last was null).
     int Cell(int32_t ColumnIndex);
@@ -101,12 +104,25 @@ private:
     // Writes a column of the current row into Row by the getter of Type
     // (null where it answers null).
     void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
-    // Write a text cell of a date or timestamp column of the plain form,
-    // and a real cell of a decimal column, as the getter of Type would;
-    // false, with nothing written, for a cell the getter reads otherwise
-    // (ReadColumn then).
+    // How the one-pass reader writes a column's cells: by the setter of the
+    // column's type, or through its getter (Getter); Own when the row's
+    // column is of that very type, so that its value is filled in place.
+    enum class TFill : uint8_t { Getter, Integer, Long, Double, Decimal, String, Bytes, AsciiStream, Date, Timestamp };
+    struct TColumnFill {
+        TDsSQLType Type = stUnknown;
+        TFill Fill = TFill::Getter;
+        bool Own = false;
+    };
+    // Works out FFills for rows of Row's layout read as Columns.
+    void PlanFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // Writes a present cell of the one pass as the getter of the column's
+    // type would; false, with nothing written, for a cell the getter reads
+    // otherwise (ReadColumn then).
+    bool ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell);
+    // The same for a real cell of a decimal column and a text cell of a
+    // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
-    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type, const char* Text);
+    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell);
 
     Psqlite FHandle;
     Psqlite_vm FVM;
@@ -121,6 +137,11 @@ private:
     bool FHasRow = false;
     // The cells of the current row as ReadRow reads them.
     std::vector<TDsSQLiteCell> FCells;
+    // How ReadRow writes each column, for the row accessor and the column
+    // list it was worked out for.
+    std::vector<TColumnFill> FFills;
+    const TDsRowAccessor* FFillsRow = nullptr;
+    const TDsColumnInfoList* FFillsColumns = nullptr;
     // The storage classes of the cells of row FCellClassesRow as first
     // asked (-1 not yet): the library answers text for a cell once its text
     // was read.

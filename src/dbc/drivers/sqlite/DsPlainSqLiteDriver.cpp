@@ -460,7 +460,11 @@ bool TDsSQLite3PlainDriver::ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* C
             case SQLiteFloat: cell.Real = api.sqlite3_value_double(value); break;
             case SQLiteText:
             case SQLiteBlob:
+                // The length after the text, as the library asks.
                 cell.Text = reinterpret_cast<const char*>(api.sqlite3_value_text(value));
+                cell.Length = !cell.Text                  ? 0
+                              : api.sqlite3_value_bytes ? api.sqlite3_value_bytes(value)
+                                                        : static_cast<int>(std::strlen(cell.Text));
                 break;
             default: break;
         }

@@ -47,9 +47,10 @@ inline constexpr int SQLiteNull = 5;
 
 // A cell of the current row as the library stores it: its storage class and
 // the value of that class (Text for a text or blob cell, valid as
-// ColumnText's).
+// ColumnText's, and its Length in bytes, zero bytes inside counted).
 struct TDsSQLiteCell {
     int Type = SQLiteNull;
+    int Length = 0;
     int64_t Integer = 0;
     double Real = 0;
     const char* Text = nullptr;

@@ -7,6 +7,7 @@
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSet.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
 #include "dbc/drivers/sqlite/SqLiteTestSupport.h"
 #include "rtl/DateUtils.h"
 
@@ -302,30 +303,33 @@ TEST_F(SqLiteRowReaderTest, TypedCellsReadAsTheirTexts) {
 // The edges of each kind read whole through the one pass: the widest
 // integers, a decimal's every digit, the first and the last day of the
 // calendar, four-byte characters, and the zero bytes of a BLOB and of a
-// binary column's value stored as text.
+// binary column's and a text column's value stored as text.
 TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
     Run("CREATE TABLE edges (id INTEGER PRIMARY KEY, big BIGINT, amount DECIMAL(20,2), d DATE,"
-        " ts DATETIME, s VARCHAR(30), bin BLOB, note TEXT, vb VARBINARY(8))");
+        " ts DATETIME, s VARCHAR(30), bin BLOB, note TEXT, vb VARBINARY(8), memo TEXT)");
     Run("INSERT INTO edges VALUES (1, 9223372036854775807, 12345678.91, '0001-01-01',"
-        " '0001-01-01 00:00:00', 'a😀b', x'00ff00', 'Olá 🎓', CAST(x'610062' AS TEXT))");
+        " '0001-01-01 00:00:00', 'a😀b', x'00ff00', 'Olá 🎓', CAST(x'610062' AS TEXT),"
+        " CAST(x'63006400' AS TEXT))");
     Run("INSERT INTO edges VALUES (2, -9223372036854775808, -0.01, '9999-12-31',"
-        " '9999-12-31 23:59:59', '', x'', '', x'00')");
+        " '9999-12-31 23:59:59', '', x'', '', x'00', CAST(x'00' AS TEXT))");
     const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
     struct TEdgeRow {
         int64_t Big;
         std::string Amount;
         TDateTime Day, Stamp;
-        std::string Text, Bytes, Note, Binary;
+        std::string Text, Bytes, Note, Binary, Memo;
     };
     const TEdgeRow expected[] = {
-        {INT64_MAX, "12345678.91", first, first, "a😀b", std::string("\0\xFF\0", 3), "Olá 🎓", std::string("a\0b", 3)},
-        {INT64_MIN, "-0.01", last, last + EncodeTime(23, 59, 59, 0), "", "", "", std::string(1, '\0')},
+        {INT64_MAX, "12345678.91", first, first, "a😀b", std::string("\0\xFF\0", 3), "Olá 🎓", std::string("a\0b", 3),
+         std::string("c\0d\0", 4)},
+        {INT64_MIN, "-0.01", last, last + EncodeTime(23, 59, 59, 0), "", "", "", std::string(1, '\0'),
+         std::string(1, '\0')},
     };
     for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
         IDsStatementPtr statement = Connection->CreateStatement();
         statement->SetResultSetConcurrency(concurrency);
         IDsResultSetPtr rows =
-            statement->ExecuteQuery("SELECT big, amount, d, ts, s, bin, note, vb FROM edges ORDER BY id");
+            statement->ExecuteQuery("SELECT big, amount, d, ts, s, bin, note, vb, memo FROM edges ORDER BY id");
         for (const TEdgeRow& row : expected) {
             ASSERT_TRUE(rows->Next());
             EXPECT_EQ(rows->GetLong(1), row.Big);
@@ -338,9 +342,50 @@ TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
             EXPECT_EQ(rows->GetString(7), row.Note);
             const TByteDynArray binary = rows->GetBytes(8);
             EXPECT_EQ(std::string(binary.begin(), binary.end()), row.Binary);
+            EXPECT_EQ(rows->GetString(9), row.Memo);
         }
         EXPECT_FALSE(rows->Next());
     }
+}
+
+// The native reader's getters read a text cell whole, zero bytes and all,
+// whichever way it is asked for: as a string, a view, bytes or a blob.
+TEST_F(SqLiteRowReaderTest, TheGettersReadATextWithItsZeroBytes) {
+    Run("CREATE TABLE zeros (s VARCHAR(10), note TEXT, vb VARBINARY(8))");
+    Run("INSERT INTO zeros VALUES (CAST(x'610062' AS TEXT), CAST(x'6300640065' AS TEXT),"
+        " CAST(x'00660067' AS TEXT))");
+    auto sqlite = std::dynamic_pointer_cast<IDsSQLiteConnection>(Connection);
+    ASSERT_TRUE(sqlite);
+    const IDsSQLitePlainDriverPtr plain = sqlite->GetPlainDriver();
+    const std::string sql = "SELECT s, note, vb FROM zeros";
+    Psqlite_vm vm = nullptr;
+    const char* tail = nullptr;
+    char* error = nullptr;
+    ASSERT_EQ(plain->Compile(sqlite->GetConnectionHandle(), sql.c_str(), static_cast<int>(sql.size()), tail,
+                             vm, error),
+              SQLiteResultOk);
+    int columns = 0;
+    TDsSQLiteTextArray values, names;
+    ASSERT_EQ(plain->Step(vm, columns, values, names), SQLiteResultRow);
+    TDsSQLiteResultSet rows(plain, nullptr, sql, sqlite->GetConnectionHandle(), vm, columns, std::move(names),
+                            std::move(values));
+    ASSERT_TRUE(rows.Next());
+    const std::string expected[] = {std::string("a\0b", 3), std::string("c\0d\0e", 5),
+                                    std::string("\0f\0g", 4)};
+    for (int32_t i = 1; i <= 3; ++i) {
+        const std::string& text = expected[i - 1];
+        SCOPED_TRACE(i);
+        std::string_view view;
+        ASSERT_TRUE(rows.GetTextView(i, view));
+        EXPECT_EQ(view, text);
+        EXPECT_EQ(rows.GetString(i), text);
+        const TByteDynArray bytes = rows.GetBytes(i);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+        EXPECT_FALSE(rows.WasNull());
+    }
+    EXPECT_EQ(rows.GetBlob(2)->GetString(), expected[1]);
+    EXPECT_FALSE(rows.Next());
+    rows.Close();
 }
 
 // Plain dates read in the one pass as the date reader reads them: a moment

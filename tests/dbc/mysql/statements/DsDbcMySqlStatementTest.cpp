@@ -632,6 +632,8 @@ TEST_F(MySqlStatements, ACacheOpenedAgainTakesTheClientRowsAtOnce) {
     const std::vector<std::string> expected = texts(first);
     ASSERT_EQ(expected.size(), 80u);
     EXPECT_EQ(expected[2 * 30 + 2 * 3], "Histórico 😀");
+    // A text reads whole, a zero byte inside it too.
+    EXPECT_EQ(expected[2 * 3], std::string("a\0b", 3));
 
     const auto [again, againNative] = open(0);
     ASSERT_NE(againNative, nullptr);

@@ -140,6 +140,9 @@ enum TFieldSlotKind : uint8_t {
                   // before the null byte
     fskDateTime,  // a TDateTime, converted to the field's exchange value
     fskStream,    // a blob: a set null byte means null and no data; else ask
+    fskDecimal,   // an exact decimal: a 128-bit unscaled value, then its scale
+                  // byte; a double field reads it where one division by an
+                  // exact power of ten rounds it, else asks
 };
 
 enum TDataSetState : uint8_t {

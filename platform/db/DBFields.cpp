@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "db/DB.h"
@@ -328,6 +329,25 @@ void DateTimeToExchange(TFieldType type, TDateTime value, void* buffer) {
     }
 }
 
+// The double of an fskDecimal value (the bytes after the null byte) where
+// its digits and the power of ten of its scale are exact doubles, so that
+// one division rounds it to the nearest; false otherwise.
+bool ExactDecimalDouble(const uint8_t* value, double& result) {
+    static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    __int128 unscaled;
+    std::memcpy(&unscaled, value, sizeof(unscaled));
+    const uint8_t scale = value[sizeof(unscaled)];
+    if (scale >= std::size(tens)) return false;
+    const auto magnitude = unscaled < 0 ? -static_cast<unsigned __int128>(unscaled)
+                                        : static_cast<unsigned __int128>(unscaled);
+    if (magnitude >> 53 != 0) return false;
+    result = static_cast<double>(static_cast<uint64_t>(magnitude)) / tens[scale];
+    if (unscaled < 0) result = -result;
+    return true;
+}
+
 template <size_t Size>
 void CopySlotValue(const uint8_t* slot, bool present, void* buffer) {
     if (present)
@@ -370,6 +390,13 @@ bool TField::GetData(void* buffer, bool nativeFormat) const {
                 TDateTime value;
                 std::memcpy(&value, slot + 1, sizeof(value));
                 DateTimeToExchange(FDataType, value, buffer);
+                return true;
+            }
+            case fskDecimal: {
+                if (!present) return false;
+                double value;
+                if (!ExactDecimalDouble(slot + 1, value)) break;
+                std::memcpy(buffer, &value, sizeof(value));
                 return true;
             }
             default:

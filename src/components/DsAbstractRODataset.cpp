@@ -583,13 +583,21 @@ void TDsAbstractRODataset::VerifyFieldAgainstDef(TField* Field, const TFieldDef*
 // Fetching
 
 bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
-    if (FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
+    if (ResultSetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo)) return false;
     // With every status but "deleted" shown (the default), whether the row
-    // is deleted settles it; otherwise its status is asked in full.
+    // is deleted settles it (a cache with the record layout shows it in the
+    // stored row's header); otherwise its status is asked in full.
     bool shown;
     if (FShowRecordTypes.Contains(usUnmodified) && FShowRecordTypes.Contains(usModified) &&
         FShowRecordTypes.Contains(usInserted)) {
-        shown = FShowRecordTypes.Contains(usDeleted) || !FResultSet->RowDeleted();
+        if (FShowRecordTypes.Contains(usDeleted)) {
+            shown = true;
+        } else if (FWholeRowSource) {
+            const TDsRowBuffer* stored = FWholeRowSource->GetRowBuffer(RowNo);
+            shown = !stored || stored->UpdateType != utDeleted;
+        } else {
+            shown = !FResultSet->RowDeleted();
+        }
     } else {
         TUpdateStatus status = usUnmodified;
         if (FResultSet->RowUpdated())
@@ -606,7 +614,7 @@ bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
     if (OnFilterRecord && !AcceptedByFilterEvent(RowNo)) return false;
     if (FHasFilterExpression) {
         // The filter event may have moved the cursor; nothing else here does.
-        if (OnFilterRecord && FResultSet->GetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo))
+        if (OnFilterRecord && ResultSetRow() != RowNo && !FResultSet->MoveAbsolute(RowNo))
             return false;
         if (!MatchesFilterExpression()) return false;
     }
@@ -665,7 +673,7 @@ bool TDsAbstractRODataset::MatchesFilterExpression() {
 }
 
 bool TDsAbstractRODataset::FetchOneRow() {
-    const bool placed = FFetchCount == 0 || FResultSet->GetRow() == FFetchCount ||
+    const bool placed = FFetchCount == 0 || ResultSetRow() == FFetchCount ||
                         FResultSet->MoveAbsolute(FFetchCount);
     if (!placed || !FResultSet->Next()) return false;
     ++FFetchCount;
@@ -728,7 +736,7 @@ TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode
 
     if (result == grOK) {
         const int32_t row = FCurrentRows[static_cast<size_t>(FCurrentRow - 1)];
-        if (FResultSet->GetRow() != row) FResultSet->MoveAbsolute(row);
+        if (ResultSetRow() != row) FResultSet->MoveAbsolute(row);
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
         FRowAccessor->SetRowBuffer(buffer);
         buffer->Index = row;
@@ -933,7 +941,10 @@ void TDsAbstractRODataset::SetFieldRecordSlots(bool Clear) {
                 if (columnType == stLong) kind = fskValue;
                 break;
             case ftFloat:
-                if (columnType == stDouble) kind = fskValue;
+                if (columnType == stDouble)
+                    kind = fskValue;
+                else if (columnType == stBigDecimal)
+                    kind = fskDecimal;
                 break;
             case ftDate:
             case ftDateTime:
@@ -1295,7 +1306,7 @@ void TDsAbstractRODataset::CopyRowFrom(IDsResultSet& ResultSet) {
     TDsRowBuffer* buffer = FRowAccessor->GetRowBuffer();
     if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == &ResultSet) {
         if (TDsRowBuffer* source = FWholeRowSource->GetRowAccessor()->GetRowBuffer()) {
-            buffer->Index = ResultSet.GetRow();
+            buffer->Index = FWholeRowSource->CurrentRowNo();
             FRowAccessor->CopyColumns(source, buffer, FWholeRowArena != nullptr);
             return;
         }

@@ -24,11 +24,11 @@
 #include "components/DsSqlStrings.h"
 #include "db/DB.h"
 #include "dbc/DsDbcCache.h"
+#include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcIntfs.h"
 
 class TDsConnection;
 class TDsAbstractRODataset;
-class TDsAbstractCachedResultSet;
 
 enum TDsDatasetOption : uint8_t { doOemTranslate, doCalcDefaults, doAlwaysDetailResync, doSmartOpen };
 using TDsDatasetOptions = TSet<TDsDatasetOption>;
@@ -260,6 +260,11 @@ protected:
     void MoveToVisibleRow(int32_t Position);
     // The result-set row of the current visible row; 0 when there is none.
     int32_t CurrentRowNo() const;
+    // The result set's current row (GetRow), read straight from a cache
+    // with the record layout.
+    int32_t ResultSetRow() const {
+        return FWholeRowSource ? FWholeRowSource->CurrentRowNo() : FResultSet->GetRow();
+    }
     // The record buffer field operations use in the current state; null
     // when there is none.
     TDsRowBuffer* GetActiveRowBuffer() {

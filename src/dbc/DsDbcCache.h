@@ -373,23 +373,38 @@ public:
     double GetDouble(int32_t ColumnIndex, bool& IsNull) {
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDouble, stDouble))
             return LoadFixed<double>(slot, IsNull);
-        // A compact decimal of a packed row whose digits and scale a double
-        // divides exactly, read in place: rounded once, as DecimalToDouble
-        // rounds it.
-        if (const uint8_t* slot = CompactDecimalSlotOf(ColumnIndex)) {
-            if (slot[0] != 0) {
-                IsNull = true;
-                return 0;
-            }
-            const uint8_t scale = slot[CompactDecimalScaleByte];
-            if (scale < std::size(ExactTens)) {
-                const int64_t unscaled = CompactUnscaled(slot);
-                const uint64_t magnitude =
-                    unscaled < 0 ? 0 - static_cast<uint64_t>(unscaled) : static_cast<uint64_t>(unscaled);
-                if (magnitude >> 53 == 0) {
-                    IsNull = false;
-                    const double result = static_cast<double>(magnitude) / ExactTens[scale];
-                    return unscaled < 0 ? -result : result;
+        // A decimal whose digits and scale a double divides exactly, read in
+        // place (the compact slot of a packed row, the full slot of a full
+        // one): rounded once, as DecimalToDouble rounds it.
+        if (const TColumn* column = ColumnOf(ColumnIndex, stBigDecimal, stBigDecimal)) {
+            const bool packed = IsPackedRow(FBuffer);
+            if (!packed || column->Compact != 0) {
+                const uint8_t* slot = reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[packed ? 1 : 0];
+                if (slot[0] != 0) {
+                    IsNull = true;
+                    return 0;
+                }
+                int64_t unscaled = 0;
+                uint8_t scale = UINT8_MAX;
+                if (packed) {
+                    unscaled = CompactUnscaled(slot);
+                    scale = slot[CompactDecimalScaleByte];
+                } else {
+                    __int128 wide;
+                    std::memcpy(&wide, slot + 1, sizeof(wide));
+                    if (wide >= INT64_MIN && wide <= INT64_MAX) {
+                        unscaled = static_cast<int64_t>(wide);
+                        scale = slot[1 + sizeof(wide)];
+                    }
+                }
+                if (scale < std::size(ExactTens)) {
+                    const uint64_t magnitude =
+                        unscaled < 0 ? 0 - static_cast<uint64_t>(unscaled) : static_cast<uint64_t>(unscaled);
+                    if (magnitude >> 53 == 0) {
+                        IsNull = false;
+                        const double result = static_cast<double>(magnitude) / ExactTens[scale];
+                        return unscaled < 0 ? -result : result;
+                    }
                 }
             }
         }
@@ -779,19 +794,14 @@ private:
         Day = days;
         return true;
     }
-    // The compact slot of a BigDecimal column of the current buffer, a
-    // packed row; null otherwise.
-    [[gnu::always_inline]] const uint8_t* CompactDecimalSlotOf(int32_t ColumnIndex) const {
-        const TColumn* column = ColumnOf(ColumnIndex, stBigDecimal, stBigDecimal);
-        if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;
-        return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[1];
-    }
     // The unscaled value of a present compact BigDecimal slot that is not
     // escaped: 7 bytes, signed.
     [[gnu::always_inline]] static int64_t CompactUnscaled(const uint8_t* Slot) {
-        uint64_t low = 0;
-        std::memcpy(&low, Slot + 1, CompactDecimalScaleByte - 1);
-        return static_cast<int64_t>(low << 8) >> 8;
+        // One load of the null byte and the 7 bytes (a load of 7 would be
+        // put together on the stack and read back as 8, which stalls).
+        uint64_t word;
+        std::memcpy(&word, Slot, sizeof(word));
+        return static_cast<int64_t>(word) >> 8;
     }
     // The powers of ten a double holds exactly.
     static constexpr double ExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

@@ -161,6 +161,9 @@ public:
     TDsRowBuffer* GetRowBuffer(int32_t Row) const {
         return IsValidRow(Row) ? FRowsList[static_cast<size_t>(Row - 1)] : nullptr;
     }
+    // GetRow without a virtual call, for a reader that checks the cursor
+    // on every row.
+    int32_t CurrentRowNo() const { return FRowNo; }
 
 protected:
     // Not opened: the subclass describes the columns, then calls Open.

@@ -207,7 +207,9 @@ TEST_F(DsQueryTest, BrowsingReadsTheRecordAsTheDatasetDoes) {
     // While browsing, fields read their values in place in the record
     // buffer; in the block-read state the same record is read through the
     // dataset. Both must agree for every type, for nulls, for a text that
-    // fills its column, and for moments that are not whole milliseconds.
+    // fills its column, for moments that are not whole milliseconds, and for
+    // decimals read as doubles in place or, beyond what one division rounds,
+    // through the dataset.
     const TDateTime moment = EncodeDate(2008, 9, 1) + EncodeTime(13, 45, 30, 0) + 0.3 / 86400000;
     DoubleServer().SetTable({{"I", stInteger},
                              {"S", stString, 4},
@@ -221,23 +223,26 @@ TEST_F(DsQueryTest, BrowsingReadsTheRecordAsTheDatasetDoes) {
                              {"SH", stShort},
                              {"M", stAsciiStream},
                              {"BL", stBinaryStream},
-                             {"BY", stBytes, 4}},
+                             {"BY", stBytes, 4},
+                             {"N", stBigDecimal, 30}},
                             {{DInt(-42), DText("abcd"), DFloat(-0.1), DBool(false), DDate(moment),
                               DDate(moment), DDate(moment), DInt(-5000000000LL), DWide(u"ação"),
-                              DInt(32767), DText(""), DText(std::string("\0\1", 2)), DText("ab")},
+                              DInt(32767), DText(""), DText(std::string("\0\1", 2)), DText("ab"),
+                              DText("-0.10")},
                              {DNull(), DNull(), DNull(), DNull(), DNull(), DNull(), DNull(),
-                              DNull(), DNull(), DNull(), DNull(), DNull(), DNull()},
+                              DNull(), DNull(), DNull(), DNull(), DNull(), DNull(), DNull()},
                              {DInt(0), DText(""), DFloat(1e300), DBool(true),
                               DDate(-700000.5), DDate(-1.25), DDate(0.999999999), DInt(0),
-                              DWide(u""), DInt(-32768), DText("memo"), DText(""), DText("")},
+                              DWide(u""), DInt(-32768), DText("memo"), DText(""), DText(""),
+                              DText("-9007199254740993")},
                              // Whole days; milliseconds that round up and a half one.
                              {DInt(1), DText("a"), DFloat(0), DBool(true),
                               DDate(std::floor(moment)), DDate(moment + 0.4 / 86400000),
                               DDate(0.75), DInt(1), DWide(u"a"), DInt(1), DText("m"), DText("b"),
-                              DText("c")},
+                              DText("c"), DText("9007199254740991")},
                              {DInt(2), DText("b"), DFloat(0), DBool(false), DDate(-0.0),
                               DDate(1.5 / 86400000), DDate(-0.0), DInt(2), DWide(u"b"), DInt(2),
-                              DText("n"), DText("c"), DText("d")}});
+                              DText("n"), DText("c"), DText("d"), DText("0.0000000000000000000001")}});
     // Every reading, or the error it raises.
     const auto read = [](TField* Field) {
         std::string values;
@@ -283,6 +288,11 @@ TEST_F(DsQueryTest, BrowsingReadsTheRecordAsTheDatasetDoes) {
     EXPECT_EQ(Query->FieldByName("S")->GetAsString(), "abcd");
     EXPECT_EQ(Query->FieldByName("SH")->GetAsInteger(), 32767);
     EXPECT_EQ(Query->FieldByName("L")->GetAsLargeInt(), -5000000000LL);
+    // The decimals as their nearest doubles (the null one as 0).
+    for (const double nearest : {-0.1, 0.0, -9007199254740992.0, 9007199254740991.0, 1e-22}) {
+        EXPECT_EQ(Query->FieldByName("N")->GetAsFloat(), nearest);
+        Query->Next();
+    }
     Query->Close();
 
     // Persistent fields narrower than their columns, in another order.

@@ -72,6 +72,39 @@ protected:
     static void VaiPara(const std::string& Codigo) {
         ASSERT_TRUE(Bases->Query2->Locate("COD_DISC", Variant(Codigo), {})) << Codigo;
     }
+public:
+    // The three windows of detail rows, opened as staff do, with Acao run
+    // in each while it is open (public: the tests' tables point at them).
+    void AbreNotaDeEquivalencia(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
+        VaiPara("MAT101");
+        NaJanela = [&Acao](TCustomForm* form) {
+            if (form == frmEditaObservacao) {
+                Acao();
+                frmEditaObservacao->Close();
+                return;
+            }
+            ASSERT_EQ(form, frmEditaHistorico);
+            Click(frmEditaHistorico->BitBtn1);
+            frmEditaHistorico->Close();
+        };
+        Click(frmHistorico->BitBtn1);
+    }
+    void AbreNotasDoVestibular(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
+        Acao();
+    }
+    void AbreTrancamentos(const std::function<void()>& Acao) {
+        Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
+        NaJanela = [&Acao](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            Acao();
+            Click(frmTrancamento->Fecha);
+        };
+        Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+    }
+
+protected:
     std::vector<std::string> Mensagens() const {
         std::vector<std::string> textos;
         for (const auto& m : Dialogos.Responder.Messages) textos.push_back(m.Text);
@@ -265,8 +298,8 @@ TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) 
                                    "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
     struct Caso {
         const char* Nome;
-        // Opens the window as staff do and runs Edita in it.
-        std::function<void(const std::function<void()>& Edita)> Abre;
+        // Opens the window as staff do and runs its argument in it.
+        void (ReinicioTest::*Abre)(const std::function<void()>&);
         std::function<TDBNavigator*()> Navegador;
         TDataSet* (*Dados)();
         TNavigateBtn Comeca;
@@ -276,21 +309,7 @@ TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) 
     };
     const Caso casos[] = {
         {"equivalence note",
-         [this](const std::function<void()>& Edita) {
-             Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
-             VaiPara("MAT101");
-             NaJanela = [&Edita](TCustomForm* form) {
-                 if (form == frmEditaObservacao) {
-                     Edita();
-                     frmEditaObservacao->Close();
-                     return;
-                 }
-                 ASSERT_EQ(form, frmEditaHistorico);
-                 Click(frmEditaHistorico->BitBtn1);
-                 frmEditaHistorico->Close();
-             };
-             Click(frmHistorico->BitBtn1);
-         },
+         &ReinicioTest::AbreNotaDeEquivalencia,
          [] { return frmEditaObservacao->DBNavigator1; }, []() -> TDataSet* { return Bases->Obs_Eqv; },
          nbInsert,
          [] {
@@ -300,24 +319,13 @@ TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) 
          "SELECT CONCAT_WS('|', MATRICULA, SEQ_EQUIV, OBS) FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ3'",
          "24C001|EQ3|Geometria cursada na UFMG"},
         {"entrance-exam score",
-         [this](const std::function<void()>& Edita) {
-             Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
-             Edita();
-         },
+         &ReinicioTest::AbreNotasDoVestibular,
          [] { return frmCadastro->DBNavigator2; }, []() -> TDataSet* { return Bases->INF_VEST; }, nbEdit,
          [] { Bases->INF_VEST->FieldByName("PONTOS")->SetAsString("77,5"); },
          "SELECT GROUP_CONCAT(PONTOS ORDER BY ITEM) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'",
          "77.50,66.00"},
         {"enrolment lock",
-         [this](const std::function<void()>& Edita) {
-             Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
-             NaJanela = [&Edita](TCustomForm* form) {
-                 ASSERT_EQ(form, frmTrancamento);
-                 Edita();
-                 Click(frmTrancamento->Fecha);
-             };
-             Escolhe(Jan_Inicial->mpTrancamentoMatricula);
-         },
+         &ReinicioTest::AbreTrancamentos,
          [] { return frmTrancamento->DBNavigator1; },
          []() -> TDataSet* { return Bases->Inf_Trancamento; }, nbEdit,
          [] { Bases->Inf_Trancamento->FieldByName("PERIODOS")->SetAsInteger(3); },
@@ -328,7 +336,7 @@ TEST_F(ReinicioTest, DetailRowsTypedWhileTheServerIsDownAreStoredByTheNextPost) 
         Dialogos.Responder.Messages.clear();
         std::vector<std::string> semServidor, depois;
         bool editando = false, gravado = false;
-        caso.Abre([&] {
+        (this->*caso.Abre)([&] {
             TDBNavigator* navegador = caso.Navegador();
             TDataSet* dados = caso.Dados();
             Click(navegador->GetButton(caso.Comeca));
@@ -406,7 +414,8 @@ TEST_F(ReinicioTest, AfterARestartADetailRowIsDeletedOnlyOnceSelectedAgain) {
                                 "Selecione a linha e repita o comando.";
     struct Caso {
         const char* Nome;
-        std::function<void(const std::function<void()>& Apaga)> Abre;
+        // Opens the window as staff do and runs its argument in it.
+        void (ReinicioTest::*Abre)(const std::function<void()>&);
         std::function<TDBNavigator*()> Navegador;
         const char* Consulta;
         const char* Antes;
@@ -414,40 +423,15 @@ TEST_F(ReinicioTest, AfterARestartADetailRowIsDeletedOnlyOnceSelectedAgain) {
     };
     const Caso casos[] = {
         {"equivalence note",
-         [this](const std::function<void()>& Apaga) {
-             Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
-             VaiPara("MAT101");
-             NaJanela = [&Apaga](TCustomForm* form) {
-                 if (form == frmEditaObservacao) {
-                     Apaga();
-                     frmEditaObservacao->Close();
-                     return;
-                 }
-                 ASSERT_EQ(form, frmEditaHistorico);
-                 Click(frmEditaHistorico->BitBtn1);
-                 frmEditaHistorico->Close();
-             };
-             Click(frmHistorico->BitBtn1);
-         },
+         &ReinicioTest::AbreNotaDeEquivalencia,
          [] { return frmEditaObservacao->DBNavigator1; },
          "SELECT COUNT(*) FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = '24C001' AND COD_EQV = 'EQ1'", "1", "0"},
         {"entrance-exam score",
-         [this](const std::function<void()>& Apaga) {
-             Escolhe(Jan_Inicial->DadosPessoais1, "23C002");
-             Apaga();
-         },
+         &ReinicioTest::AbreNotasDoVestibular,
          [] { return frmCadastro->DBNavigator2; },
          "SELECT COUNT(*) FROM quorvdb.INF_VEST WHERE MATRICULA = '23C002'", "2", "1"},
         {"enrolment lock",
-         [this](const std::function<void()>& Apaga) {
-             Escolhe(Jan_Inicial->DadosPessoais1, "23C003");
-             NaJanela = [&Apaga](TCustomForm* form) {
-                 ASSERT_EQ(form, frmTrancamento);
-                 Apaga();
-                 Click(frmTrancamento->Fecha);
-             };
-             Escolhe(Jan_Inicial->mpTrancamentoMatricula);
-         },
+         &ReinicioTest::AbreTrancamentos,
          [] { return frmTrancamento->DBNavigator1; },
          "SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '23C003'", "1", "0"},
     };
@@ -456,7 +440,7 @@ TEST_F(ReinicioTest, AfterARestartADetailRowIsDeletedOnlyOnceSelectedAgain) {
         Dialogos.Responder.Messages.clear();
         std::vector<std::string> primeira, segunda;
         std::string aposPrimeira;
-        caso.Abre([&] {
+        (this->*caso.Abre)([&] {
             TDBNavigator* navegador = caso.Navegador();
             Reinicia();
             Dialogos.Responder.MessageAnswers = {mrOk};

@@ -1363,16 +1363,7 @@ double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stBigDecimal) {
         IsNull = slot[0] != 0;
         if (IsNull) return 0;
-        if (LoadDecimal(slot, decimal)) {
-            const auto magnitude = static_cast<unsigned __int128>(
-                decimal.Unscaled < 0 ? -decimal.Unscaled : decimal.Unscaled);
-            if (decimal.Scale >= 0 && static_cast<size_t>(decimal.Scale) < std::size(ExactTens) &&
-                magnitude >> 53 == 0) {
-                const double result = static_cast<double>(static_cast<uint64_t>(magnitude)) / ExactTens[decimal.Scale];
-                return decimal.Unscaled < 0 ? -result : result;
-            }
-            return DecimalToDouble(decimal);
-        }
+        if (LoadDecimal(slot, decimal)) return DecimalToDouble(decimal);
     }
     return static_cast<double>(GetBigDecimal(ColumnIndex, IsNull));
 }
@@ -1704,33 +1695,12 @@ void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
 
 namespace {
 
-// A plain decimal text ("-" or "+", then at most 18 digits with one "."
-// among them) read in one pass as TryTextToDecimal reads it (the fraction's
-// trailing zeros dropped), in 64 bits; false for any other text.
+// A plain decimal text of at most 18 digits (ReadPlainDecimal), in 64 bits.
 bool ReadShortDecimal(std::string_view Text, int64_t& Unscaled, uint8_t& Scale) {
-    const char* p = Text.data();
-    const char* end = p + Text.size();
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    uint64_t magnitude = 0;
-    const char* start = p;
-    for (unsigned digit; p < end && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p)
-        magnitude = magnitude * 10 + digit;
-    ptrdiff_t digits = p - start;
-    ptrdiff_t scale = 0;
-    if (p < end && *p == '.') {
-        start = ++p;
-        for (unsigned digit; p < end && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p)
-            magnitude = magnitude * 10 + digit;
-        scale = p - start;
-        digits += scale;
-    }
-    if (p != end || digits == 0 || digits > 18) return false;
-    if (magnitude == 0) scale = 0;
-    while (scale > 0 && magnitude % 10 == 0) {
-        magnitude /= 10;
-        --scale;
-    }
+    bool negative;
+    uint64_t magnitude;
+    int32_t scale;
+    if (!ReadPlainDecimal(Text, 18, negative, magnitude, scale)) return false;
     Unscaled = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     Scale = static_cast<uint8_t>(scale);
     return true;

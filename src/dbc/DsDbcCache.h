@@ -397,14 +397,9 @@ public:
                         scale = slot[1 + sizeof(wide)];
                     }
                 }
-                if (scale < std::size(ExactTens)) {
-                    const uint64_t magnitude =
-                        unscaled < 0 ? 0 - static_cast<uint64_t>(unscaled) : static_cast<uint64_t>(unscaled);
-                    if (magnitude >> 53 == 0) {
-                        IsNull = false;
-                        const double result = static_cast<double>(magnitude) / ExactTens[scale];
-                        return unscaled < 0 ? -result : result;
-                    }
+                if (double result; TryExactDecimalToDouble(unscaled, scale, result)) {
+                    IsNull = false;
+                    return result;
                 }
             }
         }
@@ -803,10 +798,6 @@ private:
         std::memcpy(&word, Slot, sizeof(word));
         return static_cast<int64_t>(word) >> 8;
     }
-    // The powers of ten a double holds exactly.
-    static constexpr double ExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     template <typename T>
     static T LoadFixed(const uint8_t* Slot, bool& IsNull) {
         IsNull = Slot[0] != 0;

@@ -80,34 +80,13 @@ std::string DigitsOf(Unsigned Value) {
     return std::string(p, end);
 }
 
-// A plain text "[sign]digits[.digits]" of at most 19 digits, read in one
-// pass into the same value as the general reading below gives; false for
-// any other text, left to it.
+// A plain text of at most 19 digits (ReadPlainDecimal), left to the
+// general reading below otherwise.
 bool TryReadPlainDecimal(std::string_view Text, TDsDecimal& Value) {
-    const char* p = Text.data();
-    const char* end = p + Text.size();
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    uint64_t magnitude = 0;
-    const char* start = p;
-    for (; p < end && IsDigit(*p); ++p) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-    ptrdiff_t digits = p - start;
-    int32_t scale = 0;
-    if (p < end && *p == '.') {
-        start = ++p;
-        for (; p < end && IsDigit(*p); ++p) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-        scale = static_cast<int32_t>(p - start);
-        digits += scale;
-    }
-    if (p != end || digits == 0 || digits > 19) return false;
-    if (magnitude == 0) {
-        Value = {};
-        return true;
-    }
-    while (scale > 0 && magnitude % 10 == 0) {
-        magnitude /= 10;
-        --scale;
-    }
+    bool negative;
+    uint64_t magnitude;
+    int32_t scale;
+    if (!ReadPlainDecimal(Text, 19, negative, magnitude, scale)) return false;
     Value.Unscaled = negative ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
     Value.Scale = scale;
     return true;
@@ -199,15 +178,7 @@ long double DecimalToFloat(const TDsDecimal& Value) {
 }
 
 double DecimalToDouble(const TDsDecimal& Value) {
-    // The powers of ten a double holds exactly.
-    static constexpr double Units[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const Unsigned magnitude = Magnitude(Value);
-    if (magnitude >> 53 == 0 && Value.Scale >= 0 && Value.Scale <= 22) {
-        const double result = static_cast<double>(static_cast<uint64_t>(magnitude)) / Units[Value.Scale];
-        return Value.Unscaled < 0 ? -result : result;
-    }
+    if (double result; TryExactDecimalToDouble(Value.Unscaled, Value.Scale, result)) return result;
     const std::string text = DecimalToText(Value);
     double result = 0;
     std::from_chars(text.data(), text.data() + text.size(), result);

@@ -4,9 +4,11 @@
 // so two equal values have one form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 struct TDsDecimal {
     __int128 Unscaled = 0;
@@ -15,6 +17,58 @@ struct TDsDecimal {
 
 // The most significant digits a TDsDecimal holds.
 inline constexpr int32_t MaxDecimalDigits = 38;
+
+// A plain text "[sign]digits[.digits]" of at most MaxDigits digits (19 at
+// most, so that they fit 64 bits), read in one pass as TryTextToDecimal
+// reads it: its magnitude, sign and scale, the fraction's trailing zeros
+// dropped (scale 0 for zero). False for any other text. Inline: the row
+// cache reads every decimal cell of a result through it.
+inline bool ReadPlainDecimal(std::string_view Text, int MaxDigits, bool& Negative, uint64_t& Magnitude,
+                             int32_t& Scale) {
+    const char* p = Text.data();
+    const char* end = p + Text.size();
+    Negative = false;
+    if (p < end && (*p == '-' || *p == '+')) Negative = *p++ == '-';
+    uint64_t magnitude = 0;
+    const char* start = p;
+    for (unsigned digit; p < end && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+        magnitude = magnitude * 10 + digit;
+    ptrdiff_t digits = p - start;
+    ptrdiff_t scale = 0;
+    if (p < end && *p == '.') {
+        start = ++p;
+        for (unsigned digit; p < end && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+            magnitude = magnitude * 10 + digit;
+        scale = p - start;
+        digits += scale;
+    }
+    if (p != end || digits == 0 || digits > MaxDigits) return false;
+    if (magnitude == 0) scale = 0;
+    while (scale > 0 && magnitude % 10 == 0) {
+        magnitude /= 10;
+        --scale;
+    }
+    Magnitude = magnitude;
+    Scale = static_cast<int32_t>(scale);
+    return true;
+}
+
+// Unscaled / 10^Scale rounded once to the nearest double, where the digits
+// and the power of ten are exact doubles (a magnitude below 2^53, a scale
+// of 0 to 22); false otherwise, for the general conversion. Inline, for a
+// 64- or 128-bit value: row readers convert every decimal cell through it.
+template <typename TInt>
+inline bool TryExactDecimalToDouble(TInt Unscaled, int32_t Scale, double& Result) {
+    static constexpr double Tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    using TUnsigned = std::conditional_t<sizeof(TInt) == 16, unsigned __int128, uint64_t>;
+    const TUnsigned magnitude = Unscaled < 0 ? 0 - static_cast<TUnsigned>(Unscaled) : static_cast<TUnsigned>(Unscaled);
+    if (Scale < 0 || Scale > 22 || magnitude >> 53 != 0) return false;
+    const double result = static_cast<double>(static_cast<uint64_t>(magnitude)) / Tens[Scale];
+    Result = Unscaled < 0 ? -result : result;
+    return true;
+}
 
 // Reads [spaces][sign]digits[.digits][(e|E)[sign]digits][spaces] (digits on
 // at least one side of the point). False when Text is no such number or its

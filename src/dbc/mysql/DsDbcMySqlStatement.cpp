@@ -47,7 +47,10 @@ void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
 void TDsMySQLStatement::SendQuery(const std::string& SQL) {
     if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
         connection->ReadStreamedResultThrough();
-    if (FPlainDriver->Query(FHandle, SQL.c_str()) != 0) RaiseMySQLError(SQL);
+    // Sent with its length: a text the server does not escape with a
+    // backslash (NO_BACKSLASH_ESCAPES) keeps its zero bytes as they are.
+    if (FPlainDriver->RealQuery(FHandle, SQL.data(), static_cast<unsigned long>(SQL.size())) != 0)
+        RaiseMySQLError(SQL);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
 

@@ -87,6 +87,10 @@ inline int Query(MYSQL*, const char* q) {
     FakeClient().Queries.push_back(q);
     return FakeClient().QueryResult;
 }
+inline int RealQuery(MYSQL*, const char* q, unsigned long length) {
+    FakeClient().Queries.emplace_back(q, length);
+    return FakeClient().QueryResult;
+}
 inline my_bool Autocommit(MYSQL*, my_bool mode) {
     FakeClient().Calls.push_back(std::string("autocommit ") + (mode ? "1" : "0"));
     return FakeClient().TransactionResult;
@@ -119,6 +123,7 @@ public:
         FAPI.mysql_errno = FakeMySqlApi::Errno;
         FAPI.mysql_error = FakeMySqlApi::Error;
         FAPI.mysql_query = FakeMySqlApi::Query;
+        FAPI.mysql_real_query = FakeMySqlApi::RealQuery;
         FAPI.mysql_autocommit = FakeMySqlApi::Autocommit;
         FAPI.mysql_commit = FakeMySqlApi::Commit;
         FAPI.mysql_rollback = FakeMySqlApi::Rollback;

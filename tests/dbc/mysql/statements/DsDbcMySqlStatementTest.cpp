@@ -112,6 +112,43 @@ TEST_F(MySqlStatements, CreateInsertAndSelectWithEmulatedParameters) {
     EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_people"), "2");
 }
 
+// A text parameter reaches the server byte for byte, and a WHERE with it
+// finds its row, whether the server reads backslashes as escapes or not
+// (there a zero byte goes into the statement as it is).
+TEST_F(MySqlStatements, TextParametersTravelWholeWithAndWithoutBackslashEscapes) {
+    const std::vector<std::string> texts = {
+        "O'Brien", "a\\b", "\\'", "x\\", std::string("a\0b", 3), std::string("\0'\0", 3),
+        std::string("\\\0", 2), "'; DELETE FROM qv_stmt_escapes; --"};
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        Run(std::string("SET SESSION sql_mode = '") + mode + "'");
+        Run("DROP TABLE IF EXISTS qv_stmt_escapes");
+        Run("CREATE TABLE qv_stmt_escapes (id INT PRIMARY KEY, t VARCHAR(40), b VARBINARY(40))");
+        auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_escapes VALUES (?, ?, ?)");
+        for (size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(i);
+            insert->SetInt(1, static_cast<int32_t>(i));
+            insert->SetString(2, texts[i]);
+            insert->SetBytes(3, TByteDynArray(texts[i].begin(), texts[i].end()));
+            int32_t inserted = 0;
+            EXPECT_EQ(ErrorOf([&] { inserted = insert->ExecuteUpdatePrepared(); }), "no error");
+            EXPECT_EQ(inserted, 1);
+            auto select = Connection->PrepareStatement(
+                "SELECT t, b FROM qv_stmt_escapes WHERE t = ? AND b = ?");
+            select->SetString(1, texts[i]);
+            select->SetBytes(2, TByteDynArray(texts[i].begin(), texts[i].end()));
+            IDsResultSetPtr rs;
+            EXPECT_EQ(ErrorOf([&] { rs = select->ExecuteQueryPrepared(); }), "no error");
+            ASSERT_TRUE(rs && rs->Next());
+            EXPECT_EQ(rs->GetString(1), texts[i]);
+            EXPECT_EQ(rs->GetString(2), texts[i]);
+            EXPECT_FALSE(rs->Next());
+        }
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_escapes"), std::to_string(texts.size()));
+    }
+    Run("SET SESSION sql_mode = DEFAULT");
+}
+
 TEST_F(MySqlStatements, FewerValuesThanPlaceholdersSendNothing) {
     Numbers("qv_stmt_few", 1);
     auto insert = Connection->PrepareStatement("INSERT INTO qv_stmt_few VALUES (?), (?)");

@@ -18,6 +18,13 @@
 
 namespace {
 
+// The exact text of a decimal column's value in Field's record, where
+// Field belongs to one of these datasets.
+bool ExactDecimalText(const TField& Field, std::string& Text) {
+    auto* dataset = dynamic_cast<TDsAbstractRODataset*>(Field.GetDataSet());
+    return dataset && dataset->ReadFieldDecimalText(&Field, Text);
+}
+
 // How many rows ahead a walk over a cache's stored rows asks for the next
 // bytes it will read.
 constexpr int32_t RowsAhead = 32;
@@ -396,6 +403,12 @@ void TDsAbstractRODataset::BindParameters(IDsPreparedStatement& Statement,
         TField* masterField = nullptr;
         if (DataLink && DataLink->GetActive()) masterField = DataLink->GetDataSet()->FindField(name);
         if (masterField) {
+            // A decimal goes by its digits, not through a double.
+            std::string digits;
+            if (ExactDecimalText(*masterField, digits)) {
+                Statement.SetBigDecimalText(index, digits);
+                continue;
+            }
             TParams temporary;
             TParam* param = temporary.CreateParam(ftUnknown, name, ptInput);
             param->AssignField(masterField);
@@ -624,8 +637,48 @@ bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
 bool TDsAbstractRODataset::MatchesMaster() {
     const std::vector<TField*>& masterFields = FMasterLink->GetFields();
     const size_t count = std::min(masterFields.size(), FLinkedFieldList.size());
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
+        // Where either side is a decimal column, whole numbers are compared
+        // by their exact values: doubles would let the rows of a neighbouring
+        // key through.
+        int exact = 0;
+        if (ExactNumbersCompare(*FLinkedFieldList[i], *masterFields[i], exact)) {
+            if (exact != 0) return false;
+            continue;
+        }
         if (!DetailMatchesMaster(*FLinkedFieldList[i], *FResultSet, *masterFields[i])) return false;
+    }
+    return true;
+}
+
+bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TField& Master,
+                                               int& Result) {
+    const int32_t column = Detail.GetFieldNo();
+    if (column < 1 || column > FResultSet->GetMetadata()->GetColumnCount()) return false;
+    const TDsSQLType detailType = FResultSet->GetMetadata()->GetColumnType(column);
+    const bool detailDecimal = detailType == stBigDecimal;
+    const bool detailInteger = detailType >= stByte && detailType <= stLong;
+    if (!detailDecimal && !detailInteger) return false;
+    std::string masterText;
+    const bool masterDecimal = ExactDecimalText(Master, masterText);
+    if (!masterDecimal) {
+        if (!detailDecimal || Master.IsNull()) return false;
+        switch (Master.GetDataType()) {
+            case ftSmallint:
+            case ftInteger:
+            case ftWord:
+            case ftAutoInc:
+            case ftLargeint: masterText = IntToStr(Master.GetAsLargeInt()); break;
+            default: return false;
+        }
+    }
+    if (FResultSet->IsNull(column)) return false;
+    const std::string detailText =
+        detailDecimal ? FResultSet->GetString(column) : IntToStr(FResultSet->GetLong(column));
+    TDsDecimal detailValue, masterValue;
+    if (!TryTextToDecimal(detailText, detailValue) || !TryTextToDecimal(masterText, masterValue))
+        return false;
+    Result = CompareDecimals(detailValue, masterValue);
     return true;
 }
 
@@ -1191,6 +1244,18 @@ void TDsAbstractRODataset::FieldDataWritten(TField* Field, TDataSetState State) 
     }
 }
 
+bool TDsAbstractRODataset::ReadFieldDecimalText(const TField* Field, std::string& Text) {
+    const int32_t column = FRowAccessor && GetActive() ? ColumnOf(Field) : -1;
+    if (column < 1 || FRowAccessor->GetColumnType(column) != stBigDecimal) return false;
+    TDsRowBuffer* row = GetActiveRowBuffer();
+    if (!row) return false;
+    FRowAccessor->SetRowBuffer(row);
+    if (!FRowAccessor->IsExact(column)) return false;
+    bool isNull = false;
+    Text = FRowAccessor->GetString(column, isNull);
+    return !isNull;
+}
+
 bool TDsAbstractRODataset::WriteFieldDecimalText(TField* Field, const std::string& Text) {
     const int32_t column = FRowAccessor ? ColumnOf(Field) : -1;
     if (column < 1 || FRowAccessor->GetColumnType(column) != stBigDecimal) return false;
@@ -1508,11 +1573,24 @@ void TDsAbstractRODataset::HandleNewRecord() {
         for (size_t i = 0; i < count; ++i) {
             TField* master = masterFields[i];
             TField* detail = FLinkedFieldList[i];
+            std::string digits;
             if (master->IsNull()) {
                 detail->Clear();
+            } else if (ExactDecimalText(*master, digits) &&
+                       (detail->GetDataType() == ftFloat ||
+                        (detail->GetDataType() == ftLargeint &&
+                         digits.find('.') == std::string::npos))) {
+                // A decimal key goes over by its digits, not through a double
+                // (a whole number too large for the detail is refused).
+                const char separator = FormatSettings().DecimalSeparator;
+                for (char& c : digits)
+                    if (c == '.') c = separator;
+                detail->SetAsString(digits);
             } else if (master->GetDataType() == ftLargeint || detail->GetDataType() == ftLargeint) {
-                const int64_t value = master->GetDataType() == ftLargeint ? master->GetAsLargeInt()
-                                                                           : master->GetAsInteger();
+                const int64_t value = master->GetDataType() == ftLargeint ||
+                                              master->GetDataType() == ftFloat
+                                          ? master->GetAsLargeInt()
+                                          : master->GetAsInteger();
                 if (detail->GetDataType() == ftLargeint)
                     detail->SetAsLargeInt(value);
                 else

@@ -118,6 +118,11 @@ public:
 
     bool CanModify() const override { return FRequestLive; }
 
+    // The exact text of a decimal column's value in the active record ("."
+    // as the point); false for other fields, a null value and a decimal of
+    // more digits than a row keeps.
+    bool ReadFieldDecimalText(const TField* Field, std::string& Text);
+
     // --- Provider operations
     void ProviderStartTransaction() override;
     void ProviderEndTransaction(bool Commit) override;
@@ -365,6 +370,10 @@ private:
     int32_t VisiblePositionOf(int32_t RowNo) const;
     // The row passes the master link: each linked field equals its master field.
     bool MatchesMaster();
+    // Result compares the detail field's value in the result set's current
+    // row with the master field's, exactly, where one of them is a decimal
+    // column and the other a decimal or a whole number; false otherwise.
+    bool ExactNumbersCompare(const TField& Detail, const TField& Master, int& Result);
     // OnFilterRecord with the fields reading row RowNo; the accept flag.
     bool AcceptedByFilterEvent(int32_t RowNo);
     // The filter expression over the result set's current row.

@@ -271,3 +271,63 @@ TEST_F(DsLinksServer, RefreshComesBackToTheSameKey) {
     EXPECT_EQ(Query->ProviderGetQuoteChar(), "`");
     EXPECT_EQ(Query->ProviderGetTableName(), "ds10_nome");
 }
+
+// Keys beyond a double's 53 bits, and decimals closer than any tolerance: a
+// detail follows its master by the exact key, whether linked by a parameter
+// or by fields, and a detail row made under a master takes its key whole.
+TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
+    struct Case {
+        const char* Type;
+        const char* DetailType;
+        const char* Lower;
+        const char* Upper;
+    };
+    const Case cases[] = {
+        {"DECIMAL(20,0)", "DECIMAL(20,0)", "9007199254740992", "9007199254740993"},
+        {"BIGINT UNSIGNED", "BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
+        {"DECIMAL(30,0)", "DECIMAL(30,0)", "123456789012345678901234567890",
+         "123456789012345678901234567891"},
+        {"DECIMAL(18,6)", "DECIMAL(18,6)", "0.000001", "0.000002"},
+        {"DECIMAL(12,0)", "BIGINT", "4999999999", "5000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.DetailType);
+        const std::string type = c.Type;
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_chave_m, ds10_chave_d"});
+        RunSQL(*Connection,
+               {("CREATE TABLE ds10_chave_m (K " + type + " PRIMARY KEY)").c_str(),
+                ("CREATE TABLE ds10_chave_d (ID INT PRIMARY KEY, K " + std::string(c.DetailType) +
+                 ")").c_str(),
+                (std::string("INSERT INTO ds10_chave_m VALUES (") + c.Lower + "), (" + c.Upper +
+                 ")").c_str(),
+                (std::string("INSERT INTO ds10_chave_d VALUES (1, ") + c.Lower + "), (2, " +
+                 c.Upper + ")").c_str()});
+        Master->Close();
+        Master->GetSQL()->SetText("SELECT K FROM ds10_chave_m ORDER BY K");
+        TDsQuery byParam(nullptr);
+        byParam.SetConnection(Connection.get());
+        byParam.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d WHERE K = :K ORDER BY ID");
+        byParam.SetDataSource(Source.get());
+        TDsQuery byFields(nullptr);
+        byFields.SetConnection(Connection.get());
+        byFields.GetSQL()->SetText("SELECT ID, K FROM ds10_chave_d ORDER BY ID");
+        byFields.SetMasterSource(Source.get());
+        byFields.SetMasterFields("K");
+        byFields.SetLinkedFields("K");
+        Master->Open();
+        byParam.Open();
+        byFields.Open();
+        EXPECT_EQ(FieldValues(byParam, "ID"), Strings{"1"});
+        EXPECT_EQ(FieldValues(byFields, "ID"), Strings{"1"});
+        Master->Next();
+        EXPECT_EQ(FieldValues(byParam, "ID"), Strings{"2"});
+        EXPECT_EQ(FieldValues(byFields, "ID"), Strings{"2"});
+
+        byFields.Append();
+        byFields.FieldByName("ID")->SetAsInteger(3);
+        byFields.Post();
+        EXPECT_EQ(FieldValues(byFields, "ID"), (Strings{"2", "3"}));
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT CAST(K AS CHAR) FROM ds10_chave_d WHERE ID = 3"),
+                  Strings{c.Upper});
+    }
+}

@@ -887,15 +887,27 @@ void SetStatementParameter(IDsPreparedStatement& Statement, int32_t Index, const
     }
     switch (Param.GetDataType()) {
         case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftGuid:
         case ftBytes:
+        case ftVarBytes:
             Statement.SetString(Index, Param.GetAsString());
             break;
         case ftSmallint:
             Statement.SetShort(Index, Param.GetAsSmallInt());
             break;
         case ftInteger:
+        case ftWord:
         case ftAutoInc:
             Statement.SetInt(Index, Param.GetAsInteger());
+            break;
+        case ftBCD:
+            // A decimal given as a text goes by its digits.
+            if (Param.GetValue().IsStringType())
+                Statement.SetBigDecimalText(Index, Trim(Param.GetAsString()));
+            else
+                Statement.SetBigDecimal(Index, Param.GetAsCurrency());
             break;
         case ftBoolean:
             Statement.SetBoolean(Index, Param.GetAsBoolean());
@@ -916,12 +928,14 @@ void SetStatementParameter(IDsPreparedStatement& Statement, int32_t Index, const
             Statement.SetTimestamp(Index, Param.GetAsDateTime());
             break;
         case ftBlob:
-        case ftGraphic: {
+        case ftGraphic:
+        case ftTypedBinary: {
             TStringStream stream(Param.GetAsBlob());
             Statement.SetBinaryStream(Index, &stream);
             break;
         }
-        case ftMemo: {
+        case ftMemo:
+        case ftFmtMemo: {
             TStringStream stream(Param.GetAsMemo());
             Statement.SetAsciiStream(Index, &stream);
             break;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <tuple>
 
+#include "DsServerSupport.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
 #include "db/DBConsts.h"
@@ -285,6 +286,45 @@ TEST_F(DsQueryServer, ExecuteSQLChangesRowsAndQuotesTextParameters) {
     Query->Close();
     Query->GetSQL()->SetText("UPDATE ds9_rows SET NAME = 'nome 7' WHERE ID = 7");
     Query->ExecuteSQL();
+}
+
+// A parameter of every kind a field or a caller gives it is bound: each
+// finds exactly its row, a decimal given as a text by all of its digits.
+TEST_F(DsQueryServer, ParametersOfEveryFieldTypeFindTheirRow) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds9_kinds",
+                         "CREATE TABLE ds9_kinds (ID INT PRIMARY KEY, T VARCHAR(20), "
+                         "B VARBINARY(10), K DECIMAL(30,0), M TEXT)",
+                         "INSERT INTO ds9_kinds VALUES (1, 'abc', X'610062', "
+                         "123456789012345678901234567890, 'memo'), (2, 'd''água', X'00', "
+                         "123456789012345678901234567891, 'outro')"});
+    struct Case {
+        TFieldType Type;
+        Variant Value;
+        const char* Column;
+        const char* Id;
+    };
+    const Case cases[] = {
+        {ftFixedChar, Variant(std::string("abc")), "T", "1"},
+        {ftWideString, Variant(std::u16string(u"d'água")), "T", "2"},
+        {ftWord, Variant(2), "ID", "2"},
+        {ftVarBytes, Variant(std::string("a\0b", 3)), "B", "1"},
+        {ftBCD, Variant(std::string("123456789012345678901234567891")), "K", "2"},
+        {ftBCD, Variant(1), "ID", "1"},
+        {ftFmtMemo, Variant(std::string("outro")), "M", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FieldTypeName(c.Type));
+        TDsQuery query(nullptr);
+        query.SetConnection(Connection.get());
+        query.GetSQL()->SetText(std::string("SELECT ID FROM ds9_kinds WHERE ") + c.Column +
+                                " = :V");
+        TParam* param = query.GetParams()->ParamByName("V");
+        param->SetDataType(c.Type);
+        param->SetValue(c.Value);
+        EXPECT_EQ(MessageOf<Exception>([&] { query.Open(); }), "(no error)");
+        if (!query.GetActive()) continue;
+        EXPECT_EQ(FieldValues(query, "ID"), std::vector<std::string>{c.Id});
+    }
 }
 
 TEST_F(DsQueryServer, SmartOpenAcceptsAnUpdate) {

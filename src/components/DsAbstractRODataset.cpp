@@ -1774,8 +1774,17 @@ void TDsAbstractRODataset::RefreshCursor() {
         keyFields = FProperties->GetValue("KeyFields");
         if (keyFields.empty()) keyFields = DefaultKeyFieldList(*GetFields());
         bool onlyDataFields = true;
-        const TDsVariantDynArray values =
-            ReadValuesFromResultSet(ParseFieldList(*this, keyFields, onlyDataFields), *FResultSet);
+        const TDsFieldArray fields = ParseFieldList(*this, keyFields, onlyDataFields);
+        TDsVariantDynArray values = ReadValuesFromResultSet(fields, *FResultSet);
+        // A decimal key is looked for by its digits: its double may be a
+        // neighbouring key's too.
+        const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int32_t column = fields[i]->GetFieldNo();
+            if (column >= 1 && column <= metadata->GetColumnCount() &&
+                metadata->GetColumnType(column) == stBigDecimal && !FResultSet->IsNull(column))
+                DefaultVariantManager()->SetAsString(values[i], FResultSet->GetString(column));
+        }
         keyValues = values.size() == 1 ? DsVariantToOleVariant(values[0])
                                        : DsVariantArrayToOleVariant(values);
     }

@@ -331,3 +331,43 @@ TEST_F(DsLinksServer, ADetailFollowsTheMastersExactDecimalKey) {
                   Strings{c.Upper});
     }
 }
+
+// A refresh comes back to the row of the exact decimal key it was on, by
+// the key fields named and by every field, not to a neighbour whose key
+// has the same double.
+TEST_F(DsLinksServer, RefreshComesBackToTheRowOfAnExactDecimalKey) {
+    struct Case {
+        const char* Type;
+        const char* Lower;
+        const char* Upper;
+    };
+    const Case cases[] = {
+        {"DECIMAL(20,0)", "9007199254740992", "9007199254740993"},
+        {"BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        for (const char* keyFields : {"KeyFields=K", ""}) {
+            SCOPED_TRACE(std::string(c.Type) + " " + keyFields);
+            RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_chave"});
+            RunSQL(*Connection,
+                   {("CREATE TABLE ds10_chave (K " + std::string(c.Type) +
+                     " PRIMARY KEY, N VARCHAR(10))").c_str(),
+                    (std::string("INSERT INTO ds10_chave VALUES (") + c.Lower + ", 'baixa'), (" +
+                     c.Upper + ", 'alta')").c_str()});
+            TDsQuery query(nullptr);
+            query.SetConnection(Connection.get());
+            query.GetProperties()->Add(keyFields);
+            query.GetSQL()->SetText("SELECT K, N FROM ds10_chave ORDER BY K");
+            query.Open();
+            query.Last();
+            ASSERT_EQ(query.FieldByName("N")->GetAsString(), "alta");
+            query.Refresh();
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), "alta");
+            query.Edit();
+            query.FieldByName("N")->SetAsString("editada");
+            query.Post();
+            EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_chave ORDER BY K"),
+                      (Strings{"baixa", "editada"}));
+        }
+    }
+}

@@ -890,10 +890,14 @@ void SetStatementParameter(IDsPreparedStatement& Statement, int32_t Index, const
         case ftFixedChar:
         case ftWideString:
         case ftGuid:
-        case ftBytes:
-        case ftVarBytes:
             Statement.SetString(Index, Param.GetAsString());
             break;
+        case ftBytes:
+        case ftVarBytes: {
+            const std::string bytes = Param.GetAsString();
+            Statement.SetBytes(Index, TByteDynArray(bytes.begin(), bytes.end()));
+            break;
+        }
         case ftSmallint:
             Statement.SetShort(Index, Param.GetAsSmallInt());
             break;

@@ -18,6 +18,21 @@ std::string QuotedDateTime(std::string_view Picture, TDateTime Value, bool WithT
            (WithTime ? SqlSecondFraction(Value) : std::string()) + "'";
 }
 
+// Value as a blob literal of its bytes in hex.
+std::string HexLiteral(std::string_view Value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(2 * Value.size() + 3);
+    result += "X'";
+    for (const char c : Value) {
+        const auto byte = static_cast<uint8_t>(c);
+        result += digits[byte >> 4];
+        result += digits[byte & 15];
+    }
+    result += '\'';
+    return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -172,13 +187,23 @@ std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
             auto blob = std::dynamic_pointer_cast<IDsBlob>(soft->GetAsInterface(value));
             if (!blob || blob->IsEmpty()) return "NULL";
             if (FInParamTypes[index] == stBinaryStream) return EncodeSQLiteBinary(blob->GetString());
-            return QuotedEscaped(blob->GetString());
+            return TextLiteral(blob->GetString(), false);
         }
-        case stString:
         case stBytes:
+            return TextLiteral(soft->GetAsString(value), true);
+        case stString:
         default:
             // Wide texts and values of unknown type go as their text too:
             // every value reaches the library quoted and escaped.
-            return QuotedEscaped(soft->GetAsString(value));
+            return TextLiteral(soft->GetAsString(value), false);
     }
+}
+
+std::string TDsSQLitePreparedStatement::TextLiteral(const std::string& Value, bool Bytes) {
+    // The library reads a statement to its first zero byte, and a quoted
+    // literal has no escape for one: such a value goes by its bytes, a text
+    // cast back to text (the typed library keeps zero bytes inside values).
+    if (Value.find('\0') != std::string::npos && FPlainDriver->GetProtocol() == "sqlite-3")
+        return Bytes ? HexLiteral(Value) : "CAST(" + HexLiteral(Value) + " AS TEXT)";
+    return QuotedEscaped(Value);
 }

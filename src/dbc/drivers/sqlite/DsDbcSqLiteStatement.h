@@ -45,8 +45,9 @@ private:
 // decimal point, dates 'yyyy-mm-dd', times 'hh:mm:ss', timestamps
 // 'yyyy-mm-dd hh:mm:ss', texts quoted and escaped by the connection, text
 // streams likewise (NULL when empty), binary streams by EncodeSQLiteBinary
-// (NULL when empty). Fewer values than "?" raise "Input parameter count is
-// less then expected".
+// (NULL when empty); on SQLite 3 a text or bytes value with a zero byte goes
+// as a blob literal X'...', a text one cast back to text. Fewer values than
+// "?" raise "Input parameter count is less then expected".
 class TDsSQLitePreparedStatement : public TDsEmulatedPreparedStatement {
 public:
     TDsSQLitePreparedStatement(const IDsSQLitePlainDriverPtr& PlainDriver, Psqlite Handle,
@@ -58,6 +59,9 @@ protected:
     std::string PrepareSQLParam(int32_t ParamIndex) override;
 
 private:
+    // Value quoted and escaped, or, holding a zero byte, as a blob literal.
+    std::string TextLiteral(const std::string& Value, bool Bytes);
+
     Psqlite FHandle;
     IDsSQLitePlainDriverPtr FPlainDriver;
 };

@@ -63,6 +63,55 @@ TEST_P(SqLiteExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("VARCHAR(10)");
 }
 
+// Values with zero bytes inside, stored as a blob and as a text: they read
+// whole, an edit of another column finds their row, a new binary value with
+// zero bytes is written, and parameters holding them find their row.
+TEST_P(SqLiteExactValues, ValuesWithZeroBytesAreFoundAndWritten) {
+    const std::string table =
+        Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, B VARBINARY(8), T VARCHAR(8), N VARCHAR(8)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, x'610062', CAST(x'61006200' AS TEXT), 'a')");
+    Values->Run("INSERT INTO " + table + " VALUES (2, x'6100', CAST(x'6100' AS TEXT), 'a')");
+    auto hex = [&](const char* Column) {
+        return Values->Plain(std::string("SELECT HEX(") + Column + ") FROM " + table + " WHERE ID = 1");
+    };
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, B, T, N FROM " + table + " ORDER BY ID");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("B")->GetAsString(), std::string("a\0b", 3));
+    EXPECT_EQ(query.FieldByName("T")->GetAsString(), std::string("a\0b\0", 4));
+    query.Edit();
+    query.FieldByName("N")->SetAsString("b");
+    EXPECT_NO_THROW(query.Post());
+    EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 1"), "b");
+    query.Edit();
+    query.FieldByName("B")->SetAsString(std::string("\0x\0", 3));
+    EXPECT_NO_THROW(query.Post());
+    query.Close();
+    EXPECT_EQ(hex("B"), "007800");
+    EXPECT_EQ(hex("T"), "61006200");
+    EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 2"), "a");
+
+    struct Case {
+        const char* Column;
+        TFieldType Type;
+        std::string Value;
+    };
+    const Case cases[] = {{"B", ftVarBytes, std::string("\0x\0", 3)},
+                          {"B", ftBytes, std::string("a\0", 2)},
+                          {"T", ftString, std::string("a\0b\0", 4)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Column);
+        TDsQuery find(nullptr);
+        find.SetConnection(&*Component);
+        find.GetSQL()->SetText(std::string("SELECT ID FROM ") + table + " WHERE " + c.Column + " = :V");
+        TParam* param = find.GetParams()->ParamByName("V");
+        param->SetDataType(c.Type);
+        param->SetValue(Variant(c.Value));
+        EXPECT_NO_THROW(find.Open());
+        EXPECT_EQ(find.GetActive() ? find.GetRecordCount() : -1, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

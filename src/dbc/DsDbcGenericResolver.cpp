@@ -34,6 +34,12 @@ bool TDsGenericCachedResolver::IsSearchable(int32_t ColumnIndex) {
            type != stUnknown && !IsStreamType(type);
 }
 
+bool TDsGenericCachedResolver::IsMatchable(int32_t ColumnIndex) {
+    // A row keeps times to the millisecond.
+    const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
+    return (type != stTime && type != stTimestamp) || FMetadata->GetScale(ColumnIndex) <= 3;
+}
+
 std::string TDsGenericCachedResolver::QuotedColumn(const TDsResolverParameter& Parameter) {
     return FIdentifierConvertor->Quote(Parameter.ColumnName);
 }
@@ -148,9 +154,10 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
     std::string result;
     for (size_t i = FirstWhere; i < Parameters.size();) {
         const int32_t column = Parameters[i].ColumnIndex;
-        // A decimal of more digits than a row keeps exactly cannot be
-        // matched; beside other columns it is left out.
-        if (!FWhereIsKey && !OldRowAccessor->IsExact(column)) {
+        // A decimal of more digits than a row keeps exactly and a time with
+        // finer fractions than a row keeps cannot be matched; beside other
+        // columns they are left out.
+        if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column))) {
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             continue;
         }

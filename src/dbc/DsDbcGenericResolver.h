@@ -59,6 +59,9 @@ public:
     // name, the metadata calls it searchable, and its type is known and not a
     // stream.
     virtual bool IsSearchable(int32_t ColumnIndex);
+    // Whether the value a row keeps of the column can equal what the server
+    // holds: not for times of more than three fractional digits.
+    bool IsMatchable(int32_t ColumnIndex);
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);

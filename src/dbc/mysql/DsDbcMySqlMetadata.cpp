@@ -437,7 +437,9 @@ IDsResultSetPtr TDsMySQLDatabaseMetadata::UncachedGetColumns(const std::string& 
             result->UpdateString(18, nullable ? "YES" : "NO");
             result->UpdateBoolean(19, LowerCase(Trim(extra)) == "auto_increment");
             result->UpdateBoolean(20, convertor->NeedsQuoting(columnName));
-            result->UpdateBoolean(21, true);
+            // The server compares a single-precision value as a double: no
+            // literal equals it, so it cannot find a row.
+            result->UpdateBoolean(21, typeName.rfind("float", 0) != 0);
             result->UpdateBoolean(22, true);
             result->UpdateBoolean(23, true);
             result->UpdateBoolean(24, false);

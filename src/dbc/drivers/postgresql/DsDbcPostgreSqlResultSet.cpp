@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsCellText.h"
@@ -56,6 +57,11 @@ long double TextToDecimal(std::string_view Text) {
     long double value = 0;
     if (DsCellText::ReadPlainDecimal(Text.data(), Text.size(), value)) return value;
     return SqlStrToFloatDef(Text, 0);
+}
+
+// A date before the year 1: the server writes its era after it.
+bool BeforeChrist(std::string_view Text) {
+    return Text.size() > 3 && Text.substr(Text.size() - 3) == " BC";
 }
 
 TDateTime TextToTimestamp(std::string_view Text) {
@@ -129,6 +135,12 @@ void TDsPostgreSQLResultSet::Open() {
         info.Signed = false;
         info.Nullable = 1;
         DescribeColumnType(info, FPlainDriver->Ftype(FQueryHandle, i));
+        // The fractional digits of a second a time keeps: as declared, six
+        // when the column declares none.
+        if (info.ColumnType == stTime || info.ColumnType == stTimestamp) {
+            const int digits = FPlainDriver->Fmod(FQueryHandle, i);
+            info.Scale = digits >= 0 ? digits : 6;
+        }
         if (info.Precision == 0)
             info.Precision = std::max({FPlainDriver->Fmod(FQueryHandle, i) - 4,
                                        FPlainDriver->Fsize(FQueryHandle, i), 0});
@@ -244,7 +256,20 @@ TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
     return StrToBytes(UnquoteBinaryText(CellText(ColumnIndex)));
 }
 
-TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::trunc(TextToTimestamp(CellView(ColumnIndex))); }
+TDateTime TDsPostgreSQLResultSet::DateTimeOf(int32_t ColumnIndex, TDsSQLType Type) {
+    const std::string_view text = CellView(ColumnIndex);
+    // A date before the year 1 has no TDateTime: read without its era it
+    // would be a date of our era.
+    if (BeforeChrist(text))
+        throw EDsSQLException(Format(SErrorConvertionField,
+                                     GetMetadata()->GetColumnLabel(ColumnIndex),
+                                     GetSQLTypeName(Type)));
+    return TextToTimestamp(text);
+}
+
+TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) {
+    return std::trunc(DateTimeOf(ColumnIndex, stDate));
+}
 
 TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     const std::string_view text = CellView(ColumnIndex);
@@ -253,7 +278,9 @@ TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     return value - std::trunc(value);
 }
 
-TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) { return TextToTimestamp(CellView(ColumnIndex)); }
+TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) {
+    return DateTimeOf(ColumnIndex, stTimestamp);
+}
 
 IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
     CheckBlobColumn(ColumnIndex);
@@ -296,8 +323,16 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
                 case stBigDecimal: Row.FillDecimalText(i, cell); break;
                 case stString: Row.FillString(i, cell); break;
                 case stBytes: Row.SetString(i, cell); break;
-                case stDate: Row.FillValue(i, std::trunc(TextToTimestamp(cell))); break;
-                case stTimestamp: Row.FillValue(i, TextToTimestamp(cell)); break;
+                case stDate:
+                case stTimestamp:
+                    // The getter refuses a date before the year 1.
+                    if (BeforeChrist(cell))
+                        ReadColumn(Row, i, type);
+                    else if (type == stDate)
+                        Row.FillValue(i, std::trunc(TextToTimestamp(cell)));
+                    else
+                        Row.FillValue(i, TextToTimestamp(cell));
+                    break;
                 case stAsciiStream: Row.SetBlobText(i, cell); break;
                 default: ReadColumn(Row, i, type); break;
             }

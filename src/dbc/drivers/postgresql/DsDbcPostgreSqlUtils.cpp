@@ -213,7 +213,8 @@ TDsSQLType SQLTypeOfPostgreSQLOid(bool OidAsBlob, TPGOid Oid) {
         case 22: case 30: return stAsciiStream;
         case 23: return stInteger;
         case 25: return stAsciiStream;
-        case 26: return OidAsBlob ? stBinaryStream : stInteger;
+        // An oid is unsigned: its upper half does not fit 32 signed bits.
+        case 26: return OidAsBlob ? stBinaryStream : stLong;
         case 651: return stAsciiStream;
         case 700: case 790: return stFloat;
         case 701: return stDouble;
@@ -237,7 +238,7 @@ TDsSQLType SQLTypeOfPostgreSQLTypeName(bool OidAsBlob, const std::string& TypeNa
     };
     if (is({"interval", "char", "varchar"})) return stString;
     if (name == "text") return stAsciiStream;
-    if (name == "oid") return OidAsBlob ? stBinaryStream : stInteger;
+    if (name == "oid") return OidAsBlob ? stBinaryStream : stLong;
     if (is({"name", "cidr", "inet", "macaddr"})) return stString;
     if (name == "int2") return stShort;
     if (name == "int4") return stInteger;

@@ -56,7 +56,7 @@ TEST(PostgreSqlBinaryText, EscapeAndHexFormsDecode) {
 TEST(PostgreSqlTypes, MappingsByOidAndByName) {
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 17), stBinaryStream);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(true, 17), stBytes);
-    EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 26), stInteger);
+    EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 26), stLong);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(true, 26), stBinaryStream);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 790), stFloat);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 1007), stAsciiStream);
@@ -65,6 +65,7 @@ TEST(PostgreSqlTypes, MappingsByOidAndByName) {
     EXPECT_EQ(SQLTypeOfPostgreSQLTypeName(false, "MONEY"), stDouble);
     EXPECT_EQ(SQLTypeOfPostgreSQLTypeName(false, "_int4"), stAsciiStream);
     EXPECT_EQ(SQLTypeOfPostgreSQLTypeName(true, "oid"), stBinaryStream);
+    EXPECT_EQ(SQLTypeOfPostgreSQLTypeName(false, "oid"), stLong);
     EXPECT_EQ(SQLTypeOfPostgreSQLTypeName(false, "point"), stUnknown);
 }
 

@@ -7,6 +7,7 @@
 #include "components/ExactValueChecks.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ const std::vector<TExactValueCase> Untouched = {
     {"numeric(18,6)", "123456789012.345678", "123456789012.345678"},
     {"numeric", Pi36, Pi36},
     {"numeric(10,2)", "-0.10", "-0.10"},
+    // Times finer than a millisecond, and an oid beyond 31 bits.
+    {"timestamp", "'2020-01-01 12:00:00.123456'", "2020-01-01 12:00:00.123456"},
+    {"timestamp(6)", "'9999-12-31 23:59:59.999999'", "9999-12-31 23:59:59.999999"},
+    {"time", "'12:00:00.123456'", "12:00:00.123456"},
+    {"oid", "4294967295", "4294967295"},
     // More digits than a row keeps exactly.
     {"numeric(60,20)", "1234567890123456789012345678901234567890.12345678901234567890",
      "1234567890123456789012345678901234567890.12345678901234567890"},
@@ -72,6 +78,33 @@ TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, 
 // The server's text cannot hold a zero byte at all.
 TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("varchar(10)");
+}
+
+// An oid reads whole; a date before the year 1, which no TDateTime holds,
+// is refused with the conversion error instead of read as a date of our era.
+TEST_P(PgExactValues, AnOidReadsWholeAndADateBeforeTheYearOneIsRefused) {
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, O oid, D date, T timestamp");
+    Values->Run("INSERT INTO " + table + " VALUES (1, 4294967295, '0001-01-01', '0001-01-01 00:00:00')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, O, D, T FROM " + table);
+    query.Open();
+    EXPECT_EQ(query.FieldByName("O")->GetAsLargeInt(), 4294967295LL);
+    EXPECT_EQ(query.FieldByName("D")->GetAsDateTime(), EncodeDate(1, 1, 1));
+    EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), EncodeDate(1, 1, 1));
+    query.Close();
+    for (const char* column : {"d", "t"}) {
+        SCOPED_TRACE(column);
+        Values->Run("UPDATE " + table + " SET D = '0001-01-01', T = '0001-01-01 00:00:00'");
+        Values->Run("UPDATE " + table + " SET " + column + " = '0044-03-15 BC'");
+        std::string error = "(no error)";
+        try {
+            query.Open();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.rfind("Conversion error for field \"" + std::string(column) + "\"", 0), 0u) << error;
+        query.Close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,

@@ -58,6 +58,8 @@ void TDsInterbase6ResultSet::Open() {
             info.Precision = FSQLData->GetLength(i);
         info.Nullable = FSQLData->IsNullable(i) ? 1 : 0;
         info.Scale = FSQLData->GetScale(i);
+        // Times keep ten-thousandths of a second.
+        if (info.ColumnType == stTime || info.ColumnType == stTimestamp) info.Scale = 4;
         info.AutoIncrement = false;
         info.ReadOnly = info.TableName.empty() || info.ColumnName.empty() ||
                         info.ColumnName == "RDB$DB_KEY" || info.ColumnType == stUnknown;

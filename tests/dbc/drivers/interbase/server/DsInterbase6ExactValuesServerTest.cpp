@@ -34,4 +34,32 @@ TEST_F(FirebirdServerExact, ReadersAndParametersKeepEveryDigit) {
     fbexact::CheckReadersAndParameters(*Connection, "QV_EXACT_READ");
 }
 
+// Times keep ten-thousandths of a second, finer than a row keeps: an edit of
+// another column finds the row without them and leaves them as they were.
+TEST_F(FirebirdServerExact, AnEditOfAnotherColumnKeepsTimesFinerThanAMillisecond) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TIMESTAMP", "2020-01-01 12:00:00.1234"},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9999"},
+        {"TIME", "12:00:00.1234"},
+    };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_TIMES_A" : "QV_TIMES_K");
+        for (const auto& [type, text] : cases) {
+            SCOPED_TRACE(std::string(type) + " " + text + (where == wmWhereAll ? " all" : " key"));
+            const std::string table = values.NewTable(
+                std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + type + ", N VARCHAR(10)");
+            values.Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, '" + text + "', 'a')");
+            TDsQuery query(nullptr);
+            values.Prepare(query, where, "SELECT ID, V, N FROM " + table);
+            query.Open();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            EXPECT_NO_THROW(query.Post());
+            query.Close();
+            EXPECT_EQ(values.Plain("SELECT CAST(V AS VARCHAR(30)) FROM " + table), text);
+            EXPECT_EQ(values.Plain("SELECT N FROM " + table), "b");
+        }
+    }
+}
+
 }  // namespace

@@ -56,7 +56,8 @@ void BindRowValue(IDsPreparedStatement& Statement, int32_t Index, TDsRowAccessor
         case stLong: Statement.SetLong(Index, Row.GetLong(Column, isNull)); break;
         case stFloat: Statement.SetFloat(Index, Row.GetFloat(Column, isNull)); break;
         case stDouble: Statement.SetDouble(Index, Row.GetDouble(Column, isNull)); break;
-        case stBigDecimal: Statement.SetBigDecimal(Index, Row.GetBigDecimal(Column, isNull)); break;
+        // A decimal goes by its exact text, not through a floating-point number.
+        case stBigDecimal: Statement.SetBigDecimalText(Index, Row.GetString(Column, isNull)); break;
         case stString:
         case stUnicodeString: Statement.SetString(Index, Row.GetString(Column, isNull)); break;
         case stBytes: Statement.SetBytes(Index, Row.GetBytes(Column, isNull)); break;
@@ -85,7 +86,15 @@ void StoreResultValue(IDsResultSet& ResultSet, int32_t ResultColumn, TDsSQLType 
         case stLong: Row.SetLong(Column, ResultSet.GetLong(ResultColumn)); break;
         case stFloat: Row.SetFloat(Column, ResultSet.GetFloat(ResultColumn)); break;
         case stDouble: Row.SetDouble(Column, ResultSet.GetDouble(ResultColumn)); break;
-        case stBigDecimal: Row.SetBigDecimal(Column, ResultSet.GetBigDecimal(ResultColumn)); break;
+        case stBigDecimal: {
+            // A decimal read as one is kept by its text, every digit.
+            const TDsSQLType read = ResultSet.GetMetadata()->GetColumnType(ResultColumn);
+            if (read == stBigDecimal || read == stString || (read >= stByte && read <= stLong))
+                Row.SetString(Column, ResultSet.GetString(ResultColumn));
+            else
+                Row.SetBigDecimal(Column, ResultSet.GetBigDecimal(ResultColumn));
+            break;
+        }
         case stString: Row.SetString(Column, ResultSet.GetString(ResultColumn)); break;
         case stUnicodeString:
             Row.SetUnicodeString(Column, ResultSet.GetUnicodeString(ResultColumn));

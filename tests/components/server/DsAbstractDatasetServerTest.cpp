@@ -304,3 +304,30 @@ TEST_F(DsEditServer, RefreshSQLReadsThePostedRowBack) {
     EXPECT_EQ(Query->GetState(), dsEdit);
     Query->Cancel();
 }
+
+// The update object's statements bind decimals by all of their digits, as
+// new values and as the old key, and its refresh reads them back whole.
+TEST_F(DsEditServer, UpdateSQLKeepsEveryDigitOfDecimals) {
+    RunSQL(*Connection,
+           {"DROP TABLE IF EXISTS ds10_decimaled",
+            "CREATE TABLE ds10_decimaled (K DECIMAL(20,0) PRIMARY KEY, V DECIMAL(30,0), "
+            "N VARCHAR(10))",
+            "INSERT INTO ds10_decimaled VALUES (9007199254740992, 123456789012345678901234567890, "
+            "'lower'), (9007199254740993, 123456789012345678901234567891, 'upper')"});
+    TDsUpdateSQL& update = UseUpdateSQL();
+    update.GetModifySQL()->SetText(
+        "UPDATE ds10_decimaled SET K = :K, V = :V, N = :N WHERE K = :OLD_K");
+    update.GetRefreshSQL()->SetText("SELECT V + 1 AS V FROM ds10_decimaled WHERE K = :OLD_K");
+    Query->GetSQL()->SetText("SELECT K, V, N FROM ds10_decimaled ORDER BY K");
+    Query->Open();
+    Query->Last();
+    for (const char* name : {"edited", "again"}) {
+        Query->Edit();
+        Query->FieldByName("N")->SetAsString(name);
+        Query->Post();
+    }
+    EXPECT_EQ(ColumnOf(*Connection,
+                       "SELECT CONCAT(K, ':', V, ':', N) FROM ds10_decimaled ORDER BY K"),
+              (Strings{"9007199254740992:123456789012345678901234567890:lower",
+                       "9007199254740993:123456789012345678901234567892:again"}));
+}

@@ -358,9 +358,16 @@ void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Se
                         case stLong: RowAccessor->SetLong(to, value.GetLong(from)); break;
                         case stFloat: RowAccessor->SetFloat(to, value.GetFloat(from)); break;
                         case stDouble: RowAccessor->SetDouble(to, value.GetDouble(from)); break;
-                        case stBigDecimal:
-                            RowAccessor->SetBigDecimal(to, value.GetBigDecimal(from));
+                        case stBigDecimal: {
+                            // A decimal read as one is kept by its text, every digit.
+                            const TDsSQLType read = value.GetMetadata()->GetColumnType(from);
+                            if (read == stBigDecimal || read == stString ||
+                                (read >= stByte && read <= stLong))
+                                RowAccessor->SetString(to, value.GetString(from));
+                            else
+                                RowAccessor->SetBigDecimal(to, value.GetBigDecimal(from));
                             break;
+                        }
                         case stString:
                         case stAsciiStream:
                             RowAccessor->SetString(to, value.GetString(from));

@@ -104,6 +104,22 @@ TEST_P(DsExactValuesServer, BinaryValuesKeepTheirZeroBytes) {
     EXPECT_EQ(hex("T"), "61006200");
 }
 
+// A column left empty in a new row takes its default with every digit.
+TEST_P(DsExactValuesServer, ANewRowTakesADecimalDefaultWhole) {
+    const std::string table = Values->NewTable(
+        "ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(30,0) DEFAULT 123456789012345678901234567890, "
+        "F DECIMAL(18,6) DEFAULT 123456789012.345678, U BIGINT UNSIGNED DEFAULT 18446744073709551615");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, F, U FROM " + table);
+    query.Open();
+    query.Append();
+    query.FieldByName("ID")->SetAsInteger(1);
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Values->Plain("SELECT CONCAT(V, ' ', F, ' ', U) FROM " + table),
+              "123456789012345678901234567890 123456789012.345678 18446744073709551615");
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsExactValuesServer,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

@@ -493,6 +493,12 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
             break;
         }
         case TFill::Decimal:
+            // A whole number as the getter's SetLong writes it (its exact
+            // text, the digits alone), a real as ReadRealDecimal.
+            if (Cell.Type == SQLiteInteger) {
+                Row.FillDecimal(Column, TDsDecimal{Cell.Integer, 0});
+                break;
+            }
             if (Cell.Type != SQLiteFloat || !ReadRealDecimal(Row, Column, Cell.Real)) return false;
             break;
         case TFill::String: {

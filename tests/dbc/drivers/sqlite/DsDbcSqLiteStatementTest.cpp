@@ -352,6 +352,38 @@ TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
     }
 }
 
+// A decimal column stores a whole amount as an integer: each reads through
+// the one pass as its digits, exactly, on both sides of 2^40 and of 2^53
+// and at the widest; beside them a real.
+TEST_F(SqLiteRowReaderTest, WholeDecimalsReadAsTheirDigits) {
+    Run("CREATE TABLE amounts (id INTEGER PRIMARY KEY, amount NUMERIC(20,2))");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"12.00", "12"},
+        {"-5", "-5"},
+        {"0", "0"},
+        {"1099511627775", "1099511627775"},
+        {"-1099511627775", "-1099511627775"},
+        {"1099511627776", "1099511627776"},
+        {"-1099511627777", "-1099511627777"},
+        {"1152921504606846976", "1152921504606846976"},
+        {"9007199254740993", "9007199254740993"},
+        {"9223372036854775807", "9223372036854775807"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"0.5", "0.5"}};
+    for (size_t i = 0; i < cases.size(); ++i)
+        Run("INSERT INTO amounts VALUES (" + std::to_string(i + 1) + ", " + cases[i].first + ")");
+    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
+        IDsStatementPtr statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(concurrency);
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT amount FROM amounts ORDER BY id");
+        for (const auto& [stored, digits] : cases) {
+            ASSERT_TRUE(rows->Next());
+            EXPECT_EQ(rows->GetString(1), digits) << stored;
+        }
+        EXPECT_FALSE(rows->Next());
+    }
+}
+
 // The native reader's getters read a text cell whole, zero bytes and all,
 // whichever way it is asked for: as a string, a view, bytes or a blob.
 TEST_F(SqLiteRowReaderTest, TheGettersReadATextWithItsZeroBytes) {

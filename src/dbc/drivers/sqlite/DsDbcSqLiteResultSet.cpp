@@ -448,8 +448,9 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
 }
 
 // Inlined into the row loop of ReadRow, its only caller.
-[[gnu::always_inline]] inline bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill,
-                                  const TDsSQLiteCell& Cell, uint8_t* PackedRow, TDsMonthMemo& Memo) {
+[[gnu::always_inline]] inline bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column,
+                                                               const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                                                               uint8_t* PackedRow, TDsMonthMemo& Memo) {
     // Each cell written as the getter of its column's type would; a text
     // by the library's length, so that a zero byte inside is kept. A
     // number of a fixed column of the packed row goes to its slot at once.

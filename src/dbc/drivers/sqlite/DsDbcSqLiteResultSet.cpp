@@ -454,12 +454,12 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     // Each cell written as the getter of its column's type would; a text
     // by the library's length, so that a zero byte inside is kept. A
     // number of a fixed column of the packed row goes to its slot at once.
-    const bool inPlace = PackedRow && Fill.Offset != 0;
+    const auto inPlace = [&] { return PackedRow && Fill.Offset != 0; };
     switch (Fill.Fill) {
         case TFill::Integer: {
             if (Cell.Type != SQLiteInteger || Cell.Integer < INT32_MIN || Cell.Integer > INT32_MAX) return false;
             const auto value = static_cast<int32_t>(Cell.Integer);
-            if (inPlace)
+            if (inPlace())
                 TDsRowAccessor::FillAt(PackedRow, Fill.Offset, value);
             else if (Fill.Own)
                 Row.FillValue<int32_t>(Column, value);
@@ -469,7 +469,7 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
         }
         case TFill::Long:
             if (Cell.Type != SQLiteInteger) return false;
-            if (inPlace)
+            if (inPlace())
                 TDsRowAccessor::FillAt(PackedRow, Fill.Offset, Cell.Integer);
             else if (Fill.Own)
                 Row.FillValue<int64_t>(Column, Cell.Integer);
@@ -485,7 +485,7 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
                 value = static_cast<double>(static_cast<long double>(Cell.Integer));
             else
                 return false;
-            if (inPlace)
+            if (inPlace())
                 TDsRowAccessor::FillAt(PackedRow, Fill.Offset, value);
             else if (Fill.Own)
                 Row.FillValue<double>(Column, value);

@@ -392,8 +392,9 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
     if (FLastWasNull) Row.SetNull(Column);
 }
 
-bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill,
-                                        const TDsSQLiteCell& Cell, uint8_t* PackedRow, TDsMonthMemo& Memo) {
+[[gnu::always_inline]] inline bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column,
+                                                                     const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                                                                     uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
     if (!TryReadPlainSqlDateTime(std::string_view(Cell.Text, static_cast<size_t>(Cell.Length)), value, &Memo))
         return false;

@@ -660,7 +660,9 @@ bool TDsAbstractRODataset::ExactNumbersCompare(const TField& Detail, const TFiel
     const bool detailInteger = detailType >= stByte && detailType <= stLong;
     if (!detailDecimal && !detailInteger) return false;
     std::string masterText;
-    const bool masterDecimal = ExactDecimalText(Master, masterText);
+    // A decimal column's field is a float field.
+    const bool masterDecimal =
+        Master.GetDataType() == ftFloat && ExactDecimalText(Master, masterText);
     if (!masterDecimal) {
         if (!detailDecimal || Master.IsNull()) return false;
         switch (Master.GetDataType()) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dbc/DsDecimal.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/DsVariant.h"
 #include "dbc/drivers/dblib/DsDBLibApi.h"
@@ -131,7 +132,10 @@ std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
         // same double.
         case stFloat: return FloatToExactSqlStr(static_cast<float>(soft->GetAsFloat(Value)));
         case stDouble: return FloatToExactSqlStr(static_cast<double>(soft->GetAsFloat(Value)));
-        case stBigDecimal: return FloatToExactSqlStr(soft->GetAsFloat(Value));
+        // A decimal given by its text goes as that number, every digit.
+        case stBigDecimal:
+            if (Value.Kind == vtString) return DecimalParamText(Value.StringValue);
+            return FloatToExactSqlStr(soft->GetAsFloat(Value));
         case stString: return Quoted(soft->GetAsString(Value));
         case stUnicodeString:
             return (Protocol == "mssql" ? "N" : "") +

@@ -110,6 +110,11 @@ TEST(DBLibLiterals, ValuesBecomeTheServersLiterals) {
         {wide, stUnicodeString, "sybase", "'Zo\xc3\xab'"},
         {number, stLong, "mssql", "42"},
         {real, stDouble, "mssql", "1.5"},
+        {real, stBigDecimal, "mssql", "1.5"},
+        // A decimal given by its text keeps every digit.
+        {text("123456789012345678901234567891"), stBigDecimal, "mssql",
+         "123456789012345678901234567891"},
+        {text("-0.000000000000000000001"), stBigDecimal, "sybase", "-0.000000000000000000001"},
         {truth, stBoolean, "sybase", "1"},
         {null, stString, "mssql", "NULL"},
     };

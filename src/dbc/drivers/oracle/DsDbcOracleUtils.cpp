@@ -5,6 +5,7 @@
 
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcGenericResolver.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/oracle/DsDbcOracle.h"
@@ -261,7 +262,10 @@ void FillOracleVars(const IDsOraclePlainDriverPtr& PlainDriver,
                 if (v.SQLType == stBoolean)
                     text = soft->GetAsBoolean(value) ? "1" : "0";
                 else if (v.SQLType == stBigDecimal)
-                    text = FloatToSqlStr(soft->GetAsFloat(value));
+                    // A decimal given by its text goes as that number, every
+                    // digit; a number by all the digits that tell it apart.
+                    text = value.Kind == vtString ? DecimalParamText(value.StringValue)
+                                                  : FloatToExactSqlStr(soft->GetAsFloat(value));
                 else
                     text = soft->GetAsString(value);
                 putBytes(text, true);

@@ -135,6 +135,29 @@ TEST_F(OracleFileTest, ValuesRoundTripThroughBoundParameters) {
     EXPECT_FALSE(rows->Next());
 }
 
+// Decimals bound as numbers reach the table with every digit: given by
+// their text, and given as a number beyond a double's 15 digits.
+TEST_F(OracleFileTest, DecimalParametersKeepEveryDigit) {
+    Connect();
+    Run("CREATE TABLE D (ID NUMBER(10), WIDE NUMBER(20), SMALL NUMBER(18,6))");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO D VALUES (?, ?, ?)");
+    insert->SetInt(1, 1);
+    insert->SetBigDecimalText(2, "9007199254740993");
+    insert->SetBigDecimalText(3, "-0.000001");
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    insert->SetInt(1, 2);
+    insert->SetBigDecimal(2, 9007199254740993.0L);
+    insert->SetBigDecimal(3, 123456789012.5L);
+    EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT WIDE, SMALL FROM D ORDER BY ID");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "9007199254740993");
+    EXPECT_DOUBLE_EQ(rows->GetDouble(2), -0.000001);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetString(1), "9007199254740993");
+    EXPECT_EQ(rows->GetString(2), "123456789012.5");
+}
+
 // Numbers beyond the 64-bit range, as text or as floats, raise a conversion
 // error naming the column instead of an undefined cast; whole texts within
 // it read exactly; a moment beyond the calendar is refused when bound.

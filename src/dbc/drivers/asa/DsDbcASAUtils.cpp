@@ -7,6 +7,7 @@
 
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/asa/DsDbcASA.h"
@@ -798,7 +799,14 @@ void BindASAParameters(const std::vector<TDsVariant>& Values, const std::vector<
             case stLong: ParamSQLDA.SetLong(i, soft->GetAsInteger(value)); break;
             case stFloat: ParamSQLDA.SetFloat(i, static_cast<float>(soft->GetAsFloat(value))); break;
             case stDouble: ParamSQLDA.SetDouble(i, static_cast<double>(soft->GetAsFloat(value))); break;
-            case stBigDecimal: ParamSQLDA.SetBigDecimal(i, soft->GetAsFloat(value)); break;
+            // A decimal given by its text goes as that text, every digit,
+            // which the server reads as a number of the column's type.
+            case stBigDecimal:
+                if (value.Kind == vtString)
+                    ParamSQLDA.SetString(i, DecimalParamText(value.StringValue));
+                else
+                    ParamSQLDA.SetBigDecimal(i, soft->GetAsFloat(value));
+                break;
             case stString:
             case stUnicodeString: ParamSQLDA.SetString(i, soft->GetAsString(value)); break;
             case stBytes: ParamSQLDA.SetBytes(i, StrToBytes(soft->GetAsString(value))); break;

@@ -402,4 +402,23 @@ TEST_F(AsaFileTest, PreparedStatementsCloseAndRunAgain) {
     EXPECT_THROW(few->ExecuteQueryPrepared(), EDsSQLException);
 }
 
+// A decimal given by its text reaches the table, and finds its row, with
+// every digit, where its double is a neighbouring key's too.
+TEST_F(AsaFileTest, ADecimalParameterGivenAsTextKeepsEveryDigit) {
+    Connect();
+    Run("CREATE TABLE K (ID INTEGER, KEY_ NUMERIC(20,0))");
+    Run("INSERT INTO K VALUES (1, 9007199254740992)");
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO K VALUES (?, ?)");
+    insert->SetInt(1, 2);
+    insert->SetBigDecimalText(2, "9007199254740993");
+    insert->ExecuteUpdatePrepared();
+    EXPECT_EQ(Scalar("SELECT CAST(KEY_ AS VARCHAR(30)) FROM K WHERE ID = 2"), "9007199254740993");
+    IDsPreparedStatementPtr find = Connection->PrepareStatement("SELECT ID FROM K WHERE KEY_ = ?");
+    find->SetBigDecimalText(1, "9007199254740993");
+    IDsResultSetPtr rows = find->ExecuteQueryPrepared();
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 2);
+    EXPECT_FALSE(rows->Next());
+}
+
 }  // namespace

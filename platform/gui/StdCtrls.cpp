@@ -190,12 +190,8 @@ void TCustomEdit::InitWidget() {
     }
 }
 
-void TCustomEdit::ApplyWidgetColors() {
-    TWinControl::ApplyWidgetColors();
-    if (!FWidget) return;
-    QPalette palette = FWidget->palette();
+void TCustomEdit::AdjustWidgetPalette(QPalette& palette) {
     palette.setColor(QPalette::Base, ToQColor(FColor));
-    FWidget->setPalette(palette);
 }
 
 std::string TCustomEdit::GetWidgetText() {
@@ -1193,12 +1189,8 @@ void TCustomComboBox::InitWidget() {
     SetWidgetText(FItemIndex >= 0 && !combo->isEditable() ? FItems->Get(FItemIndex) : text);
 }
 
-void TCustomComboBox::ApplyWidgetColors() {
-    TWinControl::ApplyWidgetColors();
-    if (!FWidget) return;
-    QPalette palette = FWidget->palette();
+void TCustomComboBox::AdjustWidgetPalette(QPalette& palette) {
     palette.setColor(QPalette::Base, ToQColor(FColor));
-    FWidget->setPalette(palette);
 }
 
 void TCustomComboBox::ItemsChanged(TStringsChange change, int index) {
@@ -1444,12 +1436,8 @@ void TCustomListBox::InitWidget() {
     FUpdating = false;
 }
 
-void TCustomListBox::ApplyWidgetColors() {
-    TWinControl::ApplyWidgetColors();
-    if (!FWidget) return;
-    QPalette palette = FWidget->palette();
+void TCustomListBox::AdjustWidgetPalette(QPalette& palette) {
     palette.setColor(QPalette::Base, ToQColor(FColor));
-    FWidget->setPalette(palette);
 }
 
 void TCustomListBox::ItemsChanged(TStringsChange change, int index) {

@@ -111,7 +111,7 @@ protected:
     void DefaultHandler(TMessage& message) override;
     std::string GetWidgetText() override;
     void SetWidgetText(const std::string& text) override;
-    void ApplyWidgetColors() override;
+    void AdjustWidgetPalette(QPalette& palette) override;
     LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; }
     virtual void CNCommand(TMessage& message);
     void DoEnter() override;
@@ -405,7 +405,7 @@ protected:
     void DefaultHandler(TMessage& message) override;
     std::string GetWidgetText() override;
     void SetWidgetText(const std::string& text) override;
-    void ApplyWidgetColors() override;
+    void AdjustWidgetPalette(QPalette& palette) override;
     LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS; }
     virtual void CNCommand(TMessage& message);
 
@@ -456,7 +456,7 @@ protected:
     QWidget* CreateWidget() override;
     void InitWidget() override;
     void Dispatch(TMessage& message) override;
-    void ApplyWidgetColors() override;
+    void AdjustWidgetPalette(QPalette& palette) override;
     LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS; }
     virtual void CNCommand(TMessage& message);
 

@@ -727,6 +727,7 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
         {"accented capitals", text("SITUAÇÃO"), true},
         {"digits", text("8,95"), true},
         {"a character from another font", text("Nota \xF0\x9F\x98\x80 10"), true},
+        {"letters from other fonts", text("Nome 漢字 ☃"), true},
         {"empty", text(""), true},
         {"a space at the end", text("Aprovado "), false},
         {"too long for the box", text("RAFAELA MONTEIRO DE CASTRO BRANDÃO E SILVA"), false},

@@ -1708,7 +1708,7 @@ bool ReadShortDecimal(std::string_view Text, int64_t& Unscaled, uint8_t& Scale) 
 
 }  // namespace
 
-uint8_t* TDsRowAccessor::CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type) {
+[[gnu::always_inline]] inline uint8_t* TDsRowAccessor::CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type) {
     if (!FFillTail || !FBuffer || !IsPackedRow(FBuffer) || ColumnIndex < 1 || ColumnIndex > FColumnCount)
         return nullptr;
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
@@ -1716,7 +1716,7 @@ uint8_t* TDsRowAccessor::CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type) {
     return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
 }
 
-void TDsRowAccessor::MarkCompactFilled(int32_t ColumnIndex) {
+[[gnu::always_inline]] inline void TDsRowAccessor::MarkCompactFilled(int32_t ColumnIndex) {
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     FFillDecimals[static_cast<size_t>(column.Compact - 1) * WideSlotSize] = StoredCompactMark;
 }

@@ -689,6 +689,19 @@ bool TDsCachedResultSet::MoveAbsolute(int32_t Row) {
     return TDsAbstractCachedResultSet::MoveAbsolute(Row);
 }
 
+bool TDsCachedResultSet::Next() {
+    const int32_t row = FRowNo + 1;
+    if (FClosed || row < 1 || (FMaxRows > 0 && row > FMaxRows)) return MoveAbsolute(row);
+    while (FLastRowNo < row && Fetch()) {
+    }
+    // As TDsAbstractCachedResultSet::MoveAbsolute selects it.
+    if (row > FLastRowNo + 1) return false;
+    FRowNo = row;
+    FSelectedRow = row <= FLastRowNo ? FRowsList[static_cast<size_t>(row - 1)] : nullptr;
+    FRowAccessor->SetRowBuffer(FSelectedRow);
+    return FSelectedRow != nullptr;
+}
+
 bool TDsCachedResultSet::Fetch() {
     CheckClosed();
     if (!FResultSet->Next()) {

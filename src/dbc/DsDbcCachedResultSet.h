@@ -262,6 +262,9 @@ public:
     bool Last() override;
     // Fetches rows up to Row; a negative Row is refused (false).
     bool MoveAbsolute(int32_t Row) override;
+    // MoveAbsolute to the next row, the forward reader's step, taken at
+    // once where it is plain (open, within the row limit).
+    bool Next() override;
 
     // Reads the next native row into a new row buffer (none beyond the row
     // limit); false at the end of the native rows.

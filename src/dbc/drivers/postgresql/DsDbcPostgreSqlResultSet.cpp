@@ -64,10 +64,12 @@ bool BeforeChrist(std::string_view Text) {
     return Text.size() > 3 && Text.substr(Text.size() - 3) == " BC";
 }
 
-TDateTime TextToTimestamp(std::string_view Text) {
+// Memo, when given, holds the month of the column's cell read last (the
+// same value is read with or without it).
+TDateTime TextToTimestamp(std::string_view Text, TDsMonthMemo* Memo = nullptr) {
     if (Text.empty()) return 0;
     TDateTime value = 0;
-    if (DsCellText::ReadPlainDateTime(Text.data(), Text.size(), value)) return value;
+    if (TryReadPlainSqlDateTime(Text, value, Memo)) return value;
     return StartsWithDate(Text) ? AnsiSqlDateToDateTime(Text) : TimestampStrToDateTime(Text);
 }
 
@@ -304,42 +306,72 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
     const int row = FRowNo - 1;
     const bool direct = !FClosed && FReaders.Getvalue && count <= FFieldCount && row >= 0 && row < FRowCount;
     const int32_t fillable = direct ? std::min(count, Row.GetColumnCount()) : 0;
-    for (int32_t i = 1; i <= count; ++i) {
-        if (i <= fillable) {
-            const TDsSQLType type = Row.ColumnTypeOf(i);
-            const std::string_view cell = CellAt(row, i - 1);
-            if (FLastWasNull) {
-                Row.SetNull(i);
+    // A packed row being filled starts with every column null, and its
+    // fixed numeric columns are written at their places in it at once.
+    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
+    uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
+    if (FMonthMemos.size() < static_cast<size_t>(fillable)) FMonthMemos.resize(static_cast<size_t>(fillable));
+    // Held here, not reread from the members after every call out.
+    const TDsPostgreSQLCellReaders readers = FReaders;
+    PPGresult const result = FQueryHandle;
+    const uint8_t* const blankPadded = FBlankPadded.data();
+    TDsMonthMemo* const memos = FMonthMemos.data();
+    // What the getters would leave as last-was-null.
+    bool lastNull = FLastWasNull;
+    for (int32_t i = 1; i <= fillable; ++i) {
+        const int column = i - 1;
+        // As CellAt reads the cell: only an empty one may be null.
+        const int length = readers.Getlength(result, row, column);
+        std::string_view cell;
+        lastNull = false;
+        if (length <= 0) {
+            if (readers.Getisnull(result, row, column) != 0) {
+                lastNull = true;
+                if (!nullsSet) Row.SetNull(i);
                 continue;
             }
-            switch (type) {
-                case stByte: Row.SetByte(i, static_cast<int8_t>(TextToInt(cell))); break;
-                case stShort: Row.SetShort(i, static_cast<int16_t>(TextToInt(cell))); break;
-                case stInteger: Row.FillValue(i, TextToInt(cell)); break;
-                case stLong: Row.FillValue(i, TextToLong(cell)); break;
-                case stFloat: Row.SetFloat(i, static_cast<float>(TextToDecimal(cell))); break;
-                case stDouble: Row.FillValue(i, static_cast<double>(TextToDecimal(cell))); break;
-                // A decimal keeps every digit of its text.
-                case stBigDecimal: Row.FillDecimalText(i, cell); break;
-                case stString: Row.FillString(i, cell); break;
-                case stBytes: Row.SetString(i, cell); break;
-                case stDate:
-                case stTimestamp:
-                    // The getter refuses a date before the year 1.
-                    if (BeforeChrist(cell))
-                        ReadColumn(Row, i, type);
-                    else if (type == stDate)
-                        Row.FillValue(i, std::trunc(TextToTimestamp(cell)));
-                    else
-                        Row.FillValue(i, TextToTimestamp(cell));
-                    break;
-                case stAsciiStream: Row.SetBlobText(i, cell); break;
-                default: ReadColumn(Row, i, type); break;
+        } else {
+            cell = std::string_view(readers.Getvalue(result, row, column), static_cast<size_t>(length));
+            if (blankPadded[column]) {
+                const size_t end = cell.find_last_not_of(' ');
+                cell = cell.substr(0, end == std::string_view::npos ? 0 : end + 1);
             }
-            continue;
         }
-        ReadColumn(Row, i, Columns[i - 1].ColumnType);
+        const TDsSQLType type = Row.ColumnTypeOf(i);
+        const int32_t offset = packedRow ? Row.PackedFillOffset(i) : 0;
+        const auto fill = [&](auto Value) {
+            if (offset != 0)
+                TDsRowAccessor::FillAt(packedRow, offset, Value);
+            else
+                Row.FillValue(i, Value);
+        };
+        switch (type) {
+            case stByte: Row.SetByte(i, static_cast<int8_t>(TextToInt(cell))); break;
+            case stShort: Row.SetShort(i, static_cast<int16_t>(TextToInt(cell))); break;
+            case stInteger: fill(TextToInt(cell)); break;
+            case stLong: fill(TextToLong(cell)); break;
+            case stFloat: Row.SetFloat(i, static_cast<float>(TextToDecimal(cell))); break;
+            case stDouble: fill(static_cast<double>(TextToDecimal(cell))); break;
+            // A decimal keeps every digit of its text.
+            case stBigDecimal: Row.FillDecimalText(i, cell); break;
+            case stString: Row.FillString(i, cell); break;
+            case stBytes: Row.SetString(i, cell); break;
+            case stDate:
+            case stTimestamp:
+                // The getter refuses a date before the year 1.
+                if (BeforeChrist(cell))
+                    ReadColumn(Row, i, type);
+                else if (type == stDate)
+                    Row.FillDate(i, std::trunc(TextToTimestamp(cell, &memos[column])));
+                else
+                    fill(TextToTimestamp(cell, &memos[column]));
+                break;
+            case stAsciiStream: Row.SetBlobText(i, cell); break;
+            default: ReadColumn(Row, i, type); break;
+        }
     }
+    FLastWasNull = lastNull;
+    for (int32_t i = fillable + 1; i <= count; ++i) ReadColumn(Row, i, Columns[i - 1].ColumnType);
 }
 
 void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {

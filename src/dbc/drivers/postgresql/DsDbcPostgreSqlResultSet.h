@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbc/DsDbcResultSet.h"
+#include "dbc/DsSysUtils.h"
 #include "dbc/drivers/postgresql/DsPlainPostgreSqlDriver.h"
 
 // Conversions never raise: unreadable numbers give 0, unreadable dates the
@@ -86,6 +87,8 @@ private:
     int FRowCount = 0;
     int FFieldCount = 0;
     TDsPostgreSQLCellReaders FReaders;
+    // Per column: the month of the date or date-time ReadRow read last.
+    std::vector<TDsMonthMemo> FMonthMemos;
 };
 
 // A large object of the server, or the bytes of a stream column.

@@ -205,6 +205,44 @@ TEST_F(PostgreSqlServer, OnePassRowsEqualTheGettersReads) {
     EXPECT_EQ(native[10], std::to_string(stString) + ":ab");
 }
 
+// The cache's row pass remembers each date column's month from row to row:
+// dates and time stamps that stay in a month, step into the next one, jump
+// back and forth across years (leap days, year 1 and 9999, before Christ,
+// infinity) and alternate with nulls read through the cache exactly as the
+// native getters read them.
+TEST_F(PostgreSqlServer, CachedDatesFromRowToRowEqualTheGettersReads) {
+    const std::string query =
+        "SELECT d, d + TIME '13:14:15' AS s FROM ("
+        "SELECT DATE '2000-02-20' + n AS d, n FROM generate_series(0, 45) AS n "
+        "UNION ALL SELECT CASE WHEN n % 3 = 0 THEN NULL ELSE DATE '1996-02-29' + (n * 397) END, 100 + n "
+        "FROM generate_series(0, 30) AS n "
+        "UNION ALL SELECT x, 200 + row_number() OVER () FROM unnest(ARRAY[DATE '0001-01-01', "
+        "DATE '9999-12-31', DATE '0001-01-31', DATE '9999-12-01', DATE '0044-03-15 BC', DATE '2000-01-31', "
+        "DATE '2000-03-31', DATE 'infinity', DATE '2000-03-01', DATE '1899-12-30', DATE '1899-12-29']) AS x"
+        ") AS t ORDER BY n";
+    const auto read = [&](TDsResultSetConcurrency Concurrency) {
+        auto statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(Concurrency);
+        auto rows = statement->ExecuteQuery(query);
+        std::vector<std::string> out;
+        while (rows->Next()) {
+            for (int32_t i : {1, 2}) {
+                const TDateTime value = i == 1 ? rows->GetDate(i) : rows->GetTimestamp(i);
+                char number[64];
+                std::snprintf(number, sizeof number, "%.17g", value);
+                out.push_back(rows->WasNull() ? "<null>" : number);
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> native = read(rcReadOnly);
+    ASSERT_EQ(native.size(), 2u * (46 + 31 + 11));
+    EXPECT_EQ(read(rcUpdatable), native);
+    // 2000-02-20 is day 36576; the time stamp adds 13:14:15.
+    EXPECT_EQ(native[0], "36576");
+    EXPECT_EQ(native[1].substr(0, 8), "36576.55");
+}
+
 // A varchar(n) counts characters: n characters of several bytes each read
 // whole through the cache too, and the cache keeps no copy of the client's
 // result once it has every row.

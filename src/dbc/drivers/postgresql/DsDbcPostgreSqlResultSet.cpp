@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsCellText.h"
@@ -57,11 +56,6 @@ long double TextToDecimal(std::string_view Text) {
     long double value = 0;
     if (DsCellText::ReadPlainDecimal(Text.data(), Text.size(), value)) return value;
     return SqlStrToFloatDef(Text, 0);
-}
-
-// A date before the year 1: the server writes its era after it.
-bool BeforeChrist(std::string_view Text) {
-    return Text.size() > 3 && Text.substr(Text.size() - 3) == " BC";
 }
 
 // Memo, when given, holds the month of the column's cell read last (the
@@ -258,20 +252,7 @@ TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
     return StrToBytes(UnquoteBinaryText(CellText(ColumnIndex)));
 }
 
-TDateTime TDsPostgreSQLResultSet::DateTimeOf(int32_t ColumnIndex, TDsSQLType Type) {
-    const std::string_view text = CellView(ColumnIndex);
-    // A date before the year 1 has no TDateTime: read without its era it
-    // would be a date of our era.
-    if (BeforeChrist(text))
-        throw EDsSQLException(Format(SErrorConvertionField,
-                                     GetMetadata()->GetColumnLabel(ColumnIndex),
-                                     GetSQLTypeName(Type)));
-    return TextToTimestamp(text);
-}
-
-TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) {
-    return std::trunc(DateTimeOf(ColumnIndex, stDate));
-}
+TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::trunc(TextToTimestamp(CellView(ColumnIndex))); }
 
 TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     const std::string_view text = CellView(ColumnIndex);
@@ -280,9 +261,7 @@ TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     return value - std::trunc(value);
 }
 
-TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) {
-    return DateTimeOf(ColumnIndex, stTimestamp);
-}
+TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) { return TextToTimestamp(CellView(ColumnIndex)); }
 
 IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
     CheckBlobColumn(ColumnIndex);
@@ -356,16 +335,8 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
             case stBigDecimal: Row.FillDecimalText(i, cell); break;
             case stString: Row.FillString(i, cell); break;
             case stBytes: Row.SetString(i, cell); break;
-            case stDate:
-            case stTimestamp:
-                // The getter refuses a date before the year 1.
-                if (BeforeChrist(cell))
-                    ReadColumn(Row, i, type);
-                else if (type == stDate)
-                    Row.FillDate(i, std::trunc(TextToTimestamp(cell, &memos[column])));
-                else
-                    fill(TextToTimestamp(cell, &memos[column]));
-                break;
+            case stDate: Row.FillDate(i, std::trunc(TextToTimestamp(cell, &memos[column]))); break;
+            case stTimestamp: fill(TextToTimestamp(cell, &memos[column])); break;
             case stAsciiStream: Row.SetBlobText(i, cell); break;
             default: ReadColumn(Row, i, type); break;
         }

@@ -80,9 +80,8 @@ TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("varchar(10)");
 }
 
-// An oid reads whole; a date before the year 1, which no TDateTime holds,
-// is refused with the conversion error instead of read as a date of our era.
-TEST_P(PgExactValues, AnOidReadsWholeAndADateBeforeTheYearOneIsRefused) {
+// An oid reads whole beyond 31 bits, and the year 1 as itself.
+TEST_P(PgExactValues, AnOidAndTheYearOneReadWhole) {
     const std::string table = Values->NewTable("ID integer PRIMARY KEY, O oid, D date, T timestamp");
     Values->Run("INSERT INTO " + table + " VALUES (1, 4294967295, '0001-01-01', '0001-01-01 00:00:00')");
     TDsQuery query(nullptr);
@@ -91,20 +90,6 @@ TEST_P(PgExactValues, AnOidReadsWholeAndADateBeforeTheYearOneIsRefused) {
     EXPECT_EQ(query.FieldByName("O")->GetAsLargeInt(), 4294967295LL);
     EXPECT_EQ(query.FieldByName("D")->GetAsDateTime(), EncodeDate(1, 1, 1));
     EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), EncodeDate(1, 1, 1));
-    query.Close();
-    for (const char* column : {"d", "t"}) {
-        SCOPED_TRACE(column);
-        Values->Run("UPDATE " + table + " SET D = '0001-01-01', T = '0001-01-01 00:00:00'");
-        Values->Run("UPDATE " + table + " SET " + column + " = '0044-03-15 BC'");
-        std::string error = "(no error)";
-        try {
-            query.Open();
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error.rfind("Conversion error for field \"" + std::string(column) + "\"", 0), 0u) << error;
-        query.Close();
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,

@@ -290,10 +290,14 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
     }
+    AvisaNaoGravado();
+    return false;
+}
+
+void AvisaNaoGravado() {
     MessageDlg("A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\nO que foi "
                "digitado continua na janela; grave de novo quando o servidor responder.",
                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-    return false;
 }
 
 void AvisaDadosRelidos() {

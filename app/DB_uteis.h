@@ -65,6 +65,10 @@ private:
 // server refuses) reach the caller, the record still in edit.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
+// Tells the user that a change was not saved because the server cannot be
+// reached, and that what was typed is still in the window.
+void AvisaNaoGravado();
+
 // Tells the user that the connection was made again and the rows read
 // again: the row under the cursor may now be another one, so the command
 // is to be repeated on the row selected then.

@@ -11,6 +11,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,9 +70,44 @@ struct TDadosAbertos {
     // By field name: the fields of a dataset are made again when it opens.
     std::vector<std::pair<std::string, Variant>> Lidos;
     std::vector<std::pair<std::string, Variant>> Valores;
+    // The binary values (a photo) put in the record, as their bytes; empty
+    // where the value was cleared.
+    std::vector<std::pair<std::string, std::optional<std::string>>> Binarios;
     // What was typed as the user sees it, for telling what was not stored.
     std::vector<std::string> Digitados;
 };
+
+// A field holding a binary value (a picture), not a text.
+bool CampoBinario(const TField* Campo) { return Campo->IsBlob() && Campo->GetDataType() != ftMemo; }
+
+// Reads the values a record was read with, through the dataset's old-value
+// state (for a binary value: as its bytes, not as an array of them).
+class TValorLido : public TDataSet {
+public:
+    // The bytes a binary field held when its record was read; none for NULL.
+    static std::optional<std::string> Binario(TField* Campo) {
+        TDataSet* dados = Campo->GetDataSet();
+        const TDataSetState anterior = (dados->*(&TValorLido::SetTempState))(dsOldValue);
+        std::optional<std::string> valor;
+        try {
+            if (!Campo->IsNull()) valor = Campo->GetAsString();
+        } catch (...) {
+            (dados->*(&TValorLido::RestoreState))(anterior);
+            throw;
+        }
+        (dados->*(&TValorLido::RestoreState))(anterior);
+        return valor;
+    }
+};
+
+// A binary field's value put in a record being edited or inserted, when it
+// differs from the value read (or, inserting, when there is one). A picture
+// pasted in or cut out counts as typed, as a text does.
+bool BinarioAlterado(TField* Campo, bool Insercao, std::optional<std::string>& Valor) {
+    if (!Campo->IsNull()) Valor = Campo->GetAsString();
+    if (Insercao) return Valor.has_value();
+    return Valor != TValorLido::Binario(Campo);
+}
 
 // A field that holds a column's value as read and can be searched for.
 bool CampoComparavel(const TField* Campo) {
@@ -82,7 +118,7 @@ std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
     for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
         if (!dados->GetActive()) continue;
-        TDadosAbertos aberto{dados, dados->GetRecNo(), dados->GetState(), {}, {}, {}};
+        TDadosAbertos aberto{dados, dados->GetRecNo(), dados->GetState(), {}, {}, {}, {}};
         const bool insercao = aberto.Estado == dsInsert;
         const bool edicao = aberto.Estado == dsEdit;
         // What the edits hold goes to the fields first.
@@ -93,7 +129,16 @@ std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
             if (!insercao && !dados->IsEmpty() && CampoComparavel(campo))
                 aberto.Lidos.emplace_back(campo->GetFieldName(), edicao ? campo->GetOldValue() : campo->GetValue());
             if (!insercao && !edicao) continue;
-            if (campo->GetFieldKind() != fkData || (campo->IsBlob() && campo->GetDataType() != ftMemo)) continue;
+            if (campo->GetFieldKind() != fkData) continue;
+            if (CampoBinario(campo)) {
+                std::optional<std::string> binario;
+                if (!BinarioAlterado(campo, insercao, binario)) continue;
+                aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " +
+                                           (binario ? Format("(%d bytes)", static_cast<int64_t>(binario->size()))
+                                                    : std::string("(vazio)")));
+                aberto.Binarios.emplace_back(campo->GetFieldName(), std::move(binario));
+                continue;
+            }
             const Variant valor = campo->GetValue();
             if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
             aberto.Valores.emplace_back(campo->GetFieldName(), valor);
@@ -187,7 +232,7 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
                 dados->Append();
             } else if (aberto.Estado == dsEdit) {
                 if (!VoltaAoRegistro(aberto)) {
-                    if (!aberto.Valores.empty()) perdidas.push_back({aberto.Digitados});
+                    if (!aberto.Digitados.empty()) perdidas.push_back({aberto.Digitados});
                     continue;
                 }
                 dados->Edit();
@@ -198,6 +243,14 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
             }
             for (const auto& [campo, valor] : aberto.Valores)
                 if (TField* novo = dados->FindField(campo)) novo->SetValue(valor);
+            for (const auto& [campo, valor] : aberto.Binarios) {
+                TField* novo = dados->FindField(campo);
+                if (!novo) continue;
+                if (valor)
+                    novo->SetAsString(*valor);
+                else
+                    novo->Clear();
+            }
         } catch (const std::exception&) {
             // Left as far as it came; its window reads it again.
         }

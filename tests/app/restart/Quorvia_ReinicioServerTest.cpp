@@ -16,9 +16,11 @@
 
 #include "app/DB_uteis.h"
 #include "app/Funcoes_Uteis.h"
+#include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "gui/Clipbrd.h"
 
 using namespace guitest;
 
@@ -582,6 +584,54 @@ TEST_F(ReinicioTest, ADialogConfirmedWhileTheServerIsDownKeepsWhatWasTypedUntilI
         EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), 1);
         EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
         if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// A photo pasted into or cut out of the registration record being edited
+// counts as typed: after a restart it comes back with the record and the
+// Post stores it; a photo the user did not touch is left as the server
+// holds it, even when another client changed it meanwhile.
+TEST_F(ReinicioTest, APhotoChangedInTheRecordBeingEditedComesBackAfterARestart) {
+    struct Caso {
+        const char* Nome;
+        std::function<void()> Foto;   // what the user does to the photo
+        const char* Outro;            // another client's change during the restart
+        const char* Guardado;         // the name and the photo's first bytes (hex)
+    };
+    const Caso casos[] = {
+        {"pasted",
+         [] {
+             TBitmap bitmap;
+             bitmap.SetSize(30, 40);
+             Clipboard()->Assign(&bitmap);
+             frmCadastro->Foto->PastePicture();
+         },
+         nullptr, "NOVO NOME|424D"},
+        {"cut", [] { frmCadastro->Foto->CutPicture(); }, nullptr, "NOVO NOME|NULL"},
+        {"untouched", [] {}, "UPDATE quorvdb.CAD_ALUNOS SET FOTO = 'outra' WHERE MATRICULA = '24C002'",
+         "NOVO NOME|6F75"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+        Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+        auto* nome = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("NOME"));
+        nome->SetText("");
+        TypeText(nome, "Novo Nome");
+        caso.Foto();
+        Reinicia();
+        if (caso.Outro) ExecutaNoServidor(std::string("-e \"") + caso.Outro + "\"");
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(Bases->Aluno->GetState(), dsBrowse);
+        EXPECT_EQ(Guardado("SELECT CONCAT_WS('|', NOME, IFNULL(HEX(LEFT(FOTO, 2)), 'NULL')) FROM quorvdb.CAD_ALUNOS "
+                           "WHERE MATRICULA = '24C002'"),
+                  caso.Guardado);
+        frmCadastro->Close();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Quorvia_Bases.h"
 #include "components/DsAbstractRODataset.h"
 #include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsSelectSchema.h"
@@ -11,6 +12,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -108,6 +110,10 @@ bool BinarioAlterado(TField* Campo, bool Insercao, std::optional<std::string>& V
     if (Insercao) return Valor.has_value();
     return Valor != TValorLido::Binario(Campo);
 }
+
+// Room in a statement for what surrounds a value pasted into it (the
+// UPDATE, the column and the key of the row).
+constexpr uint64_t FolgaDoComando = 1024;
 
 // A field that holds a column's value as read and can be searched for.
 bool CampoComparavel(const TField* Campo) {
@@ -360,6 +366,29 @@ void AvisaDadosRelidos() {
 }
 
 bool ChaveDuplicada(const std::exception& E) { return CodigoDoErro(E) == ErroChaveDuplicada; }
+
+int64_t LimiteDoComando(TDsConnection* Conexao) {
+    auto query = std::make_unique<TDsQuery>(nullptr);
+    query->SetConnection(Conexao);
+    AbreSQL(query.get(), "SELECT @@max_allowed_packet AS LIMITE");
+    return query->FieldByName("LIMITE")->GetAsLargeInt();
+}
+
+bool CabeNumComando(const std::string& Dados, int64_t Limite) {
+    // The escaping routine writes two bytes for each zero byte, quote,
+    // backslash, line end and Ctrl-Z.
+    uint64_t tamanho = Dados.size() + FolgaDoComando;
+    for (char c : Dados)
+        if (c == '\0' || c == '\'' || c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\x1a') ++tamanho;
+    return Limite > 0 && tamanho <= static_cast<uint64_t>(Limite);
+}
+
+bool BinarioAlterado(TField* Campo) {
+    const TDataSetState estado = Campo->GetDataSet()->GetState();
+    if (estado != dsEdit && estado != dsInsert) return false;
+    std::optional<std::string> valor;
+    return BinarioAlterado(Campo, estado == dsInsert, valor);
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // and the preparation of the values it pastes into those texts.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,7 @@
 class TDsAbstractRODataset;
 class TDsConnection;
 class TEdit;
+class TField;
 
 // E says the server cannot be reached or the connection to it is gone
 // (client errors 2002 and 2003 "can't connect", 2006 "server has gone away",
@@ -73,6 +75,17 @@ void AvisaNaoGravado();
 // again: the row under the cursor may now be another one, so the command
 // is to be repeated on the row selected then.
 void AvisaDadosRelidos();
+
+// The longest statement the server of Conexao takes (its
+// max_allowed_packet), in bytes.
+int64_t LimiteDoComando(TDsConnection* Conexao);
+// Dados (a photo) fits, as the escaped text it becomes, in a statement of
+// at most Limite bytes, with room left for the rest of the statement.
+bool CabeNumComando(const std::string& Dados, int64_t Limite);
+
+// A binary field (a photo) of a record being edited holds another value
+// than it was read with (or, inserting, a value).
+bool BinarioAlterado(TField* Campo);
 
 // E is the server refusing a second row with the same unique key.
 bool ChaveDuplicada(const std::exception& E);

@@ -45,26 +45,12 @@ bool EhImagem(const std::string& Caminho) {
     return frmCadastro->Foto->DetectImageKind(cabecalho) != ikUnknown;
 }
 
-// The length of Dados once escaped into the text of a statement: the
-// escaping routine writes two bytes for each zero byte, quote, backslash,
-// line end and Ctrl-Z.
-uint64_t TamanhoEscapado(const std::string& Dados) {
-    uint64_t tamanho = Dados.size();
-    for (char c : Dados)
-        if (c == '\0' || c == '\'' || c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\x1a') ++tamanho;
-    return tamanho;
-}
-
-// Room in a statement for what surrounds the photo (the UPDATE, the column
-// and the registration number).
-constexpr uint64_t FolgaDoComando = 1024;
-
 // The file whole, when it has at most Limite bytes (a longer one could not
 // be stored anyway, and is not read): false otherwise.
-bool LeAte(const std::string& Caminho, uint64_t Limite, std::string& Dados) {
+bool LeAte(const std::string& Caminho, int64_t Limite, std::string& Dados) {
     std::error_code erro;
     const uintmax_t tamanho = std::filesystem::file_size(Caminho, erro);
-    if (erro || tamanho > Limite) return false;
+    if (erro || Limite < 0 || tamanho > static_cast<uintmax_t>(Limite)) return false;
     std::ifstream arquivo(Caminho, std::ios::binary);
     Dados.assign(static_cast<size_t>(tamanho), '\0');
     arquivo.read(Dados.data(), static_cast<std::streamsize>(Dados.size()));
@@ -198,8 +184,7 @@ void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
     // The longest statement the server takes: a photo that does not fit in
     // one is left out (sent, it would make the server drop the connection
     // and stop the loading of the files after it).
-    AbreSQL(Bases->Query, "SELECT @@max_allowed_packet AS LIMITE");
-    const uint64_t limite = static_cast<uint64_t>(Bases->Query->FieldByName("LIMITE")->GetAsLargeInt());
+    const int64_t limite = LimiteDoComando(Bases->BD);
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         const std::string caminho = CaminhoDaFoto(linha->GetCaption());
@@ -210,7 +195,7 @@ void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
             continue;
         }
         std::string foto;
-        if (!LeAte(caminho, limite, foto) || TamanhoEscapado(foto) + FolgaDoComando > limite) {
+        if (!LeAte(caminho, limite, foto) || !CabeNumComando(foto, limite)) {
             ++FotosGrandes;
             continue;
         }

@@ -430,6 +430,24 @@ void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     });
 }
 
+void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& Sqls) {
+    TDsConnection* conexao = Query->GetConnection();
+    const TConexaoGarantida garantida(conexao);
+    conexao->StartTransaction();
+    try {
+        for (const std::string& sql : Sqls) ExecutaSQL(Query, sql);
+        conexao->Commit();
+    } catch (...) {
+        try {
+            conexao->Rollback();
+        } catch (const std::exception&) {
+            // The connection is gone, and with it what the server had not
+            // committed.
+        }
+        throw;
+    }
+}
+
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     return NaConexao(Query, [&] {
         TrocaSQL(Query, Sql);

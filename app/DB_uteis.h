@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TDsAbstractRODataset;
 class TDsConnection;
@@ -95,6 +96,10 @@ bool ChaveDuplicada(const std::exception& E);
 // without a result. Errors reach the caller (a connection lost meanwhile is
 // let go first, see DescartaConexaoPerdida).
 void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql);
+// Runs the statements, which belong together, with ExecutaSQL in one
+// transaction: all are stored, or, when one fails (the server refuses it or
+// the connection is lost halfway), none; the error reaches the caller.
+void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& Sqls);
 // Makes sure of the connection as ExecutaSQL does, closes the dataset, makes
 // Sql its only SQL line and opens it; true when it holds at least one row.
 // Errors reach the caller as with ExecutaSQL.

@@ -8,7 +8,6 @@
 #include "dbc/DsMatchPattern.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
-#include "dbc/drivers/DsCellText.h"
 #include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
 
 namespace {
@@ -393,35 +392,44 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
     if (FLastWasNull) Row.SetNull(Column);
 }
 
-bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill,
-                                        const TDsSQLiteCell& Cell) {
+[[gnu::always_inline]] inline bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column,
+                                                                     const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                                                                     uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
-    if (!DsCellText::ReadPlainDateTime(Cell.Text, static_cast<size_t>(Cell.Length), value)) return false;
+    if (!TryReadPlainSqlDateTime(std::string_view(Cell.Text, static_cast<size_t>(Cell.Length)), value, &Memo))
+        return false;
     // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null.
+    if (Fill.Fill == TFill::Date) value = std::trunc(value);
+    FLastWasNull = value == 0;
+    if (FLastWasNull) {
+        if (!PackedRow) Row.SetNull(Column);
+        return true;
+    }
     if (Fill.Fill == TFill::Date) {
-        value = std::trunc(value);
         if (Fill.Own)
             Row.FillDate(Column, value);
         else
             Row.SetDate(Column, value);
+    } else if (PackedRow && Fill.Offset != 0) {
+        TDsRowAccessor::FillAt(PackedRow, Fill.Offset, value);
     } else if (Fill.Own) {
         Row.FillValue<TDateTime>(Column, value);
     } else {
         Row.SetTimestamp(Column, value);
     }
-    FLastWasNull = value == 0;
-    if (FLastWasNull) Row.SetNull(Column);
     return true;
 }
 
 void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     const int32_t count = Columns.GetCount();
     FFills.assign(static_cast<size_t>(count), TColumnFill{});
+    FMonthMemos.assign(static_cast<size_t>(count), TDsMonthMemo{});
     const bool rowShape = Row.GetColumnCount() >= count;
     for (int32_t i = 1; i <= count; ++i) {
         TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
         fill.Type = Columns[i - 1].ColumnType;
         fill.Own = rowShape && Row.ColumnTypeOf(i) == fill.Type;
+        if (fill.Own) fill.Offset = Row.PackedFillOffset(i);
         switch (fill.Type) {
             case stInteger: fill.Fill = TFill::Integer; break;
             case stLong: fill.Fill = TFill::Long; break;
@@ -440,15 +448,21 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     FFillsColumns = &Columns;
 }
 
-bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill,
-                                  const TDsSQLiteCell& Cell) {
+// Inlined into the row loop of ReadRow, its only caller.
+[[gnu::always_inline]] inline bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column,
+                                                               const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                                                               uint8_t* PackedRow, TDsMonthMemo& Memo) {
     // Each cell written as the getter of its column's type would; a text
-    // by the library's length, so that a zero byte inside is kept.
+    // by the library's length, so that a zero byte inside is kept. A
+    // number of a fixed column of the packed row goes to its slot at once.
+    const auto inPlace = [&] { return PackedRow && Fill.Offset != 0; };
     switch (Fill.Fill) {
         case TFill::Integer: {
             if (Cell.Type != SQLiteInteger || Cell.Integer < INT32_MIN || Cell.Integer > INT32_MAX) return false;
             const auto value = static_cast<int32_t>(Cell.Integer);
-            if (Fill.Own)
+            if (inPlace())
+                TDsRowAccessor::FillAt(PackedRow, Fill.Offset, value);
+            else if (Fill.Own)
                 Row.FillValue<int32_t>(Column, value);
             else
                 Row.SetInt(Column, value);
@@ -456,7 +470,9 @@ bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, const TCo
         }
         case TFill::Long:
             if (Cell.Type != SQLiteInteger) return false;
-            if (Fill.Own)
+            if (inPlace())
+                TDsRowAccessor::FillAt(PackedRow, Fill.Offset, Cell.Integer);
+            else if (Fill.Own)
                 Row.FillValue<int64_t>(Column, Cell.Integer);
             else
                 Row.SetLong(Column, Cell.Integer);
@@ -470,13 +486,21 @@ bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, const TCo
                 value = static_cast<double>(static_cast<long double>(Cell.Integer));
             else
                 return false;
-            if (Fill.Own)
+            if (inPlace())
+                TDsRowAccessor::FillAt(PackedRow, Fill.Offset, value);
+            else if (Fill.Own)
                 Row.FillValue<double>(Column, value);
             else
                 Row.SetDouble(Column, value);
             break;
         }
         case TFill::Decimal:
+            // A whole number as the getter's SetLong writes it (its exact
+            // text, the digits alone), a real as ReadRealDecimal.
+            if (Cell.Type == SQLiteInteger) {
+                Row.FillDecimal(Column, TDsDecimal{Cell.Integer, 0});
+                break;
+            }
             if (Cell.Type != SQLiteFloat || !ReadRealDecimal(Row, Column, Cell.Real)) return false;
             break;
         case TFill::String: {
@@ -499,7 +523,7 @@ bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, const TCo
         case TFill::Date:
         case TFill::Timestamp:
             // Sets last was null itself.
-            return Cell.Type == SQLiteText && Cell.Text && ReadMomentCell(Row, Column, Fill, Cell);
+            return Cell.Type == SQLiteText && Cell.Text && ReadMomentCell(Row, Column, Fill, Cell, PackedRow, Memo);
         case TFill::Getter: return false;
     }
     FLastWasNull = false;
@@ -535,25 +559,29 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     // How each column is written is settled once for the rows' layout.
     if (FFillsRow != &Row || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
         PlanFills(Row, Columns);
-    for (int32_t i = 1; i <= count; ++i) {
-        const TDsSQLiteCell& cell = FCells[static_cast<size_t>(i - 1)];
-        const TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
-        switch (cell.Type) {
+    // A packed row being filled starts with every column null: a null cell
+    // leaves its column as it is.
+    uint8_t* packedRow = Row.IsFillingPacked() && count <= Row.GetColumnCount() ? Row.PackedFillRow() : nullptr;
+    const TDsSQLiteCell* cell = FCells.data();
+    const TColumnFill* fill = FFills.data();
+    TDsMonthMemo* memo = FMonthMemos.data();
+    for (int32_t i = 1; i <= count; ++i, ++cell, ++fill, ++memo) {
+        switch (cell->Type) {
             // Every getter answers null for a null cell (and the value under
             // a null is never read).
             case SQLiteNull:
-                if (fill.Type == stUnknown) break;
-                Row.SetNull(i);
+                if (fill->Type == stUnknown) break;
+                if (!packedRow) Row.SetNull(i);
                 FLastWasNull = true;
                 continue;
             // A BLOB cell is read by the getters; the pass has made it text
             // for the library, so its class is remembered for them.
             case SQLiteBlob: RememberedClass(i) = SQLiteBlob; break;
             default:
-                if (ReadCell(Row, i, fill, cell)) continue;
+                if (ReadCell(Row, i, *fill, *cell, packedRow, *memo)) continue;
                 break;
         }
-        ReadColumn(Row, i, fill.Type);
+        ReadColumn(Row, i, fill->Type);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "dbc/DsDbcGenericResolver.h"
 #include "dbc/DsDbcResultSet.h"
+#include "dbc/DsSysUtils.h"
 #include "dbc/drivers/sqlite/DsPlainSqLiteDriver.h"
 
 // An auto-increment column (an INTEGER PRIMARY KEY) is nullable: a row may be
@@ -108,21 +109,29 @@ private:
     // column's type, or through its getter (Getter); Own when the row's
     // column is of that very type, so that its value is filled in place.
     enum class TFill : uint8_t { Getter, Integer, Long, Double, Decimal, String, Bytes, AsciiStream, Date, Timestamp };
+    // Offset: where an Own column of a fixed type (see PackedFillOffset)
+    // has its null byte in a packed row being filled, 0 for the others.
     struct TColumnFill {
         TDsSQLType Type = stUnknown;
         TFill Fill = TFill::Getter;
         bool Own = false;
+        int32_t Offset = 0;
     };
     // Works out FFills for rows of Row's layout read as Columns.
     void PlanFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
     // Writes a present cell of the one pass as the getter of the column's
     // type would; false, with nothing written, for a cell the getter reads
     // otherwise (ReadColumn then).
-    bool ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell);
+    // PackedRow: the packed row being filled, every column still null, or
+    // null; a value of an Own fixed column then goes straight to its slot,
+    // and a null one is left as it is. Memo: the column's dates read last.
+    bool ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                  uint8_t* PackedRow, TDsMonthMemo& Memo);
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
-    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell);
+    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                        uint8_t* PackedRow, TDsMonthMemo& Memo);
 
     Psqlite FHandle;
     Psqlite_vm FVM;
@@ -142,6 +151,9 @@ private:
     std::vector<TColumnFill> FFills;
     const TDsRowAccessor* FFillsRow = nullptr;
     const TDsColumnInfoList* FFillsColumns = nullptr;
+    // Per column, the dates the one pass read last (rows of a query mostly
+    // share their months and days).
+    std::vector<TDsMonthMemo> FMonthMemos;
     // The storage classes of the cells of row FCellClassesRow as first
     // asked (-1 not yet): the library answers text for a cell once its text
     // was read.

@@ -352,6 +352,38 @@ TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
     }
 }
 
+// A decimal column stores a whole amount as an integer: each reads through
+// the one pass as its digits, exactly, on both sides of 2^40 and of 2^53
+// and at the widest; beside them a real.
+TEST_F(SqLiteRowReaderTest, WholeDecimalsReadAsTheirDigits) {
+    Run("CREATE TABLE amounts (id INTEGER PRIMARY KEY, amount NUMERIC(20,2))");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"12.00", "12"},
+        {"-5", "-5"},
+        {"0", "0"},
+        {"1099511627775", "1099511627775"},
+        {"-1099511627775", "-1099511627775"},
+        {"1099511627776", "1099511627776"},
+        {"-1099511627777", "-1099511627777"},
+        {"1152921504606846976", "1152921504606846976"},
+        {"9007199254740993", "9007199254740993"},
+        {"9223372036854775807", "9223372036854775807"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"0.5", "0.5"}};
+    for (size_t i = 0; i < cases.size(); ++i)
+        Run("INSERT INTO amounts VALUES (" + std::to_string(i + 1) + ", " + cases[i].first + ")");
+    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
+        IDsStatementPtr statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(concurrency);
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT amount FROM amounts ORDER BY id");
+        for (const auto& [stored, digits] : cases) {
+            ASSERT_TRUE(rows->Next());
+            EXPECT_EQ(rows->GetString(1), digits) << stored;
+        }
+        EXPECT_FALSE(rows->Next());
+    }
+}
+
 // The native reader's getters read a text cell whole, zero bytes and all,
 // whichever way it is asked for: as a string, a view, bytes or a blob.
 TEST_F(SqLiteRowReaderTest, TheGettersReadATextWithItsZeroBytes) {
@@ -394,14 +426,34 @@ TEST_F(SqLiteRowReaderTest, TheGettersReadATextWithItsZeroBytes) {
 
 // Plain dates read in the one pass as the date reader reads them: a moment
 // of 0 (1899-12-30) is null, a day outside the calendar gives 0 (null), a
-// time out of range is left out, an earlier day counts its time back.
+// time out of range is left out, an earlier day counts its time back. Rows
+// after each other that share a month or a day (which the pass remembers)
+// still read each by its own text: a day valid in one year or month and not
+// in the next, the same day at other times, the first and last days.
 TEST_F(SqLiteRowReaderTest, PlainMomentsReadAsTheDateReader) {
     Run("CREATE TABLE moments (id INTEGER PRIMARY KEY, d DATE, ts DATETIME)");
     Run("INSERT INTO moments VALUES (1, '1899-12-30', '1899-12-30 00:00:00')");
     Run("INSERT INTO moments VALUES (2, '2001-02-30', '2001-02-03 25:00:00')");
     Run("INSERT INTO moments VALUES (3, '2001-02-03', '1899-12-29 06:00:00')");
+    Run("INSERT INTO moments VALUES (4, '2024-02-29', '2024-02-29 10:00:00')");
+    Run("INSERT INTO moments VALUES (5, '2023-02-29', '2024-02-29 22:00:00')");
+    Run("INSERT INTO moments VALUES (6, '2023-02-28', '2023-02-28 01:00:00')");
+    Run("INSERT INTO moments VALUES (7, '2023-04-30', '2023-02-28 23:59:59')");
+    Run("INSERT INTO moments VALUES (8, '2023-04-31', '0001-01-01 00:00:00')");
+    Run("INSERT INTO moments VALUES (9, '9999-12-31', '0001-01-01 12:00:00')");
     IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT d, ts FROM moments ORDER BY id");
-    const std::vector<std::pair<double, double>> expected{{-1, -1}, {-1, 36925}, {36925, -1.25}};
+    const TDateTime leapDay = EncodeDate(2024, 2, 29), february = EncodeDate(2023, 2, 28),
+                    first = EncodeDate(1, 1, 1);
+    const std::vector<std::pair<double, double>> expected{
+        {-1, -1},
+        {-1, 36925},
+        {36925, -1.25},
+        {leapDay, leapDay + EncodeTime(10, 0, 0, 0)},
+        {-1, leapDay + EncodeTime(22, 0, 0, 0)},
+        {february, february + EncodeTime(1, 0, 0, 0)},
+        {EncodeDate(2023, 4, 30), february + EncodeTime(23, 59, 59, 0)},
+        {-1, first},
+        {EncodeDate(9999, 12, 31), first - 0.5}};
     for (const auto& [day, moment] : expected) {
         ASSERT_TRUE(rows->Next());
         const TDateTime d = rows->GetDate(1);

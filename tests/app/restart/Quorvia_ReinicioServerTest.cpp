@@ -635,4 +635,33 @@ TEST_F(ReinicioTest, APhotoChangedInTheRecordBeingEditedComesBackAfterARestart) 
     }
 }
 
+// The collective CRA run stopped by the server going down is told as
+// interrupted and can be started again: once the server answers, the same
+// button computes every student's figures.
+TEST_F(ReinicioTest, ACollectiveCraRunStoppedByTheServerCanBeStartedAgain) {
+    ExecutaNoServidor("-e \"DELETE FROM quorvdb.CRA\"");
+    std::string rotulo;
+    bool calcularSemServidor = false, cancelarSemServidor = true;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmCalculaCRA);
+        TfrmCalculaCRA* janela = frmCalculaCRA;
+        Click(janela->Coletivo);
+        Servidor("halt");
+        Click(janela->BitBtn1);
+        rotulo = janela->Label1->GetCaption();
+        calcularSemServidor = janela->BitBtn1->GetEnabled();
+        cancelarSemServidor = janela->BitBtn2->GetEnabled();
+        Servidor("resume");
+        Click(janela->BitBtn1);
+        EXPECT_EQ(janela->Label1->GetCaption(), "Cálculo concluído.");
+        janela->Close();
+    };
+    Escolhe(Jan_Inicial->CalculoDoCRA);
+    EXPECT_EQ(Mensagens().size(), 1u);
+    EXPECT_EQ(rotulo, "Cálculo interrompido!");
+    EXPECT_TRUE(calcularSemServidor);
+    EXPECT_FALSE(cancelarSemServidor);
+    EXPECT_EQ(Guardado("SELECT COUNT(*) FROM quorvdb.CRA"), Guardado("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS"));
+}
+
 }  // namespace

@@ -1649,6 +1649,7 @@ void TWinControl::ApplyWidgetColors() {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             palette.setColor(group, role, text);
+    AdjustWidgetPalette(palette);
     FWidget->setPalette(palette);
 }
 

@@ -24,6 +24,7 @@
 #include "win/Messages.h"
 
 class QEvent;
+class QPalette;
 class QWidget;
 class QPoint;
 class TWidgetBridge;
@@ -608,6 +609,9 @@ protected:
     virtual void RemoveControl(TControl* control);
     // Applies the colour and font to the widget's palette.
     virtual void ApplyWidgetColors();
+    // The control's own colours added to the palette ApplyWidgetColors
+    // sets, so the widget is given its palette once.
+    virtual void AdjustWidgetPalette(QPalette& palette) {}
     virtual void ApplyWidgetFont();
     // The native text of the widget and setting it.
     virtual std::string GetWidgetText() { return FText; }

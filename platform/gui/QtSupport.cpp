@@ -73,7 +73,7 @@ public:
                     item->checked ? 1 : 0, item->menuHasCheckableItems ? 1 : 0, item->menuRect.width(),
                     item->menuRect.height(), item->maxIconWidth, item->reservedShortcutWidth);
                 AddText(key, item->text);
-                AddText(key, item->font.key());
+                Add(key, FontId(item->font));
                 QStyleOptionMenuItem moved(*item);
                 moved.rect.moveTo(0, 0);
                 if (DrawCached(key, *option, painter, widget, TextDrawing(element, moved, *painter, widget),
@@ -143,9 +143,21 @@ private:
     // painter's font, direction and hints, which the text is drawn with.
     TKey TextKey(int kind, const QStyleOption& option, const QPainter& painter) const {
         TKey key = Key(kind, option);
-        Add(key, static_cast<int>(painter.layoutDirection()), static_cast<qint64>(painter.renderHints()));
-        AddText(key, painter.font().key());
+        Add(key, static_cast<int>(painter.layoutDirection()), static_cast<qint64>(painter.renderHints()),
+            FontId(painter.font()));
         return key;
+    }
+
+    // A font by a number of its own: equal fonts (QFont's ==, which
+    // compares every property the font is described and drawn by) get the
+    // same number, and a number is never given to another font, so the key
+    // need not carry the font's description, which is costly to write out.
+    qint64 FontId(const QFont& font) const {
+        for (auto it = FFontIds.rbegin(); it != FFontIds.rend(); ++it)
+            if (it->first == font) return it->second;
+        if (FFontIds.size() >= MaxFonts) FFontIds.pop_front();
+        FFontIds.emplace_back(font, ++FLastFontId);
+        return FLastFontId;
     }
 
     // Draws element with option (at the origin) on a picture's painter set
@@ -306,12 +318,15 @@ private:
     }
 
     static constexpr size_t MaxPalettes = 64;
+    static constexpr size_t MaxFonts = 32;
     // Where Key puts the palette.
     static constexpr size_t PaletteAt = 8;
 
     mutable std::deque<TEntry> FEntries;
     mutable qint64 FHeldPixels = 0;
     mutable std::deque<std::pair<qint64, std::vector<qint64>>> FPaletteKeys;
+    mutable std::deque<std::pair<QFont, qint64>> FFontIds;
+    mutable qint64 FLastFontId = 0;
 };
 
 }  // namespace

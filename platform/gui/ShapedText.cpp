@@ -27,6 +27,7 @@ struct TShapedLine {
     QRectF Ink;
     qreal Ascent = 0;  // of the line: its fonts' highest
     qreal Height = 0;
+    qreal Width = 0;   // the advance of its text
 };
 
 // The lines shaped in one font on devices of one resolution, in one
@@ -71,6 +72,7 @@ TShapedLine Shape(const QString& text, const QFont& font, const QPaintDevice* de
     TShapedLine shaped;
     shaped.Ascent = line.ascent();
     shaped.Height = line.height();
+    shaped.Width = line.naturalTextWidth();
     shaped.Runs = line.glyphRuns();
     for (QGlyphRun& run : shaped.Runs) {
         QList<QPointF> positions = run.positions();
@@ -261,5 +263,13 @@ bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString&
     if (!line) return false;
     Draw(Painter, TopLeft + QPointF(0, line->Ascent), *line, Clip);
     if (Height) *Height = line->Height;
+    return true;
+}
+
+bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qreal* Ascent) {
+    const TShapedLine* line = KeptLine(Painter, Text);
+    if (!line) return false;
+    if (Width) *Width = line->Width;
+    if (Ascent) *Ascent = line->Ascent;
     return true;
 }

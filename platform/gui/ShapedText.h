@@ -57,3 +57,10 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
 // pixels). False, drawing nothing, in DrawShapedBox's other cases.
 bool DrawShapedBoxTop(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& TopLeft,
                       const QString& Text);
+
+// The measures of the line DrawShapedLine would draw, shaped and kept on
+// first use as it keeps it: the advance of its text (as
+// QTextLine::naturalTextWidth gives it, so without the spaces that end
+// it) and its ascent (the highest of the fonts its glyphs come from).
+// False, setting nothing, in DrawShapedLine's cases.
+bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qreal* Ascent);

@@ -1,10 +1,12 @@
 #include "gui/StdCtrls.h"
 
 #include <algorithm>
+#include <list>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -13,7 +15,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
@@ -173,6 +177,7 @@ void TCustomEdit::SetCtl3D(bool value) {
 
 void TCustomEdit::InitWidget() {
     const QSignalBlocker blocker(FWidget);
+    FQtLineTop = kNoKeptLine;
     TWinControl::InitWidget();
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setReadOnly(FReadOnly);
@@ -190,12 +195,8 @@ void TCustomEdit::InitWidget() {
     }
 }
 
-void TCustomEdit::ApplyWidgetColors() {
-    TWinControl::ApplyWidgetColors();
-    if (!FWidget) return;
-    QPalette palette = FWidget->palette();
+void TCustomEdit::AdjustWidgetPalette(QPalette& palette) {
     palette.setColor(QPalette::Base, ToQColor(FColor));
-    FWidget->setPalette(palette);
 }
 
 std::string TCustomEdit::GetWidgetText() {
@@ -444,10 +445,123 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             if (edit) edit->del();
             if (memo) memo->textCursor().removeSelectedText();
             return;
+        case WM_PAINT:
+            if (edit && !m.WParam && PaintKeptLine()) return;
+            break;
         default:
             break;
     }
     TWinControl::DefaultHandler(m);
+}
+
+// The resolution QtGui lays out text at where no device is given, as a
+// line edit's text layout is (exported by QtGui, not declared in its public
+// headers).
+Q_GUI_EXPORT int qt_defaultDpiX();
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace {
+
+int KeptLinePaintCount = 0;
+
+// QLineEdit's own margins around its text line, in its contents rectangle.
+constexpr int LineEditHorizontalMargin = 2;
+constexpr int LineEditVerticalMargin = 1;
+
+// The line edit's style option, as its own painting fills it.
+class TLineEditOption : public QLineEdit {
+public:
+    using QLineEdit::initStyleOption;
+};
+
+// The height QLineEdit's painting gives a text's line before it takes the
+// font's height if that is more: the bounds of the text's glyphs as
+// QFontMetrics measures them, kept per font and text.
+int InkHeight(const QFont& font, const QString& text) {
+    struct TFontHeights {
+        QFont Font;
+        QHash<QString, int> Heights;
+    };
+    thread_local std::list<TFontHeights> kept;
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const TFontHeights& k) { return k.Font == font; });
+    if (it == kept.end()) {
+        if (kept.size() >= 8) kept.pop_back();
+        kept.push_front({font, {}});
+        it = kept.begin();
+    } else if (it != kept.begin()) {
+        kept.splice(kept.begin(), kept, it);
+        it = kept.begin();
+    }
+    auto found = it->Heights.constFind(text);
+    if (found != it->Heights.cend()) return *found;
+    if (it->Heights.size() >= 1024) it->Heights.clear();
+    return *it->Heights.insert(text, QFontMetrics(font).boundingRect(text).height());
+}
+
+}  // namespace
+
+int TCustomEdit::KeptLinePaints() { return KeptLinePaintCount; }
+
+// A read-only line edit shows its text unscrolled, with no caret and no
+// selection: its painting is the style's panel and the text's one line,
+// which QLineEdit lays out and shapes again on each paint. Where the text
+// fits, flush left, and the line lies where the line edit's own painting
+// last put it, the same pixels are drawn here, the panel by the style and
+// the line from glyphs kept per font and text, placed by QLineEdit's own
+// rules. Anything else is left to the line edit; so is the first paint of
+// an edit whose line would move, which sets the line edit's own record of
+// its scrolling as it is then kept.
+bool TCustomEdit::PaintKeptLine() {
+    auto* edit = qobject_cast<QLineEdit*>(FWidget);
+    const int lastTop = FQtLineTop;
+    FQtLineTop = kNoKeptLine;
+    if (!edit || !edit->isReadOnly() || edit->echoMode() != QLineEdit::Normal || !edit->inputMask().isEmpty() ||
+        edit->hasSelectedText() || !edit->actions().isEmpty() || !edit->styleSheet().isEmpty() ||
+        !qApp->styleSheet().isEmpty() || edit->layoutDirection() != Qt::LeftToRight ||
+        edit->logicalDpiX() != qt_defaultDpiX() || edit->logicalDpiY() != qt_defaultDpiY())
+        return false;
+    const QString text = edit->text();
+    if (text.isEmpty() ? !edit->placeholderText().isEmpty() : text.isRightToLeft() || text.back().isSpace())
+        return false;
+    // Aligned as QLineEdit reads its alignment: the horizontal part made
+    // absolute, the vertical part one of three.
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, edit->alignment());
+    if ((align & ~(Qt::AlignAbsolute | Qt::AlignVertical_Mask)) != Qt::AlignLeft) return false;
+
+    QPainter painter(edit);
+    qreal width = 0, ascent = 0;
+    if (!text.isEmpty() && !ShapedLineMeasures(&painter, text, &width, &ascent)) return false;
+    QStyleOptionFrame panel;
+    (edit->*&TLineEditOption::initStyleOption)(&panel);
+    QStyle* style = edit->style();
+    const QRect r = style->subElementRect(QStyle::SE_LineEditContents, &panel, edit).marginsRemoved(edit->textMargins());
+    const QFontMetrics fm = edit->fontMetrics();
+    const int lineHeight = std::max(text.isEmpty() ? 0 : InkHeight(edit->font(), text), fm.height());
+    const Qt::Alignment vertical = align & Qt::AlignVertical_Mask;
+    int top = r.y() + (r.height() - lineHeight + 1) / 2;
+    if (vertical == Qt::AlignBottom) top = r.y() + r.height() - lineHeight - LineEditVerticalMargin;
+    else if (vertical == Qt::AlignTop) top = r.y() + LineEditVerticalMargin;
+    const QRect line(r.x() + LineEditHorizontalMargin, top, r.width() - 2 * LineEditHorizontalMargin, lineHeight);
+    if (qRound(width) + 1 > line.width()) return false;
+    // Qt's painting that follows leaves the text unscrolled and its line
+    // at this top.
+    FQtLineTop = top;
+    if (lastTop != top) return false;
+
+    style->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, edit);
+    if (text.isEmpty()) {
+        ++KeptLinePaintCount;
+        return true;
+    }
+    painter.setClipRect(r);
+    painter.setPen(edit->palette().text().color());
+    // The line's top where QLineEdit draws it, kept on the font's ascent
+    // whatever fonts the text takes its glyphs from.
+    const QPointF baseline(line.x(), line.y() - (qRound(ascent) - fm.ascent()) + ascent);
+    // The line was kept when measured; drawText gives the same pixels.
+    if (!DrawShapedLine(&painter, baseline, text)) painter.drawText(baseline, text);
+    ++KeptLinePaintCount;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1193,12 +1307,8 @@ void TCustomComboBox::InitWidget() {
     SetWidgetText(FItemIndex >= 0 && !combo->isEditable() ? FItems->Get(FItemIndex) : text);
 }
 
-void TCustomComboBox::ApplyWidgetColors() {
-    TWinControl::ApplyWidgetColors();
-    if (!FWidget) return;
-    QPalette palette = FWidget->palette();
+void TCustomComboBox::AdjustWidgetPalette(QPalette& palette) {
     palette.setColor(QPalette::Base, ToQColor(FColor));
-    FWidget->setPalette(palette);
 }
 
 void TCustomComboBox::ItemsChanged(TStringsChange change, int index) {
@@ -1450,12 +1560,8 @@ void TCustomListBox::InitWidget() {
     FUpdating = false;
 }
 
-void TCustomListBox::ApplyWidgetColors() {
-    TWinControl::ApplyWidgetColors();
-    if (!FWidget) return;
-    QPalette palette = FWidget->palette();
+void TCustomListBox::AdjustWidgetPalette(QPalette& palette) {
     palette.setColor(QPalette::Base, ToQColor(FColor));
-    FWidget->setPalette(palette);
 }
 
 void TCustomListBox::ItemsChanged(TStringsChange change, int index) {

@@ -103,6 +103,10 @@ public:
 
     TNotifyEvent OnChange;
 
+    // How many paints of read-only one-line edits drew their line from
+    // kept glyphs instead of through the line edit's own painting.
+    static int KeptLinePaints();
+
 protected:
     virtual void Change();
     QWidget* CreateWidget() override;
@@ -111,7 +115,7 @@ protected:
     void DefaultHandler(TMessage& message) override;
     std::string GetWidgetText() override;
     void SetWidgetText(const std::string& text) override;
-    void ApplyWidgetColors() override;
+    void AdjustWidgetPalette(QPalette& palette) override;
     LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; }
     virtual void CNCommand(TMessage& message);
     void DoEnter() override;
@@ -128,6 +132,14 @@ protected:
     bool FModified = false;
     // The formatting rectangle (EM_SETRECT), empty when none is set.
     TRect FFormatRect;
+    // Where the line edit's own painting last placed the top of the text
+    // line, when it left the text unscrolled (kNoKeptLine otherwise): a
+    // paint of a read-only edit may then draw the line itself as the line
+    // edit would, so long as it would place it there again, which leaves
+    // the line edit's scrolling as its own painting would.
+    static constexpr int kNoKeptLine = -0x7FFFFFFF;
+    int FQtLineTop = kNoKeptLine;
+    bool PaintKeptLine();
 };
 
 class TEdit : public TCustomEdit {
@@ -409,7 +421,7 @@ protected:
     void DefaultHandler(TMessage& message) override;
     std::string GetWidgetText() override;
     void SetWidgetText(const std::string& text) override;
-    void ApplyWidgetColors() override;
+    void AdjustWidgetPalette(QPalette& palette) override;
     LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS; }
     virtual void CNCommand(TMessage& message);
 
@@ -461,7 +473,7 @@ protected:
     QWidget* CreateWidget() override;
     void InitWidget() override;
     void Dispatch(TMessage& message) override;
-    void ApplyWidgetColors() override;
+    void AdjustWidgetPalette(QPalette& palette) override;
     LRESULT DialogCode() const override { return DLGC_WANTCHARS | DLGC_WANTARROWS; }
     virtual void CNCommand(TMessage& message);
 

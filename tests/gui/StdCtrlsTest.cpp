@@ -690,3 +690,97 @@ TEST(StyleTest, MenuBarsAndPushButtonsLookAsThePlainStyleDrawsThem) {
     });
     button("wider", [](QPushButton& b) { b.resize(160, 28); });
 }
+
+// A read-only edit draws its line from kept glyphs where it can, and looks
+// exactly as a plain line edit with the plain style draws the same text,
+// font, palette, size, alignment and margins, on a patterned image at a
+// shift: on its first paint after a change (the line edit's own painting)
+// and on the next (kept glyphs where the table says so).
+TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
+    EnsureQtApplication();
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(0, 0, 120, 22);
+    edit->SetReadOnly(true);
+    auto* ours = qobject_cast<QLineEdit*>(edit->GetWidget());
+    ASSERT_NE(ours, nullptr);
+    QLineEdit theirs;
+    theirs.setStyle(plain.get());
+    auto render = [](QWidget* widget) {
+        QImage image(150, 50, QImage::Format_RGB32);
+        image.fill(Qt::lightGray);
+        for (int x = 0; x < image.width(); x += 3) image.setPixel(x, (x * 7) % image.height(), qRgb(x, 40, 200));
+        widget->render(&image, QPoint(5, 7), QRegion(), {});
+        return image;
+    };
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+        bool Kept;
+    };
+    auto text = [&](const char* t) { return [=] { edit->SetText(t); }; };
+    auto widget = [&](std::function<void(QLineEdit&)> change) { return [=] { change(*ours); }; };
+    const TCase cases[] = {
+        {"a word", text("Aprovado"), true},
+        {"accented capitals", text("SITUAÇÃO"), true},
+        {"digits", text("8,95"), true},
+        {"a character from another font", text("Nota \xF0\x9F\x98\x80 10"), true},
+        {"letters from other fonts", text("Nome 漢字 ☃"), true},
+        {"empty", text(""), true},
+        {"a space at the end", text("Aprovado "), false},
+        {"too long for the box", text("RAFAELA MONTEIRO DE CASTRO BRANDÃO E SILVA"), false},
+        {"short again", text("Cursando"), true},
+        {"right to left", text("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), false},
+        {"bold and larger", [&] {
+             edit->SetText("Reprovado");
+             edit->GetFont()->SetSize(11);
+             edit->GetFont()->SetStyle({TFontStyle::fsBold});
+         }, true},
+        {"coloured", [&] {
+             edit->SetColor(static_cast<TColor>(0x008000));
+             edit->GetFont()->SetColor(clWhite);
+         }, true},
+        {"taller", [&] { edit->SetBounds(0, 0, 120, 31); }, true},
+        {"lower than its text", [&] { edit->SetBounds(0, 0, 120, 13); }, true},
+        {"aligned to the top", widget([](QLineEdit& e) {
+             e.resize(120, 26);
+             e.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+         }), true},
+        {"aligned to the bottom", widget([](QLineEdit& e) { e.setAlignment(Qt::AlignLeft | Qt::AlignBottom); }), true},
+        {"aligned to the right", widget([](QLineEdit& e) { e.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }),
+         false},
+        {"left again, with margins", widget([](QLineEdit& e) {
+             e.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+             e.setTextMargins(4, 1, 3, 2);
+         }), true},
+        {"without a frame", widget([](QLineEdit& e) { e.setFrame(false); }), true},
+        {"disabled", [&] { edit->SetEnabled(false); }, true},
+        {"a part selected", [&] {
+             edit->SetEnabled(true);
+             ours->setSelection(1, 3);
+         }, false},
+        {"unselected", widget([](QLineEdit& e) { e.deselect(); }), true},
+        {"editable", [&] { edit->SetReadOnly(false); }, false},
+    };
+    for (const TCase& c : cases) {
+        c.Change();
+        theirs.setFont(ours->font());
+        theirs.setPalette(ours->palette());
+        theirs.setEnabled(ours->isEnabled());
+        theirs.resize(ours->size());
+        theirs.setFrame(ours->hasFrame());
+        theirs.setAlignment(ours->alignment());
+        theirs.setTextMargins(ours->textMargins());
+        theirs.setReadOnly(ours->isReadOnly());
+        theirs.setText(ours->text());
+        theirs.setCursorPosition(ours->cursorPosition());
+        if (ours->hasSelectedText()) theirs.setSelection(ours->selectionStart(), ours->selectedText().size());
+        const QImage expected = render(&theirs);
+        EXPECT_EQ(render(ours), expected) << c.What << ", first paint";
+        const int kept = TCustomEdit::KeptLinePaints();
+        EXPECT_EQ(render(ours), expected) << c.What << ", next paint";
+        EXPECT_EQ(TCustomEdit::KeptLinePaints() > kept, c.Kept) << c.What;
+    }
+}

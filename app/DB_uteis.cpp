@@ -3,6 +3,7 @@
 #include "Quorvia_Bases.h"
 #include "components/DsAbstractRODataset.h"
 #include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsSelectSchema.h"
@@ -11,6 +12,8 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,9 +72,48 @@ struct TDadosAbertos {
     // By field name: the fields of a dataset are made again when it opens.
     std::vector<std::pair<std::string, Variant>> Lidos;
     std::vector<std::pair<std::string, Variant>> Valores;
+    // The binary values (a photo) put in the record, as their bytes; empty
+    // where the value was cleared.
+    std::vector<std::pair<std::string, std::optional<std::string>>> Binarios;
     // What was typed as the user sees it, for telling what was not stored.
     std::vector<std::string> Digitados;
 };
+
+// A field holding a binary value (a picture), not a text.
+bool CampoBinario(const TField* Campo) { return Campo->IsBlob() && Campo->GetDataType() != ftMemo; }
+
+// Reads the values a record was read with, through the dataset's old-value
+// state (for a binary value: as its bytes, not as an array of them).
+class TValorLido : public TDataSet {
+public:
+    // The bytes a binary field held when its record was read; none for NULL.
+    static std::optional<std::string> Binario(TField* Campo) {
+        TDataSet* dados = Campo->GetDataSet();
+        const TDataSetState anterior = (dados->*(&TValorLido::SetTempState))(dsOldValue);
+        std::optional<std::string> valor;
+        try {
+            if (!Campo->IsNull()) valor = Campo->GetAsString();
+        } catch (...) {
+            (dados->*(&TValorLido::RestoreState))(anterior);
+            throw;
+        }
+        (dados->*(&TValorLido::RestoreState))(anterior);
+        return valor;
+    }
+};
+
+// A binary field's value put in a record being edited or inserted, when it
+// differs from the value read (or, inserting, when there is one). A picture
+// pasted in or cut out counts as typed, as a text does.
+bool BinarioAlterado(TField* Campo, bool Insercao, std::optional<std::string>& Valor) {
+    if (!Campo->IsNull()) Valor = Campo->GetAsString();
+    if (Insercao) return Valor.has_value();
+    return Valor != TValorLido::Binario(Campo);
+}
+
+// Room in a statement for what surrounds a value pasted into it (the
+// UPDATE, the column and the key of the row).
+constexpr uint64_t FolgaDoComando = 1024;
 
 // A field that holds a column's value as read and can be searched for.
 bool CampoComparavel(const TField* Campo) {
@@ -82,7 +124,7 @@ std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
     std::vector<TDadosAbertos> abertos;
     for (TDsAbstractRODataset* dados : Conexao->GetDatasets()) {
         if (!dados->GetActive()) continue;
-        TDadosAbertos aberto{dados, dados->GetRecNo(), dados->GetState(), {}, {}, {}};
+        TDadosAbertos aberto{dados, dados->GetRecNo(), dados->GetState(), {}, {}, {}, {}};
         const bool insercao = aberto.Estado == dsInsert;
         const bool edicao = aberto.Estado == dsEdit;
         // What the edits hold goes to the fields first.
@@ -93,7 +135,16 @@ std::vector<TDadosAbertos> GuardaDadosAbertos(TDsConnection* Conexao) {
             if (!insercao && !dados->IsEmpty() && CampoComparavel(campo))
                 aberto.Lidos.emplace_back(campo->GetFieldName(), edicao ? campo->GetOldValue() : campo->GetValue());
             if (!insercao && !edicao) continue;
-            if (campo->GetFieldKind() != fkData || (campo->IsBlob() && campo->GetDataType() != ftMemo)) continue;
+            if (campo->GetFieldKind() != fkData) continue;
+            if (CampoBinario(campo)) {
+                std::optional<std::string> binario;
+                if (!BinarioAlterado(campo, insercao, binario)) continue;
+                aberto.Digitados.push_back(campo->GetDisplayLabel() + ": " +
+                                           (binario ? Format("(%d bytes)", static_cast<int64_t>(binario->size()))
+                                                    : std::string("(vazio)")));
+                aberto.Binarios.emplace_back(campo->GetFieldName(), std::move(binario));
+                continue;
+            }
             const Variant valor = campo->GetValue();
             if (insercao ? valor.IsNull() : valor == campo->GetOldValue()) continue;
             aberto.Valores.emplace_back(campo->GetFieldName(), valor);
@@ -187,7 +238,7 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
                 dados->Append();
             } else if (aberto.Estado == dsEdit) {
                 if (!VoltaAoRegistro(aberto)) {
-                    if (!aberto.Valores.empty()) perdidas.push_back({aberto.Digitados});
+                    if (!aberto.Digitados.empty()) perdidas.push_back({aberto.Digitados});
                     continue;
                 }
                 dados->Edit();
@@ -198,6 +249,14 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
             }
             for (const auto& [campo, valor] : aberto.Valores)
                 if (TField* novo = dados->FindField(campo)) novo->SetValue(valor);
+            for (const auto& [campo, valor] : aberto.Binarios) {
+                TField* novo = dados->FindField(campo);
+                if (!novo) continue;
+                if (valor)
+                    novo->SetAsString(*valor);
+                else
+                    novo->Clear();
+            }
         } catch (const std::exception&) {
             // Left as far as it came; its window reads it again.
         }
@@ -290,10 +349,14 @@ bool GravaEdicao(TDsAbstractRODataset* Dados) {
     } catch (const std::exception& e) {
         if (!ConexaoPerdida(e)) throw;
     }
+    AvisaNaoGravado();
+    return false;
+}
+
+void AvisaNaoGravado() {
     MessageDlg("A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\nO que foi "
                "digitado continua na janela; grave de novo quando o servidor responder.",
                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-    return false;
 }
 
 void AvisaDadosRelidos() {
@@ -303,6 +366,29 @@ void AvisaDadosRelidos() {
 }
 
 bool ChaveDuplicada(const std::exception& E) { return CodigoDoErro(E) == ErroChaveDuplicada; }
+
+int64_t LimiteDoComando(TDsConnection* Conexao) {
+    auto query = std::make_unique<TDsQuery>(nullptr);
+    query->SetConnection(Conexao);
+    AbreSQL(query.get(), "SELECT @@max_allowed_packet AS LIMITE");
+    return query->FieldByName("LIMITE")->GetAsLargeInt();
+}
+
+bool CabeNumComando(const std::string& Dados, int64_t Limite) {
+    // The escaping routine writes two bytes for each zero byte, quote,
+    // backslash, line end and Ctrl-Z.
+    uint64_t tamanho = Dados.size() + FolgaDoComando;
+    for (char c : Dados)
+        if (c == '\0' || c == '\'' || c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\x1a') ++tamanho;
+    return Limite > 0 && tamanho <= static_cast<uint64_t>(Limite);
+}
+
+bool BinarioAlterado(TField* Campo) {
+    const TDataSetState estado = Campo->GetDataSet()->GetState();
+    if (estado != dsEdit && estado != dsInsert) return false;
+    std::optional<std::string> valor;
+    return BinarioAlterado(Campo, estado == dsInsert, valor);
+}
 
 namespace {
 
@@ -342,6 +428,24 @@ void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
         TrocaSQL(Query, Sql);
         Query->ExecuteSQL();
     });
+}
+
+void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& Sqls) {
+    TDsConnection* conexao = Query->GetConnection();
+    const TConexaoGarantida garantida(conexao);
+    conexao->StartTransaction();
+    try {
+        for (const std::string& sql : Sqls) ExecutaSQL(Query, sql);
+        conexao->Commit();
+    } catch (...) {
+        try {
+            conexao->Rollback();
+        } catch (const std::exception&) {
+            // The connection is gone, and with it what the server had not
+            // committed.
+        }
+        throw;
+    }
 }
 
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql) {

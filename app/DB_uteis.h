@@ -2,14 +2,17 @@
 // and the preparation of the values it pastes into those texts.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TDsAbstractRODataset;
 class TDsConnection;
 class TEdit;
+class TField;
 
 // E says the server cannot be reached or the connection to it is gone
 // (client errors 2002 and 2003 "can't connect", 2006 "server has gone away",
@@ -65,10 +68,25 @@ private:
 // server refuses) reach the caller, the record still in edit.
 bool GravaEdicao(TDsAbstractRODataset* Dados);
 
+// Tells the user that a change was not saved because the server cannot be
+// reached, and that what was typed is still in the window.
+void AvisaNaoGravado();
+
 // Tells the user that the connection was made again and the rows read
 // again: the row under the cursor may now be another one, so the command
 // is to be repeated on the row selected then.
 void AvisaDadosRelidos();
+
+// The longest statement the server of Conexao takes (its
+// max_allowed_packet), in bytes.
+int64_t LimiteDoComando(TDsConnection* Conexao);
+// Dados (a photo) fits, as the escaped text it becomes, in a statement of
+// at most Limite bytes, with room left for the rest of the statement.
+bool CabeNumComando(const std::string& Dados, int64_t Limite);
+
+// A binary field (a photo) of a record being edited holds another value
+// than it was read with (or, inserting, a value).
+bool BinarioAlterado(TField* Campo);
 
 // E is the server refusing a second row with the same unique key.
 bool ChaveDuplicada(const std::exception& E);
@@ -78,6 +96,10 @@ bool ChaveDuplicada(const std::exception& E);
 // without a result. Errors reach the caller (a connection lost meanwhile is
 // let go first, see DescartaConexaoPerdida).
 void ExecutaSQL(TDsAbstractRODataset* Query, const std::string& Sql);
+// Runs the statements, which belong together, with ExecutaSQL in one
+// transaction: all are stored, or, when one fails (the server refuses it or
+// the connection is lost halfway), none; the error reaches the caller.
+void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& Sqls);
 // Makes sure of the connection as ExecutaSQL does, closes the dataset, makes
 // Sql its only SQL line and opens it; true when it holds at least one row.
 // Errors reach the caller as with ExecutaSQL.

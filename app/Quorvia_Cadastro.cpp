@@ -7,6 +7,7 @@
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
 #include "Quorvia_MenuPrinc.h"
+#include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
 TfrmCadastro* frmCadastro = nullptr;
@@ -385,9 +386,35 @@ void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button
     if (Button != nbPost && Button != nbRefresh) return;
     GaranteConexaoDoCadastro(Button == nbPost);
     if (Button != nbPost) return;
+    // A photo the server cannot take in one statement would make it drop
+    // the connection: it is refused here, the record left in edit.
+    if (FotoGrandeDemais()) throw EAbort("Foto grande demais");
     GravaEdicao(Bases->Aluno);
     // The post is done (or told about): the navigator does not post again.
     throw EAbort("Gravação feita pela janela");
+}
+
+bool TfrmCadastro::FotoGrandeDemais() {
+    TDsQuery* aluno = Bases->Aluno;
+    if (aluno->GetState() != dsEdit && aluno->GetState() != dsInsert) return false;
+    // The picture shown goes to its field first.
+    aluno->UpdateRecord();
+    TField* foto = aluno->FieldByName("FOTO");
+    if (foto->IsNull() || !BinarioAlterado(foto)) return false;
+    int64_t limite = 0;
+    try {
+        limite = LimiteDoComando(Bases->BD);
+    } catch (const std::exception& e) {
+        // Without the server the Post says so.
+        if (ConexaoPerdida(e)) return false;
+        throw;
+    }
+    if (CabeNumComando(foto->GetAsString(), limite)) return false;
+    MessageDlg(Format("A foto não foi gravada: ela ocupa mais do que o servidor do banco de dados aceita (%d "
+                      "bytes).\r\nUse uma foto menor.",
+                      limite),
+               TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    return true;
 }
 
 void TfrmCadastro::DBNavigator2BeforeAction(TObject* Sender, TNavigateBtn Button) {

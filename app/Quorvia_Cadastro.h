@@ -78,6 +78,9 @@ private:
     // answer, the error is raised unless Gravando (GravaEdicao tells it then).
     // True when a new connection was made.
     bool GaranteConexaoDoCadastro(bool Gravando);
+    // A photo put in the record being edited is longer than the server
+    // takes in one statement: the user is told, and true.
+    bool FotoGrandeDemais();
     std::map<std::string, TControl*> FControles;
     void Registra(const std::string& Coluna, TControl* Controle) { FControles.emplace(Coluna, Controle); }
     TWinControl* FPai = nullptr;

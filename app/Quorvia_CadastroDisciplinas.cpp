@@ -98,13 +98,19 @@ void TfrmCadDisciplinas::Reposiciona(const std::string& Nome) {
 }
 
 bool TfrmCadDisciplinas::GravaDisciplina(const std::string& Sql) {
-    // The dialog may have stayed open for long: the statement goes on a
-    // connection that answers (the list, if it went, is read again after).
-    GaranteConexao(Bases->BD);
     try {
+        // The dialog may have stayed open for long: the statement goes on a
+        // connection that answers (the list, if it went, is read again after).
+        GaranteConexao(Bases->BD);
         ExecutaSQL(Bases->Query, Sql);
         return true;
     } catch (const std::exception& e) {
+        // Without the server the dialog opens again on what was typed, to
+        // be saved once the server answers.
+        if (ConexaoPerdida(e)) {
+            AvisaNaoGravado();
+            return false;
+        }
         if (!ChaveDuplicada(e)) throw;
     }
     MessageDlg(Format("Já existe uma disciplina com o código \"%s\" no cadastro. Informe outro código.",

@@ -115,6 +115,19 @@ void TfrmCalculaCRA::BitBtn1Click(TObject* Sender) {
     Interromper = false;
     BitBtn1->SetEnabled(false);
     BitBtn2->SetEnabled(true);
+    try {
+        CalculaTodos();
+    } catch (...) {
+        // Stopped by an error (the server gone, say): told as interrupted,
+        // and the run can be started again.
+        Label1->SetCaption("Cálculo interrompido!");
+        BitBtn1->SetEnabled(true);
+        BitBtn2->SetEnabled(false);
+        throw;
+    }
+}
+
+void TfrmCalculaCRA::CalculaTodos() {
     TDsQuery* alunos = Bases->Query3;
     AbreSQL(alunos, "SELECT MATRICULA FROM quorvdb.CAD_ALUNOS WHERE MATRICULA != \"\" ORDER BY MATRICULA");
     Progresso->SetMin(alunos->GetRecNo());

@@ -30,6 +30,10 @@ public:
     void Edit1Change(TObject* Sender);
     void BitBtn1Click(TObject* Sender);
     void BitBtn2Click(TObject* Sender);
+
+private:
+    // The collective run over every student, until the end or "Cancelar".
+    void CalculaTodos();
 };
 
 extern TfrmCalculaCRA* frmCalculaCRA;

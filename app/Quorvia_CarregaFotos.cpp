@@ -45,6 +45,19 @@ bool EhImagem(const std::string& Caminho) {
     return frmCadastro->Foto->DetectImageKind(cabecalho) != ikUnknown;
 }
 
+// The file whole, when it has at most Limite bytes (a longer one could not
+// be stored anyway, and is not read): false otherwise.
+bool LeAte(const std::string& Caminho, int64_t Limite, std::string& Dados) {
+    std::error_code erro;
+    const uintmax_t tamanho = std::filesystem::file_size(Caminho, erro);
+    if (erro || Limite < 0 || tamanho > static_cast<uintmax_t>(Limite)) return false;
+    std::ifstream arquivo(Caminho, std::ios::binary);
+    Dados.assign(static_cast<size_t>(tamanho), '\0');
+    arquivo.read(Dados.data(), static_cast<std::streamsize>(Dados.size()));
+    Dados.resize(static_cast<size_t>(arquivo.gcount()));
+    return true;
+}
+
 }  // namespace
 
 TfrmCarregaFotos::TfrmCarregaFotos(TComponent* AOwner) : TForm(AOwner) {
@@ -167,7 +180,11 @@ std::string TfrmCarregaFotos::CaminhoDaFoto(const std::string& Matricula) {
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
     TListItems* linhas = ListaDeFotos->GetItems();
-    FotosIgnoradas = FotosSemAluno = FotosCarregadas = 0;
+    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = 0;
+    // The longest statement the server takes: a photo that does not fit in
+    // one is left out (sent, it would make the server drop the connection
+    // and stop the loading of the files after it).
+    const int64_t limite = LimiteDoComando(Bases->BD);
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         const std::string caminho = CaminhoDaFoto(linha->GetCaption());
@@ -175,6 +192,11 @@ void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
         // A file that is no picture would show as nothing: it is left out.
         if (!EhImagem(caminho)) {
             ++FotosIgnoradas;
+            continue;
+        }
+        std::string foto;
+        if (!LeAte(caminho, limite, foto) || !CabeNumComando(foto, limite)) {
+            ++FotosGrandes;
             continue;
         }
         TDsQuery* aluno = Bases->Query;
@@ -185,16 +207,29 @@ void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
             continue;
         }
         aluno->Edit();
-        static_cast<TBlobField*>(aluno->FieldByName("FOTO"))->LoadFromFile(caminho);
-        aluno->Post();
+        try {
+            aluno->FieldByName("FOTO")->SetAsString(foto);
+            aluno->Post();
+        } catch (...) {
+            // What was stored up to here is told with the error.
+            aluno->Cancel();
+            MostraResumo();
+            throw;
+        }
         ++FotosCarregadas;
         linha->SetImageIndex(ImagemTemFoto);
     }
+    MostraResumo();
+}
+
+void TfrmCarregaFotos::MostraResumo() {
     std::string resumo = Format("Fotos carregadas: %d.", FotosCarregadas);
     if (FotosSemAluno > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): sem aluno relacionado.", FotosSemAluno);
     if (FotosIgnoradas > 0)
         resumo += Format(" %d arquivo(s) ignorado(s): não contêm uma imagem.", FotosIgnoradas);
+    if (FotosGrandes > 0)
+        resumo += Format(" %d arquivo(s) não carregado(s): maior(es) do que o servidor aceita.", FotosGrandes);
     Label2->SetCaption(resumo);
 }
 

@@ -43,11 +43,16 @@ public:
     int FotosSemAluno = 0;
     // Photos the last loading stored.
     int FotosCarregadas = 0;
+    // Files the last loading did not store because the server takes no
+    // statement that long (its max_allowed_packet).
+    int FotosGrandes = 0;
 
 private:
     // The folder's file for a listed registration number: the number with
     // the extension ".jpg" in any case ("" when there is none).
     std::string CaminhoDaFoto(const std::string& Matricula);
+    // The summary of the last loading, under the list.
+    void MostraResumo();
 };
 
 extern TfrmCarregaFotos* frmCarregaFotos;

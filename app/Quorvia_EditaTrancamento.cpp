@@ -174,17 +174,16 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     const std::string matricula = TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
     // Today is read once: semester, year and date of one lock agree at midnight.
     const TDateTime hoje = Date();
-    ExecutaSQL(Bases->Query,
-               Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
-                      "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
-                      matricula, SemestreAtual(hoje), AnoAtual(hoje), IntToStr(numero), "A",
-                      DataAtualSQL(hoje)));
+    // The lock, the subjects and the status change together or not at all.
+    ExecutaJuntos(Bases->Query,
+                  {Format("INSERT INTO INF_TRANCAMENTO (MATRICULA, SEMESTRE, ANO, PERIODOS, STATUS, TRANCOU_EM) "
+                          "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", \"%s\")",
+                          matricula, SemestreAtual(hoje), AnoAtual(hoje), IntToStr(numero), "A",
+                          DataAtualSQL(hoje)),
+                   Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE MATRICULA = \"%s\" AND STATUS = \"C\"",
+                          matricula),
+                   Format("UPDATE quorvdb.CAD_ALUNOS SET STATUS = \"C\" WHERE MATRICULA = \"%s\"", matricula)});
     Bases->Inf_Trancamento->Refresh();
-    ExecutaSQL(
-        Bases->Query,
-        Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE MATRICULA = \"%s\" AND STATUS = \"C\"", matricula));
-    ExecutaSQL(Bases->Query,
-               Format("UPDATE quorvdb.CAD_ALUNOS SET STATUS = \"C\" WHERE MATRICULA = \"%s\"", matricula));
     Bases->Aluno->Refresh();
     AtualizaSituacao();
 }
@@ -194,14 +193,15 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     // Without a selected lock there is nothing to reopen.
     if (travas->IsEmpty()) return;
     const TDateTime hoje = Date();
-    ExecutaSQL(Bases->Query,
-               Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
-                      "STATUS = \"R\" WHERE ITEM = %s",
-                      AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje),
-                      IntToStr(travas->FieldByName("ITEM")->GetAsInteger())));
+    // The lock and the status change together or not at all.
+    ExecutaJuntos(Bases->Query,
+                  {Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
+                          "STATUS = \"R\" WHERE ITEM = %s",
+                          AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje),
+                          IntToStr(travas->FieldByName("ITEM")->GetAsInteger())),
+                   Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"",
+                          TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString()))});
     travas->Refresh();
-    ExecutaSQL(Bases->Query, Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"",
-                                    TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString())));
     Bases->Aluno->Refresh();
     AtualizaSituacao();
 }

@@ -146,7 +146,16 @@ void TfrmMatriculaExOficio::DataMatriculaChange(TObject* Sender) {
 void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
     // The number is proposed again from what the window holds now (the
     // date's year, the course, the students registered meanwhile).
-    if (!CodCurso.empty() && CursoSel->GetItemIndex() >= 0) AtualizaNumero();
+    try {
+        if (!CodCurso.empty() && CursoSel->GetItemIndex() >= 0) AtualizaNumero();
+    } catch (const std::exception& e) {
+        // Nothing was stored: the window stays open on what was typed (the
+        // button has already set the window's result), the user told.
+        SetModalResult(mrNone);
+        if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado();
+        return;
+    }
     // A record without a number, a name or a real date is refused; the
     // window stays open on what was typed.
     if (const std::string erro = DadosInvalidos(); !erro.empty()) {
@@ -169,11 +178,13 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
                    Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, ANO_MATRICULA, CURSO, STATUS, GRADE) "
                           "VALUES (\"%s\",\"%s\",\"%s\",\"%s\", \"A\", \"%s\")",
                           TextoSQL(numero), TextoSQL(nome), TextoSQL(data), TextoSQL(CodCurso), TextoSQL(CodGrade)));
-    } catch (...) {
+    } catch (const std::exception& e) {
         // Refused: the window stays open on what was typed, and the error
         // is told.
         SetModalResult(mrNone);
-        throw;
+        if (!ConexaoPerdida(e)) throw;
+        AvisaNaoGravado();
+        return;
     }
     // The new student's figures: a CRA row of zeros.
     Jan_Inicial->AtualizaCRA(numero);

@@ -1,5 +1,7 @@
 #include "Quorvia_TrancaDisciplinas.h"
 
+#include <vector>
+
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
@@ -239,15 +241,18 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         ano = AnoAtual(hoje);
         semestre = SemestreAtual(hoje);
     }
+    // The checked subjects are locked together or not at all.
+    std::vector<std::string> travas;
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         if (!linha->GetChecked()) continue;
-        ExecutaSQL(Bases->Query,
-                   Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND TURMA = \"%s\" AND "
-                          "MATRICULA = \"%s\" AND ANO = \"%s\" AND SEMESTRE = \"%s\"",
-                          TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
-                          TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
+        travas.push_back(
+            Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND TURMA = \"%s\" AND "
+                   "MATRICULA = \"%s\" AND ANO = \"%s\" AND SEMESTRE = \"%s\"",
+                   TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
+                   TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
     }
+    ExecutaJuntos(Bases->Query, travas);
     DadosAlterados = true;
 
     LimpaTela();

@@ -40,6 +40,8 @@ TCustomDBComboBox::TCustomDBComboBox(TComponent* owner) : TCustomComboBox(owner)
     FDataLink->OnDataChange = [this](TObject*) { HandleDataChange(); };
     FDataLink->OnUpdateData = [this](TObject*) { HandleUpdateData(); };
     FDataLink->OnEditingChange = [this](TObject*) { HandleEditingChange(); };
+    // The limit taken from a text field is its size: characters.
+    SetMaxLengthInCharacters(true);
 }
 
 TCustomDBComboBox::~TCustomDBComboBox() {
@@ -101,8 +103,14 @@ bool TCustomDBComboBox::EditKeepingText() {
 void TCustomDBComboBox::HandleDataChange() {
     // Entering edit state re-reads the record: the choice being made stays.
     if (FEditing || (HandleAllocated() && GetDroppedDown())) return;
-    if (GetField())
-        SetComboText(GetField()->GetText());
+    TField* field = GetField();
+    // Typed text stops at what a text field holds, as in a data-aware edit:
+    // the field would cut a longer one without a word.
+    if (field && !IsDesigning() && (field->GetDataType() == ftString || field->GetDataType() == ftWideString) &&
+        GetMaxLength() == 0)
+        SetMaxLength(field->GetSize());
+    if (field)
+        SetComboText(field->GetText());
     else if (IsDesigning())
         SetComboText(GetName());
     else

@@ -261,7 +261,10 @@ bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString&
                        qreal* Height) {
     const TShapedLine* line = KeptLine(Painter, Text);
     if (!line) return false;
-    Draw(Painter, TopLeft + QPointF(0, line->Ascent), *line, Clip);
+    // As drawText into a rectangle: a line whose box fits in the rectangle
+    // is not clipped, even where the ink of a glyph reaches past it.
+    const bool fits = !Clip || QRectF(*Clip).contains(QRectF(TopLeft, QSizeF(line->Width, line->Height)));
+    Draw(Painter, TopLeft + QPointF(0, line->Ascent), *line, fits ? nullptr : Clip);
     if (Height) *Height = line->Height;
     return true;
 }

@@ -32,6 +32,8 @@ bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& T
 // QPainter::drawText into a rectangle places a line aligned to the top
 // left: the baseline lies below it by the line's ascent (the highest of
 // the fonts its glyphs come from). Height receives the line's height.
+// Clip is applied as drawText applies its rectangle: only to a line whose
+// box (its advance by its height) does not fit in it.
 bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString& Text, const QRect* Clip,
                        qreal* Height = nullptr);
 

@@ -1293,7 +1293,7 @@ void TCustomComboBox::InitWidget() {
         },
         [this](int index) { return MeasureOwnerItem(this, index, FStyle == TComboBoxStyle::csOwnerDrawVariable); });
     if (QLineEdit* edit = combo->lineEdit()) {
-        ApplyTextLimit(edit, FMaxLength);
+        ApplyTextLimit(edit, FMaxLength, FMaxLengthInCharacters);
         TWidgetBridge* bridge = BridgeOf(combo);
         QObject::connect(edit, &QLineEdit::textEdited, [bridge] {
             OnControl<TCustomComboBox>(bridge, [](TCustomComboBox* control) { control->SendCommandNotification(CBN_EDITCHANGE); });
@@ -1379,7 +1379,13 @@ void TCustomComboBox::SetDropDownCount(int value) {
 void TCustomComboBox::SetMaxLength(int value) {
     FMaxLength = std::max(0, value);
     if (auto* combo = qobject_cast<QComboBox*>(FWidget); combo && combo->lineEdit())
-        ApplyTextLimit(combo->lineEdit(), FMaxLength);
+        ApplyTextLimit(combo->lineEdit(), FMaxLength, FMaxLengthInCharacters);
+}
+
+void TCustomComboBox::SetMaxLengthInCharacters(bool value) {
+    FMaxLengthInCharacters = value;
+    if (auto* combo = qobject_cast<QComboBox*>(FWidget); combo && combo->lineEdit())
+        ApplyTextLimit(combo->lineEdit(), FMaxLength, FMaxLengthInCharacters);
 }
 
 void TCustomComboBox::Clear() {

@@ -396,6 +396,10 @@ public:
     void SetDropDownCount(int value);
     int GetMaxLength() const { return FMaxLength; }
     void SetMaxLength(int value);
+    // As for an edit: the limit counts bytes unless MaxLengthInCharacters
+    // is set (as for a field's size).
+    bool GetMaxLengthInCharacters() const { return FMaxLengthInCharacters; }
+    void SetMaxLengthInCharacters(bool value);
     bool GetDroppedDown() { return Perform(CB_GETDROPPEDSTATE) != 0; }
     void SetDroppedDown(bool value) { Perform(CB_SHOWDROPDOWN, value ? 1 : 0); }
     void Clear();
@@ -428,6 +432,7 @@ private:
     int FItemIndex = -1;
     int FDropDownCount = 8;
     int FMaxLength = 0;
+    bool FMaxLengthInCharacters = false;
     bool FUpdating = false;
 };
 

@@ -571,6 +571,8 @@ TEST(GraphicsTest, CaptionsDrawnIntoARectangleMatchQtsOwnDrawing) {
         {"Período", DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
          {4, 4, 100, 30}},
     };
+    // Widgets paint left to right; an image painter's direction is automatic.
+    for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::LeftToRight})
     for (const QFont& font : {font, liberation})
     for (const TCase& c : cases) {
         const QString text = QString::fromUtf8(c.Text);
@@ -580,6 +582,7 @@ TEST(GraphicsTest, CaptionsDrawnIntoARectangleMatchQtsOwnDrawing) {
             QPainter painter(&image);
             painter.setFont(font);
             painter.setPen(Qt::black);
+            painter.setLayoutDirection(direction);
             if (ours) {
                 TRect rect = Rect(c.Box.left(), c.Box.top(), c.Box.right() + 1, c.Box.bottom() + 1);
                 *height = DrawTextOn(&painter, c.Text, rect, c.Format);
@@ -592,8 +595,10 @@ TEST(GraphicsTest, CaptionsDrawnIntoARectangleMatchQtsOwnDrawing) {
         };
         int ours = 0, qts = 0;
         const QImage mine = draw(true, &ours);
-        EXPECT_TRUE(mine == draw(false, &qts)) << c.Text << " " << c.Format << " " << font.family().toStdString();
-        EXPECT_EQ(ours, qts) << c.Text << " " << c.Format << " " << font.family().toStdString();
+        const std::string what = std::string(c.Text) + " " + std::to_string(c.Format) + " " +
+                                 font.family().toStdString() + " direction " + std::to_string(direction);
+        EXPECT_TRUE(mine == draw(false, &qts)) << what;
+        EXPECT_EQ(ours, qts) << what;
     }
 }
 

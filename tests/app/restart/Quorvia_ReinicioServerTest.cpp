@@ -8,6 +8,7 @@
 // check never repairs the program's connection before the program does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -15,9 +16,11 @@
 
 #include "app/DB_uteis.h"
 #include "app/Funcoes_Uteis.h"
+#include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "gui/Clipbrd.h"
 
 using namespace guitest;
 
@@ -481,6 +484,184 @@ TEST_F(ReinicioTest, OnALenientServerTheSessionStillRefusesAValueThatDoesNotFit)
     ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET END_NUMERO = '" + longo + "' WHERE MATRICULA = '24C003'\"");
     EXPECT_EQ(Guardado("SELECT END_NUMERO FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C003'"), longo.substr(0, 10));
     ExecutaNoServidor("-e \"SET GLOBAL sql_mode = DEFAULT\"");
+}
+
+// A dialog confirmed while the server is down (a transfer-in registration,
+// a subject added to or edited in the catalogue) stores nothing and keeps
+// what was typed, the user told it was not saved; once the server answers,
+// confirming again stores it, once.
+TEST_F(ReinicioTest, ADialogConfirmedWhileTheServerIsDownKeepsWhatWasTypedUntilItIsStored) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    TfrmAdicionaEditaDisciplina* const& disciplina = frmAdicionaEditaDisciplina;
+    struct Caso {
+        const char* Nome;
+        TMenuItem* TJan_Inicial::*Comando;
+        // The catalogue's button that opens the dialog (none: the command's own window).
+        TBitBtn* TfrmCadDisciplinas::*Botao;
+        std::function<void()> Preenche;
+        std::function<std::vector<std::string>()> Digitado;
+        std::function<void()> Confirma;
+        std::deque<TModalResult> Respostas;
+        const char* Consulta;
+        const char* Antes;   // what it reads while the change waits
+        const char* Guardado;
+    };
+    const auto preencheDisciplina = [&disciplina](const char* Codigo, const char* Nome) {
+        return [&disciplina, Codigo, Nome] {
+            disciplina->CODIGO->SetText("");
+            TypeText(disciplina->CODIGO, Codigo);
+            disciplina->DISCIPLINA->SetText("");
+            TypeText(disciplina->DISCIPLINA, Nome);
+        };
+    };
+    const auto digitadoDisciplina = [&disciplina] {
+        return std::vector<std::string>{disciplina->CODIGO->GetText(), disciplina->DISCIPLINA->GetText()};
+    };
+    const Caso casos[] = {
+        {"transfer-in", &TJan_Inicial::MatriculaExOficio, nullptr,
+         [] {
+             TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+             TypeText(janela->Edit1, "Rui Novo");
+             janela->DataMatricula->SetText("10/03/2024");
+             janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+             janela->CursoSelChange(janela->CursoSel);
+         },
+         [] {
+             TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+             return std::vector<std::string>{janela->Edit1->GetText(), janela->DataMatricula->GetText(),
+                                             janela->CursoSel->GetText(), janela->Edit2->GetText()};
+         },
+         [] { Click(frmMatriculaExOficio->BitBtn1); }, {mrOk, mrYes},
+         "SELECT CONCAT_WS('|', MATRICULA, ANO_MATRICULA, CURSO) FROM quorvdb.CAD_ALUNOS WHERE NOME = 'RUI NOVO'", "",
+         "24M004|10/03/2024|M"},
+        {"catalogue addition", &TJan_Inicial::CadastrodeDisciplinas1, &TfrmCadDisciplinas::Adiciona,
+         preencheDisciplina("TST900", "Nova"), digitadoDisciplina, [&disciplina] { Click(disciplina->BitBtn1); },
+         {mrOk}, "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'TST900'", "", "Nova"},
+        {"catalogue edit", &TJan_Inicial::CadastrodeDisciplinas1, &TfrmCadDisciplinas::BitBtn4,
+         preencheDisciplina("MAT110", "Álgebra Linear II"), digitadoDisciplina,
+         [&disciplina] { Click(disciplina->BitBtn1); }, {mrOk},
+         "SELECT GROUP_CONCAT(NOME) FROM quorvdb.CAD_DISCIPLINAS WHERE CODIGO = 'MAT110'", "Álgebra Linear",
+         "Álgebra Linear II"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = caso.Respostas;
+        std::vector<std::string> digitado, mantido;
+        std::string semServidor;
+        int vezes = 0;
+        const auto depoisDaFalha = [&] {
+            mantido = caso.Digitado();
+            Servidor("resume");
+            semServidor = Guardado(caso.Consulta);
+            caso.Confirma();
+        };
+        NaJanela = [&](TCustomForm* form) {
+            if (form == frmCadDisciplinas) {
+                ASSERT_TRUE(Bases->Disciplinas->Locate("CODIGO", Variant("MAT110"), {}));
+                Click(frmCadDisciplinas->*caso.Botao);
+                frmCadDisciplinas->Close();
+                return;
+            }
+            // The dialog confirmed without the server opens again on what
+            // was typed; a window that stays open is confirmed again in place.
+            if (++vezes > 1) return depoisDaFalha();
+            caso.Preenche();
+            digitado = caso.Digitado();
+            Servidor("halt");
+            caso.Confirma();
+            if (form->GetModalResult() == mrNone) depoisDaFalha();
+        };
+        Escolhe(Jan_Inicial->*caso.Comando);
+        NaJanela = nullptr;
+        EXPECT_EQ(mantido, digitado);
+        EXPECT_EQ(semServidor, caso.Antes);
+        const std::vector<std::string> mensagens = Mensagens();
+        ASSERT_FALSE(mensagens.empty());
+        EXPECT_EQ(mensagens.front(), naoGravada);
+        EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), 1);
+        EXPECT_EQ(Guardado(caso.Consulta), caso.Guardado);
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+    }
+}
+
+// A photo pasted into or cut out of the registration record being edited
+// counts as typed: after a restart it comes back with the record and the
+// Post stores it; a photo the user did not touch is left as the server
+// holds it, even when another client changed it meanwhile.
+TEST_F(ReinicioTest, APhotoChangedInTheRecordBeingEditedComesBackAfterARestart) {
+    struct Caso {
+        const char* Nome;
+        std::function<void()> Foto;   // what the user does to the photo
+        const char* Outro;            // another client's change during the restart
+        const char* Guardado;         // the name and the photo's first bytes (hex)
+    };
+    const Caso casos[] = {
+        {"pasted",
+         [] {
+             TBitmap bitmap;
+             bitmap.SetSize(30, 40);
+             Clipboard()->Assign(&bitmap);
+             frmCadastro->Foto->PastePicture();
+         },
+         nullptr, "NOVO NOME|424D"},
+        {"cut", [] { frmCadastro->Foto->CutPicture(); }, nullptr, "NOVO NOME|NULL"},
+        {"untouched", [] {}, "UPDATE quorvdb.CAD_ALUNOS SET FOTO = 'outra' WHERE MATRICULA = '24C002'",
+         "NOVO NOME|6F75"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Dialogos.Responder.Messages.clear();
+        GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+        Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+        auto* nome = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("NOME"));
+        nome->SetText("");
+        TypeText(nome, "Novo Nome");
+        caso.Foto();
+        Reinicia();
+        if (caso.Outro) ExecutaNoServidor(std::string("-e \"") + caso.Outro + "\"");
+        Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(Bases->Aluno->GetState(), dsBrowse);
+        EXPECT_EQ(Guardado("SELECT CONCAT_WS('|', NOME, IFNULL(HEX(LEFT(FOTO, 2)), 'NULL')) FROM quorvdb.CAD_ALUNOS "
+                           "WHERE MATRICULA = '24C002'"),
+                  caso.Guardado);
+        frmCadastro->Close();
+    }
+}
+
+// The collective CRA run stopped by the server going down is told as
+// interrupted and can be started again: once the server answers, the same
+// button computes every student's figures.
+TEST_F(ReinicioTest, ACollectiveCraRunStoppedByTheServerCanBeStartedAgain) {
+    ExecutaNoServidor("-e \"DELETE FROM quorvdb.CRA\"");
+    std::string rotulo;
+    bool calcularSemServidor = false, cancelarSemServidor = true;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmCalculaCRA);
+        TfrmCalculaCRA* janela = frmCalculaCRA;
+        Click(janela->Coletivo);
+        Servidor("halt");
+        Click(janela->BitBtn1);
+        rotulo = janela->Label1->GetCaption();
+        calcularSemServidor = janela->BitBtn1->GetEnabled();
+        cancelarSemServidor = janela->BitBtn2->GetEnabled();
+        Servidor("resume");
+        Click(janela->BitBtn1);
+        EXPECT_EQ(janela->Label1->GetCaption(), "Cálculo concluído.");
+        janela->Close();
+    };
+    Escolhe(Jan_Inicial->CalculoDoCRA);
+    EXPECT_EQ(Mensagens().size(), 1u);
+    EXPECT_EQ(rotulo, "Cálculo interrompido!");
+    EXPECT_TRUE(calcularSemServidor);
+    EXPECT_FALSE(cancelarSemServidor);
+    EXPECT_EQ(Guardado("SELECT COUNT(*) FROM quorvdb.CRA"), Guardado("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS"));
 }
 
 }  // namespace

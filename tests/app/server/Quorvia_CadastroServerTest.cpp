@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/DB_uteis.h"
+#include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
+#include "gui/Clipbrd.h"
 
 using namespace guitest;
 
@@ -145,6 +149,48 @@ TEST_F(CadastroTest, TheSemesterButtonsWriteOnlyWhileTheRowIsBeingEdited) {
     EXPECT_EQ(Bases->Inf_Status->FieldByName("SEMESTRE")->GetAsString(), "1");
     Bases->Inf_Status->Cancel();
     frmCadastro->Close();
+}
+
+// A photo pasted into the record that is longer than one statement of the
+// server (its max_allowed_packet) is refused by the window with a message
+// that says so; the record stays in edit on the same connection, so a
+// smaller photo or the other changes can still be saved.
+TEST_F(CadastroTest, APastedPhotoTheServerCannotTakeIsRefusedByTheWindow) {
+    AbreSQL(Bases->Query, "SELECT @@max_allowed_packet AS LIMITE");
+    const int64_t limite = Bases->Query->FieldByName("LIMITE")->GetAsLargeInt();
+    const std::string conexao = ValorSQL("SELECT CONNECTION_ID()");
+    Abre("24C002");
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    // A 24-bit bitmap of more bytes than the server takes in a statement.
+    const int lado = static_cast<int>(std::sqrt(static_cast<double>(limite) / 3)) + 16;
+    TBitmap grande;
+    grande.SetPixelFormat(TPixelFormat::pf24bit);
+    grande.SetSize(lado, lado);
+    Clipboard()->Assign(&grande);
+    frmCadastro->Foto->PastePicture();
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+              Format("A foto não foi gravada: ela ocupa mais do que o servidor do banco de dados aceita (%d "
+                     "bytes).\r\nUse uma foto menor.",
+                     limite));
+    EXPECT_EQ(Bases->Aluno->GetState(), dsEdit);
+    EXPECT_EQ(ValorSQL("SELECT CONNECTION_ID()"), conexao);
+    EXPECT_EQ(ValorSQL("SELECT IFNULL(LENGTH(FOTO), 'NULL') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"),
+              "NULL");
+
+    // A photo that fits is stored by the next Post.
+    Dialogos.Responder.Messages.clear();
+    TBitmap pequena;
+    pequena.SetSize(30, 40);
+    Clipboard()->Assign(&pequena);
+    frmCadastro->Foto->PastePicture();
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(Bases->Aluno->GetState(), dsBrowse);
+    EXPECT_EQ(ValorSQL("SELECT HEX(LEFT(FOTO, 2)) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C002'"), "424D");
+    frmCadastro->Close();
+    ExecutaSQL(Bases->Query, "UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA = \"24C002\"");
 }
 
 }  // namespace

@@ -150,6 +150,42 @@ TEST_F(CarregaFotosTest, AnyCaseOfTheExtensionIsTakenAndFilesThatAreNoPictureAre
     EXPECT_EQ(Linha("23C002")->GetImageIndex(), ImagemTemFoto);
 }
 
+// A file too long for one statement of the server (its max_allowed_packet,
+// counted as the escaped text the photo becomes) is left out and told; the
+// files after it are still stored, on the same connection.
+TEST_F(CarregaFotosTest, AFileTheServerCannotTakeIsLeftOutAndTheOthersAreStored) {
+    AbreSQL(Bases->Query3, "SELECT @@max_allowed_packet AS LIMITE");
+    const size_t limite = static_cast<size_t>(Bases->Query3->FieldByName("LIMITE")->GetAsLargeInt());
+    const std::string cabecalho = "\xFF\xD8\xFF\xE0";
+    struct Arquivo {
+        const char* Nome;
+        size_t Tamanho;   // a JPEG header, then zero bytes (two bytes each once escaped)
+    };
+    const Arquivo grandes[] = {{"23C001.jpg", limite + 1}, {"23C002.jpg", limite / 2 + 16}};
+    for (const Arquivo& a : grandes) {
+        std::string dados(a.Tamanho, '\0');
+        dados.replace(0, cabecalho.size(), cabecalho);
+        std::ofstream(Fotos / a.Nome, std::ios::binary) << dados;
+    }
+    GravaJpeg(Fotos / "23C005.jpg", clBlue);
+    const std::string conexao = ValorSQL("SELECT CONNECTION_ID()");
+    frmCarregaFotos->Show();
+    EscolhePasta(Fotos);
+    Click(frmCarregaFotos->Carrega);
+    EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+    EXPECT_EQ(FotoDe("23C001"), "NULL");
+    EXPECT_EQ(FotoDe("23C002"), "NULL");
+    EXPECT_TRUE(FotoDe("23C005") == LeArquivo(Fotos / "23C005.jpg"));
+    EXPECT_EQ(frmCarregaFotos->FotosGrandes, 2);
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 1. 2 arquivo(s) não carregado(s): maior(es) do que o servidor aceita.");
+    EXPECT_EQ(Linha("23C001")->GetImageIndex(), -1);
+    EXPECT_EQ(Linha("23C005")->GetImageIndex(), ImagemTemFoto);
+    EXPECT_EQ(Bases->Query->GetState(), dsBrowse);
+    EXPECT_EQ(ValorSQL("SELECT CONNECTION_ID()"), conexao);
+    frmCarregaFotos->Close();
+}
+
 TEST_F(CarregaFotosTest, AnEmptyOrMissingFolderListsNothing) {
     for (const std::filesystem::path& pasta : {Fotos, Fotos / "nao-existe"}) {
         SCOPED_TRACE(pasta.string());

@@ -337,6 +337,29 @@ TEST_F(EdicoesTest, TextEditsStopAtTheirColumnsLengthInCharacters) {
             << colunas[i].first;
 }
 
+// The row editor's equivalence code (a combo box with free text) stops at
+// its column's length in characters, as the text edits do, so what is
+// stored is what the editor showed, not a value cut by the field.
+TEST_F(EdicoesTest, TheEquivalenceCodeStopsAtItsColumnsLengthInCharacters) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    VaiPara("MAT101");
+    std::string mostrado;
+    NaJanela = [&mostrado](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+        frmEditaHistorico->CodEqv->SetText("");
+        TypeText(frmEditaHistorico->CodEqv, "ÁÉÍÓÚÇÃÕÂÊÔ");
+        mostrado = frmEditaHistorico->CodEqv->GetText();
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+        frmEditaHistorico->Close();
+    };
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(mostrado, "ÁÉÍÓÚÇÃÕÂÊ");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(ValorSQL("SELECT COD_EQV FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"),
+              mostrado);
+}
+
 // The transfer-in's name stops at its column's length; a record the server
 // refuses leaves the window open on what was typed, the error told, and it
 // is stored once the server takes it.

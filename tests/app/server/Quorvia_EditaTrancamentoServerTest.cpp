@@ -216,4 +216,35 @@ TEST_F(TrancamentoTest, TheMenuCommandOpensTheWindowModal) {
     EXPECT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
 }
 
+// Locking and reopening change the lock, the subjects and the student's
+// status together: when the server refuses one of the changes (here the
+// student's status, as a dropped connection would leave it unwritten),
+// none is stored, and the window still shows what the database holds.
+TEST_F(TrancamentoTest, ALockOrReopeningTheServerRefusesHalfwayChangesNothing) {
+    InsereTrava("\"1\", \"2008\", 1, \"A\", NULL, NULL");
+    const std::string estado =
+        "SELECT CONCAT_WS('/', (SELECT GROUP_CONCAT(CONCAT_WS(':', ANO, STATUS, IFNULL(ANO_ABER, '-')) ORDER BY ITEM) "
+        "FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = '24M002'), (SELECT GROUP_CONCAT(STATUS ORDER BY ITEM) FROM "
+        "quorvdb.NOTAS WHERE MATRICULA = '24M002'), (SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = "
+        "'24M002'))";
+    const std::string antes = ValorSQL(estado);
+    ExecutaSQLTeste("CREATE TRIGGER quorvdb.recusa_situacao BEFORE UPDATE ON quorvdb.CAD_ALUNOS FOR EACH ROW "
+                    "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação recusada pelo servidor'");
+    Abre();
+    const std::pair<const char*, TBitBtn*> comandos[] = {{"lock", frmTrancamento->Tranca},
+                                                         {"reopening", frmTrancamento->Reabre}};
+    for (const auto& [nome, botao] : comandos) {
+        SCOPED_TRACE(nome);
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.InputAnswers.push_back(std::string("2"));
+        Click(botao);
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+        EXPECT_NE(Dialogos.Responder.Messages[0].Text.find("Situação recusada pelo servidor"), std::string::npos);
+        EXPECT_EQ(ValorSQL(estado), antes);
+        EXPECT_EQ(Bases->Inf_Trancamento->GetRecordCount(), 1);
+        EXPECT_EQ(Bases->Inf_Trancamento->FieldByName("STATUS")->GetAsString(), "A");
+    }
+    ExecutaSQLTeste("DROP TRIGGER quorvdb.recusa_situacao");
+}
+
 }  // namespace

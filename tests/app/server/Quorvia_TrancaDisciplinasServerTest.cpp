@@ -184,4 +184,27 @@ TEST_F(TrancaDisciplinasTest, TheMenuCommandListsTheSearchedStudent) {
     EXPECT_EQ(Dialogos.Responder.ModalForms.size(), 1u);
 }
 
+// The checked subjects are locked together: when the server refuses one of
+// them (as a connection lost halfway would leave it unwritten), none is
+// locked, the error is told and the list stays as checked for another try.
+TEST_F(TrancaDisciplinasTest, ASubjectTheServerRefusesLeavesTheOthersUnlockedToo) {
+    ExecutaSQLTeste("CREATE TRIGGER quorvdb.recusa_trava BEFORE UPDATE ON quorvdb.NOTAS FOR EACH ROW BEGIN IF "
+                    "NEW.COD_DISC = 'DCC202' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Trancamento recusado "
+                    "pelo servidor'; END IF; END");
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    frmTrancaDisciplinas->Show();
+    Marca("DCC201");
+    Marca("DCC202");
+    Marca("EST201");
+    Dialogos.Responder.MessageAnswers = {mrYes, mrOk};
+    Click(frmTrancaDisciplinas->Trancar);
+    ExecutaSQLTeste("DROP TRIGGER quorvdb.recusa_trava");
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 2u);
+    EXPECT_NE(Dialogos.Responder.Messages[1].Text.find("Trancamento recusado pelo servidor"), std::string::npos);
+    for (const char* codigo : {"DCC201", "DCC202", "EST201"}) EXPECT_EQ(StatusDe(Aluno, codigo), "C") << codigo;
+    EXPECT_FALSE(DadosAlterados);
+    EXPECT_TRUE(frmTrancaDisciplinas->GetVisible());
+    EXPECT_TRUE(Linha("EST201")->GetChecked());
+}
+
 }  // namespace

@@ -237,8 +237,13 @@ void TfrmEditaHistorico::FormClose(TObject* Sender, TCloseAction& Action) {
             Bases->Query1->Refresh();
             frmHistorico->MontaHistorico(numero);
         }
-    } catch (const std::exception&) {
-        // The row is saved; the figures and the list catch up at the next change.
+    } catch (const std::exception& e) {
+        // The row is saved, but the figures on screen and in the database
+        // are those from before it: the user is told instead of left with
+        // them as if they were up to date.
+        MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                               "atualizados:\r\n") + e.what(),
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     }
 }
 

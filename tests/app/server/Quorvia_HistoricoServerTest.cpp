@@ -423,6 +423,32 @@ TEST_F(HistoricoEdicaoTest, PostingAnEditedRowRecomputesTheFiguresAndRebuildsThe
     EXPECT_EQ(Bases->Query2->FieldByName("NOTA")->GetAsString(), "9");
 }
 
+// A grade the figures cannot be computed from (the server's sum overflows)
+// is stored as typed, and the user is told that the figures on screen are
+// those from before it.
+TEST_F(HistoricoEdicaoTest, FiguresThatCannotBeRecomputedAreToldAndNotLeftAsIfUpToDate) {
+    Jan_Inicial->AbreHistorico("23C003");
+    const std::string cra = frmHistorico->DBEdit5->GetText();
+    VaiPara("MAT101");
+    Dialogos.Responder.OnModal = [](TCustomForm* form) {
+        auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+        ASSERT_NE(editor, nullptr);
+        Click(editor->DBNavigator1->GetButton(nbEdit));
+        Bases->Notas->FieldByName("NOTA")->SetAsFloat(1e308);
+        Click(editor->DBNavigator1->GetButton(nbPost));
+        editor->Close();
+    };
+    frmHistorico->BitBtn1->Click();
+    EXPECT_EQ(ValorSQL("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"), "1E308");
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text.rfind("As alterações foram gravadas, mas o CRA e o histórico não "
+                                                        "puderam ser atualizados:\r\n", 0), 0u)
+        << Dialogos.Responder.Messages[0].Text;
+    EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtWarning);
+    EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA = 7 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+}
+
 TEST_F(HistoricoEdicaoTest, LockingASubjectBeingTakenGoesThroughTheLockWindowInsteadOfTheEdit) {
     Jan_Inicial->AbreHistorico("23C001");
     VaiPara("DCC301");

@@ -392,6 +392,18 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
     if (FLastWasNull) Row.SetNull(Column);
 }
 
+template <typename T>
+[[gnu::always_inline]] inline void TDsSQLiteResultSet::WriteFixed(TDsRowAccessor& Row, int32_t Column,
+                                                                 const TColumnFill& Fill, uint8_t* PackedRow, T Value,
+                                                                 void (TDsRowAccessor::*Set)(int32_t, T)) {
+    if (PackedRow && Fill.Offset != 0)
+        TDsRowAccessor::FillAt(PackedRow, Fill.Offset, Value);
+    else if (Fill.Own)
+        Row.FillValue<T>(Column, Value);
+    else
+        (Row.*Set)(Column, Value);
+}
+
 [[gnu::always_inline]] inline bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column,
                                                                      const TColumnFill& Fill, const TDsSQLiteCell& Cell,
                                                                      uint8_t* PackedRow, TDsMonthMemo& Memo) {
@@ -410,12 +422,8 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
             Row.FillDate(Column, value);
         else
             Row.SetDate(Column, value);
-    } else if (PackedRow && Fill.Offset != 0) {
-        TDsRowAccessor::FillAt(PackedRow, Fill.Offset, value);
-    } else if (Fill.Own) {
-        Row.FillValue<TDateTime>(Column, value);
     } else {
-        Row.SetTimestamp(Column, value);
+        WriteFixed<TDateTime>(Row, Column, Fill, PackedRow, value, &TDsRowAccessor::SetTimestamp);
     }
     return true;
 }
@@ -455,27 +463,16 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     // Each cell written as the getter of its column's type would; a text
     // by the library's length, so that a zero byte inside is kept. A
     // number of a fixed column of the packed row goes to its slot at once.
-    const auto inPlace = [&] { return PackedRow && Fill.Offset != 0; };
     switch (Fill.Fill) {
         case TFill::Integer: {
             if (Cell.Type != SQLiteInteger || Cell.Integer < INT32_MIN || Cell.Integer > INT32_MAX) return false;
-            const auto value = static_cast<int32_t>(Cell.Integer);
-            if (inPlace())
-                TDsRowAccessor::FillAt(PackedRow, Fill.Offset, value);
-            else if (Fill.Own)
-                Row.FillValue<int32_t>(Column, value);
-            else
-                Row.SetInt(Column, value);
+            WriteFixed<int32_t>(Row, Column, Fill, PackedRow, static_cast<int32_t>(Cell.Integer),
+                                &TDsRowAccessor::SetInt);
             break;
         }
         case TFill::Long:
             if (Cell.Type != SQLiteInteger) return false;
-            if (inPlace())
-                TDsRowAccessor::FillAt(PackedRow, Fill.Offset, Cell.Integer);
-            else if (Fill.Own)
-                Row.FillValue<int64_t>(Column, Cell.Integer);
-            else
-                Row.SetLong(Column, Cell.Integer);
+            WriteFixed<int64_t>(Row, Column, Fill, PackedRow, Cell.Integer, &TDsRowAccessor::SetLong);
             break;
         case TFill::Double: {
             double value = 0;
@@ -486,12 +483,7 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
                 value = static_cast<double>(static_cast<long double>(Cell.Integer));
             else
                 return false;
-            if (inPlace())
-                TDsRowAccessor::FillAt(PackedRow, Fill.Offset, value);
-            else if (Fill.Own)
-                Row.FillValue<double>(Column, value);
-            else
-                Row.SetDouble(Column, value);
+            WriteFixed<double>(Row, Column, Fill, PackedRow, value, &TDsRowAccessor::SetDouble);
             break;
         }
         case TFill::Decimal:

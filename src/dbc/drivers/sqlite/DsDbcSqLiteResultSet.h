@@ -127,6 +127,12 @@ private:
     // and a null one is left as it is. Memo: the column's dates read last.
     bool ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
                   uint8_t* PackedRow, TDsMonthMemo& Memo);
+    // Writes Value into a column of a fixed type: at its slot of PackedRow
+    // where the fill has an offset there, in place where the column is the
+    // fill's Own, else through Set.
+    template <typename T>
+    static void WriteFixed(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, uint8_t* PackedRow, T Value,
+                           void (TDsRowAccessor::*Set)(int32_t, T));
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);

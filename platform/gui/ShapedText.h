@@ -56,7 +56,9 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
 // DrawShapedLineTop places it: the pixels of QPainter::fillRect(Box, Fill)
 // followed by DrawShapedLineTop(Painter, TopLeft, Text, &Box), with
 // TopLeft on whole pixels (the line's ascent may put its baseline between
-// pixels). False, drawing nothing, in DrawShapedBox's other cases.
+// pixels). Unlike DrawShapedLineTop, the box always keeps the glyphs'
+// ink inside it, as a widget's own area does. False, drawing nothing, in
+// DrawShapedBox's other cases.
 bool DrawShapedBoxTop(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& TopLeft,
                       const QString& Text);
 

@@ -183,6 +183,17 @@ std::string BufferToStr(const char* Buffer, int Length) {
     return std::string(Buffer, static_cast<std::size_t>(Length));
 }
 
+std::string BytesToHex(std::string_view Bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(2 * Bytes.size());
+    for (const unsigned char c : Bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 bool TextToBoolean(std::string_view Str) {
     const std::string upper = UpperCase(Str);
     if (upper == "Y" || upper == "YES" || upper == "T" || upper == "TRUE") return true;

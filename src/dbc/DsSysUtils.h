@@ -51,6 +51,9 @@ long double StrToFloatDefault(std::string_view Str, long double Default);
 // Length bytes from Buffer; empty for a null buffer.
 std::string BufferToStr(const char* Buffer, int Length);
 
+// Each byte of Bytes as two upper-case hex digits, for binary literals.
+std::string BytesToHex(std::string_view Bytes);
+
 // "Y", "YES", "T", "TRUE" (any case) or a non-zero integer text.
 bool TextToBoolean(std::string_view Str);
 // "True" / "False".

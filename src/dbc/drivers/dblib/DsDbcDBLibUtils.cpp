@@ -91,15 +91,7 @@ std::string Quoted(const std::string& Text) {
     return out + "'";
 }
 
-std::string Hex(const std::string& Bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out = "0x";
-    for (unsigned char c : Bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+std::string Hex(const std::string& Bytes) { return "0x" + BytesToHex(Bytes); }
 
 std::string Pad(int Value, int Width) {
     std::string s = std::to_string(Value);

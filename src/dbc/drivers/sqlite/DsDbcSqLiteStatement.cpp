@@ -19,19 +19,7 @@ std::string QuotedDateTime(std::string_view Picture, TDateTime Value, bool WithT
 }
 
 // Value as a blob literal of its bytes in hex.
-std::string HexLiteral(std::string_view Value) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string result;
-    result.reserve(2 * Value.size() + 3);
-    result += "X'";
-    for (const char c : Value) {
-        const auto byte = static_cast<uint8_t>(c);
-        result += digits[byte >> 4];
-        result += digits[byte & 15];
-    }
-    result += '\'';
-    return result;
-}
+std::string HexLiteral(std::string_view Value) { return "X'" + BytesToHex(Value) + "'"; }
 
 }  // namespace
 

@@ -228,6 +228,52 @@ public:
         EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table + " WHERE E = '' AND ID = 2"), "1");
     }
 
+    // Cached updates are applied all or nothing: a row the server refuses
+    // leaves every row as it was and every change pending, and a second
+    // apply once it is fixed writes them all. A transaction of the
+    // connection rolled back leaves nothing of a post either. The
+    // connection starts in auto-commit.
+    void CheckAllOrNothing() {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10) NOT NULL UNIQUE");
+        for (const char* row : {"1, 'a'", "2, 'b'", "3, 'c'"})
+            Run("INSERT INTO " + table + " (ID, N) VALUES (" + row + ")");
+        const auto stored = [&] {
+            std::string names;
+            for (const char* id : {"1", "2", "3"})
+                names += Plain("SELECT N FROM " + table + " WHERE ID = " + id);
+            return names;
+        };
+        TDsQuery query(nullptr);
+        Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table + " ORDER BY ID");
+        query.SetCachedUpdates(true);
+        query.Open();
+        const auto name = [&](const char* Value) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString(Value);
+            query.Post();
+            query.Next();
+        };
+        name("x");
+        name("c");  // held by the third row until its change is stored
+        name("z");
+        EXPECT_THROW(query.SetCachedUpdates(false), std::exception);
+        EXPECT_TRUE(query.GetCachedUpdates());
+        EXPECT_EQ(stored(), "abc");
+        query.First();
+        query.Next();
+        name("y");
+        query.SetCachedUpdates(false);
+        EXPECT_EQ(stored(), "xyz");
+
+        FConnection.StartTransaction();
+        query.First();
+        name("p");
+        FConnection.Rollback();
+        query.Close();
+        EXPECT_EQ(stored(), "xyz");
+        EXPECT_TRUE(FConnection.GetAutoCommit());
+    }
+
     // A text holding a zero byte is refused, never cut; the row keeps its value.
     void CheckZeroByteRefused(const std::string& TextType) {
         const std::string table =

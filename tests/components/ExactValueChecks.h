@@ -159,7 +159,8 @@ public:
     }
 
     // Each key of a pair, given as its text, is found by Locate and Lookup,
-    // and a Refresh comes back to the upper one; then, with cached updates,
+    // a descending sort puts the upper one first, and a Refresh comes back
+    // to it; then, with cached updates,
     // an edit of the upper row and a deletion of the lower one, posted
     // together, reach exactly their rows.
     void CheckFoundByKey(const std::vector<TKeyPairCase>& Cases, TDsWhereMode Where) {
@@ -178,6 +179,10 @@ public:
                 EXPECT_EQ(query.FieldByName("N")->GetAsString(), name) << "Locate " << key;
                 EXPECT_EQ(query.Lookup("K", Variant(key), "N").ToString(), name) << "Lookup " << key;
             }
+            query.SetSortedFields("K DESC");
+            query.First();
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), "upper") << "sorted";
+            query.SetSortedFields("");
             query.Last();
             query.Refresh();
             EXPECT_EQ(query.FieldByName("N")->GetAsString(), "upper");

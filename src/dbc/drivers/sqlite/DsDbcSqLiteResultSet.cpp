@@ -522,16 +522,51 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     return true;
 }
 
+// Inlined into the two row loops of ReadRow.
+[[gnu::always_inline]] inline void TDsSQLiteResultSet::FillCell(TDsRowAccessor& Row, int32_t Column,
+                                                               const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                                                               uint8_t* PackedRow, TDsMonthMemo& Memo) {
+    switch (Cell.Type) {
+        // Every getter answers null for a null cell (and the value under a
+        // null is never read).
+        case SQLiteNull:
+            if (Fill.Type == stUnknown) break;
+            if (!PackedRow) Row.SetNull(Column);
+            FLastWasNull = true;
+            return;
+        // A BLOB cell is read by the getters, which are told its class: a
+        // read of its text makes it text for the library.
+        case SQLiteBlob: RememberedClass(Column) = SQLiteBlob; break;
+        default:
+            if (ReadCell(Row, Column, Fill, Cell, PackedRow, Memo)) return;
+            break;
+    }
+    ReadColumn(Row, Column, Fill.Type);
+}
+
 void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     if (!FTyped) {
         TDsAbstractResultSet::ReadRow(Row, Columns);
         return;
     }
     const int32_t count = Columns.GetCount();
+    const bool current = FHasRow && FVM && count <= FColumnCount;
+    // On a connection without a mutex, each cell is read and written in one
+    // loop; a class a getter asked before (below) sends the row the other way.
+    if (current && FCellClassesRow != FRowNo) {
+        if (!FCellCallsKnown) {
+            FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
+            FCellCallsKnown = true;
+        }
+        if (const DsPlainSqLite3::TSQLite3API* calls = FCellCalls) {
+            ReadRowCells(Row, Columns, *calls);
+            return;
+        }
+    }
     // The whole row in one pass where the library can; a cell the pass does
     // not read as its column's type goes through the getter of the type.
     bool cells = false;
-    if (FHasRow && FVM && count <= FColumnCount) {
+    if (current) {
         if (FCells.size() < static_cast<size_t>(count)) FCells.resize(static_cast<size_t>(count));
         cells = FPlainDriver->ReadCells(FVM, count, FCells.data());
         // A class a getter asked before this pass is the one the cell was
@@ -557,23 +592,38 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     const TDsSQLiteCell* cell = FCells.data();
     const TColumnFill* fill = FFills.data();
     TDsMonthMemo* memo = FMonthMemos.data();
-    for (int32_t i = 1; i <= count; ++i, ++cell, ++fill, ++memo) {
-        switch (cell->Type) {
-            // Every getter answers null for a null cell (and the value under
-            // a null is never read).
-            case SQLiteNull:
-                if (fill->Type == stUnknown) break;
-                if (!packedRow) Row.SetNull(i);
-                FLastWasNull = true;
-                continue;
-            // A BLOB cell is read by the getters; the pass has made it text
-            // for the library, so its class is remembered for them.
-            case SQLiteBlob: RememberedClass(i) = SQLiteBlob; break;
-            default:
-                if (ReadCell(Row, i, *fill, *cell, packedRow, *memo)) continue;
+    for (int32_t i = 1; i <= count; ++i, ++cell, ++fill, ++memo) FillCell(Row, i, *fill, *cell, packedRow, *memo);
+}
+
+void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns,
+                                      const DsPlainSqLite3::TSQLite3API& Calls) {
+    using namespace DsPlainSqLite3;
+    const int32_t count = Columns.GetCount();
+    if (FFillsRow != &Row || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
+        PlanFills(Row, Columns);
+    uint8_t* packedRow = Row.IsFillingPacked() && count <= Row.GetColumnCount() ? Row.PackedFillRow() : nullptr;
+    auto* vm = static_cast<sqlite3_stmt*>(FVM);
+    const auto columnValue = Calls.sqlite3_column_value;
+    const auto valueType = Calls.sqlite3_value_type;
+    const TColumnFill* fill = FFills.data();
+    TDsMonthMemo* memo = FMonthMemos.data();
+    TDsSQLiteCell cell;
+    for (int32_t i = 1; i <= count; ++i, ++fill, ++memo) {
+        // As ReadCells reads a cell (a BLOB cell's bytes are left to the
+        // getters).
+        sqlite3_value* value = columnValue(vm, i - 1);
+        cell.Type = valueType(value);
+        switch (cell.Type) {
+            case SQLiteInteger: cell.Integer = Calls.sqlite3_value_int64(value); break;
+            case SQLiteFloat: cell.Real = Calls.sqlite3_value_double(value); break;
+            case SQLiteText:
+                // The length after the text, as the library asks.
+                cell.Text = reinterpret_cast<const char*>(Calls.sqlite3_value_text(value));
+                cell.Length = cell.Text ? Calls.sqlite3_value_bytes(value) : 0;
                 break;
+            default: break;
         }
-        ReadColumn(Row, i, fill->Type);
+        FillCell(Row, i, *fill, cell, packedRow, *memo);
     }
 }
 

@@ -133,6 +133,13 @@ private:
     template <typename T>
     static void WriteFixed(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, uint8_t* PackedRow, T Value,
                            void (TDsRowAccessor::*Set)(int32_t, T));
+    // Writes a cell of the one pass: a null one as every getter reads it, a
+    // present one by ReadCell, by ReadColumn where ReadCell does not.
+    void FillCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                  uint8_t* PackedRow, TDsMonthMemo& Memo);
+    // The one pass of ReadRow reading each cell through Calls as it writes
+    // it (UnlockedCellCalls), instead of reading the row first.
+    void ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, const DsPlainSqLite3::TSQLite3API& Calls);
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
@@ -152,6 +159,9 @@ private:
     bool FHasRow = false;
     // The cells of the current row as ReadRow reads them.
     std::vector<TDsSQLiteCell> FCells;
+    // The plain driver's UnlockedCellCalls for the VM, once asked.
+    const DsPlainSqLite3::TSQLite3API* FCellCalls = nullptr;
+    bool FCellCallsKnown = false;
     // How ReadRow writes each column, for the row accessor and the column
     // list it was worked out for.
     std::vector<TColumnFill> FFills;

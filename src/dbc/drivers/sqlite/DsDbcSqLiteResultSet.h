@@ -125,7 +125,10 @@ private:
     // PackedRow: the packed row being filled, every column still null, or
     // null; a value of an Own fixed column then goes straight to its slot,
     // and a null one is left as it is. Memo: the column's dates read last.
-    bool ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+    // Cell: the cell's class and its value of that class, read when asked
+    // (TReadCell, TValueCell).
+    template <typename TCell>
+    bool ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TCell& Cell,
                   uint8_t* PackedRow, TDsMonthMemo& Memo);
     // Writes Value into a column of a fixed type: at its slot of PackedRow
     // where the fill has an offset there, in place where the column is the
@@ -135,7 +138,8 @@ private:
                            void (TDsRowAccessor::*Set)(int32_t, T));
     // Writes a cell of the one pass: a null one as every getter reads it, a
     // present one by ReadCell, by ReadColumn where ReadCell does not.
-    void FillCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+    template <typename TCell>
+    void FillCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TCell& Cell,
                   uint8_t* PackedRow, TDsMonthMemo& Memo);
     // The one pass of ReadRow reading each cell through Calls as it writes
     // it (UnlockedCellCalls), instead of reading the row first.
@@ -143,7 +147,7 @@ private:
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
-    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, std::string_view Text,
                         uint8_t* PackedRow, TDsMonthMemo& Memo);
 
     Psqlite FHandle;

@@ -432,19 +432,22 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
     query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS");
     if (variant == "fetch") {
         // The session ends while rows are still to be fetched: reading on
-        // fails, and keeps failing, instead of ending early as if all were read.
-        run("INSERT INTO KILLED_ROWS SELECT 1 + ROW_NUMBER() OVER (), 'more' FROM RDB$RELATIONS CROSS JOIN RDB$FIELDS ROWS 5000");
+        // fails, and keeps failing, instead of ending early as if all were
+        // read; after a reconnect every row reads.
+        run("INSERT INTO KILLED_ROWS SELECT 1 + ROW_NUMBER() OVER (), 'more' FROM RDB$RELATIONS "
+            "CROSS JOIN RDB$FIELDS CROSS JOIN RDB$TYPES ROWS 50000");
         Connection->Commit();
         query.Open();
         KillSession(component.GetDbcConnection());
         EXPECT_NE(ErrorOf([&] { query.Last(); }), "no error");
         EXPECT_NE(ErrorOf([&] { query.Last(); }), "no error");
+        EXPECT_NE(ErrorOf([&] { query.GetRecordCount(); }), "no error");
         ErrorOf([&] { query.Close(); });
         ErrorOf([&] { component.Disconnect(); });
         component.Connect();
         query.Open();
         query.Last();
-        EXPECT_EQ(query.GetRecordCount(), 5001);
+        EXPECT_EQ(query.GetRecordCount(), 50001);
         return;
     }
     if (variant == "cached") {

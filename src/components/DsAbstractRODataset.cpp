@@ -34,47 +34,61 @@ constexpr int32_t KeyRowsAhead = 64;
 
 // The first of Positions [From, End) of RowNos whose stored row in Source
 // holds Key (an integer column of type T); -1 when none does. The column's
-// place in a full and in a packed row and the key are read once, so a row
-// costs its pointer, its header byte and its slot.
-template <typename T>
+// place in a full and in a packed row, the key and the cache's row table are
+// read once, so a row costs its number, its pointer, its header byte and its
+// slot, and a row is tested by one branch.
+template <typename T, bool WantNull>
 int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* RowNos, int32_t From,
                        int32_t End, const TDsSearchMatcher::TSlotKey& Key) {
-    const int32_t fullOffset = Key.Column.Offsets[0];
-    const int32_t packedOffset = Key.Column.Offsets[1];
-    const bool wantNull = Key.Null;
-    const int64_t wanted = Key.Value;
+    TDsRowBuffer* const* const table = Source.RowBuffers();
+    // A row number within 1 .. last, as one unsigned comparison of number - 1.
+    const auto last = static_cast<uint32_t>(Source.LastRowNo());
+    const intptr_t fullOffset = Key.Column.Offsets[0];
+    const intptr_t packedOffset = Key.Column.Offsets[1];
+    const auto wanted = static_cast<T>(Key.Value);
+    // A key outside T's range is held by no row (a null one by any null).
+    if (!WantNull && static_cast<int64_t>(wanted) != Key.Value) return -1;
+    const int32_t prefetchEnd = End - KeyRowsAhead;
     for (int32_t position = From; position < End; ++position) {
-        if (position + KeyRowsAhead < End)
-            if (const TDsRowBuffer* ahead = Source.GetRowBuffer(RowNos[position + KeyRowsAhead])) {
-                // The header and the end of the slot: one line mostly, two
-                // where the row starts near the end of a line.
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const uint8_t*>(ahead) + packedOffset + sizeof(T));
-            }
-        const TDsRowBuffer* buffer = Source.GetRowBuffer(RowNos[position]);
+        if (position < prefetchEnd) {
+            const uint32_t ahead = static_cast<uint32_t>(RowNos[position + KeyRowsAhead]) - 1;
+            if (ahead < last)
+                if (const auto* row = reinterpret_cast<const uint8_t*>(table[ahead])) {
+                    // The header and the end of the slot: one line mostly,
+                    // two where the row starts near the end of a line.
+                    __builtin_prefetch(row);
+                    __builtin_prefetch(row + packedOffset + sizeof(T));
+                }
+        }
+        const uint32_t index = static_cast<uint32_t>(RowNos[position]) - 1;
+        if (index >= last) continue;
+        const TDsRowBuffer* buffer = table[index];
         if (!buffer) continue;
         const uint8_t* slot =
             reinterpret_cast<const uint8_t*>(buffer) + (IsPackedRow(buffer) ? packedOffset : fullOffset);
-        if (slot[0] != 0) {
-            if (wantNull) return position;
-            continue;
-        }
-        if (wantNull) continue;
         T value;
         std::memcpy(&value, slot + 1, sizeof value);
-        if (static_cast<int64_t>(value) == wanted) return position;
+        const bool isNull = slot[0] != 0;
+        if (WantNull ? isNull : (!isNull & (value == wanted))) return position;
     }
     return -1;
 }
 
+template <bool WantNull>
 int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* RowNos, int32_t From,
                        int32_t End, const TDsSearchMatcher::TSlotKey& Key) {
     switch (Key.Column.Type) {
-        case stByte: return ScanIntegerKey<int8_t>(Source, RowNos, From, End, Key);
-        case stShort: return ScanIntegerKey<int16_t>(Source, RowNos, From, End, Key);
-        case stInteger: return ScanIntegerKey<int32_t>(Source, RowNos, From, End, Key);
-        default: return ScanIntegerKey<int64_t>(Source, RowNos, From, End, Key);
+        case stByte: return ScanIntegerKey<int8_t, WantNull>(Source, RowNos, From, End, Key);
+        case stShort: return ScanIntegerKey<int16_t, WantNull>(Source, RowNos, From, End, Key);
+        case stInteger: return ScanIntegerKey<int32_t, WantNull>(Source, RowNos, From, End, Key);
+        default: return ScanIntegerKey<int64_t, WantNull>(Source, RowNos, From, End, Key);
     }
+}
+
+int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* RowNos, int32_t From,
+                       int32_t End, const TDsSearchMatcher::TSlotKey& Key) {
+    return Key.Null ? ScanIntegerKey<true>(Source, RowNos, From, End, Key)
+                    : ScanIntegerKey<false>(Source, RowNos, From, End, Key);
 }
 
 // The result-set row number a bookmark holds.

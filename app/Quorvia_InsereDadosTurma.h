@@ -28,7 +28,11 @@ public:
     // The chosen semester: "1" or "2", "0" when none is chosen.
     std::string SemestreEscolhido() const;
 
-    void FormShow(TObject* Sender);
+    // Empties the dialog for a new addition: an equivalence or class data
+    // is chosen for one addition, never carried into the next one. A dialog
+    // shown again for the same addition keeps what was typed.
+    void Limpa();
+
     void AnoChange(TObject* Sender);
     void EquivClick(TObject* Sender);
 };

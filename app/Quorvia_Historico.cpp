@@ -651,6 +651,9 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
     for (;;) {
         if (dados->ShowModal() != mrOk) return false;
         try {
+            // The checks read the transcript's temporary tables, which a
+            // connection made again meanwhile has to build anew.
+            ReabreSePerdido();
             if (!VerificaAdicao(Codigo, Nome)) return false;
             InsereNota(Query, Codigo);
             break;

@@ -645,9 +645,9 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
     dados->Descricao->SetCaption(Nome);
     // The year and the class stop at what their transcript columns hold.
     LimitaAsColunas(Bases->Query, "quorvdb.NOTAS", {{dados->Ano, "ANO"}, {dados->Turma, "TURMA"}});
-    dados->Limpa();
     // Confirmed while the server does not answer, nothing is stored: the
     // dialog opens again on what was typed, to be confirmed once it answers.
+    dados->MantemDigitado = false;
     for (;;) {
         if (dados->ShowModal() != mrOk) return false;
         try {
@@ -661,6 +661,7 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
             if (!ConexaoPerdida(e)) throw;
         }
         AvisaNaoGravado();
+        dados->MantemDigitado = true;
     }
     Jan_Inicial->AtualizaCRA(NumeroAluno());
     if (Bases->Query1->GetActive()) Bases->Query1->Refresh();

@@ -49,11 +49,19 @@ TfrmInsereDadosTurma::TfrmInsereDadosTurma(TComponent* AOwner) : TForm(AOwner) {
     BitBtn2 = CriaControle<TBitBtn>(this, this, "BitBtn2", 240, 192, 82, 28);
     BitBtn2->SetCaption("Cancela");
     BitBtn2->ModalResult = mrCancel;
+
+    OnShow = [this](TObject* s) { FormShow(s); };
 }
 
 std::string TfrmInsereDadosTurma::SemestreEscolhido() const { return IntToStr(Semestre->GetItemIndex() + 1); }
 
-void TfrmInsereDadosTurma::Limpa() {
+void TfrmInsereDadosTurma::FormShow(TObject* Sender) {
+    if (MantemDigitado) {
+        MantemDigitado = false;
+        return;
+    }
+    // Each addition starts unticked: an equivalence is chosen for one
+    // addition, never carried into the next one.
     Equiv->SetChecked(false);
     Semestre->SetItemIndex(-1);
     Ano->SetText("");

@@ -28,11 +28,11 @@ public:
     // The chosen semester: "1" or "2", "0" when none is chosen.
     std::string SemestreEscolhido() const;
 
-    // Empties the dialog for a new addition: an equivalence or class data
-    // is chosen for one addition, never carried into the next one. A dialog
-    // shown again for the same addition keeps what was typed.
-    void Limpa();
+    // The next showing keeps what was typed instead of starting empty: the
+    // same addition, confirmed and not stored, is confirmed again.
+    bool MantemDigitado = false;
 
+    void FormShow(TObject* Sender);
     void AnoChange(TObject* Sender);
     void EquivClick(TObject* Sender);
 };

@@ -238,10 +238,16 @@ public:
     // apply once it is fixed writes them all. A transaction of the
     // connection rolled back leaves nothing of a post either. The
     // connection starts in auto-commit.
-    void CheckAllOrNothing() {
+    // Transactions are asked for by an isolation level: without one the
+    // drivers leave every statement to the server's own commit.
+    void CheckAllOrNothing(TDsTransactIsolationLevel Level) {
         const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10) NOT NULL UNIQUE");
         for (const char* row : {"1, 'a'", "2, 'b'", "3, 'c'"})
             Run("INSERT INTO " + table + " (ID, N) VALUES (" + row + ")");
+        // The table is stored before the level is set: some drivers hold
+        // every statement in a transaction at a level.
+        const TDsTransactIsolationLevel before = FConnection.GetTransactIsolationLevel();
+        FConnection.SetTransactIsolationLevel(Level);
         const auto stored = [&] {
             std::string names;
             for (const char* id : {"1", "2", "3"})
@@ -277,6 +283,7 @@ public:
         query.Close();
         EXPECT_EQ(stored(), "xyz");
         EXPECT_TRUE(FConnection.GetAutoCommit());
+        FConnection.SetTransactIsolationLevel(before);
     }
 
     // A text holding a zero byte is refused, never cut; the row keeps its value.

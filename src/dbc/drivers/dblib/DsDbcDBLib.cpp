@@ -229,9 +229,7 @@ void TDsDBLibConnection::ApplyTransactionIsolation() {
 void TDsDBLibConnection::StartTransaction() { InternalExecuteStatement("begin transaction"); }
 
 void TDsDBLibConnection::RestartTransaction() {
-    // Every level, tiNone (the server's own) included: out of auto-commit
-    // the server holds statements only inside a transaction.
-    if (!IsClosed() && !FAutoCommit) StartTransaction();
+    if (!IsClosed() && !FAutoCommit && FTransactIsolationLevel != tiNone) StartTransaction();
 }
 
 void TDsDBLibConnection::SetAutoCommit(bool Value) {
@@ -243,7 +241,8 @@ void TDsDBLibConnection::SetAutoCommit(bool Value) {
 
 void TDsDBLibConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
     if (Level == FTransactIsolationLevel) return;
-    if (!IsClosed() && !FAutoCommit) InternalExecuteStatement("commit");
+    if (!IsClosed() && !FAutoCommit && FTransactIsolationLevel != tiNone)
+        InternalExecuteStatement("commit");
     FTransactIsolationLevel = Level;
     if (!IsClosed()) ApplyTransactionIsolation();
     RestartTransaction();

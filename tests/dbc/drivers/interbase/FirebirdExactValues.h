@@ -51,7 +51,7 @@ inline void CheckDataset(TDsConnection& Connection, const std::string& Prefix) {
         values.CheckFullTexts("VARCHAR(4) CHARACTER SET UTF8", "CHAR(2) CHARACTER SET UTF8", where);
         if (where == wmWhereKeyOnly) {
             values.CheckZeroByteRefused("VARCHAR(10)");
-            values.CheckAllOrNothing();
+            values.CheckAllOrNothing(Connection.GetTransactIsolationLevel());
         }
     }
 }

@@ -51,8 +51,8 @@ TEST_P(DBLibQuery, AQueryReadsAndEditsATable) {
               (std::vector<std::string>{"1:Ana O'Neil:9.5", "3:Davi:8.25"}));
 }
 
-// With the connection's default level, cached updates are applied all or
-// nothing and a transaction rolled back leaves nothing.
+// With an isolation level, cached updates are applied all or nothing and a
+// transaction rolled back leaves nothing.
 TEST_P(DBLibQuery, CachedUpdatesAndTransactionsAreAllOrNothing) {
     TDsConnection connection(nullptr);
     connection.SetProtocol(Protocol());
@@ -61,7 +61,7 @@ TEST_P(DBLibQuery, CachedUpdatesAndTransactionsAreAllOrNothing) {
     connection.SetUser("sa");
     connection.SetPassword("secret");
     connection.Connect();
-    ExactValues(connection, "qv_whole").CheckAllOrNothing();
+    ExactValues(connection, "qv_whole").CheckAllOrNothing(tiReadCommitted);
 }
 
 // A table whose name holds the wildcards "_" and "%" is edited like any

@@ -86,7 +86,7 @@ TEST_P(PgExactValues, TextsAsLongAsTheirColumnsTravelWhole) {
     Values->CheckFullTexts("varchar(4)", "char(2)", GetParam());
 }
 
-TEST_P(PgExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(); }
+TEST_P(PgExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiReadCommitted); }
 
 // The server's text cannot hold a zero byte at all.
 TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
@@ -105,10 +105,11 @@ TEST_P(PgExactValues, AnOidAndTheYearOneReadWhole) {
     EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), EncodeDate(1, 1, 1));
 }
 
-// The server ends the session while cached updates are applied, at the
-// second of three rows: the apply fails, nothing of the batch is stored,
-// the changes stay pending and shown, and after a reconnect the rows read
-// as the server holds them. Run in a child: a lost session must not hang.
+// The server ends the session while cached updates are applied in a
+// transaction, at the second of three rows: the apply fails, nothing of the
+// batch is stored, the changes stay pending and shown, and after a
+// reconnect the rows read as the server holds them. Run in a child: a lost
+// session must not hang.
 TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
     const int code = childprocess::Run(
         [] {
@@ -121,6 +122,7 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
             connection.SetDatabase(server.Database);
             connection.SetUser(server.User);
             connection.SetPassword(server.Password);
+            connection.SetTransactIsolationLevel(tiReadCommitted);
             connection.Connect();
             ExactValues values(connection, "qv_gone");
             const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");

@@ -448,7 +448,14 @@ void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& 
     }
 }
 
+TReabertura::TReabertura(TDataSet* Query) : FQuery(Query) { FQuery->BeginReopen(); }
+
+TReabertura::~TReabertura() { FQuery->EndReopen(); }
+
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
+    // The controls go from the old rows to the new ones without showing
+    // the closed query in between.
+    const TReabertura reabertura(Query);
     return NaConexao(Query, [&] {
         TrocaSQL(Query, Sql);
         Query->Open();

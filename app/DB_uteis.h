@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class TDataSet;
 class TDsAbstractRODataset;
 class TDsConnection;
 class TEdit;
@@ -55,6 +56,20 @@ public:
 
 private:
     bool FAnterior;
+};
+
+// While the object lives, Query is being closed and opened again: the
+// controls of its fields keep what they show until it opens (see
+// TDataSet::BeginReopen). Objects may nest.
+class TReabertura {
+public:
+    explicit TReabertura(TDataSet* Query);
+    ~TReabertura();
+    TReabertura(const TReabertura&) = delete;
+    TReabertura& operator=(const TReabertura&) = delete;
+
+private:
+    TDataSet* FQuery;
 };
 
 // Posts the record being edited in Dados after making sure of its

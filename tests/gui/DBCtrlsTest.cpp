@@ -160,6 +160,7 @@ TEST_F(DBCtrlsTest, AnEditKeepsItsTextOverAReopeningAndNeverHoldsAFreedField) {
         // The field went with the close; painting and reading the edit
         // touch nothing of it.
         EXPECT_EQ(name->GetDataLink()->GetField(), nullptr);
+        EXPECT_FALSE(name->GetDataLink()->GetCanModify());
         EXPECT_EQ(name->GetText(), "Bia");
         Form->GrabImage();
         c.WhileClosed(name);

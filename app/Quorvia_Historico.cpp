@@ -591,9 +591,6 @@ int TfrmHistorico::VagasNaTurma(const std::string& Codigo, const std::string& Tu
 
 int TfrmHistorico::ConfirmaTurma(const std::string& Codigo) {
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
-    // The year and the class stop at what their transcript columns hold.
-    LimitaAsColunas(Bases->Query, "quorvdb.NOTAS", {{dados->Ano, "ANO"}, {dados->Turma, "TURMA"}});
-    if (dados->ShowModal() != mrOk) return 2;
     if (dados->Equiv->GetChecked()) return 3;
     const TDateTime hoje = Date();
     if (dados->SemestreEscolhido() != SemestreAtual(hoje) || dados->Ano->GetText() != AnoAtual(hoje)) return 1;
@@ -639,14 +636,41 @@ bool TfrmHistorico::ConfirmaLimiteCreditos(const std::string& Codigo, const std:
                       TMsgDlgType::mtError, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrNo;
 }
 
-bool TfrmHistorico::VerificaAdicao(const std::string& Codigo, const std::string& Nome,
-                                   const std::string& PreRequisitos) {
+bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::string& Codigo,
+                                       const std::string& Nome, const std::string& PreRequisitos) {
     const std::string preRequisitos = frmSelecionaDisciplina->VerificaPreRequisitos(
         NumeroAluno(), PreRequisitos, Bases->Query1->FieldByName("CR_CURSADOS")->GetAsInteger());
     if (preRequisitos != "OK!" && !Confirma(preRequisitos + "\r\r" + "Acrescenta a disciplina assim mesmo?"))
         return false;
-    frmInsereDadosTurma->Codigo->SetCaption(Codigo);
-    frmInsereDadosTurma->Descricao->SetCaption(Nome);
+    TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+    dados->Codigo->SetCaption(Codigo);
+    dados->Descricao->SetCaption(Nome);
+    // The year and the class stop at what their transcript columns hold.
+    LimitaAsColunas(Bases->Query, "quorvdb.NOTAS", {{dados->Ano, "ANO"}, {dados->Turma, "TURMA"}});
+    // Confirmed while the server does not answer, nothing is stored: the
+    // dialog opens again on what was typed, to be confirmed once it answers.
+    dados->MantemDigitado = false;
+    for (;;) {
+        if (dados->ShowModal() != mrOk) return false;
+        try {
+            // The checks read the transcript's temporary tables, which a
+            // connection made again meanwhile has to build anew.
+            ReabreSePerdido();
+            if (!VerificaAdicao(Codigo, Nome)) return false;
+            InsereNota(Query, Codigo);
+            break;
+        } catch (const std::exception& e) {
+            if (!ConexaoPerdida(e)) throw;
+        }
+        AvisaNaoGravado();
+        dados->MantemDigitado = true;
+    }
+    Jan_Inicial->AtualizaCRA(NumeroAluno());
+    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
+    return true;
+}
+
+bool TfrmHistorico::VerificaAdicao(const std::string& Codigo, const std::string& Nome) {
     const int turma = ConfirmaTurma(Codigo);
     if (turma == 0 || turma == 2) return false;
     const std::string semestre = frmInsereDadosTurma->SemestreEscolhido();
@@ -674,8 +698,6 @@ void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& C
                              TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
                              TextoSQL(dados->Ano->GetText()), TextoSQL(dados->Turma->GetText()),
                              dados->Equiv->GetChecked() ? "E" : "C"));
-    Jan_Inicial->AtualizaCRA(NumeroAluno());
-    if (Bases->Query1->GetActive()) Bases->Query1->Refresh();
 }
 
 void TfrmHistorico::BitBtn3Click(TObject* Sender) {
@@ -684,8 +706,7 @@ void TfrmHistorico::BitBtn3Click(TObject* Sender) {
     const std::string nome = Bases->Query2->FieldByName("NOME")->GetAsString();
     if (Confirma(Format("Esta operação irá adicionar a disciplina \"%s\" ao Histórico do aluno.", nome) +
                  "\r\nContinua?")) {
-        if (VerificaAdicao(codigo, nome, Bases->Query2->FieldByName("PRE_REQ")->GetAsString())) {
-            InsereNota(Bases->Query3, codigo);
+        if (AdicionaDisciplina(Bases->Query3, codigo, nome, Bases->Query2->FieldByName("PRE_REQ")->GetAsString())) {
             MontaHistorico(NumeroAluno());
             LocalizaCursando(codigo);
         }

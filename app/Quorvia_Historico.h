@@ -96,7 +96,8 @@ public:
     // Moves to the first row of the subject that is being taken ("Cursando").
     void LocalizaCursando(const std::string& Codigo);
 
-    // Class data of an addition: 0 stop, 1 go on, 2 cancelled, 3 equivalence.
+    // The class data confirmed in the dialog: 0 stop, 1 go on, 2 cancelled,
+    // 3 equivalence.
     int ConfirmaTurma(const std::string& Codigo);
     // Free places of the class this semester; -1 when nobody is enrolled in it.
     int VagasNaTurma(const std::string& Codigo, const std::string& Turma);
@@ -105,11 +106,19 @@ public:
     // True when the student already takes the subject ("Cursando") in that
     // semester and year.
     bool JaMatriculada(const std::string& Codigo, const std::string& Semestre, const std::string& Ano);
-    // Steps shared by both additions after the user agreed: prerequisites,
-    // class data and credit limit; true when the row may be inserted.
-    bool VerificaAdicao(const std::string& Codigo, const std::string& Nome, const std::string& PreRequisitos);
-    // Inserts the row the class-data dialog describes, then recomputes the
-    // student's figures and reads the header again, as a removal does.
+    // An addition after the user agreed, shared by both ways to add:
+    // prerequisites, the class-data dialog, the checks of VerificaAdicao and
+    // InsereNota with Query, then the student's figures recomputed and the
+    // header read again, as a removal does. True when the row was stored.
+    // When the server does not answer, the user is told that nothing was
+    // stored and the dialog opens again on what was typed.
+    bool AdicionaDisciplina(TDsAbstractRODataset* Query, const std::string& Codigo, const std::string& Nome,
+                            const std::string& PreRequisitos);
+    // The checks after the class-data dialog was confirmed: the class, a
+    // second row in the semester and the credit limit; true when the row
+    // may be inserted.
+    bool VerificaAdicao(const std::string& Codigo, const std::string& Nome);
+    // Inserts the row the class-data dialog describes.
     void InsereNota(TDsAbstractRODataset* Query, const std::string& Codigo);
 
     void FormShow(TObject* Sender);

@@ -56,6 +56,10 @@ TfrmInsereDadosTurma::TfrmInsereDadosTurma(TComponent* AOwner) : TForm(AOwner) {
 std::string TfrmInsereDadosTurma::SemestreEscolhido() const { return IntToStr(Semestre->GetItemIndex() + 1); }
 
 void TfrmInsereDadosTurma::FormShow(TObject* Sender) {
+    if (MantemDigitado) {
+        MantemDigitado = false;
+        return;
+    }
     // Each addition starts unticked: an equivalence is chosen for one
     // addition, never carried into the next one.
     Equiv->SetChecked(false);

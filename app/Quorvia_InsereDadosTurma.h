@@ -28,6 +28,10 @@ public:
     // The chosen semester: "1" or "2", "0" when none is chosen.
     std::string SemestreEscolhido() const;
 
+    // The next showing keeps what was typed instead of starting empty: the
+    // same addition, confirmed and not stored, is confirmed again.
+    bool MantemDigitado = false;
+
     void FormShow(TObject* Sender);
     void AnoChange(TObject* Sender);
     void EquivClick(TObject* Sender);

@@ -93,14 +93,28 @@ std::string TfrmMatriculaExOficio::DadosInvalidos() const {
     TDateTime dia;
     if (!TryStrToDate(data, dia, FormatSettings())) return Format("'%s' não é uma data válida", data);
     if (CursoSel->GetItemIndex() < 0) return "Escolha o \"Curso\".";
-    if (Vazio(Edit2->GetText()))
+    const std::string numero = Edit2->GetText();
+    if (Vazio(numero))
         return "O \"Número de Matrícula\" não foi gerado: informe a data da matrícula e escolha o curso.";
+    // Past the last sequence that fits, the next number would be refused by
+    // the server (or stored cut, as another student's number).
+    int caracteres = 0;
+    for (char c : numero)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++caracteres;
+    if (TamanhoMatricula > 0 && caracteres > TamanhoMatricula)
+        return Format("Não há mais números de matrícula livres para o curso \"%s\" no ano da data da matrícula: o "
+                      "número seguinte, \"%s\", passa dos %d caracteres do número de matrícula.",
+                      CursoSel->GetText(), numero, TamanhoMatricula);
     return "";
 }
 
 void TfrmMatriculaExOficio::FormShow(TObject* Sender) {
-    // The name takes what its column holds.
+    // The name takes what its column holds; a proposed number longer than
+    // its column is refused.
     LimitaAsColunas(Bases->Query, "quorvdb.CAD_ALUNOS", {{Edit1, "NOME"}});
+    AbreSQL(Bases->Query, "SELECT MATRICULA FROM quorvdb.CAD_ALUNOS LIMIT 0");
+    TamanhoMatricula = Bases->Query->FieldByName("MATRICULA")->GetSize();
+    Bases->Query->Close();
     TDsQuery* cursos = Bases->Cad_Curso;
     cursos->Open();
     CursoSel->GetItems()->Clear();

@@ -31,6 +31,9 @@ public:
     std::string CodCurso;
     std::string CodGrade;
     std::string AnoMatricula;
+    // The characters a registration number takes in the record (read when
+    // the window shows).
+    int TamanhoMatricula = 0;
 
     // The next registration number of course Curso among the numbers that
     // start with the two-digit year Ano; the year's first number (Ano, the
@@ -38,7 +41,8 @@ public:
     // two-digit year or a course.
     std::string NovaMatricula(const std::string& Ano, const std::string& Curso);
     // What keeps the typed data from being registered (a field left empty,
-    // a date that does not exist), as the message shown; empty when none.
+    // a date that does not exist, a proposed number longer than the record
+    // takes), as the message shown; empty when none.
     std::string DadosInvalidos() const;
     // The proposed number for the date's year and the chosen course.
     void AtualizaNumero();

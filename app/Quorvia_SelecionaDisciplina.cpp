@@ -203,8 +203,7 @@ void TfrmSelecionaDisciplina::BitBtn1Click(TObject* Sender) {
                           Edit2->GetText(), TratamentoAluno, historico->DBEdit2->GetText()),
                    TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
         return;
-    if (!historico->VerificaAdicao(codigo, Edit2->GetText(), preRequisitos)) return;
-    historico->InsereNota(Bases->Query, codigo);
+    if (!historico->AdicionaDisciplina(Bases->Query, codigo, Edit2->GetText(), preRequisitos)) return;
     historico->MontaHistorico(historico->NumeroAluno());
     historico->LocalizaCursando(codigo);
 }

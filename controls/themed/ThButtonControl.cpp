@@ -26,9 +26,7 @@ TThButtonControl::TThButtonControl(TComponent* owner) : TThCustomPanel(owner) {
 }
 
 std::vector<std::string> TThButtonControl::GetClassChain() {
-    std::vector<std::string> chain = TThCustomPanel::GetClassChain();
-    chain.insert(chain.begin(), "TThButtonControl");
-    return chain;
+    return ClassChainOver("TThButtonControl", TThCustomPanel::GetClassChain());
 }
 
 std::vector<TThPublishedProperty> TThButtonControl::GetPublishedProperties() {

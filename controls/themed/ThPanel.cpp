@@ -3,9 +3,7 @@
 #include "controls/themed/ThUtils.h"
 
 std::vector<std::string> TThCustomPanel::GetClassChain() {
-    std::vector<std::string> chain = TThCustomControl::GetClassChain();
-    chain.insert(chain.begin(), "TThCustomPanel");
-    return chain;
+    return ClassChainOver("TThCustomPanel", TThCustomControl::GetClassChain());
 }
 
 TThCustomPanel::TThCustomPanel(TComponent* owner) : TThCustomControl(owner) {

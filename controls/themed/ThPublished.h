@@ -26,6 +26,16 @@ public:
     virtual std::vector<TThPublishedProperty> GetPublishedProperties() = 0;
     // The class names from the object's own up to, not including, TControl.
     virtual std::vector<std::string> GetClassChain() { return {}; }
+
+protected:
+    // A class's chain: its own name, then its base's chain.
+    static std::vector<std::string> ClassChainOver(const char* Name, const std::vector<std::string>& Base) {
+        std::vector<std::string> chain;
+        chain.reserve(Base.size() + 1);
+        chain.emplace_back(Name);
+        chain.insert(chain.end(), Base.begin(), Base.end());
+        return chain;
+    }
 };
 // Builders of property entries: integers and colours, booleans (an
 // enumeration of False and True), texts, and class-typed properties.

@@ -40,9 +40,7 @@ TThRadioButton::TThRadioButton(TComponent* owner) : TThButtonControl(owner) {
 }
 
 std::vector<std::string> TThRadioButton::GetClassChain() {
-    std::vector<std::string> chain = TThButtonControl::GetClassChain();
-    chain.insert(chain.begin(), "TThRadioButton");
-    return chain;
+    return ClassChainOver("TThRadioButton", TThButtonControl::GetClassChain());
 }
 
 bool TThRadioButton::IsGroupSibling(TControl* control) {

@@ -910,6 +910,10 @@ void TFloatField::SetAsString(const std::string& value) {
         for (char& c : text)
             if (c == separator) c = '.';
     if (WriteDecimalText(text)) return;
+    // Beyond the largest double the value would be kept as an infinity,
+    // which no column stores as a number: the text is refused as no number.
+    if (!std::isfinite(static_cast<double>(number)))
+        throw EConvertError(Format("'%s' não é um valor de ponto flutuante válido", value));
     SetAsFloat(static_cast<double>(number));
 }
 

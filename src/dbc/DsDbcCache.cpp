@@ -1689,10 +1689,6 @@ void TDsRowAccessor::SetBlob(int32_t ColumnIndex, const IDsBlobPtr& Value) {
     SetBlobObject(FBuffer, ColumnIndex, Value);
 }
 
-void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
-    StoreDecimal(FillSlot(ColumnIndex), Value);
-}
-
 namespace {
 
 // A plain decimal text of at most 18 digits (ReadPlainDecimal), in 64 bits.
@@ -1719,6 +1715,22 @@ bool ReadShortDecimal(std::string_view Text, int64_t& Unscaled, uint8_t& Scale) 
 [[gnu::always_inline]] inline void TDsRowAccessor::MarkCompactFilled(int32_t ColumnIndex) {
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     FFillDecimals[static_cast<size_t>(column.Compact - 1) * WideSlotSize] = StoredCompactMark;
+}
+
+void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
+    // A decimal of the packed row being filled that fits the compact slot
+    // goes there at once, as StoreCompact would put it (see FitsCompact).
+    const auto scale = static_cast<uint8_t>(Value.Scale);
+    if (uint8_t* compact = CompactFillSlot(ColumnIndex, stBigDecimal);
+        compact && scale < CompactEscape && Value.Unscaled >= -CompactLimit && Value.Unscaled < CompactLimit) {
+        const auto unscaled = static_cast<int64_t>(Value.Unscaled);
+        std::memcpy(compact + 1, &unscaled, CompactSize - 1);
+        compact[CompactScaleByte] = scale;
+        compact[0] = 0;
+        MarkCompactFilled(ColumnIndex);
+        return;
+    }
+    StoreDecimal(FillSlot(ColumnIndex), Value);
 }
 
 void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text) {

@@ -11,6 +11,7 @@
 #include "dbc/DsDbcCache.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcUtils.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
 #include "dbc/ResultSetTestSupport.h"
 #include "rtl/DateUtils.h"
@@ -1160,8 +1161,16 @@ TEST(RowArena, DecimalsKeepEveryDigitInCompactAndEscapedSlots) {
         accessor.FillDecimalText(1, text);
         accessor.FillString(2, "ab");
         rows.push_back(accessor.EndPackedFill());
+        // As a reader of numbers fills it (a text of more digits as its text).
+        accessor.BeginPackedFill();
+        if (TDsDecimal decimal; TryTextToDecimal(text, decimal))
+            accessor.FillDecimal(1, decimal);
+        else
+            accessor.FillDecimalText(1, text);
+        accessor.FillString(2, "ab");
+        rows.push_back(accessor.EndPackedFill());
     }
-    constexpr size_t ways = 3;
+    constexpr size_t ways = 4;
     TDsRowBuffer* reference = accessor.Alloc();
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string& text = texts[i / ways];

@@ -17,6 +17,18 @@ struct OdbcDriverNames {
     std::string MariaDB = "Quorvia MariaDB";
     std::string SQLite = "Quorvia SQLite3";
     std::string Folder;
+    pid_t Owner = 0;
+
+    OdbcDriverNames() = default;
+    OdbcDriverNames(const OdbcDriverNames&) = delete;
+    OdbcDriverNames& operator=(const OdbcDriverNames&) = delete;
+    // The folder goes with the process that made it (a forked child that
+    // exits leaves it to its parent).
+    ~OdbcDriverNames() {
+        if (Folder.empty() || getpid() != Owner) return;
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
 };
 
 // The first file of the name in the ODBC driver folders.
@@ -37,12 +49,14 @@ inline std::string FindOdbcDriver(const std::string& FileName) {
 }
 
 inline const OdbcDriverNames& OdbcDrivers() {
-    static const OdbcDriverNames names = [] {
-        OdbcDriverNames n;
+    static OdbcDriverNames names;
+    static const bool made = [] {
+        OdbcDriverNames& n = names;
         char pattern[] = "/tmp/quorvia-odbc.XXXXXX";
         const char* dir = mkdtemp(pattern);
         if (!dir) throw std::runtime_error("cannot make a folder for odbcinst.ini");
         n.Folder = dir;
+        n.Owner = getpid();
         std::ofstream ini(n.Folder + "/odbcinst.ini");
         ini << "[" << n.MariaDB << "]\nDriver=" << FindOdbcDriver("libmaodbc.so") << "\n\n"
             << "[" << n.SQLite << "]\nDriver=" << FindOdbcDriver("libsqlite3odbc.so") << "\n";
@@ -51,8 +65,9 @@ inline const OdbcDriverNames& OdbcDrivers() {
         setenv("ODBCSYSINI", n.Folder.c_str(), 1);
         setenv("ODBCINSTINI", "odbcinst.ini", 1);
         setenv("ODBCINI", (n.Folder + "/odbc.ini").c_str(), 1);
-        return n;
+        return true;
     }();
+    (void)made;
     return names;
 }
 

@@ -587,6 +587,84 @@ TEST_F(ReinicioTest, ADialogConfirmedWhileTheServerIsDownKeepsWhatWasTypedUntilI
     }
 }
 
+// The class dialog of a transcript addition confirmed while the server is
+// down stores nothing: the user gets the usual "not saved" message and the
+// dialog opens again on what was typed, to be confirmed once the server
+// answers, which stores the row once.
+TEST_F(ReinicioTest, TheClassDialogConfirmedWhileTheServerIsDownKeepsWhatWasTypedUntilItIsStored) {
+    const std::string naoGravada = "A alteração não foi gravada: não há conexão com o servidor do banco de dados.\r\n"
+                                   "O que foi digitado continua na janela; grave de novo quando o servidor responder.";
+    struct Caso {
+        const char* Nome;
+        TMenuItem* TJan_Inicial::*Menu;   // the picker's menu item; null: the transcript's Adicionar
+        const char* Codigo;
+        bool Equivalencia;
+        const char* Guardado;
+    };
+    const Caso casos[] = {
+        {"class data", nullptr, "MAT110", false, "1|2020|XY|C"},
+        {"equivalence from the optional picker", &TJan_Inicial::Optativa1, "LET101", true, "0|||E"},
+    };
+    const auto digitado = [] {
+        TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+        return std::vector<std::string>{dados->SemestreEscolhido(), dados->Ano->GetText(), dados->Turma->GetText(),
+                                        dados->Equiv->GetChecked() ? "E" : "", dados->BitBtn1->GetEnabled() ? "ok" : ""};
+    };
+    const std::string consulta = "SELECT GROUP_CONCAT(CONCAT_WS('|', SEMESTRE, ANO, TURMA, STATUS)) FROM "
+                                 "quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = '";
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        CarregaBaseDemo();
+        Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+        ASSERT_TRUE(frmHistorico->GetVisible());
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes, mrOk, mrYes, mrYes};
+        std::vector<std::string> typed, kept;
+        std::string semServidor = "?";
+        int vezes = 0;
+        NaJanela = [&](TCustomForm* form) {
+            if (form == frmSelecionaDisciplina) {
+                ASSERT_TRUE(Bases->Query3->Locate("COD_DISC", Variant(std::string(caso.Codigo)), {}));
+                frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+                Click(frmSelecionaDisciplina->BitBtn1);
+                frmSelecionaDisciplina->Close();
+                return;
+            }
+            ASSERT_EQ(form, frmInsereDadosTurma);
+            TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
+            if (++vezes == 1) {
+                if (caso.Equivalencia) {
+                    Click(dados->Equiv);
+                } else {
+                    dados->Semestre->SetItemIndex(0);
+                    TypeText(dados->Ano, "2020");
+                    TypeText(dados->Turma, "xy");
+                }
+                typed = digitado();
+                Servidor("halt");
+            } else if (vezes == 2) {
+                kept = digitado();
+                Servidor("resume");
+                semServidor = Guardado(consulta + caso.Codigo + "'");
+            }
+            Click(dados->BitBtn1);
+        };
+        if (caso.Menu) {
+            Escolhe(Jan_Inicial->*caso.Menu);
+        } else {
+            VaiPara(caso.Codigo);
+            Click(frmHistorico->BitBtn3);
+        }
+        NaJanela = nullptr;
+        EXPECT_EQ(vezes, 2);
+        EXPECT_EQ(kept, typed);
+        EXPECT_EQ(semServidor, "");
+        const std::vector<std::string> mensagens = Mensagens();
+        EXPECT_EQ(std::count(mensagens.begin(), mensagens.end(), naoGravada), 1);
+        EXPECT_EQ(Guardado(consulta + caso.Codigo + "'"), caso.Guardado);   // one row
+    }
+}
+
 // A photo pasted into or cut out of the registration record being edited
 // counts as typed: after a restart it comes back with the record and the
 // Post stores it; a photo the user did not touch is left as the server

@@ -449,6 +449,34 @@ TEST_F(HistoricoEdicaoTest, FiguresThatCannotBeRecomputedAreToldAndNotLeftAsIfUp
     ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA = 7 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
 }
 
+// A grade typed beyond the largest real the column holds is refused as the
+// text it is, as any other text that is no number: nothing reaches the
+// server (as an infinity it would not be a number there either).
+TEST_F(HistoricoEdicaoTest, AGradeBeyondTheLargestRealIsRefusedAsTyped) {
+    Jan_Inicial->AbreHistorico("23C003");
+    VaiPara("MAT101");
+    for (const char* digitada : {"1E309", "-2,5E400", "9.5"}) {
+        SCOPED_TRACE(digitada);
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.OnModal = [digitada](TCustomForm* form) {
+            auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+            ASSERT_NE(editor, nullptr);
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->DBEditNota->SetText("");
+            TypeText(editor->DBEditNota, digitada);
+            Click(editor->DBNavigator1->GetButton(nbPost));
+            EXPECT_EQ(Bases->Notas->GetState(), dsEdit);
+            Click(editor->DBNavigator1->GetButton(nbCancel));
+            editor->Close();
+        };
+        frmHistorico->BitBtn1->Click();
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+        EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+                  std::string("'") + digitada + "' não é um valor de ponto flutuante válido.");
+        EXPECT_EQ(ValorSQL("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"), "7");
+    }
+}
+
 TEST_F(HistoricoEdicaoTest, LockingASubjectBeingTakenGoesThroughTheLockWindowInsteadOfTheEdit) {
     Jan_Inicial->AbreHistorico("23C001");
     VaiPara("DCC301");

@@ -156,6 +156,50 @@ TEST_F(MatriculaExOficioTest, IncompleteDataOrAnImpossibleDateIsRefusedAndTheWin
     EXPECT_FALSE(frmCadastro->GetVisible());
 }
 
+// The last sequence that fits the record's number is proposed and stored;
+// past it the window refuses the number instead of the server refusing the
+// record, and stays open on what was typed.
+TEST_F(MatriculaExOficioTest, ANumberLongerThanTheRecordTakesIsRefusedByTheWindow) {
+    const struct {
+        const char* Existente;
+        const char* Proposta;
+        bool Grava;
+    } casos[] = {{"24M998", "24M999", true}, {"24M999", "24M1000", false}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Existente);
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        ExecutaSQL(Bases->Query, Format("INSERT INTO quorvdb.CAD_ALUNOS (MATRICULA, NOME, CURSO, STATUS) VALUES "
+                                        "(\"%s\", \"TESTE\", \"M\", \"A\")",
+                                        caso.Existente));
+        std::string proposta;
+        TModalResult resultado = mrNone;
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            auto* janela = dynamic_cast<TfrmMatriculaExOficio*>(form);
+            Preenche(janela, "Rui", "10/03/2024", "Matemática");
+            proposta = janela->Edit2->GetText();
+            Click(janela->BitBtn1);
+            resultado = janela->GetModalResult();
+            if (resultado == mrNone) Click(janela->BitBtn2);
+        };
+        Jan_Inicial->MatriculaExOficio->Click();
+        EXPECT_EQ(proposta, caso.Proposta);
+        EXPECT_EQ(resultado == mrOk, caso.Grava);
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+        if (!caso.Grava) {
+            EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+                      "Não há mais números de matrícula livres para o curso \"Matemática\" no ano da data da "
+                      "matrícula: o número seguinte, \"24M1000\", passa dos 6 caracteres do número de matrícula.");
+            EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtError);
+        }
+        EXPECT_EQ(Coluna("SELECT COUNT(*) AS N FROM quorvdb.CAD_ALUNOS WHERE NOME = \"RUI\"", "N"),
+                  caso.Grava ? "1" : "0");
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CAD_ALUNOS WHERE NOME IN (\"TESTE\", \"RUI\")");
+        ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CRA WHERE MATRICULA LIKE \"24M99%\"");
+    }
+}
+
 TEST_F(MatriculaExOficioTest, AnsweringNoInsertsAndOpensNothing) {
     Dialogos.Responder.MessageAnswers = {mrNo};
     Dialogos.Responder.OnModal = [](TCustomForm* form) {

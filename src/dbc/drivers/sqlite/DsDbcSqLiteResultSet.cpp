@@ -405,11 +405,10 @@ template <typename T>
 }
 
 [[gnu::always_inline]] inline bool TDsSQLiteResultSet::ReadMomentCell(TDsRowAccessor& Row, int32_t Column,
-                                                                     const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                                                                     const TColumnFill& Fill, std::string_view Text,
                                                                      uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
-    if (!TryReadPlainSqlDateTime(std::string_view(Cell.Text, static_cast<size_t>(Cell.Length)), value, &Memo))
-        return false;
+    if (!TryReadPlainSqlDateTime(Text, value, &Memo)) return false;
     // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null.
     if (Fill.Fill == TFill::Date) value = std::trunc(value);
     FLastWasNull = value == 0;
@@ -456,31 +455,71 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     FFillsColumns = &Columns;
 }
 
-// Inlined into the row loop of ReadRow, its only caller.
+namespace {
+
+// A cell read before its row is written (TDsSQLiteCell), as ReadCell takes
+// it.
+struct TReadCell {
+    const TDsSQLiteCell& Cell;
+    int Type() const { return Cell.Type; }
+    int64_t Integer() const { return Cell.Integer; }
+    double Real() const { return Cell.Real; }
+    bool Text(std::string_view& Text) const {
+        if (!Cell.Text) return false;
+        Text = std::string_view(Cell.Text, static_cast<size_t>(Cell.Length));
+        return true;
+    }
+};
+
+// A cell of the library's current row read as it is written: only the
+// value of the class it is asked for, as ReadCells would read it (the
+// length after the text).
+struct TValueCell {
+    const DsPlainSqLite3::TSQLite3API& Calls;
+    DsPlainSqLite3::sqlite3_value* Value;
+    int Class;
+    int Type() const { return Class; }
+    int64_t Integer() const { return Calls.sqlite3_value_int64(Value); }
+    double Real() const { return Calls.sqlite3_value_double(Value); }
+    bool Text(std::string_view& Text) const {
+        const auto* text = reinterpret_cast<const char*>(Calls.sqlite3_value_text(Value));
+        if (!text) return false;
+        Text = std::string_view(text, static_cast<size_t>(Calls.sqlite3_value_bytes(Value)));
+        return true;
+    }
+};
+
+}  // namespace
+
+// Inlined into the row loops of ReadRow.
+template <typename TCell>
 [[gnu::always_inline]] inline bool TDsSQLiteResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column,
-                                                               const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+                                                               const TColumnFill& Fill, const TCell& Cell,
                                                                uint8_t* PackedRow, TDsMonthMemo& Memo) {
     // Each cell written as the getter of its column's type would; a text
     // by the library's length, so that a zero byte inside is kept. A
     // number of a fixed column of the packed row goes to its slot at once.
+    const int type = Cell.Type();
+    std::string_view text;
     switch (Fill.Fill) {
         case TFill::Integer: {
-            if (Cell.Type != SQLiteInteger || Cell.Integer < INT32_MIN || Cell.Integer > INT32_MAX) return false;
-            WriteFixed<int32_t>(Row, Column, Fill, PackedRow, static_cast<int32_t>(Cell.Integer),
-                                &TDsRowAccessor::SetInt);
+            if (type != SQLiteInteger) return false;
+            const int64_t value = Cell.Integer();
+            if (value < INT32_MIN || value > INT32_MAX) return false;
+            WriteFixed<int32_t>(Row, Column, Fill, PackedRow, static_cast<int32_t>(value), &TDsRowAccessor::SetInt);
             break;
         }
         case TFill::Long:
-            if (Cell.Type != SQLiteInteger) return false;
-            WriteFixed<int64_t>(Row, Column, Fill, PackedRow, Cell.Integer, &TDsRowAccessor::SetLong);
+            if (type != SQLiteInteger) return false;
+            WriteFixed<int64_t>(Row, Column, Fill, PackedRow, Cell.Integer(), &TDsRowAccessor::SetLong);
             break;
         case TFill::Double: {
             double value = 0;
-            if (Cell.Type == SQLiteFloat)
-                value = Cell.Real;
-            else if (Cell.Type == SQLiteInteger)
+            if (type == SQLiteFloat)
+                value = Cell.Real();
+            else if (type == SQLiteInteger)
                 // Through the extended type, as GetDouble reads it.
-                value = static_cast<double>(static_cast<long double>(Cell.Integer));
+                value = static_cast<double>(static_cast<long double>(Cell.Integer()));
             else
                 return false;
             WriteFixed<double>(Row, Column, Fill, PackedRow, value, &TDsRowAccessor::SetDouble);
@@ -489,37 +528,59 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
         case TFill::Decimal:
             // A whole number as the getter's SetLong writes it (its exact
             // text, the digits alone), a real as ReadRealDecimal.
-            if (Cell.Type == SQLiteInteger) {
-                Row.FillDecimal(Column, TDsDecimal{Cell.Integer, 0});
+            if (type == SQLiteInteger) {
+                Row.FillDecimal(Column, TDsDecimal{Cell.Integer(), 0});
                 break;
             }
-            if (Cell.Type != SQLiteFloat || !ReadRealDecimal(Row, Column, Cell.Real)) return false;
+            if (type != SQLiteFloat || !ReadRealDecimal(Row, Column, Cell.Real())) return false;
             break;
-        case TFill::String: {
-            if (Cell.Type != SQLiteText || !Cell.Text) return false;
-            const std::string_view text(Cell.Text, static_cast<size_t>(Cell.Length));
+        case TFill::String:
+            if (type != SQLiteText || !Cell.Text(text)) return false;
             if (Fill.Own)
                 Row.FillString(Column, text);
             else
                 Row.SetString(Column, text);
             break;
-        }
         case TFill::Bytes:
-            if (Cell.Type != SQLiteText || !Cell.Text) return false;
-            Row.SetString(Column, std::string_view(Cell.Text, static_cast<size_t>(Cell.Length)));
+            if (type != SQLiteText || !Cell.Text(text)) return false;
+            Row.SetString(Column, text);
             break;
         case TFill::AsciiStream:
-            if (Cell.Type != SQLiteText || !Cell.Text) return false;
-            Row.SetBlobText(Column, std::string_view(Cell.Text, static_cast<size_t>(Cell.Length)));
+            if (type != SQLiteText || !Cell.Text(text)) return false;
+            Row.SetBlobText(Column, text);
             break;
         case TFill::Date:
         case TFill::Timestamp:
             // Sets last was null itself.
-            return Cell.Type == SQLiteText && Cell.Text && ReadMomentCell(Row, Column, Fill, Cell, PackedRow, Memo);
+            return type == SQLiteText && Cell.Text(text) && ReadMomentCell(Row, Column, Fill, text, PackedRow, Memo);
         case TFill::Getter: return false;
     }
     FLastWasNull = false;
     return true;
+}
+
+// Inlined into the two row loops of ReadRow.
+template <typename TCell>
+[[gnu::always_inline]] inline void TDsSQLiteResultSet::FillCell(TDsRowAccessor& Row, int32_t Column,
+                                                               const TColumnFill& Fill, const TCell& Cell,
+                                                               uint8_t* PackedRow, TDsMonthMemo& Memo) {
+    const int type = Cell.Type();
+    if (type == SQLiteNull) {
+        // Every getter answers null for a null cell (and the value under a
+        // null is never read).
+        if (Fill.Type != stUnknown) {
+            if (!PackedRow) Row.SetNull(Column);
+            FLastWasNull = true;
+            return;
+        }
+    } else if (type == SQLiteBlob) {
+        // A BLOB cell is read by the getters, which are told its class: a
+        // read of its text makes it text for the library.
+        RememberedClass(Column) = SQLiteBlob;
+    } else if (ReadCell(Row, Column, Fill, Cell, PackedRow, Memo)) {
+        return;
+    }
+    ReadColumn(Row, Column, Fill.Type);
 }
 
 void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
@@ -528,10 +589,23 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
         return;
     }
     const int32_t count = Columns.GetCount();
+    const bool current = FHasRow && FVM && count <= FColumnCount;
+    // On a connection without a mutex, each cell is read and written in one
+    // loop; a class a getter asked before (below) sends the row the other way.
+    if (current && FCellClassesRow != FRowNo) {
+        if (!FCellCallsKnown) {
+            FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
+            FCellCallsKnown = true;
+        }
+        if (const DsPlainSqLite3::TSQLite3API* calls = FCellCalls) {
+            ReadRowCells(Row, Columns, *calls);
+            return;
+        }
+    }
     // The whole row in one pass where the library can; a cell the pass does
     // not read as its column's type goes through the getter of the type.
     bool cells = false;
-    if (FHasRow && FVM && count <= FColumnCount) {
+    if (current) {
         if (FCells.size() < static_cast<size_t>(count)) FCells.resize(static_cast<size_t>(count));
         cells = FPlainDriver->ReadCells(FVM, count, FCells.data());
         // A class a getter asked before this pass is the one the cell was
@@ -557,23 +631,26 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     const TDsSQLiteCell* cell = FCells.data();
     const TColumnFill* fill = FFills.data();
     TDsMonthMemo* memo = FMonthMemos.data();
-    for (int32_t i = 1; i <= count; ++i, ++cell, ++fill, ++memo) {
-        switch (cell->Type) {
-            // Every getter answers null for a null cell (and the value under
-            // a null is never read).
-            case SQLiteNull:
-                if (fill->Type == stUnknown) break;
-                if (!packedRow) Row.SetNull(i);
-                FLastWasNull = true;
-                continue;
-            // A BLOB cell is read by the getters; the pass has made it text
-            // for the library, so its class is remembered for them.
-            case SQLiteBlob: RememberedClass(i) = SQLiteBlob; break;
-            default:
-                if (ReadCell(Row, i, *fill, *cell, packedRow, *memo)) continue;
-                break;
-        }
-        ReadColumn(Row, i, fill->Type);
+    for (int32_t i = 1; i <= count; ++i, ++cell, ++fill, ++memo)
+        FillCell(Row, i, *fill, TReadCell{*cell}, packedRow, *memo);
+}
+
+void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns,
+                                      const DsPlainSqLite3::TSQLite3API& Calls) {
+    using namespace DsPlainSqLite3;
+    const int32_t count = Columns.GetCount();
+    if (FFillsRow != &Row || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
+        PlanFills(Row, Columns);
+    uint8_t* packedRow = Row.IsFillingPacked() && count <= Row.GetColumnCount() ? Row.PackedFillRow() : nullptr;
+    auto* vm = static_cast<sqlite3_stmt*>(FVM);
+    const auto columnValue = Calls.sqlite3_column_value;
+    const auto valueType = Calls.sqlite3_value_type;
+    const TColumnFill* fill = FFills.data();
+    TDsMonthMemo* memo = FMonthMemos.data();
+    for (int32_t i = 1; i <= count; ++i, ++fill, ++memo) {
+        // A BLOB cell's bytes are left to the getters.
+        sqlite3_value* value = columnValue(vm, i - 1);
+        FillCell(Row, i, *fill, TValueCell{Calls, value, valueType(value)}, packedRow, *memo);
     }
 }
 

@@ -125,7 +125,10 @@ private:
     // PackedRow: the packed row being filled, every column still null, or
     // null; a value of an Own fixed column then goes straight to its slot,
     // and a null one is left as it is. Memo: the column's dates read last.
-    bool ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+    // Cell: the cell's class and its value of that class, read when asked
+    // (TReadCell, TValueCell).
+    template <typename TCell>
+    bool ReadCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TCell& Cell,
                   uint8_t* PackedRow, TDsMonthMemo& Memo);
     // Writes Value into a column of a fixed type: at its slot of PackedRow
     // where the fill has an offset there, in place where the column is the
@@ -133,10 +136,18 @@ private:
     template <typename T>
     static void WriteFixed(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, uint8_t* PackedRow, T Value,
                            void (TDsRowAccessor::*Set)(int32_t, T));
+    // Writes a cell of the one pass: a null one as every getter reads it, a
+    // present one by ReadCell, by ReadColumn where ReadCell does not.
+    template <typename TCell>
+    void FillCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TCell& Cell,
+                  uint8_t* PackedRow, TDsMonthMemo& Memo);
+    // The one pass of ReadRow reading each cell through Calls as it writes
+    // it (UnlockedCellCalls), instead of reading the row first.
+    void ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, const DsPlainSqLite3::TSQLite3API& Calls);
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
-    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, const TDsSQLiteCell& Cell,
+    bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, std::string_view Text,
                         uint8_t* PackedRow, TDsMonthMemo& Memo);
 
     Psqlite FHandle;
@@ -152,6 +163,9 @@ private:
     bool FHasRow = false;
     // The cells of the current row as ReadRow reads them.
     std::vector<TDsSQLiteCell> FCells;
+    // The plain driver's UnlockedCellCalls for the VM, once asked.
+    const DsPlainSqLite3::TSQLite3API* FCellCalls = nullptr;
+    bool FCellCallsKnown = false;
     // How ReadRow writes each column, for the row accessor and the column
     // list it was worked out for.
     std::vector<TColumnFill> FFills;

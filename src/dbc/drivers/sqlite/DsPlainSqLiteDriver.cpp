@@ -473,6 +473,15 @@ bool TDsSQLite3PlainDriver::ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* C
     return true;
 }
 
+const TSQLite3API* TDsSQLite3PlainDriver::UnlockedCellCalls(Psqlite_vm VM) {
+    const auto& api = API();
+    if (!api.sqlite3_column_value || !api.sqlite3_value_type || !api.sqlite3_value_int64 ||
+        !api.sqlite3_value_double || !api.sqlite3_value_text || !api.sqlite3_value_bytes ||
+        !api.sqlite3_db_handle || !api.sqlite3_db_mutex)
+        return nullptr;
+    return api.sqlite3_db_mutex(api.sqlite3_db_handle(Cast<sqlite3_stmt>(VM))) ? nullptr : &api;
+}
+
 int TDsSQLite3PlainDriver::Finalize(Psqlite_vm VM, char*& ErrorMessage) {
     const int code = QV_CALL(sqlite3_finalize)(Cast<sqlite3_stmt>(VM));
     ErrorMessage = nullptr;

@@ -148,6 +148,16 @@ public:
         (void)Cells;
         return false;
     }
+    // The typed library's entry points, for a reader that takes the cells of
+    // many rows in a loop of its own, as ReadCells reads them (a value's
+    // class, then its number or its text and length): given where the VM's
+    // connection has no mutex to hold around the reads (it was opened
+    // without one) and the library has every call ReadCells uses; null
+    // otherwise (ReadCells then).
+    virtual const DsPlainSqLite3::TSQLite3API* UnlockedCellCalls(Psqlite_vm VM) {
+        (void)VM;
+        return nullptr;
+    }
     virtual int Finalize(Psqlite_vm VM, char*& ErrorMessage) = 0;
     virtual int Reset(Psqlite_vm VM, char*& ErrorMessage) = 0;
     virtual int Bind(Psqlite_vm VM, int Index, const char* Value, int Length, int Copy) = 0;
@@ -289,6 +299,7 @@ public:
     int ColumnBytes(Psqlite_vm VM, int Column) override;
     // Through the cells' values, under the connection's mutex.
     bool ReadCells(Psqlite_vm VM, int Count, TDsSQLiteCell* Cells) override;
+    const DsPlainSqLite3::TSQLite3API* UnlockedCellCalls(Psqlite_vm VM) override;
     int Finalize(Psqlite_vm VM, char*& ErrorMessage) override;
     int Reset(Psqlite_vm VM, char*& ErrorMessage) override;
     // 21: the library binds no texts this way.

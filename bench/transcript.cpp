@@ -22,7 +22,7 @@
 // How it measures: one untimed opening first (it computes the student's
 // figures, which the header needs, and, with QUORVIA_BENCH_TRANSCRIPT_LOG
 // set, prints the statements the server received from the window there and
-// on the next opening); then one untimed warm-up round and ROUNDS rounds
+// on the next opening, and then the widgets one opening paints); then one untimed warm-up round and ROUNDS rounds
 // run both ways, in an order that rotates. A way's figure is the median
 // over the rounds of its time divided by the raw loop's in the same round:
 // wall time (the server's work counts: it is most of the raw loop's time)

@@ -64,12 +64,15 @@ private:
 class TReabertura {
 public:
     explicit TReabertura(TDataSet* Query);
-    ~TReabertura();
+    // The controls take the state the query is left in; an error of theirs
+    // then is thrown, unless an error is already on its way out.
+    ~TReabertura() noexcept(false);
     TReabertura(const TReabertura&) = delete;
     TReabertura& operator=(const TReabertura&) = delete;
 
 private:
     TDataSet* FQuery;
+    int FErros;
 };
 
 // Posts the record being edited in Dados after making sure of its

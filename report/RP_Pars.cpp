@@ -127,7 +127,10 @@ Variant Modulo(const Variant& a, const Variant& b) {
     if (a.IsNull() || b.IsNull()) return Variant::Null();
     int64_t y = b.ToInt64();
     if (y == 0) throw EDivByZero("Divisão por zero");
-    return IntResult(static_cast<long double>(a.ToInt64() % y));
+    const int64_t x = a.ToInt64();
+    // The lowest 64-bit value divided by -1 overflows; any remainder by -1 is 0.
+    if (y == -1) return Variant(0);
+    return IntResult(static_cast<long double>(x % y));
 }
 
 Variant Negate(const Variant& b) {
@@ -140,7 +143,7 @@ Variant Negate(const Variant& b) {
 Variant RoundValue(const Variant& b) {
     long double x = b.ToExtended();
     long double r = std::nearbyint(x);
-    if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
+    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
         throw EInvalidOp("Operação de ponto flutuante inválida");
     return Variant(static_cast<int>(r));
 }

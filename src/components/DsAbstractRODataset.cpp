@@ -32,49 +32,109 @@ constexpr int32_t RowsAhead = 32;
 // bytes and so gets through the rows faster.
 constexpr int32_t KeyRowsAhead = 64;
 
+// Whether the key slot Slot (a null byte, then a T) holds the key looked for.
+template <typename T, bool WantNull>
+[[gnu::always_inline]] inline bool SlotHolds(const uint8_t* Slot, T Wanted) {
+    T value;
+    std::memcpy(&value, Slot + 1, sizeof value);
+    const bool isNull = Slot[0] != 0;
+    return WantNull ? isNull : (!isNull & (value == Wanted));
+}
+
 // The first of Positions [From, End) of RowNos whose stored row in Source
 // holds Key (an integer column of type T); -1 when none does. The column's
-// place in a full and in a packed row and the key are read once, so a row
-// costs its pointer, its header byte and its slot.
-template <typename T>
+// place in a full and in a packed row, the key and the cache's row table are
+// read once, and a row is tested by one branch. Where a block of positions
+// holds rows in their stored order (no sort, and no filter leaving a row out
+// of it), the block walks the row table alone, so a row costs its pointer,
+// its header byte and its slot; elsewhere its number too.
+template <typename T, bool WantNull>
 int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* RowNos, int32_t From,
                        int32_t End, const TDsSearchMatcher::TSlotKey& Key) {
-    const int32_t fullOffset = Key.Column.Offsets[0];
-    const int32_t packedOffset = Key.Column.Offsets[1];
-    const bool wantNull = Key.Null;
-    const int64_t wanted = Key.Value;
-    for (int32_t position = From; position < End; ++position) {
-        if (position + KeyRowsAhead < End)
-            if (const TDsRowBuffer* ahead = Source.GetRowBuffer(RowNos[position + KeyRowsAhead])) {
-                // The header and the end of the slot: one line mostly, two
-                // where the row starts near the end of a line.
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const uint8_t*>(ahead) + packedOffset + sizeof(T));
+    TDsRowBuffer* const* const table = Source.RowBuffers();
+    // A row number within 1 .. last, as one unsigned comparison of number - 1.
+    const auto last = static_cast<uint32_t>(Source.LastRowNo());
+    const intptr_t fullOffset = Key.Column.Offsets[0];
+    const intptr_t packedOffset = Key.Column.Offsets[1];
+    const auto wanted = static_cast<T>(Key.Value);
+    // A key outside T's range is held by no row (a null one by any null).
+    if (!WantNull && static_cast<int64_t>(wanted) != Key.Value) return -1;
+    const auto slotOf = [fullOffset, packedOffset](const TDsRowBuffer* Buffer) {
+        return reinterpret_cast<const uint8_t*>(Buffer) + (IsPackedRow(Buffer) ? packedOffset : fullOffset);
+    };
+    const auto prefetch = [packedOffset](const TDsRowBuffer* Buffer) {
+        // The header and the end of the slot: one line mostly, two where
+        // the row starts near the end of a line. The addresses are only
+        // hints, never read: a null buffer's are harmless.
+        __builtin_prefetch(Buffer);
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(Buffer) + packedOffset + sizeof(T)));
+    };
+    constexpr int32_t BlockSize = 256;
+    for (int32_t block = From; block < End; block += BlockSize) {
+        const int32_t blockEnd = End - block > BlockSize ? block + BlockSize : End;
+        // Rows first + 1 .. first + count in order, all in the table? A
+        // whole block is compared in a loop of a known length, which the
+        // compiler turns into vector compares.
+        const auto first = static_cast<uint32_t>(RowNos[block]) - 1;
+        const auto count = static_cast<uint32_t>(blockEnd - block);
+        bool inOrder = count == BlockSize && first < last && count <= last - first;
+        if (inOrder) {
+            uint32_t mismatch = 0;
+            const int32_t* numbers = RowNos + block;
+            for (int32_t k = 0; k < BlockSize; ++k)
+                mismatch |= static_cast<uint32_t>(numbers[k]) ^ (first + 1 + static_cast<uint32_t>(k));
+            inOrder = mismatch == 0;
+        }
+        if (inOrder) {
+            TDsRowBuffer* const* rows = table + first;
+            // Rows ahead are asked for while the table has them.
+            constexpr auto distance = static_cast<uint32_t>(KeyRowsAhead);
+            const uint32_t ahead = std::min(count, last - first > distance ? last - first - distance : 0);
+            uint32_t k = 0;
+            for (; k < ahead; ++k) {
+                prefetch(rows[k + distance]);
+                const TDsRowBuffer* buffer = rows[k];
+                if (buffer && SlotHolds<T, WantNull>(slotOf(buffer), wanted))
+                    return block + static_cast<int32_t>(k);
             }
-        const TDsRowBuffer* buffer = Source.GetRowBuffer(RowNos[position]);
-        if (!buffer) continue;
-        const uint8_t* slot =
-            reinterpret_cast<const uint8_t*>(buffer) + (IsPackedRow(buffer) ? packedOffset : fullOffset);
-        if (slot[0] != 0) {
-            if (wantNull) return position;
+            for (; k < count; ++k) {
+                const TDsRowBuffer* buffer = rows[k];
+                if (buffer && SlotHolds<T, WantNull>(slotOf(buffer), wanted))
+                    return block + static_cast<int32_t>(k);
+            }
             continue;
         }
-        if (wantNull) continue;
-        T value;
-        std::memcpy(&value, slot + 1, sizeof value);
-        if (static_cast<int64_t>(value) == wanted) return position;
+        for (int32_t position = block; position < blockEnd; ++position) {
+            if (position + KeyRowsAhead < End) {
+                const uint32_t ahead = static_cast<uint32_t>(RowNos[position + KeyRowsAhead]) - 1;
+                if (ahead < last)
+                    if (const TDsRowBuffer* row = table[ahead]) prefetch(row);
+            }
+            const uint32_t index = static_cast<uint32_t>(RowNos[position]) - 1;
+            if (index >= last) continue;
+            const TDsRowBuffer* buffer = table[index];
+            if (buffer && SlotHolds<T, WantNull>(slotOf(buffer), wanted)) return position;
+        }
     }
     return -1;
 }
 
+template <bool WantNull>
 int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* RowNos, int32_t From,
                        int32_t End, const TDsSearchMatcher::TSlotKey& Key) {
     switch (Key.Column.Type) {
-        case stByte: return ScanIntegerKey<int8_t>(Source, RowNos, From, End, Key);
-        case stShort: return ScanIntegerKey<int16_t>(Source, RowNos, From, End, Key);
-        case stInteger: return ScanIntegerKey<int32_t>(Source, RowNos, From, End, Key);
-        default: return ScanIntegerKey<int64_t>(Source, RowNos, From, End, Key);
+        case stByte: return ScanIntegerKey<int8_t, WantNull>(Source, RowNos, From, End, Key);
+        case stShort: return ScanIntegerKey<int16_t, WantNull>(Source, RowNos, From, End, Key);
+        case stInteger: return ScanIntegerKey<int32_t, WantNull>(Source, RowNos, From, End, Key);
+        default: return ScanIntegerKey<int64_t, WantNull>(Source, RowNos, From, End, Key);
     }
+}
+
+int32_t ScanIntegerKey(const TDsAbstractCachedResultSet& Source, const int32_t* RowNos, int32_t From,
+                       int32_t End, const TDsSearchMatcher::TSlotKey& Key) {
+    return Key.Null ? ScanIntegerKey<true>(Source, RowNos, From, End, Key)
+                    : ScanIntegerKey<false>(Source, RowNos, From, End, Key);
 }
 
 // The result-set row number a bookmark holds.

@@ -6,6 +6,7 @@
 
 #include "components/DsConnection.h"
 #include "dbc/DsDbcResultSet.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsGenericSqlToken.h"
 #include "dbc/DsMessages.h"
 #include "rtl/DateUtils.h"
@@ -535,9 +536,23 @@ void PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
             case stLong:
                 value = manager->Convert(value, vtInteger);
                 break;
+            case stBigDecimal: {
+                // A decimal given by its digits is looked for by them: a
+                // float would take a neighbouring key (beyond its precision,
+                // or within the tolerance of a float's comparison).
+                TDsDecimal exact;
+                if (value.Kind == vtInteger) {
+                    value = manager->Convert(value, vtString);
+                } else if ((value.Kind == vtString || value.Kind == vtUnicodeString) &&
+                           TryTextToDecimal(manager->GetAsString(value), exact)) {
+                    manager->SetAsString(value, DecimalToText(exact));
+                } else {
+                    value = manager->Convert(value, vtFloat);
+                }
+                break;
+            }
             case stFloat:
             case stDouble:
-            case stBigDecimal:
                 value = manager->Convert(value, vtFloat);
                 break;
             case stDate:
@@ -670,9 +685,24 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                 case stLong:
                     equal = value.IntegerValue == ResultSet.GetLong(column);
                     break;
+                case stBigDecimal:
+                    if (value.Kind == vtString) {
+                        // The row's digits, exact as a text.
+                        TDsDecimal key, cell;
+                        if (TryTextToDecimal(value.StringValue, key) &&
+                            TryTextToDecimal(ResultSet.GetString(column), cell)) {
+                            equal = CompareDecimals(key, cell) == 0;
+                            break;
+                        }
+                        // More digits than an exact decimal holds.
+                        equal = std::fabs(SoftVariantManager()->GetAsFloat(value) -
+                                          ResultSet.GetBigDecimal(column)) < 1e-5L;
+                        break;
+                    }
+                    equal = std::fabs(value.FloatValue - ResultSet.GetBigDecimal(column)) < 1e-5L;
+                    break;
                 case stFloat:
                 case stDouble:
-                case stBigDecimal:
                     equal = std::fabs(value.FloatValue - ResultSet.GetBigDecimal(column)) < 1e-5L;
                     break;
                 case stUnicodeString:

@@ -161,6 +161,11 @@ public:
     TDsRowBuffer* GetRowBuffer(int32_t Row) const {
         return IsValidRow(Row) ? FRowsList[static_cast<size_t>(Row - 1)] : nullptr;
     }
+    // The stored rows' buffers by row number - 1 (null where a row has not
+    // been read), LastRowNo of them, for a reader that walks many rows
+    // without moving; valid until rows are fetched, added or removed.
+    TDsRowBuffer* const* RowBuffers() const { return FRowsList.data(); }
+    int32_t LastRowNo() const { return FLastRowNo; }
     // GetRow without a virtual call, for a reader that checks the cursor
     // on every row.
     int32_t CurrentRowNo() const { return FRowNo; }

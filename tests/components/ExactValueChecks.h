@@ -158,6 +158,127 @@ public:
         }
     }
 
+    // Each key of a pair, given as its text, is found by Locate and Lookup,
+    // a descending sort puts the upper one first, and a Refresh comes back
+    // to it; then, with cached updates,
+    // an edit of the upper row and a deletion of the lower one, posted
+    // together, reach exactly their rows.
+    void CheckFoundByKey(const std::vector<TKeyPairCase>& Cases, TDsWhereMode Where) {
+        for (const TKeyPairCase& c : Cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+            const std::string table =
+                NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Lower + ", 'lower')");
+            Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Upper + ", 'upper')");
+            TDsQuery query(nullptr);
+            Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY K");
+            query.SetCachedUpdates(true);
+            query.Open();
+            for (const auto& [key, name] : {std::pair(c.Upper, "upper"), std::pair(c.Lower, "lower")}) {
+                EXPECT_TRUE(query.Locate("K", Variant(key), TLocateOptions{})) << key;
+                EXPECT_EQ(query.FieldByName("N")->GetAsString(), name) << "Locate " << key;
+                EXPECT_EQ(query.Lookup("K", Variant(key), "N").ToString(), name) << "Lookup " << key;
+            }
+            query.SetSortedFields("K DESC");
+            query.First();
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), "upper") << "sorted";
+            query.SetSortedFields("");
+            query.Last();
+            query.Refresh();
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), "upper");
+            query.Edit();
+            query.FieldByName("N")->SetAsString("edited");
+            query.Post();
+            query.First();
+            ASSERT_EQ(query.FieldByName("N")->GetAsString(), "lower");
+            query.Delete();
+            query.SetCachedUpdates(false);
+            query.Close();
+            EXPECT_EQ(Plain("SELECT N FROM " + table + " WHERE K = " + c.Upper), "edited");
+            EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "1");
+        }
+    }
+
+    // Texts as long as their columns in characters of up to four bytes read
+    // whole, stay as they are when another column is edited, and are
+    // written whole; an empty text stays empty beside a null.
+    // VarcharOf4 and CharOf2 are the server's types of 4 and 2 characters.
+    void CheckFullTexts(const std::string& VarcharOf4, const std::string& CharOf2, TDsWhereMode Where) {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, T " + VarcharOf4 +
+                                           ", C " + CharOf2 + ", E " + VarcharOf4 + ", N VARCHAR(10)");
+        Run("INSERT INTO " + table + " (ID, T, C, E, N) VALUES (1, '😀çã😀', '😀é', '', 'a')");
+        Run("INSERT INTO " + table + " (ID, T, C, E, N) VALUES (2, 'ab', 'x', NULL, 'b')");
+        TDsQuery query(nullptr);
+        Prepare(query, Where, "SELECT ID, T, C, E, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        EXPECT_EQ(query.FieldByName("T")->GetAsString(), "😀çã😀");
+        EXPECT_EQ(query.FieldByName("C")->GetAsString(), "😀é");
+        EXPECT_FALSE(query.FieldByName("E")->IsNull());
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        query.Post();
+        query.Edit();
+        query.FieldByName("T")->SetAsString("🙂🙃😉😊");
+        query.Post();
+        query.Next();
+        EXPECT_TRUE(query.FieldByName("E")->IsNull());
+        query.Edit();
+        query.FieldByName("C")->SetAsString("🙂🙃");
+        query.FieldByName("E")->SetAsString("");
+        query.Post();
+        query.Close();
+        EXPECT_EQ(Plain("SELECT T FROM " + table + " WHERE ID = 1"), "🙂🙃😉😊");
+        EXPECT_EQ(Plain("SELECT N FROM " + table + " WHERE ID = 1"), "edited");
+        EXPECT_EQ(Plain("SELECT C FROM " + table + " WHERE ID = 2"), "🙂🙃");
+        EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table + " WHERE E = '' AND ID = 2"), "1");
+    }
+
+    // Cached updates are applied all or nothing: a row the server refuses
+    // leaves every row as it was and every change pending, and a second
+    // apply once it is fixed writes them all. A transaction of the
+    // connection rolled back leaves nothing of a post either. The
+    // connection starts in auto-commit.
+    void CheckAllOrNothing() {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10) NOT NULL UNIQUE");
+        for (const char* row : {"1, 'a'", "2, 'b'", "3, 'c'"})
+            Run("INSERT INTO " + table + " (ID, N) VALUES (" + row + ")");
+        const auto stored = [&] {
+            std::string names;
+            for (const char* id : {"1", "2", "3"})
+                names += Plain("SELECT N FROM " + table + " WHERE ID = " + id);
+            return names;
+        };
+        TDsQuery query(nullptr);
+        Prepare(query, wmWhereKeyOnly, "SELECT ID, N FROM " + table + " ORDER BY ID");
+        query.SetCachedUpdates(true);
+        query.Open();
+        const auto name = [&](const char* Value) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString(Value);
+            query.Post();
+            query.Next();
+        };
+        name("x");
+        name("c");  // held by the third row until its change is stored
+        name("z");
+        EXPECT_THROW(query.SetCachedUpdates(false), std::exception);
+        EXPECT_TRUE(query.GetCachedUpdates());
+        EXPECT_EQ(stored(), "abc");
+        query.First();
+        query.Next();
+        name("y");
+        query.SetCachedUpdates(false);
+        EXPECT_EQ(stored(), "xyz");
+
+        FConnection.StartTransaction();
+        query.First();
+        name("p");
+        FConnection.Rollback();
+        query.Close();
+        EXPECT_EQ(stored(), "xyz");
+        EXPECT_TRUE(FConnection.GetAutoCommit());
+    }
+
     // A text holding a zero byte is refused, never cut; the row keeps its value.
     void CheckZeroByteRefused(const std::string& TextType) {
         const std::string table =

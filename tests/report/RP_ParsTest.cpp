@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtl/DateUtils.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -148,6 +149,42 @@ TEST(ParserTest, ErrorsPassThrough) {
         throw EParserError("Undefined symbol \"" + name + "\"");
     };
     EXPECT_THROW(parser.Calc("a + 1"), EParserError);
+}
+
+// Figures at the ends of their types give the right value or an error,
+// never a crash or a made-up figure; run in a child, since a fault here
+// stops the process.
+TEST(ParserTest, FiguresAtTheEndsOfTheirTypesGiveTheirValueOrAnError) {
+    struct Case {
+        const char* Expr;
+        const char* Value;  // null: an error
+    };
+    const Case cases[] = {
+        {"(-9223372036854775808) MOD -1", "0"},
+        {"(-9223372036854775808) MOD 10", "-8"},
+        {"-9223372036854775808 MOD 10", nullptr},  // -(2^63 MOD 10): 2^63 is no 64-bit integer
+        {"ROUND(1e308 * 10 - 1e308 * 10)", nullptr},
+        {"ROUND(1e308 * 10)", nullptr},
+        {"ROUND(2147483647.4)", "2147483647"},
+        {"ROUND(-2147483648.5)", "-2147483648"},
+        {"ROUND(2147483647.5)", nullptr},
+        {"(-9223372036854775808) MOD 0", nullptr},
+    };
+    for (const Case& c : cases) {
+        const int code = childprocess::Run(
+            [&] {
+                TrpParser parser;
+                std::string value;
+                try {
+                    value = parser.Calc(c.Expr).ToString();
+                } catch (const Exception&) {
+                    return c.Value ? 1 : 0;
+                }
+                return c.Value && value == c.Value ? 0 : 2;
+            },
+            10);
+        EXPECT_EQ(code, 0) << c.Expr << (code == 1 ? ": an error" : code == 2 ? ": another value" : "");
+    }
 }
 
 TEST(ParserLexicalTest, ExtractBracketedRespectsQuotesAndNesting) {

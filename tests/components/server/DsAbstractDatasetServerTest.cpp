@@ -125,6 +125,85 @@ TEST_F(DsEditServer, LocateOnIntegerKeysReadsTheStoredRowsAsTheirValuesSay) {
     RunSQL(*Connection, {"DROP TABLE ds10_keysed"});
 }
 
+// Integer keys over many rows, searched in the stored order, after an edit
+// stores one row in full, in a sorted order and through a filter (which
+// keeps a run of rows in order from the middle of the table): the row found
+// and its record number. The rows: ID 1..1000; N null at multiples of 97,
+// ID otherwise; B ID * 2^32, but for the 64-bit ends at 600 and 777.
+TEST_F(DsEditServer, LocateOnIntegerKeysOverManyRowsInAnyOrder) {
+    std::string insert = "INSERT INTO ds10_manyed VALUES ";
+    for (int i = 1; i <= 1000; ++i) {
+        const std::string b = i == 600 ? "-9223372036854775807"
+                              : i == 777 ? "9223372036854775807"
+                                         : std::to_string(static_cast<int64_t>(i) << 32);
+        insert += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " +
+                  (i % 97 == 0 ? std::string("NULL") : std::to_string(i)) + ", " + b + ")";
+    }
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_manyed",
+                         "CREATE TABLE ds10_manyed (ID INT PRIMARY KEY, N INT, B BIGINT)", insert.c_str()});
+    Query->GetSQL()->SetText("SELECT ID, N, B FROM ds10_manyed ORDER BY ID");
+    Query->Open();
+    Query->Last();
+    ASSERT_TRUE(Query->Locate("ID", Variant(300), {}));
+    Query->Edit();
+    Query->FieldByName("N")->SetAsInteger(5000);
+    Query->Post();
+
+    struct TCase {
+        const char* Order;   // sorted fields, "" for the stored order
+        const char* Filter;  // "" for none
+        const char* Field;
+        Variant Key;
+        int32_t Id;     // 0: none
+        int32_t RecNo;
+    };
+    const Variant max64(static_cast<int64_t>(9223372036854775807LL));
+    const Variant min64(static_cast<int64_t>(-9223372036854775807LL));
+    const TCase cases[] = {
+        {"", "", "ID", Variant(1), 1, 1},
+        {"", "", "ID", Variant(256), 256, 256},
+        {"", "", "ID", Variant(257), 257, 257},
+        {"", "", "ID", Variant(513), 513, 513},
+        {"", "", "ID", Variant(1000), 1000, 1000},
+        {"", "", "ID", Variant(1001), 0, 0},
+        // Beyond 32 bits: not ID 5 cut short.
+        {"", "", "ID", Variant(static_cast<int64_t>((int64_t{1} << 32) + 5)), 0, 0},
+        {"", "", "N", Variant::Null(), 97, 97},
+        {"", "", "N", Variant(97), 0, 0},
+        {"", "", "N", Variant(500), 500, 500},
+        {"", "", "N", Variant(5000), 300, 300},
+        {"", "", "N", Variant(300), 0, 0},
+        {"", "", "B", max64, 777, 777},
+        {"", "", "B", min64, 600, 600},
+        {"", "", "B", Variant(static_cast<int64_t>(int64_t{5} << 32)), 5, 5},
+        {"", "", "B", Variant(static_cast<int64_t>(5)), 0, 0},
+        {"ID DESC", "", "ID", Variant(5), 5, 996},
+        {"ID DESC", "", "N", Variant::Null(), 970, 31},
+        {"ID DESC", "", "B", min64, 600, 401},
+        {"", "ID > 600", "ID", Variant(300), 0, 0},
+        {"", "ID > 600", "ID", Variant(601), 601, 1},
+        {"", "ID > 600", "B", max64, 777, 177},
+        {"", "ID > 600", "N", Variant::Null(), 679, 79},
+        {"", "ID > 600", "ID", Variant(1000), 1000, 400},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Order) + "|" + c.Filter + "|" + c.Field + " " + VarToStr(c.Key));
+        Query->SetSortedFields(c.Order);
+        Query->SetFilter(c.Filter);
+        Query->SetFiltered(*c.Filter != 0);
+        // Every row at hand in the new order, searched as one run.
+        Query->Last();
+        Query->First();
+        EXPECT_EQ(Query->Locate(c.Field, c.Key, {}), c.Id != 0);
+        if (c.Id != 0) {
+            EXPECT_EQ(Id(), c.Id);
+            EXPECT_EQ(Query->GetRecNo(), c.RecNo);
+        }
+    }
+    Query->Close();
+    RunSQL(*Connection, {"DROP TABLE ds10_manyed"});
+}
+
 // A TINYINT column: its rows are read, searched and filtered as stored,
 // and an edit takes only what the column holds, so that no value reaches
 // the server changed.

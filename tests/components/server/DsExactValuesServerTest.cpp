@@ -38,6 +38,8 @@ const std::vector<TKeyPairCase> Keys = {
     {"BIGINT UNSIGNED", "18446744073709551614", "18446744073709551615"},
     {"DECIMAL(30,0)", "123456789012345678901234567890", "123456789012345678901234567891"},
     {"DECIMAL(18,4)", "12345678901234.5678", "12345678901234.5679"},
+    {"DECIMAL(18,6)", "0.000001", "0.000002"},
+    {"DECIMAL(38,0)", "-99999999999999999999999999999999999999", "-99999999999999999999999999999999999998"},
 };
 
 class DsExactValuesServer : public ::testing::TestWithParam<TDsWhereMode> {
@@ -66,6 +68,10 @@ TEST_P(DsExactValuesServer, ADecimalTypedAsTextKeepsEveryDigit) {
 
 TEST_P(DsExactValuesServer, AnEditFindsItsRowByTheExactKey) {
     Values->CheckKeys(Keys, GetParam());
+}
+
+TEST_P(DsExactValuesServer, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
+    Values->CheckFoundByKey(Keys, GetParam());
 }
 
 TEST_P(DsExactValuesServer, ATextWithAZeroByteIsRefused) {
@@ -102,6 +108,50 @@ TEST_P(DsExactValuesServer, BinaryValuesKeepTheirZeroBytes) {
     EXPECT_EQ(hex("B"), "007800");
     EXPECT_EQ(hex("F"), "00610000");
     EXPECT_EQ(hex("T"), "61006200");
+}
+
+// Locate and Lookup find texts of 4-byte characters and accents, with and
+// without case and as prefixes, and bytes with zeros inside; a sort on the
+// bytes keeps their order.
+TEST_P(DsExactValuesServer, TextsOfEveryCharacterAndByteAreLocated) {
+    const std::string table = Values->NewTable(
+        "ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10) CHARACTER SET utf8mb4, B VARBINARY(8)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, 'Ação😀', X'610062'), (2, 'AÇÃO😁', X'610063'), "
+                "(3, 'ação', X'61')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, T, B FROM " + table + " ORDER BY ID");
+    query.Open();
+    const TLocateOptions none, ci{loCaseInsensitive}, partial{loPartialKey},
+        both{loCaseInsensitive, loPartialKey};
+    struct Case {
+        const char* Field;
+        std::string Value;
+        TLocateOptions Options;
+        int Id;  // 0: not found
+    };
+    const Case cases[] = {
+        {"T", "Ação😀", none, 1},         {"T", "AÇÃO😀", ci, 1},
+        {"T", "ação😁", ci, 2},           {"T", "Ação", none, 0},
+        {"T", "AÇÃO😁", partial, 2},      {"T", "aç", partial, 3},
+        {"T", "AÇ", both, 1},             {"T", "ação😁", both, 2},
+        {"T", "ação😂", both, 0},         {"B", std::string("a\0c", 3), none, 2},
+        {"B", std::string("a\0c", 3), partial, 2}, {"B", std::string("a\0", 2), partial, 1},
+        {"B", "a", none, 3},              {"B", std::string("a\0", 2), none, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Value);
+        query.First();
+        const bool found = query.Locate(c.Field, Variant(c.Value), c.Options);
+        EXPECT_EQ(found ? query.FieldByName("ID")->GetAsInteger() : 0, c.Id);
+        if (c.Options == none) {
+            EXPECT_EQ(query.Lookup(c.Field, Variant(c.Value), "ID").ToString(),
+                      c.Id ? std::to_string(c.Id) : "");
+        }
+    }
+    query.SetSortedFields("B");
+    std::string order;
+    for (query.First(); !query.GetEof(); query.Next()) order += query.FieldByName("ID")->GetAsString();
+    EXPECT_EQ(order, "312");
 }
 
 // A column left empty in a new row takes its default with every digit.

@@ -229,7 +229,9 @@ void TDsDBLibConnection::ApplyTransactionIsolation() {
 void TDsDBLibConnection::StartTransaction() { InternalExecuteStatement("begin transaction"); }
 
 void TDsDBLibConnection::RestartTransaction() {
-    if (!IsClosed() && !FAutoCommit && FTransactIsolationLevel != tiNone) StartTransaction();
+    // Every level, tiNone (the server's own) included: out of auto-commit
+    // the server holds statements only inside a transaction.
+    if (!IsClosed() && !FAutoCommit) StartTransaction();
 }
 
 void TDsDBLibConnection::SetAutoCommit(bool Value) {
@@ -241,8 +243,7 @@ void TDsDBLibConnection::SetAutoCommit(bool Value) {
 
 void TDsDBLibConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
     if (Level == FTransactIsolationLevel) return;
-    if (!IsClosed() && !FAutoCommit && FTransactIsolationLevel != tiNone)
-        InternalExecuteStatement("commit");
+    if (!IsClosed() && !FAutoCommit) InternalExecuteStatement("commit");
     FTransactIsolationLevel = Level;
     if (!IsClosed()) ApplyTransactionIsolation();
     RestartTransaction();

@@ -76,6 +76,7 @@ void TDsInterbase6ResultSet::Open() {
 
 bool TDsInterbase6ResultSet::Next() {
     if (FClosed) return false;
+    if (!FFetchError.empty()) throw EDsSQLException(FFetchErrorCode, FFetchError);
     if ((FMaxRows > 0 && FLastRowNo >= FMaxRows) || FResultSetType != rtForwardOnly ||
         FFetchStat != 0)
         return false;
@@ -88,8 +89,15 @@ bool TDsInterbase6ResultSet::Next() {
         TIscStatusVector& status = FFetchStatus;
         FFetchStat = FPlainDriver->isc_dsql_fetch(status.data(), FStatementHandle.get(),
                                                   FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
-        if (status[0] == 1 && status[1] > 0)
-            CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
+        if (status[0] == 1 && status[1] > 0) {
+            try {
+                CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
+            } catch (const EDsSQLException& E) {
+                FFetchError = E.Message();
+                FFetchErrorCode = E.GetErrorCode();
+                throw;
+            }
+        }
     }
     FSQLData->ClearCache();
     if (FFetchStat != 0) return false;

@@ -167,6 +167,35 @@ void TDsPostgreSQLConnection::StartTransactionBlock() {
                             : "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
 }
 
+void TDsPostgreSQLConnection::BeginOwnBlock() {
+    if (FTransactIsolationLevel != tiNone || FOwnBlock || GetAutoCommit() || IsClosed()) return;
+    RunControlStatement("BEGIN");
+    FOwnBlock = true;
+}
+
+void TDsPostgreSQLConnection::EndOwnBlock(const char* SQL) {
+    if (!FOwnBlock) return;
+    // The block ends whatever the server answers.
+    FOwnBlock = false;
+    RunControlStatement(SQL);
+}
+
+void TDsPostgreSQLConnection::SetAutoCommit(bool Value) {
+    if (Value == GetAutoCommit()) return;
+    if (Value) {
+        EndOwnBlock("COMMIT");
+        TDsAbstractConnection::SetAutoCommit(true);
+        return;
+    }
+    TDsAbstractConnection::SetAutoCommit(false);
+    try {
+        BeginOwnBlock();
+    } catch (...) {
+        TDsAbstractConnection::SetAutoCommit(true);
+        throw;
+    }
+}
+
 void TDsPostgreSQLConnection::Open() {
     if (!IsClosed()) return;
     const std::string logMessage = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
@@ -194,23 +223,36 @@ void TDsPostgreSQLConnection::Open() {
         throw;
     }
     TDsAbstractConnection::Open();
+    FOwnBlock = false;
+    BeginOwnBlock();
 }
 
 void TDsPostgreSQLConnection::Close() {
     if (IsClosed()) return;
     if (FHandle) FPlainDriver->Finish(FHandle);
     FHandle = nullptr;
+    FOwnBlock = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
 }
 
 void TDsPostgreSQLConnection::Commit() {
+    if (FOwnBlock && !IsClosed()) {
+        EndOwnBlock("COMMIT");
+        BeginOwnBlock();
+        return;
+    }
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
     RunControlStatement("COMMIT");
     StartTransactionBlock();
 }
 
 void TDsPostgreSQLConnection::Rollback() {
+    if (FOwnBlock && !IsClosed()) {
+        EndOwnBlock("ROLLBACK");
+        BeginOwnBlock();
+        return;
+    }
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
     RunControlStatement("ROLLBACK");
     StartTransactionBlock();
@@ -241,8 +283,12 @@ void TDsPostgreSQLConnection::SetTransactionIsolation(TDsTransactIsolationLevel 
     if (Level == tiReadUncommitted || Level == tiRepeatableRead)
         throw EDsSQLException(SIsolationIsNotSupported);
     if (FTransactIsolationLevel != tiNone && !IsClosed()) RunControlStatement("END");
+    if (!IsClosed()) EndOwnBlock("END");
     TDsAbstractConnection::SetTransactionIsolation(Level);
-    if (!IsClosed()) StartTransactionBlock();
+    if (!IsClosed()) {
+        StartTransactionBlock();
+        BeginOwnBlock();
+    }
 }
 
 IDsStatementPtr TDsPostgreSQLConnection::CreateRegularStatement(const TStrings* Info) {

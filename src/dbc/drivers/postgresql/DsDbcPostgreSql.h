@@ -81,7 +81,12 @@ public:
     IDsSequencePtr CreateSequence(const std::string& Name, int32_t BlockSize) override;
 
     // Only while open and at an isolation level: COMMIT / ROLLBACK / PREPARE
-    // TRANSACTION, then a new transaction block.
+    // TRANSACTION, then a new transaction block. At the level tiNone the
+    // server commits each statement by itself; a connection taken out of
+    // auto-commit there holds its statements in a block of its own (BEGIN),
+    // which Commit and Rollback end and begin anew, and going back to
+    // auto-commit commits.
+    void SetAutoCommit(bool Value) override;
     void Commit() override;
     void Rollback() override;
     void PrepareTransaction(const std::string& TransactionId) override;
@@ -115,11 +120,15 @@ private:
     // Runs a command of the connection itself.
     void RunControlStatement(const std::string& SQL);
     void StartTransactionBlock();
+    // The block of a connection out of auto-commit at the level tiNone.
+    void BeginOwnBlock();
+    void EndOwnBlock(const char* SQL);
     void ReadServerVersion();
     void LogMessage(TDsLoggingCategory Category, const std::string& Msg);
 
     PPGconn FHandle = nullptr;
     bool FBeginRequired;
+    bool FOwnBlock = false;
     std::unique_ptr<TStringList> FTypeCache;
     IDsPostgreSQLPlainDriverPtr FPlainDriver;
     bool FOidAsBlob;

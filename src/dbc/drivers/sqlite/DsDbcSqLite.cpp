@@ -96,6 +96,34 @@ void TDsSQLiteConnection::StartTransactionSupport() {
     if (FTransactIsolationLevel != tiNone) ExecuteOwnStatement("BEGIN TRANSACTION", true);
 }
 
+void TDsSQLiteConnection::BeginOwnTransaction() {
+    if (FTransactIsolationLevel != tiNone || FOwnTransaction || GetAutoCommit() || IsClosed()) return;
+    ExecuteOwnStatement("BEGIN TRANSACTION", true);
+    FOwnTransaction = true;
+}
+
+void TDsSQLiteConnection::EndOwnTransaction(const char* SQL) {
+    if (!FOwnTransaction) return;
+    FOwnTransaction = false;
+    ExecuteOwnStatement(SQL, true);
+}
+
+void TDsSQLiteConnection::SetAutoCommit(bool Value) {
+    if (Value == GetAutoCommit()) return;
+    if (Value) {
+        EndOwnTransaction("COMMIT TRANSACTION");
+        TDsAbstractConnection::SetAutoCommit(true);
+        return;
+    }
+    TDsAbstractConnection::SetAutoCommit(false);
+    try {
+        BeginOwnTransaction();
+    } catch (...) {
+        TDsAbstractConnection::SetAutoCommit(true);
+        throw;
+    }
+}
+
 void TDsSQLiteConnection::Open() {
     if (!IsClosed()) return;
     const std::string logText = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
@@ -119,23 +147,36 @@ void TDsSQLiteConnection::Open() {
         throw;
     }
     TDsAbstractConnection::Open();
+    FOwnTransaction = false;
+    BeginOwnTransaction();
 }
 
 void TDsSQLiteConnection::Close() {
     if (IsClosed()) return;
     FPlainDriver->Close(FHandle);
     FHandle = nullptr;
+    FOwnTransaction = false;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
     TDsAbstractConnection::Close();
 }
 
 void TDsSQLiteConnection::Commit() {
+    if (FOwnTransaction && !IsClosed()) {
+        EndOwnTransaction("COMMIT TRANSACTION");
+        BeginOwnTransaction();
+        return;
+    }
     if (FTransactIsolationLevel == tiNone || IsClosed()) return;
     ExecuteOwnStatement("COMMIT TRANSACTION", true);
     StartTransactionSupport();
 }
 
 void TDsSQLiteConnection::Rollback() {
+    if (FOwnTransaction && !IsClosed()) {
+        EndOwnTransaction("ROLLBACK TRANSACTION");
+        BeginOwnTransaction();
+        return;
+    }
     if (FTransactIsolationLevel == tiNone || IsClosed()) return;
     ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
     StartTransactionSupport();
@@ -145,8 +186,12 @@ void TDsSQLiteConnection::SetTransactionIsolation(TDsTransactIsolationLevel Leve
     if (Level == FTransactIsolationLevel) return;
     if (FTransactIsolationLevel != tiNone && !IsClosed())
         ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
+    if (!IsClosed()) EndOwnTransaction("ROLLBACK TRANSACTION");
     TDsAbstractConnection::SetTransactionIsolation(Level);
-    if (!IsClosed()) StartTransactionSupport();
+    if (!IsClosed()) {
+        StartTransactionSupport();
+        BeginOwnTransaction();
+    }
 }
 
 void TDsSQLiteConnection::SetCatalog(const std::string& Value) { FCatalog = Value; }

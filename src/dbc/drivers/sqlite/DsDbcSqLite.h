@@ -68,8 +68,14 @@ public:
     IDsPreparedStatementPtr CreatePreparedStatement(const std::string& SQL,
                                                     const TStrings* Info) override;
 
-    // With a level other than tiNone and the connection open: end the
-    // transaction and begin the next; otherwise nothing.
+    // At the level tiNone the library commits each statement by itself; a
+    // connection taken out of auto-commit there holds its statements in a
+    // transaction of its own, which Commit and Rollback end and begin anew,
+    // and going back to auto-commit commits.
+    void SetAutoCommit(bool Value) override;
+    // With a level other than tiNone, or out of auto-commit, and the
+    // connection open: end the transaction and begin the next; otherwise
+    // nothing.
     void Commit() override;
     void Rollback() override;
     // Opening fails with code 1 for a file the library cannot open; a
@@ -93,6 +99,9 @@ public:
 private:
     // "BEGIN TRANSACTION" when the level is not tiNone.
     void StartTransactionSupport();
+    // The transaction of a connection out of auto-commit at the level tiNone.
+    void BeginOwnTransaction();
+    void EndOwnTransaction(const char* SQL);
     // Runs one of the connection's own statements, checked and logged.
     void ExecuteOwnStatement(const char* SQL, bool Logged);
     void LogMessage(TDsLoggingCategory Category, const std::string& Msg);
@@ -101,6 +110,7 @@ private:
     IDsSQLitePlainDriverPtr FPlainDriver;
     Psqlite FHandle = nullptr;
     IDsDriverManagerPtr FDriverManager;
+    bool FOwnTransaction = false;
 };
 
 // Registers the one SQLite driver with the driver manager (once; later calls

@@ -33,6 +33,9 @@ inline const std::vector<TKeyPairCase> Keys = {
     {"NUMERIC(18,2)", "90071992547409.92", "90071992547409.93"},
     {"NUMERIC(18,0)", "999999999999999998", "999999999999999999"},
     {"NUMERIC(18,4)", "12345678901234.5678", "12345678901234.5679"},
+    {"NUMERIC(18,6)", "0.000001", "0.000002"},
+    // (The server's index puts the lowest BIGINT after its neighbour.)
+    {"BIGINT", "9223372036854775806", "9223372036854775807"},
 };
 
 // Every check of a dataset, with the key alone and with every column in the
@@ -44,7 +47,12 @@ inline void CheckDataset(TDsConnection& Connection, const std::string& Prefix) {
         values.CheckUntouched(Untouched, where);
         values.CheckTyped(Typed, where);
         values.CheckKeys(Keys, where);
-        if (where == wmWhereKeyOnly) values.CheckZeroByteRefused("VARCHAR(10)");
+        values.CheckFoundByKey(Keys, where);
+        values.CheckFullTexts("VARCHAR(4) CHARACTER SET UTF8", "CHAR(2) CHARACTER SET UTF8", where);
+        if (where == wmWhereKeyOnly) {
+            values.CheckZeroByteRefused("VARCHAR(10)");
+            values.CheckAllOrNothing();
+        }
     }
 }
 

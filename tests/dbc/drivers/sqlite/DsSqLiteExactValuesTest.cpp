@@ -26,6 +26,7 @@ const std::vector<TTypedValueCase> Typed = {
 const std::vector<TKeyPairCase> Keys = {
     {"DECIMAL(20,0)", "9007199254740992", "9007199254740993"},
     {"NUMERIC(19,0)", "9223372036854775806", "9223372036854775807"},
+    {"DECIMAL(18,6)", "0.000001", "0.000002"},
 };
 
 class SqLiteExactValues : public SqLiteFileTest,
@@ -58,6 +59,12 @@ TEST_P(SqLiteExactValues, ADecimalTypedAsTextKeepsEveryDigit) {
 }
 
 TEST_P(SqLiteExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }
+
+TEST_P(SqLiteExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
+    Values->CheckFoundByKey(Keys, GetParam());
+}
+
+TEST_P(SqLiteExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(); }
 
 TEST_P(SqLiteExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("VARCHAR(10)");

@@ -3,6 +3,7 @@
 #include "DBLibStandinSupport.h"
 #include "components/DsConnection.h"
 #include "components/DsDataset.h"
+#include "components/ExactValueChecks.h"
 
 #include <cstdint>
 #include <limits>
@@ -48,6 +49,19 @@ TEST_P(DBLibQuery, AQueryReadsAndEditsATable) {
     Connect();
     EXPECT_EQ(Column("select id || ':' || name || ':' || grade from pupils order by id"),
               (std::vector<std::string>{"1:Ana O'Neil:9.5", "3:Davi:8.25"}));
+}
+
+// With the connection's default level, cached updates are applied all or
+// nothing and a transaction rolled back leaves nothing.
+TEST_P(DBLibQuery, CachedUpdatesAndTransactionsAreAllOrNothing) {
+    TDsConnection connection(nullptr);
+    connection.SetProtocol(Protocol());
+    connection.SetHostName("localhost");
+    connection.SetDatabase(Database);
+    connection.SetUser("sa");
+    connection.SetPassword("secret");
+    connection.Connect();
+    ExactValues(connection, "qv_whole").CheckAllOrNothing();
 }
 
 // A table whose name holds the wildcards "_" and "%" is edited like any

@@ -386,7 +386,8 @@ void KillSession(const IDsConnectionPtr& Victim) {
 // that AKilledSessionEndsClosed starts. "connection": the connection's Close
 // after the kill; "destructors": a dataset whose session was killed, left to
 // the destructors; "reconnect": the same dataset after Disconnect and
-// Connect.
+// Connect; "cached": cached updates applied after the kill; "fetch": rows
+// read on after the kill.
 class FirebirdServerKilledSessionChild : public FirebirdServer {
     void TestBody() override {
         Body(fbexit::ChildVariant());
@@ -429,6 +430,50 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
     TDsQuery query(nullptr);
     query.SetConnection(&component);
     query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS");
+    if (variant == "fetch") {
+        // The session ends while rows are still to be fetched: reading on
+        // fails, and keeps failing, instead of ending early as if all were
+        // read; after a reconnect every row reads.
+        run("INSERT INTO KILLED_ROWS SELECT 1 + ROW_NUMBER() OVER (), 'more' FROM RDB$RELATIONS "
+            "CROSS JOIN RDB$FIELDS CROSS JOIN RDB$TYPES ROWS 50000");
+        Connection->Commit();
+        query.Open();
+        KillSession(component.GetDbcConnection());
+        EXPECT_NE(ErrorOf([&] { query.Last(); }), "no error");
+        EXPECT_NE(ErrorOf([&] { query.Last(); }), "no error");
+        EXPECT_NE(ErrorOf([&] { query.GetRecordCount(); }), "no error");
+        ErrorOf([&] { query.Close(); });
+        ErrorOf([&] { component.Disconnect(); });
+        component.Connect();
+        query.Open();
+        query.Last();
+        EXPECT_EQ(query.GetRecordCount(), 50001);
+        return;
+    }
+    if (variant == "cached") {
+        // Changes pending when the session ends: applying them fails, they
+        // stay pending and shown, and nothing reaches the server.
+        query.SetCachedUpdates(true);
+        query.Open();
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("pending");
+        query.Post();
+        KillSession(component.GetDbcConnection());
+        EXPECT_NE(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+        EXPECT_TRUE(query.GetCachedUpdates());
+        EXPECT_EQ(query.FieldByName("NAME")->GetAsString(), "pending");
+        ErrorOf([&] { component.Disconnect(); });
+        component.Connect();
+        query.SetCachedUpdates(false);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("NAME")->GetAsString(), "one");
+        query.Close();
+        component.Disconnect();
+        auto rows = Connect()->CreateStatement()->ExecuteQuery("SELECT NAME FROM KILLED_ROWS");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), "one");
+        return;
+    }
     query.Open();
     query.Edit();
     query.FieldByName("NAME")->SetAsString("before");
@@ -455,7 +500,7 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
 
 TEST_F(FirebirdServer, AKilledSessionEndsClosed) {
     if (!fbexit::ChildVariant().empty()) return;
-    for (const char* variant : {"connection", "destructors", "reconnect"})
+    for (const char* variant : {"connection", "destructors", "reconnect", "cached", "fetch"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
             << variant;
 }

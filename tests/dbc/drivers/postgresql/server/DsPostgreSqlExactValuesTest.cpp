@@ -8,6 +8,7 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
 #include "rtl/DateUtils.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ const std::vector<TKeyPairCase> Keys = {
     {"numeric(18,0)", "999999999999999998", "999999999999999999"},
     {"numeric(30,0)", "123456789012345678901234567890", "123456789012345678901234567891"},
     {"numeric(18,4)", "12345678901234.5678", "12345678901234.5679"},
+    {"numeric(18,6)", "0.000001", "0.000002"},
+    {"bigint", "-9223372036854775808", "-9223372036854775807"},
 };
 
 class PgExactValues : public ::testing::TestWithParam<TDsWhereMode> {
@@ -75,6 +78,16 @@ TEST_P(PgExactValues, ANumericTypedAsTextKeepsEveryDigit) { Values->CheckTyped(T
 
 TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }
 
+TEST_P(PgExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
+    Values->CheckFoundByKey(Keys, GetParam());
+}
+
+TEST_P(PgExactValues, TextsAsLongAsTheirColumnsTravelWhole) {
+    Values->CheckFullTexts("varchar(4)", "char(2)", GetParam());
+}
+
+TEST_P(PgExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(); }
+
 // The server's text cannot hold a zero byte at all.
 TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("varchar(10)");
@@ -90,6 +103,84 @@ TEST_P(PgExactValues, AnOidAndTheYearOneReadWhole) {
     EXPECT_EQ(query.FieldByName("O")->GetAsLargeInt(), 4294967295LL);
     EXPECT_EQ(query.FieldByName("D")->GetAsDateTime(), EncodeDate(1, 1, 1));
     EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), EncodeDate(1, 1, 1));
+}
+
+// The server ends the session while cached updates are applied, at the
+// second of three rows: the apply fails, nothing of the batch is stored,
+// the changes stay pending and shown, and after a reconnect the rows read
+// as the server holds them. Run in a child: a lost session must not hang.
+TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
+    const int code = childprocess::Run(
+        [] {
+            DsRegisterDrivers();
+            const PgTestServerInfo& server = PgTestServer();
+            TDsConnection connection(nullptr);
+            connection.SetProtocol("postgresql-8");
+            connection.SetHostName(server.Host);
+            connection.SetPort(server.Port);
+            connection.SetDatabase(server.Database);
+            connection.SetUser(server.User);
+            connection.SetPassword(server.Password);
+            connection.Connect();
+            ExactValues values(connection, "qv_gone");
+            const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+            values.Run("INSERT INTO " + table + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+            values.Run("CREATE OR REPLACE FUNCTION " + table + "_end() RETURNS trigger AS $$ BEGIN "
+                       "IF NEW.n = 'end' THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                       "RETURN NEW; END $$ LANGUAGE plpgsql");
+            values.Run("CREATE TRIGGER " + table + "_end BEFORE UPDATE ON " + table +
+                       " FOR EACH ROW EXECUTE PROCEDURE " + table + "_end()");
+            const auto stored = [&] {
+                TDsConnection observer(nullptr);
+                observer.SetProtocol("postgresql-8");
+                observer.SetHostName(server.Host);
+                observer.SetPort(server.Port);
+                observer.SetDatabase(server.Database);
+                observer.SetUser(server.User);
+                observer.SetPassword(server.Password);
+                observer.Connect();
+                return ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table);
+            };
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+            query.SetCachedUpdates(true);
+            query.Open();
+            for (const char* n : {"one", "end", "three"}) {
+                query.Edit();
+                query.FieldByName("n")->SetAsString(n);
+                query.Post();
+                query.Next();
+            }
+            int failed = 0;
+            bool raised = false;
+            try {
+                query.SetCachedUpdates(false);
+            } catch (const std::exception&) {
+                raised = true;
+            }
+            if (!raised) failed |= 1;
+            if (!query.GetCachedUpdates()) failed |= 2;
+            if (stored() != "a,b,c") failed |= 4;
+            query.First();
+            std::string shown;
+            for (; !query.GetEof(); query.Next()) shown += query.FieldByName("n")->GetAsString() + ",";
+            if (shown != "one,end,three,") failed |= 8;
+            try {
+                connection.Disconnect();
+            } catch (const std::exception&) {
+            }
+            connection.Connect();
+            query.SetCachedUpdates(false);
+            query.Open();
+            shown.clear();
+            for (; !query.GetEof(); query.Next()) shown += query.FieldByName("n")->GetAsString() + ",";
+            if (shown != "a,b,c,") failed |= 16;
+            return failed;
+        },
+        60);
+    // 1: no error; 2: the changes left the cache; 4: part of the batch was
+    // stored; 8: the rows no longer show the changes; 16: not read anew.
+    EXPECT_EQ(code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,

@@ -1,5 +1,7 @@
 #include "DB_uteis.h"
 
+#include <exception>
+
 #include "Quorvia_Bases.h"
 #include "components/DsAbstractRODataset.h"
 #include "components/DsConnection.h"
@@ -448,7 +450,26 @@ void ExecutaJuntos(TDsAbstractRODataset* Query, const std::vector<std::string>& 
     }
 }
 
+TReabertura::TReabertura(TDataSet* Query) : FQuery(Query), FErros(std::uncaught_exceptions()) {
+    FQuery->BeginReopen();
+}
+
+TReabertura::~TReabertura() noexcept(false) {
+    if (std::uncaught_exceptions() == FErros) {
+        FQuery->EndReopen();
+        return;
+    }
+    try {
+        FQuery->EndReopen();
+    } catch (...) {
+        // The error that is leaving is the one to report.
+    }
+}
+
 bool AbreSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
+    // The controls go from the old rows to the new ones without showing
+    // the closed query in between.
+    const TReabertura reabertura(Query);
     return NaConexao(Query, [&] {
         TrocaSQL(Query, Sql);
         Query->Open();

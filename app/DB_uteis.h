@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class TDataSet;
 class TDsAbstractRODataset;
 class TDsConnection;
 class TEdit;
@@ -55,6 +56,23 @@ public:
 
 private:
     bool FAnterior;
+};
+
+// While the object lives, Query is being closed and opened again: the
+// controls of its fields keep what they show until it opens (see
+// TDataSet::BeginReopen). Objects may nest.
+class TReabertura {
+public:
+    explicit TReabertura(TDataSet* Query);
+    // The controls take the state the query is left in; an error of theirs
+    // then is thrown, unless an error is already on its way out.
+    ~TReabertura() noexcept(false);
+    TReabertura(const TReabertura&) = delete;
+    TReabertura& operator=(const TReabertura&) = delete;
+
+private:
+    TDataSet* FQuery;
+    int FErros;
 };
 
 // Posts the record being edited in Dados after making sure of its

@@ -379,6 +379,8 @@ void TfrmHistorico::MostraCabecalho(const std::string& Numero) {
 bool TfrmHistorico::MontaHistorico(const std::string& Numero) {
     const TConexaoGarantida garantida(Bases->BD);
     TDsQuery* q = Bases->Query2;
+    // The list closes at the first statement and opens again at the last.
+    const TReabertura reabertura(q);
     const std::string n = TextoSQL(Numero);
     ExecutaSQL(q, "DROP TABLE IF EXISTS GRADE;");
     ExecutaSQL(q, "DROP TABLE IF EXISTS HISTORICO;");

@@ -22,7 +22,7 @@
 // How it measures: one untimed opening first (it computes the student's
 // figures, which the header needs, and, with QUORVIA_BENCH_TRANSCRIPT_LOG
 // set, prints the statements the server received from the window there and
-// on the next opening); then one untimed warm-up round and ROUNDS rounds
+// on the next opening, and then the widgets one opening paints); then one untimed warm-up round and ROUNDS rounds
 // run both ways, in an order that rotates. A way's figure is the median
 // over the rounds of its time divided by the raw loop's in the same round:
 // wall time (the server's work counts: it is most of the raw loop's time)
@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QPaintEvent>
 #include <QWidget>
 
 #include "Rounds.h"
@@ -275,6 +277,25 @@ public:
 TPaintCounter GridPaints;
 QImage LastGrab;
 
+// With QUORVIA_BENCH_TRANSCRIPT_LOG set: which widgets paint during one
+// opening, and what area.
+class TPaintCensus : public QObject {
+public:
+    std::map<std::string, std::pair<int, int64_t>> Paints;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint && Watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(Watched);
+            const QRect r = static_cast<QPaintEvent*>(Event)->rect();
+            auto& p = Paints[std::string(widget->metaObject()->className()) + " " +
+                             widget->objectName().toStdString() + " " + std::to_string(widget->width()) + "x" +
+                             std::to_string(widget->height())];
+            ++p.first;
+            p.second += int64_t(r.width()) * r.height();
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
 // Opens the window and lets the event loop paint it, as on screen (the
 // offscreen platform paints into its backing store); the grid must have
 // been painted.
@@ -354,6 +375,16 @@ void Transcript(benchmark::State& State) {
                 std::printf("%s opening: the window sent %zu statements\n", which, sent.size());
                 if (log)
                     for (const std::string& s : sent) std::printf("  %s\n", s.c_str());
+            }
+            if (log) {
+                TPaintCensus census;
+                qApp->installEventFilter(&census);
+                OpenWindow();
+                qApp->removeEventFilter(&census);
+                CloseWindow();
+                std::printf("paints of one opening (widget, count, pixels):\n");
+                for (const auto& [name, p] : census.Paints)
+                    std::printf("  %-60s %3d %8lld\n", name.c_str(), p.first, static_cast<long long>(p.second));
             }
             mysql_close(root);
 

@@ -892,6 +892,11 @@ void TDataSet::EnableControls() {
     if (FDisableState != dsInactive && FState != dsInactive) DataEvent(FEnableEvent);
 }
 
+void TDataSet::EndReopen() {
+    if (FReopenCount == 0 || --FReopenCount > 0) return;
+    for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->ReopenEnded();
+}
+
 bool TDataSet::IsLinkedTo(const TDataSource* dataSource) const {
     return dataSource && dataSource->IsLinkedTo(this);
 }

@@ -928,6 +928,7 @@ private:
     void RemoveLink(TDataLink* link);
     void DataEvent(TDataEvent event, intptr_t info);
     void UpdateState();
+    void ReopenEnded();
     TDataSet* FDataSet = nullptr;
     bool FEnabled = true;
     bool FAutoEdit = true;
@@ -977,6 +978,10 @@ protected:
     virtual void EditingChanged() {}
     // A field asked for the focus; a control that takes it clears field.
     virtual void FocusControl(TField*& field) {}
+    // The dataset ended a reopening (TDataSet::BeginReopen), or the link
+    // left it: a link that put off showing the closed state shows the
+    // state now, if the dataset did not open again meanwhile.
+    virtual void ReopenEnded() {}
 
 private:
     friend class TDataSource;
@@ -1051,12 +1056,17 @@ protected:
     void LayoutChanged() override { UpdateField(); }
     void EditingChanged() override;
     void UpdateData() override;
+    void ReopenEnded() override;
 
 private:
     void UpdateField();
     TComponent* FControl = nullptr;
     std::string FFieldName;
     TField* FField = nullptr;
+    // The dataset closed during a reopening: the field went with it, and
+    // the control still shows what it showed (the next UpdateField tells
+    // it the state whatever the field).
+    bool FClosedUnshown = false;
     bool FModified = false;
     bool FFieldEditing = false;
 };
@@ -1164,6 +1174,15 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount != 0; }
+    // A close followed at once by an open (the same query run again or
+    // with another statement): between BeginReopen and EndReopen the
+    // controls of fields keep what they show over the close and take the
+    // rows of the open, instead of showing the closed state in between.
+    // Their fields are let go at the close all the same. A reopening that
+    // ends with the dataset closed shows the closed state then.
+    void BeginReopen() { ++FReopenCount; }
+    void EndReopen();
+    bool Reopening() const { return FReopenCount != 0; }
     // True when dataSource leads back to this dataset.
     bool IsLinkedTo(const TDataSource* dataSource) const;
     // The data source this dataset follows (a detail's master), if any.
@@ -1419,6 +1438,7 @@ private:
     int FRecordSize = 0;
     int FBookmarkSize = 0;
     int FDisableCount = 0;
+    int FReopenCount = 0;
     TDataSetState FDisableState = dsInactive;
     TDataEvent FEnableEvent = deDataSetChange;
 };

@@ -24,6 +24,7 @@ TDataSource::~TDataSource() {
         FLinks.pop_back();
         link->FDataSource = nullptr;
         link->UpdateState();
+        link->ReopenEnded();
     }
     if (FDataSet) {
         TDataSet* dataSet = FDataSet;
@@ -56,6 +57,12 @@ void TDataSource::SetDataSet(TDataSet* dataSet) {
         dataSet->AddDataSource(this);
     }
     UpdateState();
+    // The links leave whatever reopening the old dataset was in.
+    ReopenEnded();
+}
+
+void TDataSource::ReopenEnded() {
+    for (size_t i = 0; i < FLinks.size(); ++i) FLinks[i]->ReopenEnded();
 }
 
 void TDataSource::Notification(TComponent* component, TOperation operation) {
@@ -96,6 +103,7 @@ void TDataSource::RemoveLink(TDataLink* link) {
     if (it != FLinks.end()) FLinks.erase(it);
     link->FDataSource = nullptr;
     if (FDataSet) FDataSet->UpdateBufferCount();
+    link->ReopenEnded();
 }
 
 void TDataSource::UpdateState() {
@@ -317,7 +325,8 @@ void TFieldDataLink::SetFieldName(const std::string& name) {
 void TFieldDataLink::UpdateField() {
     TField* field = nullptr;
     if (GetActive() && !FFieldName.empty()) field = GetDataSet()->FieldByName(FFieldName);
-    if (field == FField) return;
+    if (field == FField && !FClosedUnshown) return;
+    FClosedUnshown = false;
     FField = field;
     EditingChanged();
     RecordChanged(nullptr);
@@ -333,8 +342,23 @@ bool TFieldDataLink::Edit() {
 }
 
 void TFieldDataLink::ActiveChanged() {
+    // Closed to be opened again at once: the field goes, the control is
+    // told at the open (or at the end of the reopening).
+    if (!GetActive()) {
+        TDataSet* dataSet = GetDataSet();
+        if (dataSet && dataSet->Reopening()) {
+            FField = nullptr;
+            FClosedUnshown = true;
+            EditingChanged();
+            return;
+        }
+    }
     UpdateField();
     if (OnActiveChange) OnActiveChange(this);
+}
+
+void TFieldDataLink::ReopenEnded() {
+    if (FClosedUnshown) ActiveChanged();
 }
 
 void TFieldDataLink::RecordChanged(TField* field) {

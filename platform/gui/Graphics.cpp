@@ -815,9 +815,27 @@ QPen TCanvas::MadePen() {
     const QRgb color = ToQColor(FPen->GetColor()).rgba();
     const int style = static_cast<int>(FPen->GetStyle());
     if (FMadePen.Style != style || FMadePen.Color != color || FMadePen.Width != FPen->GetWidth()) {
-        FMadePen.Pen = MakeQPen(FPen);
+        // Lines drawn in a few colours in turn (a bevel's light and shadow
+        // edges, cell after cell) take their pens from the last few made,
+        // whatever canvas made them.
+        struct TKept {
+            QRgb Color = 0;
+            int Width = 0;
+            int Style = -1;
+            QPen Pen;
+        };
+        thread_local TKept kept[4];
+        thread_local unsigned next = 0;
+        TKept* found = nullptr;
+        for (TKept& k : kept)
+            if (k.Style == style && k.Color == color && k.Width == FPen->GetWidth()) found = &k;
+        if (!found) {
+            found = &kept[next++ % 4];
+            *found = {color, FPen->GetWidth(), style, MakeQPen(FPen)};
+        }
+        FMadePen.Pen = found->Pen;
         FMadePen.Color = color;
-        FMadePen.Width = FPen->GetWidth();
+        FMadePen.Width = found->Width;
         FMadePen.Style = style;
     }
     return FMadePen.Pen;

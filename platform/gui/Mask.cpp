@@ -69,6 +69,7 @@ void TCustomMaskEdit::SetEditMask(const std::string& value) {
     const std::string text = GetText();
     FEditMask = value;
     FMask = value.empty() ? TEditMaskInfo{} : ParseEditMask(value);
+    ShowLineLayout();
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         const QSignalBlocker blocker(edit);
         edit->setInputMask(ToQString(FMask.QtMask));
@@ -88,6 +89,7 @@ void TCustomMaskEdit::InitWidget() {
 
 std::string TCustomMaskEdit::GetEditText() {
     auto* edit = qobject_cast<QLineEdit*>(GetWidget());
+    ShowLineLayout();
     return FromQString(edit->displayText());
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <list>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -154,8 +156,123 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
     FParentColor = false;
 }
 
+namespace {
+
+// Events a line edit handles without its text's layout: the layout of a
+// text held unlaid out (TCustomEdit::HideLineLayout) is made again before
+// any other event reaches the line edit. Paints go through the edit's
+// WM_PAINT, which draws from kept glyphs or gives the layout back first.
+bool HandledWithoutLayout(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Paint:
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Polish:
+        case QEvent::PolishRequest:
+        case QEvent::LayoutRequest:
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::EnabledChange:
+        case QEvent::ZOrderChange:
+        case QEvent::ParentChange:
+        case QEvent::ParentAboutToChange:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::ChildPolished:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::ActivationChange:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::DynamicPropertyChange:
+        case QEvent::MetaCall:
+        case QEvent::DeferredDelete:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The line widget of edits.
+class TLineEditWidget : public TBridged<QLineEdit> {
+public:
+    using TBridged<QLineEdit>::TBridged;
+
+protected:
+    bool event(QEvent* event) override {
+        if (Control && !HandledWithoutLayout(event->type())) static_cast<TCustomEdit*>(Control)->ShowLineLayout();
+        return TBridged<QLineEdit>::event(event);
+    }
+    // The line edit never paints a text it holds unlaid out.
+    void paintEvent(QPaintEvent* event) override {
+        if (Control) static_cast<TCustomEdit*>(Control)->ShowLineLayout();
+        QLineEdit::paintEvent(event);
+    }
+};
+
+int TextsHeldUnlaidOutCount = 0;
+
+// Accessibility reads a line edit's display: once it is on, every line
+// edit shows its layout again.
+class TLayoutsForAccessibility : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (!active) return;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* line = dynamic_cast<TLineEditWidget*>(widget); line && line->Control)
+                static_cast<TCustomEdit*>(line->Control)->ShowLineLayout();
+    }
+};
+
+}  // namespace
+
+int TCustomEdit::TextsHeldUnlaidOut() { return TextsHeldUnlaidOutCount; }
+
+void TCustomEdit::HideLineLayout() {
+    auto* edit = dynamic_cast<TLineEditWidget*>(FWidget);
+    static TLayoutsForAccessibility* observer = [] {
+        auto* o = new TLayoutsForAccessibility;
+        QAccessible::installActivationObserver(o);
+        return o;
+    }();
+    (void)observer;
+    // Only where the last paint could draw the line from kept glyphs, and
+    // nothing can read the display meanwhile.
+    if (!edit || FQtLineTop == kNoKeptLine || !edit->isReadOnly() || edit->hasFocus() || QAccessible::isActive() ||
+        (!FLineLayoutHidden && edit->echoMode() != QLineEdit::Normal) || !edit->inputMask().isEmpty() ||
+        !edit->actions().isEmpty()) {
+        ShowLineLayout();
+        return;
+    }
+    ++TextsHeldUnlaidOutCount;
+    if (FLineLayoutHidden) return;
+    // The echo mode changes the input method's hints; the edit keeps its
+    // own.
+    const Qt::InputMethodHints hints = edit->inputMethodHints();
+    edit->setEchoMode(QLineEdit::NoEcho);
+    edit->setInputMethodHints(hints);
+    FHiddenLayoutHints = static_cast<int>(hints);
+    FLineLayoutHidden = true;
+}
+
+void TCustomEdit::ShowLineLayout() {
+    if (!FLineLayoutHidden) return;
+    FLineLayoutHidden = false;
+    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
+        edit->setEchoMode(QLineEdit::Normal);
+        edit->setInputMethodHints(Qt::InputMethodHints(FHiddenLayoutHints));
+    }
+}
+
 QWidget* TCustomEdit::CreateWidget() {
-    auto* edit = new TBridged<QLineEdit>(this);
+    auto* edit = new TLineEditWidget(this);
     QObject::connect(edit, &QLineEdit::textChanged, [edit] {
         OnControl<TCustomEdit>(edit, [](TCustomEdit* control) { control->SendCommandNotification(EN_CHANGE); });
     });
@@ -178,6 +295,7 @@ void TCustomEdit::SetCtl3D(bool value) {
 void TCustomEdit::InitWidget() {
     const QSignalBlocker blocker(FWidget);
     FQtLineTop = kNoKeptLine;
+    FLineLayoutHidden = false;
     TWinControl::InitWidget();
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setReadOnly(FReadOnly);
@@ -208,6 +326,7 @@ std::string TCustomEdit::GetWidgetText() {
 void TCustomEdit::SetWidgetText(const std::string& text) {
     const std::string value = ApplyCharCase(text);
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
+        HideLineLayout();
         edit->setText(ToQString(value));
         edit->setModified(false);
         // New text puts the caret at its start.
@@ -328,6 +447,9 @@ void TCustomEdit::CNCommand(TMessage& m) {
 void TCustomEdit::DefaultHandler(TMessage& m) {
     auto* edit = qobject_cast<QLineEdit*>(FWidget);
     auto* memo = qobject_cast<QPlainTextEdit*>(FWidget);
+    // The edit messages and the clipboard's read the line edit's display.
+    if (FLineLayoutHidden && ((m.Msg >= EM_GETSEL && m.Msg <= 0x00FF) || (m.Msg >= WM_CUT && m.Msg <= WM_UNDO)))
+        ShowLineLayout();
     switch (m.Msg) {
         case WM_CHAR:
             // The edit turns typed letters to the case it keeps.
@@ -447,6 +569,7 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             return;
         case WM_PAINT:
             if (edit && !m.WParam && PaintKeptLine()) return;
+            ShowLineLayout();
             break;
         default:
             break;
@@ -515,7 +638,8 @@ bool TCustomEdit::PaintKeptLine() {
     auto* edit = qobject_cast<QLineEdit*>(FWidget);
     const int lastTop = FQtLineTop;
     FQtLineTop = kNoKeptLine;
-    if (!edit || !edit->isReadOnly() || edit->echoMode() != QLineEdit::Normal || !edit->inputMask().isEmpty() ||
+    if (!edit || !edit->isReadOnly() || (edit->echoMode() != QLineEdit::Normal && !FLineLayoutHidden) ||
+        !edit->inputMask().isEmpty() ||
         edit->hasSelectedText() || !edit->actions().isEmpty() || !edit->styleSheet().isEmpty() ||
         !qApp->styleSheet().isEmpty() || edit->layoutDirection() != Qt::LeftToRight ||
         edit->logicalDpiX() != qt_defaultDpiX() || edit->logicalDpiY() != qt_defaultDpiY())

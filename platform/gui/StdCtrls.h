@@ -106,6 +106,15 @@ public:
     // How many paints of read-only one-line edits drew their line from
     // kept glyphs instead of through the line edit's own painting.
     static int KeptLinePaints();
+    // How many texts were given to a line edit that held them without
+    // laying them out (see HideLineLayout).
+    static int TextsHeldUnlaidOut();
+
+    // Gives the line edit back the layout of its text, where a read-only
+    // edit that draws from kept glyphs had it hold the text without one;
+    // whatever reads the line edit's display (its own painting, the caret,
+    // the mouse, selection, the clipboard, accessibility) calls this first.
+    void ShowLineLayout();
 
 protected:
     virtual void Change();
@@ -140,6 +149,14 @@ protected:
     static constexpr int kNoKeptLine = -0x7FFFFFFF;
     int FQtLineTop = kNoKeptLine;
     bool PaintKeptLine();
+    // QLineEdit lays out and shapes each text it is given; a read-only edit
+    // whose line is drawn from kept glyphs does not need that layout. Such
+    // an edit's line edit is given its texts with no echo (it holds the
+    // text, and text() reads it, but lays out an empty line) until
+    // something needs the layout (ShowLineLayout).
+    bool FLineLayoutHidden = false;
+    int FHiddenLayoutHints = 0;
+    void HideLineLayout();
 };
 
 class TEdit : public TCustomEdit {

@@ -128,6 +128,52 @@ TEST_F(DBCtrlsTest, AnEditTellsOfEveryRecordMove) {
     EXPECT_EQ(changes, (std::vector<std::string>{"Bia", "Bia"}));
 }
 
+// A dataset closed and opened again inside BeginReopen/EndReopen: a bound
+// edit goes from the old row's text to the new one without showing the
+// closed state, lets go of the field the close frees, and shows the closed
+// state where the reopening ends without an open or the edit leaves.
+TEST_F(DBCtrlsTest, AnEditKeepsItsTextOverAReopeningAndNeverHoldsAFreedField) {
+    struct TCase {
+        const char* What;
+        std::function<void(TDBEdit*)> WhileClosed;
+        bool OpenAgain;
+        std::string Shown;
+        std::vector<std::string> Changes;
+    };
+    const TCase cases[] = {
+        {"opened again", [](TDBEdit*) {}, true, "Ana", {"Ana"}},
+        {"left closed", [](TDBEdit*) {}, false, "", {""}},
+        {"its source taken away", [](TDBEdit* edit) { edit->SetDataSource(nullptr); }, true, "", {""}},
+        {"another field chosen", [](TDBEdit* edit) { edit->SetDataField("UF"); }, true, "MG", {"", "MG"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto* name = Place<TDBEdit>(10, 10, 120, 21, "NAME");
+        std::vector<std::string> changes;
+        name->OnChange = [&](TObject*) { changes.push_back(name->GetText()); };
+        Open();
+        Data->Next();
+        ASSERT_EQ(name->GetText(), "Bia");
+        changes.clear();
+        Data->BeginReopen();
+        Data->Close();
+        // The field went with the close; painting and reading the edit
+        // touch nothing of it.
+        EXPECT_EQ(name->GetDataLink()->GetField(), nullptr);
+        EXPECT_FALSE(name->GetDataLink()->GetCanModify());
+        EXPECT_EQ(name->GetText(), "Bia");
+        Form->GrabImage();
+        c.WhileClosed(name);
+        if (c.OpenAgain) Data->Open();
+        Data->EndReopen();
+        EXPECT_EQ(name->GetText(), c.Shown);
+        EXPECT_EQ(changes, c.Changes);
+        EXPECT_EQ(name->GetDataLink()->GetField(), c.Shown.empty() ? nullptr : Field(c.Shown == "MG" ? "UF" : "NAME"));
+        delete name;
+        Data->Close();
+    }
+}
+
 TEST_F(DBCtrlsTest, ACheckBoxShowsAndWritesItsStoredValues) {
     auto* flag = Place<TDBCheckBox>(10, 10, 120, 17, "FLAG");
     flag->SetValueChecked("S;s");

@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -131,6 +134,66 @@ TEST_F(StdCtrlsTest, SelectionAndClipboardMessagesWorkOnTheEdit) {
     EXPECT_EQ(edit->GetText(), "aefbcd");
     edit->SetSelText("!");
     EXPECT_EQ(edit->GetText(), "aefbcd!");
+}
+
+// A read-only edit that draws its line from kept glyphs lets its line edit
+// hold a new text without laying it out; whatever reads the line edit
+// afterwards finds the text, its display included.
+TEST_F(StdCtrlsTest, AReadOnlyEditHoldingItsTextUnlaidOutGivesItToEveryReader) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetReadOnly(true);
+    auto* other = Add<TButton>(10, 50);
+    ShowForm();
+    auto* line = qobject_cast<QLineEdit*>(edit->GetWidget());
+    ASSERT_NE(line, nullptr);
+    struct TCase {
+        const char* What;
+        std::function<QString()> Read;
+    };
+    const TCase cases[] = {
+        {"text", [&] { return line->text(); }},
+        {"the control's text", [&] { return QString::fromStdString(edit->GetText()); }},
+        {"display on focus", [&] {
+             edit->SetFocus();
+             Application->ProcessMessages();
+             return line->displayText();
+         }},
+        {"selection", [&] {
+             edit->SelectAll();
+             return QString::fromStdString(edit->GetSelText());
+         }},
+        {"clipboard", [&] {
+             QGuiApplication::clipboard()->clear();
+             edit->SelectAll();
+             edit->CopyToClipboard();
+             return QGuiApplication::clipboard()->text();
+         }},
+        {"display under accessibility", [&] {
+             QAccessible::setActive(true);
+             const QString shown = line->displayText();
+             QAccessible::setActive(false);
+             return shown;
+         }},
+        {"display after a paint that the line edit draws", [&] {
+             line->setSelection(1, 2);
+             line->grab();
+             return line->displayText();
+         }},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        other->SetFocus();
+        Application->ProcessMessages();
+        line->deselect();
+        edit->SetText("Aprovado");
+        line->grab();
+        line->grab();
+        const int held = TCustomEdit::TextsHeldUnlaidOut();
+        const std::string text = "Situação " + std::to_string(++n);
+        edit->SetText(text);
+        EXPECT_EQ(TCustomEdit::TextsHeldUnlaidOut(), held + 1) << c.What;
+        EXPECT_EQ(c.Read(), QString::fromStdString(text)) << c.What;
+    }
 }
 
 TEST_F(StdCtrlsTest, APasswordEditShowsItsMaskCharacter) {

@@ -349,8 +349,8 @@ void TrpPreviewForm::ShowPreview(TrpReport* report)
         TRegistry reg;
         reg.SetRootKey(HKEY_CURRENT_USER);
         gray = false;
-        const std::string key = std::string("\\") + rpRegistryBase + Application->GetTitle() + "\\Form\\" +
-                                rpDesignerFormName;
+        std::string key = "\\";
+        key.append(rpRegistryBase).append(Application->GetTitle()).append("\\Form\\").append(rpDesignerFormName);
         if (reg.OpenKeyReadOnly(key) && reg.ValueExists("GrayButtons"))
             gray = reg.ReadString("GrayButtons") == "1";
     }

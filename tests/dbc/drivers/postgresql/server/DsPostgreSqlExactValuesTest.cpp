@@ -46,18 +46,23 @@ const std::vector<TKeyPairCase> Keys = {
     {"bigint", "-9223372036854775808", "-9223372036854775807"},
 };
 
+// Points a connection at the private test server.
+void PointAtTestServer(TDsConnection& Connection) {
+    const PgTestServerInfo& server = PgTestServer();
+    Connection.SetProtocol("postgresql-8");
+    Connection.SetHostName(server.Host);
+    Connection.SetPort(server.Port);
+    Connection.SetDatabase(server.Database);
+    Connection.SetUser(server.User);
+    Connection.SetPassword(server.Password);
+}
+
 class PgExactValues : public ::testing::TestWithParam<TDsWhereMode> {
 protected:
     void SetUp() override {
         DsRegisterDrivers();
-        const PgTestServerInfo& server = PgTestServer();
         Connection = std::make_unique<TDsConnection>(nullptr);
-        Connection->SetProtocol("postgresql-8");
-        Connection->SetHostName(server.Host);
-        Connection->SetPort(server.Port);
-        Connection->SetDatabase(server.Database);
-        Connection->SetUser(server.User);
-        Connection->SetPassword(server.Password);
+        PointAtTestServer(*Connection);
         Connection->Connect();
         Values = std::make_unique<ExactValues>(
             *Connection, GetParam() == wmWhereAll ? "qv_exact_all" : "qv_exact_key");
@@ -114,14 +119,8 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
     const int code = childprocess::Run(
         [] {
             DsRegisterDrivers();
-            const PgTestServerInfo& server = PgTestServer();
             TDsConnection connection(nullptr);
-            connection.SetProtocol("postgresql-8");
-            connection.SetHostName(server.Host);
-            connection.SetPort(server.Port);
-            connection.SetDatabase(server.Database);
-            connection.SetUser(server.User);
-            connection.SetPassword(server.Password);
+            PointAtTestServer(connection);
             connection.SetTransactIsolationLevel(tiReadCommitted);
             connection.Connect();
             ExactValues values(connection, "qv_gone");
@@ -134,12 +133,7 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
                        " FOR EACH ROW EXECUTE PROCEDURE " + table + "_end()");
             const auto stored = [&] {
                 TDsConnection observer(nullptr);
-                observer.SetProtocol("postgresql-8");
-                observer.SetHostName(server.Host);
-                observer.SetPort(server.Port);
-                observer.SetDatabase(server.Database);
-                observer.SetUser(server.User);
-                observer.SetPassword(server.Password);
+                PointAtTestServer(observer);
                 observer.Connect();
                 return ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table);
             };

@@ -179,8 +179,20 @@ std::string TfrmCarregaFotos::CaminhoDaFoto(const std::string& Matricula) {
 }
 
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
-    TListItems* linhas = ListaDeFotos->GetItems();
     FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = 0;
+    try {
+        CarregaFotos();
+    } catch (const std::exception& e) {
+        // Without the server the user is told so, beside what was stored
+        // up to there; the same button loads the rest once it answers.
+        if (!ConexaoPerdida(e)) throw;
+        MostraResumo();
+        AvisaNaoGravado();
+    }
+}
+
+void TfrmCarregaFotos::CarregaFotos() {
+    TListItems* linhas = ListaDeFotos->GetItems();
     // The longest statement the server takes: a photo that does not fit in
     // one is left out (sent, it would make the server drop the connection
     // and stop the loading of the files after it).

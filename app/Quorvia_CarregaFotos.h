@@ -35,6 +35,9 @@ public:
     void DiretorioChange(TObject* Sender);
     // Stores each listed file in its student's record.
     void CarregaClick(TObject* Sender);
+    // The loading of CarregaClick, counted in the Fotos* figures; raises
+    // what the server raised, after showing the summary when a store failed.
+    void CarregaFotos();
     void FecharClick(TObject* Sender);
 
     // Files the last loading left out because they hold no picture.

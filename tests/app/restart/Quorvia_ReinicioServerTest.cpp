@@ -16,6 +16,7 @@
 
 #include "app/DB_uteis.h"
 #include "app/Funcoes_Uteis.h"
+#include "app/Quorvia_CarregaFotos.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
 #include "components/DsConnection.h"
@@ -740,6 +741,37 @@ TEST_F(ReinicioTest, ACollectiveCraRunStoppedByTheServerCanBeStartedAgain) {
     EXPECT_TRUE(calcularSemServidor);
     EXPECT_FALSE(cancelarSemServidor);
     EXPECT_EQ(Guardado("SELECT COUNT(*) FROM quorvdb.CRA"), Guardado("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS"));
+}
+
+// The bulk photo load started while the server does not answer tells that
+// nothing was stored, with the summary of what was; once the server
+// answers, the same button stores the photo.
+TEST_F(ReinicioTest, APhotoLoadWhileTheServerIsDownIsToldAndLoadsOnceItAnswers) {
+    GravaFotoDeTeste(Pasta.Pasta(), "24C002");
+    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+    std::filesystem::create_directory(fotos);
+    std::filesystem::copy_file(Pasta.Pasta() / "foto.jpg", fotos / "24C001.jpg");
+    ExecutaNoServidor("-e \"UPDATE quorvdb.CAD_ALUNOS SET FOTO = NULL WHERE MATRICULA = '24C001'\"");
+    std::string semServidor, comServidor;
+    NaJanela = [&](TCustomForm* form) {
+        ASSERT_EQ(form, frmCarregaFotos);
+        Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+        Click(frmCarregaFotos->Diretorio->GetButton());
+        Servidor("halt");
+        Click(frmCarregaFotos->Carrega);
+        semServidor = frmCarregaFotos->Label2->GetCaption();
+        Servidor("resume");
+        Click(frmCarregaFotos->Carrega);
+        comServidor = frmCarregaFotos->Label2->GetCaption();
+        frmCarregaFotos->Close();
+    };
+    Escolhe(Jan_Inicial->CarregarFotos1);
+    const std::vector<std::string> mensagens = Mensagens();
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0].rfind("A alteração não foi gravada: não há conexão", 0), 0u) << mensagens[0];
+    EXPECT_EQ(semServidor, "Fotos carregadas: 0.");
+    EXPECT_EQ(comServidor, "Fotos carregadas: 1.");
+    EXPECT_EQ(Guardado("SELECT HEX(LEFT(FOTO, 2)) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24C001'"), "FFD8");
 }
 
 }  // namespace

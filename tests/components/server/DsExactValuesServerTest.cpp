@@ -74,6 +74,12 @@ TEST_P(DsExactValuesServer, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) 
     Values->CheckFoundByKey(Keys, GetParam());
 }
 
+// At the connection's default level too: the server holds the statements
+// out of auto-commit.
+TEST_P(DsExactValuesServer, CachedUpdatesAndTransactionsAreAllOrNothing) {
+    Values->CheckAllOrNothing(tiNone);
+}
+
 TEST_P(DsExactValuesServer, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("VARCHAR(10)");
 }

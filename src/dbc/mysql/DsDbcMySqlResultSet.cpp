@@ -346,6 +346,7 @@ void TDsMySQLResultSet::DescribeColumns() {
 
 bool TDsMySQLResultSet::Next() {
     if (FClosed || (!FQueryHandle && !FKeptRows)) return false;
+    if (!FStreamError.empty()) throw EDsSQLException(FStreamErrorCode, FStreamError);
     if (FMaxRows > 0 && FRowNo >= FMaxRows) {
         // Rows beyond the limit are read and dropped, as kept rows are.
         if (FStreamOnce && !FEndOfRows) {
@@ -354,7 +355,7 @@ bool TDsMySQLResultSet::Next() {
             FEndOfRows = true;
             FRowHandle = nullptr;
             FLengths = nullptr;
-            CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+            CheckStreamError();
         }
         return false;
     }
@@ -374,12 +375,22 @@ bool TDsMySQLResultSet::Next() {
         FEndOfRows = true;
         if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
         // A streamed result also ends when the server fails while sending.
-        if (streamEnded) CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+        if (streamEnded) CheckStreamError();
         return false;
     }
     ++FRowNo;
     if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
     return true;
+}
+
+void TDsMySQLResultSet::CheckStreamError() {
+    try {
+        CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
+    } catch (const EDsSQLException& E) {
+        FStreamError = E.Message();
+        FStreamErrorCode = E.GetErrorCode();
+        throw;
+    }
 }
 
 void TDsMySQLResultSet::Close() {

@@ -336,6 +336,33 @@ TEST_F(MySqlStatements, UseResultStreamsOrWrapsInACache) {
     EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_stream"), "5");  // the connection is free again
 }
 
+// A stream the server fails in the middle raises its error at the row
+// where it failed and again on every later Next: the rows read before it
+// are not all the rows there are.
+TEST_F(MySqlStatements, AStreamFailedMidwayKeepsFailing) {
+    Numbers("qv_stmt_cut", 5000);
+    TStringList info{"useresult=true"};
+    auto statement = Connection->CreateStatementWithParams(&info);
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery(
+        "SELECT n, IF(n = 4000, (SELECT n FROM qv_stmt_cut), n) FROM qv_stmt_cut ORDER BY n");
+    int read = 0;
+    const auto readOn = [&] {
+        try {
+            while (rows->Next()) ++read;
+        } catch (const EDsSQLException& e) {
+            return e.GetErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(readOn(), 1242);
+    EXPECT_LT(read, 4000);
+    EXPECT_EQ(readOn(), 1242);
+    EXPECT_EQ(readOn(), 1242);
+    rows->Close();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_cut"), "5000");  // the connection is free again
+}
+
 TEST_F(MySqlStatements, RowLimitOfTheStatement) {
     Numbers("qv_stmt_limit", 50);
     auto statement = Connection->CreateStatement();

@@ -231,6 +231,21 @@ protected:
     int32_t GetColumnIndex(const std::string& ColumnName);
     // Keeps Value for GetPChar and returns it.
     const char* KeepPChar(std::string Value);
+    // Runs Check, the test of a fetch's outcome: the error it raises is kept
+    // and raised again by every later RaiseFailedFetch, because the rows
+    // read before a fetch the server failed are not all the rows there are.
+    template <typename TCheck>
+    void KeepFetchFailure(TCheck&& Check) {
+        try {
+            Check();
+        } catch (const EDsSQLException& E) {
+            FFetchFailure = std::make_unique<EDsSQLException>(E);
+            throw;
+        }
+    }
+    void RaiseFailedFetch() const {
+        if (FFetchFailure) throw EDsSQLException(*FFetchFailure);
+    }
     TDsAbstractResultSetMetadata& GetMetadataObject() const { return *FMetadata; }
 
     int32_t FRowNo = 0;
@@ -250,6 +265,7 @@ protected:
 
 private:
     std::string FTemp;
+    std::unique_ptr<EDsSQLException> FFetchFailure;
 };
 
 // A large object in memory: its bytes, or empty (length -1, a null value).

@@ -346,7 +346,7 @@ void TDsMySQLResultSet::DescribeColumns() {
 
 bool TDsMySQLResultSet::Next() {
     if (FClosed || (!FQueryHandle && !FKeptRows)) return false;
-    if (!FStreamError.empty()) throw EDsSQLException(FStreamErrorCode, FStreamError);
+    RaiseFailedFetch();
     if (FMaxRows > 0 && FRowNo >= FMaxRows) {
         // Rows beyond the limit are read and dropped, as kept rows are.
         if (FStreamOnce && !FEndOfRows) {
@@ -355,7 +355,7 @@ bool TDsMySQLResultSet::Next() {
             FEndOfRows = true;
             FRowHandle = nullptr;
             FLengths = nullptr;
-            CheckStreamError();
+            KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
         }
         return false;
     }
@@ -375,22 +375,12 @@ bool TDsMySQLResultSet::Next() {
         FEndOfRows = true;
         if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
         // A streamed result also ends when the server fails while sending.
-        if (streamEnded) CheckStreamError();
+        if (streamEnded) KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
         return false;
     }
     ++FRowNo;
     if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
     return true;
-}
-
-void TDsMySQLResultSet::CheckStreamError() {
-    try {
-        CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
-    } catch (const EDsSQLException& E) {
-        FStreamError = E.Message();
-        FStreamErrorCode = E.GetErrorCode();
-        throw;
-    }
 }
 
 void TDsMySQLResultSet::Close() {

@@ -135,8 +135,6 @@ private:
     // ReadRow's routine for each column, chosen by the column's type once
     // for the rows of an accessor (its layout never changes).
     const TCellFill* CellFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
-    // The server's error after a stream's last row, kept for later Next calls.
-    void CheckStreamError();
 
     PMYSQL FHandle;
     std::string FSQL;   // for the error log
@@ -146,10 +144,6 @@ private:
     IDsMySQLPlainDriverPtr FPlainDriver;
     bool FUseResult;
     bool FEndOfRows = false;
-    // The error of a stream the server failed while sending, raised again
-    // by every later Next: the rows read before it are not all there are.
-    std::string FStreamError;
-    int32_t FStreamErrorCode = 0;
     bool FKeepRows;
     bool FStreamOnce = false;
     int32_t FColumnCount = 0;

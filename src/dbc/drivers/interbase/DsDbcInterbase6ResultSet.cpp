@@ -76,7 +76,7 @@ void TDsInterbase6ResultSet::Open() {
 
 bool TDsInterbase6ResultSet::Next() {
     if (FClosed) return false;
-    if (!FFetchError.empty()) throw EDsSQLException(FFetchErrorCode, FFetchError);
+    RaiseFailedFetch();
     if ((FMaxRows > 0 && FLastRowNo >= FMaxRows) || FResultSetType != rtForwardOnly ||
         FFetchStat != 0)
         return false;
@@ -89,15 +89,8 @@ bool TDsInterbase6ResultSet::Next() {
         TIscStatusVector& status = FFetchStatus;
         FFetchStat = FPlainDriver->isc_dsql_fetch(status.data(), FStatementHandle.get(),
                                                   FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
-        if (status[0] == 1 && status[1] > 0) {
-            try {
-                CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, "");
-            } catch (const EDsSQLException& E) {
-                FFetchError = E.Message();
-                FFetchErrorCode = E.GetErrorCode();
-                throw;
-            }
-        }
+        if (status[0] == 1 && status[1] > 0)
+            KeepFetchFailure([&] { CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, ""); });
     }
     FSQLData->ClearCache();
     if (FFetchStat != 0) return false;

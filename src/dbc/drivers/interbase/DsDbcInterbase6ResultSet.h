@@ -67,10 +67,6 @@ private:
     // The descriptor's variables, read directly for the common types.
     const InterbaseClient::XSQLVAR* FVars = nullptr;
     ISC_STATUS FFetchStat = 0;
-    // The error of a failed fetch, raised again by every later Next: the
-    // rows read before it are not all the rows there are.
-    std::string FFetchError;
-    int32_t FFetchErrorCode = 0;
     // The status vector of the fetches.
     TIscStatusVector FFetchStatus{};
     std::string FCursorName;

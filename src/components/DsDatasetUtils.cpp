@@ -624,8 +624,23 @@ TDsSearchMatcher::TDsSearchMatcher(const TDsFieldArray& Fields,
     const IDsVariantManagerPtr& manager = SoftVariantManager();
     const size_t count = std::min({Fields.size(), Types.size(), Values.size()});
     FKeys.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        FKeys.push_back({Fields[i]->GetFieldNo(), Types[i], manager->IsNull(Values[i]), &Values[i]});
+    for (size_t i = 0; i < count; ++i) {
+        TKey key;
+        key.Column = Fields[i]->GetFieldNo();
+        key.Type = Types[i];
+        key.Null = manager->IsNull(Values[i]);
+        key.Value = &Values[i];
+        if (key.Type == stBigDecimal && !key.Null) {
+            const TDsVariant& value = Values[i];
+            if (value.Kind == vtString) {
+                key.Exact = TryTextToDecimal(value.StringValue, key.Decimal);
+                key.Float = manager->GetAsFloat(value);
+            } else {
+                key.Float = value.FloatValue;
+            }
+        }
+        FKeys.push_back(key);
+    }
 }
 
 bool TDsSearchMatcher::Matches(IDsResultSet& ResultSet) const {
@@ -686,20 +701,14 @@ bool TDsSearchMatcher::MatchesRow(Row& ResultSet) const {
                     equal = value.IntegerValue == ResultSet.GetLong(column);
                     break;
                 case stBigDecimal:
-                    if (value.Kind == vtString) {
+                    if (TDsDecimal cell; key.Exact && TryTextToDecimal(ResultSet.GetString(column), cell)) {
                         // The row's digits, exact as a text.
-                        TDsDecimal key, cell;
-                        if (TryTextToDecimal(value.StringValue, key) &&
-                            TryTextToDecimal(ResultSet.GetString(column), cell)) {
-                            equal = CompareDecimals(key, cell) == 0;
-                            break;
-                        }
-                        // More digits than an exact decimal holds.
-                        equal = std::fabs(SoftVariantManager()->GetAsFloat(value) -
-                                          ResultSet.GetBigDecimal(column)) < 1e-5L;
+                        equal = CompareDecimals(key.Decimal, cell) == 0;
                         break;
                     }
-                    equal = std::fabs(value.FloatValue - ResultSet.GetBigDecimal(column)) < 1e-5L;
+                    // A key given as a float, or more digits than an exact
+                    // decimal holds.
+                    equal = std::fabs(key.Float - ResultSet.GetBigDecimal(column)) < 1e-5L;
                     break;
                 case stFloat:
                 case stDouble:

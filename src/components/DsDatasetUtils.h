@@ -16,6 +16,7 @@
 #include "db/DB.h"
 #include "dbc/DsDbcCache.h"
 #include "dbc/DsDbcIntfs.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsDbcResultSetMetadata.h"
 #include "dbc/DsTokenizer.h"
 #include "dbc/DsVariant.h"
@@ -119,6 +120,11 @@ private:
         TDsSQLType Type;
         bool Null;
         const TDsVariant* Value;
+        // A decimal column's key, read once: by its digits where it was
+        // given as a text that holds them (Exact), else as a float.
+        bool Exact = false;
+        TDsDecimal Decimal;
+        long double Float = 0;
     };
     template <typename Row>
     bool MatchesRow(Row& Reader) const;

@@ -1717,19 +1717,23 @@ bool ReadShortDecimal(std::string_view Text, int64_t& Unscaled, uint8_t& Scale) 
     FFillDecimals[static_cast<size_t>(column.Compact - 1) * WideSlotSize] = StoredCompactMark;
 }
 
+[[gnu::always_inline]] inline bool TDsRowAccessor::FillCompactDecimal(uint8_t* Compact, int32_t ColumnIndex,
+                                                                      __int128 Unscaled, int32_t Scale) {
+    if (Scale < 0 || Scale >= CompactEscape || Unscaled < -CompactLimit || Unscaled >= CompactLimit) return false;
+    const auto unscaled = static_cast<int64_t>(Unscaled);
+    std::memcpy(Compact + 1, &unscaled, CompactSize - 1);
+    Compact[CompactScaleByte] = static_cast<uint8_t>(Scale);
+    Compact[0] = 0;
+    MarkCompactFilled(ColumnIndex);
+    return true;
+}
+
 void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
     // A decimal of the packed row being filled that fits the compact slot
-    // goes there at once, as StoreCompact would put it (see FitsCompact).
-    const auto scale = static_cast<uint8_t>(Value.Scale);
+    // goes there at once (see FillCompactDecimal).
     if (uint8_t* compact = CompactFillSlot(ColumnIndex, stBigDecimal);
-        compact && scale < CompactEscape && Value.Unscaled >= -CompactLimit && Value.Unscaled < CompactLimit) {
-        const auto unscaled = static_cast<int64_t>(Value.Unscaled);
-        std::memcpy(compact + 1, &unscaled, CompactSize - 1);
-        compact[CompactScaleByte] = scale;
-        compact[0] = 0;
-        MarkCompactFilled(ColumnIndex);
+        compact && FillCompactDecimal(compact, ColumnIndex, Value.Unscaled, Value.Scale))
         return;
-    }
     StoreDecimal(FillSlot(ColumnIndex), Value);
 }
 
@@ -1739,13 +1743,8 @@ void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text)
     int64_t unscaled;
     uint8_t scale;
     if (uint8_t* compact = CompactFillSlot(ColumnIndex, stBigDecimal);
-        compact && ReadShortDecimal(Text, unscaled, scale) && unscaled >= -CompactLimit && unscaled < CompactLimit) {
-        std::memcpy(compact + 1, &unscaled, CompactSize - 1);
-        compact[CompactScaleByte] = scale;
-        compact[0] = 0;
-        MarkCompactFilled(ColumnIndex);
+        compact && ReadShortDecimal(Text, unscaled, scale) && FillCompactDecimal(compact, ColumnIndex, unscaled, scale))
         return;
-    }
     uint8_t* slot = FillSlot(ColumnIndex);
     TDsDecimal decimal;
     if (!TryTextToDecimal(Text, decimal)) return StoreDecimalText(slot, Text);

@@ -685,6 +685,10 @@ private:
     uint8_t* CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type);
     // The compact slot of that column has its value: EndPackedFill keeps it.
     void MarkCompactFilled(int32_t ColumnIndex);
+    // Writes a decimal into Compact, that column's compact slot, as
+    // StoreCompact would put it, and marks it filled; false (nothing
+    // written) where the value does not fit a compact slot.
+    bool FillCompactDecimal(uint8_t* Compact, int32_t ColumnIndex, __int128 Unscaled, int32_t Scale);
     // A small stream text kept in the packed row being filled; its record as
     // TDsRowArena::StoreText makes it.
     const void* StoreFillText(std::string_view Text);

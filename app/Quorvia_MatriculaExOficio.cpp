@@ -98,10 +98,7 @@ std::string TfrmMatriculaExOficio::DadosInvalidos() const {
         return "O \"Número de Matrícula\" não foi gerado: informe a data da matrícula e escolha o curso.";
     // Past the last sequence that fits, the next number would be refused by
     // the server (or stored cut, as another student's number).
-    int caracteres = 0;
-    for (char c : numero)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++caracteres;
-    if (TamanhoMatricula > 0 && caracteres > TamanhoMatricula)
+    if (TamanhoMatricula > 0 && CharactersLength(numero.data(), numero.size(), TamanhoMatricula) < numero.size())
         return Format("Não há mais números de matrícula livres para o curso \"%s\" no ano da data da matrícula: o "
                       "número seguinte, \"%s\", passa dos %d caracteres do número de matrícula.",
                       CursoSel->GetText(), numero, TamanhoMatricula);

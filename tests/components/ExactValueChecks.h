@@ -135,14 +135,19 @@ public:
         }
     }
 
+    // A table of the pair's two keys, in rows named "lower" and "upper".
+    std::string KeyPairTable(const TKeyPairCase& Case) {
+        const std::string table = NewTable(std::string("K ") + Case.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+        Run("INSERT INTO " + table + " (K, N) VALUES (" + Case.Lower + ", 'lower')");
+        Run("INSERT INTO " + table + " (K, N) VALUES (" + Case.Upper + ", 'upper')");
+        return table;
+    }
+
     // An edit of the row holding the upper key changes that row alone.
     void CheckKeys(const std::vector<TKeyPairCase>& Cases, TDsWhereMode Where) {
         for (const TKeyPairCase& c : Cases) {
             SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
-            const std::string table =
-                NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
-            Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Lower + ", 'lower')");
-            Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Upper + ", 'upper')");
+            const std::string table = KeyPairTable(c);
             TDsQuery query(nullptr);
             Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY K");
             query.Open();
@@ -166,10 +171,7 @@ public:
     void CheckFoundByKey(const std::vector<TKeyPairCase>& Cases, TDsWhereMode Where) {
         for (const TKeyPairCase& c : Cases) {
             SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
-            const std::string table =
-                NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
-            Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Lower + ", 'lower')");
-            Run("INSERT INTO " + table + " (K, N) VALUES (" + c.Upper + ", 'upper')");
+            const std::string table = KeyPairTable(c);
             TDsQuery query(nullptr);
             Prepare(query, Where, "SELECT K, N FROM " + table + " ORDER BY K");
             query.SetCachedUpdates(true);

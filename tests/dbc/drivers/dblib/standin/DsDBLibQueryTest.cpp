@@ -10,7 +10,17 @@
 
 namespace {
 
-class DBLibQuery : public DBLibTest {};
+class DBLibQuery : public DBLibTest {
+protected:
+    // Points a dataset connection at the stand-in server's database.
+    void PointAtServer(TDsConnection& Connection) {
+        Connection.SetProtocol(Protocol());
+        Connection.SetHostName("localhost");
+        Connection.SetDatabase(Database);
+        Connection.SetUser("sa");
+        Connection.SetPassword("secret");
+    }
+};
 QV_DBLIB_PROTOCOLS(DBLibQuery);
 
 TEST_P(DBLibQuery, AQueryReadsAndEditsATable) {
@@ -21,11 +31,7 @@ TEST_P(DBLibQuery, AQueryReadsAndEditsATable) {
     Connection.reset();
 
     TDsConnection connection(nullptr);
-    connection.SetProtocol(Protocol());
-    connection.SetHostName("localhost");
-    connection.SetDatabase(Database);
-    connection.SetUser("sa");
-    connection.SetPassword("secret");
+    PointAtServer(connection);
     TDsQuery query(nullptr);
     query.SetConnection(&connection);
     query.GetSQL()->SetText("select id, name, grade from pupils order by id");
@@ -55,11 +61,7 @@ TEST_P(DBLibQuery, AQueryReadsAndEditsATable) {
 // transaction rolled back leaves nothing.
 TEST_P(DBLibQuery, CachedUpdatesAndTransactionsAreAllOrNothing) {
     TDsConnection connection(nullptr);
-    connection.SetProtocol(Protocol());
-    connection.SetHostName("localhost");
-    connection.SetDatabase(Database);
-    connection.SetUser("sa");
-    connection.SetPassword("secret");
+    PointAtServer(connection);
     connection.Connect();
     ExactValues(connection, "qv_whole").CheckAllOrNothing(tiReadCommitted);
 }
@@ -74,11 +76,7 @@ TEST_P(DBLibQuery, ATableNamedWithWildcardsIsEditable) {
     Connection.reset();
 
     TDsConnection connection(nullptr);
-    connection.SetProtocol(Protocol());
-    connection.SetHostName("localhost");
-    connection.SetDatabase(Database);
-    connection.SetUser("sa");
-    connection.SetPassword("secret");
+    PointAtServer(connection);
     TDsQuery query(nullptr);
     query.SetConnection(&connection);
     query.GetSQL()->SetText("select id, name from \"vida_academica%x\"");

@@ -666,32 +666,28 @@ TDsMySQLResultSet::TCellFill CellFillOf(TDsSQLType Type) {
                                           : Columns[Column - 1].ColumnType;
 }
 
-const TDsMySQLResultSet::TCellPlan* TDsMySQLResultSet::CellPlans(const TDsRowAccessor& Row,
-                                                                   const TDsColumnInfoList& Columns) {
+void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     const int32_t count = Columns.GetCount();
-    if (&Row != FCellPlansRow || static_cast<size_t>(count) != FCellPlans.size()) {
-        FCellPlans.clear();
-        for (int32_t i = 1; i <= count; ++i) {
-            const TDsSQLType type = TypeOf(Row, i, Columns);
-            // Only where the row's type is the one the routine writes.
-            const int32_t offset =
-                i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type ? Row.PackedFillOffset(i) : 0;
-            TCellAction action = caRoutine;
-            switch (type) {
-                case stInteger: action = offset != 0 ? caIntegerAt : caRoutine; break;
-                case stLong: action = offset != 0 ? caLongAt : caRoutine; break;
-                case stDouble: action = offset != 0 ? caDoubleAt : caRoutine; break;
-                case stTimestamp: action = offset != 0 ? caTimestampAt : caRoutine; break;
-                case stString: action = caString; break;
-                case stBigDecimal: action = caDecimal; break;
-                case stDate: action = caDate; break;
-                default: break;
-            }
-            FCellPlans.push_back({CellFillOf(type), offset, action});
+    FCellPlans.clear();
+    for (int32_t i = 1; i <= count; ++i) {
+        const TDsSQLType type = TypeOf(Row, i, Columns);
+        // Only where the row's type is the one the routine writes.
+        const int32_t offset =
+            i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type ? Row.PackedFillOffset(i) : 0;
+        TCellAction action = caRoutine;
+        switch (type) {
+            case stInteger: action = offset != 0 ? caIntegerAt : caRoutine; break;
+            case stLong: action = offset != 0 ? caLongAt : caRoutine; break;
+            case stDouble: action = offset != 0 ? caDoubleAt : caRoutine; break;
+            case stTimestamp: action = offset != 0 ? caTimestampAt : caRoutine; break;
+            case stString: action = caString; break;
+            case stBigDecimal: action = caDecimal; break;
+            case stDate: action = caDate; break;
+            default: break;
         }
-        FCellPlansRow = &Row;
+        FCellPlans.push_back({CellFillOf(type), offset, action});
     }
-    return FCellPlans.data();
+    FCellPlansRow = &Row;
 }
 
 template <typename TNextCell>
@@ -703,7 +699,8 @@ template <typename TNextCell>
     // lacks raises as it is written).
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
     if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
-    const TCellPlan* plans = CellPlans(Row, Columns);
+    if (&Row != FCellPlansRow || static_cast<size_t>(count) != FCellPlans.size()) MakeCellPlans(Row, Columns);
+    const TCellPlan* plans = FCellPlans.data();
     TDsMonthMemo* const memos = FMonthMemos.data();
     uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
     for (int32_t i = 1; i <= count; ++i) {

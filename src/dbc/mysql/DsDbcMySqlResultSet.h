@@ -144,9 +144,9 @@ private:
         int32_t Offset;
         TCellAction Action;
     };
-    // ReadRow's plan for each column, made from the column's type once for
-    // the rows of an accessor (its layout never changes).
-    const TCellPlan* CellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // ReadRow's plan for each column (FCellPlans), made from the column's
+    // type once for the rows of an accessor (its layout never changes).
+    void MakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
     // Writes the Count cells that NextCell gives (its text, null for SQL
     // NULL, and its length) into Row, as ReadRow reads them.
     template <typename TNextCell>

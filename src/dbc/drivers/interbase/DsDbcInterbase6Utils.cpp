@@ -104,11 +104,10 @@ TDateTime DateOfIscDate(ISC_DATE Date) {
 }
 
 TDateTime TimeOfIscTime(ISC_TIME Time) {
+    // What encoding the hours, minutes and seconds gives: their sum in
+    // milliseconds is a whole number, exact in a double.
     const ISC_TIME seconds = Time / 10000;
-    TDateTime time = 0;
-    if (!TryEncodeTime(static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                       static_cast<int>(seconds % 60), 0, time))
-        time = 0;
+    const TDateTime time = seconds < 86400 ? static_cast<double>(seconds) * 1000.0 / MSecsPerDay : 0.0;
     return time + FractionOfTime(Time);
 }
 

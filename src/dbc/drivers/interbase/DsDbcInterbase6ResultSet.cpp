@@ -310,7 +310,6 @@ void TDsInterbase6ResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColum
                 break;
             case stDate:
                 if (kind == TVarKind::Date) fill.Fill = TFill::Date;
-                if (kind == TVarKind::Timestamp) fill.Fill = TFill::DayOfStamp;
                 fill.RowDate = own;
                 break;
             case stTimestamp:
@@ -334,13 +333,6 @@ void TDsInterbase6ResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColum
             TDsRowAccessor::FillAt(PackedRow, Fill.Offset, Value);
         else
             (Row.*Set)(Column, Value);
-    };
-    const auto day = [&](TDateTime Value) {
-        // Whole days already, as SetDate keeps them.
-        if (Fill.RowDate)
-            Row.FillDate(Column, Value);
-        else
-            Row.SetDate(Column, Value);
     };
     switch (Fill.Fill) {
         case TFill::Integer:
@@ -369,8 +361,15 @@ void TDsInterbase6ResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColum
             Row.FillDecimal(Column, TDsDecimal{unscaled, scale});
             break;
         }
-        case TFill::Date: day(DateOfIscDate(Load<ISC_DATE>(Var.sqldata))); break;
-        case TFill::DayOfStamp: day(std::trunc(DateTimeOfIscTimestamp(Load<ISC_TIMESTAMP>(Var.sqldata)))); break;
+        case TFill::Date: {
+            // Whole days already, as SetDate keeps them.
+            const TDateTime day = DateOfIscDate(Load<ISC_DATE>(Var.sqldata));
+            if (Fill.RowDate)
+                Row.FillDate(Column, day);
+            else
+                Row.SetDate(Column, day);
+            break;
+        }
         case TFill::Timestamp:
             fixed(DateTimeOfIscTimestamp(Load<ISC_TIMESTAMP>(Var.sqldata)), &TDsRowAccessor::SetTimestamp);
             break;

@@ -75,7 +75,7 @@ private:
     // getter of its type (Getter) or from the variable at once; Offset:
     // where a column of a fixed type has its null byte in a packed row
     // being filled (TDsRowAccessor::PackedFillOffset), 0 for the others.
-    enum class TFill : uint8_t { Getter, Integer, Long, Double, ScaledDouble, String, Decimal, Date, DayOfStamp, Timestamp };
+    enum class TFill : uint8_t { Getter, Integer, Long, Double, ScaledDouble, String, Decimal, Date, Timestamp };
     struct TColumnFill {
         TFill Fill = TFill::Getter;
         TDsSQLType Type = stUnknown;

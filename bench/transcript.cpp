@@ -31,7 +31,8 @@
 // and the count of nulls, over the header row and the list (the window's
 // through its datasets' fields, after the timed part).
 //
-// QUORVIA_BENCH_TRANSCRIPT_ROUNDS (default 15), _SUBJECTS (default 48);
+// QUORVIA_BENCH_TRANSCRIPT_ROUNDS (default 61: a round takes a few milliseconds, and the window's
+// ratio moves more from round to round than the row readers'), _SUBJECTS (default 48);
 // QUORVIA_BENCH_TRANSCRIPT_GRAB=<file.png> saves the last grab. The server
 // is the one CTest starts for the server tests (its state file in
 // QUORVIA_MARIADB_STATE); run alone, the program starts its own with
@@ -72,7 +73,7 @@ using bench::Now;
 using bench::Since;
 using bench::TClock;
 
-const int RoundCount = EnvInt("QUORVIA_BENCH_TRANSCRIPT_ROUNDS", 15);
+const int RoundCount = EnvInt("QUORVIA_BENCH_TRANSCRIPT_ROUNDS", 61);
 const int SubjectCount = std::min(EnvInt("QUORVIA_BENCH_TRANSCRIPT_SUBJECTS", 48), 400);
 
 constexpr char Student[] = "25C900";

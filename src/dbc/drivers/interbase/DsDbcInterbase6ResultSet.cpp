@@ -64,13 +64,46 @@ void TDsInterbase6ResultSet::Open() {
         info.ReadOnly = info.TableName.empty() || info.ColumnName.empty() ||
                         info.ColumnName == "RDB$DB_KEY" || info.ColumnType == stUnknown;
     }
-    // The conversions each column allows, asked once instead of on every read.
-    FConvertible.assign(static_cast<size_t>(FColumnsInfo.GetCount()), 0);
-    for (int32_t i = 0; i < FColumnsInfo.GetCount(); ++i)
+    FXSQLDA = FSQLData->GetXSQLDA();
+    FVars = FXSQLDA->sqlvar;
+    FDialect = FIBConnection->GetDialect();
+    // The conversions each column allows and how its variable is read,
+    // worked out once instead of on every read.
+    FReads.assign(static_cast<size_t>(FColumnsInfo.GetCount()), TColumnRead{});
+    for (int32_t i = 0; i < FColumnsInfo.GetCount(); ++i) {
+        TColumnRead& read = FReads[static_cast<size_t>(i)];
         for (unsigned target = 0; target <= stBinaryStream; ++target)
             if (CheckConversion(FColumnsInfo[i].ColumnType, static_cast<TDsSQLType>(target)))
-                FConvertible[static_cast<size_t>(i)] |= uint32_t{1} << target;
-    FVars = FSQLData->GetXSQLDA()->sqlvar;
+                read.Convertible |= uint32_t{1} << target;
+        const XSQLVAR& var = FVars[i];
+        switch (var.sqltype & ~1) {
+            case SQL_SHORT: read.Width = 2; break;
+            case SQL_LONG: read.Width = 4; break;
+            case SQL_INT64: read.Width = 8; break;
+            default: break;
+        }
+        if (read.Width != 0 && var.sqlscale == 0) {
+            read.Kind = TVarKind::Integer;
+        } else if (read.Width != 0 && var.sqlscale < 0 && var.sqlscale >= -18) {
+            read.Kind = TVarKind::ScaledInteger;
+            read.Scale = static_cast<uint8_t>(-var.sqlscale);
+        } else {
+            switch (var.sqltype & ~1) {
+                case SQL_DOUBLE: read.Kind = TVarKind::Double; break;
+                case SQL_VARYING:
+                    if (var.sqlscale == 0) read.Kind = TVarKind::Varying;
+                    break;
+                // A client that cannot decode dates leaves them to the descriptor.
+                case SQL_TYPE_DATE:
+                    if (FPlainDates) read.Kind = TVarKind::Date;
+                    break;
+                case SQL_TIMESTAMP: read.Kind = TVarKind::Timestamp; break;
+                default: break;
+            }
+        }
+    }
+    FFillsRow = nullptr;
+    FFills.clear();
     TDsAbstractResultSet::Open();
 }
 
@@ -87,8 +120,7 @@ bool TDsInterbase6ResultSet::Next() {
         // The library writes the vector on every call (its entries and
         // their end), so one vector serves every row, cleared once.
         TIscStatusVector& status = FFetchStatus;
-        FFetchStat = FPlainDriver->isc_dsql_fetch(status.data(), FStatementHandle.get(),
-                                                  FIBConnection->GetDialect(), FSQLData->GetXSQLDA());
+        FFetchStat = FPlainDriver->isc_dsql_fetch(status.data(), FStatementHandle.get(), FDialect, FXSQLDA);
         if (status[0] == 1 && status[1] > 0)
             KeepFetchFailure([&] { CheckStatusVector(FIBConnection->GetPlainDriver(), status, lcOther, ""); });
     }
@@ -108,12 +140,12 @@ void TDsInterbase6ResultSet::Close() {
     TDsAbstractResultSet::Close();
 }
 
-int32_t TDsInterbase6ResultSet::Field(int32_t ColumnIndex, TDsSQLType TargetType) {
+[[gnu::always_inline]] inline int32_t TDsInterbase6ResultSet::Field(int32_t ColumnIndex, TDsSQLType TargetType) {
     const size_t field = static_cast<size_t>(ColumnIndex) - 1;
     // The checks raise their errors on the slow path.
     static_assert(stBinaryStream < 32, "a column's conversions are 32 bits");
-    if (FClosed || field >= FConvertible.size() || TargetType > stBinaryStream ||
-        !(FConvertible[field] >> TargetType & 1))
+    if (FClosed || field >= FReads.size() || TargetType > stBinaryStream ||
+        !(FReads[field].Convertible >> TargetType & 1)) [[unlikely]]
         CheckColumnConvertion(ColumnIndex, TargetType);
     return ColumnIndex - 1;
 }
@@ -134,71 +166,104 @@ T Load(const char* Data) {
     return value;
 }
 
-// The value of an unscaled SMALLINT, INTEGER or BIGINT variable; false for
-// any other variable (read through the descriptor then).
-bool PlainInteger(const XSQLVAR& Var, int64_t& Value) {
-    if (Var.sqlscale != 0) return false;
-    switch (Var.sqltype & ~1) {
-        case SQL_SHORT: Value = Load<int16_t>(Var.sqldata); return true;
-        case SQL_LONG: Value = Load<int32_t>(Var.sqldata); return true;
-        case SQL_INT64: Value = Load<int64_t>(Var.sqldata); return true;
-        default: return false;
+[[gnu::always_inline]] inline bool IsNullVar(const XSQLVAR& Var) { return Var.sqlind && *Var.sqlind == -1; }
+
+// An integer variable of Width bytes (2, 4 or 8).
+[[gnu::always_inline]] inline int64_t LoadInteger(const char* Data, uint8_t Width) {
+    switch (Width) {
+        case 2: return Load<int16_t>(Data);
+        case 4: return Load<int32_t>(Data);
+        default: return Load<int64_t>(Data);
     }
 }
 
-// The value of a DOUBLE PRECISION variable (scaled or not: its value is the
-// double); false for any other variable.
-bool PlainDouble(const XSQLVAR& Var, double& Value) {
-    if ((Var.sqltype & ~1) != SQL_DOUBLE) return false;
-    Value = Load<double>(Var.sqldata);
-    return true;
-}
-
-// The value of a DOUBLE PRECISION variable or of a scaled SMALLINT, INTEGER
-// or BIGINT one, as the descriptor's GetDouble reads it; false for any
-// other variable.
-bool PlainReal(const XSQLVAR& Var, double& Value) {
-    if (PlainDouble(Var, Value)) return true;
-    if (Var.sqlscale >= 0) return false;
-    int64_t unscaled = 0;
-    switch (Var.sqltype & ~1) {
-        case SQL_SHORT: unscaled = Load<int16_t>(Var.sqldata); break;
-        case SQL_LONG: unscaled = Load<int32_t>(Var.sqldata); break;
-        case SQL_INT64: unscaled = Load<int64_t>(Var.sqldata); break;
-        default: return false;
-    }
-    Value = static_cast<double>(ScaledIntegerValue(unscaled, Var.sqlscale));
-    return true;
-}
-
-// The moment of a TIMESTAMP variable; false for any other variable.
-bool PlainTimestamp(const XSQLVAR& Var, TDateTime& Value) {
-    if ((Var.sqltype & ~1) != SQL_TIMESTAMP) return false;
-    Value = DateTimeOfIscTimestamp(Load<ISC_TIMESTAMP>(Var.sqldata));
-    return true;
-}
-
-// The text of a VARCHAR variable; false for any other variable.
-bool PlainText(const XSQLVAR& Var, std::string& Value) {
-    if ((Var.sqltype & ~1) != SQL_VARYING || Var.sqlscale != 0) return false;
+// The text of a VARCHAR variable, cut to the variable's room.
+[[gnu::always_inline]] inline std::string_view VaryingText(const XSQLVAR& Var) {
     const size_t room = static_cast<size_t>(std::max<int16_t>(Var.sqllen, 0));
-    Value.assign(Var.sqldata + 2, std::min<size_t>(Load<uint16_t>(Var.sqldata), room));
-    return true;
+    return {Var.sqldata + 2, std::min<size_t>(Load<uint16_t>(Var.sqldata), room)};
+}
+
+// The value of a scaled integer as the descriptor's GetDouble reads it.
+[[gnu::always_inline]] inline double ScaledDouble(const XSQLVAR& Var, uint8_t Width) {
+    return static_cast<double>(ScaledIntegerValue(LoadInteger(Var.sqldata, Width), Var.sqlscale));
 }
 
 }  // namespace
 
-// A null reads as the type's empty value; the common column types are read
+// A null reads as the type's empty value; the column kinds of FReads are read
 // from the variable at once, the others through the descriptor's conversions.
-#define QV_IB_GETTER(Type, Name, SqlType, Plain, PlainType)                             \
-    Type TDsInterbase6ResultSet::Name(int32_t ColumnIndex) {                            \
-        const int32_t field = Field(ColumnIndex, SqlType);                              \
-        const XSQLVAR& var = FVars[field];                                              \
-        FLastWasNull = var.sqlind && *var.sqlind == -1;                                 \
-        if (FLastWasNull) return Type{};                                                \
-        if (PlainType value; Plain(var, value)) return static_cast<Type>(std::move(value)); \
-        return FSQLData->Name(field);                                                   \
+
+std::string TDsInterbase6ResultSet::GetString(int32_t ColumnIndex) {
+    const int32_t field = Field(ColumnIndex, stString);
+    const XSQLVAR& var = FVars[field];
+    FLastWasNull = IsNullVar(var);
+    if (FLastWasNull) return {};
+    if (FReads[static_cast<size_t>(field)].Kind == TVarKind::Varying) return std::string(VaryingText(var));
+    return FSQLData->GetString(field);
+}
+
+// The integer getters: an unscaled integer variable at once.
+#define QV_IB_INTEGER(Type, Name, SqlType)                                                \
+    Type TDsInterbase6ResultSet::Name(int32_t ColumnIndex) {                              \
+        const int32_t field = Field(ColumnIndex, SqlType);                                \
+        const XSQLVAR& var = FVars[field];                                                \
+        FLastWasNull = IsNullVar(var);                                                    \
+        if (FLastWasNull) return Type{};                                                  \
+        const TColumnRead& read = FReads[static_cast<size_t>(field)];                     \
+        if (read.Kind == TVarKind::Integer) return static_cast<Type>(LoadInteger(var.sqldata, read.Width)); \
+        return FSQLData->Name(field);                                                     \
     }
+
+QV_IB_INTEGER(int8_t, GetByte, stByte)
+QV_IB_INTEGER(int16_t, GetShort, stShort)
+QV_IB_INTEGER(int32_t, GetInt, stInteger)
+QV_IB_INTEGER(int64_t, GetLong, stLong)
+
+#undef QV_IB_INTEGER
+
+float TDsInterbase6ResultSet::GetFloat(int32_t ColumnIndex) {
+    const int32_t field = Field(ColumnIndex, stFloat);
+    const XSQLVAR& var = FVars[field];
+    FLastWasNull = IsNullVar(var);
+    if (FLastWasNull) return 0;
+    if (FReads[static_cast<size_t>(field)].Kind == TVarKind::Double) return static_cast<float>(Load<double>(var.sqldata));
+    return FSQLData->GetFloat(field);
+}
+
+double TDsInterbase6ResultSet::GetDouble(int32_t ColumnIndex) {
+    const int32_t field = Field(ColumnIndex, stDouble);
+    const XSQLVAR& var = FVars[field];
+    FLastWasNull = IsNullVar(var);
+    if (FLastWasNull) return 0;
+    const TColumnRead& read = FReads[static_cast<size_t>(field)];
+    if (read.Kind == TVarKind::Double) return Load<double>(var.sqldata);
+    if (read.Kind == TVarKind::ScaledInteger) return ScaledDouble(var, read.Width);
+    return FSQLData->GetDouble(field);
+}
+
+TDateTime TDsInterbase6ResultSet::GetTimestamp(int32_t ColumnIndex) {
+    const int32_t field = Field(ColumnIndex, stTimestamp);
+    const XSQLVAR& var = FVars[field];
+    FLastWasNull = IsNullVar(var);
+    if (FLastWasNull) return 0;
+    if (FReads[static_cast<size_t>(field)].Kind == TVarKind::Timestamp)
+        return DateTimeOfIscTimestamp(Load<ISC_TIMESTAMP>(var.sqldata));
+    return FSQLData->GetTimestamp(field);
+}
+
+TDateTime TDsInterbase6ResultSet::GetDate(int32_t ColumnIndex) {
+    const int32_t field = Field(ColumnIndex, stDate);
+    const XSQLVAR& var = FVars[field];
+    FLastWasNull = IsNullVar(var);
+    if (FLastWasNull) return 0;
+    switch (FReads[static_cast<size_t>(field)].Kind) {
+        case TVarKind::Date: return DateOfIscDate(Load<ISC_DATE>(var.sqldata));
+        case TVarKind::Timestamp: return std::trunc(DateTimeOfIscTimestamp(Load<ISC_TIMESTAMP>(var.sqldata)));
+        // A client that cannot decode dates leaves them to the descriptor,
+        // which raises its error.
+        default: return FSQLData->GetDate(field);
+    }
+}
 
 // The descriptor's conversion, for the types without a read of their own.
 #define QV_IB_CONVERTED(Type, Name, SqlType)                                            \
@@ -209,121 +274,106 @@ bool PlainText(const XSQLVAR& Var, std::string& Value) {
         return result;                                                                  \
     }
 
-QV_IB_GETTER(std::string, GetString, stString, PlainText, std::string)
-QV_IB_GETTER(int8_t, GetByte, stByte, PlainInteger, int64_t)
-QV_IB_GETTER(int16_t, GetShort, stShort, PlainInteger, int64_t)
-QV_IB_GETTER(int32_t, GetInt, stInteger, PlainInteger, int64_t)
-QV_IB_GETTER(int64_t, GetLong, stLong, PlainInteger, int64_t)
-QV_IB_GETTER(float, GetFloat, stFloat, PlainDouble, double)
-QV_IB_GETTER(double, GetDouble, stDouble, PlainReal, double)
-QV_IB_GETTER(TDateTime, GetTimestamp, stTimestamp, PlainTimestamp, TDateTime)
 QV_IB_CONVERTED(bool, GetBoolean, stBoolean)
 QV_IB_CONVERTED(long double, GetBigDecimal, stBigDecimal)
 QV_IB_CONVERTED(TByteDynArray, GetBytes, stBytes)
 QV_IB_CONVERTED(TDateTime, GetTime, stTime)
 
 #undef QV_IB_CONVERTED
-#undef QV_IB_GETTER
 
-bool TDsInterbase6ResultSet::PlainDay(const XSQLVAR& Var, TDateTime& Value) const {
-    if (PlainTimestamp(Var, Value)) {
-        Value = std::trunc(Value);
-        return true;
-    }
-    // A client that cannot decode dates leaves them to the descriptor, which
-    // raises its error.
-    if ((Var.sqltype & ~1) != SQL_TYPE_DATE || !FPlainDates) return false;
-    Value = DateOfIscDate(Load<ISC_DATE>(Var.sqldata));
-    return true;
-}
-
-TDateTime TDsInterbase6ResultSet::GetDate(int32_t ColumnIndex) {
-    const int32_t field = Field(ColumnIndex, stDate);
-    const XSQLVAR& var = FVars[field];
-    FLastWasNull = var.sqlind && *var.sqlind == -1;
-    if (FLastWasNull) return 0;
-    if (TDateTime value; PlainDay(var, value)) return value;
-    return FSQLData->GetDate(field);
-}
-
-bool TDsInterbase6ResultSet::ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
-    const XSQLVAR& var = FVars[Column - 1];
-    if (var.sqlind && *var.sqlind == -1) {
-        // The getters of these types answer null (the value under a null is
-        // never read).
-        switch (Type) {
+void TDsInterbase6ResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    FFills.assign(static_cast<size_t>(count), TColumnFill{});
+    const bool rowShape = Row.GetColumnCount() >= count;
+    for (int32_t i = 1; i <= count; ++i) {
+        TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
+        fill.Type = Columns[i - 1].ColumnType;
+        // The own type of the column only: another asks the getter's checks.
+        if (fill.Type != FColumnsInfo[i - 1].ColumnType) continue;
+        const TVarKind kind = FReads[static_cast<size_t>(i - 1)].Kind;
+        const bool own = rowShape && Row.ColumnTypeOf(i) == fill.Type;
+        switch (fill.Type) {
             case stInteger:
             case stLong:
+                if (kind == TVarKind::Integer) fill.Fill = fill.Type == stInteger ? TFill::Integer : TFill::Long;
+                break;
             case stDouble:
+                if (kind == TVarKind::Double) fill.Fill = TFill::Double;
+                if (kind == TVarKind::ScaledInteger) fill.Fill = TFill::ScaledDouble;
+                break;
             case stString:
+                if (kind == TVarKind::Varying) fill.Fill = TFill::String;
+                fill.RowString = own;
+                break;
+            case stBigDecimal:
+                if (kind == TVarKind::ScaledInteger) fill.Fill = TFill::Decimal;
+                break;
             case stDate:
-            case stTimestamp: Row.SetNull(Column); return true;
-            default: return false;
+                if (kind == TVarKind::Date) fill.Fill = TFill::Date;
+                fill.RowDate = own;
+                break;
+            case stTimestamp:
+                if (kind == TVarKind::Timestamp) fill.Fill = TFill::Timestamp;
+                break;
+            default: break;
         }
+        if (own && fill.Fill != TFill::Getter) fill.Offset = Row.PackedFillOffset(i);
     }
-    const int code = var.sqltype & ~1;
-    switch (Type) {
-        case stInteger:
-        case stLong: {
-            int64_t value = 0;
-            if (!PlainInteger(var, value)) return false;
-            if (Type == stInteger)
-                Row.SetInt(Column, static_cast<int32_t>(value));
-            else
-                Row.SetLong(Column, value);
-            return true;
-        }
-        case stDouble: {
-            double value = 0;
-            if (!PlainDouble(var, value)) return false;
-            Row.SetDouble(Column, value);
-            return true;
-        }
-        case stString: {
-            if (code != SQL_VARYING || var.sqlscale != 0) return false;
-            const size_t room = static_cast<size_t>(std::max<int16_t>(var.sqllen, 0));
-            const std::string_view text(var.sqldata + 2, std::min<size_t>(Load<uint16_t>(var.sqldata), room));
+    FFillsRow = &Row;
+    FFillsColumns = &Columns;
+    FFillsRowSize = Row.GetRowSize();
+}
+
+[[gnu::always_inline]] inline void TDsInterbase6ResultSet::FillCell(TDsRowAccessor& Row, int32_t Column,
+                                                                    const TColumnFill& Fill, const XSQLVAR& Var,
+                                                                    const TColumnRead& Read, uint8_t* PackedRow) {
+    // A fixed column of a packed row being filled takes its value in its slot.
+    const auto fixed = [&](auto Value, void (TDsRowAccessor::*Set)(int32_t, decltype(Value))) {
+        if (PackedRow && Fill.Offset != 0)
+            TDsRowAccessor::FillAt(PackedRow, Fill.Offset, Value);
+        else
+            (Row.*Set)(Column, Value);
+    };
+    switch (Fill.Fill) {
+        case TFill::Integer:
+            fixed(static_cast<int32_t>(LoadInteger(Var.sqldata, Read.Width)), &TDsRowAccessor::SetInt);
+            break;
+        case TFill::Long: fixed(LoadInteger(Var.sqldata, Read.Width), &TDsRowAccessor::SetLong); break;
+        case TFill::Double: fixed(Load<double>(Var.sqldata), &TDsRowAccessor::SetDouble); break;
+        case TFill::ScaledDouble: fixed(ScaledDouble(Var, Read.Width), &TDsRowAccessor::SetDouble); break;
+        case TFill::String:
             // A String column of the row takes the text at once.
-            if (Column <= Row.GetColumnCount() && Row.ColumnTypeOf(Column) == stString)
-                Row.FillString(Column, text);
+            if (Fill.RowString)
+                Row.FillString(Column, VaryingText(Var));
             else
-                Row.SetString(Column, text);
-            return true;
-        }
+                Row.SetString(Column, VaryingText(Var));
+            break;
         // A scaled integer as the decimal of its text (every digit, the
-        // fraction's trailing zeros dropped).
-        case stBigDecimal: {
-            if (var.sqlscale >= 0 || (code != SQL_SHORT && code != SQL_LONG && code != SQL_INT64))
-                return false;
-            // The zeros dropped in 64 bits, where dividing by ten is cheap.
-            int64_t unscaled = code == SQL_SHORT  ? Load<int16_t>(var.sqldata)
-                               : code == SQL_LONG ? Load<int32_t>(var.sqldata)
-                                                  : Load<int64_t>(var.sqldata);
-            int32_t scale = unscaled == 0 ? 0 : std::min(-var.sqlscale, 18);
+        // fraction's trailing zeros dropped, in 64 bits where dividing by
+        // ten is cheap).
+        case TFill::Decimal: {
+            int64_t unscaled = LoadInteger(Var.sqldata, Read.Width);
+            int32_t scale = unscaled == 0 ? 0 : Read.Scale;
             while (scale > 0 && unscaled % 10 == 0) {
                 unscaled /= 10;
                 --scale;
             }
             Row.FillDecimal(Column, TDsDecimal{unscaled, scale});
-            return true;
+            break;
         }
-        case stDate: {
-            TDateTime value = 0;
-            if (PlainDay(var, value))
-                Row.SetDate(Column, value);
-            else if (code == SQL_TYPE_DATE)
-                Row.SetDate(Column, FSQLData->GetDate(Column - 1));
+        case TFill::Date: {
+            // Whole days already, as SetDate keeps them.
+            const TDateTime day = DateOfIscDate(Load<ISC_DATE>(Var.sqldata));
+            if (Fill.RowDate)
+                Row.FillDate(Column, day);
             else
-                return false;
-            return true;
+                Row.SetDate(Column, day);
+            break;
         }
-        case stTimestamp: {
-            TDateTime value = 0;
-            if (!PlainTimestamp(var, value)) return false;
-            Row.SetTimestamp(Column, value);
-            return true;
-        }
-        default: return false;
+        case TFill::Timestamp:
+            fixed(DateTimeOfIscTimestamp(Load<ISC_TIMESTAMP>(Var.sqldata)), &TDsRowAccessor::SetTimestamp);
+            break;
+        case TFill::Getter: break;
     }
 }
 
@@ -333,13 +383,28 @@ void TDsInterbase6ResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
         TDsAbstractResultSet::ReadRow(Row, Columns);
         return;
     }
-    for (int32_t i = 1; i <= count; ++i) {
-        const TDsSQLType type = Columns[i - 1].ColumnType;
-        // The own type of the column only: another asks the getter's checks.
-        if (type != FColumnsInfo[i - 1].ColumnType || !ReadCell(Row, i, type))
-            ReadColumnByGetters(*this, this, Row, i, type);
+    // How each column is written is settled once for the rows' layout.
+    if (FFillsRow != &Row || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count) ||
+        FFillsRowSize != Row.GetRowSize())
+        PlanFills(Row, Columns);
+    // A packed row being filled starts with every column null: a null cell
+    // leaves its column as it is.
+    uint8_t* packedRow = Row.IsFillingPacked() && count <= Row.GetColumnCount() ? Row.PackedFillRow() : nullptr;
+    const TColumnFill* fill = FFills.data();
+    const TColumnRead* read = FReads.data();
+    const XSQLVAR* var = FVars;
+    for (int32_t i = 1; i <= count; ++i, ++fill, ++read, ++var) {
+        if (fill->Fill == TFill::Getter) {
+            ReadColumnByGetters(*this, this, Row, i, fill->Type);
+        } else if (IsNullVar(*var)) {
+            // The getters of these types answer null (the value under a null
+            // is never read).
+            if (!packedRow) Row.SetNull(i);
+        } else {
+            FillCell(Row, i, *fill, *var, *read, packedRow);
+        }
     }
-    FLastWasNull = count > 0 && FSQLData->IsNull(count - 1);
+    FLastWasNull = count > 0 && IsNullVar(FVars[count - 1]);
 }
 
 IDsBlobPtr TDsInterbase6ResultSet::GetBlob(int32_t ColumnIndex) {

@@ -51,21 +51,62 @@ public:
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
 
 private:
+    // How a column's variable is read straight from its buffer, worked out
+    // once when the result set opens; Other: through the descriptor.
+    enum class TVarKind : uint8_t {
+        Other,
+        Integer,        // SMALLINT, INTEGER or BIGINT of scale 0
+        ScaledInteger,  // the same of a negative scale
+        Double,         // DOUBLE PRECISION (of any scale: its value is the double)
+        Varying,        // VARCHAR of scale 0
+        Date,           // DATE, decoded by this client
+        Timestamp,
+    };
+    struct TColumnRead {
+        // Bit t: the column converts to the SQL type t.
+        uint32_t Convertible = 0;
+        TVarKind Kind = TVarKind::Other;
+        // The bytes of an integer (2, 4 or 8).
+        uint8_t Width = 0;
+        // Of a ScaledInteger: the digits after the point (1 to 18).
+        uint8_t Scale = 0;
+    };
+    // How ReadRow writes a column into rows of one layout: through the
+    // getter of its type (Getter) or from the variable at once; Offset:
+    // where a column of a fixed type has its null byte in a packed row
+    // being filled (TDsRowAccessor::PackedFillOffset), 0 for the others.
+    enum class TFill : uint8_t { Getter, Integer, Long, Double, ScaledDouble, String, Decimal, Date, Timestamp };
+    struct TColumnFill {
+        TFill Fill = TFill::Getter;
+        TDsSQLType Type = stUnknown;
+        // The row's column is a String, filled in place.
+        bool RowString = false;
+        // The row's column is a Date, filled in place.
+        bool RowDate = false;
+        int32_t Offset = 0;
+    };
+
     // The open and conversion checks; the field index of the column.
     int32_t Field(int32_t ColumnIndex, TDsSQLType TargetType);
-    // Writes a cell of the current row as the getter of Type would, from
-    // its variable; false, with nothing written, for a cell it leaves to
-    // the getter.
-    bool ReadCell(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
-    // The whole days of a present DATE or TIMESTAMP variable, as the
-    // descriptor's GetDate reads them; false for any other variable.
-    bool PlainDay(const InterbaseClient::XSQLVAR& Var, TDateTime& Value) const;
+    // Works out FFills for rows of Row's layout read as Columns.
+    void PlanFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // Writes a present cell of the current row by its fill.
+    void FillCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill,
+                  const InterbaseClient::XSQLVAR& Var, const TColumnRead& Read, uint8_t* PackedRow);
 
     bool FCachedBlob;
-    // Bit t of a column's entry: it converts to the SQL type t.
-    std::vector<uint32_t> FConvertible;
+    // Per column: how it is read (see TColumnRead).
+    std::vector<TColumnRead> FReads;
+    // The fills of ReadRow, for the row layout and columns they were made for.
+    std::vector<TColumnFill> FFills;
+    const TDsRowAccessor* FFillsRow = nullptr;
+    const TDsColumnInfoList* FFillsColumns = nullptr;
+    int32_t FFillsRowSize = 0;
     // The descriptor's variables, read directly for the common types.
     const InterbaseClient::XSQLVAR* FVars = nullptr;
+    // The descriptor block and the dialect the fetches pass.
+    const InterbaseClient::XSQLDA* FXSQLDA = nullptr;
+    uint16_t FDialect = 0;
     ISC_STATUS FFetchStat = 0;
     // The status vector of the fetches.
     TIscStatusVector FFetchStatus{};

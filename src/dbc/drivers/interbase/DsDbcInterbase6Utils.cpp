@@ -89,34 +89,7 @@ TIscTm TmOfDateTime(TDateTime Value, int& msec) {
     return tm;
 }
 
-// The part of a second that a time of the client holds (units of 1/10000
-// second), in days.
-TDateTime FractionOfTime(ISC_TIME Time) { return (Time % 10000) / (10000.0 * 86400.0); }
-
 }  // namespace
-
-TDateTime DateOfIscDate(ISC_DATE Date) {
-    constexpr ISC_DATE FirstDay = -678575;  // 0001-01-01
-    constexpr ISC_DATE LastDay = 2973483;   // 9999-12-31
-    constexpr ISC_DATE DayOfDateZero = 15018;  // 1899-12-30
-    if (Date < FirstDay || Date > LastDay) return 0;
-    return static_cast<TDateTime>(Date - DayOfDateZero);
-}
-
-TDateTime TimeOfIscTime(ISC_TIME Time) {
-    const ISC_TIME seconds = Time / 10000;
-    TDateTime time = 0;
-    if (!TryEncodeTime(static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                       static_cast<int>(seconds % 60), 0, time))
-        time = 0;
-    return time + FractionOfTime(Time);
-}
-
-TDateTime DateTimeOfIscTimestamp(const ISC_TIMESTAMP& Stamp) {
-    const TDateTime date = DateOfIscDate(Stamp.timestamp_date);
-    const TDateTime time = TimeOfIscTime(Stamp.timestamp_time);
-    return date >= 0 ? date + time : date - time;
-}
 
 long double ScaledIntegerValue(int64_t Value, int Scale) {
     return static_cast<long double>(Value) / static_cast<long double>(ScaleDivisor(Scale));

@@ -97,14 +97,30 @@ std::string QueryServerVersion(const IDsInterbasePlainDriverPtr& PlainDriver,
 // The client's day number (days since 1858-11-17) as a date: what decoding
 // it into a calendar date and encoding that gives, without the calendar.
 // Days outside the years 1 to 9999 give 0.
-TDateTime DateOfIscDate(InterbaseClient::ISC_DATE Date);
+inline TDateTime DateOfIscDate(InterbaseClient::ISC_DATE Date) {
+    constexpr InterbaseClient::ISC_DATE FirstDay = -678575;     // 0001-01-01
+    constexpr InterbaseClient::ISC_DATE LastDay = 2973483;      // 9999-12-31
+    constexpr InterbaseClient::ISC_DATE DayOfDateZero = 15018;  // 1899-12-30
+    if (Date < FirstDay || Date > LastDay) return 0;
+    return static_cast<TDateTime>(Date - DayOfDateZero);
+}
 // The client's time of day (units of 1/10000 second) as a time, as decoding
 // it into hours, minutes and seconds and encoding those gives (0 past the
 // day's last second), with the part of a second added.
-TDateTime TimeOfIscTime(InterbaseClient::ISC_TIME Time);
+inline TDateTime TimeOfIscTime(InterbaseClient::ISC_TIME Time) {
+    // The encoding's sum of the hours, minutes and seconds in milliseconds
+    // is a whole number, exact in a double: the seconds times 1000.
+    const InterbaseClient::ISC_TIME seconds = Time / 10000;
+    const TDateTime time = seconds < 86400 ? static_cast<double>(seconds) * 1000.0 / 86400000.0 : 0.0;
+    return time + (Time % 10000) / (10000.0 * 86400.0);
+}
 // A client's time stamp as a date-time: the time is added to a date from
 // 1899-12-30 on and subtracted from an earlier one.
-TDateTime DateTimeOfIscTimestamp(const InterbaseClient::ISC_TIMESTAMP& Stamp);
+inline TDateTime DateTimeOfIscTimestamp(const InterbaseClient::ISC_TIMESTAMP& Stamp) {
+    const TDateTime date = DateOfIscDate(Stamp.timestamp_date);
+    const TDateTime time = TimeOfIscTime(Stamp.timestamp_time);
+    return date >= 0 ? date + time : date - time;
+}
 // The value of an integer of the given scale (0 to -18), in the extended type.
 long double ScaledIntegerValue(int64_t Value, int Scale);
 

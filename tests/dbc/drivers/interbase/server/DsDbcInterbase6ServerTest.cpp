@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "components/DsConnection.h"
@@ -18,6 +20,7 @@
 #include "dbc/drivers/interbase/FirebirdLifetimeChecks.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
 #include "dbc/drivers/interbase/FirebirdValueChecks.h"
+#include "rtl/DateUtils.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -319,6 +322,111 @@ TEST_F(FirebirdServer, GeneratorsPrivilegesAndTypes) {
 
 TEST_F(FirebirdServer, ValuesKeepEveryDigitByteAndMillisecond) {
     fbvalues::CheckValuesKeepEveryDigitByteAndMillisecond(Connection, "EXACT_VALUES");
+}
+
+// Every common column type at its edges, read through the native reader's
+// getters and through the rows a scrollable result set caches (filled by the
+// reader's row pass): both give the values the server holds, nulls as nulls.
+TEST_F(FirebirdServer, CachedRowsReadAsTheNativeGettersReadEdgeValues) {
+    auto exists = Connection->CreateStatement()->ExecuteQuery(
+        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'EDGE_READS'");
+    if (exists->Next() && exists->GetInt(1) > 0) Connection->CreateStatement()->ExecuteUpdate("DROP TABLE EDGE_READS");
+    auto run = [&](const std::string& SQL) { Connection->CreateStatement()->ExecuteUpdate(SQL); };
+    run("CREATE TABLE EDGE_READS (ID INTEGER NOT NULL PRIMARY KEY, SI SMALLINT, I INTEGER, BI BIGINT, "
+        "N41 NUMERIC(4,1), N92 NUMERIC(9,2), N184 NUMERIC(18,4), DP DOUBLE PRECISION, DT DATE, "
+        "TS TIMESTAMP, TM TIME, V VARCHAR(20))");
+    run("INSERT INTO EDGE_READS VALUES (1, -32768, -2147483648, '-9223372036854775808', -999.9, -9999999.99, "
+        "'-99999999999999.9999', -1.5e300, '0001-01-01', '0001-01-01 00:00:00.0001', '00:00:00', '')");
+    run("INSERT INTO EDGE_READS VALUES (2, 32767, 2147483647, '9223372036854775807', 999.9, 9999999.99, "
+        "'99999999999999.9999', 2.5, '9999-12-31', '9999-12-31 23:59:59.9999', '23:59:59.9999', "
+        "'a' || ASCII_CHAR(0) || 'b\xF0\x9F\x98\x80')");
+    run("INSERT INTO EDGE_READS VALUES (3, 0, 0, 0, 0, 0, 0, 0, '1899-12-30', '1899-12-29 12:00:00', '12:00:00', 'x')");
+    run("INSERT INTO EDGE_READS (ID) VALUES (4)");
+    run("INSERT INTO EDGE_READS VALUES (5, 7, 1, 5000000000, 10.0, 100.50, '1.5000', 3e-300, '2024-02-29', "
+        "'2024-02-29 13:45:07.1234', '13:45:07.1234', 'Turma')");
+    Connection->Commit();
+
+    struct TValues {
+        int16_t SI = 0;
+        int32_t I = 0;
+        int64_t BI = 0;
+        double N41 = 0, N92 = 0;
+        std::string N184;
+        double DP = 0;
+        TDateTime DT = 0, TS = 0, TM = 0;
+        std::string V;
+        std::vector<bool> Nulls;
+    };
+    const TDateTime dayOne = EncodeDate(1, 1, 1), lastDay = EncodeDate(9999, 12, 31), leapDay = EncodeDate(2024, 2, 29);
+    const auto time = [](int Seconds, int Units) { return Seconds * 1000.0 / 86400000.0 + Units / 864000000.0; };
+    const TValues expected[] = {
+        {-32768, INT32_MIN, INT64_MIN, -999.9, -9999999.99, "-99999999999999.9999", -1.5e300, dayOne,
+         dayOne - time(0, 1), 0, "", {}},
+        {32767, INT32_MAX, INT64_MAX, 999.9, 9999999.99, "99999999999999.9999", 2.5, lastDay,
+         lastDay + time(86399, 9999), time(86399, 9999), std::string("a\0b\xF0\x9F\x98\x80", 7), {}},
+        {0, 0, 0, 0, 0, "0", 0, 0, -1.5, 0.5, "x", {}},
+        {0, 0, 0, 0, 0, "", 0, 0, 0, 0, "", {}},
+        {7, 1, 5000000000, 10, 100.5, "1.5", 3e-300, leapDay, leapDay + time(49507, 1234), time(49507, 1234),
+         "Turma", {}},
+    };
+    const auto readAll = [&](TDsResultSetType Type) {
+        auto statement = Connection->CreateStatement();
+        statement->SetResultSetType(Type);
+        statement->SetResultSetConcurrency(rcReadOnly);
+        auto rows = statement->ExecuteQuery("SELECT SI, I, BI, N41, N92, N184, DP, DT, TS, TM, V FROM EDGE_READS ORDER BY ID");
+        std::vector<TValues> read;
+        while (rows->Next()) {
+            TValues v;
+            const auto was = [&] { v.Nulls.push_back(rows->WasNull()); };
+            v.SI = rows->GetShort(1), was();
+            v.I = rows->GetInt(2), was();
+            v.BI = rows->GetLong(3), was();
+            v.N41 = rows->GetDouble(4), was();
+            v.N92 = rows->GetDouble(5), was();
+            v.N184 = rows->GetString(6), was();
+            v.DP = rows->GetDouble(7), was();
+            v.DT = rows->GetDate(8), was();
+            v.TS = rows->GetTimestamp(9), was();
+            v.TM = rows->GetTime(10), was();
+            v.V = rows->GetString(11), was();
+            read.push_back(std::move(v));
+        }
+        return read;
+    };
+    const std::vector<TValues> native = readAll(rtForwardOnly), cached = readAll(rtScrollInsensitive);
+    ASSERT_EQ(native.size(), std::size(expected));
+    ASSERT_EQ(cached.size(), std::size(expected));
+    for (size_t r = 0; r < native.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r + 1));
+        const TValues& e = expected[r];
+        const TValues& n = native[r];
+        EXPECT_EQ(n.SI, e.SI);
+        EXPECT_EQ(n.I, e.I);
+        EXPECT_EQ(n.BI, e.BI);
+        EXPECT_DOUBLE_EQ(n.N41, e.N41);
+        EXPECT_DOUBLE_EQ(n.N92, e.N92);
+        EXPECT_EQ(n.N184, e.N184);
+        EXPECT_DOUBLE_EQ(n.DP, e.DP);
+        EXPECT_EQ(n.DT, e.DT);
+        EXPECT_DOUBLE_EQ(n.TS, e.TS);
+        EXPECT_NEAR(n.TM, e.TM, 1e-12);
+        EXPECT_EQ(n.V, e.V);
+        EXPECT_EQ(n.Nulls, std::vector<bool>(11, r == 3));
+        // The cached rows hold exactly what the getters read.
+        const TValues& c = cached[r];
+        EXPECT_EQ(c.SI, n.SI);
+        EXPECT_EQ(c.I, n.I);
+        EXPECT_EQ(c.BI, n.BI);
+        EXPECT_EQ(c.N41, n.N41);
+        EXPECT_EQ(c.N92, n.N92);
+        EXPECT_EQ(c.N184, n.N184);
+        EXPECT_EQ(c.DP, n.DP);
+        EXPECT_EQ(c.DT, n.DT);
+        EXPECT_EQ(c.TS, n.TS);
+        EXPECT_EQ(c.TM, n.TM);
+        EXPECT_EQ(c.V, n.V);
+        EXPECT_EQ(c.Nulls, n.Nulls);
+    }
 }
 
 // The child's side of the exit test, a test only in the child that

@@ -1376,7 +1376,12 @@ bool TDsAbstractRODataset::ReadBlobData(TField* Field, std::string& Data) {
     if (!row || column < 1) return true;
     std::string_view text;
     if (FRowAccessor->GetArenaText(row, column, text)) {
-        Data.assign(text);
+        // A text longer than the string holds is made anew (cheaper than
+        // growing the empty string in place).
+        if (text.size() > Data.capacity())
+            Data = std::string(text);
+        else
+            Data.assign(text);
         return true;
     }
     // A null cell, or one without a blob or with an empty one, reads as

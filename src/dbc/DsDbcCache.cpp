@@ -492,7 +492,7 @@ void TDsRowAccessor::SettleFillValue() {
 }
 
 const void* TDsRowAccessor::StoreFillText(std::string_view Text) {
-    SettleFillValue();
+    SettleFill();
     // At an even address: the slot marks the pointer with its low bit.
     uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
     const auto length = static_cast<TDsRowArena::TTextLength>(Text.size());
@@ -504,7 +504,7 @@ const void* TDsRowAccessor::StoreFillText(std::string_view Text) {
 
 TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
     if (!FFillTail) throw EDsSQLException(SInternalError);
-    SettleFillValue();
+    SettleFill();
     auto* row = reinterpret_cast<uint8_t*>(FBuffer);
     for (const TVariableSlot& variable : FVariableSlots) {
         uint8_t* reference = row + variable.PackedOffset;

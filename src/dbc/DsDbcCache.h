@@ -667,11 +667,21 @@ private:
     // Ends the variable value written last: the row's tail moves past it
     // (or its column becomes null when it was made null).
     void SettleFillValue();
+    // The same, a String's text written (the common case) settled in place.
+    [[gnu::always_inline]] void SettleFill() {
+        if (!FFillColumn) return;
+        if (!FFillWritten) return SettleFillValue();
+        const std::string_view text = PackedString(FFillValue);
+        FFillTail = reinterpret_cast<uint8_t*>(const_cast<char*>(text.data())) + text.size() + 1;
+        FFillColumn = nullptr;
+        FFillValue = nullptr;
+        FFillWritten = false;
+    }
     // Writes a String value of Column, not yet written, at the tail of the
     // packed row being filled, as PackedFillSlot and PutString would, and
     // moves the tail past it at once (it stays the value written last).
     void FillPackedString(const TColumn& Column, uint8_t* Reference, std::string_view Text) {
-        if (FFillColumn) SettleFillValue();
+        SettleFill();
         uint8_t* value = FFillTail;
         Reference[0] = 0;
         StoreDistance(Reference, static_cast<uint32_t>(value - Reference), Column.VariableFlag);

@@ -666,68 +666,106 @@ TDsMySQLResultSet::TCellFill CellFillOf(TDsSQLType Type) {
                                           : Columns[Column - 1].ColumnType;
 }
 
-const TDsMySQLResultSet::TCellFill* TDsMySQLResultSet::CellFills(const TDsRowAccessor& Row,
-                                                                   const TDsColumnInfoList& Columns) {
+void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     const int32_t count = Columns.GetCount();
-    if (&Row != FCellFillsRow || static_cast<size_t>(count) != FCellFills.size()) {
-        FCellFills.clear();
-        FCellOffsets.clear();
-        for (int32_t i = 1; i <= count; ++i) {
-            const TDsSQLType type = TypeOf(Row, i, Columns);
-            FCellFills.push_back(CellFillOf(type));
-            // Only where the row's type is the one the routine writes.
-            FCellOffsets.push_back(i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type ? Row.PackedFillOffset(i) : 0);
+    FCellPlans.clear();
+    for (int32_t i = 1; i <= count; ++i) {
+        const TDsSQLType type = TypeOf(Row, i, Columns);
+        // Only where the row's type is the one the routine writes.
+        const int32_t offset =
+            i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type ? Row.PackedFillOffset(i) : 0;
+        TCellAction action = caRoutine;
+        switch (type) {
+            case stInteger: action = offset != 0 ? caIntegerAt : caRoutine; break;
+            case stLong: action = offset != 0 ? caLongAt : caRoutine; break;
+            case stDouble: action = offset != 0 ? caDoubleAt : caRoutine; break;
+            case stTimestamp: action = offset != 0 ? caTimestampAt : caRoutine; break;
+            case stString: action = caString; break;
+            case stBigDecimal: action = caDecimal; break;
+            case stDate: action = caDate; break;
+            default: break;
         }
-        FCellFillsRow = &Row;
+        FCellPlans.push_back({CellFillOf(type), offset, action});
     }
-    return FCellFills.data();
+    FCellPlansRow = &Row;
+}
+
+template <typename TNextCell>
+[[gnu::always_inline]] inline void TDsMySQLResultSet::FillCells(TDsRowAccessor& Row,
+                                                                const TDsColumnInfoList& Columns,
+                                                                TNextCell&& NextCell) {
+    const int32_t count = Columns.GetCount();
+    // A packed row being filled starts with every column null (a column it
+    // lacks raises as it is written).
+    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
+    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
+    if (&Row != FCellPlansRow || static_cast<size_t>(count) != FCellPlans.size()) MakeCellPlans(Row, Columns);
+    const TCellPlan* plans = FCellPlans.data();
+    TDsMonthMemo* const memos = FMonthMemos.data();
+    uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
+    for (int32_t i = 1; i <= count; ++i) {
+        unsigned long length;
+        const char* value = NextCell(i - 1, length);
+        if (!value) {
+            if (!nullsSet) Row.SetNull(i);
+            continue;
+        }
+        const TCellPlan& plan = plans[i - 1];
+        TDsMonthMemo* const memo = memos + (i - 1);
+        // What the column's routine does for these types, without the call.
+        switch (plan.Action) {
+            case caIntegerAt:
+                if (!packedRow) break;
+                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToInt(value));
+                continue;
+            case caLongAt:
+                if (!packedRow) break;
+                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToLong(value));
+                continue;
+            case caDoubleAt:
+                if (!packedRow) break;
+                TDsRowAccessor::FillAt(packedRow, plan.Offset, ReadDouble(value));
+                continue;
+            case caTimestampAt: {
+                if (!packedRow) break;
+                bool isNull = false;
+                const TDateTime moment = TextToTimestamp(value, length, isNull, memo);
+                if (!isNull) TDsRowAccessor::FillAt(packedRow, plan.Offset, moment);
+                continue;
+            }
+            case caString: Row.FillString(i, std::string_view(value, length)); continue;
+            case caDecimal: Row.FillDecimalText(i, std::string_view(value, length)); continue;
+            case caDate: {
+                bool isNull = false;
+                const TDateTime moment = TextToDate(value, length, isNull, memo);
+                if (isNull)
+                    Row.SetNull(i);
+                else
+                    Row.FillDate(i, moment);
+                continue;
+            }
+            case caRoutine: break;
+        }
+        plan.Fill(Row, i, value, length, memo, packedRow, plan.Offset);
+    }
 }
 
 void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     if (FKeptRow) return ReadKeptRow(Row, Columns);
     if (!FRowHandle) RaiseNoRowData();
-    const int32_t count = Columns.GetCount();
     // The row's lengths, asked for once rather than cell by cell.
     if (!FLengths) FLengths = FPlainDriver->FetchLengths(FQueryHandle);
     const PMYSQL_LENGTHS lengths = FLengths;
-    // A packed row being filled starts with every column null (a column it
-    // lacks raises as it is written).
-    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
-    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
-    const TCellFill* fills = CellFills(Row, Columns);
-    const int32_t* offsets = FCellOffsets.data();
-    uint8_t* packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
-    for (int32_t i = 1; i <= count; ++i) {
-        const char* value = FRowHandle[i - 1];
-        if (!value) {
-            if (!nullsSet) Row.SetNull(i);
-        } else {
-            fills[i - 1](Row, i, value, lengths ? lengths[i - 1] : 0, &FMonthMemos[static_cast<size_t>(i - 1)],
-                         packedRow, offsets[i - 1]);
-        }
-    }
+    const PMYSQL_ROW values = FRowHandle;
+    FillCells(Row, Columns, [values, lengths](int32_t Index, unsigned long& Length) {
+        Length = lengths ? lengths[Index] : 0;
+        return values[Index];
+    });
 }
 
 void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    const int32_t count = Columns.GetCount();
     TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
-    // A packed row being filled starts with every column null (a column it
-    // lacks raises as it is written).
-    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
-    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
-    const TCellFill* fills = CellFills(Row, Columns);
-    const int32_t* offsets = FCellOffsets.data();
-    uint8_t* packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
-    for (int32_t i = 1; i <= count; ++i) {
-        unsigned long length;
-        const char* value = cursor.Next(length);
-        if (!value) {
-            if (!nullsSet) Row.SetNull(i);
-        } else {
-            fills[i - 1](Row, i, value, length, &FMonthMemos[static_cast<size_t>(i - 1)], packedRow,
-                         offsets[i - 1]);
-        }
-    }
-    if (static_cast<size_t>(count) == FKeptRows->GetColumnCount())
+    FillCells(Row, Columns, [&cursor](int32_t, unsigned long& Length) { return cursor.Next(Length); });
+    if (static_cast<size_t>(Columns.GetCount()) == FKeptRows->GetColumnCount())
         FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
 }

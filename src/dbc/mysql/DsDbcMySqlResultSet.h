@@ -132,9 +132,25 @@ private:
     bool MoveToKeptRow(int32_t Row);
     // ReadRow of the current kept row, read in place.
     void ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
-    // ReadRow's routine for each column, chosen by the column's type once
-    // for the rows of an accessor (its layout never changes).
-    const TCellFill* CellFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // How ReadRow writes a column's text: the commonest types at once in
+    // its loop (at their place in a packed row being filled, when the row
+    // has them there), any other through its routine.
+    enum TCellAction : uint8_t {
+        caRoutine, caIntegerAt, caLongAt, caDoubleAt, caTimestampAt, caString, caDecimal, caDate
+    };
+    struct TCellPlan {
+        TCellFill Fill;
+        // The column's TDsRowAccessor::PackedFillOffset (0: none).
+        int32_t Offset;
+        TCellAction Action;
+    };
+    // ReadRow's plan for each column (FCellPlans), made from the column's
+    // type once for the rows of an accessor (its layout never changes).
+    void MakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // Writes the Count cells that NextCell gives (its text, null for SQL
+    // NULL, and its length) into Row, as ReadRow reads them.
+    template <typename TNextCell>
+    void FillCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, TNextCell&& NextCell);
 
     PMYSQL FHandle;
     std::string FSQL;   // for the error log
@@ -154,9 +170,7 @@ private:
     // The month each column read last (see TryReadPlainSqlDateTime).
     std::vector<TDsMonthMemo> FMonthMemos;
     std::vector<char*> FKeptValues;
-    std::vector<TCellFill> FCellFills;
-    // Each column's TDsRowAccessor::PackedFillOffset.
-    std::vector<int32_t> FCellOffsets;
-    const TDsRowAccessor* FCellFillsRow = nullptr;
+    std::vector<TCellPlan> FCellPlans;
+    const TDsRowAccessor* FCellPlansRow = nullptr;
     std::vector<unsigned long> FKeptLengths;
 };

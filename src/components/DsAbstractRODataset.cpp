@@ -285,6 +285,7 @@ TDsAbstractRODataset::TDsAbstractRODataset(TComponent* AOwner)
     FSQL->SetOwnerComponent(this);
     FSQL->SetMultiStatements(false);
     FSQL->OnChange = [this](TObject*) { UpdateSQLStrings(); };
+    FProperties->OnChange = [this](TObject*) { FStatementPropertiesValid = false; };
     FFilterExpression->SetTokenizer(CommonTokenizer());
     FMasterLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
     FMasterLink->OnMasterDisable = [this](TObject*) { MasterDisabled(); };
@@ -447,10 +448,26 @@ void TDsAbstractRODataset::RaiseReadOnlyError() const {
 
 IDsPreparedStatementPtr TDsAbstractRODataset::CreateStatement(const std::string& SQL,
                                                               const TStrings* Properties) {
+    if (Properties == FProperties.get())
+        return FConnection->GetDbcConnection()->PrepareStatementWithParams(SQL, StatementProperties());
     TStringList properties;
     if (Properties) properties.AddStrings(Properties);
-    properties.SetValue("defaults", FOptions.Contains(doCalcDefaults) ? "true" : "false");
+    AddStatementProperties(properties);
     return FConnection->GetDbcConnection()->PrepareStatementWithParams(SQL, &properties);
+}
+
+void TDsAbstractRODataset::AddStatementProperties(TStrings& Properties) const {
+    Properties.SetValue("defaults", FOptions.Contains(doCalcDefaults) ? "true" : "false");
+}
+
+const TStrings* TDsAbstractRODataset::StatementProperties() {
+    if (!FStatementPropertiesValid) {
+        FStatementProperties.Clear();
+        FStatementProperties.AddStrings(FProperties.get());
+        AddStatementProperties(FStatementProperties);
+        FStatementPropertiesValid = true;
+    }
+    return &FStatementProperties;
 }
 
 void TDsAbstractRODataset::BindParameters(IDsPreparedStatement& Statement,

@@ -35,8 +35,8 @@ void TDsAbstractCachedResultSet::Open() {
     FRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
     FRowArena = std::make_shared<TDsRowArena>(FRowAccessor->GetRowSize());
     FRowAccessor->SetArena(FRowArena.get());
-    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
-    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FOldRowAccessor = FRowAccessor->WithSameLayout();
+    FNewRowAccessor = FRowAccessor->WithSameLayout();
     FRowAccessor->AllocBuffer(FUpdatedRow);
     FRowAccessor->AllocBuffer(FInsertedRow);
     FSelectedRow = nullptr;

@@ -96,6 +96,7 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
     // Wide texts longer than this are kept as streams, not in the row.
     constexpr int32_t MaxInlineWideSize = 10240;
     TDsColumnInfoList result;
+    result.Reserve(Fields.GetCount());
     for (int i = 0; i < Fields.GetCount(); ++i) {
         const TField* field = Fields.GetField(i);
         TDsColumnInfo& info = result.Add();

@@ -620,6 +620,7 @@ void TDsCachedResultSet::Open() {
     IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
     FColumnsInfo.Clear();
     const int32_t count = metadata->GetColumnCount();
+    FColumnsInfo.Reserve(count);
     for (int32_t i = 1; i <= count; ++i) {
         TDsColumnInfo& info = FColumnsInfo.Add();
         info.Currency = metadata->IsCurrency(i);

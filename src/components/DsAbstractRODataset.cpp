@@ -285,7 +285,6 @@ TDsAbstractRODataset::TDsAbstractRODataset(TComponent* AOwner)
     FSQL->SetOwnerComponent(this);
     FSQL->SetMultiStatements(false);
     FSQL->OnChange = [this](TObject*) { UpdateSQLStrings(); };
-    FProperties->OnChange = [this](TObject*) { FStatementPropertiesValid = false; };
     FFilterExpression->SetTokenizer(CommonTokenizer());
     FMasterLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
     FMasterLink->OnMasterDisable = [this](TObject*) { MasterDisabled(); };
@@ -461,7 +460,10 @@ void TDsAbstractRODataset::AddStatementProperties(TStrings& Properties) const {
 }
 
 const TStrings* TDsAbstractRODataset::StatementProperties() {
-    if (!FStatementPropertiesValid) {
+    // Properties is open to its users (and its OnChange theirs): its lines
+    // are compared with those the kept list was built from.
+    if (!FStatementPropertiesValid || !FStatementPropertiesSource.Equals(FProperties.get())) {
+        FStatementPropertiesSource.Assign(FProperties.get());
         FStatementProperties.Clear();
         FStatementProperties.AddStrings(FProperties.get());
         AddStatementProperties(FStatementProperties);

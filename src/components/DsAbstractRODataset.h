@@ -164,7 +164,7 @@ protected:
     // carries ("defaults").
     virtual void AddStatementProperties(TStrings& Properties) const;
     // Properties with the settings added: built at the first statement and
-    // kept until Properties or a setting changes.
+    // kept while Properties has the same lines and no setting changed.
     const TStrings* StatementProperties();
     // A setting that AddStatementProperties adds has changed.
     void StatementPropertiesChanged() { FStatementPropertiesValid = false; }
@@ -358,6 +358,7 @@ protected:
     TDsDatasetOptions FOptions{doCalcDefaults};
     std::unique_ptr<TStringList> FProperties;
     TStringList FStatementProperties;
+    TStringList FStatementPropertiesSource;
     bool FStatementPropertiesValid = false;
     TDsConnection* FConnection = nullptr;
     IDsPreparedStatementPtr FStatement;

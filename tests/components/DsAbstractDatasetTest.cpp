@@ -280,6 +280,10 @@ TEST_F(DsAbstractDatasetTest, EveryChangeOfThePropertiesReachesTheNextStatement)
              Query->GetProperties()->Add("useresult=true");
              Query->GetProperties()->EndUpdate();
          }, "{useresult=true,update=all,where=keyonly,defaults=false}"},
+        {"a change with the list's OnChange taken", [&] {
+             dynamic_cast<TStringList*>(Query->GetProperties())->OnChange = [](TObject*) {};
+             Query->GetProperties()->Add("fetch=1");
+         }, "{useresult=true,fetch=1,update=all,where=keyonly,defaults=false}"},
     };
     Query->GetSQL()->SetText("SELECT ID FROM T");
     for (const TStep& step : steps) {

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHash>
+#include <QImage>
+#include <QPaintEngine>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -621,6 +623,95 @@ int InkHeight(const QFont& font, const QString& text) {
     return *it->Heights.insert(text, QFontMetrics(font).boundingRect(text).height());
 }
 
+// Whether the line edit panel the style draws for panel covers the
+// rectangle inside with one opaque colour, whatever lies under it, and
+// which: worked out once per style, panel and rectangle by drawing the
+// panel on black and on white, as the text drawn on it can then be drawn
+// as a kept box of that colour.
+bool PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWidget* widget, const QRect& inside,
+                QImage::Format format, QRgb* fill) {
+    struct TKey {
+        const QStyle* Style;
+        qint64 Palette;
+        QSize Size;
+        QRect Inside;
+        int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape, Format;
+        bool operator==(const TKey& O) const {
+            return Style == O.Style && Palette == O.Palette && Size == O.Size && Inside == O.Inside &&
+                   State == O.State && Direction == O.Direction && ColorGroup == O.ColorGroup &&
+                   LineWidth == O.LineWidth && MidLineWidth == O.MidLineWidth && Features == O.Features &&
+                   Shape == O.Shape && Format == O.Format;
+        }
+    };
+    struct TVerdict {
+        TKey Key;
+        bool Plain;
+        QRgb Fill;
+    };
+    thread_local std::list<TVerdict> kept;
+    const TKey key{style,
+                   panel.palette.cacheKey(),
+                   panel.rect.size(),
+                   inside.translated(-panel.rect.topLeft()),
+                   static_cast<int>(panel.state),
+                   static_cast<int>(panel.direction),
+                   static_cast<int>(panel.palette.currentColorGroup()),
+                   panel.lineWidth,
+                   panel.midLineWidth,
+                   static_cast<int>(panel.features),
+                   static_cast<int>(panel.frameShape),
+                   static_cast<int>(format)};
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (!(it->Key == key)) continue;
+        if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
+        *fill = it->Fill;
+        return it->Plain;
+    }
+    TVerdict verdict{key, false, 0};
+    const QRect area(QPoint(0, 0), panel.rect.size());
+    if (!area.isEmpty() && area.contains(key.Inside) && !key.Inside.isEmpty() &&
+        static_cast<qint64>(area.width()) * area.height() <= (1 << 18)) {
+        QStyleOptionFrame moved(panel);
+        moved.rect = area;
+        QImage black(area.size(), format), white(area.size(), format);
+        black.fill(Qt::black);
+        white.fill(Qt::white);
+        for (QImage* image : {&black, &white}) {
+            QPainter p(image);
+            style->drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &p, widget);
+        }
+        const QRect& r = key.Inside;
+        const QRgb first = black.pixel(r.topLeft());
+        bool plain = qAlpha(first) == 255;
+        for (int y = r.top(); plain && y <= r.bottom(); ++y) {
+            const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
+            const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (b[x] != first || w[x] != first) {
+                    plain = false;
+                    break;
+                }
+        }
+        verdict.Plain = plain;
+        verdict.Fill = first;
+    }
+    if (kept.size() >= 64) kept.pop_back();
+    kept.push_front(verdict);
+    *fill = verdict.Fill;
+    return verdict.Plain;
+}
+
+// The 32-bit image a painter draws on, or null.
+const QImage* PainterImage(QPainter* painter) {
+    QPaintEngine* engine = painter->paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    return image;
+}
+
 }  // namespace
 
 int TCustomEdit::KeptLinePaints() { return KeptLinePaintCount; }
@@ -677,11 +768,22 @@ bool TCustomEdit::PaintKeptLine() {
         ++KeptLinePaintCount;
         return true;
     }
-    painter.setClipRect(r);
     painter.setPen(edit->palette().text().color());
     // The line's top where QLineEdit draws it, kept on the font's ascent
     // whatever fonts the text takes its glyphs from.
-    const QPointF baseline(line.x(), line.y() - (qRound(ascent) - fm.ascent()) + ascent);
+    const QPoint lineTop(line.x(), line.y() - (qRound(ascent) - fm.ascent()));
+    // On a panel of one colour under the whole of the text's rectangle,
+    // the rectangle with its line is a kept box of that colour: the line
+    // blended into the same fill, kept inside the same rectangle.
+    QRgb fill = 0;
+    if (const QImage* image = PainterImage(&painter);
+        image && PlainPanel(style, panel, edit, r, image->format(), &fill) &&
+        DrawShapedBoxTop(&painter, r, QColor::fromRgb(fill), QPointF(lineTop), text)) {
+        ++KeptLinePaintCount;
+        return true;
+    }
+    painter.setClipRect(r);
+    const QPointF baseline(lineTop.x(), lineTop.y() + ascent);
     // The line was kept when measured; drawText gives the same pixels.
     if (!DrawShapedLine(&painter, baseline, text)) painter.drawText(baseline, text);
     ++KeptLinePaintCount;

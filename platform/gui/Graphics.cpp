@@ -769,6 +769,7 @@ HDC TCanvas::GetHandle() {
 }
 
 void TCanvas::SetHandle(HDC value) {
+    FTextMeasures.Painter = nullptr;
     if (FHandle == value) return;
     if (FHandle) {
         if (TDeviceContextState* state = DeviceContextState(FHandle, false)) {
@@ -1082,18 +1083,30 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
                 Changed();
                 return;
             }
-            const Qt::BGMode mode = p->backgroundMode();
-            p->setBackgroundMode(Qt::TransparentMode);
-            const QFontMetrics fm(p->font(), p->device());
-            const QPointF baseline(x, y + fm.ascent());
+            const QPaintDevice* device = p->device();
+            if (FTextMeasures.Painter != p || FTextMeasures.Device != device || !(FTextMeasures.Font == p->font())) {
+                FTextMeasures.Painter = p;
+                FTextMeasures.Device = device;
+                FTextMeasures.Font = p->font();
+                FTextMeasures.Ascent = QFontMetrics(p->font(), device).ascent();
+                const TShapedResolution resolution = ShapedResolution(p);
+                FTextMeasures.DpiX = resolution.DpiX;
+                FTextMeasures.DpiY = resolution.DpiY;
+            }
+            const QPointF baseline(x, y + FTextMeasures.Ascent);
             const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-            bool drawn = opaque && DrawShapedBox(p, box, fill, baseline, line);
+            // A kept box is drawn as on a transparent background: the
+            // painter's mode need not change for it.
+            bool drawn = opaque && DrawShapedBox(p, box, fill, baseline, line,
+                                                 TShapedResolution{FTextMeasures.DpiX, FTextMeasures.DpiY});
             if (!drawn) {
+                const Qt::BGMode mode = p->backgroundMode();
+                p->setBackgroundMode(Qt::TransparentMode);
                 if (opaque) p->fillRect(box, fill);
                 filled = true;
                 drawn = DrawShapedLine(p, baseline, line, &box);
+                p->setBackgroundMode(mode);
             }
-            p->setBackgroundMode(mode);
             if (drawn) {
                 Changed();
                 return;

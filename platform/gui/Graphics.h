@@ -371,6 +371,15 @@ private:
     struct : TMadeColor {
         QBrush Brush;
     } FTextBackground;
+    // The painter's device resolution and its font's ascent, read once per
+    // painter and font for the boxes of text a grid draws cell by cell.
+    struct {
+        const QPainter* Painter = nullptr;
+        const QPaintDevice* Device = nullptr;
+        QFont Font;
+        int Ascent = 0;
+        int DpiX = 0, DpiY = 0;
+    } FTextMeasures;
 };
 
 // The focus frame of r (its outer pixels): a dotted line that inverts what it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <list>
+#include <cstdio>
 
 #include <QAccessible>
 #include <QApplication>
@@ -623,53 +624,82 @@ int InkHeight(const QFont& font, const QString& text) {
     return *it->Heights.insert(text, QFontMetrics(font).boundingRect(text).height());
 }
 
-// Whether the line edit panel the style draws for panel covers the
-// rectangle inside with one opaque colour, whatever lies under it, and
-// which: worked out once per style, panel and rectangle by drawing the
-// panel on black and on white, as the text drawn on it can then be drawn
-// as a kept box of that colour.
-bool PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWidget* widget, const QRect& inside,
-                QImage::Format format, QRgb* fill) {
+// A palette by its colours: a widget given a colour anew gets a palette of
+// its own, equal to the one before. Worked out once per palette (it keeps
+// its cache key until it changes); one with patterns stands for itself.
+const std::vector<qint64>& PaletteColours(const QPalette& palette) {
+    thread_local std::list<std::pair<qint64, std::vector<qint64>>> kept;
+    const qint64 id = palette.cacheKey();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->first != id) continue;
+        if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
+        return kept.front().second;
+    }
+    std::vector<qint64> colours;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush& brush = palette.brush(group, static_cast<QPalette::ColorRole>(role));
+            if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
+                colours.assign({-1, id});
+                break;
+            }
+            colours.push_back(static_cast<qint64>(brush.style()) << 32 | brush.color().rgba());
+        }
+    if (kept.size() >= 64) kept.pop_back();
+    kept.emplace_front(id, std::move(colours));
+    return kept.front().second;
+}
+
+// The part of inside (the line edit's text rectangle) that the panel the
+// style draws for panel covers with one opaque colour whatever lies under
+// it, and that colour: inside itself or inside less a border of up to three
+// pixels, or an empty rectangle. Worked out once per style, panel and
+// rectangle by drawing the panel on black and on white; text drawn there
+// can then be drawn as a kept box of that colour.
+QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWidget* widget, const QRect& inside,
+                 QImage::Format format, QRgb* fill) {
     struct TKey {
         const QStyle* Style;
-        qint64 Palette;
+        std::vector<qint64> Palette;
         QSize Size;
         QRect Inside;
         int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape, Format;
         bool operator==(const TKey& O) const {
-            return Style == O.Style && Palette == O.Palette && Size == O.Size && Inside == O.Inside &&
-                   State == O.State && Direction == O.Direction && ColorGroup == O.ColorGroup &&
-                   LineWidth == O.LineWidth && MidLineWidth == O.MidLineWidth && Features == O.Features &&
-                   Shape == O.Shape && Format == O.Format;
+            return Style == O.Style && Size == O.Size && Inside == O.Inside && State == O.State &&
+                   Direction == O.Direction && ColorGroup == O.ColorGroup && LineWidth == O.LineWidth &&
+                   MidLineWidth == O.MidLineWidth && Features == O.Features && Shape == O.Shape &&
+                   Format == O.Format && Palette == O.Palette;
         }
     };
     struct TVerdict {
         TKey Key;
-        bool Plain;
+        QRect Plain;
         QRgb Fill;
     };
     thread_local std::list<TVerdict> kept;
-    const TKey key{style,
-                   panel.palette.cacheKey(),
-                   panel.rect.size(),
-                   inside.translated(-panel.rect.topLeft()),
-                   static_cast<int>(panel.state),
-                   static_cast<int>(panel.direction),
-                   static_cast<int>(panel.palette.currentColorGroup()),
-                   panel.lineWidth,
-                   panel.midLineWidth,
-                   static_cast<int>(panel.features),
-                   static_cast<int>(panel.frameShape),
-                   static_cast<int>(format)};
+    TKey key{style,
+             PaletteColours(panel.palette),
+             panel.rect.size(),
+             inside.translated(-panel.rect.topLeft()),
+             static_cast<int>(panel.state),
+             static_cast<int>(panel.direction),
+             static_cast<int>(panel.palette.currentColorGroup()),
+             panel.lineWidth,
+             panel.midLineWidth,
+             static_cast<int>(panel.features),
+             static_cast<int>(panel.frameShape),
+             static_cast<int>(format)};
+    const QPoint origin = panel.rect.topLeft();
     for (auto it = kept.begin(); it != kept.end(); ++it) {
         if (!(it->Key == key)) continue;
         if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
         *fill = it->Fill;
-        return it->Plain;
+        return it->Plain.translated(origin);
     }
-    TVerdict verdict{key, false, 0};
+    TVerdict verdict{std::move(key), QRect(), 0};
     const QRect area(QPoint(0, 0), panel.rect.size());
-    if (!area.isEmpty() && area.contains(key.Inside) && !key.Inside.isEmpty() &&
+    const QRect& text = verdict.Key.Inside;
+    if (!area.isEmpty() && area.contains(text) && !text.isEmpty() &&
         static_cast<qint64>(area.width()) * area.height() <= (1 << 18)) {
         QStyleOptionFrame moved(panel);
         moved.rect = area;
@@ -680,25 +710,31 @@ bool PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWidg
             QPainter p(image);
             style->drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &p, widget);
         }
-        const QRect& r = key.Inside;
-        const QRgb first = black.pixel(r.topLeft());
-        bool plain = qAlpha(first) == 255;
-        for (int y = r.top(); plain && y <= r.bottom(); ++y) {
-            const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
-            const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (b[x] != first || w[x] != first) {
-                    plain = false;
-                    break;
-                }
+        auto plain = [&](const QRect& r, QRgb colour) {
+            if (r.isEmpty() || qAlpha(colour) != 255) return false;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
+                const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (b[x] != colour || w[x] != colour) return false;
+            }
+            return true;
+        };
+        for (int border = 0; border <= 3; ++border) {
+            const QRect r = text.adjusted(border, border, -border, -border);
+            if (r.isEmpty()) break;
+            const QRgb colour = black.pixel(r.center());
+            if (plain(r, colour)) {
+                verdict.Plain = r;
+                verdict.Fill = colour;
+                break;
+            }
         }
-        verdict.Plain = plain;
-        verdict.Fill = first;
     }
     if (kept.size() >= 64) kept.pop_back();
-    kept.push_front(verdict);
-    *fill = verdict.Fill;
-    return verdict.Plain;
+    kept.push_front(std::move(verdict));
+    *fill = kept.front().Fill;
+    return kept.front().Plain.translated(origin);
 }
 
 // The 32-bit image a painter draws on, or null.
@@ -745,7 +781,8 @@ bool TCustomEdit::PaintKeptLine() {
 
     QPainter painter(edit);
     qreal width = 0, ascent = 0;
-    if (!text.isEmpty() && !ShapedLineMeasures(&painter, text, &width, &ascent)) return false;
+    QRectF ink;
+    if (!text.isEmpty() && !ShapedLineMeasures(&painter, text, &width, &ascent, &ink)) return false;
     QStyleOptionFrame panel;
     (edit->*&TLineEditOption::initStyleOption)(&panel);
     QStyle* style = edit->style();
@@ -772,15 +809,20 @@ bool TCustomEdit::PaintKeptLine() {
     // The line's top where QLineEdit draws it, kept on the font's ascent
     // whatever fonts the text takes its glyphs from.
     const QPoint lineTop(line.x(), line.y() - (qRound(ascent) - fm.ascent()));
-    // On a panel of one colour under the whole of the text's rectangle,
-    // the rectangle with its line is a kept box of that colour: the line
-    // blended into the same fill, kept inside the same rectangle.
-    QRgb fill = 0;
-    if (const QImage* image = PainterImage(&painter);
-        image && PlainPanel(style, panel, edit, r, image->format(), &fill) &&
-        DrawShapedBoxTop(&painter, r, QColor::fromRgb(fill), QPointF(lineTop), text)) {
-        ++KeptLinePaintCount;
-        return true;
+    // Where the panel is of one colour all around the line's glyphs, that
+    // part of it with the line is a kept box of that colour: the glyphs
+    // blended into the same fill, and as far from the box's edges as
+    // unclipped glyphs need.
+    if (const QImage* image = PainterImage(&painter)) {
+        QRgb fill = 0;
+        const QRect box = PlainPanel(style, panel, edit, r, image->format(), &fill);
+        const QRectF inked = ink.translated(QPointF(lineTop) + QPointF(0, ascent))
+                                 .adjusted(-ShapedInkMargin, -ShapedInkMargin, ShapedInkMargin, ShapedInkMargin);
+        if (!box.isEmpty() && QRectF(box).contains(inked) &&
+            DrawShapedBoxTop(&painter, box, QColor::fromRgb(fill), QPointF(lineTop), text)) {
+            ++KeptLinePaintCount;
+            return true;
+        }
     }
     painter.setClipRect(r);
     const QPointF baseline(lineTop.x(), lineTop.y() + ascent);

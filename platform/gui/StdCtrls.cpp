@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <list>
-#include <cstdio>
 
 #include <QAccessible>
 #include <QApplication>
@@ -589,6 +588,7 @@ Q_GUI_EXPORT int qt_defaultDpiY();
 namespace {
 
 int KeptLinePaintCount = 0;
+int KeptBoxPaintCount = 0;
 
 // QLineEdit's own margins around its text line, in its contents rectangle.
 constexpr int LineEditHorizontalMargin = 2;
@@ -652,12 +652,13 @@ const std::vector<qint64>& PaletteColours(const QPalette& palette) {
 
 // The part of inside (the line edit's text rectangle) that the panel the
 // style draws for panel covers with one opaque colour whatever lies under
-// it, and that colour: inside itself or inside less a border of up to three
-// pixels, or an empty rectangle. Worked out once per style, panel and
+// it, and that colour: inside less up to three pixels on each side, so
+// that it holds ink (the box a line's glyphs ink, with their margin), or
+// an empty rectangle. The parts are worked out once per style, panel and
 // rectangle by drawing the panel on black and on white; text drawn there
 // can then be drawn as a kept box of that colour.
 QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWidget* widget, const QRect& inside,
-                 QImage::Format format, QRgb* fill) {
+                 QImage::Format format, const QRectF& ink, QRgb* fill) {
     struct TKey {
         const QStyle* Style;
         std::vector<qint64> Palette;
@@ -673,8 +674,8 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
     };
     struct TVerdict {
         TKey Key;
-        QRect Plain;
-        QRgb Fill;
+        std::vector<QRect> Plain;  // in the panel, the largest first
+        QRgb Fill = 0;
     };
     thread_local std::list<TVerdict> kept;
     TKey key{style,
@@ -689,52 +690,63 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
              static_cast<int>(panel.features),
              static_cast<int>(panel.frameShape),
              static_cast<int>(format)};
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const TVerdict& v) { return v.Key == key; });
+    if (found != kept.end()) {
+        if (found != kept.begin()) kept.splice(kept.begin(), kept, found);
+    } else {
+        TVerdict verdict{std::move(key), {}, 0};
+        const QRect area(QPoint(0, 0), panel.rect.size());
+        const QRect& text = verdict.Key.Inside;
+        if (!area.isEmpty() && area.contains(text) && !text.isEmpty() &&
+            static_cast<qint64>(area.width()) * area.height() <= (1 << 18)) {
+            QStyleOptionFrame moved(panel);
+            moved.rect = area;
+            QImage black(area.size(), format), white(area.size(), format);
+            black.fill(Qt::black);
+            white.fill(Qt::white);
+            for (QImage* image : {&black, &white}) {
+                QPainter p(image);
+                style->drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &p, widget);
+            }
+            const QRgb colour = black.pixel(text.center());
+            auto plain = [&](const QRect& r) {
+                if (qAlpha(colour) != 255) return false;
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
+                    const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        if (b[x] != colour || w[x] != colour) return false;
+                }
+                return true;
+            };
+            std::vector<QRect> parts;
+            for (int top = 0; top <= 3; ++top)
+                for (int bottom = 0; bottom <= 3; ++bottom)
+                    for (int left = 0; left <= 3; ++left)
+                        for (int right = 0; right <= 3; ++right) {
+                            const QRect r = text.adjusted(left, top, -right, -bottom);
+                            if (r.contains(text.center()) && plain(r)) parts.push_back(r);
+                        }
+            // Each part that lies in no larger one, the largest first.
+            std::sort(parts.begin(), parts.end(), [](const QRect& x, const QRect& y) {
+                return static_cast<qint64>(x.width()) * x.height() > static_cast<qint64>(y.width()) * y.height();
+            });
+            for (const QRect& r : parts)
+                if (std::none_of(verdict.Plain.begin(), verdict.Plain.end(),
+                                 [&](const QRect& p) { return p.contains(r); }))
+                    verdict.Plain.push_back(r);
+            verdict.Fill = colour;
+        }
+        if (kept.size() >= 64) kept.pop_back();
+        kept.push_front(std::move(verdict));
+    }
+    const TVerdict& verdict = kept.front();
+    *fill = verdict.Fill;
     const QPoint origin = panel.rect.topLeft();
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-        if (!(it->Key == key)) continue;
-        if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
-        *fill = it->Fill;
-        return it->Plain.translated(origin);
-    }
-    TVerdict verdict{std::move(key), QRect(), 0};
-    const QRect area(QPoint(0, 0), panel.rect.size());
-    const QRect& text = verdict.Key.Inside;
-    if (!area.isEmpty() && area.contains(text) && !text.isEmpty() &&
-        static_cast<qint64>(area.width()) * area.height() <= (1 << 18)) {
-        QStyleOptionFrame moved(panel);
-        moved.rect = area;
-        QImage black(area.size(), format), white(area.size(), format);
-        black.fill(Qt::black);
-        white.fill(Qt::white);
-        for (QImage* image : {&black, &white}) {
-            QPainter p(image);
-            style->drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &p, widget);
-        }
-        auto plain = [&](const QRect& r, QRgb colour) {
-            if (r.isEmpty() || qAlpha(colour) != 255) return false;
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
-                const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
-                for (int x = r.left(); x <= r.right(); ++x)
-                    if (b[x] != colour || w[x] != colour) return false;
-            }
-            return true;
-        };
-        for (int border = 0; border <= 3; ++border) {
-            const QRect r = text.adjusted(border, border, -border, -border);
-            if (r.isEmpty()) break;
-            const QRgb colour = black.pixel(r.center());
-            if (plain(r, colour)) {
-                verdict.Plain = r;
-                verdict.Fill = colour;
-                break;
-            }
-        }
-    }
-    if (kept.size() >= 64) kept.pop_back();
-    kept.push_front(std::move(verdict));
-    *fill = kept.front().Fill;
-    return kept.front().Plain.translated(origin);
+    const QRectF at = ink.translated(-QPointF(origin));
+    for (const QRect& r : verdict.Plain)
+        if (QRectF(r).contains(at)) return r.translated(origin);
+    return {};
 }
 
 // The 32-bit image a painter draws on, or null.
@@ -751,6 +763,7 @@ const QImage* PainterImage(QPainter* painter) {
 }  // namespace
 
 int TCustomEdit::KeptLinePaints() { return KeptLinePaintCount; }
+int TCustomEdit::KeptBoxPaints() { return KeptBoxPaintCount; }
 
 // A read-only line edit shows its text unscrolled, with no caret and no
 // selection: its painting is the style's panel and the text's one line,
@@ -815,12 +828,13 @@ bool TCustomEdit::PaintKeptLine() {
     // unclipped glyphs need.
     if (const QImage* image = PainterImage(&painter)) {
         QRgb fill = 0;
-        const QRect box = PlainPanel(style, panel, edit, r, image->format(), &fill);
         const QRectF inked = ink.translated(QPointF(lineTop) + QPointF(0, ascent))
                                  .adjusted(-ShapedInkMargin, -ShapedInkMargin, ShapedInkMargin, ShapedInkMargin);
-        if (!box.isEmpty() && QRectF(box).contains(inked) &&
+        const QRect box = PlainPanel(style, panel, edit, r, image->format(), inked, &fill);
+        if (!box.isEmpty() &&
             DrawShapedBoxTop(&painter, box, QColor::fromRgb(fill), QPointF(lineTop), text)) {
             ++KeptLinePaintCount;
+            ++KeptBoxPaintCount;
             return true;
         }
     }

@@ -723,6 +723,32 @@ bool FocusMaskFits(QPainter* p, const QRect& r) {
 
 }  // namespace
 
+void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
+    // Rows a rectangle spans before its parts are worth a clip each.
+    constexpr int kTallest = 24;
+    constexpr int kMostParts = 8;
+    QPaintEngine* engine = painter->paintEngine();
+    if (r.height() >= kTallest && engine && engine->type() == QPaintEngine::Raster) {
+        const QRegion system = engine->systemClip();
+        const QTransform& t = painter->deviceTransform();
+        if (system.rectCount() > 1 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+            t.dy() == std::floor(t.dy())) {
+            const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+            const QRegion parts = system.intersected(r.translated(shift));
+            if (parts.rectCount() <= kMostParts) {
+                for (const QRect& part : parts) {
+                    painter->save();
+                    painter->setClipRect(part.translated(-shift), Qt::IntersectClip);
+                    painter->fillRect(r, brush);
+                    painter->restore();
+                }
+                return;
+            }
+        }
+    }
+    painter->fillRect(r, brush);
+}
+
 void DrawFocusFrame(QPainter* p, const QRect& r) {
     if (!p || r.width() <= 0 || r.height() <= 0) return;
     if (!FocusMaskFits(p, r)) {
@@ -999,7 +1025,7 @@ void TCanvas::FillRect(const TRect& r) {
     QPainter* p = PrepareFill();
     if (!p || IsRectEmpty(r)) return;
     Changing();
-    p->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), p->brush());
+    FillRectInRegion(p, QRect(r.Left, r.Top, r.Width(), r.Height()), p->brush());
     Changed();
 }
 
@@ -1010,8 +1036,8 @@ void TCanvas::FrameRect(const TRect& r) {
     const QBrush brush = p->brush();
     p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), brush);
     p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
-    p->fillRect(QRect(r.Left, r.Top, 1, r.Height()), brush);
-    p->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), brush);
+    FillRectInRegion(p, QRect(r.Left, r.Top, 1, r.Height()), brush);
+    FillRectInRegion(p, QRect(r.Right - 1, r.Top, 1, r.Height()), brush);
     Changed();
 }
 

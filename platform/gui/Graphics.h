@@ -387,6 +387,14 @@ private:
 // opaque), so drawing it twice leaves the pixels as they were.
 void DrawFocusFrame(QPainter* painter, const QRect& r);
 
+// The pixels of painter->fillRect(r, brush). Qt fills a rectangle inside a
+// rectangular clip a row at a time, but under a paint event's region of
+// several rectangles (a window with children that paint themselves) one
+// span at a time, each cut to the region: a tall rectangle there is filled
+// part by part, each part under a clip to the one rectangle of the region
+// it lies in.
+void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush);
+
 // The Windows composition of a raster operation; false for those without one.
 bool RasterOpMode(DWORD rop, int& compositionMode);
 

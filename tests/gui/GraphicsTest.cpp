@@ -829,3 +829,72 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
         EXPECT_EQ(direct.pixel(50, 40), QColor(Qt::gray).rgb()) << c.What << ": the hole is left as it was";
     }
 }
+
+// A canvas drawing text boxes on one painter reads the font's ascent once
+// per font: a change of font size, face or style, or of the painter, shows
+// at once, as each box drawn by a canvas of its own.
+TEST(GraphicsTest, CanvasTextBoxesFollowTheFontOnOnePainter) {
+    EnsureQtApplication();
+    struct TStep {
+        std::string Name;
+        int Size;
+        bool Bold;
+        int Top;
+    };
+    const TStep steps[] = {
+        {"DejaVu Sans", 8, false, 2}, {"DejaVu Sans", 8, false, 22}, {"DejaVu Sans", 16, false, 42},
+        {"DejaVu Sans", 16, true, 72}, {"DejaVu Serif", 12, false, 102}, {"DejaVu Sans", 8, false, 132},
+    };
+    auto box = [](TCanvas* canvas, const TStep& s) {
+        canvas->GetFont()->SetName(s.Name);
+        canvas->GetFont()->SetSize(s.Size);
+        canvas->GetFont()->SetStyle(s.Bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+        canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+        canvas->GetBrush()->SetColor(clWhite);
+        canvas->TextRect(Rect(4, s.Top, 190, s.Top + 28), 6, s.Top + 2, "Reprovado 4,5");
+    };
+    QImage together(200, 170, QImage::Format_RGB32), apart(200, 170, QImage::Format_RGB32);
+    together.fill(Qt::gray);
+    apart.fill(Qt::gray);
+    {
+        QPainter painter(&together);
+        TCanvas canvas;
+        canvas.SetHandle(&painter);
+        for (const TStep& s : steps) box(&canvas, s);
+        canvas.SetHandle(nullptr);
+    }
+    for (const TStep& s : steps) {
+        QPainter painter(&apart);
+        TCanvas canvas;
+        canvas.SetHandle(&painter);
+        box(&canvas, s);
+        canvas.SetHandle(nullptr);
+    }
+    EXPECT_TRUE(together == apart);
+    // Another painter on another image, at the same address or not.
+    QImage large(200, 170, QImage::Format_RGB32);
+    large.fill(Qt::gray);
+    TCanvas canvas;
+    {
+        QPainter painter(&together);
+        canvas.SetHandle(&painter);
+        box(&canvas, steps[2]);
+        canvas.SetHandle(nullptr);
+    }
+    {
+        QPainter painter(&large);
+        canvas.SetHandle(&painter);
+        box(&canvas, steps[0]);
+        canvas.SetHandle(nullptr);
+    }
+    QImage expected(200, 170, QImage::Format_RGB32);
+    expected.fill(Qt::gray);
+    {
+        QPainter painter(&expected);
+        TCanvas fresh;
+        fresh.SetHandle(&painter);
+        box(&fresh, steps[0]);
+        fresh.SetHandle(nullptr);
+    }
+    EXPECT_TRUE(large == expected);
+}

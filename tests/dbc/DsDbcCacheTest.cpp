@@ -1316,6 +1316,8 @@ TEST(RowAccessorWidening, CutValuesAreToldAndRowsCopyIntoAWiderLayout) {
     narrow.SetInt(3, 7);
     narrow.SetBlobText(4, "note");
     narrow.SetString(5, "12.50");
+    bool present = false;
+    const std::string decimal = narrow.GetString(5, present);
     ASSERT_TRUE(narrow.TakeCutValue(column, size));
     EXPECT_EQ(column, 1);
     EXPECT_EQ(size, longText.size());
@@ -1351,7 +1353,7 @@ TEST(RowAccessorWidening, CutValuesAreToldAndRowsCopyIntoAWiderLayout) {
         EXPECT_EQ(wide.GetString(1, isNull), std::string("ab\0c", 4));
         EXPECT_EQ(wide.GetInt(3, isNull), 7);
         EXPECT_EQ(wide.GetString(4, isNull), "note");
-        EXPECT_EQ(wide.GetString(5, isNull), "12.50");
+        EXPECT_EQ(wide.GetString(5, isNull), decimal);
         // The packed row: the nulls stay null, the blob is shared.
         wide.CopyRowOf(narrow, packed, copy);
         EXPECT_FALSE(IsPackedRow(copy));

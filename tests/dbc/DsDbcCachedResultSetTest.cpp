@@ -377,7 +377,9 @@ TEST_F(PackedCachedRows, ImmediateChangesReplaceOnlyTheChangedRows) {
     Cached->UpdateBytes(3, {0, 0, 0, 0, 0});
     Cached->UpdateRow();
     EXPECT_FALSE(CurrentIsPacked());
-    expected[1] = "U|twenty characters!!!|largura máxi|\\0\\0\\0\\0|2|note 2";
+    // Bytes longer than the column declares are kept whole (the server
+    // decides on them), the wide text is cut to its precision.
+    expected[1] = "U|twenty characters!!!|largura máxi|\\0\\0\\0\\0\\0|2|note 2";
     EXPECT_EQ(Rows(), expected);
 
     // Failing posts leave the rows as they were.

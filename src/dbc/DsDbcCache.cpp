@@ -1789,6 +1789,20 @@ void TDsRowAccessor::FillDate(int32_t ColumnIndex, TDateTime Value) {
     Store<double>(FillSlot(ColumnIndex), Value);
 }
 
+size_t TDsRowAccessor::ValueLength(int32_t ColumnIndex) {
+    if (!FBuffer) RaiseRowBufferNotAssigned();
+    const TColumn& column = Column(ColumnIndex);
+    const uint8_t* nullByte = NullByteIn(FBuffer, column);
+    if (nullByte[0] != 0) return 0;
+    if (column.Type == stString) return StringAt(FBuffer, column, nullByte).size();
+    const uint8_t* value = SlotIn(FBuffer, column);
+    if (column.Type == stBytes) return ValueSize(stBytes, column.Length, value) - 2;
+    if (!IsStreamType(column.Type)) return 0;
+    if (IsInline(value)) return InlineText(value).size();
+    const IDsBlobPtr* holder = Holder(value);
+    return holder && *holder ? static_cast<size_t>(std::max((*holder)->Length(), 0)) : 0;
+}
+
 void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     if (!Source || !Dest || IsPackedRow(Dest) || From.FColumnCount != FColumnCount)
         throw EDsSQLException(SInternalError);

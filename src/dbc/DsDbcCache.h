@@ -281,6 +281,9 @@ public:
         FCutSize = 0;
         return true;
     }
+    // The bytes of the value of a String, Bytes or stream column of the
+    // current buffer (0 for a null one, or another type).
+    size_t ValueLength(int32_t ColumnIndex);
     // Dest, a full row of this accessor, takes the header (as a full row)
     // and the columns of Source, a full or packed row of From: an accessor
     // of the same columns in which a String or Bytes column may be narrower,

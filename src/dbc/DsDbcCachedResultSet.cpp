@@ -33,11 +33,13 @@ TDsAbstractCachedResultSet::~TDsAbstractCachedResultSet() {
 
 void TDsAbstractCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
-    FRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FRowColumns.Clear();
+    CopyColumnInfos(FColumnsInfo, FRowColumns);
+    FRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     FRowArena = std::make_shared<TDsRowArena>(FRowAccessor->GetRowSize());
     FRowAccessor->SetArena(FRowArena.get());
-    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
-    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
+    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     FRowAccessor->AllocBuffer(FUpdatedRow);
     FRowAccessor->AllocBuffer(FInsertedRow);
     FSelectedRow = nullptr;
@@ -97,7 +99,7 @@ std::string TDsAbstractCachedResultSet::GetString(int32_t ColumnIndex) {
 bool TDsAbstractCachedResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
     TDsRowAccessor& row = ReadAccessor();
     if (row.GetStringView(ColumnIndex, Value, FLastWasNull)) return true;
-    if (LongestValue(ColumnIndex) == 0) return false;
+    if (!IsWidened(ColumnIndex)) return false;
     // A text column widened into a stream: its whole text, zero bytes kept.
     FWidenedText = row.GetString(ColumnIndex, FLastWasNull);
     Value = FWidenedText;
@@ -202,6 +204,21 @@ TDsRowAccessor& TDsAbstractCachedResultSet::PrepareRowForUpdates() {
     return *FRowAccessor;
 }
 
+size_t TDsAbstractCachedResultSet::LongestValue(int32_t ColumnIndex) {
+    if (!IsWidened(ColumnIndex) || !FRowAccessor) return 0;
+    size_t longest = FLongest[static_cast<size_t>(ColumnIndex - 1)];
+    TDsRowAccessor& rows = *FRowAccessor;
+    TDsRowBuffer* const current = rows.GetRowBuffer();
+    for (const std::vector<TDsRowBuffer*>* list : {&FRowsList, &FInitialRowsList})
+        for (TDsRowBuffer* row : *list)
+            if (row) {
+                rows.SetRowBuffer(row);
+                longest = std::max(longest, rows.ValueLength(ColumnIndex));
+            }
+    rows.SetRowBuffer(current);
+    return longest;
+}
+
 template <typename TSet>
 void TDsAbstractCachedResultSet::UpdateWhole(TSet&& Set) {
     TDsRowAccessor& row = PrepareRowForUpdates();
@@ -217,8 +234,8 @@ void TDsAbstractCachedResultSet::UpdateWhole(TSet&& Set) {
 }
 
 void TDsAbstractCachedResultSet::WidenColumn(int32_t ColumnIndex, size_t Size) {
-    if (ColumnIndex < 1 || ColumnIndex > FColumnsInfo.GetCount()) throw EDsSQLException(SInternalError);
-    TDsColumnInfo& info = FColumnsInfo[ColumnIndex - 1];
+    if (ColumnIndex < 1 || ColumnIndex > FRowColumns.GetCount()) throw EDsSQLException(SInternalError);
+    TDsColumnInfo& info = FRowColumns[ColumnIndex - 1];
     const TDsSQLType type = FRowAccessor->GetColumnType(ColumnIndex);
     if (type != stString && type != stBytes) throw EDsSQLException(SInternalError);
     const auto room = static_cast<size_t>(FRowAccessor->GetColumnLength(ColumnIndex) - (type == stString ? 1 : 2));
@@ -227,12 +244,12 @@ void TDsAbstractCachedResultSet::WidenColumn(int32_t ColumnIndex, size_t Size) {
         info.ColumnType = type == stString ? stAsciiStream : stBinaryStream;
     else
         info.Precision = static_cast<int32_t>(wanted);
-    if (FLongest.size() < static_cast<size_t>(FColumnsInfo.GetCount()))
-        FLongest.resize(static_cast<size_t>(FColumnsInfo.GetCount()), 0);
+    if (FLongest.size() < static_cast<size_t>(FRowColumns.GetCount()))
+        FLongest.resize(static_cast<size_t>(FRowColumns.GetCount()), 0);
     size_t& longest = FLongest[static_cast<size_t>(ColumnIndex - 1)];
     longest = std::max(longest, Size);
 
-    auto rows = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    auto rows = std::make_unique<TDsRowAccessor>(FRowColumns);
     auto arena = std::make_shared<TDsRowArena>(rows->GetRowSize());
     rows->SetArena(arena.get());
     // Each row once, at its new address; a packed one packed again.
@@ -287,8 +304,8 @@ void TDsAbstractCachedResultSet::WidenColumn(int32_t ColumnIndex, size_t Size) {
     rows->SetRowBuffer(current);
     FRowAccessor = std::move(rows);
     FRowArena = std::move(arena);
-    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
-    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
+    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     // Packed rows may hold blobs PackBuffer moved into them.
     FBareRows = false;
     ++FLayoutVersion;
@@ -832,9 +849,9 @@ bool TDsCachedResultSet::Fetch() {
             row->Index = FNextRowIndex;
             row->UpdateType = utUnmodified;
             if (FNativeReader)
-                FNativeReader->ReadRow(accessor, FColumnsInfo);
+                FNativeReader->ReadRow(accessor, FRowColumns);
             else
-                TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FColumnsInfo);
+                TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FRowColumns);
             cut = accessor.TakeCutValue(column, size);
             if (cut)
                 accessor.CancelPackedFill();

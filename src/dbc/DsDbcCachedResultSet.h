@@ -174,14 +174,16 @@ public:
     // reader that worked out places in the rows (GetRowAccessor's layout)
     // works them out again when it moved.
     uint32_t LayoutVersion() const { return FLayoutVersion; }
-    // The longest String or Bytes value of the column, in bytes, that was
-    // longer than the column's room (its declared length) when it was read
-    // or written; 0 while none was.
-    size_t LongestValue(int32_t ColumnIndex) const {
-        return ColumnIndex >= 1 && static_cast<size_t>(ColumnIndex) <= FLongest.size()
-                   ? FLongest[static_cast<size_t>(ColumnIndex - 1)]
-                   : 0;
+    // Whether a value of the column was longer than its declared room
+    // (and the column was widened for it).
+    bool IsWidened(int32_t ColumnIndex) const {
+        return ColumnIndex >= 1 && static_cast<size_t>(ColumnIndex) <= FLongest.size() &&
+               FLongest[static_cast<size_t>(ColumnIndex - 1)] != 0;
     }
+    // The longest value, in bytes, the rows hold in a widened String or
+    // Bytes column (every row read so far is looked at); 0 for a column
+    // that was never widened.
+    size_t LongestValue(int32_t ColumnIndex);
     // A String or Bytes slot of a row grows up to this room; a longer value
     // turns its column into a stream of its kind (each value kept at its
     // own size, not as room in every full row).
@@ -270,6 +272,9 @@ protected:
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;
     int32_t FNextRowIndex = 0;
     uint32_t FLayoutVersion = 0;
+    // The columns as the rows keep them: those of the result set (its
+    // metadata's) but where WidenColumn widened one.
+    TDsColumnInfoList FRowColumns;
     // Per column, the longest value that did not fit its declared room.
     std::vector<size_t> FLongest;
     // The text GetTextView lends of a widened stream column.

@@ -579,7 +579,8 @@ TEST(CachedResultSetLongValues, RowsAreLaidOutAgainAndNoValueIsCut) {
     const std::string hundred(100, 'a');
     std::string emoji;
     for (int i = 0; i < 10000; ++i) emoji += "😀";  // past the widest room
-    const std::vector<std::string> names = {"name1", hundred, "name3", emoji, std::string("z\0z", 3)};
+    const std::string wider(150, 'b'), fits(180, 'c');
+    const std::vector<std::string> names = {"name1", hundred, "name3", wider, fits, emoji, std::string("z\0z", 3)};
     std::vector<TestRow> rows;
     for (size_t i = 0; i < names.size(); ++i)
         rows.push_back({Text(names[i]), Int(static_cast<int32_t>(i) + 1), i == 1 ? Null() : Text("n")});
@@ -600,10 +601,14 @@ TEST(CachedResultSetLongValues, RowsAreLaidOutAgainAndNoValueIsCut) {
     EXPECT_EQ(cached->GetString(1), hundred);
     EXPECT_GT(cached->LayoutVersion(), layout);
     EXPECT_EQ(cached->LongestValue(1), hundred.size());
+    // Widened to 200 for the 150 bytes: the 180 after them fit.
+    ASSERT_TRUE(cached->MoveAbsolute(5));
+    EXPECT_EQ(cached->GetRowAccessor()->GetColumnLength(1), 201);
+    EXPECT_EQ(cached->LongestValue(1), fits.size());
     ASSERT_TRUE(cached->Last());
     EXPECT_EQ(cached->GetRowAccessor()->GetColumnType(1), stAsciiStream);
     EXPECT_EQ(cached->LongestValue(1), emoji.size());
-    for (int32_t row = 1; row <= 5; ++row) {
+    for (int32_t row = 1; row <= static_cast<int32_t>(names.size()); ++row) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(cached->MoveAbsolute(row));
         EXPECT_EQ(cached->GetString(1), row == 1 ? "edited" : names[static_cast<size_t>(row - 1)]);

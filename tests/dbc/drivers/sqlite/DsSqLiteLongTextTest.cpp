@@ -164,6 +164,10 @@ TEST_F(SqLiteLongText, TheForwardReaderAndTheCacheReadEveryValueWhole) {
         ASSERT_TRUE(rows->MoveAbsolute(i));
         ExpectRow(*rows, Rows()[static_cast<size_t>(i - 1)]);
     }
+    // The mebibyte is kept once, not as room in every row.
+    auto* cache = dynamic_cast<TDsCachedResultSet*>(rows.get());
+    EXPECT_LT(cache->GetRowAccessor()->GetRowSize(), 64 * 1024);
+    EXPECT_EQ(cache->LongestValue(2), Rows()[3].T.Bytes.size());
 }
 
 // Each column of every row through a dataset, and the fields wide enough

@@ -1316,9 +1316,16 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
                 accessor.SetUnicodeString(column, *static_cast<const std::u16string*>(Buffer));
                 break;
             case ftBytes:
-            case ftVarBytes:
-                accessor.SetBytes(column, VariantToBytes(*static_cast<const Variant*>(Buffer)));
+            case ftVarBytes: {
+                const TByteDynArray bytes = VariantToBytes(*static_cast<const Variant*>(Buffer));
+                // As a text kept as a stream, above.
+                if (accessor.ColumnTypeOf(column) == stBinaryStream && !bytes.empty())
+                    accessor.SetBlobText(column, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                                  bytes.size()));
+                else
+                    accessor.SetBytes(column, bytes);
                 break;
+            }
             default:
                 break;
         }

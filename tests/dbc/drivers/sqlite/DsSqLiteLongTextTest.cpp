@@ -280,6 +280,12 @@ TEST_P(SqLiteLongTextPost, AnEditOfTheLongColumnStoresExactlyWhatWasTyped) {
         ASSERT_NO_THROW(Query->Post());
         EXPECT_TRUE(Query->FieldByName("T")->GetAsString() == edit.Typed);
     }
+    // The long bytes too (kept as a stream), in place of the ones read.
+    const std::string bytes = Repeat(std::string("\0b\xFE", 3), 30000);
+    ASSERT_TRUE(Query->Locate("ID", Variant(4), TLocateOptions{}));
+    Query->Edit();
+    Query->FieldByName("B")->SetAsString(bytes);
+    ASSERT_NO_THROW(Query->Post());
     const std::string added = Repeat("novo 😀 ", 3000);
     Query->Append();
     Query->FieldByName("ID")->SetAsInteger(7);
@@ -294,7 +300,7 @@ TEST_P(SqLiteLongTextPost, AnEditOfTheLongColumnStoresExactlyWhatWasTyped) {
     ExpectStored(6, "T", Null);
     ExpectStored(7, "T", Text(added));
     for (const TRow& row : Rows()) {
-        ExpectStored(row.Id, "B", row.B);
+        ExpectStored(row.Id, "B", row.Id == 4 ? Text(bytes) : row.B);
         ExpectStored(row.Id, "N", Text(row.N));
     }
 }

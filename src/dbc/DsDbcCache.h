@@ -713,13 +713,15 @@ private:
     // packed row being filled, as PackedFillSlot and PutString would, and
     // moves the tail past it at once (it stays the value written last).
     void FillPackedString(const TColumn& Column, uint8_t* Reference, std::string_view Text) {
-        if (Text.size() >= static_cast<size_t>(Column.Length)) [[unlikely]]
+        if (Text.size() >= static_cast<size_t>(Column.Length)) [[unlikely]] {
             NoteCut(Column, Text.size());
+            Text = Text.substr(0, static_cast<size_t>(Column.Length - 1));
+        }
         SettleFill();
         uint8_t* value = FFillTail;
         Reference[0] = 0;
         StoreDistance(Reference, static_cast<uint32_t>(value - Reference), Column.VariableFlag);
-        FFillTail = StorePackedString(value, Text.substr(0, static_cast<size_t>(Column.Length - 1)));
+        FFillTail = StorePackedString(value, Text);
         FFillValue = value;
         FFillColumn = &Column;
         FFillWritten = true;

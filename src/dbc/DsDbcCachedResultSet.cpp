@@ -840,7 +840,6 @@ bool TDsCachedResultSet::Fetch() {
         TDsRowBuffer* previous = accessor.GetRowBuffer();
         int32_t column = 0;
         size_t size = 0;
-        accessor.TakeCutValue(column, size);
         FRowsList.push_back(nullptr);
         bool cut = false;
         try {

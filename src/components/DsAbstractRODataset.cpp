@@ -682,7 +682,8 @@ bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
         FShowRecordTypes.Contains(usInserted)) {
         if (FShowRecordTypes.Contains(usDeleted)) {
             shown = true;
-        } else if (WholeRowSource()) {
+        } else if (FWholeRowSource) {
+            // The row's header, alike in every layout of the cache's rows.
             const TDsRowBuffer* stored = FWholeRowSource->GetRowBuffer(RowNo);
             shown = !stored || stored->UpdateType != utDeleted;
         } else {

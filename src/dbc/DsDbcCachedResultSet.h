@@ -12,6 +12,12 @@
 // packed bytes stay in the arena until the result set closes. So the saved
 // and the changed rows of pending entries, the edit and insert rows and
 // every inserted row are full; only unchanged fetched rows are packed.
+//
+// A row's room for a String or Bytes column comes from its declared length,
+// which binds nothing on some databases (SQLite keeps any length anywhere).
+// A longer value, fetched or written, is never cut: every row is laid out
+// again with a wider column (a stream past WidestRowValue), and the value is
+// read or written once more (WidenColumn).
 #pragma once
 
 #include <cstdint>

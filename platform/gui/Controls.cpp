@@ -2030,7 +2030,7 @@ void TWinControl::DefaultHandler(TMessage& m) {
                                            : nullptr;
                 if (!filled || filled->style() != Qt::SolidPattern || filled->color() != ToQColor(FColor)) {
                     const TRect r = GetClientRect();
-                    painter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), ToQColor(FColor));
+                    FillRectInRegion(painter, QRect(r.Left, r.Top, r.Width(), r.Height()), QBrush(ToQColor(FColor)));
                 }
             }
             m.Result = 1;

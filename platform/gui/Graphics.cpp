@@ -723,6 +723,32 @@ bool FocusMaskFits(QPainter* p, const QRect& r) {
 
 }  // namespace
 
+void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
+    // Rows a rectangle spans before its parts are worth a clip each.
+    constexpr int kTallest = 24;
+    constexpr int kMostParts = 8;
+    QPaintEngine* engine = painter->paintEngine();
+    if (r.height() >= kTallest && engine && engine->type() == QPaintEngine::Raster) {
+        const QRegion system = engine->systemClip();
+        const QTransform& t = painter->deviceTransform();
+        if (system.rectCount() > 1 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+            t.dy() == std::floor(t.dy())) {
+            const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+            const QRegion parts = system.intersected(r.translated(shift));
+            if (parts.rectCount() <= kMostParts) {
+                for (const QRect& part : parts) {
+                    painter->save();
+                    painter->setClipRect(part.translated(-shift), Qt::IntersectClip);
+                    painter->fillRect(r, brush);
+                    painter->restore();
+                }
+                return;
+            }
+        }
+    }
+    painter->fillRect(r, brush);
+}
+
 void DrawFocusFrame(QPainter* p, const QRect& r) {
     if (!p || r.width() <= 0 || r.height() <= 0) return;
     if (!FocusMaskFits(p, r)) {
@@ -769,6 +795,7 @@ HDC TCanvas::GetHandle() {
 }
 
 void TCanvas::SetHandle(HDC value) {
+    FTextMeasures.Painter = nullptr;
     if (FHandle == value) return;
     if (FHandle) {
         if (TDeviceContextState* state = DeviceContextState(FHandle, false)) {
@@ -998,7 +1025,7 @@ void TCanvas::FillRect(const TRect& r) {
     QPainter* p = PrepareFill();
     if (!p || IsRectEmpty(r)) return;
     Changing();
-    p->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), p->brush());
+    FillRectInRegion(p, QRect(r.Left, r.Top, r.Width(), r.Height()), p->brush());
     Changed();
 }
 
@@ -1009,8 +1036,8 @@ void TCanvas::FrameRect(const TRect& r) {
     const QBrush brush = p->brush();
     p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), brush);
     p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
-    p->fillRect(QRect(r.Left, r.Top, 1, r.Height()), brush);
-    p->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), brush);
+    FillRectInRegion(p, QRect(r.Left, r.Top, 1, r.Height()), brush);
+    FillRectInRegion(p, QRect(r.Right - 1, r.Top, 1, r.Height()), brush);
     Changed();
 }
 
@@ -1082,18 +1109,30 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
                 Changed();
                 return;
             }
-            const Qt::BGMode mode = p->backgroundMode();
-            p->setBackgroundMode(Qt::TransparentMode);
-            const QFontMetrics fm(p->font(), p->device());
-            const QPointF baseline(x, y + fm.ascent());
+            const QPaintDevice* device = p->device();
+            if (FTextMeasures.Painter != p || FTextMeasures.Device != device || !(FTextMeasures.Font == p->font())) {
+                FTextMeasures.Painter = p;
+                FTextMeasures.Device = device;
+                FTextMeasures.Font = p->font();
+                FTextMeasures.Ascent = QFontMetrics(p->font(), device).ascent();
+                const TShapedResolution resolution = ShapedResolution(p);
+                FTextMeasures.DpiX = resolution.DpiX;
+                FTextMeasures.DpiY = resolution.DpiY;
+            }
+            const QPointF baseline(x, y + FTextMeasures.Ascent);
             const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-            bool drawn = opaque && DrawShapedBox(p, box, fill, baseline, line);
+            // A kept box is drawn as on a transparent background: the
+            // painter's mode need not change for it.
+            bool drawn = opaque && DrawShapedBox(p, box, fill, baseline, line,
+                                                 TShapedResolution{FTextMeasures.DpiX, FTextMeasures.DpiY});
             if (!drawn) {
+                const Qt::BGMode mode = p->backgroundMode();
+                p->setBackgroundMode(Qt::TransparentMode);
                 if (opaque) p->fillRect(box, fill);
                 filled = true;
                 drawn = DrawShapedLine(p, baseline, line, &box);
+                p->setBackgroundMode(mode);
             }
-            p->setBackgroundMode(mode);
             if (drawn) {
                 Changed();
                 return;

@@ -371,12 +371,29 @@ private:
     struct : TMadeColor {
         QBrush Brush;
     } FTextBackground;
+    // The painter's device resolution and its font's ascent, read once per
+    // painter and font for the boxes of text a grid draws cell by cell.
+    struct {
+        const QPainter* Painter = nullptr;
+        const QPaintDevice* Device = nullptr;
+        QFont Font;
+        int Ascent = 0;
+        int DpiX = 0, DpiY = 0;
+    } FTextMeasures;
 };
 
 // The focus frame of r (its outer pixels): a dotted line that inverts what it
 // covers (its gaps inverted by the painter's background colour where that is
 // opaque), so drawing it twice leaves the pixels as they were.
 void DrawFocusFrame(QPainter* painter, const QRect& r);
+
+// The pixels of painter->fillRect(r, brush). Qt fills a rectangle inside a
+// rectangular clip a row at a time, but under a paint event's region of
+// several rectangles (a window with children that paint themselves) one
+// span at a time, each cut to the region: a tall rectangle there is filled
+// part by part, each part under a clip to the one rectangle of the region
+// it lies in.
+void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush);
 
 // The Windows composition of a raster operation; false for those without one.
 bool RasterOpMode(DWORD rop, int& compositionMode);

@@ -92,7 +92,7 @@ TShapedLine Shape(const QString& text, const QFont& font, const QPaintDevice* de
 // Antialiasing and the glyph's place between pixels can ink a pixel
 // beside the outline's box; a line this far inside its clip is left
 // unclipped.
-constexpr qreal kInkMargin = 2;
+constexpr qreal kInkMargin = ShapedInkMargin;
 
 TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDirection direction) {
     const int dpiX = device->logicalDpiX(), dpiY = device->logicalDpiY();
@@ -108,18 +108,18 @@ TFontLines& LinesOf(const QFont& font, const QPaintDevice* device, Qt::LayoutDir
 
 // The painter's line of text, shaped on first use; null where kept glyphs
 // could draw otherwise than the painter.
-bool Shapable(QPainter* Painter, const QString& Text) {
+bool Shapable(QPainter* Painter, const QString& Text, bool AnyBackground = false) {
     const QPaintEngine* engine = Painter->paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
     if (Painter->transform().type() > QTransform::TxTranslate) return false;
-    if (Painter->backgroundMode() != Qt::TransparentMode) return false;
+    if (!AnyBackground && Painter->backgroundMode() != Qt::TransparentMode) return false;
     if (Text.isEmpty() || Text.size() > kLongestText || !PlainLine(Text)) return false;
     const QFont& font = Painter->font();
     return !font.underline() && !font.overline() && !font.strikeOut();
 }
 
-const TShapedLine* KeptLine(QPainter* Painter, const QString& Text) {
-    if (!Shapable(Painter, Text)) return nullptr;
+const TShapedLine* KeptLine(QPainter* Painter, const QString& Text, bool AnyBackground = false) {
+    if (!Shapable(Painter, Text, AnyBackground)) return nullptr;
     const QFont& font = Painter->font();
     const QPaintDevice* device = Painter->device();
     TFontLines& lines = LinesOf(font, device, Painter->layoutDirection());
@@ -177,13 +177,16 @@ bool Integral(qreal Value) { return Value == static_cast<qreal>(static_cast<qint
 // DrawShapedBox for a baseline anywhere: the box lies on whole pixels and
 // the painter moves by whole pixels, so the glyphs fall on the same
 // fractions of a pixel in the kept image as on the painter.
-bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline, const QString& Text) {
+bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline, const QString& Text,
+             const TShapedResolution* Resolution = nullptr, bool AnyBackground = false) {
     if (Box.isEmpty() || static_cast<qint64>(Box.width()) * Box.height() > kLargestBox) return false;
     if (Fill.alpha() != 255) return false;
     QPaintEngine* engine = Painter->paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
-    const QImage* target = dynamic_cast<const QImage*>(engine->paintDevice());
-    if (!target || target->devicePixelRatio() != 1 ||
+    const QPaintDevice* engineDevice = engine->paintDevice();
+    if (!engineDevice || engineDevice->devType() != QInternal::Image) return false;
+    const auto* target = static_cast<const QImage*>(engineDevice);
+    if (target->devicePixelRatio() != 1 ||
         (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
         return false;
     const QTransform& transform = Painter->transform();
@@ -192,13 +195,13 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
     if (Painter->compositionMode() != QPainter::CompositionMode_SourceOver || Painter->opacity() != 1.0) return false;
     const QPen& pen = Painter->pen();
     if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;
-    if (!Shapable(Painter, Text)) return false;
+    if (!Shapable(Painter, Text, AnyBackground)) return false;
 
-    const QPaintDevice* device = Painter->device();
+    const TShapedResolution resolution = Resolution ? *Resolution : ShapedResolution(Painter);
     TBoxKey key{Text,
                 Painter->font(),
-                device->logicalDpiX(),
-                device->logicalDpiY(),
+                resolution.DpiX,
+                resolution.DpiY,
                 static_cast<int>(Painter->layoutDirection()),
                 pen.color().rgba(),
                 Fill.rgba(),
@@ -208,7 +211,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
                 Baseline - QPointF(Box.topLeft())};
     auto found = KeptBoxes.constFind(key);
     if (found == KeptBoxes.cend()) {
-        const TShapedLine* line = KeptLine(Painter, Text);
+        const TShapedLine* line = KeptLine(Painter, Text, AnyBackground);
         if (!line) return false;
         // Drawn as on the painter's own image: the same fill, the glyphs
         // blended into it by the same routines at the same places.
@@ -237,6 +240,17 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
 }
 
 }  // namespace
+
+TShapedResolution ShapedResolution(const QPainter* Painter) {
+    const QPaintDevice* device = Painter->device();
+    return device ? TShapedResolution{device->logicalDpiX(), device->logicalDpiY()} : TShapedResolution{};
+}
+
+bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                   const QString& Text, const TShapedResolution& Resolution) {
+    return Integral(Baseline.x()) && Integral(Baseline.y()) &&
+           DrawBox(Painter, Box, Fill, Baseline, Text, &Resolution, true);
+}
 
 bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
                    const QString& Text) {
@@ -269,9 +283,10 @@ bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString&
     return true;
 }
 
-bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qreal* Ascent) {
+bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qreal* Ascent, QRectF* Ink) {
     const TShapedLine* line = KeptLine(Painter, Text);
     if (!line) return false;
+    if (Ink) *Ink = line->Ink;
     if (Width) *Width = line->Width;
     if (Ascent) *Ascent = line->Ascent;
     return true;

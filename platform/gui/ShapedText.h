@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 class QPainter;
@@ -52,6 +53,21 @@ bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString&
 bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
                    const QString& Text);
 
+// A painter's device resolution, which kept lines and boxes are told
+// apart by: a caller drawing many boxes with one painter reads it once.
+struct TShapedResolution {
+    int DpiX = 0;
+    int DpiY = 0;
+};
+TShapedResolution ShapedResolution(const QPainter* Painter);
+
+// DrawShapedBox with the resolution of the painter's device given (as
+// ShapedResolution read it from this painter), and with the line drawn as
+// on a transparent background whatever the painter's background mode:
+// the box's fill lies under the whole line anyway.
+bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                   const QString& Text, const TShapedResolution& Resolution);
+
 // The same box with its line placed by the top of the line, as
 // DrawShapedLineTop places it: the pixels of QPainter::fillRect(Box, Fill)
 // followed by DrawShapedLineTop(Painter, TopLeft, Text, &Box), with
@@ -67,4 +83,12 @@ bool DrawShapedBoxTop(QPainter* Painter, const QRect& Box, const QColor& Fill, c
 // QTextLine::naturalTextWidth gives it, so without the spaces that end
 // it) and its ascent (the highest of the fonts its glyphs come from).
 // False, setting nothing, in DrawShapedLine's cases.
-bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qreal* Ascent);
+// Ink, when given, receives the box the glyphs' outlines cover, from the
+// start of the baseline.
+bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qreal* Ascent,
+                        QRectF* Ink = nullptr);
+
+// How far past the outlines' box antialiasing and a glyph's place between
+// pixels may ink: a line whose box lies this far inside a clip is drawn
+// alike clipped or not.
+constexpr qreal ShapedInkMargin = 2;

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHash>
+#include <QImage>
+#include <QPaintEngine>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -586,6 +588,7 @@ Q_GUI_EXPORT int qt_defaultDpiY();
 namespace {
 
 int KeptLinePaintCount = 0;
+int KeptBoxPaintCount = 0;
 
 // QLineEdit's own margins around its text line, in its contents rectangle.
 constexpr int LineEditHorizontalMargin = 2;
@@ -621,9 +624,146 @@ int InkHeight(const QFont& font, const QString& text) {
     return *it->Heights.insert(text, QFontMetrics(font).boundingRect(text).height());
 }
 
+// A palette by its colours: a widget given a colour anew gets a palette of
+// its own, equal to the one before. Worked out once per palette (it keeps
+// its cache key until it changes); one with patterns stands for itself.
+const std::vector<qint64>& PaletteColours(const QPalette& palette) {
+    thread_local std::list<std::pair<qint64, std::vector<qint64>>> kept;
+    const qint64 id = palette.cacheKey();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->first != id) continue;
+        if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
+        return kept.front().second;
+    }
+    std::vector<qint64> colours;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush& brush = palette.brush(group, static_cast<QPalette::ColorRole>(role));
+            if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
+                colours.assign({-1, id});
+                break;
+            }
+            colours.push_back(static_cast<qint64>(brush.style()) << 32 | brush.color().rgba());
+        }
+    if (kept.size() >= 64) kept.pop_back();
+    kept.emplace_front(id, std::move(colours));
+    return kept.front().second;
+}
+
+// The part of inside (the line edit's text rectangle) that the panel the
+// style draws for panel covers with one opaque colour whatever lies under
+// it, and that colour: inside less up to three pixels on each side, so
+// that it holds ink (the box a line's glyphs ink, with their margin), or
+// an empty rectangle. The parts are worked out once per style, panel and
+// rectangle by drawing the panel on black and on white; text drawn there
+// can then be drawn as a kept box of that colour.
+QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWidget* widget, const QRect& inside,
+                 QImage::Format format, const QRectF& ink, QRgb* fill) {
+    struct TKey {
+        const QStyle* Style;
+        std::vector<qint64> Palette;
+        QSize Size;
+        QRect Inside;
+        int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape, Format;
+        bool operator==(const TKey& O) const {
+            return Style == O.Style && Size == O.Size && Inside == O.Inside && State == O.State &&
+                   Direction == O.Direction && ColorGroup == O.ColorGroup && LineWidth == O.LineWidth &&
+                   MidLineWidth == O.MidLineWidth && Features == O.Features && Shape == O.Shape &&
+                   Format == O.Format && Palette == O.Palette;
+        }
+    };
+    struct TVerdict {
+        TKey Key;
+        std::vector<QRect> Plain;  // in the panel, the largest first
+        QRgb Fill = 0;
+    };
+    thread_local std::list<TVerdict> kept;
+    TKey key{style,
+             PaletteColours(panel.palette),
+             panel.rect.size(),
+             inside.translated(-panel.rect.topLeft()),
+             static_cast<int>(panel.state),
+             static_cast<int>(panel.direction),
+             static_cast<int>(panel.palette.currentColorGroup()),
+             panel.lineWidth,
+             panel.midLineWidth,
+             static_cast<int>(panel.features),
+             static_cast<int>(panel.frameShape),
+             static_cast<int>(format)};
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const TVerdict& v) { return v.Key == key; });
+    if (found != kept.end()) {
+        if (found != kept.begin()) kept.splice(kept.begin(), kept, found);
+    } else {
+        TVerdict verdict{std::move(key), {}, 0};
+        const QRect area(QPoint(0, 0), panel.rect.size());
+        const QRect& text = verdict.Key.Inside;
+        if (!area.isEmpty() && area.contains(text) && !text.isEmpty() &&
+            static_cast<qint64>(area.width()) * area.height() <= (1 << 18)) {
+            QStyleOptionFrame moved(panel);
+            moved.rect = area;
+            QImage black(area.size(), format), white(area.size(), format);
+            black.fill(Qt::black);
+            white.fill(Qt::white);
+            for (QImage* image : {&black, &white}) {
+                QPainter p(image);
+                style->drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &p, widget);
+            }
+            const QRgb colour = black.pixel(text.center());
+            auto plain = [&](const QRect& r) {
+                if (qAlpha(colour) != 255) return false;
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
+                    const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        if (b[x] != colour || w[x] != colour) return false;
+                }
+                return true;
+            };
+            std::vector<QRect> parts;
+            for (int top = 0; top <= 3; ++top)
+                for (int bottom = 0; bottom <= 3; ++bottom)
+                    for (int left = 0; left <= 3; ++left)
+                        for (int right = 0; right <= 3; ++right) {
+                            const QRect r = text.adjusted(left, top, -right, -bottom);
+                            if (r.contains(text.center()) && plain(r)) parts.push_back(r);
+                        }
+            // Each part that lies in no larger one, the largest first.
+            std::sort(parts.begin(), parts.end(), [](const QRect& x, const QRect& y) {
+                return static_cast<qint64>(x.width()) * x.height() > static_cast<qint64>(y.width()) * y.height();
+            });
+            for (const QRect& r : parts)
+                if (std::none_of(verdict.Plain.begin(), verdict.Plain.end(),
+                                 [&](const QRect& p) { return p.contains(r); }))
+                    verdict.Plain.push_back(r);
+            verdict.Fill = colour;
+        }
+        if (kept.size() >= 64) kept.pop_back();
+        kept.push_front(std::move(verdict));
+    }
+    const TVerdict& verdict = kept.front();
+    *fill = verdict.Fill;
+    const QPoint origin = panel.rect.topLeft();
+    const QRectF at = ink.translated(-QPointF(origin));
+    for (const QRect& r : verdict.Plain)
+        if (QRectF(r).contains(at)) return r.translated(origin);
+    return {};
+}
+
+// The 32-bit image a painter draws on, or null.
+const QImage* PainterImage(QPainter* painter) {
+    QPaintEngine* engine = painter->paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    return image;
+}
+
 }  // namespace
 
 int TCustomEdit::KeptLinePaints() { return KeptLinePaintCount; }
+int TCustomEdit::KeptBoxPaints() { return KeptBoxPaintCount; }
 
 // A read-only line edit shows its text unscrolled, with no caret and no
 // selection: its painting is the style's panel and the text's one line,
@@ -654,7 +794,8 @@ bool TCustomEdit::PaintKeptLine() {
 
     QPainter painter(edit);
     qreal width = 0, ascent = 0;
-    if (!text.isEmpty() && !ShapedLineMeasures(&painter, text, &width, &ascent)) return false;
+    QRectF ink;
+    if (!text.isEmpty() && !ShapedLineMeasures(&painter, text, &width, &ascent, &ink)) return false;
     QStyleOptionFrame panel;
     (edit->*&TLineEditOption::initStyleOption)(&panel);
     QStyle* style = edit->style();
@@ -677,11 +818,28 @@ bool TCustomEdit::PaintKeptLine() {
         ++KeptLinePaintCount;
         return true;
     }
-    painter.setClipRect(r);
     painter.setPen(edit->palette().text().color());
     // The line's top where QLineEdit draws it, kept on the font's ascent
     // whatever fonts the text takes its glyphs from.
-    const QPointF baseline(line.x(), line.y() - (qRound(ascent) - fm.ascent()) + ascent);
+    const QPoint lineTop(line.x(), line.y() - (qRound(ascent) - fm.ascent()));
+    // Where the panel is of one colour all around the line's glyphs, that
+    // part of it with the line is a kept box of that colour: the glyphs
+    // blended into the same fill, and as far from the box's edges as
+    // unclipped glyphs need.
+    if (const QImage* image = PainterImage(&painter)) {
+        QRgb fill = 0;
+        const QRectF inked = ink.translated(QPointF(lineTop) + QPointF(0, ascent))
+                                 .adjusted(-ShapedInkMargin, -ShapedInkMargin, ShapedInkMargin, ShapedInkMargin);
+        const QRect box = PlainPanel(style, panel, edit, r, image->format(), inked, &fill);
+        if (!box.isEmpty() &&
+            DrawShapedBoxTop(&painter, box, QColor::fromRgb(fill), QPointF(lineTop), text)) {
+            ++KeptLinePaintCount;
+            ++KeptBoxPaintCount;
+            return true;
+        }
+    }
+    painter.setClipRect(r);
+    const QPointF baseline(lineTop.x(), lineTop.y() + ascent);
     // The line was kept when measured; drawText gives the same pixels.
     if (!DrawShapedLine(&painter, baseline, text)) painter.drawText(baseline, text);
     ++KeptLinePaintCount;

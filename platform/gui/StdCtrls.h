@@ -106,6 +106,8 @@ public:
     // How many paints of read-only one-line edits drew their line from
     // kept glyphs instead of through the line edit's own painting.
     static int KeptLinePaints();
+    // How many of those drew it as a kept box on the panel's plain part.
+    static int KeptBoxPaints();
     // How many texts were given to a line edit that held them without
     // laying them out (see HideLineLayout).
     static int TextsHeldUnlaidOut();

@@ -6,12 +6,14 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QPaintEngine>
 
 extern "C" {
 #include <jerror.h>
 }
 
 #include "gui/Clipbrd.h"
+#include "gui/Graphics.h"
 #include "gui/GuiTest.h"
 #include "gui/Jpeg.h"
 #include "gui/ShapedText.h"
@@ -741,4 +743,158 @@ TEST(GraphicsTest, KeptBoxesPlacedByTheTopOfTheLineDrawAsTheLineDrawnDirectly) {
     QPainter painter(&image);
     EXPECT_FALSE(DrawShapedBoxTop(&painter, QRect(2, 2, 80, 20), Qt::yellow, {2.5, 2}, "plain"));
     EXPECT_FALSE(DrawShapedBoxTop(&painter, QRect(2, 2, 80, 20), Qt::yellow, {2, 2}, ""));
+}
+
+// Boxes given the painter's resolution draw the same pixels as the fill and
+// the line drawn directly with a transparent background, whatever the
+// painter's background mode.
+TEST(GraphicsTest, KeptBoxesGivenTheResolutionIgnoreTheBackgroundMode) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    const QRect box(6, 4, 110, 18);
+    const QString text = QString::fromUtf8("Aprovação 8,95");
+    auto draw = [&](bool kept, Qt::BGMode mode) {
+        QImage image(140, 30, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.setBackground(Qt::red);
+        painter.setBackgroundMode(mode);
+        if (kept) {
+            EXPECT_TRUE(DrawShapedBox(&painter, box, Qt::white, {8, 17}, text, ShapedResolution(&painter)));
+            EXPECT_EQ(painter.backgroundMode(), mode);
+        } else {
+            painter.setBackgroundMode(Qt::TransparentMode);
+            painter.fillRect(box, Qt::white);
+            DrawShapedLine(&painter, {8, 17}, text, &box);
+        }
+        return image;
+    };
+    const QImage expected = draw(false, Qt::TransparentMode);
+    for (Qt::BGMode mode : {Qt::OpaqueMode, Qt::TransparentMode, Qt::OpaqueMode})
+        EXPECT_TRUE(draw(true, mode) == expected) << mode;
+}
+
+// Tall fills under a region of several rectangles (the paint region of a
+// window around a child that paints itself), part by part, give the pixels
+// of the fill made at once: solid and patterned brushes, fills that cross
+// the hole, miss the region or lie in one of its rectangles, on a moved
+// painter and inside a clip of the painter's own.
+TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
+    EnsureQtApplication();
+    const QRegion region = QRegion(0, 0, 200, 150) - QRegion(40, 30, 100, 70);
+    const QBrush pattern(Qt::blue, Qt::Dense4Pattern);
+    const std::vector<std::pair<QRect, QBrush>> fills = {
+        {QRect(0, 0, 200, 150), QBrush(Qt::white)},   // the whole window
+        {QRect(2, 5, 1, 140), QBrush(Qt::black)},     // a tall line beside the hole
+        {QRect(60, 10, 1, 120), QBrush(Qt::red)},     // a tall line across it
+        {QRect(30, 20, 130, 100), pattern},           // a pattern around and over it
+        {QRect(50, 40, 60, 40), QBrush(Qt::yellow)},  // only over the hole
+        {QRect(150, 0, 40, 140), QBrush(QColor(10, 200, 30))},
+    };
+    struct TCase {
+        const char* What;
+        QPoint Shift;
+        QRect Clip;
+    };
+    const TCase cases[] = {
+        {"plain", {}, {}},
+        {"moved", {3, -4}, {}},
+        {"clipped", {}, QRect(10, 15, 120, 90)},
+        {"moved and clipped", {-5, 6}, QRect(0, 50, 180, 60)},
+    };
+    for (const TCase& c : cases) {
+        auto draw = [&](bool parts) {
+            QImage image(200, 150, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            image.paintEngine()->setSystemClip(region);
+            QPainter painter(&image);
+            EXPECT_EQ(painter.paintEngine()->systemClip().rectCount(), 4) << c.What;
+            painter.translate(c.Shift);
+            if (!c.Clip.isNull()) painter.setClipRect(c.Clip);
+            for (const auto& [rect, brush] : fills) {
+                if (parts)
+                    FillRectInRegion(&painter, rect, brush);
+                else
+                    painter.fillRect(rect, brush);
+            }
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        const QImage direct = draw(false);
+        EXPECT_TRUE(draw(true) == direct) << c.What;
+        EXPECT_EQ(direct.pixel(50, 40), QColor(Qt::gray).rgb()) << c.What << ": the hole is left as it was";
+    }
+}
+
+// A canvas drawing text boxes on one painter reads the font's ascent once
+// per font: a change of font size, face or style, or of the painter, shows
+// at once, as each box drawn by a canvas of its own.
+TEST(GraphicsTest, CanvasTextBoxesFollowTheFontOnOnePainter) {
+    EnsureQtApplication();
+    struct TStep {
+        std::string Name;
+        int Size;
+        bool Bold;
+        int Top;
+    };
+    const TStep steps[] = {
+        {"DejaVu Sans", 8, false, 2}, {"DejaVu Sans", 8, false, 22}, {"DejaVu Sans", 16, false, 42},
+        {"DejaVu Sans", 16, true, 72}, {"DejaVu Serif", 12, false, 102}, {"DejaVu Sans", 8, false, 132},
+    };
+    auto box = [](TCanvas* canvas, const TStep& s) {
+        canvas->GetFont()->SetName(s.Name);
+        canvas->GetFont()->SetSize(s.Size);
+        canvas->GetFont()->SetStyle(s.Bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+        canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+        canvas->GetBrush()->SetColor(clWhite);
+        canvas->TextRect(Rect(4, s.Top, 190, s.Top + 28), 6, s.Top + 2, "Reprovado 4,5");
+    };
+    QImage together(200, 170, QImage::Format_RGB32), apart(200, 170, QImage::Format_RGB32);
+    together.fill(Qt::gray);
+    apart.fill(Qt::gray);
+    {
+        QPainter painter(&together);
+        TCanvas canvas;
+        canvas.SetHandle(&painter);
+        for (const TStep& s : steps) box(&canvas, s);
+        canvas.SetHandle(nullptr);
+    }
+    for (const TStep& s : steps) {
+        QPainter painter(&apart);
+        TCanvas canvas;
+        canvas.SetHandle(&painter);
+        box(&canvas, s);
+        canvas.SetHandle(nullptr);
+    }
+    EXPECT_TRUE(together == apart);
+    // Another painter on another image, at the same address or not.
+    QImage large(200, 170, QImage::Format_RGB32);
+    large.fill(Qt::gray);
+    TCanvas canvas;
+    {
+        QPainter painter(&together);
+        canvas.SetHandle(&painter);
+        box(&canvas, steps[2]);
+        canvas.SetHandle(nullptr);
+    }
+    {
+        QPainter painter(&large);
+        canvas.SetHandle(&painter);
+        box(&canvas, steps[0]);
+        canvas.SetHandle(nullptr);
+    }
+    QImage expected(200, 170, QImage::Format_RGB32);
+    expected.fill(Qt::gray);
+    {
+        QPainter painter(&expected);
+        TCanvas fresh;
+        fresh.SetHandle(&painter);
+        box(&fresh, steps[0]);
+        fresh.SetHandle(nullptr);
+    }
+    EXPECT_TRUE(large == expected);
 }

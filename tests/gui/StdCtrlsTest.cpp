@@ -806,6 +806,12 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
              edit->GetFont()->SetColor(clWhite);
          }, true},
         {"taller", [&] { edit->SetBounds(0, 0, 120, 31); }, true},
+        {"coloured again alike", [&] {
+             edit->SetColor(clWindow);
+             edit->SetColor(static_cast<TColor>(0x008000));
+         }, true},
+        {"another colour", [&] { edit->SetColor(static_cast<TColor>(0x80FFFF)); }, true},
+        {"a descender low in its line", text("Grupo jáçgy"), true},
         {"lower than its text", [&] { edit->SetBounds(0, 0, 120, 13); }, true},
         {"aligned to the top", widget([](QLineEdit& e) {
              e.resize(120, 26);
@@ -827,6 +833,7 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
         {"unselected", widget([](QLineEdit& e) { e.deselect(); }), true},
         {"editable", [&] { edit->SetReadOnly(false); }, false},
     };
+    const int boxes = TCustomEdit::KeptBoxPaints();
     for (const TCase& c : cases) {
         c.Change();
         theirs.setFont(ours->font());
@@ -846,4 +853,6 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
         EXPECT_EQ(render(ours), expected) << c.What << ", next paint";
         EXPECT_EQ(TCustomEdit::KeptLinePaints() > kept, c.Kept) << c.What;
     }
+    // The plain panel's lines were drawn as kept boxes.
+    EXPECT_GT(TCustomEdit::KeptBoxPaints(), boxes);
 }

@@ -352,6 +352,11 @@ protected:
     bool PaintColumnCellCovers() const override { return false; }
     void HandleLayoutChange() override;
     void HandleLinkActive(bool value) override;
+    // Fixed and locked columns are worked out again at every close.
+    bool HoldLayoutOverReopen() override {
+        this->HandleLinkActive(false);
+        return false;
+    }
     void HandleDataScroll(int distance) override;
     void ApplyColumnAttributes() override;
     void HandleColumnEnter() override;

@@ -347,6 +347,9 @@ void TFieldDataLink::ActiveChanged() {
     if (!GetActive()) {
         TDataSet* dataSet = GetDataSet();
         if (dataSet && dataSet->Reopening()) {
+            // A control bound to no field shows the same before and after:
+            // it has nothing to be told at the open.
+            if (!FField) return;
             FField = nullptr;
             FClosedUnshown = true;
             EditingChanged();

@@ -111,15 +111,26 @@ void TDBEdit::Notification(TComponent* component, TOperation operation) {
 void TDBEdit::DataChange() {
     TField* field = FDataLink->GetField();
     const std::string old = GetText();
+    std::string text;
+    bool limited = false;
     if (field) {
         if (!IsDesigning() && (field->GetDataType() == ftString || field->GetDataType() == ftWideString) &&
-            GetMaxLength() == 0)
+            GetMaxLength() == 0) {
             SetMaxLength(field->GetSize());
-        SetText(FFocused && FDataLink->GetCanModify() ? field->GetText() : field->GetDisplayText());
-    } else {
-        SetText(IsDesigning() ? GetName() : std::string());
+            limited = true;
+        }
+        text = FFocused && FDataLink->GetCanModify() ? field->GetText() : field->GetDisplayText();
+    } else if (IsDesigning()) {
+        text = GetName();
     }
-    // The edit tells of every new record, even one with the same text.
+    // The edit tells of every new record, even one with the same text. The
+    // same text leaves the edit as it is (unless a new limit just cut it);
+    // a new one may still come out as the old, cut to the limit.
+    if (text == old && !limited) {
+        TCustomEdit::Change();
+        return;
+    }
+    SetText(text);
     if (GetText() == old) TCustomEdit::Change();
 }
 

@@ -476,6 +476,18 @@ bool TGridDataLink::GetEOF() const {
 
 void TGridDataLink::ActiveChanged() {
     FModified = false;
+    FLayoutHeld = false;
+    if (!GetActive())
+        if (TDataSet* dataSet = GetDataSet(); dataSet && dataSet->Reopening()) {
+            FLayoutHeld = FGrid->HoldLayoutOverReopen();
+            return;
+        }
+    FGrid->HandleLinkActive(GetActive());
+}
+
+void TGridDataLink::ReopenEnded() {
+    if (!FLayoutHeld) return;
+    FLayoutHeld = false;
     FGrid->HandleLinkActive(GetActive());
 }
 
@@ -963,6 +975,21 @@ void TCustomDBGrid::HandleLinkActive(bool value) {
     HandleLayoutChange();
     UpdateScrollBar();
     if (value && FOptions.Contains(dgAlwaysShowEditor)) ShowEditor();
+}
+
+bool TCustomDBGrid::HoldLayoutOverReopen() {
+    // Default columns follow the fields: they go with the close as ever.
+    if (FColumns->GetState() == csDefault || IsDestroying()) {
+        HandleLinkActive(false);
+        return false;
+    }
+    HideEditor();
+    FBookmarks->LinkActive(false);
+    FSelecting = false;
+    for (int i = 0; i < FColumns->GetCount(); ++i) FColumns->GetItem(i)->FField = nullptr;
+    FDataLink->ClearMapping();
+    InvalidateGrid();
+    return true;
 }
 
 void TCustomDBGrid::HandleDataScroll(int distance) {

@@ -229,9 +229,13 @@ protected:
     void LayoutChanged() override;
     void RecordChanged(TField* field) override;
     void UpdateData() override;
+    void ReopenEnded() override;
 
 private:
     TCustomDBGrid* FGrid;
+    // The dataset closed inside a reopening and the grid kept its layout
+    // for the open: the end of the reopening lays it out if none came.
+    bool FLayoutHeld = false;
     std::vector<int> FFieldMap;
     bool FDefaultFields = true;
     bool FModified = false;
@@ -359,6 +363,11 @@ protected:
 
     // --- The data link's notices
     virtual void HandleLinkActive(bool value);
+    // The dataset closed inside a reopening (BeginReopen): a grid of its own
+    // columns keeps its rows and columns for the open that follows and lets
+    // go of what the close frees (true); otherwise it is laid out as closed
+    // (HandleLinkActive(false)) and false.
+    virtual bool HoldLayoutOverReopen();
     virtual void HandleDataScroll(int distance);
     virtual void DataChanged();
     virtual void EditingChanged();

@@ -841,6 +841,27 @@ int TStringList::IndexOf(std::string_view s) const {
     return -1;
 }
 
+std::string TStringList::GetText() const {
+    size_t size = 0;
+    for (const Item& item : FItems) size += item.Text.size() + LineBreak.size();
+    std::string r;
+    r.reserve(size);
+    for (const Item& item : FItems) {
+        r += item.Text;
+        r += LineBreak;
+    }
+    return r;
+}
+
+int TStringList::IndexOfName(std::string_view name) const {
+    for (int i = 0, n = GetCount(); i < n; ++i) {
+        const std::string_view line = FItems[i].Text;
+        const size_t p = line.find(NameValueSeparator);
+        if (p != std::string_view::npos && AnsiSameText(line.substr(0, p), name)) return i;
+    }
+    return -1;
+}
+
 bool TStringList::Find(std::string_view s, int& index) const {
     bool found = false;
     int l = 0, h = GetCount() - 1;

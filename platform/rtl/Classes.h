@@ -283,6 +283,9 @@ public:
     void Clear() override;
     void Exchange(int index1, int index2) override;
     int IndexOf(std::string_view s) const override;
+    // As the base's, over the lines themselves (no copies).
+    int IndexOfName(std::string_view name) const override;
+    std::string GetText() const override;
     // Binary search of a sorted list; index is where s is or would go.
     virtual bool Find(std::string_view s, int& index) const;
     virtual void Sort();

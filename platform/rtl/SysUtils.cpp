@@ -1189,7 +1189,22 @@ bool SameStr(std::string_view a, std::string_view b) { return a == b; }
 
 int AnsiCompareStr(std::string_view a, std::string_view b) { return qv_utf8::Collate(a, b, true); }
 int AnsiCompareText(std::string_view a, std::string_view b) { return qv_utf8::Collate(a, b, false); }
-bool AnsiSameText(std::string_view a, std::string_view b) { return qv_utf8::Collate(a, b, false) == 0; }
+bool AnsiSameText(std::string_view a, std::string_view b) {
+    // Over ASCII the order weighs each letter and sign on its own, case
+    // aside: the texts are the same while their bytes agree in either case.
+    // Past the first other byte the order decides (an ASCII start adds no
+    // accent to weigh).
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 0x80 || cb >= 0x80) break;
+        if (ca != cb && ((ca | 0x20) != (cb | 0x20) || (ca | 0x20) < 'a' || (ca | 0x20) > 'z')) return false;
+    }
+    if (i == n) return a.size() == b.size();
+    return qv_utf8::Collate(a.substr(i), b.substr(i), false) == 0;
+}
 bool AnsiSameStr(std::string_view a, std::string_view b) { return a == b; }
 int AnsiStrComp(const char* a, const char* b) { return AnsiCompareStr(a ? a : "", b ? b : ""); }
 int AnsiStrIComp(const char* a, const char* b) { return AnsiCompareText(a ? a : "", b ? b : ""); }

@@ -73,12 +73,14 @@ void TDsAbstractDataset::SetCachedUpdates(bool Value) {
 void TDsAbstractDataset::SetUpdateMode(TDsUpdateMode Value) {
     if (Value == FUpdateMode) return;
     FUpdateMode = Value;
+    StatementPropertiesChanged();
     if (GetActive()) Close();
 }
 
 void TDsAbstractDataset::SetWhereMode(TDsWhereMode Value) {
     if (Value == FWhereMode) return;
     FWhereMode = Value;
+    StatementPropertiesChanged();
     if (GetActive()) Close();
 }
 
@@ -108,13 +110,10 @@ void TDsAbstractDataset::Notification(TComponent* AComponent, TOperation Operati
 // ---------------------------------------------------------------------------
 // Statements and result sets
 
-IDsPreparedStatementPtr TDsAbstractDataset::CreateStatement(const std::string& SQL,
-                                                            const TStrings* Properties) {
-    TStringList properties;
-    if (Properties) properties.AddStrings(Properties);
-    properties.SetValue("update", FUpdateMode == umUpdateAll ? "all" : "changed");
-    properties.SetValue("where", FWhereMode == wmWhereAll ? "all" : "keyonly");
-    return TDsAbstractRODataset::CreateStatement(SQL, &properties);
+void TDsAbstractDataset::AddStatementProperties(TStrings& Properties) const {
+    Properties.SetValue("update", FUpdateMode == umUpdateAll ? "all" : "changed");
+    Properties.SetValue("where", FWhereMode == wmWhereAll ? "all" : "keyonly");
+    TDsAbstractRODataset::AddStatementProperties(Properties);
 }
 
 IDsResultSetPtr TDsAbstractDataset::CreateResultSet(const std::string& SQL, int32_t MaxRows) {

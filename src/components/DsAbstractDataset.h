@@ -69,8 +69,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Adds "update" and "where" for the resolver.
-    IDsPreparedStatementPtr CreateStatement(const std::string& SQL,
-                                            const TStrings* Properties) override;
+    void AddStatementProperties(TStrings& Properties) const override;
     // Holds the cached result set and its own resolver, and gives it the
     // cached-updates switch and the update object.
     IDsResultSetPtr CreateResultSet(const std::string& SQL, int32_t MaxRows) override;

@@ -447,10 +447,29 @@ void TDsAbstractRODataset::RaiseReadOnlyError() const {
 
 IDsPreparedStatementPtr TDsAbstractRODataset::CreateStatement(const std::string& SQL,
                                                               const TStrings* Properties) {
+    if (Properties == FProperties.get())
+        return FConnection->GetDbcConnection()->PrepareStatementWithParams(SQL, StatementProperties());
     TStringList properties;
     if (Properties) properties.AddStrings(Properties);
-    properties.SetValue("defaults", FOptions.Contains(doCalcDefaults) ? "true" : "false");
+    AddStatementProperties(properties);
     return FConnection->GetDbcConnection()->PrepareStatementWithParams(SQL, &properties);
+}
+
+void TDsAbstractRODataset::AddStatementProperties(TStrings& Properties) const {
+    Properties.SetValue("defaults", FOptions.Contains(doCalcDefaults) ? "true" : "false");
+}
+
+const TStrings* TDsAbstractRODataset::StatementProperties() {
+    // Properties is open to its users (and its OnChange theirs): its lines
+    // are compared with those the kept list was built from.
+    if (!FStatementPropertiesValid || !FStatementPropertiesSource.Equals(FProperties.get())) {
+        FStatementPropertiesSource.Assign(FProperties.get());
+        FStatementProperties.Clear();
+        FStatementProperties.AddStrings(FProperties.get());
+        AddStatementProperties(FStatementProperties);
+        FStatementPropertiesValid = true;
+    }
+    return &FStatementProperties;
 }
 
 void TDsAbstractRODataset::BindParameters(IDsPreparedStatement& Statement,

@@ -76,7 +76,10 @@ public:
     // Re-filters the fetched rows when the set changes.
     void SetShowRecordTypes(TUpdateStatusSet Value);
     TDsDatasetOptions GetOptions() const { return FOptions; }
-    void SetOptions(TDsDatasetOptions Value) { FOptions = Value; }
+    void SetOptions(TDsDatasetOptions Value) {
+        if (Value != FOptions) FStatementPropertiesValid = false;
+        FOptions = Value;
+    }
     // Statement properties (name=value lines).
     TStrings* GetProperties() const { return FProperties.get(); }
     void SetProperties(const TStrings* Value);
@@ -152,8 +155,19 @@ protected:
     virtual void BindParameters(IDsPreparedStatement& Statement,
                                 const TStringDynArray& MarkerNames, TDsDataLink* DataLink,
                                 TParams& Params);
+    // Prepares SQL with Properties and the settings of AddStatementProperties
+    // (this dataset's own Properties: with the list kept by
+    // StatementProperties).
     virtual IDsPreparedStatementPtr CreateStatement(const std::string& SQL,
                                                     const TStrings* Properties);
+    // Adds the settings of this dataset that every statement it prepares
+    // carries ("defaults").
+    virtual void AddStatementProperties(TStrings& Properties) const;
+    // Properties with the settings added: built at the first statement and
+    // kept while Properties has the same lines and no setting changed.
+    const TStrings* StatementProperties();
+    // A setting that AddStatementProperties adds has changed.
+    void StatementPropertiesChanged() { FStatementPropertiesValid = false; }
     // Prepares (or reuses) the statement of the first parsed statement,
     // binds and executes it. Null when doSmartOpen is on and the statement
     // gives no rows.
@@ -353,6 +367,9 @@ protected:
     TUpdateStatusSet FShowRecordTypes{usUnmodified, usModified, usInserted};
     TDsDatasetOptions FOptions{doCalcDefaults};
     std::unique_ptr<TStringList> FProperties;
+    TStringList FStatementProperties;
+    TStringList FStatementPropertiesSource;
+    bool FStatementPropertiesValid = false;
     TDsConnection* FConnection = nullptr;
     IDsPreparedStatementPtr FStatement;
     IDsResultSetPtr FResultSet;

@@ -101,6 +101,7 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
     const size_t MaxInlineTextRoom = StringByteRoom(65535);
     constexpr int32_t MaxInlineBytes = INT16_MAX - 2;
     TDsColumnInfoList result;
+    result.Reserve(Fields.GetCount());
     for (int i = 0; i < Fields.GetCount(); ++i) {
         const TField* field = Fields.GetField(i);
         TDsColumnInfo& info = result.Add();

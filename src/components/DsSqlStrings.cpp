@@ -1,5 +1,7 @@
 #include "components/DsSqlStrings.h"
 
+#include <algorithm>
+
 #include "components/DsAbstractRODataset.h"
 #include "components/DsConnection.h"
 #include "components/DsDatasetUtils.h"
@@ -77,8 +79,10 @@ void TDsSQLStrings::Changed() {
 void TDsSQLStrings::Rebuild() {
     FParamNames.Clear();
     FStatements.clear();
-    const std::string text = GetText();
-    if (Trim(text).empty()) return;
+    std::string text = GetText();
+    // Blank: nothing above a space (as Trim takes away).
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+        return;
     const bool hasColon = text.find(':') != std::string::npos;
     const bool hasSemicolon = text.find(';') != std::string::npos;
     if ((FParamCheck && hasColon) || (FMultiStatements && hasSemicolon)) {
@@ -86,7 +90,7 @@ void TDsSQLStrings::Rebuild() {
         return;
     }
     FStatements.push_back(
-        std::make_unique<TDsSQLStatement>(text, std::vector<int32_t>{}, &FParamNames));
+        std::make_unique<TDsSQLStatement>(std::move(text), std::vector<int32_t>{}, &FParamNames));
 }
 
 void TDsSQLStrings::AddStatement(std::string& Text, std::vector<int32_t>& Indices) {

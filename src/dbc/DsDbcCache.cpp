@@ -268,6 +268,20 @@ size_t TDsRowAccessor::PackedFillRoom() const {
 
 TDsRowAccessor::~TDsRowAccessor() = default;
 
+std::unique_ptr<TDsRowAccessor> TDsRowAccessor::WithSameLayout() const {
+    std::unique_ptr<TDsRowAccessor> accessor(new TDsRowAccessor(*this));
+    accessor->FBuffer = nullptr;
+    accessor->FArena = nullptr;
+    accessor->FFillTail = nullptr;
+    accessor->FFillValue = nullptr;
+    accessor->FFillColumn = nullptr;
+    accessor->FFillWritten = false;
+    accessor->FCutColumn = 0;
+    accessor->FCutSize = 0;
+    accessor->FTemp.clear();
+    return accessor;
+}
+
 [[gnu::always_inline]] inline const TDsRowAccessor::TColumn& TDsRowAccessor::Column(
     int32_t ColumnIndex) const {
     if (ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnNotAccessable(ColumnIndex);

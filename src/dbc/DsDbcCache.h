@@ -173,6 +173,9 @@ class TDsRowAccessor : public TObject {
 public:
     explicit TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo);
     ~TDsRowAccessor() override;
+    // An accessor of this one's layout (as one made from the same columns),
+    // with no buffer, no arena and no row being filled.
+    std::unique_ptr<TDsRowAccessor> WithSameLayout() const;
 
     int32_t GetRowSize() const { return FRowSize; }
     int32_t GetColumnsSize() const { return FColumnsSize; }

@@ -38,8 +38,8 @@ void TDsAbstractCachedResultSet::Open() {
     FRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     FRowArena = std::make_shared<TDsRowArena>(FRowAccessor->GetRowSize());
     FRowAccessor->SetArena(FRowArena.get());
-    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
-    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
+    FOldRowAccessor = FRowAccessor->WithSameLayout();
+    FNewRowAccessor = FRowAccessor->WithSameLayout();
     FRowAccessor->AllocBuffer(FUpdatedRow);
     FRowAccessor->AllocBuffer(FInsertedRow);
     FSelectedRow = nullptr;
@@ -737,6 +737,7 @@ void TDsCachedResultSet::Open() {
     IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
     FColumnsInfo.Clear();
     const int32_t count = metadata->GetColumnCount();
+    FColumnsInfo.Reserve(count);
     for (int32_t i = 1; i <= count; ++i) {
         TDsColumnInfo& info = FColumnsInfo.Add();
         info.Currency = metadata->IsCurrency(i);

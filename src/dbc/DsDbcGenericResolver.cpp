@@ -11,10 +11,15 @@ TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statem
                                                    const IDsResultSetMetadataPtr& Metadata)
     : FConnection(Statement->GetConnection()), FMetadata(Metadata) {
     FDatabaseMetadata = FConnection->GetMetadata();
-    FIdentifierConvertor = FDatabaseMetadata->GetIdentifierConvertor();
     FCalcDefaults = TextToBoolean(DefineStatementParameter(Statement, "defaults", "true"));
     FUpdateAll = UpperCase(DefineStatementParameter(Statement, "update", "changed")) == "ALL";
     FWhereAll = UpperCase(DefineStatementParameter(Statement, "where", "keyonly")) == "ALL";
+}
+
+const IDsIdentifierConvertorPtr& TDsGenericCachedResolver::IdentifierConvertor() {
+    // Taken at the first statement formed: most result sets are only read.
+    if (!FIdentifierConvertor) FIdentifierConvertor = FDatabaseMetadata->GetIdentifierConvertor();
+    return FIdentifierConvertor;
 }
 
 // ---------------------------------------------------------------------------
@@ -41,7 +46,7 @@ bool TDsGenericCachedResolver::IsMatchable(int32_t ColumnIndex) {
 }
 
 std::string TDsGenericCachedResolver::QuotedColumn(const TDsResolverParameter& Parameter) {
-    return FIdentifierConvertor->Quote(Parameter.ColumnName);
+    return IdentifierConvertor()->Quote(Parameter.ColumnName);
 }
 
 std::string TDsGenericCachedResolver::DefineTableName() {
@@ -50,11 +55,11 @@ std::string TDsGenericCachedResolver::DefineTableName() {
         std::string name;
         const std::string table = FMetadata->GetTableName(i);
         if (!table.empty()) {
-            name = FIdentifierConvertor->Quote(table);
+            name = IdentifierConvertor()->Quote(table);
             const std::string schema = FMetadata->GetSchemaName(i);
-            if (!schema.empty()) name = FIdentifierConvertor->Quote(schema) + "." + name;
+            if (!schema.empty()) name = IdentifierConvertor()->Quote(schema) + "." + name;
             const std::string catalog = FMetadata->GetCatalogName(i);
-            if (!catalog.empty()) name = FIdentifierConvertor->Quote(catalog) + "." + name;
+            if (!catalog.empty()) name = IdentifierConvertor()->Quote(catalog) + "." + name;
         }
         if (name.empty()) continue;
         if (result.empty())

@@ -98,6 +98,7 @@ protected:
 
     // The column's name as SQL writes it.
     std::string QuotedColumn(const TDsResolverParameter& Parameter);
+    const IDsIdentifierConvertorPtr& IdentifierConvertor();
     // Appends the cached list to Parameters (entries with a name only, and
     // without defaults).
     static void CopyParameters(const TDsResolverParameters& From, TDsResolverParameters& To);

@@ -34,9 +34,7 @@ void CheckColumnNumber(int32_t Column, int32_t Count) {
 TDsAbstractResultSetMetadata::TDsAbstractResultSetMetadata(const IDsDatabaseMetadataPtr& Metadata,
                                                            const std::string& SQL,
                                                            TDsAbstractResultSet* ResultSet)
-    : FMetadata(Metadata), FSQL(SQL), FResultSet(ResultSet), FLoaded(Metadata == nullptr) {
-    if (FMetadata) FIdentifierConvertor = FMetadata->GetIdentifierConvertor();
-}
+    : FMetadata(Metadata), FSQL(SQL), FResultSet(ResultSet), FLoaded(Metadata == nullptr) {}
 
 TDsAbstractResultSetMetadata::~TDsAbstractResultSetMetadata() = default;
 
@@ -187,6 +185,8 @@ void TDsAbstractResultSetMetadata::LoadColumns() {
     IDsSelectSchemaPtr schema;
     if (tokenizer && analyser) schema = analyser->DefineSelectSchemaFromQuery(*tokenizer, FSQL);
     if (schema) {
+        // Taken when a statement is first analysed: most result sets never are.
+        if (!FIdentifierConvertor) FIdentifierConvertor = FMetadata->GetIdentifierConvertor();
         schema->LinkReferences(FIdentifierConvertor);
         ReplaceStarColumns(*schema);
 

@@ -56,6 +56,10 @@ public:
     // A new column info with the defaults, appended.
     TDsColumnInfo& Add();
     void Clear() { FItems.clear(); }
+    // Room for Count column infos in all.
+    void Reserve(int32_t Count) {
+        if (Count > 0) FItems.reserve(static_cast<size_t>(Count));
+    }
 
 private:
     std::vector<std::unique_ptr<TDsColumnInfo>> FItems;

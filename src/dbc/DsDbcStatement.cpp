@@ -14,7 +14,8 @@
 TDsAbstractStatement::TDsAbstractStatement(const IDsConnectionPtr& Connection,
                                            const TStrings* Info)
     : FConnection(Connection) {
-    if (Info) FInfo.AddStrings(Info);
+    // Into the empty list: the same lines as adding them, copied at once.
+    if (Info) FInfo.Assign(Info);
 }
 
 TDsAbstractStatement::~TDsAbstractStatement() {

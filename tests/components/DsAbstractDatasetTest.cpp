@@ -249,6 +249,54 @@ TEST_F(DsAbstractDatasetTest, UpdateAndWhereModesReachANewStatement) {
                   "Prepare SELECT ID FROM T\r\n {update=all,where=all,defaults=true}"}));
 }
 
+// The properties a statement is prepared with are kept from one statement to
+// the next; each way of changing the list or a mode reaches the next one.
+TEST_F(DsAbstractDatasetTest, EveryChangeOfThePropertiesReachesTheNextStatement) {
+    NumberedRows(1);
+    TStringList other;
+    other.Add("useresult=false");
+    struct TStep {
+        const char* What;
+        std::function<void()> Change;
+        const char* Prepared;
+    };
+    const TStep steps[] = {
+        {"nothing changed", [] {}, "{update=changed,where=keyonly,defaults=true}"},
+        {"a line added", [&] { Query->GetProperties()->Add("useresult=true"); },
+         "{useresult=true,update=changed,where=keyonly,defaults=true}"},
+        {"nothing changed again", [] {}, "{useresult=true,update=changed,where=keyonly,defaults=true}"},
+        {"a value set", [&] { Query->GetProperties()->SetValue("useresult", "no"); },
+         "{useresult=no,update=changed,where=keyonly,defaults=true}"},
+        {"a mode set by a line", [&] { Query->GetProperties()->Add("where=all"); },
+         "{useresult=no,where=keyonly,update=changed,defaults=true}"},
+        {"the list replaced", [&] { Query->SetProperties(&other); },
+         "{useresult=false,update=changed,where=keyonly,defaults=true}"},
+        {"the list cleared", [&] { Query->GetProperties()->Clear(); },
+         "{update=changed,where=keyonly,defaults=true}"},
+        {"the update mode", [&] { Query->SetUpdateMode(umUpdateAll); }, "{update=all,where=keyonly,defaults=true}"},
+        {"the options", [&] { Query->SetOptions(TDsDatasetOptions{}); }, "{update=all,where=keyonly,defaults=false}"},
+        {"a change inside an update", [&] {
+             Query->GetProperties()->BeginUpdate();
+             Query->GetProperties()->Add("useresult=true");
+             Query->GetProperties()->EndUpdate();
+         }, "{useresult=true,update=all,where=keyonly,defaults=false}"},
+        {"a change with the list's OnChange taken", [&] {
+             dynamic_cast<TStringList*>(Query->GetProperties())->OnChange = [](TObject*) {};
+             Query->GetProperties()->Add("fetch=1");
+         }, "{useresult=true,fetch=1,update=all,where=keyonly,defaults=false}"},
+    };
+    Query->GetSQL()->SetText("SELECT ID FROM T");
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Change();
+        Query->Open();
+        Query->Close();
+        const std::vector<std::string> prepared = DoubleServer().Calls("Prepare");
+        ASSERT_FALSE(prepared.empty());
+        EXPECT_EQ(prepared.back(), std::string("Prepare SELECT ID FROM T\r\n ") + step.Prepared);
+    }
+}
+
 TEST_F(DsAbstractDatasetTest, ATableSelectsEveryColumnOfItsTable) {
     TDsTable table(nullptr);
     table.SetTableName("T");

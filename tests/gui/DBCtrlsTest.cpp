@@ -174,6 +174,34 @@ TEST_F(DBCtrlsTest, AnEditKeepsItsTextOverAReopeningAndNeverHoldsAFreedField) {
     }
 }
 
+// An edit bound to no field shows the same before and after a reopening and
+// is not told of it, however the reopening ends; given a field afterwards,
+// it shows it.
+TEST_F(DBCtrlsTest, AnEditWithoutAFieldIsNotToldOfAReopening) {
+    for (const bool openAgain : {true, false}) {
+        SCOPED_TRACE(openAgain ? "opened again" : "left closed");
+        auto* name = Place<TDBEdit>(10, 10, 120, 21, "");
+        std::vector<std::string> changes;
+        name->OnChange = [&](TObject*) { changes.push_back(name->GetText()); };
+        Open();
+        changes.clear();
+        Data->BeginReopen();
+        Data->Close();
+        if (openAgain) Data->Open();
+        Data->EndReopen();
+        EXPECT_EQ(name->GetText(), "");
+        EXPECT_TRUE(changes.empty());
+        EXPECT_EQ(name->GetDataLink()->GetField(), nullptr);
+        if (openAgain) {
+            name->SetDataField("NAME");
+            EXPECT_EQ(name->GetText(), "Ana");
+            EXPECT_EQ(changes, std::vector<std::string>{"Ana"});
+        }
+        delete name;
+        Data->Close();
+    }
+}
+
 TEST_F(DBCtrlsTest, ACheckBoxShowsAndWritesItsStoredValues) {
     auto* flag = Place<TDBCheckBox>(10, 10, 120, 17, "FLAG");
     flag->SetValueChecked("S;s");

@@ -443,4 +443,69 @@ TEST_F(DBGridsTest, ClosingTheDatasetEmptiesTheGrid) {
     EXPECT_EQ(Grid->GetColumns()->GetCount(), 3);
 }
 
+// Inside BeginReopen/EndReopen a grid of its own columns keeps its layout
+// while the dataset is closed and takes the new rows and fields at the open;
+// left closed, it ends as a plain close leaves it. Default columns go with
+// the close as ever.
+TEST_F(DBGridsTest, AReopeningKeepsTheLayoutOfOwnColumnsAndShowsTheNewRows) {
+    struct TCase {
+        const char* What;
+        bool OwnColumns;
+        bool OpenAgain;
+    };
+    const TCase cases[] = {
+        {"own columns, opened again", true, true},
+        {"own columns, left closed", true, false},
+        {"default columns, opened again", false, true},
+        {"default columns, left closed", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Data->Close();
+        Grid->GetColumns()->Clear();
+        Grid->GetColumns()->SetState(csDefault);
+        if (c.OwnColumns) {
+            TColumn* name = Grid->GetColumns()->Add();
+            name->SetFieldName("NAME");
+            name->SetWidth(120);
+            Grid->GetColumns()->Add()->SetFieldName("ID");
+        }
+        const int columns = c.OwnColumns ? 2 : 3;
+        OpenWith(1);   // the rows of the cases before stay
+        const int rows = Data->RowCount();
+        ASSERT_EQ(Grid->GetRowCount(), rows + 1);
+        Data->BeginReopen();
+        Data->Close();
+        // Nothing of the freed fields is held or painted.
+        for (int i = 0; i < Grid->GetColumns()->GetCount(); ++i)
+            EXPECT_EQ(Grid->GetColumns()->GetItem(i)->GetField(), nullptr);
+        EXPECT_EQ(Grid->GetFields(0), nullptr);
+        EXPECT_FALSE(Form->GrabImage().isNull());
+        EXPECT_EQ(Grid->GetColumns()->GetCount(), c.OwnColumns ? 2 : 0);
+        Fill(1);
+        if (c.OpenAgain) Data->Open();
+        Data->EndReopen();
+        if (c.OpenAgain) {
+            EXPECT_EQ(Grid->GetRowCount(), rows + 2);
+            ASSERT_EQ(Grid->GetColumns()->GetCount(), columns);
+            EXPECT_EQ(Grid->GetColCount(), columns + 1);
+            EXPECT_EQ(Grid->GetFields(0), Field(c.OwnColumns ? "NAME" : "ID"));
+            EXPECT_EQ(Grid->GetColumns()->GetItem(0)->GetField(), Field(c.OwnColumns ? "NAME" : "ID"));
+            if (c.OwnColumns) EXPECT_EQ(Grid->GetColWidths(1), 120);
+            EXPECT_EQ(Grid->GetRow(), Grid->GetDataLink()->GetActiveRecord() + 1);
+            Data->Last();
+            EXPECT_EQ(Grid->GetRow(), rows + 1);
+            Data->Close();
+        }
+        // Closed, by the reopening or by a plain close: the same grid.
+        EXPECT_EQ(Grid->GetRowCount(), 2);
+        EXPECT_EQ(Grid->GetColumns()->GetCount(), c.OwnColumns ? 2 : 0);
+        EXPECT_EQ(Grid->GetFields(0), nullptr);
+        EXPECT_FALSE(Grid->GetEditorMode());
+        Data->Open();
+        Data->Close();
+        EXPECT_EQ(Grid->GetRowCount(), 2);
+    }
+}
+
 }   // namespace

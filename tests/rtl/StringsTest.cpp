@@ -49,6 +49,24 @@ TEST(Compare, AnsiCompareStrOrdersLikeADictionary) {
     EXPECT_EQ(words, expected);
 }
 
+// Texts that are the same but for case, and texts that differ, with ASCII
+// starts before and after other letters: the same answer as the order's.
+TEST(Compare, AnsiSameTextAgreesWithTheOrder) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"useresult", "USERESULT"}, {"useresult", "update"}, {"where", "wherE"}, {"a", "ab"}, {"ab", "a"},
+        {"", ""}, {"", "a"}, {"@", "`"}, {"[", "{"}, {"_", "\x7f"}, {"KeyFields", "keyfields"},
+        {"Ação", "AÇÃO"}, {"ação", "acao"}, {"acao", "ação"}, {"São Paulo", "SÃO PAULO"}, {"São", "Sao"},
+        {"straße", "STRASSE"}, {"x\xff", "X\xff"}, {"x\xc3", "x"}, {"1a", "1A"}, {"1a", "1b"},
+    };
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(std::string(a) + " / " + b);
+        EXPECT_EQ(AnsiSameText(a, b), AnsiCompareText(a, b) == 0);
+        EXPECT_EQ(AnsiSameText(b, a), AnsiCompareText(b, a) == 0);
+    }
+    EXPECT_TRUE(AnsiSameText("useresult", "UseResult"));
+    EXPECT_FALSE(AnsiSameText("@", "`"));   // 0x40 and 0x60: not letters
+}
+
 TEST(Compare, AnsiCompareTextIgnoresOnlyCase) {
     EXPECT_EQ(AnsiCompareText("AÇÃO", "ação"), 0);
     EXPECT_TRUE(AnsiSameText("São Paulo", "SÃO PAULO"));

@@ -1,5 +1,6 @@
 #include "dbc/mysql/DsDbcMySqlResultSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -312,6 +313,8 @@ void TDsMySQLResultSet::Open() {
 void TDsMySQLResultSet::DescribeColumns() {
     FColumnsInfo.Clear();
     const unsigned int fieldCount = FPlainDriver->NumFields(FQueryHandle);
+    // The server's count (at most 4096 columns in a row).
+    FColumnsInfo.Reserve(static_cast<int32_t>(std::min(fieldCount, 4096u)));
     for (unsigned int i = 0; i < fieldCount; ++i) {
         FPlainDriver->FieldSeek(FQueryHandle, i);
         PMYSQL_FIELD field = FPlainDriver->FetchField(FQueryHandle);

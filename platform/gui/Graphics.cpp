@@ -996,16 +996,18 @@ void TCanvas::LineTo(int x, int y) {
 void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     constexpr std::size_t kMostLines = 8;
     if (points.size() == 0) return;
-    QPainter* p = PreparePen();
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
     if (!p) {
         FPenPos = *(points.end() - 1);
         return;
     }
-    // Straight lines of a solid pen are rectangles of its colour: filled in
-    // one call, in order, they leave the pixels the lines one by one leave.
+    // Straight lines of a solid pen that paints over what is there are
+    // rectangles of its colour: filled in one call, in order, they leave the
+    // pixels the lines one by one leave.
     const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
     bool together = solid && points.size() <= kMostLines &&
-                    p->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                    (PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) &&
                     p->transform().type() <= QTransform::TxTranslate;
     QRect rects[kMostLines];
     int count = 0;
@@ -1029,9 +1031,11 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     FPenPos = *(points.end() - 1);
     if (count == 0) return;
     Changing();
-    const QColor color = p->pen().color();
+    if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
+    if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setPen(Qt::NoPen);
-    UseBrush(p, KeptSolidBrush(color));
+    UseBrush(p, KeptSolidBrush(ToQColor(FPen->GetColor())));
     p->drawRects(rects, count);
     Changed();
 }

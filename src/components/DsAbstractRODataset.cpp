@@ -559,6 +559,7 @@ void TDsAbstractRODataset::OpenCursor() {
             FFieldsLookupTable[i]->GetFieldNo() != static_cast<int>(i) + 1)
             FWholeRowSource = nullptr;
     FWholeRowArena = FWholeRowSource ? FWholeRowSource->GetRowArena() : nullptr;
+    FWholeRowLayout = FWholeRowSource ? FWholeRowSource->LayoutVersion() : 0;
 
     GetFieldList(FLinkedFieldList, FLinkedFields);
     if (!FSortedFields.empty()) SortRows();
@@ -620,6 +621,18 @@ void TDsAbstractRODataset::BuildFieldDefs() {
 
     const IDsResultSetMetadataPtr metadata = resultSet->GetMetadata();
     const int32_t count = metadata->GetColumnCount();
+    // Where a text or bytes value may be longer than its column declares,
+    // the rows are read first: a field is as wide as the longest value of
+    // its column, so that no value is cut on its way to the field, the edit
+    // control or the Post.
+    auto* const cache = temporary ? nullptr : dynamic_cast<TDsCachedResultSet*>(resultSet.get());
+    const bool longValues = cache && cache->ValuesMayExceedPrecision() && [&] {
+        for (int32_t c = 1; c <= count; ++c)
+            if (const TDsSQLType type = metadata->GetColumnType(c); type == stString || type == stBytes)
+                return true;
+        return false;
+    }();
+    if (longValues) cache->FetchAll();
     for (int32_t c = 1; c <= count; ++c) {
         const TFieldType type = FieldTypeOfColumnType(metadata->GetColumnType(c));
         const int32_t precision = metadata->GetPrecision(c);
@@ -631,6 +644,10 @@ void TDsAbstractRODataset::BuildFieldDefs() {
             size = characters > 0 && characters < precision ? characters : precision;
         else if (type == ftBytes)
             size = precision;
+        // A text of n bytes has at most n characters.
+        if (longValues && (type == ftString || type == ftWideString || type == ftBytes))
+            size = static_cast<int32_t>(std::max<size_t>(
+                static_cast<size_t>(std::max(size, 0)), std::min<size_t>(cache->LongestValue(c), INT32_MAX / 4)));
         const std::string label = metadata->GetColumnLabel(c);
         std::string name = label;
         for (int n = 1; defs->IndexOf(name) >= 0; ++n) name = Format("%s_%d", label, n);
@@ -666,6 +683,7 @@ bool TDsAbstractRODataset::FilterRow(int32_t RowNo) {
         if (FShowRecordTypes.Contains(usDeleted)) {
             shown = true;
         } else if (FWholeRowSource) {
+            // The row's header, alike in every layout of the cache's rows.
             const TDsRowBuffer* stored = FWholeRowSource->GetRowBuffer(RowNo);
             shown = !stored || stored->UpdateType != utDeleted;
         } else {
@@ -1091,8 +1109,13 @@ bool TDsAbstractRODataset::ReadFieldTextView(TField* Field, std::string_view& Te
     // The whole text, a zero byte inside it too.
     std::string_view whole;
     if (!FRowAccessor->GetStringView(column, whole, isNull)) {
-        const char* text = FRowAccessor->GetPChar(column, isNull);
-        if (!isNull) whole = std::string_view(text, strlen(text));
+        if (FRowAccessor->ColumnTypeOf(column) == stAsciiStream) {
+            // A long text kept as a stream (see ColumnInfosOfFields).
+            FFieldText = FRowAccessor->GetString(column, isNull);
+            whole = FFieldText;
+        } else if (const char* text = FRowAccessor->GetPChar(column, isNull); !isNull) {
+            whole = std::string_view(text, strlen(text));
+        }
     }
     if (!isNull) {
         const int32_t size = Field->GetSize();
@@ -1231,7 +1254,14 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
             case ftFixedChar:
             case ftGuid: {
                 const char* text = static_cast<const char*>(Buffer);
-                accessor.SetString(column, std::string_view(text, strnlen(text, StringByteRoom(Field->GetSize()))));
+                const std::string_view value(text, strnlen(text, StringByteRoom(Field->GetSize())));
+                // A long text kept as a stream (see ColumnInfosOfFields) gets
+                // a blob of its own: the one it had is shared with the row
+                // it was read from.
+                if (accessor.ColumnTypeOf(column) == stAsciiStream)
+                    accessor.SetBlobText(column, value);
+                else
+                    accessor.SetString(column, value);
                 break;
             }
             case ftSmallint: {
@@ -1287,9 +1317,16 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
                 accessor.SetUnicodeString(column, *static_cast<const std::u16string*>(Buffer));
                 break;
             case ftBytes:
-            case ftVarBytes:
-                accessor.SetBytes(column, VariantToBytes(*static_cast<const Variant*>(Buffer)));
+            case ftVarBytes: {
+                const TByteDynArray bytes = VariantToBytes(*static_cast<const Variant*>(Buffer));
+                // As a text kept as a stream, above.
+                if (accessor.ColumnTypeOf(column) == stBinaryStream && !bytes.empty())
+                    accessor.SetBlobText(column, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                                  bytes.size()));
+                else
+                    accessor.SetBytes(column, bytes);
                 break;
+            }
             default:
                 break;
         }
@@ -1436,7 +1473,7 @@ void TDsAbstractRODataset::MoveToVisibleRow(int32_t Position) {
 
 void TDsAbstractRODataset::CopyRowFrom(IDsResultSet& ResultSet) {
     TDsRowBuffer* buffer = FRowAccessor->GetRowBuffer();
-    if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == &ResultSet) {
+    if (WholeRowSource() && static_cast<IDsResultSet*>(FWholeRowSource) == &ResultSet) {
         if (TDsRowBuffer* source = FWholeRowSource->GetRowAccessor()->GetRowBuffer()) {
             buffer->Index = FWholeRowSource->CurrentRowNo();
             FRowAccessor->CopyColumns(source, buffer, FWholeRowArena != nullptr);
@@ -1475,7 +1512,7 @@ bool TDsAbstractRODataset::RefilterCachedRows() {
     // What FilterRow decides, for every row, when it needs neither the
     // cursor nor the fields: every status but "deleted" shown, no master
     // link, no filter event.
-    if (!FWholeRowSource || static_cast<IDsResultSet*>(FWholeRowSource) != FResultSet.get())
+    if (!WholeRowSource() || static_cast<IDsResultSet*>(FWholeRowSource) != FResultSet.get())
         return false;
     if (!FShowRecordTypes.Contains(usUnmodified) || !FShowRecordTypes.Contains(usModified) ||
         !FShowRecordTypes.Contains(usInserted))
@@ -1731,7 +1768,7 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         // Rows of a cache with the record layout are read in place through
         // the dataset's own accessor, neither moving the cache nor calling it
         // per value.
-        if (FWholeRowSource && static_cast<IDsResultSet*>(FWholeRowSource) == FResultSet.get()) {
+        if (WholeRowSource() && static_cast<IDsResultSet*>(FWholeRowSource) == FResultSet.get()) {
             // Integer keys are compared straight on the row buffers, their
             // slots found once; the rows at hand are walked in one loop,
             // and more are fetched only when those are done.

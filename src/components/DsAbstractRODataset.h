@@ -308,6 +308,16 @@ protected:
     // The cached result set whose rows have the record layout, field by
     // column: its rows are copied into record buffers as one block.
     TDsAbstractCachedResultSet* FWholeRowSource = nullptr;
+    // The text ReadFieldTextView lends of a text field kept as a stream.
+    std::string FFieldText;
+    // Its LayoutVersion when the layouts were compared.
+    uint32_t FWholeRowLayout = 0;
+    // FWholeRowSource while its rows keep the layout compared; dropped
+    // (rows then go field by field) once it laid them out again.
+    TDsAbstractCachedResultSet* WholeRowSource() {
+        if (FWholeRowSource && FWholeRowSource->LayoutVersion() != FWholeRowLayout) FWholeRowSource = nullptr;
+        return FWholeRowSource;
+    }
     // The accessor the record buffers were made by, held while any is: a
     // refresh replaces FRowAccessor, and one that failed leaves none, yet the
     // buffers (and the blobs they hold) must still be freed by their layout.

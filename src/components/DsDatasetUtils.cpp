@@ -95,6 +95,11 @@ TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType) {
 TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {
     // Wide texts longer than this are kept as streams, not in the row.
     constexpr int32_t MaxInlineWideSize = 10240;
+    // A text field of 65535 characters (the widest declared text column of
+    // the servers) still takes its room in the row; bytes up to what their
+    // slot's 16-bit length counts.
+    const size_t MaxInlineTextRoom = StringByteRoom(65535);
+    constexpr int32_t MaxInlineBytes = INT16_MAX - 2;
     TDsColumnInfoList result;
     for (int i = 0; i < Fields.GetCount(); ++i) {
         const TField* field = Fields.GetField(i);
@@ -118,6 +123,12 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
         // bytes.
         info.Precision = info.ColumnType == stString ? static_cast<int32_t>(StringByteRoom(field->GetSize()))
                                                      : field->GetSize();
+        // Texts and bytes longer than any declared column holds (a database
+        // that keeps any length in any column) are kept as streams, so that
+        // no record buffer reserves their length.
+        if (info.ColumnType == stString && StringByteRoom(field->GetSize()) > MaxInlineTextRoom)
+            info.ColumnType = stAsciiStream;
+        if (info.ColumnType == stBytes && field->GetSize() > MaxInlineBytes) info.ColumnType = stBinaryStream;
         info.Scale = 0;
         info.ColumnLabel = field->GetDisplayName();
     }
@@ -241,6 +252,8 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                 // The whole text, a zero byte inside it kept.
                 if (std::string_view text; RowAccessor.GetStringView(column, text, isNull))
                     ResultSet.UpdateString(target, std::string(text));
+                else if (RowAccessor.ColumnTypeOf(column) == stAsciiStream)
+                    ResultSet.UpdateString(target, RowAccessor.GetString(column, isNull));
                 else
                     ResultSet.UpdatePChar(target, RowAccessor.GetPChar(column, isNull));
                 break;

@@ -1154,8 +1154,16 @@ void TDsRowAccessor::StoreText(int32_t ColumnIndex, const TColumn& Column, uint8
     }
 }
 
+void TDsRowAccessor::NoteCut(const TColumn& Column, size_t Size) {
+    if (Size <= FCutSize) return;
+    FCutColumn = static_cast<int32_t>(&Column - FColumns.data()) + 1;
+    FCutSize = Size;
+}
+
 void TDsRowAccessor::StoreBytes(const TColumn& Column, uint8_t* Slot, const uint8_t* Data,
                                 size_t Count) {
+    if (Count > static_cast<size_t>(Column.Length - 2)) [[unlikely]]
+        NoteCut(Column, Count);
     const int16_t count =
         static_cast<int16_t>(std::min(Count, static_cast<size_t>(Column.Length - 2)));
     std::memcpy(Slot + 1, &count, sizeof(count));
@@ -1779,6 +1787,79 @@ void TDsRowAccessor::FillDate(int32_t ColumnIndex, TDateTime Value) {
         }
     }
     Store<double>(FillSlot(ColumnIndex), Value);
+}
+
+size_t TDsRowAccessor::ValueLength(int32_t ColumnIndex) {
+    if (!FBuffer) RaiseRowBufferNotAssigned();
+    const TColumn& column = Column(ColumnIndex);
+    const uint8_t* nullByte = NullByteIn(FBuffer, column);
+    if (nullByte[0] != 0) return 0;
+    if (column.Type == stString) return StringAt(FBuffer, column, nullByte).size();
+    const uint8_t* value = SlotIn(FBuffer, column);
+    if (column.Type == stBytes) return ValueSize(stBytes, column.Length, value) - 2;
+    if (!IsStreamType(column.Type)) return 0;
+    if (IsInline(value)) return InlineText(value).size();
+    const IDsBlobPtr* holder = Holder(value);
+    return holder && *holder ? static_cast<size_t>(std::max((*holder)->Length(), 0)) : 0;
+}
+
+void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRowBuffer* Dest) {
+    if (!Source || !Dest || IsPackedRow(Dest) || From.FColumnCount != FColumnCount)
+        throw EDsSQLException(SInternalError);
+    ClearBuffer(Dest);
+    Dest->Index = Source->Index;
+    Dest->UpdateType = Source->UpdateType;
+    Dest->BookmarkFlag = static_cast<uint8_t>(Source->BookmarkFlag & ~PackedRowFlag);
+    TDsRowBuffer* const current = FBuffer;
+    FBuffer = Dest;
+    try {
+        for (int32_t i = 0; i < FColumnCount; ++i) {
+            const TColumn& from = From.FColumns[static_cast<size_t>(i)];
+            const TColumn& to = FColumns[static_cast<size_t>(i)];
+            const uint8_t* nullByte = NullByteIn(Source, from);
+            if (nullByte[0] != 0) continue;
+            uint8_t* slot = SlotOf(Dest, to);
+            if (from.Type == stString) {
+                const std::string_view text = StringAt(Source, from, nullByte);
+                if (to.Type == stString) {
+                    if (text.size() >= static_cast<size_t>(to.Length)) NoteCut(to, text.size());
+                    StoreString(slot, to.Length, text);
+                } else {
+                    SetBlobText(i + 1, text);
+                }
+                continue;
+            }
+            // The value in the full form (a packed row's widened).
+            const uint8_t* value = SlotIn(Source, from);
+            if (from.Type == stBytes) {
+                int16_t stored;
+                std::memcpy(&stored, value + 1, sizeof(stored));
+                const auto count = static_cast<size_t>(std::clamp<int32_t>(stored, 0, from.Length - 2));
+                if (to.Type == stBytes)
+                    StoreBytes(to, slot, value + 3, count);
+                else
+                    SetBlobText(i + 1, std::string_view(reinterpret_cast<const char*>(value + 3), count));
+                continue;
+            }
+            if (IsStreamType(from.Type)) {
+                if (IsInline(value))
+                    SetBlobText(i + 1, InlineText(value));
+                else if (IDsBlobPtr* holder = Holder(value))
+                    SetBlobObject(Dest, i + 1, *holder);
+                else
+                    SetNotNull(i + 1);
+                continue;
+            }
+            // Any other column lies alike in both.
+            const size_t size = from.VariableFlag != 0 ? ValueSize(from.Type, from.Length, value)
+                                                       : static_cast<size_t>(from.Length);
+            std::memcpy(slot, value, 1 + size);
+        }
+    } catch (...) {
+        FBuffer = current;
+        throw;
+    }
+    FBuffer = current;
 }
 
 void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {

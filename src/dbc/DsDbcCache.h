@@ -165,7 +165,10 @@ private:
 // assigned ("Row buffer is not assigned") and the column number ("Column with
 // index %d is not accessable"). The getters report nulls through IsNull and
 // give the type's zero value for them. Conversions never raise: unreadable
-// numbers and dates give 0, long texts are cut to the precision.
+// numbers and dates give 0, long texts are cut to the precision. A String or
+// Bytes value cut so is remembered (TakeCutValue): a holder whose columns may
+// hold more than they declare lays its rows out again, wider, and writes the
+// value once more.
 class TDsRowAccessor : public TObject {
 public:
     explicit TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo);
@@ -267,6 +270,27 @@ public:
     size_t PackedSize(TDsRowBuffer* Buffer);
     // The same columns at the same places as Other's rows.
     bool HasLayoutOf(const TDsRowAccessor& Other) const;
+    // The longest String or Bytes value cut to its column's room since the
+    // last call (by a setter, a fill or CopyRowOf): true with its column and
+    // its whole length in bytes, and forgotten; false when none was cut.
+    bool TakeCutValue(int32_t& ColumnIndex, size_t& Size) {
+        if (FCutColumn == 0) return false;
+        ColumnIndex = FCutColumn;
+        Size = FCutSize;
+        FCutColumn = 0;
+        FCutSize = 0;
+        return true;
+    }
+    // The bytes of the value of a String, Bytes or stream column of the
+    // current buffer (0 for a null one, or another type).
+    size_t ValueLength(int32_t ColumnIndex);
+    // Dest, a full row of this accessor, takes the header (as a full row)
+    // and the columns of Source, a full or packed row of From: an accessor
+    // of the same columns in which a String or Bytes column may be narrower,
+    // or kept here as a stream of its type's kind (AsciiStream for a String,
+    // BinaryStream for Bytes). Blobs are shared; a text From keeps in its
+    // arena is copied (to this accessor's arena, when it has one).
+    void CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRowBuffer* Dest);
     // Dest's columns become those of Source, a row of an accessor with this
     // layout (its arena may be another's): one block copy, or from a packed
     // row one copy per run of fixed slots and one per text; Dest shares
@@ -463,8 +487,12 @@ public:
     void SetPChar(int32_t ColumnIndex, const char* Value);
     // Stream columns: the column's blob (shared by copies) takes the text.
     void SetString(int32_t ColumnIndex, std::string_view Value) {
-        if (uint8_t* slot = FullSlotOf(ColumnIndex, stString, stString))
-            return StoreString(slot, FColumns[static_cast<size_t>(ColumnIndex - 1)].Length, Value);
+        if (uint8_t* slot = FullSlotOf(ColumnIndex, stString, stString)) {
+            const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+            if (Value.size() >= static_cast<size_t>(column.Length)) [[unlikely]]
+                NoteCut(column, Value.size());
+            return StoreString(slot, column.Length, Value);
+        }
         SetStringAny(ColumnIndex, Value);
     }
     void SetUnicodeString(int32_t ColumnIndex, const std::u16string& Value);
@@ -620,6 +648,10 @@ private:
     }
     [[noreturn]] static void RaiseNoBuffer();
     [[noreturn]] static void RaiseColumnIndex(int32_t ColumnIndex);
+    struct TColumn;
+    // Remembers a String or Bytes value of Size bytes cut to Column's room
+    // (see TakeCutValue).
+    [[gnu::cold, gnu::noinline]] void NoteCut(const TColumn& Column, size_t Size);
 
     struct TColumn {
         std::string Name;
@@ -681,11 +713,15 @@ private:
     // packed row being filled, as PackedFillSlot and PutString would, and
     // moves the tail past it at once (it stays the value written last).
     void FillPackedString(const TColumn& Column, uint8_t* Reference, std::string_view Text) {
+        if (Text.size() >= static_cast<size_t>(Column.Length)) [[unlikely]] {
+            NoteCut(Column, Text.size());
+            Text = Text.substr(0, static_cast<size_t>(Column.Length - 1));
+        }
         SettleFill();
         uint8_t* value = FFillTail;
         Reference[0] = 0;
         StoreDistance(Reference, static_cast<uint32_t>(value - Reference), Column.VariableFlag);
-        FFillTail = StorePackedString(value, Text.substr(0, static_cast<size_t>(Column.Length - 1)));
+        FFillTail = StorePackedString(value, Text);
         FFillValue = value;
         FFillColumn = &Column;
         FFillWritten = true;
@@ -706,6 +742,8 @@ private:
     // Stores a text in a String column: at Slot of a full row, or as the
     // value of the packed row being filled when Slot is that value.
     void PutString(const TColumn& Column, uint8_t* Slot, std::string_view Value) {
+        if (Value.size() >= static_cast<size_t>(Column.Length)) [[unlikely]]
+            NoteCut(Column, Value.size());
         if (Slot != FFillValue || !Slot) return StoreString(Slot, Column.Length, Value);
         StorePackedString(Slot, Value.substr(0, static_cast<size_t>(Column.Length - 1)));
         FFillWritten = true;
@@ -995,5 +1033,9 @@ private:
     // tells null or empty, as for the other variable columns).
     bool FFillWritten = false;
     bool FHasBlobs = false;
+    // The longest value cut so far (TakeCutValue): its column (0: none)
+    // and its length.
+    int32_t FCutColumn = 0;
+    size_t FCutSize = 0;
     std::string FTemp;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "dbc/DsDbcGenericResolver.h"
 #include "dbc/DsDbcUtils.h"
@@ -32,15 +33,18 @@ TDsAbstractCachedResultSet::~TDsAbstractCachedResultSet() {
 
 void TDsAbstractCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
-    FRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FRowColumns.Clear();
+    CopyColumnInfos(FColumnsInfo, FRowColumns);
+    FRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     FRowArena = std::make_shared<TDsRowArena>(FRowAccessor->GetRowSize());
     FRowAccessor->SetArena(FRowArena.get());
-    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
-    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FColumnsInfo);
+    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
+    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     FRowAccessor->AllocBuffer(FUpdatedRow);
     FRowAccessor->AllocBuffer(FInsertedRow);
     FSelectedRow = nullptr;
     FNextRowIndex = 0;
+    FLongest.clear();
     FBareRows = true;
     FPackedRowBlobsAtOpen = TDsRowAccessor::PackedRowBlobsPlaced();
     if (!FResolver && GetConcurrency() == rcUpdatable)
@@ -93,7 +97,13 @@ std::string TDsAbstractCachedResultSet::GetString(int32_t ColumnIndex) {
 }
 
 bool TDsAbstractCachedResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
-    return ReadAccessor().GetStringView(ColumnIndex, Value, FLastWasNull);
+    TDsRowAccessor& row = ReadAccessor();
+    if (row.GetStringView(ColumnIndex, Value, FLastWasNull)) return true;
+    if (!IsWidened(ColumnIndex)) return false;
+    // A text column widened into a stream: its whole text, zero bytes kept.
+    FWidenedText = row.GetString(ColumnIndex, FLastWasNull);
+    Value = FWidenedText;
+    return true;
 }
 
 std::u16string TDsAbstractCachedResultSet::GetUnicodeString(int32_t ColumnIndex) {
@@ -194,6 +204,113 @@ TDsRowAccessor& TDsAbstractCachedResultSet::PrepareRowForUpdates() {
     return *FRowAccessor;
 }
 
+size_t TDsAbstractCachedResultSet::LongestValue(int32_t ColumnIndex) {
+    if (!IsWidened(ColumnIndex) || !FRowAccessor) return 0;
+    size_t longest = FLongest[static_cast<size_t>(ColumnIndex - 1)];
+    TDsRowAccessor& rows = *FRowAccessor;
+    TDsRowBuffer* const current = rows.GetRowBuffer();
+    for (const std::vector<TDsRowBuffer*>* list : {&FRowsList, &FInitialRowsList})
+        for (TDsRowBuffer* row : *list)
+            if (row) {
+                rows.SetRowBuffer(row);
+                longest = std::max(longest, rows.ValueLength(ColumnIndex));
+            }
+    rows.SetRowBuffer(current);
+    return longest;
+}
+
+template <typename TSet>
+void TDsAbstractCachedResultSet::UpdateWhole(TSet&& Set) {
+    TDsRowAccessor& row = PrepareRowForUpdates();
+    int32_t column = 0;
+    size_t size = 0;
+    row.TakeCutValue(column, size);
+    Set(row);
+    if (!row.TakeCutValue(column, size)) return;
+    WidenColumn(column, size);
+    Set(*FRowAccessor);
+    // Widened for that very value: nothing is cut now.
+    FRowAccessor->TakeCutValue(column, size);
+}
+
+void TDsAbstractCachedResultSet::WidenColumn(int32_t ColumnIndex, size_t Size) {
+    if (ColumnIndex < 1 || ColumnIndex > FRowColumns.GetCount()) throw EDsSQLException(SInternalError);
+    TDsColumnInfo& info = FRowColumns[ColumnIndex - 1];
+    const TDsSQLType type = FRowAccessor->GetColumnType(ColumnIndex);
+    if (type != stString && type != stBytes) throw EDsSQLException(SInternalError);
+    const auto room = static_cast<size_t>(FRowAccessor->GetColumnLength(ColumnIndex) - (type == stString ? 1 : 2));
+    const size_t wanted = std::max(Size, 2 * room);
+    if (wanted > WidestRowValue)
+        info.ColumnType = type == stString ? stAsciiStream : stBinaryStream;
+    else
+        info.Precision = static_cast<int32_t>(wanted);
+    if (FLongest.size() < static_cast<size_t>(FRowColumns.GetCount()))
+        FLongest.resize(static_cast<size_t>(FRowColumns.GetCount()), 0);
+    size_t& longest = FLongest[static_cast<size_t>(ColumnIndex - 1)];
+    longest = std::max(longest, Size);
+
+    auto rows = std::make_unique<TDsRowAccessor>(FRowColumns);
+    auto arena = std::make_shared<TDsRowArena>(rows->GetRowSize());
+    rows->SetArena(arena.get());
+    // Each row once, at its new address; a packed one packed again.
+    std::unordered_map<TDsRowBuffer*, TDsRowBuffer*> moved;
+    const auto convert = [&](TDsRowBuffer* Row) -> TDsRowBuffer* {
+        if (!Row) return nullptr;
+        if (auto found = moved.find(Row); found != moved.end()) return found->second;
+        TDsRowBuffer* full = nullptr;
+        rows->AllocBuffer(full);
+        TDsRowBuffer* result = full;
+        try {
+            rows->CopyRowOf(*FRowAccessor, Row, full);
+            if (IsPackedRow(Row)) {
+                result = rows->PackBuffer(full);
+                rows->DisposeBuffer(full);
+            }
+        } catch (...) {
+            rows->DisposeBuffer(full);
+            throw;
+        }
+        moved.emplace(Row, result);
+        return result;
+    };
+    std::vector<TDsRowBuffer*> rowsList, initialRows, currentRows;
+    TDsRowBuffer *updated = nullptr, *inserted = nullptr, *selected = nullptr, *current = nullptr;
+    try {
+        rowsList.reserve(FRowsList.size());
+        for (TDsRowBuffer* row : FRowsList) rowsList.push_back(convert(row));
+        for (TDsRowBuffer* row : FInitialRowsList) initialRows.push_back(convert(row));
+        for (TDsRowBuffer* row : FCurrentRowsList) currentRows.push_back(convert(row));
+        updated = convert(FUpdatedRow);
+        inserted = convert(FInsertedRow);
+        // Both point at one of those rows, if at any.
+        const auto found = [&](TDsRowBuffer* Row) -> TDsRowBuffer* {
+            const auto at = moved.find(Row);
+            return at == moved.end() ? nullptr : at->second;
+        };
+        selected = found(FSelectedRow);
+        current = found(FRowAccessor->GetRowBuffer());
+    } catch (...) {
+        for (const auto& [old, row] : moved) rows->DisposeBuffer(row);
+        throw;
+    }
+    // The old rows give their blob references up (the new ones hold their own).
+    for (const auto& [old, row] : moved) FRowAccessor->DisposeBuffer(old);
+    FRowsList = std::move(rowsList);
+    FInitialRowsList = std::move(initialRows);
+    FCurrentRowsList = std::move(currentRows);
+    FUpdatedRow = updated;
+    FInsertedRow = inserted;
+    FSelectedRow = selected;
+    rows->SetRowBuffer(current);
+    FRowAccessor = std::move(rows);
+    FRowArena = std::move(arena);
+    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
+    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
+    // Packed rows may hold blobs PackBuffer moved into them.
+    FBareRows = false;
+    ++FLayoutVersion;
+}
+
 void TDsAbstractCachedResultSet::UpdateNull(int32_t ColumnIndex) {
     PrepareRowForUpdates().SetNull(ColumnIndex);
 }
@@ -231,20 +348,20 @@ void TDsAbstractCachedResultSet::UpdateBigDecimal(int32_t ColumnIndex, long doub
 }
 
 void TDsAbstractCachedResultSet::UpdatePChar(int32_t ColumnIndex, const char* Value) {
-    PrepareRowForUpdates().SetPChar(ColumnIndex, Value);
+    UpdateWhole([&](TDsRowAccessor& Row) { Row.SetPChar(ColumnIndex, Value); });
 }
 
 void TDsAbstractCachedResultSet::UpdateString(int32_t ColumnIndex, const std::string& Value) {
-    PrepareRowForUpdates().SetString(ColumnIndex, Value);
+    UpdateWhole([&](TDsRowAccessor& Row) { Row.SetString(ColumnIndex, Value); });
 }
 
 void TDsAbstractCachedResultSet::UpdateUnicodeString(int32_t ColumnIndex,
                                                      const std::u16string& Value) {
-    PrepareRowForUpdates().SetUnicodeString(ColumnIndex, Value);
+    UpdateWhole([&](TDsRowAccessor& Row) { Row.SetUnicodeString(ColumnIndex, Value); });
 }
 
 void TDsAbstractCachedResultSet::UpdateBytes(int32_t ColumnIndex, const TByteDynArray& Value) {
-    PrepareRowForUpdates().SetBytes(ColumnIndex, Value);
+    UpdateWhole([&](TDsRowAccessor& Row) { Row.SetBytes(ColumnIndex, Value); });
 }
 
 void TDsAbstractCachedResultSet::UpdateDate(int32_t ColumnIndex, TDateTime Value) {
@@ -715,27 +832,42 @@ bool TDsCachedResultSet::Fetch() {
     }
     if (FMaxRows > 0 && FLastRowNo >= FMaxRows) return true;
 
-    TDsRowAccessor& accessor = *FRowAccessor;
-    TDsRowBuffer* previous = accessor.GetRowBuffer();
     // The reader writes every column straight into the packed row stored.
-    FRowsList.push_back(nullptr);
-    try {
-        accessor.BeginPackedFill();
-        TDsRowBuffer* row = accessor.GetRowBuffer();
-        row->Index = FNextRowIndex++;
-        row->UpdateType = utUnmodified;
-        if (FNativeReader)
-            FNativeReader->ReadRow(accessor, FColumnsInfo);
-        else
-            TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FColumnsInfo);
-        FRowsList.back() = accessor.EndPackedFill();
-    } catch (...) {
-        FRowsList.pop_back();
-        accessor.CancelPackedFill();
+    // A value longer than its column's room (a driver whose declared
+    // lengths bind nothing) widens the column, and the row is read again.
+    for (;;) {
+        TDsRowAccessor& accessor = *FRowAccessor;
+        TDsRowBuffer* previous = accessor.GetRowBuffer();
+        int32_t column = 0;
+        size_t size = 0;
+        FRowsList.push_back(nullptr);
+        bool cut = false;
+        try {
+            accessor.BeginPackedFill();
+            TDsRowBuffer* row = accessor.GetRowBuffer();
+            row->Index = FNextRowIndex;
+            row->UpdateType = utUnmodified;
+            if (FNativeReader)
+                FNativeReader->ReadRow(accessor, FRowColumns);
+            else
+                TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FRowColumns);
+            cut = accessor.TakeCutValue(column, size);
+            if (cut)
+                accessor.CancelPackedFill();
+            else
+                FRowsList.back() = accessor.EndPackedFill();
+        } catch (...) {
+            FRowsList.pop_back();
+            accessor.CancelPackedFill();
+            accessor.SetRowBuffer(previous);
+            throw;
+        }
         accessor.SetRowBuffer(previous);
-        throw;
+        if (!cut) break;
+        FRowsList.pop_back();
+        WidenColumn(column, size);
     }
-    accessor.SetRowBuffer(previous);
+    ++FNextRowIndex;
     FLastRowNo = static_cast<int32_t>(FRowsList.size());
     // The native rows before this one are in the cache now; told every 256
     // rows (a driver frees its rows in far larger steps).

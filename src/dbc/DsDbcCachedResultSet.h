@@ -12,6 +12,12 @@
 // packed bytes stay in the arena until the result set closes. So the saved
 // and the changed rows of pending entries, the edit and insert rows and
 // every inserted row are full; only unchanged fetched rows are packed.
+//
+// A row's room for a String or Bytes column comes from its declared length,
+// which binds nothing on some databases (SQLite keeps any length anywhere).
+// A longer value, fetched or written, is never cut: every row is laid out
+// again with a wider column (a stream past WidestRowValue), and the value is
+// read or written once more (WidenColumn).
 #pragma once
 
 #include <cstdint>
@@ -82,7 +88,8 @@ public:
     bool IsNull(int32_t ColumnIndex) override;
     const char* GetPChar(int32_t ColumnIndex) override;
     std::string GetString(int32_t ColumnIndex) override;
-    // A String column's whole text where the row keeps it.
+    // A String column's whole text where the row keeps it; the text of a
+    // String or Bytes column widened into a stream (see WidenColumn) too.
     bool GetTextView(int32_t ColumnIndex, std::string_view& Value) override;
     std::u16string GetUnicodeString(int32_t ColumnIndex) override;
     bool GetBoolean(int32_t ColumnIndex) override;
@@ -169,6 +176,24 @@ public:
     // GetRow without a virtual call, for a reader that checks the cursor
     // on every row.
     int32_t CurrentRowNo() const { return FRowNo; }
+    // Counts the times the rows were laid out again (see WidenColumn): a
+    // reader that worked out places in the rows (GetRowAccessor's layout)
+    // works them out again when it moved.
+    uint32_t LayoutVersion() const { return FLayoutVersion; }
+    // Whether a value of the column was longer than its declared room
+    // (and the column was widened for it).
+    bool IsWidened(int32_t ColumnIndex) const {
+        return ColumnIndex >= 1 && static_cast<size_t>(ColumnIndex) <= FLongest.size() &&
+               FLongest[static_cast<size_t>(ColumnIndex - 1)] != 0;
+    }
+    // The longest value, in bytes, the rows hold in a widened String or
+    // Bytes column (every row read so far is looked at); 0 for a column
+    // that was never widened.
+    size_t LongestValue(int32_t ColumnIndex);
+    // A String or Bytes slot of a row grows up to this room; a longer value
+    // turns its column into a stream of its kind (each value kept at its
+    // own size, not as room in every full row).
+    static constexpr size_t WidestRowValue = 16384;
 
 protected:
     // Not opened: the subclass describes the columns, then calls Open.
@@ -187,6 +212,16 @@ protected:
     [[noreturn]] void RaiseNoRowData() const;
     // Points the accessor at a private copy of the selected row to edit.
     TDsRowAccessor& PrepareRowForUpdates();
+    // Set(accessor) on the row to edit; a String or Bytes value that Set
+    // cut to its column's room widens the column and is written again.
+    template <typename TSet>
+    void UpdateWhole(TSet&& Set);
+    // Every row (stored, saved, edited, inserted) laid out again with room
+    // in column ColumnIndex for a value of Size bytes: the room at least
+    // doubles, up to WidestRowValue, past which the column becomes a
+    // stream. The accessors and the arena are new; so are the rows'
+    // addresses (the selection and the lists follow them).
+    void WidenColumn(int32_t ColumnIndex, size_t Size);
     // Stored row RowNo in the full layout, replacing a packed one (and
     // moving the selection and the accessor with it).
     TDsRowBuffer* FullRow(int32_t RowNo);
@@ -242,6 +277,14 @@ protected:
     std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;
     int32_t FNextRowIndex = 0;
+    uint32_t FLayoutVersion = 0;
+    // The columns as the rows keep them: those of the result set (its
+    // metadata's) but where WidenColumn widened one.
+    TDsColumnInfoList FRowColumns;
+    // Per column, the longest value that did not fit its declared room.
+    std::vector<size_t> FLongest;
+    // The text GetTextView lends of a widened stream column.
+    std::string FWidenedText;
     IDsCachedResolverPtr FResolver;
     IDsCachedResolverPtr FNativeResolver;
 };
@@ -277,6 +320,11 @@ public:
     void FetchAll();
 
     IDsResultSetPtr GetNativeResultSet() const { return FResultSet; }
+    // The native result set's texts may be longer than their columns
+    // declare: their lengths are known once the rows are read.
+    bool ValuesMayExceedPrecision() const override {
+        return FNativeReader && FNativeReader->ValuesMayExceedPrecision();
+    }
 
 private:
     IDsResultSetPtr FResultSet;

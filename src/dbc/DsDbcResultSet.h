@@ -37,6 +37,11 @@ public:
     // The reader will not ask again for the rows before Row: a driver may
     // free those it holds. The base does nothing.
     virtual void ReleaseRowsBefore(int32_t Row) { (void)Row; }
+    // Whether a text or bytes value may be longer than its column declares
+    // (the precision of its metadata): a database that keeps any length in
+    // any column. A reader that sizes its rows by the precision then learns
+    // the lengths from the rows. The base: no.
+    virtual bool ValuesMayExceedPrecision() const { return false; }
     // The current row's text of a column where the driver holds it as bytes:
     // Value views them (valid until the cursor moves) and WasNull is set as
     // by GetString. False, with nothing done, where the driver has no such

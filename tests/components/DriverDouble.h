@@ -73,6 +73,8 @@ struct TDoubleServer {
     // Queries answer through a cached result set that fetches the rows from
     // the in-memory one, as the drivers' do (so the rows are stored packed).
     bool FetchedRows = false;
+    // Its texts may be longer than their columns declare (as SQLite's).
+    bool LongValues = false;
     // A call whose log text starts with this raises an SQL error.
     std::string FailOn;
     IDsResultSetPtr LastResultSet;
@@ -113,6 +115,7 @@ public:
         return TDsVirtualResultSet::Next();
     }
     void AttachStatement(const IDsStatementPtr& Statement) { FStatement = Statement; }
+    bool ValuesMayExceedPrecision() const override { return DoubleServer().LongValues; }
 
 protected:
     void CalculateRowDefaults(TDsRowAccessor* RowAccessor) override {

@@ -563,3 +563,76 @@ TEST_F(DsAbstractDatasetTest, LocateAndFilterReadStoredRowsAsTheirValuesSay) {
         }
     }
 }
+
+// A driver whose texts may be longer than their columns declare: the
+// dataset reads the rows before it makes its fields, each as wide as the
+// longest value of its column, and no value is cut on its way to a field,
+// to the resolver or back. A text typed longer than any read makes the
+// cache lay its rows out again while the dataset reads them in place; the
+// dataset then reads them field by field, whole.
+TEST_F(DsAbstractDatasetTest, TextsLongerThanTheirColumnsTravelWhole) {
+    const std::string longest(300, 'L');
+    std::string emoji;
+    for (int i = 0; i < 20; ++i) emoji += "😀";
+    DoubleServer().FetchedRows = true;
+    DoubleServer().LongValues = true;
+    DoubleServer().SetTable({{"ID", stInteger}, {"T", stString, 4}, {"N", stString, 10}},
+                            {{DInt(1), DText("ab"), DText("um")},
+                             {DInt(2), DText(emoji), DText("dois")},
+                             {DInt(3), DText(longest), DText("tres")},
+                             {DInt(4), DNull(), DText("quatro")}});
+    OpenSQL("SELECT ID, T, N FROM T");
+    TField* t = Query->FieldByName("T");
+    EXPECT_GE(t->GetSize(), static_cast<int32_t>(longest.size()));
+    const std::vector<std::string> texts = {"ab", emoji, longest, ""};
+    for (Query->First(); !Query->GetEof(); Query->Next())
+        EXPECT_EQ(t->GetAsString(), texts[static_cast<size_t>(Id() - 1)]) << Id();
+
+    // Another column edited: the resolver gets the whole text.
+    Query->Locate("ID", Variant(2), TLocateOptions{});
+    Query->Edit();
+    Query->FieldByName("N")->SetAsString("DOIS");
+    Query->Post();
+    EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 2," + emoji + ",DOIS");
+    // The text itself, in as many characters as the field holds but in
+    // more bytes than any read: as typed.
+    std::string typed(100, 'x');
+    for (int i = 0; i < 100; ++i) typed += "😀";
+    ASSERT_LE(100 + 100, t->GetSize());
+    Query->Locate("ID", Variant(3), TLocateOptions{});
+    Query->Edit();
+    t->SetAsString(typed);
+    Query->Post();
+    EXPECT_EQ(DoubleServer().Calls("Post").back(), "Post Modified 3," + typed + ",tres");
+    EXPECT_EQ(t->GetAsString(), typed);
+    std::vector<std::string> read;
+    for (Query->First(); !Query->GetEof(); Query->Next()) read.push_back(t->GetAsString());
+    EXPECT_EQ(read, (std::vector<std::string>{"ab", emoji, typed, ""}));
+    Query->Close();
+}
+
+
+// A cache that lays its rows out again while a dataset reads them in place
+// (a value longer than its column's room from a driver that declares its
+// lengths binding): the dataset stops copying rows as blocks of the old
+// layout and reads the rest field by field. Run apart: a block copy of the
+// wrong layout would write past the record.
+TEST_F(DsAbstractDatasetTest, ACacheLaidOutAgainIsReadFieldByField) {
+    EXPECT_EXIT(
+        {
+            DoubleServer().FetchedRows = true;
+            DoubleServer().SetTable({{"ID", stInteger}, {"T", stString, 4}, {"N", stString, 10}},
+                                    {{DInt(1), DText("ab"), DText("um")},
+                                     {DInt(2), DText("cdef"), DText("dois")},
+                                     {DInt(3), DText(std::string(20000, 'L')), DText("tres")},
+                                     {DInt(4), DText("gh"), DText("quatro")}});
+            OpenSQL("SELECT ID, T, N FROM T");
+            std::string read;
+            for (Query->First(); !Query->GetEof(); Query->Next())
+                read += Query->FieldByName("T")->GetAsString() + "," + Query->FieldByName("N")->GetAsString() + ";";
+            Query->Close();
+            // The field is as wide as its column declares.
+            std::exit(read == "ab,um;cdef,dois;LLLL,tres;gh,quatro;" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

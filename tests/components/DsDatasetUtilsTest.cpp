@@ -100,6 +100,32 @@ TEST(DsDatasetUtils, LongWideTextsBecomeStreamColumns) {
     EXPECT_TRUE(ColumnsOfFields(table, {}).empty());
 }
 
+// A text field wider than any declared column keeps its values as a
+// stream in the records, bytes past what a 16-bit length counts as well:
+// no record reserves their length.
+TEST(DsDatasetUtils, HugeTextsAndBytesBecomeStreamColumns) {
+    struct Case {
+        TFieldType Type;
+        int32_t Size;
+        TDsSQLType Column;
+    };
+    const Case cases[] = {{ftString, 20, stString},         {ftString, 65535, stString},
+                          {ftString, 65536, stAsciiStream}, {ftString, 1 << 20, stAsciiStream},
+                          {ftBytes, 32765, stBytes},        {ftBytes, 32766, stBinaryStream}};
+    TDsQuery query(nullptr);
+    for (const Case& c : cases) {
+        TField* field = c.Type == ftString ? static_cast<TField*>(new TStringField(&query))
+                                           : static_cast<TField*>(new TBytesField(&query));
+        field->SetFieldName("F" + std::to_string(query.GetFields()->GetCount()));
+        field->SetSize(c.Size);
+        field->SetDataSet(&query);
+    }
+    const TDsColumnInfoList infos = ColumnInfosOfFields(*query.GetFields());
+    ASSERT_EQ(infos.GetCount(), static_cast<int32_t>(std::size(cases)));
+    for (int32_t i = 0; i < infos.GetCount(); ++i)
+        EXPECT_EQ(infos[i].ColumnType, cases[i].Column) << cases[i].Size;
+}
+
 TEST(DsDatasetUtils, NativeDateBuffersRoundTrip) {
     const TDateTime moment = EncodeDate(2008, 9, 1) + EncodeTime(13, 45, 30, 250);
     int32_t day = 0;

@@ -1289,3 +1289,88 @@ TEST(RowArena, DatesKeepEveryBitInCompactAndEscapedSlots) {
     EXPECT_EQ(accessor.PackedSize(nullRow), 6u + 5 + 3);
     accessor.DisposeBuffer(nullRow);
 }
+
+// A String or Bytes value cut to its column's room is remembered, the
+// longest one, for its holder to widen the column; a row of a narrower
+// layout is copied whole into a wider one (or into streams), from a full
+// and from a packed row, its blobs shared and its arena texts copied.
+TEST(RowAccessorWidening, CutValuesAreToldAndRowsCopyIntoAWiderLayout) {
+    const std::string longText = std::string("ab\0cd", 5) + std::string(40, 'x');
+    const std::string longBytes = std::string("\0\1\2", 3) + std::string(30, 'y');
+    TDsRowAccessor narrow(MakeColumns({{"T", stString, 4}, {"B", stBytes, 4}, {"I", stInteger},
+                                       {"N", stAsciiStream}, {"D", stBigDecimal, 18}}));
+    TDsRowArena arena(narrow.GetRowSize());
+    narrow.SetArena(&arena);
+    int32_t column = 0;
+    size_t size = 0;
+    EXPECT_FALSE(narrow.TakeCutValue(column, size));
+
+    // A full row written by the setters, and a packed one filled in place.
+    TDsRowBuffer* full = nullptr;
+    narrow.AllocBuffer(full);
+    narrow.SetRowBuffer(full);
+    narrow.SetString(1, "abcd");
+    EXPECT_FALSE(narrow.TakeCutValue(column, size));  // as long as the room: not cut
+    narrow.SetString(1, longText);
+    narrow.SetBytes(2, TByteDynArray(longBytes.begin(), longBytes.end()));
+    narrow.SetInt(3, 7);
+    narrow.SetBlobText(4, "note");
+    narrow.SetString(5, "12.50");
+    bool present = false;
+    const std::string decimal = narrow.GetString(5, present);
+    ASSERT_TRUE(narrow.TakeCutValue(column, size));
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(size, longText.size());
+    EXPECT_FALSE(narrow.TakeCutValue(column, size));
+    narrow.BeginPackedFill();
+    narrow.FillString(1, "abcdefgh");
+    narrow.SetBytes(2, TByteDynArray(longBytes.begin(), longBytes.end()));
+    narrow.SetBlob(4, std::make_shared<TDsAbstractBlob>("shared", 6));
+    TDsRowBuffer* packed = narrow.EndPackedFill();
+    ASSERT_TRUE(narrow.TakeCutValue(column, size));
+    EXPECT_EQ(column, 2);
+    EXPECT_EQ(size, longBytes.size());
+
+    struct Case {
+        const char* Name;
+        TDsSQLType Text, Bytes;
+    };
+    for (const Case& c : {Case{"wider", stString, stBytes}, Case{"streams", stAsciiStream, stBinaryStream}}) {
+        SCOPED_TRACE(c.Name);
+        TDsRowAccessor wide(MakeColumns({{"T", c.Text, 64}, {"B", c.Bytes, 64}, {"I", stInteger},
+                                         {"N", stAsciiStream}, {"D", stBigDecimal, 18}}));
+        TDsRowArena wideArena(wide.GetRowSize());
+        wide.SetArena(&wideArena);
+        TDsRowBuffer* copy = nullptr;
+        wide.AllocBuffer(copy);
+        bool isNull = false;
+
+        // The full row: only what it kept (the cut text stays cut).
+        full->Index = 5;
+        wide.CopyRowOf(narrow, full, copy);
+        wide.SetRowBuffer(copy);
+        EXPECT_EQ(copy->Index, 5);
+        EXPECT_EQ(wide.GetString(1, isNull), std::string("ab\0c", 4));
+        EXPECT_EQ(wide.GetInt(3, isNull), 7);
+        EXPECT_EQ(wide.GetString(4, isNull), "note");
+        EXPECT_EQ(wide.GetString(5, isNull), decimal);
+        // The packed row: the nulls stay null, the blob is shared.
+        wide.CopyRowOf(narrow, packed, copy);
+        EXPECT_FALSE(IsPackedRow(copy));
+        EXPECT_EQ(wide.GetString(1, isNull), "abcd");
+        EXPECT_FALSE(isNull);
+        const TByteDynArray bytes = wide.GetBytes(2, isNull);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), longBytes.substr(0, 4));
+        wide.GetInt(3, isNull);
+        EXPECT_TRUE(isNull);
+        EXPECT_EQ(wide.GetBlobObject(copy, 4), narrow.GetBlobObject(packed, 4));
+        EXPECT_TRUE(wide.IsNull(5));
+        // A wide text written now is whole.
+        wide.SetString(1, longText);
+        EXPECT_EQ(wide.GetString(1, isNull), longText);
+        EXPECT_FALSE(wide.TakeCutValue(column, size));
+        wide.DisposeBuffer(copy);
+    }
+    narrow.DisposeBuffer(packed);
+    narrow.DisposeBuffer(full);
+}

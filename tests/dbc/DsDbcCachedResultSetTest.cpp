@@ -377,7 +377,9 @@ TEST_F(PackedCachedRows, ImmediateChangesReplaceOnlyTheChangedRows) {
     Cached->UpdateBytes(3, {0, 0, 0, 0, 0});
     Cached->UpdateRow();
     EXPECT_FALSE(CurrentIsPacked());
-    expected[1] = "U|twenty characters!!!|largura máxi|\\0\\0\\0\\0|2|note 2";
+    // Bytes longer than the column declares are kept whole (the server
+    // decides on them), the wide text is cut to its precision.
+    expected[1] = "U|twenty characters!!!|largura máxi|\\0\\0\\0\\0\\0|2|note 2";
     EXPECT_EQ(Rows(), expected);
 
     // Failing posts leave the rows as they were.
@@ -566,4 +568,89 @@ TEST(CachedResultSetBlobs, BlobsHeldByPackedRowsGoWhenTheResultSetCloses) {
         cached->Close();
         EXPECT_TRUE(blob.expired());
     }
+}
+
+// Texts longer than their column's room (as a driver whose declared lengths
+// bind nothing sends them): the cache lays its rows out again as they come,
+// a pending change and its saved row carried over, and past the widest room
+// keeps the column as a stream. Every value reads whole, and the resolver
+// gets the whole old and new values.
+TEST(CachedResultSetLongValues, RowsAreLaidOutAgainAndNoValueIsCut) {
+    const std::string hundred(100, 'a');
+    std::string emoji;
+    for (int i = 0; i < 10000; ++i) emoji += "😀";  // past the widest room
+    const std::string wider(150, 'b'), fits(180, 'c');
+    const std::vector<std::string> names = {"name1", hundred, "name3", wider, fits, emoji, std::string("z\0z", 3)};
+    std::vector<TestRow> rows;
+    for (size_t i = 0; i < names.size(); ++i)
+        rows.push_back({Text(names[i]), Int(static_cast<int32_t>(i) + 1), i == 1 ? Null() : Text("n")});
+    auto statement = std::make_shared<TDsAbstractStatement>(nullptr, nullptr);
+    statement->SetResultSetType(rtScrollInsensitive);
+    auto native = std::make_shared<TTestResultSet>(
+        statement, std::vector<TestColumn>{{"NAME", stString, 5}, {"ID", stInteger}, {"NOTE", stAsciiStream}}, rows);
+    auto resolver = std::make_shared<TRecordingResolver>();
+    auto cached = std::make_shared<TDsCachedResultSet>(native, "SELECT", resolver);
+    cached->SetConcurrency(rcUpdatable);
+    cached->SetCachedUpdates(true);
+
+    ASSERT_TRUE(cached->First());
+    cached->UpdateString(1, "edited");
+    cached->UpdateRow();
+    const uint32_t layout = cached->LayoutVersion();
+    ASSERT_TRUE(cached->MoveAbsolute(2));
+    EXPECT_EQ(cached->GetString(1), hundred);
+    EXPECT_GT(cached->LayoutVersion(), layout);
+    EXPECT_EQ(cached->LongestValue(1), hundred.size());
+    // Widened to 200 for the 150 bytes: the 180 after them fit.
+    ASSERT_TRUE(cached->MoveAbsolute(5));
+    EXPECT_EQ(cached->GetRowAccessor()->GetColumnLength(1), 201);
+    EXPECT_EQ(cached->LongestValue(1), fits.size());
+    ASSERT_TRUE(cached->Last());
+    EXPECT_EQ(cached->GetRowAccessor()->GetColumnType(1), stAsciiStream);
+    EXPECT_EQ(cached->LongestValue(1), emoji.size());
+    for (int32_t row = 1; row <= static_cast<int32_t>(names.size()); ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(cached->MoveAbsolute(row));
+        EXPECT_EQ(cached->GetString(1), row == 1 ? "edited" : names[static_cast<size_t>(row - 1)]);
+        EXPECT_EQ(cached->GetInt(2), row);
+        EXPECT_EQ(cached->GetString(3), row == 2 ? "" : "n");
+    }
+    cached->First();
+    cached->MoveToInitialRow();
+    EXPECT_EQ(cached->GetString(1), "name1");
+    cached->MoveToCurrentRow();
+
+    // Written longer than the room: laid out again before it is kept.
+    const std::string typed(30000, 'b');
+    ASSERT_TRUE(cached->MoveAbsolute(3));
+    cached->UpdateString(1, typed);
+    EXPECT_EQ(cached->GetString(1), typed);
+    cached->UpdateRow();
+    cached->SetCachedUpdates(false);
+    ASSERT_EQ(resolver->Posts.size(), 2u);
+    EXPECT_EQ(resolver->Posts[0].OldValue, "name1");
+    EXPECT_EQ(resolver->Posts[0].NewValue, "edited");
+    EXPECT_EQ(resolver->Posts[1].OldValue, "name3");
+    EXPECT_EQ(resolver->Posts[1].NewValue, typed);
+    cached->Close();
+}
+
+// An in-memory cache (no native rows) widens its column for a long value
+// written into a new row, up to the widest room.
+TEST(CachedResultSetLongValues, AnInsertedRowKeepsItsWholeText) {
+    auto rows = std::make_shared<TDsAbstractCachedResultSet>(
+        MakeColumns({{"NAME", stString, 3}, {"DATA", stBytes, 2}}), "");
+    rows->SetCachedUpdates(true);
+    const std::string text(500, 'q');
+    const TByteDynArray bytes(1000, 7);
+    rows->MoveToInsertRow();
+    rows->UpdateString(1, text);
+    rows->UpdateBytes(2, bytes);
+    rows->InsertRow();
+    rows->MoveToCurrentRow();
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->GetString(1), text);
+    EXPECT_EQ(rows->GetBytes(2), bytes);
+    EXPECT_EQ(rows->GetRowAccessor()->GetColumnType(1), stString);
+    rows->Close();
 }

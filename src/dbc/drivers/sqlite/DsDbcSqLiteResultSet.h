@@ -77,6 +77,8 @@ public:
     bool GetTextView(int32_t ColumnIndex, std::string_view& Value) override;
     // One pass over the row with the readers of the getters.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+    // SQLite keeps a text of any length in a column declared VARCHAR(n).
+    bool ValuesMayExceedPrecision() const override { return true; }
 
     // The VM is still compiled (rows may follow).
     bool HasHandle() const { return FVM != nullptr; }

@@ -178,6 +178,9 @@ std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
             return TextLiteral(blob->GetString(), false);
         }
         case stBytes:
+            // As a blob, which the library compares equal to a stored blob
+            // only (a quoted text never is); 2.8 keeps no blobs.
+            if (FPlainDriver->GetProtocol() == "sqlite-3") return HexLiteral(soft->GetAsString(value));
             return TextLiteral(soft->GetAsString(value), true);
         case stString:
         default:

@@ -163,6 +163,42 @@ TEST_F(SqLite28Test, ColumnsReadByTheirDeclaredTypesAndExpressionsByTheirValues)
     EXPECT_FALSE(rows->Next());
 }
 
+// The 2.8 library, too, keeps texts of any length in a VARCHAR(4) or
+// CHAR(2) column: the forward reader and the cache read them whole, the
+// cache also the rows it read before a longer one came.
+TEST_F(SqLite28Test, TextsLongerThanTheirColumnsReadWhole) {
+    Connect28();
+    Run("CREATE TABLE l (id INTEGER, t VARCHAR(4), c CHAR(2))");
+    std::string emoji;
+    for (int i = 0; i < 40; ++i) emoji += "😀";
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {std::string(100, 'a'), "xy"}, {emoji, "😀é😀é"}, {std::string(300000, 'q'), "c"}, {"ab", ""}};
+    IDsPreparedStatementPtr insert = Connection->PrepareStatement("INSERT INTO l VALUES (?, ?, ?)");
+    for (size_t i = 0; i < values.size(); ++i) {
+        insert->SetInt(1, static_cast<int32_t>(i) + 1);
+        insert->SetString(2, values[i].first);
+        insert->SetString(3, values[i].second);
+        EXPECT_EQ(insert->ExecuteUpdatePrepared(), 1);
+    }
+    for (const TDsResultSetType type : {rtForwardOnly, rtScrollInsensitive}) {
+        SCOPED_TRACE(type == rtForwardOnly ? "forward" : "cached");
+        IDsStatementPtr statement = Connection->CreateStatement();
+        statement->SetResultSetType(type);
+        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT id, t, c FROM l ORDER BY id");
+        for (const auto& [t, c] : values) {
+            ASSERT_TRUE(rows->Next());
+            EXPECT_TRUE(rows->GetString(2) == t) << rows->GetString(2).size();
+            EXPECT_EQ(rows->GetString(3), c);
+        }
+        EXPECT_FALSE(rows->Next());
+        if (type == rtForwardOnly) continue;
+        for (int32_t row = 1; row <= static_cast<int32_t>(values.size()); ++row) {
+            ASSERT_TRUE(rows->MoveAbsolute(row));
+            EXPECT_TRUE(rows->GetString(2) == values[static_cast<size_t>(row - 1)].first) << row;
+        }
+    }
+}
+
 TEST_F(SqLite28Test, TheCatalogueComesFromTheFile) {
     Connect28();
     Run("CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL,"

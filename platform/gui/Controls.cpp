@@ -2530,11 +2530,9 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
     for (int i = 0; i < width; ++i) {
         canvas->GetPen()->SetColor(topColor);
         canvas->MoveTo(rect.Left, rect.Bottom);
-        canvas->LineTo(rect.Left, rect.Top);
-        canvas->LineTo(rect.Right, rect.Top);
+        canvas->PolylineTo({{rect.Left, rect.Top}, {rect.Right, rect.Top}});
         canvas->GetPen()->SetColor(bottomColor);
-        canvas->LineTo(rect.Right, rect.Bottom);
-        canvas->LineTo(rect.Left - 1, rect.Bottom);
+        canvas->PolylineTo({{rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}});
         InflateRect(rect, -1, -1);
     }
     rect.Bottom += 1;

@@ -943,6 +943,39 @@ QPainter* TCanvas::PrepareText() {
 
 void TCanvas::MoveTo(int x, int y) { FPenPos = {x, y}; }
 
+namespace {
+
+// The pixels a straight line of a solid pen covers: from the start up to,
+// not including, the end point, whichever way it runs.
+QRect StraightLineRect(const TPoint& from, const TPoint& to, int width) {
+    const bool level = from.Y == to.Y;
+    const int lo = level ? std::min(from.X, to.X + (to.X < from.X ? 1 : 0))
+                         : std::min(from.Y, to.Y + (to.Y < from.Y ? 1 : 0));
+    const int length = level ? std::abs(to.X - from.X) : std::abs(to.Y - from.Y);
+    const int half = (width - 1) / 2;
+    return level ? QRect(lo, to.Y - half, length, width) : QRect(to.X - half, lo, width, length);
+}
+
+// A solid brush of the colour, kept so that the painter, which tells brushes
+// apart by identity, takes up one it already has without a fresh set-up.
+const QBrush& KeptSolidBrush(const QColor& color) {
+    struct TKept {
+        QRgb Color = 0;
+        bool Made = false;
+        QBrush Brush;
+    };
+    thread_local TKept kept[4];
+    thread_local unsigned next = 0;
+    const QRgb rgba = color.rgba();
+    for (TKept& k : kept)
+        if (k.Made && k.Color == rgba) return k.Brush;
+    TKept& slot = kept[next++ % 4];
+    slot = {rgba, true, QBrush(color)};
+    return slot.Brush;
+}
+
+}  // namespace
+
 void TCanvas::LineTo(int x, int y) {
     QPainter* p = PreparePen();
     const TPoint from = FPenPos;
@@ -952,17 +985,58 @@ void TCanvas::LineTo(int x, int y) {
     const int width = std::max(1, FPen->GetWidth());
     const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
     if (solid && (from.Y == y || from.X == x) && p->compositionMode() == QPainter::CompositionMode_SourceOver) {
-        // Straight lines cover the pixels from the start up to, not
-        // including, the end point, whichever way they run.
-        const int lo = from.Y == y ? std::min(from.X, x + (x < from.X ? 1 : 0)) : std::min(from.Y, y + (y < from.Y ? 1 : 0));
-        const int length = from.Y == y ? std::abs(x - from.X) : std::abs(y - from.Y);
-        const int half = (width - 1) / 2;
-        const QRect r = from.Y == y ? QRect(lo, y - half, length, width) : QRect(x - half, lo, width, length);
-        p->fillRect(r, p->pen().color());
+        p->fillRect(StraightLineRect(from, {x, y}, width), p->pen().color());
     } else {
         // A flat cap leaves the end point out.
         p->drawLine(from.X, from.Y, x, y);
     }
+    Changed();
+}
+
+void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
+    constexpr std::size_t kMostLines = 8;
+    if (points.size() == 0) return;
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    if (!p) {
+        FPenPos = *(points.end() - 1);
+        return;
+    }
+    // Straight lines of a solid pen that paints over what is there are
+    // rectangles of its colour: filled in one call, in order, they leave the
+    // pixels the lines one by one leave.
+    const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
+    bool together = solid && points.size() <= kMostLines &&
+                    (PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) &&
+                    p->transform().type() <= QTransform::TxTranslate;
+    QRect rects[kMostLines];
+    int count = 0;
+    if (together) {
+        const int width = std::max(1, FPen->GetWidth());
+        TPoint from = FPenPos;
+        for (const TPoint& to : points) {
+            if (from.X == to.X && from.Y == to.Y) continue;
+            if (from.X != to.X && from.Y != to.Y) {
+                together = false;
+                break;
+            }
+            rects[count++] = StraightLineRect(from, to, width);
+            from = to;
+        }
+    }
+    if (!together) {
+        for (const TPoint& to : points) LineTo(to.X, to.Y);
+        return;
+    }
+    FPenPos = *(points.end() - 1);
+    if (count == 0) return;
+    Changing();
+    if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
+    if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setPen(Qt::NoPen);
+    UseBrush(p, KeptSolidBrush(ToQColor(FPen->GetColor())));
+    p->drawRects(rects, count);
     Changed();
 }
 

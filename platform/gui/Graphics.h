@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -291,6 +292,10 @@ public:
     // bottom edges, lines their end point.
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
+    // Lines from the pen's position through the points in turn, as LineTo
+    // to each would draw them; straight ones in a plain pen go to the
+    // device at once.
+    void PolylineTo(std::initializer_list<TPoint> points);
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
     void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);

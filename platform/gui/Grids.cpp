@@ -844,12 +844,10 @@ void TCustomGrid::PaintFixedCellEdge(const TRect& rect) {
     TCanvas* canvas = GetCanvas();
     canvas->GetPen()->SetColor(clBtnHighlight);
     canvas->MoveTo(rect.Left, rect.Bottom - 1);
-    canvas->LineTo(rect.Left, rect.Top);
-    canvas->LineTo(rect.Right, rect.Top);
+    canvas->PolylineTo({{rect.Left, rect.Top}, {rect.Right, rect.Top}});
     canvas->GetPen()->SetColor(clBtnShadow);
     canvas->MoveTo(rect.Right - 1, rect.Top);
-    canvas->LineTo(rect.Right - 1, rect.Bottom - 1);
-    canvas->LineTo(rect.Left - 1, rect.Bottom - 1);
+    canvas->PolylineTo({{rect.Right - 1, rect.Bottom - 1}, {rect.Left - 1, rect.Bottom - 1}});
 }
 
 void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX, int stopY,

@@ -478,4 +478,37 @@ TEST_F(ControlsTest, HintsAskTheControlAndFeedTheApplication) {
     Probe->SetWindowProc(previous);
 }
 
+// A 3D frame of some width: each ring has the top colour along the top and
+// down the left, the bottom colour down the right and along the bottom
+// (with the two corners it shares); the rectangle comes back inside the
+// frame and the inside is left alone.
+TEST(Frame3DTest, RingsTakeTheirColoursAndTheRectangleShrinks) {
+    for (int width = 1; width <= 3; ++width) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        TBitmap bitmap;
+        bitmap.SetSize(40, 30);
+        TCanvas* canvas = bitmap.GetCanvas();
+        canvas->GetBrush()->SetColor(clWhite);
+        canvas->FillRect(Rect(0, 0, 40, 30));
+        TRect rect = Rect(5, 4, 35, 26);
+        Frame3D(canvas, rect, clRed, clBlue, width);
+        EXPECT_EQ(rect, Rect(5 + width, 4 + width, 35 - width, 26 - width));
+        for (int ring = 0; ring < width; ++ring) {
+            const int l = 5 + ring, t = 4 + ring, r = 34 - ring, b = 25 - ring;
+            EXPECT_EQ(canvas->GetPixel(l, t), clRed);
+            EXPECT_EQ(canvas->GetPixel(r - 1, t), clRed);
+            EXPECT_EQ(canvas->GetPixel(l, b - 1), clRed);
+            EXPECT_EQ(canvas->GetPixel(r, t), clBlue);
+            EXPECT_EQ(canvas->GetPixel(l, b), clBlue);
+            EXPECT_EQ(canvas->GetPixel(r, b), clBlue);
+            EXPECT_EQ(canvas->GetPixel(20, b), clBlue);
+            EXPECT_EQ(canvas->GetPixel(r, 15), clBlue);
+        }
+        EXPECT_EQ(canvas->GetPixel(5 + width, 4 + width), clWhite);
+        EXPECT_EQ(canvas->GetPixel(34 - width, 25 - width), clWhite);
+        EXPECT_EQ(canvas->GetPixel(4, 3), clWhite);
+        EXPECT_EQ(canvas->GetPixel(35, 26), clWhite);
+    }
+}
+
 }  // namespace

@@ -898,3 +898,83 @@ TEST(GraphicsTest, CanvasTextBoxesFollowTheFontOnOnePainter) {
     }
     EXPECT_TRUE(large == expected);
 }
+
+// Lines drawn through several points at once leave the pixels that LineTo
+// to each point leaves: straight ones of a plain pen as one fill, the rest
+// line by line; the pen ends at the last point, and what is drawn next
+// takes the canvas's own pen and brush again.
+TEST(GraphicsTest, PolylineToDrawsAsLineToEachPoint) {
+    EnsureQtApplication();
+    struct TCase {
+        const char* What;
+        TPoint Start;
+        std::vector<TPoint> Points;
+        int Width = 1;
+        TPenStyle Style = TPenStyle::psSolid;
+        TPenMode Mode = TPenMode::pmCopy;
+        QPoint Shift = {};
+        bool Region = false;
+    };
+    const TCase cases[] = {
+        {"a cell's light edges", {10, 29}, {{10, 10}, {60, 10}}},
+        {"a cell's shadow edges", {59, 10}, {{59, 29}, {9, 29}}},
+        {"every way round", {20, 20}, {{50, 20}, {50, 40}, {20, 40}, {20, 20}}},
+        {"a point and a repeated point", {30, 30}, {{30, 30}, {30, 31}, {30, 31}, {31, 31}}},
+        {"a wide pen", {15, 50}, {{15, 15}, {70, 15}, {70, 50}}, 3},
+        {"an inside-frame pen", {15, 50}, {{70, 50}, {70, 5}}, 2, TPenStyle::psInsideFrame},
+        {"a slanted line among straight ones", {5, 5}, {{40, 5}, {60, 45}, {60, 55}}},
+        {"a dashed pen", {5, 45}, {{75, 45}, {75, 5}}, 1, TPenStyle::psDash},
+        {"a pen that inverts", {5, 25}, {{75, 25}, {75, 35}, {5, 35}}, 1, TPenStyle::psSolid, TPenMode::pmXor},
+        {"a moved painter", {10, 29}, {{10, 10}, {60, 10}, {60, 40}}, 1, TPenStyle::psSolid, TPenMode::pmCopy, {7, -3}},
+        {"a paint region of several rectangles", {2, 50}, {{2, 2}, {75, 2}, {75, 50}, {2, 50}}, 1,
+         TPenStyle::psSolid, TPenMode::pmCopy, {}, true},
+        {"more points than go at once", {1, 1},
+         {{70, 1}, {70, 3}, {1, 3}, {1, 5}, {70, 5}, {70, 7}, {1, 7}, {1, 9}, {70, 9}, {70, 11}}},
+    };
+    for (const TCase& c : cases) {
+        auto draw = [&](bool together) {
+            QImage image(80, 60, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            if (c.Region) image.paintEngine()->setSystemClip(QRegion(0, 0, 80, 60) - QRegion(20, 0, 30, 60));
+            QPainter painter(&image);
+            painter.translate(c.Shift);
+            TCanvas canvas;
+            canvas.SetHandle(&painter);
+            canvas.GetBrush()->SetColor(clYellow);
+            canvas.GetPen()->SetColor(clRed);
+            canvas.GetPen()->SetWidth(c.Width);
+            canvas.GetPen()->SetStyle(c.Style);
+            canvas.GetPen()->SetMode(c.Mode);
+            canvas.MoveTo(c.Start.X, c.Start.Y);
+            if (together) {
+                switch (c.Points.size()) {
+                    case 2: canvas.PolylineTo({c.Points[0], c.Points[1]}); break;
+                    case 3: canvas.PolylineTo({c.Points[0], c.Points[1], c.Points[2]}); break;
+                    case 4: canvas.PolylineTo({c.Points[0], c.Points[1], c.Points[2], c.Points[3]}); break;
+                    case 10:
+                        canvas.PolylineTo({c.Points[0], c.Points[1], c.Points[2], c.Points[3], c.Points[4],
+                                           c.Points[5], c.Points[6], c.Points[7], c.Points[8], c.Points[9]});
+                        break;
+                    default: ADD_FAILURE() << c.What << ": no call for " << c.Points.size() << " points";
+                }
+            } else {
+                for (const TPoint& p : c.Points) canvas.LineTo(p.X, p.Y);
+            }
+            EXPECT_EQ(canvas.GetPenPos(), c.Points.back()) << c.What;
+            // What follows draws with the canvas's pen and brush.
+            canvas.GetPen()->SetMode(TPenMode::pmCopy);
+            canvas.GetPen()->SetStyle(TPenStyle::psSolid);
+            canvas.GetPen()->SetWidth(1);
+            canvas.LineTo(78, 58);
+            canvas.FillRect(Rect(72, 2, 78, 8));
+            canvas.GetPen()->SetColor(clBlue);
+            canvas.Rectangle(62, 40, 70, 48);
+            canvas.SetHandle(nullptr);
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        const QImage lineByLine = draw(false);
+        EXPECT_TRUE(draw(true) == lineByLine) << c.What;
+    }
+}

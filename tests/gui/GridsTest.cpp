@@ -303,4 +303,37 @@ TEST_F(GridsTest, LinesFollowTheirOptionsAfterFixedAndScrollingCells) {
     }
 }
 
+// Fixed cells stand raised: the light edge along the top and down the left,
+// the shadow down the right and along the bottom, which takes both corners
+// it shares with the light edge.
+TEST_F(GridsTest, FixedCellsShowALightAndAShadowEdge) {
+    Grid->SetBorderStyle(TBorderStyle::bsNone);
+    const QImage image = Grid->GrabImage();
+    auto at = [&](int x, int y) { return ColorToRGB(PixelAt(image, x, y)); };
+    struct TCase {
+        int Col, Row;
+    };
+    const TCase cases[] = {{0, 0}, {1, 0}, {3, 0}, {0, 1}, {0, 4}};
+    for (const TCase& c : cases) {
+        const TRect r = Grid->CellRect(c.Col, c.Row);
+        const int midX = (r.Left + r.Right) / 2, midY = (r.Top + r.Bottom) / 2;
+        SCOPED_TRACE(testing::Message() << "cell " << c.Col << "," << c.Row);
+        EXPECT_EQ(at(r.Left, r.Top), ColorToRGB(clBtnHighlight));
+        EXPECT_EQ(at(r.Right - 2, r.Top), ColorToRGB(clBtnHighlight));
+        EXPECT_EQ(at(r.Left, r.Bottom - 2), ColorToRGB(clBtnHighlight));
+        EXPECT_EQ(at(midX, r.Top), ColorToRGB(clBtnHighlight));
+        EXPECT_EQ(at(r.Left, midY), ColorToRGB(clBtnHighlight));
+        EXPECT_EQ(at(r.Right - 1, r.Top), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(r.Left, r.Bottom - 1), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(r.Right - 1, r.Bottom - 1), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(midX, r.Bottom - 1), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(r.Right - 1, midY), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(at(midX, midY), ColorToRGB(clBtnFace));
+    }
+    // A scrolling cell has no such edges.
+    const TRect plain = Grid->CellRect(2, 2);
+    EXPECT_EQ(at(plain.Left, plain.Top), ColorToRGB(clWindow));
+    EXPECT_EQ(at(plain.Right - 1, plain.Bottom - 1), ColorToRGB(clWindow));
+}
+
 }   // namespace

@@ -491,7 +491,9 @@ TEST_F(DBGridsTest, AReopeningKeepsTheLayoutOfOwnColumnsAndShowsTheNewRows) {
             EXPECT_EQ(Grid->GetColCount(), columns + 1);
             EXPECT_EQ(Grid->GetFields(0), Field(c.OwnColumns ? "NAME" : "ID"));
             EXPECT_EQ(Grid->GetColumns()->GetItem(0)->GetField(), Field(c.OwnColumns ? "NAME" : "ID"));
-            if (c.OwnColumns) EXPECT_EQ(Grid->GetColWidths(1), 120);
+            if (c.OwnColumns) {
+                EXPECT_EQ(Grid->GetColWidths(1), 120);
+            }
             EXPECT_EQ(Grid->GetRow(), Grid->GetDataLink()->GetActiveRecord() + 1);
             Data->Last();
             EXPECT_EQ(Grid->GetRow(), rows + 1);

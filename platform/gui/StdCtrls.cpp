@@ -709,15 +709,31 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
                 style->drawPrimitive(QStyle::PE_PanelLineEdit, &moved, &p, widget);
             }
             const QRgb colour = black.pixel(text.center());
-            auto plain = [&](const QRect& r) {
-                if (qAlpha(colour) != 255) return false;
-                for (int y = r.top(); y <= r.bottom(); ++y) {
+            // The pixels that are not the colour on both images, counted
+            // over each rectangle from the panel's top left: a candidate is
+            // then checked in four reads instead of a scan of its pixels.
+            const int width = area.width(), height = area.height();
+            std::vector<int> stained;
+            if (qAlpha(colour) == 255) {
+                stained.assign(static_cast<size_t>(width + 1) * static_cast<size_t>(height + 1), 0);
+                for (int y = 0; y < height; ++y) {
                     const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
                     const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
-                    for (int x = r.left(); x <= r.right(); ++x)
-                        if (b[x] != colour || w[x] != colour) return false;
+                    const int* above = &stained[static_cast<size_t>(y) * (width + 1)];
+                    int* row = &stained[static_cast<size_t>(y + 1) * (width + 1)];
+                    int count = 0;
+                    for (int x = 0; x < width; ++x) {
+                        count += b[x] != colour || w[x] != colour;
+                        row[x + 1] = above[x + 1] + count;
+                    }
                 }
-                return true;
+            }
+            auto plain = [&](const QRect& r) {
+                if (stained.empty()) return false;
+                const auto at = [&](int x, int y) { return stained[static_cast<size_t>(y) * (width + 1) + x]; };
+                return at(r.right() + 1, r.bottom() + 1) - at(r.left(), r.bottom() + 1) - at(r.right() + 1, r.top()) +
+                           at(r.left(), r.top()) ==
+                       0;
             };
             std::vector<QRect> parts;
             for (int top = 0; top <= 3; ++top)

@@ -177,32 +177,9 @@ private:
         Add(key, kind, option.type, option.version, option.rect.width(), option.rect.height(),
             static_cast<qint64>(option.state), static_cast<int>(option.direction),
             static_cast<qint64>(option.palette.currentColorGroup()));
-        const std::vector<qint64>& colours = PaletteKey(option.palette);
+        const std::vector<qint64>& colours = PaletteColourKey(option.palette);
         key.insert(key.end(), colours.begin(), colours.end());
         return key;
-    }
-
-    // The palette by its colours (widgets are given equal palettes anew);
-    // one with patterns by its identity. Worked out once per palette: a
-    // palette keeps its cache key until it is changed.
-    const std::vector<qint64>& PaletteKey(const QPalette& palette) const {
-        const qint64 id = palette.cacheKey();
-        for (const auto& [known, colours] : FPaletteKeys)
-            if (known == id) return colours;
-        std::vector<qint64> colours;
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            for (int role = 0; role < QPalette::NColorRoles; ++role) {
-                const QBrush& brush = palette.brush(group, static_cast<QPalette::ColorRole>(role));
-                if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
-                    colours.assign({-1, id});
-                    group = QPalette::Disabled;
-                    break;
-                }
-                colours.push_back(static_cast<qint64>(brush.style()) << 32 | brush.color().rgba());
-            }
-        if (FPaletteKeys.size() >= MaxPalettes) FPaletteKeys.pop_front();
-        FPaletteKeys.emplace_back(id, std::move(colours));
-        return FPaletteKeys.back().second;
     }
 
     struct TVariant {
@@ -317,19 +294,39 @@ private:
         FEntries.pop_front();
     }
 
-    static constexpr size_t MaxPalettes = 64;
     static constexpr size_t MaxFonts = 32;
     // Where Key puts the palette.
     static constexpr size_t PaletteAt = 8;
 
     mutable std::deque<TEntry> FEntries;
     mutable qint64 FHeldPixels = 0;
-    mutable std::deque<std::pair<qint64, std::vector<qint64>>> FPaletteKeys;
     mutable std::deque<std::pair<QFont, qint64>> FFontIds;
     mutable qint64 FLastFontId = 0;
 };
 
 }  // namespace
+
+const std::vector<qint64>& PaletteColourKey(const QPalette& palette) {
+    constexpr size_t MaxPalettes = 64;
+    thread_local std::deque<std::pair<qint64, std::vector<qint64>>> kept;
+    const qint64 id = palette.cacheKey();
+    for (const auto& [known, colours] : kept)
+        if (known == id) return colours;
+    std::vector<qint64> colours;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush& brush = palette.brush(group, static_cast<QPalette::ColorRole>(role));
+            if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
+                colours.assign({-1, id});
+                group = QPalette::Disabled;
+                break;
+            }
+            colours.push_back(static_cast<qint64>(brush.style()) << 32 | brush.color().rgba());
+        }
+    if (kept.size() >= MaxPalettes) kept.pop_front();
+    kept.emplace_back(id, std::move(colours));
+    return kept.back().second;
+}
 
 void EnsureQtApplication() {
     if (QCoreApplication::instance()) return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QPoint>
 #include <QRect>
@@ -31,6 +32,14 @@ inline TPoint FromQPoint(const QPoint& p) { return {p.x(), p.y()}; }
 // Virtual key codes of Qt keys (0 when the key has none) and back.
 uint16_t VirtualKeyFromQtKey(int qtKey, bool keypad);
 int QtKeyFromVirtualKey(uint16_t virtualKey);
+
+class QPalette;
+// A palette by its colours, for keys of drawings kept by what they look
+// like: widgets are given equal palettes anew, so its cache key alone would
+// miss. A palette with patterns stands for itself (its cache key). Worked
+// out once per palette (a palette keeps its cache key until it is changed);
+// the reference holds until the next call.
+const std::vector<qint64>& PaletteColourKey(const QPalette& palette);
 
 class QWidget;
 // Raises a top-level window and makes it the active one (the offscreen

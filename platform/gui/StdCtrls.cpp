@@ -624,32 +624,6 @@ int InkHeight(const QFont& font, const QString& text) {
     return *it->Heights.insert(text, QFontMetrics(font).boundingRect(text).height());
 }
 
-// A palette by its colours: a widget given a colour anew gets a palette of
-// its own, equal to the one before. Worked out once per palette (it keeps
-// its cache key until it changes); one with patterns stands for itself.
-const std::vector<qint64>& PaletteColours(const QPalette& palette) {
-    thread_local std::list<std::pair<qint64, std::vector<qint64>>> kept;
-    const qint64 id = palette.cacheKey();
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-        if (it->first != id) continue;
-        if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
-        return kept.front().second;
-    }
-    std::vector<qint64> colours;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        for (int role = 0; role < QPalette::NColorRoles; ++role) {
-            const QBrush& brush = palette.brush(group, static_cast<QPalette::ColorRole>(role));
-            if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
-                colours.assign({-1, id});
-                break;
-            }
-            colours.push_back(static_cast<qint64>(brush.style()) << 32 | brush.color().rgba());
-        }
-    if (kept.size() >= 64) kept.pop_back();
-    kept.emplace_front(id, std::move(colours));
-    return kept.front().second;
-}
-
 // The part of inside (the line edit's text rectangle) that the panel the
 // style draws for panel covers with one opaque colour whatever lies under
 // it, and that colour: inside less up to three pixels on each side, so
@@ -679,7 +653,7 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
     };
     thread_local std::list<TVerdict> kept;
     TKey key{style,
-             PaletteColours(panel.palette),
+             PaletteColourKey(panel.palette),
              panel.rect.size(),
              inside.translated(-panel.rect.topLeft()),
              static_cast<int>(panel.state),

@@ -635,7 +635,7 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
                  QImage::Format format, const QRectF& ink, QRgb* fill) {
     struct TKey {
         const QStyle* Style;
-        std::vector<qint64> Palette;
+        qint64 Palette;
         QSize Size;
         QRect Inside;
         int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape, Format;
@@ -653,7 +653,7 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
     };
     thread_local std::list<TVerdict> kept;
     TKey key{style,
-             PaletteColourKey(panel.palette),
+             PaletteColourId(panel.palette),
              panel.rect.size(),
              inside.translated(-panel.rect.topLeft()),
              static_cast<int>(panel.state),

@@ -287,13 +287,7 @@ public:
         if (Event->type() == QEvent::Paint && Watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(Watched);
             const QRect r = static_cast<QPaintEvent*>(Event)->rect();
-            int64_t area = 0;
-            for (const QRect& q : static_cast<QPaintEvent*>(Event)->region()) area += int64_t(q.width()) * q.height();
             auto& p = Paints[std::string(widget->metaObject()->className()) + " " +
-                             (widget->testAttribute(Qt::WA_OpaquePaintEvent) ? "O" : "-") +
-                             (widget->autoFillBackground() ? "A" : "-") + " rects=" +
-                             std::to_string(static_cast<QPaintEvent*>(Event)->region().rectCount()) + " area=" +
-                             std::to_string(area) + " " +
                              widget->objectName().toStdString() + " " + std::to_string(widget->width()) + "x" +
                              std::to_string(widget->height())];
             ++p.first;

@@ -798,15 +798,26 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
         const char* What;
         QPoint Shift;
         QRect Clip;
+        bool Opaque = false;   // patterns show the background in their gaps
     };
     const TCase cases[] = {
         {"plain", {}, {}},
         {"moved", {3, -4}, {}},
         {"clipped", {}, QRect(10, 15, 120, 90)},
         {"moved and clipped", {-5, 6}, QRect(0, 50, 180, 60)},
+        {"on an opaque background", {2, 1}, {}, true},
     };
+    // Solid lines of a frame, filled together, over each other in turn.
+    const std::vector<TColouredRect> lines = {
+        {QRect(1, 8, 190, 1), Qt::white},   {QRect(1, 140, 190, 1), Qt::white},
+        {QRect(1, 8, 1, 133), Qt::white},   {QRect(190, 8, 1, 133), Qt::white},
+        {QRect(0, 7, 190, 1), Qt::darkGray}, {QRect(0, 139, 190, 1), Qt::darkGray},
+        {QRect(0, 7, 1, 133), Qt::darkGray}, {QRect(189, 7, 1, 133), Qt::darkGray},
+        {QRect(45, 35, 2, 60), Qt::magenta},  // inside the hole only
+    };
+    enum class TWay { Direct, Parts, Together };
     for (const TCase& c : cases) {
-        auto draw = [&](bool parts) {
+        auto draw = [&](TWay way) {
             QImage image(200, 150, QImage::Format_RGB32);
             image.fill(Qt::gray);
             image.paintEngine()->setSystemClip(region);
@@ -814,19 +825,40 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
             EXPECT_EQ(painter.paintEngine()->systemClip().rectCount(), 4) << c.What;
             painter.translate(c.Shift);
             if (!c.Clip.isNull()) painter.setClipRect(c.Clip);
-            for (const auto& [rect, brush] : fills) {
-                if (parts)
-                    FillRectInRegion(&painter, rect, brush);
-                else
-                    painter.fillRect(rect, brush);
+            if (c.Opaque) {
+                painter.setBackground(QBrush(QColor(250, 120, 0)));
+                painter.setBackgroundMode(Qt::OpaqueMode);
             }
+            for (const auto& [rect, brush] : fills) {
+                if (way == TWay::Direct)
+                    painter.fillRect(rect, brush);
+                else
+                    FillRectInRegion(&painter, rect, brush);
+            }
+            if (way == TWay::Together) {
+                FillRectsInRegion(&painter, lines.data(), lines.size());
+            } else {
+                for (const TColouredRect& line : lines) painter.fillRect(line.Rect, line.Colour);
+            }
+            // The painter's clipping is as it was: a fill after them is cut
+            // by nothing else.
+            EXPECT_EQ(painter.hasClipping(), !c.Clip.isNull()) << c.What;
+            EXPECT_EQ(painter.backgroundMode(), c.Opaque ? Qt::OpaqueMode : Qt::TransparentMode) << c.What;
+            painter.fillRect(QRect(0, 0, 200, 4), Qt::cyan);
             painter.end();
             image.paintEngine()->setSystemClip(QRegion());
             return image;
         };
-        const QImage direct = draw(false);
-        EXPECT_TRUE(draw(true) == direct) << c.What;
+        const QImage direct = draw(TWay::Direct);
+        EXPECT_TRUE(draw(TWay::Parts) == direct) << c.What;
+        EXPECT_TRUE(draw(TWay::Together) == direct) << c.What;
         EXPECT_EQ(direct.pixel(50, 40), QColor(Qt::gray).rgb()) << c.What << ": the hole is left as it was";
+        // The pattern's gaps show the background only on an opaque one.
+        bool background = false;
+        for (int y = 0; y < direct.height() && !background; ++y)
+            for (int x = 0; x < direct.width() && !background; ++x)
+                background = direct.pixel(x, y) == QColor(250, 120, 0).rgb();
+        EXPECT_EQ(background, c.Opaque) << c.What;
     }
 }
 

@@ -765,7 +765,6 @@ void FillUnderClip(QPainter* painter, const QRect& part, TFill&& fill) {
 }  // namespace
 
 void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
-    const TSolidFillScope solid(brush.style() == Qt::SolidPattern ? painter : nullptr);
     QRegion system;
     QPoint shift;
     if (r.height() >= kTallestUnsplit && SystemRegionParts(painter, system, shift)) {
@@ -781,7 +780,6 @@ void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
 
 void FillRectsInRegion(QPainter* painter, const TColouredRect* rects, size_t count) {
     if (!painter || !rects || count == 0) return;
-    const TSolidFillScope solid(painter);
     QRegion system;
     QPoint shift;
     bool tall = false;

@@ -15,7 +15,6 @@
 #include <QBrush>
 #include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QPen>
 
 #include "rtl/Classes.h"
@@ -400,27 +399,6 @@ void DrawFocusFrame(QPainter* painter, const QRect& r);
 // part by part, each part under a clip to the one rectangle of the region
 // it lies in.
 void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush);
-
-// A painter with an opaque background runs through Qt's emulating engine,
-// which fills every shape, a rectangle too, as a path; only patterned
-// brushes and pens and text differ by the background mode. For the scope's
-// life the painter draws with a transparent background, as fills of solid
-// colours look the same either way.
-class TSolidFillScope {
-public:
-    explicit TSolidFillScope(QPainter* painter)
-        : FPainter(painter && painter->backgroundMode() == Qt::OpaqueMode ? painter : nullptr) {
-        if (FPainter) FPainter->setBackgroundMode(Qt::TransparentMode);
-    }
-    ~TSolidFillScope() {
-        if (FPainter) FPainter->setBackgroundMode(Qt::OpaqueMode);
-    }
-    TSolidFillScope(const TSolidFillScope&) = delete;
-    TSolidFillScope& operator=(const TSolidFillScope&) = delete;
-
-private:
-    QPainter* FPainter;
-};
 
 // The pixels of painter->fillRect(r, colour) for each rectangle in turn
 // (lines of a frame, say), under a region of several rectangles with one

@@ -550,8 +550,6 @@ int DrawText(HDC dc, const std::string& text, TRect& rect, UINT format) {
 
 BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
     if (!dc) return 0;
-    // Its lines are fills of solid colours.
-    const TSolidFillScope solid(dc);
     TRect r = rect;
     const bool mono = flags & BF_MONO;
     const bool flat = flags & BF_FLAT;

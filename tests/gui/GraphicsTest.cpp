@@ -798,14 +798,12 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
         const char* What;
         QPoint Shift;
         QRect Clip;
-        bool Opaque = false;   // patterns show the background in their gaps
     };
     const TCase cases[] = {
         {"plain", {}, {}},
         {"moved", {3, -4}, {}},
         {"clipped", {}, QRect(10, 15, 120, 90)},
         {"moved and clipped", {-5, 6}, QRect(0, 50, 180, 60)},
-        {"on an opaque background", {2, 1}, {}, true},
     };
     // Solid lines of a frame, filled together, over each other in turn.
     const std::vector<TColouredRect> lines = {
@@ -825,10 +823,6 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
             EXPECT_EQ(painter.paintEngine()->systemClip().rectCount(), 4) << c.What;
             painter.translate(c.Shift);
             if (!c.Clip.isNull()) painter.setClipRect(c.Clip);
-            if (c.Opaque) {
-                painter.setBackground(QBrush(QColor(250, 120, 0)));
-                painter.setBackgroundMode(Qt::OpaqueMode);
-            }
             for (const auto& [rect, brush] : fills) {
                 if (way == TWay::Direct)
                     painter.fillRect(rect, brush);
@@ -843,7 +837,6 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
             // The painter's clipping is as it was: a fill after them is cut
             // by nothing else.
             EXPECT_EQ(painter.hasClipping(), !c.Clip.isNull()) << c.What;
-            EXPECT_EQ(painter.backgroundMode(), c.Opaque ? Qt::OpaqueMode : Qt::TransparentMode) << c.What;
             painter.fillRect(QRect(0, 0, 200, 4), Qt::cyan);
             painter.end();
             image.paintEngine()->setSystemClip(QRegion());
@@ -853,12 +846,6 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
         EXPECT_TRUE(draw(TWay::Parts) == direct) << c.What;
         EXPECT_TRUE(draw(TWay::Together) == direct) << c.What;
         EXPECT_EQ(direct.pixel(50, 40), QColor(Qt::gray).rgb()) << c.What << ": the hole is left as it was";
-        // The pattern's gaps show the background only on an opaque one.
-        bool background = false;
-        for (int y = 0; y < direct.height() && !background; ++y)
-            for (int x = 0; x < direct.width() && !background; ++x)
-                background = direct.pixel(x, y) == QColor(250, 120, 0).rgb();
-        EXPECT_EQ(background, c.Opaque) << c.What;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsMatchPattern.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -64,6 +65,7 @@ TDsSQLiteResultSet::TDsSQLiteResultSet(const IDsSQLitePlainDriverPtr& PlainDrive
     : TDsAbstractResultSet(Statement, SQL,
                            std::make_unique<TDsSQLiteResultSetMetadata>(
                                StatementDatabaseMetadata(Statement), SQL, nullptr)),
+      FSQL(SQL),
       FHandle(Handle),
       FVM(VM),
       FColumnCount(ColumnCount < 0 ? 0 : ColumnCount),
@@ -108,6 +110,8 @@ void TDsSQLiteResultSet::Open() {
 
 bool TDsSQLiteResultSet::Next() {
     if (FClosed) return false;
+    RaiseFailedFetch();
+    if (FTaken) return NextTaken();
     bool result = false;
     if (FMaxRows > 0 && FRowNo >= FMaxRows) {
         result = false;
@@ -159,7 +163,58 @@ void TDsSQLiteResultSet::FreeHandle() {
 
 void TDsSQLiteResultSet::Close() {
     TDsAbstractResultSet::Close();
+    if (std::shared_ptr<TDsAbstractResultSet> taken = std::move(FTaken)) taken->Close();
     FreeHandle();
+}
+
+bool TDsSQLiteResultSet::NextTaken() {
+    if (FTaken->Next()) {
+        FRowNo = FTakenBase + FTaken->GetRow();
+        if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+        return true;
+    }
+    if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
+    return false;
+}
+
+void TDsSQLiteResultSet::TakeRemainingRows() {
+    if (FTaken || !FVM || FClosed) return;
+    // Without a row held the query has ended.
+    if (!FTyped || !FHasRow) {
+        FreeHandle();
+        return;
+    }
+    try {
+        KeepFetchFailure([&] {
+            // A reader of the VM as it stands: its first Next hands out the
+            // row held now (the current one, or the first when none was
+            // handed out yet), as a new result set does with the row of the
+            // statement's first Step.
+            const size_t count = static_cast<size_t>(FColumnCount);
+            TDsSQLiteTextArray names(new const char*[2 * count + 2]());
+            if (FColumnNames)
+                for (size_t i = 0; i < 2 * count; ++i) names[i] = FColumnNames[i];
+            TDsSQLiteTextArray held(new const char*[count + 1]());
+            auto rest = std::make_shared<TDsSQLiteResultSet>(FPlainDriver, FStatement, FSQL, FHandle, FVM,
+                                                             FColumnCount, std::move(names), std::move(held));
+            FVM = nullptr;
+            FHasRow = false;
+            const bool current = FLastRowNo > 0;
+            // The classes a getter already asked of the current row's cells.
+            if (current && FCellClassesRow == FRowNo) {
+                rest->FCellClasses = FCellClasses;
+                rest->FCellClassesRow = 1;
+            }
+            FTakenBase = current ? FRowNo - 1 : 0;
+            if (FMaxRows > 0) rest->FMaxRows = FMaxRows - FTakenBase;
+            auto taken = std::make_shared<TDsCachedResultSet>(rest, FSQL, nullptr);
+            taken->FetchAll();
+            if (current) taken->Next();
+            FTaken = std::move(taken);
+        });
+    } catch (const EDsSQLException&) {
+        // Raised again by Next.
+    }
 }
 
 const char* TDsSQLiteResultSet::Value(int32_t ColumnIndex) {
@@ -226,21 +281,30 @@ std::string_view TDsSQLiteResultSet::WholeText(int32_t ColumnIndex) {
 }
 
 bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTextView(ColumnIndex, Value); });
     if (BlobCell(ColumnIndex, Value)) return true;
     Value = WholeText(ColumnIndex);
     return true;
 }
 
-bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) { return Value(ColumnIndex) == nullptr; }
+bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.IsNull(ColumnIndex); });
+    return Value(ColumnIndex) == nullptr;
+}
 
-const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) { return Value(ColumnIndex); }
+const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetPChar(ColumnIndex); });
+    return Value(ColumnIndex);
+}
 
 std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetString(ColumnIndex); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) return std::string(bytes);
     return std::string(WholeText(ColumnIndex));
 }
 
 bool TDsSQLiteResultSet::GetBoolean(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBoolean(ColumnIndex); });
     const char* value = Value(ColumnIndex);
     return value && TextToBoolean(value);
 }
@@ -256,6 +320,7 @@ int16_t TDsSQLiteResultSet::GetShort(int32_t ColumnIndex) {
 // An integer cell is read as the number its text spells; another cell, and
 // an integer out of range, through its text.
 int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetInt(ColumnIndex); });
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger) {
         const int64_t number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
         if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<int32_t>(number);
@@ -265,12 +330,14 @@ int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
 }
 
 int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetLong(ColumnIndex); });
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger) return FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
     const char* value = Value(ColumnIndex);
     return value ? StrToInt64Def(value, 0) : 0;
 }
 
 float TDsSQLiteResultSet::GetFloat(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetFloat(ColumnIndex); });
     if (FTyped && Cell(ColumnIndex) == SQLiteFloat)
         return static_cast<float>(FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1));
     return static_cast<float>(GetBigDecimal(ColumnIndex));
@@ -279,11 +346,13 @@ float TDsSQLiteResultSet::GetFloat(int32_t ColumnIndex) {
 // A real cell is read as the double it stores (its text holds only 15
 // digits of it).
 double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDouble(ColumnIndex); });
     if (FTyped && Cell(ColumnIndex) == SQLiteFloat) return FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1);
     return static_cast<double>(GetBigDecimal(ColumnIndex));
 }
 
 long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBigDecimal(ColumnIndex); });
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger)
         return static_cast<long double>(FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1));
     const char* value = Value(ColumnIndex);
@@ -291,6 +360,7 @@ long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
 }
 
 TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBytes(ColumnIndex); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return TByteDynArray(bytes.begin(), bytes.end());
     const std::string_view text = WholeText(ColumnIndex);
@@ -298,6 +368,7 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
 }
 
 TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = std::trunc(ReadDateTime(value, DatePattern));
@@ -306,6 +377,7 @@ TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
 }
 
 TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTime(ColumnIndex); });
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = ReadDateTime(value, TimePattern);
@@ -313,6 +385,7 @@ TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
 }
 
 TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTimestamp(ColumnIndex); });
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = ReadDateTime(value, DatePattern);
@@ -321,17 +394,20 @@ TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetAsciiStream(ColumnIndex); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
     return std::make_unique<TStringStream>(std::string(WholeText(ColumnIndex)));
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetUnicodeStream(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetUnicodeStream(ColumnIndex); });
     Value(ColumnIndex);
     return nullptr;
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBinaryStream(ColumnIndex); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
     const char* value = Value(ColumnIndex);
@@ -339,6 +415,7 @@ std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex
 }
 
 IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBlob(ColumnIndex); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) {
         TStringStream stream{std::string(bytes)};
         return std::make_shared<TDsAbstractBlob>(&stream);
@@ -584,7 +661,7 @@ template <typename TCell>
 }
 
 void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    if (!FTyped) {
+    if (!FTyped || FTaken) {
         TDsAbstractResultSet::ReadRow(Row, Columns);
         return;
     }

@@ -83,7 +83,23 @@ public:
     // The VM is still compiled (rows may follow).
     bool HasHandle() const { return FVM != nullptr; }
 
+    // A result set read straight from its VM as it steps (no cache over
+    // it) takes the rows it has not yet handed out, the current one
+    // included, into a cache of its own and releases the VM: before any
+    // other statement runs on the connection, so that what it reads is what
+    // the query found, as though every row had been read at once. Its
+    // getters, Next and ReadRow then read that cache. A failure reading the
+    // rows is raised again by Next. Nothing to do without a VM.
+    void TakeRemainingRows();
+
 private:
+    // The getter's answer from the taken rows, and their last was null.
+    template <typename TRead>
+    auto FromTaken(TRead&& Read) {
+        auto value = Read(*FTaken);
+        FLastWasNull = FTaken->WasNull();
+        return value;
+    }
     // The current row's text of the column (null for SQL NULL); sets last
     // was null.
     const char* Value(int32_t ColumnIndex);
@@ -149,9 +165,16 @@ private:
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
+    // Next over the taken rows.
+    bool NextTaken();
     bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, std::string_view Text,
                         uint8_t* PackedRow, TDsMonthMemo& Memo);
 
+    std::string FSQL;
+    // The rows taken by TakeRemainingRows (null before), and the number of
+    // rows handed out before its first.
+    std::shared_ptr<TDsAbstractResultSet> FTaken;
+    int32_t FTakenBase = 0;
     Psqlite FHandle;
     Psqlite_vm FVM;
     int FColumnCount;

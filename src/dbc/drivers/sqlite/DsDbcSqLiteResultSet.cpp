@@ -84,6 +84,61 @@ TDsSQLiteResultSet::~TDsSQLiteResultSet() {
     } catch (...) {
         // A destructor does not raise; the VM is released either way.
     }
+    if (FCopy && FCopyBuffer) FCopy->DisposeBuffer(FCopyBuffer);
+}
+
+void TDsSQLiteResultSet::ReadAsCache() {
+    TDsCachedResultSet::DescribeColumns(*GetMetadata(), FCopyColumns);
+    FCopyTypes.clear();
+    for (int32_t i = 0; i < FCopyColumns.GetCount(); ++i) FCopyTypes.push_back(FCopyColumns[i].ColumnType);
+    FAsCache = true;
+}
+
+void TDsSQLiteResultSet::MakeCopy() {
+    if (FCopy && FCopyBuffer) FCopy->DisposeBuffer(FCopyBuffer);
+    FCopyBuffer = nullptr;
+    FCopy = std::make_unique<TDsRowAccessor>(FCopyColumns);
+    FCopy->AllocBuffer(FCopyBuffer);
+    FCopy->SetRowBuffer(FCopyBuffer);
+    FCopiedRow.assign(static_cast<size_t>(FCopyColumns.GetCount()), -1);
+    FFillsRow = nullptr;
+}
+
+TDsRowAccessor& TDsSQLiteResultSet::Copied(int32_t ColumnIndex) {
+    if (!FHasRow) {
+        CheckClosed();
+        throw EDsSQLException(SRowDataIsNotAvailable);
+    }
+    if (ColumnIndex < 1 || ColumnIndex > FColumnCount || ColumnIndex > FCopyColumns.GetCount())
+        throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
+    if (!FCopy) MakeCopy();
+    int32_t& copied = FCopiedRow[static_cast<size_t>(ColumnIndex - 1)];
+    if (copied == FRowNo) return *FCopy;
+    FWritingCopy = true;
+    try {
+        for (;;) {
+            WriteCopyColumn(ColumnIndex);
+            // A value longer than its column's room: the column widened as
+            // the cache widens it, and the value written again.
+            int32_t column = 0;
+            size_t size = 0;
+            if (!FCopy->TakeCutValue(column, size)) break;
+            TDsColumnInfo& info = FCopyColumns[column - 1];
+            const TDsSQLType type = FCopy->GetColumnType(column);
+            if (type != stString && type != stBytes) throw EDsSQLException(SInternalError);
+            if (size > TDsAbstractCachedResultSet::WidestRowValue)
+                info.ColumnType = type == stString ? stAsciiStream : stBinaryStream;
+            else
+                info.Precision = static_cast<int32_t>(size);
+            MakeCopy();
+        }
+    } catch (...) {
+        FWritingCopy = false;
+        throw;
+    }
+    FWritingCopy = false;
+    FCopiedRow[static_cast<size_t>(ColumnIndex - 1)] = FRowNo;
+    return *FCopy;
 }
 
 void TDsSQLiteResultSet::Open() {
@@ -282,6 +337,8 @@ std::string_view TDsSQLiteResultSet::WholeText(int32_t ColumnIndex) {
 
 bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTextView(ColumnIndex, Value); });
+    if (!Direct(ColumnIndex, stString) && !Direct(ColumnIndex, stBytes))
+        return Copied(ColumnIndex).GetStringView(ColumnIndex, Value, FLastWasNull);
     if (BlobCell(ColumnIndex, Value)) return true;
     Value = WholeText(ColumnIndex);
     return true;
@@ -289,38 +346,59 @@ bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Valu
 
 bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.IsNull(ColumnIndex); });
+    // A date or timestamp of 0 is held as null (such a column is Direct
+    // for the one type and not the other).
+    if (Direct(ColumnIndex, stDate) != Direct(ColumnIndex, stTimestamp)) return Copied(ColumnIndex).IsNull(ColumnIndex);
     return Value(ColumnIndex) == nullptr;
 }
 
 const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetPChar(ColumnIndex); });
+    if (!Direct(ColumnIndex, stString))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetPChar(ColumnIndex, N); });
     return Value(ColumnIndex);
 }
 
 std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetString(ColumnIndex); });
+    if (!Direct(ColumnIndex, stString) && !Direct(ColumnIndex, stBytes))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetString(ColumnIndex, N); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) return std::string(bytes);
     return std::string(WholeText(ColumnIndex));
 }
 
 bool TDsSQLiteResultSet::GetBoolean(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBoolean(ColumnIndex); });
+    if (!Direct(ColumnIndex, stBoolean))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBoolean(ColumnIndex, N); });
     const char* value = Value(ColumnIndex);
     return value && TextToBoolean(value);
 }
 
 int8_t TDsSQLiteResultSet::GetByte(int32_t ColumnIndex) {
-    return static_cast<int8_t>(GetInt(ColumnIndex));
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetByte(ColumnIndex); });
+    if (!Direct(ColumnIndex, stByte))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetByte(ColumnIndex, N); });
+    return static_cast<int8_t>(NativeInt(ColumnIndex));
 }
 
 int16_t TDsSQLiteResultSet::GetShort(int32_t ColumnIndex) {
-    return static_cast<int16_t>(GetInt(ColumnIndex));
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetShort(ColumnIndex); });
+    if (!Direct(ColumnIndex, stShort))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetShort(ColumnIndex, N); });
+    return static_cast<int16_t>(NativeInt(ColumnIndex));
 }
 
 // An integer cell is read as the number its text spells; another cell, and
 // an integer out of range, through its text.
 int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetInt(ColumnIndex); });
+    if (!Direct(ColumnIndex, stInteger))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetInt(ColumnIndex, N); });
+    return NativeInt(ColumnIndex);
+}
+
+int32_t TDsSQLiteResultSet::NativeInt(int32_t ColumnIndex) {
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger) {
         const int64_t number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
         if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<int32_t>(number);
@@ -331,6 +409,8 @@ int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
 
 int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetLong(ColumnIndex); });
+    if (!Direct(ColumnIndex, stLong))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetLong(ColumnIndex, N); });
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger) return FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
     const char* value = Value(ColumnIndex);
     return value ? StrToInt64Def(value, 0) : 0;
@@ -338,21 +418,32 @@ int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
 
 float TDsSQLiteResultSet::GetFloat(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetFloat(ColumnIndex); });
+    if (!Direct(ColumnIndex, stFloat))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetFloat(ColumnIndex, N); });
     if (FTyped && Cell(ColumnIndex) == SQLiteFloat)
         return static_cast<float>(FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1));
-    return static_cast<float>(GetBigDecimal(ColumnIndex));
+    return static_cast<float>(NativeBigDecimal(ColumnIndex));
 }
 
 // A real cell is read as the double it stores (its text holds only 15
 // digits of it).
 double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDouble(ColumnIndex); });
+    if (!Direct(ColumnIndex, stDouble))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDouble(ColumnIndex, N); });
     if (FTyped && Cell(ColumnIndex) == SQLiteFloat) return FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1);
-    return static_cast<double>(GetBigDecimal(ColumnIndex));
+    return static_cast<double>(NativeBigDecimal(ColumnIndex));
 }
 
 long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBigDecimal(ColumnIndex); });
+    // A decimal column holds a real by its shortest digits: read as held.
+    if (FAsCache && !FWritingCopy)
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBigDecimal(ColumnIndex, N); });
+    return NativeBigDecimal(ColumnIndex);
+}
+
+long double TDsSQLiteResultSet::NativeBigDecimal(int32_t ColumnIndex) {
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger)
         return static_cast<long double>(FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1));
     const char* value = Value(ColumnIndex);
@@ -361,6 +452,8 @@ long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
 
 TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBytes(ColumnIndex); });
+    if (!Direct(ColumnIndex, stBytes))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBytes(ColumnIndex, N); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return TByteDynArray(bytes.begin(), bytes.end());
     const std::string_view text = WholeText(ColumnIndex);
@@ -369,6 +462,8 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
 
 TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
+    if (!Direct(ColumnIndex, stDate))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = std::trunc(ReadDateTime(value, DatePattern));
@@ -378,6 +473,8 @@ TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
 
 TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTime(ColumnIndex); });
+    if (!Direct(ColumnIndex, stTime))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTime(ColumnIndex, N); });
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = ReadDateTime(value, TimePattern);
@@ -386,6 +483,8 @@ TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
 
 TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTimestamp(ColumnIndex); });
+    if (!Direct(ColumnIndex, stTimestamp))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTimestamp(ColumnIndex, N); });
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = ReadDateTime(value, DatePattern);
@@ -393,8 +492,16 @@ TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
     return result;
 }
 
+std::u16string TDsSQLiteResultSet::GetUnicodeString(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetUnicodeString(ColumnIndex); });
+    if (FAsCache && !FWritingCopy)
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetUnicodeString(ColumnIndex, N); });
+    return TDsAbstractResultSet::GetUnicodeString(ColumnIndex);
+}
+
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetAsciiStream(ColumnIndex); });
+    if (FAsCache && !FWritingCopy) return TDsAbstractResultSet::GetAsciiStream(ColumnIndex);
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
     return std::make_unique<TStringStream>(std::string(WholeText(ColumnIndex)));
@@ -402,12 +509,14 @@ std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex)
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetUnicodeStream(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetUnicodeStream(ColumnIndex); });
+    if (FAsCache && !FWritingCopy) return TDsAbstractResultSet::GetUnicodeStream(ColumnIndex);
     Value(ColumnIndex);
     return nullptr;
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBinaryStream(ColumnIndex); });
+    if (FAsCache && !FWritingCopy) return TDsAbstractResultSet::GetBinaryStream(ColumnIndex);
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
     const char* value = Value(ColumnIndex);
@@ -416,6 +525,8 @@ std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex
 
 IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBlob(ColumnIndex); });
+    if (FAsCache && !FWritingCopy)
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBlob(ColumnIndex, N); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) {
         TStringStream stream{std::string(bytes)};
         return std::make_shared<TDsAbstractBlob>(&stream);
@@ -729,6 +840,46 @@ void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoLi
         sqlite3_value* value = columnValue(vm, i - 1);
         FillCell(Row, i, *fill, TValueCell{Calls, value, valueType(value)}, packedRow, *memo);
     }
+}
+
+void TDsSQLiteResultSet::WriteCopyColumn(int32_t ColumnIndex) {
+    TDsRowAccessor& row = *FCopy;
+    // A stream column is written from null.
+    row.SetNull(ColumnIndex);
+    const int32_t count = FCopyColumns.GetCount();
+    if (FFillsRow != &row || FFillsColumns != &FCopyColumns || FFills.size() != static_cast<size_t>(count))
+        PlanFills(row, FCopyColumns);
+    const TColumnFill& fill = FFills[static_cast<size_t>(ColumnIndex - 1)];
+    TDsMonthMemo& memo = FMonthMemos[static_cast<size_t>(ColumnIndex - 1)];
+    if (!FTyped || !FVM) {
+        ReadColumn(row, ColumnIndex, fill.Type);
+        return;
+    }
+    // The cell as ReadRow reads it: by the class it was stored with (one a
+    // getter asked before this may have made it text since).
+    if (!FCellCallsKnown) {
+        FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
+        FCellCallsKnown = true;
+    }
+    const int stored = FCellClassesRow == FRowNo ? RememberedClass(ColumnIndex) : -1;
+    const auto settle = [&](int Class) { return stored < 0 || stored == Class ? Class : stored == SQLiteBlob ? SQLiteBlob : -1; };
+    if (const DsPlainSqLite3::TSQLite3API* calls = FCellCalls) {
+        auto* value = calls->sqlite3_column_value(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM), ColumnIndex - 1);
+        FillCell(row, ColumnIndex, fill, TValueCell{*calls, value, settle(calls->sqlite3_value_type(value))}, nullptr,
+                 memo);
+        return;
+    }
+    if (FCellsRow != FRowNo) {
+        if (FCells.size() < static_cast<size_t>(FColumnCount)) FCells.resize(static_cast<size_t>(FColumnCount));
+        if (!FPlainDriver->ReadCells(FVM, FColumnCount, FCells.data())) {
+            ReadColumn(row, ColumnIndex, fill.Type);
+            return;
+        }
+        FCellsRow = FRowNo;
+    }
+    TDsSQLiteCell cell = FCells[static_cast<size_t>(ColumnIndex - 1)];
+    cell.Type = settle(cell.Type);
+    FillCell(row, ColumnIndex, fill, TReadCell{cell}, nullptr, memo);
 }
 
 bool TDsSQLiteResultSet::ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real) {

@@ -38,7 +38,6 @@ public:
                        Psqlite_vm VM, int ColumnCount, TDsSQLiteTextArray ColumnNames,
                        TDsSQLiteTextArray Values);
     // Releases a VM that is still compiled.
-    ~TDsSQLiteResultSet() override;
 
     // An updatable concurrency raises "Live query is not supported by this
     // class".
@@ -50,6 +49,7 @@ public:
     bool IsNull(int32_t ColumnIndex) override;
     const char* GetPChar(int32_t ColumnIndex) override;
     std::string GetString(int32_t ColumnIndex) override;
+    std::u16string GetUnicodeString(int32_t ColumnIndex) override;
     bool GetBoolean(int32_t ColumnIndex) override;
     int8_t GetByte(int32_t ColumnIndex) override;
     int16_t GetShort(int32_t ColumnIndex) override;
@@ -91,6 +91,13 @@ public:
     // getters, Next and ReadRow then read that cache. A failure reading the
     // rows is raised again by Next. Nothing to do without a VM.
     void TakeRemainingRows();
+    // Read by the caller with no cache over it: each getter then answers
+    // as a cached result set over this one would (a getter of a column's
+    // own type reads the cell as the cache's reader does; another reads the
+    // value the cache would hold, written on demand into a row of the
+    // cache's layout). Before the first Next.
+    void ReadAsCache();
+    ~TDsSQLiteResultSet() override;
 
 private:
     // The getter's answer from the taken rows, and their last was null.
@@ -100,6 +107,9 @@ private:
         FLastWasNull = FTaken->WasNull();
         return value;
     }
+    // GetInt and GetBigDecimal as they read the cell itself.
+    int32_t NativeInt(int32_t ColumnIndex);
+    long double NativeBigDecimal(int32_t ColumnIndex);
     // The current row's text of the column (null for SQL NULL); sets last
     // was null.
     const char* Value(int32_t ColumnIndex);
@@ -170,6 +180,36 @@ private:
     bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, std::string_view Text,
                         uint8_t* PackedRow, TDsMonthMemo& Memo);
 
+    // Read by the getter of the column's type straight from the cell, or
+    // else through the row of the cache's layout (ReadAsCache).
+    bool Direct(int32_t ColumnIndex, TDsSQLType Type) const {
+        return !FAsCache || FWritingCopy || static_cast<uint32_t>(ColumnIndex) - 1u >= FCopyTypes.size() ||
+               FCopyTypes[static_cast<size_t>(ColumnIndex - 1)] == Type;
+    }
+    // The row of the cache's layout with the current row's column written
+    // as the cache writes it.
+    TDsRowAccessor& Copied(int32_t ColumnIndex);
+    // Lays out the copy row for FCopyColumns.
+    void MakeCopy();
+    // Writes a column of the current row into the copy row as ReadRow writes
+    // it.
+    void WriteCopyColumn(int32_t ColumnIndex);
+    // The getter of a row accessor for a column that is not Direct.
+    template <typename TRead>
+    auto FromCopy(int32_t ColumnIndex, TRead&& Read) {
+        return Read(Copied(ColumnIndex), FLastWasNull);
+    }
+
+    bool FAsCache = false;
+    bool FWritingCopy = false;
+    TDsColumnInfoList FCopyColumns;
+    std::vector<TDsSQLType> FCopyTypes;
+    std::unique_ptr<TDsRowAccessor> FCopy;
+    TDsRowBuffer* FCopyBuffer = nullptr;
+    // The row each column of the copy was written for.
+    std::vector<int32_t> FCopiedRow;
+    // The row FCells was read for (-1: none).
+    int32_t FCellsRow = -1;
     std::string FSQL;
     // The rows taken by TakeRemainingRows (null before), and the number of
     // rows handed out before its first.

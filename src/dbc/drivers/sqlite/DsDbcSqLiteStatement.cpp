@@ -88,6 +88,7 @@ IDsResultSetPtr TDsSQLiteStatement::CreateResultSet(const std::string& SQL, Psql
     // have it take its remaining rows first.
     if (FResultSetType == rtForwardOnly && FResultSetConcurrency == rcReadOnly && FPlainDriver->HasTypedColumns()) {
         if (auto connection = std::dynamic_pointer_cast<IDsSQLiteConnection>(FConnection)) {
+            native->ReadAsCache();
             connection->AddStreamingResultSet(native);
             return native;
         }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMatchPattern.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -92,6 +93,32 @@ void TDsSQLiteResultSet::ReadAsCache() {
     FCopyTypes.clear();
     for (int32_t i = 0; i < FCopyColumns.GetCount(); ++i) FCopyTypes.push_back(FCopyColumns[i].ColumnType);
     FAsCache = true;
+    if (FTyped && FVM && FPlainDriver) {
+        FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
+        FCellCallsKnown = true;
+        if (FCellCalls) FFastCells.assign(static_cast<size_t>(FColumnCount), TFastCell{});
+    }
+}
+
+TDsSQLiteResultSet::TFastCell* TDsSQLiteResultSet::FastCell(int32_t ColumnIndex) {
+    if (!FHasRow || FFastCells.empty() || static_cast<uint32_t>(ColumnIndex) - 1u >= FFastCells.size() || !FVM)
+        return nullptr;
+    // A class another getter asked first is the one the cell keeps for the
+    // row: that getter's reading goes on.
+    if (FCellClassesRow == FRowNo && FCellClasses[static_cast<size_t>(ColumnIndex - 1)] >= 0) return nullptr;
+    TFastCell& cell = FFastCells[static_cast<size_t>(ColumnIndex - 1)];
+    if (cell.Row != FRowNo) {
+        cell.Value = FCellCalls->sqlite3_column_value(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM), ColumnIndex - 1);
+        cell.Class = FCellCalls->sqlite3_value_type(cell.Value);
+        cell.Row = FRowNo;
+    }
+    return &cell;
+}
+
+std::string_view TDsSQLiteResultSet::FastText(const TFastCell& Cell) const {
+    const auto* text = reinterpret_cast<const char*>(FCellCalls->sqlite3_value_text(Cell.Value));
+    if (!text) return {};
+    return std::string_view(text, static_cast<size_t>(FCellCalls->sqlite3_value_bytes(Cell.Value)));
 }
 
 void TDsSQLiteResultSet::MakeCopy() {
@@ -361,8 +388,13 @@ const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) {
 
 std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetString(ColumnIndex); });
-    if (!Direct(ColumnIndex, stString) && !Direct(ColumnIndex, stBytes))
+    // A text stream holds the text as a String does.
+    if (!Direct(ColumnIndex, stString) && !Direct(ColumnIndex, stBytes) && !Direct(ColumnIndex, stAsciiStream))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetString(ColumnIndex, N); });
+    if (const TFastCell* cell = FastCell(ColumnIndex); cell && (cell->Class == SQLiteText || cell->Class == SQLiteNull)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        return FLastWasNull ? std::string() : std::string(FastText(*cell));
+    }
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) return std::string(bytes);
     return std::string(WholeText(ColumnIndex));
 }
@@ -395,6 +427,19 @@ int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetInt(ColumnIndex); });
     if (!Direct(ColumnIndex, stInteger))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetInt(ColumnIndex, N); });
+    if (const TFastCell* cell = FastCell(ColumnIndex)) {
+        if (cell->Class == SQLiteNull) {
+            FLastWasNull = true;
+            return 0;
+        }
+        if (cell->Class == SQLiteInteger) {
+            const int64_t number = FCellCalls->sqlite3_value_int64(cell->Value);
+            if (number >= INT32_MIN && number <= INT32_MAX) {
+                FLastWasNull = false;
+                return static_cast<int32_t>(number);
+            }
+        }
+    }
     return NativeInt(ColumnIndex);
 }
 
@@ -411,6 +456,10 @@ int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetLong(ColumnIndex); });
     if (!Direct(ColumnIndex, stLong))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetLong(ColumnIndex, N); });
+    if (const TFastCell* cell = FastCell(ColumnIndex); cell && (cell->Class == SQLiteInteger || cell->Class == SQLiteNull)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        return FLastWasNull ? 0 : FCellCalls->sqlite3_value_int64(cell->Value);
+    }
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger) return FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
     const char* value = Value(ColumnIndex);
     return value ? StrToInt64Def(value, 0) : 0;
@@ -429,8 +478,34 @@ float TDsSQLiteResultSet::GetFloat(int32_t ColumnIndex) {
 // digits of it).
 double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDouble(ColumnIndex); });
-    if (!Direct(ColumnIndex, stDouble))
+    if (!Direct(ColumnIndex, stDouble)) {
+        if (Direct(ColumnIndex, stBigDecimal)) {
+            // As the cache holds a decimal: a real by its shortest digits,
+            // an integer whole, each rounded once to a double.
+            if (const TFastCell* cell = FastCell(ColumnIndex)) {
+                FLastWasNull = cell->Class == SQLiteNull;
+                if (FLastWasNull) return 0;
+                if (cell->Class == SQLiteInteger)
+                    return DecimalToDouble(TDsDecimal{FCellCalls->sqlite3_value_int64(cell->Value), 0});
+                const double real = cell->Class == SQLiteFloat ? FCellCalls->sqlite3_value_double(cell->Value) : 0;
+                uint64_t scaled = 0;
+                int decimals = 0;
+                if (cell->Class == SQLiteFloat && ShortDoubleDigits(real, scaled, decimals)) {
+                    const __int128 magnitude = static_cast<__int128>(scaled);
+                    return DecimalToDouble(TDsDecimal{real < 0 ? -magnitude : magnitude, decimals});
+                }
+            }
+        }
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDouble(ColumnIndex, N); });
+    }
+    if (const TFastCell* cell = FastCell(ColumnIndex)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        if (FLastWasNull) return 0;
+        if (cell->Class == SQLiteFloat) return FCellCalls->sqlite3_value_double(cell->Value);
+        // Through the extended type, as from the general reading.
+        if (cell->Class == SQLiteInteger)
+            return static_cast<double>(static_cast<long double>(FCellCalls->sqlite3_value_int64(cell->Value)));
+    }
     if (FTyped && Cell(ColumnIndex) == SQLiteFloat) return FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1);
     return static_cast<double>(NativeBigDecimal(ColumnIndex));
 }
@@ -464,6 +539,21 @@ TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
     if (!Direct(ColumnIndex, stDate))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
+    // A plain text read as the cache's reader reads it, any other the
+    // general way.
+    if (TFastCell* cell = FastCell(ColumnIndex)) {
+        if (cell->Class == SQLiteNull) {
+            FLastWasNull = true;
+            return 0;
+        }
+        TDateTime value = 0;
+        if (cell->Class == SQLiteText &&
+            TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
+            value = std::trunc(value);
+            FLastWasNull = value == 0;
+            return value;
+        }
+    }
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = std::trunc(ReadDateTime(value, DatePattern));
@@ -485,6 +575,20 @@ TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTimestamp(ColumnIndex); });
     if (!Direct(ColumnIndex, stTimestamp))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTimestamp(ColumnIndex, N); });
+    // A plain text read as the cache's reader reads it, any other the
+    // general way.
+    if (TFastCell* cell = FastCell(ColumnIndex)) {
+        if (cell->Class == SQLiteNull) {
+            FLastWasNull = true;
+            return 0;
+        }
+        TDateTime value = 0;
+        if (cell->Class == SQLiteText &&
+            TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
+            FLastWasNull = value == 0;
+            return value;
+        }
+    }
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = ReadDateTime(value, DatePattern);

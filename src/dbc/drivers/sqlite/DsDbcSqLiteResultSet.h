@@ -200,6 +200,22 @@ private:
         return Read(Copied(ColumnIndex), FLastWasNull);
     }
 
+    // A cell of the current row read through the library's value (on a
+    // connection without a mutex, with the cells not asked before by the
+    // other getters): its value and class, read once for the row.
+    struct TFastCell {
+        DsPlainSqLite3::sqlite3_value* Value = nullptr;
+        int Class = -1;
+        int32_t Row = -1;
+        // The dates of the column read last.
+        TDsMonthMemo Memo;
+    };
+    // Null where the getter reads the cell the general way.
+    TFastCell* FastCell(int32_t ColumnIndex);
+    // A fast cell's text (its class is text).
+    std::string_view FastText(const TFastCell& Cell) const;
+    std::vector<TFastCell> FFastCells;
+
     bool FAsCache = false;
     bool FWritingCopy = false;
     TDsColumnInfoList FCopyColumns;

@@ -100,27 +100,6 @@ void TDsSQLiteResultSet::ReadAsCache() {
     }
 }
 
-TDsSQLiteResultSet::TFastCell* TDsSQLiteResultSet::FastCell(int32_t ColumnIndex) {
-    if (!FHasRow || FFastCells.empty() || static_cast<uint32_t>(ColumnIndex) - 1u >= FFastCells.size() || !FVM)
-        return nullptr;
-    // A class another getter asked first is the one the cell keeps for the
-    // row: that getter's reading goes on.
-    if (FCellClassesRow == FRowNo && FCellClasses[static_cast<size_t>(ColumnIndex - 1)] >= 0) return nullptr;
-    TFastCell& cell = FFastCells[static_cast<size_t>(ColumnIndex - 1)];
-    if (cell.Row != FRowNo) {
-        cell.Value = FCellCalls->sqlite3_column_value(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM), ColumnIndex - 1);
-        cell.Class = FCellCalls->sqlite3_value_type(cell.Value);
-        cell.Row = FRowNo;
-    }
-    return &cell;
-}
-
-std::string_view TDsSQLiteResultSet::FastText(const TFastCell& Cell) const {
-    const auto* text = reinterpret_cast<const char*>(FCellCalls->sqlite3_value_text(Cell.Value));
-    if (!text) return {};
-    return std::string_view(text, static_cast<size_t>(FCellCalls->sqlite3_value_bytes(Cell.Value)));
-}
-
 void TDsSQLiteResultSet::MakeCopy() {
     if (FCopy && FCopyBuffer) FCopy->DisposeBuffer(FCopyBuffer);
     FCopyBuffer = nullptr;
@@ -753,10 +732,10 @@ namespace {
 // it.
 struct TReadCell {
     const TDsSQLiteCell& Cell;
-    int Type() const { return Cell.Type; }
-    int64_t Integer() const { return Cell.Integer; }
-    double Real() const { return Cell.Real; }
-    bool Text(std::string_view& Text) const {
+    [[gnu::always_inline]] int Type() const { return Cell.Type; }
+    [[gnu::always_inline]] int64_t Integer() const { return Cell.Integer; }
+    [[gnu::always_inline]] double Real() const { return Cell.Real; }
+    [[gnu::always_inline]] bool Text(std::string_view& Text) const {
         if (!Cell.Text) return false;
         Text = std::string_view(Cell.Text, static_cast<size_t>(Cell.Length));
         return true;
@@ -770,10 +749,10 @@ struct TValueCell {
     const DsPlainSqLite3::TSQLite3API& Calls;
     DsPlainSqLite3::sqlite3_value* Value;
     int Class;
-    int Type() const { return Class; }
-    int64_t Integer() const { return Calls.sqlite3_value_int64(Value); }
-    double Real() const { return Calls.sqlite3_value_double(Value); }
-    bool Text(std::string_view& Text) const {
+    [[gnu::always_inline]] int Type() const { return Class; }
+    [[gnu::always_inline]] int64_t Integer() const { return Calls.sqlite3_value_int64(Value); }
+    [[gnu::always_inline]] double Real() const { return Calls.sqlite3_value_double(Value); }
+    [[gnu::always_inline]] bool Text(std::string_view& Text) const {
         const auto* text = reinterpret_cast<const char*>(Calls.sqlite3_value_text(Value));
         if (!text) return false;
         Text = std::string_view(text, static_cast<size_t>(Calls.sqlite3_value_bytes(Value)));

@@ -211,9 +211,29 @@ private:
         TDsMonthMemo Memo;
     };
     // Null where the getter reads the cell the general way.
-    TFastCell* FastCell(int32_t ColumnIndex);
+    [[gnu::always_inline]] TFastCell* FastCell(int32_t ColumnIndex) {
+        const auto at = static_cast<size_t>(static_cast<uint32_t>(ColumnIndex) - 1u);
+        if (at >= FFastCells.size() || !FHasRow || !FVM) return nullptr;
+        TFastCell& cell = FFastCells[at];
+        if (cell.Row != FRowNo) {
+            // A class another getter asked first is the one the cell keeps
+            // for the row: that getter's reading goes on.
+            if (FCellClassesRow == FRowNo && FCellClasses[at] >= 0) return nullptr;
+            cell.Value = FCellCalls->sqlite3_column_value(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM),
+                                                          ColumnIndex - 1);
+            cell.Class = FCellCalls->sqlite3_value_type(cell.Value);
+            cell.Row = FRowNo;
+        } else if (FCellClassesRow == FRowNo && FCellClasses[at] >= 0) {
+            return nullptr;
+        }
+        return &cell;
+    }
     // A fast cell's text (its class is text).
-    std::string_view FastText(const TFastCell& Cell) const;
+    [[gnu::always_inline]] std::string_view FastText(const TFastCell& Cell) const {
+        const auto* text = reinterpret_cast<const char*>(FCellCalls->sqlite3_value_text(Cell.Value));
+        if (!text) return {};
+        return std::string_view(text, static_cast<size_t>(FCellCalls->sqlite3_value_bytes(Cell.Value)));
+    }
     std::vector<TFastCell> FFastCells;
 
     bool FAsCache = false;

@@ -93,6 +93,7 @@ void TDsSQLiteResultSet::ReadAsCache() {
     FCopyTypes.clear();
     for (int32_t i = 0; i < FCopyColumns.GetCount(); ++i) FCopyTypes.push_back(FCopyColumns[i].ColumnType);
     FAsCache = true;
+    FCopyReads = true;
     if (FTyped && FVM && FPlainDriver) {
         FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
         FCellCallsKnown = true;
@@ -121,6 +122,7 @@ TDsRowAccessor& TDsSQLiteResultSet::Copied(int32_t ColumnIndex) {
     int32_t& copied = FCopiedRow[static_cast<size_t>(ColumnIndex - 1)];
     if (copied == FRowNo) return *FCopy;
     FWritingCopy = true;
+    FCopyReads = false;
     try {
         for (;;) {
             WriteCopyColumn(ColumnIndex);
@@ -140,9 +142,11 @@ TDsRowAccessor& TDsSQLiteResultSet::Copied(int32_t ColumnIndex) {
         }
     } catch (...) {
         FWritingCopy = false;
+        FCopyReads = true;
         throw;
     }
     FWritingCopy = false;
+    FCopyReads = true;
     FCopiedRow[static_cast<size_t>(ColumnIndex - 1)] = FRowNo;
     return *FCopy;
 }
@@ -343,7 +347,7 @@ std::string_view TDsSQLiteResultSet::WholeText(int32_t ColumnIndex) {
 
 bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTextView(ColumnIndex, Value); });
-    if (!Direct(ColumnIndex, stString) && !Direct(ColumnIndex, stBytes))
+    if (const int held = Held(ColumnIndex); held >= 0 && held != stString && held != stBytes)
         return Copied(ColumnIndex).GetStringView(ColumnIndex, Value, FLastWasNull);
     if (BlobCell(ColumnIndex, Value)) return true;
     Value = WholeText(ColumnIndex);
@@ -352,9 +356,9 @@ bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Valu
 
 bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.IsNull(ColumnIndex); });
-    // A date or timestamp of 0 is held as null (such a column is Direct
-    // for the one type and not the other).
-    if (Direct(ColumnIndex, stDate) != Direct(ColumnIndex, stTimestamp)) return Copied(ColumnIndex).IsNull(ColumnIndex);
+    // A date or timestamp of 0 is held as null.
+    if (const int held = Held(ColumnIndex); held == stDate || held == stTimestamp)
+        return Copied(ColumnIndex).IsNull(ColumnIndex);
     return Value(ColumnIndex) == nullptr;
 }
 
@@ -368,7 +372,7 @@ const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) {
 std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetString(ColumnIndex); });
     // A text stream holds the text as a String does.
-    if (!Direct(ColumnIndex, stString) && !Direct(ColumnIndex, stBytes) && !Direct(ColumnIndex, stAsciiStream))
+    if (const int held = Held(ColumnIndex); held >= 0 && held != stString && held != stBytes && held != stAsciiStream)
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetString(ColumnIndex, N); });
     if (const TFastCell* cell = FastCell(ColumnIndex); cell && (cell->Class == SQLiteText || cell->Class == SQLiteNull)) {
         FLastWasNull = cell->Class == SQLiteNull;
@@ -492,7 +496,7 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
 long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBigDecimal(ColumnIndex); });
     // A decimal column holds a real by its shortest digits: read as held.
-    if (FAsCache && !FWritingCopy)
+    if (FCopyReads)
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBigDecimal(ColumnIndex, N); });
     return NativeBigDecimal(ColumnIndex);
 }
@@ -577,14 +581,14 @@ TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
 
 std::u16string TDsSQLiteResultSet::GetUnicodeString(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetUnicodeString(ColumnIndex); });
-    if (FAsCache && !FWritingCopy)
+    if (FCopyReads)
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetUnicodeString(ColumnIndex, N); });
     return TDsAbstractResultSet::GetUnicodeString(ColumnIndex);
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetAsciiStream(ColumnIndex); });
-    if (FAsCache && !FWritingCopy) return TDsAbstractResultSet::GetAsciiStream(ColumnIndex);
+    if (FCopyReads) return TDsAbstractResultSet::GetAsciiStream(ColumnIndex);
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
     return std::make_unique<TStringStream>(std::string(WholeText(ColumnIndex)));
@@ -592,14 +596,14 @@ std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex)
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetUnicodeStream(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetUnicodeStream(ColumnIndex); });
-    if (FAsCache && !FWritingCopy) return TDsAbstractResultSet::GetUnicodeStream(ColumnIndex);
+    if (FCopyReads) return TDsAbstractResultSet::GetUnicodeStream(ColumnIndex);
     Value(ColumnIndex);
     return nullptr;
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBinaryStream(ColumnIndex); });
-    if (FAsCache && !FWritingCopy) return TDsAbstractResultSet::GetBinaryStream(ColumnIndex);
+    if (FCopyReads) return TDsAbstractResultSet::GetBinaryStream(ColumnIndex);
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
     const char* value = Value(ColumnIndex);
@@ -608,7 +612,7 @@ std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex
 
 IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBlob(ColumnIndex); });
-    if (FAsCache && !FWritingCopy)
+    if (FCopyReads)
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBlob(ColumnIndex, N); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) {
         TStringStream stream{std::string(bytes)};

@@ -183,8 +183,15 @@ private:
     // Read by the getter of the column's type straight from the cell, or
     // else through the row of the cache's layout (ReadAsCache).
     bool Direct(int32_t ColumnIndex, TDsSQLType Type) const {
-        return !FAsCache || FWritingCopy || static_cast<uint32_t>(ColumnIndex) - 1u >= FCopyTypes.size() ||
-               FCopyTypes[static_cast<size_t>(ColumnIndex - 1)] == Type;
+        const int held = Held(ColumnIndex);
+        return held < 0 || held == Type;
+    }
+    // The type the cache would hold the column as; -1 where the getters read
+    // the cell whatever the type (not read as the cache, the copy row being
+    // written, or no such column).
+    int Held(int32_t ColumnIndex) const {
+        const auto at = static_cast<size_t>(static_cast<uint32_t>(ColumnIndex) - 1u);
+        return FCopyReads && at < FCopyTypes.size() ? static_cast<int>(FCopyTypes[at]) : -1;
     }
     // The row of the cache's layout with the current row's column written
     // as the cache writes it.
@@ -238,6 +245,8 @@ private:
 
     bool FAsCache = false;
     bool FWritingCopy = false;
+    // FAsCache and not FWritingCopy.
+    bool FCopyReads = false;
     TDsColumnInfoList FCopyColumns;
     std::vector<TDsSQLType> FCopyTypes;
     std::unique_ptr<TDsRowAccessor> FCopy;

@@ -2,6 +2,7 @@
 // through the resolver, on a real database file.
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,78 @@ TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
              "false", "45351", "0.42444444444117835", "45351.043090277781", "ab", "7.25"}};
         expected[1].insert(expected[1].end(), nulls.begin(), nulls.end());
         EXPECT_EQ(read, expected) << way.Type << way.Concurrency;
+    }
+}
+
+// A forward-only read answers every getter on every column as the cached
+// read does, a getter of another type than the column's included (which
+// converts the value the cache holds), in the order a caller may ask them,
+// over cells of every class in columns of every kind, long texts too.
+TEST_F(SqLiteRowReaderTest, AForwardReadAnswersAsTheCache) {
+    Run("INSERT INTO cells VALUES (4, 300, 70000, 9.5, 'x', 1e300, -0.0, 1e-7, 'a much longer text than twenty ' || replace(hex(zeroblob(60)), '0', 'y'),"
+        " 'N', '1899-12-30', '25:00:00', '1899-12-30 00:00:00', 'text in a blob column', x'00')");
+    Run("INSERT INTO cells VALUES (5, x'01', x'', 'abc', 1.5, 'nan', '', '-12.50', x'7a00', 'yes', 20010203,"
+        " 0.5, 36925.25, 12, '')");
+    const auto text = [](const auto& Value) {
+        std::ostringstream out;
+        out.precision(21);
+        out << Value;
+        return out.str();
+    };
+    using TGetter = std::function<std::string(IDsResultSet&, int32_t)>;
+    const std::vector<std::pair<const char*, TGetter>> getters{
+        {"IsNull", [](IDsResultSet& R, int32_t I) { return std::string(R.IsNull(I) ? "null" : "value"); }},
+        {"GetString", [](IDsResultSet& R, int32_t I) { return R.GetString(I); }},
+        {"GetInt", [&](IDsResultSet& R, int32_t I) { return text(R.GetInt(I)); }},
+        {"GetLong", [&](IDsResultSet& R, int32_t I) { return text(R.GetLong(I)); }},
+        {"GetShort", [&](IDsResultSet& R, int32_t I) { return text(R.GetShort(I)); }},
+        {"GetDouble", [&](IDsResultSet& R, int32_t I) { return text(R.GetDouble(I)); }},
+        {"GetFloat", [&](IDsResultSet& R, int32_t I) { return text(R.GetFloat(I)); }},
+        {"GetBigDecimal", [&](IDsResultSet& R, int32_t I) { return text(R.GetBigDecimal(I)); }},
+        {"GetBoolean", [&](IDsResultSet& R, int32_t I) { return text(R.GetBoolean(I)); }},
+        {"GetDate", [&](IDsResultSet& R, int32_t I) { return text(R.GetDate(I)); }},
+        {"GetTime", [&](IDsResultSet& R, int32_t I) { return text(R.GetTime(I)); }},
+        {"GetTimestamp", [&](IDsResultSet& R, int32_t I) { return text(R.GetTimestamp(I)); }},
+        {"GetBytes",
+         [](IDsResultSet& R, int32_t I) {
+             const TByteDynArray bytes = R.GetBytes(I);
+             return std::string(bytes.begin(), bytes.end());
+         }},
+        {"GetPChar",
+         [](IDsResultSet& R, int32_t I) {
+             const char* value = R.GetPChar(I);
+             return value ? std::string(value) : std::string("<nullptr>");
+         }},
+        {"GetUnicodeString", [](IDsResultSet& R, int32_t I) { return std::to_string(R.GetUnicodeString(I).size()); }},
+        {"GetBlob", [](IDsResultSet& R, int32_t I) { return R.GetBlob(I)->GetString(); }},
+    };
+    // With WasNull after each getter but IsNull, which does not set it.
+    const auto answer = [&](IDsResultSet& Rows, size_t Getter, int32_t Column) {
+        try {
+            const std::string value = getters[Getter].second(Rows, Column);
+            return value + (Getter > 0 && Rows.WasNull() ? " (null)" : "");
+        } catch (const EDsSQLException& E) {
+            return std::string("raises ") + E.what();
+        }
+    };
+    // Each getter first on a fresh row, then all of them in turn on one row.
+    for (size_t first = 0; first <= getters.size(); ++first) {
+        IDsResultSetPtr cached = Connection->CreateStatement()->ExecuteQuery(Query);
+        IDsStatementPtr forward = Connection->CreateStatement();
+        forward->SetResultSetType(rtForwardOnly);
+        IDsResultSetPtr rows = forward->ExecuteQuery(Query);
+        const int32_t columns = rows->GetMetadata()->GetColumnCount();
+        while (cached->Next()) {
+            ASSERT_TRUE(rows->Next());
+            for (int32_t column = 1; column <= columns; ++column)
+                for (size_t g = 0; g < getters.size(); ++g) {
+                    if (first < getters.size() && g != first) continue;
+                    SCOPED_TRACE(testing::Message() << "row " << cached->GetRow() << " column " << column << " "
+                                                    << getters[g].first);
+                    EXPECT_EQ(answer(*rows, g, column), answer(*cached, g, column));
+                }
+        }
+        EXPECT_FALSE(rows->Next());
     }
 }
 

@@ -1,5 +1,6 @@
 // The SQLite native result set: a forward-only, read-only reader over the
-// rows of a compiled statement, reading a cell by its storage class where the
+// rows of a compiled statement (under a cache, or read by the caller as the
+// VM steps), reading a cell by its storage class where the
 // library has typed columns and through its text otherwise (the row reader
 // takes a whole row in one pass); its column metadata; and the update
 // resolver that also fetches the row id of an inserted row.
@@ -38,6 +39,7 @@ public:
                        Psqlite_vm VM, int ColumnCount, TDsSQLiteTextArray ColumnNames,
                        TDsSQLiteTextArray Values);
     // Releases a VM that is still compiled.
+    ~TDsSQLiteResultSet() override;
 
     // An updatable concurrency raises "Live query is not supported by this
     // class".
@@ -97,7 +99,6 @@ public:
     // value the cache would hold, written on demand into a row of the
     // cache's layout). Before the first Next.
     void ReadAsCache();
-    ~TDsSQLiteResultSet() override;
 
 private:
     // The getter's answer from the taken rows, and their last was null.

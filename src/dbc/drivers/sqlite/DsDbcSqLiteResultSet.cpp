@@ -374,7 +374,8 @@ std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
     // A text stream holds the text as a String does.
     if (const int held = Held(ColumnIndex); held >= 0 && held != stString && held != stBytes && held != stAsciiStream)
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetString(ColumnIndex, N); });
-    if (const TFastCell* cell = FastCell(ColumnIndex); cell && (cell->Class == SQLiteText || cell->Class == SQLiteNull)) {
+    if (const TFastCell* cell = FastCell(ColumnIndex);
+        cell && (cell->Class == SQLiteText || cell->Class == SQLiteNull)) {
         FLastWasNull = cell->Class == SQLiteNull;
         return FLastWasNull ? std::string() : std::string(FastText(*cell));
     }
@@ -439,7 +440,8 @@ int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetLong(ColumnIndex); });
     if (!Direct(ColumnIndex, stLong))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetLong(ColumnIndex, N); });
-    if (const TFastCell* cell = FastCell(ColumnIndex); cell && (cell->Class == SQLiteInteger || cell->Class == SQLiteNull)) {
+    if (const TFastCell* cell = FastCell(ColumnIndex);
+        cell && (cell->Class == SQLiteInteger || cell->Class == SQLiteNull)) {
         FLastWasNull = cell->Class == SQLiteNull;
         return FLastWasNull ? 0 : FCellCalls->sqlite3_value_int64(cell->Value);
     }
@@ -949,7 +951,9 @@ void TDsSQLiteResultSet::WriteCopyColumn(int32_t ColumnIndex) {
         FCellCallsKnown = true;
     }
     const int stored = FCellClassesRow == FRowNo ? RememberedClass(ColumnIndex) : -1;
-    const auto settle = [&](int Class) { return stored < 0 || stored == Class ? Class : stored == SQLiteBlob ? SQLiteBlob : -1; };
+    const auto settle = [&](int Class) {
+        return stored < 0 || stored == Class ? Class : stored == SQLiteBlob ? SQLiteBlob : -1;
+    };
     if (const DsPlainSqLite3::TSQLite3API* calls = FCellCalls) {
         auto* value = calls->sqlite3_column_value(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM), ColumnIndex - 1);
         FillCell(row, ColumnIndex, fill, TValueCell{*calls, value, settle(calls->sqlite3_value_type(value))}, nullptr,

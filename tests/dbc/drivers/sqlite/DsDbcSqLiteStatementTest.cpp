@@ -300,7 +300,8 @@ TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
 // converts the value the cache holds), in the order a caller may ask them,
 // over cells of every class in columns of every kind, long texts too.
 TEST_F(SqLiteRowReaderTest, AForwardReadAnswersAsTheCache) {
-    Run("INSERT INTO cells VALUES (4, 300, 70000, 9.5, 'x', 1e300, -0.0, 1e-7, 'a much longer text than twenty ' || replace(hex(zeroblob(60)), '0', 'y'),"
+    Run("INSERT INTO cells VALUES (4, 300, 70000, 9.5, 'x', 1e300, -0.0, 1e-7,"
+        " 'a much longer text than twenty ' || replace(hex(zeroblob(60)), '0', 'y'),"
         " 'N', '1899-12-30', '25:00:00', '1899-12-30 00:00:00', 'text in a blob column', x'00')");
     Run("INSERT INTO cells VALUES (5, x'01', x'', 'abc', 1.5, 'nan', '', '-12.50', x'7a00', 'yes', 20010203,"
         " 0.5, 36925.25, 12, '')");
@@ -664,6 +665,21 @@ TEST_F(SqLiteForwardReadTest, EndingTheTransactionKeepsTheRowsRead) {
         Connection->SetTransactionIsolation(tiNone);
         Run("INSERT OR IGNORE INTO t VALUES (2, 'Olá 🎓 longer than three', -1, NULL)");
     }
+}
+
+// A row that fails while the rows are taken is not a silent end: the next
+// move raises the library's error, and the other statement still ran.
+TEST_F(SqLiteForwardReadTest, AFailureWhileTakingTheRowsIsRaisedByTheRead) {
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery(
+        "SELECT CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE id END FROM t ORDER BY id");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 1);
+    Run("UPDATE t SET big = 1");
+    EXPECT_THROW(rows->Next(), EDsSQLException);
+    EXPECT_THROW(rows->Next(), EDsSQLException);
+    EXPECT_EQ(Scalar("SELECT sum(big) FROM t"), "4");
 }
 
 // A row limit holds across the rows taken: the rows read before and after.

@@ -724,6 +724,7 @@ bool FocusMaskFits(QPainter* p, const QRect& r) {
 }  // namespace
 
 void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
+    if (brush.style() == Qt::SolidPattern && FillSolidRects(painter, &r, 1, brush.color())) return;
     // Rows a rectangle spans before its parts are worth a clip each.
     constexpr int kTallest = 24;
     constexpr int kMostParts = 8;
@@ -985,7 +986,9 @@ void TCanvas::LineTo(int x, int y) {
     const int width = std::max(1, FPen->GetWidth());
     const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
     if (solid && (from.Y == y || from.X == x) && p->compositionMode() == QPainter::CompositionMode_SourceOver) {
-        p->fillRect(StraightLineRect(from, {x, y}, width), p->pen().color());
+        const QRect line = StraightLineRect(from, {x, y}, width);
+        const QColor color = p->pen().color();
+        if (!FillSolidRects(p, &line, 1, color)) p->fillRect(line, color);
     } else {
         // A flat cap leaves the end point out.
         p->drawLine(from.X, from.Y, x, y);
@@ -1035,8 +1038,9 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setPen(Qt::NoPen);
-    UseBrush(p, KeptSolidBrush(ToQColor(FPen->GetColor())));
-    p->drawRects(rects, count);
+    const QColor color = ToQColor(FPen->GetColor());
+    UseBrush(p, KeptSolidBrush(color));
+    if (!FillSolidRects(p, rects, count, color)) p->drawRects(rects, count);
     Changed();
 }
 
@@ -1108,8 +1112,8 @@ void TCanvas::FrameRect(const TRect& r) {
     if (!p || IsRectEmpty(r)) return;
     Changing();
     const QBrush brush = p->brush();
-    p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), brush);
-    p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
+    FillRectInRegion(p, QRect(r.Left, r.Top, r.Width(), 1), brush);
+    FillRectInRegion(p, QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
     FillRectInRegion(p, QRect(r.Left, r.Top, 1, r.Height()), brush);
     FillRectInRegion(p, QRect(r.Right - 1, r.Top, 1, r.Height()), brush);
     Changed();
@@ -1179,7 +1183,7 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
             const QColor fill = opaque ? ToQColor(FBrush->GetColor()) : QColor();
             if (text.empty()) {
                 // Nothing to draw in the box but its fill.
-                if (opaque) p->fillRect(box, fill);
+                if (opaque && !FillSolidRects(p, &box, 1, fill)) p->fillRect(box, fill);
                 Changed();
                 return;
             }

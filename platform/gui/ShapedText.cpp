@@ -11,8 +11,16 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegion>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -143,6 +151,108 @@ void Draw(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, c
     if (!inside) Painter->restore();
 }
 
+
+// The image a painter draws on, where it may draw there, and how its
+// coordinates lie on it: for writing pixels straight into it.
+struct TDirectTarget {
+    uchar* Bits = nullptr;
+    qsizetype Stride = 0;
+    QImage::Format Format = QImage::Format_Invalid;
+    QPoint Shift;       // from the painter's coordinates to the image's
+    QRect Bounds;       // of the area painted, in the image
+    QRegion Parts;      // that area where it is not one rectangle
+    bool Plain = true;  // the area is Bounds alone
+};
+
+bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
+    QPaintEngine* engine = Painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    const auto* image = static_cast<const QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    if (Painter->hasClipping() || Painter->opacity() != 1.0 ||
+        Painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform& transform = Painter->deviceTransform();
+    if (transform.type() > QTransform::TxTranslate) return false;
+    const qreal dx = transform.dx(), dy = transform.dy();
+    if (dx != std::floor(dx) || dy != std::floor(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6) return false;
+    // Where the painter was given to paint: its system clip (in the
+    // image's own coordinates) or, without one, the whole image.
+    const QRect whole = image->rect();
+    const QRegion system = engine->systemClip();
+    Target.Plain = system.rectCount() <= 1;
+    if (system.isEmpty()) {
+        Target.Bounds = whole;
+    } else if (Target.Plain) {
+        Target.Bounds = system.boundingRect() & whole;
+    } else {
+        Target.Parts = system & whole;
+        Target.Bounds = Target.Parts.boundingRect();
+        Target.Plain = Target.Parts.rectCount() <= 1;
+    }
+    // The painter's own pixels: the buffer it writes into is the one the
+    // image shares, never a copy made for us.
+    Target.Bits = const_cast<uchar*>(image->constBits());
+    Target.Stride = image->bytesPerLine();
+    Target.Format = format;
+    Target.Shift = QPoint(static_cast<int>(dx), static_cast<int>(dy));
+    return Target.Bits != nullptr;
+}
+
+// Calls Draw with each part of Area (in the image) the painter may draw on.
+template <typename TDraw>
+void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
+    if (Target.Plain) {
+        const QRect part = Area & Target.Bounds;
+        if (!part.isEmpty()) Draw(part);
+        return;
+    }
+    if (!Area.intersects(Target.Bounds)) return;
+    for (const QRect& clip : Target.Parts) {
+        const QRect part = Area & clip;
+        if (!part.isEmpty()) Draw(part);
+    }
+}
+
+constexpr int kWidestDirectFill = 32;             // pixels
+constexpr qint64 kLargestDirectFill = 4096;       // pixels
+
+void FillRow(quint32* Pixel, int Count, quint32 Value) {
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(static_cast<int>(Value));
+    for (; Count >= 16; Count -= 16, Pixel += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel + 4), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel + 8), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel + 12), four);
+    }
+    for (; Count >= 4; Count -= 4, Pixel += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel), four);
+#endif
+    for (; Count > 0; --Count) *Pixel++ = Value;
+}
+
+void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
+    uchar* row = Target.Bits + Part.top() * Target.Stride + Part.left() * qsizetype(sizeof(quint32));
+    for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride)
+        FillRow(reinterpret_cast<quint32*>(row), Part.width(), Value);
+}
+
+// An image of the target's format copied onto it with its top left at At
+// (in the image): its pixels, where the image is opaque.
+void CopyImage(const TDirectTarget& Target, const QPoint& At, const QImage& Source) {
+    ForEachPart(Target, QRect(At, Source.size()), [&](const QRect& part) {
+        const uchar* from = Source.constBits() + (part.top() - At.y()) * Source.bytesPerLine() +
+                            (part.left() - At.x()) * qsizetype(sizeof(quint32));
+        uchar* to = Target.Bits + part.top() * Target.Stride + part.left() * qsizetype(sizeof(quint32));
+        const size_t bytes = size_t(part.width()) * sizeof(quint32);
+        for (int y = part.top(); y <= part.bottom(); ++y, from += Source.bytesPerLine(), to += Target.Stride)
+            std::memcpy(to, from, bytes);
+    });
+}
+
 // A box as drawn: its image, and what it was drawn from.
 struct TBoxKey {
     QString Text;
@@ -235,7 +345,13 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
         KeptBoxBytes += bytes;
         found = KeptBoxes.insert(key, image);
     }
-    Painter->drawImage(Box.topLeft(), *found);
+    // The kept image is opaque and of the target's format: where the
+    // painter would only copy it, it is copied.
+    TDirectTarget direct;
+    if (DirectTarget(Painter, direct) && direct.Format == found->format())
+        CopyImage(direct, Box.topLeft() + direct.Shift, *found);
+    else
+        Painter->drawImage(Box.topLeft(), *found);
     return true;
 }
 
@@ -289,5 +405,26 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
     if (Ink) *Ink = line->Ink;
     if (Width) *Width = line->Width;
     if (Ascent) *Ascent = line->Ascent;
+    return true;
+}
+
+bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
+    if (!Painter || Count < 0 || !Color.isValid() || Color.alpha() != 255) return false;
+    if (Painter->testRenderHint(QPainter::Antialiasing)) return false;
+    // The painter's cost is mostly per call and per row of pixels, and its
+    // fill of a row is quicker than ours: wide areas are left to it.
+    for (int i = 0; i < Count; ++i)
+        if (std::abs(Rects[i].width()) > kWidestDirectFill &&
+            qint64(std::abs(Rects[i].width())) * std::abs(Rects[i].height()) > kLargestDirectFill)
+            return false;
+    TDirectTarget target;
+    if (!DirectTarget(Painter, target)) return false;
+    // As the raster engine stores an opaque colour in either format.
+    const quint32 value = 0xFF000000u | (Color.rgba() & 0x00FFFFFFu);
+    for (int i = 0; i < Count; ++i) {
+        const QRect r = Rects[i].normalized().translated(target.Shift);
+        if (r.isEmpty()) continue;
+        ForEachPart(target, r, [&](const QRect& part) { FillPart(target, part, value); });
+    }
     return true;
 }

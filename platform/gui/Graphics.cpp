@@ -1107,6 +1107,24 @@ void TCanvas::FillRect(const TRect& r) {
     Changed();
 }
 
+void TCanvas::FillRects(const TRect* rects, int count) {
+    constexpr int kAtOnce = 64;
+    if (!rects || count <= 0) return;
+    QPainter* p = PrepareFill();
+    if (!p) return;
+    Changing();
+    const QBrush& brush = p->brush();
+    for (int first = 0; first < count; first += kAtOnce) {
+        QRect parts[kAtOnce];
+        int n = 0;
+        for (int i = first; i < count && i < first + kAtOnce; ++i)
+            if (!IsRectEmpty(rects[i])) parts[n++] = QRect(rects[i].Left, rects[i].Top, rects[i].Width(), rects[i].Height());
+        if (brush.style() == Qt::SolidPattern && FillSolidRects(p, parts, n, brush.color())) continue;
+        for (int i = 0; i < n; ++i) FillRectInRegion(p, parts[i], brush);
+    }
+    Changed();
+}
+
 void TCanvas::FrameRect(const TRect& r) {
     QPainter* p = PrepareFill();
     if (!p || IsRectEmpty(r)) return;

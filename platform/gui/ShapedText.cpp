@@ -231,7 +231,13 @@ void FillRow(quint32* Pixel, int Count, quint32 Value) {
     }
     for (; Count >= 4; Count -= 4, Pixel += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel), four);
 #endif
-    for (; Count > 0; --Count) *Pixel++ = Value;
+    switch (Count) {
+        case 3: Pixel[2] = Value; [[fallthrough]];
+        case 2: Pixel[1] = Value; [[fallthrough]];
+        case 1: Pixel[0] = Value; break;
+        default:
+            for (; Count > 0; --Count) *Pixel++ = Value;
+    }
 }
 
 void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
@@ -305,7 +311,9 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
     if (Painter->compositionMode() != QPainter::CompositionMode_SourceOver || Painter->opacity() != 1.0) return false;
     const QPen& pen = Painter->pen();
     if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;
-    if (!Shapable(Painter, Text, AnyBackground)) return false;
+    // A box kept was drawn from a text and font that shape (both are in
+    // its key); of the painter, its background is all that is left to see.
+    if (!AnyBackground && Painter->backgroundMode() != Qt::TransparentMode) return false;
 
     const TShapedResolution resolution = Resolution ? *Resolution : ShapedResolution(Painter);
     TBoxKey key{Text,
@@ -321,6 +329,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
                 Baseline - QPointF(Box.topLeft())};
     auto found = KeptBoxes.constFind(key);
     if (found == KeptBoxes.cend()) {
+        if (!Shapable(Painter, Text, AnyBackground)) return false;
         const TShapedLine* line = KeptLine(Painter, Text, AnyBackground);
         if (!line) return false;
         // Drawn as on the painter's own image: the same fill, the glyphs

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -431,7 +432,12 @@ bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QCol
     // As the raster engine stores an opaque colour in either format.
     const quint32 value = 0xFF000000u | (Color.rgba() & 0x00FFFFFFu);
     for (int i = 0; i < Count; ++i) {
-        const QRect r = Rects[i].normalized().translated(target.Shift);
+        // As the painter takes a rectangle given the wrong way round: from
+        // its end back to its start.
+        int x1 = Rects[i].x(), x2 = x1 + Rects[i].width(), y1 = Rects[i].y(), y2 = y1 + Rects[i].height();
+        if (x2 < x1) std::swap(x1, x2);
+        if (y2 < y1) std::swap(y1, y2);
+        const QRect r = QRect(x1, y1, x2 - x1, y2 - y1).translated(target.Shift);
         if (r.isEmpty()) continue;
         ForEachPart(target, r, [&](const QRect& part) { FillPart(target, part, value); });
     }

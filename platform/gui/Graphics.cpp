@@ -1034,13 +1034,17 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     FPenPos = *(points.end() - 1);
     if (count == 0) return;
     Changing();
-    if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
-    if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
-        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->setPen(Qt::NoPen);
+    // Written straight into the painter's image where it can be, with the
+    // painter as it is (it already fills over what is there, unsmoothed).
     const QColor color = ToQColor(FPen->GetColor());
-    UseBrush(p, KeptSolidBrush(color));
-    if (!FillSolidRects(p, rects, count, color)) p->drawRects(rects, count);
+    if (!FillSolidRects(p, rects, count, color)) {
+        if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
+        if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
+            p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->setPen(Qt::NoPen);
+        UseBrush(p, KeptSolidBrush(color));
+        p->drawRects(rects, count);
+    }
     Changed();
 }
 

@@ -243,6 +243,11 @@ void FillRow(quint32* Pixel, int Count, quint32 Value) {
 
 void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
     uchar* row = Target.Bits + Part.top() * Target.Stride + Part.left() * qsizetype(sizeof(quint32));
+    if (Part.width() == 1) {
+        // A line down: one pixel a row.
+        for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride) *reinterpret_cast<quint32*>(row) = Value;
+        return;
+    }
     for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride)
         FillRow(reinterpret_cast<quint32*>(row), Part.width(), Value);
 }

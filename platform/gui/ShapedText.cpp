@@ -370,6 +370,96 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
     return true;
 }
 
+// A line drawn over what is there (a caption on a panel, over the
+// panel's face and frame) and what it was drawn over, kept: where the same
+// line in the same font and pen falls on the same pixels again, the
+// pixels it gave then are copied instead of the glyphs being blended anew.
+struct TOverKept {
+    QImage Under, Drawn;
+};
+
+constexpr qsizetype kOverBytesKept = 4 << 20;
+
+thread_local QHash<TBoxKey, TOverKept> KeptOver;
+thread_local qsizetype KeptOverBytes = 0;
+
+// Whether the image's pixels in Area (in the image) are those of Source.
+bool SamePixels(const TDirectTarget& Target, const QRect& Area, const QImage& Source) {
+    const uchar* to = Target.Bits + Area.top() * Target.Stride + Area.left() * qsizetype(sizeof(quint32));
+    const uchar* from = Source.constBits();
+    const size_t bytes = size_t(Area.width()) * sizeof(quint32);
+    for (int y = 0; y < Area.height(); ++y, to += Target.Stride, from += Source.bytesPerLine())
+        if (std::memcmp(to, from, bytes) != 0) return false;
+    return true;
+}
+
+bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, const QString& Text,
+                  const QRect* Clip) {
+    if (Line.Ink.isEmpty()) return false;
+    TDirectTarget target;
+    if (!DirectTarget(Painter, target)) return false;
+    const QPen& pen = Painter->pen();
+    if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;
+    QRect box = Line.Ink.translated(Baseline).adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin).toAlignedRect();
+    if (Clip) box &= *Clip;
+    if (box.isEmpty() || static_cast<qint64>(box.width()) * box.height() > kLargestBox) return false;
+    // The part of it the painter may draw on, read and written whole:
+    // within one rectangle of where it paints.
+    const QRect area = box.translated(target.Shift) & target.Bounds;
+    bool inside = target.Plain;
+    if (!inside)
+        for (const QRect& part : target.Parts)
+            if (part.contains(area)) inside = true;
+    if (!inside || area.isEmpty()) return false;
+    box = area.translated(-target.Shift);
+    const TShapedResolution resolution = ShapedResolution(Painter);
+    const TBoxKey key{Text,
+                      Painter->font(),
+                      resolution.DpiX,
+                      resolution.DpiY,
+                      static_cast<int>(Painter->layoutDirection()),
+                      pen.color().rgba(),
+                      0,
+                      static_cast<int>(Painter->renderHints().toInt()),
+                      static_cast<int>(target.Format),
+                      box.size(),
+                      Baseline - QPointF(box.topLeft())};
+    auto found = KeptOver.find(key);
+    if (found == KeptOver.end() || !SamePixels(target, area, found->Under)) {
+        // Drawn as on the painter's own image: over the same pixels, by the
+        // same routines at the same places.
+        TOverKept kept;
+        kept.Under = QImage(box.size(), target.Format);
+        const uchar* from = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
+        for (int y = 0; y < area.height(); ++y, from += target.Stride)
+            std::memcpy(kept.Under.scanLine(y), from, size_t(area.width()) * sizeof(quint32));
+        kept.Drawn = kept.Under.copy();
+        {
+            QPainter p(&kept.Drawn);
+            p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
+            p.setRenderHints(Painter->renderHints());
+            p.setLayoutDirection(Painter->layoutDirection());
+            p.setPen(pen);
+            p.setBackgroundMode(Qt::TransparentMode);
+            const QRect inside = kept.Drawn.rect();
+            Draw(&p, key.Baseline, Line, &inside);
+        }
+        const qsizetype bytes = kept.Under.sizeInBytes() * 2;
+        if (found != KeptOver.end()) {
+            KeptOverBytes -= found->Under.sizeInBytes() * 2;
+            KeptOver.erase(found);
+        }
+        if (KeptOverBytes + bytes > kOverBytesKept) {
+            KeptOver.clear();
+            KeptOverBytes = 0;
+        }
+        KeptOverBytes += bytes;
+        found = KeptOver.insert(key, std::move(kept));
+    }
+    CopyImage(target, area.topLeft(), found->Drawn);
+    return true;
+}
+
 }  // namespace
 
 TShapedResolution ShapedResolution(const QPainter* Painter) {
@@ -398,7 +488,7 @@ bool DrawShapedBoxTop(QPainter* Painter, const QRect& Box, const QColor& Fill, c
 bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip) {
     const TShapedLine* line = KeptLine(Painter, Text);
     if (!line) return false;
-    Draw(Painter, Baseline, *line, Clip);
+    if (!DrawOverKept(Painter, Baseline, *line, Text, Clip)) Draw(Painter, Baseline, *line, Clip);
     return true;
 }
 
@@ -409,7 +499,8 @@ bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString&
     // As drawText into a rectangle: a line whose box fits in the rectangle
     // is not clipped, even where the ink of a glyph reaches past it.
     const bool fits = !Clip || QRectF(*Clip).contains(QRectF(TopLeft, QSizeF(line->Width, line->Height)));
-    Draw(Painter, TopLeft + QPointF(0, line->Ascent), *line, fits ? nullptr : Clip);
+    const QPointF baseline = TopLeft + QPointF(0, line->Ascent);
+    if (!DrawOverKept(Painter, baseline, *line, Text, fits ? nullptr : Clip)) Draw(Painter, baseline, *line, fits ? nullptr : Clip);
     if (Height) *Height = line->Height;
     return true;
 }

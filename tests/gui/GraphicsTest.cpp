@@ -1145,3 +1145,53 @@ TEST(GraphicsTest, CanvasFillsOfSeveralRectanglesGiveEachFillsPixels) {
         EXPECT_TRUE(draw(true) == draw(false)) << static_cast<int>(style);
     }
 }
+
+// A line drawn over what is there gives drawText's pixels each time, also
+// where it is kept with what it fell on: over the same pixels again, over
+// pixels that changed under it (a frame line, another colour), in another
+// pen, on a moved painter and partly outside the area given to paint.
+TEST(GraphicsTest, LinesDrawnOverWhatIsThereFollowThePixelsUnderThem) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    const QString text = QString::fromUtf8("Histórico Escolar");
+    struct TStep {
+        const char* What;
+        QColor Face, Pen;
+        int FrameY;  // a line across under the text, or none at -1
+        QPoint Shift;
+        QRegion Region;
+    };
+    const TStep steps[] = {
+        {"first", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {}, {}},
+        {"again", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {}, {}},
+        {"another face", QColor(0xC0, 0xC0, 0xFF), Qt::black, 9, {}, {}},
+        {"no frame line", QColor(0xC0, 0xC0, 0xFF), Qt::black, -1, {}, {}},
+        {"another pen", QColor(0xC0, 0xC0, 0xFF), QColor(0x80, 0, 0), -1, {}, {}},
+        {"moved", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {5, 3}, {}},
+        {"cut by the region", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {0, -6}, QRegion(0, 0, 160, 40)},
+        {"in a region of parts", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {},
+         QRegion(0, 0, 160, 40) - QRegion(120, 0, 40, 10)},
+    };
+    for (const TStep& s : steps) {
+        auto draw = [&](bool kept) {
+            QImage image(160, 40, QImage::Format_RGB32);
+            image.fill(s.Face);
+            for (int x = 0; x < 160; x += 7) image.setPixel(x, 30, qRgb(x, 255 - x, 40));
+            image.paintEngine()->setSystemClip(s.Region);
+            QPainter painter(&image);
+            painter.translate(s.Shift);
+            if (s.FrameY >= 0) painter.fillRect(QRect(0, s.FrameY, 160, 1), Qt::darkGray);
+            painter.setFont(font);
+            painter.setPen(s.Pen);
+            if (kept)
+                EXPECT_TRUE(DrawShapedLine(&painter, QPointF(8, 13), text)) << s.What;
+            else
+                painter.drawText(QPointF(8, 13), text);
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        EXPECT_TRUE(draw(true) == draw(false)) << s.What;
+    }
+}

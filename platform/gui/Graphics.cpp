@@ -549,9 +549,66 @@ int DrawTextOn(QPainter* painter, const std::string& text, TRect& rect, UINT for
     return LayoutText(QFontMetrics(painter->font(), painter->device()), painter, text, rect, format);
 }
 
+Q_GUI_EXPORT int qt_defaultDpiX();
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace {
+
+// Texts measured before, per font, resolution, format and width given:
+// measuring shapes the text, which costs far more than looking it up. A
+// window measures the same captions each time it paints.
+struct TMeasureKey {
+    QFont Font;
+    int DpiX = 0, DpiY = 0;
+    std::string Text;
+    UINT Format = 0;
+    int Width = 0;
+    bool operator==(const TMeasureKey& O) const {
+        return DpiX == O.DpiX && DpiY == O.DpiY && Format == O.Format && Width == O.Width && Text == O.Text &&
+               Font == O.Font;
+    }
+};
+
+size_t qHash(const TMeasureKey& Key, size_t Seed = 0) {
+    return qHashMulti(Seed, QByteArrayView(Key.Text.data(), static_cast<qsizetype>(Key.Text.size())), Key.Format,
+                      Key.Width, Key.DpiY, Key.Font.pixelSize(), Key.Font.pointSizeF(), Key.Font.weight());
+}
+
+struct TMeasure {
+    int Width = 0, Height = 0, Result = 0;
+};
+
+constexpr qsizetype kMeasuresKept = 1024;
+constexpr size_t kLongestMeasured = 1024;  // characters; longer texts are measured each time
+constexpr UINT kExtent = ~0u;              // the format of a text's extent
+
+thread_local QHash<TMeasureKey, TMeasure> KeptMeasures;
+
+template <typename TMeasureIt>
+TMeasure Measured(TMeasureKey&& Key, TMeasureIt&& Measure) {
+    if (Key.Text.size() > kLongestMeasured) return Measure();
+    auto found = KeptMeasures.constFind(Key);
+    if (found != KeptMeasures.cend()) return *found;
+    if (KeptMeasures.size() >= kMeasuresKept) KeptMeasures.clear();
+    return *KeptMeasures.insert(std::move(Key), Measure());
+}
+
+}  // namespace
+
 int MeasureText(const QFont& font, const std::string& text, TRect& rect, UINT format) {
     EnsureQtApplication();
-    return LayoutText(QFontMetrics(font), nullptr, text, rect, format | DT_CALCRECT);
+    const int width = rect.Width();
+    const TMeasure m = Measured(TMeasureKey{font, qt_defaultDpiX(), qt_defaultDpiY(), text, format, width}, [&] {
+        TRect r = Rect(0, 0, width, rect.Height());
+        TMeasure measure;
+        measure.Result = LayoutText(QFontMetrics(font), nullptr, text, r, format | DT_CALCRECT);
+        measure.Width = r.Width();
+        measure.Height = r.Height();
+        return measure;
+    });
+    rect.Right = rect.Left + m.Width;
+    rect.Bottom = rect.Top + m.Height;
+    return m.Result;
 }
 
 // ---------------------------------------------------------------------------
@@ -1256,16 +1313,24 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
 }
 
 TSize TCanvas::TextExtent(const std::string& text) {
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    auto extent = [&text](const QFontMetrics& fm) {
+        const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return TMeasure{fm.horizontalAdvance(s), fm.height(), 0};
+    };
     if (!FHandle) CreateHandle();
     if (FHandle) {
         PrepareText();
-        const QFontMetrics fm(FHandle->font(), FHandle->device());
-        return {fm.horizontalAdvance(s), fm.height()};
+        const QFont& font = FHandle->font();
+        const QPaintDevice* device = FHandle->device();
+        const TMeasure m = Measured(TMeasureKey{font, device->logicalDpiX(), device->logicalDpiY(), text, kExtent, 0},
+                                    [&] { return extent(QFontMetrics(font, device)); });
+        return {m.Width, m.Height};
     }
     EnsureQtApplication();
-    const QFontMetrics fm(FFont->ToQFont());
-    return {fm.horizontalAdvance(s), fm.height()};
+    const QFont font = FFont->ToQFont();
+    const TMeasure m = Measured(TMeasureKey{font, qt_defaultDpiX(), qt_defaultDpiY(), text, kExtent, 0},
+                                [&] { return extent(QFontMetrics(font)); });
+    return {m.Width, m.Height};
 }
 
 int TCanvas::TextWidth(const std::string& text) { return TextExtent(text).cx; }

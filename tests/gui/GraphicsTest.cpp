@@ -1195,3 +1195,67 @@ TEST(GraphicsTest, LinesDrawnOverWhatIsThereFollowThePixelsUnderThem) {
         EXPECT_TRUE(draw(true) == draw(false)) << s.What;
     }
 }
+
+// Measures kept per text follow what they were measured from: the font's
+// size and weight, the text, the width a broken text is laid out in, the
+// format; and a canvas's extents follow its font on its painter. Each is
+// asked twice, the second answer coming from what was kept.
+TEST(GraphicsTest, KeptMeasuresFollowTheFontTextWidthAndFormat) {
+    EnsureQtApplication();
+    struct TCase {
+        int Size;
+        bool Bold;
+        std::string Text;
+        UINT Format;
+        int Width;
+    };
+    const TCase cases[] = {
+        {11, false, "Dados do Aluno", DT_SINGLELINE | DT_LEFT, 0},
+        {14, false, "Dados do Aluno", DT_SINGLELINE | DT_LEFT, 0},
+        {14, true, "Dados do Aluno", DT_SINGLELINE | DT_LEFT, 0},
+        {14, true, "Dados do Aluno e Matrícula", DT_SINGLELINE | DT_LEFT, 0},
+        {11, false, "uma legenda que quebra em linhas", DT_WORDBREAK, 80},
+        {11, false, "uma legenda que quebra em linhas", DT_WORDBREAK, 200},
+        {11, false, "uma legenda que quebra em linhas", DT_SINGLELINE, 80},
+    };
+    for (const TCase& c : cases) {
+        QFont font("DejaVu Sans");
+        font.setPixelSize(c.Size);
+        font.setBold(c.Bold);
+        const QFontMetrics fm(font);
+        const QString text = QString::fromStdString(c.Text);
+        int width = fm.horizontalAdvance(text), height = fm.height();
+        if (c.Format & DT_WORDBREAK) {
+            const QRect bounds = fm.boundingRect(QRect(0, 0, c.Width, 0x3FFFFFFF), Qt::TextWordWrap, text);
+            width = bounds.width();
+            height = std::max(bounds.height(), fm.height());
+        }
+        for (int round = 0; round < 2; ++round) {
+            TRect r = Rect(10, 20, 10 + c.Width, 40);
+            const int result = MeasureText(font, c.Text, r, c.Format);
+            EXPECT_EQ(r.Width(), width) << c.Text << " " << c.Size << " round " << round;
+            EXPECT_EQ(r.Height(), height) << c.Text << " " << c.Size << " round " << round;
+            EXPECT_EQ(result, height) << c.Text << " " << c.Size << " round " << round;
+            EXPECT_EQ(r.Left, 10);
+            EXPECT_EQ(r.Top, 20);
+        }
+    }
+
+    QImage image(100, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    TCanvas canvas;
+    canvas.SetHandle(&painter);
+    canvas.GetFont()->SetName("DejaVu Sans");
+    for (int size : {8, 14, 8}) {
+        canvas.GetFont()->SetSize(size);
+        for (const std::string text : {"0", "Histórico"}) {
+            const QFontMetrics fm(canvas.GetFont()->ToQFont(), &image);
+            for (int round = 0; round < 2; ++round) {
+                const TSize extent = canvas.TextExtent(text);
+                EXPECT_EQ(extent.cx, fm.horizontalAdvance(QString::fromStdString(text))) << text << " " << size;
+                EXPECT_EQ(extent.cy, fm.height()) << text << " " << size;
+            }
+        }
+    }
+    canvas.SetHandle(nullptr);
+}

@@ -549,9 +549,66 @@ int DrawTextOn(QPainter* painter, const std::string& text, TRect& rect, UINT for
     return LayoutText(QFontMetrics(painter->font(), painter->device()), painter, text, rect, format);
 }
 
+Q_GUI_EXPORT int qt_defaultDpiX();
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace {
+
+// Texts measured before, per font, resolution, format and width given:
+// measuring shapes the text, which costs far more than looking it up. A
+// window measures the same captions each time it paints.
+struct TMeasureKey {
+    QFont Font;
+    int DpiX = 0, DpiY = 0;
+    std::string Text;
+    UINT Format = 0;
+    int Width = 0;
+    bool operator==(const TMeasureKey& O) const {
+        return DpiX == O.DpiX && DpiY == O.DpiY && Format == O.Format && Width == O.Width && Text == O.Text &&
+               Font == O.Font;
+    }
+};
+
+size_t qHash(const TMeasureKey& Key, size_t Seed = 0) {
+    return qHashMulti(Seed, QByteArrayView(Key.Text.data(), static_cast<qsizetype>(Key.Text.size())), Key.Format,
+                      Key.Width, Key.DpiY, Key.Font.pixelSize(), Key.Font.pointSizeF(), Key.Font.weight());
+}
+
+struct TMeasure {
+    int Width = 0, Height = 0, Result = 0;
+};
+
+constexpr qsizetype kMeasuresKept = 1024;
+constexpr size_t kLongestMeasured = 1024;  // characters; longer texts are measured each time
+constexpr UINT kExtent = ~0u;              // the format of a text's extent
+
+thread_local QHash<TMeasureKey, TMeasure> KeptMeasures;
+
+template <typename TMeasureIt>
+TMeasure Measured(TMeasureKey&& Key, TMeasureIt&& Measure) {
+    if (Key.Text.size() > kLongestMeasured) return Measure();
+    auto found = KeptMeasures.constFind(Key);
+    if (found != KeptMeasures.cend()) return *found;
+    if (KeptMeasures.size() >= kMeasuresKept) KeptMeasures.clear();
+    return *KeptMeasures.insert(std::move(Key), Measure());
+}
+
+}  // namespace
+
 int MeasureText(const QFont& font, const std::string& text, TRect& rect, UINT format) {
     EnsureQtApplication();
-    return LayoutText(QFontMetrics(font), nullptr, text, rect, format | DT_CALCRECT);
+    const int width = rect.Width();
+    const TMeasure m = Measured(TMeasureKey{font, qt_defaultDpiX(), qt_defaultDpiY(), text, format, width}, [&] {
+        TRect r = Rect(0, 0, width, rect.Height());
+        TMeasure measure;
+        measure.Result = LayoutText(QFontMetrics(font), nullptr, text, r, format | DT_CALCRECT);
+        measure.Width = r.Width();
+        measure.Height = r.Height();
+        return measure;
+    });
+    rect.Right = rect.Left + m.Width;
+    rect.Bottom = rect.Top + m.Height;
+    return m.Result;
 }
 
 // ---------------------------------------------------------------------------
@@ -765,6 +822,7 @@ void FillUnderClip(QPainter* painter, const QRect& part, TFill&& fill) {
 }  // namespace
 
 void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
+    if (brush.style() == Qt::SolidPattern && FillSolidRects(painter, &r, 1, brush.color())) return;
     QRegion system;
     QPoint shift;
     if (r.height() >= kTallestUnsplit && SystemRegionParts(painter, system, shift)) {
@@ -780,6 +838,11 @@ void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
 
 void FillRectsInRegion(QPainter* painter, const TColouredRect* rects, size_t count) {
     if (!painter || !rects || count == 0) return;
+    // Written straight into the image where it takes them all; otherwise
+    // the painter fills them all again, in turn, over any written here.
+    size_t direct = 0;
+    while (direct < count && FillSolidRects(painter, &rects[direct].Rect, 1, rects[direct].Colour)) ++direct;
+    if (direct == count) return;
     QRegion system;
     QPoint shift;
     bool tall = false;
@@ -1042,7 +1105,9 @@ void TCanvas::LineTo(int x, int y) {
     const int width = std::max(1, FPen->GetWidth());
     const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
     if (solid && (from.Y == y || from.X == x) && p->compositionMode() == QPainter::CompositionMode_SourceOver) {
-        p->fillRect(StraightLineRect(from, {x, y}, width), p->pen().color());
+        const QRect line = StraightLineRect(from, {x, y}, width);
+        const QColor color = p->pen().color();
+        if (!FillSolidRects(p, &line, 1, color)) p->fillRect(line, color);
     } else {
         // A flat cap leaves the end point out.
         p->drawLine(from.X, from.Y, x, y);
@@ -1088,12 +1153,17 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     FPenPos = *(points.end() - 1);
     if (count == 0) return;
     Changing();
-    if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
-    if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
-        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->setPen(Qt::NoPen);
-    UseBrush(p, KeptSolidBrush(ToQColor(FPen->GetColor())));
-    p->drawRects(rects, count);
+    // Written straight into the painter's image where it can be, with the
+    // painter as it is (it already fills over what is there, unsmoothed).
+    const QColor color = ToQColor(FPen->GetColor());
+    if (!FillSolidRects(p, rects, count, color)) {
+        if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
+        if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
+            p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->setPen(Qt::NoPen);
+        UseBrush(p, KeptSolidBrush(color));
+        p->drawRects(rects, count);
+    }
     Changed();
 }
 
@@ -1160,13 +1230,31 @@ void TCanvas::FillRect(const TRect& r) {
     Changed();
 }
 
+void TCanvas::FillRects(const TRect* rects, int count) {
+    constexpr int kAtOnce = 64;
+    if (!rects || count <= 0) return;
+    QPainter* p = PrepareFill();
+    if (!p) return;
+    Changing();
+    const QBrush& brush = p->brush();
+    for (int first = 0; first < count; first += kAtOnce) {
+        QRect parts[kAtOnce];
+        int n = 0;
+        for (int i = first; i < count && i < first + kAtOnce; ++i)
+            if (!IsRectEmpty(rects[i])) parts[n++] = QRect(rects[i].Left, rects[i].Top, rects[i].Width(), rects[i].Height());
+        if (brush.style() == Qt::SolidPattern && FillSolidRects(p, parts, n, brush.color())) continue;
+        for (int i = 0; i < n; ++i) FillRectInRegion(p, parts[i], brush);
+    }
+    Changed();
+}
+
 void TCanvas::FrameRect(const TRect& r) {
     QPainter* p = PrepareFill();
     if (!p || IsRectEmpty(r)) return;
     Changing();
     const QBrush brush = p->brush();
-    p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), brush);
-    p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
+    FillRectInRegion(p, QRect(r.Left, r.Top, r.Width(), 1), brush);
+    FillRectInRegion(p, QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
     FillRectInRegion(p, QRect(r.Left, r.Top, 1, r.Height()), brush);
     FillRectInRegion(p, QRect(r.Right - 1, r.Top, 1, r.Height()), brush);
     Changed();
@@ -1236,7 +1324,7 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
             const QColor fill = opaque ? ToQColor(FBrush->GetColor()) : QColor();
             if (text.empty()) {
                 // Nothing to draw in the box but its fill.
-                if (opaque) p->fillRect(box, fill);
+                if (opaque && !FillSolidRects(p, &box, 1, fill)) p->fillRect(box, fill);
                 Changed();
                 return;
             }
@@ -1287,16 +1375,24 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
 }
 
 TSize TCanvas::TextExtent(const std::string& text) {
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    auto extent = [&text](const QFontMetrics& fm) {
+        const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return TMeasure{fm.horizontalAdvance(s), fm.height(), 0};
+    };
     if (!FHandle) CreateHandle();
     if (FHandle) {
         PrepareText();
-        const QFontMetrics fm(FHandle->font(), FHandle->device());
-        return {fm.horizontalAdvance(s), fm.height()};
+        const QFont& font = FHandle->font();
+        const QPaintDevice* device = FHandle->device();
+        const TMeasure m = Measured(TMeasureKey{font, device->logicalDpiX(), device->logicalDpiY(), text, kExtent, 0},
+                                    [&] { return extent(QFontMetrics(font, device)); });
+        return {m.Width, m.Height};
     }
     EnsureQtApplication();
-    const QFontMetrics fm(FFont->ToQFont());
-    return {fm.horizontalAdvance(s), fm.height()};
+    const QFont font = FFont->ToQFont();
+    const TMeasure m = Measured(TMeasureKey{font, qt_defaultDpiX(), qt_defaultDpiY(), text, kExtent, 0},
+                                [&] { return extent(QFontMetrics(font)); });
+    return {m.Width, m.Height};
 }
 
 int TCanvas::TextWidth(const std::string& text) { return TextExtent(text).cx; }

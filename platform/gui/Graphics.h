@@ -304,6 +304,8 @@ public:
     void Polygon(const std::vector<TPoint>& points);
     void Polyline(const std::vector<TPoint>& points);
     void FillRect(const TRect& r);
+    // FillRect of each rectangle in turn, in one go.
+    void FillRects(const TRect* rects, int count);
     void FrameRect(const TRect& r);
     void DrawFocusRect(const TRect& r);
     void TextOut(int x, int y, const std::string& text);

@@ -880,15 +880,16 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
     // The lines first, as cells lie between them: the one after a cell runs
     // down past the line below it, the one below it across past the line
     // after it. Lines of one kind that continue each other down a column
-    // or along a row are filled at once.
-    auto fillLines = [&](const TSpan& along, const std::vector<TSpan>& across, bool vertical) {
+    // or along a row are one rectangle; those of fixed cells are black and
+    // the others of the grid's line colour, and where two lines cross,
+    // both are of the same kind, so each colour is filled at once.
+    std::vector<TRect> lines[2];  // the others', the fixed cells'
+    auto addLines = [&](const TSpan& along, const std::vector<TSpan>& across, bool vertical) {
         const int edge = along.Start + along.Extent;
         std::optional<std::pair<bool, TRect>> run;  // fixed cells' or not, and where
         auto flush = [&] {
             if (!run) return;
-            canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-            canvas->GetBrush()->SetColor(run->first ? clBlack : GridLineColor());
-            canvas->FillRect(run->second);
+            lines[run->first ? 1 : 0].push_back(run->second);
             run.reset();
         };
         for (const TSpan& s : across) {
@@ -913,9 +914,15 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
         flush();
     };
     if (vLine > 0)
-        for (const TSpan& c : cols) fillLines(c, rows, true);
+        for (const TSpan& c : cols) addLines(c, rows, true);
     if (hLine > 0)
-        for (const TSpan& r : rows) fillLines(r, cols, false);
+        for (const TSpan& r : rows) addLines(r, cols, false);
+    for (int fixed = 0; fixed < 2; ++fixed) {
+        if (lines[fixed].empty()) continue;
+        canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+        canvas->GetBrush()->SetColor(fixed ? clBlack : GridLineColor());
+        canvas->FillRects(lines[fixed].data(), static_cast<int>(lines[fixed].size()));
+    }
 
     for (const TSpan& rowSpan : rows) {
         const int r = rowSpan.Index;

@@ -11,8 +11,17 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegion>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -143,6 +152,119 @@ void Draw(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, c
     if (!inside) Painter->restore();
 }
 
+
+// The image a painter draws on, where it may draw there, and how its
+// coordinates lie on it: for writing pixels straight into it.
+struct TDirectTarget {
+    uchar* Bits = nullptr;
+    qsizetype Stride = 0;
+    QImage::Format Format = QImage::Format_Invalid;
+    QPoint Shift;       // from the painter's coordinates to the image's
+    QRect Bounds;       // of the area painted, in the image
+    QRegion Parts;      // that area where it is not one rectangle
+    bool Plain = true;  // the area is Bounds alone
+};
+
+bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
+    QPaintEngine* engine = Painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    const auto* image = static_cast<const QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    if (Painter->hasClipping() || Painter->opacity() != 1.0 ||
+        Painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform& transform = Painter->deviceTransform();
+    if (transform.type() > QTransform::TxTranslate) return false;
+    const qreal dx = transform.dx(), dy = transform.dy();
+    if (dx != std::floor(dx) || dy != std::floor(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6) return false;
+    // Where the painter was given to paint: its system clip (in the
+    // image's own coordinates) or, without one, the whole image.
+    const QRect whole = image->rect();
+    const QRegion system = engine->systemClip();
+    Target.Plain = system.rectCount() <= 1;
+    if (system.isEmpty()) {
+        Target.Bounds = whole;
+    } else if (Target.Plain) {
+        Target.Bounds = system.boundingRect() & whole;
+    } else {
+        Target.Parts = system & whole;
+        Target.Bounds = Target.Parts.boundingRect();
+        Target.Plain = Target.Parts.rectCount() <= 1;
+    }
+    // The painter's own pixels: the buffer it writes into is the one the
+    // image shares, never a copy made for us.
+    Target.Bits = const_cast<uchar*>(image->constBits());
+    Target.Stride = image->bytesPerLine();
+    Target.Format = format;
+    Target.Shift = QPoint(static_cast<int>(dx), static_cast<int>(dy));
+    return Target.Bits != nullptr;
+}
+
+// Calls Draw with each part of Area (in the image) the painter may draw on.
+template <typename TDraw>
+void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
+    if (Target.Plain) {
+        const QRect part = Area & Target.Bounds;
+        if (!part.isEmpty()) Draw(part);
+        return;
+    }
+    if (!Area.intersects(Target.Bounds)) return;
+    for (const QRect& clip : Target.Parts) {
+        const QRect part = Area & clip;
+        if (!part.isEmpty()) Draw(part);
+    }
+}
+
+constexpr int kWidestDirectFill = 32;             // pixels
+constexpr qint64 kLargestDirectFill = 4096;       // pixels
+
+void FillRow(quint32* Pixel, int Count, quint32 Value) {
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(static_cast<int>(Value));
+    for (; Count >= 16; Count -= 16, Pixel += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel + 4), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel + 8), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel + 12), four);
+    }
+    for (; Count >= 4; Count -= 4, Pixel += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixel), four);
+#endif
+    switch (Count) {
+        case 3: Pixel[2] = Value; [[fallthrough]];
+        case 2: Pixel[1] = Value; [[fallthrough]];
+        case 1: Pixel[0] = Value; break;
+        default:
+            for (; Count > 0; --Count) *Pixel++ = Value;
+    }
+}
+
+void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
+    uchar* row = Target.Bits + Part.top() * Target.Stride + Part.left() * qsizetype(sizeof(quint32));
+    if (Part.width() == 1) {
+        // A line down: one pixel a row.
+        for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride) *reinterpret_cast<quint32*>(row) = Value;
+        return;
+    }
+    for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride)
+        FillRow(reinterpret_cast<quint32*>(row), Part.width(), Value);
+}
+
+// An image of the target's format copied onto it with its top left at At
+// (in the image): its pixels, where the image is opaque.
+void CopyImage(const TDirectTarget& Target, const QPoint& At, const QImage& Source) {
+    ForEachPart(Target, QRect(At, Source.size()), [&](const QRect& part) {
+        const uchar* from = Source.constBits() + (part.top() - At.y()) * Source.bytesPerLine() +
+                            (part.left() - At.x()) * qsizetype(sizeof(quint32));
+        uchar* to = Target.Bits + part.top() * Target.Stride + part.left() * qsizetype(sizeof(quint32));
+        const size_t bytes = size_t(part.width()) * sizeof(quint32);
+        for (int y = part.top(); y <= part.bottom(); ++y, from += Source.bytesPerLine(), to += Target.Stride)
+            std::memcpy(to, from, bytes);
+    });
+}
+
 // A box as drawn: its image, and what it was drawn from.
 struct TBoxKey {
     QString Text;
@@ -195,7 +317,9 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
     if (Painter->compositionMode() != QPainter::CompositionMode_SourceOver || Painter->opacity() != 1.0) return false;
     const QPen& pen = Painter->pen();
     if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;
-    if (!Shapable(Painter, Text, AnyBackground)) return false;
+    // A box kept was drawn from a text and font that shape (both are in
+    // its key); of the painter, its background is all that is left to see.
+    if (!AnyBackground && Painter->backgroundMode() != Qt::TransparentMode) return false;
 
     const TShapedResolution resolution = Resolution ? *Resolution : ShapedResolution(Painter);
     TBoxKey key{Text,
@@ -211,6 +335,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
                 Baseline - QPointF(Box.topLeft())};
     auto found = KeptBoxes.constFind(key);
     if (found == KeptBoxes.cend()) {
+        if (!Shapable(Painter, Text, AnyBackground)) return false;
         const TShapedLine* line = KeptLine(Painter, Text, AnyBackground);
         if (!line) return false;
         // Drawn as on the painter's own image: the same fill, the glyphs
@@ -235,7 +360,103 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
         KeptBoxBytes += bytes;
         found = KeptBoxes.insert(key, image);
     }
-    Painter->drawImage(Box.topLeft(), *found);
+    // The kept image is opaque and of the target's format: where the
+    // painter would only copy it, it is copied.
+    TDirectTarget direct;
+    if (DirectTarget(Painter, direct) && direct.Format == found->format())
+        CopyImage(direct, Box.topLeft() + direct.Shift, *found);
+    else
+        Painter->drawImage(Box.topLeft(), *found);
+    return true;
+}
+
+// A line drawn over what is there (a caption on a panel, over the
+// panel's face and frame) and what it was drawn over, kept: where the same
+// line in the same font and pen falls on the same pixels again, the
+// pixels it gave then are copied instead of the glyphs being blended anew.
+struct TOverKept {
+    QImage Under, Drawn;
+};
+
+constexpr qsizetype kOverBytesKept = 4 << 20;
+
+thread_local QHash<TBoxKey, TOverKept> KeptOver;
+thread_local qsizetype KeptOverBytes = 0;
+
+// Whether the image's pixels in Area (in the image) are those of Source.
+bool SamePixels(const TDirectTarget& Target, const QRect& Area, const QImage& Source) {
+    const uchar* to = Target.Bits + Area.top() * Target.Stride + Area.left() * qsizetype(sizeof(quint32));
+    const uchar* from = Source.constBits();
+    const size_t bytes = size_t(Area.width()) * sizeof(quint32);
+    for (int y = 0; y < Area.height(); ++y, to += Target.Stride, from += Source.bytesPerLine())
+        if (std::memcmp(to, from, bytes) != 0) return false;
+    return true;
+}
+
+bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, const QString& Text,
+                  const QRect* Clip) {
+    if (Line.Ink.isEmpty()) return false;
+    TDirectTarget target;
+    if (!DirectTarget(Painter, target)) return false;
+    const QPen& pen = Painter->pen();
+    if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;
+    QRect box = Line.Ink.translated(Baseline).adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin).toAlignedRect();
+    if (Clip) box &= *Clip;
+    if (box.isEmpty() || static_cast<qint64>(box.width()) * box.height() > kLargestBox) return false;
+    // The part of it the painter may draw on, read and written whole:
+    // within one rectangle of where it paints.
+    const QRect area = box.translated(target.Shift) & target.Bounds;
+    bool inside = target.Plain;
+    if (!inside)
+        for (const QRect& part : target.Parts)
+            if (part.contains(area)) inside = true;
+    if (!inside || area.isEmpty()) return false;
+    box = area.translated(-target.Shift);
+    const TShapedResolution resolution = ShapedResolution(Painter);
+    const TBoxKey key{Text,
+                      Painter->font(),
+                      resolution.DpiX,
+                      resolution.DpiY,
+                      static_cast<int>(Painter->layoutDirection()),
+                      pen.color().rgba(),
+                      0,
+                      static_cast<int>(Painter->renderHints().toInt()),
+                      static_cast<int>(target.Format),
+                      box.size(),
+                      Baseline - QPointF(box.topLeft())};
+    auto found = KeptOver.find(key);
+    if (found == KeptOver.end() || !SamePixels(target, area, found->Under)) {
+        // Drawn as on the painter's own image: over the same pixels, by the
+        // same routines at the same places.
+        TOverKept kept;
+        kept.Under = QImage(box.size(), target.Format);
+        const uchar* from = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
+        for (int y = 0; y < area.height(); ++y, from += target.Stride)
+            std::memcpy(kept.Under.scanLine(y), from, size_t(area.width()) * sizeof(quint32));
+        kept.Drawn = kept.Under.copy();
+        {
+            QPainter p(&kept.Drawn);
+            p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
+            p.setRenderHints(Painter->renderHints());
+            p.setLayoutDirection(Painter->layoutDirection());
+            p.setPen(pen);
+            p.setBackgroundMode(Qt::TransparentMode);
+            const QRect inside = kept.Drawn.rect();
+            Draw(&p, key.Baseline, Line, &inside);
+        }
+        const qsizetype bytes = kept.Under.sizeInBytes() * 2;
+        if (found != KeptOver.end()) {
+            KeptOverBytes -= found->Under.sizeInBytes() * 2;
+            KeptOver.erase(found);
+        }
+        if (KeptOverBytes + bytes > kOverBytesKept) {
+            KeptOver.clear();
+            KeptOverBytes = 0;
+        }
+        KeptOverBytes += bytes;
+        found = KeptOver.insert(key, std::move(kept));
+    }
+    CopyImage(target, area.topLeft(), found->Drawn);
     return true;
 }
 
@@ -267,7 +488,7 @@ bool DrawShapedBoxTop(QPainter* Painter, const QRect& Box, const QColor& Fill, c
 bool DrawShapedLine(QPainter* Painter, const QPointF& Baseline, const QString& Text, const QRect* Clip) {
     const TShapedLine* line = KeptLine(Painter, Text);
     if (!line) return false;
-    Draw(Painter, Baseline, *line, Clip);
+    if (!DrawOverKept(Painter, Baseline, *line, Text, Clip)) Draw(Painter, Baseline, *line, Clip);
     return true;
 }
 
@@ -278,7 +499,8 @@ bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString&
     // As drawText into a rectangle: a line whose box fits in the rectangle
     // is not clipped, even where the ink of a glyph reaches past it.
     const bool fits = !Clip || QRectF(*Clip).contains(QRectF(TopLeft, QSizeF(line->Width, line->Height)));
-    Draw(Painter, TopLeft + QPointF(0, line->Ascent), *line, fits ? nullptr : Clip);
+    const QPointF baseline = TopLeft + QPointF(0, line->Ascent);
+    if (!DrawOverKept(Painter, baseline, *line, Text, fits ? nullptr : Clip)) Draw(Painter, baseline, *line, fits ? nullptr : Clip);
     if (Height) *Height = line->Height;
     return true;
 }
@@ -289,5 +511,31 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
     if (Ink) *Ink = line->Ink;
     if (Width) *Width = line->Width;
     if (Ascent) *Ascent = line->Ascent;
+    return true;
+}
+
+bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
+    if (!Painter || Count < 0 || !Color.isValid() || Color.alpha() != 255) return false;
+    if (Painter->testRenderHint(QPainter::Antialiasing)) return false;
+    // The painter's cost is mostly per call and per row of pixels, and its
+    // fill of a row is quicker than ours: wide areas are left to it.
+    for (int i = 0; i < Count; ++i)
+        if (std::abs(Rects[i].width()) > kWidestDirectFill &&
+            qint64(std::abs(Rects[i].width())) * std::abs(Rects[i].height()) > kLargestDirectFill)
+            return false;
+    TDirectTarget target;
+    if (!DirectTarget(Painter, target)) return false;
+    // As the raster engine stores an opaque colour in either format.
+    const quint32 value = 0xFF000000u | (Color.rgba() & 0x00FFFFFFu);
+    for (int i = 0; i < Count; ++i) {
+        // As the painter takes a rectangle given the wrong way round: from
+        // its end back to its start.
+        int x1 = Rects[i].x(), x2 = x1 + Rects[i].width(), y1 = Rects[i].y(), y2 = y1 + Rects[i].height();
+        if (x2 < x1) std::swap(x1, x2);
+        if (y2 < y1) std::swap(y1, y2);
+        const QRect r = QRect(x1, y1, x2 - x1, y2 - y1).translated(target.Shift);
+        if (r.isEmpty()) continue;
+        ForEachPart(target, r, [&](const QRect& part) { FillPart(target, part, value); });
+    }
     return true;
 }

@@ -92,3 +92,13 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
 // pixels may ink: a line whose box lies this far inside a clip is drawn
 // alike clipped or not.
 constexpr qreal ShapedInkMargin = 2;
+
+// Rectangles filled with one opaque colour, in the painter's coordinates,
+// written straight into the image the painter draws on: the pixels of
+// QPainter::fillRect(Rects[i], Color) for each, without the painter's
+// cost per rectangle and per row of pixels. Returns false, drawing
+// nothing, unless the painter rasterises into an image of 32-bit pixels,
+// moves by whole pixels only, neither clips (beyond the area it was
+// given to paint) nor smooths, and draws at full opacity over what is
+// there; and for a translucent colour.
+bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color);

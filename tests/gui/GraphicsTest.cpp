@@ -997,3 +997,284 @@ TEST(GraphicsTest, PolylineToDrawsAsLineToEachPoint) {
         EXPECT_TRUE(draw(true) == lineByLine) << c.What;
     }
 }
+
+// Solid rectangles written straight into the image give the pixels the
+// painter's own fills give: in both pixel formats, on a moved painter,
+// under a paint region of several rectangles, partly outside the image and
+// given corner to corner the wrong way round. Where the painter would draw
+// otherwise (its own clip, smoothing, a translucent colour, another
+// composition mode or opacity, a turned painter) nothing is written and
+// the caller is told so.
+TEST(GraphicsTest, SolidFillsWrittenIntoTheImageGiveThePaintersPixels) {
+    EnsureQtApplication();
+    const QRect rects[] = {
+        {0, 0, 1, 150},    // a line down the left edge
+        {60, 10, 1, 120},  // a line across the region's hole
+        {-5, 20, 30, 3},   // partly left of the image
+        {190, 140, 20, 20},  // partly past its corner
+        {45, 35, 20, 20},  // over the hole's corner
+        {QPoint(120, 60), QPoint(100, 50)},  // corners the wrong way round
+    };
+    struct TCase {
+        const char* What;
+        QImage::Format Format;
+        QPoint Shift;
+        QRegion Region;
+    };
+    const QRegion holed = QRegion(0, 0, 200, 150) - QRegion(40, 30, 100, 70);
+    const TCase cases[] = {
+        {"plain", QImage::Format_RGB32, {}, {}},
+        {"premultiplied and moved", QImage::Format_ARGB32_Premultiplied, {7, -3}, {}},
+        {"in a region", QImage::Format_RGB32, {}, holed},
+        {"moved in a region", QImage::Format_RGB32, {-4, 5}, holed},
+        {"in one rectangle", QImage::Format_ARGB32_Premultiplied, {2, 2}, QRegion(10, 10, 150, 100)},
+    };
+    const QColor color(0x20, 0x90, 0x40);
+    for (const TCase& c : cases) {
+        auto draw = [&](bool direct) {
+            QImage image(200, 150, c.Format);
+            image.fill(Qt::gray);
+            image.paintEngine()->setSystemClip(c.Region);
+            QPainter painter(&image);
+            painter.translate(c.Shift);
+            if (direct) {
+                EXPECT_TRUE(FillSolidRects(&painter, rects, static_cast<int>(std::size(rects)), color)) << c.What;
+            } else {
+                for (const QRect& r : rects) painter.fillRect(r, color);
+            }
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        EXPECT_TRUE(draw(true) == draw(false)) << c.What;
+    }
+
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const QImage blank = image;
+    QPainter painter(&image);
+    const QRect r(5, 5, 10, 10);
+    EXPECT_FALSE(FillSolidRects(&painter, &r, 1, QColor(255, 0, 0, 128)));
+    painter.setClipRect(0, 0, 30, 30);
+    EXPECT_FALSE(FillSolidRects(&painter, &r, 1, Qt::red));
+    painter.setClipping(false);
+    painter.setRenderHint(QPainter::Antialiasing);
+    EXPECT_FALSE(FillSolidRects(&painter, &r, 1, Qt::red));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Xor);
+    EXPECT_FALSE(FillSolidRects(&painter, &r, 1, Qt::red));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(0.5);
+    EXPECT_FALSE(FillSolidRects(&painter, &r, 1, Qt::red));
+    painter.setOpacity(1);
+    painter.translate(0.5, 0);
+    EXPECT_FALSE(FillSolidRects(&painter, &r, 1, Qt::red));
+    painter.resetTransform();
+    painter.rotate(30);
+    EXPECT_FALSE(FillSolidRects(&painter, &r, 1, Qt::red));
+    painter.end();
+    EXPECT_TRUE(image == blank);
+    QImage gray(60, 40, QImage::Format_Grayscale8);
+    QPainter other(&gray);
+    EXPECT_FALSE(FillSolidRects(&other, &r, 1, Qt::red));
+}
+
+// A kept box copied into the image keeps to the paint region and to the
+// image, as the painter's drawing of it does: boxes across a region's hole
+// and over the image's edges, on painters moved either way.
+TEST(GraphicsTest, KeptBoxesCopiedIntoTheImageKeepToThePaintRegion) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    const QRegion holed = QRegion(0, 0, 160, 60) - QRegion(30, 10, 50, 30);
+    struct TCase {
+        QPoint Shift;
+        QRect Box;
+        QPointF Baseline;
+    };
+    const TCase cases[] = {
+        {{0, 0}, {10, 5, 120, 18}, {12, 19}},    // across the hole
+        {{-6, 0}, {0, 40, 90, 18}, {2, 54}},     // over the left edge
+        {{4, 3}, {100, 45, 80, 18}, {102, 59}},  // over the bottom right corner
+    };
+    const QString text = QString::fromUtf8("Aprovado 9,5 gjpq");
+    for (const TCase& c : cases) {
+        auto draw = [&](bool kept) {
+            QImage image(160, 60, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            image.paintEngine()->setSystemClip(holed);
+            QPainter painter(&image);
+            painter.translate(c.Shift);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            if (kept) {
+                EXPECT_TRUE(DrawShapedBox(&painter, c.Box, Qt::white, c.Baseline, text));
+            } else {
+                painter.fillRect(c.Box, Qt::white);
+                DrawShapedLine(&painter, c.Baseline, text, &c.Box);
+            }
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        const QImage direct = draw(false);
+        EXPECT_TRUE(draw(true) == direct) << c.Box.x() << "," << c.Box.y();
+        EXPECT_TRUE(draw(true) == direct) << c.Box.x() << "," << c.Box.y() << " again";
+    }
+
+    // A box kept for a font is not taken for the same font underlined,
+    // which kept glyphs do not draw.
+    QImage image(160, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setFont(font);
+    EXPECT_TRUE(DrawShapedBox(&painter, QRect(0, 0, 100, 20), Qt::white, {2, 15}, "Reprovado"));
+    QFont underlined = font;
+    underlined.setUnderline(true);
+    painter.setFont(underlined);
+    EXPECT_FALSE(DrawShapedBox(&painter, QRect(0, 0, 100, 20), Qt::white, {2, 15}, "Reprovado"));
+    painter.setFont(font);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    EXPECT_FALSE(DrawShapedBox(&painter, QRect(0, 0, 100, 20), Qt::white, {2, 15}, "Reprovado"));
+}
+
+// Several rectangles filled by a canvas in one go give the pixels of each
+// filled in turn, with solid and patterned brushes.
+TEST(GraphicsTest, CanvasFillsOfSeveralRectanglesGiveEachFillsPixels) {
+    EnsureQtApplication();
+    const TRect rects[] = {Rect(0, 0, 1, 80), Rect(10, 5, 90, 6), Rect(20, 20, 50, 60), Rect(5, 5, 5, 5),
+                           Rect(70, 0, 71, 80)};
+    for (TBrushStyle style : {TBrushStyle::bsSolid, TBrushStyle::bsDiagCross}) {
+        auto draw = [&](bool together) {
+            QImage image(100, 80, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            QPainter painter(&image);
+            TCanvas canvas;
+            canvas.SetHandle(&painter);
+            canvas.GetBrush()->SetStyle(style);
+            canvas.GetBrush()->SetColor(clMaroon);
+            if (together) {
+                canvas.FillRects(rects, static_cast<int>(std::size(rects)));
+            } else {
+                for (const TRect& r : rects) canvas.FillRect(r);
+            }
+            canvas.SetHandle(nullptr);
+            painter.end();
+            return image;
+        };
+        EXPECT_TRUE(draw(true) == draw(false)) << static_cast<int>(style);
+    }
+}
+
+// A line drawn over what is there gives drawText's pixels each time, also
+// where it is kept with what it fell on: over the same pixels again, over
+// pixels that changed under it (a frame line, another colour), in another
+// pen, on a moved painter and partly outside the area given to paint.
+TEST(GraphicsTest, LinesDrawnOverWhatIsThereFollowThePixelsUnderThem) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    const QString text = QString::fromUtf8("Histórico Escolar");
+    struct TStep {
+        const char* What;
+        QColor Face, Pen;
+        int FrameY;  // a line across under the text, or none at -1
+        QPoint Shift;
+        QRegion Region;
+    };
+    const TStep steps[] = {
+        {"first", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {}, {}},
+        {"again", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {}, {}},
+        {"another face", QColor(0xC0, 0xC0, 0xFF), Qt::black, 9, {}, {}},
+        {"no frame line", QColor(0xC0, 0xC0, 0xFF), Qt::black, -1, {}, {}},
+        {"another pen", QColor(0xC0, 0xC0, 0xFF), QColor(0x80, 0, 0), -1, {}, {}},
+        {"moved", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {5, 3}, {}},
+        {"cut by the region", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {0, -6}, QRegion(0, 0, 160, 40)},
+        {"in a region of parts", QColor(0xD4, 0xD0, 0xC8), Qt::black, 9, {},
+         QRegion(0, 0, 160, 40) - QRegion(120, 0, 40, 10)},
+    };
+    for (const TStep& s : steps) {
+        auto draw = [&](bool kept) {
+            QImage image(160, 40, QImage::Format_RGB32);
+            image.fill(s.Face);
+            for (int x = 0; x < 160; x += 7) image.setPixel(x, 30, qRgb(x, 255 - x, 40));
+            image.paintEngine()->setSystemClip(s.Region);
+            QPainter painter(&image);
+            painter.translate(s.Shift);
+            if (s.FrameY >= 0) painter.fillRect(QRect(0, s.FrameY, 160, 1), Qt::darkGray);
+            painter.setFont(font);
+            painter.setPen(s.Pen);
+            if (kept)
+                EXPECT_TRUE(DrawShapedLine(&painter, QPointF(8, 13), text)) << s.What;
+            else
+                painter.drawText(QPointF(8, 13), text);
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        EXPECT_TRUE(draw(true) == draw(false)) << s.What;
+    }
+}
+
+// Measures kept per text follow what they were measured from: the font's
+// size and weight, the text, the width a broken text is laid out in, the
+// format; and a canvas's extents follow its font on its painter. Each is
+// asked twice, the second answer coming from what was kept.
+TEST(GraphicsTest, KeptMeasuresFollowTheFontTextWidthAndFormat) {
+    EnsureQtApplication();
+    struct TCase {
+        int Size;
+        bool Bold;
+        std::string Text;
+        UINT Format;
+        int Width;
+    };
+    const TCase cases[] = {
+        {11, false, "Dados do Aluno", DT_SINGLELINE | DT_LEFT, 0},
+        {14, false, "Dados do Aluno", DT_SINGLELINE | DT_LEFT, 0},
+        {14, true, "Dados do Aluno", DT_SINGLELINE | DT_LEFT, 0},
+        {14, true, "Dados do Aluno e Matrícula", DT_SINGLELINE | DT_LEFT, 0},
+        {11, false, "uma legenda que quebra em linhas", DT_WORDBREAK, 80},
+        {11, false, "uma legenda que quebra em linhas", DT_WORDBREAK, 200},
+        {11, false, "uma legenda que quebra em linhas", DT_SINGLELINE, 80},
+    };
+    for (const TCase& c : cases) {
+        QFont font("DejaVu Sans");
+        font.setPixelSize(c.Size);
+        font.setBold(c.Bold);
+        const QFontMetrics fm(font);
+        const QString text = QString::fromStdString(c.Text);
+        int width = fm.horizontalAdvance(text), height = fm.height();
+        if (c.Format & DT_WORDBREAK) {
+            const QRect bounds = fm.boundingRect(QRect(0, 0, c.Width, 0x3FFFFFFF), Qt::TextWordWrap, text);
+            width = bounds.width();
+            height = std::max(bounds.height(), fm.height());
+        }
+        for (int round = 0; round < 2; ++round) {
+            TRect r = Rect(10, 20, 10 + c.Width, 40);
+            const int result = MeasureText(font, c.Text, r, c.Format);
+            EXPECT_EQ(r.Width(), width) << c.Text << " " << c.Size << " round " << round;
+            EXPECT_EQ(r.Height(), height) << c.Text << " " << c.Size << " round " << round;
+            EXPECT_EQ(result, height) << c.Text << " " << c.Size << " round " << round;
+            EXPECT_EQ(r.Left, 10);
+            EXPECT_EQ(r.Top, 20);
+        }
+    }
+
+    QImage image(100, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    TCanvas canvas;
+    canvas.SetHandle(&painter);
+    canvas.GetFont()->SetName("DejaVu Sans");
+    for (int size : {8, 14, 8}) {
+        canvas.GetFont()->SetSize(size);
+        for (const std::string text : {"0", "Histórico"}) {
+            const QFontMetrics fm(canvas.GetFont()->ToQFont(), &image);
+            for (int round = 0; round < 2; ++round) {
+                const TSize extent = canvas.TextExtent(text);
+                EXPECT_EQ(extent.cx, fm.horizontalAdvance(QString::fromStdString(text))) << text << " " << size;
+                EXPECT_EQ(extent.cy, fm.height()) << text << " " << size;
+            }
+        }
+    }
+    canvas.SetHandle(nullptr);
+}

@@ -628,7 +628,9 @@ TEST_F(SqLiteForwardReadTest, OtherStatementsLeaveTheRowsAsTheQueryFoundThem) {
             for (int i = 0; i < readFirst && rows->Next(); ++i) read.push_back(Stored(*rows));
             ASSERT_NO_THROW(c.Meanwhile());
             // The current row reads as it did.
-            if (readFirst > 0 && readFirst <= 4) EXPECT_EQ(Stored(*rows), read.back());
+            if (readFirst > 0 && readFirst <= 4) {
+                EXPECT_EQ(Stored(*rows), read.back());
+            }
             while (rows->Next()) read.push_back(Stored(*rows));
             EXPECT_EQ(read, Expected());
             EXPECT_FALSE(rows->Next());

@@ -397,6 +397,12 @@ void TDsMySQLResultSet::ReleaseRows() {
     if (!FUseResult) FreeResult();
 }
 
+int32_t TDsMySQLResultSet::KnownRowCount() const {
+    if (FKeptRows) return FKeptRows->GetRowCount();
+    if (FUseResult || FStreamOnce || !FQueryHandle) return -1;
+    return FLastRowNo;
+}
+
 void TDsMySQLResultSet::ReleaseRowsBefore(int32_t Row) {
     if (FKeptRows) FKeptRows->ReleaseBefore(std::min(Row, FRowNo));
 }

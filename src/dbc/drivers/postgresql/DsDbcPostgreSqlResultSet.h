@@ -31,6 +31,8 @@ public:
     // Releases the result handle, keeping the columns: a cache that has
     // taken every row holds them alone. Moving then finds no row.
     void ReleaseRows() override;
+    // Every row of the result is in client memory: their count.
+    int32_t KnownRowCount() const override { return FQueryHandle ? FRowCount : -1; }
 
     bool IsNull(int32_t ColumnIndex) override;
     // Exactly the cell's bytes (a bpchar cell without its trailing blanks).

@@ -693,6 +693,9 @@ TEST_F(MySqlStatements, ACacheOpenedAgainTakesTheClientRowsAtOnce) {
     const auto [first, firstNative] = open(0);
     ASSERT_NE(firstNative, nullptr);
     EXPECT_FALSE(firstNative->IsStreamOnce());
+    // The kept rows are counted before the cache reads them.
+    EXPECT_EQ(firstNative->KnownRowCount(), 4);
+    EXPECT_EQ(std::dynamic_pointer_cast<TDsCachedResultSet>(first)->KnownRowCount(), 4);
     const std::vector<std::string> expected = texts(first);
     ASSERT_EQ(expected.size(), 80u);
     EXPECT_EQ(expected[2 * 30 + 2 * 3], "Histórico 😀");
@@ -702,6 +705,7 @@ TEST_F(MySqlStatements, ACacheOpenedAgainTakesTheClientRowsAtOnce) {
     const auto [again, againNative] = open(0);
     ASSERT_NE(againNative, nullptr);
     EXPECT_TRUE(againNative->IsStreamOnce());
+    EXPECT_EQ(againNative->KnownRowCount(), -1);
     // Every row came before the query returned: the connection is free.
     EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_again"), "4");
     EXPECT_EQ(texts(again), expected);

@@ -106,24 +106,6 @@ T ReadNumber(const char* Text) {
 long double ReadFloat(const char* Text) { return ReadNumber<long double>(Text); }
 double ReadDouble(const char* Text) { return ReadNumber<double>(Text); }
 
-// The digits of a run of Count bytes at Text appended to Value, eight at a
-// time where there are as many; false where one is no digit.
-[[gnu::always_inline]] inline bool AppendDigitRun(const char* Text, size_t Count, uint64_t& Value) {
-    uint64_t value = Value;
-    size_t i = 0;
-    for (uint64_t eight; Count - i >= 8; i += 8) {
-        if (!DsCellText::ReadEightDigits(Text + i, eight)) return false;
-        value = value * 100000000u + eight;
-    }
-    for (; i < Count; ++i) {
-        const unsigned digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'};
-        if (digit > 9) return false;
-        value = value * 10 + digit;
-    }
-    Value = value;
-    return true;
-}
-
 // The readers above for a text whose length the client gave, the digits
 // taken eight at a time where there are as many: the same values, and the
 // readers above for any text these do not read (one with a zero byte inside
@@ -134,7 +116,7 @@ template <typename T, size_t Digits>
     const size_t count = Length - (negative ? 1 : 0);
     if (count == 0 || count > Digits) return false;
     uint64_t value = 0;
-    if (!AppendDigitRun(Text + (negative ? 1 : 0), count, value)) return false;
+    if (!DsCellText::AppendDigitRun(Text + (negative ? 1 : 0), count, value)) return false;
     const T magnitude = static_cast<T>(value);
     Value = negative ? -magnitude : magnitude;
     return true;
@@ -161,7 +143,7 @@ double ReadDouble(const char* Text, size_t Length) {
         ++p;
         decimals = static_cast<size_t>(end - p);
         digits += decimals;
-        if (digits > 19 || !AppendDigitRun(p, decimals, mantissa)) return ReadDouble(Text);
+        if (digits > 19 || !DsCellText::AppendDigitRun(p, decimals, mantissa)) return ReadDouble(Text);
         p = end;
     }
     if (p != end || digits == 0 || digits > 19) return ReadDouble(Text);

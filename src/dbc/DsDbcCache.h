@@ -537,7 +537,7 @@ public:
         slot[0] = 0;
     }
     // The same for a String column: the text, cut to the precision.
-    void FillString(int32_t ColumnIndex, std::string_view Value) {
+    [[gnu::always_inline]] void FillString(int32_t ColumnIndex, std::string_view Value) {
         // A packed row's value goes straight to the row's tail, its length
         // known at once.
         if (FFillTail && FBuffer && IsPackedRow(FBuffer) &&
@@ -1035,6 +1035,12 @@ private:
     // The String value at FFillValue has been written (else its first byte
     // tells null or empty, as for the other variable columns).
     bool FFillWritten = false;
+    // In the packed row being filled: a full slot of FFillDecimals has been
+    // handed out since they were last reset (so EndPackedFill looks at them
+    // and the next row resets them); a variable column was made null after
+    // its reference got a distance (so EndPackedFill clears the distances).
+    bool FFillWideTouched = false;
+    bool FFillNulledReference = false;
     bool FHasBlobs = false;
     // The longest value cut so far (TakeCutValue): its column (0: none)
     // and its length.

@@ -715,7 +715,8 @@ private:
     // Writes a String value of Column, not yet written, at the tail of the
     // packed row being filled, as PackedFillSlot and PutString would, and
     // moves the tail past it at once (it stays the value written last).
-    void FillPackedString(const TColumn& Column, uint8_t* Reference, std::string_view Text) {
+    [[gnu::always_inline]] void FillPackedString(const TColumn& Column, uint8_t* Reference,
+                                                 std::string_view Text) {
         if (Text.size() >= static_cast<size_t>(Column.Length)) [[unlikely]] {
             NoteCut(Column, Text.size());
             Text = Text.substr(0, static_cast<size_t>(Column.Length - 1));

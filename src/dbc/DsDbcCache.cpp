@@ -276,6 +276,8 @@ std::unique_ptr<TDsRowAccessor> TDsRowAccessor::WithSameLayout() const {
     accessor->FFillValue = nullptr;
     accessor->FFillColumn = nullptr;
     accessor->FFillWritten = false;
+    accessor->FFillWideTouched = false;
+    accessor->FFillNulledReference = false;
     accessor->FCutColumn = 0;
     accessor->FCutSize = 0;
     accessor->FTemp.clear();
@@ -437,7 +439,13 @@ void TDsRowAccessor::BeginPackedFill() {
     header->BookmarkFlag = PackedRowFlag;
     // Every column null; a variable column not yet written has no distance.
     std::memcpy(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
-    for (size_t i = 0; i < FFillDecimals.size(); i += WideSlotSize) FFillDecimals[i] = 1;
+    // The full slots of the compact columns are as the last reset left them
+    // unless one was handed out since.
+    if (FFillWideTouched) {
+        for (size_t i = 0; i < FFillDecimals.size(); i += WideSlotSize) FFillDecimals[i] = 1;
+        FFillWideTouched = false;
+    }
+    FFillNulledReference = false;
     FBuffer = header;
     FFillTail = packed + FPackedFixedSize;
     FFillValue = nullptr;
@@ -448,8 +456,10 @@ uint8_t* TDsRowAccessor::PackedFillSlot(const TColumn& Column) {
     if (!FFillTail) RaisePackedWrite();
     auto* row = reinterpret_cast<uint8_t*>(FBuffer);
     // A decimal is written in full, and compacted when the row is done.
-    if (Column.Compact != 0)
+    if (Column.Compact != 0) {
+        FFillWideTouched = true;
         return FFillDecimals.data() + static_cast<size_t>(Column.Compact - 1) * WideSlotSize;
+    }
     if (Column.VariableFlag == 0) return row + Column.Offsets[1];
     if (&Column == FFillColumn) return FFillValue;
     uint8_t* reference = row + Column.Offsets[1];
@@ -487,6 +497,7 @@ void TDsRowAccessor::SettleFillValue() {
     if (value[0] != 0) {
         // Made null: its bytes are taken by the next value.
         reinterpret_cast<uint8_t*>(FBuffer)[column.Offsets[1]] = 1;
+        FFillNulledReference = true;
         FFillTail = value;
         return;
     }
@@ -520,17 +531,26 @@ TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
     if (!FFillTail) throw EDsSQLException(SInternalError);
     SettleFill();
     auto* row = reinterpret_cast<uint8_t*>(FBuffer);
-    for (const TVariableSlot& variable : FVariableSlots) {
-        uint8_t* reference = row + variable.PackedOffset;
-        if (reference[0] != 0) StoreDistance(reference, 0, variable.VariableFlag);
+    // A null reference has no distance (the row started so; one made null
+    // after it got one is cleared here).
+    if (FFillNulledReference) {
+        for (const TVariableSlot& variable : FVariableSlots) {
+            uint8_t* reference = row + variable.PackedOffset;
+            if (reference[0] != 0) StoreDistance(reference, 0, variable.VariableFlag);
+        }
+        FFillNulledReference = false;
     }
-    for (size_t i = 0; i < FCompactSlots.size(); ++i) {
-        const uint8_t* wide = FFillDecimals.data() + i * WideSlotSize;
-        uint8_t* slot = row + FCompactSlots[i].PackedOffset;
-        if (wide[0] == 0)
-            FFillTail = StoreCompact(FCompactSlots[i].Type, slot, wide, FFillTail);
-        else if (wide[0] != StoredCompactMark)
-            slot[0] = 1;
+    // The compact columns written in full are compacted (the others are in
+    // their compact slots already, or null as the row started).
+    if (FFillWideTouched) {
+        for (size_t i = 0; i < FCompactSlots.size(); ++i) {
+            const uint8_t* wide = FFillDecimals.data() + i * WideSlotSize;
+            uint8_t* slot = row + FCompactSlots[i].PackedOffset;
+            if (wide[0] == 0)
+                FFillTail = StoreCompact(FCompactSlots[i].Type, slot, wide, FFillTail);
+            else if (wide[0] != StoredCompactMark)
+                slot[0] = 1;
+        }
     }
     FArena->FitPacked(row, static_cast<size_t>(FFillTail - row));
     FFillTail = nullptr;
@@ -1533,6 +1553,7 @@ void TDsRowAccessor::SetNullAny(int32_t ColumnIndex) {
                 FFillWritten = false;
             } else {
                 reinterpret_cast<uint8_t*>(FBuffer)[column.Offsets[1]] = 1;
+                FFillNulledReference = true;
             }
             return;
         }

@@ -566,7 +566,7 @@ public:
         slot[0] = 0;
     }
     // The same for a String column: the text, cut to the precision.
-    void FillString(int32_t ColumnIndex, std::string_view Value) {
+    [[gnu::always_inline]] void FillString(int32_t ColumnIndex, std::string_view Value) {
         // A packed row's value goes straight to the row's tail, its length
         // known at once.
         if (FFillTail && FBuffer && IsPackedRow(FBuffer) &&
@@ -744,7 +744,8 @@ private:
     // Writes a String value of Column, not yet written, at the tail of the
     // packed row being filled, as PackedFillSlot and PutString would, and
     // moves the tail past it at once (it stays the value written last).
-    void FillPackedString(const TColumn& Column, uint8_t* Reference, std::string_view Text) {
+    [[gnu::always_inline]] void FillPackedString(const TColumn& Column, uint8_t* Reference,
+                                                 std::string_view Text) {
         if (Text.size() >= static_cast<size_t>(Column.Length)) [[unlikely]] {
             NoteCut(Column, Text.size());
             Text = Text.substr(0, static_cast<size_t>(Column.Length - 1));
@@ -1064,6 +1065,12 @@ private:
     // The String value at FFillValue has been written (else its first byte
     // tells null or empty, as for the other variable columns).
     bool FFillWritten = false;
+    // In the packed row being filled: a full slot of FFillDecimals has been
+    // handed out since they were last reset (so EndPackedFill looks at them
+    // and the next row resets them); a variable column was made null after
+    // its reference got a distance (so EndPackedFill clears the distances).
+    bool FFillWideTouched = false;
+    bool FFillNulledReference = false;
     bool FHasBlobs = false;
     // The longest value cut so far (TakeCutValue): its column (0: none)
     // and its length.

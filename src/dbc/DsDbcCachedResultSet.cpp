@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <unordered_map>
 
 #include "dbc/DsDbcGenericResolver.h"
@@ -276,7 +277,7 @@ void TDsAbstractCachedResultSet::WidenColumn(int32_t ColumnIndex, size_t Size) {
     std::vector<TDsRowBuffer*> rowsList, initialRows, currentRows;
     TDsRowBuffer *updated = nullptr, *inserted = nullptr, *selected = nullptr, *current = nullptr;
     try {
-        rowsList.reserve(FRowsList.size());
+        rowsList.reserve(FRowsList.capacity());
         for (TDsRowBuffer* row : FRowsList) rowsList.push_back(convert(row));
         for (TDsRowBuffer* row : FInitialRowsList) initialRows.push_back(convert(row));
         for (TDsRowBuffer* row : FCurrentRowsList) currentRows.push_back(convert(row));
@@ -835,6 +836,7 @@ bool TDsCachedResultSet::Fetch() {
         return false;
     }
     if (FMaxRows > 0 && FLastRowNo >= FMaxRows) return true;
+    if (FRowsList.capacity() == 0) ReserveRows();
 
     // The reader writes every column straight into the packed row stored.
     // A value longer than its column's room (a driver whose declared
@@ -878,6 +880,25 @@ bool TDsCachedResultSet::Fetch() {
     if (FNativeReader && (FLastRowNo & 0xFF) == 0)
         FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
     return true;
+}
+
+int32_t TDsCachedResultSet::KnownRowCount() const {
+    const int32_t count = FNativeReader ? FNativeReader->KnownRowCount() : -1;
+    return FMaxRows > 0 && count > FMaxRows ? FMaxRows : count;
+}
+
+void TDsCachedResultSet::ReserveRows() {
+    // The list at once at its full length, where the driver knows it: its
+    // pages are taken as rows are added, and it is never copied to a larger
+    // one (which held both at once, half again as much, while the driver's
+    // rows are still there too).
+    const int32_t count = KnownRowCount();
+    if (count <= 0) return;
+    try {
+        FRowsList.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the list grows as it would have.
+    }
 }
 
 void TDsCachedResultSet::FetchAll() {

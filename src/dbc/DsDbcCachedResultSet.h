@@ -323,6 +323,9 @@ public:
     void FetchAll();
 
     IDsResultSetPtr GetNativeResultSet() const { return FResultSet; }
+    // The native result set's count, within the row limit: a reader that
+    // lists the rows may size its list by it.
+    int32_t KnownRowCount() const override;
     // The native result set's texts may be longer than their columns
     // declare: their lengths are known once the rows are read.
     bool ValuesMayExceedPrecision() const override {
@@ -330,6 +333,10 @@ public:
     }
 
 private:
+    // Sizes the row list for every row of the native result set, where it
+    // knows their count.
+    void ReserveRows();
+
     IDsResultSetPtr FResultSet;
     // The native result set when it reads its rows into the cache itself.
     TDsAbstractResultSet* FNativeReader = nullptr;

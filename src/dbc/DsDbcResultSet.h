@@ -42,6 +42,10 @@ public:
     // any column. A reader that sizes its rows by the precision then learns
     // the lengths from the rows. The base: no.
     virtual bool ValuesMayExceedPrecision() const { return false; }
+    // How many rows the result set gives in all, where the driver knows it
+    // before they are read (it holds them already); -1 where it does not.
+    // A reader may size its lists by it. The base: -1.
+    virtual int32_t KnownRowCount() const { return -1; }
     // The current row's text of a column where the driver holds it as bytes:
     // Value views them (valid until the cursor moves) and WasNull is set as
     // by GetString. False, with nothing done, where the driver has no such

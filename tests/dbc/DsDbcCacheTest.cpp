@@ -881,6 +881,59 @@ TEST_F(PackedRow, FilledAtOnceAnswersAsThePackedCopy) {
     Rows->DisposeBuffer(row);
 }
 
+// Rows filled one after another through one accessor, as a fetch fills
+// them: each decimal and date kept compactly, in full or null, a value
+// made null after it was written, a text made null and another after it.
+// Every row answers as a full row filled alike, whatever the rows before it
+// held.
+TEST_F(PackedRow, RowsFilledInTurnAnswerEachAsItsFullRow) {
+    using TFill = std::function<void(TDsRowAccessor&)>;
+    const std::vector<TFill> fills = {
+        [](TDsRowAccessor& Row) {
+            Row.FillDecimalText(8, "123.45");
+            Row.FillDate(12, 45000);
+        },
+        [](TDsRowAccessor& Row) { Row.FillDecimalText(8, "12345678901234567890.5"); },
+        [](TDsRowAccessor& Row) {
+            Row.FillDate(12, 1e9);
+            Row.FillString(9, "abc");
+        },
+        [](TDsRowAccessor& Row) {
+            Row.FillDecimalText(8, "7");
+            Row.SetNull(8);
+            Row.FillDate(12, 2);
+        },
+        [](TDsRowAccessor& Row) {
+            Row.FillString(9, "gone");
+            Row.SetNull(9);
+            Row.SetUnicodeString(10, u"x");
+        },
+        [](TDsRowAccessor&) {},
+        [](TDsRowAccessor& Row) {
+            Row.FillDecimalText(8, "-0.01");
+            Row.FillDate(12, -693593);
+            Row.FillString(9, "");
+        },
+    };
+    std::vector<TDsRowBuffer*> filled;
+    for (const TFill& fill : fills) {
+        Rows->BeginPackedFill();
+        fill(*Rows);
+        filled.push_back(Rows->EndPackedFill());
+    }
+    for (size_t i = 0; i < fills.size(); ++i) {
+        SCOPED_TRACE(i);
+        TDsRowBuffer* full = nullptr;
+        Rows->AllocBuffer(full);
+        Rows->SetRowBuffer(full);
+        fills[i](*Rows);
+        EXPECT_EQ(AnswersOf(*Rows, filled[i]), AnswersOf(*Rows, full));
+        EXPECT_EQ(Rows->PackedSize(filled[i]), Rows->PackedSize(full));
+        Rows->DisposeBuffer(full);
+        Rows->DisposeBuffer(filled[i]);
+    }
+}
+
 // A text written again after another has no room left: refused, and the
 // row being filled is dropped whole, its bytes given back.
 TEST_F(PackedRow, FillingRefusesATextWrittenAgainAfterAnother) {

@@ -16,32 +16,6 @@
 
 namespace DsCellText {
 
-// [-]digits, 1 to 18 digits (so that no overflow can occur): the value.
-inline bool ReadPlainInteger(const char* Text, size_t Length, int64_t& Value) {
-    size_t i = 0;
-    const bool negative = Length > 0 && Text[0] == '-';
-    if (negative) i = 1;
-    const size_t digits = Length - i;
-    if (digits == 0 || digits > 18) return false;
-    uint64_t magnitude = 0;
-    for (; i < Length; ++i) {
-        const unsigned digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'};
-        if (digit > 9) return false;
-        magnitude = magnitude * 10 + digit;
-    }
-    const auto value = static_cast<int64_t>(magnitude);
-    Value = negative ? -value : value;
-    return true;
-}
-
-// As StrToIntDef(Text, 0) for a plain integer: 0 outside the 32-bit range.
-inline bool ReadPlainInt32(const char* Text, size_t Length, int32_t& Value) {
-    int64_t value = 0;
-    if (!ReadPlainInteger(Text, Length, value)) return false;
-    Value = value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
-    return true;
-}
-
 // Eight digits at Text as a number; false when one is no digit.
 inline bool ReadEightDigits(const char* Text, uint64_t& Value) {
     if constexpr (std::endian::native != std::endian::little) return false;
@@ -59,24 +33,43 @@ inline bool ReadEightDigits(const char* Text, uint64_t& Value) {
     return true;
 }
 
-// Appends the digits from P on to Mantissa, eight at a time where it can,
-// counting them in Digits; stops at the first other character or with
-// false past 19 digits.
-inline bool AppendDigits(const char*& P, const char* End, uint64_t& Mantissa, int& Digits) {
-    uint64_t eight = 0;
-    while (End - P >= 8 && Digits <= 11 && ReadEightDigits(P, eight)) {
-        Mantissa = Mantissa * 100000000ull + eight;
-        Digits += 8;
-        P += 8;
+// Appends the Count digits at Text to Value, eight at a time where there
+// are as many; false where one is no digit (Value then as it was). The
+// caller keeps the count within what Value holds.
+inline bool AppendDigitRun(const char* Text, size_t Count, uint64_t& Value) {
+    uint64_t value = Value;
+    size_t i = 0;
+    for (uint64_t eight; Count - i >= 8; i += 8) {
+        if (!ReadEightDigits(Text + i, eight)) return false;
+        value = value * 100000000u + eight;
     }
-    // (Past 19 digits the mantissa is of no use: the count refuses it.)
-    const char* const start = P;
-    for (unsigned digit; P != End && (digit = static_cast<unsigned char>(*P) - unsigned{'0'}) <= 9; ++P)
-        Mantissa = Mantissa * 10 + digit;
-    const auto count = static_cast<size_t>(P - start);
-    if (count > 19) return false;
-    Digits += static_cast<int>(count);
-    return Digits <= 19;
+    for (; i < Count; ++i) {
+        const unsigned digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'};
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    Value = value;
+    return true;
+}
+
+// [-]digits, 1 to 18 digits (so that no overflow can occur): the value.
+inline bool ReadPlainInteger(const char* Text, size_t Length, int64_t& Value) {
+    const bool negative = Length > 0 && Text[0] == '-';
+    const size_t digits = Length - (negative ? 1 : 0);
+    if (digits == 0 || digits > 18) return false;
+    uint64_t magnitude = 0;
+    if (!AppendDigitRun(Text + (negative ? 1 : 0), digits, magnitude)) return false;
+    const auto value = static_cast<int64_t>(magnitude);
+    Value = negative ? -value : value;
+    return true;
+}
+
+// As StrToIntDef(Text, 0) for a plain integer: 0 outside the 32-bit range.
+inline bool ReadPlainInt32(const char* Text, size_t Length, int32_t& Value) {
+    int64_t value = 0;
+    if (!ReadPlainInteger(Text, Length, value)) return false;
+    Value = value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : 0;
+    return true;
 }
 
 // A plain decimal "[-]digits[.digits]" of at most 19 digits, read as
@@ -90,17 +83,23 @@ inline bool ReadPlainDecimal(const char* Text, size_t Length, long double& Value
     const char* const end = Text + Length;
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
+    // The whole digits one by one (few, as a rule; past 19 the mantissa is
+    // of no use and the count refuses it), then the fraction, whose count is
+    // known, as a run.
     uint64_t mantissa = 0;
-    int digits = 0;
-    if (!AppendDigits(p, end, mantissa, digits)) return false;
-    int fraction = 0;
+    const char* const start = p;
+    for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        mantissa = mantissa * 10 + digit;
+    size_t digits = static_cast<size_t>(p - start);
+    size_t fraction = 0;
     if (p != end && *p == '.') {
         ++p;
-        const int before = digits;
-        if (!AppendDigits(p, end, mantissa, digits)) return false;
-        fraction = digits - before;
+        fraction = static_cast<size_t>(end - p);
+        if (digits + fraction > 19 || !AppendDigitRun(p, fraction, mantissa)) return false;
+        digits += fraction;
+        p = end;
     }
-    if (p != end || digits == 0) return false;
+    if (p != end || digits == 0 || digits > 19) return false;
     const long double value = static_cast<long double>(mantissa) / Powers[fraction];
     Value = negative ? -value : value;
     return true;

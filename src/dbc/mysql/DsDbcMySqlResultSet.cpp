@@ -10,6 +10,7 @@
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "dbc/drivers/DsCellText.h"
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 #include "rtl/DateUtils.h"
 
@@ -105,6 +106,55 @@ T ReadNumber(const char* Text) {
 long double ReadFloat(const char* Text) { return ReadNumber<long double>(Text); }
 double ReadDouble(const char* Text) { return ReadNumber<double>(Text); }
 
+// The readers above for a text whose length the client gave, the digits
+// taken eight at a time where there are as many: the same values, and the
+// readers above for any text these do not read (one with a zero byte inside
+// it among them).
+template <typename T, size_t Digits>
+[[gnu::always_inline]] inline bool ReadPlainInteger(const char* Text, size_t Length, T& Value) {
+    const bool negative = Length != 0 && Text[0] == '-';
+    const size_t count = Length - (negative ? 1 : 0);
+    if (count == 0 || count > Digits) return false;
+    uint64_t value = 0;
+    if (!DsCellText::AppendDigitRun(Text + (negative ? 1 : 0), count, value)) return false;
+    const T magnitude = static_cast<T>(value);
+    Value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+double ReadDouble(const char* Text, size_t Length) {
+    static constexpr long double PowersOfTen[] = {
+        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+        1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+    static constexpr double DoublePowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+    const char* p = Text;
+    const char* const end = Text + Length;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    // The whole digits one by one (few, as a rule), then the fraction's
+    // count is known and they are read as a run.
+    uint64_t mantissa = 0;
+    const char* const start = p;
+    for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        mantissa = mantissa * 10 + digit;
+    size_t digits = static_cast<size_t>(p - start);
+    size_t decimals = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        decimals = static_cast<size_t>(end - p);
+        digits += decimals;
+        if (digits > 19 || !DsCellText::AppendDigitRun(p, decimals, mantissa)) return ReadDouble(Text);
+        p = end;
+    }
+    if (p != end || digits == 0 || digits > 19) return ReadDouble(Text);
+    if (digits <= 15 && decimals <= 4) {
+        const double value = static_cast<double>(mantissa) / DoublePowersOfTen[decimals];
+        return negative ? -value : value;
+    }
+    const long double value = static_cast<long double>(mantissa) / PowersOfTen[decimals];
+    return static_cast<double>(negative ? -value : value);
+}
+
 // The conversions of a column's text (never null) that the getters and
 // ReadRow share. A date or time reader also tells whether the text reads as
 // null.
@@ -124,6 +174,16 @@ int32_t TextToInt(const char* Text) {
 int64_t TextToLong(const char* Text) {
     int64_t number;
     return ReadPlainInteger<int64_t, 18>(Text, number) ? number : StrToInt64Def(Text, 0);
+}
+
+int32_t TextToInt(const char* Text, size_t Length) {
+    int32_t number;
+    return ReadPlainInteger<int32_t, 9>(Text, Length, number) ? number : TextToInt(Text);
+}
+
+int64_t TextToLong(const char* Text, size_t Length) {
+    int64_t number;
+    return ReadPlainInteger<int64_t, 18>(Text, Length, number) ? number : TextToLong(Text);
 }
 
 // A zero date ("0000-00-00") and one that does not read are null. The
@@ -397,6 +457,12 @@ void TDsMySQLResultSet::ReleaseRows() {
     if (!FUseResult) FreeResult();
 }
 
+int32_t TDsMySQLResultSet::KnownRowCount() const {
+    if (FKeptRows) return FKeptRows->GetRowCount();
+    if (FUseResult || FStreamOnce || !FQueryHandle) return -1;
+    return FLastRowNo;
+}
+
 void TDsMySQLResultSet::ReleaseRowsBefore(int32_t Row) {
     if (FKeptRows) FKeptRows->ReleaseBefore(std::min(Row, FRowNo));
 }
@@ -573,10 +639,10 @@ template <typename TLength>
         case stBoolean: Row.SetBoolean(Column, TextToBoolean(Value)); break;
         case stByte: Row.SetByte(Column, static_cast<int8_t>(TextToInt(Value))); break;
         case stShort: Row.SetShort(Column, static_cast<int16_t>(TextToInt(Value))); break;
-        case stInteger: Row.FillValue(Column, TextToInt(Value)); break;
-        case stLong: Row.FillValue(Column, TextToLong(Value)); break;
+        case stInteger: Row.FillValue(Column, TextToInt(Value, Length())); break;
+        case stLong: Row.FillValue(Column, TextToLong(Value, Length())); break;
         case stFloat: Row.SetFloat(Column, static_cast<float>(ReadFloat(Value))); break;
-        case stDouble: Row.FillValue(Column, ReadDouble(Value)); break;
+        case stDouble: Row.FillValue(Column, ReadDouble(Value, Length())); break;
         // A decimal keeps every digit of its text.
         case stBigDecimal: Row.FillDecimalText(Column, std::string_view(Value, Length())); break;
         // Texts and bytes go by their length: a zero byte inside is kept.
@@ -616,9 +682,12 @@ template <TDsSQLType Type>
 void FillCell(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Length, TDsMonthMemo* Memo,
               uint8_t* PackedRow, int32_t Offset) {
     if (PackedRow && Offset != 0) {
-        if constexpr (Type == stInteger) return TDsRowAccessor::FillAt(PackedRow, Offset, TextToInt(Value));
-        if constexpr (Type == stLong) return TDsRowAccessor::FillAt(PackedRow, Offset, TextToLong(Value));
-        if constexpr (Type == stDouble) return TDsRowAccessor::FillAt(PackedRow, Offset, ReadDouble(Value));
+        if constexpr (Type == stInteger)
+            return TDsRowAccessor::FillAt(PackedRow, Offset, TextToInt(Value, Length));
+        if constexpr (Type == stLong)
+            return TDsRowAccessor::FillAt(PackedRow, Offset, TextToLong(Value, Length));
+        if constexpr (Type == stDouble)
+            return TDsRowAccessor::FillAt(PackedRow, Offset, ReadDouble(Value, Length));
         if constexpr (Type == stTime) {
             bool isNull = false;
             const TDateTime moment = TextToTime(Value, isNull);
@@ -719,15 +788,15 @@ template <typename TNextCell>
         switch (plan.Action) {
             case caIntegerAt:
                 if (!packedRow) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToInt(value));
+                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToInt(value, length));
                 continue;
             case caLongAt:
                 if (!packedRow) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToLong(value));
+                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToLong(value, length));
                 continue;
             case caDoubleAt:
                 if (!packedRow) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, ReadDouble(value));
+                TDsRowAccessor::FillAt(packedRow, plan.Offset, ReadDouble(value, length));
                 continue;
             case caTimestampAt: {
                 if (!packedRow) break;

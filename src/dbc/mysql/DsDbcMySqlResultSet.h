@@ -54,6 +54,9 @@ public:
     // Frees the client's stored rows; moving then finds no row.
     void ReleaseRows() override;
     void ReleaseRowsBefore(int32_t Row) override;
+    // The kept rows', or the client's stored rows' count; unknown while
+    // rows are streamed.
+    int32_t KnownRowCount() const override;
 
     // A zero date ("0000-00-00") in a date or timestamp column is null too.
     bool IsNull(int32_t ColumnIndex) override;

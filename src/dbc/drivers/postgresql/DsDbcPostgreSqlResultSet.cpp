@@ -290,10 +290,19 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
     uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
     if (FMonthMemos.size() < static_cast<size_t>(fillable)) FMonthMemos.resize(static_cast<size_t>(fillable));
+    if (&Row != FCellPlansRow || Row.GetRowSize() != FCellPlansRowSize ||
+        FCellPlans.size() < static_cast<size_t>(fillable)) {
+        FCellPlans.clear();
+        for (int32_t i = 1; i <= std::min(count, Row.GetColumnCount()); ++i)
+            FCellPlans.push_back({Row.ColumnTypeOf(i), Row.PackedFillOffset(i),
+                                  i <= FFieldCount && FBlankPadded[static_cast<size_t>(i - 1)] != 0});
+        FCellPlansRow = &Row;
+        FCellPlansRowSize = Row.GetRowSize();
+    }
+    const TCellPlan* const plans = FCellPlans.data();
     // Held here, not reread from the members after every call out.
     const TDsPostgreSQLCellReaders readers = FReaders;
     PPGresult const result = FQueryHandle;
-    const uint8_t* const blankPadded = FBlankPadded.data();
     TDsMonthMemo* const memos = FMonthMemos.data();
     // What the getters would leave as last-was-null.
     bool lastNull = FLastWasNull;
@@ -311,13 +320,13 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
             }
         } else {
             cell = std::string_view(readers.Getvalue(result, row, column), static_cast<size_t>(length));
-            if (blankPadded[column]) {
+            if (plans[column].BlankPadded) {
                 const size_t end = cell.find_last_not_of(' ');
                 cell = cell.substr(0, end == std::string_view::npos ? 0 : end + 1);
             }
         }
-        const TDsSQLType type = Row.ColumnTypeOf(i);
-        const int32_t offset = packedRow ? Row.PackedFillOffset(i) : 0;
+        const TDsSQLType type = plans[column].Type;
+        const int32_t offset = packedRow ? plans[column].Offset : 0;
         const auto fill = [&](auto Value) {
             if (offset != 0)
                 TDsRowAccessor::FillAt(packedRow, offset, Value);

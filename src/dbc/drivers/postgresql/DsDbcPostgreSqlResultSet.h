@@ -31,6 +31,8 @@ public:
     // Releases the result handle, keeping the columns: a cache that has
     // taken every row holds them alone. Moving then finds no row.
     void ReleaseRows() override;
+    // Every row of the result is in client memory: their count.
+    int32_t KnownRowCount() const override { return FQueryHandle ? FRowCount : -1; }
 
     bool IsNull(int32_t ColumnIndex) override;
     // Exactly the cell's bytes (a bpchar cell without its trailing blanks).
@@ -86,6 +88,18 @@ private:
     TDsPostgreSQLCellReaders FReaders;
     // Per column: the month of the date or date-time ReadRow read last.
     std::vector<TDsMonthMemo> FMonthMemos;
+    // ReadRow's plan of each column it fills, made once for the rows of an
+    // accessor (its layout never changes): the column's type in the row,
+    // its TDsRowAccessor::PackedFillOffset (0: none) and whether it is
+    // blank-padded.
+    struct TCellPlan {
+        TDsSQLType Type;
+        int32_t Offset;
+        bool BlankPadded;
+    };
+    std::vector<TCellPlan> FCellPlans;
+    const TDsRowAccessor* FCellPlansRow = nullptr;
+    int32_t FCellPlansRowSize = 0;
 };
 
 // A large object of the server, or the bytes of a stream column.

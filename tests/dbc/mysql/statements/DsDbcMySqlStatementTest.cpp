@@ -1,6 +1,7 @@
 // The MySQL statements and result sets against the private MariaDB server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "dbc/DsDbcCachedResultSet.h"
@@ -652,6 +653,73 @@ TEST_F(MySqlStatements, ARowReadInOnePassEqualsOneReadByTheGetters) {
     EXPECT_EQ(rows, 4);
 }
 
+// Number cells of every length up to the widest, both signs, with the
+// digits the cache reads eight at a time and those it leaves to the
+// general readers, read through a cache (its rows kept first, then taken
+// straight from the client) exactly as the native getters read them.
+TEST_F(MySqlStatements, NumberCellsOfEveryLengthReadThroughACacheAsTheGettersRead) {
+    Run("DROP TABLE IF EXISTS qv_stmt_digits");
+    Run("CREATE TABLE qv_stmt_digits (k INT NOT NULL PRIMARY KEY, i INT NULL, g BIGINT NULL, "
+        "gu BIGINT UNSIGNED NULL, d DOUBLE NULL)");
+    std::vector<std::string> rows;
+    std::string digits;
+    for (int length = 1; length <= 19; ++length) {
+        digits += static_cast<char>('0' + (length * 7) % 10);
+        if (digits[0] == '0') digits[0] = '9';
+        const std::string i = length <= 9 ? digits : length == 10 ? "2147483647" : "-2147483648";
+        const std::string g = length <= 18 ? digits : "9223372036854775807";
+        const int k = length;
+        rows.push_back("(" + std::to_string(k) + ", " + i + ", " + g + ", " + digits + ", " +
+                       digits.substr(0, (length + 1) / 2) + "." + digits.substr((length + 1) / 2) + "1)");
+        rows.push_back("(" + std::to_string(100 + k) + ", -" + (length <= 9 ? i : "1") + ", -" + g +
+                       ", NULL, -" + digits + "e-" + std::to_string(length) + ")");
+    }
+    rows.push_back("(200, 0, 0, 0, 0)");
+    rows.push_back("(201, -0, -9223372036854775808, 18446744073709551615, 1.7976931348623157e308)");
+    rows.push_back("(202, NULL, NULL, NULL, 5e-324)");
+    rows.push_back("(203, 12345678, 12345678, 12345678, 12345678.5)");
+    rows.push_back("(204, 100000000, 1000000000000000000, 99999999, 0.1234)");
+    std::string values;
+    for (const std::string& row : rows) values += (values.empty() ? "" : ", ") + row;
+    Run("INSERT INTO qv_stmt_digits VALUES " + values);
+    const std::string sql = "SELECT * FROM qv_stmt_digits ORDER BY k";
+    const auto read = [&](TDsResultSetConcurrency Concurrency) {
+        auto statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(Concurrency);
+        IDsResultSetPtr rs = statement->ExecuteQuery(sql);
+        std::vector<std::string> cells;
+        while (rs->Next()) {
+            for (int32_t column = 2; column <= 5; ++column) {
+                // A BIGINT UNSIGNED beyond 2^63 has no 64-bit value.
+                const auto text = [&](const auto& Read) {
+                    try {
+                        return Read();
+                    } catch (const std::exception&) {
+                        return std::string("raises");
+                    }
+                };
+                char number[40];
+                std::snprintf(number, sizeof number, "%.17g", rs->GetDouble(column));
+                const bool isNull = rs->WasNull();
+                // Each column by the getter of its own type, and as a double.
+                const std::string cell =
+                    (column == 2   ? text([&] { return std::to_string(rs->GetInt(column)); })
+                     : column == 5 ? std::string()
+                                   : text([&] { return std::to_string(rs->GetLong(column)); })) +
+                    "/" + number;
+                cells.push_back(isNull ? "<null>" : cell);
+            }
+        }
+        return cells;
+    };
+    const std::vector<std::string> native = read(rcReadOnly);
+    ASSERT_EQ(native.size(), 4 * rows.size());
+    EXPECT_EQ(read(rcUpdatable), native);
+    EXPECT_EQ(read(rcUpdatable), native);
+    // k = 18: eighteen digits as they were sent.
+    EXPECT_EQ(native[4 * 17 + 1], "741852963074185296/7.4185296307418534e+17");
+}
+
 // A statement opened again for a cache, its columns known from the first
 // opening, has its rows read straight from the client into the cache before
 // the query returns. Every value reads as it did the first time; the row
@@ -693,6 +761,9 @@ TEST_F(MySqlStatements, ACacheOpenedAgainTakesTheClientRowsAtOnce) {
     const auto [first, firstNative] = open(0);
     ASSERT_NE(firstNative, nullptr);
     EXPECT_FALSE(firstNative->IsStreamOnce());
+    // The kept rows are counted before the cache reads them.
+    EXPECT_EQ(firstNative->KnownRowCount(), 4);
+    EXPECT_EQ(std::dynamic_pointer_cast<TDsCachedResultSet>(first)->KnownRowCount(), 4);
     const std::vector<std::string> expected = texts(first);
     ASSERT_EQ(expected.size(), 80u);
     EXPECT_EQ(expected[2 * 30 + 2 * 3], "Histórico 😀");
@@ -702,6 +773,7 @@ TEST_F(MySqlStatements, ACacheOpenedAgainTakesTheClientRowsAtOnce) {
     const auto [again, againNative] = open(0);
     ASSERT_NE(againNative, nullptr);
     EXPECT_TRUE(againNative->IsStreamOnce());
+    EXPECT_EQ(againNative->KnownRowCount(), -1);
     // Every row came before the query returned: the connection is free.
     EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_again"), "4");
     EXPECT_EQ(texts(again), expected);

@@ -185,6 +185,8 @@ void TDsRowAccessor::RaiseColumnIndex(int32_t ColumnIndex) { RaiseColumnNotAcces
 // Shape
 
 TDsRowAccessor::TDsRowAccessor(const TDsColumnInfoList& ColumnsInfo) {
+    static std::atomic<uint64_t> layouts{0};
+    FLayoutId = ++layouts;
     FColumnCount = ColumnsInfo.GetCount();
     FColumns.reserve(static_cast<size_t>(FColumnCount));
     int32_t offset = 0;

@@ -176,6 +176,10 @@ public:
     // An accessor of this one's layout (as one made from the same columns),
     // with no buffer, no arena and no row being filled.
     std::unique_ptr<TDsRowAccessor> WithSameLayout() const;
+    // Tells layouts apart: the same for this accessor and its copies, new
+    // for every accessor made from columns (an address may be reused by a
+    // later accessor of another layout, this number is not).
+    uint64_t LayoutId() const { return FLayoutId; }
 
     int32_t GetRowSize() const { return FRowSize; }
     int32_t GetColumnsSize() const { return FColumnsSize; }
@@ -644,6 +648,7 @@ public:
     static constexpr size_t CompactDecimalScaleByte = 8;
 
 private:
+    uint64_t FLayoutId = 0;
     // The general getters and setters, for every type and every check.
     std::string GetStringAny(int32_t ColumnIndex, bool& IsNull);
     int32_t GetIntAny(int32_t ColumnIndex, bool& IsNull);

@@ -759,7 +759,7 @@ void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumn
         }
         FCellPlans.push_back({CellFillOf(type), offset, action});
     }
-    FCellPlansRow = &Row;
+    FCellPlansLayout = Row.LayoutId();
 }
 
 template <typename TNextCell>
@@ -771,7 +771,7 @@ template <typename TNextCell>
     // lacks raises as it is written).
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
     if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
-    if (&Row != FCellPlansRow || static_cast<size_t>(count) != FCellPlans.size()) MakeCellPlans(Row, Columns);
+    if (Row.LayoutId() != FCellPlansLayout || static_cast<size_t>(count) != FCellPlans.size()) MakeCellPlans(Row, Columns);
     const TCellPlan* plans = FCellPlans.data();
     TDsMonthMemo* const memos = FMonthMemos.data();
     uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr;

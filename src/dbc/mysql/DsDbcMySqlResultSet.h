@@ -174,6 +174,7 @@ private:
     std::vector<TDsMonthMemo> FMonthMemos;
     std::vector<char*> FKeptValues;
     std::vector<TCellPlan> FCellPlans;
-    const TDsRowAccessor* FCellPlansRow = nullptr;
+    // The layout (TDsRowAccessor::LayoutId) the plans were made for.
+    uint64_t FCellPlansLayout = 0;
     std::vector<unsigned long> FKeptLengths;
 };

@@ -102,7 +102,7 @@ void TDsInterbase6ResultSet::Open() {
             }
         }
     }
-    FFillsRow = nullptr;
+    FFillsLayout = 0;
     FFills.clear();
     TDsAbstractResultSet::Open();
 }
@@ -319,9 +319,8 @@ void TDsInterbase6ResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColum
         }
         if (own && fill.Fill != TFill::Getter) fill.Offset = Row.PackedFillOffset(i);
     }
-    FFillsRow = &Row;
+    FFillsLayout = Row.LayoutId();
     FFillsColumns = &Columns;
-    FFillsRowSize = Row.GetRowSize();
 }
 
 [[gnu::always_inline]] inline void TDsInterbase6ResultSet::FillCell(TDsRowAccessor& Row, int32_t Column,
@@ -384,8 +383,7 @@ void TDsInterbase6ResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
         return;
     }
     // How each column is written is settled once for the rows' layout.
-    if (FFillsRow != &Row || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count) ||
-        FFillsRowSize != Row.GetRowSize())
+    if (FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
         PlanFills(Row, Columns);
     // A packed row being filled starts with every column null: a null cell
     // leaves its column as it is.

@@ -99,9 +99,8 @@ private:
     std::vector<TColumnRead> FReads;
     // The fills of ReadRow, for the row layout and columns they were made for.
     std::vector<TColumnFill> FFills;
-    const TDsRowAccessor* FFillsRow = nullptr;
+    uint64_t FFillsLayout = 0;  // TDsRowAccessor::LayoutId
     const TDsColumnInfoList* FFillsColumns = nullptr;
-    int32_t FFillsRowSize = 0;
     // The descriptor's variables, read directly for the common types.
     const InterbaseClient::XSQLVAR* FVars = nullptr;
     // The descriptor block and the dialect the fetches pass.

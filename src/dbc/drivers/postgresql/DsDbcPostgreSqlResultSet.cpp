@@ -290,14 +290,13 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
     uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
     if (FMonthMemos.size() < static_cast<size_t>(fillable)) FMonthMemos.resize(static_cast<size_t>(fillable));
-    if (&Row != FCellPlansRow || Row.GetRowSize() != FCellPlansRowSize ||
+    if (Row.LayoutId() != FCellPlansLayout ||
         FCellPlans.size() < static_cast<size_t>(fillable)) {
         FCellPlans.clear();
         for (int32_t i = 1; i <= std::min(count, Row.GetColumnCount()); ++i)
             FCellPlans.push_back({Row.ColumnTypeOf(i), Row.PackedFillOffset(i),
                                   i <= FFieldCount && FBlankPadded[static_cast<size_t>(i - 1)] != 0});
-        FCellPlansRow = &Row;
-        FCellPlansRowSize = Row.GetRowSize();
+        FCellPlansLayout = Row.LayoutId();
     }
     const TCellPlan* const plans = FCellPlans.data();
     // Held here, not reread from the members after every call out.

@@ -98,8 +98,8 @@ private:
         bool BlankPadded;
     };
     std::vector<TCellPlan> FCellPlans;
-    const TDsRowAccessor* FCellPlansRow = nullptr;
-    int32_t FCellPlansRowSize = 0;
+    // The layout (TDsRowAccessor::LayoutId) the plans were made for.
+    uint64_t FCellPlansLayout = 0;
 };
 
 // A large object of the server, or the bytes of a stream column.

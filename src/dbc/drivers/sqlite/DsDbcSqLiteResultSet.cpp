@@ -108,7 +108,7 @@ void TDsSQLiteResultSet::MakeCopy() {
     FCopy->AllocBuffer(FCopyBuffer);
     FCopy->SetRowBuffer(FCopyBuffer);
     FCopiedRow.assign(static_cast<size_t>(FCopyColumns.GetCount()), -1);
-    FFillsRow = nullptr;
+    FFillsLayout = 0;
 }
 
 TDsRowAccessor& TDsSQLiteResultSet::Copied(int32_t ColumnIndex) {
@@ -728,7 +728,7 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
             default: fill.Fill = TFill::Getter; break;
         }
     }
-    FFillsRow = &Row;
+    FFillsLayout = Row.LayoutId();
     FFillsColumns = &Columns;
 }
 
@@ -900,7 +900,7 @@ void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
         return;
     }
     // How each column is written is settled once for the rows' layout.
-    if (FFillsRow != &Row || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
+    if (FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
         PlanFills(Row, Columns);
     // A packed row being filled starts with every column null: a null cell
     // leaves its column as it is.
@@ -916,7 +916,7 @@ void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoLi
                                       const DsPlainSqLite3::TSQLite3API& Calls) {
     using namespace DsPlainSqLite3;
     const int32_t count = Columns.GetCount();
-    if (FFillsRow != &Row || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
+    if (FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
         PlanFills(Row, Columns);
     uint8_t* packedRow = Row.IsFillingPacked() && count <= Row.GetColumnCount() ? Row.PackedFillRow() : nullptr;
     auto* vm = static_cast<sqlite3_stmt*>(FVM);
@@ -936,7 +936,7 @@ void TDsSQLiteResultSet::WriteCopyColumn(int32_t ColumnIndex) {
     // A stream column is written from null.
     row.SetNull(ColumnIndex);
     const int32_t count = FCopyColumns.GetCount();
-    if (FFillsRow != &row || FFillsColumns != &FCopyColumns || FFills.size() != static_cast<size_t>(count))
+    if (FFillsLayout != row.LayoutId() || FFillsColumns != &FCopyColumns || FFills.size() != static_cast<size_t>(count))
         PlanFills(row, FCopyColumns);
     const TColumnFill& fill = FFills[static_cast<size_t>(ColumnIndex - 1)];
     TDsMonthMemo& memo = FMonthMemos[static_cast<size_t>(ColumnIndex - 1)];

@@ -280,7 +280,7 @@ private:
     // How ReadRow writes each column, for the row accessor and the column
     // list it was worked out for.
     std::vector<TColumnFill> FFills;
-    const TDsRowAccessor* FFillsRow = nullptr;
+    uint64_t FFillsLayout = 0;  // TDsRowAccessor::LayoutId
     const TDsColumnInfoList* FFillsColumns = nullptr;
     // Per column, the dates the one pass read last (rows of a query mostly
     // share their months and days).

@@ -260,8 +260,9 @@ TEST_F(PostgreSqlServer, CachedTextsOfManyByteCharactersReadWhole) {
         statement->SetResultSetConcurrency(concurrency);
         auto rows = statement->ExecuteQuery("SELECT id, name, code FROM pg_items ORDER BY id");
         // The client holds every row: their count is known at once.
-        if (auto* counted = dynamic_cast<TDsAbstractResultSet*>(rows.get()))
+        if (auto* counted = dynamic_cast<TDsAbstractResultSet*>(rows.get())) {
             EXPECT_EQ(counted->KnownRowCount(), 3) << concurrency;
+        }
         for (size_t i = 0; i < names.size(); ++i) {
             ASSERT_TRUE(rows->Next()) << concurrency;
             EXPECT_EQ(rows->GetString(2), names[i]) << concurrency << " row " << i;

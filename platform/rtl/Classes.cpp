@@ -1093,6 +1093,11 @@ void TComponent::SetDesigning(bool value, bool setChildren) {
 void TComponent::Loaded() { FComponentState.Exclude(TComponentStateFlag::csLoading); }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
+    NotifyOwned(component, operation, nullptr);
+}
+
+void TComponent::NotifyOwned(TComponent* component, TOperation operation,
+                             bool (*skip)(const TComponent* self, const TComponent* owned)) {
     // Only a component that ever asked for (or was asked for) a free
     // notification can hold a link: the flag is set on both sides and never
     // cleared, so without it there is nothing to unlink. A dataset removing
@@ -1105,6 +1110,7 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
             i = GetComponentCount();
             continue;
         }
+        if (skip && skip(this, FComponents[i])) continue;
         FComponents[i]->Notification(component, operation);
     }
 }

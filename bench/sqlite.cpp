@@ -8,6 +8,8 @@
 //   Raw        the same loop on a connection opened with the mutex;
 //   Statement  our statement's result set read by its getters (an SQLite
 //              query is read into the row cache as it runs);
+//   Forward    the same with a forward-only statement, whose result set
+//              reads straight from the library as it steps (no cache);
 //   Updatable  the same with an updatable result set;
 //   DsQuery    our query component reading every field.
 // The table and the sums are those of bench_fetch (ROWS rows, ten columns,
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
         TRawWay raw;
         TRawWay rawNoMutex(true);
         TStatementWay statement(OurConnection(), Query, rcReadOnly);
+        TStatementWay forward(OurConnection(), Query, rcReadOnly, rtForwardOnly);
         TStatementWay updatable(OurConnection(), Query, rcUpdatable);
         TQueryWay query(Query, [](TDsConnection& c) {
             c.SetProtocol("sqlite-3");
@@ -149,6 +152,7 @@ int main(int argc, char** argv) {
         std::vector<TWay> ways{{"RawNoMutex", [&](const THeld& Held) { return rawNoMutex.Run(Held); }},
                                {"Raw", [&](const THeld& Held) { return raw.Run(Held); }},
                                {"Statement", [&](const THeld& Held) { return statement.Run(Held); }},
+                               {"Forward", [&](const THeld& Held) { return forward.Run(Held); }},
                                {"Updatable", [&](const THeld& Held) { return updatable.Run(Held); }},
                                {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
         RunRounds(ways, RoundCount, RowCount);

@@ -177,7 +177,21 @@ void TButtonGlyph::ComputeLayout(TCanvas* Canvas, const TRect& Client, const TPo
     TPoint textSize{0, 0};
     TextBounds = {};
     if (!Caption.empty()) {
-        const TSize extent = Canvas->TextExtent(Caption);
+        // The line height of any text (none: that sets the painter up for
+        // the caption without shaping it), the width measured again only
+        // when the font, resolution or caption change.
+        TSize extent = Canvas->TextExtent(std::string());
+        QPainter* painter = Canvas->GetHandle();
+        TCaptionWidth& known = FCaptionWidth;
+        if (!painter) {
+            extent = Canvas->TextExtent(Caption);
+        } else {
+            const QPaintDevice* device = painter->device();
+            const int dpi = device ? device->logicalDpiX() * 4096 + device->logicalDpiY() : 0;
+            if (!known.Made || known.Dpi != dpi || known.Caption != Caption || !(known.Font == painter->font()))
+                known = {painter->font(), dpi, Caption, Canvas->TextExtent(Caption).cx, true};
+            extent.cx = known.Width;
+        }
         TextBounds = Rect(0, 0, extent.cx, extent.cy);
         textSize = {extent.cx, extent.cy};
     }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <string>
+
+#include <QFont>
 
 #include "ScComponent.h"
 #include "ScGlyphSlots.h"
@@ -63,6 +66,16 @@ private:
     std::array<int, 4> FIndexes{-1, -1, -1, -1};
     TColor FTransparentColor = clOlive;
     int FNumGlyphs = 1;
+    // The caption's width as last measured, with the font, resolution and
+    // text it was measured by.
+    struct TCaptionWidth {
+        QFont Font;
+        int Dpi = 0;
+        std::string Caption;
+        int Width = 0;
+        bool Made = false;
+    };
+    TCaptionWidth FCaptionWidth;
 };
 
 }  // namespace ScArrowButtonGlyphs

@@ -27,6 +27,9 @@
 // writes null. A dataset that keeps a field's value at one place of every
 // record buffer may tell the field so (TField::SetRecordSlot): while the
 // dataset browses, the field then reads the active record there itself.
+// A dataset whose records may refer to rows it keeps elsewhere, instead of
+// holding copies of them (TDataSet::SetRecordReference), gives each such
+// field its place in those rows too (TField::SetReferencedSlot).
 #pragma once
 
 #include <cstdint>
@@ -139,10 +142,23 @@ enum TFieldSlotKind : uint8_t {
                   // (32 bits, a zero byte inside counted) in the 4 bytes
                   // before the null byte
     fskDateTime,  // a TDateTime, converted to the field's exchange value
-    fskStream,    // a blob: a set null byte means null and no data; else ask
+    fskStream,    // a blob: a set null byte means null and no data; else a
+                  // pointer: with its lowest bit set, to the content kept
+                  // with the row (a 16-bit length, then the bytes), not
+                  // null; any other: ask
     fskDecimal,   // an exact decimal: a 128-bit unscaled value, then its scale
                   // byte; a double field reads it where one division by an
                   // exact power of ten rounds it, else asks
+    // Kinds only of a slot in a referred row (TField::SetReferencedSlot):
+    fskTextReference,      // a text elsewhere in the row: the distance from
+                           // the null byte to it in 16 bits, where it lies as
+                           // a length byte (255: a 32-bit length follows),
+                           // the bytes and a zero byte
+    fskTextReferenceWide,  // the same with the distance in 32 bits
+    fskDays,               // a date: a 32-bit number, the whole days where
+                           // below 1 << 23 in magnitude, else ask
+    fskShortDecimal,       // an exact decimal: a 56-bit unscaled value, then
+                           // its scale byte; read as fskDecimal
 };
 
 enum TDataSetState : uint8_t {
@@ -235,7 +251,12 @@ void ShowException(const std::exception& e);
 inline size_t StringByteRoom(int32_t Size) { return Size > 0 ? static_cast<size_t>(Size) * 4 : 0; }
 // The bytes of at most Size characters of a UTF-8 text of Length bytes (a
 // field narrower than the value it reads shows its first Size characters).
-size_t CharactersLength(const char* Text, size_t Length, int32_t Size);
+size_t CharactersLengthScan(const char* Text, size_t Length, int32_t Size);
+inline size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
+    // A text of no more bytes than characters allowed fits whole.
+    if (Size >= 0 && Length <= static_cast<size_t>(Size)) return Length;
+    return CharactersLengthScan(Text, Length, Size);
+}
 // At most Size characters of a UTF-8 text, never ending inside a character.
 std::string CutToCharacters(const std::string& Text, int32_t Size);
 
@@ -415,8 +436,16 @@ public:
     // asking the dataset; the dataset gives a slot only where its
     // ReadFieldData would read the same, and takes it back (fskNone) before
     // its buffers change layout. Closing the dataset takes it back too.
+    // Setting the slot takes the referenced slot back.
     void SetRecordSlot(int32_t offset, TFieldSlotKind kind);
     TFieldSlotKind GetRecordSlotKind() const { return FSlotKind; }
+    // Where the field's value lies in a row a record refers to (see
+    // TDataSet::SetRecordReference): at Offset of that row, a null byte
+    // followed by what Kind says; fskNone asks the dataset for a record
+    // that refers. A fixed-size value's kind is that of the record slot. A
+    // dataset whose records may refer gives every field with a record slot
+    // its referenced slot too; fskNone takes the record slot back.
+    void SetReferencedSlot(int32_t offset, TFieldSlotKind kind);
     // Runs OnValidate with the proposed value readable through the field.
     void Validate(const void* buffer);
     // Fires OnChange.
@@ -452,9 +481,10 @@ protected:
     // while browsing.
     template <typename T>
     bool GetNumberData(T& value) const;
-    // The field's slot in the active record while the dataset browses; null
-    // without a slot or a record (or while validating).
-    const uint8_t* BrowsedSlot() const;
+    // The field's slot in the active record while the dataset browses, and
+    // its kind: in the record buffer, or in the row the record refers to;
+    // null without a slot or a record (or while validating).
+    const uint8_t* BrowsedSlot(TFieldSlotKind& kind) const;
     // A setting that controls show changed.
     void PropertyChanged(bool layoutAffected);
     void CheckInactive() const;
@@ -487,6 +517,9 @@ private:
     TFieldSlotKind FSlotKind = fskNone;
     int32_t FSlotOffset = 0;
     int32_t FSlotSize = 0;
+    // The referenced slot (SetReferencedSlot).
+    TFieldSlotKind FReferencedKind = fskNone;
+    int32_t FReferencedOffset = 0;
 };
 
 class TStringField : public TField {
@@ -1351,6 +1384,14 @@ protected:
     void SetBookmarkSize(int size) { FBookmarkSize = size; }
     int GetBookmarkSize() const { return FBookmarkSize; }
     int GetRecordSize() const { return FRecordSize; }
+    // Records may refer to rows kept elsewhere instead of holding copies:
+    // at Offset of a record buffer lies a pointer to the row a record
+    // refers to, null where the record holds its values itself. While one
+    // refers, fields read their referenced slots in that row (see
+    // TField::SetReferencedSlot), and the dataset's own reads go to that
+    // row. 0: no record ever refers.
+    void SetRecordReference(int32_t offset) { FRecordReference = offset; }
+    int32_t GetRecordReference() const { return FRecordReference; }
     // The active record's buffer; null while the dataset holds no buffers.
     TRecordBuffer ActiveBuffer() const {
         if (FActiveRecord < 0 || FActiveRecord >= static_cast<int>(FBuffers.size())) return nullptr;
@@ -1440,6 +1481,7 @@ private:
     bool FEOF = false;
     TRecordBuffer FCalcBuffer = nullptr;
     int FRecordSize = 0;
+    int32_t FRecordReference = 0;
     int FBookmarkSize = 0;
     int FDisableCount = 0;
     int FReopenCount = 0;

@@ -17,7 +17,7 @@ bool IsBlank(const std::string& text) { return Trim(text).empty(); }
 }   // namespace
 
 // A character starts at every byte that does not continue one.
-size_t CharactersLength(const char* Text, size_t Length, int32_t Size) {
+size_t CharactersLengthScan(const char* Text, size_t Length, int32_t Size) {
     if (Length <= static_cast<size_t>(std::max(Size, 0))) return Length;
     int32_t characters = 0;
     for (size_t i = 0; i < Length; ++i) {
@@ -150,6 +150,7 @@ void TFields::Remove(TField* field) {
     if (index >= 0) FList.erase(FList.begin() + index);
     field->FDataSet = nullptr;
     field->FSlotKind = fskNone;
+    field->FReferencedKind = fskNone;
 }
 
 void TFields::Move(TField* field, int index) {
@@ -292,10 +293,19 @@ void TField::SetRecordSlot(int32_t offset, TFieldSlotKind kind) {
     FSlotKind = FDataSet && offset >= 0 ? kind : fskNone;
     FSlotOffset = offset;
     FSlotSize = kind == fskValue ? std::max(GetDataSize(), 0) : 0;
+    FReferencedKind = fskNone;
+    FReferencedOffset = 0;
+}
+
+void TField::SetReferencedSlot(int32_t offset, TFieldSlotKind kind) {
+    FReferencedKind = FSlotKind != fskNone && offset >= 0 ? kind : fskNone;
+    FReferencedOffset = offset;
+    // BrowsedSlot takes a referenced slot as it finds it.
+    if (FReferencedKind == fskNone) FSlotKind = fskNone;
 }
 
 // Every read of a field with a slot starts here: kept inline.
-[[gnu::always_inline]] inline const uint8_t* TField::BrowsedSlot() const {
+[[gnu::always_inline]] inline const uint8_t* TField::BrowsedSlot(TFieldSlotKind& kind) const {
     if (FSlotKind == fskNone || FValidating) return nullptr;
     const TDataSet& dataSet = *FDataSet;
     // The dataset never counts more records than it holds buffers, so one
@@ -303,7 +313,17 @@ void TField::SetRecordSlot(int32_t offset, TFieldSlotKind kind) {
     const auto record = static_cast<unsigned>(dataSet.FActiveRecord);
     if (dataSet.FState != dsBrowse || record >= static_cast<unsigned>(dataSet.FRecordCount))
         return nullptr;
-    return dataSet.FBuffers.data()[record] + FSlotOffset;
+    const uint8_t* buffer = dataSet.FBuffers.data()[record];
+    if (dataSet.FRecordReference != 0) {
+        const uint8_t* row;
+        std::memcpy(&row, buffer + dataSet.FRecordReference, sizeof(row));
+        if (row) {
+            kind = FReferencedKind;
+            return row + FReferencedOffset;
+        }
+    }
+    kind = FSlotKind;
+    return buffer + FSlotOffset;
 }
 
 namespace {
@@ -329,22 +349,93 @@ void DateTimeToExchange(TFieldType type, TDateTime value, void* buffer) {
     }
 }
 
-// The double of an fskDecimal value (the bytes after the null byte) where
-// its digits and the power of ten of its scale are exact doubles, so that
-// one division rounds it to the nearest; false otherwise.
-bool ExactDecimalDouble(const uint8_t* value, double& result) {
+// The double of a decimal of Scale digits after the point where its digits
+// and the power of ten of its scale are exact doubles, so that one division
+// rounds it to the nearest; false otherwise.
+[[gnu::always_inline]] inline bool ExactScaledDouble(unsigned __int128 magnitude, bool negative,
+                                                     uint8_t scale, double& result) {
     static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    __int128 unscaled;
-    std::memcpy(&unscaled, value, sizeof(unscaled));
-    const uint8_t scale = value[sizeof(unscaled)];
     if (scale >= std::size(tens)) return false;
-    const auto magnitude = unscaled < 0 ? -static_cast<unsigned __int128>(unscaled)
-                                        : static_cast<unsigned __int128>(unscaled);
     if (magnitude >> 53 != 0) return false;
     result = static_cast<double>(static_cast<uint64_t>(magnitude)) / tens[scale];
-    if (unscaled < 0) result = -result;
+    if (negative) result = -result;
+    return true;
+}
+
+// The double of an fskDecimal value (the bytes after the null byte), as
+// ExactScaledDouble.
+[[gnu::always_inline]] inline bool ExactDecimalDouble(const uint8_t* value, double& result) {
+    __int128 unscaled;
+    std::memcpy(&unscaled, value, sizeof(unscaled));
+    const auto magnitude = unscaled < 0 ? -static_cast<unsigned __int128>(unscaled)
+                                        : static_cast<unsigned __int128>(unscaled);
+    return ExactScaledDouble(magnitude, unscaled < 0, value[sizeof(unscaled)], result);
+}
+
+// The same for an fskShortDecimal value.
+[[gnu::always_inline]] inline bool ShortDecimalDouble(const uint8_t* value, double& result) {
+    // The null byte and the 7 bytes of the value in one load, the value
+    // sign-extended from them.
+    uint64_t word;
+    std::memcpy(&word, value - 1, sizeof(word));
+    const int64_t unscaled = static_cast<int64_t>(word) >> 8;
+    const auto magnitude = unscaled < 0 ? -static_cast<uint64_t>(unscaled) : static_cast<uint64_t>(unscaled);
+    return ExactScaledDouble(magnitude, unscaled < 0, value[7], result);
+}
+
+// The text of a present slot of a text kind (fskText, or a reference in a
+// referred row): its whole length, a zero byte inside counted (up to the
+// first zero byte where an fskText slot keeps no length within Room).
+[[gnu::always_inline]] inline std::string_view SlotText(const uint8_t* slot, TFieldSlotKind kind,
+                                                       size_t room) {
+    if (kind == fskText) {
+        const auto* value = reinterpret_cast<const char*>(slot + 1);
+        uint32_t length;
+        std::memcpy(&length, slot - sizeof(length), sizeof(length));
+        return {value, length <= room ? length : strnlen(value, room)};
+    }
+    uint32_t distance = 0;
+    if (kind == fskTextReferenceWide) {
+        std::memcpy(&distance, slot + 1, sizeof(distance));
+    } else {
+        uint16_t narrow;
+        std::memcpy(&narrow, slot + 1, sizeof(narrow));
+        distance = narrow;
+    }
+    const uint8_t* value = slot + distance;
+    if (value[0] != 0xFF) return {reinterpret_cast<const char*>(value + 1), value[0]};
+    uint32_t length;
+    std::memcpy(&length, value + 1, sizeof(length));
+    return {reinterpret_cast<const char*>(value + 1 + sizeof(length)), length};
+}
+
+// The moment of a present slot of a date or time kind; false where the
+// dataset must be asked.
+[[gnu::always_inline]] inline bool SlotMoment(const uint8_t* slot, TFieldSlotKind kind,
+                                              TDateTime& moment) {
+    if (kind == fskDays) {
+        int32_t days;
+        std::memcpy(&days, slot + 1, sizeof(days));
+        if (days >= (1 << 23) || days <= -(1 << 23)) return false;
+        moment = days;
+        return true;
+    }
+    std::memcpy(&moment, slot + 1, sizeof(moment));
+    return true;
+}
+
+// The content of a present fskStream slot kept with the row; false where
+// the dataset must be asked.
+[[gnu::always_inline]] inline bool InlineStreamContent(const uint8_t* slot, std::string_view& content) {
+    uintptr_t raw;
+    std::memcpy(&raw, slot + 1, sizeof(raw));
+    if ((raw & 1) == 0) return false;
+    const auto* record = reinterpret_cast<const uint8_t*>(raw & ~uintptr_t{1});
+    uint16_t length;
+    std::memcpy(&length, record, sizeof(length));
+    content = {reinterpret_cast<const char*>(record + sizeof(length)), length};
     return true;
 }
 
@@ -359,11 +450,18 @@ void CopySlotValue(const uint8_t* slot, bool present, void* buffer) {
 }   // namespace
 
 bool TField::GetData(void* buffer, bool nativeFormat) const {
-    if (const uint8_t* slot = BrowsedSlot()) {
+    TFieldSlotKind kind;
+    if (const uint8_t* slot = BrowsedSlot(kind)) {
         const bool present = slot[0] == 0;
-        // A present blob may still read as empty: the dataset says.
-        if (FSlotKind == fskStream ? !present : !buffer) return present;
-        switch (FSlotKind) {
+        // A present blob may still read as empty: the dataset says, unless
+        // its content is kept with the row.
+        if (kind == fskStream) {
+            std::string_view content;
+            if (!present || (!buffer && InlineStreamContent(slot, content))) return present;
+        } else if (!buffer) {
+            return present;
+        }
+        switch (kind) {
             case fskValue:
                 // A null value reads as zero bytes.
                 switch (FSlotSize) {
@@ -385,17 +483,32 @@ bool TField::GetData(void* buffer, bool nativeFormat) const {
                 static_cast<char*>(buffer)[length] = '\0';
                 return true;
             }
-            case fskDateTime: {
+            case fskTextReference:
+            case fskTextReferenceWide: {
+                if (!present) return false;
+                // Up to the first zero byte, as the text of a record slot.
+                const std::string_view whole = SlotText(slot, kind, 0);
+                const size_t count = strnlen(whole.data(), std::min(whole.size(), StringByteRoom(FSize)));
+                const size_t length = CharactersLength(whole.data(), count, FSize);
+                std::memcpy(buffer, whole.data(), length);
+                static_cast<char*>(buffer)[length] = '\0';
+                return true;
+            }
+            case fskDateTime:
+            case fskDays: {
                 if (!present) return false;
                 TDateTime value;
-                std::memcpy(&value, slot + 1, sizeof(value));
+                if (!SlotMoment(slot, kind, value)) break;
                 DateTimeToExchange(FDataType, value, buffer);
                 return true;
             }
-            case fskDecimal: {
+            case fskDecimal:
+            case fskShortDecimal: {
                 if (!present) return false;
                 double value;
-                if (!ExactDecimalDouble(slot + 1, value)) break;
+                if (!(kind == fskDecimal ? ExactDecimalDouble(slot + 1, value)
+                                         : ShortDecimalDouble(slot + 1, value)))
+                    break;
                 std::memcpy(buffer, &value, sizeof(value));
                 return true;
             }
@@ -463,10 +576,23 @@ std::string TField::Translated(std::string_view text, bool toOem) const {
 }
 
 bool TField::ReadBlobContent(std::string& data) const {
+    TFieldSlotKind kind;
     if (FSlotKind == fskStream)
-        if (const uint8_t* slot = BrowsedSlot(); slot && slot[0] != 0) {
-            data.clear();
-            return true;
+        if (const uint8_t* slot = BrowsedSlot(kind)) {
+            std::string_view content;
+            if (slot[0] != 0) {
+                data.clear();
+                return true;
+            }
+            if (InlineStreamContent(slot, content)) {
+                // A text longer than the string holds is made anew
+                // (cheaper than growing it in place).
+                if (content.size() > data.capacity())
+                    data = std::string(content);
+                else
+                    data.assign(content);
+                return true;
+            }
         }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
     return FDataSet->ReadBlobData(const_cast<TField*>(this), data);
@@ -475,8 +601,9 @@ bool TField::ReadBlobContent(std::string& data) const {
 template <typename T>
 [[gnu::always_inline]] inline bool TField::GetNumberData(T& value) const {
     static_assert(std::is_arithmetic_v<T>);
+    TFieldSlotKind kind;
     if (FSlotKind == fskValue && FSlotSize == static_cast<int32_t>(sizeof(T)))
-        if (const uint8_t* slot = BrowsedSlot()) {
+        if (const uint8_t* slot = BrowsedSlot(kind)) {
             if (slot[0] != 0) {
                 value = 0;
                 return false;
@@ -484,20 +611,34 @@ template <typename T>
             std::memcpy(&value, slot + 1, sizeof(T));
             return true;
         }
+    // A double of an exact decimal, as GetData reads it.
+    if constexpr (std::is_same_v<T, double>)
+        if (FSlotKind == fskDecimal)
+            if (const uint8_t* slot = BrowsedSlot(kind)) {
+                if (slot[0] != 0) {
+                    value = 0;
+                    return false;
+                }
+                if (kind == fskDecimal ? ExactDecimalDouble(slot + 1, value) : ShortDecimalDouble(slot + 1, value))
+                    return true;
+            }
     return GetData(&value);
 }
 
 [[gnu::always_inline]] inline bool TField::ReadTextView(std::string_view& text) const {
+    TFieldSlotKind kind;
     if (FSlotKind == fskText)
-        if (const uint8_t* slot = BrowsedSlot()) {
-            const auto* value = reinterpret_cast<const char*>(slot + 1);
-            // The whole text, by the length kept before the null byte (up
-            // to the first zero byte where none is kept).
-            uint32_t length = 0;
+        if (const uint8_t* slot = BrowsedSlot(kind)) {
+            if (slot[0] != 0) {
+                text = {};
+                return true;
+            }
+            // The whole text, by the length kept with it (up to the first
+            // zero byte where a record slot keeps none).
             const size_t room = StringByteRoom(FSize);
-            if (slot[0] == 0) std::memcpy(&length, slot - sizeof(length), sizeof(length));
-            const size_t count = length <= room ? length : strnlen(value, room);
-            text = slot[0] != 0 ? std::string_view() : std::string_view(value, CharactersLength(value, count, FSize));
+            std::string_view whole = SlotText(slot, kind, room);
+            if (whole.size() > room) whole = whole.substr(0, room);
+            text = std::string_view(whole.data(), CharactersLength(whole.data(), whole.size(), FSize));
             return true;
         }
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
@@ -507,9 +648,11 @@ template <typename T>
 bool TField::IsNull() const {
     // A set null byte in a slot answers at once; a present blob may still be
     // empty, which GetData asks the dataset about.
-    if (const uint8_t* slot = BrowsedSlot()) {
+    TFieldSlotKind kind;
+    if (const uint8_t* slot = BrowsedSlot(kind)) {
         if (slot[0] != 0) return true;
-        if (FSlotKind != fskStream) return false;
+        std::string_view content;
+        if (kind != fskStream || InlineStreamContent(slot, content)) return false;
         // What GetData would ask, without looking at the slot again.
         return !FDataSet->ReadFieldDataNative(const_cast<TField*>(this), nullptr, true);
     }
@@ -1009,7 +1152,7 @@ inline int64_t RoundHalfAway(double value) {
 // of a date, a date-time from the origin on below 10^7 days (its
 // milliseconds and their sum with the origin's stay exact doubles). False
 // for the rest, which go through the time stamp conversions.
-inline bool ExchangeKeeps(TFieldType type, TDateTime moment, TDateTime& value) {
+[[gnu::always_inline]] inline bool ExchangeKeeps(TFieldType type, TDateTime moment, TDateTime& value) {
     if (type == ftDate) {
         if (!(moment > -1e8 && moment < 1e8)) return false;
         const auto days = static_cast<int64_t>(moment);
@@ -1028,11 +1171,11 @@ inline bool ExchangeKeeps(TFieldType type, TDateTime moment, TDateTime& value) {
 // a slot goes through the exchange value's precision as GetData gives it.
 [[gnu::always_inline]] inline bool TDateTimeField::ReadMoment(TDateTime& value) const {
     TTimeStamp stamp;
+    TFieldSlotKind kind;
+    TDateTime moment;
     if (GetRecordSlotKind() == fskDateTime)
-        if (const uint8_t* slot = BrowsedSlot()) {
+        if (const uint8_t* slot = BrowsedSlot(kind); slot && (slot[0] != 0 || SlotMoment(slot, kind, moment))) {
             if (slot[0] != 0) return false;
-            TDateTime moment;
-            std::memcpy(&moment, slot + 1, sizeof(moment));
             if (ExchangeKeeps(GetDataType(), moment, value)) return true;
             switch (GetDataType()) {
                 case ftDate:

@@ -2,9 +2,14 @@
 #include "gui/DBCtrls.h"
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <memory>
 
 #include <QApplication>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 
 #include "db/DBConsts.h"
 #include "gui/DBGrids.h"
@@ -952,8 +957,88 @@ void TNavButton::CMEnabledChanged(TMessage& m) {
     TGraphicControl::CMEnabledChanged(m);
 }
 
+namespace {
+
+// A navigator button's picture, with all its look is made of: its size, its
+// glyph, its state and the colours it is drawn in.
+struct TNavPictureKey {
+    int Width = 0, Height = 0, Index = 0;
+    bool Enabled = false, Down = false, Flat = false;
+    QRgb Face = 0, Highlight = 0, Shadow = 0, DarkShadow = 0, Black = 0, Gray = 0;
+    bool operator==(const TNavPictureKey&) const = default;
+};
+
+struct TNavPicture {
+    TNavPictureKey Key;
+    QImage Image;
+};
+
+// Buttons are small and few looks recur (a navigator's buttons, enabled or
+// not, up or down): the latest pictures are kept.
+constexpr size_t MaxNavPictures = 32;
+constexpr qint64 MaxNavPicturePixels = 1 << 14;
+
+std::deque<TNavPicture>& NavPictures() {
+    static std::deque<TNavPicture> pictures;
+    return pictures;
+}
+
+// Whether drawing an opaque 32-bit picture on painter gives the pixels
+// painting it there would: an image of 32-bit pixels under a shift by whole
+// pixels, at full opacity, composed over.
+bool PictureFits(QPainter* painter) {
+    if (!painter || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPaintEngine* engine = painter->paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image) return false;
+    const auto* image = static_cast<const QImage*>(device);
+    if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform& t = painter->deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
+}  // namespace
+
+int TNavButton::KeptPictures() { return static_cast<int>(NavPictures().size()); }
+
 void TNavButton::Paint() {
     TCanvas* canvas = GetCanvas();
+    QPainter* painter = canvas->GetHandle();
+    const TRect client = GetClientRect();
+    const int w = client.Width(), h = client.Height();
+    if (!PictureFits(painter) || client.Left != 0 || client.Top != 0 || w <= 0 || h <= 0 ||
+        static_cast<qint64>(w) * h > MaxNavPicturePixels) {
+        PaintFace(canvas);
+        return;
+    }
+    const auto rgb = [](TColor colour) { return ToQColor(colour).rgba(); };
+    const TNavPictureKey key{w, h, static_cast<int>(FIndex), FEnabled, FDown, FNavigator && FNavigator->GetFlat(),
+                             rgb(clBtnFace), rgb(clBtnHighlight), rgb(clBtnShadow), rgb(cl3DDkShadow),
+                             rgb(clBlack), rgb(clGray)};
+    std::deque<TNavPicture>& pictures = NavPictures();
+    auto it = std::find_if(pictures.begin(), pictures.end(), [&](const TNavPicture& p) { return p.Key == key; });
+    if (it == pictures.end()) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter p(&image);
+            TCanvas offscreen;
+            offscreen.SetHandle(&p);
+            PaintFace(&offscreen);
+            offscreen.SetHandle(nullptr);
+        }
+        if (pictures.size() >= MaxNavPictures) pictures.pop_front();
+        pictures.push_back({key, std::move(image)});
+        it = std::prev(pictures.end());
+    }
+    painter->drawImage(QPoint(0, 0), it->Image);
+}
+
+void TNavButton::PaintFace(TCanvas* canvas) {
     TRect r = GetClientRect();
     canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
     canvas->GetBrush()->SetColor(clBtnFace);

@@ -332,6 +332,8 @@ public:
     TNavigateBtn GetIndex() const { return FIndex; }
     bool GetDown() const { return FDown; }
     void Click() override;
+    // How many button pictures are kept.
+    static int KeptPictures();
 
 protected:
     void Paint() override;
@@ -340,6 +342,8 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void CMEnabledChanged(TMessage& message) override;
     void PaintGlyph(TCanvas* canvas, const TRect& area);
+    // The button's face, frame and glyph over its client rectangle.
+    void PaintFace(TCanvas* canvas);
 
 private:
     TDBNavigator* FNavigator;

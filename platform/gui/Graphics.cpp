@@ -723,30 +723,87 @@ bool FocusMaskFits(QPainter* p, const QRect& r) {
 
 }  // namespace
 
-void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
-    // Rows a rectangle spans before its parts are worth a clip each.
-    constexpr int kTallest = 24;
-    constexpr int kMostParts = 8;
+namespace {
+
+// Rows a rectangle spans before its parts are worth a clip each.
+constexpr int kTallestUnsplit = 24;
+constexpr int kMostParts = 8;
+
+// The paint event's region in the painter's coordinates where it is one of
+// several rectangles and the painter draws on it by a shift of whole pixels
+// through the raster engine; false otherwise.
+bool SystemRegionParts(QPainter* painter, QRegion& system, QPoint& shift) {
     QPaintEngine* engine = painter->paintEngine();
-    if (r.height() >= kTallest && engine && engine->type() == QPaintEngine::Raster) {
-        const QRegion system = engine->systemClip();
-        const QTransform& t = painter->deviceTransform();
-        if (system.rectCount() > 1 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
-            t.dy() == std::floor(t.dy())) {
-            const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-            const QRegion parts = system.intersected(r.translated(shift));
-            if (parts.rectCount() <= kMostParts) {
-                for (const QRect& part : parts) {
-                    painter->save();
-                    painter->setClipRect(part.translated(-shift), Qt::IntersectClip);
-                    painter->fillRect(r, brush);
-                    painter->restore();
-                }
-                return;
-            }
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    system = engine->systemClip();
+    if (system.rectCount() <= 1) return false;
+    const QTransform& t = painter->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    shift = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return true;
+}
+
+// Runs fill under a clip to part (in the painter's coordinates) and puts the
+// painter's clipping back as it was.
+template <typename TFill>
+void FillUnderClip(QPainter* painter, const QRect& part, TFill&& fill) {
+    if (!painter->hasClipping()) {
+        // No clip of the painter's own: the part replaces none, and going
+        // back to none needs no saved state.
+        painter->setClipRect(part, Qt::ReplaceClip);
+        fill();
+        painter->setClipping(false);
+        return;
+    }
+    painter->save();
+    painter->setClipRect(part, Qt::IntersectClip);
+    fill();
+    painter->restore();
+}
+
+}  // namespace
+
+void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush) {
+    QRegion system;
+    QPoint shift;
+    if (r.height() >= kTallestUnsplit && SystemRegionParts(painter, system, shift)) {
+        const QRegion parts = system.intersected(r.translated(shift));
+        if (parts.rectCount() <= kMostParts) {
+            for (const QRect& part : parts)
+                FillUnderClip(painter, part.translated(-shift), [&] { painter->fillRect(r, brush); });
+            return;
         }
     }
     painter->fillRect(r, brush);
+}
+
+void FillRectsInRegion(QPainter* painter, const TColouredRect* rects, size_t count) {
+    if (!painter || !rects || count == 0) return;
+    QRegion system;
+    QPoint shift;
+    bool tall = false;
+    QRect bounds;
+    for (size_t i = 0; i < count; ++i) {
+        tall = tall || rects[i].Rect.height() >= kTallestUnsplit;
+        bounds |= rects[i].Rect;
+    }
+    if (tall && SystemRegionParts(painter, system, shift)) {
+        const QRegion parts = system.intersected(bounds.translated(shift));
+        if (parts.rectCount() <= kMostParts) {
+            // Each pixel lies in one part: the rectangles filled over each
+            // part in turn leave it as filling them in turn over the whole.
+            for (const QRect& devicePart : parts) {
+                const QRect part = devicePart.translated(-shift);
+                FillUnderClip(painter, part, [&] {
+                    for (size_t i = 0; i < count; ++i)
+                        if (rects[i].Rect.intersects(part)) painter->fillRect(rects[i].Rect, rects[i].Colour);
+                });
+            }
+            return;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) painter->fillRect(rects[i].Rect, rects[i].Colour);
 }
 
 void DrawFocusFrame(QPainter* p, const QRect& r) {

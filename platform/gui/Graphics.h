@@ -400,6 +400,15 @@ void DrawFocusFrame(QPainter* painter, const QRect& r);
 // it lies in.
 void FillRectInRegion(QPainter* painter, const QRect& r, const QBrush& brush);
 
+// The pixels of painter->fillRect(r, colour) for each rectangle in turn
+// (lines of a frame, say), under a region of several rectangles with one
+// clip for each rectangle of the region that any of them reaches.
+struct TColouredRect {
+    QRect Rect;
+    QColor Colour;
+};
+void FillRectsInRegion(QPainter* painter, const TColouredRect* rects, size_t count);
+
 // The Windows composition of a raster operation; false for those without one.
 bool RasterOpMode(DWORD rop, int& compositionMode);
 

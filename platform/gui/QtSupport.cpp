@@ -174,11 +174,12 @@ private:
 
     TKey Key(int kind, const QStyleOption& option) const {
         TKey key;
+        // The option, the palette, and room for what the caller adds.
+        key.reserve(PaletteAt + 24);
         Add(key, kind, option.type, option.version, option.rect.width(), option.rect.height(),
             static_cast<qint64>(option.state), static_cast<int>(option.direction),
             static_cast<qint64>(option.palette.currentColorGroup()));
-        const std::vector<qint64>& colours = PaletteColourKey(option.palette);
-        key.insert(key.end(), colours.begin(), colours.end());
+        key.push_back(PaletteColourId(option.palette));
         return key;
     }
 
@@ -211,7 +212,7 @@ private:
             return false;
         // A palette with patterns: they are laid from the painter's origin,
         // so a part of the widget would not get the same pixels.
-        if (clipped && key.size() > PaletteAt && key[PaletteAt] == -1) return false;
+        if (clipped && key.size() > PaletteAt && key[PaletteAt] < 0) return false;
         if (r != widget->rect() &&
             !(clipped && painter->hasClipping() && r.contains(painter->clipBoundingRect().toAlignedRect())))
             return false;
@@ -326,6 +327,35 @@ const std::vector<qint64>& PaletteColourKey(const QPalette& palette) {
     if (kept.size() >= MaxPalettes) kept.pop_front();
     kept.emplace_back(id, std::move(colours));
     return kept.back().second;
+}
+
+qint64 PaletteColourId(const QPalette& palette) {
+    constexpr size_t MaxPalettes = 64;
+    struct TKnown {
+        qint64 CacheKey, Id;
+    };
+    thread_local std::deque<TKnown> byKey;
+    thread_local std::deque<std::pair<std::vector<qint64>, qint64>> byColours;
+    thread_local qint64 lastId = 0;
+    const qint64 cacheKey = palette.cacheKey();
+    for (const TKnown& known : byKey)
+        if (known.CacheKey == cacheKey) return known.Id;
+    const std::vector<qint64>& colours = PaletteColourKey(palette);
+    qint64 id = 0;
+    for (const auto& [known, number] : byColours)
+        if (known == colours) {
+            id = number;
+            break;
+        }
+    if (!id) {
+        ++lastId;
+        id = !colours.empty() && colours.front() == -1 ? -lastId : lastId;
+        if (byColours.size() >= MaxPalettes) byColours.pop_front();
+        byColours.emplace_back(colours, id);
+    }
+    if (byKey.size() >= MaxPalettes) byKey.pop_front();
+    byKey.push_back({cacheKey, id});
+    return id;
 }
 
 void EnsureQtApplication() {

@@ -40,6 +40,10 @@ class QPalette;
 // out once per palette (a palette keeps its cache key until it is changed);
 // the reference holds until the next call.
 const std::vector<qint64>& PaletteColourKey(const QPalette& palette);
+// The same as one number: palettes of equal colours get the same number, and
+// a number is not given to other colours; a palette with patterns gets a
+// negative number of its own.
+qint64 PaletteColourId(const QPalette& palette);
 
 class QWidget;
 // Raises a top-level window and makes it the active one (the offscreen

@@ -635,7 +635,7 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
                  QImage::Format format, const QRectF& ink, QRgb* fill) {
     struct TKey {
         const QStyle* Style;
-        std::vector<qint64> Palette;
+        qint64 Palette;
         QSize Size;
         QRect Inside;
         int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape, Format;
@@ -653,7 +653,7 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
     };
     thread_local std::list<TVerdict> kept;
     TKey key{style,
-             PaletteColourKey(panel.palette),
+             PaletteColourId(panel.palette),
              panel.rect.size(),
              inside.translated(-panel.rect.topLeft()),
              static_cast<int>(panel.state),
@@ -1373,21 +1373,46 @@ void TCustomGroupBox::CMTextChanged(TMessage& m) {
 void TCustomGroupBox::Paint() {
     TCanvas* canvas = GetCanvas();
     canvas->SetFont(FFont);
-    const int h = canvas->TextHeight("0");
+    // The line height of the font (of any text, so of none: that sets the
+    // painter up for text as well, without shaping any).
+    const int h = canvas->TextExtent(std::string()).cy;
     TRect r = Rect(0, h / 2 - 1, FWidth, FHeight);
     // An etched frame: highlight, then shadow one pixel up and left.
     r.Left += 1;
     r.Top += 1;
     canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
     canvas->GetBrush()->SetColor(clBtnHighlight);
-    canvas->FrameRect(r);
+    if (QPainter* painter = canvas->GetHandle(); painter && !IsRectEmpty(r)) {
+        // Both frames' lines in one pass over the paint's region, as
+        // FrameRect would draw them one frame after the other.
+        const QColor colours[2] = {ToQColor(clBtnHighlight), ToQColor(clBtnShadow)};
+        TColouredRect lines[8];
+        for (int i = 0; i < 2; ++i) {
+            const QRect q(r.Left - i, r.Top - i, r.Width(), r.Height());
+            lines[4 * i] = {QRect(q.left(), q.top(), q.width(), 1), colours[i]};
+            lines[4 * i + 1] = {QRect(q.left(), q.bottom(), q.width(), 1), colours[i]};
+            lines[4 * i + 2] = {QRect(q.left(), q.top(), 1, q.height()), colours[i]};
+            lines[4 * i + 3] = {QRect(q.right(), q.top(), 1, q.height()), colours[i]};
+        }
+        painter->setPen(Qt::NoPen);
+        if (painter->testRenderHint(QPainter::Antialiasing)) painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        FillRectsInRegion(painter, lines, 8);
+    }
     OffsetRect(r, -1, -1);
     canvas->GetBrush()->SetColor(clBtnShadow);
-    canvas->FrameRect(r);
     const std::string caption = GetText();
     if (caption.empty()) return;
-    TRect text = Rect(8, 0, 0, h);
-    MeasureText(FFont->ToQFont(), caption, text, DT_SINGLELINE | DT_LEFT);
+    // The caption measured again only when its font, text or line height
+    // changes.
+    const QFont font = FFont->ToQFont();
+    TCaptionExtent& known = FCaptionExtent;
+    if (!known.Made || known.LineHeight != h || known.Text != caption || !(known.Font == font)) {
+        TRect measured = Rect(8, 0, 0, h);
+        MeasureText(font, caption, measured, DT_SINGLELINE | DT_LEFT);
+        known = {font, caption, h, measured, true};
+    }
+    TRect text = known.Extent;
     canvas->GetBrush()->SetColor(FColor);
     canvas->FillRect(text);
     canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);

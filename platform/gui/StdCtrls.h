@@ -341,6 +341,17 @@ protected:
     void AdjustClientRect(TRect& rect) override;
     int CaptionHeight();
     void CMTextChanged(TMessage& message) override;
+
+private:
+    // The caption's extent as last measured, with what it was measured by.
+    struct TCaptionExtent {
+        QFont Font;
+        std::string Text;
+        int LineHeight = 0;
+        TRect Extent{};
+        bool Made = false;
+    };
+    TCaptionExtent FCaptionExtent;
 };
 
 class TGroupBox : public TCustomGroupBox {

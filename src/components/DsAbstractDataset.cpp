@@ -175,6 +175,8 @@ void TDsAbstractDataset::UpdateCurrentRow(TDsRowBuffer* Buffer) {
     FCachedResultSet->MoveAbsolute(row);
     FRowAccessor->SetRowBuffer(Buffer);
     CopyRowToResultSet(*FCachedResultSet, FFieldsLookupTable, *FRowAccessor);
+    // The cache replaces the stored row (and clears the packed one it had).
+    OwnRecordRows();
     RunRowChange([this] { FCachedResultSet->UpdateRow(); });
     if (!FilterRow(row)) RemoveCurrentRow();
 }
@@ -231,6 +233,8 @@ void TDsAbstractDataset::DeleteCurrentRow() {
     FConnection->ShowSQLHourGlass();
     TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
     FCachedResultSet->MoveAbsolute(row);
+    // As for UpdateRow: the records keep showing the row should it fail.
+    OwnRecordRows();
     RunRowChange([this] { FCachedResultSet->DeleteRow(); });
     if (!FilterRow(row)) RemoveCurrentRow();
 }

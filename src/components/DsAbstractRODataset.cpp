@@ -567,7 +567,6 @@ void TDsAbstractRODataset::OpenCursor() {
     FRowAccessor->AllocBuffer(FOldRowBuffer);
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
-    SetFieldRecordSlots(false);
     FFilterFieldsCurrent = false;
     FWholeRowSource = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
     if (FWholeRowSource && (!FWholeRowSource->GetRowAccessor() ||
@@ -579,6 +578,7 @@ void TDsAbstractRODataset::OpenCursor() {
             FWholeRowSource = nullptr;
     FWholeRowArena = FWholeRowSource ? FWholeRowSource->GetRowArena() : nullptr;
     FWholeRowLayout = FWholeRowSource ? FWholeRowSource->LayoutVersion() : 0;
+    SetFieldRecordSlots(false);
 
     GetFieldList(FLinkedFieldList, FLinkedFields);
     if (!FSortedFields.empty()) SortRows();
@@ -586,6 +586,9 @@ void TDsAbstractRODataset::OpenCursor() {
 
 void TDsAbstractRODataset::CloseCursor() {
     SetFieldRecordSlots(true);
+    // Records that refer to the cache's rows take copies while those are
+    // still there.
+    OwnRecordRows();
     FWholeRowSource = nullptr;
     if (FWholeRowArena) {
         for (TDsRowBuffer* buffer : FRecordBuffers) FRecordBufferAccessor->DetachArenaTexts(buffer);
@@ -891,8 +894,14 @@ TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode
         if (ResultSetRow() != row) FResultSet->MoveAbsolute(row);
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
         FRowAccessor->SetRowBuffer(buffer);
-        buffer->Index = row;
-        CopyRowFrom(*FResultSet);
+        if (TDsRowBuffer* stored = ReferableRow(row)) {
+            SetReferredRow(Buffer, stored);
+            buffer->Index = row;
+        } else {
+            SetReferredRow(Buffer, nullptr);
+            buffer->Index = row;
+            CopyRowFrom(*FResultSet);
+        }
         buffer->BookmarkFlag = bfCurrent;
         CalculateFields(Buffer);
     } else if (result == grError && ReportErrors) {
@@ -938,34 +947,96 @@ void TDsAbstractRODataset::MoveToRecordNumber(int Value) {
 int TDsAbstractRODataset::RecordBufferSize() { return FRowAccessor ? FRowAccessor->GetRowSize() : 0; }
 
 TRecordBuffer TDsAbstractRODataset::AllocateRecordBuffer() {
-    if (FRecordBuffers.empty()) FRecordBufferAccessor = FRowAccessor;
-    TDsRowBuffer* buffer = nullptr;
-    FRecordBufferAccessor->AllocBuffer(buffer);
-    FRecordBuffers.push_back(buffer);
+    if (FRecordBuffers.empty()) {
+        FRecordBufferAccessor = FRowAccessor;
+        // After the row: the pointer to the row a record refers to.
+        SetRecordReference(FRecordBufferAccessor->GetRowSize());
+    }
+    const auto size = static_cast<size_t>(GetRecordReference()) + sizeof(TDsRowBuffer*);
+    auto* buffer = static_cast<TDsRowBuffer*>(std::malloc(size));
+    if (!buffer) throw EOutOfMemory("Out of memory");
+    // A full row, every column null, referring to none.
+    buffer->BookmarkFlag = 0;
+    FRecordBufferAccessor->InitBuffer(buffer);
+    const TDsRowBuffer* none = nullptr;
+    std::memcpy(reinterpret_cast<uint8_t*>(buffer) + GetRecordReference(), &none, sizeof(none));
+    try {
+        FRecordBuffers.push_back(buffer);
+    } catch (...) {
+        std::free(buffer);
+        throw;
+    }
     return reinterpret_cast<TRecordBuffer>(buffer);
 }
 
 void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
     if (Buffer && FRecordBufferAccessor) {
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
-        FRecordBufferAccessor->DisposeBuffer(buffer);
+        // A record that refers holds no blob of its own.
+        FRecordBufferAccessor->ClearBuffer(buffer);
+        std::free(buffer);
         std::erase(FRecordBuffers, buffer);
-        if (FRecordBuffers.empty()) FRecordBufferAccessor.reset();
+        if (FRecordBuffers.empty()) {
+            FRecordBufferAccessor.reset();
+            SetRecordReference(0);
+        }
     }
     Buffer = nullptr;
 }
 
 void TDsAbstractRODataset::ClearRecordBuffer(TRecordBuffer Buffer) {
+    SetReferredRow(Buffer, nullptr);
     FRowAccessor->ClearBuffer(RowBufferOf(Buffer));
 }
 
 void TDsAbstractRODataset::ClearCalculatedFields(TRecordBuffer Buffer) {
+    // With calculated fields no record refers to a row (see OpenCursor).
     FRowAccessor->SetRowBuffer(RowBufferOf(Buffer));
     for (size_t i = 0; i < FFieldsLookupTable.size(); ++i) {
         const TFieldKind kind = FFieldsLookupTable[i]->GetFieldKind();
         if (kind == fkCalculated || kind == fkLookup)
             FRowAccessor->SetNull(static_cast<int32_t>(i) + 1);
     }
+}
+
+TDsRowBuffer* TDsAbstractRODataset::ReferableRow(int32_t RowNo) {
+    if (GetRecordReference() == 0 || !FWholeRowArena || !WholeRowSource() ||
+        static_cast<IDsResultSet*>(FWholeRowSource) != FResultSet.get())
+        return nullptr;
+    TDsRowBuffer* row = FWholeRowSource->GetRowBuffer(RowNo);
+    // The stored row itself (not a row being changed), packed: packed rows
+    // stay where they are, in the arena held here, until it goes. A blob
+    // reference could be given up while the record still shows the row.
+    if (!row || row != FWholeRowSource->GetRowAccessor()->GetRowBuffer() || !IsPackedRow(row) ||
+        FRowAccessor->HoldsBlobReferences(row))
+        return nullptr;
+    return row;
+}
+
+void TDsAbstractRODataset::SetReferredRow(TRecordBuffer Buffer, TDsRowBuffer* Row) {
+    const int32_t at = GetRecordReference();
+    if (at == 0) return;
+    // A buffer that starts referring lets its blobs go (and its header,
+    // which its caller writes anew).
+    if (Row && !ReferredRowOf(Buffer)) FRecordBufferAccessor->ClearBuffer(RowBufferOf(Buffer));
+    std::memcpy(Buffer + at, &Row, sizeof(Row));
+}
+
+TDsRowBuffer* TDsAbstractRODataset::OwnRowOf(TRecordBuffer Buffer) {
+    TDsRowBuffer* buffer = RowBufferOf(Buffer);
+    TDsRowBuffer* row = ReferredRowOf(Buffer);
+    if (!row) return buffer;
+    // The copy may point at the texts of the arena, as a copied row does
+    // (CloseCursor gives it texts of its own before the arena goes).
+    FRecordBufferAccessor->CopyColumns(row, buffer, FWholeRowArena != nullptr);
+    const TDsRowBuffer* none = nullptr;
+    std::memcpy(Buffer + GetRecordReference(), &none, sizeof(none));
+    return buffer;
+}
+
+void TDsAbstractRODataset::OwnRecordRows() {
+    if (GetRecordReference() == 0) return;
+    for (TDsRowBuffer* buffer : FRecordBuffers) OwnRowOf(reinterpret_cast<TRecordBuffer>(buffer));
 }
 
 int32_t TDsAbstractRODataset::VisiblePositionOf(int32_t RowNo) const {
@@ -1048,11 +1119,13 @@ TDsRowBuffer* TDsAbstractRODataset::GetStateRowBuffer() {
     switch (GetState()) {
         case dsBrowse:
         case dsBlockRead:
-            return IsEmpty() ? nullptr : RowBufferOf(ActiveBuffer());
+            return IsEmpty() ? nullptr : ValueRowOf(ActiveBuffer());
         case dsEdit:
         case dsInsert:
-            return RowBufferOf(ActiveBuffer());
+            return OwnRowOf(ActiveBuffer());
         case dsCalcFields:
+            // Not always one of the ring (a sort's), but never one that
+            // refers: no record refers while there are calculated fields.
             return RowBufferOf(GetCalcBuffer());
         case dsOldValue:
             return FOldRowBuffer ? RefillValueBuffer(FOldRowBuffer, true) : nullptr;
@@ -1111,7 +1184,35 @@ void TDsAbstractRODataset::SetFieldRecordSlots(bool Clear) {
         if (IsBlobType(field->GetDataType()) || columnType == stAsciiStream ||
             columnType == stUnicodeStream || columnType == stBinaryStream)
             kind = fskStream;
+        // A field reads the content a stream slot keeps with the row itself;
+        // ReadBlobData gives none to the blob fields of other types.
+        if (field->IsBlob() && !IsBlobType(field->GetDataType())) kind = fskNone;
         field->SetRecordSlot(RowHeaderSize + FRowAccessor->GetColumnOffset(column), kind);
+        if (kind == fskNone) continue;
+        // The same value where a record refers to a packed row (see
+        // FetchRecord), read as the accessor reads it there.
+        const TDsRowAccessor::TPackedPlace place = FRowAccessor->PackedPlaceOf(column);
+        TFieldSlotKind referenced = kind;
+        switch (place.Form) {
+            case TDsRowAccessor::pfFixed:
+                break;
+            case TDsRowAccessor::pfTextReference:
+                if (kind == fskText) referenced = place.WideReference ? fskTextReferenceWide : fskTextReference;
+                break;
+            case TDsRowAccessor::pfCompactDay:
+                if (kind == fskDateTime) referenced = fskDays;
+                break;
+            case TDsRowAccessor::pfCompactDecimal:
+                if (kind == fskDecimal) referenced = fskShortDecimal;
+                break;
+            case TDsRowAccessor::pfOther:
+                break;
+        }
+        // A kind read from a full slot's bytes only has no packed twin:
+        // only the null byte is read alike there.
+        if (place.Form != TDsRowAccessor::pfFixed && referenced == kind && kind != fskNullByte)
+            referenced = fskNullByte;
+        field->SetReferencedSlot(place.Offset, referenced);
     }
 }
 

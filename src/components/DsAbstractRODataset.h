@@ -3,7 +3,11 @@
 // its connection, binds the named parameters, executes, and reads the result
 // set lazily: rows are fetched one at a time as navigation needs them into
 // the list of visible row numbers, and the current row is copied into a
-// record buffer that is a row of a TDsRowAccessor.
+// record buffer that is a row of a TDsRowAccessor. A row that a cache with
+// the record layout keeps packed is not copied: the record refers to it
+// (TDataSet::SetRecordReference), and takes a copy of its own only when
+// it is to be written (editing, inserting, calculating) or the cache is
+// about to change or close.
 //
 // Which fetched rows are visible, and in what order, is decided here too:
 // the row filter (update status, a field-linked master, OnFilterRecord and
@@ -15,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,12 +292,33 @@ protected:
     // The record buffer field operations use in the current state; null
     // when there is none.
     TDsRowBuffer* GetActiveRowBuffer() {
-        // Browsing, the common case: the active record's buffer.
-        if (GetState() == dsBrowse) return IsEmpty() ? nullptr : RowBufferOf(ActiveBuffer());
+        // Browsing, the common case: the active record's row.
+        if (GetState() == dsBrowse) return IsEmpty() ? nullptr : ValueRowOf(ActiveBuffer());
         return GetStateRowBuffer();
     }
-    // GetActiveRowBuffer in the other states.
+    // GetActiveRowBuffer in the other states: in those that write, the
+    // record's own buffer (a record that refers takes a copy first).
     TDsRowBuffer* GetStateRowBuffer();
+    // The row that holds the values of a record buffer of the ring: the
+    // cache's row it refers to, else the buffer itself. Read only.
+    TDsRowBuffer* ValueRowOf(TRecordBuffer Buffer) const {
+        if (TDsRowBuffer* row = ReferredRowOf(Buffer)) return row;
+        return RowBufferOf(Buffer);
+    }
+    // The cache's row a record buffer of the ring refers to; null where it
+    // holds its values.
+    TDsRowBuffer* ReferredRowOf(TRecordBuffer Buffer) const {
+        const int32_t at = GetRecordReference();
+        if (at == 0 || !Buffer) return nullptr;
+        TDsRowBuffer* row;
+        std::memcpy(&row, Buffer + at, sizeof(row));
+        return row;
+    }
+    // A record buffer of the ring made to hold its values: a copy of the
+    // row it refers to, if it does.
+    TDsRowBuffer* OwnRowOf(TRecordBuffer Buffer);
+    // OwnRowOf every record buffer: before the cache changes its rows.
+    void OwnRecordRows();
     // The field's accessor column, or -1.
     int32_t ColumnOf(const TField* Field) const {
         // A data field usually sits at its field number.
@@ -426,4 +452,11 @@ private:
     // Buffer (the accessor's current buffer afterwards) takes result-set
     // row RowNo with its calculated fields.
     void FillRowBuffer(TDsRowBuffer* Buffer, int32_t RowNo);
+    // The result set's current row, when a record may refer to it instead
+    // of copying it: a packed row stored by a cache with the record layout,
+    // in an arena held here, with no blob of its own; null otherwise.
+    TDsRowBuffer* ReferableRow(int32_t RowNo);
+    // Points a record buffer of the ring at Row (null: the buffer holds
+    // its values). A buffer that starts referring gives up what it held.
+    void SetReferredRow(TRecordBuffer Buffer, TDsRowBuffer* Row);
 };

@@ -943,10 +943,23 @@ bool TDsRowAccessor::HasLayoutOf(const TDsRowAccessor& Other) const {
         const TColumn& mine = FColumns[i];
         const TColumn& theirs = Other.FColumns[i];
         if (mine.Type != theirs.Type || mine.Length != theirs.Length ||
-            mine.Offsets[0] != theirs.Offsets[0])
+            mine.Offsets[0] != theirs.Offsets[0] || mine.Offsets[1] != theirs.Offsets[1] ||
+            mine.VariableFlag != theirs.VariableFlag || mine.Compact != theirs.Compact)
             return false;
     }
     return true;
+}
+
+TDsRowAccessor::TPackedPlace TDsRowAccessor::PackedPlaceOf(int32_t ColumnIndex) const {
+    const TColumn& column = Column(ColumnIndex);
+    TPackedPlace place;
+    place.Offset = column.Offsets[1];
+    place.WideReference = (column.VariableFlag & WideReferenceFlag) != 0;
+    if (column.Compact != 0)
+        place.Form = column.Type == stDate ? pfCompactDay : pfCompactDecimal;
+    else if (column.VariableFlag != 0)
+        place.Form = column.Type == stString ? pfTextReference : pfOther;
+    return place;
 }
 
 void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest,

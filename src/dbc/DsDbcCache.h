@@ -271,8 +271,37 @@ public:
     }
     // The bytes a packed copy of Buffer takes (Buffer full or packed).
     size_t PackedSize(TDsRowBuffer* Buffer);
-    // The same columns at the same places as Other's rows.
+    // The same columns at the same places as Other's rows, full and packed.
     bool HasLayoutOf(const TDsRowAccessor& Other) const;
+    // Where column ColumnIndex lies in a packed row of this layout, for a
+    // reader that finds its value there itself: its null byte's offset from
+    // the start of the row, and what follows it there.
+    enum TPackedForm : uint8_t {
+        pfFixed,          // the value, as in a full row
+        pfTextReference,  // a String's reference (a 16-bit distance, or a
+                          // 32-bit one with WideReference) to its packed value
+        pfCompactDay,     // a compact Date slot (see CompactDay)
+        pfCompactDecimal, // a compact BigDecimal slot (see CompactUnscaled)
+        pfOther           // the reference of a UnicodeString or Bytes value
+    };
+    struct TPackedPlace {
+        int32_t Offset = 0;
+        TPackedForm Form = pfFixed;
+        bool WideReference = false;
+    };
+    TPackedPlace PackedPlaceOf(int32_t ColumnIndex) const;
+    // Whether a stream column of Buffer (full or packed) holds a blob
+    // reference of its own (not a text kept in an arena).
+    bool HoldsBlobReferences(const TDsRowBuffer* Buffer) const {
+        // A stream slot lies alike in both layouts, at its own offset.
+        const size_t side = IsPackedRow(Buffer) ? 1 : 0;
+        for (int32_t index : FStreamColumns) {
+            const uint8_t* slot = reinterpret_cast<const uint8_t*>(Buffer) +
+                                  FColumns[static_cast<size_t>(index)].Offsets[side];
+            if (slot[0] == 0 && !IsInline(slot) && Holder(slot)) return true;
+        }
+        return false;
+    }
     // The longest String or Bytes value cut to its column's room since the
     // last call (by a setter, a fill or CopyRowOf): true with its column and
     // its whole length in bytes, and forgotten; false when none was cut.

@@ -732,21 +732,19 @@ TDsCachedResultSet::~TDsCachedResultSet() {
     }
 }
 
-void TDsCachedResultSet::Open() {
-    if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
-    IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
-    FColumnsInfo.Clear();
-    const int32_t count = metadata->GetColumnCount();
-    FColumnsInfo.Reserve(count);
+void TDsCachedResultSet::DescribeColumns(IDsResultSetMetadata& Metadata, TDsColumnInfoList& Columns) {
+    Columns.Clear();
+    const int32_t count = Metadata.GetColumnCount();
+    Columns.Reserve(count);
     for (int32_t i = 1; i <= count; ++i) {
-        TDsColumnInfo& info = FColumnsInfo.Add();
-        info.Currency = metadata->IsCurrency(i);
-        info.Signed = metadata->IsSigned(i);
-        info.ColumnDisplaySize = metadata->GetColumnDisplaySize(i);
-        info.ColumnLabel = metadata->GetColumnLabel(i);
-        info.Precision = metadata->GetPrecision(i);
-        info.Scale = metadata->GetScale(i);
-        info.ColumnType = metadata->GetColumnType(i);
+        TDsColumnInfo& info = Columns.Add();
+        info.Currency = Metadata.IsCurrency(i);
+        info.Signed = Metadata.IsSigned(i);
+        info.ColumnDisplaySize = Metadata.GetColumnDisplaySize(i);
+        info.ColumnLabel = Metadata.GetColumnLabel(i);
+        info.Precision = Metadata.GetPrecision(i);
+        info.Scale = Metadata.GetScale(i);
+        info.ColumnType = Metadata.GetColumnType(i);
         // A text's room in the row is in bytes. A driver that tells the
         // characters of a column (its display size, or else its precision)
         // and not their bytes gets room for that many characters of up to
@@ -761,6 +759,11 @@ void TDsCachedResultSet::Open() {
                 info.Precision = std::max(info.Precision, characters * 4);
         }
     }
+}
+
+void TDsCachedResultSet::Open() {
+    if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
+    DescribeColumns(*FResultSet->GetMetadata(), FColumnsInfo);
     FNativeReader = dynamic_cast<TDsAbstractResultSet*>(FResultSet.get());
     TDsAbstractCachedResultSet::Open();
 }

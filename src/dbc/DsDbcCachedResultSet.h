@@ -299,6 +299,9 @@ public:
 
     // Describes the columns from the native result set's metadata.
     void Open() override;
+    // The columns of the rows a cache lays out for a native result set of
+    // Metadata (a text's room in bytes for every character it may hold).
+    static void DescribeColumns(IDsResultSetMetadata& Metadata, TDsColumnInfoList& Columns);
     // Also drops the native result set.
     void Close() override;
     // The native result set's metadata.

@@ -3,6 +3,7 @@
 // properties of the modes, the sequence field, the table dataset and the
 // provider's record updates, searches and filters over stored rows.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -65,6 +66,17 @@ protected:
     std::unique_ptr<TDsConnection> Connection;
     std::unique_ptr<TDsQuery> Query;
 };
+
+// The bytes of a text in hexadecimal, zero bytes and all.
+std::string HexOf(const std::string& Text) {
+    std::string out;
+    char cell[4];
+    for (unsigned char c : Text) {
+        std::snprintf(cell, sizeof(cell), "%02x", c);
+        out += cell;
+    }
+    return out;
+}
 
 }   // namespace
 
@@ -482,6 +494,121 @@ TEST_F(DsAbstractDatasetTest, RecordsReadTheirTextsAfterTheFetchedRowsAreReplace
     Query->First();
     EXPECT_EQ(note->GetAsString(), "nova 1");
     Query->Close();
+}
+
+// Records of a cache's packed rows read them where the cache keeps them;
+// whatever the record is read through, and whatever is done with it, it
+// reads as a record copied from rows that are not packed: every value whole
+// (extreme keys, decimals of every width, the first and the last day, texts
+// with zero bytes, emoji and of every length, blobs kept with the row and
+// apart), while browsing, filtering, going to a bookmark, editing,
+// cancelling, inserting, after a delete that failed and after a refresh.
+TEST_F(DsAbstractDatasetTest, RecordsOfPackedRowsReadAsCopiedOnes) {
+    const std::string zeroes("a\0b\0c", 5);
+    const std::string long300(300, 'x');
+    const std::string blob3000(3000, 'B');
+    const auto transcript = [this, &zeroes, &long300, &blob3000](bool Fetched) {
+        DoubleServer().Reset();
+        DoubleServer().FetchedRows = Fetched;
+        DoubleServer().SetTable(
+            {{"ID", stLong}, {"AMOUNT", stBigDecimal}, {"DAY", stDate}, {"STAMP", stTimestamp},
+             {"NAME", stString, 400}, {"NOTE", stAsciiStream}, {"N", stInteger}, {"F", stDouble}},
+            {{DInt(INT64_MAX), DText("99999999999999999999999999999999999999"), DDate(-693593),
+              DDate(2958465.99999), DText(zeroes + "😀"), DText(blob3000), DNull(), DFloat(-0.5)},
+             {DInt(INT64_MIN), DText("-0.01"), DDate(2958465), DDate(-693593.5), DText(long300),
+              DText("nota 😀"), DInt(0), DNull()},
+             {DInt(3), DText("12345678901234567.89"), DNull(), DNull(), DNull(), DNull(), DInt(7),
+              DFloat(1e300)},
+             {DInt(4), DText("1.5"), DDate(0), DDate(0.25), DText(""), DText(""), DInt(-1),
+              DFloat(0)}});
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+        OpenSQL("SELECT ID, AMOUNT, DAY, STAMP, NAME, NOTE, N, F FROM T");
+        std::vector<std::string> lines;
+        // Every field of the record, each way it can be read.
+        const auto record = [&](const std::string& Title) {
+            std::string line = Title + ":";
+            for (int i = 0; i < Query->GetFieldCount(); ++i) {
+                TField* field = Query->GetFields()->GetField(i);
+                char number[64];
+                std::snprintf(number, sizeof(number), "%.17g",
+                              field->IsNull() || field->IsBlob() || field->GetDataType() == ftString
+                                  ? 0.0
+                                  : field->GetAsFloat());
+                line += " " + field->GetFieldName() + "=" + (field->IsNull() ? "null" : "") + "[" +
+                        HexOf(field->GetAsString()) + "|" + field->GetDisplayText() + "|" + number +
+                        "|" + HexOf(field->GetAsVariant().ToString()) + "|" +
+                        HexOf(field->GetOldValue().ToString()) + "]";
+            }
+            lines.push_back(line);
+        };
+        const auto all = [&](const std::string& Title) {
+            for (Query->First(); !Query->GetEof(); Query->Next()) record(Title);
+        };
+        all("browsed");
+        Query->Last();
+        for (; !Query->GetBof(); Query->Prior()) record("backwards");
+
+        Query->Locate("ID", Variant(3), {});
+        const TBookmark bookmark = Query->GetBookmark();
+        Query->First();
+        Query->GotoBookmark(bookmark);
+        record("bookmark");
+
+        Query->OnFilterRecord = [&](TDataSet*, bool& Accept) {
+            record("filtering");
+            Accept = !Query->FieldByName("N")->IsNull();
+        };
+        Query->SetFiltered(true);
+        all("filtered");
+        Query->SetFiltered(false);
+        Query->OnFilterRecord = nullptr;
+
+        Query->Locate("ID", Variant(INT64_MIN), {});
+        Query->Edit();
+        record("editing");
+        Query->FieldByName("N")->SetAsInteger(42);
+        Query->FieldByName("NAME")->SetAsString("changed 😀");
+        record("edited");
+        Query->Cancel();
+        record("cancelled");
+        Query->Edit();
+        Query->FieldByName("NOTE")->SetAsString("nova nota");
+        Query->FieldByName("AMOUNT")->SetAsString("-12345678901234567890,125");
+        Query->Post();
+        record("posted");
+        Query->Insert();
+        Query->FieldByName("ID")->SetAsLargeInt(5);
+        Query->FieldByName("NAME")->SetAsString("inserted 😀");
+        record("inserting");
+        Query->Post();
+        all("after the insert");
+
+        // A packed row: the cache clears it as it takes the row apart.
+        Query->Locate("ID", Variant(4), {});
+        DoubleServer().FailOn = "Post Deleted";
+        try {
+            Query->Delete();
+            ADD_FAILURE() << "no error";
+        } catch (const EDsDatabaseError&) {
+        }
+        DoubleServer().FailOn.clear();
+        record("delete failed");
+        Query->Delete();
+        record("deleted");
+        Query->Refresh();
+        all("refreshed");
+        for (const std::string& post : DoubleServer().Calls("Post")) lines.push_back(HexOf(post));
+        Query->Close();
+        return lines;
+    };
+    const std::vector<std::string> copied = transcript(false);
+    EXPECT_EQ(transcript(true), copied);
+    // The values themselves, as a copy reads them.
+    ASSERT_FALSE(copied.empty());
+    EXPECT_NE(copied.front().find("ID=[39323233333732303336383534373735383037|"), std::string::npos)
+        << copied.front();
+    EXPECT_NE(copied.front().find(HexOf(zeroes + "😀")), std::string::npos) << copied.front();
 }
 
 // Searches and filters over a cache read the cells straight from its stored

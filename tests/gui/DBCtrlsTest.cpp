@@ -3,6 +3,8 @@
 // navigator's buttons.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -427,6 +429,42 @@ TEST_F(DBLookupTest, AFormOfDataControlsRenders) {
     EXPECT_EQ(notes->GetText(), "segunda");
     EXPECT_EQ(uf->GetDisplayText(), "São Paulo");
     EXPECT_FALSE(image.isNull());
+}
+
+// A navigator's buttons are drawn from pictures kept per look: after each
+// change of what they look like they show what drawing them anew shows (an
+// image of another pixel format is drawn on directly).
+TEST_F(DBCtrlsTest, NavigatorButtonsDrawnFromKeptPicturesFollowTheirLook) {
+    auto* nav = new TDBNavigator(Form);
+    nav->SetParent(Form);
+    nav->SetBounds(10, 10, 250, 25);
+    nav->SetDataSource(Source);
+    Open();
+    struct TStep {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const TStep steps[] = {
+        {"on the first record", [] {}},
+        {"on the last record", [&] { Data->Last(); }},
+        {"flat", [&] { nav->SetFlat(true); }},
+        {"of another size", [&] { nav->SetBounds(10, 10, 180, 31); }},
+        {"raised again", [&] { nav->SetFlat(false); }},
+        {"with the dataset closed", [&] { Data->Close(); }},
+    };
+    QImage first;
+    for (const TStep& step : steps) {
+        step.Change();
+        Application->ProcessMessages();
+        const QImage kept = nav->GrabImage().convertToFormat(QImage::Format_RGB32);
+        QImage direct(kept.size(), QImage::Format_ARGB32);
+        direct.fill(Qt::black);
+        nav->GetWidget()->render(&direct);
+        EXPECT_TRUE(kept == direct.convertToFormat(QImage::Format_RGB32)) << step.What;
+        if (first.isNull()) first = kept;
+        else EXPECT_FALSE(kept == first) << step.What << " looks as on the first record";
+    }
+    EXPECT_GT(TNavButton::KeptPictures(), 0);
 }
 
 }   // namespace

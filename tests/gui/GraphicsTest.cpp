@@ -805,8 +805,17 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
         {"clipped", {}, QRect(10, 15, 120, 90)},
         {"moved and clipped", {-5, 6}, QRect(0, 50, 180, 60)},
     };
+    // Solid lines of a frame, filled together, over each other in turn.
+    const std::vector<TColouredRect> lines = {
+        {QRect(1, 8, 190, 1), Qt::white},   {QRect(1, 140, 190, 1), Qt::white},
+        {QRect(1, 8, 1, 133), Qt::white},   {QRect(190, 8, 1, 133), Qt::white},
+        {QRect(0, 7, 190, 1), Qt::darkGray}, {QRect(0, 139, 190, 1), Qt::darkGray},
+        {QRect(0, 7, 1, 133), Qt::darkGray}, {QRect(189, 7, 1, 133), Qt::darkGray},
+        {QRect(45, 35, 2, 60), Qt::magenta},  // inside the hole only
+    };
+    enum class TWay { Direct, Parts, Together };
     for (const TCase& c : cases) {
-        auto draw = [&](bool parts) {
+        auto draw = [&](TWay way) {
             QImage image(200, 150, QImage::Format_RGB32);
             image.fill(Qt::gray);
             image.paintEngine()->setSystemClip(region);
@@ -815,17 +824,27 @@ TEST(GraphicsTest, FillsInAPaintRegionOfSeveralRectanglesGiveTheFillsPixels) {
             painter.translate(c.Shift);
             if (!c.Clip.isNull()) painter.setClipRect(c.Clip);
             for (const auto& [rect, brush] : fills) {
-                if (parts)
-                    FillRectInRegion(&painter, rect, brush);
-                else
+                if (way == TWay::Direct)
                     painter.fillRect(rect, brush);
+                else
+                    FillRectInRegion(&painter, rect, brush);
             }
+            if (way == TWay::Together) {
+                FillRectsInRegion(&painter, lines.data(), lines.size());
+            } else {
+                for (const TColouredRect& line : lines) painter.fillRect(line.Rect, line.Colour);
+            }
+            // The painter's clipping is as it was: a fill after them is cut
+            // by nothing else.
+            EXPECT_EQ(painter.hasClipping(), !c.Clip.isNull()) << c.What;
+            painter.fillRect(QRect(0, 0, 200, 4), Qt::cyan);
             painter.end();
             image.paintEngine()->setSystemClip(QRegion());
             return image;
         };
-        const QImage direct = draw(false);
-        EXPECT_TRUE(draw(true) == direct) << c.What;
+        const QImage direct = draw(TWay::Direct);
+        EXPECT_TRUE(draw(TWay::Parts) == direct) << c.What;
+        EXPECT_TRUE(draw(TWay::Together) == direct) << c.What;
         EXPECT_EQ(direct.pixel(50, 40), QColor(Qt::gray).rgb()) << c.What << ": the hole is left as it was";
     }
 }

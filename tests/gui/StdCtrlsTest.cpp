@@ -618,6 +618,46 @@ TEST_F(StdCtrlsTest, BitButtonKindsSetCaptionResultAndRole) {
     EXPECT_EQ(Form->GetModalResult(), mrCancel);
 }
 
+// A group box measures its caption again only when the font, the caption
+// or its line height change: after each change it looks as a group box
+// made with those settings from the start.
+TEST_F(StdCtrlsTest, GroupBoxCaptionFollowsItsFontAndText) {
+    struct TLook {
+        const char* What;
+        std::string Caption;
+        int Size;
+        bool Bold;
+    };
+    const TLook looks[] = {
+        {"first", "Histórico", 9, false},
+        {"longer caption", "Histórico Escolar", 9, false},
+        {"larger font", "Histórico Escolar", 14, false},
+        {"bold", "Histórico Escolar", 14, true},
+        {"shorter caption", "Notas", 14, true},
+    };
+    auto* kept = Add<TGroupBox>(10, 10);
+    kept->SetBounds(10, 10, 180, 120);
+    auto* fresh = static_cast<TGroupBox*>(nullptr);
+    ShowForm();
+    QImage previous;
+    for (const TLook& look : looks) {
+        kept->SetCaption(look.Caption);
+        kept->GetFont()->SetSize(look.Size);
+        kept->GetFont()->SetStyle(look.Bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+        delete fresh;
+        fresh = Add<TGroupBox>(200, 10);
+        fresh->SetBounds(200, 10, 180, 120);
+        fresh->GetFont()->SetSize(look.Size);
+        fresh->GetFont()->SetStyle(look.Bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+        fresh->SetCaption(look.Caption);
+        Application->ProcessMessages();
+        const QImage image = kept->GrabImage();
+        EXPECT_TRUE(image == fresh->GrabImage()) << look.What;
+        EXPECT_FALSE(image == previous) << look.What;
+        previous = image;
+    }
+}
+
 }  // namespace
 
 // The application's style paints line edits and scroll bars as the plain

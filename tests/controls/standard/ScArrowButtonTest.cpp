@@ -226,4 +226,34 @@ TEST(ScButtonGlyphTest, LayoutDividesTheFreeSpace) {
     EXPECT_TRUE(IsRectEmpty(textBounds));
 }
 
+// The caption's width is measured again when the caption or the font
+// changes: one glyph laid out in turn gives the width of each as measured
+// anew.
+TEST(ScButtonGlyphTest, LayoutFollowsTheCaptionAndFont) {
+    TButtonGlyph glyph;
+    TBitmap surface;
+    surface.SetSize(10, 10);
+    TCanvas* canvas = surface.GetCanvas();
+    struct TStep {
+        const char* Caption;
+        int Size;
+        bool Bold;
+    };
+    const TStep steps[] = {
+        {"Adicionar", 9, false}, {"Adicionar disciplina", 9, false}, {"Adicionar disciplina", 14, false},
+        {"Adicionar disciplina", 14, true}, {"Ok", 14, true}, {"Adicionar", 9, false},
+    };
+    for (const TStep& step : steps) {
+        canvas->GetFont()->SetSize(step.Size);
+        canvas->GetFont()->SetStyle(step.Bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+        const TSize expected = canvas->TextExtent(step.Caption);
+        TPoint glyphPos;
+        TRect textBounds;
+        glyph.ComputeLayout(canvas, Rect(0, 0, 300, 40), {0, 0}, step.Caption, TButtonLayout::blGlyphLeft, -1, -1,
+                            glyphPos, textBounds);
+        EXPECT_EQ(textBounds.Width(), expected.cx) << step.Caption << " " << step.Size;
+        EXPECT_EQ(textBounds.Height(), expected.cy) << step.Caption << " " << step.Size;
+    }
+}
+
 }  // namespace

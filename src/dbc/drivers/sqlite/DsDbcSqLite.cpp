@@ -3,6 +3,7 @@
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/sqlite/DsDbcSqLiteMetadata.h"
+#include "dbc/drivers/sqlite/DsDbcSqLiteResultSet.h"
 #include "dbc/drivers/sqlite/DsDbcSqLiteStatement.h"
 #include "dbc/drivers/sqlite/DsDbcSqLiteUtils.h"
 #include "dbc/drivers/sqlite/DsSqLiteAnalyser.h"
@@ -123,6 +124,7 @@ void TDsSQLiteConnection::Open() {
 
 void TDsSQLiteConnection::Close() {
     if (IsClosed()) return;
+    TakeStreamingRows();
     FPlainDriver->Close(FHandle);
     FHandle = nullptr;
     LogMessage(lcDisconnect, Format("DISCONNECT FROM \"%s\"", FDatabase));
@@ -131,18 +133,21 @@ void TDsSQLiteConnection::Close() {
 
 void TDsSQLiteConnection::Commit() {
     if (FTransactIsolationLevel == tiNone || IsClosed()) return;
+    TakeStreamingRows();
     ExecuteOwnStatement("COMMIT TRANSACTION", true);
     StartTransactionSupport();
 }
 
 void TDsSQLiteConnection::Rollback() {
     if (FTransactIsolationLevel == tiNone || IsClosed()) return;
+    TakeStreamingRows();
     ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
     StartTransactionSupport();
 }
 
 void TDsSQLiteConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level) {
     if (Level == FTransactIsolationLevel) return;
+    TakeStreamingRows();
     if (FTransactIsolationLevel != tiNone && !IsClosed())
         ExecuteOwnStatement("ROLLBACK TRANSACTION", true);
     TDsAbstractConnection::SetTransactionIsolation(Level);
@@ -176,3 +181,16 @@ IDsPreparedStatementPtr TDsSQLiteConnection::CreatePreparedStatement(const std::
 
 IDsSQLitePlainDriverPtr TDsSQLiteConnection::GetPlainDriver() { return FPlainDriver; }
 Psqlite TDsSQLiteConnection::GetConnectionHandle() { return FHandle; }
+
+void TDsSQLiteConnection::AddStreamingResultSet(const std::shared_ptr<TDsSQLiteResultSet>& ResultSet) {
+    std::erase_if(FStreams, [](const std::weak_ptr<TDsSQLiteResultSet>& Stream) { return Stream.expired(); });
+    FStreams.push_back(ResultSet);
+}
+
+void TDsSQLiteConnection::TakeStreamingRows() {
+    if (FStreams.empty()) return;
+    std::vector<std::weak_ptr<TDsSQLiteResultSet>> streams;
+    streams.swap(FStreams);
+    for (const std::weak_ptr<TDsSQLiteResultSet>& stream : streams)
+        if (std::shared_ptr<TDsSQLiteResultSet> resultSet = stream.lock()) resultSet->TakeRemainingRows();
+}

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbc/DsDbcConnection.h"
 #include "dbc/drivers/sqlite/DsPlainSqLiteDriver.h"
+
+class TDsSQLiteResultSet;
 
 // An SQLite connection as the driver's statements and resolver see it.
 class IDsSQLiteConnection : public virtual IDsConnection {
@@ -17,6 +20,12 @@ public:
     virtual IDsSQLitePlainDriverPtr GetPlainDriver() = 0;
     // Null while the connection is closed.
     virtual Psqlite GetConnectionHandle() = 0;
+    // A result set read straight from its VM: it takes its remaining rows
+    // (TDsSQLiteResultSet::TakeRemainingRows) before another statement of
+    // the connection runs, or the connection commits, rolls back or closes.
+    virtual void AddStreamingResultSet(const std::shared_ptr<TDsSQLiteResultSet>& ResultSet) = 0;
+    // Has every such result set still open take its remaining rows.
+    virtual void TakeStreamingRows() = 0;
 };
 using IDsSQLiteConnectionPtr = std::shared_ptr<IDsSQLiteConnection>;
 
@@ -89,6 +98,8 @@ public:
 
     IDsSQLitePlainDriverPtr GetPlainDriver() override;
     Psqlite GetConnectionHandle() override;
+    void AddStreamingResultSet(const std::shared_ptr<TDsSQLiteResultSet>& ResultSet) override;
+    void TakeStreamingRows() override;
 
 private:
     // "BEGIN TRANSACTION" when the level is not tiNone.
@@ -101,6 +112,7 @@ private:
     IDsSQLitePlainDriverPtr FPlainDriver;
     Psqlite FHandle = nullptr;
     IDsDriverManagerPtr FDriverManager;
+    std::vector<std::weak_ptr<TDsSQLiteResultSet>> FStreams;
 };
 
 // Registers the one SQLite driver with the driver manager (once; later calls

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMatchPattern.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -64,6 +66,7 @@ TDsSQLiteResultSet::TDsSQLiteResultSet(const IDsSQLitePlainDriverPtr& PlainDrive
     : TDsAbstractResultSet(Statement, SQL,
                            std::make_unique<TDsSQLiteResultSetMetadata>(
                                StatementDatabaseMetadata(Statement), SQL, nullptr)),
+      FSQL(SQL),
       FHandle(Handle),
       FVM(VM),
       FColumnCount(ColumnCount < 0 ? 0 : ColumnCount),
@@ -82,6 +85,70 @@ TDsSQLiteResultSet::~TDsSQLiteResultSet() {
     } catch (...) {
         // A destructor does not raise; the VM is released either way.
     }
+    if (FCopy && FCopyBuffer) FCopy->DisposeBuffer(FCopyBuffer);
+}
+
+void TDsSQLiteResultSet::ReadAsCache() {
+    TDsCachedResultSet::DescribeColumns(*GetMetadata(), FCopyColumns);
+    FCopyTypes.clear();
+    for (int32_t i = 0; i < FCopyColumns.GetCount(); ++i) FCopyTypes.push_back(FCopyColumns[i].ColumnType);
+    FAsCache = true;
+    FCopyReads = true;
+    if (FTyped && FVM && FPlainDriver) {
+        FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
+        FCellCallsKnown = true;
+        if (FCellCalls) FFastCells.assign(static_cast<size_t>(FColumnCount), TFastCell{});
+    }
+}
+
+void TDsSQLiteResultSet::MakeCopy() {
+    if (FCopy && FCopyBuffer) FCopy->DisposeBuffer(FCopyBuffer);
+    FCopyBuffer = nullptr;
+    FCopy = std::make_unique<TDsRowAccessor>(FCopyColumns);
+    FCopy->AllocBuffer(FCopyBuffer);
+    FCopy->SetRowBuffer(FCopyBuffer);
+    FCopiedRow.assign(static_cast<size_t>(FCopyColumns.GetCount()), -1);
+    FFillsRow = nullptr;
+}
+
+TDsRowAccessor& TDsSQLiteResultSet::Copied(int32_t ColumnIndex) {
+    if (!FHasRow) {
+        CheckClosed();
+        throw EDsSQLException(SRowDataIsNotAvailable);
+    }
+    if (ColumnIndex < 1 || ColumnIndex > FColumnCount || ColumnIndex > FCopyColumns.GetCount())
+        throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
+    if (!FCopy) MakeCopy();
+    int32_t& copied = FCopiedRow[static_cast<size_t>(ColumnIndex - 1)];
+    if (copied == FRowNo) return *FCopy;
+    FWritingCopy = true;
+    FCopyReads = false;
+    try {
+        for (;;) {
+            WriteCopyColumn(ColumnIndex);
+            // A value longer than its column's room: the column widened as
+            // the cache widens it, and the value written again.
+            int32_t column = 0;
+            size_t size = 0;
+            if (!FCopy->TakeCutValue(column, size)) break;
+            TDsColumnInfo& info = FCopyColumns[column - 1];
+            const TDsSQLType type = FCopy->GetColumnType(column);
+            if (type != stString && type != stBytes) throw EDsSQLException(SInternalError);
+            if (size > TDsAbstractCachedResultSet::WidestRowValue)
+                info.ColumnType = type == stString ? stAsciiStream : stBinaryStream;
+            else
+                info.Precision = static_cast<int32_t>(size);
+            MakeCopy();
+        }
+    } catch (...) {
+        FWritingCopy = false;
+        FCopyReads = true;
+        throw;
+    }
+    FWritingCopy = false;
+    FCopyReads = true;
+    FCopiedRow[static_cast<size_t>(ColumnIndex - 1)] = FRowNo;
+    return *FCopy;
 }
 
 void TDsSQLiteResultSet::Open() {
@@ -108,6 +175,8 @@ void TDsSQLiteResultSet::Open() {
 
 bool TDsSQLiteResultSet::Next() {
     if (FClosed) return false;
+    RaiseFailedFetch();
+    if (FTaken) return NextTaken();
     bool result = false;
     if (FMaxRows > 0 && FRowNo >= FMaxRows) {
         result = false;
@@ -159,7 +228,58 @@ void TDsSQLiteResultSet::FreeHandle() {
 
 void TDsSQLiteResultSet::Close() {
     TDsAbstractResultSet::Close();
+    if (std::shared_ptr<TDsAbstractResultSet> taken = std::move(FTaken)) taken->Close();
     FreeHandle();
+}
+
+bool TDsSQLiteResultSet::NextTaken() {
+    if (FTaken->Next()) {
+        FRowNo = FTakenBase + FTaken->GetRow();
+        if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+        return true;
+    }
+    if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
+    return false;
+}
+
+void TDsSQLiteResultSet::TakeRemainingRows() {
+    if (FTaken || !FVM || FClosed) return;
+    // Without a row held the query has ended.
+    if (!FTyped || !FHasRow) {
+        FreeHandle();
+        return;
+    }
+    try {
+        KeepFetchFailure([&] {
+            // A reader of the VM as it stands: its first Next hands out the
+            // row held now (the current one, or the first when none was
+            // handed out yet), as a new result set does with the row of the
+            // statement's first Step.
+            const size_t count = static_cast<size_t>(FColumnCount);
+            TDsSQLiteTextArray names(new const char*[2 * count + 2]());
+            if (FColumnNames)
+                for (size_t i = 0; i < 2 * count; ++i) names[i] = FColumnNames[i];
+            TDsSQLiteTextArray held(new const char*[count + 1]());
+            auto rest = std::make_shared<TDsSQLiteResultSet>(FPlainDriver, FStatement, FSQL, FHandle, FVM,
+                                                             FColumnCount, std::move(names), std::move(held));
+            FVM = nullptr;
+            FHasRow = false;
+            const bool current = FLastRowNo > 0;
+            // The classes a getter already asked of the current row's cells.
+            if (current && FCellClassesRow == FRowNo) {
+                rest->FCellClasses = FCellClasses;
+                rest->FCellClassesRow = 1;
+            }
+            FTakenBase = current ? FRowNo - 1 : 0;
+            if (FMaxRows > 0) rest->FMaxRows = FMaxRows - FTakenBase;
+            auto taken = std::make_shared<TDsCachedResultSet>(rest, FSQL, nullptr);
+            taken->FetchAll();
+            if (current) taken->Next();
+            FTaken = std::move(taken);
+        });
+    } catch (const EDsSQLException&) {
+        // Raised again by Next.
+    }
 }
 
 const char* TDsSQLiteResultSet::Value(int32_t ColumnIndex) {
@@ -226,36 +346,88 @@ std::string_view TDsSQLiteResultSet::WholeText(int32_t ColumnIndex) {
 }
 
 bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Value) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTextView(ColumnIndex, Value); });
+    if (const int held = Held(ColumnIndex); held >= 0 && held != stString && held != stBytes)
+        return Copied(ColumnIndex).GetStringView(ColumnIndex, Value, FLastWasNull);
     if (BlobCell(ColumnIndex, Value)) return true;
     Value = WholeText(ColumnIndex);
     return true;
 }
 
-bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) { return Value(ColumnIndex) == nullptr; }
+bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.IsNull(ColumnIndex); });
+    // A date or timestamp of 0 is held as null.
+    if (const int held = Held(ColumnIndex); held == stDate || held == stTimestamp)
+        return Copied(ColumnIndex).IsNull(ColumnIndex);
+    return Value(ColumnIndex) == nullptr;
+}
 
-const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) { return Value(ColumnIndex); }
+const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetPChar(ColumnIndex); });
+    if (!Direct(ColumnIndex, stString))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetPChar(ColumnIndex, N); });
+    return Value(ColumnIndex);
+}
 
 std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetString(ColumnIndex); });
+    // A text stream holds the text as a String does.
+    if (const int held = Held(ColumnIndex); held >= 0 && held != stString && held != stBytes && held != stAsciiStream)
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetString(ColumnIndex, N); });
+    if (const TFastCell* cell = FastCell(ColumnIndex);
+        cell && (cell->Class == SQLiteText || cell->Class == SQLiteNull)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        return FLastWasNull ? std::string() : std::string(FastText(*cell));
+    }
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) return std::string(bytes);
     return std::string(WholeText(ColumnIndex));
 }
 
 bool TDsSQLiteResultSet::GetBoolean(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBoolean(ColumnIndex); });
+    if (!Direct(ColumnIndex, stBoolean))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBoolean(ColumnIndex, N); });
     const char* value = Value(ColumnIndex);
     return value && TextToBoolean(value);
 }
 
 int8_t TDsSQLiteResultSet::GetByte(int32_t ColumnIndex) {
-    return static_cast<int8_t>(GetInt(ColumnIndex));
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetByte(ColumnIndex); });
+    if (!Direct(ColumnIndex, stByte))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetByte(ColumnIndex, N); });
+    return static_cast<int8_t>(NativeInt(ColumnIndex));
 }
 
 int16_t TDsSQLiteResultSet::GetShort(int32_t ColumnIndex) {
-    return static_cast<int16_t>(GetInt(ColumnIndex));
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetShort(ColumnIndex); });
+    if (!Direct(ColumnIndex, stShort))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetShort(ColumnIndex, N); });
+    return static_cast<int16_t>(NativeInt(ColumnIndex));
 }
 
 // An integer cell is read as the number its text spells; another cell, and
 // an integer out of range, through its text.
 int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetInt(ColumnIndex); });
+    if (!Direct(ColumnIndex, stInteger))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetInt(ColumnIndex, N); });
+    if (const TFastCell* cell = FastCell(ColumnIndex)) {
+        if (cell->Class == SQLiteNull) {
+            FLastWasNull = true;
+            return 0;
+        }
+        if (cell->Class == SQLiteInteger) {
+            const int64_t number = FCellCalls->sqlite3_value_int64(cell->Value);
+            if (number >= INT32_MIN && number <= INT32_MAX) {
+                FLastWasNull = false;
+                return static_cast<int32_t>(number);
+            }
+        }
+    }
+    return NativeInt(ColumnIndex);
+}
+
+int32_t TDsSQLiteResultSet::NativeInt(int32_t ColumnIndex) {
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger) {
         const int64_t number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
         if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<int32_t>(number);
@@ -265,25 +437,73 @@ int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
 }
 
 int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetLong(ColumnIndex); });
+    if (!Direct(ColumnIndex, stLong))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetLong(ColumnIndex, N); });
+    if (const TFastCell* cell = FastCell(ColumnIndex);
+        cell && (cell->Class == SQLiteInteger || cell->Class == SQLiteNull)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        return FLastWasNull ? 0 : FCellCalls->sqlite3_value_int64(cell->Value);
+    }
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger) return FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
     const char* value = Value(ColumnIndex);
     return value ? StrToInt64Def(value, 0) : 0;
 }
 
 float TDsSQLiteResultSet::GetFloat(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetFloat(ColumnIndex); });
+    if (!Direct(ColumnIndex, stFloat))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetFloat(ColumnIndex, N); });
     if (FTyped && Cell(ColumnIndex) == SQLiteFloat)
         return static_cast<float>(FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1));
-    return static_cast<float>(GetBigDecimal(ColumnIndex));
+    return static_cast<float>(NativeBigDecimal(ColumnIndex));
 }
 
 // A real cell is read as the double it stores (its text holds only 15
 // digits of it).
 double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDouble(ColumnIndex); });
+    if (!Direct(ColumnIndex, stDouble)) {
+        if (Direct(ColumnIndex, stBigDecimal)) {
+            // As the cache holds a decimal: a real by its shortest digits,
+            // an integer whole, each rounded once to a double.
+            if (const TFastCell* cell = FastCell(ColumnIndex)) {
+                FLastWasNull = cell->Class == SQLiteNull;
+                if (FLastWasNull) return 0;
+                if (cell->Class == SQLiteInteger)
+                    return DecimalToDouble(TDsDecimal{FCellCalls->sqlite3_value_int64(cell->Value), 0});
+                const double real = cell->Class == SQLiteFloat ? FCellCalls->sqlite3_value_double(cell->Value) : 0;
+                uint64_t scaled = 0;
+                int decimals = 0;
+                if (cell->Class == SQLiteFloat && ShortDoubleDigits(real, scaled, decimals)) {
+                    const __int128 magnitude = static_cast<__int128>(scaled);
+                    return DecimalToDouble(TDsDecimal{real < 0 ? -magnitude : magnitude, decimals});
+                }
+            }
+        }
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDouble(ColumnIndex, N); });
+    }
+    if (const TFastCell* cell = FastCell(ColumnIndex)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        if (FLastWasNull) return 0;
+        if (cell->Class == SQLiteFloat) return FCellCalls->sqlite3_value_double(cell->Value);
+        // Through the extended type, as from the general reading.
+        if (cell->Class == SQLiteInteger)
+            return static_cast<double>(static_cast<long double>(FCellCalls->sqlite3_value_int64(cell->Value)));
+    }
     if (FTyped && Cell(ColumnIndex) == SQLiteFloat) return FPlainDriver->ColumnDouble(FVM, ColumnIndex - 1);
-    return static_cast<double>(GetBigDecimal(ColumnIndex));
+    return static_cast<double>(NativeBigDecimal(ColumnIndex));
 }
 
 long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBigDecimal(ColumnIndex); });
+    // A decimal column holds a real by its shortest digits: read as held.
+    if (FCopyReads)
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBigDecimal(ColumnIndex, N); });
+    return NativeBigDecimal(ColumnIndex);
+}
+
+long double TDsSQLiteResultSet::NativeBigDecimal(int32_t ColumnIndex) {
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger)
         return static_cast<long double>(FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1));
     const char* value = Value(ColumnIndex);
@@ -291,6 +511,9 @@ long double TDsSQLiteResultSet::GetBigDecimal(int32_t ColumnIndex) {
 }
 
 TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBytes(ColumnIndex); });
+    if (!Direct(ColumnIndex, stBytes))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBytes(ColumnIndex, N); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return TByteDynArray(bytes.begin(), bytes.end());
     const std::string_view text = WholeText(ColumnIndex);
@@ -298,6 +521,24 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
 }
 
 TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
+    if (!Direct(ColumnIndex, stDate))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
+    // A plain text read as the cache's reader reads it, any other the
+    // general way.
+    if (TFastCell* cell = FastCell(ColumnIndex)) {
+        if (cell->Class == SQLiteNull) {
+            FLastWasNull = true;
+            return 0;
+        }
+        TDateTime value = 0;
+        if (cell->Class == SQLiteText &&
+            TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
+            value = std::trunc(value);
+            FLastWasNull = value == 0;
+            return value;
+        }
+    }
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = std::trunc(ReadDateTime(value, DatePattern));
@@ -306,6 +547,9 @@ TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
 }
 
 TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTime(ColumnIndex); });
+    if (!Direct(ColumnIndex, stTime))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTime(ColumnIndex, N); });
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = ReadDateTime(value, TimePattern);
@@ -313,6 +557,23 @@ TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
 }
 
 TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTimestamp(ColumnIndex); });
+    if (!Direct(ColumnIndex, stTimestamp))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTimestamp(ColumnIndex, N); });
+    // A plain text read as the cache's reader reads it, any other the
+    // general way.
+    if (TFastCell* cell = FastCell(ColumnIndex)) {
+        if (cell->Class == SQLiteNull) {
+            FLastWasNull = true;
+            return 0;
+        }
+        TDateTime value = 0;
+        if (cell->Class == SQLiteText &&
+            TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
+            FLastWasNull = value == 0;
+            return value;
+        }
+    }
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
     const TDateTime result = ReadDateTime(value, DatePattern);
@@ -320,18 +581,31 @@ TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
     return result;
 }
 
+std::u16string TDsSQLiteResultSet::GetUnicodeString(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetUnicodeString(ColumnIndex); });
+    if (FCopyReads)
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetUnicodeString(ColumnIndex, N); });
+    return TDsAbstractResultSet::GetUnicodeString(ColumnIndex);
+}
+
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetAsciiStream(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetAsciiStream(ColumnIndex); });
+    if (FCopyReads) return TDsAbstractResultSet::GetAsciiStream(ColumnIndex);
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
     return std::make_unique<TStringStream>(std::string(WholeText(ColumnIndex)));
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetUnicodeStream(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetUnicodeStream(ColumnIndex); });
+    if (FCopyReads) return TDsAbstractResultSet::GetUnicodeStream(ColumnIndex);
     Value(ColumnIndex);
     return nullptr;
 }
 
 std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBinaryStream(ColumnIndex); });
+    if (FCopyReads) return TDsAbstractResultSet::GetBinaryStream(ColumnIndex);
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes))
         return std::make_unique<TStringStream>(std::string(bytes));
     const char* value = Value(ColumnIndex);
@@ -339,6 +613,9 @@ std::unique_ptr<TStream> TDsSQLiteResultSet::GetBinaryStream(int32_t ColumnIndex
 }
 
 IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetBlob(ColumnIndex); });
+    if (FCopyReads)
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetBlob(ColumnIndex, N); });
     if (std::string_view bytes; BlobCell(ColumnIndex, bytes)) {
         TStringStream stream{std::string(bytes)};
         return std::make_shared<TDsAbstractBlob>(&stream);
@@ -461,10 +738,10 @@ namespace {
 // it.
 struct TReadCell {
     const TDsSQLiteCell& Cell;
-    int Type() const { return Cell.Type; }
-    int64_t Integer() const { return Cell.Integer; }
-    double Real() const { return Cell.Real; }
-    bool Text(std::string_view& Text) const {
+    [[gnu::always_inline]] int Type() const { return Cell.Type; }
+    [[gnu::always_inline]] int64_t Integer() const { return Cell.Integer; }
+    [[gnu::always_inline]] double Real() const { return Cell.Real; }
+    [[gnu::always_inline]] bool Text(std::string_view& Text) const {
         if (!Cell.Text) return false;
         Text = std::string_view(Cell.Text, static_cast<size_t>(Cell.Length));
         return true;
@@ -478,10 +755,10 @@ struct TValueCell {
     const DsPlainSqLite3::TSQLite3API& Calls;
     DsPlainSqLite3::sqlite3_value* Value;
     int Class;
-    int Type() const { return Class; }
-    int64_t Integer() const { return Calls.sqlite3_value_int64(Value); }
-    double Real() const { return Calls.sqlite3_value_double(Value); }
-    bool Text(std::string_view& Text) const {
+    [[gnu::always_inline]] int Type() const { return Class; }
+    [[gnu::always_inline]] int64_t Integer() const { return Calls.sqlite3_value_int64(Value); }
+    [[gnu::always_inline]] double Real() const { return Calls.sqlite3_value_double(Value); }
+    [[gnu::always_inline]] bool Text(std::string_view& Text) const {
         const auto* text = reinterpret_cast<const char*>(Calls.sqlite3_value_text(Value));
         if (!text) return false;
         Text = std::string_view(text, static_cast<size_t>(Calls.sqlite3_value_bytes(Value)));
@@ -584,7 +861,7 @@ template <typename TCell>
 }
 
 void TDsSQLiteResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    if (!FTyped) {
+    if (!FTyped || FTaken) {
         TDsAbstractResultSet::ReadRow(Row, Columns);
         return;
     }
@@ -652,6 +929,48 @@ void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoLi
         sqlite3_value* value = columnValue(vm, i - 1);
         FillCell(Row, i, *fill, TValueCell{Calls, value, valueType(value)}, packedRow, *memo);
     }
+}
+
+void TDsSQLiteResultSet::WriteCopyColumn(int32_t ColumnIndex) {
+    TDsRowAccessor& row = *FCopy;
+    // A stream column is written from null.
+    row.SetNull(ColumnIndex);
+    const int32_t count = FCopyColumns.GetCount();
+    if (FFillsRow != &row || FFillsColumns != &FCopyColumns || FFills.size() != static_cast<size_t>(count))
+        PlanFills(row, FCopyColumns);
+    const TColumnFill& fill = FFills[static_cast<size_t>(ColumnIndex - 1)];
+    TDsMonthMemo& memo = FMonthMemos[static_cast<size_t>(ColumnIndex - 1)];
+    if (!FTyped || !FVM) {
+        ReadColumn(row, ColumnIndex, fill.Type);
+        return;
+    }
+    // The cell as ReadRow reads it: by the class it was stored with (one a
+    // getter asked before this may have made it text since).
+    if (!FCellCallsKnown) {
+        FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
+        FCellCallsKnown = true;
+    }
+    const int stored = FCellClassesRow == FRowNo ? RememberedClass(ColumnIndex) : -1;
+    const auto settle = [&](int Class) {
+        return stored < 0 || stored == Class ? Class : stored == SQLiteBlob ? SQLiteBlob : -1;
+    };
+    if (const DsPlainSqLite3::TSQLite3API* calls = FCellCalls) {
+        auto* value = calls->sqlite3_column_value(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM), ColumnIndex - 1);
+        FillCell(row, ColumnIndex, fill, TValueCell{*calls, value, settle(calls->sqlite3_value_type(value))}, nullptr,
+                 memo);
+        return;
+    }
+    if (FCellsRow != FRowNo) {
+        if (FCells.size() < static_cast<size_t>(FColumnCount)) FCells.resize(static_cast<size_t>(FColumnCount));
+        if (!FPlainDriver->ReadCells(FVM, FColumnCount, FCells.data())) {
+            ReadColumn(row, ColumnIndex, fill.Type);
+            return;
+        }
+        FCellsRow = FRowNo;
+    }
+    TDsSQLiteCell cell = FCells[static_cast<size_t>(ColumnIndex - 1)];
+    cell.Type = settle(cell.Type);
+    FillCell(row, ColumnIndex, fill, TReadCell{cell}, nullptr, memo);
 }
 
 bool TDsSQLiteResultSet::ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real) {

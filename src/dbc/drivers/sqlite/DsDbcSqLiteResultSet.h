@@ -1,5 +1,6 @@
 // The SQLite native result set: a forward-only, read-only reader over the
-// rows of a compiled statement, reading a cell by its storage class where the
+// rows of a compiled statement (under a cache, or read by the caller as the
+// VM steps), reading a cell by its storage class where the
 // library has typed columns and through its text otherwise (the row reader
 // takes a whole row in one pass); its column metadata; and the update
 // resolver that also fetches the row id of an inserted row.
@@ -50,6 +51,7 @@ public:
     bool IsNull(int32_t ColumnIndex) override;
     const char* GetPChar(int32_t ColumnIndex) override;
     std::string GetString(int32_t ColumnIndex) override;
+    std::u16string GetUnicodeString(int32_t ColumnIndex) override;
     bool GetBoolean(int32_t ColumnIndex) override;
     int8_t GetByte(int32_t ColumnIndex) override;
     int16_t GetShort(int32_t ColumnIndex) override;
@@ -83,7 +85,32 @@ public:
     // The VM is still compiled (rows may follow).
     bool HasHandle() const { return FVM != nullptr; }
 
+    // A result set read straight from its VM as it steps (no cache over
+    // it) takes the rows it has not yet handed out, the current one
+    // included, into a cache of its own and releases the VM: before any
+    // other statement runs on the connection, so that what it reads is what
+    // the query found, as though every row had been read at once. Its
+    // getters, Next and ReadRow then read that cache. A failure reading the
+    // rows is raised again by Next. Nothing to do without a VM.
+    void TakeRemainingRows();
+    // Read by the caller with no cache over it: each getter then answers
+    // as a cached result set over this one would (a getter of a column's
+    // own type reads the cell as the cache's reader does; another reads the
+    // value the cache would hold, written on demand into a row of the
+    // cache's layout). Before the first Next.
+    void ReadAsCache();
+
 private:
+    // The getter's answer from the taken rows, and their last was null.
+    template <typename TRead>
+    auto FromTaken(TRead&& Read) {
+        auto value = Read(*FTaken);
+        FLastWasNull = FTaken->WasNull();
+        return value;
+    }
+    // GetInt and GetBigDecimal as they read the cell itself.
+    int32_t NativeInt(int32_t ColumnIndex);
+    long double NativeBigDecimal(int32_t ColumnIndex);
     // The current row's text of the column (null for SQL NULL); sets last
     // was null.
     const char* Value(int32_t ColumnIndex);
@@ -149,9 +176,91 @@ private:
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
+    // Next over the taken rows.
+    bool NextTaken();
     bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, std::string_view Text,
                         uint8_t* PackedRow, TDsMonthMemo& Memo);
 
+    // Read by the getter of the column's type straight from the cell, or
+    // else through the row of the cache's layout (ReadAsCache).
+    bool Direct(int32_t ColumnIndex, TDsSQLType Type) const {
+        const int held = Held(ColumnIndex);
+        return held < 0 || held == Type;
+    }
+    // The type the cache would hold the column as; -1 where the getters read
+    // the cell whatever the type (not read as the cache, the copy row being
+    // written, or no such column).
+    int Held(int32_t ColumnIndex) const {
+        const auto at = static_cast<size_t>(static_cast<uint32_t>(ColumnIndex) - 1u);
+        return FCopyReads && at < FCopyTypes.size() ? static_cast<int>(FCopyTypes[at]) : -1;
+    }
+    // The row of the cache's layout with the current row's column written
+    // as the cache writes it.
+    TDsRowAccessor& Copied(int32_t ColumnIndex);
+    // Lays out the copy row for FCopyColumns.
+    void MakeCopy();
+    // Writes a column of the current row into the copy row as ReadRow writes
+    // it.
+    void WriteCopyColumn(int32_t ColumnIndex);
+    // The getter of a row accessor for a column that is not Direct.
+    template <typename TRead>
+    auto FromCopy(int32_t ColumnIndex, TRead&& Read) {
+        return Read(Copied(ColumnIndex), FLastWasNull);
+    }
+
+    // A cell of the current row read through the library's value (on a
+    // connection without a mutex, with the cells not asked before by the
+    // other getters): its value and class, read once for the row.
+    struct TFastCell {
+        DsPlainSqLite3::sqlite3_value* Value = nullptr;
+        int Class = -1;
+        int32_t Row = -1;
+        // The dates of the column read last.
+        TDsMonthMemo Memo;
+    };
+    // Null where the getter reads the cell the general way.
+    [[gnu::always_inline]] TFastCell* FastCell(int32_t ColumnIndex) {
+        const auto at = static_cast<size_t>(static_cast<uint32_t>(ColumnIndex) - 1u);
+        if (at >= FFastCells.size() || !FHasRow || !FVM) return nullptr;
+        TFastCell& cell = FFastCells[at];
+        if (cell.Row != FRowNo) {
+            // A class another getter asked first is the one the cell keeps
+            // for the row: that getter's reading goes on.
+            if (FCellClassesRow == FRowNo && FCellClasses[at] >= 0) return nullptr;
+            cell.Value = FCellCalls->sqlite3_column_value(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM),
+                                                          ColumnIndex - 1);
+            cell.Class = FCellCalls->sqlite3_value_type(cell.Value);
+            cell.Row = FRowNo;
+        } else if (FCellClassesRow == FRowNo && FCellClasses[at] >= 0) {
+            return nullptr;
+        }
+        return &cell;
+    }
+    // A fast cell's text (its class is text).
+    [[gnu::always_inline]] std::string_view FastText(const TFastCell& Cell) const {
+        const auto* text = reinterpret_cast<const char*>(FCellCalls->sqlite3_value_text(Cell.Value));
+        if (!text) return {};
+        return std::string_view(text, static_cast<size_t>(FCellCalls->sqlite3_value_bytes(Cell.Value)));
+    }
+    std::vector<TFastCell> FFastCells;
+
+    bool FAsCache = false;
+    bool FWritingCopy = false;
+    // FAsCache and not FWritingCopy.
+    bool FCopyReads = false;
+    TDsColumnInfoList FCopyColumns;
+    std::vector<TDsSQLType> FCopyTypes;
+    std::unique_ptr<TDsRowAccessor> FCopy;
+    TDsRowBuffer* FCopyBuffer = nullptr;
+    // The row each column of the copy was written for.
+    std::vector<int32_t> FCopiedRow;
+    // The row FCells was read for (-1: none).
+    int32_t FCellsRow = -1;
+    std::string FSQL;
+    // The rows taken by TakeRemainingRows (null before), and the number of
+    // rows handed out before its first.
+    std::shared_ptr<TDsAbstractResultSet> FTaken;
+    int32_t FTakenBase = 0;
     Psqlite FHandle;
     Psqlite_vm FVM;
     int FColumnCount;

@@ -38,9 +38,14 @@ Psqlite TDsSQLiteStatement::GetHandle() {
     return FHandle;
 }
 
+void TDsSQLiteStatement::TakeStreamingRows() {
+    if (auto connection = std::dynamic_pointer_cast<IDsSQLiteConnection>(FConnection)) connection->TakeStreamingRows();
+}
+
 Psqlite_vm TDsSQLiteStatement::CompileAndStep(const std::string& SQL, int& ColumnCount,
                                               TDsSQLiteTextArray& ColumnNames,
                                               TDsSQLiteTextArray& Values) {
+    TakeStreamingRows();
     Psqlite_vm vm = nullptr;
     const char* tail = nullptr;
     char* errorMessage = nullptr;
@@ -78,6 +83,16 @@ IDsResultSetPtr TDsSQLiteStatement::CreateResultSet(const std::string& SQL, Psql
         throw;
     }
     native->SetConcurrency(rcReadOnly);
+    // A forward-only read is read straight from the VM as it steps, where
+    // the library reads typed cells; other statements on the connection
+    // have it take its remaining rows first.
+    if (FResultSetType == rtForwardOnly && FResultSetConcurrency == rcReadOnly && FPlainDriver->HasTypedColumns()) {
+        if (auto connection = std::dynamic_pointer_cast<IDsSQLiteConnection>(FConnection)) {
+            native->ReadAsCache();
+            connection->AddStreamingResultSet(native);
+            return native;
+        }
+    }
     auto resolver = std::make_shared<TDsSQLiteCachedResolver>(
         FPlainDriver, GetHandle(), As<IDsStatement>(), native->GetMetadata());
     auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
@@ -98,6 +113,7 @@ IDsResultSetPtr TDsSQLiteStatement::ExecuteQuery(const std::string& SQL) {
 }
 
 int32_t TDsSQLiteStatement::ExecuteUpdate(const std::string& SQL) {
+    TakeStreamingRows();
     const Psqlite handle = GetHandle();
     char* errorMessage = nullptr;
     const int code = FPlainDriver->Execute(handle, SQL.c_str(), nullptr, nullptr, errorMessage);

@@ -1,5 +1,6 @@
 // The SQLite driver's statements: a query is compiled into a VM and its rows
-// are read at once into a cached result set; an update runs through the
+// are read at once into a cached result set (a forward-only read-only one
+// is read as the VM steps); an update runs through the
 // one-shot execute call; the prepared statement pastes every parameter into
 // the SQL text as an SQLite literal (the library binds no parameters here).
 #pragma once
@@ -22,6 +23,8 @@ public:
 
     // A scroll-insensitive cached result set over every row (also for a
     // statement that returns no columns); its concurrency is the statement's.
+    // A forward-only, read-only statement gets the native result set, read
+    // from the VM as it steps (see IDsSQLiteConnection::TakeStreamingRows).
     IDsResultSetPtr ExecuteQuery(const std::string& SQL) override;
     // The library's change count.
     int32_t ExecuteUpdate(const std::string& SQL) override;
@@ -36,6 +39,9 @@ private:
     IDsResultSetPtr CreateResultSet(const std::string& SQL, Psqlite_vm VM, int ColumnCount,
                                     TDsSQLiteTextArray ColumnNames, TDsSQLiteTextArray Values);
     Psqlite GetHandle();
+    // Before another statement runs: the connection's result sets read
+    // from their VMs take their remaining rows.
+    void TakeStreamingRows();
 
     Psqlite FHandle;
     IDsSQLitePlainDriverPtr FPlainDriver;

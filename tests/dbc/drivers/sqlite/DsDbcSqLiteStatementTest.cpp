@@ -1,6 +1,10 @@
 // Statements, typed reads, prepared statements and posting changes back
 // through the resolver, on a real database file.
 #include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,22 @@
 #include "rtl/DateUtils.h"
 
 namespace {
+
+// The ways a query's rows are read: cached (read-only and updatable) and
+// straight from the VM (forward-only, read-only).
+struct TReadWay {
+    TDsResultSetType Type;
+    TDsResultSetConcurrency Concurrency;
+};
+const TReadWay ReadWays[] = {
+    {rtScrollInsensitive, rcReadOnly}, {rtScrollInsensitive, rcUpdatable}, {rtForwardOnly, rcReadOnly}};
+
+IDsStatementPtr WayStatement(const IDsConnectionPtr& Connection, const TReadWay& Way) {
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetType(Way.Type);
+    statement->SetResultSetConcurrency(Way.Concurrency);
+    return statement;
+}
 
 class SqLiteStatementTest : public SqLiteFileTest {
 protected:
@@ -258,10 +278,8 @@ protected:
 // reader read before, but for reals, which read as the doubles they store,
 // and for the BLOB, which reads whole (the text stopped at its zero byte).
 TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
-    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
-        IDsStatementPtr statement = Connection->CreateStatement();
-        statement->SetResultSetConcurrency(concurrency);
-        IDsResultSetPtr rows = statement->ExecuteQuery(Query);
+    for (const TReadWay& way : ReadWays) {
+        IDsResultSetPtr rows = WayStatement(Connection, way)->ExecuteQuery(Query);
         std::vector<std::vector<std::string>> read;
         while (rows->Next()) read.push_back(Read(*rows));
         const std::vector<std::string> nulls(14, "<null>");
@@ -273,7 +291,80 @@ TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
             {"3", "5", "0", "-2147483648", "9", "0.33333333333333331/0.333333343", "2/2", "0.5", "12",
              "false", "45351", "0.42444444444117835", "45351.043090277781", "ab", "7.25"}};
         expected[1].insert(expected[1].end(), nulls.begin(), nulls.end());
-        EXPECT_EQ(read, expected) << concurrency;
+        EXPECT_EQ(read, expected) << way.Type << way.Concurrency;
+    }
+}
+
+// A forward-only read answers every getter on every column as the cached
+// read does, a getter of another type than the column's included (which
+// converts the value the cache holds), in the order a caller may ask them,
+// over cells of every class in columns of every kind, long texts too.
+TEST_F(SqLiteRowReaderTest, AForwardReadAnswersAsTheCache) {
+    Run("INSERT INTO cells VALUES (4, 300, 70000, 9.5, 'x', 1e300, -0.0, 1e-7,"
+        " 'a much longer text than twenty ' || replace(hex(zeroblob(60)), '0', 'y'),"
+        " 'N', '1899-12-30', '25:00:00', '1899-12-30 00:00:00', 'text in a blob column', x'00')");
+    Run("INSERT INTO cells VALUES (5, x'01', x'', 'abc', 1.5, 'nan', '', '-12.50', x'7a00', 'yes', 20010203,"
+        " 0.5, 36925.25, 12, '')");
+    const auto text = [](const auto& Value) {
+        std::ostringstream out;
+        out.precision(21);
+        out << Value;
+        return out.str();
+    };
+    using TGetter = std::function<std::string(IDsResultSet&, int32_t)>;
+    const std::vector<std::pair<const char*, TGetter>> getters{
+        {"IsNull", [](IDsResultSet& R, int32_t I) { return std::string(R.IsNull(I) ? "null" : "value"); }},
+        {"GetString", [](IDsResultSet& R, int32_t I) { return R.GetString(I); }},
+        {"GetInt", [&](IDsResultSet& R, int32_t I) { return text(R.GetInt(I)); }},
+        {"GetLong", [&](IDsResultSet& R, int32_t I) { return text(R.GetLong(I)); }},
+        {"GetShort", [&](IDsResultSet& R, int32_t I) { return text(R.GetShort(I)); }},
+        {"GetDouble", [&](IDsResultSet& R, int32_t I) { return text(R.GetDouble(I)); }},
+        {"GetFloat", [&](IDsResultSet& R, int32_t I) { return text(R.GetFloat(I)); }},
+        {"GetBigDecimal", [&](IDsResultSet& R, int32_t I) { return text(R.GetBigDecimal(I)); }},
+        {"GetBoolean", [&](IDsResultSet& R, int32_t I) { return text(R.GetBoolean(I)); }},
+        {"GetDate", [&](IDsResultSet& R, int32_t I) { return text(R.GetDate(I)); }},
+        {"GetTime", [&](IDsResultSet& R, int32_t I) { return text(R.GetTime(I)); }},
+        {"GetTimestamp", [&](IDsResultSet& R, int32_t I) { return text(R.GetTimestamp(I)); }},
+        {"GetBytes",
+         [](IDsResultSet& R, int32_t I) {
+             const TByteDynArray bytes = R.GetBytes(I);
+             return std::string(bytes.begin(), bytes.end());
+         }},
+        {"GetPChar",
+         [](IDsResultSet& R, int32_t I) {
+             const char* value = R.GetPChar(I);
+             return value ? std::string(value) : std::string("<nullptr>");
+         }},
+        {"GetUnicodeString", [](IDsResultSet& R, int32_t I) { return std::to_string(R.GetUnicodeString(I).size()); }},
+        {"GetBlob", [](IDsResultSet& R, int32_t I) { return R.GetBlob(I)->GetString(); }},
+    };
+    // With WasNull after each getter but IsNull, which does not set it.
+    const auto answer = [&](IDsResultSet& Rows, size_t Getter, int32_t Column) {
+        try {
+            const std::string value = getters[Getter].second(Rows, Column);
+            return value + (Getter > 0 && Rows.WasNull() ? " (null)" : "");
+        } catch (const EDsSQLException& E) {
+            return std::string("raises ") + E.what();
+        }
+    };
+    // Each getter first on a fresh row, then all of them in turn on one row.
+    for (size_t first = 0; first <= getters.size(); ++first) {
+        IDsResultSetPtr cached = Connection->CreateStatement()->ExecuteQuery(Query);
+        IDsStatementPtr forward = Connection->CreateStatement();
+        forward->SetResultSetType(rtForwardOnly);
+        IDsResultSetPtr rows = forward->ExecuteQuery(Query);
+        const int32_t columns = rows->GetMetadata()->GetColumnCount();
+        while (cached->Next()) {
+            ASSERT_TRUE(rows->Next());
+            for (int32_t column = 1; column <= columns; ++column)
+                for (size_t g = 0; g < getters.size(); ++g) {
+                    if (first < getters.size() && g != first) continue;
+                    SCOPED_TRACE(testing::Message() << "row " << cached->GetRow() << " column " << column << " "
+                                                    << getters[g].first);
+                    EXPECT_EQ(answer(*rows, g, column), answer(*cached, g, column));
+                }
+        }
+        EXPECT_FALSE(rows->Next());
     }
 }
 
@@ -329,11 +420,10 @@ TEST_F(SqLiteRowReaderTest, EdgeValuesReadWhole) {
         {0, "7.25", EncodeDate(2000, 2, 29), EncodeDate(2000, 2, 29) + EncodeTime(12, 0, 0, 0), std::string("z\0z", 3),
          "\x01", "x", "\x02", "y"},
     };
-    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
-        IDsStatementPtr statement = Connection->CreateStatement();
-        statement->SetResultSetConcurrency(concurrency);
-        IDsResultSetPtr rows =
-            statement->ExecuteQuery("SELECT big, amount, d, ts, s, bin, note, vb, memo FROM edges ORDER BY id");
+    for (const TReadWay& way : ReadWays) {
+        SCOPED_TRACE(testing::Message() << way.Type << way.Concurrency);
+        IDsResultSetPtr rows = WayStatement(Connection, way)->ExecuteQuery(
+            "SELECT big, amount, d, ts, s, bin, note, vb, memo FROM edges ORDER BY id");
         for (const TEdgeRow& row : expected) {
             ASSERT_TRUE(rows->Next());
             EXPECT_EQ(rows->GetLong(1), row.Big);
@@ -372,10 +462,8 @@ TEST_F(SqLiteRowReaderTest, WholeDecimalsReadAsTheirDigits) {
         {"0.5", "0.5"}};
     for (size_t i = 0; i < cases.size(); ++i)
         Run("INSERT INTO amounts VALUES (" + std::to_string(i + 1) + ", " + cases[i].first + ")");
-    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
-        IDsStatementPtr statement = Connection->CreateStatement();
-        statement->SetResultSetConcurrency(concurrency);
-        IDsResultSetPtr rows = statement->ExecuteQuery("SELECT amount FROM amounts ORDER BY id");
+    for (const TReadWay& way : ReadWays) {
+        IDsResultSetPtr rows = WayStatement(Connection, way)->ExecuteQuery("SELECT amount FROM amounts ORDER BY id");
         for (const auto& [stored, digits] : cases) {
             ASSERT_TRUE(rows->Next());
             EXPECT_EQ(rows->GetString(1), digits) << stored;
@@ -441,7 +529,6 @@ TEST_F(SqLiteRowReaderTest, PlainMomentsReadAsTheDateReader) {
     Run("INSERT INTO moments VALUES (7, '2023-04-30', '2023-02-28 23:59:59')");
     Run("INSERT INTO moments VALUES (8, '2023-04-31', '0001-01-01 00:00:00')");
     Run("INSERT INTO moments VALUES (9, '9999-12-31', '0001-01-01 12:00:00')");
-    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT d, ts FROM moments ORDER BY id");
     const TDateTime leapDay = EncodeDate(2024, 2, 29), february = EncodeDate(2023, 2, 28),
                     first = EncodeDate(1, 1, 1);
     const std::vector<std::pair<double, double>> expected{
@@ -454,14 +541,162 @@ TEST_F(SqLiteRowReaderTest, PlainMomentsReadAsTheDateReader) {
         {EncodeDate(2023, 4, 30), february + EncodeTime(23, 59, 59, 0)},
         {-1, first},
         {EncodeDate(9999, 12, 31), first - 0.5}};
-    for (const auto& [day, moment] : expected) {
-        ASSERT_TRUE(rows->Next());
-        const TDateTime d = rows->GetDate(1);
-        EXPECT_EQ(rows->WasNull() ? -1 : d, day);
-        const TDateTime ts = rows->GetTimestamp(2);
-        EXPECT_EQ(rows->WasNull() ? -1 : ts, moment);
+    for (const TReadWay& way : ReadWays) {
+        SCOPED_TRACE(testing::Message() << way.Type << way.Concurrency);
+        IDsResultSetPtr rows = WayStatement(Connection, way)->ExecuteQuery("SELECT d, ts FROM moments ORDER BY id");
+        for (const auto& [day, moment] : expected) {
+            ASSERT_TRUE(rows->Next());
+            const TDateTime d = rows->GetDate(1);
+            EXPECT_EQ(rows->WasNull() ? -1 : d, day);
+            const TDateTime ts = rows->GetTimestamp(2);
+            EXPECT_EQ(rows->WasNull() ? -1 : ts, moment);
+        }
+        EXPECT_FALSE(rows->Next());
     }
-    EXPECT_FALSE(rows->Next());
+}
+
+// A forward-only read goes on from the VM as it steps; whatever else runs on
+// the connection meanwhile (a change to the rows, a table dropped, another
+// read, a transaction ended, the connection closed) first has it take the
+// rows it has not handed out, so that it reads the rows the query found, the
+// current one still readable, and the other statement runs as it would
+// with no read open.
+class SqLiteForwardReadTest : public SqLiteFileTest {
+protected:
+    void SetUp() override {
+        SqLiteFileTest::SetUp();
+        Connect();
+        Run("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(3), big BIGINT, bin BLOB)");
+        for (const char* row : {"1, 'a', 9223372036854775807, x'00ff'", "2, 'Olá 🎓 longer than three', -1, NULL",
+                                "3, NULL, -9223372036854775808, x''", "4, CAST(x'610062' AS TEXT), 0, x'01'"})
+            Run(std::string("INSERT INTO t VALUES (") + row + ")");
+    }
+    // The current row of t: id, name, big and bin.
+    static std::string Stored(IDsResultSet& Rows) {
+        std::string name = Rows.GetString(2);
+        if (Rows.WasNull()) name = "<null>";
+        const std::string bin = Rows.GetString(4);
+        return std::to_string(Rows.GetInt(1)) + "|" + name + "|" + std::to_string(Rows.GetLong(3)) + "|" +
+               (Rows.WasNull() ? std::string("<null>") : bin);
+    }
+    static std::vector<std::string> Expected() {
+        return {"1|a|9223372036854775807|" + std::string("\0\xFF", 2), "2|Olá 🎓 longer than three|-1|<null>",
+                "3|<null>|-9223372036854775808|", "4|" + std::string("a\0b", 3) + "|0|\x01"};
+    }
+    IDsResultSetPtr ForwardRead(int32_t MaxRows = 0) {
+        IDsStatementPtr statement = Connection->CreateStatement();
+        statement->SetResultSetType(rtForwardOnly);
+        statement->SetMaxRows(MaxRows);
+        return statement->ExecuteQuery("SELECT id, name, big, bin FROM t ORDER BY id");
+    }
+};
+
+TEST_F(SqLiteForwardReadTest, OtherStatementsLeaveTheRowsAsTheQueryFoundThem) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Meanwhile;
+        // What the connection holds afterwards.
+        std::string After;
+    };
+    const TCase cases[] = {
+        {"update", [this] { Run("UPDATE t SET name = 'z', big = 5"); }, "4"},
+        {"delete", [this] { Run("DELETE FROM t WHERE id > 1"); }, "1"},
+        {"insert", [this] { Run("INSERT INTO t (id) VALUES (9)"); }, "5"},
+        {"drop", [this] { Run("DROP TABLE t"); }, "<gone>"},
+        {"another read",
+         [this] {
+             IDsResultSetPtr other = ForwardRead();
+             int count = 0;
+             while (other->Next()) ++count;
+             EXPECT_EQ(count, 4);
+         },
+         "4"},
+        {"close", [this] { Connection->Close(); }, "4"},
+    };
+    bool first = true;
+    for (const TCase& c : cases)
+        for (int readFirst : {0, 1, 2, 4}) {
+            SCOPED_TRACE(testing::Message() << c.Name << " after " << readFirst << " rows");
+            if (!first) {
+                TearDown();
+                SetUp();
+            }
+            first = false;
+            IDsResultSetPtr rows = ForwardRead();
+            EXPECT_EQ(rows->GetType(), rtForwardOnly);
+            std::vector<std::string> read;
+            for (int i = 0; i < readFirst && rows->Next(); ++i) read.push_back(Stored(*rows));
+            ASSERT_NO_THROW(c.Meanwhile());
+            // The current row reads as it did.
+            if (readFirst > 0 && readFirst <= 4) EXPECT_EQ(Stored(*rows), read.back());
+            while (rows->Next()) read.push_back(Stored(*rows));
+            EXPECT_EQ(read, Expected());
+            EXPECT_FALSE(rows->Next());
+            rows.reset();
+            // No VM was left on the file: another connection can write it.
+            Connection = DriverManager()->GetConnection(Url());
+            std::string after;
+            try {
+                after = Scalar("SELECT count(*) FROM t");
+            } catch (const EDsSQLException&) {
+                after = "<gone>";
+            }
+            EXPECT_EQ(after, c.After);
+        }
+}
+
+// With a transaction kept open, ending it while a forward read is open
+// keeps the rows the read found, and each statement has its effect.
+TEST_F(SqLiteForwardReadTest, EndingTheTransactionKeepsTheRowsRead) {
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit);
+        Connection->SetTransactionIsolation(tiSerializable);
+        IDsResultSetPtr rows = ForwardRead();
+        ASSERT_TRUE(rows->Next());
+        Run("DELETE FROM t WHERE id = 2");
+        if (commit)
+            Connection->Commit();
+        else
+            Connection->Rollback();
+        std::vector<std::string> read{Stored(*rows)};
+        while (rows->Next()) read.push_back(Stored(*rows));
+        EXPECT_EQ(read, Expected());
+        EXPECT_EQ(Scalar("SELECT count(*) FROM t"), commit ? "3" : "4");
+        Connection->SetTransactionIsolation(tiNone);
+        Run("INSERT OR IGNORE INTO t VALUES (2, 'Olá 🎓 longer than three', -1, NULL)");
+    }
+}
+
+// A row that fails while the rows are taken is not a silent end: the next
+// move raises the library's error, and the other statement still ran.
+TEST_F(SqLiteForwardReadTest, AFailureWhileTakingTheRowsIsRaisedByTheRead) {
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery(
+        "SELECT CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE id END FROM t ORDER BY id");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 1);
+    Run("UPDATE t SET big = 1");
+    EXPECT_THROW(rows->Next(), EDsSQLException);
+    EXPECT_THROW(rows->Next(), EDsSQLException);
+    EXPECT_EQ(Scalar("SELECT sum(big) FROM t"), "4");
+}
+
+// A row limit holds across the rows taken: the rows read before and after.
+TEST_F(SqLiteForwardReadTest, MaxRowsHoldsOverTheRowsTaken) {
+    for (int readFirst : {0, 1, 2, 3}) {
+        SCOPED_TRACE(readFirst);
+        IDsResultSetPtr rows = ForwardRead(3);
+        std::vector<std::string> read;
+        for (int i = 0; i < readFirst && rows->Next(); ++i) read.push_back(Stored(*rows));
+        Run("UPDATE t SET big = 1");
+        while (rows->Next()) read.push_back(Stored(*rows));
+        std::vector<std::string> expected = Expected();
+        expected.resize(3);
+        EXPECT_EQ(read, expected);
+        Run("UPDATE t SET big = CASE id WHEN 1 THEN 9223372036854775807 WHEN 2 THEN -1"
+            " WHEN 3 THEN -9223372036854775808 ELSE 0 END");
+    }
 }
 
 }  // namespace

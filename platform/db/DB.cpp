@@ -760,7 +760,26 @@ int TDataSet::TranslateText(std::string_view source, std::string& dest, bool toO
     return static_cast<int>(source.size());
 }
 
+namespace {
+
+// Marks a dataset's default fields as being made or destroyed for as long
+// as it lives.
+class TDefaultFieldsChanging {
+public:
+    explicit TDefaultFieldsChanging(bool& Flag) : FFlag(Flag), FWas(Flag) { FFlag = true; }
+    ~TDefaultFieldsChanging() { FFlag = FWas; }
+    TDefaultFieldsChanging(const TDefaultFieldsChanging&) = delete;
+    TDefaultFieldsChanging& operator=(const TDefaultFieldsChanging&) = delete;
+
+private:
+    bool& FFlag;
+    bool FWas;
+};
+
+}  // namespace
+
 void TDataSet::CreateDefaultFields() {
+    const TDefaultFieldsChanging changing(FDefaultFieldsChanging);
     for (int i = 0; i < FFieldDefs->GetCount(); ++i) FFieldDefs->GetItem(i)->CreateField(this);
     FDefaultFields = true;
 }
@@ -768,7 +787,33 @@ void TDataSet::CreateDefaultFields() {
 void TDataSet::DestroyDefaultFields() {
     if (!FDefaultFields) return;
     FDefaultFields = false;
+    const TDefaultFieldsChanging changing(FDefaultFieldsChanging);
     FFields->Clear();
+}
+
+void TDataSet::Notification(TComponent* component, TOperation operation) {
+    // A default field made or destroyed concerns none of the other fields (a
+    // field refers to no other field; a lookup field to a dataset), and
+    // telling each of them made building and clearing the fields take the
+    // square of their count. While the dataset owns nothing but its fields
+    // and the one going, none of them is told: the one going is down to its
+    // base part (in its destructor) and owns nothing, so that it has nothing
+    // to do with its own notice.
+    if (FDefaultFieldsChanging && operation == opRemove && component && component->GetOwner() == this &&
+        component->IsDestroying() && component->GetComponentCount() == 0) {
+        int ownedFields = 0;
+        bool listed = false;
+        for (int i = 0; i < FFields->GetCount(); ++i) {
+            const TField* field = FFields->GetField(i);
+            if (field->GetOwner() == this) ++ownedFields;
+            if (field == component) listed = true;
+        }
+        if (!listed && ownedFields == GetComponentCount() - 1) {
+            NotifyOwned(component, operation, [](const TComponent*, const TComponent*) { return true; });
+            return;
+        }
+    }
+    TComponent::Notification(component, operation);
 }
 
 void TDataSet::BindFields(bool binding) {

@@ -1406,6 +1406,9 @@ protected:
     void CreateDefaultFields();
     void DestroyDefaultFields();
     void BindFields(bool binding);
+    // While the default fields are made or destroyed, the fields are not
+    // told of one another.
+    void Notification(TComponent* component, TOperation operation) override;
     // Releases what fields hold for the current record (blob data).
     void FreeFieldBuffers();
     void DoBeforeScroll() {
@@ -1463,6 +1466,7 @@ private:
     bool FModified = false;
     bool FFound = false;
     bool FDefaultFields = false;
+    bool FDefaultFieldsChanging = false;
     bool FAutoCalcFields = true;
     bool FFiltered = false;
     std::string FFilterText;

@@ -725,13 +725,11 @@ void TControl::CMHitTest(TMessage& m) { m.Result = HTCLIENT; }
 void TControl::CMCursorChanged(TMessage&) {}
 
 TCustomForm* GetParentForm(TControl* control) {
-    while (control) {
-        if (auto* form = dynamic_cast<TCustomForm*>(control)) {
-            if (!control->GetParent()) return form;
-        }
-        control = control->GetParent();
-    }
-    return nullptr;
+    // Only the control at the top of the chain can be the form: the one
+    // type check is made there.
+    if (!control) return nullptr;
+    while (TControl* parent = control->GetParent()) control = parent;
+    return dynamic_cast<TCustomForm*>(control);
 }
 
 

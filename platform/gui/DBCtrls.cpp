@@ -135,7 +135,14 @@ void TDBEdit::DataChange() {
         TCustomEdit::Change();
         return;
     }
-    SetText(text);
+    if (limited) {
+        SetText(text);
+    } else {
+        // SetText would read the text again to find it differs from the
+        // old one, which it does.
+        Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        Perform(CM_TEXTCHANGED);
+    }
     if (GetText() == old) TCustomEdit::Change();
 }
 

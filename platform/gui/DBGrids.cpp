@@ -801,8 +801,9 @@ void TCustomDBGrid::UpdateRowCount() {
             if (!FDataLink->GetActive() || FDataLink->GetRecordCount() == 0) {
                 SetRowCount(FTitleOffset + 1);
             } else {
-                SetRowCount(1000);
-                FDataLink->SetBufferCount(GetVisibleRowCount());
+                // As many records as rows fit, counted without making the
+                // grid that long first.
+                FDataLink->SetBufferCount(VisibleRowCountWith(1000));
                 SetRowCount(FDataLink->GetRecordCount() + FTitleOffset);
                 if (FOptions.Contains(dgRowSelect)) SetTopRow(GetFixedRows());
                 UpdateActive();

@@ -795,6 +795,18 @@ int TCustomGrid::GetVisibleRowCount() const {
     return std::max(1, info.Vert.LastFullVisibleCell - FTopLeft.Y + 1);
 }
 
+int TCustomGrid::VisibleRowCountWith(int rowCount) const {
+    rowCount = std::max(rowCount, 1);
+    TGridDrawInfo info;
+    CalcFixedInfo(info);
+    info.Vert.GridCellCount = rowCount;
+    // A grid made that short would bring its top row inside it.
+    const int top = std::min(FTopLeft.Y, std::max(FFixedRows, rowCount - 1));
+    info.Vert.FirstGridCell = top;
+    CalcAxis(info.Vert, info.Vert.GridExtent);
+    return std::max(1, info.Vert.LastFullVisibleCell - top + 1);
+}
+
 int TCustomGrid::GetGridWidth() const {
     TGridDrawInfo info;
     CalcDrawInfo(info);

@@ -266,6 +266,9 @@ public:
     // Scrolling cells shown whole (at least one).
     int GetVisibleColCount() const;
     int GetVisibleRowCount() const;
+    // What GetVisibleRowCount would answer with rowCount rows (those past
+    // the present ones at the default height), the grid left as it is.
+    int VisibleRowCountWith(int rowCount) const;
     // Pixels the fixed and visible cells take.
     int GetGridWidth() const;
     int GetGridHeight() const;

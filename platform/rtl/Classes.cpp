@@ -1093,13 +1093,24 @@ void TComponent::SetDesigning(bool value, bool setChildren) {
 void TComponent::Loaded() { FComponentState.Exclude(TComponentStateFlag::csLoading); }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-    if (operation == opRemove && component) RemoveFreeNotification(component);
+    NotifyOwned(component, operation, nullptr);
+}
+
+void TComponent::NotifyOwned(TComponent* component, TOperation operation,
+                             bool (*skip)(const TComponent* self, const TComponent* owned)) {
+    // Only a component that ever asked for (or was asked for) a free
+    // notification can hold a link: the flag is set on both sides and never
+    // cleared, so without it there is nothing to unlink. A dataset removing
+    // its fields tells each of the others, which this keeps cheap.
+    if (operation == opRemove && component && FComponentState.Contains(TComponentStateFlag::csFreeNotification))
+        RemoveFreeNotification(component);
     // Pass it on to the owned components; one of them may go away meanwhile.
     for (int i = GetComponentCount() - 1; i >= 0; --i) {
         if (i >= GetComponentCount()) {
             i = GetComponentCount();
             continue;
         }
+        if (skip && skip(this, FComponents[i])) continue;
         FComponents[i]->Notification(component, operation);
     }
 }

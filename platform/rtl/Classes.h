@@ -373,6 +373,10 @@ public:
 protected:
     virtual void Loaded();
     virtual void Notification(TComponent* component, TOperation operation);
+    // What Notification does, except that the owned components for which
+    // skip answers true are not told.
+    void NotifyOwned(TComponent* component, TOperation operation,
+                     bool (*skip)(const TComponent* self, const TComponent* owned));
     void SetComponentStateFlag(TComponentStateFlag flag, bool on);
 
 private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 #include "rtl/SysUtils.h"
 
@@ -49,5 +50,15 @@ public:
     std::shared_ptr<const I> As() const {
         auto self = weak_from_this().lock();
         return std::dynamic_pointer_cast<const I>(self);
+    }
+    // As<I>() for an object whose class is known to derive from I (self is
+    // this object, as its own class): the compiler converts the pointer,
+    // where As searches the class tree at run time.
+    template <typename I, typename Self>
+    std::shared_ptr<I> SelfAs(Self* self) {
+        static_assert(std::is_base_of_v<I, Self>, "Self does not derive from I");
+        auto owner = weak_from_this().lock();
+        if (!owner) return nullptr;
+        return std::shared_ptr<I>(std::move(owner), static_cast<I*>(self));
     }
 };

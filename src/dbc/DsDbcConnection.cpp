@@ -150,7 +150,7 @@ IDsDriverPtr TDsAbstractConnection::GetDriver() { return FDriver; }
 // connection's count, so it never outlives the connection it asks.
 IDsDatabaseMetadataPtr TDsAbstractConnection::GetMetadata() {
     if (!FMetadata) return nullptr;
-    IDsConnectionPtr self = As<IDsConnection>();
+    IDsConnectionPtr self = SelfAs<IDsConnection>(this);
     return self ? IDsDatabaseMetadataPtr(self, FMetadata.get()) : FMetadata;
 }
 TStrings* TDsAbstractConnection::GetParameters() { return FInfo.get(); }

@@ -1,5 +1,8 @@
 #include "dbc/DsDbcResultSetMetadata.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "dbc/DsDbcMetadata.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcUtils.h"
@@ -12,12 +15,59 @@ std::string TDsColumnInfo::GetColumnTypeName() const {
 }
 
 TDsColumnInfo& TDsColumnInfoList::Add(std::unique_ptr<TDsColumnInfo> ColumnInfo) {
-    FItems.push_back(std::move(ColumnInfo));
+    FItems.reserve(FItems.size() + 1);
+    FOwned.push_back(std::move(ColumnInfo));
+    FItems.push_back(FOwned.back().get());
     return *FItems.back();
 }
 
 TDsColumnInfo& TDsColumnInfoList::Add() {
-    return Add(std::make_unique<TDsColumnInfo>());
+    if (FBlockUsed == FBlockRoom) Reserve(GetCount() + std::max<int32_t>(GetCount(), 8));
+    // The place taken next: the blocks are counted through in order.
+    size_t index = FBlockUsed;
+    size_t block = 0;
+    while (index >= FBlocks[block].Size) index -= FBlocks[block++].Size;
+    TDsColumnInfo& info = FBlocks[block].Infos[index];
+    // A place used before the list was cleared starts again from the
+    // defaults.
+    if (FBlockUsed < FBlockTouched) info = TDsColumnInfo();
+    FItems.push_back(&info);
+    ++FBlockUsed;
+    FBlockTouched = std::max(FBlockTouched, FBlockUsed);
+    return info;
+}
+
+TDsColumnInfoList& TDsColumnInfoList::operator=(TDsColumnInfoList&& Other) noexcept {
+    if (this == &Other) return *this;
+    FItems = std::move(Other.FItems);
+    FOwned = std::move(Other.FOwned);
+    FBlocks = std::move(Other.FBlocks);
+    FBlockUsed = std::exchange(Other.FBlockUsed, 0);
+    FBlockRoom = std::exchange(Other.FBlockRoom, 0);
+    FBlockTouched = std::exchange(Other.FBlockTouched, 0);
+    Other.FItems.clear();
+    Other.FOwned.clear();
+    Other.FBlocks.clear();
+    return *this;
+}
+
+void TDsColumnInfoList::Clear() {
+    FItems.clear();
+    FOwned.clear();
+    FBlockUsed = 0;
+}
+
+void TDsColumnInfoList::Reserve(int32_t Count) {
+    if (Count <= 0) return;
+    FItems.reserve(static_cast<size_t>(Count));
+    // Add() places its infos in the blocks: room there for the infos still
+    // to come, as Count tells.
+    const size_t wanted = static_cast<size_t>(Count) > FItems.size() ? static_cast<size_t>(Count) - FItems.size() : 0;
+    const size_t room = FBlockRoom - FBlockUsed;
+    if (wanted <= room) return;
+    const size_t size = wanted - room;
+    FBlocks.push_back({std::make_unique<TDsColumnInfo[]>(size), size});
+    FBlockRoom += size;
 }
 
 // ---------------------------------------------------------------------------

@@ -47,22 +47,42 @@ public:
 };
 
 // The ordered, owning list of a result set's column infos. Indexes count
-// from 0.
+// from 0. An info stays where it is until the list is cleared; the room of
+// the infos cleared is used again by the next ones added.
 class TDsColumnInfoList {
 public:
+    TDsColumnInfoList() = default;
+    // The infos go with their blocks; the list moved from is left empty.
+    TDsColumnInfoList(TDsColumnInfoList&& Other) noexcept { *this = std::move(Other); }
+    TDsColumnInfoList& operator=(TDsColumnInfoList&& Other) noexcept;
+    TDsColumnInfoList(const TDsColumnInfoList&) = delete;
+    TDsColumnInfoList& operator=(const TDsColumnInfoList&) = delete;
+
     int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
     TDsColumnInfo& operator[](int32_t Index) const { return *FItems[static_cast<size_t>(Index)]; }
     TDsColumnInfo& Add(std::unique_ptr<TDsColumnInfo> ColumnInfo);
     // A new column info with the defaults, appended.
     TDsColumnInfo& Add();
-    void Clear() { FItems.clear(); }
+    void Clear();
     // Room for Count column infos in all.
-    void Reserve(int32_t Count) {
-        if (Count > 0) FItems.reserve(static_cast<size_t>(Count));
-    }
+    void Reserve(int32_t Count);
 
 private:
-    std::vector<std::unique_ptr<TDsColumnInfo>> FItems;
+    // The infos in their order: in the blocks below or in FOwned.
+    std::vector<TDsColumnInfo*> FItems;
+    // Infos handed over by Add(unique_ptr).
+    std::vector<std::unique_ptr<TDsColumnInfo>> FOwned;
+    // Infos made by Add(), a block at a time; the first FBlockUsed of all
+    // the blocks' places (counted across them in order) are taken.
+    struct TBlock {
+        std::unique_ptr<TDsColumnInfo[]> Infos;
+        size_t Size = 0;
+    };
+    std::vector<TBlock> FBlocks;
+    size_t FBlockUsed = 0;
+    size_t FBlockRoom = 0;
+    // The places used since the blocks were made.
+    size_t FBlockTouched = 0;
 };
 
 class TDsAbstractResultSet;

@@ -149,8 +149,8 @@ std::string DefineStatementParameter(const IDsStatementPtr& Statement, const std
 }
 
 void CopyColumnInfos(const TDsColumnInfoList& FromList, TDsColumnInfoList& ToList) {
-    for (int32_t i = 0; i < FromList.GetCount(); ++i)
-        ToList.Add(std::make_unique<TDsColumnInfo>(FromList[i]));
+    ToList.Reserve(ToList.GetCount() + FromList.GetCount());
+    for (int32_t i = 0; i < FromList.GetCount(); ++i) ToList.Add() = FromList[i];
 }
 
 std::string QuoteOrDefault(std::string_view Value, std::string_view DefaultText, char QuoteChar) {

@@ -149,6 +149,53 @@ TEST_F(OpenCloseTest, FreeingAFieldClosesItsDataset) {
     EXPECT_EQ(name->GetAsString(), "N1");
 }
 
+// A component the dataset owns besides its fields, and one elsewhere linked
+// to a field: both hear of the default fields as they come and go.
+class TFieldWatcher : public TComponent {
+public:
+    TFieldWatcher(TComponent* owner, std::vector<std::string>* log) : TComponent(owner), FLog(log) {}
+    TComponent* Linked = nullptr;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation == opInsert) FLog->push_back("insert");
+        if (operation == opRemove) {
+            FLog->push_back("remove");
+            if (component == Linked) Linked = nullptr;
+        }
+    }
+
+private:
+    std::vector<std::string>* FLog;
+};
+
+TEST_F(OpenCloseTest, DefaultFieldsComingAndGoingAreToldToTheDatasetsOtherComponents) {
+    Fill(2);
+    std::vector<std::string> owned, linked;
+    auto* watcher = new TFieldWatcher(Data, &owned);
+    TComponent elsewhere(nullptr);
+    auto* outside = new TFieldWatcher(&elsewhere, &linked);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        owned.clear();
+        linked.clear();
+        Data->Open();
+        ASSERT_EQ(Data->GetFieldCount(), 3);
+        EXPECT_EQ(owned, (std::vector<std::string>{"insert", "insert", "insert"}));
+        outside->Linked = Data->FieldByName("NAME");
+        outside->Linked->FreeNotification(outside);
+        Data->Close();
+        EXPECT_EQ(Data->GetFieldCount(), 0);
+        EXPECT_EQ(owned, (std::vector<std::string>{"insert", "insert", "insert", "remove", "remove", "remove"}));
+        EXPECT_EQ(outside->Linked, nullptr);
+        EXPECT_EQ(linked, (std::vector<std::string>{"remove"}));
+    }
+    // Besides the fields, the watcher stays the dataset's own.
+    EXPECT_EQ(Data->GetComponentCount(), 1);
+    EXPECT_EQ(Data->GetComponent(0), watcher);
+}
+
 // --- Navigation
 
 struct MoveCase {

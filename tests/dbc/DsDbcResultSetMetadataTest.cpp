@@ -5,6 +5,7 @@
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcMetadata.h"
 #include "dbc/DsDbcResultSetMetadata.h"
+#include "dbc/DsDbcUtils.h"
 #include "dbc/ResultSetTestSupport.h"
 
 namespace {
@@ -168,4 +169,84 @@ TEST_F(ResultSetMetadata, ColumnsLinkToTheirFields) {
             EXPECT_EQ(metadata->IsReadOnly(column), c.Tables[i].empty()) << c.SQL;
         }
     }
+}
+
+// The list keeps its infos in blocks it reuses after Clear: an info added
+// again starts from the defaults, whatever the place held before, and the
+// infos stay where they are while others are added.
+TEST(ColumnInfoList, ReusedPlacesStartFromTheDefaults) {
+    TDsColumnInfoList list;
+    const auto fill = [](TDsColumnInfo& info, int i) {
+        info.ColumnLabel = "a rather long column label number " + std::to_string(i);
+        info.TableName = "T";
+        info.DefaultValue = "'x'";
+        info.Precision = 40 + i;
+        info.ColumnType = stString;
+        info.ReadOnly = false;
+        info.Nullable = 0;
+    };
+    struct TCase {
+        const char* Name;
+        int32_t Reserved;  // 0: no Reserve before the adds
+        int Count;
+    };
+    const TCase cases[] = {{"fewer than a block", 0, 3}, {"over several blocks", 0, 40}, {"reserved", 12, 12},
+                           {"reserved short", 2, 20}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        list.Clear();
+        if (c.Reserved) list.Reserve(c.Reserved);
+        std::vector<TDsColumnInfo*> places;
+        for (int i = 0; i < c.Count; ++i) {
+            TDsColumnInfo& info = list.Add();
+            EXPECT_TRUE(info.ColumnLabel.empty());
+            EXPECT_TRUE(info.TableName.empty());
+            EXPECT_TRUE(info.DefaultValue.empty());
+            EXPECT_EQ(info.Precision, 0);
+            EXPECT_EQ(info.ColumnType, stUnknown);
+            EXPECT_TRUE(info.ReadOnly);
+            EXPECT_EQ(info.Nullable, 2);
+            fill(info, i);
+            places.push_back(&info);
+        }
+        ASSERT_EQ(list.GetCount(), c.Count);
+        for (int i = 0; i < c.Count; ++i) {
+            EXPECT_EQ(&list[i], places[static_cast<size_t>(i)]);
+            EXPECT_EQ(list[i].ColumnLabel, "a rather long column label number " + std::to_string(i));
+            EXPECT_EQ(list[i].Precision, 40 + i);
+        }
+    }
+}
+
+TEST(ColumnInfoList, HandedOverInfosKeepTheirOrderAmongTheOthers) {
+    TDsColumnInfoList list;
+    list.Add().ColumnLabel = "A";
+    auto own = std::make_unique<TDsColumnInfo>();
+    own->ColumnLabel = "B";
+    TDsColumnInfo* handed = own.get();
+    list.Add(std::move(own));
+    list.Add().ColumnLabel = "C";
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(&list[1], handed);
+    EXPECT_EQ(list[0].ColumnLabel + list[1].ColumnLabel + list[2].ColumnLabel, "ABC");
+
+    TDsColumnInfoList copy;
+    copy.Add().ColumnLabel = "old";
+    copy.Clear();
+    CopyColumnInfos(list, copy);
+    ASSERT_EQ(copy.GetCount(), 3);
+    EXPECT_EQ(copy[0].ColumnLabel + copy[1].ColumnLabel + copy[2].ColumnLabel, "ABC");
+    EXPECT_NE(&copy[1], handed);
+
+    // A list moved from is empty and takes new infos.
+    TDsColumnInfoList moved(std::move(list));
+    EXPECT_EQ(moved.GetCount(), 3);
+    EXPECT_EQ(&moved[1], handed);
+    EXPECT_EQ(list.GetCount(), 0);  // NOLINT(bugprone-use-after-move): left empty on purpose
+    list.Add().ColumnLabel = "D";
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list[0].ColumnLabel, "D");
+    moved = std::move(list);
+    ASSERT_EQ(moved.GetCount(), 1);
+    EXPECT_EQ(moved[0].ColumnLabel, "D");
 }

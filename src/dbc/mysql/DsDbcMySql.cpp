@@ -327,13 +327,13 @@ int32_t TDsMySQLConnection::GetHostVersion() {
 
 IDsStatementPtr TDsMySQLConnection::CreateRegularStatement(const TStrings* Info) {
     if (IsClosed()) Open();
-    return std::make_shared<TDsMySQLStatement>(FPlainDriver, FHandle, As<IDsConnection>(), Info);
+    return std::make_shared<TDsMySQLStatement>(FPlainDriver, FHandle, SelfAs<IDsConnection>(this), Info);
 }
 
 IDsPreparedStatementPtr TDsMySQLConnection::CreatePreparedStatement(const std::string& SQL,
                                                                     const TStrings* Info) {
     if (IsClosed()) Open();
-    return std::make_shared<TDsMySQLPreparedStatement>(FPlainDriver, FHandle, As<IDsConnection>(),
+    return std::make_shared<TDsMySQLPreparedStatement>(FPlainDriver, FHandle, SelfAs<IDsConnection>(this),
                                                        SQL, Info);
 }
 

@@ -59,12 +59,12 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
         FResultSetConcurrency == rcUpdatable || (FUseResult && FResultSetType != rtForwardOnly);
     // A cache takes the rows: the native result set keeps them compactly
     // and frees them as the cache takes them.
-    auto native = std::make_shared<TDsMySQLResultSet>(FPlainDriver, As<IDsStatement>(), SQL,
+    auto native = std::make_shared<TDsMySQLResultSet>(FPlainDriver, SelfAs<IDsStatement>(this), SQL,
                                                       FHandle, FUseResult, cached);
     native->SetConcurrency(rcReadOnly);
     if (cached) {
         auto resolver = std::make_shared<TDsMySQLCachedResolver>(
-            FPlainDriver, FHandle, As<IDsStatement>(), native->GetMetadata());
+            FPlainDriver, FHandle, SelfAs<IDsStatement>(this), native->GetMetadata());
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
         cached->SetConcurrency(FResultSetConcurrency);
         // Rows left with the client are read through now, each straight
@@ -161,7 +161,7 @@ std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
     if (DefaultVariantManager()->IsNull(value)) {
         const std::string& defaultValue = FInParamDefaultValues[index];
         if (!defaultValue.empty() &&
-            TextToBoolean(DefineStatementParameter(As<IDsStatement>(), "defaults", "true")))
+            TextToBoolean(DefineStatementParameter(SelfAs<IDsStatement>(this), "defaults", "true")))
             return defaultValue;
         return "NULL";
     }

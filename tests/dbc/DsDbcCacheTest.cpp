@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -197,6 +198,23 @@ TEST_F(RowAccessor, FloatsBeyondTheIntegerRangeRaise) {
         EXPECT_EQ(ErrorOf([&] { Accessor->SetDouble(2, huge); }),
                   "Conversion error for field \"L\" to SQLType \"Long\"");
     }
+}
+
+// Row readers plan their fills once per layout and know it again by its
+// number: an accessor made after another was freed may take its address,
+// never its number; a copy of one layout keeps it.
+TEST_F(RowAccessor, LayoutIdsTellLayoutsApartWhereAddressesRepeat) {
+    const TDsColumnInfoList wide = MakeColumns({{"A", stLong}, {"B", stString}, {"C", stDate}});
+    const TDsColumnInfoList narrow = MakeColumns({{"A", stInteger}});
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < 4; ++i) {
+        auto accessor = std::make_unique<TDsRowAccessor>(i % 2 ? narrow : wide);
+        ids.push_back(accessor->LayoutId());
+        EXPECT_EQ(accessor->WithSameLayout()->LayoutId(), accessor->LayoutId());
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    EXPECT_NE(ids.front(), 0u);
 }
 
 TEST_F(RowAccessor, ReadingTextsAsOtherTypes) {

@@ -66,63 +66,12 @@ bool ReadPlainInteger(const char* Text, T& Value) {
 // digits are read directly: the integer of their digits divided by a power of
 // ten that the extended type holds exactly is the correctly rounded value,
 // the same that SqlStrToFloatDef gives; any other text goes to it. As a
-// double (Double true), what that value rounds to: for up to 15 digits with
+// double, what that value rounds to: for up to 15 digits with
 // at most 4 decimals, the double quotient of the same two numbers (both
 // exact in a double, and the extended quotient then lies too far from a
 // midpoint of doubles to round differently).
 template <typename T>
-T ReadNumber(const char* Text) {
-    static constexpr long double PowersOfTen[] = {
-        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-        1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
-    static constexpr double DoublePowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-    const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
-    const char* p = Text;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    // Beyond 19 digits the integer wraps, but such a text is read below.
-    uint64_t mantissa = 0;
-    const char* start = p;
-    for (; digit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    ptrdiff_t digits = p - start;
-    ptrdiff_t decimals = 0;
-    if (*p == '.') {
-        const char* fraction = ++p;
-        for (; digit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        decimals = p - fraction;
-        digits += decimals;
-    }
-    if (*p != '\0' || digits == 0 || digits > 19) return static_cast<T>(SqlStrToFloatDef(Text, 0));
-    if constexpr (std::is_same_v<T, double>) {
-        if (digits <= 15 && decimals <= 4) {
-            const double value = static_cast<double>(mantissa) / DoublePowersOfTen[decimals];
-            return negative ? -value : value;
-        }
-    }
-    const long double value = static_cast<long double>(mantissa) / PowersOfTen[decimals];
-    return static_cast<T>(negative ? -value : value);
-}
-
-long double ReadFloat(const char* Text) { return ReadNumber<long double>(Text); }
-double ReadDouble(const char* Text) { return ReadNumber<double>(Text); }
-
-// The readers above for a text whose length the client gave, the digits
-// taken eight at a time where there are as many: the same values, and the
-// readers above for any text these do not read (one with a zero byte inside
-// it among them).
-template <typename T, size_t Digits>
-[[gnu::always_inline]] inline bool ReadPlainInteger(const char* Text, size_t Length, T& Value) {
-    const bool negative = Length != 0 && Text[0] == '-';
-    const size_t count = Length - (negative ? 1 : 0);
-    if (count == 0 || count > Digits) return false;
-    uint64_t value = 0;
-    if (!DsCellText::AppendDigitRun(Text + (negative ? 1 : 0), count, value)) return false;
-    const T magnitude = static_cast<T>(value);
-    Value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-double ReadDouble(const char* Text, size_t Length) {
+T ReadNumber(const char* Text, size_t Length) {
     static constexpr long double PowersOfTen[] = {
         1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
@@ -131,8 +80,9 @@ double ReadDouble(const char* Text, size_t Length) {
     const char* const end = Text + Length;
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+')) ++p;
-    // The whole digits one by one (few, as a rule), then the fraction's
-    // count is known and they are read as a run.
+    // The whole digits one by one (few, as a rule; beyond 19 the integer
+    // wraps, but the count sends such a text on), then the fraction, whose
+    // count is known, as a run.
     uint64_t mantissa = 0;
     const char* const start = p;
     for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
@@ -143,16 +93,41 @@ double ReadDouble(const char* Text, size_t Length) {
         ++p;
         decimals = static_cast<size_t>(end - p);
         digits += decimals;
-        if (digits > 19 || !DsCellText::AppendDigitRun(p, decimals, mantissa)) return ReadDouble(Text);
+        if (digits > 19 || !DsCellText::AppendDigitRun(p, decimals, mantissa))
+            return static_cast<T>(SqlStrToFloatDef(Text, 0));
         p = end;
     }
-    if (p != end || digits == 0 || digits > 19) return ReadDouble(Text);
-    if (digits <= 15 && decimals <= 4) {
-        const double value = static_cast<double>(mantissa) / DoublePowersOfTen[decimals];
-        return negative ? -value : value;
+    if (p != end || digits == 0 || digits > 19) return static_cast<T>(SqlStrToFloatDef(Text, 0));
+    if constexpr (std::is_same_v<T, double>) {
+        if (digits <= 15 && decimals <= 4) {
+            const double value = static_cast<double>(mantissa) / DoublePowersOfTen[decimals];
+            return negative ? -value : value;
+        }
     }
     const long double value = static_cast<long double>(mantissa) / PowersOfTen[decimals];
-    return static_cast<double>(negative ? -value : value);
+    return static_cast<T>(negative ? -value : value);
+}
+
+long double ReadFloat(const char* Text) { return ReadNumber<long double>(Text, std::strlen(Text)); }
+double ReadDouble(const char* Text) { return ReadNumber<double>(Text, std::strlen(Text)); }
+// A text whose length the client gave (a zero byte inside it goes to
+// SqlStrToFloatDef, which ends the text there).
+double ReadDouble(const char* Text, size_t Length) { return ReadNumber<double>(Text, Length); }
+
+// The integer readers above for a text whose length the client gave, the
+// digits taken eight at a time where there are as many: the same values,
+// and the readers above for any text these do not read (one with a zero
+// byte inside it among them).
+template <typename T, size_t Digits>
+[[gnu::always_inline]] inline bool ReadPlainInteger(const char* Text, size_t Length, T& Value) {
+    const bool negative = Length != 0 && Text[0] == '-';
+    const size_t count = Length - (negative ? 1 : 0);
+    if (count == 0 || count > Digits) return false;
+    uint64_t value = 0;
+    if (!DsCellText::AppendDigitRun(Text + (negative ? 1 : 0), count, value)) return false;
+    const T magnitude = static_cast<T>(value);
+    Value = negative ? -magnitude : magnitude;
+    return true;
 }
 
 // The conversions of a column's text (never null) that the getters and

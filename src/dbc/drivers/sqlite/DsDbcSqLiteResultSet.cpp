@@ -524,6 +524,10 @@ TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
     if (!Direct(ColumnIndex, stDate))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
+    return NativeDateTime(ColumnIndex, true);
+}
+
+TDateTime TDsSQLiteResultSet::NativeDateTime(int32_t ColumnIndex, bool DateOnly) {
     // A plain text read as the cache's reader reads it, any other the
     // general way.
     if (TFastCell* cell = FastCell(ColumnIndex)) {
@@ -534,14 +538,15 @@ TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
         TDateTime value = 0;
         if (cell->Class == SQLiteText &&
             TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
-            value = std::trunc(value);
+            if (DateOnly) value = std::trunc(value);
             FLastWasNull = value == 0;
             return value;
         }
     }
     const char* value = Value(ColumnIndex);
     if (!value) return 0;
-    const TDateTime result = std::trunc(ReadDateTime(value, DatePattern));
+    TDateTime result = ReadDateTime(value, DatePattern);
+    if (DateOnly) result = std::trunc(result);
     FLastWasNull = result == 0;
     return result;
 }
@@ -560,25 +565,7 @@ TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTimestamp(ColumnIndex); });
     if (!Direct(ColumnIndex, stTimestamp))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTimestamp(ColumnIndex, N); });
-    // A plain text read as the cache's reader reads it, any other the
-    // general way.
-    if (TFastCell* cell = FastCell(ColumnIndex)) {
-        if (cell->Class == SQLiteNull) {
-            FLastWasNull = true;
-            return 0;
-        }
-        TDateTime value = 0;
-        if (cell->Class == SQLiteText &&
-            TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
-            FLastWasNull = value == 0;
-            return value;
-        }
-    }
-    const char* value = Value(ColumnIndex);
-    if (!value) return 0;
-    const TDateTime result = ReadDateTime(value, DatePattern);
-    FLastWasNull = result == 0;
-    return result;
+    return NativeDateTime(ColumnIndex, false);
 }
 
 std::u16string TDsSQLiteResultSet::GetUnicodeString(int32_t ColumnIndex) {

@@ -111,6 +111,9 @@ private:
     // GetInt and GetBigDecimal as they read the cell itself.
     int32_t NativeInt(int32_t ColumnIndex);
     long double NativeBigDecimal(int32_t ColumnIndex);
+    // GetDate (DateOnly: the day, without its time) and GetTimestamp as
+    // they read the cell itself.
+    TDateTime NativeDateTime(int32_t ColumnIndex, bool DateOnly);
     // The current row's text of the column (null for SQL NULL); sets last
     // was null.
     const char* Value(int32_t ColumnIndex);

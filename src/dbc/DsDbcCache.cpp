@@ -719,6 +719,7 @@ void* TDsRowArena::Carve(size_t Size) {
         FNext = FBlocks.back().get();
         FLeft = block;
         FHeld += block;
+        FAsked = FNext;
     }
     void* result = FNext;
     FNext += Size;

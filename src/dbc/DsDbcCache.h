@@ -134,6 +134,12 @@ public:
         uint8_t* end = static_cast<uint8_t*>(Row) + ((Used + PackedAlign - 1) & ~(PackedAlign - 1));
         FLeft += static_cast<size_t>(FNext - end);
         FNext = end;
+        // Packed rows are written one after another into memory that is
+        // seldom in the cache any more: the lines of the next few are asked
+        // for ahead of their writes.
+        if (FAsked < end) FAsked = end;
+        const uint8_t* ahead = end + std::min(FLeft, AskAhead);
+        for (; FAsked < ahead; FAsked += 64) __builtin_prefetch(FAsked, 1);
     }
     // A copy of Text, of at most TDsRowAccessor::InlineBlobLimit bytes
     // ("Internal error" otherwise), that lives as long as the arena: its
@@ -149,6 +155,10 @@ public:
 private:
     void* Carve(size_t Size);
 
+    // How far ahead of the packed rows written their memory is asked for,
+    // and up to where it was (FitPacked).
+    static constexpr size_t AskAhead = 1024;
+    const uint8_t* FAsked = nullptr;
     size_t FRowStride;
     std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
     uint8_t* FNext = nullptr;

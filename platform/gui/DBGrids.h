@@ -447,6 +447,10 @@ private:
     bool FUpdatingRowCount = false;
     bool FRowCountPending = false;
     bool FExiting = false;
+    // The text of the data cell being painted, read once for the cell: its
+    // field, and the text (null outside the cell's painting).
+    TField* FCellField = nullptr;
+    const std::string* FCellText = nullptr;
 };
 
 class TDBGrid : public TCustomDBGrid {

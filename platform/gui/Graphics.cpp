@@ -1010,9 +1010,14 @@ QPen TCanvas::MadePen() {
     return FMadePen.Pen;
 }
 
-QBrush TCanvas::MadeBrush() {
-    // A pattern bitmap may have changed since: its brush is made anew.
-    if (FBrush->GetBitmap() && !FBrush->GetBitmap()->GetEmpty()) return MakeQBrush(FBrush);
+const QBrush& TCanvas::MadeBrush() {
+    // A pattern bitmap may have changed since: its brush is made anew (and
+    // the next plain brush too).
+    if (FBrush->GetBitmap() && !FBrush->GetBitmap()->GetEmpty()) {
+        FMadeBrush.Brush = MakeQBrush(FBrush);
+        FMadeBrush.Style = -1;
+        return FMadeBrush.Brush;
+    }
     const int32_t color = ColorToRGB(FBrush->GetColor());
     const int style = static_cast<int>(FBrush->GetStyle());
     if (FMadeBrush.Style != style || FMadeBrush.Color != color) {
@@ -1056,17 +1061,19 @@ QPainter* TCanvas::PrepareText() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
     const QFont& font = FFont->QtFont();
-    // The painter keeps a font equal to this one as it is (setting it
-    // again would only resolve a copy of it for the device).
-    if (!FTextFont.Made || !FTextFont.Source.isCopyOf(font) || !FTextFont.Set.isCopyOf(p->font())) {
+    // The painter's font is mostly the one left here last, for the same
+    // canvas font and extra spacing: then nothing is to be done. Else a
+    // font equal to this one is kept as it is (setting it again would only
+    // resolve a copy of it for the device).
+    const int extra = FHandleState ? FHandleState->CharacterExtra : 0;
+    if (!FTextFont.Made || !FTextFont.Source.isCopyOf(font) || !FTextFont.Set.isCopyOf(p->font()) ||
+        FTextFont.Extra != extra) {
         if (!(p->font() == font)) p->setFont(font);
         ApplyCharacterExtraOf(p, FHandleState);
         FTextFont.Source = font;
         FTextFont.Set = p->font();
+        FTextFont.Extra = extra;
         FTextFont.Made = true;
-    } else {
-        ApplyCharacterExtraOf(p, FHandleState);
-        if (!FTextFont.Set.isCopyOf(p->font())) FTextFont.Set = p->font();
     }
     // The pen and background as setPen(QColor) and setBackground(QColor)
     // would make them, made once per colour.

@@ -356,7 +356,7 @@ private:
     // The Qt pen and brush last made from FPen and FBrush, kept while they
     // describe the same: a painter holding them compares them by identity.
     QPen MadePen();
-    QBrush MadeBrush();
+    const QBrush& MadeBrush();
     struct {
         QRgb Color = 0;
         int Width = 0;
@@ -382,11 +382,12 @@ private:
     } FTextBackground;
     // The canvas font as last put into the painter, and the painter's font
     // that left: while the painter still holds that one (a copy of it tells
-    // by identity) and the canvas font is the same, it need not be
-    // compared again.
+    // by identity), the canvas font and the context's character extra are
+    // the same, it need not be compared or spaced again.
     struct {
         QFont Source;
         QFont Set;
+        int Extra = 0;  // the character extra put into it
         bool Made = false;
     } FTextFont;
     // The painter's state of FHandle, kept while the canvas draws on it.

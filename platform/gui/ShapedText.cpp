@@ -185,7 +185,9 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     const QTransform& transform = Painter->deviceTransform();
     if (transform.type() > QTransform::TxTranslate) return false;
     const qreal dx = transform.dx(), dy = transform.dy();
-    if (dx != std::floor(dx) || dy != std::floor(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6) return false;
+    // Whole pixels within reach (a cast tells them without a call).
+    if (!(std::abs(dx) <= 1e6 && std::abs(dy) <= 1e6)) return false;
+    if (dx != static_cast<qreal>(static_cast<int>(dx)) || dy != static_cast<qreal>(static_cast<int>(dy))) return false;
     // Where the painter was given to paint: its system clip (in the
     // image's own coordinates) or, without one, the whole image. A paint
     // asks for it again and again: the last one worked out is kept with

@@ -285,12 +285,13 @@ void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
 // An image of the target's format copied onto it with its top left at At
 // (in the image): its pixels, where the image is opaque.
 void CopyImage(const TDirectTarget& Target, const QPoint& At, const QImage& Source) {
+    const qsizetype stride = Source.bytesPerLine();
+    const uchar* bits = Source.constBits();
     ForEachPart(Target, QRect(At, Source.size()), [&](const QRect& part) {
-        const uchar* from = Source.constBits() + (part.top() - At.y()) * Source.bytesPerLine() +
-                            (part.left() - At.x()) * qsizetype(sizeof(quint32));
+        const uchar* from = bits + (part.top() - At.y()) * stride + (part.left() - At.x()) * qsizetype(sizeof(quint32));
         uchar* to = Target.Bits + part.top() * Target.Stride + part.left() * qsizetype(sizeof(quint32));
         const size_t bytes = size_t(part.width()) * sizeof(quint32);
-        for (int y = part.top(); y <= part.bottom(); ++y, from += Source.bytesPerLine(), to += Target.Stride)
+        for (int y = part.top(); y <= part.bottom(); ++y, from += stride, to += Target.Stride)
             std::memcpy(to, from, bytes);
     });
 }

@@ -580,15 +580,14 @@ TEST(GraphicsTest, CaptionsDrawnIntoARectangleMatchQtsOwnDrawing) {
         {"Imprimir...", DT_SINGLELINE | DT_CENTER | DT_VCENTER, center, {30, 6, 21, 9}},
         {"Imprimir...", DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOCLIP, center | Qt::TextDontClip,
          {60, 20, 21, 9}},
-        {"Adicionar", DT_SINGLELINE | DT_RIGHT | DT_BOTTOM, center & ~(Qt::AlignHCenter | Qt::AlignVCenter) |
-                                                                 Qt::AlignRight | Qt::AlignBottom,
-         {3, 3, 101, 31}},
+        {"Adicionar", DT_SINGLELINE | DT_RIGHT | DT_BOTTOM,
+         Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextShowMnemonic, {3, 3, 101, 31}},
         {"Média 8,95", DT_CENTER, (top & ~Qt::AlignLeft) | Qt::AlignHCenter, {4, 4, 101, 21}},
         // Spaces at an end, a mnemonic, a tab: Qt's own drawing.
         {"Adicionar ", DT_SINGLELINE | DT_CENTER | DT_VCENTER, center, {10, 4, 75, 23}},
         {"&Editar", DT_SINGLELINE | DT_CENTER | DT_VCENTER, center, {10, 4, 75, 23}},
-        {"Nota\t9,5", DT_SINGLELINE | DT_CENTER | DT_EXPANDTABS, center & ~Qt::AlignVCenter | Qt::AlignTop |
-                                                                    Qt::TextExpandTabs,
+        {"Nota\t9,5", DT_SINGLELINE | DT_CENTER | DT_EXPANDTABS,
+         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextShowMnemonic,
          {10, 4, 120, 23}},
     };
     // Widgets paint left to right; an image painter's direction is automatic.
@@ -636,7 +635,7 @@ TEST(GraphicsTest, KeptLinesAlignedInABoxDrawAsDrawText) {
         Qt::AlignHCenter | Qt::AlignTop,     Qt::AlignLeft | Qt::AlignBottom,
     };
     for (const QFont& font : {dejaVu, liberation})
-    for (const char* text : {"Editar", "Média 9,5"})
+    for (const char* text : {"Editar", "Média 9,5", "Nome 漢字 ☃", "Nome مرحبا"})
     for (const int alignment : alignments)
     for (int width = 40; width < 48; ++width)
     for (int height = 14; height < 22; ++height) {

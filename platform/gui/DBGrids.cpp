@@ -1169,6 +1169,7 @@ void TCustomDBGrid::PaintCell(int col, int row, const TRect& rect, TGridDrawStat
         if (FColumns->GetState() == csDefault) PaintDataCell(rect, field, state);
         // Default drawing in the column's drawing writes the same text.
         FCellField = field;
+        FCellRecord = FDataLink->GetActiveRecord();
         FCellText = &value;
         PaintColumnCell(rect, dataCol, column, state);
         FCellText = nullptr;
@@ -1196,7 +1197,7 @@ void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, int dataCol, TColum
                                           TGridDrawState state) {
     TField* field = column ? column->GetField() : nullptr;
     const TAlignment alignment = column ? column->GetAlignment() : taLeftJustify;
-    if (FCellText && field && field == FCellField) {
+    if (FCellText && field && field == FCellField && FDataLink->GetActiveRecord() == FCellRecord) {
         WriteCellText(rect, 2, 2, *FCellText, alignment);
         return;
     }

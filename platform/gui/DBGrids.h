@@ -448,8 +448,9 @@ private:
     bool FRowCountPending = false;
     bool FExiting = false;
     // The text of the data cell being painted, read once for the cell: its
-    // field, and the text (null outside the cell's painting).
+    // field and record, and the text (null outside the cell's painting).
     TField* FCellField = nullptr;
+    int FCellRecord = 0;
     const std::string* FCellText = nullptr;
 };
 

@@ -798,7 +798,8 @@ TEST(StyleTest, MenuBarsAndPushButtonsLookAsThePlainStyleDrawsThem) {
 // exactly as a plain line edit with the plain style draws the same text,
 // font, palette, size, alignment and margins, on a patterned image at a
 // shift: on its first paint after a change (the line edit's own painting)
-// and on the next (kept glyphs where the table says so).
+// and on the next ones (kept glyphs, and a kept picture of the whole edit,
+// where the table says so).
 TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
     EnsureQtApplication();
     std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -811,9 +812,9 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
     ASSERT_NE(ours, nullptr);
     QLineEdit theirs;
     theirs.setStyle(plain.get());
-    auto render = [](QWidget* widget) {
+    auto render = [](QWidget* widget, QColor under = Qt::lightGray) {
         QImage image(150, 50, QImage::Format_RGB32);
-        image.fill(Qt::lightGray);
+        image.fill(under);
         for (int x = 0; x < image.width(); x += 3) image.setPixel(x, (x * 7) % image.height(), qRgb(x, 40, 200));
         widget->render(&image, QPoint(5, 7), QRegion(), {});
         return image;
@@ -892,6 +893,12 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
         const int kept = TCustomEdit::KeptLinePaints();
         EXPECT_EQ(render(ours), expected) << c.What << ", next paint";
         EXPECT_EQ(TCustomEdit::KeptLinePaints() > kept, c.Kept) << c.What;
+        // Painted again, here and on other pixels, from the edit's kept
+        // picture where its line is kept.
+        const int pictures = TCustomEdit::KeptPicturePaints();
+        EXPECT_EQ(render(ours), expected) << c.What << ", a further paint";
+        EXPECT_EQ(render(ours, Qt::darkGreen), render(&theirs, Qt::darkGreen)) << c.What << ", on another colour";
+        EXPECT_EQ(TCustomEdit::KeptPicturePaints() > pictures, c.Kept) << c.What;
     }
     // The plain panel's lines were drawn as kept boxes.
     EXPECT_GT(TCustomEdit::KeptBoxPaints(), boxes);

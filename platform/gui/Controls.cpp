@@ -1470,8 +1470,29 @@ void ClipToClient(const TWinControl* control, QPainter& painter) {
 
 }  // namespace
 
+namespace {
+
+// The paint event being handled now and its control.
+struct TPaintNow {
+    const TWinControl* Control = nullptr;
+    const QPaintEvent* Event = nullptr;
+};
+thread_local TPaintNow PaintNow;
+
+}  // namespace
+
+const QRegion* PaintEventRegion(const TWinControl* control) {
+    if (!control || PaintNow.Control != control || !PaintNow.Event) return nullptr;
+    return &PaintNow.Event->region();
+}
+
 bool TWinControl::HandleQtPaint(QEvent* event) {
     TQtEventContext& ctx = *FQtContext;
+    struct TRestore {
+        TPaintNow Outer = PaintNow;
+        ~TRestore() { PaintNow = Outer; }
+    } restore;
+    PaintNow = {this, static_cast<const QPaintEvent*>(event)};
     TWidgetBridge* bridge = ctx.Bridge;
     if (PaintsItself()) {
         const TRect frame = NonClientFrame();

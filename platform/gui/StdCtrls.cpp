@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <list>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -600,6 +602,9 @@ constexpr int LineEditVerticalMargin = 1;
 class TLineEditOption : public QLineEdit {
 public:
     using QLineEdit::initStyleOption;
+    // Where the widget's painting goes now, and the painter it shares.
+    using QWidget::redirected;
+    using QWidget::sharedPainter;
 };
 
 // The height QLineEdit's painting gives a text's line before it takes the
@@ -886,20 +891,10 @@ void TrimEditLooks() {
     }
 }
 
-// Draws a placed look that fits by its picture (made first where it is
-// not); false where the picture would not give the pixels drawing would:
-// a device that is not an image of 32-bit pixels without alpha at a shift
-// of whole pixels.
-bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& panel) {
-    QPainter painter(edit);
-    const QImage* image = PainterImage(&painter);
-    if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
-    const QTransform t = painter.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
-        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
-        return false;
-    if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-    const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+// The picture of a placed look that fits, for the pixels under it on
+// image with the edit's top left at shift (made first where it is not).
+const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& panel, const QImage& image,
+                              const QPoint& shift) {
     const QSize size = look.Key.Size;
     if (look.Covered.isNull()) {
         QImage black(size, QImage::Format_RGB32), white(size, QImage::Format_RGB32);
@@ -921,32 +916,67 @@ bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& pan
         look.Variants.clear();
     }
     std::vector<QRgb> under(look.Blended.size(), 0);
-    const QRect bounds = image->rect();
+    const QRect bounds = image.rect();
     for (size_t i = 0; i < under.size(); ++i) {
         const QPoint at = look.Blended[i] + shift;
-        if (bounds.contains(at)) under[i] = reinterpret_cast<const QRgb*>(image->constScanLine(at.y()))[at.x()];
+        if (bounds.contains(at)) under[i] = reinterpret_cast<const QRgb*>(image.constScanLine(at.y()))[at.x()];
     }
-    const TEditLook::TVariant* variant = nullptr;
     for (const TEditLook::TVariant& v : look.Variants)
-        if (v.Under == under) {
-            variant = &v;
-            break;
-        }
-    if (!variant) {
-        QImage picture = look.Covered.copy();
-        for (size_t i = 0; i < under.size(); ++i) picture.setPixel(look.Blended[i], under[i]);
-        {
-            QPainter p(&picture);
-            p.setFont(edit->font());
-            DrawKeptLine(&p, edit, panel, look.Inside, look.Key.Text, look.LineTop, look.Ascent, look.Ink);
-        }
-        if (look.Variants.size() >= MaxLookVariants) look.Variants.pop_front();
-        look.Variants.push_back({std::move(under), std::move(picture)});
-        painter.drawImage(QPoint(0, 0), look.Variants.back().Picture);
-        TrimEditLooks();
-        return true;
+        if (v.Under == under) return v.Picture;
+    QImage picture = look.Covered.copy();
+    for (size_t i = 0; i < under.size(); ++i) picture.setPixel(look.Blended[i], under[i]);
+    {
+        QPainter p(&picture);
+        p.setFont(edit->font());
+        DrawKeptLine(&p, edit, panel, look.Inside, look.Key.Text, look.LineTop, look.Ascent, look.Ink);
     }
-    painter.drawImage(QPoint(0, 0), variant->Picture);
+    if (look.Variants.size() >= MaxLookVariants) look.Variants.pop_front();
+    look.Variants.push_back({std::move(under), std::move(picture)});
+    // The look is the most recently used: it stays.
+    TrimEditLooks();
+    return look.Variants.back().Picture;
+}
+
+// Draws a placed look that fits by its picture; false where the picture
+// would not give the pixels drawing would: a device that is not an image
+// of 32-bit pixels without alpha at a shift of whole pixels. Where Qt
+// paints the edit straight into its window's backing store, the picture
+// is copied there over the paint's region, which is where a painter of
+// the edit could draw; otherwise a painter draws it.
+bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& panel, const QRegion* region) {
+    if (region) {
+        QPoint offset;
+        QPaintDevice* device = (edit->*&TLineEditOption::redirected)(&offset);
+        QBackingStore* store = edit->backingStore();
+        if (device && store && device == store->paintDevice() && device->devType() == QInternal::Image &&
+            !(edit->*&TLineEditOption::sharedPainter)()) {
+            auto* image = static_cast<QImage*>(device);
+            if (image->format() == QImage::Format_RGB32 && image->devicePixelRatio() == 1.0) {
+                const QPoint shift = -offset;
+                const QImage& picture = EditLookPicture(look, edit, panel, *image, shift);
+                const QRect area = QRect(QPoint(0, 0), look.Key.Size) & image->rect().translated(-shift);
+                for (const QRect& rect : *region) {
+                    const QRect part = rect & area;
+                    if (part.isEmpty()) continue;
+                    const size_t bytes = static_cast<size_t>(part.width()) * sizeof(QRgb);
+                    for (int y = part.top(); y <= part.bottom(); ++y)
+                        std::memcpy(image->scanLine(y + shift.y()) + (part.left() + shift.x()) * sizeof(QRgb),
+                                    picture.constScanLine(y) + part.left() * sizeof(QRgb), bytes);
+                }
+                return true;
+            }
+        }
+    }
+    QPainter painter(edit);
+    const QImage* image = PainterImage(&painter);
+    if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return false;
+    if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    painter.drawImage(QPoint(0, 0), EditLookPicture(look, edit, panel, *image, shift));
     return true;
 }
 
@@ -992,7 +1022,7 @@ bool TCustomEdit::PaintKeptLine() {
         if (!look->Fits) return false;
         FQtLineTop = look->Top;
         if (lastTop != look->Top) return false;
-        if (DrawEditLook(*look, edit, panel)) {
+        if (DrawEditLook(*look, edit, panel, PaintEventRegion(this))) {
             ++KeptLinePaintCount;
             ++KeptPicturePaintCount;
             return true;

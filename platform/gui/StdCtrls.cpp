@@ -916,10 +916,13 @@ const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOpti
         look.Variants.clear();
     }
     std::vector<QRgb> under(look.Blended.size(), 0);
-    const QRect bounds = image.rect();
+    const uchar* bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width(), height = image.height();
     for (size_t i = 0; i < under.size(); ++i) {
-        const QPoint at = look.Blended[i] + shift;
-        if (bounds.contains(at)) under[i] = reinterpret_cast<const QRgb*>(image.constScanLine(at.y()))[at.x()];
+        const int x = look.Blended[i].x() + shift.x(), y = look.Blended[i].y() + shift.y();
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            under[i] = reinterpret_cast<const QRgb*>(bits + y * stride)[x];
     }
     for (const TEditLook::TVariant& v : look.Variants)
         if (v.Under == under) return v.Picture;
@@ -955,13 +958,16 @@ bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& pan
                 const QPoint shift = -offset;
                 const QImage& picture = EditLookPicture(look, edit, panel, *image, shift);
                 const QRect area = QRect(QPoint(0, 0), look.Key.Size) & image->rect().translated(-shift);
+                uchar* to = image->bits();
+                const uchar* from = picture.constBits();
+                const qsizetype toStride = image->bytesPerLine(), fromStride = picture.bytesPerLine();
                 for (const QRect& rect : *region) {
                     const QRect part = rect & area;
                     if (part.isEmpty()) continue;
                     const size_t bytes = static_cast<size_t>(part.width()) * sizeof(QRgb);
                     for (int y = part.top(); y <= part.bottom(); ++y)
-                        std::memcpy(image->scanLine(y + shift.y()) + (part.left() + shift.x()) * sizeof(QRgb),
-                                    picture.constScanLine(y) + part.left() * sizeof(QRgb), bytes);
+                        std::memcpy(to + (y + shift.y()) * toStride + (part.left() + shift.x()) * sizeof(QRgb),
+                                    from + y * fromStride + part.left() * sizeof(QRgb), bytes);
                 }
                 return true;
             }

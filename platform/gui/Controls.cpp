@@ -1472,10 +1472,14 @@ void ClipToClient(const TWinControl* control, QPainter& painter) {
 
 namespace {
 
-// The paint event being handled now and its control.
+// The paint event being handled now and its control, and the painter its
+// WM_PAINT paints a self-painting control with (the one its frame and
+// background were painted with: a painter begun on a widget costs more
+// than its state saved and restored).
 struct TPaintNow {
     const TWinControl* Control = nullptr;
     const QPaintEvent* Event = nullptr;
+    QPainter* Painter = nullptr;
 };
 thread_local TPaintNow PaintNow;
 
@@ -1492,35 +1496,45 @@ bool TWinControl::HandleQtPaint(QEvent* event) {
         TPaintNow Outer = PaintNow;
         ~TRestore() { PaintNow = Outer; }
     } restore;
-    PaintNow = {this, static_cast<const QPaintEvent*>(event)};
+    PaintNow = {this, static_cast<const QPaintEvent*>(event), nullptr};
     TWidgetBridge* bridge = ctx.Bridge;
-    if (PaintsItself()) {
-        const TRect frame = NonClientFrame();
-        if (frame.Left || frame.Top || frame.Right || frame.Bottom) {
-            QPainter painter(FWidget);
-            DispatchQt(ctx, WM_NCPAINT, reinterpret_cast<WPARAM>(&painter), 0);
-            if (bridge->Control != this) return true;
-        }
-        {
-            QPainter painter(FWidget);
+    if (!PaintsItself()) {
+        DispatchQt(ctx, WM_PAINT, 0, 0);
+        return true;
+    }
+    // One painter for the frame, the background and the client area, each
+    // given it as a new one: its state saved and restored, nothing of the
+    // device context kept.
+    QPainter painter(FWidget);
+    const auto part = [&](UINT msg, const auto& setUp) {
+        painter.save();
+        setUp();
+        DispatchQt(ctx, msg, reinterpret_cast<WPARAM>(&painter), 0);
+        painter.restore();
+        ForgetDeviceContext(&painter);
+    };
+    const TRect frame = NonClientFrame();
+    if (frame.Left || frame.Top || frame.Right || frame.Bottom) {
+        part(WM_NCPAINT, [] {});
+        if (bridge->Control != this) return true;
+    }
+    // Qt has filled a window's background before its paint event.
+    const QPainter* filled = QtFilledBackground;
+    try {
+        part(WM_ERASEBKGND, [&] {
             const TPoint offset = ClientOffset();
             ClipToClient(this, painter);
             painter.translate(offset.X, offset.Y);
-            // Qt has filled a window's background before its paint event.
-            const QPainter* filled = QtFilledBackground;
             QtFilledBackground = QtFillsBackground(FWidget) ? &painter : nullptr;
-            try {
-                DispatchQt(ctx, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0);
-            } catch (...) {
-                QtFilledBackground = filled;
-                throw;
-            }
-            QtFilledBackground = filled;
-        }
-        if (bridge->Control != this) return true;
+        });
+    } catch (...) {
+        QtFilledBackground = filled;
+        throw;
     }
+    QtFilledBackground = filled;
+    if (bridge->Control != this) return true;
+    PaintNow.Painter = &painter;
     DispatchQt(ctx, WM_PAINT, 0, 0);
-    (void)event;
     return true;
 }
 
@@ -2129,11 +2143,20 @@ void TWinControl::WMPaint(TMessage& m) {
     const QRect dirty = static_cast<QPaintEvent*>(FQtContext->Event)->rect();
     const TRect update = Bounds(dirty.x() - offset.X, dirty.y() - offset.Y, dirty.width(), dirty.height());
     if (PaintsItself()) {
-        QPainter painter(FWidget);
-        ClipToClient(this, painter);
-        painter.translate(offset.X, offset.Y);
-        PaintWindow(&painter);
-        PaintControls(&painter, update);
+        QPainter* shared = PaintNow.Control == this ? PaintNow.Painter : nullptr;
+        PaintNow.Painter = nullptr;
+        std::optional<QPainter> own;
+        QPainter* painter = shared;
+        if (painter) painter->save();
+        else painter = &own.emplace(FWidget);
+        ClipToClient(this, *painter);
+        painter->translate(offset.X, offset.Y);
+        PaintWindow(painter);
+        PaintControls(painter, update);
+        if (shared) {
+            painter->restore();
+            ForgetDeviceContext(painter);
+        }
         return;
     }
     DefaultHandler(m);

@@ -165,6 +165,11 @@ bool DispatchEditNotify(IScEditNotify* notify, TMessage& m) {
 }  // namespace
 
 void DispatchControlMessage(TControl* Control, TMessage& Message) {
+    // No notification is a paint: it goes straight to the handlers.
+    if (Message.Msg == WM_PAINT) {
+        Message.Result = BaseDispatch(Control, Message.Msg, Message.WParam, Message.LParam);
+        return;
+    }
     if (Message.Msg == CM_SCNOSUBCLASSING)
         Message.Result = dynamic_cast<IScNoSubclassing*>(Control) ? 1 : 0;
     if (auto* notify = dynamic_cast<IScControlNotify*>(Control); notify && DispatchControlNotify(notify, Message))

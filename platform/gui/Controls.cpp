@@ -1,6 +1,7 @@
 #include "gui/Controls.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <set>
 #include <map>
 
@@ -2133,6 +2134,22 @@ void TWinControl::DefaultHandler(TMessage& m) {
     }
 }
 
+namespace {
+
+// Whether a control is windowed, known per dynamic type: a paint asks it
+// of every child, and a cast costs more than finding the type.
+bool IsWindowed(const TControl* control) {
+    thread_local std::vector<std::pair<const std::type_info*, bool>> kinds;
+    const std::type_info* type = &typeid(*control);
+    for (const auto& [known, windowed] : kinds)
+        if (known == type) return windowed;
+    const bool windowed = dynamic_cast<const TWinControl*>(control) != nullptr;
+    kinds.emplace_back(type, windowed);
+    return windowed;
+}
+
+}  // namespace
+
 void TWinControl::WMPaint(TMessage& m) {
     if (m.WParam) {
         PaintHandler(reinterpret_cast<HDC>(m.WParam));
@@ -2160,7 +2177,7 @@ void TWinControl::WMPaint(TMessage& m) {
         return;
     }
     DefaultHandler(m);
-    if (std::any_of(FControls.begin(), FControls.end(), [](TControl* c) { return !dynamic_cast<TWinControl*>(c); })) {
+    if (std::any_of(FControls.begin(), FControls.end(), [](TControl* c) { return !IsWindowed(c); })) {
         QPainter painter(FWidget);
         painter.translate(offset.X, offset.Y);
         PaintControls(&painter, update);
@@ -2181,7 +2198,7 @@ void TWinControl::PaintWindow(HDC) {}
 void TWinControl::PaintControls(HDC dc, const TRect& updateRect) {
     if (!dc) return;
     for (TControl* c : std::vector<TControl*>(FControls)) {
-        if (dynamic_cast<TWinControl*>(c) || !c->FVisible) continue;
+        if (!c->FVisible || IsWindowed(c)) continue;
         TRect common;
         if (!IntersectRect(common, c->GetBoundsRect(), updateRect)) continue;
         dc->save();

@@ -68,9 +68,7 @@ private:
             case QEvent::UpdateRequest:
             case QEvent::UpdateLater:
             case QEvent::Move:
-            case QEvent::Show:
             case QEvent::Hide:
-            case QEvent::ShowToParent:
             case QEvent::HideToParent:
             case QEvent::Enter:
             case QEvent::Leave:

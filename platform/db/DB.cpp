@@ -809,7 +809,10 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
             if (field == component) listed = true;
         }
         if (!listed && ownedFields == GetComponentCount() - 1) {
-            NotifyOwned(component, operation, [](const TComponent*, const TComponent*) { return true; });
+            // What the dataset itself does with the notice: a going one may
+            // have a free notice to undo, a coming one none.
+            if (operation == opRemove && ComponentState().Contains(TComponentStateFlag::csFreeNotification))
+                RemoveFreeNotification(component);
             return;
         }
     }

@@ -722,6 +722,8 @@ void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumn
         const int32_t offset =
             i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type ? Row.PackedFillOffset(i) : 0;
         TCellAction action = caRoutine;
+        TDsRowAccessor::TDirectColumn direct;
+        if (i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type) direct = Row.DirectColumnOf(i);
         switch (type) {
             case stInteger: action = offset != 0 ? caIntegerAt : caRoutine; break;
             case stLong: action = offset != 0 ? caLongAt : caRoutine; break;
@@ -730,9 +732,10 @@ void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumn
             case stString: action = caString; break;
             case stBigDecimal: action = caDecimal; break;
             case stDate: action = caDate; break;
+            case stAsciiStream: action = direct.Form == TDsRowAccessor::dfInlineText ? caText : caRoutine; break;
             default: break;
         }
-        FCellPlans.push_back({CellFillOf(type), offset, action});
+        FCellPlans.push_back({CellFillOf(type), offset, action, direct});
     }
     FCellPlansLayout = Row.LayoutId();
 }
@@ -780,17 +783,32 @@ template <typename TNextCell>
                 if (!isNull) TDsRowAccessor::FillAt(packedRow, plan.Offset, moment);
                 continue;
             }
-            case caString: Row.FillString(i, std::string_view(value, length)); continue;
-            case caDecimal: Row.FillDecimalText(i, std::string_view(value, length)); continue;
+            case caString:
+                if (packedRow && plan.Direct.Form == TDsRowAccessor::dfString)
+                    Row.FillStringAt(packedRow, i, plan.Direct, std::string_view(value, length));
+                else
+                    Row.FillString(i, std::string_view(value, length));
+                continue;
+            case caDecimal:
+                if (!packedRow || plan.Direct.Form != TDsRowAccessor::dfCompactDecimal ||
+                    !Row.FillDecimalTextAt(packedRow, plan.Direct, std::string_view(value, length)))
+                    Row.FillDecimalText(i, std::string_view(value, length));
+                continue;
             case caDate: {
                 bool isNull = false;
                 const TDateTime moment = TextToDate(value, length, isNull, memo);
-                if (isNull)
-                    Row.SetNull(i);
-                else
+                if (isNull) {
+                    // A packed row's column is null already.
+                    if (!packedRow) Row.SetNull(i);
+                } else if (!packedRow || plan.Direct.Form != TDsRowAccessor::dfCompactDay ||
+                           !Row.FillDayAt(packedRow, plan.Direct, moment)) {
                     Row.FillDate(i, moment);
+                }
                 continue;
             }
+            case caText:
+                if (packedRow && Row.FillTextAt(packedRow, plan.Direct, std::string_view(value, length))) continue;
+                break;
             case caRoutine: break;
         }
         plan.Fill(Row, i, value, length, memo, packedRow, plan.Offset);

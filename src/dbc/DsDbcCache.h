@@ -278,9 +278,9 @@ public:
     // else in between: where a String, a compact Date or BigDecimal or an
     // AsciiStream column lies in the packed row, resolved once (Form dfNone
     // for any other column, or one out of range). The Fill...At functions
-    // then write its value there as FillString, FillDate, FillDecimal and
-    // SetBlobText would; a date or text that does not go in so (false) is
-    // left to those.
+    // then write its value there as FillString, FillDate, FillDecimalText
+    // and SetBlobText would; a date, decimal or text that does not go in
+    // so (false) is left to those.
     enum TDirectForm : uint8_t { dfNone, dfString, dfCompactDay, dfCompactDecimal, dfInlineText };
     struct TDirectColumn {
         // The null byte (a String's reference) in the packed row.
@@ -314,16 +314,20 @@ public:
         FFillDecimals[static_cast<size_t>(Column.Room)] = CompactStoredMark;
         return true;
     }
-    // A decimal of an unscaled value below 2^55 in magnitude and a scale of
-    // 0 to 38, the fraction's trailing zeros dropped (as TryTextToDecimal
-    // reads it).
-    [[gnu::always_inline]] void FillDecimalAt(uint8_t* Row, const TDirectColumn& Column, int64_t Unscaled,
-                                              uint8_t Scale) {
+    [[gnu::always_inline]] bool FillDecimalTextAt(uint8_t* Row, const TDirectColumn& Column, std::string_view Text) {
+        bool negative;
+        uint64_t magnitude;
+        int32_t scale;
+        // A plain decimal whose unscaled value the compact slot's 7 bytes keep.
+        if (!ReadPlainDecimal(Text, 18, negative, magnitude, scale) || magnitude >= (uint64_t{1} << 55))
+            return false;
         uint8_t* slot = Row + Column.Offset;
-        std::memcpy(slot + 1, &Unscaled, CompactDecimalScaleByte - 1);
-        slot[CompactDecimalScaleByte] = Scale;
+        const int64_t unscaled = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+        std::memcpy(slot + 1, &unscaled, CompactDecimalScaleByte - 1);
+        slot[CompactDecimalScaleByte] = static_cast<uint8_t>(scale);
         slot[0] = 0;
         FFillDecimals[static_cast<size_t>(Column.Room)] = CompactStoredMark;
+        return true;
     }
     [[gnu::always_inline]] bool FillTextAt(uint8_t* Row, const TDirectColumn& Column, std::string_view Text) {
         if (Text.size() > InlineBlobLimit) return false;

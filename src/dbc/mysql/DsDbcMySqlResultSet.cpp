@@ -62,52 +62,6 @@ bool ReadPlainInteger(const char* Text, T& Value) {
     return true;
 }
 
-// A plain number "[-]digits[.digits]" of 1 to 16 digits in all: its digits
-// as one integer, their count and the count of those after the point, read
-// sixteen at a time (placed right-aligned among zeros). False for any other
-// text.
-[[gnu::always_inline]] inline bool ReadShortNumber(const char* Text, size_t Length, bool& Negative,
-                                                   uint64_t& Digits, size_t& Count, size_t& Decimals) {
-    Negative = Length != 0 && Text[0] == '-';
-    const char* const first = Text + (Negative ? 1 : 0);
-    const char* const end = Text + Length;
-    const char* point = first;
-    while (point != end && *point != '.') ++point;
-    const auto whole = static_cast<size_t>(point - first);
-    const size_t decimals = point == end ? 0 : static_cast<size_t>(end - point - 1);
-    const size_t count = whole + decimals;
-    if (count == 0 || count > 16) return false;
-    char digits[16];
-    std::memset(digits, '0', sizeof digits);
-    // Count bytes, at most 16, in two overlapping moves.
-    const auto copy = [](char* Dest, const char* Source, size_t Count) {
-        const auto overlapping = [&](auto Chunk) {
-            decltype(Chunk) head, tail;
-            std::memcpy(&head, Source, sizeof(head));
-            std::memcpy(&tail, Source + Count - sizeof(tail), sizeof(tail));
-            std::memcpy(Dest, &head, sizeof(head));
-            std::memcpy(Dest + Count - sizeof(tail), &tail, sizeof(tail));
-        };
-        if (Count >= 8)
-            overlapping(uint64_t{});
-        else if (Count >= 4)
-            overlapping(uint32_t{});
-        else if (Count >= 2)
-            overlapping(uint16_t{});
-        else if (Count == 1)
-            *Dest = *Source;
-    };
-    copy(digits + 16 - count, first, whole);
-    copy(digits + 16 - decimals, point + 1, decimals);
-    uint64_t high, low;
-    if (!DsCellText::ReadEightDigits(digits, high) || !DsCellText::ReadEightDigits(digits + 8, low))
-        return false;
-    Digits = high * 100000000u + low;
-    Count = count;
-    Decimals = decimals;
-    return true;
-}
-
 // A number text read with "." as decimal point. Plain decimals of up to 19
 // digits are read directly: the integer of their digits divided by a power of
 // ten that the extended type holds exactly is the correctly rounded value,
@@ -122,22 +76,6 @@ T ReadNumber(const char* Text, size_t Length) {
         1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
     static constexpr double DoublePowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-    // The commonest texts, of up to 16 digits, at once (the same values as
-    // below).
-    if (bool negative; true) {
-        uint64_t mantissa;
-        size_t digits, decimals;
-        if (ReadShortNumber(Text, Length, negative, mantissa, digits, decimals)) {
-            if constexpr (std::is_same_v<T, double>) {
-                if (digits <= 15 && decimals <= 4) {
-                    const double value = static_cast<double>(mantissa) / DoublePowersOfTen[decimals];
-                    return negative ? -value : value;
-                }
-            }
-            const long double value = static_cast<long double>(mantissa) / PowersOfTen[decimals];
-            return static_cast<T>(negative ? -value : value);
-        }
-    }
     const char* p = Text;
     const char* const end = Text + Length;
     const bool negative = p != end && *p == '-';
@@ -852,24 +790,9 @@ template <typename TNextCell>
                     Row.FillString(i, std::string_view(value, length));
                 continue;
             case caDecimal:
-                if (packedRow && plan.Direct.Form == TDsRowAccessor::dfCompactDecimal) {
-                    // Up to 16 digits: within a compact slot's 7 bytes.
-                    bool negative;
-                    uint64_t digits;
-                    size_t count, scale;
-                    if (ReadShortNumber(value, length, negative, digits, count, scale)) {
-                        if (digits == 0) scale = 0;
-                        while (scale > 0 && digits % 10 == 0) {
-                            digits /= 10;
-                            --scale;
-                        }
-                        const auto unscaled = static_cast<int64_t>(digits);
-                        Row.FillDecimalAt(packedRow, plan.Direct, negative ? -unscaled : unscaled,
-                                          static_cast<uint8_t>(scale));
-                        continue;
-                    }
-                }
-                Row.FillDecimalText(i, std::string_view(value, length));
+                if (!packedRow || plan.Direct.Form != TDsRowAccessor::dfCompactDecimal ||
+                    !Row.FillDecimalTextAt(packedRow, plan.Direct, std::string_view(value, length)))
+                    Row.FillDecimalText(i, std::string_view(value, length));
                 continue;
             case caDate: {
                 bool isNull = false;

@@ -403,7 +403,10 @@ TEST_F(MySqlStatements, NumberTextsReadAsTheSqlReaderReadsThem) {
         "12345678901234567890.5", "0.0000000000000000001", "9223372036854775807",
         // Plain decimals read as doubles: the double of the extended value,
         // which for these differs from the double quotient of their digits.
-        "0.17834092", "0.74461368", "12345678901.2345", "-0.00"};
+        "0.17834092", "0.74461368", "12345678901.2345", "-0.00",
+        // Around sixteen digits in all, leading and trailing zeros.
+        "1234567890123456", "0123456789012345", "12345678901234567", "123456789012.3456",
+        "1234567890.12345", "-0.0001", "000.000", "99999999.99", "-.25", "1.2.3", "12-3"};
     std::string sql = "SELECT ";
     for (size_t i = 0; i < texts.size(); ++i) sql += (i ? ", '" : "'") + texts[i] + "'";
     IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(sql);

@@ -165,13 +165,22 @@ int64_t TextToLong(const char* Text, size_t Length) {
 // forms the server sends, told by Length (the client's length of the text,
 // which ends at its first zero byte when it has one of those forms), read in
 // place (a zero date reads as 0 there too), with the column's Memo.
-TDateTime TextToDate(const char* Text, size_t Length, bool& IsNull, TDsMonthMemo* Memo) {
+[[gnu::noinline]] TDateTime TextToDateAny(const char* Text, bool& IsNull);
+
+[[gnu::always_inline]] inline TDateTime TextToDate(const char* Text, size_t Length, bool& IsNull,
+                                                   TDsMonthMemo* Memo) {
     TDateTime result = 0;
     if (TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) {
         if (Length != 10) result = std::trunc(result);
         IsNull = result == 0;
         return result;
     }
+    return TextToDateAny(Text, IsNull);
+}
+
+// The other forms.
+TDateTime TextToDateAny(const char* Text, bool& IsNull) {
+    TDateTime result = 0;
     const std::string_view text(Text);
     if (text.starts_with("0000-00-00")) {
         result = 0;
@@ -195,12 +204,15 @@ TDateTime TextToTime(const char* Text, bool& IsNull) {
     return result - std::trunc(result);
 }
 
-TDateTime TextToTimestamp(const char* Text, size_t Length, bool& IsNull, TDsMonthMemo* Memo) {
+[[gnu::noinline]] TDateTime TextToTimestampAny(const char* Text) {
+    const std::string_view text(Text);
+    return ReadDateTime(text, StartsWithDate(text));
+}
+
+[[gnu::always_inline]] inline TDateTime TextToTimestamp(const char* Text, size_t Length, bool& IsNull,
+                                                        TDsMonthMemo* Memo) {
     TDateTime result = 0;
-    if (!TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) {
-        const std::string_view text(Text);
-        result = ReadDateTime(text, StartsWithDate(text));
-    }
+    if (!TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) result = TextToTimestampAny(Text);
     IsNull = result == 0;
     return result;
 }

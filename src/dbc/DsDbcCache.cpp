@@ -99,7 +99,7 @@ constexpr int32_t CompactDayEscape = 1 << 30;
 constexpr size_t WideSlotSize = 1 + TDsRowAccessor::DecimalValueSize;
 // In place of the null byte of a compact column's full slot while a packed
 // row is filled: the value is in the compact slot already.
-constexpr uint8_t StoredCompactMark = 2;
+constexpr uint8_t StoredCompactMark = TDsRowAccessor::CompactStoredMark;
 
 bool LoadDecimal(const uint8_t* Slot, TDsDecimal& Value) {
     if (Slot[ScaleByte] == ApproximateScale) return false;
@@ -982,6 +982,24 @@ TDsRowAccessor::TPackedPlace TDsRowAccessor::PackedPlaceOf(int32_t ColumnIndex) 
     else if (column.VariableFlag != 0)
         place.Form = column.Type == stString ? pfTextReference : pfOther;
     return place;
+}
+
+TDsRowAccessor::TDirectColumn TDsRowAccessor::DirectColumnOf(int32_t ColumnIndex) const {
+    TDirectColumn direct;
+    if (ColumnIndex < 1 || ColumnIndex > FColumnCount) return direct;
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    direct.Offset = column.Offsets[1];
+    direct.VariableFlag = column.VariableFlag;
+    if (column.Type == stString && column.VariableFlag != 0) {
+        direct.Form = dfString;
+        direct.Room = column.Length - 1;
+    } else if (column.Compact != 0 && (column.Type == stDate || column.Type == stBigDecimal)) {
+        direct.Form = column.Type == stDate ? dfCompactDay : dfCompactDecimal;
+        direct.Room = static_cast<int32_t>(static_cast<size_t>(column.Compact - 1) * WideSlotSize);
+    } else if (column.Type == stAsciiStream) {
+        direct.Form = dfInlineText;
+    }
+    return direct;
 }
 
 void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest,

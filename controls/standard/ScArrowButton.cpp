@@ -1,7 +1,13 @@
 #include "ScArrowButton.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <vector>
 
 #include "ScCoreUtils.h"
 #include "ScThemes.h"
@@ -25,9 +31,102 @@ TBitmap* Pattern() {
     return gPattern;
 }
 
+int KeptCaptionPaintCount = 0;
+
+// A caption drawn centred on one line over what lies in its box. Drawing
+// text changes each pixel of the box by that pixel alone (the glyphs
+// blended over it, clipped to the box), so where the box holds the pixels
+// a picture was made over, with the same caption, font, pen and box, the
+// picture gives the pixels drawing would. The last few are kept; a box is
+// read and compared, which costs far less than laying the text out.
+struct TKeptCaption {
+    QString Caption;
+    QFont Font;
+    QPen Pen;
+    QSize Size;
+    UINT Format;
+    int Direction, Hints;
+    std::vector<QRgb> Under;
+    QImage Picture;
+};
+
+constexpr qint64 MaxCaptionPixels = 1 << 14;
+constexpr size_t MaxCaptions = 16;
+
+bool DrawKeptCaption(QPainter* painter, const std::string& caption, const TRect& bounds, UINT format) {
+    const QRect box(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    if (!painter || caption.empty() || box.isEmpty() || (format & (DT_NOCLIP | DT_CALCRECT)) ||
+        static_cast<qint64>(box.width()) * box.height() > MaxCaptionPixels)
+        return false;
+    if (const TDeviceContextState* state = DeviceContextState(painter, false);
+        state && state->Path == TDeviceContextState::TPath::Open)
+        return false;
+    if (painter->pen().style() == Qt::NoPen || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter->backgroundMode() != Qt::TransparentMode)
+        return false;
+    QPaintEngine* engine = painter->paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
+    const QTransform t = painter->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return false;
+    const QRect onImage = box.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    if (!image->rect().contains(onImage)) return false;
+    const QPaintDevice* target = painter->device();
+    QImage picture(box.size(), QImage::Format_RGB32);
+    if (!target || target->logicalDpiX() != picture.logicalDpiX() || target->logicalDpiY() != picture.logicalDpiY())
+        return false;
+
+    std::vector<QRgb> under(static_cast<size_t>(box.width()) * static_cast<size_t>(box.height()));
+    for (int y = 0; y < box.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(onImage.top() + y)) + onImage.left();
+        std::copy(row, row + box.width(), under.begin() + static_cast<std::ptrdiff_t>(y) * box.width());
+    }
+    const QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+    const int direction = static_cast<int>(painter->layoutDirection());
+    const int hints = static_cast<int>(painter->renderHints());
+    thread_local std::list<TKeptCaption> kept;
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->Size == box.size() && it->Format == format && it->Direction == direction && it->Hints == hints &&
+            it->Caption == text && it->Under == under && it->Pen == painter->pen() && it->Font == painter->font()) {
+            if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
+            painter->drawImage(box.topLeft(), kept.front().Picture);
+            ++KeptCaptionPaintCount;
+            return true;
+        }
+    // Not kept: drawn, and its picture made by drawing it once more over
+    // the same pixels.
+    for (int y = 0; y < box.height(); ++y)
+        std::copy(under.begin() + static_cast<std::ptrdiff_t>(y) * box.width(),
+                  under.begin() + static_cast<std::ptrdiff_t>(y + 1) * box.width(),
+                  reinterpret_cast<QRgb*>(picture.scanLine(y)));
+    {
+        QPainter p(&picture);
+        p.setFont(painter->font());
+        p.setPen(painter->pen());
+        p.setLayoutDirection(painter->layoutDirection());
+        p.setRenderHints(p.renderHints(), false);
+        p.setRenderHints(painter->renderHints());
+        TRect r = Rect(0, 0, box.width(), box.height());
+        DrawTextOn(&p, caption, r, format);
+    }
+    TRect r = bounds;
+    DrawText(painter, caption, r, format);
+    if (kept.size() >= MaxCaptions) kept.pop_back();
+    kept.push_front({text, painter->font(), painter->pen(), box.size(), format, direction, hints, std::move(under),
+                     std::move(picture)});
+    return true;
+}
+
 }  // namespace
 
 namespace ScArrowButtonGlyphs {
+
+int TButtonGlyph::KeptCaptionPaints() { return KeptCaptionPaintCount; }
 
 TGlyphCache* GlyphCache() {
     if (!gGlyphCache) gGlyphCache = new TGlyphCache;
@@ -163,7 +262,9 @@ void TButtonGlyph::DrawCaption(TCanvas* Canvas, const std::string& Caption, cons
         DrawText(Canvas->GetHandle(), Caption, r, 0);
     } else {
         TRect r = Bounds;
-        DrawText(Canvas->GetHandle(), Caption, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        QPainter* painter = Canvas->GetHandle();
+        if (!DrawKeptCaption(painter, Caption, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE))
+            DrawText(painter, Caption, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     font->SetColor(saved);
 }

@@ -56,6 +56,8 @@ public:
               TButtonLayout Layout, int Margin, int Spacing, TArrowButtonState State, bool Transparent);
     void DrawGlyph(TCanvas* Canvas, const TPoint& Position, TArrowButtonState State, bool Transparent);
     void DrawCaption(TCanvas* Canvas, const std::string& Caption, const TRect& Bounds, TArrowButtonState State);
+    // How many captions were drawn from a kept picture of their pixels.
+    static int KeptCaptionPaints();
 
     TNotifyEvent OnChange;
 

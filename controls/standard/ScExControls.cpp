@@ -2,6 +2,10 @@
 
 #include "win/Windows.h"
 
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
 LRESULT BaseDispatch(TControl* Control, UINT Msg, WPARAM WParam, LPARAM LParam) {
     TMessage message{Msg, WParam, LParam, 0};
     if (auto* notify = dynamic_cast<IScControlNotify*>(Control))
@@ -164,15 +168,46 @@ bool DispatchEditNotify(IScEditNotify* notify, TMessage& m) {
 
 }  // namespace
 
+namespace {
+
+// The notifications a control takes, known per dynamic type: a cast that
+// fails walks the whole hierarchy, and every message asks three.
+struct TNotifyKinds {
+    bool Control, WinControl, Edit;
+};
+
+TNotifyKinds NotifyKinds(const TControl* control) {
+    thread_local std::vector<std::pair<const std::type_info*, TNotifyKinds>> known;
+    const std::type_info* type = &typeid(*control);
+    for (const auto& [t, kinds] : known)
+        if (t == type) return kinds;
+    const TNotifyKinds kinds{dynamic_cast<const IScControlNotify*>(control) != nullptr,
+                             dynamic_cast<const IScWinControlNotify*>(control) != nullptr,
+                             dynamic_cast<const IScEditNotify*>(control) != nullptr};
+    known.emplace_back(type, kinds);
+    return kinds;
+}
+
+}  // namespace
+
 void DispatchControlMessage(TControl* Control, TMessage& Message) {
+    // No notification is a paint: it goes straight to the handlers.
+    if (Message.Msg == WM_PAINT) {
+        Message.Result = BaseDispatch(Control, Message.Msg, Message.WParam, Message.LParam);
+        return;
+    }
     if (Message.Msg == CM_SCNOSUBCLASSING)
         Message.Result = dynamic_cast<IScNoSubclassing*>(Control) ? 1 : 0;
-    if (auto* notify = dynamic_cast<IScControlNotify*>(Control); notify && DispatchControlNotify(notify, Message))
-        return;
-    if (auto* notify = dynamic_cast<IScWinControlNotify*>(Control);
-        notify && DispatchWinControlNotify(Control, notify, Message))
-        return;
-    if (auto* notify = dynamic_cast<IScEditNotify*>(Control); notify && DispatchEditNotify(notify, Message))
-        return;
+    const TNotifyKinds kinds = NotifyKinds(Control);
+    if (kinds.Control)
+        if (auto* notify = dynamic_cast<IScControlNotify*>(Control); notify && DispatchControlNotify(notify, Message))
+            return;
+    if (kinds.WinControl)
+        if (auto* notify = dynamic_cast<IScWinControlNotify*>(Control);
+            notify && DispatchWinControlNotify(Control, notify, Message))
+            return;
+    if (kinds.Edit)
+        if (auto* notify = dynamic_cast<IScEditNotify*>(Control); notify && DispatchEditNotify(notify, Message))
+            return;
     Message.Result = BaseDispatch(Control, Message.Msg, Message.WParam, Message.LParam);
 }

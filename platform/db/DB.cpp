@@ -796,11 +796,11 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
     // field refers to no other field; a lookup field to a dataset), and
     // telling each of them made building and clearing the fields take the
     // square of their count. While the dataset owns nothing but its fields
-    // and the one going, none of them is told: the one going is down to its
-    // base part (in its destructor) and owns nothing, so that it has nothing
-    // to do with its own notice.
-    if (FDefaultFieldsChanging && operation == opRemove && component && component->GetOwner() == this &&
-        component->IsDestroying() && component->GetComponentCount() == 0) {
+    // and the one coming or going, none of them is told: that one is down
+    // to its base part (in its constructor or destructor) and owns nothing,
+    // so that it has nothing to do with its own notice.
+    if (FDefaultFieldsChanging && component && component->GetOwner() == this &&
+        (operation == opInsert || component->IsDestroying()) && component->GetComponentCount() == 0) {
         int ownedFields = 0;
         bool listed = false;
         for (int i = 0; i < FFields->GetCount(); ++i) {
@@ -809,7 +809,10 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
             if (field == component) listed = true;
         }
         if (!listed && ownedFields == GetComponentCount() - 1) {
-            NotifyOwned(component, operation, [](const TComponent*, const TComponent*) { return true; });
+            // What the dataset itself does with the notice: a going one may
+            // have a free notice to undo, a coming one none.
+            if (operation == opRemove && ComponentState().Contains(TComponentStateFlag::csFreeNotification))
+                RemoveFreeNotification(component);
             return;
         }
     }
@@ -822,7 +825,12 @@ void TDataSet::BindFields(bool binding) {
         switch (field->GetFieldKind()) {
             case fkData:
                 if (binding) {
-                    TFieldDef* def = FFieldDefs->Find(field->GetFieldName());
+                    // Default fields were made from the definitions in their
+                    // order: the one at the field's place is looked at first.
+                    TFieldDef* def = FDefaultFields && i < FFieldDefs->GetCount() &&
+                                             SameText(FFieldDefs->GetItem(i)->Name, field->GetFieldName())
+                                         ? FFieldDefs->GetItem(i)
+                                         : FFieldDefs->Find(field->GetFieldName());
                     if (!FDefaultFields) VerifyFieldAgainstDef(field, def);
                     field->FFieldNo = def->FieldNo;
                 } else {

@@ -1369,6 +1369,14 @@ int64_t TBlobField::GetBlobSize() const {
 }
 
 std::string TBlobField::GetAsString() const {
+    // A text the row keeps itself becomes the result at once.
+    TFieldSlotKind kind;
+    if (GetRecordSlotKind() == fskStream)
+        if (const uint8_t* slot = BrowsedSlot(kind)) {
+            std::string_view text;
+            if (slot[0] != 0) return {};
+            if (InlineStreamContent(slot, text)) return std::string(text);
+        }
     std::string content;
     if (ReadBlobContent(content)) return content;
     std::unique_ptr<TStream> stream = OpenFieldStream(const_cast<TBlobField*>(this), bmRead);

@@ -715,14 +715,18 @@ void TStatusBar::PaintWindow(HDC dc) {
         for (size_t i = 0; i < FParts.size(); ++i) drawPart(FParts[i], GetPartRect(static_cast<int>(i)), static_cast<int>(i));
     }
     if (FSizeGrip) {
-        // Three pairs of diagonal lines in the corner.
+        // Three pairs of diagonal lines in the corner (no two lines touch,
+        // so the lines of each colour go in one call).
+        QLine highlights[3], shadows[3];
         for (int i = 0; i < 3; ++i) {
             const int d = 4 + i * 4;
-            dc->setPen(ToQColor(clBtnHighlight));
-            dc->drawLine(FWidth - d, FHeight - 1, FWidth - 1, FHeight - d);
-            dc->setPen(ToQColor(clBtnShadow));
-            dc->drawLine(FWidth - d + 1, FHeight - 1, FWidth - 1, FHeight - d + 1);
+            highlights[i] = QLine(FWidth - d, FHeight - 1, FWidth - 1, FHeight - d);
+            shadows[i] = QLine(FWidth - d + 1, FHeight - 1, FWidth - 1, FHeight - d + 1);
         }
+        dc->setPen(ToQColor(clBtnHighlight));
+        dc->drawLines(highlights, 3);
+        dc->setPen(ToQColor(clBtnShadow));
+        dc->drawLines(shadows, 3);
     }
     FCanvas->SetHandle(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "gui/Controls.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <set>
 #include <map>
 
@@ -1470,36 +1471,71 @@ void ClipToClient(const TWinControl* control, QPainter& painter) {
 
 }  // namespace
 
+namespace {
+
+// The paint event being handled now and its control, and the painter its
+// WM_PAINT paints a self-painting control with (the one its frame and
+// background were painted with: a painter begun on a widget costs more
+// than its state saved and restored).
+struct TPaintNow {
+    const TWinControl* Control = nullptr;
+    const QPaintEvent* Event = nullptr;
+    QPainter* Painter = nullptr;
+};
+thread_local TPaintNow PaintNow;
+
+}  // namespace
+
+const QRegion* PaintEventRegion(const TWinControl* control) {
+    if (!control || PaintNow.Control != control || !PaintNow.Event) return nullptr;
+    return &PaintNow.Event->region();
+}
+
 bool TWinControl::HandleQtPaint(QEvent* event) {
     TQtEventContext& ctx = *FQtContext;
+    struct TRestore {
+        TPaintNow Outer = PaintNow;
+        ~TRestore() { PaintNow = Outer; }
+    } restore;
+    PaintNow = {this, static_cast<const QPaintEvent*>(event), nullptr};
     TWidgetBridge* bridge = ctx.Bridge;
-    if (PaintsItself()) {
-        const TRect frame = NonClientFrame();
-        if (frame.Left || frame.Top || frame.Right || frame.Bottom) {
-            QPainter painter(FWidget);
-            DispatchQt(ctx, WM_NCPAINT, reinterpret_cast<WPARAM>(&painter), 0);
-            if (bridge->Control != this) return true;
-        }
-        {
-            QPainter painter(FWidget);
+    if (!PaintsItself()) {
+        DispatchQt(ctx, WM_PAINT, 0, 0);
+        return true;
+    }
+    // One painter for the frame, the background and the client area, each
+    // given it as a new one: its state saved and restored, nothing of the
+    // device context kept.
+    QPainter painter(FWidget);
+    const auto part = [&](UINT msg, const auto& setUp) {
+        painter.save();
+        setUp();
+        DispatchQt(ctx, msg, reinterpret_cast<WPARAM>(&painter), 0);
+        painter.restore();
+        ForgetDeviceContext(&painter);
+    };
+    const TRect frame = NonClientFrame();
+    if (frame.Left || frame.Top || frame.Right || frame.Bottom) {
+        part(WM_NCPAINT, [] {});
+        if (bridge->Control != this) return true;
+    }
+    // Qt has filled a window's background before its paint event.
+    const QPainter* filled = QtFilledBackground;
+    try {
+        part(WM_ERASEBKGND, [&] {
             const TPoint offset = ClientOffset();
             ClipToClient(this, painter);
             painter.translate(offset.X, offset.Y);
-            // Qt has filled a window's background before its paint event.
-            const QPainter* filled = QtFilledBackground;
             QtFilledBackground = QtFillsBackground(FWidget) ? &painter : nullptr;
-            try {
-                DispatchQt(ctx, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0);
-            } catch (...) {
-                QtFilledBackground = filled;
-                throw;
-            }
-            QtFilledBackground = filled;
-        }
-        if (bridge->Control != this) return true;
+        });
+    } catch (...) {
+        QtFilledBackground = filled;
+        throw;
     }
+    QtFilledBackground = filled;
+    if (bridge->Control != this) return true;
+    PaintNow.Painter = &painter;
     DispatchQt(ctx, WM_PAINT, 0, 0);
-    (void)event;
     return true;
 }
 
@@ -2098,6 +2134,22 @@ void TWinControl::DefaultHandler(TMessage& m) {
     }
 }
 
+namespace {
+
+// Whether a control is windowed, known per dynamic type: a paint asks it
+// of every child, and a cast costs more than finding the type.
+bool IsWindowed(const TControl* control) {
+    thread_local std::vector<std::pair<const std::type_info*, bool>> kinds;
+    const std::type_info* type = &typeid(*control);
+    for (const auto& [known, windowed] : kinds)
+        if (known == type) return windowed;
+    const bool windowed = dynamic_cast<const TWinControl*>(control) != nullptr;
+    kinds.emplace_back(type, windowed);
+    return windowed;
+}
+
+}  // namespace
+
 void TWinControl::WMPaint(TMessage& m) {
     if (m.WParam) {
         PaintHandler(reinterpret_cast<HDC>(m.WParam));
@@ -2108,15 +2160,24 @@ void TWinControl::WMPaint(TMessage& m) {
     const QRect dirty = static_cast<QPaintEvent*>(FQtContext->Event)->rect();
     const TRect update = Bounds(dirty.x() - offset.X, dirty.y() - offset.Y, dirty.width(), dirty.height());
     if (PaintsItself()) {
-        QPainter painter(FWidget);
-        ClipToClient(this, painter);
-        painter.translate(offset.X, offset.Y);
-        PaintWindow(&painter);
-        PaintControls(&painter, update);
+        QPainter* shared = PaintNow.Control == this ? PaintNow.Painter : nullptr;
+        PaintNow.Painter = nullptr;
+        std::optional<QPainter> own;
+        QPainter* painter = shared;
+        if (painter) painter->save();
+        else painter = &own.emplace(FWidget);
+        ClipToClient(this, *painter);
+        painter->translate(offset.X, offset.Y);
+        PaintWindow(painter);
+        PaintControls(painter, update);
+        if (shared) {
+            painter->restore();
+            ForgetDeviceContext(painter);
+        }
         return;
     }
     DefaultHandler(m);
-    if (std::any_of(FControls.begin(), FControls.end(), [](TControl* c) { return !dynamic_cast<TWinControl*>(c); })) {
+    if (std::any_of(FControls.begin(), FControls.end(), [](TControl* c) { return !IsWindowed(c); })) {
         QPainter painter(FWidget);
         painter.translate(offset.X, offset.Y);
         PaintControls(&painter, update);
@@ -2137,7 +2198,7 @@ void TWinControl::PaintWindow(HDC) {}
 void TWinControl::PaintControls(HDC dc, const TRect& updateRect) {
     if (!dc) return;
     for (TControl* c : std::vector<TControl*>(FControls)) {
-        if (dynamic_cast<TWinControl*>(c) || !c->FVisible) continue;
+        if (!c->FVisible || IsWindowed(c)) continue;
         TRect common;
         if (!IntersectRect(common, c->GetBoundsRect(), updateRect)) continue;
         dc->save();

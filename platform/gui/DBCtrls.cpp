@@ -135,6 +135,7 @@ void TDBEdit::DataChange() {
         TCustomEdit::Change();
         return;
     }
+    const unsigned told = FChangesTold;
     if (limited) {
         SetText(text);
     } else {
@@ -143,7 +144,9 @@ void TDBEdit::DataChange() {
         Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         Perform(CM_TEXTCHANGED);
     }
-    if (GetText() == old) TCustomEdit::Change();
+    // An edit whose text changed told of it; one that kept the old text
+    // (the new one cut to it) is told here.
+    if (FChangesTold == told && GetText() == old) TCustomEdit::Change();
 }
 
 void TDBEdit::EditingChange() { TCustomEdit::SetReadOnly(!FDataLink->GetEditing()); }
@@ -153,6 +156,7 @@ void TDBEdit::UpdateData() {
 }
 
 void TDBEdit::Change() {
+    ++FChangesTold;
     FDataLink->Modified();
     TCustomEdit::Change();
 }

@@ -51,6 +51,9 @@ private:
     TFieldDataLink* FDataLink;
     bool FFocused = false;
     bool FExiting = false;
+    // Changes the edit told of (Change calls): a new text that did tell
+    // needs no second look at the edit's text.
+    unsigned FChangesTold = 0;
 };
 
 // ---------------------------------------------------------------------------

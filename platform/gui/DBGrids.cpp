@@ -2,6 +2,7 @@
 #include "gui/DBGrids.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include <QFontMetrics>
 
@@ -156,7 +157,12 @@ TColumn::~TColumn() {
 }
 
 TCustomDBGrid* TColumn::GetGrid() const {
-    auto* columns = dynamic_cast<TDBGridColumns*>(GetCollection());
+    // A grid's own columns (nearly always) are told by their type alone:
+    // a grid asks for each cell it paints.
+    TCollection* collection = GetCollection();
+    auto* columns = collection && typeid(*collection) == typeid(TDBGridColumns)
+                        ? static_cast<TDBGridColumns*>(collection)
+                        : dynamic_cast<TDBGridColumns*>(collection);
     return columns ? columns->GetGrid() : nullptr;
 }
 
@@ -1161,8 +1167,14 @@ void TCustomDBGrid::PaintCell(int col, int row, const TRect& rect, TGridDrawStat
         if (!GetEnabled()) canvas->GetFont()->SetColor(clGrayText);
         if (GetDefaultDrawing() && !PaintColumnCellCovers()) WriteCellText(rect, 2, 2, value, column->GetAlignment());
         if (FColumns->GetState() == csDefault) PaintDataCell(rect, field, state);
+        // Default drawing in the column's drawing writes the same text.
+        FCellField = field;
+        FCellRecord = FDataLink->GetActiveRecord();
+        FCellText = &value;
         PaintColumnCell(rect, dataCol, column, state);
+        FCellText = nullptr;
     } catch (...) {
+        FCellText = nullptr;
         FDataLink->SetActiveRecord(oldActive);
         throw;
     }
@@ -1184,8 +1196,13 @@ void TCustomDBGrid::PaintDataCell(const TRect& rect, TField* field, TGridDrawSta
 void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, int dataCol, TColumn* column,
                                           TGridDrawState state) {
     TField* field = column ? column->GetField() : nullptr;
+    const TAlignment alignment = column ? column->GetAlignment() : taLeftJustify;
+    if (FCellText && field && field == FCellField && FDataLink->GetActiveRecord() == FCellRecord) {
+        WriteCellText(rect, 2, 2, *FCellText, alignment);
+        return;
+    }
     const std::string value = field ? field->GetDisplayText() : std::string();
-    WriteCellText(rect, 2, 2, value, column ? column->GetAlignment() : taLeftJustify);
+    WriteCellText(rect, 2, 2, value, alignment);
 }
 
 void TCustomDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState state) {

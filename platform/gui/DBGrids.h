@@ -447,6 +447,11 @@ private:
     bool FUpdatingRowCount = false;
     bool FRowCountPending = false;
     bool FExiting = false;
+    // The text of the data cell being painted, read once for the cell: its
+    // field and record, and the text (null outside the cell's painting).
+    TField* FCellField = nullptr;
+    int FCellRecord = 0;
+    const std::string* FCellText = nullptr;
 };
 
 class TDBGrid : public TCustomDBGrid {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -38,6 +39,56 @@ struct TGuiGlobals {
         Screen = new TScreen(nullptr);
     }
 } gGuiGlobals;
+
+// The menu bar of a form. Its size hint (which the form's client area is
+// placed under) measures its items each time it is asked; it is kept until
+// an event that may change it reaches the bar (its items, font, style or
+// width change that way).
+class TFormMenuBar : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+    QSize sizeHint() const override {
+        if (!FHint) FHint = QMenuBar::sizeHint();
+        return *FHint;
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (ChangesNoHint(event->type())) return QMenuBar::event(event);
+        FHint.reset();
+        const bool handled = QMenuBar::event(event);
+        FHint.reset();
+        return handled;
+    }
+
+private:
+    static bool ChangesNoHint(QEvent::Type type) {
+        switch (type) {
+            case QEvent::Paint:
+            case QEvent::UpdateRequest:
+            case QEvent::UpdateLater:
+            case QEvent::Move:
+            case QEvent::Hide:
+            case QEvent::HideToParent:
+            case QEvent::Enter:
+            case QEvent::Leave:
+            case QEvent::HoverEnter:
+            case QEvent::HoverLeave:
+            case QEvent::HoverMove:
+            case QEvent::MouseMove:
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+            case QEvent::ActivationChange:
+            case QEvent::ZOrderChange:
+            case QEvent::ToolTip:
+            case QEvent::StatusTip:
+                return true;
+            default:
+                return false;
+        }
+    }
+    mutable std::optional<QSize> FHint;
+};
 
 }  // namespace
 
@@ -449,7 +500,7 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
 void TCustomForm::MenuChanged() {
     if (!FWidget) return;
     if (FMenu) {
-        if (!FMenuBar) FMenuBar = new QMenuBar(FWidget);
+        if (!FMenuBar) FMenuBar = new TFormMenuBar(FWidget);
         FMenu->BuildMenuBar(static_cast<QMenuBar*>(FMenuBar));
         FMenuBar->show();
     } else if (FMenuBar) {

@@ -156,12 +156,12 @@ void TFont::Assign(const TPersistent* source) {
         // assigns the same font for every cell, and its Qt font is kept
         // (or the source's taken) rather than looked up again.
         const bool sameQtFont =
-            FQtFontMade && FName == font->FName && FStyle == font->FStyle && FPitch == font->FPitch && FHeight == height;
-        FName = font->FName;
-        FStyle = font->FStyle;
-        FPitch = font->FPitch;
-        FHeight = height;
+            FQtFontMade && FHeight == height && FStyle == font->FStyle && FPitch == font->FPitch && FName == font->FName;
         if (!sameQtFont) {
+            FName = font->FName;
+            FStyle = font->FStyle;
+            FPitch = font->FPitch;
+            FHeight = height;
             FQtFontMade = font->FQtFontMade && height == font->FHeight;
             if (FQtFontMade) FQtFont = font->FQtFont;
         }
@@ -223,7 +223,9 @@ void TFont::SetOrientation(int value) {
     Changed();
 }
 
-QFont TFont::ToQFont() const {
+QFont TFont::ToQFont() const { return QtFont(); }
+
+const QFont& TFont::QtFont() const {
     EnsureQtApplication();
     if (FQtFontMade) return *FQtFont;
     // A positive height counts the internal leading as well; the character
@@ -261,7 +263,7 @@ QFont TFont::ToQFont() const {
     made.push_back({FName, size, FStyle, fixed, font});
     FQtFont = font;
     FQtFontMade = true;
-    return font;
+    return *FQtFont;
 }
 
 void TPen::Assign(const TPersistent* source) {
@@ -532,9 +534,18 @@ int LayoutText(const QFontMetrics& fm, QPainter* painter, const std::string& tex
             !(flags & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom | Qt::TextWordWrap)) &&
             painter->layoutDirection() == Qt::LeftToRight &&
             !((flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic)) && s.contains(QLatin1Char('&')));
+        // Any other one line (a button's caption, centred) likewise, where
+        // no mnemonic is marked in it and it is not wrapped.
+        const bool oneLine = !(flags & Qt::TextWordWrap) && painter->layoutDirection() == Qt::LeftToRight &&
+                             !((flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic)) && s.contains(QLatin1Char('&')));
         qreal height = 0;
+        QRectF placed;
         if (topLeft && DrawShapedLineTop(painter, box.topLeft(), s, (flags & Qt::TextDontClip) ? nullptr : &box, &height))
             bounds = QRect(box.left(), box.top(), 0, static_cast<int>(std::ceil(height)));
+        else if (!topLeft && oneLine &&
+                 DrawShapedLineIn(painter, box, flags & ~(Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs),
+                                  s, &placed))
+            bounds = placed.toAlignedRect();
         else
             painter->drawText(box, flags, s, &bounds);
     }
@@ -644,10 +655,11 @@ void ForgetDeviceContext(HDC dc) {
     if (it != DeviceContexts().end() && it->second.Canvases.empty()) DeviceContexts().erase(it);
 }
 
-void ApplyCharacterExtra(HDC dc) {
-    const TDeviceContextState* state = DeviceContextState(dc, false);
+namespace {
+
+void ApplyCharacterExtraOf(HDC dc, const TDeviceContextState* state) {
     const int extra = state ? state->CharacterExtra : 0;
-    QFont font = dc->font();
+    const QFont& font = dc->font();
     // A font's own spacing (a percentage of 0, never set, or of 100) adds
     // nothing; it is kept as it is, so the painter's font stays the one set.
     const bool none = font.letterSpacingType() == QFont::AbsoluteSpacing
@@ -655,9 +667,14 @@ void ApplyCharacterExtra(HDC dc) {
                           : font.letterSpacing() == 0 || font.letterSpacing() == 100;
     if (font.letterSpacingType() == QFont::AbsoluteSpacing ? font.letterSpacing() == extra : (none && extra == 0))
         return;
-    font.setLetterSpacing(QFont::AbsoluteSpacing, extra);
-    dc->setFont(font);
+    QFont spaced = font;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, extra);
+    dc->setFont(spaced);
 }
+
+}  // namespace
+
+void ApplyCharacterExtra(HDC dc) { ApplyCharacterExtraOf(dc, DeviceContextState(dc, false)); }
 
 void TextLineOn(HDC dc, int x, int y, const std::string& text, int orientation, const QBrush* background) {
     if (!dc) return;
@@ -932,7 +949,12 @@ void TCanvas::SetHandle(HDC value) {
         }
     }
     FHandle = value;
-    if (value) DeviceContextState(value, true)->Canvases.push_back(this);
+    FHandleState = nullptr;
+    FTextFont.Made = false;
+    if (value) {
+        FHandleState = DeviceContextState(value, true);
+        FHandleState->Canvases.push_back(this);
+    }
 }
 
 void TCanvas::Changing() {
@@ -988,10 +1010,15 @@ QPen TCanvas::MadePen() {
     return FMadePen.Pen;
 }
 
-QBrush TCanvas::MadeBrush() {
-    // A pattern bitmap may have changed since: its brush is made anew.
-    if (FBrush->GetBitmap() && !FBrush->GetBitmap()->GetEmpty()) return MakeQBrush(FBrush);
-    const QRgb color = ToQColor(FBrush->GetColor()).rgba();
+const QBrush& TCanvas::MadeBrush() {
+    // A pattern bitmap may have changed since: its brush is made anew (and
+    // the next plain brush too).
+    if (FBrush->GetBitmap() && !FBrush->GetBitmap()->GetEmpty()) {
+        FMadeBrush.Brush = MakeQBrush(FBrush);
+        FMadeBrush.Style = -1;
+        return FMadeBrush.Brush;
+    }
+    const int32_t color = ColorToRGB(FBrush->GetColor());
     const int style = static_cast<int>(FBrush->GetStyle());
     if (FMadeBrush.Style != style || FMadeBrush.Color != color) {
         FMadeBrush.Brush = MakeQBrush(FBrush);
@@ -1033,31 +1060,42 @@ QPainter* TCanvas::PrepareShape() {
 QPainter* TCanvas::PrepareText() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
-    const QFont font = FFont->ToQFont();
-    // The painter keeps a font equal to this one as it is (setting it
-    // again would only resolve a copy of it for the device).
-    if (!(p->font() == font)) p->setFont(font);
-    ApplyCharacterExtra(p);
+    const QFont& font = FFont->QtFont();
+    // The painter's font is mostly the one left here last, for the same
+    // canvas font and extra spacing: then nothing is to be done. Else a
+    // font equal to this one is kept as it is (setting it again would only
+    // resolve a copy of it for the device).
+    const int extra = FHandleState ? FHandleState->CharacterExtra : 0;
+    if (!FTextFont.Made || !FTextFont.Source.isCopyOf(font) || !FTextFont.Set.isCopyOf(p->font()) ||
+        FTextFont.Extra != extra) {
+        if (!(p->font() == font)) p->setFont(font);
+        ApplyCharacterExtraOf(p, FHandleState);
+        FTextFont.Source = font;
+        FTextFont.Set = p->font();
+        FTextFont.Extra = extra;
+        FTextFont.Made = true;
+    }
     // The pen and background as setPen(QColor) and setBackground(QColor)
     // would make them, made once per colour.
-    const QColor penColor = ToQColor(FFont->GetColor());
-    if (!FTextPen.Made || FTextPen.Color != penColor.rgba()) {
-        FTextPen.Pen = QPen(penColor.isValid() ? penColor : QColor(Qt::black));
-        FTextPen.Color = penColor.rgba();
+    const int32_t penColor = ColorToRGB(FFont->GetColor());
+    if (!FTextPen.Made || FTextPen.Color != penColor) {
+        FTextPen.Pen = QPen(ToQColor(FFont->GetColor()));
+        FTextPen.Color = penColor;
         FTextPen.Made = true;
     }
-    p->setPen(FTextPen.Pen);
+    if (!(p->pen() == FTextPen.Pen)) p->setPen(FTextPen.Pen);
     UseBrush(p, MadeBrush());
-    const QColor backColor = ToQColor(FBrush->GetColor());
-    if (!FTextBackground.Made || FTextBackground.Color != backColor.rgba()) {
-        FTextBackground.Brush = QBrush(backColor);
-        FTextBackground.Color = backColor.rgba();
+    const int32_t backColor = ColorToRGB(FBrush->GetColor());
+    if (!FTextBackground.Made || FTextBackground.Color != backColor) {
+        FTextBackground.Brush = QBrush(ToQColor(FBrush->GetColor()));
+        FTextBackground.Color = backColor;
         FTextBackground.Made = true;
     }
     if (!(p->background() == FTextBackground.Brush)) p->setBackground(FTextBackground.Brush);
-    p->setBackgroundMode(FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode
-                                                                    : Qt::OpaqueMode);
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const Qt::BGMode mode = FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode;
+    if (p->backgroundMode() != mode) p->setBackgroundMode(mode);
+    if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     return p;
 }
 
@@ -1319,7 +1357,7 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
     if (spacing == 0 && FFont->GetOrientation() == 0 && p->transform().type() <= QTransform::TxTranslate) {
         // A level line in kept glyphs, clipped only where it reaches the
         // rectangle's edges; on a filled box, the box kept as drawn.
-        const TDeviceContextState* state = DeviceContextState(p, false);
+        const TDeviceContextState* state = FHandleState;
         if (!state || state->Path != TDeviceContextState::TPath::Open) {
             const QColor fill = opaque ? ToQColor(FBrush->GetColor()) : QColor();
             if (text.empty()) {
@@ -1329,7 +1367,13 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
                 return;
             }
             const QPaintDevice* device = p->device();
-            if (FTextMeasures.Painter != p || FTextMeasures.Device != device || !(FTextMeasures.Font == p->font())) {
+            // The painter's font is mostly the very one measured (a copy of
+            // it), else one equal to it.
+            const bool sameFont = FTextMeasures.Font.isCopyOf(p->font());
+            if (!sameFont && FTextMeasures.Painter == p && FTextMeasures.Device == device &&
+                FTextMeasures.Font == p->font())
+                FTextMeasures.Font = p->font();
+            else if (!sameFont || FTextMeasures.Painter != p || FTextMeasures.Device != device) {
                 FTextMeasures.Painter = p;
                 FTextMeasures.Device = device;
                 FTextMeasures.Font = p->font();

@@ -156,6 +156,8 @@ public:
     // The Qt font for a device with the font's PixelsPerInch (made once
     // until the name, height, style or pitch change).
     QFont ToQFont() const;
+    // The same, kept by the font until its description changes.
+    const QFont& QtFont() const;
 
 private:
     // Made on first use: a font never drawn with costs no Qt font.
@@ -354,7 +356,7 @@ private:
     // The Qt pen and brush last made from FPen and FBrush, kept while they
     // describe the same: a painter holding them compares them by identity.
     QPen MadePen();
-    QBrush MadeBrush();
+    const QBrush& MadeBrush();
     struct {
         QRgb Color = 0;
         int Width = 0;
@@ -362,14 +364,14 @@ private:
         QPen Pen;
     } FMadePen;
     struct {
-        QRgb Color = 0;
+        int32_t Color = 0;  // as ColorToRGB gives it
         int Style = -1;
         QBrush Brush;
     } FMadeBrush;
     // Text's pen (the font's colour) and opaque background (the brush's
     // colour), kept likewise: a grid sets them for every cell.
     struct TMadeColor {
-        QRgb Color = 0;
+        int32_t Color = 0;  // as ColorToRGB gives it
         bool Made = false;
     };
     struct : TMadeColor {
@@ -378,6 +380,18 @@ private:
     struct : TMadeColor {
         QBrush Brush;
     } FTextBackground;
+    // The canvas font as last put into the painter, and the painter's font
+    // that left: while the painter still holds that one (a copy of it tells
+    // by identity), the canvas font and the context's character extra are
+    // the same, it need not be compared or spaced again.
+    struct {
+        QFont Source;
+        QFont Set;
+        int Extra = 0;  // the character extra put into it
+        bool Made = false;
+    } FTextFont;
+    // The painter's state of FHandle, kept while the canvas draws on it.
+    TDeviceContextState* FHandleState = nullptr;
     // The painter's device resolution and its font's ascent, read once per
     // painter and font for the boxes of text a grid draws cell by cell.
     struct {

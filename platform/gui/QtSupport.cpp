@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/Graphics.h"
@@ -331,15 +332,14 @@ const std::vector<qint64>& PaletteColourKey(const QPalette& palette) {
 
 qint64 PaletteColourId(const QPalette& palette) {
     constexpr size_t MaxPalettes = 64;
-    struct TKnown {
-        qint64 CacheKey, Id;
-    };
-    thread_local std::deque<TKnown> byKey;
+    // Palettes by their cache key (looked up on every paint that keys on
+    // a palette: a table, forgotten whole when it grows past its bound).
+    constexpr size_t MaxKeys = 4 * MaxPalettes;
+    thread_local std::unordered_map<qint64, qint64> byKey;
     thread_local std::deque<std::pair<std::vector<qint64>, qint64>> byColours;
     thread_local qint64 lastId = 0;
     const qint64 cacheKey = palette.cacheKey();
-    for (const TKnown& known : byKey)
-        if (known.CacheKey == cacheKey) return known.Id;
+    if (const auto found = byKey.find(cacheKey); found != byKey.end()) return found->second;
     const std::vector<qint64>& colours = PaletteColourKey(palette);
     qint64 id = 0;
     for (const auto& [known, number] : byColours)
@@ -353,8 +353,8 @@ qint64 PaletteColourId(const QPalette& palette) {
         if (byColours.size() >= MaxPalettes) byColours.pop_front();
         byColours.emplace_back(colours, id);
     }
-    if (byKey.size() >= MaxPalettes) byKey.pop_front();
-    byKey.push_back({cacheKey, id});
+    if (byKey.size() >= MaxKeys) byKey.clear();
+    byKey.emplace(cacheKey, id);
     return id;
 }
 

@@ -1,6 +1,8 @@
 #include "gui/ShapedText.h"
 
+#include <algorithm>
 #include <list>
+#include <vector>
 
 #include <QFont>
 #include <QGlyphRun>
@@ -35,8 +37,10 @@ struct TShapedLine {
     QList<QGlyphRun> Runs;
     QRectF Ink;
     qreal Ascent = 0;  // of the line: its fonts' highest
+    qreal Descent = 0;  // likewise, the deepest
     qreal Height = 0;
     qreal Width = 0;   // the advance of its text
+    qreal Advance = 0;  // the same without the last glyph's overhang
 };
 
 // The lines shaped in one font on devices of one resolution, in one
@@ -80,8 +84,10 @@ TShapedLine Shape(const QString& text, const QFont& font, const QPaintDevice* de
     const QPointF baseline(0, line.y() + line.ascent());
     TShapedLine shaped;
     shaped.Ascent = line.ascent();
+    shaped.Descent = line.descent();
     shaped.Height = line.height();
     shaped.Width = line.naturalTextWidth();
+    shaped.Advance = line.horizontalAdvance();
     shaped.Runs = line.glyphRuns();
     for (QGlyphRun& run : shaped.Runs) {
         QList<QPointF> positions = run.positions();
@@ -179,21 +185,45 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     const QTransform& transform = Painter->deviceTransform();
     if (transform.type() > QTransform::TxTranslate) return false;
     const qreal dx = transform.dx(), dy = transform.dy();
-    if (dx != std::floor(dx) || dy != std::floor(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6) return false;
+    // Whole pixels within reach (a cast tells them without a call).
+    if (!(std::abs(dx) <= 1e6 && std::abs(dy) <= 1e6)) return false;
+    if (dx != static_cast<qreal>(static_cast<int>(dx)) || dy != static_cast<qreal>(static_cast<int>(dy))) return false;
     // Where the painter was given to paint: its system clip (in the
-    // image's own coordinates) or, without one, the whole image.
-    const QRect whole = image->rect();
+    // image's own coordinates) or, without one, the whole image. A paint
+    // asks for it again and again: the last one worked out is kept with
+    // the clip and image size it came from (the same clip mostly shares
+    // its data, which tells it at once).
+    struct TArea {
+        QRegion System;
+        QSize Size;
+        QRect Bounds;
+        QRegion Parts;
+        bool Plain = true;
+        bool Made = false;
+    };
+    thread_local TArea area;
     const QRegion system = engine->systemClip();
-    Target.Plain = system.rectCount() <= 1;
-    if (system.isEmpty()) {
-        Target.Bounds = whole;
-    } else if (Target.Plain) {
-        Target.Bounds = system.boundingRect() & whole;
-    } else {
-        Target.Parts = system & whole;
-        Target.Bounds = Target.Parts.boundingRect();
-        Target.Plain = Target.Parts.rectCount() <= 1;
+    const QSize size = image->size();
+    if (!area.Made || area.Size != size || !(area.System == system)) {
+        const QRect whole(QPoint(0, 0), size);
+        area.Plain = system.rectCount() <= 1;
+        area.Parts = QRegion();
+        if (system.isEmpty()) {
+            area.Bounds = whole;
+        } else if (area.Plain) {
+            area.Bounds = system.boundingRect() & whole;
+        } else {
+            area.Parts = system & whole;
+            area.Bounds = area.Parts.boundingRect();
+            area.Plain = area.Parts.rectCount() <= 1;
+        }
+        area.System = system;
+        area.Size = size;
+        area.Made = true;
     }
+    Target.Plain = area.Plain;
+    Target.Bounds = area.Bounds;
+    if (!area.Plain) Target.Parts = area.Parts;
     // The painter's own pixels: the buffer it writes into is the one the
     // image shares, never a copy made for us.
     Target.Bits = const_cast<uchar*>(image->constBits());
@@ -255,12 +285,13 @@ void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
 // An image of the target's format copied onto it with its top left at At
 // (in the image): its pixels, where the image is opaque.
 void CopyImage(const TDirectTarget& Target, const QPoint& At, const QImage& Source) {
+    const qsizetype stride = Source.bytesPerLine();
+    const uchar* bits = Source.constBits();
     ForEachPart(Target, QRect(At, Source.size()), [&](const QRect& part) {
-        const uchar* from = Source.constBits() + (part.top() - At.y()) * Source.bytesPerLine() +
-                            (part.left() - At.x()) * qsizetype(sizeof(quint32));
+        const uchar* from = bits + (part.top() - At.y()) * stride + (part.left() - At.x()) * qsizetype(sizeof(quint32));
         uchar* to = Target.Bits + part.top() * Target.Stride + part.left() * qsizetype(sizeof(quint32));
         const size_t bytes = size_t(part.width()) * sizeof(quint32);
-        for (int y = part.top(); y <= part.bottom(); ++y, from += Source.bytesPerLine(), to += Target.Stride)
+        for (int y = part.top(); y <= part.bottom(); ++y, from += stride, to += Target.Stride)
             std::memcpy(to, from, bytes);
     });
 }
@@ -290,6 +321,27 @@ size_t qHash(const TBoxKey& Key, size_t Seed = 0) {
 
 constexpr qsizetype kLargestBox = 1 << 16;        // pixels
 constexpr qsizetype kBoxBytesKept = 8 << 20;       // in all
+
+// One of each font the kept boxes were drawn in: a key takes the one equal
+// to the painter's font, so that keys mostly tell their fonts equal by
+// identity. The painter's font last seen and its match are remembered (a
+// copy of it tells the same font again by identity).
+const QFont& KeptFont(const QFont& Font) {
+    constexpr size_t kFonts = 16;
+    thread_local std::vector<QFont> fonts;
+    thread_local QFont lastSeen, lastKept;
+    thread_local bool last = false;
+    if (last && lastSeen.isCopyOf(Font)) return lastKept;
+    auto found = std::find(fonts.begin(), fonts.end(), Font);
+    if (found == fonts.end()) {
+        if (fonts.size() >= kFonts) fonts.erase(fonts.begin());
+        found = fonts.insert(fonts.end(), Font);
+    }
+    lastSeen = Font;
+    lastKept = *found;
+    last = true;
+    return lastKept;
+}
 
 thread_local QHash<TBoxKey, QImage> KeptBoxes;
 thread_local qsizetype KeptBoxBytes = 0;
@@ -323,7 +375,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
 
     const TShapedResolution resolution = Resolution ? *Resolution : ShapedResolution(Painter);
     TBoxKey key{Text,
-                Painter->font(),
+                KeptFont(Painter->font()),
                 resolution.DpiX,
                 resolution.DpiY,
                 static_cast<int>(Painter->layoutDirection()),
@@ -414,7 +466,7 @@ bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine&
     box = area.translated(-target.Shift);
     const TShapedResolution resolution = ShapedResolution(Painter);
     const TBoxKey key{Text,
-                      Painter->font(),
+                      KeptFont(Painter->font()),
                       resolution.DpiX,
                       resolution.DpiY,
                       static_cast<int>(Painter->layoutDirection()),
@@ -502,6 +554,39 @@ bool DrawShapedLineTop(QPainter* Painter, const QPointF& TopLeft, const QString&
     const QPointF baseline = TopLeft + QPointF(0, line->Ascent);
     if (!DrawOverKept(Painter, baseline, *line, Text, fits ? nullptr : Clip)) Draw(Painter, baseline, *line, fits ? nullptr : Clip);
     if (Height) *Height = line->Height;
+    return true;
+}
+
+bool DrawShapedLineIn(QPainter* Painter, const QRect& Box, int Flags, const QString& Text, QRectF* Bounds) {
+    constexpr int kPlaces = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom |
+                            Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+    if (Flags & ~kPlaces) return false;
+    if (Painter->layoutDirection() != Qt::LeftToRight) return false;
+    // Spaces at either end count in a line's advance but not in its width.
+    if (Text.isEmpty() || Text.front().isSpace() || Text.back().isSpace()) return false;
+    const TShapedLine* line = KeptLine(Painter, Text);
+    if (!line) return false;
+    // Placed as drawText places its one line: its box (the text's width
+    // by its ascent and descent, unrounded) put in the box by the
+    // alignment, clipped to the box only where that does not hold it; the
+    // glyphs aligned by their advance.
+    const qreal width = line->Width, height = line->Ascent + line->Descent;
+    auto across = [&](qreal extent) {
+        if (Flags & Qt::AlignRight) return Box.width() - extent;
+        if (Flags & Qt::AlignHCenter) return (Box.width() - extent) / 2;
+        return qreal(0);
+    };
+    qreal y = 0;
+    if (Flags & Qt::AlignBottom)
+        y = Box.height() - height;
+    else if (Flags & Qt::AlignVCenter)
+        y = (Box.height() - height) / 2;
+    const QRectF bounds(Box.x() + across(width), Box.y() + y, width, height);
+    const bool clip = !(Flags & Qt::TextDontClip) && !QRectF(Box).contains(bounds);
+    if (Bounds) *Bounds = bounds;
+    const QPointF baseline(Box.x() + across(line->Advance), Box.y() + y + line->Ascent);
+    if (!DrawOverKept(Painter, baseline, *line, Text, clip ? &Box : nullptr))
+        Draw(Painter, baseline, *line, clip ? &Box : nullptr);
     return true;
 }
 

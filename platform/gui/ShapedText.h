@@ -68,6 +68,14 @@ TShapedResolution ShapedResolution(const QPainter* Painter);
 bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
                    const QString& Text, const TShapedResolution& Resolution);
 
+// A line drawn into Box as QPainter::drawText(Box, Flags, Text) draws a
+// text of one line, for Flags of the horizontal and vertical alignments,
+// Qt::TextSingleLine and Qt::TextDontClip alone, from left to right;
+// Bounds receives the line's box as drawText gives it. False, drawing
+// nothing, for other flags or directions, a text with a space at either
+// end, and in DrawShapedLine's cases.
+bool DrawShapedLineIn(QPainter* Painter, const QRect& Box, int Flags, const QString& Text, QRectF* Bounds = nullptr);
+
 // The same box with its line placed by the top of the line, as
 // DrawShapedLineTop places it: the pixels of QPainter::fillRect(Box, Fill)
 // followed by DrawShapedLineTop(Painter, TopLeft, Text, &Box), with

@@ -1,10 +1,14 @@
 #include "gui/StdCtrls.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
 #include <list>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -598,6 +602,9 @@ constexpr int LineEditVerticalMargin = 1;
 class TLineEditOption : public QLineEdit {
 public:
     using QLineEdit::initStyleOption;
+    // Where the widget's painting goes now, and the painter it shares.
+    using QWidget::redirected;
+    using QWidget::sharedPainter;
 };
 
 // The height QLineEdit's painting gives a text's line before it takes the
@@ -750,10 +757,240 @@ const QImage* PainterImage(QPainter* painter) {
     return image;
 }
 
+// Draws a read-only edit's panel and its line, measured and placed as
+// given, on painter (left clipped to the text rectangle where the line is
+// not drawn as a kept box); true where it was drawn as a kept box.
+bool DrawKeptLine(QPainter* painter, QLineEdit* edit, const QStyleOptionFrame& panel, const QRect& inside,
+                  const QString& text, const QPoint& lineTop, qreal ascent, const QRectF& ink) {
+    QStyle* style = edit->style();
+    style->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, painter, edit);
+    if (text.isEmpty()) return false;
+    painter->setPen(edit->palette().text().color());
+    // Where the panel is of one colour all around the line's glyphs, that
+    // part of it with the line is a kept box of that colour: the glyphs
+    // blended into the same fill, and as far from the box's edges as
+    // unclipped glyphs need.
+    if (const QImage* image = PainterImage(painter)) {
+        QRgb fill = 0;
+        const QRectF inked = ink.translated(QPointF(lineTop) + QPointF(0, ascent))
+                                 .adjusted(-ShapedInkMargin, -ShapedInkMargin, ShapedInkMargin, ShapedInkMargin);
+        const QRect box = PlainPanel(style, panel, edit, inside, image->format(), inked, &fill);
+        if (!box.isEmpty() && DrawShapedBoxTop(painter, box, QColor::fromRgb(fill), QPointF(lineTop), text))
+            return true;
+    }
+    painter->setClipRect(inside);
+    const QPointF baseline(lineTop.x(), lineTop.y() + ascent);
+    // The line was kept when measured; drawText gives the same pixels.
+    if (!DrawShapedLine(painter, baseline, text)) painter->drawText(baseline, text);
+    return false;
+}
+
+int KeptPicturePaintCount = 0;
+
+// A read-only edit's whole look (its panel with its line) for one complete
+// description: the style, the panel's option (size, state, palette, frame),
+// the font, the text, its alignment and margins. Where the line was
+// measured and placed, and, once the look is drawn a second time, its
+// picture: drawn once on black and once on white, the pixels that differ
+// are those the panel blends with what lies under it (its smoothed
+// corners); a picture is kept per the colours found there. Every other
+// pixel depends on nothing else, so the picture gives the pixels drawing
+// the panel and the line would.
+struct TEditLookKey {
+    const QStyle* Style;
+    qint64 Palette;
+    QSize Size;
+    int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape, Align;
+    QMargins Margins;
+    QFont Font;
+    QString Text;
+    bool operator==(const TEditLookKey& O) const {
+        return Style == O.Style && Palette == O.Palette && Size == O.Size && State == O.State &&
+               Direction == O.Direction && ColorGroup == O.ColorGroup && LineWidth == O.LineWidth &&
+               MidLineWidth == O.MidLineWidth && Features == O.Features && Shape == O.Shape && Align == O.Align &&
+               Margins == O.Margins && Text == O.Text && Font == O.Font;
+    }
+};
+
+struct TEditLook {
+    TEditLookKey Key;
+    bool Placed = false;  // measured: the fields below are known
+    bool Fits = false;    // the line fits unscrolled
+    int Top = 0;          // where QLineEdit puts the line's top
+    QRect Inside;         // the text rectangle
+    QPoint LineTop;
+    qreal Ascent = 0;
+    QRectF Ink;
+    struct TVariant {
+        std::vector<QRgb> Under;  // the pixels under the blended places
+        QImage Picture;
+    };
+    QImage Covered;               // drawn on black, null until made
+    std::vector<QPoint> Blended;  // the places that depend on what is under them
+    std::deque<TVariant> Variants;
+};
+
+constexpr qint64 MaxLookPixels = 1 << 15;
+constexpr size_t MaxLooks = 64;
+constexpr size_t MaxLookVariants = 4;
+// Pictures held in all (8 MB of pixels): the least recently used looks go
+// first.
+constexpr qint64 MaxHeldLookPixels = 1 << 21;
+
+std::list<TEditLook>& EditLooks() {
+    thread_local std::list<TEditLook> looks;
+    return looks;
+}
+
+qint64 HeldPixels(const TEditLook& look) {
+    if (look.Covered.isNull()) return 0;
+    return static_cast<qint64>(look.Key.Size.width()) * look.Key.Size.height() *
+           static_cast<qint64>(1 + look.Variants.size());
+}
+
+// The look of an edit so described, made (unplaced) where none is kept;
+// null for panels not at the widget's origin or too large to keep.
+TEditLook* FindEditLook(const QStyle* style, const QStyleOptionFrame& panel, const QFont& font, const QString& text,
+                        int align, const QMargins& margins) {
+    if (panel.rect.topLeft() != QPoint(0, 0) || panel.rect.isEmpty() ||
+        static_cast<qint64>(panel.rect.width()) * panel.rect.height() > MaxLookPixels)
+        return nullptr;
+    TEditLookKey key{style,
+                     PaletteColourId(panel.palette),
+                     panel.rect.size(),
+                     static_cast<int>(panel.state),
+                     static_cast<int>(panel.direction),
+                     static_cast<int>(panel.palette.currentColorGroup()),
+                     panel.lineWidth,
+                     panel.midLineWidth,
+                     static_cast<int>(panel.features),
+                     static_cast<int>(panel.frameShape),
+                     align,
+                     margins,
+                     font,
+                     text};
+    std::list<TEditLook>& looks = EditLooks();
+    auto found = std::find_if(looks.begin(), looks.end(), [&](const TEditLook& l) { return l.Key == key; });
+    if (found != looks.end()) {
+        if (found != looks.begin()) looks.splice(looks.begin(), looks, found);
+        return &looks.front();
+    }
+    if (looks.size() >= MaxLooks) looks.pop_back();
+    looks.emplace_front();
+    looks.front().Key = std::move(key);
+    return &looks.front();
+}
+
+void TrimEditLooks() {
+    std::list<TEditLook>& looks = EditLooks();
+    qint64 held = 0;
+    for (const TEditLook& look : looks) held += HeldPixels(look);
+    while (held > MaxHeldLookPixels && looks.size() > 1) {
+        held -= HeldPixels(looks.back());
+        looks.pop_back();
+    }
+}
+
+// The picture of a placed look that fits, for the pixels under it on
+// image with the edit's top left at shift (made first where it is not).
+const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& panel, const QImage& image,
+                              const QPoint& shift) {
+    const QSize size = look.Key.Size;
+    if (look.Covered.isNull()) {
+        QImage black(size, QImage::Format_RGB32), white(size, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        white.fill(Qt::white);
+        for (QImage* canvas : {&black, &white}) {
+            QPainter p(canvas);
+            p.setFont(edit->font());
+            DrawKeptLine(&p, edit, panel, look.Inside, look.Key.Text, look.LineTop, look.Ascent, look.Ink);
+        }
+        look.Blended.clear();
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
+            const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                if (b[x] != w[x]) look.Blended.emplace_back(x, y);
+        }
+        look.Covered = std::move(black);
+        look.Variants.clear();
+    }
+    std::vector<QRgb> under(look.Blended.size(), 0);
+    const uchar* bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width(), height = image.height();
+    for (size_t i = 0; i < under.size(); ++i) {
+        const int x = look.Blended[i].x() + shift.x(), y = look.Blended[i].y() + shift.y();
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            under[i] = reinterpret_cast<const QRgb*>(bits + y * stride)[x];
+    }
+    for (const TEditLook::TVariant& v : look.Variants)
+        if (v.Under == under) return v.Picture;
+    QImage picture = look.Covered.copy();
+    for (size_t i = 0; i < under.size(); ++i) picture.setPixel(look.Blended[i], under[i]);
+    {
+        QPainter p(&picture);
+        p.setFont(edit->font());
+        DrawKeptLine(&p, edit, panel, look.Inside, look.Key.Text, look.LineTop, look.Ascent, look.Ink);
+    }
+    if (look.Variants.size() >= MaxLookVariants) look.Variants.pop_front();
+    look.Variants.push_back({std::move(under), std::move(picture)});
+    // The look is the most recently used: it stays.
+    TrimEditLooks();
+    return look.Variants.back().Picture;
+}
+
+// Draws a placed look that fits by its picture; false where the picture
+// would not give the pixels drawing would: a device that is not an image
+// of 32-bit pixels without alpha at a shift of whole pixels. Where Qt
+// paints the edit straight into its window's backing store, the picture
+// is copied there over the paint's region, which is where a painter of
+// the edit could draw; otherwise a painter draws it.
+bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& panel, const QRegion* region) {
+    if (region) {
+        QPoint offset;
+        QPaintDevice* device = (edit->*&TLineEditOption::redirected)(&offset);
+        QBackingStore* store = edit->backingStore();
+        if (device && store && device == store->paintDevice() && device->devType() == QInternal::Image &&
+            !(edit->*&TLineEditOption::sharedPainter)()) {
+            auto* image = static_cast<QImage*>(device);
+            if (image->format() == QImage::Format_RGB32 && image->devicePixelRatio() == 1.0) {
+                const QPoint shift = -offset;
+                const QImage& picture = EditLookPicture(look, edit, panel, *image, shift);
+                const QRect area = QRect(QPoint(0, 0), look.Key.Size) & image->rect().translated(-shift);
+                uchar* to = image->bits();
+                const uchar* from = picture.constBits();
+                const qsizetype toStride = image->bytesPerLine(), fromStride = picture.bytesPerLine();
+                for (const QRect& rect : *region) {
+                    const QRect part = rect & area;
+                    if (part.isEmpty()) continue;
+                    const size_t bytes = static_cast<size_t>(part.width()) * sizeof(QRgb);
+                    for (int y = part.top(); y <= part.bottom(); ++y)
+                        std::memcpy(to + (y + shift.y()) * toStride + (part.left() + shift.x()) * sizeof(QRgb),
+                                    from + y * fromStride + part.left() * sizeof(QRgb), bytes);
+                }
+                return true;
+            }
+        }
+    }
+    QPainter painter(edit);
+    const QImage* image = PainterImage(&painter);
+    if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return false;
+    if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    painter.drawImage(QPoint(0, 0), EditLookPicture(look, edit, panel, *image, shift));
+    return true;
+}
+
 }  // namespace
 
 int TCustomEdit::KeptLinePaints() { return KeptLinePaintCount; }
 int TCustomEdit::KeptBoxPaints() { return KeptBoxPaintCount; }
+int TCustomEdit::KeptPicturePaints() { return KeptPicturePaintCount; }
 
 // A read-only line edit shows its text unscrolled, with no caret and no
 // selection: its painting is the style's panel and the text's one line,
@@ -782,14 +1019,27 @@ bool TCustomEdit::PaintKeptLine() {
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, edit->alignment());
     if ((align & ~(Qt::AlignAbsolute | Qt::AlignVertical_Mask)) != Qt::AlignLeft) return false;
 
+    QStyleOptionFrame panel;
+    (edit->*&TLineEditOption::initStyleOption)(&panel);
+    QStyle* style = edit->style();
+    const QMargins margins = edit->textMargins();
+    TEditLook* look = FindEditLook(style, panel, edit->font(), text, static_cast<int>(align), margins);
+    if (look && look->Placed) {
+        if (!look->Fits) return false;
+        FQtLineTop = look->Top;
+        if (lastTop != look->Top) return false;
+        if (DrawEditLook(*look, edit, panel, PaintEventRegion(this))) {
+            ++KeptLinePaintCount;
+            ++KeptPicturePaintCount;
+            return true;
+        }
+    }
+
     QPainter painter(edit);
     qreal width = 0, ascent = 0;
     QRectF ink;
     if (!text.isEmpty() && !ShapedLineMeasures(&painter, text, &width, &ascent, &ink)) return false;
-    QStyleOptionFrame panel;
-    (edit->*&TLineEditOption::initStyleOption)(&panel);
-    QStyle* style = edit->style();
-    const QRect r = style->subElementRect(QStyle::SE_LineEditContents, &panel, edit).marginsRemoved(edit->textMargins());
+    const QRect r = style->subElementRect(QStyle::SE_LineEditContents, &panel, edit).marginsRemoved(margins);
     const QFontMetrics fm = edit->fontMetrics();
     const int lineHeight = std::max(text.isEmpty() ? 0 : InkHeight(edit->font(), text), fm.height());
     const Qt::Alignment vertical = align & Qt::AlignVertical_Mask;
@@ -797,41 +1047,25 @@ bool TCustomEdit::PaintKeptLine() {
     if (vertical == Qt::AlignBottom) top = r.y() + r.height() - lineHeight - LineEditVerticalMargin;
     else if (vertical == Qt::AlignTop) top = r.y() + LineEditVerticalMargin;
     const QRect line(r.x() + LineEditHorizontalMargin, top, r.width() - 2 * LineEditHorizontalMargin, lineHeight);
-    if (qRound(width) + 1 > line.width()) return false;
+    const bool fits = qRound(width) + 1 <= line.width();
+    // The line's top where QLineEdit draws it, kept on the font's ascent
+    // whatever fonts the text takes its glyphs from.
+    const QPoint lineTop(line.x(), line.y() - (qRound(ascent) - fm.ascent()));
+    if (look && !look->Placed) {
+        look->Placed = true;
+        look->Fits = fits;
+        look->Top = top;
+        look->Inside = r;
+        look->LineTop = lineTop;
+        look->Ascent = ascent;
+        look->Ink = ink;
+    }
+    if (!fits) return false;
     // Qt's painting that follows leaves the text unscrolled and its line
     // at this top.
     FQtLineTop = top;
     if (lastTop != top) return false;
-
-    style->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, edit);
-    if (text.isEmpty()) {
-        ++KeptLinePaintCount;
-        return true;
-    }
-    painter.setPen(edit->palette().text().color());
-    // The line's top where QLineEdit draws it, kept on the font's ascent
-    // whatever fonts the text takes its glyphs from.
-    const QPoint lineTop(line.x(), line.y() - (qRound(ascent) - fm.ascent()));
-    // Where the panel is of one colour all around the line's glyphs, that
-    // part of it with the line is a kept box of that colour: the glyphs
-    // blended into the same fill, and as far from the box's edges as
-    // unclipped glyphs need.
-    if (const QImage* image = PainterImage(&painter)) {
-        QRgb fill = 0;
-        const QRectF inked = ink.translated(QPointF(lineTop) + QPointF(0, ascent))
-                                 .adjusted(-ShapedInkMargin, -ShapedInkMargin, ShapedInkMargin, ShapedInkMargin);
-        const QRect box = PlainPanel(style, panel, edit, r, image->format(), inked, &fill);
-        if (!box.isEmpty() &&
-            DrawShapedBoxTop(&painter, box, QColor::fromRgb(fill), QPointF(lineTop), text)) {
-            ++KeptLinePaintCount;
-            ++KeptBoxPaintCount;
-            return true;
-        }
-    }
-    painter.setClipRect(r);
-    const QPointF baseline(lineTop.x(), lineTop.y() + ascent);
-    // The line was kept when measured; drawText gives the same pixels.
-    if (!DrawShapedLine(&painter, baseline, text)) painter.drawText(baseline, text);
+    if (DrawKeptLine(&painter, edit, panel, r, text, lineTop, ascent, ink)) ++KeptBoxPaintCount;
     ++KeptLinePaintCount;
     return true;
 }

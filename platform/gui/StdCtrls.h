@@ -108,6 +108,8 @@ public:
     static int KeptLinePaints();
     // How many of those drew it as a kept box on the panel's plain part.
     static int KeptBoxPaints();
+    // How many of those drew the whole edit from a kept picture of it.
+    static int KeptPicturePaints();
     // How many texts were given to a line edit that held them without
     // laying them out (see HideLineLayout).
     static int TextsHeldUnlaidOut();

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QRegion>
 #include <QWidget>
 
 class TWinControl;
@@ -44,6 +45,10 @@ void OnControl(TWidgetBridge* bridge, F f) {
         HandleGuiExceptionFor(control);
     }
 }
+
+// The region that the paint event of control's widget being handled now
+// asks to paint; null where none is being handled.
+const QRegion* PaintEventRegion(const TWinControl* control);
 
 // Hands a widget event to its control (or to Qt when it has none).
 bool RouteWidgetEvent(TWidgetBridge* bridge, QEvent* event, bool viewport);

@@ -985,6 +985,24 @@ TDsRowAccessor::TPackedPlace TDsRowAccessor::PackedPlaceOf(int32_t ColumnIndex) 
     return place;
 }
 
+TDsRowAccessor::TDirectColumn TDsRowAccessor::DirectColumnOf(int32_t ColumnIndex) const {
+    TDirectColumn direct;
+    if (ColumnIndex < 1 || ColumnIndex > FColumnCount) return direct;
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    direct.Offset = column.Offsets[1];
+    direct.VariableFlag = column.VariableFlag;
+    if (column.Type == stString && column.VariableFlag != 0) {
+        direct.Form = dfString;
+        direct.Room = column.Length - 1;
+    } else if (column.Compact != 0 && (column.Type == stDate || column.Type == stBigDecimal)) {
+        direct.Form = column.Type == stDate ? dfCompactDay : dfCompactDecimal;
+        direct.Room = static_cast<int32_t>(static_cast<size_t>(column.Compact - 1) * WideSlotSize);
+    } else if (column.Type == stAsciiStream) {
+        direct.Form = dfInlineText;
+    }
+    return direct;
+}
+
 void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest,
                                  bool ShareArenaTexts) {
     if (Source == Dest) return;

@@ -283,6 +283,77 @@ public:
     static void FillAt(uint8_t* Row, int32_t Offset, T Value) {
         StoreFixed(Row + Offset, Value);
     }
+    // The same for the variable and compact columns of a reader that writes
+    // each column of a packed row being filled once, in turn, and nothing
+    // else in between: where a String, a compact Date or BigDecimal or an
+    // AsciiStream column lies in the packed row, resolved once (Form dfNone
+    // for any other column, or one out of range). The Fill...At functions
+    // then write its value there as FillString, FillDate, FillDecimalText
+    // and SetBlobText would; a date, decimal or text that does not go in
+    // so (false) is left to those.
+    enum TDirectForm : uint8_t { dfNone, dfString, dfCompactDay, dfCompactDecimal, dfInlineText };
+    struct TDirectColumn {
+        // The null byte (a String's reference) in the packed row.
+        int32_t Offset = 0;
+        // A String's room in bytes; a compact column's mark in FFillDecimals.
+        int32_t Room = 0;
+        uint8_t VariableFlag = 0;
+        TDirectForm Form = dfNone;
+    };
+    TDirectColumn DirectColumnOf(int32_t ColumnIndex) const;
+    [[gnu::always_inline]] void FillStringAt(uint8_t* Row, int32_t ColumnIndex, const TDirectColumn& Column,
+                                             std::string_view Text) {
+        if (Text.size() > static_cast<size_t>(Column.Room)) [[unlikely]] {
+            NoteCut(FColumns[static_cast<size_t>(ColumnIndex - 1)], Text.size());
+            Text = Text.substr(0, static_cast<size_t>(Column.Room));
+        }
+        SettleFill();
+        uint8_t* reference = Row + Column.Offset;
+        uint8_t* value = FFillTail;
+        reference[0] = 0;
+        StoreDistance(reference, static_cast<uint32_t>(value - reference), Column.VariableFlag);
+        FFillTail = StorePackedString(value, Text);
+    }
+    [[gnu::always_inline]] bool FillDayAt(uint8_t* Row, const TDirectColumn& Column, TDateTime Value) {
+        // Whole days within the limit that read back as the very same
+        // double (so not -0).
+        if (!(Value > -CompactDayLimit && Value < CompactDayLimit)) return false;
+        const auto days = static_cast<int32_t>(Value);
+        if (static_cast<double>(days) != Value || (days == 0 && std::signbit(Value))) return false;
+        StoreFixed(Row + Column.Offset, days);
+        FFillDecimals[static_cast<size_t>(Column.Room)] = CompactStoredMark;
+        return true;
+    }
+    [[gnu::always_inline]] bool FillDecimalTextAt(uint8_t* Row, const TDirectColumn& Column, std::string_view Text) {
+        bool negative;
+        uint64_t magnitude;
+        int32_t scale;
+        // A plain decimal whose unscaled value the compact slot's 7 bytes keep.
+        if (!ReadPlainDecimal(Text, 18, negative, magnitude, scale) || magnitude >= (uint64_t{1} << 55))
+            return false;
+        uint8_t* slot = Row + Column.Offset;
+        const int64_t unscaled = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+        std::memcpy(slot + 1, &unscaled, CompactDecimalScaleByte - 1);
+        slot[CompactDecimalScaleByte] = static_cast<uint8_t>(scale);
+        slot[0] = 0;
+        FFillDecimals[static_cast<size_t>(Column.Room)] = CompactStoredMark;
+        return true;
+    }
+    [[gnu::always_inline]] bool FillTextAt(uint8_t* Row, const TDirectColumn& Column, std::string_view Text) {
+        if (Text.size() > InlineBlobLimit) return false;
+        SettleFill();
+        // At an even address: the slot marks the pointer with its low bit.
+        uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
+        const auto length = static_cast<TDsRowArena::TTextLength>(Text.size());
+        std::memcpy(record, &length, sizeof(length));
+        CopyShort(record + sizeof(length), Text.data(), Text.size());
+        FFillTail = record + sizeof(length) + Text.size();
+        const auto raw = reinterpret_cast<uintptr_t>(record) | 1;
+        uint8_t* slot = Row + Column.Offset;
+        std::memcpy(slot + 1, &raw, sizeof(raw));
+        slot[0] = 0;
+        return true;
+    }
     // The bytes a packed copy of Buffer takes (Buffer full or packed).
     size_t PackedSize(TDsRowBuffer* Buffer);
     // The same columns at the same places as Other's rows, full and packed.

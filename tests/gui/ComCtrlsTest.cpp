@@ -223,6 +223,28 @@ TEST_F(ComCtrlsTest, StatusBarPanelsBecomeTheBarsPartsAndTexts) {
     bar->SetWindowProc(previous);
 }
 
+// The size grip: three pairs of diagonal lines in the bar's corner, each
+// a highlight line from the bottom edge to the right edge and a shadow
+// line just inside it; the rest of the corner keeps the bar's colour.
+TEST_F(ComCtrlsTest, AStatusBarDrawsItsSizeGripInItsCorner) {
+    auto* bar = Add<TStatusBar>();
+    bar->SetSimplePanel(true);
+    ShowForm();
+    const QImage image = bar->GrabImage();
+    const int w = image.width(), h = image.height();
+    const TColor face = PixelAt(image, w - 3, h - 14);
+    for (int i = 0; i < 3; ++i) {
+        const int d = 4 + i * 4;
+        for (int k = 0; k < d; ++k)
+            EXPECT_EQ(PixelAt(image, w - d + k, h - 1 - k), ColorToRGB(clBtnHighlight)) << d << " " << k;
+        for (int k = 0; k + 1 < d; ++k)
+            EXPECT_EQ(PixelAt(image, w - d + 1 + k, h - 1 - k), ColorToRGB(clBtnShadow)) << d << " " << k;
+        // Inside it, off the bar's edges, up to the next pair.
+        for (int k = 1; k + 4 <= d; ++k)
+            EXPECT_EQ(PixelAt(image, w - d + 2 + k, h - 1 - k), face) << d << " " << k;
+    }
+}
+
 TEST_F(ComCtrlsTest, ProgressAndDatesKeepTheirValues) {
     auto* progress = Add<TProgressBar>();
     progress->SetMax(500);

@@ -130,6 +130,40 @@ TEST_F(DBCtrlsTest, AnEditTellsOfEveryRecordMove) {
     EXPECT_EQ(changes, (std::vector<std::string>{"Bia", "Bia"}));
 }
 
+// A new record whose text the edit turns into the one it already shows (by
+// its case) is told of as any other, and a record whose text the edit takes
+// is told of once.
+TEST_F(DBCtrlsTest, AnEditTellsOnceOfARecordWhoseTextComesOutAsTheOldOne) {
+    struct TCase {
+        const char* What;
+        std::function<void(TDBEdit*)> Set;
+        const char* Next;
+        std::vector<std::string> Changes;
+    };
+    const TCase cases[] = {
+        {"upper case", [](TDBEdit* e) { e->SetCharCase(TEditCharCase::ecUpperCase); }, "cid", {"CID", "CID"}},
+        {"plain", [](TDBEdit*) {}, "Cida", {"Cid", "Cida"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        AddRow(5, c.Next, "S", "M", "Sim", "", Variant::Null(), "MG");
+        auto* name = Place<TDBEdit>(10, 10, 120, 21, "NAME");
+        c.Set(name);
+        std::vector<std::string> changes;
+        name->OnChange = [&](TObject*) { changes.push_back(name->GetText()); };
+        Open();
+        Data->Last();
+        changes.clear();
+        Data->Prior();
+        Data->Next();
+        EXPECT_EQ(changes, c.Changes);
+        delete name;
+        Data->Close();
+        TearDown();
+        SetUp();
+    }
+}
+
 // A dataset closed and opened again inside BeginReopen/EndReopen: a bound
 // edit goes from the old row's text to the new one without showing the
 // closed state, lets go of the field the close frees, and shows the closed

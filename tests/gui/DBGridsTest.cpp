@@ -252,6 +252,26 @@ TEST_F(DBGridsTest, DrawColumnCellCanColourOneRowAndTheGrabShowsTitlesAndRows) {
     EXPECT_GT(darkIn(Grid->CellRect(2, 4)), 5);
 }
 
+// A cell drawn by default with another column writes that column's text:
+// the NAME of each row in the ID column, as in the NAME column itself.
+TEST_F(DBGridsTest, DefaultDrawingOfAnotherColumnWritesThatColumnsText) {
+    OpenWith(6);
+    Grid->OnDrawColumnCell = [&](TObject*, const TRect& rect, int dataCol, TColumn* column, TGridDrawState state) {
+        if (column->GetField() == Field("ID"))
+            Grid->DefaultDrawColumnCell(rect, dataCol, Grid->GetColumns()->GetItem(1), state);
+    };
+    ASSERT_EQ(Grid->GetColumns()->GetItem(1)->GetField(), Field("NAME"));
+    const QImage image = Grid->GrabImage();
+    for (const int dataRow : {1, 2, 4}) {
+        const TRect id = Grid->CellRect(Grid->DataToRawColumn(0), dataRow + 1);
+        const TRect name = Grid->CellRect(Grid->DataToRawColumn(1), dataRow + 1);
+        const int width = std::min(id.Width(), name.Width());
+        EXPECT_TRUE(image.copy(id.Left + 2, id.Top + 2, width, id.Height()) ==
+                    image.copy(name.Left + 2, name.Top + 2, width, name.Height()))
+            << "row " << dataRow;
+    }
+}
+
 TEST_F(DBGridsTest, CtrlClickCollectsTheSelectedRows) {
     OpenWith(10);
     Grid->SetOptions(Grid->GetOptions() + TDBGridOptions{dgMultiSelect});

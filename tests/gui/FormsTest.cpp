@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "gui/Dialogs.h"
 #include "gui/GuiTest.h"
@@ -477,6 +478,44 @@ TEST_F(FormsTest, MenusRunCommandsShowDefaultsAndSitAboveTheClientArea) {
     EXPECT_EQ(form.ClientOffset().Y, bar->height());
     EXPECT_EQ(edit->GetWidget()->y(), bar->height());
     EXPECT_EQ(form.GetClientHeight(), 200 - bar->height());
+}
+
+// The client area stays under the menu bar as the bar's height changes with
+// its font, its items and the form's width.
+TEST_F(FormsTest, TheClientAreaFollowsTheMenuBarsHeight) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 200);
+    auto* menu = new TMainMenu(&form);
+    auto* queries = new TMenuItem(&form);
+    queries->SetCaption("Consultas");
+    menu->GetItems()->Add(queries);
+    form.SetMenu(menu);
+    form.Show();
+    auto* bar = form.GetWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const int first = form.ClientOffset().Y;
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"a bigger font", [&] { bar->setFont(QFont(bar->font().family(), 40)); }},
+        {"an item added", [&] {
+             auto* more = new TMenuItem(&form);
+             more->SetCaption("Relatórios");
+             menu->GetItems()->Add(more);
+         }},
+        {"an item renamed", [&] { queries->SetCaption("Consultas e cadastros"); }},
+        {"a narrower form", [&] { form.SetWidth(60); }},
+        {"a smaller font", [&] { bar->setFont(QFont(bar->font().family(), 6)); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        Application->ProcessMessages();
+        EXPECT_EQ(form.ClientOffset().Y, bar->QMenuBar::sizeHint().height());
+    }
+    EXPECT_NE(form.ClientOffset().Y, first);
 }
 
 TEST_F(FormsTest, APopupMenuOpensForItsControlOnTheContextMenuMessage) {

@@ -560,6 +560,7 @@ TEST(GraphicsTest, CaptionsDrawnIntoARectangleMatchQtsOwnDrawing) {
         QRect Box;
     };
     const int top = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+    const int center = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
     const TCase cases[] = {
         {"Situação da Matrícula", DT_EXPANDTABS, top, {5, 6, 200, 20}},
         {"Situação da Matrícula", DT_EXPANDTABS, top, {5, 6, 60, 9}},
@@ -572,6 +573,22 @@ TEST(GraphicsTest, CaptionsDrawnIntoARectangleMatchQtsOwnDrawing) {
         {"Reprovações no curso", DT_EXPANDTABS | DT_WORDBREAK, top | Qt::TextWordWrap, {4, 4, 70, 60}},
         {"Período", DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
          {4, 4, 100, 30}},
+        // A button's caption, centred both ways in boxes of odd and even
+        // sizes, in one too small for it, and with nothing clipped.
+        {"Editar", DT_SINGLELINE | DT_CENTER | DT_VCENTER, center, {10, 4, 75, 23}},
+        {"Editar", DT_SINGLELINE | DT_CENTER | DT_VCENTER, center, {11, 5, 76, 22}},
+        {"Imprimir...", DT_SINGLELINE | DT_CENTER | DT_VCENTER, center, {30, 6, 21, 9}},
+        {"Imprimir...", DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOCLIP, center | Qt::TextDontClip,
+         {60, 20, 21, 9}},
+        {"Adicionar", DT_SINGLELINE | DT_RIGHT | DT_BOTTOM,
+         Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextShowMnemonic, {3, 3, 101, 31}},
+        {"Média 8,95", DT_CENTER, (top & ~Qt::AlignLeft) | Qt::AlignHCenter, {4, 4, 101, 21}},
+        // Spaces at an end, a mnemonic, a tab: Qt's own drawing.
+        {"Adicionar ", DT_SINGLELINE | DT_CENTER | DT_VCENTER, center, {10, 4, 75, 23}},
+        {"&Editar", DT_SINGLELINE | DT_CENTER | DT_VCENTER, center, {10, 4, 75, 23}},
+        {"Nota\t9,5", DT_SINGLELINE | DT_CENTER | DT_EXPANDTABS,
+         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextShowMnemonic,
+         {10, 4, 120, 23}},
     };
     // Widgets paint left to right; an image painter's direction is automatic.
     for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::LeftToRight})
@@ -601,6 +618,48 @@ TEST(GraphicsTest, CaptionsDrawnIntoARectangleMatchQtsOwnDrawing) {
                                  font.family().toStdString() + " direction " + std::to_string(direction);
         EXPECT_TRUE(mine == draw(false, &qts)) << what;
         EXPECT_EQ(ours, qts) << what;
+    }
+}
+
+// A line aligned in a box in kept glyphs gives drawText's pixels and
+// bounds, for each alignment, in boxes of every size around the line's
+// (odd and even leftovers, too small for it) and in two fonts.
+TEST(GraphicsTest, KeptLinesAlignedInABoxDrawAsDrawText) {
+    EnsureQtApplication();
+    QFont dejaVu("DejaVu Sans");
+    dejaVu.setPixelSize(13);
+    QFont liberation("Liberation Sans");
+    liberation.setPixelSize(17);
+    const int alignments[] = {
+        Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignBottom, Qt::AlignRight | Qt::AlignVCenter,
+        Qt::AlignHCenter | Qt::AlignTop,     Qt::AlignLeft | Qt::AlignBottom,
+    };
+    for (const QFont& font : {dejaVu, liberation})
+    for (const char* text : {"Editar", "Média 9,5", "Nome 漢字 ☃", "Nome مرحبا"})
+    for (const int alignment : alignments)
+    for (int width = 40; width < 48; ++width)
+    for (int height = 14; height < 22; ++height) {
+        const int flags = alignment | Qt::TextSingleLine;
+        const QRect box(7, 5, width, height);
+        QRectF placed;
+        QRect bounds;
+        auto draw = [&](bool kept) {
+            QImage image(90, 36, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.setLayoutDirection(Qt::LeftToRight);
+            if (kept)
+                EXPECT_TRUE(DrawShapedLineIn(&painter, box, flags, QString::fromUtf8(text), &placed));
+            else
+                painter.drawText(box, flags, QString::fromUtf8(text), &bounds);
+            return image;
+        };
+        const std::string what = std::string(text) + " " + font.family().toStdString() + " flags " +
+                                 std::to_string(flags) + " " + std::to_string(width) + "x" + std::to_string(height);
+        EXPECT_TRUE(draw(true) == draw(false)) << what;
+        EXPECT_EQ(placed.toAlignedRect(), bounds) << what;
     }
 }
 
@@ -1135,6 +1194,38 @@ TEST(GraphicsTest, KeptBoxesCopiedIntoTheImageKeepToThePaintRegion) {
     painter.setFont(font);
     painter.setBackgroundMode(Qt::OpaqueMode);
     EXPECT_FALSE(DrawShapedBox(&painter, QRect(0, 0, 100, 20), Qt::white, {2, 15}, "Reprovado"));
+}
+
+// Fills written straight into one image by painter after painter keep to
+// each painter's own paint region: a region with a hole, none (the whole
+// image), one rectangle, an equal one made anew, two apart.
+TEST(GraphicsTest, DirectFillsKeepToEachPaintersRegionOnOneImage) {
+    EnsureQtApplication();
+    const QRegion regions[] = {
+        QRegion(0, 0, 120, 80) - QRegion(20, 20, 40, 30),
+        QRegion(),
+        QRegion(10, 10, 30, 30),
+        QRegion(QRect(10, 10, 30, 30)),
+        QRegion(10, 10, 30, 30) + QRegion(60, 40, 30, 20),
+    };
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    const QRect rects[] = {QRect(5, 0, 30, 80), QRect(50, 5, 30, 70), QRect(0, 45, 120, 2)};
+    QImage image(120, 80, QImage::Format_RGB32), expected(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    expected.fill(Qt::gray);
+    for (size_t i = 0; i < std::size(regions); ++i) {
+        for (QImage* target : {&image, &expected}) {
+            target->paintEngine()->setSystemClip(regions[i]);
+            QPainter painter(target);
+            if (target == &image)
+                EXPECT_TRUE(FillSolidRects(&painter, rects, static_cast<int>(std::size(rects)), colours[i])) << i;
+            else
+                for (const QRect& r : rects) painter.fillRect(r, colours[i]);
+            painter.end();
+            target->paintEngine()->setSystemClip(QRegion());
+        }
+        EXPECT_TRUE(image == expected) << "region " << i;
+    }
 }
 
 // Several rectangles filled by a canvas in one go give the pixels of each

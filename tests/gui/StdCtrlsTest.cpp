@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QPaintDevice>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -193,6 +195,56 @@ TEST_F(StdCtrlsTest, AReadOnlyEditHoldingItsTextUnlaidOutGivesItToEveryReader) {
         edit->SetText(text);
         EXPECT_EQ(TCustomEdit::TextsHeldUnlaidOut(), held + 1) << c.What;
         EXPECT_EQ(c.Read(), QString::fromStdString(text)) << c.What;
+    }
+}
+
+// What the window shows of its read-only edits (its backing store) when
+// they paint again from kept pictures is what their first painting
+// showed: on a coloured form, one edit partly under a panel, and after a
+// text, a colour and a size change (each first painted by the line edit).
+TEST_F(StdCtrlsTest, AWindowShowsItsReadOnlyEditsAlikeWhenTheyPaintFromKeptPictures) {
+    Form->SetColor(static_cast<TColor>(0x80C0FF));
+    auto* first = Add<TEdit>(10, 10);
+    auto* second = Add<TEdit>(10, 50);
+    auto* cover = Add<TPanel>(60, 40);
+    cover->SetBounds(60, 40, 80, 16);
+    for (TEdit* edit : {first, second}) {
+        edit->SetReadOnly(true);
+        edit->SetWidth(150);
+        edit->SetText("Aprovado");
+    }
+    ShowForm();
+    QWidget* window = Form->GetWidget();
+    ASSERT_NE(window->backingStore(), nullptr);
+    auto shown = [&] {
+        QPaintDevice* device = window->backingStore()->paintDevice();
+        EXPECT_EQ(device->devType(), QInternal::Image);
+        return static_cast<QImage*>(device)->copy();
+    };
+    auto repaint = [&] {
+        for (TEdit* edit : {first, second}) edit->GetWidget()->update();
+        Application->ProcessMessages();
+    };
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"as shown", [] {}},
+        {"other text", [&] { second->SetText("Reprovado"); }},
+        {"coloured", [&] { first->SetColor(static_cast<TColor>(0xC0FFC0)); }},
+        {"wider", [&] { second->SetWidth(170); }},
+    };
+    for (const TCase& c : cases) {
+        c.Change();
+        Application->ProcessMessages();
+        const QImage expected = shown();
+        const int pictures = TCustomEdit::KeptPicturePaints();
+        for (int again = 0; again < 3; ++again) {
+            repaint();
+            EXPECT_EQ(shown(), expected) << c.What << ", paint " << again;
+        }
+        EXPECT_GT(TCustomEdit::KeptPicturePaints(), pictures) << c.What;
     }
 }
 
@@ -798,7 +850,8 @@ TEST(StyleTest, MenuBarsAndPushButtonsLookAsThePlainStyleDrawsThem) {
 // exactly as a plain line edit with the plain style draws the same text,
 // font, palette, size, alignment and margins, on a patterned image at a
 // shift: on its first paint after a change (the line edit's own painting)
-// and on the next (kept glyphs where the table says so).
+// and on the next ones (kept glyphs, and a kept picture of the whole edit,
+// where the table says so).
 TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
     EnsureQtApplication();
     std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -811,9 +864,9 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
     ASSERT_NE(ours, nullptr);
     QLineEdit theirs;
     theirs.setStyle(plain.get());
-    auto render = [](QWidget* widget) {
+    auto render = [](QWidget* widget, QColor under = Qt::lightGray) {
         QImage image(150, 50, QImage::Format_RGB32);
-        image.fill(Qt::lightGray);
+        image.fill(under);
         for (int x = 0; x < image.width(); x += 3) image.setPixel(x, (x * 7) % image.height(), qRgb(x, 40, 200));
         widget->render(&image, QPoint(5, 7), QRegion(), {});
         return image;
@@ -892,6 +945,12 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
         const int kept = TCustomEdit::KeptLinePaints();
         EXPECT_EQ(render(ours), expected) << c.What << ", next paint";
         EXPECT_EQ(TCustomEdit::KeptLinePaints() > kept, c.Kept) << c.What;
+        // Painted again, here and on other pixels, from the edit's kept
+        // picture where its line is kept.
+        const int pictures = TCustomEdit::KeptPicturePaints();
+        EXPECT_EQ(render(ours), expected) << c.What << ", a further paint";
+        EXPECT_EQ(render(ours, Qt::darkGreen), render(&theirs, Qt::darkGreen)) << c.What << ", on another colour";
+        EXPECT_EQ(TCustomEdit::KeptPicturePaints() > pictures, c.Kept) << c.What;
     }
     // The plain panel's lines were drawn as kept boxes.
     EXPECT_GT(TCustomEdit::KeptBoxPaints(), boxes);

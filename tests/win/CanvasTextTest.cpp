@@ -2,6 +2,10 @@
 // characters, and text outlines recorded as paths.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QPainter>
+
 #include "gui/GuiTest.h"
 #include "win/Windows.h"
 
@@ -125,6 +129,62 @@ TEST(CanvasTextTest, CharacterExtraWidensTheTextByThatMuchPerCharacter) {
     // Three gaps lie inside the ink; the last character's extra is blank.
     EXPECT_NEAR(Ink(bitmap).Width(), plainInk + 3 * 6, 1);
     EXPECT_EQ(SetTextCharacterExtra(nullptr, 1), static_cast<int>(0x80000000u));
+}
+
+// Between a canvas's texts on one painter, the painter's font may change
+// under it (set straight on the painter, or spaced by the context's
+// character extra): each text still comes in the canvas's own font, with
+// the extra spacing in force, as on a fresh painter.
+TEST(CanvasTextTest, TextAfterThePaintersFontChangedUnderItTakesTheCanvasFontAgain) {
+    EnsureQtApplication();
+    struct TStep {
+        const char* What;
+        int Extra;  // the context's character extra for the step's text
+        std::function<void(QPainter&)> Before;
+    };
+    QFont serif("DejaVu Serif");
+    serif.setPixelSize(19);
+    serif.setBold(true);
+    const TStep steps[] = {
+        {"first", 0, [](QPainter&) {}},
+        {"painter's font set", 0, [&](QPainter& p) { p.setFont(serif); }},
+        {"set and put back", 0, [&](QPainter& p) { p.save(); p.setFont(serif); p.restore(); }},
+        {"extra spacing", 3, [](QPainter&) {}},
+        {"extra spacing gone", 0, [](QPainter&) {}},
+        {"painter's font set again", 0, [&](QPainter& p) { p.setFont(serif); }},
+    };
+    auto text = [](TCanvas& canvas, int row) {
+        canvas.GetFont()->SetName("DejaVu Sans");
+        canvas.GetFont()->SetHeight(-13);
+        canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+        canvas.GetBrush()->SetColor(clWhite);
+        canvas.TextRect(Rect(2, 2 + row * 24, 190, 24 + row * 24), 4, 4 + row * 24, "Aprovado 9,5");
+    };
+    QImage together(kSize, kSize, QImage::Format_RGB32), apart(kSize, kSize, QImage::Format_RGB32);
+    together.fill(Qt::gray);
+    apart.fill(Qt::gray);
+    {
+        QPainter painter(&together);
+        TCanvas canvas;
+        canvas.SetHandle(&painter);
+        for (int row = 0; row < static_cast<int>(std::size(steps)); ++row) {
+            steps[row].Before(painter);
+            SetTextCharacterExtra(&painter, steps[row].Extra);
+            text(canvas, row);
+        }
+        canvas.SetHandle(nullptr);
+    }
+    for (int row = 0; row < static_cast<int>(std::size(steps)); ++row) {
+        QPainter painter(&apart);
+        TCanvas canvas;
+        canvas.SetHandle(&painter);
+        SetTextCharacterExtra(&painter, steps[row].Extra);
+        text(canvas, row);
+        SetTextCharacterExtra(&painter, 0);
+        canvas.SetHandle(nullptr);
+    }
+    for (int row = 0; row < static_cast<int>(std::size(steps)); ++row)
+        EXPECT_TRUE(together.copy(0, row * 24, kSize, 26) == apart.copy(0, row * 24, kSize, 26)) << steps[row].What;
 }
 
 TEST(CanvasTextTest, APathTakesTheTextsOutlineAndTheCanvasPenStrokesIt) {

@@ -165,13 +165,22 @@ int64_t TextToLong(const char* Text, size_t Length) {
 // forms the server sends, told by Length (the client's length of the text,
 // which ends at its first zero byte when it has one of those forms), read in
 // place (a zero date reads as 0 there too), with the column's Memo.
-TDateTime TextToDate(const char* Text, size_t Length, bool& IsNull, TDsMonthMemo* Memo) {
+[[gnu::noinline]] TDateTime TextToDateAny(const char* Text, bool& IsNull);
+
+[[gnu::always_inline]] inline TDateTime TextToDate(const char* Text, size_t Length, bool& IsNull,
+                                                   TDsMonthMemo* Memo) {
     TDateTime result = 0;
     if (TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) {
         if (Length != 10) result = std::trunc(result);
         IsNull = result == 0;
         return result;
     }
+    return TextToDateAny(Text, IsNull);
+}
+
+// The other forms.
+TDateTime TextToDateAny(const char* Text, bool& IsNull) {
+    TDateTime result = 0;
     const std::string_view text(Text);
     if (text.starts_with("0000-00-00")) {
         result = 0;
@@ -195,12 +204,15 @@ TDateTime TextToTime(const char* Text, bool& IsNull) {
     return result - std::trunc(result);
 }
 
-TDateTime TextToTimestamp(const char* Text, size_t Length, bool& IsNull, TDsMonthMemo* Memo) {
+[[gnu::noinline]] TDateTime TextToTimestampAny(const char* Text) {
+    const std::string_view text(Text);
+    return ReadDateTime(text, StartsWithDate(text));
+}
+
+[[gnu::always_inline]] inline TDateTime TextToTimestamp(const char* Text, size_t Length, bool& IsNull,
+                                                        TDsMonthMemo* Memo) {
     TDateTime result = 0;
-    if (!TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) {
-        const std::string_view text(Text);
-        result = ReadDateTime(text, StartsWithDate(text));
-    }
+    if (!TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) result = TextToTimestampAny(Text);
     IsNull = result == 0;
     return result;
 }
@@ -722,6 +734,8 @@ void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumn
         const int32_t offset =
             i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type ? Row.PackedFillOffset(i) : 0;
         TCellAction action = caRoutine;
+        TDsRowAccessor::TDirectColumn direct;
+        if (i <= Row.GetColumnCount() && Row.ColumnTypeOf(i) == type) direct = Row.DirectColumnOf(i);
         switch (type) {
             case stInteger: action = offset != 0 ? caIntegerAt : caRoutine; break;
             case stLong: action = offset != 0 ? caLongAt : caRoutine; break;
@@ -730,9 +744,10 @@ void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumn
             case stString: action = caString; break;
             case stBigDecimal: action = caDecimal; break;
             case stDate: action = caDate; break;
+            case stAsciiStream: action = direct.Form == TDsRowAccessor::dfInlineText ? caText : caRoutine; break;
             default: break;
         }
-        FCellPlans.push_back({CellFillOf(type), offset, action});
+        FCellPlans.push_back({CellFillOf(type), offset, action, direct});
     }
     FCellPlansLayout = Row.LayoutId();
 }
@@ -780,17 +795,32 @@ template <typename TNextCell>
                 if (!isNull) TDsRowAccessor::FillAt(packedRow, plan.Offset, moment);
                 continue;
             }
-            case caString: Row.FillString(i, std::string_view(value, length)); continue;
-            case caDecimal: Row.FillDecimalText(i, std::string_view(value, length)); continue;
+            case caString:
+                if (packedRow && plan.Direct.Form == TDsRowAccessor::dfString)
+                    Row.FillStringAt(packedRow, i, plan.Direct, std::string_view(value, length));
+                else
+                    Row.FillString(i, std::string_view(value, length));
+                continue;
+            case caDecimal:
+                if (!packedRow || plan.Direct.Form != TDsRowAccessor::dfCompactDecimal ||
+                    !Row.FillDecimalTextAt(packedRow, plan.Direct, std::string_view(value, length)))
+                    Row.FillDecimalText(i, std::string_view(value, length));
+                continue;
             case caDate: {
                 bool isNull = false;
                 const TDateTime moment = TextToDate(value, length, isNull, memo);
-                if (isNull)
-                    Row.SetNull(i);
-                else
+                if (isNull) {
+                    // A packed row's column is null already.
+                    if (!packedRow) Row.SetNull(i);
+                } else if (!packedRow || plan.Direct.Form != TDsRowAccessor::dfCompactDay ||
+                           !Row.FillDayAt(packedRow, plan.Direct, moment)) {
                     Row.FillDate(i, moment);
+                }
                 continue;
             }
+            case caText:
+                if (packedRow && Row.FillTextAt(packedRow, plan.Direct, std::string_view(value, length))) continue;
+                break;
             case caRoutine: break;
         }
         plan.Fill(Row, i, value, length, memo, packedRow, plan.Offset);

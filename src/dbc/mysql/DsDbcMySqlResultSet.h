@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dbc/DsDbcCache.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcTextRows.h"
 #include "dbc/DsSysUtils.h"
@@ -139,13 +140,16 @@ private:
     // its loop (at their place in a packed row being filled, when the row
     // has them there), any other through its routine.
     enum TCellAction : uint8_t {
-        caRoutine, caIntegerAt, caLongAt, caDoubleAt, caTimestampAt, caString, caDecimal, caDate
+        caRoutine, caIntegerAt, caLongAt, caDoubleAt, caTimestampAt, caString, caDecimal, caDate, caText
     };
     struct TCellPlan {
         TCellFill Fill;
         // The column's TDsRowAccessor::PackedFillOffset (0: none).
         int32_t Offset;
         TCellAction Action;
+        // Where a String, compact Date or BigDecimal or AsciiStream column
+        // goes in a packed row being filled (TDsRowAccessor::DirectColumnOf).
+        TDsRowAccessor::TDirectColumn Direct;
     };
     // ReadRow's plan for each column (FCellPlans), made from the column's
     // type once for the rows of an accessor (its layout never changes).

@@ -1,6 +1,8 @@
 // The arrow button and its glyph images.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QImage>
 #include <QMenu>
 
@@ -164,6 +166,48 @@ TEST_F(ScArrowButtonTest, DisabledLookAndStateAfterEnabling) {
     EXPECT_EQ(widths[1], 5);
     EXPECT_EQ(widths[2], 3);
     EXPECT_EQ(widths[3], 1);
+}
+
+// A caption painted again from its kept picture looks as drawn through
+// changes of caption, font, colour, size and what lies under it (a flat
+// button over the form's colour, a latched button's pattern).
+TEST_F(ScArrowButtonTest, ACaptionFromItsKeptPictureLooksAsDrawn) {
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"as set up", [] {}},
+        {"another caption", [&] { Button->SetCaption("Turma 1"); }},
+        {"as wide, other digits", [&] { Button->SetCaption("Turma 2"); }},
+        {"red", [&] { Button->GetFont()->SetColor(clRed); }},
+        {"bold and larger", [&] {
+             Button->GetFont()->SetSize(11);
+             Button->GetFont()->SetStyle({TFontStyle::fsBold});
+         }},
+        {"wider", [&] { Button->SetBounds(10, 10, 120, 25); }},
+        {"flat on the form's colour", [&] {
+             Button->SetFlat(true);
+             Form->SetColor(static_cast<TColor>(0x80FFFF));
+         }},
+        {"on another colour", [&] { Form->SetColor(static_cast<TColor>(0xC0FFC0)); }},
+        {"latched", [&] {
+             Button->SetFlat(false);
+             Button->SetGroupIndex(1);
+             Button->SetDown(true);
+         }},
+    };
+    QImage previous;
+    for (const TCase& c : cases) {
+        c.Change();
+        Application->ProcessMessages();
+        const QImage drawn = Form->GrabImage();
+        const int kept = TButtonGlyph::KeptCaptionPaints();
+        EXPECT_EQ(Form->GrabImage(), drawn) << c.What;
+        EXPECT_GT(TButtonGlyph::KeptCaptionPaints(), kept) << c.What;
+        EXPECT_NE(drawn, previous) << c.What;
+        previous = drawn;
+    }
 }
 
 TEST(ScButtonGlyphTest, StateImagesAndSharedLists) {

@@ -403,7 +403,10 @@ TEST_F(MySqlStatements, NumberTextsReadAsTheSqlReaderReadsThem) {
         "12345678901234567890.5", "0.0000000000000000001", "9223372036854775807",
         // Plain decimals read as doubles: the double of the extended value,
         // which for these differs from the double quotient of their digits.
-        "0.17834092", "0.74461368", "12345678901.2345", "-0.00"};
+        "0.17834092", "0.74461368", "12345678901.2345", "-0.00",
+        // Around sixteen digits in all, leading and trailing zeros.
+        "1234567890123456", "0123456789012345", "12345678901234567", "123456789012.3456",
+        "1234567890.12345", "-0.0001", "000.000", "99999999.99", "-.25", "1.2.3", "12-3"};
     std::string sql = "SELECT ";
     for (size_t i = 0; i < texts.size(); ++i) sql += (i ? ", '" : "'") + texts[i] + "'";
     IDsResultSetPtr rs = Connection->CreateStatement()->ExecuteQuery(sql);
@@ -584,9 +587,13 @@ TEST_F(MySqlStatements, NumbersAndDateTimesReadAsTheGeneralReadersDo) {
 }
 
 // A cache takes each row from the driver in one pass (ReadRow) into a row
-// it reuses; the row it gets is the one the typed getters would give, column
-// by column, for every column type, nulls and the texts that read as null
-// (after values) included.
+// it reuses, or into a packed row it fills as it stores it; the row it gets
+// is the one the typed getters would give, column by column, for every
+// column type, nulls and the texts that read as null (after values)
+// included, and the edge values: the first and last days, decimals on
+// either side of what a packed row keeps in its compact slot, zero bytes
+// and emoji in texts, texts on either side of what a packed row keeps
+// itself.
 TEST_F(MySqlStatements, ARowReadInOnePassEqualsOneReadByTheGetters) {
     Run("SET SESSION sql_mode = ''");
     Run("DROP TABLE IF EXISTS qv_stmt_rows");
@@ -606,11 +613,18 @@ TEST_F(MySqlStatements, ARowReadInOnePassEqualsOneReadByTheGetters) {
         "NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
         "(4, 2, 5, 6, 7, 8, 9, -0.0, 1e-300, 0.0000000001, 1.10, 'Avenida Paulista', 'xyz', "
         "'abc', '2008-02-29', '-838:59:59', '1899-12-29 06:00:00', 1901, "
-        "REPEAT('observação ', 300), REPEAT('z', 3000), NULL)");
+        "REPEAT('observação ', 300), REPEAT('z', 3000), NULL), "
+        "(5, 1, 0, 0, 0, 0, 0, 0, 0, 3602879.7018963967, -99999999.99, 'a\\0😀', 'x', 'ç😀', "
+        "'0001-01-01', '00:00:01', '0001-01-01 00:00:00', 2155, REPEAT('y', 2048), 'b', 'a'), "
+        "(6, 0, 0, 0, 0, 0, 0, 0, 0, 3602879.7018963968, 99999999.99, '😀😀😀😀😀', '', '', "
+        "'9999-12-31', '23:59:59', '9999-12-31 23:59:59', 1901, REPEAT('y', 2049), '', 'b'), "
+        "(7, 0, 0, 0, 0, 0, 0, 0, 0, -3602879.7018963968, 0, 'x', '', '', "
+        "'2000-01-01', '23:59:59', '2000-01-01 00:00:00', 1901, CONCAT('😀', REPEAT('y', 2044)), "
+        "'', 'b')");
 
     IDsResultSetPtr rs =
         Connection->CreateStatement()->ExecuteQuery(
-            "SELECT * FROM qv_stmt_rows ORDER BY FIELD(k, 4, 1, 2, 3)");
+            "SELECT * FROM qv_stmt_rows ORDER BY FIELD(k, 4, 1, 2, 3, 5, 6, 7)");
     auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(rs);
     ASSERT_NE(native, nullptr);
     TDsColumnInfoList columns;
@@ -628,29 +642,42 @@ TEST_F(MySqlStatements, ARowReadInOnePassEqualsOneReadByTheGetters) {
     int rows = 0;
     onePass.Alloc();
     byGetters.Alloc();
+    TDsRowBuffer* const full = onePass.GetRowBuffer();
     while (rs->Next()) {
         ++rows;
-        native->ReadRow(onePass, columns);
         TDsAbstractResultSet::ReadRowByGetters(*rs, native.get(), byGetters, columns);
-        for (int32_t i = 1; i <= columns.GetCount(); ++i) {
-            const std::string where = "row " + std::to_string(rows) + ", " +
-                                      columns[i - 1].ColumnLabel + " (" +
-                                      GetSQLTypeName(columns[i - 1].ColumnType) + ")";
-            bool nullA = false, nullB = false;
-            EXPECT_EQ(onePass.IsNull(i), byGetters.IsNull(i)) << where;
-            EXPECT_EQ(onePass.GetString(i, nullA), byGetters.GetString(i, nullB)) << where;
-            const TDsVariant a = onePass.GetValue(i), b = byGetters.GetValue(i);
-            EXPECT_EQ(a.Kind, b.Kind) << where;
-            EXPECT_EQ(a.IntegerValue, b.IntegerValue) << where;
-            EXPECT_EQ(a.FloatValue, b.FloatValue) << where;
-            EXPECT_EQ(a.DateTimeValue, b.DateTimeValue) << where;
-            EXPECT_EQ(a.StringValue, b.StringValue) << where;
-            EXPECT_EQ(a.UnicodeValue, b.UnicodeValue) << where;
+        // Into the reused full row, then into a new packed row.
+        onePass.SetRowBuffer(full);
+        native->ReadRow(onePass, columns);
+        for (const char* form : {"full", "packed"}) {
+            if (std::string(form) == "packed") {
+                onePass.BeginPackedFill();
+                native->ReadRow(onePass, columns);
+                onePass.SetRowBuffer(onePass.EndPackedFill());
+            }
+            for (int32_t i = 1; i <= columns.GetCount(); ++i) {
+                const std::string where = "row " + std::to_string(rows) + " " + form + ", " +
+                                          columns[i - 1].ColumnLabel + " (" +
+                                          GetSQLTypeName(columns[i - 1].ColumnType) + ")";
+                bool nullA = false, nullB = false;
+                EXPECT_EQ(onePass.IsNull(i), byGetters.IsNull(i)) << where;
+                EXPECT_EQ(onePass.GetString(i, nullA), byGetters.GetString(i, nullB)) << where;
+                const TDsVariant a = onePass.GetValue(i), b = byGetters.GetValue(i);
+                EXPECT_EQ(a.Kind, b.Kind) << where;
+                EXPECT_EQ(a.IntegerValue, b.IntegerValue) << where;
+                EXPECT_EQ(a.FloatValue, b.FloatValue) << where;
+                EXPECT_EQ(a.DateTimeValue, b.DateTimeValue) << where;
+                EXPECT_EQ(a.StringValue, b.StringValue) << where;
+                EXPECT_EQ(a.UnicodeValue, b.UnicodeValue) << where;
+            }
         }
+        // A packed row's blobs go with it; its bytes stay in the arena.
+        onePass.DisposeBuffer(onePass.GetRowBuffer());
     }
+    onePass.SetRowBuffer(full);
     onePass.Dispose();
     byGetters.Dispose();
-    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(rows, 7);
 }
 
 // Number cells of every length up to the widest, both signs, with the

@@ -87,8 +87,8 @@ constexpr size_t ScaleByte = 17;
 // byte, 7 bytes of unscaled value, the scale or CompactEscape.
 constexpr int32_t CompactSize = 8;
 constexpr size_t CompactScaleByte = TDsRowAccessor::CompactDecimalScaleByte;
-constexpr uint8_t CompactEscape = 0xFE;
-constexpr __int128 CompactLimit = __int128{1} << 55;
+constexpr uint8_t CompactEscape = TDsRowAccessor::CompactDecimalEscape;
+constexpr __int128 CompactLimit = TDsRowAccessor::CompactDecimalLimit;
 // A compact Date slot: the null byte and a 32-bit number, the whole days
 // when below CompactDayLimit in magnitude (every day of the years 1 to 9999),
 // else CompactDayEscape plus the distance to the full value.
@@ -96,7 +96,7 @@ constexpr int32_t CompactDateSize = 4;
 constexpr int32_t CompactDayLimit = TDsRowAccessor::CompactDayLimit;
 constexpr int32_t CompactDayEscape = 1 << 30;
 // The bytes a compact column's full slot takes, null byte included.
-constexpr size_t WideSlotSize = 1 + TDsRowAccessor::DecimalValueSize;
+constexpr size_t WideSlotSize = TDsRowAccessor::CompactWideSlotSize;
 // In place of the null byte of a compact column's full slot while a packed
 // row is filled: the value is in the compact slot already.
 constexpr uint8_t StoredCompactMark = TDsRowAccessor::CompactStoredMark;
@@ -719,6 +719,7 @@ void* TDsRowArena::Carve(size_t Size) {
         FNext = FBlocks.back().get();
         FLeft = block;
         FHeld += block;
+        FAsked = FNext;
     }
     void* result = FNext;
     FNext += Size;
@@ -1780,36 +1781,7 @@ bool ReadShortDecimal(std::string_view Text, int64_t& Unscaled, uint8_t& Scale) 
 
 }  // namespace
 
-[[gnu::always_inline]] inline uint8_t* TDsRowAccessor::CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type) {
-    if (!FFillTail || !FBuffer || !IsPackedRow(FBuffer) || ColumnIndex < 1 || ColumnIndex > FColumnCount)
-        return nullptr;
-    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    if (column.Compact == 0 || column.Type != Type) return nullptr;
-    return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
-}
-
-[[gnu::always_inline]] inline void TDsRowAccessor::MarkCompactFilled(int32_t ColumnIndex) {
-    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    FFillDecimals[static_cast<size_t>(column.Compact - 1) * WideSlotSize] = StoredCompactMark;
-}
-
-[[gnu::always_inline]] inline bool TDsRowAccessor::FillCompactDecimal(uint8_t* Compact, int32_t ColumnIndex,
-                                                                      __int128 Unscaled, int32_t Scale) {
-    if (Scale < 0 || Scale >= CompactEscape || Unscaled < -CompactLimit || Unscaled >= CompactLimit) return false;
-    const auto unscaled = static_cast<int64_t>(Unscaled);
-    std::memcpy(Compact + 1, &unscaled, CompactSize - 1);
-    Compact[CompactScaleByte] = static_cast<uint8_t>(Scale);
-    Compact[0] = 0;
-    MarkCompactFilled(ColumnIndex);
-    return true;
-}
-
-void TDsRowAccessor::FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
-    // A decimal of the packed row being filled that fits the compact slot
-    // goes there at once (see FillCompactDecimal).
-    if (uint8_t* compact = CompactFillSlot(ColumnIndex, stBigDecimal);
-        compact && FillCompactDecimal(compact, ColumnIndex, Value.Unscaled, Value.Scale))
-        return;
+void TDsRowAccessor::FillWideDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
     StoreDecimal(FillSlot(ColumnIndex), Value);
 }
 
@@ -1841,19 +1813,7 @@ void TDsRowAccessor::FillDecimalText(int32_t ColumnIndex, std::string_view Text)
     StoreDecimal(slot, decimal);
 }
 
-void TDsRowAccessor::FillDate(int32_t ColumnIndex, TDateTime Value) {
-    // A date of the packed row being filled that fits the compact slot goes
-    // there at once, as StoreCompact would put it (whole days within the
-    // limit that read back as the very same double, so not -0).
-    if (uint8_t* compact = CompactFillSlot(ColumnIndex, stDate);
-        compact && Value > -CompactDayLimit && Value < CompactDayLimit) {
-        const auto days = static_cast<int32_t>(Value);
-        if (static_cast<double>(days) == Value && (days != 0 || !std::signbit(Value))) {
-            Store<int32_t>(compact, days);
-            MarkCompactFilled(ColumnIndex);
-            return;
-        }
-    }
+void TDsRowAccessor::FillWideDate(int32_t ColumnIndex, TDateTime Value) {
     Store<double>(FillSlot(ColumnIndex), Value);
 }
 

@@ -134,6 +134,12 @@ public:
         uint8_t* end = static_cast<uint8_t*>(Row) + ((Used + PackedAlign - 1) & ~(PackedAlign - 1));
         FLeft += static_cast<size_t>(FNext - end);
         FNext = end;
+        // Packed rows are written one after another into memory that is
+        // seldom in the cache any more: the lines of the next few are asked
+        // for ahead of their writes.
+        if (FAsked < end) FAsked = end;
+        const uint8_t* ahead = end + std::min(FLeft, AskAhead);
+        for (; FAsked < ahead; FAsked += 64) __builtin_prefetch(FAsked, 1);
     }
     // A copy of Text, of at most TDsRowAccessor::InlineBlobLimit bytes
     // ("Internal error" otherwise), that lives as long as the arena: its
@@ -149,6 +155,10 @@ public:
 private:
     void* Carve(size_t Size);
 
+    // How far ahead of the packed rows written their memory is asked for,
+    // and up to where it was (FitPacked).
+    static constexpr size_t AskAhead = 1024;
+    const uint8_t* FAsked = nullptr;
     size_t FRowStride;
     std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
     uint8_t* FNext = nullptr;
@@ -656,12 +666,57 @@ public:
         PutString(FColumns[static_cast<size_t>(ColumnIndex - 1)], slot, Value);
     }
     // The same for a BigDecimal column: an exact decimal of at most 38
-    // digits, in the form TryTextToDecimal reads.
-    void FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value);
+    // digits, in the form TryTextToDecimal reads. A decimal of the packed
+    // row being filled that fits the compact slot goes there at once (see
+    // FillCompactDecimal).
+    [[gnu::always_inline]] void FillDecimal(int32_t ColumnIndex, const TDsDecimal& Value) {
+        if (uint8_t* compact = CompactFillSlot(ColumnIndex, stBigDecimal);
+            compact && FillCompactDecimal(compact, ColumnIndex, Value.Unscaled, Value.Scale))
+            return;
+        FillWideDecimal(ColumnIndex, Value);
+    }
     // The same for a BigDecimal column from its text, as SetString stores it.
     void FillDecimalText(int32_t ColumnIndex, std::string_view Text);
-    // The same for a Date column: the whole days SetDate would store.
-    void FillDate(int32_t ColumnIndex, TDateTime Value);
+    // The same for a Date column: the whole days SetDate would store. A date
+    // of the packed row being filled that fits the compact slot goes there
+    // at once, as StoreCompact would put it (whole days within the limit
+    // that read back as the very same double, so not -0).
+    [[gnu::always_inline]] void FillDate(int32_t ColumnIndex, TDateTime Value) {
+        if (uint8_t* compact = CompactFillSlot(ColumnIndex, stDate);
+            compact && Value > -CompactDayLimit && Value < CompactDayLimit) {
+            const auto days = static_cast<int32_t>(Value);
+            if (static_cast<double>(days) == Value && (days != 0 || !std::signbit(Value))) {
+                StoreFixed<int32_t>(compact, days);
+                MarkCompactFilled(ColumnIndex);
+                return;
+            }
+        }
+        FillWideDate(ColumnIndex, Value);
+    }
+    // SetBlobText for a stream column of the packed row being filled not
+    // written yet, its common case (a small text kept in the row) inline.
+    [[gnu::always_inline]] void FillBlobText(int32_t ColumnIndex, std::string_view Value) {
+        if (FFillTail && FArena && Value.size() <= InlineBlobLimit && FBuffer && IsPackedRow(FBuffer) &&
+            static_cast<uint32_t>(ColumnIndex) - 1u < static_cast<uint32_t>(FColumnCount)) {
+            const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+            uint8_t* slot = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+            // Null as the row started: no blob of its own to release.
+            if (IsStreamType(column.Type) && column.VariableFlag == 0 && column.Compact == 0 && slot[0] != 0) {
+                SettleFill();
+                // As StoreFillText keeps it.
+                uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
+                const auto length = static_cast<TDsRowArena::TTextLength>(Value.size());
+                std::memcpy(record, &length, sizeof(length));
+                CopyShort(record + sizeof(length), Value.data(), Value.size());
+                FFillTail = record + sizeof(length) + Value.size();
+                const auto raw = reinterpret_cast<uintptr_t>(record) | 1;
+                std::memcpy(slot + 1, &raw, sizeof(raw));
+                slot[0] = 0;
+                return;
+            }
+        }
+        SetBlobText(ColumnIndex, Value);
+    }
 
     // A fixed-size column resolved once, for reading it from many rows in a
     // tight loop (a search or a filter walking a cache): its type and where
@@ -715,10 +770,15 @@ public:
     // magnitude (see above).
     static constexpr int32_t CompactDayLimit = 1 << 23;
     // Where a compact BigDecimal slot keeps its scale (its null byte and 7
-    // bytes of unscaled value come first).
+    // bytes of unscaled value come first); the scale byte that marks a value
+    // kept elsewhere, and the bound of the unscaled values it keeps.
     static constexpr size_t CompactDecimalScaleByte = 8;
-    // In place of the null byte of a compact column's full slot while a
-    // packed row is filled: the value is in the compact slot already.
+    static constexpr uint8_t CompactDecimalEscape = 0xFE;
+    static constexpr __int128 CompactDecimalLimit = __int128{1} << 55;
+    // The bytes a compact column's full slot takes, null byte included; and
+    // in place of that null byte while a packed row is filled, the mark of a
+    // value that is in the compact slot already.
+    static constexpr size_t CompactWideSlotSize = 1 + DecimalValueSize;
     static constexpr uint8_t CompactStoredMark = 2;
 
 private:
@@ -840,13 +900,38 @@ private:
     }
     // The compact slot of column ColumnIndex of type Type in the packed row
     // being filled; null when no row is, or the column is not such a one.
-    uint8_t* CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type);
+    [[gnu::always_inline]] uint8_t* CompactFillSlot(int32_t ColumnIndex, TDsSQLType Type) {
+        if (!FFillTail || !FBuffer || !IsPackedRow(FBuffer) ||
+            static_cast<uint32_t>(ColumnIndex) - 1u >= static_cast<uint32_t>(FColumnCount))
+            return nullptr;
+        const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+        if (column.Compact == 0 || column.Type != Type) return nullptr;
+        return reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+    }
     // The compact slot of that column has its value: EndPackedFill keeps it.
-    void MarkCompactFilled(int32_t ColumnIndex);
+    [[gnu::always_inline]] void MarkCompactFilled(int32_t ColumnIndex) {
+        const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+        FFillDecimals[static_cast<size_t>(column.Compact - 1) * CompactWideSlotSize] = CompactStoredMark;
+    }
     // Writes a decimal into Compact, that column's compact slot, as
     // StoreCompact would put it, and marks it filled; false (nothing
     // written) where the value does not fit a compact slot.
-    bool FillCompactDecimal(uint8_t* Compact, int32_t ColumnIndex, __int128 Unscaled, int32_t Scale);
+    [[gnu::always_inline]] bool FillCompactDecimal(uint8_t* Compact, int32_t ColumnIndex, __int128 Unscaled,
+                                                   int32_t Scale) {
+        if (Scale < 0 || Scale >= CompactDecimalEscape || Unscaled < -CompactDecimalLimit ||
+            Unscaled >= CompactDecimalLimit)
+            return false;
+        const auto unscaled = static_cast<int64_t>(Unscaled);
+        std::memcpy(Compact + 1, &unscaled, CompactDecimalScaleByte - 1);
+        Compact[CompactDecimalScaleByte] = static_cast<uint8_t>(Scale);
+        Compact[0] = 0;
+        MarkCompactFilled(ColumnIndex);
+        return true;
+    }
+    // FillDecimal and FillDate where the compact slot does not take the
+    // value.
+    void FillWideDecimal(int32_t ColumnIndex, const TDsDecimal& Value);
+    void FillWideDate(int32_t ColumnIndex, TDateTime Value);
     // A small stream text kept in the packed row being filled; its record as
     // TDsRowArena::StoreText makes it.
     const void* StoreFillText(std::string_view Text);

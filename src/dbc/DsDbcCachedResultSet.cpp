@@ -821,6 +821,14 @@ bool TDsCachedResultSet::Next() {
     FRowNo = row;
     FSelectedRow = row <= FLastRowNo ? FRowsList[static_cast<size_t>(row - 1)] : nullptr;
     FRowAccessor->SetRowBuffer(FSelectedRow);
+    // A walk over many rows: the rows a few on are asked for ahead of their
+    // reads (rows read long after they were fetched are seldom in the cache).
+    if (const auto ahead = static_cast<size_t>(row) + RowsAskedAhead; ahead <= FRowsList.size()) {
+        const auto* next = reinterpret_cast<const uint8_t*>(FRowsList[ahead - 1]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + 64);
+        __builtin_prefetch(next + 128);
+    }
     return FSelectedRow != nullptr;
 }
 

@@ -333,6 +333,8 @@ public:
     }
 
 private:
+    // How many rows ahead of a Next its rows are asked for.
+    static constexpr size_t RowsAskedAhead = 6;
     // Sizes the row list for every row of the native result set, where it
     // knows their count.
     void ReserveRows();

@@ -142,8 +142,11 @@ bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals) {
     for (int decimals = 0; magnitude * scale < 0x1p40; ++decimals, scale *= 10) {
         // Rounded to a whole number as nearbyint rounds it (below 2^52 the
         // sum's last place is the unit), without a library call.
-        const double scaled = (magnitude * scale + 0x1p52) - 0x1p52;
-        if (scaled / scale != magnitude) continue;
+        const double product = magnitude * scale;
+        const double scaled = (product + 0x1p52) - 0x1p52;
+        // A count of decimals that fits lies within a few units in the last
+        // place of its product: the division (slow) only for one that may.
+        if (std::fabs(product - scaled) > product * 0x1p-48 || scaled / scale != magnitude) continue;
         Scaled = static_cast<uint64_t>(scaled);
         Decimals = decimals;
         return true;

@@ -901,9 +901,10 @@ TEST_F(PackedRow, FilledAtOnceAnswersAsThePackedCopy) {
 
 // Rows filled one after another through one accessor, as a fetch fills
 // them: each decimal and date kept compactly, in full or null, a value
-// made null after it was written, a text made null and another after it.
-// Every row answers as a full row filled alike, whatever the rows before it
-// held.
+// made null after it was written, a text made null and another after it,
+// stream texts kept in the row (zero bytes inside, empty) or too long for
+// it, and one given to a column that is no stream. Every row answers as a
+// full row filled alike, whatever the rows before it held.
 TEST_F(PackedRow, RowsFilledInTurnAnswerEachAsItsFullRow) {
     using TFill = std::function<void(TDsRowAccessor&)>;
     const std::vector<TFill> fills = {
@@ -931,6 +932,17 @@ TEST_F(PackedRow, RowsFilledInTurnAnswerEachAsItsFullRow) {
             Row.FillDecimalText(8, "-0.01");
             Row.FillDate(12, -693593);
             Row.FillString(9, "");
+        },
+        [](TDsRowAccessor& Row) {
+            Row.FillString(9, "before");
+            Row.FillBlobText(15, std::string("a\0note", 6));
+            Row.FillBlobText(17, "\x01\x02");
+            Row.FillDate(12, 3);
+        },
+        [](TDsRowAccessor& Row) { Row.FillBlobText(15, std::string(TDsRowAccessor::InlineBlobLimit + 1, 'w')); },
+        [](TDsRowAccessor& Row) {
+            Row.FillBlobText(15, "");
+            Row.FillBlobText(4, "7");
         },
     };
     std::vector<TDsRowBuffer*> filled;

@@ -714,6 +714,17 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
             case stTimestamp: fill.Fill = TFill::Timestamp; break;
             default: fill.Fill = TFill::Getter; break;
         }
+        if (fill.Own) switch (fill.Fill) {
+                case TFill::Integer:
+                case TFill::Long: fill.Class = SQLiteInteger; break;
+                case TFill::Double:
+                case TFill::Decimal: fill.Class = SQLiteFloat; break;
+                case TFill::String:
+                case TFill::AsciiStream:
+                case TFill::Date:
+                case TFill::Timestamp: fill.Class = SQLiteText; break;
+                default: break;
+            }
     }
     FFillsLayout = Row.LayoutId();
     FFillsColumns = &Columns;
@@ -909,12 +920,77 @@ void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoLi
     auto* vm = static_cast<sqlite3_stmt*>(FVM);
     const auto columnValue = Calls.sqlite3_column_value;
     const auto valueType = Calls.sqlite3_value_type;
+    const auto valueText = Calls.sqlite3_value_text;
+    const auto valueBytes = Calls.sqlite3_value_bytes;
     const TColumnFill* fill = FFills.data();
     TDsMonthMemo* memo = FMonthMemos.data();
     for (int32_t i = 1; i <= count; ++i, ++fill, ++memo) {
-        // A BLOB cell's bytes are left to the getters.
         sqlite3_value* value = columnValue(vm, i - 1);
-        FillCell(Row, i, *fill, TValueCell{Calls, value, valueType(value)}, packedRow, *memo);
+        const int type = valueType(value);
+        // A cell of the class its column mostly holds is written at once, as
+        // ReadCell would write it; a null one of a packed row being filled
+        // is left null. Any other goes the general way (a BLOB cell's bytes
+        // to the getters).
+        if (type == fill->Class) {
+            const auto text = [&]() -> std::string_view {
+                const auto* chars = reinterpret_cast<const char*>(valueText(value));
+                return chars ? std::string_view(chars, static_cast<size_t>(valueBytes(value))) : std::string_view();
+            };
+            switch (fill->Fill) {
+                case TFill::Integer:
+                    if (const int64_t number = Calls.sqlite3_value_int64(value);
+                        number >= INT32_MIN && number <= INT32_MAX) {
+                        WriteFixed<int32_t>(Row, i, *fill, packedRow, static_cast<int32_t>(number),
+                                            &TDsRowAccessor::SetInt);
+                        FLastWasNull = false;
+                        continue;
+                    }
+                    break;
+                case TFill::Long:
+                    WriteFixed<int64_t>(Row, i, *fill, packedRow, Calls.sqlite3_value_int64(value),
+                                        &TDsRowAccessor::SetLong);
+                    FLastWasNull = false;
+                    continue;
+                case TFill::Double:
+                    WriteFixed<double>(Row, i, *fill, packedRow, Calls.sqlite3_value_double(value),
+                                       &TDsRowAccessor::SetDouble);
+                    FLastWasNull = false;
+                    continue;
+                case TFill::Decimal:
+                    if (ReadRealDecimal(Row, i, Calls.sqlite3_value_double(value))) {
+                        FLastWasNull = false;
+                        continue;
+                    }
+                    break;
+                case TFill::String:
+                    // A text the library cannot give (out of memory) goes the
+                    // general way, as every other.
+                    if (const std::string_view chars = text(); chars.data()) {
+                        Row.FillString(i, chars);
+                        FLastWasNull = false;
+                        continue;
+                    }
+                    break;
+                case TFill::AsciiStream:
+                    if (const std::string_view chars = text(); chars.data()) {
+                        Row.FillBlobText(i, chars);
+                        FLastWasNull = false;
+                        continue;
+                    }
+                    break;
+                case TFill::Date:
+                case TFill::Timestamp:
+                    if (const std::string_view chars = text();
+                        chars.data() && ReadMomentCell(Row, i, *fill, chars, packedRow, *memo))
+                        continue;
+                    break;
+                default: break;
+            }
+        } else if (type == SQLiteNull && packedRow && fill->Type != stUnknown) {
+            FLastWasNull = true;
+            continue;
+        }
+        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, packedRow, *memo);
     }
 }
 

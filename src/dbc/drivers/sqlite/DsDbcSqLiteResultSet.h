@@ -143,10 +143,13 @@ private:
     enum class TFill : uint8_t { Getter, Integer, Long, Double, Decimal, String, Bytes, AsciiStream, Date, Timestamp };
     // Offset: where an Own column of a fixed type (see PackedFillOffset)
     // has its null byte in a packed row being filled, 0 for the others.
+    // Class: the storage class the cells of an Own column mostly have
+    // (-1: none), which ReadRowCells writes at once.
     struct TColumnFill {
         TDsSQLType Type = stUnknown;
         TFill Fill = TFill::Getter;
         bool Own = false;
+        int Class = -1;
         int32_t Offset = 0;
     };
     // Works out FFills for rows of Row's layout read as Columns.

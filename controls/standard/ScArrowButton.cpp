@@ -11,6 +11,7 @@
 
 #include "ScCoreUtils.h"
 #include "ScThemes.h"
+#include "gui/ShapedText.h"
 #include "win/Windows.h"
 
 namespace {
@@ -70,11 +71,9 @@ bool DrawKeptCaption(QPainter* painter, const std::string& caption, const TRect&
     if (!device || device->devType() != QInternal::Image) return false;
     const auto* image = static_cast<const QImage*>(device);
     if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
-    const QTransform t = painter->deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
-        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
-        return false;
-    const QRect onImage = box.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    QPoint shift;
+    if (!WholePixelShift(painter->deviceTransform(), shift)) return false;
+    const QRect onImage = box.translated(shift);
     if (!image->rect().contains(onImage)) return false;
     const QPaintDevice* target = painter->device();
     QImage picture(box.size(), QImage::Format_RGB32);

@@ -787,9 +787,7 @@ bool FocusMaskFits(QPainter* p, const QRect& r) {
     if (p->backgroundMode() == Qt::OpaqueMode && p->background().style() != Qt::SolidPattern) return false;
     if (static_cast<int64_t>(r.width() + 2 * FocusMargin) * (r.height() + 2 * FocusMargin) > FocusMaskPixels)
         return false;
-    const QTransform& t = p->transform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return false;
+    if (QPoint shift; !WholePixelShift(p->transform(), shift)) return false;
     const QPaintDevice* device = p->paintEngine()->paintDevice();
     return device && device->devType() == QInternal::Image &&
            static_cast<const QImage*>(device)->format() == QImage::Format_RGB32;
@@ -811,11 +809,7 @@ bool SystemRegionParts(QPainter* painter, QRegion& system, QPoint& shift) {
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
     system = engine->systemClip();
     if (system.rectCount() <= 1) return false;
-    const QTransform& t = painter->deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return false;
-    shift = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-    return true;
+    return WholePixelShift(painter->deviceTransform(), shift);
 }
 
 // Runs fill under a clip to part (in the painter's coordinates) and puts the

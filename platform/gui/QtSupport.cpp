@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gui/Graphics.h"
+#include "gui/ShapedText.h"
 
 namespace {
 
@@ -224,10 +225,9 @@ private:
         if (!device || device->devType() != QInternal::Image) return false;
         const auto* image = static_cast<const QImage*>(device);
         if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
-        const QTransform t = painter->deviceTransform();
-        if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-            return false;
-        const QPoint shift(static_cast<int>(t.dx()) + r.x(), static_cast<int>(t.dy()) + r.y());
+        QPoint shift;
+        if (!WholePixelShift(painter->deviceTransform(), shift)) return false;
+        shift += r.topLeft();
 
         TEntry* entry = nullptr;
         for (TEntry& e : FEntries)

@@ -25,6 +25,18 @@
 #include <emmintrin.h>
 #endif
 
+bool WholePixelShift(const QTransform& Transform, QPoint& Shift) {
+    if (Transform.type() > QTransform::TxTranslate) return false;
+    const qreal dx = Transform.dx(), dy = Transform.dy();
+    // Within reach first, so that the casts below are defined; whole
+    // pixels where a cast gives the same value back.
+    if (!(std::abs(dx) < 1e6 && std::abs(dy) < 1e6)) return false;
+    const int x = static_cast<int>(dx), y = static_cast<int>(dy);
+    if (dx != static_cast<qreal>(x) || dy != static_cast<qreal>(y)) return false;
+    Shift = QPoint(x, y);
+    return true;
+}
+
 namespace {
 
 constexpr qsizetype kLongestText = 256;
@@ -182,12 +194,8 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     if (Painter->hasClipping() || Painter->opacity() != 1.0 ||
         Painter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
-    const QTransform& transform = Painter->deviceTransform();
-    if (transform.type() > QTransform::TxTranslate) return false;
-    const qreal dx = transform.dx(), dy = transform.dy();
-    // Whole pixels within reach (a cast tells them without a call).
-    if (!(std::abs(dx) <= 1e6 && std::abs(dy) <= 1e6)) return false;
-    if (dx != static_cast<qreal>(static_cast<int>(dx)) || dy != static_cast<qreal>(static_cast<int>(dy))) return false;
+    QPoint shift;
+    if (!WholePixelShift(Painter->deviceTransform(), shift)) return false;
     // Where the painter was given to paint: its system clip (in the
     // image's own coordinates) or, without one, the whole image. A paint
     // asks for it again and again: the last one worked out is kept with
@@ -229,7 +237,7 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     Target.Bits = const_cast<uchar*>(image->constBits());
     Target.Stride = image->bytesPerLine();
     Target.Format = format;
-    Target.Shift = QPoint(static_cast<int>(dx), static_cast<int>(dy));
+    Target.Shift = shift;
     return Target.Bits != nullptr;
 }
 
@@ -363,9 +371,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
     if (target->devicePixelRatio() != 1 ||
         (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
         return false;
-    const QTransform& transform = Painter->transform();
-    if (transform.type() > QTransform::TxTranslate || !Integral(transform.dx()) || !Integral(transform.dy()))
-        return false;
+    if (QPoint shift; !WholePixelShift(Painter->transform(), shift)) return false;
     if (Painter->compositionMode() != QPainter::CompositionMode_SourceOver || Painter->opacity() != 1.0) return false;
     const QPen& pen = Painter->pen();
     if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;

@@ -101,6 +101,11 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
 // alike clipped or not.
 constexpr qreal ShapedInkMargin = 2;
 
+// Whether Transform moves by whole pixels alone, by less than a million in
+// either direction, and by how much: where a painter's drawing may be
+// written straight into its image's pixels.
+bool WholePixelShift(const QTransform& Transform, QPoint& Shift);
+
 // Rectangles filled with one opaque colour, in the painter's coordinates,
 // written straight into the image the painter draws on: the pixels of
 // QPainter::fillRect(Rects[i], Color) for each, without the painter's

@@ -976,12 +976,9 @@ bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& pan
     QPainter painter(edit);
     const QImage* image = PainterImage(&painter);
     if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
-    const QTransform t = painter.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
-        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
-        return false;
+    QPoint shift;
+    if (!WholePixelShift(painter.deviceTransform(), shift)) return false;
     if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-    const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
     painter.drawImage(QPoint(0, 0), EditLookPicture(look, edit, panel, *image, shift));
     return true;
 }

@@ -144,10 +144,6 @@ int32_t BookmarkRow(const TBookmark& Bookmark) {
     return row;
 }
 
-bool IsBlobType(TFieldType Type) {
-    return Type == ftBlob || Type == ftMemo || Type == ftGraphic || Type == ftFmtMemo;
-}
-
 // The classes of field types that a persistent field and its column must
 // share; a type that is in none of them is a class of its own.
 int TypeClass(TFieldType Type) {
@@ -1181,12 +1177,12 @@ void TDsAbstractRODataset::SetFieldRecordSlots(bool Clear) {
         }
         // A present stream reads as null also when it is empty: only
         // ReadFieldData knows.
-        if (IsBlobType(field->GetDataType()) || columnType == stAsciiStream ||
+        if (IsStreamFieldType(field->GetDataType()) || columnType == stAsciiStream ||
             columnType == stUnicodeStream || columnType == stBinaryStream)
             kind = fskStream;
         // A field reads the content a stream slot keeps with the row itself;
         // ReadBlobData gives none to the blob fields of other types.
-        if (field->IsBlob() && !IsBlobType(field->GetDataType())) kind = fskNone;
+        if (field->IsBlob() && !IsStreamFieldType(field->GetDataType())) kind = fskNone;
         field->SetRecordSlot(RowHeaderSize + FRowAccessor->GetColumnOffset(column), kind);
         if (kind == fskNone) continue;
         // The same value where a record refers to a packed row (see
@@ -1253,7 +1249,7 @@ bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
     TDsRowAccessor& accessor = *FRowAccessor;
     accessor.SetRowBuffer(row);
     const TFieldType type = Field->GetDataType();
-    if (IsBlobType(type) || !Buffer) return !accessor.IsNull(column);
+    if (IsStreamFieldType(type) || !Buffer) return !accessor.IsNull(column);
 
     bool isNull = false;
     switch (type) {
@@ -1501,7 +1497,7 @@ std::unique_ptr<TStream> TDsAbstractRODataset::OpenBlobStream(TField* Field, TBl
     // Bytes written outside editing would be lost silently.
     if (writing) CheckFieldWritable(Field);
     const TFieldType type = Field->GetDataType();
-    TDsRowBuffer* row = FRowAccessor && IsBlobType(type) ? GetActiveRowBuffer() : nullptr;
+    TDsRowBuffer* row = FRowAccessor && IsStreamFieldType(type) ? GetActiveRowBuffer() : nullptr;
     const int32_t column = ColumnOf(Field);
     if (!row || column < 1) return std::make_unique<TMemoryStream>();
 
@@ -1517,7 +1513,7 @@ std::unique_ptr<TStream> TDsAbstractRODataset::OpenBlobStream(TField* Field, TBl
         }
         return std::make_unique<TDsBlobStream>(Field, blob, Mode);
     }
-    std::unique_ptr<TStream> stream = type == ftMemo || type == ftFmtMemo
+    std::unique_ptr<TStream> stream = IsTextStreamFieldType(type)
                                           ? accessor.GetAsciiStream(column, isNull)
                                           : accessor.GetBinaryStream(column, isNull);
     if (!stream) return std::make_unique<TMemoryStream>();
@@ -1528,7 +1524,7 @@ bool TDsAbstractRODataset::ReadBlobData(TField* Field, std::string& Data) {
     CheckOpened();
     Data.clear();
     TDsRowBuffer* row =
-        FRowAccessor && IsBlobType(Field->GetDataType()) ? GetActiveRowBuffer() : nullptr;
+        FRowAccessor && IsStreamFieldType(Field->GetDataType()) ? GetActiveRowBuffer() : nullptr;
     const int32_t column = ColumnOf(Field);
     if (!row || column < 1) return true;
     std::string_view text;

@@ -92,6 +92,24 @@ TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType) {
     }
 }
 
+bool IsStreamFieldType(TFieldType FieldType) {
+    switch (FieldType) {
+        case ftBlob:
+        case ftGraphic:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+            return true;
+        default:
+            return IsTextStreamFieldType(FieldType);
+    }
+}
+
+bool IsTextStreamFieldType(TFieldType FieldType) {
+    return FieldType == ftMemo || FieldType == ftFmtMemo || FieldType == ftOraClob;
+}
+
 TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {
     // Wide texts longer than this are kept as streams, not in the row.
     constexpr int32_t MaxInlineWideSize = 10240;
@@ -106,6 +124,9 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
         const TField* field = Fields.GetField(i);
         TDsColumnInfo& info = result.Add();
         info.ColumnType = ColumnTypeOfFieldType(field->GetDataType());
+        // Every blob field keeps its value as a stream of its kind.
+        if (info.ColumnType == stUnknown && IsStreamFieldType(field->GetDataType()))
+            info.ColumnType = IsTextStreamFieldType(field->GetDataType()) ? stAsciiStream : stBinaryStream;
         if (info.ColumnType == stUnicodeString && field->GetSize() > MaxInlineWideSize)
             info.ColumnType = stUnicodeStream;
         // A decimal is shown through a double but kept whole; a small
@@ -221,6 +242,13 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
                 break;
             case ftBlob:
             case ftMemo:
+            case ftGraphic:
+            case ftFmtMemo:
+            case ftParadoxOle:
+            case ftDBaseOle:
+            case ftTypedBinary:
+            case ftOraBlob:
+            case ftOraClob:
                 RowAccessor.SetBlob(column, ResultSet.GetBlob(source));
                 break;
             case ftWideString:
@@ -290,12 +318,19 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
             case ftBytes:
                 ResultSet.UpdateBytes(target, RowAccessor.GetBytes(column, isNull));
                 break;
-            case ftBlob: {
+            case ftBlob:
+            case ftGraphic:
+            case ftParadoxOle:
+            case ftDBaseOle:
+            case ftTypedBinary:
+            case ftOraBlob: {
                 std::unique_ptr<TStream> stream = RowAccessor.GetBinaryStream(column, isNull);
                 ResultSet.UpdateBinaryStream(target, stream.get());
                 break;
             }
-            case ftMemo: {
+            case ftMemo:
+            case ftFmtMemo:
+            case ftOraClob: {
                 std::unique_ptr<TStream> stream = RowAccessor.GetAsciiStream(column, isNull);
                 ResultSet.UpdateAsciiStream(target, stream.get());
                 break;
@@ -322,7 +357,7 @@ std::string DefaultKeyFieldList(const TFields& Fields) {
         const TField* field = Fields.GetField(i);
         if (field->GetFieldKind() != fkData) continue;
         const TFieldType type = field->GetDataType();
-        if (type == ftBytes || type == ftBlob || type == ftMemo) continue;
+        if (type == ftBytes || IsStreamFieldType(type)) continue;
         std::string name = field->GetFieldName();
         if (name.find_first_of(" -") != std::string::npos) name = '"' + name + '"';
         if (!result.empty()) result += ',';

@@ -811,3 +811,60 @@ TEST_F(DsAbstractDatasetTest, ACacheLaidOutAgainIsReadFieldByField) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// Blob fields of every blob type read and change the stream columns under
+// them, zero bytes and all, in rows fetched and made in memory alike.
+TEST_F(DsAbstractDatasetTest, BlobFieldsOfEveryBlobTypeReadAndChangeTheirStreams) {
+    const std::string bytes("\x01\0\xff\0z", 5);
+    const std::string text("nota\0😀", 9);
+    const std::string changed("new\0", 4);
+    for (const bool fetched : {false, true}) {
+        for (const TFieldType type : {ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,
+                                      ftTypedBinary, ftOraBlob, ftOraClob}) {
+            SCOPED_TRACE(std::string(fetched ? "fetched, " : "in memory, ") + "type " +
+                         std::to_string(static_cast<int>(type)));
+            DoubleServer().Reset();
+            DoubleServer().FetchedRows = fetched;
+            DoubleServer().SetTable({{"ID", stInteger}, {"DATA", stBinaryStream}, {"NOTE", stAsciiStream}},
+                                    {{DInt(1), DText(bytes), DText(text)}, {DInt(2), DNull(), DNull()}});
+            Query = std::make_unique<TDsQuery>(nullptr);
+            Query->SetConnection(Connection.get());
+            auto* id = new TIntegerField(Query.get());
+            id->SetFieldName("ID");
+            id->SetDataSet(Query.get());
+            auto* data = new TBlobField(Query.get());
+            data->SetFieldName("DATA");
+            data->SetBlobType(type);
+            data->SetDataSet(Query.get());
+            auto* note = new TBlobField(Query.get());
+            note->SetFieldName("NOTE");
+            note->SetBlobType(type);
+            note->SetDataSet(Query.get());
+            OpenSQL("SELECT ID, DATA, NOTE FROM T");
+
+            EXPECT_FALSE(data->IsNull());
+            EXPECT_EQ(HexOf(data->GetAsString()), HexOf(bytes));
+            EXPECT_EQ(HexOf(note->GetAsString()), HexOf(text));
+            Query->Next();
+            EXPECT_TRUE(data->IsNull());
+            EXPECT_EQ(data->GetAsString(), "");
+
+            Query->First();
+            Query->Edit();
+            data->SetAsString(changed);
+            EXPECT_EQ(HexOf(data->GetAsString()), HexOf(changed));
+            EXPECT_EQ(HexOf(note->GetAsString()), HexOf(text));
+            Query->Cancel();
+            EXPECT_EQ(HexOf(data->GetAsString()), HexOf(bytes));
+
+            // Posted, the new bytes are what the row holds and what the
+            // server is sent.
+            Query->Edit();
+            data->SetAsString(changed);
+            Query->Post();
+            EXPECT_EQ(HexOf(data->GetAsString()), HexOf(changed));
+            EXPECT_EQ(HexOf(note->GetAsString()), HexOf(text));
+            EXPECT_EQ(DoubleServer().Calls("Post"), std::vector<std::string>{"Post Modified 1," + changed + "," + text});
+        }
+    }
+}

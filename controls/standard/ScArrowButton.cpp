@@ -66,13 +66,9 @@ bool DrawKeptCaption(QPainter* painter, const std::string& caption, const TRect&
         painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter->backgroundMode() != Qt::TransparentMode)
         return false;
-    QPaintEngine* engine = painter->paintEngine();
-    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image) return false;
-    const auto* image = static_cast<const QImage*>(device);
-    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
     QPoint shift;
-    if (!WholePixelShift(painter->deviceTransform(), shift)) return false;
+    const QImage* image = PainterRgb32Image(painter, shift);
+    if (!image) return false;
     const QRect onImage = box.translated(shift);
     if (!image->rect().contains(onImage)) return false;
     const QPaintDevice* target = painter->device();

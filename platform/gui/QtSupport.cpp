@@ -220,13 +220,9 @@ private:
             return false;
         if (painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
             return false;
-        QPaintEngine* engine = painter->paintEngine();
-        const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-        if (!device || device->devType() != QInternal::Image) return false;
-        const auto* image = static_cast<const QImage*>(device);
-        if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
         QPoint shift;
-        if (!WholePixelShift(painter->deviceTransform(), shift)) return false;
+        const QImage* image = PainterRgb32Image(painter, shift);
+        if (!image) return false;
         shift += r.topLeft();
 
         TEntry* entry = nullptr;

@@ -37,6 +37,15 @@ bool WholePixelShift(const QTransform& Transform, QPoint& Shift) {
     return true;
 }
 
+const QImage* PainterRgb32Image(QPainter* Painter, QPoint& Shift) {
+    QPaintEngine* engine = Painter->paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return nullptr;
+    return WholePixelShift(Painter->deviceTransform(), Shift) ? image : nullptr;
+}
+
 namespace {
 
 constexpr qsizetype kLongestText = 256;

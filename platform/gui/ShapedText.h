@@ -105,6 +105,10 @@ constexpr qreal ShapedInkMargin = 2;
 // either direction, and by how much: where a painter's drawing may be
 // written straight into its image's pixels.
 bool WholePixelShift(const QTransform& Transform, QPoint& Shift);
+// The image of 32-bit pixels without alpha, at a pixel ratio of 1, that
+// Painter draws on by a whole-pixel Shift (WholePixelShift of its device
+// transform); null for any other device or transform.
+const QImage* PainterRgb32Image(QPainter* Painter, QPoint& Shift);
 
 // Rectangles filled with one opaque colour, in the painter's coordinates,
 // written straight into the image the painter draws on: the pixels of

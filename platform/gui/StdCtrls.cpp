@@ -974,10 +974,9 @@ bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& pan
         }
     }
     QPainter painter(edit);
-    const QImage* image = PainterImage(&painter);
-    if (!image || image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
     QPoint shift;
-    if (!WholePixelShift(painter.deviceTransform(), shift)) return false;
+    const QImage* image = PainterRgb32Image(&painter, shift);
+    if (!image) return false;
     if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
     painter.drawImage(QPoint(0, 0), EditLookPicture(look, edit, panel, *image, shift));
     return true;

@@ -31,6 +31,22 @@ const char* FieldTypeName(TFieldType type) {
     return type <= ftGuid ? names[type] : names[ftUnknown];
 }
 
+bool IsBlobFieldType(TFieldType type) {
+    switch (type) {
+        case ftBlob:
+        case ftGraphic:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+            return true;
+        default:
+            return IsMemoFieldType(type);
+    }
+}
+
+bool IsMemoFieldType(TFieldType type) { return type == ftMemo || type == ftFmtMemo || type == ftOraClob; }
+
 // ---------------------------------------------------------------------------
 // Process-wide services
 

@@ -129,6 +129,10 @@ enum TFieldType : uint8_t {
 };
 // The display name of a field type ("String", "SmallInt", ...).
 const char* FieldTypeName(TFieldType type);
+// Whether a field of the type keeps its value as a stream (every blob
+// field's type), and whether that stream is text (the memo types).
+bool IsBlobFieldType(TFieldType type);
+bool IsMemoFieldType(TFieldType type);
 
 enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc };
 

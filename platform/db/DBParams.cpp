@@ -165,22 +165,7 @@ void TParams::Assign(const TPersistent* source) {
 // ---------------------------------------------------------------------------
 // Provider change records
 
-bool TProviderDeltaField::IsBlob() const {
-    switch (DataType) {
-        case ftBlob:
-        case ftMemo:
-        case ftGraphic:
-        case ftFmtMemo:
-        case ftParadoxOle:
-        case ftDBaseOle:
-        case ftTypedBinary:
-        case ftOraBlob:
-        case ftOraClob:
-            return true;
-        default:
-            return false;
-    }
-}
+bool TProviderDeltaField::IsBlob() const { return IsBlobFieldType(DataType); }
 
 std::unique_ptr<TStream> TProviderDeltaField::NewValueStream() const {
     auto stream = std::make_unique<TMemoryStream>();

@@ -147,6 +147,7 @@ int32_t BookmarkRow(const TBookmark& Bookmark) {
 // The classes of field types that a persistent field and its column must
 // share; a type that is in none of them is a class of its own.
 int TypeClass(TFieldType Type) {
+    if (IsBlobFieldType(Type)) return 5;
     switch (Type) {
         case ftSmallint:
         case ftInteger:
@@ -165,16 +166,6 @@ int TypeClass(TFieldType Type) {
         case ftWideString:
         case ftGuid:
             return 4;
-        case ftBlob:
-        case ftMemo:
-        case ftGraphic:
-        case ftFmtMemo:
-        case ftParadoxOle:
-        case ftDBaseOle:
-        case ftTypedBinary:
-        case ftOraBlob:
-        case ftOraClob:
-            return 5;
         case ftInterface:
         case ftIDispatch:
             return 6;
@@ -1177,12 +1168,12 @@ void TDsAbstractRODataset::SetFieldRecordSlots(bool Clear) {
         }
         // A present stream reads as null also when it is empty: only
         // ReadFieldData knows.
-        if (IsStreamFieldType(field->GetDataType()) || columnType == stAsciiStream ||
+        if (IsBlobFieldType(field->GetDataType()) || columnType == stAsciiStream ||
             columnType == stUnicodeStream || columnType == stBinaryStream)
             kind = fskStream;
         // A field reads the content a stream slot keeps with the row itself;
         // ReadBlobData gives none to the blob fields of other types.
-        if (field->IsBlob() && !IsStreamFieldType(field->GetDataType())) kind = fskNone;
+        if (field->IsBlob() && !IsBlobFieldType(field->GetDataType())) kind = fskNone;
         field->SetRecordSlot(RowHeaderSize + FRowAccessor->GetColumnOffset(column), kind);
         if (kind == fskNone) continue;
         // The same value where a record refers to a packed row (see
@@ -1249,7 +1240,7 @@ bool TDsAbstractRODataset::ReadFieldData(TField* Field, void* Buffer) {
     TDsRowAccessor& accessor = *FRowAccessor;
     accessor.SetRowBuffer(row);
     const TFieldType type = Field->GetDataType();
-    if (IsStreamFieldType(type) || !Buffer) return !accessor.IsNull(column);
+    if (IsBlobFieldType(type) || !Buffer) return !accessor.IsNull(column);
 
     bool isNull = false;
     switch (type) {
@@ -1497,7 +1488,7 @@ std::unique_ptr<TStream> TDsAbstractRODataset::OpenBlobStream(TField* Field, TBl
     // Bytes written outside editing would be lost silently.
     if (writing) CheckFieldWritable(Field);
     const TFieldType type = Field->GetDataType();
-    TDsRowBuffer* row = FRowAccessor && IsStreamFieldType(type) ? GetActiveRowBuffer() : nullptr;
+    TDsRowBuffer* row = FRowAccessor && IsBlobFieldType(type) ? GetActiveRowBuffer() : nullptr;
     const int32_t column = ColumnOf(Field);
     if (!row || column < 1) return std::make_unique<TMemoryStream>();
 
@@ -1513,7 +1504,7 @@ std::unique_ptr<TStream> TDsAbstractRODataset::OpenBlobStream(TField* Field, TBl
         }
         return std::make_unique<TDsBlobStream>(Field, blob, Mode);
     }
-    std::unique_ptr<TStream> stream = IsTextStreamFieldType(type)
+    std::unique_ptr<TStream> stream = IsMemoFieldType(type)
                                           ? accessor.GetAsciiStream(column, isNull)
                                           : accessor.GetBinaryStream(column, isNull);
     if (!stream) return std::make_unique<TMemoryStream>();
@@ -1524,7 +1515,7 @@ bool TDsAbstractRODataset::ReadBlobData(TField* Field, std::string& Data) {
     CheckOpened();
     Data.clear();
     TDsRowBuffer* row =
-        FRowAccessor && IsStreamFieldType(Field->GetDataType()) ? GetActiveRowBuffer() : nullptr;
+        FRowAccessor && IsBlobFieldType(Field->GetDataType()) ? GetActiveRowBuffer() : nullptr;
     const int32_t column = ColumnOf(Field);
     if (!row || column < 1) return true;
     std::string_view text;

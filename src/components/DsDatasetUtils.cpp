@@ -92,24 +92,6 @@ TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType) {
     }
 }
 
-bool IsStreamFieldType(TFieldType FieldType) {
-    switch (FieldType) {
-        case ftBlob:
-        case ftGraphic:
-        case ftParadoxOle:
-        case ftDBaseOle:
-        case ftTypedBinary:
-        case ftOraBlob:
-            return true;
-        default:
-            return IsTextStreamFieldType(FieldType);
-    }
-}
-
-bool IsTextStreamFieldType(TFieldType FieldType) {
-    return FieldType == ftMemo || FieldType == ftFmtMemo || FieldType == ftOraClob;
-}
-
 TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {
     // Wide texts longer than this are kept as streams, not in the row.
     constexpr int32_t MaxInlineWideSize = 10240;
@@ -125,8 +107,8 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
         TDsColumnInfo& info = result.Add();
         info.ColumnType = ColumnTypeOfFieldType(field->GetDataType());
         // Every blob field keeps its value as a stream of its kind.
-        if (info.ColumnType == stUnknown && IsStreamFieldType(field->GetDataType()))
-            info.ColumnType = IsTextStreamFieldType(field->GetDataType()) ? stAsciiStream : stBinaryStream;
+        if (info.ColumnType == stUnknown && IsBlobFieldType(field->GetDataType()))
+            info.ColumnType = IsMemoFieldType(field->GetDataType()) ? stAsciiStream : stBinaryStream;
         if (info.ColumnType == stUnicodeString && field->GetSize() > MaxInlineWideSize)
             info.ColumnType = stUnicodeStream;
         // A decimal is shown through a double but kept whole; a small
@@ -240,17 +222,6 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
             case ftBytes:
                 RowAccessor.SetBytes(column, ResultSet.GetBytes(source));
                 break;
-            case ftBlob:
-            case ftMemo:
-            case ftGraphic:
-            case ftFmtMemo:
-            case ftParadoxOle:
-            case ftDBaseOle:
-            case ftTypedBinary:
-            case ftOraBlob:
-            case ftOraClob:
-                RowAccessor.SetBlob(column, ResultSet.GetBlob(source));
-                break;
             case ftWideString:
                 RowAccessor.SetUnicodeString(column, ResultSet.GetUnicodeString(source));
                 break;
@@ -258,6 +229,8 @@ void CopyRowFromResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTab
                 RowAccessor.SetLong(column, ResultSet.GetLong(source));
                 break;
             default:
+                // Every blob type, bytes and memos alike.
+                if (IsBlobFieldType(field->GetDataType())) RowAccessor.SetBlob(column, ResultSet.GetBlob(source));
                 break;
         }
         if (ResultSet.WasNull()) RowAccessor.SetNull(column);
@@ -318,23 +291,6 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
             case ftBytes:
                 ResultSet.UpdateBytes(target, RowAccessor.GetBytes(column, isNull));
                 break;
-            case ftBlob:
-            case ftGraphic:
-            case ftParadoxOle:
-            case ftDBaseOle:
-            case ftTypedBinary:
-            case ftOraBlob: {
-                std::unique_ptr<TStream> stream = RowAccessor.GetBinaryStream(column, isNull);
-                ResultSet.UpdateBinaryStream(target, stream.get());
-                break;
-            }
-            case ftMemo:
-            case ftFmtMemo:
-            case ftOraClob: {
-                std::unique_ptr<TStream> stream = RowAccessor.GetAsciiStream(column, isNull);
-                ResultSet.UpdateAsciiStream(target, stream.get());
-                break;
-            }
             case ftWideString:
                 ResultSet.UpdateUnicodeString(target, RowAccessor.GetUnicodeString(column, isNull));
                 break;
@@ -342,6 +298,14 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                 ResultSet.UpdateLong(target, RowAccessor.GetLong(column, isNull));
                 break;
             default:
+                // Every blob type: memos as text, the others as bytes.
+                if (IsMemoFieldType(field->GetDataType())) {
+                    std::unique_ptr<TStream> stream = RowAccessor.GetAsciiStream(column, isNull);
+                    ResultSet.UpdateAsciiStream(target, stream.get());
+                } else if (IsBlobFieldType(field->GetDataType())) {
+                    std::unique_ptr<TStream> stream = RowAccessor.GetBinaryStream(column, isNull);
+                    ResultSet.UpdateBinaryStream(target, stream.get());
+                }
                 break;
         }
         if (isNull) ResultSet.UpdateNull(target);
@@ -357,7 +321,7 @@ std::string DefaultKeyFieldList(const TFields& Fields) {
         const TField* field = Fields.GetField(i);
         if (field->GetFieldKind() != fkData) continue;
         const TFieldType type = field->GetDataType();
-        if (type == ftBytes || IsStreamFieldType(type)) continue;
+        if (type == ftBytes || IsBlobFieldType(type)) continue;
         std::string name = field->GetFieldName();
         if (name.find_first_of(" -") != std::string::npos) name = '"' + name + '"';
         if (!result.empty()) result += ',';

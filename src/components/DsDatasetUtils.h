@@ -32,10 +32,6 @@ using TDsFieldArray = std::vector<TField*>;
 
 TFieldType FieldTypeOfColumnType(TDsSQLType ColumnType);
 TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType);
-// Whether fields of the type keep their value as a stream (every blob
-// field's type), and whether that stream is text (memos) rather than bytes.
-bool IsStreamFieldType(TFieldType FieldType);
-bool IsTextStreamFieldType(TFieldType FieldType);
 
 // One accessor column per field, in field order.
 // With Metadata, a float field of a decimal column keeps the column's exact

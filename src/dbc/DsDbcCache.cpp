@@ -610,11 +610,8 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
 
 bool TDsRowAccessor::FitsCompact(TDsSQLType Type, const uint8_t* Wide) {
     if (Type == stDate) {
-        // Whole days within the limit, and back to the very same double.
-        const double value = Load<double>(Wide);
-        if (!(value > -CompactDayLimit && value < CompactDayLimit)) return false;
-        const double back = static_cast<double>(static_cast<int32_t>(value));
-        return std::memcmp(&back, &value, sizeof(value)) == 0;
+        int32_t days;
+        return CompactDays(Load<double>(Wide), days);
     }
     if (Wide[ScaleByte] == ApproximateScale || Wide[ScaleByte] >= CompactEscape) return false;
     __int128 unscaled;

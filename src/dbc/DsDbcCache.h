@@ -315,11 +315,8 @@ public:
         FFillTail = StorePackedString(value, Text);
     }
     [[gnu::always_inline]] bool FillDayAt(uint8_t* Row, const TDirectColumn& Column, TDateTime Value) {
-        // Whole days within the limit that read back as the very same
-        // double (so not -0).
-        if (!(Value > -CompactDayLimit && Value < CompactDayLimit)) return false;
-        const auto days = static_cast<int32_t>(Value);
-        if (static_cast<double>(days) != Value || (days == 0 && std::signbit(Value))) return false;
+        int32_t days;
+        if (!CompactDays(Value, days)) return false;
         StoreFixed(Row + Column.Offset, days);
         FFillDecimals[static_cast<size_t>(Column.Room)] = CompactStoredMark;
         return true;
@@ -682,14 +679,11 @@ public:
     // at once, as StoreCompact would put it (whole days within the limit
     // that read back as the very same double, so not -0).
     [[gnu::always_inline]] void FillDate(int32_t ColumnIndex, TDateTime Value) {
-        if (uint8_t* compact = CompactFillSlot(ColumnIndex, stDate);
-            compact && Value > -CompactDayLimit && Value < CompactDayLimit) {
-            const auto days = static_cast<int32_t>(Value);
-            if (static_cast<double>(days) == Value && (days != 0 || !std::signbit(Value))) {
-                StoreFixed<int32_t>(compact, days);
-                MarkCompactFilled(ColumnIndex);
-                return;
-            }
+        int32_t days;
+        if (uint8_t* compact = CompactFillSlot(ColumnIndex, stDate); compact && CompactDays(Value, days)) {
+            StoreFixed<int32_t>(compact, days);
+            MarkCompactFilled(ColumnIndex);
+            return;
         }
         FillWideDate(ColumnIndex, Value);
     }
@@ -769,6 +763,13 @@ public:
     // The days of a compact Date slot of a packed row lie below this in
     // magnitude (see above).
     static constexpr int32_t CompactDayLimit = 1 << 23;
+    // Whether a date is whole days within the limit that read back as the
+    // very same double (so not -0, nor NaN), as a compact slot keeps it.
+    [[gnu::always_inline]] static bool CompactDays(TDateTime Value, int32_t& Days) {
+        if (!(Value > -CompactDayLimit && Value < CompactDayLimit)) return false;
+        Days = static_cast<int32_t>(Value);
+        return static_cast<double>(Days) == Value && (Days != 0 || !std::signbit(Value));
+    }
     // Where a compact BigDecimal slot keeps its scale (its null byte and 7
     // bytes of unscaled value come first); the scale byte that marks a value
     // kept elsewhere, and the bound of the unscaled values it keeps.

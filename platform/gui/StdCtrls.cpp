@@ -638,20 +638,35 @@ int InkHeight(const QFont& font, const QString& text) {
 // an empty rectangle. The parts are worked out once per style, panel and
 // rectangle by drawing the panel on black and on white; text drawn there
 // can then be drawn as a kept box of that colour.
+// What a line edit's panel looks like by, for the pictures and verdicts
+// kept of it: its style, colours, size and frame.
+struct TPanelKey {
+    const QStyle* Style;
+    qint64 Palette;
+    QSize Size;
+    int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape;
+    static TPanelKey Of(const QStyle* style, const QStyleOptionFrame& panel) {
+        return {style,
+                PaletteColourId(panel.palette),
+                panel.rect.size(),
+                static_cast<int>(panel.state),
+                static_cast<int>(panel.direction),
+                static_cast<int>(panel.palette.currentColorGroup()),
+                panel.lineWidth,
+                panel.midLineWidth,
+                static_cast<int>(panel.features),
+                static_cast<int>(panel.frameShape)};
+    }
+    bool operator==(const TPanelKey&) const = default;
+};
+
 QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWidget* widget, const QRect& inside,
                  QImage::Format format, const QRectF& ink, QRgb* fill) {
     struct TKey {
-        const QStyle* Style;
-        qint64 Palette;
-        QSize Size;
+        TPanelKey Panel;
         QRect Inside;
-        int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape, Format;
-        bool operator==(const TKey& O) const {
-            return Style == O.Style && Size == O.Size && Inside == O.Inside && State == O.State &&
-                   Direction == O.Direction && ColorGroup == O.ColorGroup && LineWidth == O.LineWidth &&
-                   MidLineWidth == O.MidLineWidth && Features == O.Features && Shape == O.Shape &&
-                   Format == O.Format && Palette == O.Palette;
-        }
+        int Format;
+        bool operator==(const TKey&) const = default;
     };
     struct TVerdict {
         TKey Key;
@@ -659,18 +674,7 @@ QRect PlainPanel(const QStyle* style, const QStyleOptionFrame& panel, const QWid
         QRgb Fill = 0;
     };
     thread_local std::list<TVerdict> kept;
-    TKey key{style,
-             PaletteColourId(panel.palette),
-             panel.rect.size(),
-             inside.translated(-panel.rect.topLeft()),
-             static_cast<int>(panel.state),
-             static_cast<int>(panel.direction),
-             static_cast<int>(panel.palette.currentColorGroup()),
-             panel.lineWidth,
-             panel.midLineWidth,
-             static_cast<int>(panel.features),
-             static_cast<int>(panel.frameShape),
-             static_cast<int>(format)};
+    TKey key{TPanelKey::Of(style, panel), inside.translated(-panel.rect.topLeft()), static_cast<int>(format)};
     auto found = std::find_if(kept.begin(), kept.end(), [&](const TVerdict& v) { return v.Key == key; });
     if (found != kept.end()) {
         if (found != kept.begin()) kept.splice(kept.begin(), kept, found);
@@ -797,18 +801,14 @@ int KeptPicturePaintCount = 0;
 // pixel depends on nothing else, so the picture gives the pixels drawing
 // the panel and the line would.
 struct TEditLookKey {
-    const QStyle* Style;
-    qint64 Palette;
-    QSize Size;
-    int State, Direction, ColorGroup, LineWidth, MidLineWidth, Features, Shape, Align;
+    TPanelKey Panel;
+    int Align;
     QMargins Margins;
     QFont Font;
     QString Text;
     bool operator==(const TEditLookKey& O) const {
-        return Style == O.Style && Palette == O.Palette && Size == O.Size && State == O.State &&
-               Direction == O.Direction && ColorGroup == O.ColorGroup && LineWidth == O.LineWidth &&
-               MidLineWidth == O.MidLineWidth && Features == O.Features && Shape == O.Shape && Align == O.Align &&
-               Margins == O.Margins && Text == O.Text && Font == O.Font;
+        // The text before the font: the cheaper to tell apart.
+        return Panel == O.Panel && Align == O.Align && Margins == O.Margins && Text == O.Text && Font == O.Font;
     }
 };
 
@@ -844,7 +844,7 @@ std::list<TEditLook>& EditLooks() {
 
 qint64 HeldPixels(const TEditLook& look) {
     if (look.Covered.isNull()) return 0;
-    return static_cast<qint64>(look.Key.Size.width()) * look.Key.Size.height() *
+    return static_cast<qint64>(look.Key.Panel.Size.width()) * look.Key.Panel.Size.height() *
            static_cast<qint64>(1 + look.Variants.size());
 }
 
@@ -855,20 +855,7 @@ TEditLook* FindEditLook(const QStyle* style, const QStyleOptionFrame& panel, con
     if (panel.rect.topLeft() != QPoint(0, 0) || panel.rect.isEmpty() ||
         static_cast<qint64>(panel.rect.width()) * panel.rect.height() > MaxLookPixels)
         return nullptr;
-    TEditLookKey key{style,
-                     PaletteColourId(panel.palette),
-                     panel.rect.size(),
-                     static_cast<int>(panel.state),
-                     static_cast<int>(panel.direction),
-                     static_cast<int>(panel.palette.currentColorGroup()),
-                     panel.lineWidth,
-                     panel.midLineWidth,
-                     static_cast<int>(panel.features),
-                     static_cast<int>(panel.frameShape),
-                     align,
-                     margins,
-                     font,
-                     text};
+    TEditLookKey key{TPanelKey::Of(style, panel), align, margins, font, text};
     std::list<TEditLook>& looks = EditLooks();
     auto found = std::find_if(looks.begin(), looks.end(), [&](const TEditLook& l) { return l.Key == key; });
     if (found != looks.end()) {
@@ -895,7 +882,7 @@ void TrimEditLooks() {
 // image with the edit's top left at shift (made first where it is not).
 const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& panel, const QImage& image,
                               const QPoint& shift) {
-    const QSize size = look.Key.Size;
+    const QSize size = look.Key.Panel.Size;
     if (look.Covered.isNull()) {
         QImage black(size, QImage::Format_RGB32), white(size, QImage::Format_RGB32);
         black.fill(Qt::black);
@@ -957,7 +944,7 @@ bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& pan
             if (image->format() == QImage::Format_RGB32 && image->devicePixelRatio() == 1.0) {
                 const QPoint shift = -offset;
                 const QImage& picture = EditLookPicture(look, edit, panel, *image, shift);
-                const QRect area = QRect(QPoint(0, 0), look.Key.Size) & image->rect().translated(-shift);
+                const QRect area = QRect(QPoint(0, 0), look.Key.Panel.Size) & image->rect().translated(-shift);
                 uchar* to = image->bits();
                 const uchar* from = picture.constBits();
                 const qsizetype toStride = image->bytesPerLine(), fromStride = picture.bytesPerLine();

@@ -72,13 +72,10 @@ inline bool ReadPlainInt32(const char* Text, size_t Length, int32_t& Value) {
     return true;
 }
 
-// A plain decimal "[-]digits[.digits]" of at most 19 digits, read as
-// SqlStrToFloatDef reads it: the integer of its digits divided by the power
-// of ten of its fraction, in the extended type.
-inline bool ReadPlainDecimal(const char* Text, size_t Length, long double& Value) {
-    static constexpr long double Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                             1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                             1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+// The parts of a plain decimal "[-]digits[.digits]" of at most 19 digits:
+// its sign, the integer of all its digits and how many of them are the
+// fraction's.
+inline bool ReadPlainDigits(const char* Text, size_t Length, bool& Negative, uint64_t& Mantissa, size_t& Fraction) {
     const char* p = Text;
     const char* const end = Text + Length;
     const bool negative = p != end && *p == '-';
@@ -100,6 +97,23 @@ inline bool ReadPlainDecimal(const char* Text, size_t Length, long double& Value
         p = end;
     }
     if (p != end || digits == 0 || digits > 19) return false;
+    Negative = negative;
+    Mantissa = mantissa;
+    Fraction = fraction;
+    return true;
+}
+
+// A plain decimal "[-]digits[.digits]" of at most 19 digits, read as
+// SqlStrToFloatDef reads it: the integer of its digits divided by the power
+// of ten of its fraction, in the extended type.
+inline bool ReadPlainDecimal(const char* Text, size_t Length, long double& Value) {
+    static constexpr long double Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                             1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                             1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+    bool negative;
+    uint64_t mantissa;
+    size_t fraction;
+    if (!ReadPlainDigits(Text, Length, negative, mantissa, fraction)) return false;
     const long double value = static_cast<long double>(mantissa) / Powers[fraction];
     Value = negative ? -value : value;
     return true;

@@ -76,30 +76,14 @@ T ReadNumber(const char* Text, size_t Length) {
         1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
     static constexpr double DoublePowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-    const char* p = Text;
-    const char* const end = Text + Length;
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    // The whole digits one by one (few, as a rule; beyond 19 the integer
-    // wraps, but the count sends such a text on), then the fraction, whose
-    // count is known, as a run.
-    uint64_t mantissa = 0;
-    const char* const start = p;
-    for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
-        mantissa = mantissa * 10 + digit;
-    size_t digits = static_cast<size_t>(p - start);
-    size_t decimals = 0;
-    if (p != end && *p == '.') {
-        ++p;
-        decimals = static_cast<size_t>(end - p);
-        digits += decimals;
-        if (digits > 19 || !DsCellText::AppendDigitRun(p, decimals, mantissa))
-            return static_cast<T>(SqlStrToFloatDef(Text, 0));
-        p = end;
-    }
-    if (p != end || digits == 0 || digits > 19) return static_cast<T>(SqlStrToFloatDef(Text, 0));
+    bool negative;
+    uint64_t mantissa;
+    size_t decimals;
+    if (!DsCellText::ReadPlainDigits(Text, Length, negative, mantissa, decimals))
+        return static_cast<T>(SqlStrToFloatDef(Text, 0));
     if constexpr (std::is_same_v<T, double>) {
-        if (digits <= 15 && decimals <= 4) {
+        // A mantissa below 10^15 (so below 2^53) is exact in a double.
+        if (mantissa < 1000000000000000u && decimals <= 4) {
             const double value = static_cast<double>(mantissa) / DoublePowersOfTen[decimals];
             return negative ? -value : value;
         }

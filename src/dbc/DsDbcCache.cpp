@@ -518,17 +518,6 @@ void TDsRowAccessor::SettleFillValue() {
     FFillTail = value + 1 + size;
 }
 
-const void* TDsRowAccessor::StoreFillText(std::string_view Text) {
-    SettleFill();
-    // At an even address: the slot marks the pointer with its low bit.
-    uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
-    const auto length = static_cast<TDsRowArena::TTextLength>(Text.size());
-    std::memcpy(record, &length, sizeof(length));
-    if (!Text.empty()) std::memcpy(record + sizeof(length), Text.data(), Text.size());
-    FFillTail = record + sizeof(length) + Text.size();
-    return record;
-}
-
 TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
     if (!FFillTail) throw EDsSQLException(SInternalError);
     SettleFill();

@@ -338,17 +338,7 @@ public:
     }
     [[gnu::always_inline]] bool FillTextAt(uint8_t* Row, const TDirectColumn& Column, std::string_view Text) {
         if (Text.size() > InlineBlobLimit) return false;
-        SettleFill();
-        // At an even address: the slot marks the pointer with its low bit.
-        uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
-        const auto length = static_cast<TDsRowArena::TTextLength>(Text.size());
-        std::memcpy(record, &length, sizeof(length));
-        CopyShort(record + sizeof(length), Text.data(), Text.size());
-        FFillTail = record + sizeof(length) + Text.size();
-        const auto raw = reinterpret_cast<uintptr_t>(record) | 1;
-        uint8_t* slot = Row + Column.Offset;
-        std::memcpy(slot + 1, &raw, sizeof(raw));
-        slot[0] = 0;
+        PutFillText(Row + Column.Offset, Text);
         return true;
     }
     // The bytes a packed copy of Buffer takes (Buffer full or packed).
@@ -696,16 +686,7 @@ public:
             uint8_t* slot = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
             // Null as the row started: no blob of its own to release.
             if (IsStreamType(column.Type) && column.VariableFlag == 0 && column.Compact == 0 && slot[0] != 0) {
-                SettleFill();
-                // As StoreFillText keeps it.
-                uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
-                const auto length = static_cast<TDsRowArena::TTextLength>(Value.size());
-                std::memcpy(record, &length, sizeof(length));
-                CopyShort(record + sizeof(length), Value.data(), Value.size());
-                FFillTail = record + sizeof(length) + Value.size();
-                const auto raw = reinterpret_cast<uintptr_t>(record) | 1;
-                std::memcpy(slot + 1, &raw, sizeof(raw));
-                slot[0] = 0;
+                PutFillText(slot, Value);
                 return;
             }
         }
@@ -935,7 +916,23 @@ private:
     void FillWideDate(int32_t ColumnIndex, TDateTime Value);
     // A small stream text kept in the packed row being filled; its record as
     // TDsRowArena::StoreText makes it.
-    const void* StoreFillText(std::string_view Text);
+    [[gnu::always_inline]] const void* StoreFillText(std::string_view Text) {
+        SettleFill();
+        // At an even address: the slot marks the pointer with its low bit.
+        uint8_t* record = FFillTail + (reinterpret_cast<uintptr_t>(FFillTail) & 1);
+        const auto length = static_cast<TDsRowArena::TTextLength>(Text.size());
+        std::memcpy(record, &length, sizeof(length));
+        CopyShort(record + sizeof(length), Text.data(), Text.size());
+        FFillTail = record + sizeof(length) + Text.size();
+        return record;
+    }
+    // The same, Slot (a stream column's, of the packed row being filled)
+    // then present and referring to it.
+    [[gnu::always_inline]] void PutFillText(uint8_t* Slot, std::string_view Text) {
+        const auto raw = reinterpret_cast<uintptr_t>(StoreFillText(Text)) | 1;
+        std::memcpy(Slot + 1, &raw, sizeof(raw));
+        Slot[0] = 0;
+    }
 
     // Stores a text in a String column: at Slot of a full row, or as the
     // value of the packed row being filled when Slot is that value.

@@ -332,6 +332,7 @@ void TDsMySQLResultSet::Open() {
         }
     }
     FColumnCount = FColumnsInfo.GetCount();
+    FPlainDriver->GetRowFunctions(FFetchRow, FFetchLengths);
     FMonthMemos.assign(static_cast<size_t>(FColumnCount), TDsMonthMemo{});
     // The kept rows are all the result set needs of the client's result.
     if (FKeptRows) {
@@ -402,7 +403,11 @@ bool TDsMySQLResultSet::Next() {
         if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
         return false;
     }
-    FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
+    return FetchClientRow(FPlainDriver->FetchRow(FQueryHandle));
+}
+
+bool TDsMySQLResultSet::FetchClientRow(PMYSQL_ROW Row) {
+    FRowHandle = Row;
     FLengths = nullptr;
     if (!FRowHandle) {
         const bool streamEnded = (FUseResult || FStreamOnce) && !FEndOfRows;
@@ -414,6 +419,24 @@ bool TDsMySQLResultSet::Next() {
     }
     ++FRowNo;
     if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+    return true;
+}
+
+bool TDsMySQLResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    // The client's rows read forwards within the row limit, as a cache
+    // takes them: the row fetched through the client's own functions and
+    // written at once. Any other case as Next and ReadRow do it.
+    if (FClosed || !FQueryHandle || FKeptRows || !FFetchRow || (FMaxRows > 0 && FRowNo >= FMaxRows))
+        return TDsAbstractResultSet::NextRow(Row, Columns);
+    RaiseFailedFetch();
+    if (!FetchClientRow(FFetchRow(FQueryHandle))) return false;
+    FLengths = FFetchLengths(FQueryHandle);
+    const PMYSQL_LENGTHS lengths = FLengths;
+    const PMYSQL_ROW values = FRowHandle;
+    FillCells(Row, Columns, [values, lengths](int32_t Index, unsigned long& Length) {
+        Length = lengths ? lengths[Index] : 0;
+        return values[Index];
+    });
     return true;
 }
 

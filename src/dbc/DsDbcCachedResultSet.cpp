@@ -856,7 +856,7 @@ bool TDsCachedResultSet::Fetch() {
         TDsRowBuffer* previous = accessor.GetRowBuffer();
         int32_t column = 0;
         size_t size = 0;
-        FRowsList.push_back(nullptr);
+        bool listed = false;
         bool cut = false;
         try {
             accessor.BeginPackedFill();
@@ -866,7 +866,6 @@ bool TDsCachedResultSet::Fetch() {
             if (!moved) {
                 moved = true;
                 if (!FNativeReader->NextRow(accessor, FRowColumns)) {
-                    FRowsList.pop_back();
                     accessor.CancelPackedFill();
                     accessor.SetRowBuffer(previous);
                     NoteNativeRowsRead();
@@ -877,13 +876,17 @@ bool TDsCachedResultSet::Fetch() {
             } else {
                 TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FRowColumns);
             }
+            // The list's room for the row before the row is ended (a row
+            // ended is never lost with its blobs), taken once there is one.
+            FRowsList.push_back(nullptr);
+            listed = true;
             cut = accessor.TakeCutValue(column, size);
             if (cut)
                 accessor.CancelPackedFill();
             else
                 FRowsList.back() = accessor.EndPackedFill();
         } catch (...) {
-            FRowsList.pop_back();
+            if (listed) FRowsList.pop_back();
             accessor.CancelPackedFill();
             accessor.SetRowBuffer(previous);
             throw;

@@ -333,6 +333,7 @@ void TDsMySQLResultSet::Open() {
     }
     FColumnCount = FColumnsInfo.GetCount();
     FPlainDriver->GetRowFunctions(FFetchRow, FFetchLengths);
+    FNoLengths.assign(static_cast<size_t>(FColumnCount), 0);
     FMonthMemos.assign(static_cast<size_t>(FColumnCount), TDsMonthMemo{});
     // The kept rows are all the result set needs of the client's result.
     if (FKeptRows) {
@@ -406,20 +407,12 @@ bool TDsMySQLResultSet::Next() {
     return FetchClientRow(FPlainDriver->FetchRow(FQueryHandle));
 }
 
-bool TDsMySQLResultSet::FetchClientRow(PMYSQL_ROW Row) {
-    FRowHandle = Row;
-    FLengths = nullptr;
-    if (!FRowHandle) {
-        const bool streamEnded = (FUseResult || FStreamOnce) && !FEndOfRows;
-        FEndOfRows = true;
-        if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
-        // A streamed result also ends when the server fails while sending.
-        if (streamEnded) KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
-        return false;
-    }
-    ++FRowNo;
-    if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
-    return true;
+void TDsMySQLResultSet::EndClientRows() {
+    const bool streamEnded = (FUseResult || FStreamOnce) && !FEndOfRows;
+    FEndOfRows = true;
+    if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+    // A streamed result also ends when the server fails while sending.
+    if (streamEnded) KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
 }
 
 bool TDsMySQLResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
@@ -431,10 +424,11 @@ bool TDsMySQLResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
     RaiseFailedFetch();
     if (!FetchClientRow(FFetchRow(FQueryHandle))) return false;
     FLengths = FFetchLengths(FQueryHandle);
-    const PMYSQL_LENGTHS lengths = FLengths;
+    // Without the client's lengths (never after a row), every length 0.
+    const PMYSQL_LENGTHS lengths = FLengths ? FLengths : FNoLengths.data();
     const PMYSQL_ROW values = FRowHandle;
     FillCells(Row, Columns, [values, lengths](int32_t Index, unsigned long& Length) {
-        Length = lengths ? lengths[Index] : 0;
+        Length = lengths[Index];
         return values[Index];
     });
     return true;
@@ -829,6 +823,7 @@ template <typename TNextCell>
                 if (packedRow && Row.FillTextAt(packedRow, plan.Direct, std::string_view(value, length))) continue;
                 break;
             case caRoutine: break;
+            default: __builtin_unreachable();
         }
         plan.Fill(Row, i, value, length, memo, packedRow, plan.Offset);
     }

@@ -119,7 +119,19 @@ private:
     [[noreturn]] void RaiseNoRowData() const;
     // Makes Row, the client's next row (null at the end), current, as Next
     // does after fetching it.
-    bool FetchClientRow(PMYSQL_ROW Row);
+    bool FetchClientRow(PMYSQL_ROW Row) {
+        FRowHandle = Row;
+        FLengths = nullptr;
+        if (!Row) {
+            EndClientRows();
+            return false;
+        }
+        ++FRowNo;
+        if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+        return true;
+    }
+    // The client's rows have ended (or failed): no current row.
+    void EndClientRows();
     // Points the current row's texts and lengths at the kept row, for the
     // getters; raises without a current row.
     void LoadKeptRow();
@@ -172,6 +184,8 @@ private:
     // The client's row functions, asked for once.
     IDsMySQLPlainDriver::TFetchRowFunction FFetchRow = nullptr;
     IDsMySQLPlainDriver::TFetchLengthsFunction FFetchLengths = nullptr;
+    // A length 0 for every column.
+    std::vector<unsigned long> FNoLengths;
     bool FUseResult;
     bool FEndOfRows = false;
     bool FKeepRows;

@@ -98,6 +98,7 @@ void TDsSQLiteResultSet::ReadAsCache() {
         FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
         FCellCallsKnown = true;
         if (FCellCalls) FFastCells.assign(static_cast<size_t>(FColumnCount), TFastCell{});
+        FFastCount = FFastCells.size();
     }
 }
 
@@ -519,14 +520,8 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     return TByteDynArray(text.begin(), text.end());
 }
 
-TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
-    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
-    if (!Direct(ColumnIndex, stDate))
-        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
-    return NativeDateTime(ColumnIndex, true);
-}
-
-TDateTime TDsSQLiteResultSet::NativeDateTime(int32_t ColumnIndex, bool DateOnly) {
+// Inlined into GetDate and GetTimestamp.
+[[gnu::always_inline]] inline TDateTime TDsSQLiteResultSet::NativeDateTime(int32_t ColumnIndex, bool DateOnly) {
     // A plain text read as the cache's reader reads it, any other the
     // general way.
     if (TFastCell* cell = FastCell(ColumnIndex)) {
@@ -548,6 +543,13 @@ TDateTime TDsSQLiteResultSet::NativeDateTime(int32_t ColumnIndex, bool DateOnly)
     if (DateOnly) result = std::trunc(result);
     FLastWasNull = result == 0;
     return result;
+}
+
+TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
+    if (!Direct(ColumnIndex, stDate))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
+    return NativeDateTime(ColumnIndex, true);
 }
 
 TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {

@@ -238,7 +238,7 @@ private:
     // Null where the getter reads the cell the general way.
     [[gnu::always_inline]] TFastCell* FastCell(int32_t ColumnIndex) {
         const auto at = static_cast<size_t>(static_cast<uint32_t>(ColumnIndex) - 1u);
-        if (at >= FFastCells.size() || !FHasRow || !FVM) return nullptr;
+        if (at >= FFastCount || !FHasRow || !FVM) return nullptr;
         TFastCell& cell = FFastCells[at];
         if (cell.Row != FRowNo) {
             // A class another getter asked first is the one the cell keeps
@@ -260,6 +260,7 @@ private:
         return std::string_view(text, static_cast<size_t>(FCellCalls->sqlite3_value_bytes(Cell.Value)));
     }
     std::vector<TFastCell> FFastCells;
+    size_t FFastCount = 0;  // FFastCells.size()
 
     bool FAsCache = false;
     bool FWritingCopy = false;

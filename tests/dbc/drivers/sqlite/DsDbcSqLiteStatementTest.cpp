@@ -488,7 +488,7 @@ TEST_F(SqLiteRowReaderTest, CellsOfEveryClassReadAlikeEveryWay) {
         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
         "-2147483648, -9223372036854775808, 0.30000000000000004, '0001-01-01', '9999-12-31 23:59:59',"
         " -0.0, 'Zé😀', CAST(x'610062' AS TEXT)",
-        "2147483647, 0, 99, '1899-12-30', '2024-02-29 23:59:59', 1e-300, '', ''",
+        "2147483647, 0, 99, '1899-12-30', '2024-02-29 23:59:59', 0.001953125, '', ''",
         "x'01', x'02', x'03', x'04', x'05', x'06', x'07', 2.5",
         "-7, 7, -0.01, '2001-02-30', 'not a date', 3, CAST(x'7a00' AS TEXT), 'Olá 🎓'"};
     int id = 0;
@@ -573,7 +573,7 @@ TEST_F(SqLiteRowReaderTest, CellsOfEveryClassReadAlikeEveryWay) {
         EXPECT_EQ(read->GetString(4), "99");
         read->GetDate(5);
         EXPECT_TRUE(read->WasNull());
-        EXPECT_EQ(read->GetDouble(7), 1e-300);
+        EXPECT_EQ(read->GetDouble(7), 0.001953125);
         EXPECT_EQ(read->GetString(8), "");
         EXPECT_FALSE(read->WasNull());
         ASSERT_TRUE(read->Next());

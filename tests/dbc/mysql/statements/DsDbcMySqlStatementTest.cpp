@@ -901,9 +901,13 @@ TEST_F(MySqlStatements, NextRowReadsAsNextAndReadRowDo) {
         packed.CancelPackedFill();
         // A stream read to its end frees the connection; one cut by the
         // limit, once closed.
-        if (c.Streamed && c.MaxRows == 0) EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow"), "7");
+        if (c.Streamed && c.MaxRows == 0) {
+            EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow"), "7");
+        }
         oneCall->Close();
-        if (c.Streamed) EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow"), "7");
+        if (c.Streamed) {
+            EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow"), "7");
+        }
 
         const auto twoCalls = open();
         ASSERT_NE(twoCalls, nullptr);

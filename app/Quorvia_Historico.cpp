@@ -550,9 +550,17 @@ void TfrmHistorico::GridHistoricoGetCellParams(TObject* Sender, TField* Field, T
         AFont->SetColor(clWhite);
         return;
     }
-    TField* status = Bases->Query2->FindField("STATUS");
+    if (!FCampoSituacao) {
+        FCampoSituacao = Bases->Query2->FindField("STATUS");
+        if (FCampoSituacao) FCampoSituacao->FreeNotification(this);
+    }
     TColor cor;
-    if (status && CorDaSituacao(status->GetAsString(), cor)) Background = cor;
+    if (FCampoSituacao && CorDaSituacao(FCampoSituacao->GetAsString(), cor)) Background = cor;
+}
+
+void TfrmHistorico::Notification(TComponent* AComponent, TOperation Operation) {
+    TForm::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FCampoSituacao) FCampoSituacao = nullptr;
 }
 
 void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {

@@ -226,8 +226,9 @@ void TFont::SetOrientation(int value) {
 QFont TFont::ToQFont() const { return QtFont(); }
 
 const QFont& TFont::QtFont() const {
-    EnsureQtApplication();
+    // A font made was made with the application there.
     if (FQtFontMade) return *FQtFont;
+    EnsureQtApplication();
     // A positive height counts the internal leading as well; the character
     // height is then about seven eighths of it.
     const int pixels = FHeight < 0 ? -FHeight : (FHeight * 7 + 4) / 8;
@@ -892,6 +893,13 @@ void DrawFocusFrame(QPainter* p, const QRect& r) {
     const QImage& mask = FocusMask(r.width(), r.height(), opaque ? &p->background() : nullptr);
     const int w = mask.width(), h = mask.height(), edge = FocusMargin + 1;
     const QPoint at(r.left() - FocusMargin, r.top() - FocusMargin);
+    // Its edges, or the whole mask where they meet; written straight into
+    // the image where the painter allows it.
+    const bool whole = w <= 2 * edge + 2 || h <= 2 * edge + 2;
+    const QRect edges[4] = {QRect(0, 0, w, edge), QRect(0, h - edge, w, edge), QRect(0, edge, edge, h - 2 * edge),
+                            QRect(w - edge, edge, edge, h - 2 * edge)};
+    const QRect all(0, 0, w, h);
+    if (XorRgb32Image(p, at, mask, whole ? &all : edges, whole ? 1 : 4)) return;
     const QPainter::CompositionMode mode = p->compositionMode();
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (w <= 2 * edge + 2 || h <= 2 * edge + 2) {

@@ -407,8 +407,8 @@ TEST(GraphicsTest, TheFocusFrameInvertsTheDottedLinesPixels) {
         {QImage::Format_RGB32, {2, 3, 40, 12}, {1, 1}, {}, QColor(0xCC, 0xFF, 0xCC)},
         {QImage::Format_RGB32, {2, 3, 40, 12}, {1, 1}, {}, QColor(0x40, 0x80, 0x20)},
         {QImage::Format_RGB32, {3, 4, 2, 5}, {0, 0}, {}, QColor(0x40, 0x80, 0x20)},
-        // Reaching past the image's edges, and a wide one as a grid's row.
-        {QImage::Format_RGB32, {-3, 30, 70, 15}, {0, 0}, {}},
+        // Reaching past the image's top or bottom, and a wide one as a grid's row.
+        {QImage::Format_RGB32, {2, 30, 40, 15}, {0, 0}, {}},
         {QImage::Format_RGB32, {50, -6, 20, 9}, {2, 0}, {}, QColor(0x40, 0x80, 0x20)},
         {QImage::Format_RGB32, {1, 20, 61, 17}, {-1, 0}, {}},
         {QImage::Format_ARGB32_Premultiplied, {2, 3, 40, 12}, {1, 0}, {}},

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
-#include "support/ChildProcess.h"
 #include "gui/Forms.h"
 #include "win/Messages.h"
 #include "win/Windows.h"
@@ -112,39 +113,46 @@ TEST_F(HistoricoTest, GridRowsArePaintedInTheirResultColourAndTheCurrentRowHighl
 }
 
 // The list reopened in another order has new fields: each row is still
-// painted in the colour of its own result. Run in a child process, as a
-// field kept past its dataset's rebuild would be read after it was freed.
+// painted in the colour of its own result. Run in a child process (started
+// afresh, as the window's event loop does not survive a fork) under a time
+// limit, as a field kept past its dataset's rebuild would be read after it
+// was freed.
+int CoresAposReordenar() {
+    Jan_Inicial->AbreHistorico("23C003");
+    if (!frmHistorico->GetVisible()) return 10;
+    Application->ProcessMessages();
+    TXcDBGrid* grade = frmHistorico->GridHistorico;
+    int etapa = 20;
+    for (TMenuItem* ordem : {frmHistorico->pmOrdemDefault, frmHistorico->pmOrdemDisciplina,
+                             frmHistorico->pmOrdemSituacao, frmHistorico->pmOrdemDefault}) {
+        ordem->Click();
+        const std::vector<std::string> situacoes = Coluna("STATUS");
+        Bases->Query2->First();
+        Application->ProcessMessages();
+        const QImage imagem = grade->GrabImage();
+        // Each row shown below the current one (the first, highlighted):
+        // its result's colour, or the column's where it has none.
+        const size_t linhas = std::min<size_t>(situacoes.size(), static_cast<size_t>(grade->GetVisibleRowCount()));
+        if (linhas < 5) return etapa;
+        for (size_t i = 1; i < linhas; ++i) {
+            TColor esperada = ColorToRGB(clWindow);
+            CorDaSituacao(situacoes[i], esperada);
+            const TRect celula = grade->CellRect(1, static_cast<int>(i) + 1);
+            if (PixelAt(imagem, celula.Right - 3, celula.Bottom - 2) != esperada) return etapa;
+        }
+        ++etapa;
+    }
+    return 0;
+}
+
 TEST_F(HistoricoTest, GridRowColoursFollowTheListWhenItIsReopenedInAnotherOrder) {
-    const int codigo = childprocess::Run(
-        [] {
-            Jan_Inicial->AbreHistorico("23C003");
-            if (!frmHistorico->GetVisible()) return 10;
-            Application->ProcessMessages();
-            TXcDBGrid* grade = frmHistorico->GridHistorico;
-            int etapa = 20;
-            for (TMenuItem* ordem : {frmHistorico->pmOrdemDefault, frmHistorico->pmOrdemDisciplina,
-                                     frmHistorico->pmOrdemSituacao, frmHistorico->pmOrdemDefault}) {
-                ordem->Click();
-                const std::vector<std::string> situacoes = Coluna("STATUS");
-                Bases->Query2->First();
-                Application->ProcessMessages();
-                const QImage imagem = grade->GrabImage();
-                // Each row shown below the current one (the first, highlighted):
-                // its result's colour, or the column's where it has none.
-                const size_t linhas = std::min<size_t>(situacoes.size(), static_cast<size_t>(grade->GetVisibleRowCount()));
-                if (linhas < 5) return etapa;
-                for (size_t i = 1; i < linhas; ++i) {
-                    TColor esperada = ColorToRGB(clWindow);
-                    CorDaSituacao(situacoes[i], esperada);
-                    const TRect celula = grade->CellRect(1, static_cast<int>(i) + 1);
-                    if (PixelAt(imagem, celula.Right - 3, celula.Bottom - 2) != esperada) return etapa;
-                }
-                ++etapa;
-            }
-            return 0;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            std::_Exit(CoresAposReordenar());
         },
-        120);
-    EXPECT_EQ(codigo, 0);
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HistoricoTest, CurrentRowDecidesColoursAndCommands) {

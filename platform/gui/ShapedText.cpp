@@ -268,8 +268,6 @@ void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
     }
 }
 
-constexpr int kWidestDirectFill = 32;             // pixels
-constexpr qint64 kLargestDirectFill = 4096;       // pixels
 
 // Rows at least this long are filled by the C library's wide-character
 // fill, which takes the widest stores the processor has.
@@ -662,12 +660,6 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
 bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
     if (!Painter || Count < 0 || !Color.isValid() || Color.alpha() != 255) return false;
     if (Painter->testRenderHint(QPainter::Antialiasing)) return false;
-    // The painter's cost is mostly per call and per row of pixels, and its
-    // fill of a row is quicker than ours: wide areas are left to it.
-    for (int i = 0; i < Count; ++i)
-        if (std::abs(Rects[i].width()) > kWidestDirectFill &&
-            qint64(std::abs(Rects[i].width())) * std::abs(Rects[i].height()) > kLargestDirectFill)
-            return false;
     TDirectTarget target;
     if (!DirectTarget(Painter, target)) return false;
     // As the raster engine stores an opaque colour in either format.
@@ -675,11 +667,18 @@ bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QCol
     for (int i = 0; i < Count; ++i) {
         // As the painter takes a rectangle given the wrong way round: from
         // its end back to its start.
-        int x1 = Rects[i].x(), x2 = x1 + Rects[i].width(), y1 = Rects[i].y(), y2 = y1 + Rects[i].height();
+        // Worked out in 64 bits and cut to the area painted (in the image)
+        // first: a rectangle of any size gives whole pixels of the image.
+        qint64 x1 = qint64(Rects[i].x()) + target.Shift.x(), x2 = x1 + Rects[i].width();
+        qint64 y1 = qint64(Rects[i].y()) + target.Shift.y(), y2 = y1 + Rects[i].height();
         if (x2 < x1) std::swap(x1, x2);
         if (y2 < y1) std::swap(y1, y2);
-        const QRect r = QRect(x1, y1, x2 - x1, y2 - y1).translated(target.Shift);
-        if (r.isEmpty()) continue;
+        x1 = std::max<qint64>(x1, target.Bounds.left());
+        y1 = std::max<qint64>(y1, target.Bounds.top());
+        x2 = std::min<qint64>(x2, qint64(target.Bounds.right()) + 1);
+        y2 = std::min<qint64>(y2, qint64(target.Bounds.bottom()) + 1);
+        if (x2 <= x1 || y2 <= y1) continue;
+        const QRect r(int(x1), int(y1), int(x2 - x1), int(y2 - y1));
         ForEachPart(target, r, [&](const QRect& part) { FillPart(target, part, value); });
     }
     return true;

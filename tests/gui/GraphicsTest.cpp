@@ -1063,8 +1063,8 @@ TEST(GraphicsTest, PolylineToDrawsAsLineToEachPoint) {
 
 // Solid rectangles written straight into the image give the pixels the
 // painter's own fills give: in both pixel formats, on a moved painter,
-// under a paint region of several rectangles, partly outside the image and
-// given corner to corner the wrong way round. Where the painter would draw
+// under a paint region of several rectangles, partly or far outside the
+// image, of any size and given corner to corner the wrong way round. Where the painter would draw
 // otherwise (its own clip, smoothing, a translucent colour, another
 // composition mode or opacity, a turned painter) nothing is written and
 // the caller is told so.
@@ -1077,6 +1077,8 @@ TEST(GraphicsTest, SolidFillsWrittenIntoTheImageGiveThePaintersPixels) {
         {190, 140, 20, 20},  // partly past its corner
         {45, 35, 20, 20},  // over the hole's corner
         {QPoint(120, 60), QPoint(100, 50)},  // corners the wrong way round
+        {20, 100, 170, 40},  // wide and tall, as the empty part of a grid
+        {-1000000, 5, 2000000000, 3},  // far past both sides
     };
     struct TCase {
         const char* What;

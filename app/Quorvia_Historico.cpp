@@ -1,5 +1,7 @@
 #include "Quorvia_Historico.h"
 
+#include <string_view>
+
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr TColor clVerdeEscuro = 0x008000;
 
 struct TCorSituacao {
-    const char* Situacao;
+    std::string_view Situacao;  // told apart by length first: asked for every cell of the grid
     TColor Cor;
 };
 

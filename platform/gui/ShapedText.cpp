@@ -27,7 +27,13 @@
 #endif
 
 bool WholePixelShift(const QTransform& Transform, QPoint& Shift) {
-    if (Transform.type() > QTransform::TxTranslate) return false;
+    // The matrix read as it is (its type is worked out by a call): a plain
+    // move has ones down the diagonal and nothing else but the move. Qt
+    // counts a nearly plain one as plain too; that one is turned down here
+    // and drawn by the painter.
+    if (Transform.m11() != 1 || Transform.m22() != 1 || Transform.m33() != 1 || Transform.m12() != 0 ||
+        Transform.m21() != 0 || Transform.m13() != 0 || Transform.m23() != 0)
+        return false;
     const qreal dx = Transform.dx(), dy = Transform.dy();
     // Within reach first, so that the casts below are defined; whole
     // pixels where a cast gives the same value back.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <QBuffer>
@@ -1058,6 +1059,38 @@ TEST(GraphicsTest, PolylineToDrawsAsLineToEachPoint) {
         };
         const QImage lineByLine = draw(false);
         EXPECT_TRUE(draw(true) == lineByLine) << c.What;
+    }
+}
+
+// Where pixels are written straight into a painter's image: only under a
+// move by whole pixels, within reach, and by how much; any turn, scale,
+// shear, perspective or part of a pixel leaves the drawing to the painter.
+TEST(GraphicsTest, OnlyAMoveByWholePixelsLetsPixelsBeWrittenStraight) {
+    struct TCase {
+        const char* What;
+        QTransform Transform;
+        bool Whole;
+        QPoint Shift;
+    };
+    const TCase cases[] = {
+        {"none", QTransform(), true, {0, 0}},
+        {"a move", QTransform::fromTranslate(3, -2), true, {3, -2}},
+        {"a move far off", QTransform::fromTranslate(-250000, 999999), true, {-250000, 999999}},
+        {"a move out of reach", QTransform::fromTranslate(2e6, 0), false, {}},
+        {"half a pixel", QTransform::fromTranslate(0.5, 0), false, {}},
+        {"a scale", QTransform::fromScale(2, 1), false, {}},
+        {"a mirror", QTransform::fromScale(1, -1), false, {}},
+        {"a quarter turn", QTransform().rotate(90), false, {}},
+        {"a shear", QTransform(1, 0, 0.25, 1, 0, 0), false, {}},
+        {"a perspective", QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1), false, {}},
+        {"not a number", QTransform::fromTranslate(std::nan(""), 0), false, {}},
+    };
+    for (const TCase& c : cases) {
+        QPoint shift(-7, -7);
+        EXPECT_EQ(WholePixelShift(c.Transform, shift), c.Whole) << c.What;
+        if (c.Whole) {
+            EXPECT_EQ(shift, c.Shift) << c.What;
+        }
     }
 }
 

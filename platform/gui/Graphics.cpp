@@ -1207,6 +1207,66 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     Changed();
 }
 
+void TCanvas::PenRuns(std::initializer_list<TPenRun> runs) {
+    constexpr int kMostLines = 16;
+    auto oneByOne = [&] {
+        for (const TPenRun& run : runs) {
+            FPen->SetColor(run.Color);
+            if (run.From) MoveTo(run.From->X, run.From->Y);
+            if (run.Points.size() > 0) PolylineTo(run.Points);
+        }
+    };
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    // As PolylineTo takes them together: a solid pen that paints over what
+    // is there, on a painter that at most moves.
+    const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
+    if (!p || !solid ||
+        !(PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) ||
+        p->transform().type() > QTransform::TxTranslate) {
+        oneByOne();
+        return;
+    }
+    QRect rects[kMostLines];
+    QColor colors[kMostLines];
+    int count = 0;
+    int drawingRuns = 0;  // the runs PolylineTo would draw something for
+    const int width = std::max(1, FPen->GetWidth());
+    TPoint from = FPenPos;
+    for (const TPenRun& run : runs) {
+        if (run.From) from = *run.From;
+        if (run.Points.size() > 8) {
+            oneByOne();
+            return;
+        }
+        const int before = count;
+        const QColor color = ToQColor(run.Color);
+        for (const TPoint& to : run.Points) {
+            if (from.X == to.X && from.Y == to.Y) continue;
+            if ((from.X != to.X && from.Y != to.Y) || count == kMostLines) {
+                oneByOne();
+                return;
+            }
+            rects[count] = StraightLineRect(from, to, width);
+            colors[count++] = color;
+            from = to;
+        }
+        if (count > before) ++drawingRuns;
+    }
+    if (!FillSolidRects(p, rects, colors, count)) {
+        oneByOne();
+        return;
+    }
+    // What the calls one by one leave: the pen in the last run's colour at
+    // the last point, and a change told for each run that drew.
+    for (const TPenRun& run : runs) FPen->SetColor(run.Color);
+    FPenPos = from;
+    for (int i = 0; i < drawingRuns; ++i) {
+        Changing();
+        Changed();
+    }
+}
+
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     QPainter* p = PrepareShape();
     if (!p) return;

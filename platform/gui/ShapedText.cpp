@@ -663,18 +663,26 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
     return true;
 }
 
-bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
-    if (!Painter || Count < 0 || !Color.isValid() || Color.alpha() != 255) return false;
+namespace {
+
+// FillSolidRects with the colour of each rectangle given by Colour(i).
+template <typename TColourOf>
+bool FillSolidRectsOf(QPainter* Painter, const QRect* Rects, int Count, TColourOf&& Colour) {
+    if (!Painter || Count < 0) return false;
+    for (int i = 0; i < Count; ++i) {
+        const QColor& color = Colour(i);
+        if (!color.isValid() || color.alpha() != 255) return false;
+    }
     if (Painter->testRenderHint(QPainter::Antialiasing)) return false;
     TDirectTarget target;
     if (!DirectTarget(Painter, target)) return false;
-    // As the raster engine stores an opaque colour in either format.
-    const quint32 value = 0xFF000000u | (Color.rgba() & 0x00FFFFFFu);
     for (int i = 0; i < Count; ++i) {
+        // As the raster engine stores an opaque colour in either format.
+        const quint32 value = 0xFF000000u | (Colour(i).rgba() & 0x00FFFFFFu);
         // As the painter takes a rectangle given the wrong way round: from
-        // its end back to its start.
-        // Worked out in 64 bits and cut to the area painted (in the image)
-        // first: a rectangle of any size gives whole pixels of the image.
+        // its end back to its start. Worked out in 64 bits and cut to the
+        // area painted (in the image) first: a rectangle of any size gives
+        // whole pixels of the image.
         qint64 x1 = qint64(Rects[i].x()) + target.Shift.x(), x2 = x1 + Rects[i].width();
         qint64 y1 = qint64(Rects[i].y()) + target.Shift.y(), y2 = y1 + Rects[i].height();
         if (x2 < x1) std::swap(x1, x2);
@@ -688,6 +696,16 @@ bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QCol
         ForEachPart(target, r, [&](const QRect& part) { FillPart(target, part, value); });
     }
     return true;
+}
+
+}  // namespace
+
+bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
+    return FillSolidRectsOf(Painter, Rects, Count, [&](int) -> const QColor& { return Color; });
+}
+
+bool FillSolidRects(QPainter* Painter, const QRect* Rects, const QColor* Colors, int Count) {
+    return Colors && FillSolidRectsOf(Painter, Rects, Count, [&](int i) -> const QColor& { return Colors[i]; });
 }
 
 bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, const QRect* Parts, int Count) {

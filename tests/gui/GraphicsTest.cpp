@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include <QBuffer>
 #include <QPainter>
@@ -1059,6 +1060,90 @@ TEST(GraphicsTest, PolylineToDrawsAsLineToEachPoint) {
         };
         const QImage lineByLine = draw(false);
         EXPECT_TRUE(draw(true) == lineByLine) << c.What;
+    }
+}
+
+// Runs of lines in their colours draw, and leave the canvas, as the pen's
+// colour, MoveTo and PolylineTo for each run in turn: the edges of a raised
+// cell and of a 3D frame, overlapping corners, pens that go line by line
+// (dashed, inverting, slanted lines), a moved painter and a paint region.
+TEST(GraphicsTest, PenRunsDrawAsEachRunInItsColourInTurn) {
+    EnsureQtApplication();
+    struct TRun {
+        TColor Color;
+        std::optional<TPoint> From;
+        std::vector<TPoint> Points;  // two of them (none in the second run only)
+    };
+    struct TCase {
+        const char* What;
+        std::vector<TRun> Runs;  // two of them
+        int Width = 1;
+        TPenStyle Style = TPenStyle::psSolid;
+        TPenMode Mode = TPenMode::pmCopy;
+        QPoint Shift = {};
+        bool Region = false;
+    };
+    const std::vector<TRun> cell = {{clWhite, TPoint{10, 29}, {{10, 10}, {60, 10}}},
+                                    {clGray, TPoint{59, 10}, {{59, 29}, {9, 29}}}};
+    const std::vector<TRun> frame = {{clWhite, TPoint{5, 40}, {{5, 5}, {70, 5}}},
+                                     {clBlack, std::nullopt, {{70, 40}, {4, 40}}}};
+    const TCase cases[] = {
+        {"a raised cell", cell},
+        {"a 3D frame going on from the first run's end", frame},
+        {"a wide pen", frame, 3},
+        {"a dashed pen", cell, 1, TPenStyle::psDash},
+        {"a pen that inverts", frame, 1, TPenStyle::psSolid, TPenMode::pmXor},
+        {"a slanted line", {{clRed, TPoint{5, 5}, {{40, 5}, {60, 45}}}, {clBlue, std::nullopt, {{60, 55}, {5, 55}}}}},
+        {"points repeated and a run with none",
+         {{clRed, TPoint{30, 30}, {{30, 30}, {30, 30}}}, {clBlue, TPoint{12, 50}, {}}}},
+        {"a moved painter", cell, 1, TPenStyle::psSolid, TPenMode::pmCopy, {7, -3}},
+        {"a paint region of several rectangles", frame, 1, TPenStyle::psSolid, TPenMode::pmCopy, {}, true},
+    };
+    for (const TCase& c : cases) {
+        TPoint endPos[2];
+        TColor endColor[2];
+        auto draw = [&](bool together) {
+            QImage image(80, 60, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            if (c.Region) image.paintEngine()->setSystemClip(QRegion(0, 0, 80, 60) - QRegion(20, 0, 30, 60));
+            QPainter painter(&image);
+            painter.translate(c.Shift);
+            TCanvas canvas;
+            canvas.SetHandle(&painter);
+            canvas.GetPen()->SetColor(clYellow);
+            canvas.GetPen()->SetWidth(c.Width);
+            canvas.GetPen()->SetStyle(c.Style);
+            canvas.GetPen()->SetMode(c.Mode);
+            canvas.MoveTo(77, 57);
+            if (together) {
+                // Each run's points written out in the call (a list of them
+                // lives only as long as the call that makes it).
+                const TRun& a = c.Runs[0];
+                const TRun& b = c.Runs[1];
+                if (b.Points.empty()) {
+                    canvas.PenRuns({{a.Color, a.From, {a.Points[0], a.Points[1]}}, {b.Color, b.From, {}}});
+                } else {
+                    canvas.PenRuns({{a.Color, a.From, {a.Points[0], a.Points[1]}},
+                                    {b.Color, b.From, {b.Points[0], b.Points[1]}}});
+                }
+            } else {
+                for (const TRun& run : c.Runs) {
+                    canvas.GetPen()->SetColor(run.Color);
+                    if (run.From) canvas.MoveTo(run.From->X, run.From->Y);
+                    if (!run.Points.empty()) canvas.PolylineTo({run.Points[0], run.Points[1]});
+                }
+            }
+            endPos[together] = canvas.GetPenPos();
+            endColor[together] = canvas.GetPen()->GetColor();
+            canvas.SetHandle(nullptr);
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        const QImage oneByOne = draw(false);
+        EXPECT_TRUE(draw(true) == oneByOne) << c.What;
+        EXPECT_EQ(endPos[1], endPos[0]) << c.What;
+        EXPECT_EQ(endColor[1], endColor[0]) << c.What;
     }
 }
 

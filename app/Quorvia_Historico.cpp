@@ -1,5 +1,7 @@
 #include "Quorvia_Historico.h"
 
+#include <string_view>
+
 #include "DB_uteis.h"
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr TColor clVerdeEscuro = 0x008000;
 
 struct TCorSituacao {
-    const char* Situacao;
+    std::string_view Situacao;  // told apart by length first: asked for every cell of the grid
     TColor Cor;
 };
 
@@ -550,9 +552,17 @@ void TfrmHistorico::GridHistoricoGetCellParams(TObject* Sender, TField* Field, T
         AFont->SetColor(clWhite);
         return;
     }
-    TField* status = Bases->Query2->FindField("STATUS");
+    if (!FCampoSituacao) {
+        FCampoSituacao = Bases->Query2->FindField("STATUS");
+        if (FCampoSituacao) FCampoSituacao->FreeNotification(this);
+    }
     TColor cor;
-    if (status && CorDaSituacao(status->GetAsString(), cor)) Background = cor;
+    if (FCampoSituacao && CorDaSituacao(FCampoSituacao->GetAsString(), cor)) Background = cor;
+}
+
+void TfrmHistorico::Notification(TComponent* AComponent, TOperation Operation) {
+    TForm::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FCampoSituacao) FCampoSituacao = nullptr;
 }
 
 void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {

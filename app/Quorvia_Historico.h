@@ -156,6 +156,14 @@ private:
     void MontaRelatorio();
     // Moves Query2 to the first row whose Campo equals Valor, from the top.
     void Posiciona(const char* Campo, const std::string& Valor);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    // Query2's STATUS field, looked up once for the grid's cells; forgotten
+    // when the field is freed (Query2 closed or its fields rebuilt).
+    TField* FCampoSituacao = nullptr;
 };
 
 extern TfrmHistorico* frmHistorico;

@@ -2590,11 +2590,10 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
     rect.Bottom -= 1;
     rect.Right -= 1;
     for (int i = 0; i < width; ++i) {
-        canvas->GetPen()->SetColor(topColor);
-        canvas->MoveTo(rect.Left, rect.Bottom);
-        canvas->PolylineTo({{rect.Left, rect.Top}, {rect.Right, rect.Top}});
-        canvas->GetPen()->SetColor(bottomColor);
-        canvas->PolylineTo({{rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}});
+        canvas->PenRuns({
+            {topColor, TPoint{rect.Left, rect.Bottom}, {{rect.Left, rect.Top}, {rect.Right, rect.Top}}},
+            {bottomColor, std::nullopt, {{rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}}},
+        });
         InflateRect(rect, -1, -1);
     }
     rect.Bottom += 1;

@@ -226,8 +226,9 @@ void TFont::SetOrientation(int value) {
 QFont TFont::ToQFont() const { return QtFont(); }
 
 const QFont& TFont::QtFont() const {
-    EnsureQtApplication();
+    // A font made was made with the application there.
     if (FQtFontMade) return *FQtFont;
+    EnsureQtApplication();
     // A positive height counts the internal leading as well; the character
     // height is then about seven eighths of it.
     const int pixels = FHeight < 0 ? -FHeight : (FHeight * 7 + 4) / 8;
@@ -892,6 +893,13 @@ void DrawFocusFrame(QPainter* p, const QRect& r) {
     const QImage& mask = FocusMask(r.width(), r.height(), opaque ? &p->background() : nullptr);
     const int w = mask.width(), h = mask.height(), edge = FocusMargin + 1;
     const QPoint at(r.left() - FocusMargin, r.top() - FocusMargin);
+    // Its edges, or the whole mask where they meet; written straight into
+    // the image where the painter allows it.
+    const bool whole = w <= 2 * edge + 2 || h <= 2 * edge + 2;
+    const QRect edges[4] = {QRect(0, 0, w, edge), QRect(0, h - edge, w, edge), QRect(0, edge, edge, h - 2 * edge),
+                            QRect(w - edge, edge, edge, h - 2 * edge)};
+    const QRect all(0, 0, w, h);
+    if (XorRgb32Image(p, at, mask, whole ? &all : edges, whole ? 1 : 4)) return;
     const QPainter::CompositionMode mode = p->compositionMode();
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (w <= 2 * edge + 2 || h <= 2 * edge + 2) {
@@ -1197,6 +1205,66 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
         p->drawRects(rects, count);
     }
     Changed();
+}
+
+void TCanvas::PenRuns(std::initializer_list<TPenRun> runs) {
+    constexpr int kMostLines = 16;
+    auto oneByOne = [&] {
+        for (const TPenRun& run : runs) {
+            FPen->SetColor(run.Color);
+            if (run.From) MoveTo(run.From->X, run.From->Y);
+            if (run.Points.size() > 0) PolylineTo(run.Points);
+        }
+    };
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    // As PolylineTo takes them together: a solid pen that paints over what
+    // is there, on a painter that at most moves.
+    const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
+    if (!p || !solid ||
+        !(PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) ||
+        p->transform().type() > QTransform::TxTranslate) {
+        oneByOne();
+        return;
+    }
+    QRect rects[kMostLines];
+    QColor colors[kMostLines];
+    int count = 0;
+    int drawingRuns = 0;  // the runs PolylineTo would draw something for
+    const int width = std::max(1, FPen->GetWidth());
+    TPoint from = FPenPos;
+    for (const TPenRun& run : runs) {
+        if (run.From) from = *run.From;
+        if (run.Points.size() > 8) {
+            oneByOne();
+            return;
+        }
+        const int before = count;
+        const QColor color = ToQColor(run.Color);
+        for (const TPoint& to : run.Points) {
+            if (from.X == to.X && from.Y == to.Y) continue;
+            if ((from.X != to.X && from.Y != to.Y) || count == kMostLines) {
+                oneByOne();
+                return;
+            }
+            rects[count] = StraightLineRect(from, to, width);
+            colors[count++] = color;
+            from = to;
+        }
+        if (count > before) ++drawingRuns;
+    }
+    if (!FillSolidRects(p, rects, colors, count)) {
+        oneByOne();
+        return;
+    }
+    // What the calls one by one leave: the pen in the last run's colour at
+    // the last point, and a change told for each run that drew.
+    for (const TPenRun& run : runs) FPen->SetColor(run.Color);
+    FPenPos = from;
+    for (int i = 0; i < drawingRuns; ++i) {
+        Changing();
+        Changed();
+    }
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {

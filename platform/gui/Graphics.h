@@ -298,6 +298,17 @@ public:
     // to each would draw them; straight ones in a plain pen go to the
     // device at once.
     void PolylineTo(std::initializer_list<TPoint> points);
+    // Runs of lines in the pen's width and style, each in its own colour:
+    // for each run in turn the pen takes its colour, moves to its start
+    // (unless it goes on from where the last one ended) and draws
+    // PolylineTo its points. Straight lines of a plain pen, all the runs'
+    // together, go to the device at once.
+    struct TPenRun {
+        TColor Color;
+        std::optional<TPoint> From;  // none: from the pen's position
+        std::initializer_list<TPoint> Points;
+    };
+    void PenRuns(std::initializer_list<TPenRun> runs);
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
     void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);

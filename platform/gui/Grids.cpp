@@ -853,13 +853,10 @@ void TCustomGrid::PaintWindow(HDC dc) {
 }
 
 void TCustomGrid::PaintFixedCellEdge(const TRect& rect) {
-    TCanvas* canvas = GetCanvas();
-    canvas->GetPen()->SetColor(clBtnHighlight);
-    canvas->MoveTo(rect.Left, rect.Bottom - 1);
-    canvas->PolylineTo({{rect.Left, rect.Top}, {rect.Right, rect.Top}});
-    canvas->GetPen()->SetColor(clBtnShadow);
-    canvas->MoveTo(rect.Right - 1, rect.Top);
-    canvas->PolylineTo({{rect.Right - 1, rect.Bottom - 1}, {rect.Left - 1, rect.Bottom - 1}});
+    GetCanvas()->PenRuns({
+        {clBtnHighlight, TPoint{rect.Left, rect.Bottom - 1}, {{rect.Left, rect.Top}, {rect.Right, rect.Top}}},
+        {clBtnShadow, TPoint{rect.Right - 1, rect.Top}, {{rect.Right - 1, rect.Bottom - 1}, {rect.Left - 1, rect.Bottom - 1}}},
+    });
 }
 
 void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX, int stopY,

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 #ifdef __SSE2__
@@ -26,7 +27,13 @@
 #endif
 
 bool WholePixelShift(const QTransform& Transform, QPoint& Shift) {
-    if (Transform.type() > QTransform::TxTranslate) return false;
+    // The matrix read as it is (its type is worked out by a call): a plain
+    // move has ones down the diagonal and nothing else but the move. Qt
+    // counts a nearly plain one as plain too; that one is turned down here
+    // and drawn by the painter.
+    if (Transform.m11() != 1 || Transform.m22() != 1 || Transform.m33() != 1 || Transform.m12() != 0 ||
+        Transform.m21() != 0 || Transform.m13() != 0 || Transform.m23() != 0)
+        return false;
     const qreal dx = Transform.dx(), dy = Transform.dy();
     // Within reach first, so that the casts below are defined; whole
     // pixels where a cast gives the same value back.
@@ -183,6 +190,7 @@ void Draw(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, c
 // The image a painter draws on, where it may draw there, and how its
 // coordinates lie on it: for writing pixels straight into it.
 struct TDirectTarget {
+    const QImage* Image = nullptr;
     uchar* Bits = nullptr;
     qsizetype Stride = 0;
     QImage::Format Format = QImage::Format_Invalid;
@@ -243,6 +251,7 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     if (!area.Plain) Target.Parts = area.Parts;
     // The painter's own pixels: the buffer it writes into is the one the
     // image shares, never a copy made for us.
+    Target.Image = image;
     Target.Bits = const_cast<uchar*>(image->constBits());
     Target.Stride = image->bytesPerLine();
     Target.Format = format;
@@ -265,10 +274,17 @@ void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
     }
 }
 
-constexpr int kWidestDirectFill = 32;             // pixels
-constexpr qint64 kLargestDirectFill = 4096;       // pixels
+
+// Rows at least this long are filled by the C library's wide-character
+// fill, which takes the widest stores the processor has.
+constexpr int kLibraryFillFrom = 24;
+static_assert(sizeof(wchar_t) == sizeof(quint32), "a pixel is filled as one wide character");
 
 void FillRow(quint32* Pixel, int Count, quint32 Value) {
+    if (Count >= kLibraryFillFrom) {
+        std::wmemset(reinterpret_cast<wchar_t*>(Pixel), static_cast<wchar_t>(Value), static_cast<size_t>(Count));
+        return;
+    }
 #ifdef __SSE2__
     const __m128i four = _mm_set1_epi32(static_cast<int>(Value));
     for (; Count >= 16; Count -= 16, Pixel += 16) {
@@ -291,8 +307,16 @@ void FillRow(quint32* Pixel, int Count, quint32 Value) {
 void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
     uchar* row = Target.Bits + Part.top() * Target.Stride + Part.left() * qsizetype(sizeof(quint32));
     if (Part.width() == 1) {
-        // A line down: one pixel a row.
-        for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride) *reinterpret_cast<quint32*>(row) = Value;
+        // A line down: one pixel a row, four rows at a time.
+        const qsizetype stride = Target.Stride;
+        int rows = Part.height();
+        for (; rows >= 4; rows -= 4, row += 4 * stride) {
+            *reinterpret_cast<quint32*>(row) = Value;
+            *reinterpret_cast<quint32*>(row + stride) = Value;
+            *reinterpret_cast<quint32*>(row + 2 * stride) = Value;
+            *reinterpret_cast<quint32*>(row + 3 * stride) = Value;
+        }
+        for (; rows > 0; --rows, row += stride) *reinterpret_cast<quint32*>(row) = Value;
         return;
     }
     for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride)
@@ -332,8 +356,21 @@ struct TBoxKey {
 };
 
 size_t qHash(const TBoxKey& Key, size_t Seed = 0) {
-    return qHashMulti(Seed, Key.Text, Key.Pen, Key.Fill, Key.Size.width(), Key.Size.height(), Key.Baseline.x(),
-                      Key.Baseline.y(), Key.Font.pixelSize());
+    // The text's hash with the numbers folded in by one multiply each: a
+    // box is looked up for every cell drawn.
+    auto fold = [](quint64 h, quint64 v) {
+        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    };
+    auto place = [](qreal v) {
+        return std::abs(v) < 1e9 ? static_cast<quint64>(static_cast<qint64>(v * 64)) : quint64(0);
+    };
+    quint64 h = qHash(Key.Text, Seed);
+    h = fold(h, (quint64(Key.Pen) << 32) | Key.Fill);
+    h = fold(h, (quint64(quint32(Key.Size.width())) << 32) | quint32(Key.Size.height()));
+    h = fold(h, (place(Key.Baseline.x()) << 32) ^ place(Key.Baseline.y()));
+    h = fold(h, quint64(quint32(Key.Font.pixelSize())));
+    return static_cast<size_t>(h);
 }
 
 constexpr qsizetype kLargestBox = 1 << 16;        // pixels
@@ -372,18 +409,31 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
              const TShapedResolution* Resolution = nullptr, bool AnyBackground = false) {
     if (Box.isEmpty() || static_cast<qint64>(Box.width()) * Box.height() > kLargestBox) return false;
     if (Fill.alpha() != 255) return false;
-    QPaintEngine* engine = Painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return false;
-    const QPaintDevice* engineDevice = engine->paintDevice();
-    if (!engineDevice || engineDevice->devType() != QInternal::Image) return false;
-    const auto* target = static_cast<const QImage*>(engineDevice);
-    if (target->devicePixelRatio() != 1 ||
-        (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
-        return false;
-    if (QPoint shift; !WholePixelShift(Painter->transform(), shift)) return false;
-    if (Painter->compositionMode() != QPainter::CompositionMode_SourceOver || Painter->opacity() != 1.0) return false;
+    // Mostly the painter can be written into straight: that tells most of
+    // what is to be seen of it at once.
+    TDirectTarget direct;
+    const bool straight = DirectTarget(Painter, direct);
+    const QImage* target = direct.Image;
+    if (straight) {
+        // The device transform moves by whole pixels, the redirection by
+        // whole pixels too: so does the painter's own transform.
+        if (target->devicePixelRatio() != 1) return false;
+    } else {
+        QPaintEngine* engine = Painter->paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster) return false;
+        const QPaintDevice* engineDevice = engine->paintDevice();
+        if (!engineDevice || engineDevice->devType() != QInternal::Image) return false;
+        target = static_cast<const QImage*>(engineDevice);
+        if (target->devicePixelRatio() != 1 ||
+            (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
+            return false;
+        if (QPoint shift; !WholePixelShift(Painter->transform(), shift)) return false;
+        if (Painter->compositionMode() != QPainter::CompositionMode_SourceOver || Painter->opacity() != 1.0)
+            return false;
+    }
     const QPen& pen = Painter->pen();
-    if (pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity()) return false;
+    // A solid pen draws its one colour whatever its brush's transform.
+    if (!pen.isSolid()) return false;
     // A box kept was drawn from a text and font that shape (both are in
     // its key); of the painter, its background is all that is left to see.
     if (!AnyBackground && Painter->backgroundMode() != Qt::TransparentMode) return false;
@@ -429,8 +479,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
     }
     // The kept image is opaque and of the target's format: where the
     // painter would only copy it, it is copied.
-    TDirectTarget direct;
-    if (DirectTarget(Painter, direct) && direct.Format == found->format())
+    if (straight && direct.Format == found->format())
         CopyImage(direct, Box.topLeft() + direct.Shift, *found);
     else
         Painter->drawImage(Box.topLeft(), *found);
@@ -614,28 +663,83 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
     return true;
 }
 
-bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
-    if (!Painter || Count < 0 || !Color.isValid() || Color.alpha() != 255) return false;
+namespace {
+
+// FillSolidRects with the colour of each rectangle given by Colour(i).
+template <typename TColourOf>
+bool FillSolidRectsOf(QPainter* Painter, const QRect* Rects, int Count, TColourOf&& Colour) {
+    if (!Painter || Count < 0) return false;
+    for (int i = 0; i < Count; ++i) {
+        const QColor& color = Colour(i);
+        if (!color.isValid() || color.alpha() != 255) return false;
+    }
     if (Painter->testRenderHint(QPainter::Antialiasing)) return false;
-    // The painter's cost is mostly per call and per row of pixels, and its
-    // fill of a row is quicker than ours: wide areas are left to it.
-    for (int i = 0; i < Count; ++i)
-        if (std::abs(Rects[i].width()) > kWidestDirectFill &&
-            qint64(std::abs(Rects[i].width())) * std::abs(Rects[i].height()) > kLargestDirectFill)
-            return false;
     TDirectTarget target;
     if (!DirectTarget(Painter, target)) return false;
-    // As the raster engine stores an opaque colour in either format.
-    const quint32 value = 0xFF000000u | (Color.rgba() & 0x00FFFFFFu);
     for (int i = 0; i < Count; ++i) {
+        // As the raster engine stores an opaque colour in either format.
+        const quint32 value = 0xFF000000u | (Colour(i).rgba() & 0x00FFFFFFu);
         // As the painter takes a rectangle given the wrong way round: from
-        // its end back to its start.
-        int x1 = Rects[i].x(), x2 = x1 + Rects[i].width(), y1 = Rects[i].y(), y2 = y1 + Rects[i].height();
+        // its end back to its start. Worked out in 64 bits and cut to the
+        // area painted (in the image) first: a rectangle of any size gives
+        // whole pixels of the image.
+        qint64 x1 = qint64(Rects[i].x()) + target.Shift.x(), x2 = x1 + Rects[i].width();
+        qint64 y1 = qint64(Rects[i].y()) + target.Shift.y(), y2 = y1 + Rects[i].height();
         if (x2 < x1) std::swap(x1, x2);
         if (y2 < y1) std::swap(y1, y2);
-        const QRect r = QRect(x1, y1, x2 - x1, y2 - y1).translated(target.Shift);
-        if (r.isEmpty()) continue;
+        x1 = std::max<qint64>(x1, target.Bounds.left());
+        y1 = std::max<qint64>(y1, target.Bounds.top());
+        x2 = std::min<qint64>(x2, qint64(target.Bounds.right()) + 1);
+        y2 = std::min<qint64>(y2, qint64(target.Bounds.bottom()) + 1);
+        if (x2 <= x1 || y2 <= y1) continue;
+        const QRect r(int(x1), int(y1), int(x2 - x1), int(y2 - y1));
         ForEachPart(target, r, [&](const QRect& part) { FillPart(target, part, value); });
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
+    return FillSolidRectsOf(Painter, Rects, Count, [&](int) -> const QColor& { return Color; });
+}
+
+bool FillSolidRects(QPainter* Painter, const QRect* Rects, const QColor* Colors, int Count) {
+    return Colors && FillSolidRectsOf(Painter, Rects, Count, [&](int i) -> const QColor& { return Colors[i]; });
+}
+
+bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, const QRect* Parts, int Count) {
+    if (!Painter || Count < 0 || Source.format() != QImage::Format_RGB32) return false;
+    TDirectTarget target;
+    if (!DirectTarget(Painter, target) || target.Format != QImage::Format_RGB32) return false;
+    // Where the source's top left lies in the image.
+    const QPoint origin = At + target.Shift;
+    const qsizetype stride = Source.bytesPerLine();
+    const uchar* bits = Source.constBits();
+    for (int i = 0; i < Count; ++i) {
+        const QRect from = Parts[i] & Source.rect();
+        if (from.isEmpty()) continue;
+        ForEachPart(target, from.translated(origin), [&](const QRect& part) {
+            // As the raster engine's exclusive-or of an opaque source: the
+            // colours' bits exclusive-or'd, the pixel left opaque.
+            const uchar* source = bits + (part.top() - origin.y()) * stride +
+                                  (part.left() - origin.x()) * qsizetype(sizeof(quint32));
+            uchar* row = target.Bits + part.top() * target.Stride + part.left() * qsizetype(sizeof(quint32));
+            for (int y = part.top(); y <= part.bottom(); ++y, source += stride, row += target.Stride) {
+                auto* to = reinterpret_cast<quint32*>(row);
+                const auto* with = reinterpret_cast<const quint32*>(source);
+                int n = part.width();
+#ifdef __SSE2__
+                const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+                for (; n >= 4; n -= 4, to += 4, with += 4) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(with));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_xor_si128(a, b), opaque));
+                }
+#endif
+                for (; n > 0; --n, ++to, ++with) *to = (*to ^ *with) | 0xFF000000u;
+            }
+        });
     }
     return true;
 }

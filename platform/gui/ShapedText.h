@@ -119,3 +119,15 @@ const QImage* PainterRgb32Image(QPainter* Painter, QPoint& Shift);
 // given to paint) nor smooths, and draws at full opacity over what is
 // there; and for a translucent colour.
 bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color);
+// The same with a colour for each rectangle (Colors[i] for Rects[i]), filled
+// in turn; false, drawing nothing, where any of them is translucent.
+bool FillSolidRects(QPainter* Painter, const QRect* Rects, const QColor* Colors, int Count);
+
+// Parts of an image of 32-bit pixels without alpha put onto the painter's
+// image in exclusive-or, Source's top left at At (in the painter's
+// coordinates): the pixels of QPainter::drawImage(At + Parts[i].topLeft(),
+// Source, Parts[i]) in RasterOp_SourceXorDestination for each, written
+// straight into the image. False, drawing nothing, in FillSolidRects' cases
+// of a painter it cannot write into, for a painter image that is not of
+// 32-bit pixels without alpha, and for a Source of another format.
+bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, const QRect* Parts, int Count);

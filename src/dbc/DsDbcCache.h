@@ -328,11 +328,14 @@ public:
         // A plain decimal whose unscaled value the compact slot's 7 bytes keep.
         if (!ReadPlainDecimal(Text, 18, negative, magnitude, scale) || magnitude >= (uint64_t{1} << 55))
             return false;
-        uint8_t* slot = Row + Column.Offset;
         const int64_t unscaled = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-        std::memcpy(slot + 1, &unscaled, CompactDecimalScaleByte - 1);
-        slot[CompactDecimalScaleByte] = static_cast<uint8_t>(scale);
-        slot[0] = 0;
+        return FillDecimalAt(Row, Column, unscaled, scale);
+    }
+    // The same for a decimal held as its unscaled value and scale (as
+    // FillDecimal would put it in the compact slot).
+    [[gnu::always_inline]] bool FillDecimalAt(uint8_t* Row, const TDirectColumn& Column, int64_t Unscaled,
+                                              int32_t Scale) {
+        if (!PutCompactDecimal(Row + Column.Offset, Unscaled, Scale)) return false;
         FFillDecimals[static_cast<size_t>(Column.Room)] = CompactStoredMark;
         return true;
     }
@@ -900,14 +903,20 @@ private:
     // written) where the value does not fit a compact slot.
     [[gnu::always_inline]] bool FillCompactDecimal(uint8_t* Compact, int32_t ColumnIndex, __int128 Unscaled,
                                                    int32_t Scale) {
+        if (!PutCompactDecimal(Compact, Unscaled, Scale)) return false;
+        MarkCompactFilled(ColumnIndex);
+        return true;
+    }
+    // Writes an unscaled value and its scale into a compact decimal slot;
+    // false (nothing written) where they do not fit one.
+    [[gnu::always_inline]] static bool PutCompactDecimal(uint8_t* Slot, __int128 Unscaled, int32_t Scale) {
         if (Scale < 0 || Scale >= CompactDecimalEscape || Unscaled < -CompactDecimalLimit ||
             Unscaled >= CompactDecimalLimit)
             return false;
         const auto unscaled = static_cast<int64_t>(Unscaled);
-        std::memcpy(Compact + 1, &unscaled, CompactDecimalScaleByte - 1);
-        Compact[CompactDecimalScaleByte] = static_cast<uint8_t>(Scale);
-        Compact[0] = 0;
-        MarkCompactFilled(ColumnIndex);
+        std::memcpy(Slot + 1, &unscaled, CompactDecimalScaleByte - 1);
+        Slot[CompactDecimalScaleByte] = static_cast<uint8_t>(Scale);
+        Slot[0] = 0;
         return true;
     }
     // FillDecimal and FillDate where the compact slot does not take the

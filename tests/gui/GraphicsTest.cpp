@@ -2,7 +2,9 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include <QBuffer>
 #include <QPainter>
@@ -407,6 +409,10 @@ TEST(GraphicsTest, TheFocusFrameInvertsTheDottedLinesPixels) {
         {QImage::Format_RGB32, {2, 3, 40, 12}, {1, 1}, {}, QColor(0xCC, 0xFF, 0xCC)},
         {QImage::Format_RGB32, {2, 3, 40, 12}, {1, 1}, {}, QColor(0x40, 0x80, 0x20)},
         {QImage::Format_RGB32, {3, 4, 2, 5}, {0, 0}, {}, QColor(0x40, 0x80, 0x20)},
+        // Reaching past the image's top or bottom, and a wide one as a grid's row.
+        {QImage::Format_RGB32, {2, 30, 40, 15}, {0, 0}, {}},
+        {QImage::Format_RGB32, {50, -6, 20, 9}, {2, 0}, {}, QColor(0x40, 0x80, 0x20)},
+        {QImage::Format_RGB32, {1, 20, 61, 17}, {-1, 0}, {}},
         {QImage::Format_ARGB32_Premultiplied, {2, 3, 40, 12}, {1, 0}, {}},
         {QImage::Format_ARGB32_Premultiplied, {3, 4, 2, 5}, {0, 0}, {}},
     };
@@ -1057,10 +1063,126 @@ TEST(GraphicsTest, PolylineToDrawsAsLineToEachPoint) {
     }
 }
 
+// Runs of lines in their colours draw, and leave the canvas, as the pen's
+// colour, MoveTo and PolylineTo for each run in turn: the edges of a raised
+// cell and of a 3D frame, overlapping corners, pens that go line by line
+// (dashed, inverting, slanted lines), a moved painter and a paint region.
+TEST(GraphicsTest, PenRunsDrawAsEachRunInItsColourInTurn) {
+    EnsureQtApplication();
+    struct TRun {
+        TColor Color;
+        std::optional<TPoint> From;
+        std::vector<TPoint> Points;  // two of them (none in the second run only)
+    };
+    struct TCase {
+        const char* What;
+        std::vector<TRun> Runs;  // two of them
+        int Width = 1;
+        TPenStyle Style = TPenStyle::psSolid;
+        TPenMode Mode = TPenMode::pmCopy;
+        QPoint Shift = {};
+        bool Region = false;
+    };
+    const std::vector<TRun> cell = {{clWhite, TPoint{10, 29}, {{10, 10}, {60, 10}}},
+                                    {clGray, TPoint{59, 10}, {{59, 29}, {9, 29}}}};
+    const std::vector<TRun> frame = {{clWhite, TPoint{5, 40}, {{5, 5}, {70, 5}}},
+                                     {clBlack, std::nullopt, {{70, 40}, {4, 40}}}};
+    const TCase cases[] = {
+        {"a raised cell", cell},
+        {"a 3D frame going on from the first run's end", frame},
+        {"a wide pen", frame, 3},
+        {"a dashed pen", cell, 1, TPenStyle::psDash},
+        {"a pen that inverts", frame, 1, TPenStyle::psSolid, TPenMode::pmXor},
+        {"a slanted line", {{clRed, TPoint{5, 5}, {{40, 5}, {60, 45}}}, {clBlue, std::nullopt, {{60, 55}, {5, 55}}}}},
+        {"points repeated and a run with none",
+         {{clRed, TPoint{30, 30}, {{30, 30}, {30, 30}}}, {clBlue, TPoint{12, 50}, {}}}},
+        {"a moved painter", cell, 1, TPenStyle::psSolid, TPenMode::pmCopy, {7, -3}},
+        {"a paint region of several rectangles", frame, 1, TPenStyle::psSolid, TPenMode::pmCopy, {}, true},
+    };
+    for (const TCase& c : cases) {
+        TPoint endPos[2];
+        TColor endColor[2];
+        auto draw = [&](bool together) {
+            QImage image(80, 60, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            if (c.Region) image.paintEngine()->setSystemClip(QRegion(0, 0, 80, 60) - QRegion(20, 0, 30, 60));
+            QPainter painter(&image);
+            painter.translate(c.Shift);
+            TCanvas canvas;
+            canvas.SetHandle(&painter);
+            canvas.GetPen()->SetColor(clYellow);
+            canvas.GetPen()->SetWidth(c.Width);
+            canvas.GetPen()->SetStyle(c.Style);
+            canvas.GetPen()->SetMode(c.Mode);
+            canvas.MoveTo(77, 57);
+            if (together) {
+                // Each run's points written out in the call (a list of them
+                // lives only as long as the call that makes it).
+                const TRun& a = c.Runs[0];
+                const TRun& b = c.Runs[1];
+                if (b.Points.empty()) {
+                    canvas.PenRuns({{a.Color, a.From, {a.Points[0], a.Points[1]}}, {b.Color, b.From, {}}});
+                } else {
+                    canvas.PenRuns({{a.Color, a.From, {a.Points[0], a.Points[1]}},
+                                    {b.Color, b.From, {b.Points[0], b.Points[1]}}});
+                }
+            } else {
+                for (const TRun& run : c.Runs) {
+                    canvas.GetPen()->SetColor(run.Color);
+                    if (run.From) canvas.MoveTo(run.From->X, run.From->Y);
+                    if (!run.Points.empty()) canvas.PolylineTo({run.Points[0], run.Points[1]});
+                }
+            }
+            endPos[together] = canvas.GetPenPos();
+            endColor[together] = canvas.GetPen()->GetColor();
+            canvas.SetHandle(nullptr);
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        const QImage oneByOne = draw(false);
+        EXPECT_TRUE(draw(true) == oneByOne) << c.What;
+        EXPECT_EQ(endPos[1], endPos[0]) << c.What;
+        EXPECT_EQ(endColor[1], endColor[0]) << c.What;
+    }
+}
+
+// Where pixels are written straight into a painter's image: only under a
+// move by whole pixels, within reach, and by how much; any turn, scale,
+// shear, perspective or part of a pixel leaves the drawing to the painter.
+TEST(GraphicsTest, OnlyAMoveByWholePixelsLetsPixelsBeWrittenStraight) {
+    struct TCase {
+        const char* What;
+        QTransform Transform;
+        bool Whole;
+        QPoint Shift;
+    };
+    const TCase cases[] = {
+        {"none", QTransform(), true, {0, 0}},
+        {"a move", QTransform::fromTranslate(3, -2), true, {3, -2}},
+        {"a move far off", QTransform::fromTranslate(-250000, 999999), true, {-250000, 999999}},
+        {"a move out of reach", QTransform::fromTranslate(2e6, 0), false, {}},
+        {"half a pixel", QTransform::fromTranslate(0.5, 0), false, {}},
+        {"a scale", QTransform::fromScale(2, 1), false, {}},
+        {"a mirror", QTransform::fromScale(1, -1), false, {}},
+        {"a quarter turn", QTransform().rotate(90), false, {}},
+        {"a shear", QTransform(1, 0, 0.25, 1, 0, 0), false, {}},
+        {"a perspective", QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1), false, {}},
+        {"not a number", QTransform::fromTranslate(std::nan(""), 0), false, {}},
+    };
+    for (const TCase& c : cases) {
+        QPoint shift(-7, -7);
+        EXPECT_EQ(WholePixelShift(c.Transform, shift), c.Whole) << c.What;
+        if (c.Whole) {
+            EXPECT_EQ(shift, c.Shift) << c.What;
+        }
+    }
+}
+
 // Solid rectangles written straight into the image give the pixels the
 // painter's own fills give: in both pixel formats, on a moved painter,
-// under a paint region of several rectangles, partly outside the image and
-// given corner to corner the wrong way round. Where the painter would draw
+// under a paint region of several rectangles, partly or far outside the
+// image, of any size and given corner to corner the wrong way round. Where the painter would draw
 // otherwise (its own clip, smoothing, a translucent colour, another
 // composition mode or opacity, a turned painter) nothing is written and
 // the caller is told so.
@@ -1073,6 +1195,8 @@ TEST(GraphicsTest, SolidFillsWrittenIntoTheImageGiveThePaintersPixels) {
         {190, 140, 20, 20},  // partly past its corner
         {45, 35, 20, 20},  // over the hole's corner
         {QPoint(120, 60), QPoint(100, 50)},  // corners the wrong way round
+        {20, 100, 170, 40},  // wide and tall, as the empty part of a grid
+        {-1000000, 5, 2000000000, 3},  // far past both sides
     };
     struct TCase {
         const char* What;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
@@ -108,6 +110,49 @@ TEST_F(HistoricoTest, GridRowsArePaintedInTheirResultColourAndTheCurrentRowHighl
         const TRect celula = grade->CellRect(1, caso.Linha);
         EXPECT_EQ(PixelAt(imagem, celula.Right - 3, celula.Bottom - 2), caso.Fundo);
     }
+}
+
+// The list reopened in another order has new fields: each row is still
+// painted in the colour of its own result. Run in a child process (started
+// afresh, as the window's event loop does not survive a fork) under a time
+// limit, as a field kept past its dataset's rebuild would be read after it
+// was freed.
+int CoresAposReordenar() {
+    Jan_Inicial->AbreHistorico("23C003");
+    if (!frmHistorico->GetVisible()) return 10;
+    Application->ProcessMessages();
+    TXcDBGrid* grade = frmHistorico->GridHistorico;
+    int etapa = 20;
+    for (TMenuItem* ordem : {frmHistorico->pmOrdemDefault, frmHistorico->pmOrdemDisciplina,
+                             frmHistorico->pmOrdemSituacao, frmHistorico->pmOrdemDefault}) {
+        ordem->Click();
+        const std::vector<std::string> situacoes = Coluna("STATUS");
+        Bases->Query2->First();
+        Application->ProcessMessages();
+        const QImage imagem = grade->GrabImage();
+        // Each row shown below the current one (the first, highlighted):
+        // its result's colour, or the column's where it has none.
+        const size_t linhas = std::min<size_t>(situacoes.size(), static_cast<size_t>(grade->GetVisibleRowCount()));
+        if (linhas < 5) return etapa;
+        for (size_t i = 1; i < linhas; ++i) {
+            TColor esperada = ColorToRGB(clWindow);
+            CorDaSituacao(situacoes[i], esperada);
+            const TRect celula = grade->CellRect(1, static_cast<int>(i) + 1);
+            if (PixelAt(imagem, celula.Right - 3, celula.Bottom - 2) != esperada) return etapa;
+        }
+        ++etapa;
+    }
+    return 0;
+}
+
+TEST_F(HistoricoTest, GridRowColoursFollowTheListWhenItIsReopenedInAnotherOrder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(120);
+            std::_Exit(CoresAposReordenar());
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HistoricoTest, CurrentRowDecidesColoursAndCommands) {

@@ -124,8 +124,12 @@ int TFields::IndexOf(const TField* field) const {
 }
 
 TField* TFields::FindField(std::string_view name) const {
-    for (TField* field : FList)
-        if (SameText(field->GetFieldName(), name)) return field;
+    for (TField* field : FList) {
+        // Names mostly differ in length: only one of the same length is
+        // compared letter by letter.
+        const std::string& fieldName = field->GetFieldName();
+        if (fieldName.size() == name.size() && SameText(fieldName, name)) return field;
+    }
     return nullptr;
 }
 

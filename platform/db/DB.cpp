@@ -313,8 +313,7 @@ void TDataSet::SetBufferCount(int count) {
             if (link->GetActive()) link->UpdateRange();
 }
 
-void TDataSet::PositionCursorOn(int index) {
-    if (index == FCurrentRecord) return;
+void TDataSet::PositionCursorOnBuffer(int index) {
     TRecordBuffer buffer = FBuffers[index];
     switch (ReadBookmarkFlag(buffer)) {
         case bfCurrent:
@@ -344,13 +343,18 @@ bool TDataSet::GetNextRecord() {
     FCurrentRecord = -1;
     if (result != grOK) return false;
     if (full) {
-        // The first leaves: the others move down one, the fetched one last.
+        // The first leaves: the others move down one, the fetched one last
+        // (a window of one record, as a loop without controls has, swaps).
         TRecordBuffer first = FBuffers.front();
-        std::move(FBuffers.begin() + 1, FBuffers.end(), FBuffers.begin());
+        if (FBuffers.size() == 2)
+            FBuffers[0] = FBuffers[1];
+        else
+            std::move(FBuffers.begin() + 1, FBuffers.end(), FBuffers.begin());
         FBuffers.back() = first;
     } else {
         ++FRecordCount;
     }
+    if (FFetchPositionsCursor) FCurrentRecord = FRecordCount - 1;
     return true;
 }
 
@@ -365,6 +369,7 @@ bool TDataSet::GetPriorRecord() {
     // The new record goes first; in a full window the last one leaves.
     std::rotate(FBuffers.begin(), FBuffers.begin() + slot, FBuffers.begin() + slot + 1);
     if (!full) ++FRecordCount;
+    if (FFetchPositionsCursor) FCurrentRecord = 0;
     return true;
 }
 

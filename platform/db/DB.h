@@ -1395,6 +1395,10 @@ protected:
     // TField::SetReferencedSlot), and the dataset's own reads go to that
     // row. 0: no record ever refers.
     void SetRecordReference(int32_t offset) { FRecordReference = offset; }
+    // A dataset whose FetchRecord leaves its cursor on the row it read
+    // (where PositionOnBuffer of that buffer would leave it) says so: the
+    // next fetch beside that record then needs no positioning first.
+    void SetFetchPositionsCursor(bool value) { FFetchPositionsCursor = value; }
     int32_t GetRecordReference() const { return FRecordReference; }
     // The active record's buffer; null while the dataset holds no buffers.
     TRecordBuffer ActiveBuffer() const {
@@ -1444,7 +1448,10 @@ private:
     void UpdateBufferCount();
     void SetBufferCount(int count);
     void ClearBuffers();
-    void PositionCursorOn(int index);
+    void PositionCursorOn(int index) {
+        if (index != FCurrentRecord) PositionCursorOnBuffer(index);
+    }
+    void PositionCursorOnBuffer(int index);
     bool GetNextRecord();
     bool GetPriorRecord();
     void FillForward();
@@ -1481,6 +1488,7 @@ private:
     int FRecordCount = 0;
     int FActiveRecord = 0;
     int FCurrentRecord = -1;   // buffer the cursor stands on, -1 unknown
+    bool FFetchPositionsCursor = false;
     bool FBOF = false;
     bool FEOF = false;
     TRecordBuffer FCalcBuffer = nullptr;

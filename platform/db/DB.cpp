@@ -334,7 +334,8 @@ void TDataSet::UpdateCursorPos() {
     if (FRecordCount > 0 && !FBuffers.empty()) PositionCursorOn(FActiveRecord);
 }
 
-bool TDataSet::GetNextRecord() {
+// Once a record when scrolling on: kept inline in MoveBy and FillForward.
+[[gnu::always_inline]] inline bool TDataSet::GetNextRecord() {
     if (FBuffers.empty()) return false;
     if (FRecordCount > 0) PositionCursorOn(FRecordCount - 1);
     const bool full = FRecordCount == FBufferCount;

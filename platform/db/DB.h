@@ -545,6 +545,11 @@ public:
 protected:
     int32_t GetDefaultWidth() const override { return GetSize(); }
     void CopyData(const void* source, void* dest) const override;
+
+private:
+    // GetAsString through GetData, where the dataset lends no view of the
+    // text (kept out of the common path's frame).
+    [[gnu::noinline]] std::string GetAsStringByData() const;
 };
 
 class TWideStringField : public TField {

@@ -822,7 +822,7 @@ bool TDsAbstractRODataset::MatchesFilterExpression() {
                         FResultSet->MoveAbsolute(FFetchCount);
     if (!placed || !FResultSet->Next()) return false;
     ++FFetchCount;
-    if (PlainRowShown(FFetchCount)) FCurrentRows.push_back(FFetchCount);
+    if (PlainRowShown(FFetchCount)) FCurrentRows.emplace_back(FFetchCount);
     return true;
 }
 
@@ -860,9 +860,9 @@ bool TDsAbstractRODataset::FetchRowsShowingHourGlass(int32_t Count) {
 
 // Once a row, from FetchRecord: kept inline there.
 [[gnu::always_inline]] inline TDsRowBuffer* TDsAbstractRODataset::ReferableRow(int32_t RowNo) {
-    if (GetRecordReference() == 0 || !FWholeRowArena || !WholeRowSource() ||
-        static_cast<IDsResultSet*>(FWholeRowSource) != FResultSet.get())
-        return nullptr;
+    // A whole-row source is the result set itself (OpenCursor takes it from
+    // there, CloseCursor drops it first).
+    if (GetRecordReference() == 0 || !FWholeRowArena || !WholeRowSource()) return nullptr;
     TDsRowBuffer* row = FWholeRowSource->GetRowBuffer(RowNo);
     // The stored row itself (not a row being changed), packed: packed rows
     // stay where they are, in the arena held here, until it goes. A blob
@@ -888,8 +888,11 @@ TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode
             result = FCurrentRows.empty() ? grError : grOK;
             break;
         case gmNext:
-            // Scrolling back over rows fetched before needs no fetching.
-            if (FCurrentRow < static_cast<int32_t>(FCurrentRows.size()) || FetchRows(FCurrentRow + 1))
+            // Scrolling back over rows fetched before needs no fetching;
+            // scrolling on fetches here (FetchRows after the rows at hand).
+            if (FCurrentRow < static_cast<int32_t>(FCurrentRows.size()) ||
+                (FConnection->GetSQLHourGlass() ? FetchRowsShowingHourGlass(FCurrentRow + 1)
+                                                : FetchRowsUpTo(FCurrentRow + 1)))
                 ++FCurrentRow;
             else
                 result = grEOF;

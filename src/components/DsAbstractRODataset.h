@@ -278,12 +278,14 @@ protected:
     // FilterRow of the row a cache with the record layout just moved to,
     // read from its stored header where nothing but a deletion can hide a
     // row (every status but "deleted" shown, no master link, no filter).
-    bool PlainRowShown(int32_t RowNo) {
+    [[gnu::always_inline]] bool PlainRowShown(int32_t RowNo) {
         if (FWholeRowSource && !FFilterEnabled && FWholeRowSource->CurrentRowNo() == RowNo &&
             FShowRecordTypes.Contains(usUnmodified) && FShowRecordTypes.Contains(usModified) &&
             FShowRecordTypes.Contains(usInserted) && !FShowRecordTypes.Contains(usDeleted) &&
             !FMasterLink->GetActive()) {
-            const TDsRowBuffer* stored = FWholeRowSource->GetRowBuffer(RowNo);
+            // GetRowBuffer, read in place.
+            const TDsRowBuffer* stored =
+                RowNo >= 1 && RowNo <= FWholeRowSource->LastRowNo() ? FWholeRowSource->RowBuffers()[RowNo - 1] : nullptr;
             return !stored || stored->UpdateType != utDeleted;
         }
         return FilterRow(RowNo);

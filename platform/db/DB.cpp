@@ -340,7 +340,9 @@ void TDataSet::UpdateCursorPos() {
     if (FRecordCount > 0) PositionCursorOn(FRecordCount - 1);
     const bool full = FRecordCount == FBufferCount;
     const int slot = full ? FBufferCount : FRecordCount;
+    FCurrentRecord = FetchingRecord;
     TGetResult result = FetchRecord(FBuffers[slot], gmNext, true);
+    const bool stayed = FCurrentRecord == FetchingRecord;
     FCurrentRecord = -1;
     if (result != grOK) return false;
     if (full) {
@@ -355,7 +357,7 @@ void TDataSet::UpdateCursorPos() {
     } else {
         ++FRecordCount;
     }
-    if (FFetchPositionsCursor) FCurrentRecord = FRecordCount - 1;
+    if (FFetchPositionsCursor && stayed) FCurrentRecord = FRecordCount - 1;
     return true;
 }
 
@@ -364,13 +366,15 @@ bool TDataSet::GetPriorRecord() {
     if (FRecordCount > 0) PositionCursorOn(0);
     const bool full = FRecordCount == FBufferCount;
     const int slot = full ? FBufferCount : FRecordCount;
+    FCurrentRecord = FetchingRecord;
     TGetResult result = FetchRecord(FBuffers[slot], gmPrior, true);
+    const bool stayed = FCurrentRecord == FetchingRecord;
     FCurrentRecord = -1;
     if (result != grOK) return false;
     // The new record goes first; in a full window the last one leaves.
     std::rotate(FBuffers.begin(), FBuffers.begin() + slot, FBuffers.begin() + slot + 1);
     if (!full) ++FRecordCount;
-    if (FFetchPositionsCursor) FCurrentRecord = 0;
+    if (FFetchPositionsCursor && stayed) FCurrentRecord = 0;
     return true;
 }
 

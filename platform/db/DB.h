@@ -1402,7 +1402,9 @@ protected:
     void SetRecordReference(int32_t offset) { FRecordReference = offset; }
     // A dataset whose FetchRecord leaves its cursor on the row it read
     // (where PositionOnBuffer of that buffer would leave it) says so: the
-    // next fetch beside that record then needs no positioning first.
+    // next fetch beside that record then needs no positioning first, unless
+    // the cursor was positioned again while the record was read (a
+    // calculated field's handler asked for the record number).
     void SetFetchPositionsCursor(bool value) { FFetchPositionsCursor = value; }
     int32_t GetRecordReference() const { return FRecordReference; }
     // The active record's buffer; null while the dataset holds no buffers.
@@ -1493,6 +1495,8 @@ private:
     int FRecordCount = 0;
     int FActiveRecord = 0;
     int FCurrentRecord = -1;   // buffer the cursor stands on, -1 unknown
+    // FCurrentRecord while a record is fetched, until anything positions the cursor.
+    static constexpr int FetchingRecord = -2;
     bool FFetchPositionsCursor = false;
     bool FBOF = false;
     bool FEOF = false;

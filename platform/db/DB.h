@@ -1400,13 +1400,13 @@ protected:
     // TField::SetReferencedSlot), and the dataset's own reads go to that
     // row. 0: no record ever refers.
     void SetRecordReference(int32_t offset) { FRecordReference = offset; }
+    int32_t GetRecordReference() const { return FRecordReference; }
     // A dataset whose FetchRecord leaves its cursor on the row it read
     // (where PositionOnBuffer of that buffer would leave it) says so: the
     // next fetch beside that record then needs no positioning first, unless
     // the cursor was positioned again while the record was read (a
     // calculated field's handler asked for the record number).
     void SetFetchPositionsCursor(bool value) { FFetchPositionsCursor = value; }
-    int32_t GetRecordReference() const { return FRecordReference; }
     // The active record's buffer; null while the dataset holds no buffers.
     TRecordBuffer ActiveBuffer() const {
         if (FActiveRecord < 0 || FActiveRecord >= static_cast<int>(FBuffers.size())) return nullptr;

@@ -284,8 +284,9 @@ protected:
             FShowRecordTypes.Contains(usInserted) && !FShowRecordTypes.Contains(usDeleted) &&
             !FMasterLink->GetActive()) {
             // GetRowBuffer, read in place.
-            const TDsRowBuffer* stored =
-                RowNo >= 1 && RowNo <= FWholeRowSource->LastRowNo() ? FWholeRowSource->RowBuffers()[RowNo - 1] : nullptr;
+            const TDsRowBuffer* stored = RowNo >= 1 && RowNo <= FWholeRowSource->LastRowNo()
+                                             ? FWholeRowSource->RowBuffers()[RowNo - 1]
+                                             : nullptr;
             return !stored || stored->UpdateType != utDeleted;
         }
         return FilterRow(RowNo);

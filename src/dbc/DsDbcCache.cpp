@@ -440,7 +440,7 @@ void TDsRowAccessor::BeginPackedFill() {
     header->UpdateType = utUnmodified;
     header->BookmarkFlag = PackedRowFlag;
     // Every column null; a variable column not yet written has no distance.
-    std::memcpy(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
+    CopyShort(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
     // The full slots of the compact columns are as the last reset left them
     // unless one was handed out since.
     if (FFillWideTouched) {

@@ -336,6 +336,20 @@ public:
         FFillDecimals[static_cast<size_t>(Column.Room)] = CompactStoredMark;
         return true;
     }
+    // The same for a decimal held as its unscaled value and scale (as
+    // FillDecimal would put it in the compact slot).
+    [[gnu::always_inline]] bool FillDecimalAt(uint8_t* Row, const TDirectColumn& Column, int64_t Unscaled,
+                                              int32_t Scale) {
+        if (Scale < 0 || Scale >= CompactDecimalEscape || Unscaled < -CompactDecimalLimit ||
+            Unscaled >= CompactDecimalLimit)
+            return false;
+        uint8_t* slot = Row + Column.Offset;
+        std::memcpy(slot + 1, &Unscaled, CompactDecimalScaleByte - 1);
+        slot[CompactDecimalScaleByte] = static_cast<uint8_t>(Scale);
+        slot[0] = 0;
+        FFillDecimals[static_cast<size_t>(Column.Room)] = CompactStoredMark;
+        return true;
+    }
     [[gnu::always_inline]] bool FillTextAt(uint8_t* Row, const TDirectColumn& Column, std::string_view Text) {
         if (Text.size() > InlineBlobLimit) return false;
         PutFillText(Row + Column.Offset, Text);

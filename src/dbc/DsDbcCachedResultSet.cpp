@@ -834,16 +834,18 @@ bool TDsCachedResultSet::Next() {
 
 bool TDsCachedResultSet::Fetch() {
     CheckClosed();
-    if (!FResultSet->Next()) {
-        // Every row is cached now: the driver need not hold them too.
-        if (!FNativeRowsReleased) {
-            FNativeRowsReleased = true;
-            if (auto native = std::dynamic_pointer_cast<TDsAbstractResultSet>(FResultSet))
-                native->ReleaseRows();
+    // A native reader moves to its next row and writes it in one call;
+    // another result set, or one past the row limit (whose rows are only
+    // moved over), moves first.
+    const bool limited = FMaxRows > 0 && FLastRowNo >= FMaxRows;
+    bool moved = !FNativeReader || limited;
+    if (moved) {
+        if (!FResultSet->Next()) {
+            NoteNativeRowsRead();
+            return false;
         }
-        return false;
+        if (limited) return true;
     }
-    if (FMaxRows > 0 && FLastRowNo >= FMaxRows) return true;
     if (FRowsList.capacity() == 0) ReserveRows();
 
     // The reader writes every column straight into the packed row stored.
@@ -854,24 +856,37 @@ bool TDsCachedResultSet::Fetch() {
         TDsRowBuffer* previous = accessor.GetRowBuffer();
         int32_t column = 0;
         size_t size = 0;
-        FRowsList.push_back(nullptr);
+        bool listed = false;
         bool cut = false;
         try {
             accessor.BeginPackedFill();
             TDsRowBuffer* row = accessor.GetRowBuffer();
             row->Index = FNextRowIndex;
             row->UpdateType = utUnmodified;
-            if (FNativeReader)
+            if (!moved) {
+                moved = true;
+                if (!FNativeReader->NextRow(accessor, FRowColumns)) {
+                    accessor.CancelPackedFill();
+                    accessor.SetRowBuffer(previous);
+                    NoteNativeRowsRead();
+                    return false;
+                }
+            } else if (FNativeReader) {
                 FNativeReader->ReadRow(accessor, FRowColumns);
-            else
+            } else {
                 TDsAbstractResultSet::ReadRowByGetters(*FResultSet, nullptr, accessor, FRowColumns);
+            }
+            // The list's room for the row before the row is ended (a row
+            // ended is never lost with its blobs), taken once there is one.
+            FRowsList.push_back(nullptr);
+            listed = true;
             cut = accessor.TakeCutValue(column, size);
             if (cut)
                 accessor.CancelPackedFill();
             else
                 FRowsList.back() = accessor.EndPackedFill();
         } catch (...) {
-            FRowsList.pop_back();
+            if (listed) FRowsList.pop_back();
             accessor.CancelPackedFill();
             accessor.SetRowBuffer(previous);
             throw;
@@ -888,6 +903,13 @@ bool TDsCachedResultSet::Fetch() {
     if (FNativeReader && (FLastRowNo & 0xFF) == 0)
         FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
     return true;
+}
+
+void TDsCachedResultSet::NoteNativeRowsRead() {
+    // Every row is cached now: the driver need not hold them too.
+    if (FNativeRowsReleased) return;
+    FNativeRowsReleased = true;
+    if (auto native = std::dynamic_pointer_cast<TDsAbstractResultSet>(FResultSet)) native->ReleaseRows();
 }
 
 int32_t TDsCachedResultSet::KnownRowCount() const {

@@ -338,6 +338,9 @@ private:
     // Sizes the row list for every row of the native result set, where it
     // knows their count.
     void ReserveRows();
+    // The native rows have all been read: tells the driver once that it may
+    // free them.
+    void NoteNativeRowsRead();
 
     IDsResultSetPtr FResultSet;
     // The native result set when it reads its rows into the cache itself.

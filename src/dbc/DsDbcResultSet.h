@@ -62,6 +62,14 @@ public:
     // reads through the getters; a driver may read its row more directly,
     // with the same values.
     virtual void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    // Next, then ReadRow of the row it moved to: false, Row untouched, when
+    // there is none. A driver may take both steps at once (a reader of many
+    // rows calls it once a row); the base calls the two.
+    virtual bool NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+        if (!Next()) return false;
+        ReadRow(Row, Columns);
+        return true;
+    }
     // ReadRow through the getters of any result set; TextViews, when given,
     // lends the texts (GetTextView).
     static void ReadRowByGetters(IDsResultSet& ResultSet, TDsAbstractResultSet* TextViews,

@@ -332,6 +332,8 @@ void TDsMySQLResultSet::Open() {
         }
     }
     FColumnCount = FColumnsInfo.GetCount();
+    FPlainDriver->GetRowFunctions(FFetchRow, FFetchLengths);
+    FNoLengths.assign(static_cast<size_t>(FColumnCount), 0);
     FMonthMemos.assign(static_cast<size_t>(FColumnCount), TDsMonthMemo{});
     // The kept rows are all the result set needs of the client's result.
     if (FKeptRows) {
@@ -402,18 +404,33 @@ bool TDsMySQLResultSet::Next() {
         if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
         return false;
     }
-    FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
-    FLengths = nullptr;
-    if (!FRowHandle) {
-        const bool streamEnded = (FUseResult || FStreamOnce) && !FEndOfRows;
-        FEndOfRows = true;
-        if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
-        // A streamed result also ends when the server fails while sending.
-        if (streamEnded) KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
-        return false;
-    }
-    ++FRowNo;
-    if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+    return FetchClientRow(FPlainDriver->FetchRow(FQueryHandle));
+}
+
+void TDsMySQLResultSet::EndClientRows() {
+    const bool streamEnded = (FUseResult || FStreamOnce) && !FEndOfRows;
+    FEndOfRows = true;
+    if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+    // A streamed result also ends when the server fails while sending.
+    if (streamEnded) KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
+}
+
+bool TDsMySQLResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    // The client's rows read forwards within the row limit, as a cache
+    // takes them: the row fetched through the client's own functions and
+    // written at once. Any other case as Next and ReadRow do it.
+    if (FClosed || !FQueryHandle || FKeptRows || !FFetchRow || (FMaxRows > 0 && FRowNo >= FMaxRows))
+        return TDsAbstractResultSet::NextRow(Row, Columns);
+    RaiseFailedFetch();
+    if (!FetchClientRow(FFetchRow(FQueryHandle))) return false;
+    FLengths = FFetchLengths(FQueryHandle);
+    // Without the client's lengths (never after a row), every length 0.
+    const PMYSQL_LENGTHS lengths = FLengths ? FLengths : FNoLengths.data();
+    const PMYSQL_ROW values = FRowHandle;
+    FillCells(Row, Columns, [values, lengths](int32_t Index, unsigned long& Length) {
+        Length = lengths[Index];
+        return values[Index];
+    });
     return true;
 }
 
@@ -806,6 +823,7 @@ template <typename TNextCell>
                 if (packedRow && Row.FillTextAt(packedRow, plan.Direct, std::string_view(value, length))) continue;
                 break;
             case caRoutine: break;
+            default: __builtin_unreachable();
         }
         plan.Fill(Row, i, value, length, memo, packedRow, plan.Offset);
     }

@@ -87,6 +87,7 @@ public:
 
     // Converts each column's text straight into the row, as the getters do.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+    bool NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
     // Writes a column's text (never null) of Length bytes into the row; at
     // Offset of PackedRow (TDsRowAccessor::FillAt) where both are given
     // (then a text that reads as null is left so: the row starts null).
@@ -116,6 +117,21 @@ private:
     // The byte length of the current row's value in the column.
     size_t ValueLength(int32_t ColumnIndex);
     [[noreturn]] void RaiseNoRowData() const;
+    // Makes Row, the client's next row (null at the end), current, as Next
+    // does after fetching it.
+    bool FetchClientRow(PMYSQL_ROW Row) {
+        FRowHandle = Row;
+        FLengths = nullptr;
+        if (!Row) {
+            EndClientRows();
+            return false;
+        }
+        ++FRowNo;
+        if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+        return true;
+    }
+    // The client's rows have ended (or failed): no current row.
+    void EndClientRows();
     // Points the current row's texts and lengths at the kept row, for the
     // getters; raises without a current row.
     void LoadKeptRow();
@@ -165,6 +181,11 @@ private:
     PMYSQL_ROW FRowHandle = nullptr;
     PMYSQL_LENGTHS FLengths = nullptr;
     IDsMySQLPlainDriverPtr FPlainDriver;
+    // The client's row functions, asked for once.
+    IDsMySQLPlainDriver::TFetchRowFunction FFetchRow = nullptr;
+    IDsMySQLPlainDriver::TFetchLengthsFunction FFetchLengths = nullptr;
+    // A length 0 for every column.
+    std::vector<unsigned long> FNoLengths;
     bool FUseResult;
     bool FEndOfRows = false;
     bool FKeepRows;

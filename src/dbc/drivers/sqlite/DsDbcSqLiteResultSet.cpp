@@ -98,6 +98,7 @@ void TDsSQLiteResultSet::ReadAsCache() {
         FCellCalls = FPlainDriver->UnlockedCellCalls(FVM);
         FCellCallsKnown = true;
         if (FCellCalls) FFastCells.assign(static_cast<size_t>(FColumnCount), TFastCell{});
+        FFastCount = FFastCells.size();
     }
 }
 
@@ -475,10 +476,9 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
                 const double real = cell->Class == SQLiteFloat ? FCellCalls->sqlite3_value_double(cell->Value) : 0;
                 uint64_t scaled = 0;
                 int decimals = 0;
-                if (cell->Class == SQLiteFloat && ShortDoubleDigits(real, scaled, decimals)) {
-                    const __int128 magnitude = static_cast<__int128>(scaled);
-                    return DecimalToDouble(TDsDecimal{real < 0 ? -magnitude : magnitude, decimals});
-                }
+                // Digits that divide back to the real exactly: the decimal
+                // rounds to that very real.
+                if (cell->Class == SQLiteFloat && ShortDoubleDigits(real, scaled, decimals)) return real;
             }
         }
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDouble(ColumnIndex, N); });
@@ -520,14 +520,8 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     return TByteDynArray(text.begin(), text.end());
 }
 
-TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
-    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
-    if (!Direct(ColumnIndex, stDate))
-        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
-    return NativeDateTime(ColumnIndex, true);
-}
-
-TDateTime TDsSQLiteResultSet::NativeDateTime(int32_t ColumnIndex, bool DateOnly) {
+// Inlined into GetDate and GetTimestamp.
+[[gnu::always_inline]] inline TDateTime TDsSQLiteResultSet::NativeDateTime(int32_t ColumnIndex, bool DateOnly) {
     // A plain text read as the cache's reader reads it, any other the
     // general way.
     if (TFastCell* cell = FastCell(ColumnIndex)) {
@@ -549,6 +543,13 @@ TDateTime TDsSQLiteResultSet::NativeDateTime(int32_t ColumnIndex, bool DateOnly)
     if (DateOnly) result = std::trunc(result);
     FLastWasNull = result == 0;
     return result;
+}
+
+TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
+    if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
+    if (!Direct(ColumnIndex, stDate))
+        return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
+    return NativeDateTime(ColumnIndex, true);
 }
 
 TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
@@ -725,6 +726,24 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
                 case TFill::Timestamp: fill.Class = SQLiteText; break;
                 default: break;
             }
+        if (!fill.Own) continue;
+        fill.Direct = Row.DirectColumnOf(i);
+        const TDsRowAccessor::TDirectForm form = fill.Direct.Form;
+        switch (fill.Fill) {
+            case TFill::Integer: fill.Place = fill.Offset != 0 ? TPlace::IntegerAt : TPlace::None; break;
+            case TFill::Long: fill.Place = fill.Offset != 0 ? TPlace::LongAt : TPlace::None; break;
+            case TFill::Double: fill.Place = fill.Offset != 0 ? TPlace::DoubleAt : TPlace::None; break;
+            case TFill::Timestamp: fill.Place = fill.Offset != 0 ? TPlace::TimestampAt : TPlace::None; break;
+            case TFill::Decimal:
+                fill.Place = form == TDsRowAccessor::dfCompactDecimal ? TPlace::DecimalAt : TPlace::None;
+                break;
+            case TFill::String: fill.Place = form == TDsRowAccessor::dfString ? TPlace::StringAt : TPlace::None; break;
+            case TFill::Date: fill.Place = form == TDsRowAccessor::dfCompactDay ? TPlace::DayAt : TPlace::None; break;
+            case TFill::AsciiStream:
+                fill.Place = form == TDsRowAccessor::dfInlineText ? TPlace::TextAt : TPlace::None;
+                break;
+            default: break;
+        }
     }
     FFillsLayout = Row.LayoutId();
     FFillsColumns = &Columns;
@@ -917,6 +936,7 @@ void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoLi
     if (FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns || FFills.size() != static_cast<size_t>(count))
         PlanFills(Row, Columns);
     uint8_t* packedRow = Row.IsFillingPacked() && count <= Row.GetColumnCount() ? Row.PackedFillRow() : nullptr;
+    if (packedRow) return ReadPackedCells(Row, count, packedRow, Calls);
     auto* vm = static_cast<sqlite3_stmt*>(FVM);
     const auto columnValue = Calls.sqlite3_column_value;
     const auto valueType = Calls.sqlite3_value_type;
@@ -992,6 +1012,105 @@ void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoLi
         }
         FillCell(Row, i, *fill, TValueCell{Calls, value, type}, packedRow, *memo);
     }
+}
+
+void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
+                                         const DsPlainSqLite3::TSQLite3API& Calls) {
+    using namespace DsPlainSqLite3;
+    auto* vm = static_cast<sqlite3_stmt*>(FVM);
+    const auto columnValue = Calls.sqlite3_column_value;
+    const auto valueType = Calls.sqlite3_value_type;
+    const TColumnFill* fill = FFills.data();
+    TDsMonthMemo* memo = FMonthMemos.data();
+    // Whether the cell written last was null, told once for the row.
+    bool lastNull = false;
+    for (int32_t i = 1; i <= Count; ++i, ++fill, ++memo) {
+        sqlite3_value* value = columnValue(vm, i - 1);
+        const int type = valueType(value);
+        if (type == fill->Class) {
+            // The text of a text cell (null when the library cannot give it:
+            // that cell goes the general way).
+            const auto text = [&]() -> std::string_view {
+                const auto* chars = reinterpret_cast<const char*>(Calls.sqlite3_value_text(value));
+                return chars ? std::string_view(chars, static_cast<size_t>(Calls.sqlite3_value_bytes(value)))
+                             : std::string_view();
+            };
+            // A date-time text read as ReadMomentCell reads it; false for a
+            // text of another form.
+            const auto moment = [&](std::string_view Chars, TDateTime& Moment) {
+                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, memo);
+            };
+            switch (fill->Place) {
+                case TPlace::IntegerAt:
+                    if (const int64_t number = Calls.sqlite3_value_int64(value);
+                        number >= INT32_MIN && number <= INT32_MAX) {
+                        TDsRowAccessor::FillAt(PackedRow, fill->Offset, static_cast<int32_t>(number));
+                        lastNull = false;
+                        continue;
+                    }
+                    break;
+                case TPlace::LongAt:
+                    TDsRowAccessor::FillAt(PackedRow, fill->Offset, Calls.sqlite3_value_int64(value));
+                    lastNull = false;
+                    continue;
+                case TPlace::DoubleAt:
+                    TDsRowAccessor::FillAt(PackedRow, fill->Offset, Calls.sqlite3_value_double(value));
+                    lastNull = false;
+                    continue;
+                case TPlace::DecimalAt: {
+                    // By its shortest digits, as ReadRealDecimal.
+                    const double real = Calls.sqlite3_value_double(value);
+                    uint64_t scaled = 0;
+                    int decimals = 0;
+                    if (ShortDoubleDigits(real, scaled, decimals) &&
+                        Row.FillDecimalAt(PackedRow, fill->Direct,
+                                          real < 0 ? -static_cast<int64_t>(scaled) : static_cast<int64_t>(scaled),
+                                          decimals)) {
+                        lastNull = false;
+                        continue;
+                    }
+                    break;
+                }
+                case TPlace::StringAt:
+                    if (const std::string_view chars = text(); chars.data()) {
+                        Row.FillStringAt(PackedRow, i, fill->Direct, chars);
+                        lastNull = false;
+                        continue;
+                    }
+                    break;
+                case TPlace::TextAt:
+                    if (const std::string_view chars = text(); chars.data() && Row.FillTextAt(PackedRow, fill->Direct, chars)) {
+                        lastNull = false;
+                        continue;
+                    }
+                    break;
+                case TPlace::DayAt: {
+                    // As GetDate: the whole days, and 0 (1899-12-30) null.
+                    TDateTime day = 0;
+                    if (!moment(text(), day)) break;
+                    day = std::trunc(day);
+                    lastNull = day == 0;
+                    if (!lastNull && !Row.FillDayAt(PackedRow, fill->Direct, day)) Row.FillDate(i, day);
+                    continue;
+                }
+                case TPlace::TimestampAt: {
+                    TDateTime stamp = 0;
+                    if (!moment(text(), stamp)) break;
+                    lastNull = stamp == 0;
+                    if (!lastNull) TDsRowAccessor::FillAt(PackedRow, fill->Offset, stamp);
+                    continue;
+                }
+                case TPlace::None: break;
+            }
+        } else if (type == SQLiteNull && fill->Type != stUnknown) {
+            // Null as the row started.
+            lastNull = true;
+            continue;
+        }
+        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, PackedRow, *memo);
+        lastNull = FLastWasNull;
+    }
+    FLastWasNull = lastNull;
 }
 
 void TDsSQLiteResultSet::WriteCopyColumn(int32_t ColumnIndex) {

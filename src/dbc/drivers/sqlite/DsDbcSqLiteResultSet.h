@@ -141,6 +141,10 @@ private:
     // column's type, or through its getter (Getter); Own when the row's
     // column is of that very type, so that its value is filled in place.
     enum class TFill : uint8_t { Getter, Integer, Long, Double, Decimal, String, Bytes, AsciiStream, Date, Timestamp };
+    // Where ReadRowCells puts a cell of an Own column's Class in a packed
+    // row being filled: straight at its place there (see PackedFillOffset
+    // and DirectColumnOf), or None, through the accessor.
+    enum class TPlace : uint8_t { None, IntegerAt, LongAt, DoubleAt, TimestampAt, DecimalAt, StringAt, DayAt, TextAt };
     // Offset: where an Own column of a fixed type (see PackedFillOffset)
     // has its null byte in a packed row being filled, 0 for the others.
     // Class: the storage class the cells of an Own column mostly have
@@ -149,8 +153,10 @@ private:
         TDsSQLType Type = stUnknown;
         TFill Fill = TFill::Getter;
         bool Own = false;
+        TPlace Place = TPlace::None;
         int Class = -1;
         int32_t Offset = 0;
+        TDsRowAccessor::TDirectColumn Direct;
     };
     // Works out FFills for rows of Row's layout read as Columns.
     void PlanFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
@@ -179,6 +185,11 @@ private:
     // The one pass of ReadRow reading each cell through Calls as it writes
     // it (UnlockedCellCalls), instead of reading the row first.
     void ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, const DsPlainSqLite3::TSQLite3API& Calls);
+    // The same into PackedRow, the packed row being filled (every column
+    // still null) with Columns' own layout: each cell of its column's Class
+    // goes to its Place at once.
+    void ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
+                         const DsPlainSqLite3::TSQLite3API& Calls);
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
@@ -227,7 +238,7 @@ private:
     // Null where the getter reads the cell the general way.
     [[gnu::always_inline]] TFastCell* FastCell(int32_t ColumnIndex) {
         const auto at = static_cast<size_t>(static_cast<uint32_t>(ColumnIndex) - 1u);
-        if (at >= FFastCells.size() || !FHasRow || !FVM) return nullptr;
+        if (at >= FFastCount || !FHasRow || !FVM) return nullptr;
         TFastCell& cell = FFastCells[at];
         if (cell.Row != FRowNo) {
             // A class another getter asked first is the one the cell keeps
@@ -249,6 +260,7 @@ private:
         return std::string_view(text, static_cast<size_t>(FCellCalls->sqlite3_value_bytes(Cell.Value)));
     }
     std::vector<TFastCell> FFastCells;
+    size_t FFastCount = 0;  // FFastCells.size()
 
     bool FAsCache = false;
     bool FWritingCopy = false;

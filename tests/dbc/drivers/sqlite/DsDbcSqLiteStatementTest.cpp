@@ -472,6 +472,120 @@ TEST_F(SqLiteRowReaderTest, WholeDecimalsReadAsTheirDigits) {
     }
 }
 
+// Columns whose cells change class from row to row (SQLite keeps any value
+// in any column): each way reads each cell alike, by every getter, whether
+// the row pass puts it straight into its column's place or leaves it to
+// the general reading; the plain cells read as they were stored.
+TEST_F(SqLiteRowReaderTest, CellsOfEveryClassReadAlikeEveryWay) {
+    Run("CREATE TABLE mixed (id INTEGER PRIMARY KEY, n INT, big BIGINT, amount DECIMAL(12,2), day DATE,"
+        " stamp DATETIME, ratio DOUBLE, name VARCHAR(8), memo TEXT)");
+    const std::string longMemo(5000, 'm');
+    const char* rows[] = {
+        "5, 9223372036854775807, 12.34, '2001-02-03', '2001-02-03 04:05:06', 0.25, 'abc', 'memo'",
+        "3000000000, 'x', 1e300, '2001-02-03 10:00:00', '1899-12-30 00:00:00', '1.5', 'longer than eight',"
+        " '" "LONG" "'",
+        "'x', 1.5, 'abc', 20010203, 36925.25, 7, 12, x'00ff'",
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+        "-2147483648, -9223372036854775808, 0.30000000000000004, '0001-01-01', '9999-12-31 23:59:59',"
+        " -0.0, 'Zé😀', CAST(x'610062' AS TEXT)",
+        "2147483647, 0, 99, '1899-12-30', '2024-02-29 23:59:59', 0.001953125, '', ''",
+        "x'01', x'02', x'03', x'04', x'05', x'06', x'07', 2.5",
+        "-7, 7, -0.01, '2001-02-30', 'not a date', 3, CAST(x'7a00' AS TEXT), 'Olá 🎓'"};
+    int id = 0;
+    for (std::string row : rows) {
+        if (const size_t at = row.find("LONG"); at != std::string::npos) row.replace(at, 4, longMemo);
+        Run("INSERT INTO mixed VALUES (" + std::to_string(++id) + ", " + row + ")");
+    }
+    using TGetter = std::function<std::string(IDsResultSet&, int32_t)>;
+    const auto number = [](auto Value) {
+        std::ostringstream out;
+        out.precision(21);
+        out << Value;
+        return out.str();
+    };
+    const std::vector<std::pair<const char*, TGetter>> getters{
+        {"GetString", [](IDsResultSet& R, int32_t I) { return R.GetString(I); }},
+        {"GetInt", [&](IDsResultSet& R, int32_t I) { return number(R.GetInt(I)); }},
+        {"GetLong", [&](IDsResultSet& R, int32_t I) { return number(R.GetLong(I)); }},
+        {"GetDouble", [&](IDsResultSet& R, int32_t I) { return number(R.GetDouble(I)); }},
+        {"GetBigDecimal", [&](IDsResultSet& R, int32_t I) { return number(R.GetBigDecimal(I)); }},
+        {"GetDate", [&](IDsResultSet& R, int32_t I) { return number(R.GetDate(I)); }},
+        {"GetTimestamp", [&](IDsResultSet& R, int32_t I) { return number(R.GetTimestamp(I)); }},
+    };
+    // Every answer of every row, each getter with WasNull after it.
+    const auto readAll = [&](const TReadWay& Way) {
+        std::vector<std::string> out;
+        IDsResultSetPtr read = WayStatement(Connection, Way)->ExecuteQuery("SELECT * FROM mixed ORDER BY id");
+        const int32_t columns = read->GetMetadata()->GetColumnCount();
+        while (read->Next())
+            for (int32_t column = 1; column <= columns; ++column)
+                for (const auto& [name, getter] : getters) {
+                    std::string answer;
+                    try {
+                        answer = getter(*read, column);
+                        if (read->WasNull()) answer += " (null)";
+                    } catch (const EDsSQLException& E) {
+                        answer = std::string("raises ") + E.what();
+                    }
+                    out.push_back("row " + std::to_string(read->GetRow()) + " column " + std::to_string(column) +
+                                  " " + name + ": " + answer);
+                }
+        return out;
+    };
+    const std::vector<std::string> cached = readAll(ReadWays[0]);
+    ASSERT_EQ(cached.size(), size_t{8 * 9 * 7});
+    for (const TReadWay& way : ReadWays) EXPECT_EQ(readAll(way), cached) << way.Type << way.Concurrency;
+
+    // The cells of their columns' own kind, by their columns' getters.
+    for (const TReadWay& way : ReadWays) {
+        SCOPED_TRACE(testing::Message() << way.Type << way.Concurrency);
+        IDsResultSetPtr read = WayStatement(Connection, way)->ExecuteQuery("SELECT * FROM mixed ORDER BY id");
+        ASSERT_TRUE(read->Next());
+        EXPECT_EQ(read->GetInt(2), 5);
+        EXPECT_EQ(read->GetLong(3), INT64_MAX);
+        EXPECT_EQ(read->GetString(4), "12.34");
+        EXPECT_EQ(read->GetDate(5), EncodeDate(2001, 2, 3));
+        EXPECT_NEAR(read->GetTimestamp(6), EncodeDate(2001, 2, 3) + EncodeTime(4, 5, 6, 0), 1e-9);
+        EXPECT_EQ(read->GetDouble(7), 0.25);
+        EXPECT_EQ(read->GetString(8), "abc");
+        EXPECT_EQ(read->GetString(9), "memo");
+        ASSERT_TRUE(read->Next());
+        EXPECT_EQ(read->GetDate(5), EncodeDate(2001, 2, 3));
+        read->GetTimestamp(6);
+        EXPECT_TRUE(read->WasNull());
+        EXPECT_EQ(read->GetString(8), "longer than eight");
+        EXPECT_EQ(read->GetString(9), longMemo);
+        ASSERT_TRUE(read->Next());
+        EXPECT_EQ(read->GetString(8), "12");
+        EXPECT_EQ(read->GetString(9), std::string("\0\xFF", 2));
+        ASSERT_TRUE(read->Next());
+        for (int32_t column = 2; column <= 9; ++column) EXPECT_TRUE(read->IsNull(column)) << column;
+        ASSERT_TRUE(read->Next());
+        EXPECT_EQ(read->GetInt(2), INT32_MIN);
+        EXPECT_EQ(read->GetLong(3), INT64_MIN);
+        EXPECT_EQ(read->GetDouble(4), 0.30000000000000004);
+        EXPECT_EQ(read->GetDate(5), EncodeDate(1, 1, 1));
+        EXPECT_NEAR(read->GetTimestamp(6), EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0), 1e-9);
+        EXPECT_EQ(read->GetString(8), "Zé😀");
+        EXPECT_EQ(read->GetString(9), std::string("a\0b", 3));
+        ASSERT_TRUE(read->Next());
+        EXPECT_EQ(read->GetInt(2), INT32_MAX);
+        EXPECT_EQ(read->GetString(4), "99");
+        read->GetDate(5);
+        EXPECT_TRUE(read->WasNull());
+        EXPECT_EQ(read->GetDouble(7), 0.001953125);
+        EXPECT_EQ(read->GetString(8), "");
+        EXPECT_FALSE(read->WasNull());
+        ASSERT_TRUE(read->Next());
+        ASSERT_TRUE(read->Next());
+        EXPECT_EQ(read->GetInt(2), -7);
+        EXPECT_EQ(read->GetString(4), "-0.01");
+        EXPECT_EQ(read->GetString(8), std::string("z\0", 2));
+        EXPECT_EQ(read->GetString(9), "Olá 🎓");
+        EXPECT_FALSE(read->Next());
+    }
+}
+
 // The native reader's getters read a text cell whole, zero bytes and all,
 // whichever way it is asked for: as a string, a view, bytes or a blob.
 TEST_F(SqLiteRowReaderTest, TheGettersReadATextWithItsZeroBytes) {

@@ -842,3 +842,126 @@ TEST_F(MySqlStatements, ACacheOpenedAgainTakesTheClientRowsAtOnce) {
     }
     EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_again_sub"), "2");
 }
+
+// NextRow moves and reads the row in one call as Next and ReadRow do in
+// two: the same values, row numbers and end, within the row limit, for a
+// stored and a streamed result; a stream read to its end leaves the
+// connection free. A server error in the middle of the rows raises at the row
+// where it happened and again on every later call.
+TEST_F(MySqlStatements, NextRowReadsAsNextAndReadRowDo) {
+    Numbers("qv_stmt_nextrow", 7);
+    const std::string sql =
+        "SELECT n, IF(n % 3 = 0, NULL, CONCAT('linha ', n, ' 😀')), n * 1.25, "
+        "DATE_ADD('2024-02-27', INTERVAL n DAY) FROM qv_stmt_nextrow ORDER BY n";
+    struct TCase {
+        bool Streamed;
+        int32_t MaxRows;
+        int Rows;
+    };
+    for (const TCase& c : {TCase{false, 0, 7}, TCase{false, 3, 3}, TCase{true, 0, 7}, TCase{true, 3, 3}}) {
+        const std::string where = std::string(c.Streamed ? "streamed" : "stored") + ", limit " +
+                                  std::to_string(c.MaxRows);
+        SCOPED_TRACE(where);
+        TStringList info{c.Streamed ? "useresult=true" : "useresult=false"};
+        const auto open = [&] {
+            auto statement = Connection->CreateStatementWithParams(&info);
+            statement->SetResultSetType(rtForwardOnly);
+            statement->SetMaxRows(c.MaxRows);
+            auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(statement->ExecuteQuery(sql));
+            EXPECT_NE(native, nullptr) << where;
+            return native;
+        };
+        const auto oneCall = open();
+        ASSERT_NE(oneCall, nullptr);
+        TDsColumnInfoList columns;
+        const IDsResultSetMetadataPtr metadata = oneCall->GetMetadata();
+        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+            TDsColumnInfo& info = columns.Add();
+            info.ColumnLabel = metadata->GetColumnLabel(i);
+            info.Precision = metadata->GetPrecision(i) * 4;
+            info.ColumnType = metadata->GetColumnType(i);
+        }
+        TDsRowAccessor packed(columns);
+        TDsRowArena arena(packed.GetRowSize());
+        packed.SetArena(&arena);
+        std::vector<TDsRowBuffer*> rows;
+        std::vector<int32_t> rowNumbers;
+        for (;;) {
+            packed.BeginPackedFill();
+            if (!oneCall->NextRow(packed, columns)) {
+                packed.CancelPackedFill();
+                break;
+            }
+            rows.push_back(packed.EndPackedFill());
+            rowNumbers.push_back(oneCall->GetRow());
+        }
+        // At the end it stays at the end.
+        packed.BeginPackedFill();
+        EXPECT_FALSE(oneCall->NextRow(packed, columns)) << where;
+        packed.CancelPackedFill();
+        // A stream read to its end frees the connection; one cut by the
+        // limit, once closed.
+        if (c.Streamed && c.MaxRows == 0) EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow"), "7");
+        oneCall->Close();
+        if (c.Streamed) EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow"), "7");
+
+        const auto twoCalls = open();
+        ASSERT_NE(twoCalls, nullptr);
+        TDsRowAccessor full(columns);
+        full.Alloc();
+        size_t row = 0;
+        for (; twoCalls->Next(); ++row) {
+            twoCalls->ReadRow(full, columns);
+            ASSERT_LT(row, rows.size()) << where;
+            EXPECT_EQ(rowNumbers[row], twoCalls->GetRow()) << where;
+            packed.SetRowBuffer(rows[row]);
+            for (int32_t i = 1; i <= columns.GetCount(); ++i) {
+                bool nullA = false, nullB = false;
+                EXPECT_EQ(packed.GetString(i, nullA), full.GetString(i, nullB)) << where << ", row " << row + 1;
+                EXPECT_EQ(nullA, nullB) << where << ", row " << row + 1 << ", column " << i;
+            }
+        }
+        EXPECT_EQ(row, rows.size()) << where;
+        EXPECT_EQ(static_cast<int>(rows.size()), c.Rows) << where;
+        full.Dispose();
+        twoCalls->Close();
+    }
+
+    // The server fails at the 4000th row: the rows before it are read, then
+    // its error, then the same error again.
+    Numbers("qv_stmt_nextrow_cut", 5000);
+    TStringList info{"useresult=true"};
+    auto statement = Connection->CreateStatementWithParams(&info);
+    statement->SetResultSetType(rtForwardOnly);
+    auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(statement->ExecuteQuery(
+        "SELECT n, IF(n = 4000, (SELECT n FROM qv_stmt_nextrow_cut), n) FROM qv_stmt_nextrow_cut ORDER BY n"));
+    ASSERT_NE(native, nullptr);
+    TDsColumnInfoList columns;
+    for (int32_t i = 1; i <= 2; ++i) {
+        TDsColumnInfo& info = columns.Add();
+        info.ColumnType = stLong;
+    }
+    TDsRowAccessor row(columns);
+    row.Alloc();
+    int read = 0;
+    const auto readOn = [&] {
+        try {
+            while (native->NextRow(row, columns)) {
+                bool isNull = false;
+                EXPECT_EQ(row.GetLong(1, isNull), read + 1);
+                ++read;
+            }
+        } catch (const EDsSQLException& e) {
+            return e.GetErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(readOn(), 1242);
+    EXPECT_LT(read, 4000);
+    const int before = read;
+    EXPECT_EQ(readOn(), 1242);
+    EXPECT_EQ(read, before);
+    row.Dispose();
+    native->Close();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow_cut"), "5000");
+}

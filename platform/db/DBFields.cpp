@@ -782,6 +782,10 @@ void TStringField::CopyData(const void* source, void* dest) const {
 std::string TStringField::GetAsString() const {
     std::string_view view;
     if (ReadTextView(view)) return Transliterated(view, false);
+    return GetAsStringByData();
+}
+
+std::string TStringField::GetAsStringByData() const {
     // Most values fit the stack buffer; the text is then copied once, into
     // the result.
     const size_t room = StringByteRoom(GetSize()) + 1;

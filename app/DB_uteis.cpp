@@ -322,9 +322,12 @@ bool DescartaConexaoPerdida(TDsConnection* Conexao, const std::exception& E) {
 
 bool GaranteConexao(TDsConnection* Conexao) {
     if (Conexao->GetConnected()) {
-        bool responde = false;
+        // A link the server answered on a moment ago, with nothing come from
+        // the server since (a session it ended shows as the link's end),
+        // needs no round trip of its own.
+        bool responde = Conexao->AnsweredJustNow();
         try {
-            responde = Conexao->PingServer();
+            if (!responde) responde = Conexao->PingServer();
         } catch (const std::exception&) {
             // A dead link may fail the ping itself.
         }

@@ -313,8 +313,7 @@ void TDataSet::SetBufferCount(int count) {
             if (link->GetActive()) link->UpdateRange();
 }
 
-void TDataSet::PositionCursorOn(int index) {
-    if (index == FCurrentRecord) return;
+void TDataSet::PositionCursorOnBuffer(int index) {
     TRecordBuffer buffer = FBuffers[index];
     switch (ReadBookmarkFlag(buffer)) {
         case bfCurrent:
@@ -335,22 +334,30 @@ void TDataSet::UpdateCursorPos() {
     if (FRecordCount > 0 && !FBuffers.empty()) PositionCursorOn(FActiveRecord);
 }
 
-bool TDataSet::GetNextRecord() {
+// Once a record when scrolling on: kept inline in MoveBy and FillForward.
+[[gnu::always_inline]] inline bool TDataSet::GetNextRecord() {
     if (FBuffers.empty()) return false;
     if (FRecordCount > 0) PositionCursorOn(FRecordCount - 1);
     const bool full = FRecordCount == FBufferCount;
     const int slot = full ? FBufferCount : FRecordCount;
+    FCurrentRecord = FetchingRecord;
     TGetResult result = FetchRecord(FBuffers[slot], gmNext, true);
+    const bool stayed = FCurrentRecord == FetchingRecord;
     FCurrentRecord = -1;
     if (result != grOK) return false;
     if (full) {
-        // The first leaves: the others move down one, the fetched one last.
+        // The first leaves: the others move down one, the fetched one last
+        // (a window of one record, as a loop without controls has, swaps).
         TRecordBuffer first = FBuffers.front();
-        std::move(FBuffers.begin() + 1, FBuffers.end(), FBuffers.begin());
+        if (FBuffers.size() == 2)
+            FBuffers[0] = FBuffers[1];
+        else
+            std::move(FBuffers.begin() + 1, FBuffers.end(), FBuffers.begin());
         FBuffers.back() = first;
     } else {
         ++FRecordCount;
     }
+    if (FFetchPositionsCursor && stayed) FCurrentRecord = FRecordCount - 1;
     return true;
 }
 
@@ -359,12 +366,15 @@ bool TDataSet::GetPriorRecord() {
     if (FRecordCount > 0) PositionCursorOn(0);
     const bool full = FRecordCount == FBufferCount;
     const int slot = full ? FBufferCount : FRecordCount;
+    FCurrentRecord = FetchingRecord;
     TGetResult result = FetchRecord(FBuffers[slot], gmPrior, true);
+    const bool stayed = FCurrentRecord == FetchingRecord;
     FCurrentRecord = -1;
     if (result != grOK) return false;
     // The new record goes first; in a full window the last one leaves.
     std::rotate(FBuffers.begin(), FBuffers.begin() + slot, FBuffers.begin() + slot + 1);
     if (!full) ++FRecordCount;
+    if (FFetchPositionsCursor && stayed) FCurrentRecord = 0;
     return true;
 }
 

@@ -545,6 +545,11 @@ public:
 protected:
     int32_t GetDefaultWidth() const override { return GetSize(); }
     void CopyData(const void* source, void* dest) const override;
+
+private:
+    // GetAsString through GetData, where the dataset lends no view of the
+    // text (kept out of the common path's frame).
+    [[gnu::noinline]] std::string GetAsStringByData() const;
 };
 
 class TWideStringField : public TField {
@@ -1396,6 +1401,12 @@ protected:
     // row. 0: no record ever refers.
     void SetRecordReference(int32_t offset) { FRecordReference = offset; }
     int32_t GetRecordReference() const { return FRecordReference; }
+    // A dataset whose FetchRecord leaves its cursor on the row it read
+    // (where PositionOnBuffer of that buffer would leave it) says so: the
+    // next fetch beside that record then needs no positioning first, unless
+    // the cursor was positioned again while the record was read (a
+    // calculated field's handler asked for the record number).
+    void SetFetchPositionsCursor(bool value) { FFetchPositionsCursor = value; }
     // The active record's buffer; null while the dataset holds no buffers.
     TRecordBuffer ActiveBuffer() const {
         if (FActiveRecord < 0 || FActiveRecord >= static_cast<int>(FBuffers.size())) return nullptr;
@@ -1444,7 +1455,10 @@ private:
     void UpdateBufferCount();
     void SetBufferCount(int count);
     void ClearBuffers();
-    void PositionCursorOn(int index);
+    void PositionCursorOn(int index) {
+        if (index != FCurrentRecord) PositionCursorOnBuffer(index);
+    }
+    void PositionCursorOnBuffer(int index);
     bool GetNextRecord();
     bool GetPriorRecord();
     void FillForward();
@@ -1481,6 +1495,9 @@ private:
     int FRecordCount = 0;
     int FActiveRecord = 0;
     int FCurrentRecord = -1;   // buffer the cursor stands on, -1 unknown
+    // FCurrentRecord while a record is fetched, until anything positions the cursor.
+    static constexpr int FetchingRecord = -2;
+    bool FFetchPositionsCursor = false;
     bool FBOF = false;
     bool FEOF = false;
     TRecordBuffer FCalcBuffer = nullptr;

@@ -124,8 +124,12 @@ int TFields::IndexOf(const TField* field) const {
 }
 
 TField* TFields::FindField(std::string_view name) const {
-    for (TField* field : FList)
-        if (SameText(field->GetFieldName(), name)) return field;
+    for (TField* field : FList) {
+        // Names mostly differ in length: only one of the same length is
+        // compared letter by letter.
+        const std::string& fieldName = field->GetFieldName();
+        if (fieldName.size() == name.size() && SameText(fieldName, name)) return field;
+    }
     return nullptr;
 }
 
@@ -778,6 +782,10 @@ void TStringField::CopyData(const void* source, void* dest) const {
 std::string TStringField::GetAsString() const {
     std::string_view view;
     if (ReadTextView(view)) return Transliterated(view, false);
+    return GetAsStringByData();
+}
+
+std::string TStringField::GetAsStringByData() const {
     // Most values fit the stack buffer; the text is then copied once, into
     // the result.
     const size_t room = StringByteRoom(GetSize()) + 1;

@@ -1182,7 +1182,14 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CompareText(a, b) == 0;
+    if (a.size() != b.size()) return false;
+    // Equal bytes, or the same ASCII letter in the other case.
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca != cb && ((ca | 0x20) != (cb | 0x20) || (ca | 0x20) < 'a' || (ca | 0x20) > 'z')) return false;
+    }
+    return true;
 }
 
 bool SameStr(std::string_view a, std::string_view b) { return a == b; }

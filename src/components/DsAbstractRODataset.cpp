@@ -276,6 +276,8 @@ TDsAbstractRODataset::TDsAbstractRODataset(TComponent* AOwner)
     FMasterLink->OnMasterChange = [this](TObject*) { MasterChanged(); };
     FMasterLink->OnMasterDisable = [this](TObject*) { MasterDisabled(); };
     SetBookmarkSize(static_cast<int>(sizeof(int32_t)));
+    // FetchRecord moves FCurrentRow onto the row it reads.
+    SetFetchPositionsCursor(true);
 }
 
 TDsAbstractRODataset::~TDsAbstractRODataset() {
@@ -814,38 +816,61 @@ bool TDsAbstractRODataset::MatchesFilterExpression() {
     return FFilterManager->GetAsBoolean(result);
 }
 
-bool TDsAbstractRODataset::FetchOneRow() {
+// Taken for every row fetched: kept inline in the fetching loops.
+[[gnu::always_inline]] inline bool TDsAbstractRODataset::FetchNextRow() {
     const bool placed = FFetchCount == 0 || ResultSetRow() == FFetchCount ||
                         FResultSet->MoveAbsolute(FFetchCount);
     if (!placed || !FResultSet->Next()) return false;
     ++FFetchCount;
-    if (FilterRow(FFetchCount)) FCurrentRows.push_back(FFetchCount);
+    if (PlainRowShown(FFetchCount)) FCurrentRows.emplace_back(FFetchCount);
     return true;
 }
+
+bool TDsAbstractRODataset::FetchOneRow() { return FetchNextRow(); }
 
 bool TDsAbstractRODataset::HasVisibleRow(int32_t Position) {
     return Position < static_cast<int32_t>(FCurrentRows.size()) || FetchRows(Position + 1);
 }
 
+[[gnu::always_inline]] inline bool TDsAbstractRODataset::FetchRowsUpTo(int32_t Count) {
+    if (Count == 0) {
+        while (FetchNextRow()) {
+        }
+        return true;
+    }
+    while (static_cast<int32_t>(FCurrentRows.size()) < Count && FetchNextRow()) {
+    }
+    return static_cast<int32_t>(FCurrentRows.size()) >= Count;
+}
+
 bool TDsAbstractRODataset::FetchRows(int32_t Count) {
     // Rows already at hand need no fetching and no hour-glass.
     if (Count > 0 && static_cast<int32_t>(FCurrentRows.size()) >= Count) return true;
-    const auto fetch = [this, Count] {
-        if (Count == 0) {
-            while (FetchOneRow()) {
-            }
-            return true;
-        }
-        while (static_cast<int32_t>(FCurrentRows.size()) < Count && FetchOneRow()) {
-        }
-        return static_cast<int32_t>(FCurrentRows.size()) >= Count;
-    };
     // Scrolling fetches a row at a time: without the busy cursor there is
     // nothing to bracket.
-    if (!FConnection->GetSQLHourGlass()) return fetch();
+    if (FConnection->GetSQLHourGlass()) return FetchRowsShowingHourGlass(Count);
+    return FetchRowsUpTo(Count);
+}
+
+bool TDsAbstractRODataset::FetchRowsShowingHourGlass(int32_t Count) {
     FConnection->ShowSQLHourGlass();
     TDsFinally hide([this] { FConnection->HideSQLHourGlass(); });
-    return fetch();
+    return FetchRowsUpTo(Count);
+}
+
+// Once a row, from FetchRecord: kept inline there.
+[[gnu::always_inline]] inline TDsRowBuffer* TDsAbstractRODataset::ReferableRow(int32_t RowNo) {
+    // A whole-row source is the result set itself (OpenCursor takes it from
+    // there, CloseCursor drops it first).
+    if (GetRecordReference() == 0 || !FWholeRowArena || !WholeRowSource()) return nullptr;
+    TDsRowBuffer* row = FWholeRowSource->GetRowBuffer(RowNo);
+    // The stored row itself (not a row being changed), packed: packed rows
+    // stay where they are, in the arena held here, until it goes. A blob
+    // reference could be given up while the record still shows the row.
+    if (!row || row != FWholeRowSource->GetRowAccessor()->GetRowBuffer() || !IsPackedRow(row) ||
+        FRowAccessor->HoldsBlobReferences(row))
+        return nullptr;
+    return row;
 }
 
 TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode,
@@ -863,7 +888,11 @@ TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode
             result = FCurrentRows.empty() ? grError : grOK;
             break;
         case gmNext:
-            if (FetchRows(FCurrentRow + 1))
+            // Scrolling back over rows fetched before needs no fetching;
+            // scrolling on fetches here (FetchRows after the rows at hand).
+            if (FCurrentRow < static_cast<int32_t>(FCurrentRows.size()) ||
+                (FConnection->GetSQLHourGlass() ? FetchRowsShowingHourGlass(FCurrentRow + 1)
+                                                : FetchRowsUpTo(FCurrentRow + 1)))
                 ++FCurrentRow;
             else
                 result = grEOF;
@@ -984,20 +1013,6 @@ void TDsAbstractRODataset::ClearCalculatedFields(TRecordBuffer Buffer) {
         if (kind == fkCalculated || kind == fkLookup)
             FRowAccessor->SetNull(static_cast<int32_t>(i) + 1);
     }
-}
-
-TDsRowBuffer* TDsAbstractRODataset::ReferableRow(int32_t RowNo) {
-    if (GetRecordReference() == 0 || !FWholeRowArena || !WholeRowSource() ||
-        static_cast<IDsResultSet*>(FWholeRowSource) != FResultSet.get())
-        return nullptr;
-    TDsRowBuffer* row = FWholeRowSource->GetRowBuffer(RowNo);
-    // The stored row itself (not a row being changed), packed: packed rows
-    // stay where they are, in the arena held here, until it goes. A blob
-    // reference could be given up while the record still shows the row.
-    if (!row || row != FWholeRowSource->GetRowAccessor()->GetRowBuffer() || !IsPackedRow(row) ||
-        FRowAccessor->HoldsBlobReferences(row))
-        return nullptr;
-    return row;
 }
 
 void TDsAbstractRODataset::SetReferredRow(TRecordBuffer Buffer, TDsRowBuffer* Row) {

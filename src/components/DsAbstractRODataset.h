@@ -261,6 +261,11 @@ protected:
     // Fetches the next row of the result set into the visible rows when it
     // passes the row filter; false at the end of the rows.
     bool FetchOneRow();
+    // FetchOneRow, inline for the fetching loops.
+    bool FetchNextRow();
+    // FetchRows after the rows at hand, without and with the busy cursor.
+    bool FetchRowsUpTo(int32_t Count);
+    bool FetchRowsShowingHourGlass(int32_t Count);
     // Fetches until Count rows are visible (0: every row); whether they are.
     bool FetchRows(int32_t Count);
     // Whether a visible row stands at Position (0-based), fetching up to it
@@ -270,6 +275,22 @@ protected:
     // status, the master link, and with Filtered on OnFilterRecord and the
     // filter expression.
     virtual bool FilterRow(int32_t RowNo);
+    // FilterRow of the row a cache with the record layout just moved to,
+    // read from its stored header where nothing but a deletion can hide a
+    // row (every status but "deleted" shown, no master link, no filter).
+    [[gnu::always_inline]] bool PlainRowShown(int32_t RowNo) {
+        if (FWholeRowSource && !FFilterEnabled && FWholeRowSource->CurrentRowNo() == RowNo &&
+            FShowRecordTypes.Contains(usUnmodified) && FShowRecordTypes.Contains(usModified) &&
+            FShowRecordTypes.Contains(usInserted) && !FShowRecordTypes.Contains(usDeleted) &&
+            !FMasterLink->GetActive()) {
+            // GetRowBuffer, read in place.
+            const TDsRowBuffer* stored = RowNo >= 1 && RowNo <= FWholeRowSource->LastRowNo()
+                                             ? FWholeRowSource->RowBuffers()[RowNo - 1]
+                                             : nullptr;
+            return !stored || stored->UpdateType != utDeleted;
+        }
+        return FilterRow(RowNo);
+    }
     // Runs the row filter anew over every fetched row, keeping the current
     // row where it can; sorts when SortedFields is set.
     void RefilterRows();

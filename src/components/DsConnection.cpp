@@ -164,6 +164,8 @@ bool TDsConnection::PingServer() { return FConnection && FConnection->PingServer
 
 bool TDsConnection::PingOpenServer() { return FConnection && FConnection->PingServer() == 0; }
 
+bool TDsConnection::AnsweredJustNow() { return FConnection && FConnection->AnsweredJustNow(); }
+
 void TDsConnection::CheckOpened() const {
     if (!FConnection) throw EDsDatabaseError(SConnectionIsNotOpened);
 }

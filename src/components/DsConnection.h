@@ -87,6 +87,10 @@ public:
     // The same question without the test for a held connection (false when
     // there is none).
     virtual bool PingOpenServer();
+    // True when a connection is held whose server answered a moment ago,
+    // with nothing come from it since: alive without asking the server
+    // again. False when that is not known (PingServer asks).
+    bool AnsweredJustNow();
     // The URL for the settings and the given user name and password.
     std::string BuildConnectionURL(const std::string& User, const std::string& Password) const;
     // The held low-level connection (null while disconnected).

@@ -103,6 +103,8 @@ public:
     void CommitPrepared(const std::string& TransactionId) override;
     void RollbackPrepared(const std::string& TransactionId) override;
     int32_t PingServer() override;
+    // Never known without asking the server.
+    bool AnsweredJustNow() override { return false; }
     // C-style escaping: a backslash before ", ' and \, NUL as "\000".
     std::string EscapeString(const std::string& Value) override;
 

@@ -180,6 +180,11 @@ public:
 
     // 0 when the server answers.
     virtual int32_t PingServer() = 0;
+    // True when the server answered on this connection a moment ago and
+    // nothing has come from it since (a server that ends a session closes
+    // its end of the link): the link is taken as alive without a round
+    // trip. False whenever that is not known, for PingServer to ask.
+    virtual bool AnsweredJustNow() = 0;
     // Value escaped for use inside a quoted SQL literal.
     virtual std::string EscapeString(const std::string& Value) = 0;
 

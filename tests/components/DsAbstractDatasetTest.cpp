@@ -397,6 +397,48 @@ TEST_F(DsAbstractDatasetTest, ANewDetailRecordTakesTheMastersLinkedValues) {
     Query->Close();
 }
 
+// With a window of records, as a grid keeps, the query's cursor stays on the
+// last record fetched while another record of the window is active: a change
+// to that record reaches its own row, over fetched (packed) rows as over
+// rows made in memory, and scrolling on goes on from the window's edge.
+TEST_F(DsAbstractDatasetTest, ChangesInsideAWindowOfRecordsReachTheirOwnRows) {
+    for (const bool fetched : {false, true}) {
+        SCOPED_TRACE(fetched ? "fetched rows" : "rows in memory");
+        DoubleServer().Reset();
+        DoubleServer().FetchedRows = fetched;
+        NumberedRows(8);
+        Query = std::make_unique<TDsQuery>(nullptr);
+        Query->SetConnection(Connection.get());
+        TDataSource source(nullptr);
+        source.SetDataSet(Query.get());
+        TDataLink window;
+        window.SetBufferCount(3);
+        window.SetDataSource(&source);
+        OpenSQL("SELECT ID, NAME FROM T");
+        Query->MoveBy(4);   // records 3 to 5 shown
+        Query->Prior();
+        EXPECT_EQ(Id(), 4);
+        Query->Edit();
+        Query->FieldByName("NAME")->SetAsString("four");
+        Query->Post();
+        Query->Prior();
+        Query->Delete();
+        EXPECT_EQ(Id(), 4);
+        Query->MoveBy(2);
+        EXPECT_EQ(Id(), 6);
+        EXPECT_EQ(Query->GetRecNo(), 5);
+        EXPECT_EQ(DoubleServer().Calls("Post"),
+                  (std::vector<std::string>{"Post Modified 4,four", "Post Deleted 3,n3"}));
+        EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 4, 5, 6, 7, 8}));
+        std::vector<std::string> names;
+        for (Query->First(); !Query->GetEof(); Query->Next())
+            names.push_back(Query->FieldByName("NAME")->GetAsString());
+        EXPECT_EQ(names, (std::vector<std::string>{"n1", "n2", "four", "n5", "n6", "n7", "n8"}));
+        window.SetDataSource(nullptr);
+        Query->Close();
+    }
+}
+
 // A query over a cache that fetched its rows (stored packed) reads, finds,
 // sorts and changes them as one over rows made in memory.
 TEST_F(DsAbstractDatasetTest, FetchedRowsAreReadSearchedSortedAndChangedAlike) {

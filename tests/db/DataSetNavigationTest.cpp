@@ -305,6 +305,61 @@ TEST_F(MoveTest, FetchingBeyondTheWindowPositionsOnItsEdgeFirst) {
     EXPECT_EQ(Id(), 7);
 }
 
+// A dataset whose fetch leaves its cursor on the row read is not positioned
+// again before the next fetch beside that row; once the cursor went
+// elsewhere (reading the record number, editing another record) it is, and
+// every hook acts on the row it means.
+TEST_F(MoveTest, AFetchThatLeavesTheCursorOnItsRowIsNotPositionedAgain) {
+    Fill(10);
+    Data->FetchPositionsCursor = true;
+    Attach(3);
+    Data->Open();
+    Data->Next();
+    Data->Next();
+    Data->Log.clear();
+    Data->Next();
+    EXPECT_EQ(Data->LogOf({"PositionOnBuffer", "FetchRecord"}), (Strings{"FetchRecord(next)"}));
+    EXPECT_EQ(Id(), 4);
+    EXPECT_EQ(Data->CursorRow(), 4);
+
+    // The record number puts the cursor on the active record (3); the fetch
+    // after the window's edge (4) positions there first.
+    Data->Prior();
+    EXPECT_EQ(Data->GetRecNo(), 3);
+    Data->Log.clear();
+    Data->Next();
+    Data->Next();
+    EXPECT_EQ(Data->LogOf({"PositionOnBuffer", "FetchRecord"}),
+              (Strings{"PositionOnBuffer(4)", "FetchRecord(next)"}));
+    EXPECT_EQ(Id(), 5);
+
+    // Backwards alike: Last leaves the cursor on the window's first record.
+    Data->Last();
+    Data->Prior();
+    Data->Prior();
+    Data->Log.clear();
+    Data->Prior();
+    EXPECT_EQ(Data->LogOf({"PositionOnBuffer", "FetchRecord"}), (Strings{"FetchRecord(prior)"}));
+    EXPECT_EQ(Id(), 7);
+
+    // Editing a record that is not where the cursor stands changes that
+    // record's row, and the next fetch still starts from the window's edge.
+    Data->Next();
+    Data->Edit();
+    Field("NAME")->SetAsString("changed");
+    Data->Post();
+    EXPECT_EQ(Data->Stored(8, "NAME").ToString(), "changed");
+    EXPECT_EQ(Data->Stored(7, "NAME").ToString(), "N7");
+    EXPECT_EQ(Data->Stored(9, "NAME").ToString(), "N9");
+    Data->First();
+    Data->MoveBy(4);
+    EXPECT_EQ(Id(), 5);
+    Data->Delete();
+    EXPECT_EQ(Data->RowCount(), 9);
+    EXPECT_EQ(Data->IdAt(5), 6);
+    EXPECT_EQ(Id(), 6);
+}
+
 TEST_F(MoveTest, LastAndFirstMoveTheCursorBeforeFilling) {
     Fill(5);
     Attach(2);

@@ -410,6 +410,38 @@ TEST_F(PersistentFieldTest, OldValueIsTheStoredOne) {
     EXPECT_EQ(Data->GetState(), dsEdit);
 }
 
+// A calculated field's handler that asks for the record number puts the
+// cursor on the active record while another record is read. A dataset whose
+// fetch leaves the cursor on the row it read still scrolls through every
+// row in turn, once, with a window of records or without.
+TEST_F(PersistentFieldTest, AHandlerThatMovesTheCursorLeavesScrollingWhole) {
+    for (int i = 4; i <= 8; ++i)
+        Data->AddRow({Variant(i), Variant("N" + std::to_string(i)), Variant(i * 1.5)});
+    Data->FetchPositionsCursor = true;
+    Data->OnCalcFields = [this](TDataSet* dataSet) {
+        dataSet->GetRecNo();
+        Double->SetAsFloat(ValueField->GetAsFloat() * 2);
+    };
+    for (const int window : {1, 3}) {
+        SCOPED_TRACE("window of " + std::to_string(window));
+        Link.SetBufferCount(window);
+        Data->Open();
+        std::vector<int32_t> ids;
+        std::vector<double> doubles;
+        for (; !Data->GetEof(); Data->Next()) {
+            ids.push_back(IdField->GetAsInteger());
+            doubles.push_back(Double->GetAsFloat());
+        }
+        EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(doubles, (std::vector<double>{3, 6, 9, 12, 15, 18, 21, 24}));
+        for (Data->Last(); !Data->GetBof(); Data->Prior()) ids.push_back(IdField->GetAsInteger());
+        EXPECT_EQ(ids.size(), 16u);
+        EXPECT_EQ(std::vector<int32_t>(ids.begin() + 8, ids.end()),
+                  (std::vector<int32_t>{8, 7, 6, 5, 4, 3, 2, 1}));
+        Data->Close();
+    }
+}
+
 TEST_F(PersistentFieldTest, TextHandlersReplaceTheFieldsTexts) {
     Data->Open();
     NameField->OnGetText = [](TField* field, std::string& text, bool display) {

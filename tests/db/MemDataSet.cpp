@@ -139,6 +139,7 @@ void TMemDataSet::OpenCursor() {
     if (GetFieldCount() == 0 && !FRefreshing) CreateDefaultFields();
     BindFields(true);
     SetBookmarkSize(sizeof(int32_t));
+    SetFetchPositionsCursor(FetchPositionsCursor);
     FOpen = true;
 }
 

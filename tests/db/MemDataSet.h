@@ -47,6 +47,7 @@ public:
     bool NoCursor = false;           // open without a cursor: empty and field-less
     bool OemTranslate = false;       // TranslateText converts to and from code page 850
     bool LenientBookmarks = false;   // an unknown bookmark leaves the cursor nowhere
+    bool FetchPositionsCursor = false;   // tells the framework FetchRecord leaves the cursor on its row
     // hook name -> a fault run when the hook starts (it may raise)
     std::map<std::string, std::function<void()>> Faults;
     int LiveBuffers = 0;

@@ -37,6 +37,24 @@ TEST(Compare, OrdinalComparisons) {
     EXPECT_TRUE(SameStr("a", "a"));
 }
 
+// Same but for ASCII case, and not: the same answer as the order's, for
+// letters, the signs beside them in the code table and other bytes.
+TEST(Compare, SameTextAgreesWithCompareText) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"STATUS", "status"}, {"STATUS", "StAtUs"}, {"STATUS", "STATUT"}, {"Nome", "Nomes"}, {"", ""},
+        {"", "a"},           {"@", "`"},           {"[", "{"},           {"]", "}"},       {"^", "~"},
+        {"_", "\x7f"},       {"Z", "z"},           {"A", "a"},           {"ação", "AÇÃO"}, {"x\xc1", "x\xe1"},
+        {"1a", "1A"},         {"1a", "1b"},         {"COD_DISC", "cod_disc"},
+    };
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(std::string(a) + " / " + b);
+        EXPECT_EQ(SameText(a, b), CompareText(a, b) == 0);
+        EXPECT_EQ(SameText(b, a), CompareText(b, a) == 0);
+    }
+    EXPECT_FALSE(SameText("@", "`"));   // 0x40 and 0x60: not letters
+    EXPECT_TRUE(SameText("cod_disc", "COD_DISC"));
+}
+
 TEST(Compare, AnsiCompareStrOrdersLikeADictionary) {
     // Base letters first, then accents, then case with lower before upper.
     std::vector<std::string> words = {"Zebra", "ação", "abacaxi", "Ação", "acao", "Acao", "árvore",

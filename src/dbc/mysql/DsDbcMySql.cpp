@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <poll.h>
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -161,6 +163,7 @@ void TDsMySQLConnection::Open() {
         FPlainDriver->ClearHandle(FHandle);
         throw;
     }
+    NoteAnswer(true);
     TDsAbstractConnection::Open();
 }
 
@@ -221,6 +224,7 @@ void TDsMySQLConnection::Close() {
     if (IsClosed()) return;
     // A result still streamed is not read any more: the server goes.
     FStreamedResult.reset();
+    FLastAnswer.reset();
     if (FHandle) FPlainDriver->Close(FHandle);
     FPlainDriver->ClearHandle(FHandle);
     FRolledBackByServer = false;
@@ -284,7 +288,39 @@ void TDsMySQLConnection::SetTransactionIsolation(TDsTransactIsolationLevel Level
 int32_t TDsMySQLConnection::PingServer() {
     if (!FHandle || IsClosed()) return -1;
     ReadStreamedResultThrough();
-    return FPlainDriver->Ping(FHandle);
+    const int result = FPlainDriver->Ping(FHandle);
+    NoteAnswer(result == 0);
+    return result;
+}
+
+namespace {
+
+// How long an answer of the server stands for a link known to be alive. A
+// link broken without a word from the server's side (a cable, a route) is
+// found by the first command after; within this time that is as likely as
+// its breaking just after a ping.
+constexpr std::chrono::milliseconds AnswerKeptFor{1000};
+
+}  // namespace
+
+bool TDsMySQLConnection::AnsweredJustNow() {
+    if (!FLastAnswer || !FHandle || IsClosed()) return false;
+    if (std::chrono::steady_clock::now() - *FLastAnswer > AnswerKeptFor) return false;
+    // A result still being streamed holds the link.
+    if (!FStreamedResult.expired()) return false;
+    const int socket = FPlainDriver->Socket(FHandle);
+    if (socket < 0) return false;
+    pollfd link{socket, POLLIN, 0};
+    // Nothing to read on an idle link; anything there (the end of the link,
+    // an error packet, data not yet taken) leaves the question to a ping.
+    return ::poll(&link, 1, 0) == 0;
+}
+
+void TDsMySQLConnection::NoteAnswer(bool Answered) {
+    if (Answered)
+        FLastAnswer = std::chrono::steady_clock::now();
+    else
+        FLastAnswer.reset();
 }
 
 void TDsMySQLConnection::NoteStreamedResult(const std::weak_ptr<TDsCachedResultSet>& Result) {

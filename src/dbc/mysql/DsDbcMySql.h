@@ -4,8 +4,10 @@
 // ping and escaping.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dbc/DsDbcConnection.h"
@@ -81,6 +83,14 @@ public:
     void SetTransactionIsolation(TDsTransactIsolationLevel Level) override;
     // 0 when the server answers; -1 when closed.
     int32_t PingServer() override;
+    // Within a second of the last command the server answered, with no
+    // command failed since, no streamed result unread and nothing waiting
+    // on the socket (a session the server ended shows there as the end of
+    // the link, or its last error).
+    bool AnsweredJustNow() override;
+    // Told of each command sent on the connection: whether the server
+    // answered it.
+    void NoteAnswer(bool Answered);
     // Escaped by the client for the connection's character set (the client's
     // default one when closed).
     std::string EscapeString(const std::string& Value) override;
@@ -124,6 +134,8 @@ private:
     void ConnectToServer(unsigned long ClientFlags, const std::string& LogMessage);
 
     std::string FCatalog;
+    // When the server last answered; unset after a command it did not.
+    std::optional<std::chrono::steady_clock::time_point> FLastAnswer;
     std::weak_ptr<TDsCachedResultSet> FStreamedResult;
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle = nullptr;

@@ -45,12 +45,14 @@ void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
 }
 
 void TDsMySQLStatement::SendQuery(const std::string& SQL) {
-    if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
-        connection->ReadStreamedResultThrough();
+    auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get());
+    if (connection) connection->ReadStreamedResultThrough();
     // Sent with its length: a text the server does not escape with a
     // backslash (NO_BACKSLASH_ESCAPES) keeps its zero bytes as they are.
-    if (FPlainDriver->RealQuery(FHandle, SQL.data(), static_cast<unsigned long>(SQL.size())) != 0)
-        RaiseMySQLError(SQL);
+    const bool answered =
+        FPlainDriver->RealQuery(FHandle, SQL.data(), static_cast<unsigned long>(SQL.size())) == 0;
+    if (connection) connection->NoteAnswer(answered);
+    if (!answered) RaiseMySQLError(SQL);
     DriverManager()->LogMessage(lcExecute, FPlainDriver->GetProtocol(), SQL);
 }
 

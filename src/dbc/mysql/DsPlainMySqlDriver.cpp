@@ -42,6 +42,8 @@ TDsMySQLAbstractPlainDriver::TDsMySQLAbstractPlainDriver(
 void TDsMySQLAbstractPlainDriver::Initialize() {
     FLoader->LoadIfNeeded();
     FAPI = FLoader->API;
+    FGetSocket = FEmbedded ? nullptr
+                           : reinterpret_cast<int (*)(MYSQL*)>(FLoader->GetAddress("mysql_get_socket"));
 }
 
 bool TDsMySQLAbstractPlainDriver::IsEntryPointBound(std::string_view Name) {
@@ -201,6 +203,10 @@ int TDsMySQLAbstractPlainDriver::Options(PMYSQL Handle, TDsMySQLOption Option, c
 
 int TDsMySQLAbstractPlainDriver::Ping(PMYSQL Handle) {
     return QV_BOUND(mysql_ping)(Handle);
+}
+
+int TDsMySQLAbstractPlainDriver::Socket(PMYSQL Handle) {
+    return FGetSocket && Handle ? FGetSocket(Handle) : -1;
 }
 
 int TDsMySQLAbstractPlainDriver::Query(PMYSQL Handle, const char* Query) {

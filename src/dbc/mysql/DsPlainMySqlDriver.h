@@ -59,6 +59,9 @@ public:
     // mysql_options with the option's ordinal as the option code.
     virtual int Options(PMYSQL Handle, TDsMySQLOption Option, const void* Arg) = 0;
     virtual int Ping(PMYSQL Handle) = 0;
+    // The descriptor of the connection's socket; -1 where the client does
+    // not tell it (an embedded server, a client without mysql_get_socket).
+    virtual int Socket(PMYSQL Handle) = 0;
     virtual int Query(PMYSQL Handle, const char* Query) = 0;
     virtual PMYSQL RealConnect(PMYSQL Handle, const char* Host, const char* User,
                                const char* Password, const char* Db, unsigned int Port,
@@ -185,6 +188,7 @@ public:
     int64_t NumRows(PMYSQL_RES Res) override;
     int Options(PMYSQL Handle, TDsMySQLOption Option, const void* Arg) override;
     int Ping(PMYSQL Handle) override;
+    int Socket(PMYSQL Handle) override;
     int Query(PMYSQL Handle, const char* Query) override;
     PMYSQL RealConnect(PMYSQL Handle, const char* Host, const char* User, const char* Password,
                        const char* Db, unsigned int Port, const char* UnixSocket,
@@ -253,6 +257,9 @@ protected:
 private:
     DsPlainMySql41::TDsMySQLNativeLibraryLoaderPtr FLoader;
     bool FEmbedded;
+    // mysql_get_socket where the client has it: no part of the interface
+    // tables, looked up by itself.
+    int (*FGetSocket)(MySqlClient::MYSQL*) = nullptr;
 };
 
 // The 4.1 client interface, network client ("mysql-4.1").

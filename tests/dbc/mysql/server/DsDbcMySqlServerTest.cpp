@@ -1,6 +1,9 @@
 // The MySQL driver and connection against the private MariaDB server.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/mysql/DsDbcMySql.h"
@@ -64,6 +67,38 @@ TEST_F(MySqlServer, ConnectsThroughTheDriverManagerAndPings) {
     EXPECT_EQ(connection->PingServer(), -1);
     connection->Open();
     EXPECT_EQ(connection->PingServer(), 0);
+}
+
+// An answer of the server a moment ago stands for a ping; anything that
+// leaves the link in doubt does not: a failed command, a session the server
+// ended, a closed connection, an answer grown old.
+TEST_F(MySqlServer, AnAnswerJustNowStandsForAPingUntilTheLinkIsInDoubt) {
+    auto connection = Connect();
+    const IDsStatementPtr statement = connection->CreateStatement();
+    statement->ExecuteQuery("SELECT 1")->Close();
+    EXPECT_TRUE(connection->AnsweredJustNow());
+
+    EXPECT_THROW(statement->ExecuteQuery("SELECT * FROM quorvdb.NO_SUCH_TABLE"), EDsSQLException);
+    EXPECT_FALSE(connection->AnsweredJustNow());
+    EXPECT_EQ(connection->PingServer(), 0);
+    EXPECT_TRUE(connection->AnsweredJustNow());
+
+    const std::string id = QueryValue(connection, "SELECT CONNECTION_ID()");
+    statement->ExecuteQuery("SELECT 2")->Close();
+    ASSERT_TRUE(connection->AnsweredJustNow());
+    Execute(Connect(), "KILL " + id);
+    EXPECT_FALSE(connection->AnsweredJustNow());
+    EXPECT_NE(connection->PingServer(), 0);
+    EXPECT_FALSE(connection->AnsweredJustNow());
+
+    connection->Close();
+    EXPECT_FALSE(connection->AnsweredJustNow());
+    connection->Open();
+    EXPECT_TRUE(connection->AnsweredJustNow());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(connection->AnsweredJustNow());
+    EXPECT_EQ(connection->PingServer(), 0);
+    EXPECT_TRUE(connection->AnsweredJustNow());
 }
 
 TEST_F(MySqlServer, EveryClientProtocolConnects) {

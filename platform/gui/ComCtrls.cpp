@@ -17,10 +17,50 @@
 
 #include "gui/Forms.h"
 #include "gui/QtSupport.h"
+#include "gui/ShapedText.h"
 #include "gui/WidgetBridge.h"
 #include "rtl/DateUtils.h"
 
 namespace {
+
+// The size grip: three pairs of diagonal lines in a square of the corner.
+constexpr int kGripExtent = 12;
+
+void DrawSizeGrip(QPainter* p, const QPoint& corner, const QColor& highlight, const QColor& shadow) {
+    // No two lines touch, so the lines of each colour go in one call.
+    QLine highlights[3], shadows[3];
+    const int end = kGripExtent - 1;
+    for (int i = 0; i < 3; ++i) {
+        const int d = 4 + i * 4;
+        highlights[i] = QLine(kGripExtent - d, end, end, kGripExtent - d).translated(corner);
+        shadows[i] = QLine(kGripExtent - d + 1, end, end, kGripExtent - d + 1).translated(corner);
+    }
+    p->setPen(highlight);
+    p->drawLines(highlights, 3);
+    p->setPen(shadow);
+    p->drawLines(shadows, 3);
+}
+
+// The grip drawn once on a transparent square, for its colours (the last
+// few kept: the colours change only with the system's).
+const QImage& SizeGripPicture(const QColor& highlight, const QColor& shadow) {
+    struct TKept {
+        QRgb Highlight, Shadow;
+        QImage Picture;
+    };
+    thread_local std::vector<TKept> kept;
+    for (const TKept& k : kept)
+        if (k.Highlight == highlight.rgba() && k.Shadow == shadow.rgba()) return k.Picture;
+    if (kept.size() >= 4) kept.erase(kept.begin());
+    QImage picture(kGripExtent, kGripExtent, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        DrawSizeGrip(&painter, QPoint(0, 0), highlight, shadow);
+    }
+    kept.push_back({highlight.rgba(), shadow.rgba(), std::move(picture)});
+    return kept.back().Picture;
+}
 
 void FillEdges(QPainter* p, const TRect& r, TColor topLeft, TColor bottomRight) {
     p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), ToQColor(topLeft));
@@ -715,18 +755,17 @@ void TStatusBar::PaintWindow(HDC dc) {
         for (size_t i = 0; i < FParts.size(); ++i) drawPart(FParts[i], GetPartRect(static_cast<int>(i)), static_cast<int>(i));
     }
     if (FSizeGrip) {
-        // Three pairs of diagonal lines in the corner (no two lines touch,
-        // so the lines of each colour go in one call).
-        QLine highlights[3], shadows[3];
-        for (int i = 0; i < 3; ++i) {
-            const int d = 4 + i * 4;
-            highlights[i] = QLine(FWidth - d, FHeight - 1, FWidth - 1, FHeight - d);
-            shadows[i] = QLine(FWidth - d + 1, FHeight - 1, FWidth - 1, FHeight - d + 1);
-        }
-        dc->setPen(ToQColor(clBtnHighlight));
-        dc->drawLines(highlights, 3);
-        dc->setPen(ToQColor(clBtnShadow));
-        dc->drawLines(shadows, 3);
+        const QColor highlight = ToQColor(clBtnHighlight), shadow = ToQColor(clBtnShadow);
+        const QPoint corner(FWidth - kGripExtent, FHeight - kGripExtent);
+        // A painter that shifts by whole pixels, without smoothing, puts
+        // the grip's picture down as it would draw the lines.
+        QPoint shift;
+        if (!dc->testRenderHint(QPainter::Antialiasing) && dc->opacity() == 1.0 &&
+            dc->compositionMode() == QPainter::CompositionMode_SourceOver &&
+            WholePixelShift(dc->deviceTransform(), shift))
+            dc->drawImage(corner, SizeGripPicture(highlight, shadow));
+        else
+            DrawSizeGrip(dc, corner, highlight, shadow);
     }
     FCanvas->SetHandle(nullptr);
 }

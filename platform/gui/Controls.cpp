@@ -2201,6 +2201,9 @@ void TWinControl::PaintControls(HDC dc, const TRect& updateRect) {
         if (!c->FVisible || IsWindowed(c)) continue;
         TRect common;
         if (!IntersectRect(common, c->GetBoundsRect(), updateRect)) continue;
+        // Straight onto the painter where the control's own procedure
+        // handles its paint.
+        if (c->FWindowProc == c->FDefWindowProc && c->PaintInPlace(dc)) continue;
         dc->save();
         dc->translate(c->FLeft, c->FTop);
         dc->setClipRect(QRect(0, 0, c->FWidth, c->FHeight), Qt::IntersectClip);

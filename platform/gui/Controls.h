@@ -323,6 +323,12 @@ public:
     virtual void DefaultHandler(TMessage& message);
 
     // Painting
+    // Paints the whole windowless control at its place on its parent's dc
+    // (client coordinates) as its WM_PAINT would, where that can be done
+    // without leaving its bounds and leaving the painter as it was: the
+    // parent's paint then spares the painter's state and clip. False,
+    // painting nothing, elsewhere.
+    virtual bool PaintInPlace(HDC dc) { return false; }
     virtual void Invalidate();
     virtual void Update();
     void Repaint();

@@ -1009,16 +1009,14 @@ bool PictureFits(QPainter* painter) {
 
 int TNavButton::KeptPictures() { return static_cast<int>(NavPictures().size()); }
 
-void TNavButton::Paint() {
-    TCanvas* canvas = GetCanvas();
-    QPainter* painter = canvas->GetHandle();
+// The kept picture of the button as it is now, made when first asked for;
+// null where the painter would not show it as painting it does.
+const QImage* TNavButton::KeptPicture(QPainter* painter) {
     const TRect client = GetClientRect();
     const int w = client.Width(), h = client.Height();
     if (!PictureFits(painter) || client.Left != 0 || client.Top != 0 || w <= 0 || h <= 0 ||
-        static_cast<qint64>(w) * h > MaxNavPicturePixels) {
-        PaintFace(canvas);
-        return;
-    }
+        static_cast<qint64>(w) * h > MaxNavPicturePixels)
+        return nullptr;
     const auto rgb = [](TColor colour) { return ToQColor(colour).rgba(); };
     const TNavPictureKey key{w, h, static_cast<int>(FIndex), FEnabled, FDown, FNavigator && FNavigator->GetFlat(),
                              rgb(clBtnFace), rgb(clBtnHighlight), rgb(clBtnShadow), rgb(cl3DDkShadow),
@@ -1039,7 +1037,26 @@ void TNavButton::Paint() {
         pictures.push_back({key, std::move(image)});
         it = std::prev(pictures.end());
     }
-    painter->drawImage(QPoint(0, 0), it->Image);
+    return &it->Image;
+}
+
+void TNavButton::Paint() {
+    TCanvas* canvas = GetCanvas();
+    QPainter* painter = canvas->GetHandle();
+    if (const QImage* picture = KeptPicture(painter)) {
+        painter->drawImage(QPoint(0, 0), *picture);
+        return;
+    }
+    PaintFace(canvas);
+}
+
+// The picture, opaque and as big as the button, put at the button's place.
+bool TNavButton::PaintInPlace(HDC dc) {
+    if (typeid(*this) != typeid(TNavButton)) return false;
+    const QImage* picture = KeptPicture(dc);
+    if (!picture) return false;
+    dc->drawImage(QPoint(FLeft, FTop), *picture);
+    return true;
 }
 
 void TNavButton::PaintFace(TCanvas* canvas) {

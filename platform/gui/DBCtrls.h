@@ -340,6 +340,7 @@ public:
 
 protected:
     void Paint() override;
+    bool PaintInPlace(HDC dc) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -349,6 +350,7 @@ protected:
     void PaintFace(TCanvas* canvas);
 
 private:
+    const QImage* KeptPicture(QPainter* painter);
     TDBNavigator* FNavigator;
     TNavigateBtn FIndex;
     bool FDown = false;

@@ -40,6 +40,26 @@ struct TGuiGlobals {
     }
 } gGuiGlobals;
 
+// Whether a bar's titles, as it has them laid out now, all lie left of
+// width with room to spare: only titles on the left (no separator pushes
+// any to the right, no corner widget, left to right) and none of them put
+// away behind the bar's extension button.
+bool TitlesFitIn(QMenuBar* bar, int width) {
+    if (!bar->isVisible() || bar->layoutDirection() != Qt::LeftToRight || bar->cornerWidget(Qt::TopLeftCorner) ||
+        bar->cornerWidget(Qt::TopRightCorner))
+        return false;
+    // Room for the bar's frame and margins, and for the extension button.
+    const int limit = width - 2 * bar->height();
+    if (limit <= 0) return false;
+    for (QAction* action : bar->actions()) {
+        if (!action->isVisible()) continue;
+        if (action->isSeparator()) return false;
+        const QRect place = bar->actionGeometry(action);
+        if (!place.isValid() || place.right() >= limit || place.bottom() >= bar->height()) return false;
+    }
+    return true;
+}
+
 // The menu bar of a form. Its size hint (which the form's client area is
 // placed under) measures its items each time it is asked; it is kept until
 // an event that may change it reaches the bar (its items, font, style or
@@ -58,6 +78,12 @@ protected:
         FHint.reset();
         const bool handled = QMenuBar::event(event);
         FHint.reset();
+        // A bar left wider than its window (see LayoutMenuBar) whose titles
+        // no longer fit the window takes the window's width again, so that
+        // the titles that do not fit go behind the extension button.
+        if (QWidget* window = parentWidget(); window && width() > window->width() && event->type() != QEvent::Resize &&
+                                              !TitlesFitIn(this, window->width()))
+            setGeometry(0, 0, window->width(), height());
         return handled;
     }
 
@@ -516,8 +542,19 @@ void TCustomForm::MenuChanged() {
 }
 
 void TCustomForm::LayoutMenuBar() {
-    if (FMenuBar) FMenuBar->setGeometry(0, 0, FWidth, FMenuBar->sizeHint().height());
+    if (!FMenuBar) return;
+    const int height = FMenuBar->sizeHint().height();
+    int width = FWidth;
+    // A window that narrows leaves its bar as wide as it was (the window
+    // clips it) while every title still shows well inside the new width:
+    // the titles would stay where they are, and laying the bar out again
+    // costs more than the rest of the window's resize.
+    if (FMenuBar->width() > width && FMenuBar->height() == height &&
+        TitlesFitIn(static_cast<QMenuBar*>(FMenuBar), width))
+        width = FMenuBar->width();
+    FMenuBar->setGeometry(0, 0, width, height);
 }
+
 
 TPoint TCustomForm::ClientOffset() const {
     const TPoint frame = TWinControl::ClientOffset();

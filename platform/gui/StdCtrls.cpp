@@ -1497,6 +1497,43 @@ bool TCustomLabel::PaintKeptBox(const TRect& client) {
     return DrawShapedBoxTop(painter, box, ToQColor(FColor), QPointF(box.topLeft()), line);
 }
 
+// A plain label (its own class, whose paint is this one) is one kept box:
+// drawn at its place with the painter's font and pen set as its canvas sets
+// them and put back after, and nothing outside the box.
+bool TCustomLabel::PaintInPlace(HDC dc) {
+    if (!dc || typeid(*this) != typeid(TLabel)) return false;
+    if (FTransparent || !FEnabled || FLayout != TTextLayout::tlTop) return false;
+    const UINT format = TextFormat();
+    if (format & (DT_WORDBREAK | DT_CENTER | DT_RIGHT)) return false;
+    if (dc->layoutDirection() != Qt::LeftToRight || dc->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // The canvas would put the context's character spacing into the font.
+    if (const TDeviceContextState* state = DeviceContextState(dc, false);
+        state && (state->CharacterExtra != 0 || state->Path == TDeviceContextState::TPath::Open))
+        return false;
+    const QFont& font = FFont->QtFont();
+    const bool spaced = font.letterSpacingType() == QFont::AbsoluteSpacing
+                            ? font.letterSpacing() != 0
+                            : font.letterSpacing() != 0 && font.letterSpacing() != 100;
+    if (spaced) return false;
+    const std::string text = GetText();
+    const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (!(format & DT_NOPREFIX) && line.contains(QLatin1Char('&'))) return false;
+    const TRect client = GetClientRect();
+    const QRect box(FLeft + client.Left, FTop + client.Top, client.Width(), client.Height());
+    const QFont oldFont = dc->font();
+    const QPen oldPen = dc->pen();
+    const bool newFont = !(oldFont == font);
+    if (newFont) dc->setFont(font);
+    const QPen pen(ToQColor(FFont->GetColor()));
+    const bool newPen = !(oldPen == pen);
+    if (newPen) dc->setPen(pen);
+    const bool drawn = DrawShapedBoxTop(dc, box, ToQColor(FColor), QPointF(box.topLeft()), line);
+    if (newFont) dc->setFont(oldFont);
+    if (newPen) dc->setPen(oldPen);
+    return drawn;
+}
+
 void TCustomLabel::Paint() {
     TCanvas* canvas = GetCanvas();
     const TRect client = GetClientRect();

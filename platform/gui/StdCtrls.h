@@ -310,6 +310,7 @@ public:
 
 protected:
     void Paint() override;
+    bool PaintInPlace(HDC dc) override;
     void AdjustSize() override;
     UINT TextFormat() const;
     // Draws the caption into rect; with DT_CALCRECT only measures it.

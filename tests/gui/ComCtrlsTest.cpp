@@ -2,6 +2,7 @@
 // image lists, radio groups and panels.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QDateTimeEdit>
 #include <QProgressBar>
 #include <QTabBar>
@@ -225,23 +226,52 @@ TEST_F(ComCtrlsTest, StatusBarPanelsBecomeTheBarsPartsAndTexts) {
 
 // The size grip: three pairs of diagonal lines in the bar's corner, each
 // a highlight line from the bottom edge to the right edge and a shadow
-// line just inside it; the rest of the corner keeps the bar's colour.
+// line just inside it; the rest of the corner keeps the bar's colour. So
+// it stays as the bar's colour and size change, in a grab and on the
+// window itself.
 TEST_F(ComCtrlsTest, AStatusBarDrawsItsSizeGripInItsCorner) {
     auto* bar = Add<TStatusBar>();
     bar->SetSimplePanel(true);
     ShowForm();
-    const QImage image = bar->GrabImage();
-    const int w = image.width(), h = image.height();
-    const TColor face = PixelAt(image, w - 3, h - 14);
-    for (int i = 0; i < 3; ++i) {
-        const int d = 4 + i * 4;
-        for (int k = 0; k < d; ++k)
-            EXPECT_EQ(PixelAt(image, w - d + k, h - 1 - k), ColorToRGB(clBtnHighlight)) << d << " " << k;
-        for (int k = 0; k + 1 < d; ++k)
-            EXPECT_EQ(PixelAt(image, w - d + 1 + k, h - 1 - k), ColorToRGB(clBtnShadow)) << d << " " << k;
-        // Inside it, off the bar's edges, up to the next pair.
-        for (int k = 1; k + 4 <= d; ++k)
-            EXPECT_EQ(PixelAt(image, w - d + 2 + k, h - 1 - k), face) << d << " " << k;
+    auto check = [](const QImage& image, TColor face) {
+        const int w = image.width(), h = image.height();
+        EXPECT_EQ(PixelAt(image, w - 3, h - 14), face);
+        for (int i = 0; i < 3; ++i) {
+            const int d = 4 + i * 4;
+            for (int k = 0; k < d; ++k)
+                EXPECT_EQ(PixelAt(image, w - d + k, h - 1 - k), ColorToRGB(clBtnHighlight)) << d << " " << k;
+            for (int k = 0; k + 1 < d; ++k)
+                EXPECT_EQ(PixelAt(image, w - d + 1 + k, h - 1 - k), ColorToRGB(clBtnShadow)) << d << " " << k;
+            // Inside it, off the bar's edges, up to the next pair.
+            for (int k = 1; k + 4 <= d; ++k)
+                EXPECT_EQ(PixelAt(image, w - d + 2 + k, h - 1 - k), face) << d << " " << k;
+        }
+        // Nothing of the grip left of its square or above it.
+        EXPECT_EQ(PixelAt(image, w - 14, h - 3), face);
+    };
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"as shown", [] {}},
+        {"coloured", [&] { bar->SetColor(static_cast<TColor>(0x80C0FF)); }},
+        {"narrower", [&] { Form->SetWidth(Form->GetWidth() - 37); }},
+        {"coloured again", [&] { bar->SetColor(static_cast<TColor>(0xC0FFC0)); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        Application->ProcessMessages();
+        const TColor face = ColorToRGB(bar->GetColor());
+        check(bar->GrabImage(), face);
+        // The window's own picture of the bar.
+        QWidget* window = Form->GetWidget();
+        ASSERT_NE(window->backingStore(), nullptr);
+        QPaintDevice* device = window->backingStore()->paintDevice();
+        ASSERT_EQ(device->devType(), QInternal::Image);
+        const QPoint at = bar->GetWidget()->mapTo(window, QPoint(0, 0));
+        check(static_cast<QImage*>(device)->copy(QRect(at, bar->GetWidget()->size())), face);
     }
 }
 

@@ -518,6 +518,92 @@ TEST_F(FormsTest, TheClientAreaFollowsTheMenuBarsHeight) {
     EXPECT_NE(form.ClientOffset().Y, first);
 }
 
+// A window that narrows keeps its menu bar's titles where they are while
+// they all fit; the bar looks as a bar laid out for the new width does, and
+// titles that no longer fit (the window too narrow, or a title grown) go
+// behind the bar's extension button as they would have.
+TEST_F(FormsTest, AMenuBarLooksLaidOutForItsWindowsWidth) {
+    struct TWindow {
+        TForm Form{nullptr};
+        TMainMenu* Menu = nullptr;
+        std::vector<TMenuItem*> Titles;
+        QMenuBar* Bar = nullptr;
+        explicit TWindow(int width) {
+            Form.SetBorderStyle(TFormBorderStyle::bsSingle);
+            Form.SetBounds(0, 0, width, 120);
+            Menu = new TMainMenu(&Form);
+            for (const char* caption : {"Cadastros", "Consultas", "Relatórios", "Ajuda"}) {
+                auto* title = new TMenuItem(&Form);
+                title->SetCaption(caption);
+                auto* item = new TMenuItem(&Form);
+                item->SetCaption("Item");
+                title->Add(item);
+                Menu->GetItems()->Add(title);
+                Titles.push_back(title);
+            }
+            Form.SetMenu(Menu);
+            Form.Show();
+            Application->ProcessMessages();
+            Bar = Form.GetWidget()->findChild<QMenuBar*>();
+        }
+        // What the window shows of its bar.
+        QImage BarPicture() {
+            const QImage window = Form.GrabImage();
+            return window.copy(0, 0, Form.GetWidth(), Bar->height());
+        }
+        // Whether a title can be reached in the bar itself (not only behind
+        // the extension button).
+        bool Shown(int i) {
+            const QRect place = Bar->actionGeometry(Titles[i]->Action());
+            return place.isValid() && place.right() < Form.GetWidth();
+        }
+    };
+    TWindow wide(640);
+    ASSERT_NE(wide.Bar, nullptr);
+    const QRect first = wide.Bar->actionGeometry(wide.Titles[0]->Action());
+
+    struct TCase {
+        const char* What;
+        int Width;
+        bool AllShown;
+    };
+    const TCase cases[] = {
+        {"narrower, titles fit", 420, true},
+        {"narrower still, titles fit", 360, true},
+        {"wider again", 520, true},
+        {"too narrow for the titles", 150, false},
+        {"wide again", 640, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        wide.Form.SetWidth(c.Width);
+        Application->ProcessMessages();
+        TWindow fresh(c.Width);
+        EXPECT_EQ(wide.BarPicture(), fresh.BarPicture());
+        EXPECT_EQ(wide.Form.ClientOffset().Y, fresh.Form.ClientOffset().Y);
+        EXPECT_EQ(wide.Bar->actionGeometry(wide.Titles[0]->Action()), first);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(wide.Shown(i), fresh.Shown(i)) << i;
+            if (c.AllShown) EXPECT_TRUE(wide.Shown(i)) << i;
+        }
+        if (!c.AllShown) EXPECT_FALSE(wide.Shown(3));
+    }
+
+    // A title that grows past the narrowed window while the bar is still
+    // wider than it.
+    wide.Form.SetWidth(360);
+    Application->ProcessMessages();
+    wide.Titles[3]->SetCaption("Ajuda e informações sobre o sistema inteiro");
+    Application->ProcessMessages();
+    TWindow fresh(360);
+    fresh.Titles[3]->SetCaption("Ajuda e informações sobre o sistema inteiro");
+    Application->ProcessMessages();
+    EXPECT_FALSE(fresh.Shown(3));
+    EXPECT_EQ(wide.Shown(3), fresh.Shown(3));
+    EXPECT_EQ(wide.Bar->width(), 360);
+    EXPECT_EQ(wide.BarPicture(), fresh.BarPicture());
+}
+
 TEST_F(FormsTest, APopupMenuOpensForItsControlOnTheContextMenuMessage) {
     TForm form(nullptr);
     auto* popup = new TPopupMenu(&form);

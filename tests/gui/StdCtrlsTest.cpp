@@ -248,6 +248,70 @@ TEST_F(StdCtrlsTest, AWindowShowsItsReadOnlyEditsAlikeWhenTheyPaintFromKeptPictu
     }
 }
 
+// Labels the form paints straight onto its painter look as they do through
+// their window procedure (a procedure put in front of a label's sends it
+// the usual way): the labels, a coloured one in a bold coloured font, one
+// cut by the form's edge and one over a panel, and after a text, a colour,
+// a font and a size change; and the form's painting after them is not
+// changed by them.
+TEST_F(StdCtrlsTest, LabelsLookAlikeWhetherTheyPaintInPlaceOrThroughTheirProcedure) {
+    Form->SetColor(static_cast<TColor>(0x80C0FF));
+    auto* panel = Add<TPanel>(200, 100);
+    panel->SetBounds(200, 100, 120, 60);
+    auto* plain = Add<TLabel>(10, 10);
+    plain->SetCaption("Matrícula");
+    auto* bold = Add<TLabel>(10, 40);
+    bold->SetCaption("Situação da Matrícula");
+    bold->SetColor(static_cast<TColor>(0xC0FFC0));
+    bold->GetFont()->SetStyle({TFontStyle::fsBold});
+    bold->GetFont()->SetColor(static_cast<TColor>(0x0000C0));
+    auto* cut = Add<TLabel>(350, 70);
+    cut->SetCaption("Reprovações por falta");
+    auto* over = Add<TLabel>(190, 90);
+    over->SetCaption("Período");
+    // A see-through label painted after the others, in its own font and
+    // colour (painted the usual way).
+    auto* after = Add<TLabel>(10, 120);
+    after->SetCaption("Histórico");
+    after->SetTransparent(true);
+    after->GetFont()->SetName("Serif");
+    after->GetFont()->SetColor(static_cast<TColor>(0x800080));
+    ShowForm();
+    QWidget* window = Form->GetWidget();
+    ASSERT_NE(window->backingStore(), nullptr);
+    const std::vector<TLabel*> labels{plain, bold, cut, over};
+    auto shown = [&](bool throughProcedure) {
+        for (TLabel* label : labels)
+            label->SetWindowProc(throughProcedure ? TWndMethod([label](TMessage& m) { label->WndProc(m); })
+                                                  : TWndMethod());
+        window->repaint();
+        QPaintDevice* device = window->backingStore()->paintDevice();
+        EXPECT_EQ(device->devType(), QInternal::Image);
+        return static_cast<QImage*>(device)->copy(0, 0, window->width(), window->height());
+    };
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"as shown", [] {}},
+        {"other text", [&] { plain->SetCaption("Código da Disc."); }},
+        {"coloured", [&] { plain->SetColor(static_cast<TColor>(0xFFFFD9)); }},
+        {"another font", [&] { over->GetFont()->SetSize(14); }},
+        {"font colour", [&] { cut->GetFont()->SetColor(static_cast<TColor>(0x008000)); }},
+        {"narrower", [&] { bold->SetAutoSize(false); bold->SetWidth(60); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        Application->ProcessMessages();
+        const QImage inPlace = shown(false);
+        const QImage through = shown(true);
+        EXPECT_EQ(inPlace, through);
+        EXPECT_EQ(shown(false), through);
+    }
+}
+
 TEST_F(StdCtrlsTest, APasswordEditShowsItsMaskCharacter) {
     auto* edit = Add<TEdit>(10, 10);
     edit->SetPasswordChar('*');

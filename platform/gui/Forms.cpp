@@ -555,7 +555,6 @@ void TCustomForm::LayoutMenuBar() {
     FMenuBar->setGeometry(0, 0, width, height);
 }
 
-
 TPoint TCustomForm::ClientOffset() const {
     const TPoint frame = TWinControl::ClientOffset();
     if (!FMenuBar) return frame;

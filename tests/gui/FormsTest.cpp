@@ -584,9 +584,13 @@ TEST_F(FormsTest, AMenuBarLooksLaidOutForItsWindowsWidth) {
         EXPECT_EQ(wide.Bar->actionGeometry(wide.Titles[0]->Action()), first);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(wide.Shown(i), fresh.Shown(i)) << i;
-            if (c.AllShown) EXPECT_TRUE(wide.Shown(i)) << i;
+            if (c.AllShown) {
+                EXPECT_TRUE(wide.Shown(i)) << i;
+            }
         }
-        if (!c.AllShown) EXPECT_FALSE(wide.Shown(3));
+        if (!c.AllShown) {
+            EXPECT_FALSE(wide.Shown(3));
+        }
     }
 
     // A title that grows past the narrowed window while the bar is still

@@ -274,7 +274,6 @@ void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
     }
 }
 
-
 // Rows at least this long are filled by the C library's wide-character
 // fill, which takes the widest stores the processor has.
 constexpr int kLibraryFillFrom = 24;

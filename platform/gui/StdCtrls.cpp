@@ -1479,13 +1479,18 @@ void TCustomLabel::DoDrawText(TRect& rect, UINT format) {
     DrawTextOn(painter, text, rect, format);
 }
 
-bool TCustomLabel::PaintKeptBox(const TRect& client) {
+bool TCustomLabel::KeptBoxLine(QString& line) {
     if (FTransparent || !FEnabled || FLayout != TTextLayout::tlTop) return false;
     const UINT format = TextFormat();
     if (format & (DT_WORDBREAK | DT_CENTER | DT_RIGHT)) return false;
     const std::string text = GetText();
-    const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (!(format & DT_NOPREFIX) && line.contains(QLatin1Char('&'))) return false;
+    line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return (format & DT_NOPREFIX) || !line.contains(QLatin1Char('&'));
+}
+
+bool TCustomLabel::PaintKeptBox(const TRect& client) {
+    QString line;
+    if (!KeptBoxLine(line)) return false;
     TCanvas* canvas = GetCanvas();
     canvas->SetFont(FFont);
     canvas->GetBrush()->SetStyle(TBrushStyle::bsClear);
@@ -1502,9 +1507,6 @@ bool TCustomLabel::PaintKeptBox(const TRect& client) {
 // them and put back after, and nothing outside the box.
 bool TCustomLabel::PaintInPlace(HDC dc) {
     if (!dc || typeid(*this) != typeid(TLabel)) return false;
-    if (FTransparent || !FEnabled || FLayout != TTextLayout::tlTop) return false;
-    const UINT format = TextFormat();
-    if (format & (DT_WORDBREAK | DT_CENTER | DT_RIGHT)) return false;
     if (dc->layoutDirection() != Qt::LeftToRight || dc->compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     // The canvas would put the context's character spacing into the font.
@@ -1516,9 +1518,8 @@ bool TCustomLabel::PaintInPlace(HDC dc) {
                             ? font.letterSpacing() != 0
                             : font.letterSpacing() != 0 && font.letterSpacing() != 100;
     if (spaced) return false;
-    const std::string text = GetText();
-    const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (!(format & DT_NOPREFIX) && line.contains(QLatin1Char('&'))) return false;
+    QString line;
+    if (!KeptBoxLine(line)) return false;
     const TRect client = GetClientRect();
     const QRect box(FLeft + client.Left, FTop + client.Top, client.Width(), client.Height());
     const QFont oldFont = dc->font();

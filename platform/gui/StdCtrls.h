@@ -322,6 +322,9 @@ private:
     // that filling the label and drawing its caption give. False, drawing
     // nothing, for any other label or where the box cannot be kept.
     bool PaintKeptBox(const TRect& client);
+    // Whether the label is one such box (opaque, enabled, a single line at
+    // the top left, no mnemonic), and its line of text.
+    bool KeptBoxLine(QString& line);
 
     TAlignment FAlignment = taLeftJustify;
     TTextLayout FLayout = TTextLayout::tlTop;

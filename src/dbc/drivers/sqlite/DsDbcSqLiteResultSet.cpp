@@ -217,7 +217,7 @@ bool TDsSQLiteResultSet::Next() {
         }
     }
     if (!result) FreeHandle();
-    SettleFastRow();
+    if (FFastCount != 0) SettleFastRow();
     return result;
 }
 

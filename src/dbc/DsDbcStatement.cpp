@@ -452,9 +452,9 @@ IDsStatementPtr TDsEmulatedPreparedStatement::GetExecStatement() {
 void TDsEmulatedPreparedStatement::TokenizeSQLQuery() {
     if (FTokenized) return;
     FCachedQuery.clear();
-    if (FSQL.find('?') == std::string::npos) {
-        FCachedQuery.push_back({FSQL, false});
-    } else {
+    // A text without a "?" goes as it is: no chunks are kept of it.
+    FHasMarkers = FSQL.find('?') != std::string::npos;
+    if (FHasMarkers) {
         IDsTokenizerPtr tokenizer = FConnection->GetDriver()->GetTokenizer();
         const TDsTokenList tokens =
             tokenizer->TokenizeBufferToList(FSQL, TDsTokenizeOptions{tkoUnifyWhitespace});
@@ -485,6 +485,7 @@ std::string TDsEmulatedPreparedStatement::QuotedEscaped(const std::string& Value
 
 std::string TDsEmulatedPreparedStatement::PrepareSQL() {
     TokenizeSQLQuery();
+    if (!FHasMarkers) return FSQL;
     std::string result;
     result.reserve(FSQL.size() + 16 * static_cast<size_t>(FInParamCount));
     int32_t paramIndex = 0;
@@ -522,14 +523,19 @@ void TDsEmulatedPreparedStatement::Close() {
     }
 }
 
+// A text without parameters is handed on as it is, not copied first.
+
 IDsResultSetPtr TDsEmulatedPreparedStatement::ExecuteQueryPrepared() {
-    return ExecuteQuery(PrepareSQL());
+    TokenizeSQLQuery();
+    return FHasMarkers ? ExecuteQuery(PrepareSQL()) : ExecuteQuery(FSQL);
 }
 
 int32_t TDsEmulatedPreparedStatement::ExecuteUpdatePrepared() {
-    return ExecuteUpdate(PrepareSQL());
+    TokenizeSQLQuery();
+    return FHasMarkers ? ExecuteUpdate(PrepareSQL()) : ExecuteUpdate(FSQL);
 }
 
 bool TDsEmulatedPreparedStatement::ExecutePrepared() {
-    return Execute(PrepareSQL());
+    TokenizeSQLQuery();
+    return FHasMarkers ? Execute(PrepareSQL()) : Execute(FSQL);
 }

@@ -244,5 +244,6 @@ private:
     IDsStatementPtr FExecStatement;
     std::vector<TChunk> FCachedQuery;
     bool FTokenized = false;
+    bool FHasMarkers = false;
     IDsStatementPtr FLastStatement;
 };

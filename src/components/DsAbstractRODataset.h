@@ -419,6 +419,10 @@ protected:
     bool FStatementPropertiesValid = false;
     TDsConnection* FConnection = nullptr;
     IDsPreparedStatementPtr FStatement;
+    // The statement of the text before, kept when the text changed with the
+    // dataset closed: the next statement takes it on where it can (see
+    // HoldStatement).
+    IDsPreparedStatementPtr FSpareStatement;
     IDsResultSetPtr FResultSet;
     bool FRefreshInProgress = false;
     std::unique_ptr<TDsDataLink> FDataLink;

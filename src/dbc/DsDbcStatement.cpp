@@ -1,6 +1,7 @@
 #include "dbc/DsDbcStatement.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcResultSet.h"
@@ -45,6 +46,22 @@ bool TDsAbstractStatement::Execute(const std::string& SQL) {
 }
 
 void TDsAbstractStatement::Cancel() { RaiseUnsupportedException(); }
+
+void TDsAbstractStatement::ResetOptions() {
+    FMaxFieldSize = 0;
+    FMaxRows = 0;
+    FEscapeProcessing = false;
+    FQueryTimeout = 0;
+    FLastUpdateCount = -1;
+    FFetchDirection = fdForward;
+    FFetchSize = 0;
+    FResultSetConcurrency = rcReadOnly;
+    FResultSetType = rtForwardOnly;
+    FOptionByte1 = 0;
+    FOptionByte2 = 0;
+    FCursorName.clear();
+    FBatchQueries.Clear();
+}
 
 void TDsAbstractStatement::Close() {
     if (FLastResultSet) {
@@ -433,8 +450,8 @@ TDsEmulatedPreparedStatement::~TDsEmulatedPreparedStatement() {
 }
 
 IDsStatementPtr TDsEmulatedPreparedStatement::GetExecStatement() {
-    if (!FExecStatement) {
-        IDsStatementPtr statement = CreateExecStatement();
+    if (!FExecStatement || FExecOptionsStale) {
+        IDsStatementPtr statement = FExecStatement ? FExecStatement : CreateExecStatement();
         statement->SetMaxFieldSize(FMaxFieldSize);
         statement->SetMaxRows(FMaxRows);
         statement->SetEscapeProcessing(FEscapeProcessing);
@@ -445,8 +462,48 @@ IDsStatementPtr TDsEmulatedPreparedStatement::GetExecStatement() {
         statement->SetResultSetConcurrency(FResultSetConcurrency);
         statement->SetResultSetType(FResultSetType);
         FExecStatement = statement;
+        FExecOptionsStale = false;
     }
     return FExecStatement;
+}
+
+namespace {
+
+// Whether Info holds List's lines (a missing one none).
+bool SameLines(const TStringList& List, const TStrings* Info) {
+    if (!Info) return List.GetCount() == 0;
+    if (typeid(*Info) != typeid(TStringList)) return List.Equals(Info);
+    const auto& other = static_cast<const TStringList&>(*Info);
+    if (other.GetCount() != List.GetCount()) return false;
+    for (int i = 0; i < List.GetCount(); ++i)
+        if (List.Line(i) != other.Line(i)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool TDsEmulatedPreparedStatement::Reaim(const std::string& SQL, const TStrings* Info) {
+    if (!CanReaim() || !FConnection || FConnection->IsClosed() || !SameLines(FInfo, Info)) return false;
+    Close();
+    ClearParameters();
+    ResetOptions();
+    FClosed = false;
+    FSQL = SQL;
+    FTokenized = false;
+    FHasMarkers = false;
+    FCachedQuery.clear();
+    if (FExecStatement) {
+        // Held elsewhere too (a result set of it still open): a new one is
+        // made for the new text.
+        if (FExecStatement.use_count() == 1) {
+            FExecStatement->Close();
+            FExecOptionsStale = true;
+        } else {
+            FExecStatement.reset();
+            FExecOptionsStale = false;
+        }
+    }
+    return true;
 }
 
 void TDsEmulatedPreparedStatement::TokenizeSQLQuery() {

@@ -3,6 +3,8 @@
 #include "dbc/mysql/DsDbcMySqlCachedResolver.h"
 #include "dbc/DsDecimal.h"
 
+#include <typeinfo>
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -148,6 +150,16 @@ TDsMySQLPreparedStatement::TDsMySQLPreparedStatement(const IDsMySQLPlainDriverPt
                                                      const std::string& SQL, const TStrings* Info)
     : TDsEmulatedPreparedStatement(Connection, SQL, Info), FHandle(Handle),
       FPlainDriver(PlainDriver) {
+    FResultSetType = rtScrollInsensitive;
+}
+
+bool TDsMySQLPreparedStatement::CanReaim() const {
+    // A statement of a driver built on this one may keep more of its text.
+    return typeid(*this) == typeid(TDsMySQLPreparedStatement);
+}
+
+void TDsMySQLPreparedStatement::ResetOptions() {
+    TDsEmulatedPreparedStatement::ResetOptions();
     FResultSetType = rtScrollInsensitive;
 }
 

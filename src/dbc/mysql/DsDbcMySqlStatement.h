@@ -68,6 +68,8 @@ public:
 protected:
     IDsStatementPtr CreateExecStatement() override;
     std::string PrepareSQLParam(int32_t ParamIndex) override;
+    bool CanReaim() const override;
+    void ResetOptions() override;
 
 private:
     PMYSQL FHandle;

@@ -99,7 +99,8 @@ TEST_F(QueryRoutinesTest, TheSameTextAgainRunsAgainAndIsReadAfresh) {
         ASSERT_TRUE(AbreSQL(q, conta));
         ASSERT_TRUE(AbreSQL(q, conta));
         EXPECT_EQ(q->FieldByName("N")->GetAsInteger(), vezes + (vezes >= 2 ? 1 : 0)) << vezes;
-        EXPECT_EQ(q->GetSQL()->GetText(), conta + "\n");
+        ASSERT_EQ(q->GetSQL()->GetCount(), 1);
+        EXPECT_EQ(q->GetSQL()->Get(0), conta);
     }
     ASSERT_TRUE(AbreSQL(q, "SELECT N, N + 1 AS M FROM T_REPETIDA LIMIT 1"));
     EXPECT_EQ(q->GetFieldCount(), 2);

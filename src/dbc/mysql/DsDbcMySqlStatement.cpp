@@ -33,12 +33,19 @@ TDsMySQLStatement::TDsMySQLStatement(const IDsMySQLPlainDriverPtr& PlainDriver, 
 
 bool TDsMySQLStatement::IsUseResult() { return FUseResult; }
 
+TDsMySQLConnection* TDsMySQLStatement::MySQLConnection() {
+    if (!FMySQLConnectionKnown) {
+        FMySQLConnection = dynamic_cast<TDsMySQLConnection*>(FConnection.get());
+        FMySQLConnectionKnown = true;
+    }
+    return FMySQLConnection;
+}
+
 void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
     try {
         CheckMySQLError(FPlainDriver, FHandle, lcExecute, SQL);
     } catch (const EDsSQLException& e) {
-        if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
-            connection->NoteServerError(e.GetErrorCode());
+        if (TDsMySQLConnection* connection = MySQLConnection()) connection->NoteServerError(e.GetErrorCode());
         throw;
     }
     // The client gave neither code nor text: still a failure.
@@ -47,7 +54,7 @@ void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
 }
 
 void TDsMySQLStatement::SendQuery(const std::string& SQL) {
-    auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get());
+    TDsMySQLConnection* connection = MySQLConnection();
     if (connection) connection->ReadStreamedResultThrough();
     // Sent with its length: a text the server does not escape with a
     // backslash (NO_BACKSLASH_ESCAPES) keeps its zero bytes as they are.
@@ -82,8 +89,7 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
             }
         }
         if (FUseResult)
-            if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
-                connection->NoteStreamedResult(cached);
+            if (TDsMySQLConnection* connection = MySQLConnection()) connection->NoteStreamedResult(cached);
         return cached;
     }
     return native;

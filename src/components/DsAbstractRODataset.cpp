@@ -613,6 +613,7 @@ void TDsAbstractRODataset::CloseCursor() {
         IDsPreparedStatementPtr statement = std::move(FStatement);
         FStatement.reset();
         statement->Close();
+        FSpareStatement = std::move(statement);
     }
     if (FRowAccessor) {
         FRowAccessor->DisposeBuffer(FOldRowBuffer);

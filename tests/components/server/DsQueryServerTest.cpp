@@ -351,7 +351,12 @@ TEST_F(DsQueryServer, TextAfterTextEachRunsAsWritten) {
     Query->Post();
 
     run("DELETE FROM ds9_steps WHERE ID = 2");
+    // A closed dataset keeps no statement of a connection closed since.
+    OpenSQL("SELECT ID FROM ds9_steps");
+    Query->Close();
+    const std::weak_ptr<IDsConnection> closed = Connection->GetDbcConnection();
     Connection->Disconnect();
+    EXPECT_TRUE(closed.expired());
     run("UPDATE ds9_steps SET NAME = 'three' WHERE ID = 3");
     Query->SetOptions(TDsDatasetOptions{});
     run("INSERT INTO ds9_steps (ID) VALUES (4)");

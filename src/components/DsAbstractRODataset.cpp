@@ -9,6 +9,7 @@
 #include "db/DBConsts.h"
 #include "db/OemConv.h"
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcStatement.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsMessages.h"
@@ -299,6 +300,7 @@ void TDsAbstractRODataset::SetConnection(TDsConnection* Value) {
     if (Value == FConnection) return;
     if (GetActive()) Close();
     FStatement.reset();
+    FSpareStatement.reset();
     if (FConnection) FConnection->UnregisterDataset(this);
     FConnection = Value;
     if (FConnection) FConnection->RegisterDataset(this);
@@ -390,6 +392,7 @@ void TDsAbstractRODataset::Notification(TComponent* AComponent, TOperation Opera
         } catch (...) {
         }
         FStatement.reset();
+        FSpareStatement.reset();
         FConnection = nullptr;
     }
     if (AComponent == FDataLink->GetDataSource()) FDataLink->SetDataSource(nullptr);
@@ -401,10 +404,12 @@ void TDsAbstractRODataset::Notification(TComponent* AComponent, TOperation Opera
 
 void TDsAbstractRODataset::UpdateSQLStrings() {
     GetFieldDefs()->Clear();
-    if (GetActive())
+    if (GetActive()) {
         Close();
-    else
+    } else if (FStatement) {
+        FSpareStatement = std::move(FStatement);
         FStatement.reset();
+    }
     RebuildParams(*FParams, {FSQL.get()});
 }
 
@@ -493,10 +498,22 @@ void TDsAbstractRODataset::BindParameters(IDsPreparedStatement& Statement,
 void TDsAbstractRODataset::HoldStatement() {
     // A statement of a connection that has been closed since (a reconnect)
     // must not run again: it would reach a released server connection.
-    if (FStatement && !FStatement->GetConnection()->IsClosed())
+    if (FStatement && !FStatement->GetConnection()->IsClosed()) {
         FStatement->ClearParameters();
-    else
-        FStatement = CreateStatement(FirstStatement().GetText(), FProperties.get());
+        return;
+    }
+    FStatement.reset();
+    // The statement of the text before takes the new one on, as a new
+    // statement of the same connection and properties would be made.
+    IDsPreparedStatementPtr spare = std::move(FSpareStatement);
+    FSpareStatement.reset();
+    if (auto* emulated = dynamic_cast<TDsEmulatedPreparedStatement*>(spare.get()))
+        if (spare->GetConnection() == FConnection->GetDbcConnection() &&
+            emulated->Reaim(FirstStatement().GetText(), StatementProperties())) {
+            FStatement = std::move(spare);
+            return;
+        }
+    FStatement = CreateStatement(FirstStatement().GetText(), FProperties.get());
 }
 
 IDsResultSetPtr TDsAbstractRODataset::CreateResultSet(const std::string& SQL, int32_t MaxRows) {
@@ -596,6 +613,7 @@ void TDsAbstractRODataset::CloseCursor() {
         IDsPreparedStatementPtr statement = std::move(FStatement);
         FStatement.reset();
         statement->Close();
+        FSpareStatement = std::move(statement);
     }
     if (FRowAccessor) {
         FRowAccessor->DisposeBuffer(FOldRowBuffer);

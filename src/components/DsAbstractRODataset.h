@@ -68,6 +68,9 @@ public:
     TDsConnection* GetConnection() const { return FConnection; }
     // Closes the dataset, drops the statement and moves to the new connection.
     void SetConnection(TDsConnection* Value);
+    // The connection is being closed: the statement kept for a next text
+    // (see HoldStatement) goes with it.
+    void ConnectionClosing() { FSpareStatement.reset(); }
     TDsSQLStrings* GetSQL() const { return FSQL.get(); }
     void SetSQL(const TStrings* Value);
     bool GetParamCheck() const { return FSQL->GetParamCheck(); }
@@ -419,6 +422,10 @@ protected:
     bool FStatementPropertiesValid = false;
     TDsConnection* FConnection = nullptr;
     IDsPreparedStatementPtr FStatement;
+    // The statement of the text before, kept when the dataset closed or its
+    // text changed: the next statement takes it on where it can (see
+    // HoldStatement).
+    IDsPreparedStatementPtr FSpareStatement;
     IDsResultSetPtr FResultSet;
     bool FRefreshInProgress = false;
     std::unique_ptr<TDsDataLink> FDataLink;

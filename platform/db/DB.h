@@ -1144,7 +1144,9 @@ public:
     // --- Navigation
     void First();
     void Last();
-    void Next() { MoveBy(1); }
+    void Next() {
+        if (!NextInPlace()) MoveBy(1);
+    }
     void Prior() { MoveBy(-1); }
     // Answers how many records the dataset moved.
     int MoveBy(int distance);
@@ -1461,6 +1463,11 @@ private:
     void PositionCursorOnBuffer(int index);
     bool GetNextRecord();
     bool GetPriorRecord();
+    // Next where the window holds one record and nothing is told of the
+    // move (no data source, no scroll handler, browsing): the record after
+    // it fetched into the spare buffer and swapped in. False (nothing done)
+    // elsewhere.
+    bool NextInPlace();
     void FillForward();
     void OpenRecordSlot();
     void CheckBrowseModeWithLinks();

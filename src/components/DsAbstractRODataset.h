@@ -291,6 +291,13 @@ protected:
         }
         return FilterRow(RowNo);
     }
+    // Whether nothing but a deletion hides a row: every status but
+    // "deleted" shown, no master link, no filter (PlainRowShown's test).
+    [[gnu::always_inline]] bool RowsPlainlyShown() const {
+        return !FFilterEnabled && FShowRecordTypes.Contains(usUnmodified) &&
+               FShowRecordTypes.Contains(usModified) && FShowRecordTypes.Contains(usInserted) &&
+               !FShowRecordTypes.Contains(usDeleted) && !FMasterLink->GetActive();
+    }
     // Runs the row filter anew over every fetched row, keeping the current
     // row where it can; sorts when SortedFields is set.
     void RefilterRows();
@@ -477,6 +484,11 @@ private:
     // of copying it: a packed row stored by a cache with the record layout,
     // in an arena held here, with no blob of its own; null otherwise.
     TDsRowBuffer* ReferableRow(int32_t RowNo);
+    // FetchRecord's step past the rows fetched so far, where the record can
+    // refer to the stored row of a cache with the record layout that only a
+    // deletion hides rows of: grOK or grEOF as the general step answers, or
+    // grError (nothing done) where it does not apply.
+    TGetResult FetchNextStoredRecord(TRecordBuffer Buffer);
     // Points a record buffer of the ring at Row (null: the buffer holds
     // its values). A buffer that starts referring gives up what it held.
     void SetReferredRow(TRecordBuffer Buffer, TDsRowBuffer* Row);

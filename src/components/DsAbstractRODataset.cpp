@@ -900,7 +900,7 @@ bool TDsAbstractRODataset::FetchRowsShowingHourGlass(int32_t Count) {
         if (!stored || stored->UpdateType != utDeleted) break;
     }
     FCurrentRows.push_back(row);
-    FCurrentRow = static_cast<int32_t>(FCurrentRows.size());
+    ++FCurrentRow;
     TDsRowBuffer* buffer = RowBufferOf(Buffer);
     FRowAccessor->SetRowBuffer(buffer);
     // The stored row the source stands on, as ReferableRow takes it, where

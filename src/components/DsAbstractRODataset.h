@@ -275,14 +275,18 @@ protected:
     // status, the master link, and with Filtered on OnFilterRecord and the
     // filter expression.
     virtual bool FilterRow(int32_t RowNo);
+    // Whether nothing but a deletion hides a row: every status but
+    // "deleted" shown, no master link, no filter.
+    [[gnu::always_inline]] bool RowsPlainlyShown() const {
+        return !FFilterEnabled && FShowRecordTypes.Contains(usUnmodified) &&
+               FShowRecordTypes.Contains(usModified) && FShowRecordTypes.Contains(usInserted) &&
+               !FShowRecordTypes.Contains(usDeleted) && !FMasterLink->GetActive();
+    }
     // FilterRow of the row a cache with the record layout just moved to,
     // read from its stored header where nothing but a deletion can hide a
     // row (every status but "deleted" shown, no master link, no filter).
     [[gnu::always_inline]] bool PlainRowShown(int32_t RowNo) {
-        if (FWholeRowSource && !FFilterEnabled && FWholeRowSource->CurrentRowNo() == RowNo &&
-            FShowRecordTypes.Contains(usUnmodified) && FShowRecordTypes.Contains(usModified) &&
-            FShowRecordTypes.Contains(usInserted) && !FShowRecordTypes.Contains(usDeleted) &&
-            !FMasterLink->GetActive()) {
+        if (FWholeRowSource && FWholeRowSource->CurrentRowNo() == RowNo && RowsPlainlyShown()) {
             // GetRowBuffer, read in place.
             const TDsRowBuffer* stored = RowNo >= 1 && RowNo <= FWholeRowSource->LastRowNo()
                                              ? FWholeRowSource->RowBuffers()[RowNo - 1]
@@ -290,13 +294,6 @@ protected:
             return !stored || stored->UpdateType != utDeleted;
         }
         return FilterRow(RowNo);
-    }
-    // Whether nothing but a deletion hides a row: every status but
-    // "deleted" shown, no master link, no filter (PlainRowShown's test).
-    [[gnu::always_inline]] bool RowsPlainlyShown() const {
-        return !FFilterEnabled && FShowRecordTypes.Contains(usUnmodified) &&
-               FShowRecordTypes.Contains(usModified) && FShowRecordTypes.Contains(usInserted) &&
-               !FShowRecordTypes.Contains(usDeleted) && !FMasterLink->GetActive();
     }
     // Runs the row filter anew over every fetched row, keeping the current
     // row where it can; sorts when SortedFields is set.

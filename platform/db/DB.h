@@ -550,6 +550,8 @@ private:
     // GetAsString through GetData, where the dataset lends no view of the
     // text (kept out of the common path's frame).
     [[gnu::noinline]] std::string GetAsStringByData() const;
+    // GetAsString where no text slot of the active record answers.
+    [[gnu::noinline]] std::string GetAsStringAsked() const;
 };
 
 class TWideStringField : public TField {

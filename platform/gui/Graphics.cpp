@@ -2,6 +2,7 @@
 
 #include "gui/Clipbrd.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <typeinfo>
@@ -141,6 +142,16 @@ const char* DefaultFontName() { return "DejaVu Sans"; }
 
 TFont::TFont() : FName(DefaultFontName()), FHeight(DefaultFontHeight) {}
 
+uint64_t TFont::NewStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void TFont::Changed() {
+    FStamp = NewStamp();
+    TGraphicsObject::Changed();
+}
+
 void TFont::Assign(const TPersistent* source) {
     // A plain font (nearly always) is told by its type alone.
     const auto* font = source && typeid(*source) == typeid(TFont) ? static_cast<const TFont*>(source)
@@ -165,7 +176,11 @@ void TFont::Assign(const TPersistent* source) {
             FQtFontMade = font->FQtFontMade && height == font->FHeight;
             if (FQtFontMade) FQtFont = font->FQtFont;
         }
-        Changed();
+        // A font made the same as its source (at the same resolution) takes
+        // its stamp: assigning one to the other again is then seen to
+        // change nothing.
+        TGraphicsObject::Changed();
+        FStamp = PixelsPerInch == font->PixelsPerInch ? font->FStamp : NewStamp();
         return;
     }
     TPersistent::Assign(source);
@@ -1445,19 +1460,21 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
                 FTextMeasures.DpiY = resolution.DpiY;
             }
             const QPointF baseline(x, y + FTextMeasures.Ascent);
-            const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
             // A kept box is drawn as on a transparent background: the
-            // painter's mode need not change for it.
-            bool drawn = opaque && DrawShapedBox(p, box, fill, baseline, line,
-                                                 TShapedResolution{FTextMeasures.DpiX, FTextMeasures.DpiY});
-            if (!drawn) {
-                const Qt::BGMode mode = p->backgroundMode();
-                p->setBackgroundMode(Qt::TransparentMode);
-                if (opaque) p->fillRect(box, fill);
-                filled = true;
-                drawn = DrawShapedLine(p, baseline, line, &box);
-                p->setBackgroundMode(mode);
+            // painter's mode need not change for it. It is found by the
+            // text as given.
+            if (opaque && DrawShapedBoxUtf8(p, box, fill, baseline, text,
+                                            TShapedResolution{FTextMeasures.DpiX, FTextMeasures.DpiY})) {
+                Changed();
+                return;
             }
+            const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            const Qt::BGMode mode = p->backgroundMode();
+            p->setBackgroundMode(Qt::TransparentMode);
+            if (opaque) p->fillRect(box, fill);
+            filled = true;
+            const bool drawn = DrawShapedLine(p, baseline, line, &box);
+            p->setBackgroundMode(mode);
             if (drawn) {
                 Changed();
                 return;

@@ -262,11 +262,22 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     return Target.Bits != nullptr;
 }
 
+// The part two rectangles of positive size share (empty where they do not
+// meet), worked out in place: it is asked for every box and fill drawn.
+inline QRect Meet(const QRect& A, const QRect& B) {
+    const int left = std::max(A.left(), B.left()), right = std::min(A.right(), B.right());
+    const int top = std::max(A.top(), B.top()), bottom = std::min(A.bottom(), B.bottom());
+    if (left > right || top > bottom) return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // Calls Draw with each part of Area (in the image) the painter may draw on.
 template <typename TDraw>
 void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
     if (Target.Plain) {
-        const QRect part = Area & Target.Bounds;
+        // Both are of positive size where anything is to be drawn.
+        if (Area.isEmpty() || Target.Bounds.isEmpty()) return;
+        const QRect part = Meet(Area, Target.Bounds);
         if (!part.isEmpty()) Draw(part);
         return;
     }
@@ -790,19 +801,22 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
 namespace {
 
 // FillSolidRects with the colour of each rectangle given by Colour(i).
+// One colour for all (Same) is read once.
 template <typename TColourOf>
-bool FillSolidRectsOf(QPainter* Painter, const QRect* Rects, int Count, TColourOf&& Colour) {
+bool FillSolidRectsOf(QPainter* Painter, const QRect* Rects, int Count, TColourOf&& Colour, bool Same) {
     if (!Painter || Count < 0) return false;
-    for (int i = 0; i < Count; ++i) {
+    for (int i = 0; i < (Same ? std::min(Count, 1) : Count); ++i) {
         const QColor& color = Colour(i);
         if (!color.isValid() || color.alpha() != 255) return false;
     }
     if (Painter->testRenderHint(QPainter::Antialiasing)) return false;
     TDirectTarget target;
     if (!DirectTarget(Painter, target)) return false;
+    // As the raster engine stores an opaque colour in either format.
+    auto valueOf = [&](int i) { return 0xFF000000u | (Colour(i).rgba() & 0x00FFFFFFu); };
+    const quint32 same = Same && Count > 0 ? valueOf(0) : 0;
     for (int i = 0; i < Count; ++i) {
-        // As the raster engine stores an opaque colour in either format.
-        const quint32 value = 0xFF000000u | (Colour(i).rgba() & 0x00FFFFFFu);
+        const quint32 value = Same ? same : valueOf(i);
         // As the painter takes a rectangle given the wrong way round: from
         // its end back to its start. Worked out in 64 bits and cut to the
         // area painted (in the image) first: a rectangle of any size gives
@@ -825,11 +839,11 @@ bool FillSolidRectsOf(QPainter* Painter, const QRect* Rects, int Count, TColourO
 }  // namespace
 
 bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
-    return FillSolidRectsOf(Painter, Rects, Count, [&](int) -> const QColor& { return Color; });
+    return FillSolidRectsOf(Painter, Rects, Count, [&](int) -> const QColor& { return Color; }, true);
 }
 
 bool FillSolidRects(QPainter* Painter, const QRect* Rects, const QColor* Colors, int Count) {
-    return Colors && FillSolidRectsOf(Painter, Rects, Count, [&](int i) -> const QColor& { return Colors[i]; });
+    return Colors && FillSolidRectsOf(Painter, Rects, Count, [&](int i) -> const QColor& { return Colors[i]; }, false);
 }
 
 bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, const QRect* Parts, int Count) {

@@ -326,6 +326,12 @@ public:
         std::initializer_list<TPoint> Points;
     };
     void PenRuns(std::initializer_list<TPenRun> runs);
+    // The raised edge of each rectangle in turn, as PenRuns would draw it:
+    // Light from its bottom left up to its top left and along to its top
+    // right, then Shadow from its top right down to its bottom right and
+    // back along to its bottom left. Straight into the device at once where
+    // PenRuns would be.
+    void Bevels(const TRect* rects, int count, TColor light, TColor shadow);
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
     void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);

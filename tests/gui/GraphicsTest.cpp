@@ -1252,6 +1252,74 @@ TEST(GraphicsTest, PenRunsDrawAsEachRunInItsColourInTurn) {
     }
 }
 
+// The raised edges of several cells drawn at once leave the pixels, the pen
+// and its place that PenRuns for each cell in turn leaves: cells side by
+// side and apart, one of no width and one given the wrong way round, with
+// wide and dashed pens, on a moved painter, in a paint region of several
+// rectangles and on a turned painter (drawn line by line).
+TEST(GraphicsTest, BevelsOfSeveralCellsDrawAsEachCellsPenRuns) {
+    EnsureQtApplication();
+    struct TCase {
+        const char* What;
+        std::vector<TRect> Cells;
+        int Width = 1;
+        TPenStyle Style = TPenStyle::psSolid;
+        QPoint Shift = {};
+        bool Region = false;
+        bool Turned = false;
+    };
+    const std::vector<TRect> row = {Rect(0, 0, 11, 18), Rect(12, 0, 60, 18), Rect(61, 0, 79, 18)};
+    const std::vector<TRect> column = {Rect(2, 2, 13, 20), Rect(2, 21, 13, 39), Rect(2, 45, 13, 58)};
+    const TCase cases[] = {
+        {"titles side by side", row},
+        {"indicators down a column, apart", column},
+        {"a cell of no width and one the wrong way round",
+         {Rect(5, 5, 5, 20), Rect(40, 30, 20, 10), Rect(50, 40, 70, 55)}},
+        {"a wide pen", row, 3},
+        {"a dashed pen", column, 1, TPenStyle::psDash},
+        {"a moved painter", column, 1, TPenStyle::psSolid, {9, -4}},
+        {"a paint region of several rectangles", row, 1, TPenStyle::psSolid, {}, true},
+        {"a turned painter", row, 1, TPenStyle::psSolid, {}, false, true},
+    };
+    for (const TCase& c : cases) {
+        TPoint endPos[2];
+        TColor endColor[2];
+        auto draw = [&](bool together) {
+            QImage image(80, 60, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            if (c.Region) image.paintEngine()->setSystemClip(QRegion(0, 0, 80, 60) - QRegion(20, 0, 30, 60));
+            QPainter painter(&image);
+            painter.translate(c.Shift);
+            if (c.Turned) painter.rotate(3);
+            TCanvas canvas;
+            canvas.SetHandle(&painter);
+            canvas.GetPen()->SetColor(clYellow);
+            canvas.GetPen()->SetWidth(c.Width);
+            canvas.GetPen()->SetStyle(c.Style);
+            canvas.MoveTo(77, 57);
+            if (together) {
+                canvas.Bevels(c.Cells.data(), static_cast<int>(c.Cells.size()), clBtnHighlight, clBtnShadow);
+            } else {
+                for (const TRect& r : c.Cells)
+                    canvas.PenRuns({
+                        {clBtnHighlight, TPoint{r.Left, r.Bottom - 1}, {{r.Left, r.Top}, {r.Right, r.Top}}},
+                        {clBtnShadow, TPoint{r.Right - 1, r.Top}, {{r.Right - 1, r.Bottom - 1}, {r.Left - 1, r.Bottom - 1}}},
+                    });
+            }
+            endPos[together] = canvas.GetPenPos();
+            endColor[together] = canvas.GetPen()->GetColor();
+            canvas.SetHandle(nullptr);
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        const QImage oneByOne = draw(false);
+        EXPECT_TRUE(draw(true) == oneByOne) << c.What;
+        EXPECT_EQ(endPos[1], endPos[0]) << c.What;
+        EXPECT_EQ(endColor[1], endColor[0]) << c.What;
+    }
+}
+
 // Where pixels are written straight into a painter's image: only under a
 // move by whole pixels, within reach, and by how much; any turn, scale,
 // shear, perspective or part of a pixel leaves the drawing to the painter.

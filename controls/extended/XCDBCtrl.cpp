@@ -657,6 +657,12 @@ bool TXcDBGrid::PaintColumnCellCovers() const {
     return FDefaultDrawing && GetCanvas()->GetBrush()->GetStyle() == TBrushStyle::bsSolid;
 }
 
+bool TXcDBGrid::PaintCellKeepsInside(int col, int row) const {
+    if (FMultiSelect && col == 0) return false;
+    if ((FTitleButtons || GetFixedCols() > 0) && row < TitleRowCount()) return false;
+    return TCustomDBGrid::PaintCellKeepsInside(col, row);
+}
+
 void TXcDBGrid::PaintControl() {
     TCustomDBGrid::PaintControl();
     if (!IsDesigning() && TCustomDBGrid::GetOptions().Contains(dgRowSelect) && FDefaultDrawing && Focused()) {

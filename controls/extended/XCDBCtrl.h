@@ -100,6 +100,8 @@ protected:
     void HandleTopLeftChange() override;
     void PaintColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state) override;
     bool PaintColumnCellCovers() const override;
+    // Selection marks and title buttons draw pictures of their own.
+    bool PaintCellKeepsInside(int col, int row) const override;
     void PaintDataCell(const TRect& rect, TField* field, TGridDrawState state) override {}
     void WMChar(TMessage& message) override;
     void WMCancelMode(TMessage& message) override;

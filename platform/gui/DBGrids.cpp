@@ -1132,6 +1132,10 @@ bool TCustomDBGrid::PaintCellCovers(int col, int row) const {
     return dataCol < FColumns->GetCount() && FColumns->GetItem(dataCol)->Showing();
 }
 
+bool TCustomDBGrid::PaintCellKeepsInside(int col, int row) const {
+    return col < FIndicatorOffset || row < FTitleOffset;
+}
+
 void TCustomDBGrid::PaintCell(int col, int row, const TRect& rect, TGridDrawState state) {
     TCanvas* canvas = GetCanvas();
     if (col < FIndicatorOffset) {

@@ -324,6 +324,9 @@ protected:
     // Titles and data cells of a shown column are filled by their text's
     // box (or by PaintColumnCell when that covers them) when DefaultDrawing.
     bool PaintCellCovers(int col, int row) const override;
+    // Titles and indicators are drawn inside their cells (data cells may be
+    // drawn by the handlers of OnDrawColumnCell).
+    bool PaintCellKeepsInside(int col, int row) const override;
     // The data cell's own painting: fires OnDrawColumnCell.
     virtual void PaintColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state);
     // True when PaintColumnCell covers the whole cell again with an opaque

@@ -2,6 +2,7 @@
 
 #include "gui/Clipbrd.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <typeinfo>
@@ -141,6 +142,16 @@ const char* DefaultFontName() { return "DejaVu Sans"; }
 
 TFont::TFont() : FName(DefaultFontName()), FHeight(DefaultFontHeight) {}
 
+uint64_t TFont::NewStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void TFont::Changed() {
+    FStamp = NewStamp();
+    TGraphicsObject::Changed();
+}
+
 void TFont::Assign(const TPersistent* source) {
     // A plain font (nearly always) is told by its type alone.
     const auto* font = source && typeid(*source) == typeid(TFont) ? static_cast<const TFont*>(source)
@@ -165,7 +176,11 @@ void TFont::Assign(const TPersistent* source) {
             FQtFontMade = font->FQtFontMade && height == font->FHeight;
             if (FQtFontMade) FQtFont = font->FQtFont;
         }
-        Changed();
+        // A font made the same as its source (at the same resolution) takes
+        // its stamp: assigning one to the other again is then seen to
+        // change nothing.
+        TGraphicsObject::Changed();
+        FStamp = PixelsPerInch == font->PixelsPerInch ? font->FStamp : NewStamp();
         return;
     }
     TPersistent::Assign(source);
@@ -1105,6 +1120,16 @@ void TCanvas::MoveTo(int x, int y) { FPenPos = {x, y}; }
 
 namespace {
 
+// Room for up to N values, left unset until written: the rectangles and
+// colours of a few lines, gathered for every cell's edges.
+template <typename T, int N>
+struct TRoomFor {
+    TRoomFor() {}
+    union {
+        T Items[N];
+    };
+};
+
 // The pixels a straight line of a solid pen covers: from the start up to,
 // not including, the end point, whichever way it runs.
 QRect StraightLineRect(const TPoint& from, const TPoint& to, int width) {
@@ -1171,7 +1196,8 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     bool together = solid && points.size() <= kMostLines &&
                     (PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) &&
                     p->transform().type() <= QTransform::TxTranslate;
-    QRect rects[kMostLines];
+    TRoomFor<QRect, kMostLines> room;
+    QRect* rects = room.Items;
     int count = 0;
     if (together) {
         const int width = std::max(1, FPen->GetWidth());
@@ -1227,8 +1253,10 @@ void TCanvas::PenRuns(std::initializer_list<TPenRun> runs) {
         oneByOne();
         return;
     }
-    QRect rects[kMostLines];
-    QColor colors[kMostLines];
+    TRoomFor<QRect, kMostLines> rectRoom;
+    TRoomFor<QColor, kMostLines> colorRoom;
+    QRect* rects = rectRoom.Items;
+    QColor* colors = colorRoom.Items;
     int count = 0;
     int drawingRuns = 0;  // the runs PolylineTo would draw something for
     const int width = std::max(1, FPen->GetWidth());
@@ -1261,6 +1289,70 @@ void TCanvas::PenRuns(std::initializer_list<TPenRun> runs) {
     // the last point, and a change told for each run that drew.
     for (const TPenRun& run : runs) FPen->SetColor(run.Color);
     FPenPos = from;
+    for (int i = 0; i < drawingRuns; ++i) {
+        Changing();
+        Changed();
+    }
+}
+
+void TCanvas::Bevels(const TRect* rects, int count, TColor light, TColor shadow) {
+    auto runsOf = [&](const TRect& r) {
+        PenRuns({
+            {light, TPoint{r.Left, r.Bottom - 1}, {{r.Left, r.Top}, {r.Right, r.Top}}},
+            {shadow, TPoint{r.Right - 1, r.Top}, {{r.Right - 1, r.Bottom - 1}, {r.Left - 1, r.Bottom - 1}}},
+        });
+    };
+    if (!rects || count <= 0) return;
+    if (!FHandle) CreateHandle();
+    QPainter* p = FHandle;
+    const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
+    if (!p || !solid ||
+        !(PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) ||
+        p->transform().type() > QTransform::TxTranslate) {
+        for (int i = 0; i < count; ++i) runsOf(rects[i]);
+        return;
+    }
+    // The lines of each, as PenRuns gathers them: those of no length left
+    // out, each run that draws something told as a change.
+    const int width = std::max(1, FPen->GetWidth());
+    const QColor colours[2] = {ToQColor(light), ToQColor(shadow)};
+    std::vector<QRect> lines;
+    std::vector<QColor> lineColours;
+    lines.reserve(size_t(count) * 4);
+    lineColours.reserve(size_t(count) * 4);
+    int drawingRuns = 0;
+    TPoint at = FPenPos;
+    for (int i = 0; i < count; ++i) {
+        const TRect& r = rects[i];
+        const TPoint runs[2][3] = {{{r.Left, r.Bottom - 1}, {r.Left, r.Top}, {r.Right, r.Top}},
+                                   {{r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left - 1, r.Bottom - 1}}};
+        for (int run = 0; run < 2; ++run) {
+            bool drew = false;
+            at = runs[run][0];
+            for (int k = 1; k < 3; ++k) {
+                const TPoint to = runs[run][k];
+                if (at.X == to.X && at.Y == to.Y) continue;
+                if (at.X != to.X && at.Y != to.Y) {
+                    // Not a level or upright line (a rectangle given the
+                    // wrong way round): each drawn by PenRuns itself.
+                    for (int j = 0; j < count; ++j) runsOf(rects[j]);
+                    return;
+                }
+                lines.push_back(StraightLineRect(at, to, width));
+                lineColours.push_back(colours[run]);
+                at = to;
+                drew = true;
+            }
+            if (drew) ++drawingRuns;
+        }
+    }
+    if (!FillSolidRects(p, lines.data(), lineColours.data(), static_cast<int>(lines.size()))) {
+        for (int i = 0; i < count; ++i) runsOf(rects[i]);
+        return;
+    }
+    FPen->SetColor(light);
+    FPen->SetColor(shadow);
+    FPenPos = at;
     for (int i = 0; i < drawingRuns; ++i) {
         Changing();
         Changed();
@@ -1338,7 +1430,8 @@ void TCanvas::FillRects(const TRect* rects, int count) {
     Changing();
     const QBrush& brush = p->brush();
     for (int first = 0; first < count; first += kAtOnce) {
-        QRect parts[kAtOnce];
+        TRoomFor<QRect, kAtOnce> room;
+        QRect* parts = room.Items;
         int n = 0;
         for (int i = first; i < count && i < first + kAtOnce; ++i)
             if (!IsRectEmpty(rects[i])) parts[n++] = QRect(rects[i].Left, rects[i].Top, rects[i].Width(), rects[i].Height());
@@ -1445,19 +1538,21 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
                 FTextMeasures.DpiY = resolution.DpiY;
             }
             const QPointF baseline(x, y + FTextMeasures.Ascent);
-            const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
             // A kept box is drawn as on a transparent background: the
-            // painter's mode need not change for it.
-            bool drawn = opaque && DrawShapedBox(p, box, fill, baseline, line,
-                                                 TShapedResolution{FTextMeasures.DpiX, FTextMeasures.DpiY});
-            if (!drawn) {
-                const Qt::BGMode mode = p->backgroundMode();
-                p->setBackgroundMode(Qt::TransparentMode);
-                if (opaque) p->fillRect(box, fill);
-                filled = true;
-                drawn = DrawShapedLine(p, baseline, line, &box);
-                p->setBackgroundMode(mode);
+            // painter's mode need not change for it. It is found by the
+            // text as given.
+            if (opaque && DrawShapedBoxUtf8(p, box, fill, baseline, text,
+                                            TShapedResolution{FTextMeasures.DpiX, FTextMeasures.DpiY})) {
+                Changed();
+                return;
             }
+            const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            const Qt::BGMode mode = p->backgroundMode();
+            p->setBackgroundMode(Qt::TransparentMode);
+            if (opaque) p->fillRect(box, fill);
+            filled = true;
+            const bool drawn = DrawShapedLine(p, baseline, line, &box);
+            p->setBackgroundMode(mode);
             if (drawn) {
                 Changed();
                 return;

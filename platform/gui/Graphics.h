@@ -158,8 +158,17 @@ public:
     QFont ToQFont() const;
     // The same, kept by the font until its description changes.
     const QFont& QtFont() const;
+    // Tells the font's state apart: a number given anew at each change
+    // (never given before), shared only by fonts described alike (copies,
+    // and fonts assigned from one another at the same PixelsPerInch).
+    uint64_t Stamp() const { return FStamp; }
+
+protected:
+    void Changed() override;
 
 private:
+    static uint64_t NewStamp();
+    uint64_t FStamp = NewStamp();
     // Made on first use: a font never drawn with costs no Qt font.
     mutable std::optional<QFont> FQtFont;
     mutable bool FQtFontMade = false;
@@ -270,7 +279,15 @@ public:
     ~TCanvas() override;
 
     TFont* GetFont() const { return FFont; }
-    void SetFont(TFont* value) { FFont->Assign(value); }
+    // A font described as the canvas font already is (told by their equal
+    // stamps) is not assigned again: a grid assigns each cell's font, mostly
+    // the same one. One told of its changes is assigned all the same.
+    void SetFont(TFont* value) {
+        if (value && value->Stamp() == FFont->Stamp() && value->PixelsPerInch == FFont->PixelsPerInch &&
+            !FFont->OnChange)
+            return;
+        FFont->Assign(value);
+    }
     TPen* GetPen() const { return FPen; }
     void SetPen(TPen* value) { FPen->Assign(value); }
     TBrush* GetBrush() const { return FBrush; }
@@ -309,6 +326,12 @@ public:
         std::initializer_list<TPoint> Points;
     };
     void PenRuns(std::initializer_list<TPenRun> runs);
+    // The raised edge of each rectangle in turn, as PenRuns would draw it:
+    // Light from its bottom left up to its top left and along to its top
+    // right, then Shadow from its top right down to its bottom right and
+    // back along to its bottom left. Straight into the device at once where
+    // PenRuns would be.
+    void Bevels(const TRect* rects, int count, TColor light, TColor shadow);
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
     void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);

@@ -853,10 +853,7 @@ void TCustomGrid::PaintWindow(HDC dc) {
 }
 
 void TCustomGrid::PaintFixedCellEdge(const TRect& rect) {
-    GetCanvas()->PenRuns({
-        {clBtnHighlight, TPoint{rect.Left, rect.Bottom - 1}, {{rect.Left, rect.Top}, {rect.Right, rect.Top}}},
-        {clBtnShadow, TPoint{rect.Right - 1, rect.Top}, {{rect.Right - 1, rect.Bottom - 1}, {rect.Left - 1, rect.Bottom - 1}}},
-    });
+    GetCanvas()->Bevels(&rect, 1, clBtnHighlight, clBtnShadow);
 }
 
 void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX, int stopY,
@@ -933,6 +930,15 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
         canvas->FillRects(lines[fixed].data(), static_cast<int>(lines[fixed].size()));
     }
 
+    // Fixed cells' raised edges, drawn after each cell; while the cells'
+    // own painting keeps inside them, all the block's at once at its end.
+    const bool fixedLines = FOptions.Contains(goFixedVertLine) || FOptions.Contains(goFixedHorzLine);
+    std::vector<TRect> edges;
+    auto drawEdges = [&] {
+        if (edges.empty()) return;
+        canvas->Bevels(edges.data(), static_cast<int>(edges.size()), clBtnHighlight, clBtnShadow);
+        edges.clear();
+    };
     for (const TSpan& rowSpan : rows) {
         const int r = rowSpan.Index;
         for (const TSpan& colSpan : cols) {
@@ -961,14 +967,24 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
                 canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
                 if (!FDefaultDrawing || !PaintCellCovers(c, r)) canvas->FillRect(where);
             }
+            if (!edges.empty() && !PaintCellKeepsInside(c, r)) drawEdges();
             PaintCell(c, r, where, state);
-            const bool fixedLines = FOptions.Contains(goFixedVertLine) || FOptions.Contains(goFixedHorzLine);
-            if (FDefaultDrawing && fixed && FCtl3D && fixedLines) PaintFixedCellEdge(where);
+            if (FDefaultDrawing && fixed && FCtl3D && fixedLines) {
+                edges.push_back(where);
+                // The pen as the edge leaves it, for what is drawn next.
+                canvas->GetPen()->SetColor(clBtnHighlight);
+                canvas->GetPen()->SetColor(clBtnShadow);
+                canvas->SetPenPos({where.Left - 1, where.Bottom - 1});
+                if (!PaintCellKeepsInside(c, r)) drawEdges();
+            }
             if (FDefaultDrawing && !designing && state.Contains(gdFocused) && !IsRowSelect() &&
-                !(FOptions.Contains(goEditing) && FOptions.Contains(goAlwaysShowEditor)))
+                !(FOptions.Contains(goEditing) && FOptions.Contains(goAlwaysShowEditor))) {
+                drawEdges();
                 canvas->DrawFocusRect(where);
+            }
         }
     }
+    drawEdges();
 }
 
 void TCustomGrid::PaintControl() {

@@ -314,6 +314,9 @@ protected:
     // drawing on it: the grid then leaves out its own fill, which would
     // never show. The brush and font are set up for the cell all the same.
     virtual bool PaintCellCovers(int col, int row) const { return false; }
+    // True when PaintCell draws nothing outside the cell: the fixed cells'
+    // edges of a block are then drawn together after all its cells.
+    virtual bool PaintCellKeepsInside(int col, int row) const { return false; }
     // True when PaintControl paints every pixel of the client area: each
     // cell filled (DefaultDrawing), each line between cells drawn, no
     // editor over a cell. The background is then not erased first.

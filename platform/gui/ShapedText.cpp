@@ -20,6 +20,9 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #ifdef __SSE2__
@@ -259,11 +262,22 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     return Target.Bits != nullptr;
 }
 
+// The part two rectangles of positive size share (empty where they do not
+// meet), worked out in place: it is asked for every box and fill drawn.
+inline QRect Meet(const QRect& A, const QRect& B) {
+    const int left = std::max(A.left(), B.left()), right = std::min(A.right(), B.right());
+    const int top = std::max(A.top(), B.top()), bottom = std::min(A.bottom(), B.bottom());
+    if (left > right || top > bottom) return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // Calls Draw with each part of Area (in the image) the painter may draw on.
 template <typename TDraw>
 void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
     if (Target.Plain) {
-        const QRect part = Area & Target.Bounds;
+        // Both are of positive size where anything is to be drawn.
+        if (Area.isEmpty() || Target.Bounds.isEmpty()) return;
+        const QRect part = Meet(Area, Target.Bounds);
         if (!part.isEmpty()) Draw(part);
         return;
     }
@@ -378,34 +392,47 @@ constexpr qsizetype kBoxBytesKept = 8 << 20;       // in all
 // One of each font the kept boxes were drawn in: a key takes the one equal
 // to the painter's font, so that keys mostly tell their fonts equal by
 // identity. The painter's font last seen and its match are remembered (a
-// copy of it tells the same font again by identity).
-const QFont& KeptFont(const QFont& Font) {
+// copy of it tells the same font again by identity). Each font kept has a
+// number of its own, never given to another (Serial, where asked for).
+const QFont& KeptFont(const QFont& Font, quint64* Serial = nullptr) {
     constexpr size_t kFonts = 16;
-    thread_local std::vector<QFont> fonts;
+    struct TKept {
+        QFont Font;
+        quint64 Serial;
+    };
+    thread_local std::vector<TKept> fonts;
+    thread_local quint64 made = 0;
     thread_local QFont lastSeen, lastKept;
+    thread_local quint64 lastSerial = 0;
     thread_local bool last = false;
-    if (last && lastSeen.isCopyOf(Font)) return lastKept;
-    auto found = std::find(fonts.begin(), fonts.end(), Font);
-    if (found == fonts.end()) {
-        if (fonts.size() >= kFonts) fonts.erase(fonts.begin());
-        found = fonts.insert(fonts.end(), Font);
+    if (!last || !lastSeen.isCopyOf(Font)) {
+        auto found = std::find_if(fonts.begin(), fonts.end(), [&](const TKept& k) { return k.Font == Font; });
+        if (found == fonts.end()) {
+            if (fonts.size() >= kFonts) fonts.erase(fonts.begin());
+            found = fonts.insert(fonts.end(), TKept{Font, ++made});
+        }
+        lastSeen = Font;
+        lastKept = found->Font;
+        lastSerial = found->Serial;
+        last = true;
     }
-    lastSeen = Font;
-    lastKept = *found;
-    last = true;
+    if (Serial) *Serial = lastSerial;
     return lastKept;
 }
 
 thread_local QHash<TBoxKey, QImage> KeptBoxes;
 thread_local qsizetype KeptBoxBytes = 0;
+// Counts the times the kept boxes were let go, for what refers to them.
+thread_local quint64 KeptBoxesDropped = 0;
 
 bool Integral(qreal Value) { return Value == static_cast<qreal>(static_cast<qint64>(Value)); }
 
 // DrawShapedBox for a baseline anywhere: the box lies on whole pixels and
 // the painter moves by whole pixels, so the glyphs fall on the same
 // fractions of a pixel in the kept image as on the painter.
+// Kept, where given, receives the box's kept image (a shared copy).
 bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline, const QString& Text,
-             const TShapedResolution* Resolution = nullptr, bool AnyBackground = false) {
+             const TShapedResolution* Resolution = nullptr, bool AnyBackground = false, QImage* Kept = nullptr) {
     if (Box.isEmpty() || static_cast<qint64>(Box.width()) * Box.height() > kLargestBox) return false;
     if (Fill.alpha() != 255) return false;
     // Mostly the painter can be written into straight: that tells most of
@@ -472,6 +499,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
         if (KeptBoxBytes + bytes > kBoxBytesKept) {
             KeptBoxes.clear();
             KeptBoxBytes = 0;
+            ++KeptBoxesDropped;
         }
         KeptBoxBytes += bytes;
         found = KeptBoxes.insert(key, image);
@@ -482,8 +510,71 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
         CopyImage(direct, Box.topLeft() + direct.Shift, *found);
     else
         Painter->drawImage(Box.topLeft(), *found);
+    if (Kept) *Kept = *found;
     return true;
 }
+
+// What a box is drawn from besides its text, with the font told by its
+// kept font's number: for finding a box by a text not yet converted.
+struct TBoxParams {
+    quint64 Font = 0;
+    int DpiX = 0, DpiY = 0;
+    int Direction = 0;
+    QRgb Pen = 0, Fill = 0;
+    int Hints = 0;
+    int Format = 0;
+    int Width = 0, Height = 0;
+    int BaseX = 0, BaseY = 0;  // the baseline's start in the box
+    bool operator==(const TBoxParams& O) const {
+        return Font == O.Font && Pen == O.Pen && Fill == O.Fill && Width == O.Width && Height == O.Height &&
+               BaseX == O.BaseX && BaseY == O.BaseY && DpiX == O.DpiX && DpiY == O.DpiY &&
+               Direction == O.Direction && Hints == O.Hints && Format == O.Format;
+    }
+};
+
+struct TUtf8BoxKey {
+    std::string Text;
+    TBoxParams Params;
+};
+
+struct TUtf8BoxProbe {
+    std::string_view Text;
+    const TBoxParams& Params;
+};
+
+struct TUtf8BoxHash {
+    using is_transparent = void;
+    static size_t Of(std::string_view Text, const TBoxParams& P) {
+        auto fold = [](quint64 h, quint64 v) {
+            h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+            return h ^ (h >> 29);
+        };
+        quint64 h = std::hash<std::string_view>{}(Text);
+        h = fold(h, (quint64(P.Pen) << 32) | P.Fill);
+        h = fold(h, (quint64(quint32(P.Width)) << 32) | quint32(P.Height));
+        h = fold(h, (quint64(quint32(P.BaseX)) << 32) | quint32(P.BaseY));
+        return static_cast<size_t>(fold(h, P.Font));
+    }
+    size_t operator()(const TUtf8BoxKey& K) const { return Of(K.Text, K.Params); }
+    size_t operator()(const TUtf8BoxProbe& K) const { return Of(K.Text, K.Params); }
+};
+
+struct TUtf8BoxEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& L, const B& R) const {
+        return L.Params == R.Params && std::string_view(L.Text) == std::string_view(R.Text);
+    }
+};
+
+// The kept boxes by their text as given in UTF-8: each a share of the
+// image kept for it, let go with the kept boxes.
+constexpr size_t kUtf8BoxesKept = 4096;
+struct TUtf8Boxes {
+    std::unordered_map<TUtf8BoxKey, QImage, TUtf8BoxHash, TUtf8BoxEqual> Boxes;
+    quint64 Dropped = 0;  // KeptBoxesDropped when filled
+};
+thread_local TUtf8Boxes Utf8Boxes;
 
 // A line drawn over what is there (a caption on a panel, over the
 // panel's face and frame) and what it was drawn over, kept: where the same
@@ -588,6 +679,51 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
            DrawBox(Painter, Box, Fill, Baseline, Text, &Resolution, true);
 }
 
+bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                       std::string_view Text, const TShapedResolution& Resolution) {
+    if (!Integral(Baseline.x()) || !Integral(Baseline.y())) return false;
+    auto slow = [&](QImage* kept) {
+        return DrawBox(Painter, Box, Fill, Baseline,
+                       QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())), &Resolution, true, kept);
+    };
+    // The checks DrawBox makes of a painter it writes into straight; any
+    // other is left to it.
+    if (Box.isEmpty() || static_cast<qint64>(Box.width()) * Box.height() > kLargestBox || Fill.alpha() != 255)
+        return false;
+    TDirectTarget direct;
+    if (!DirectTarget(Painter, direct) || direct.Image->devicePixelRatio() != 1) return slow(nullptr);
+    const QPen& pen = Painter->pen();
+    if (!pen.isSolid()) return false;
+    if (Utf8Boxes.Dropped != KeptBoxesDropped || Utf8Boxes.Boxes.size() >= kUtf8BoxesKept) {
+        Utf8Boxes.Boxes.clear();
+        Utf8Boxes.Dropped = KeptBoxesDropped;
+    }
+    TBoxParams params;
+    KeptFont(Painter->font(), &params.Font);
+    params.DpiX = Resolution.DpiX;
+    params.DpiY = Resolution.DpiY;
+    params.Direction = static_cast<int>(Painter->layoutDirection());
+    params.Pen = pen.color().rgba();
+    params.Fill = Fill.rgba();
+    params.Hints = static_cast<int>(Painter->renderHints().toInt());
+    params.Format = static_cast<int>(direct.Format);
+    params.Width = Box.width();
+    params.Height = Box.height();
+    params.BaseX = static_cast<int>(Baseline.x()) - Box.x();
+    params.BaseY = static_cast<int>(Baseline.y()) - Box.y();
+    const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, params});
+    if (found != Utf8Boxes.Boxes.end()) {
+        CopyImage(direct, Box.topLeft() + direct.Shift, found->second);
+        return true;
+    }
+    QImage kept;
+    if (!slow(&kept)) return false;
+    // Only a box of the target's format is copied as it is.
+    if (kept.format() == direct.Format && Utf8Boxes.Dropped == KeptBoxesDropped)
+        Utf8Boxes.Boxes.emplace(TUtf8BoxKey{std::string(Text), params}, std::move(kept));
+    return true;
+}
+
 bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
                    const QString& Text) {
     return Integral(Baseline.x()) && Integral(Baseline.y()) && DrawBox(Painter, Box, Fill, Baseline, Text);
@@ -665,19 +801,22 @@ bool ShapedLineMeasures(QPainter* Painter, const QString& Text, qreal* Width, qr
 namespace {
 
 // FillSolidRects with the colour of each rectangle given by Colour(i).
+// One colour for all (Same) is read once.
 template <typename TColourOf>
-bool FillSolidRectsOf(QPainter* Painter, const QRect* Rects, int Count, TColourOf&& Colour) {
+bool FillSolidRectsOf(QPainter* Painter, const QRect* Rects, int Count, TColourOf&& Colour, bool Same) {
     if (!Painter || Count < 0) return false;
-    for (int i = 0; i < Count; ++i) {
+    for (int i = 0; i < (Same ? std::min(Count, 1) : Count); ++i) {
         const QColor& color = Colour(i);
         if (!color.isValid() || color.alpha() != 255) return false;
     }
     if (Painter->testRenderHint(QPainter::Antialiasing)) return false;
     TDirectTarget target;
     if (!DirectTarget(Painter, target)) return false;
+    // As the raster engine stores an opaque colour in either format.
+    auto valueOf = [&](int i) { return 0xFF000000u | (Colour(i).rgba() & 0x00FFFFFFu); };
+    const quint32 same = Same && Count > 0 ? valueOf(0) : 0;
     for (int i = 0; i < Count; ++i) {
-        // As the raster engine stores an opaque colour in either format.
-        const quint32 value = 0xFF000000u | (Colour(i).rgba() & 0x00FFFFFFu);
+        const quint32 value = Same ? same : valueOf(i);
         // As the painter takes a rectangle given the wrong way round: from
         // its end back to its start. Worked out in 64 bits and cut to the
         // area painted (in the image) first: a rectangle of any size gives
@@ -700,11 +839,11 @@ bool FillSolidRectsOf(QPainter* Painter, const QRect* Rects, int Count, TColourO
 }  // namespace
 
 bool FillSolidRects(QPainter* Painter, const QRect* Rects, int Count, const QColor& Color) {
-    return FillSolidRectsOf(Painter, Rects, Count, [&](int) -> const QColor& { return Color; });
+    return FillSolidRectsOf(Painter, Rects, Count, [&](int) -> const QColor& { return Color; }, true);
 }
 
 bool FillSolidRects(QPainter* Painter, const QRect* Rects, const QColor* Colors, int Count) {
-    return Colors && FillSolidRectsOf(Painter, Rects, Count, [&](int i) -> const QColor& { return Colors[i]; });
+    return Colors && FillSolidRectsOf(Painter, Rects, Count, [&](int i) -> const QColor& { return Colors[i]; }, false);
 }
 
 bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, const QRect* Parts, int Count) {

@@ -14,6 +14,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <string_view>
+
 class QPainter;
 
 // Draws one line of plain text with its baseline starting at Baseline, as
@@ -68,6 +70,11 @@ TShapedResolution ShapedResolution(const QPainter* Painter);
 bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
                    const QString& Text, const TShapedResolution& Resolution);
 
+// The same for a text given in UTF-8: a box drawn before in the same font,
+// pen, fill, size and place of the baseline is found by the text as given
+// and copied, without the text being converted or looked up again.
+bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                       std::string_view Text, const TShapedResolution& Resolution);
 // A line drawn into Box as QPainter::drawText(Box, Flags, Text) draws a
 // text of one line, for Flags of the horizontal and vertical alignments,
 // Qt::TextSingleLine and Qt::TextDontClip alone, from left to right;

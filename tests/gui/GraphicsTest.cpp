@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <QBuffer>
@@ -983,6 +984,110 @@ TEST(GraphicsTest, CanvasTextBoxesFollowTheFontOnOnePainter) {
     EXPECT_TRUE(large == expected);
 }
 
+// Boxes of text a canvas draws again and again (a grid's cells) are found
+// by the text as given: each box drawn, after a change of text, font
+// colour, fill, size, style, face, box or place, or the same again, gives
+// the fill and the line the painter draws itself.
+TEST(GraphicsTest, CanvasTextBoxesFoundByTheirTextFollowEveryChange) {
+    EnsureQtApplication();
+    struct TStep {
+        const char* What;
+        std::string Text;
+        TColor Pen, Fill;
+        int Size;
+        bool Bold;
+        std::string Face;
+        int Width, Dx;
+    };
+    const TStep steps[] = {
+        {"first", "Aprovado", clBlack, clWhite, 8, false, "DejaVu Sans", 120, 2},
+        {"again", "Aprovado", clBlack, clWhite, 8, false, "DejaVu Sans", 120, 2},
+        {"text", "Reprovado", clBlack, clWhite, 8, false, "DejaVu Sans", 120, 2},
+        {"accented text", "Não Cursou", clBlack, clWhite, 8, false, "DejaVu Sans", 120, 2},
+        {"pen", "Aprovado", clRed, clWhite, 8, false, "DejaVu Sans", 120, 2},
+        {"fill", "Aprovado", clRed, clYellow, 8, false, "DejaVu Sans", 120, 2},
+        {"size", "Aprovado", clRed, clYellow, 11, false, "DejaVu Sans", 120, 2},
+        {"style", "Aprovado", clRed, clYellow, 11, true, "DejaVu Sans", 120, 2},
+        {"face", "Aprovado", clRed, clYellow, 11, true, "DejaVu Serif", 120, 2},
+        {"box", "Aprovado", clRed, clYellow, 11, true, "DejaVu Serif", 40, 2},
+        {"place", "Aprovado", clRed, clYellow, 11, true, "DejaVu Serif", 40, 7},
+        {"back to the first", "Aprovado", clBlack, clWhite, 8, false, "DejaVu Sans", 120, 2},
+    };
+    QImage image(160, 24, QImage::Format_RGB32), expected(160, 24, QImage::Format_RGB32);
+    QPainter painter(&image);
+    TCanvas canvas;
+    canvas.SetHandle(&painter);
+    TFont source;
+    for (const TStep& s : steps) {
+        image.fill(Qt::gray);
+        source.SetName(s.Face);
+        source.SetSize(s.Size);
+        source.SetStyle(s.Bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+        source.SetColor(s.Pen);
+        canvas.SetFont(&source);
+        canvas.GetBrush()->SetStyle(TBrushStyle::bsSolid);
+        canvas.GetBrush()->SetColor(s.Fill);
+        const TRect r = Rect(4, 2, 4 + s.Width, 22);
+        canvas.TextRect(r, r.Left + s.Dx, r.Top + 2, s.Text);
+
+        expected.fill(Qt::gray);
+        QPainter direct(&expected);
+        const QRect box(r.Left, r.Top, r.Width(), r.Height());
+        direct.fillRect(box, ToQColor(s.Fill));
+        direct.setFont(source.QtFont());
+        direct.setPen(ToQColor(s.Pen));
+        direct.setClipRect(box);
+        const QString text = QString::fromStdString(s.Text);
+        direct.drawText(QPointF(r.Left + s.Dx, r.Top + 2 + QFontMetrics(direct.font()).ascent()), text);
+        direct.end();
+        EXPECT_TRUE(image == expected) << s.What;
+    }
+    canvas.SetHandle(nullptr);
+}
+
+// A font assigned to a canvas again is left as it is only while neither
+// font changed since: any change to either shows at the next assignment,
+// and a font made anew (even in the place of one gone) is taken whole.
+TEST(GraphicsTest, CanvasFontsAssignedAgainFollowChangesToEither) {
+    struct TCase {
+        const char* What;
+        std::function<void(TFont& source, TFont& canvasFont)> Change;
+    };
+    const TCase cases[] = {
+        {"nothing", [](TFont&, TFont&) {}},
+        {"the source's colour", [](TFont& f, TFont&) { f.SetColor(clRed); }},
+        {"the source's size", [](TFont& f, TFont&) { f.SetSize(14); }},
+        {"the source's face", [](TFont& f, TFont&) { f.SetName("DejaVu Serif"); }},
+        {"the source's style", [](TFont& f, TFont&) { f.SetStyle({TFontStyle::fsItalic}); }},
+        {"the canvas font's colour", [](TFont&, TFont& c) { c.SetColor(clHighlightText); }},
+        {"the canvas font's size", [](TFont&, TFont& c) { c.SetHeight(-30); }},
+        {"the source's resolution", [](TFont& f, TFont&) { f.PixelsPerInch = 120; }},
+    };
+    for (const TCase& c : cases) {
+        TCanvas canvas;
+        TFont source;
+        source.SetColor(clBlue);
+        canvas.SetFont(&source);
+        c.Change(source, *canvas.GetFont());
+        canvas.SetFont(&source);
+        const TFont* f = canvas.GetFont();
+        EXPECT_EQ(f->GetColor(), source.GetColor()) << c.What;
+        EXPECT_EQ(f->GetSize(), source.GetSize()) << c.What;
+        EXPECT_EQ(f->GetName(), source.GetName()) << c.What;
+        EXPECT_TRUE(f->GetStyle() == source.GetStyle()) << c.What;
+    }
+    // A font in the place of one gone, with its own description.
+    TCanvas canvas;
+    auto* first = new TFont;
+    canvas.SetFont(first);
+    delete first;
+    auto* second = new TFont;
+    second->SetSize(20);
+    canvas.SetFont(second);
+    EXPECT_EQ(canvas.GetFont()->GetSize(), 20);
+    delete second;
+}
+
 // Lines drawn through several points at once leave the pixels that LineTo
 // to each point leaves: straight ones of a plain pen as one fill, the rest
 // line by line; the pen ends at the last point, and what is drawn next
@@ -1132,6 +1237,74 @@ TEST(GraphicsTest, PenRunsDrawAsEachRunInItsColourInTurn) {
                     if (run.From) canvas.MoveTo(run.From->X, run.From->Y);
                     if (!run.Points.empty()) canvas.PolylineTo({run.Points[0], run.Points[1]});
                 }
+            }
+            endPos[together] = canvas.GetPenPos();
+            endColor[together] = canvas.GetPen()->GetColor();
+            canvas.SetHandle(nullptr);
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        const QImage oneByOne = draw(false);
+        EXPECT_TRUE(draw(true) == oneByOne) << c.What;
+        EXPECT_EQ(endPos[1], endPos[0]) << c.What;
+        EXPECT_EQ(endColor[1], endColor[0]) << c.What;
+    }
+}
+
+// The raised edges of several cells drawn at once leave the pixels, the pen
+// and its place that PenRuns for each cell in turn leaves: cells side by
+// side and apart, one of no width and one given the wrong way round, with
+// wide and dashed pens, on a moved painter, in a paint region of several
+// rectangles and on a turned painter (drawn line by line).
+TEST(GraphicsTest, BevelsOfSeveralCellsDrawAsEachCellsPenRuns) {
+    EnsureQtApplication();
+    struct TCase {
+        const char* What;
+        std::vector<TRect> Cells;
+        int Width = 1;
+        TPenStyle Style = TPenStyle::psSolid;
+        QPoint Shift = {};
+        bool Region = false;
+        bool Turned = false;
+    };
+    const std::vector<TRect> row = {Rect(0, 0, 11, 18), Rect(12, 0, 60, 18), Rect(61, 0, 79, 18)};
+    const std::vector<TRect> column = {Rect(2, 2, 13, 20), Rect(2, 21, 13, 39), Rect(2, 45, 13, 58)};
+    const TCase cases[] = {
+        {"titles side by side", row},
+        {"indicators down a column, apart", column},
+        {"a cell of no width and one the wrong way round",
+         {Rect(5, 5, 5, 20), Rect(40, 30, 20, 10), Rect(50, 40, 70, 55)}},
+        {"a wide pen", row, 3},
+        {"a dashed pen", column, 1, TPenStyle::psDash},
+        {"a moved painter", column, 1, TPenStyle::psSolid, {9, -4}},
+        {"a paint region of several rectangles", row, 1, TPenStyle::psSolid, {}, true},
+        {"a turned painter", row, 1, TPenStyle::psSolid, {}, false, true},
+    };
+    for (const TCase& c : cases) {
+        TPoint endPos[2];
+        TColor endColor[2];
+        auto draw = [&](bool together) {
+            QImage image(80, 60, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            if (c.Region) image.paintEngine()->setSystemClip(QRegion(0, 0, 80, 60) - QRegion(20, 0, 30, 60));
+            QPainter painter(&image);
+            painter.translate(c.Shift);
+            if (c.Turned) painter.rotate(3);
+            TCanvas canvas;
+            canvas.SetHandle(&painter);
+            canvas.GetPen()->SetColor(clYellow);
+            canvas.GetPen()->SetWidth(c.Width);
+            canvas.GetPen()->SetStyle(c.Style);
+            canvas.MoveTo(77, 57);
+            if (together) {
+                canvas.Bevels(c.Cells.data(), static_cast<int>(c.Cells.size()), clBtnHighlight, clBtnShadow);
+            } else {
+                for (const TRect& r : c.Cells)
+                    canvas.PenRuns({
+                        {clBtnHighlight, TPoint{r.Left, r.Bottom - 1}, {{r.Left, r.Top}, {r.Right, r.Top}}},
+                        {clBtnShadow, TPoint{r.Right - 1, r.Top}, {{r.Right - 1, r.Bottom - 1}, {r.Left - 1, r.Bottom - 1}}},
+                    });
             }
             endPos[together] = canvas.GetPenPos();
             endColor[together] = canvas.GetPen()->GetColor();

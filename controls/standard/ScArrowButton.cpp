@@ -663,8 +663,12 @@ const QImage* TScArrowButton::KeptPicture(QPainter* painter) {
     QPoint shift;
     const QPaintDevice* device = painter->device();
     if (!PainterRgb32Image(painter, shift) || !device) return nullptr;
-    QImage image(w, h, QImage::Format_RGB32);
-    if (device->logicalDpiX() != image.logicalDpiX() || device->logicalDpiY() != image.logicalDpiY()) return nullptr;
+    // Text is laid out for the resolution of the device it is drawn on.
+    static const QSize imageDpi = [] {
+        const QImage image(1, 1, QImage::Format_RGB32);
+        return QSize(image.logicalDpiX(), image.logicalDpiY());
+    }();
+    if (device->logicalDpiX() != imageDpi.width() || device->logicalDpiY() != imageDpi.height()) return nullptr;
     const TArrowButtonState state = PaintedState();
     const bool pushed = state == TArrowButtonState::absDown || state == TArrowButtonState::absExclusive;
     TFont* font = FMouseInControl ? FFillFont : GetFont();
@@ -677,6 +681,7 @@ const QImage* TScArrowButton::KeptPicture(QPainter* painter) {
     std::deque<TArrowPicture>& pictures = ArrowPictures();
     auto it = std::find_if(pictures.begin(), pictures.end(), [&](const TArrowPicture& p) { return p.Key == key; });
     if (it != pictures.end()) return &it->Image;
+    QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::black);
     {
         QPainter p(&image);

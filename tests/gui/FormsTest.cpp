@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -111,9 +110,21 @@ TEST_F(FormsTest, RunShowsTheMainFormAndEndsWhenItCloses) {
     EXPECT_EXIT(RunProgram(), ::testing::ExitedWithCode(0), "");
 }
 
+// A form whose modal loop a posted message ends.
+class TEndsOnMessage : public TForm {
+public:
+    using TForm::TForm;
+    static constexpr UINT EndMessage = WM_USER + 7;
+    void Dispatch(TMessage& message) override {
+        if (message.Msg == EndMessage) SetModalResult(mrOk);
+        else TForm::Dispatch(message);
+    }
+};
+
 // A new application's event loop, given the desktop it runs on; it must
-// wake for a timer, a descriptor that turns readable and a posted message.
-void RunEventLoop(const char* desktop, const char* dispatcher) {
+// wake for a timer, a descriptor that turns readable and a posted message,
+// and a modal loop must end when a posted message ends it.
+void RunEventLoop(const char* desktop, bool glib) {
     unsetenv("QT_NO_GLIB");
     unsetenv("QT_QPA_PLATFORMTHEME");
     if (desktop) setenv("XDG_CURRENT_DESKTOP", desktop, 1);
@@ -122,7 +133,9 @@ void RunEventLoop(const char* desktop, const char* dispatcher) {
     EnsureQtApplication();
     // The choice is not handed down to programs the application starts.
     if (std::getenv("QT_NO_GLIB")) std::exit(3);
-    if (std::strcmp(QAbstractEventDispatcher::instance()->metaObject()->className(), dispatcher) != 0) std::exit(4);
+    // (Each platform has its own kind of either loop.)
+    const QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    if (!loop || !loop->inherits(glib ? "QEventDispatcherGlib" : "QEventDispatcherUNIX")) std::exit(4);
     TForm form(nullptr);
     form.HandleNeeded();
     auto* timer = new TTimer(&form);
@@ -145,7 +158,21 @@ void RunEventLoop(const char* desktop, const char* dispatcher) {
     };
     PostWindowMessage(form.GetHandle(), WM_CLOSE, 0, 0);
     for (int i = 0; i < 400 && (ticks < 2 || reads == 0 || closes == 0); ++i) Application->HandleMessage();
-    std::exit(ticks >= 2 && reads == 1 && closes == 1 ? 0 : 6);
+    if (ticks < 2 || reads != 1 || closes != 1) std::exit(6);
+    // A modal loop ended by a posted message ends at once, with nothing
+    // else coming to wake it (the alarm ends the process otherwise).
+    timer->SetEnabled(false);
+    TEndsOnMessage dialog(nullptr);
+    dialog.HandleNeeded();
+    // Posted once the dialog shows and has nothing else to do.
+    auto* once = new TTimer(&dialog);
+    once->SetInterval(50);
+    once->OnTimer = [&](TObject*) {
+        once->SetEnabled(false);
+        PostWindowMessage(dialog.GetHandle(), TEndsOnMessage::EndMessage, 0, 0);
+    };
+    alarm(10);
+    std::exit(dialog.ShowModal() == mrOk ? 0 : 7);
 }
 
 // Qt's own event loop unless the user chose (QT_NO_GLIB set, either way)
@@ -170,8 +197,8 @@ TEST_F(FormsTest, TheEventLoopIsQtsOwnUnlessGlibsMayBeNeeded) {
         EXPECT_EQ(UseQtOwnEventDispatcher(c.NoGlib, c.Theme, c.Desktop), c.Own)
             << (c.NoGlib ? c.NoGlib : "-") << " " << (c.Theme ? c.Theme : "-") << " " << (c.Desktop ? c.Desktop : "-");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunEventLoop(nullptr, "QUnixEventDispatcherQPA"), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(RunEventLoop("GNOME", "QPAEventDispatcherGlib"), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunEventLoop(nullptr, false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunEventLoop("GNOME", true), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FormsTest, ShowModalIsAnsweredThroughTheSeam) {

@@ -5,7 +5,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <list>
 #include <vector>
 
@@ -569,8 +571,7 @@ void TScArrowButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
     Repaint();
 }
 
-void TScArrowButton::DrawArrow(const TRect& Part, bool Pressed) {
-    TCanvas* canvas = GetCanvas();
+void TScArrowButton::DrawArrow(TCanvas* canvas, const TRect& Part, bool Pressed) {
     const int a = (Part.Right - Part.Left) / 2 / 2;
     const int v = (Part.Bottom - Part.Top) / 2;
     int x1 = Part.Left + a;
@@ -595,6 +596,40 @@ void TScArrowButton::DrawArrow(const TRect& Part, bool Pressed) {
     }
 }
 
+namespace {
+
+// Kept pictures of raised buttons (opaque all over) without a glyph, by
+// everything their drawing reads; the oldest goes when one more is made.
+struct TArrowPictureKey {
+    int Width, Height, ArrowWidth;
+    TArrowButtonState State;
+    bool Pushed, Pressed, Hot;
+    std::string Caption;
+    QFont Font;
+    TColor FontColor;
+    TButtonLayout Layout;
+    int Margin, Spacing;
+    std::array<QRgb, 8> Colours;
+    bool operator==(const TArrowPictureKey&) const = default;
+};
+
+struct TArrowPicture {
+    TArrowPictureKey Key;
+    QImage Image;
+};
+
+constexpr size_t MaxArrowPictures = 8;
+constexpr qint64 MaxArrowPicturePixels = 1 << 16;
+
+std::deque<TArrowPicture>& ArrowPictures() {
+    thread_local std::deque<TArrowPicture> pictures;
+    return pictures;
+}
+
+}  // namespace
+
+int TScArrowButton::KeptPictures() { return static_cast<int>(ArrowPictures().size()); }
+
 void TScArrowButton::Paint() {
     using S = TArrowButtonState;
     TCanvas* canvas = GetCanvas();
@@ -602,10 +637,69 @@ void TScArrowButton::Paint() {
         FState = S::absDisabled;
     else if (FState == S::absDisabled)
         FState = (FDown && FGroupIndex != 0) ? S::absExclusive : S::absUp;
+    QPainter* painter = canvas->GetHandle();
+    if (const QImage* picture = KeptPicture(painter)) {
+        painter->drawImage(QPoint(0, 0), *picture);
+        return;
+    }
+    PaintFace(canvas);
+}
+
+// The button's state as painted: a pressed arrow shows the main part up.
+TArrowButtonState TScArrowButton::PaintedState() const {
+    return FArrowPressed && !FDown ? TArrowButtonState::absUp : FState;
+}
+
+// The kept picture of the button as it is now, made when first asked for;
+// null where it would not give the pixels painting gives: a flat button
+// shows what lies under it, a glyph is a bitmap of its own, and the
+// painter must put the picture's pixels down as they are.
+const QImage* TScArrowButton::KeptPicture(QPainter* painter) {
+    const int w = GetWidth(), h = GetHeight();
+    if (!painter || FFlat || !FButtonGlyph->GetGlyph()->GetEmpty() || w <= 0 || h <= 0 || FArrowWidth < 0 ||
+        FArrowWidth > w || static_cast<qint64>(w) * h > MaxArrowPicturePixels || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    QPoint shift;
+    const QPaintDevice* device = painter->device();
+    if (!PainterRgb32Image(painter, shift) || !device) return nullptr;
+    // Text is laid out for the resolution of the device it is drawn on.
+    static const QSize imageDpi = [] {
+        const QImage image(1, 1, QImage::Format_RGB32);
+        return QSize(image.logicalDpiX(), image.logicalDpiY());
+    }();
+    if (device->logicalDpiX() != imageDpi.width() || device->logicalDpiY() != imageDpi.height()) return nullptr;
+    const TArrowButtonState state = PaintedState();
+    const bool pushed = state == TArrowButtonState::absDown || state == TArrowButtonState::absExclusive;
+    TFont* font = FMouseInControl ? FFillFont : GetFont();
+    const auto rgb = [](TColor colour) { return ToQColor(colour).rgba(); };
+    TArrowPictureKey key{w, h, FArrowWidth, state, pushed, FArrowPressed || (PressBoth && pushed),
+                         IsCursorOverControl(this), GetCaption(), font->ToQFont(), font->GetColor(), FLayout, FMargin,
+                         FSpacing,
+                         {rgb(clBtnFace), rgb(clBtnHighlight), rgb(clBtnShadow), rgb(cl3DDkShadow), rgb(cl3DLight),
+                          rgb(clBlack), rgb(clGrayText), rgb(clWindowText)}};
+    std::deque<TArrowPicture>& pictures = ArrowPictures();
+    auto it = std::find_if(pictures.begin(), pictures.end(), [&](const TArrowPicture& p) { return p.Key == key; });
+    if (it != pictures.end()) return &it->Image;
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter p(&image);
+        TCanvas offscreen;
+        offscreen.SetHandle(&p);
+        PaintFace(&offscreen);
+        offscreen.SetHandle(nullptr);
+    }
+    if (pictures.size() >= MaxArrowPictures) pictures.pop_front();
+    pictures.push_back({std::move(key), std::move(image)});
+    return &pictures.back().Image;
+}
+
+void TScArrowButton::PaintFace(TCanvas* canvas) {
+    using S = TArrowButtonState;
     canvas->SetFont(FMouseInControl ? FFillFont : GetFont());
     TRect main = Rect(0, 0, GetWidth() - FArrowWidth, GetHeight());
-    S state = FState;
-    if (FArrowPressed && !FDown) state = S::absUp;
+    const S state = PaintedState();
     const bool pushed = state == S::absDown || state == S::absExclusive;
     if (!FFlat) {
         UINT flags = DFCS_BUTTONPUSH | DFCS_ADJUSTRECT;
@@ -643,5 +737,5 @@ void TScArrowButton::Paint() {
         TRect edge = arrow;
         DrawEdge(canvas->GetHandle(), edge, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
     }
-    DrawArrow(arrow, pressed);
+    DrawArrow(canvas, arrow, pressed);
 }

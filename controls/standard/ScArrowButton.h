@@ -13,6 +13,9 @@
 #include "gui/Buttons.h"
 #include "gui/Menus.h"
 
+class QImage;
+class QPainter;
+
 enum class TArrowButtonState : uint8_t { absUp, absDisabled, absDown, absExclusive };
 
 // The glyph machinery of the arrow button; its own classes and cache.
@@ -129,6 +132,9 @@ public:
     // bitmap exists.
     static int InstanceCount();
     static bool PatternExists();
+    // How many pictures of buttons are kept (raised buttons without a glyph
+    // are painted from them).
+    static int KeptPictures();
 
 protected:
     void Loaded() override;
@@ -139,7 +145,10 @@ protected:
 private:
     void NotifyGroup();
     void RefreshMouseTracking();
-    void DrawArrow(const TRect& Part, bool Pressed);
+    void DrawArrow(TCanvas* canvas, const TRect& Part, bool Pressed);
+    TArrowButtonState PaintedState() const;
+    const QImage* KeptPicture(QPainter* painter);
+    void PaintFace(TCanvas* canvas);
     int FGroupIndex = 0;
     ScArrowButtonGlyphs::TButtonGlyph* FButtonGlyph;
     bool FDown = false;

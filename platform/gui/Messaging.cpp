@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_map>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
@@ -63,6 +64,12 @@ public:
         if (e->type() != WakeEvent) return QObject::event(e);
         FWakePending = false;
         DeliverPostedMessages();
+        // Qt's own event loop goes on after the posted events to wait for
+        // more; what the messages did (a modal result set, say) is seen by
+        // the loop that asked for events first, as GLib's loop returns.
+        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+            loop && !loop->inherits("QEventDispatcherGlib"))
+            loop->interrupt();
         return true;
     }
 

@@ -18,6 +18,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -354,12 +356,37 @@ qint64 PaletteColourId(const QPalette& palette) {
     return id;
 }
 
+bool UseQtOwnEventDispatcher(const char* noGlib, const char* platformTheme, const char* desktop) {
+    // The user's own choice stands either way.
+    if (noGlib) return false;
+    const auto lower = [](const char* text) {
+        std::string s = text ? text : "";
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    if (lower(platformTheme).find("gtk") != std::string::npos) return false;
+    // The desktops on which Qt picks its GTK theme unasked.
+    const std::string session = lower(desktop);
+    for (const char* gtkDesktop : {"gnome", "unity", "cinnamon", "mate", "xfce", "lxde", "budgie", "pantheon"})
+        if (session.find(gtkDesktop) != std::string::npos) return false;
+    return true;
+}
+
 void EnsureQtApplication() {
     if (QCoreApplication::instance()) return;
     static int argc = 1;
     static char name[] = "quorvia";
     static char* argv[] = {name, nullptr};
+    // Qt's own event loop instead of GLib's, unless something that needs
+    // GLib's may load: it wakes itself once for a burst of posted events
+    // where GLib's writes its wake-up descriptor for every one (a shown
+    // window posts dozens). Qt reads the choice from the environment while
+    // the application is made; it is not left there for child processes.
+    const bool ownLoop = UseQtOwnEventDispatcher(std::getenv("QT_NO_GLIB"), std::getenv("QT_QPA_PLATFORMTHEME"),
+                                                 std::getenv("XDG_CURRENT_DESKTOP"));
+    if (ownLoop) qputenv("QT_NO_GLIB", "1");
     auto* app = new QApplication(argc, argv);
+    if (ownLoop) qunsetenv("QT_NO_GLIB");
     // One style and one face everywhere, so layouts and text metrics do not
     // depend on the desktop the program runs on.
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(new TCachingStyle(style));

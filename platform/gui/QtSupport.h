@@ -15,6 +15,12 @@
 // Makes the process's QApplication when there is none yet. Every class that
 // needs Qt's GUI calls it first; tests run with QT_QPA_PLATFORM=offscreen.
 void EnsureQtApplication();
+// Whether the application is made with Qt's own event loop rather than
+// GLib's, given QT_NO_GLIB, QT_QPA_PLATFORMTHEME and XDG_CURRENT_DESKTOP as
+// the environment has them (null when unset): not when the user set
+// QT_NO_GLIB (either way), nor when Qt may load its GTK theme, whose
+// dialogs need GLib's loop.
+bool UseQtOwnEventDispatcher(const char* noGlib, const char* platformTheme, const char* desktop);
 // Loads Qt's own Brazilian Portuguese texts (the standard file, folder,
 // colour and print dialogs, message boxes, edit menus) from Qt's
 // translations folder; false when they are not installed.

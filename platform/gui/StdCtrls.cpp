@@ -1641,18 +1641,25 @@ void TCustomGroupBox::Paint() {
         // Both frames' lines in one pass over the paint's region, as
         // FrameRect would draw them one frame after the other.
         const QColor colours[2] = {ToQColor(clBtnHighlight), ToQColor(clBtnShadow)};
+        QRect places[8];
+        QColor placeColours[8];
         TColouredRect lines[8];
         for (int i = 0; i < 2; ++i) {
             const QRect q(r.Left - i, r.Top - i, r.Width(), r.Height());
-            lines[4 * i] = {QRect(q.left(), q.top(), q.width(), 1), colours[i]};
-            lines[4 * i + 1] = {QRect(q.left(), q.bottom(), q.width(), 1), colours[i]};
-            lines[4 * i + 2] = {QRect(q.left(), q.top(), 1, q.height()), colours[i]};
-            lines[4 * i + 3] = {QRect(q.right(), q.top(), 1, q.height()), colours[i]};
+            places[4 * i] = QRect(q.left(), q.top(), q.width(), 1);
+            places[4 * i + 1] = QRect(q.left(), q.bottom(), q.width(), 1);
+            places[4 * i + 2] = QRect(q.left(), q.top(), 1, q.height());
+            places[4 * i + 3] = QRect(q.right(), q.top(), 1, q.height());
+            for (int k = 4 * i; k < 4 * i + 4; ++k) {
+                placeColours[k] = colours[i];
+                lines[k] = {places[k], colours[i]};
+            }
         }
         painter->setPen(Qt::NoPen);
         if (painter->testRenderHint(QPainter::Antialiasing)) painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        FillRectsInRegion(painter, lines, 8);
+        // All eight written at once where the painter allows it.
+        if (!FillSolidRects(painter, places, placeColours, 8)) FillRectsInRegion(painter, lines, 8);
     }
     OffsetRect(r, -1, -1);
     canvas->GetBrush()->SetColor(clBtnShadow);

@@ -2,6 +2,7 @@
 // dialog seam and menus.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,14 +12,18 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSocketNotifier>
 
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "gui/Dialogs.h"
+#include "gui/ExtCtrls.h"
 #include "gui/GuiTest.h"
 #include "gui/Menus.h"
 #include "gui/QtSupport.h"
@@ -103,6 +108,97 @@ void RunProgram() {
 TEST_F(FormsTest, RunShowsTheMainFormAndEndsWhenItCloses) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunProgram(), ::testing::ExitedWithCode(0), "");
+}
+
+// A form whose modal loop a posted message ends.
+class TEndsOnMessage : public TForm {
+public:
+    using TForm::TForm;
+    static constexpr UINT EndMessage = WM_USER + 7;
+    void Dispatch(TMessage& message) override {
+        if (message.Msg == EndMessage) SetModalResult(mrOk);
+        else TForm::Dispatch(message);
+    }
+};
+
+// A new application's event loop, given the desktop it runs on; it must
+// wake for a timer, a descriptor that turns readable and a posted message,
+// and a modal loop must end when a posted message ends it.
+void RunEventLoop(const char* desktop, bool glib) {
+    unsetenv("QT_NO_GLIB");
+    unsetenv("QT_QPA_PLATFORMTHEME");
+    if (desktop) setenv("XDG_CURRENT_DESKTOP", desktop, 1);
+    else unsetenv("XDG_CURRENT_DESKTOP");
+    if (QCoreApplication::instance()) std::exit(2);
+    EnsureQtApplication();
+    // The choice is not handed down to programs the application starts.
+    if (std::getenv("QT_NO_GLIB")) std::exit(3);
+    // (Each platform has its own kind of either loop.)
+    const QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    if (!loop || !loop->inherits(glib ? "QEventDispatcherGlib" : "QEventDispatcherUNIX")) std::exit(4);
+    TForm form(nullptr);
+    form.HandleNeeded();
+    auto* timer = new TTimer(&form);
+    timer->SetInterval(5);
+    int ticks = 0;
+    timer->OnTimer = [&](TObject*) { ++ticks; };
+    int ends[2];
+    if (pipe(ends) != 0) std::exit(5);
+    int reads = 0;
+    QSocketNotifier notifier(ends[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char c;
+        if (read(ends[0], &c, 1) == 1) ++reads;
+    });
+    if (write(ends[1], "x", 1) != 1) std::exit(5);
+    int closes = 0;
+    form.OnCloseQuery = [&](TObject*, bool& canClose) {
+        ++closes;
+        canClose = false;
+    };
+    PostWindowMessage(form.GetHandle(), WM_CLOSE, 0, 0);
+    for (int i = 0; i < 400 && (ticks < 2 || reads == 0 || closes == 0); ++i) Application->HandleMessage();
+    if (ticks < 2 || reads != 1 || closes != 1) std::exit(6);
+    // A modal loop ended by a posted message ends at once, with nothing
+    // else coming to wake it (the alarm ends the process otherwise).
+    timer->SetEnabled(false);
+    TEndsOnMessage dialog(nullptr);
+    dialog.HandleNeeded();
+    // Posted once the dialog shows and has nothing else to do.
+    auto* once = new TTimer(&dialog);
+    once->SetInterval(50);
+    once->OnTimer = [&](TObject*) {
+        once->SetEnabled(false);
+        PostWindowMessage(dialog.GetHandle(), TEndsOnMessage::EndMessage, 0, 0);
+    };
+    alarm(10);
+    std::exit(dialog.ShowModal() == mrOk ? 0 : 7);
+}
+
+// Qt's own event loop unless the user chose (QT_NO_GLIB set, either way)
+// or Qt may load its GTK theme, whose dialogs need GLib's. (In child
+// processes: a process makes its application once.)
+TEST_F(FormsTest, TheEventLoopIsQtsOwnUnlessGlibsMayBeNeeded) {
+    struct TCase {
+        const char* NoGlib;
+        const char* Theme;
+        const char* Desktop;
+        bool Own;
+    };
+    const TCase cases[] = {
+        {nullptr, nullptr, nullptr, true},       {nullptr, "", "", true},
+        {nullptr, "qt6ct", "KDE", true},         {"1", nullptr, nullptr, false},
+        {"0", nullptr, nullptr, false},          {"", nullptr, nullptr, false},
+        {nullptr, "gtk3", nullptr, false},       {nullptr, "xdgdesktopportal:GTK3", "KDE", false},
+        {nullptr, nullptr, "ubuntu:GNOME", false}, {nullptr, nullptr, "X-Cinnamon", false},
+        {nullptr, nullptr, "XFCE", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(UseQtOwnEventDispatcher(c.NoGlib, c.Theme, c.Desktop), c.Own)
+            << (c.NoGlib ? c.NoGlib : "-") << " " << (c.Theme ? c.Theme : "-") << " " << (c.Desktop ? c.Desktop : "-");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunEventLoop(nullptr, false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunEventLoop("GNOME", true), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FormsTest, ShowModalIsAnsweredThroughTheSeam) {

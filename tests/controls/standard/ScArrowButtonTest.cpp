@@ -210,6 +210,55 @@ TEST_F(ScArrowButtonTest, ACaptionFromItsKeptPictureLooksAsDrawn) {
     }
 }
 
+// The form as painted straight on an image with alpha, where no kept
+// picture is put down.
+QImage PaintedDirectly(TForm* form) {
+    QWidget* widget = form->GetWidget();
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget->render(&image);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// A raised button without a glyph painted again from its kept picture
+// looks as painted through every change of what it shows.
+TEST_F(ScArrowButtonTest, WithoutAGlyphItsKeptPictureLooksAsPainted) {
+    Button->SetGlyph(nullptr);
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"as set up", [] {}},
+        {"another caption", [&] { Button->SetCaption("Turma 1"); }},
+        {"red", [&] { Button->GetFont()->SetColor(clRed); }},
+        {"bold", [&] { Button->GetFont()->SetStyle({TFontStyle::fsBold}); }},
+        {"wider", [&] { Button->SetBounds(10, 10, 120, 25); }},
+        {"wider arrow", [&] { Button->SetArrowWidth(20); }},
+        {"caption on the left", [&] { Button->SetMargin(2); }},
+        {"disabled", [&] { Button->SetEnabled(false); }},
+        {"enabled again", [&] { Button->SetEnabled(true); }},
+        {"held down", [&] { SendMouse(Button, QEvent::MouseButtonPress, 20, 10, Qt::LeftButton, Qt::LeftButton); }},
+        {"let go", [&] { SendMouse(Button, QEvent::MouseButtonRelease, 20, 10, Qt::LeftButton, Qt::NoButton); }},
+        {"latched", [&] {
+             Button->SetGroupIndex(1);
+             Button->SetDown(true);
+         }},
+    };
+    QImage previous;
+    for (const TCase& c : cases) {
+        c.Change();
+        Application->ProcessMessages();
+        const QRect place(Button->GetLeft(), Button->GetTop(), Button->GetWidth(), Button->GetHeight());
+        const QImage kept = Form->GrabImage().convertToFormat(QImage::Format_RGB32).copy(place);
+        EXPECT_EQ(kept, PaintedDirectly(Form).copy(place)) << c.What;
+        EXPECT_NE(kept, previous) << c.What;
+        previous = kept;
+    }
+    EXPECT_GT(TScArrowButton::KeptPictures(), 0);
+    EXPECT_LE(TScArrowButton::KeptPictures(), 8);
+}
+
 TEST(ScButtonGlyphTest, StateImagesAndSharedLists) {
     std::unique_ptr<TBitmap> strip(MakeStrip(2));
     {

@@ -415,6 +415,14 @@ QPainter::CompositionMode PenComposition(TPenMode mode) {
     }
 }
 
+// Whether straight lines of Pen on p are rectangles of its colour: a solid
+// pen that paints over what is there, on a painter that at most moves.
+bool PenLinesAreRects(QPainter* p, const TPen& Pen) {
+    const bool solid = Pen.GetStyle() == TPenStyle::psSolid || Pen.GetStyle() == TPenStyle::psInsideFrame;
+    return solid && (PenComposition(Pen.GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) &&
+           p->transform().type() <= QTransform::TxTranslate;
+}
+
 QString PlainText(const std::string& text) {
     QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -1192,10 +1200,7 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     // Straight lines of a solid pen that paints over what is there are
     // rectangles of its colour: filled in one call, in order, they leave the
     // pixels the lines one by one leave.
-    const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
-    bool together = solid && points.size() <= kMostLines &&
-                    (PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) &&
-                    p->transform().type() <= QTransform::TxTranslate;
+    bool together = points.size() <= kMostLines && PenLinesAreRects(p, *FPen);
     TRoomFor<QRect, kMostLines> room;
     QRect* rects = room.Items;
     int count = 0;
@@ -1244,12 +1249,8 @@ void TCanvas::PenRuns(std::initializer_list<TPenRun> runs) {
     };
     if (!FHandle) CreateHandle();
     QPainter* p = FHandle;
-    // As PolylineTo takes them together: a solid pen that paints over what
-    // is there, on a painter that at most moves.
-    const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
-    if (!p || !solid ||
-        !(PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) ||
-        p->transform().type() > QTransform::TxTranslate) {
+    // As PolylineTo takes them together.
+    if (!p || !PenLinesAreRects(p, *FPen)) {
         oneByOne();
         return;
     }
@@ -1305,10 +1306,7 @@ void TCanvas::Bevels(const TRect* rects, int count, TColor light, TColor shadow)
     if (!rects || count <= 0) return;
     if (!FHandle) CreateHandle();
     QPainter* p = FHandle;
-    const bool solid = FPen->GetStyle() == TPenStyle::psSolid || FPen->GetStyle() == TPenStyle::psInsideFrame;
-    if (!p || !solid ||
-        !(PenComposition(FPen->GetMode()) == QPainter::CompositionMode_SourceOver || !HasRasterOps(p)) ||
-        p->transform().type() > QTransform::TxTranslate) {
+    if (!p || !PenLinesAreRects(p, *FPen)) {
         for (int i = 0; i < count; ++i) runsOf(rects[i]);
         return;
     }

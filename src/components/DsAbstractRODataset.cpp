@@ -935,20 +935,28 @@ bool TDsAbstractRODataset::FetchRowsShowingHourGlass(int32_t Count) {
         std::memcpy(Buffer + at, &stored, sizeof(stored));
         buffer->Index = row;
     } else {
-        if (ResultSetRow() != row) FResultSet->MoveAbsolute(row);
-        FRowAccessor->SetRowBuffer(buffer);
-        if (TDsRowBuffer* referable = ReferableRow(row)) {
-            SetReferredRow(Buffer, referable);
-            buffer->Index = row;
-        } else {
-            SetReferredRow(Buffer, nullptr);
-            buffer->Index = row;
-            CopyRowFrom(*FResultSet);
-        }
+        LoadRecordRow(Buffer, row);
+        return grOK;
     }
     buffer->BookmarkFlag = bfCurrent;
     CalculateFields(Buffer);
     return grOK;
+}
+
+void TDsAbstractRODataset::LoadRecordRow(TRecordBuffer Buffer, int32_t Row) {
+    if (ResultSetRow() != Row) FResultSet->MoveAbsolute(Row);
+    TDsRowBuffer* buffer = RowBufferOf(Buffer);
+    FRowAccessor->SetRowBuffer(buffer);
+    if (TDsRowBuffer* stored = ReferableRow(Row)) {
+        SetReferredRow(Buffer, stored);
+        buffer->Index = Row;
+    } else {
+        SetReferredRow(Buffer, nullptr);
+        buffer->Index = Row;
+        CopyRowFrom(*FResultSet);
+    }
+    buffer->BookmarkFlag = bfCurrent;
+    CalculateFields(Buffer);
 }
 
 TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode,
@@ -986,20 +994,7 @@ TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode
     }
 
     if (result == grOK) {
-        const int32_t row = FCurrentRows[static_cast<size_t>(FCurrentRow - 1)];
-        if (ResultSetRow() != row) FResultSet->MoveAbsolute(row);
-        TDsRowBuffer* buffer = RowBufferOf(Buffer);
-        FRowAccessor->SetRowBuffer(buffer);
-        if (TDsRowBuffer* stored = ReferableRow(row)) {
-            SetReferredRow(Buffer, stored);
-            buffer->Index = row;
-        } else {
-            SetReferredRow(Buffer, nullptr);
-            buffer->Index = row;
-            CopyRowFrom(*FResultSet);
-        }
-        buffer->BookmarkFlag = bfCurrent;
-        CalculateFields(Buffer);
+        LoadRecordRow(Buffer, FCurrentRows[static_cast<size_t>(FCurrentRow - 1)]);
     } else if (result == grError && ReportErrors) {
         throw EDsDatabaseError(SNoMoreRecords);
     }

@@ -493,6 +493,9 @@ private:
     // deletion hides rows of: grOK or grEOF as the general step answers, or
     // grError (nothing done) where it does not apply.
     TGetResult FetchNextStoredRecord(TRecordBuffer Buffer);
+    // The record of Buffer made row Row of the result set, as a fetch leaves
+    // it: referring to the stored row where it can, else a copy of it.
+    void LoadRecordRow(TRecordBuffer Buffer, int32_t Row);
     // Points a record buffer of the ring at Row (null: the buffer holds
     // its values). A buffer that starts referring gives up what it held.
     void SetReferredRow(TRecordBuffer Buffer, TDsRowBuffer* Row);

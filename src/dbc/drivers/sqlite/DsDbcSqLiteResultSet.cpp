@@ -419,38 +419,31 @@ int16_t TDsSQLiteResultSet::GetShort(int32_t ColumnIndex) {
     return static_cast<int16_t>(NativeInt(ColumnIndex));
 }
 
+[[gnu::always_inline]] inline bool TDsSQLiteResultSet::IntOfCell(const TFastCell& Cell, int32_t& Value) {
+    if (Cell.Class == SQLiteNull) {
+        FLastWasNull = true;
+        Value = 0;
+        return true;
+    }
+    if (Cell.Class != SQLiteInteger) return false;
+    const int64_t number = FCellCalls->sqlite3_value_int64(Cell.Value);
+    if (number < INT32_MIN || number > INT32_MAX) return false;
+    FLastWasNull = false;
+    Value = static_cast<int32_t>(number);
+    return true;
+}
+
 // An integer cell is read as the number its text spells; another cell, and
 // an integer out of range, through its text.
 int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
-    if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) { return Held < 0 || Held == stInteger; })) {
-        if (cell->Class == SQLiteNull) {
-            FLastWasNull = true;
-            return 0;
-        }
-        if (cell->Class == SQLiteInteger) {
-            const int64_t number = FCellCalls->sqlite3_value_int64(cell->Value);
-            if (number >= INT32_MIN && number <= INT32_MAX) {
-                FLastWasNull = false;
-                return static_cast<int32_t>(number);
-            }
-        }
-    }
+    int32_t value;
+    if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) { return Held < 0 || Held == stInteger; });
+        cell && IntOfCell(*cell, value))
+        return value;
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetInt(ColumnIndex); });
     if (!Direct(ColumnIndex, stInteger))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetInt(ColumnIndex, N); });
-    if (const TFastCell* cell = FastCell(ColumnIndex)) {
-        if (cell->Class == SQLiteNull) {
-            FLastWasNull = true;
-            return 0;
-        }
-        if (cell->Class == SQLiteInteger) {
-            const int64_t number = FCellCalls->sqlite3_value_int64(cell->Value);
-            if (number >= INT32_MIN && number <= INT32_MAX) {
-                FLastWasNull = false;
-                return static_cast<int32_t>(number);
-            }
-        }
-    }
+    if (const TFastCell* cell = FastCell(ColumnIndex); cell && IntOfCell(*cell, value)) return value;
     return NativeInt(ColumnIndex);
 }
 

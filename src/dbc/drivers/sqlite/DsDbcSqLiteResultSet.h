@@ -285,6 +285,9 @@ private:
     void SettleFastRow() {
         FFastRow = FFastCount != 0 && FCopyReads && FHasRow && FVM && FTyped && !FTaken && FCellCalls ? FRowNo : -1;
     }
+    // GetInt of a cell read straight: a null, or an integer in range; false
+    // where the getter reads the cell its general way.
+    bool IntOfCell(const TFastCell& Cell, int32_t& Value);
     // A fast cell's text (its class is text).
     [[gnu::always_inline]] std::string_view FastText(const TFastCell& Cell) const {
         const auto* text = reinterpret_cast<const char*>(FCellCalls->sqlite3_value_text(Cell.Value));

@@ -1687,6 +1687,16 @@ void TWinControl::ApplyWidgetColors() {
     FWidget->setPalette(palette);
 }
 
+void TWinControl::ReleaseWidgetColors() {
+    if (FColorsHeld > 0 && --FColorsHeld == 0) ApplyHeldWidgetColors();
+}
+
+void TWinControl::ApplyHeldWidgetColors() {
+    if (!FColorsPending) return;
+    FColorsPending = false;
+    ApplyWidgetColors();
+}
+
 void TWinControl::ApplyWidgetCursor(TCursor cursor) {
     if (!FWidget) return;
     if (cursor == crDefault) FWidget->unsetCursor();
@@ -2340,13 +2350,19 @@ void TWinControl::CMVisibleChanged(TMessage& m) {
 
 void TWinControl::CMFontChanged(TMessage& m) {
     ApplyWidgetFont();
-    ApplyWidgetColors();
+    if (FColorsHeld > 0)
+        FColorsPending = true;
+    else
+        ApplyWidgetColors();
     TControl::CMFontChanged(m);
     NotifyControls(CM_PARENTFONTCHANGED);
 }
 
 void TWinControl::CMColorChanged(TMessage& m) {
-    ApplyWidgetColors();
+    if (FColorsHeld > 0)
+        FColorsPending = true;
+    else
+        ApplyWidgetColors();
     TControl::CMColorChanged(m);
     NotifyControls(CM_PARENTCOLORCHANGED);
 }

@@ -274,7 +274,9 @@ void TCustomEdit::ShowLineLayout() {
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setEchoMode(QLineEdit::Normal);
         edit->setInputMethodHints(Qt::InputMethodHints(FHiddenLayoutHints));
+        if (FCaretToStart) edit->setCursorPosition(0);
     }
+    FCaretToStart = false;
 }
 
 QWidget* TCustomEdit::CreateWidget() {
@@ -302,6 +304,7 @@ void TCustomEdit::InitWidget() {
     const QSignalBlocker blocker(FWidget);
     FQtLineTop = kNoKeptLine;
     FLineLayoutHidden = false;
+    FCaretToStart = false;
     TWinControl::InitWidget();
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setReadOnly(FReadOnly);
@@ -335,8 +338,13 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
         HideLineLayout();
         edit->setText(ToQString(value));
         edit->setModified(false);
-        // New text puts the caret at its start.
-        edit->setCursorPosition(0);
+        // New text puts the caret at its start; a line held unlaid out
+        // moves it there when the layout is shown again, before anything
+        // can see the caret or the scrolling it sets.
+        if (FLineLayoutHidden)
+            FCaretToStart = true;
+        else
+            edit->setCursorPosition(0);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) {
         // A memo announces its change through CM_TEXTCHANGED.
         const QSignalBlocker blocker(memo);
@@ -424,7 +432,15 @@ void TCustomEdit::SetSelText(const std::string& value) {
 void TCustomEdit::SelectAll() { Perform(EM_SETSEL, 0, -1); }
 
 void TCustomEdit::Change() {
-    if (OnChange) OnChange(this);
+    if (!OnChange) return;
+    // A handler often colours the edit by its new text, the background and
+    // then the font: the palette is given once, after it.
+    struct THold {
+        TCustomEdit* Edit;
+        explicit THold(TCustomEdit* edit) : Edit(edit) { Edit->HoldWidgetColors(); }
+        ~THold() { Edit->ReleaseWidgetColors(); }
+    } hold(this);
+    OnChange(this);
 }
 
 void TCustomEdit::DoEnter() {
@@ -574,6 +590,8 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             if (memo) memo->textCursor().removeSelectedText();
             return;
         case WM_PAINT:
+            // Painted while its handler runs: the colours it set so far.
+            ApplyHeldWidgetColors();
             if (edit && !m.WParam && PaintKeptLine()) return;
             ShowLineLayout();
             break;

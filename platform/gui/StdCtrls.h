@@ -160,6 +160,9 @@ protected:
     // something needs the layout (ShowLineLayout).
     bool FLineLayoutHidden = false;
     int FHiddenLayoutHints = 0;
+    // A text given while the layout is hidden leaves the caret where the
+    // line edit put it, at the end; ShowLineLayout moves it to the start.
+    bool FCaretToStart = false;
     void HideLineLayout();
 };
 

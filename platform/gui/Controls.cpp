@@ -1675,15 +1675,18 @@ void TWinControl::ApplyWidgetFont() {
 
 void TWinControl::ApplyWidgetColors() {
     if (!FWidget) return;
-    QPalette palette = FWidget->palette();
-    const QColor text = ToQColor(FFont->GetColor());
+    const QPalette& current = FWidget->palette();
+    QPalette palette = current;
     palette.setColor(QPalette::Window, ToQColor(FColor));
     // The font colour is the text of an enabled control; a disabled one
     // keeps the style's greyed text, so it looks disabled.
+    const QBrush text(ToQColor(FFont->GetColor()));
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            palette.setColor(group, role, text);
+            palette.setBrush(group, role, text);
     AdjustWidgetPalette(palette);
+    // The same colours, all set on the widget already: nothing to give it.
+    if (palette.resolveMask() == current.resolveMask() && palette == current) return;
     FWidget->setPalette(palette);
 }
 

@@ -327,7 +327,14 @@ void TCustomEdit::AdjustWidgetPalette(QPalette& palette) {
 }
 
 std::string TCustomEdit::GetWidgetText() {
-    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) return FromQString(edit->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
+        QString text = edit->text();
+        if (text.constData() != FReadLine.constData() || text.size() != FReadLine.size()) {
+            FReadText = FromQString(text);
+            FReadLine = std::move(text);
+        }
+        return FReadText;
+    }
     if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) return CrLf(memo->toPlainText());
     return FText;
 }

@@ -203,13 +203,16 @@ TEST_F(StdCtrlsTest, AReadOnlyEditHoldingItsTextUnlaidOutGivesItToEveryReader) {
 }
 
 // A text too long for the box, given while the line is held unlaid out,
-// is painted by the line edit from its start, as a plain line edit shows a
-// text whose caret is at its start.
+// is painted by the line edit from its start, as the line edit shows it
+// with its caret at the start.
 TEST_F(StdCtrlsTest, ALongTextGivenToAHeldLineShowsItsStart) {
     auto* edit = Add<TEdit>(10, 10);
     edit->SetReadOnly(true);
     edit->SetWidth(80);
+    auto* other = Add<TButton>(10, 50);
     ShowForm();
+    other->SetFocus();
+    Application->ProcessMessages();
     auto* line = qobject_cast<QLineEdit*>(edit->GetWidget());
     ASSERT_NE(line, nullptr);
     edit->SetText("Aprovado");
@@ -218,17 +221,13 @@ TEST_F(StdCtrlsTest, ALongTextGivenToAHeldLineShowsItsStart) {
     const int held = TCustomEdit::TextsHeldUnlaidOut();
     edit->SetText("RAFAELA MONTEIRO DE CASTRO BRANDÃO E SILVA");
     ASSERT_EQ(TCustomEdit::TextsHeldUnlaidOut(), held + 1);
-    const QImage ours = line->grab().toImage();
+    const QImage shown = line->grab().toImage();
     EXPECT_EQ(line->cursorPosition(), 0);
-    QLineEdit theirs;
-    theirs.setStyle(line->style());
-    theirs.setFont(line->font());
-    theirs.setPalette(line->palette());
-    theirs.resize(line->size());
-    theirs.setReadOnly(true);
-    theirs.setText(line->text());
-    theirs.setCursorPosition(0);
-    EXPECT_EQ(ours, theirs.grab().toImage());
+    EXPECT_EQ(edit->GetSelStart(), 0);
+    // The same line edit, its caret taken to the end and back to the start.
+    line->end(false);
+    line->home(false);
+    EXPECT_EQ(shown, line->grab().toImage());
 }
 
 // An edit's OnChange that colours it, the background and then the font,

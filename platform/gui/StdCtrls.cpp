@@ -46,11 +46,22 @@ public:
         : QValidator(parent), FLimit(limit), FCharacters(characters) {}
     State validate(QString& input, int&) const override {
         if (FLimit <= 0) return Acceptable;
-        qsizetype length = input.toUtf8().size();
-        if (FCharacters) {
-            length = 0;
-            for (QChar c : input)
-                if (!c.isLowSurrogate()) ++length;
+        // Counted as the text's UTF-8 bytes (a pair of surrogates, four;
+        // a lone one, as the three bytes of the replacement character), or
+        // as its characters.
+        qsizetype length = 0;
+        const qsizetype size = input.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const QChar c = input[i];
+            if (FCharacters) {
+                length += c.isLowSurrogate() ? 0 : 1;
+            } else if (c.isHighSurrogate() && i + 1 < size && input[i + 1].isLowSurrogate()) {
+                length += 4;
+                ++i;
+            } else {
+                const char16_t u = c.unicode();
+                length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+            }
         }
         return length <= FLimit ? Acceptable : Invalid;
     }

@@ -107,6 +107,27 @@ TEST_F(StdCtrlsTest, EditLimitsAndReadOnlyFollowTheirMessages) {
     EXPECT_EQ(static_cast<QLineEdit*>(edit->GetWidget())->textMargins().right(), edit->GetWidth() - 80);
 }
 
+// A limit in bytes counts each character's UTF-8 bytes: one to four of
+// them; a text inserted past the limit is refused whole.
+TEST_F(StdCtrlsTest, EditLimitInBytesCountsEachCharactersUtf8Bytes) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetMaxLength(4);
+    ShowForm();
+    struct TCase {
+        const char* Inserted;
+        bool Fits;
+    };
+    const TCase cases[] = {
+        {"abcd", true},  {"abcde", false}, {"aç€", false}, {"a€", true},
+        {"ab€", false},  {"😀", true},     {"a😀", false}, {"çç", true},
+    };
+    for (const TCase& c : cases) {
+        edit->SetText("");
+        edit->SetSelText(c.Inserted);
+        EXPECT_EQ(edit->GetText(), c.Fits ? std::string(c.Inserted) : std::string()) << c.Inserted;
+    }
+}
+
 // A limit in characters (a text field's size) counts each character once,
 // however many bytes or UTF-16 units it takes; typing stops there.
 TEST_F(StdCtrlsTest, EditLimitInCharactersCountsEachCharacterOnce) {

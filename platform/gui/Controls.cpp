@@ -273,6 +273,11 @@ void TControl::DefaultHandler(TMessage& m) {
 }
 
 std::string TControl::GetText() {
+    // Most texts fit a small buffer: asked for once; a text that fills it
+    // may be longer, and is measured first.
+    char small[256];
+    const LRESULT read = Perform(WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small));
+    if (read >= 0 && read < static_cast<LRESULT>(sizeof small) - 1) return std::string(small, static_cast<size_t>(read));
     const LRESULT length = Perform(WM_GETTEXTLENGTH);
     std::string buffer(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
     const LRESULT copied = Perform(WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));

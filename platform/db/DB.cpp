@@ -361,6 +361,27 @@ void TDataSet::UpdateCursorPos() {
     return true;
 }
 
+bool TDataSet::NextInPlace() {
+    // What MoveBy(1) does here, without the steps that do nothing: there is
+    // nothing to post, no handler, no link, and the window is full.
+    if (FState != dsBrowse || !FActive || FEOF || !FDataSources.empty() || BeforeScroll || AfterScroll ||
+        FBufferCount != 1 || FRecordCount != 1 || FActiveRecord != 0 || FBuffers.size() != 2)
+        return false;
+    FBOF = false;
+    PositionCursorOn(0);
+    FCurrentRecord = FetchingRecord;
+    const TGetResult result = FetchRecord(FBuffers[1], gmNext, true);
+    const bool stayed = FCurrentRecord == FetchingRecord;
+    FCurrentRecord = -1;
+    if (result != grOK) {
+        FEOF = true;
+        return true;
+    }
+    std::swap(FBuffers[0], FBuffers[1]);
+    if (FFetchPositionsCursor && stayed) FCurrentRecord = 0;
+    return true;
+}
+
 bool TDataSet::GetPriorRecord() {
     if (FBuffers.empty()) return false;
     if (FRecordCount > 0) PositionCursorOn(0);

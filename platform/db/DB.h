@@ -550,6 +550,8 @@ private:
     // GetAsString through GetData, where the dataset lends no view of the
     // text (kept out of the common path's frame).
     [[gnu::noinline]] std::string GetAsStringByData() const;
+    // GetAsString where no text slot of the active record answers.
+    [[gnu::noinline]] std::string GetAsStringAsked() const;
 };
 
 class TWideStringField : public TField {
@@ -1144,7 +1146,9 @@ public:
     // --- Navigation
     void First();
     void Last();
-    void Next() { MoveBy(1); }
+    void Next() {
+        if (!NextInPlace()) MoveBy(1);
+    }
     void Prior() { MoveBy(-1); }
     // Answers how many records the dataset moved.
     int MoveBy(int distance);
@@ -1461,6 +1465,11 @@ private:
     void PositionCursorOnBuffer(int index);
     bool GetNextRecord();
     bool GetPriorRecord();
+    // Next where the window holds one record and nothing is told of the
+    // move (no data source, no scroll handler, browsing): the record after
+    // it fetched into the spare buffer and swapped in. False (nothing done)
+    // elsewhere.
+    bool NextInPlace();
     void FillForward();
     void OpenRecordSlot();
     void CheckBrowseModeWithLinks();

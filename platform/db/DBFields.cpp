@@ -780,6 +780,25 @@ void TStringField::CopyData(const void* source, void* dest) const {
 }
 
 std::string TStringField::GetAsString() const {
+    // The text slot of the active record, as ReadTextView reads it, made
+    // the result at once.
+    TFieldSlotKind kind;
+    if (GetRecordSlotKind() == fskText)
+        if (const uint8_t* slot = BrowsedSlot(kind)) {
+            std::string_view text;
+            if (slot[0] == 0) {
+                const int32_t size = GetSize();
+                const size_t room = StringByteRoom(size);
+                std::string_view whole = SlotText(slot, kind, room);
+                if (whole.size() > room) whole = whole.substr(0, room);
+                text = std::string_view(whole.data(), CharactersLength(whole.data(), whole.size(), size));
+            }
+            return Transliterated(text, false);
+        }
+    return GetAsStringAsked();
+}
+
+std::string TStringField::GetAsStringAsked() const {
     std::string_view view;
     if (ReadTextView(view)) return Transliterated(view, false);
     return GetAsStringByData();

@@ -9,6 +9,7 @@
 #include "db/DBConsts.h"
 #include "db/OemConv.h"
 #include "dbc/DsDbcCachedResultSet.h"
+#include "dbc/DsDbcStatement.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsGenericSqlAnalyser.h"
 #include "dbc/DsMessages.h"
@@ -299,6 +300,7 @@ void TDsAbstractRODataset::SetConnection(TDsConnection* Value) {
     if (Value == FConnection) return;
     if (GetActive()) Close();
     FStatement.reset();
+    FSpareStatement.reset();
     if (FConnection) FConnection->UnregisterDataset(this);
     FConnection = Value;
     if (FConnection) FConnection->RegisterDataset(this);
@@ -390,6 +392,7 @@ void TDsAbstractRODataset::Notification(TComponent* AComponent, TOperation Opera
         } catch (...) {
         }
         FStatement.reset();
+        FSpareStatement.reset();
         FConnection = nullptr;
     }
     if (AComponent == FDataLink->GetDataSource()) FDataLink->SetDataSource(nullptr);
@@ -401,10 +404,12 @@ void TDsAbstractRODataset::Notification(TComponent* AComponent, TOperation Opera
 
 void TDsAbstractRODataset::UpdateSQLStrings() {
     GetFieldDefs()->Clear();
-    if (GetActive())
+    if (GetActive()) {
         Close();
-    else
+    } else if (FStatement) {
+        FSpareStatement = std::move(FStatement);
         FStatement.reset();
+    }
     RebuildParams(*FParams, {FSQL.get()});
 }
 
@@ -493,10 +498,22 @@ void TDsAbstractRODataset::BindParameters(IDsPreparedStatement& Statement,
 void TDsAbstractRODataset::HoldStatement() {
     // A statement of a connection that has been closed since (a reconnect)
     // must not run again: it would reach a released server connection.
-    if (FStatement && !FStatement->GetConnection()->IsClosed())
+    if (FStatement && !FStatement->GetConnection()->IsClosed()) {
         FStatement->ClearParameters();
-    else
-        FStatement = CreateStatement(FirstStatement().GetText(), FProperties.get());
+        return;
+    }
+    FStatement.reset();
+    // The statement of the text before takes the new one on, as a new
+    // statement of the same connection and properties would be made.
+    IDsPreparedStatementPtr spare = std::move(FSpareStatement);
+    FSpareStatement.reset();
+    if (auto* emulated = dynamic_cast<TDsEmulatedPreparedStatement*>(spare.get()))
+        if (spare->GetConnection() == FConnection->GetDbcConnection() &&
+            emulated->Reaim(FirstStatement().GetText(), StatementProperties())) {
+            FStatement = std::move(spare);
+            return;
+        }
+    FStatement = CreateStatement(FirstStatement().GetText(), FProperties.get());
 }
 
 IDsResultSetPtr TDsAbstractRODataset::CreateResultSet(const std::string& SQL, int32_t MaxRows) {
@@ -596,6 +613,7 @@ void TDsAbstractRODataset::CloseCursor() {
         IDsPreparedStatementPtr statement = std::move(FStatement);
         FStatement.reset();
         statement->Close();
+        FSpareStatement = std::move(statement);
     }
     if (FRowAccessor) {
         FRowAccessor->DisposeBuffer(FOldRowBuffer);
@@ -873,8 +891,70 @@ bool TDsAbstractRODataset::FetchRowsShowingHourGlass(int32_t Count) {
     return row;
 }
 
+// Once a row, from FetchRecord: kept inline there.
+[[gnu::always_inline]] inline TGetResult TDsAbstractRODataset::FetchNextStoredRecord(TRecordBuffer Buffer) {
+    TDsAbstractCachedResultSet* source = FWholeRowSource;
+    // The cursor past the last row fetched, the source on that row (as
+    // FetchNextRow finds it placed).
+    if (!source || GetRecordReference() == 0 || !FWholeRowArena ||
+        FCurrentRow != static_cast<int32_t>(FCurrentRows.size()) || source->CurrentRowNo() != FFetchCount ||
+        FConnection->GetSQLHourGlass() || !RowsPlainlyShown())
+        return grError;
+    int32_t row;
+    TDsRowBuffer* stored;
+    for (;;) {
+        // The source is the result set itself (see ReferableRow).
+        if (!source->Next()) return grEOF;
+        row = ++FFetchCount;
+        // PlainRowShown, its other conditions taken above.
+        if (source->CurrentRowNo() != row) {
+            stored = nullptr;
+            if (FilterRow(row)) break;
+            // FetchNextRow places the source on the last row fetched first.
+            if (source->CurrentRowNo() != FFetchCount && !FResultSet->MoveAbsolute(FFetchCount)) return grEOF;
+            continue;
+        }
+        stored = row <= source->LastRowNo() ? source->RowBuffers()[row - 1] : nullptr;
+        if (!stored || stored->UpdateType != utDeleted) break;
+    }
+    FCurrentRows.push_back(row);
+    ++FCurrentRow;
+    TDsRowBuffer* buffer = RowBufferOf(Buffer);
+    FRowAccessor->SetRowBuffer(buffer);
+    // The stored row the source stands on, as ReferableRow takes it, where
+    // the source kept its layout while it fetched the row (else ReferableRow
+    // lets the source go); a filter's handler may have moved it.
+    if (stored && source->CurrentRowNo() == row && source->LayoutVersion() == FWholeRowLayout &&
+        stored == source->GetRowAccessor()->GetRowBuffer() && IsPackedRow(stored) &&
+        !FRowAccessor->HoldsBlobReferences(stored)) {
+        // SetReferredRow, kept inline.
+        const int32_t at = GetRecordReference();
+        TDsRowBuffer* previous;
+        std::memcpy(&previous, Buffer + at, sizeof(previous));
+        if (!previous) FRecordBufferAccessor->ClearBuffer(buffer);
+        std::memcpy(Buffer + at, &stored, sizeof(stored));
+        buffer->Index = row;
+    } else {
+        if (ResultSetRow() != row) FResultSet->MoveAbsolute(row);
+        FRowAccessor->SetRowBuffer(buffer);
+        if (TDsRowBuffer* referable = ReferableRow(row)) {
+            SetReferredRow(Buffer, referable);
+            buffer->Index = row;
+        } else {
+            SetReferredRow(Buffer, nullptr);
+            buffer->Index = row;
+            CopyRowFrom(*FResultSet);
+        }
+    }
+    buffer->BookmarkFlag = bfCurrent;
+    CalculateFields(Buffer);
+    return grOK;
+}
+
 TGetResult TDsAbstractRODataset::FetchRecord(TRecordBuffer Buffer, TGetMode Mode,
                                              bool ReportErrors) {
+    if (Mode == gmNext)
+        if (const TGetResult next = FetchNextStoredRecord(Buffer); next != grError) return next;
     TGetResult result = grOK;
     switch (Mode) {
         case gmCurrent:

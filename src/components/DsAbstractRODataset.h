@@ -68,6 +68,9 @@ public:
     TDsConnection* GetConnection() const { return FConnection; }
     // Closes the dataset, drops the statement and moves to the new connection.
     void SetConnection(TDsConnection* Value);
+    // The connection is being closed: the statement kept for a next text
+    // (see HoldStatement) goes with it.
+    void ConnectionClosing() { FSpareStatement.reset(); }
     TDsSQLStrings* GetSQL() const { return FSQL.get(); }
     void SetSQL(const TStrings* Value);
     bool GetParamCheck() const { return FSQL->GetParamCheck(); }
@@ -275,14 +278,18 @@ protected:
     // status, the master link, and with Filtered on OnFilterRecord and the
     // filter expression.
     virtual bool FilterRow(int32_t RowNo);
+    // Whether nothing but a deletion hides a row: every status but
+    // "deleted" shown, no master link, no filter.
+    [[gnu::always_inline]] bool RowsPlainlyShown() const {
+        return !FFilterEnabled && FShowRecordTypes.Contains(usUnmodified) &&
+               FShowRecordTypes.Contains(usModified) && FShowRecordTypes.Contains(usInserted) &&
+               !FShowRecordTypes.Contains(usDeleted) && !FMasterLink->GetActive();
+    }
     // FilterRow of the row a cache with the record layout just moved to,
     // read from its stored header where nothing but a deletion can hide a
     // row (every status but "deleted" shown, no master link, no filter).
     [[gnu::always_inline]] bool PlainRowShown(int32_t RowNo) {
-        if (FWholeRowSource && !FFilterEnabled && FWholeRowSource->CurrentRowNo() == RowNo &&
-            FShowRecordTypes.Contains(usUnmodified) && FShowRecordTypes.Contains(usModified) &&
-            FShowRecordTypes.Contains(usInserted) && !FShowRecordTypes.Contains(usDeleted) &&
-            !FMasterLink->GetActive()) {
+        if (FWholeRowSource && FWholeRowSource->CurrentRowNo() == RowNo && RowsPlainlyShown()) {
             // GetRowBuffer, read in place.
             const TDsRowBuffer* stored = RowNo >= 1 && RowNo <= FWholeRowSource->LastRowNo()
                                              ? FWholeRowSource->RowBuffers()[RowNo - 1]
@@ -419,6 +426,10 @@ protected:
     bool FStatementPropertiesValid = false;
     TDsConnection* FConnection = nullptr;
     IDsPreparedStatementPtr FStatement;
+    // The statement of the text before, kept when the dataset closed or its
+    // text changed: the next statement takes it on where it can (see
+    // HoldStatement).
+    IDsPreparedStatementPtr FSpareStatement;
     IDsResultSetPtr FResultSet;
     bool FRefreshInProgress = false;
     std::unique_ptr<TDsDataLink> FDataLink;
@@ -477,6 +488,11 @@ private:
     // of copying it: a packed row stored by a cache with the record layout,
     // in an arena held here, with no blob of its own; null otherwise.
     TDsRowBuffer* ReferableRow(int32_t RowNo);
+    // FetchRecord's step past the rows fetched so far, where the record can
+    // refer to the stored row of a cache with the record layout that only a
+    // deletion hides rows of: grOK or grEOF as the general step answers, or
+    // grError (nothing done) where it does not apply.
+    TGetResult FetchNextStoredRecord(TRecordBuffer Buffer);
     // Points a record buffer of the ring at Row (null: the buffer holds
     // its values). A buffer that starts referring gives up what it held.
     void SetReferredRow(TRecordBuffer Buffer, TDsRowBuffer* Row);

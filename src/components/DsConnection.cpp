@@ -145,6 +145,7 @@ void TDsConnection::Disconnect() {
                 dataset->Close();
             } catch (...) {
             }
+            dataset->ConnectionClosing();
         }
         const std::vector<TDsSequence*> sequences = FSequences;
         for (TDsSequence* sequence : sequences) {

@@ -142,6 +142,10 @@ void TDsSQLStrings::ParseTokens(const std::string& Text) {
 // ---------------------------------------------------------------------------
 
 void RebuildParams(TParams& Params, const std::vector<const TDsSQLStrings*>& Lists) {
+    // No parameters before nor now: nothing to carry over.
+    if (Params.GetCount() == 0 &&
+        std::all_of(Lists.begin(), Lists.end(), [](const TDsSQLStrings* List) { return List->GetNameCount() == 0; }))
+        return;
     TParams previous;
     previous.Assign(&Params);
     Params.Clear();

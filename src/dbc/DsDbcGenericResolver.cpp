@@ -11,9 +11,15 @@ TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statem
                                                    const IDsResultSetMetadataPtr& Metadata)
     : FConnection(Statement->GetConnection()), FMetadata(Metadata) {
     FDatabaseMetadata = FConnection->GetMetadata();
-    FCalcDefaults = TextToBoolean(DefineStatementParameter(Statement, "defaults", "true"));
-    FUpdateAll = UpperCase(DefineStatementParameter(Statement, "update", "changed")) == "ALL";
-    FWhereAll = UpperCase(DefineStatementParameter(Statement, "where", "keyonly")) == "ALL";
+    // The statement's properties, else the connection's.
+    const TStrings* statementInfo = Statement->GetParameters();
+    const TStrings* connectionInfo = FConnection ? FConnection->GetParameters() : nullptr;
+    const auto property = [&](const std::string& Name, const std::string& Default) {
+        return DefineStatementParameter(statementInfo, connectionInfo, Name, Default);
+    };
+    FCalcDefaults = TextToBoolean(property("defaults", "true"));
+    FUpdateAll = SameText(property("update", "changed"), "ALL");
+    FWhereAll = SameText(property("where", "keyonly"), "ALL");
 }
 
 const IDsIdentifierConvertorPtr& TDsGenericCachedResolver::IdentifierConvertor() {

@@ -135,6 +135,7 @@ std::string TDsAbstractResultSetMetadata::GetColumnLabel(int32_t Column) {
     if (!FColumnLabelsBuilt) {
         const TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
         FColumnLabels.clear();
+        FColumnLabels.reserve(static_cast<size_t>(infos.GetCount()));
         for (int32_t i = 0; i < infos.GetCount(); ++i) {
             const std::string& label = infos[i].ColumnLabel;
             int32_t earlier = 0;

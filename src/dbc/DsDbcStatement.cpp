@@ -1,6 +1,7 @@
 #include "dbc/DsDbcStatement.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcResultSet.h"
@@ -45,6 +46,22 @@ bool TDsAbstractStatement::Execute(const std::string& SQL) {
 }
 
 void TDsAbstractStatement::Cancel() { RaiseUnsupportedException(); }
+
+void TDsAbstractStatement::ResetOptions() {
+    FMaxFieldSize = 0;
+    FMaxRows = 0;
+    FEscapeProcessing = false;
+    FQueryTimeout = 0;
+    FLastUpdateCount = -1;
+    FFetchDirection = fdForward;
+    FFetchSize = 0;
+    FResultSetConcurrency = rcReadOnly;
+    FResultSetType = rtForwardOnly;
+    FOptionByte1 = 0;
+    FOptionByte2 = 0;
+    FCursorName.clear();
+    FBatchQueries.Clear();
+}
 
 void TDsAbstractStatement::Close() {
     if (FLastResultSet) {
@@ -433,8 +450,8 @@ TDsEmulatedPreparedStatement::~TDsEmulatedPreparedStatement() {
 }
 
 IDsStatementPtr TDsEmulatedPreparedStatement::GetExecStatement() {
-    if (!FExecStatement) {
-        IDsStatementPtr statement = CreateExecStatement();
+    if (!FExecStatement || FExecOptionsStale) {
+        IDsStatementPtr statement = FExecStatement ? FExecStatement : CreateExecStatement();
         statement->SetMaxFieldSize(FMaxFieldSize);
         statement->SetMaxRows(FMaxRows);
         statement->SetEscapeProcessing(FEscapeProcessing);
@@ -445,16 +462,56 @@ IDsStatementPtr TDsEmulatedPreparedStatement::GetExecStatement() {
         statement->SetResultSetConcurrency(FResultSetConcurrency);
         statement->SetResultSetType(FResultSetType);
         FExecStatement = statement;
+        FExecOptionsStale = false;
     }
     return FExecStatement;
+}
+
+namespace {
+
+// Whether Info holds List's lines (a missing one none).
+bool SameLines(const TStringList& List, const TStrings* Info) {
+    if (!Info) return List.GetCount() == 0;
+    if (typeid(*Info) != typeid(TStringList)) return List.Equals(Info);
+    const auto& other = static_cast<const TStringList&>(*Info);
+    if (other.GetCount() != List.GetCount()) return false;
+    for (int i = 0; i < List.GetCount(); ++i)
+        if (List.Line(i) != other.Line(i)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool TDsEmulatedPreparedStatement::Reaim(const std::string& SQL, const TStrings* Info) {
+    if (!CanReaim() || !FConnection || FConnection->IsClosed() || !SameLines(FInfo, Info)) return false;
+    Close();
+    ClearParameters();
+    ResetOptions();
+    FClosed = false;
+    FSQL = SQL;
+    FTokenized = false;
+    FHasMarkers = false;
+    FCachedQuery.clear();
+    if (FExecStatement) {
+        // Held elsewhere too (a result set of it still open): a new one is
+        // made for the new text.
+        if (FExecStatement.use_count() == 1) {
+            FExecStatement->Close();
+            FExecOptionsStale = true;
+        } else {
+            FExecStatement.reset();
+            FExecOptionsStale = false;
+        }
+    }
+    return true;
 }
 
 void TDsEmulatedPreparedStatement::TokenizeSQLQuery() {
     if (FTokenized) return;
     FCachedQuery.clear();
-    if (FSQL.find('?') == std::string::npos) {
-        FCachedQuery.push_back({FSQL, false});
-    } else {
+    // A text without a "?" goes as it is: no chunks are kept of it.
+    FHasMarkers = FSQL.find('?') != std::string::npos;
+    if (FHasMarkers) {
         IDsTokenizerPtr tokenizer = FConnection->GetDriver()->GetTokenizer();
         const TDsTokenList tokens =
             tokenizer->TokenizeBufferToList(FSQL, TDsTokenizeOptions{tkoUnifyWhitespace});
@@ -485,6 +542,7 @@ std::string TDsEmulatedPreparedStatement::QuotedEscaped(const std::string& Value
 
 std::string TDsEmulatedPreparedStatement::PrepareSQL() {
     TokenizeSQLQuery();
+    if (!FHasMarkers) return FSQL;
     std::string result;
     result.reserve(FSQL.size() + 16 * static_cast<size_t>(FInParamCount));
     int32_t paramIndex = 0;
@@ -522,14 +580,19 @@ void TDsEmulatedPreparedStatement::Close() {
     }
 }
 
+// A text without parameters is handed on as it is, not copied first.
+
 IDsResultSetPtr TDsEmulatedPreparedStatement::ExecuteQueryPrepared() {
-    return ExecuteQuery(PrepareSQL());
+    TokenizeSQLQuery();
+    return FHasMarkers ? ExecuteQuery(PrepareSQL()) : ExecuteQuery(FSQL);
 }
 
 int32_t TDsEmulatedPreparedStatement::ExecuteUpdatePrepared() {
-    return ExecuteUpdate(PrepareSQL());
+    TokenizeSQLQuery();
+    return FHasMarkers ? ExecuteUpdate(PrepareSQL()) : ExecuteUpdate(FSQL);
 }
 
 bool TDsEmulatedPreparedStatement::ExecutePrepared() {
-    return Execute(PrepareSQL());
+    TokenizeSQLQuery();
+    return FHasMarkers ? Execute(PrepareSQL()) : Execute(FSQL);
 }

@@ -73,6 +73,10 @@ public:
     bool IsClosed() const { return FClosed; }
 
 protected:
+    // Back to the options of a statement just made (a driver's statement
+    // that starts with others sets those again), its batch empty.
+    virtual void ResetOptions();
+
     int32_t FMaxFieldSize = 0;
     int32_t FMaxRows = 0;
     bool FEscapeProcessing = false;
@@ -220,7 +224,17 @@ public:
     // The SQL text with the literal of every parameter in place of its "?".
     virtual std::string PrepareSQL();
 
+    // Takes SQL as its text, as a statement made now for SQL with Info on
+    // the same connection would be: no parameters, the options of a new
+    // statement, its last result closed. The exec statement is kept where
+    // nothing else holds it. False, and nothing changed, where the driver
+    // does not take a new text, Info differs from the statement's own or the
+    // connection is closed.
+    bool Reaim(const std::string& SQL, const TStrings* Info);
+
 protected:
+    // Whether the statement may take a new text (see Reaim).
+    virtual bool CanReaim() const { return false; }
     // A new plain statement of the driver on the same connection.
     virtual IDsStatementPtr CreateExecStatement() = 0;
     // The literal text of parameter ParamIndex (counted from 0).
@@ -244,5 +258,9 @@ private:
     IDsStatementPtr FExecStatement;
     std::vector<TChunk> FCachedQuery;
     bool FTokenized = false;
+    bool FHasMarkers = false;
+    // The exec statement was kept by Reaim: it takes this statement's
+    // options again before it runs.
+    bool FExecOptionsStale = false;
     IDsStatementPtr FLastStatement;
 };

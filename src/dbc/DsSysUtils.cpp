@@ -198,8 +198,8 @@ std::string BytesToHex(std::string_view Bytes) {
 }
 
 bool TextToBoolean(std::string_view Str) {
-    const std::string upper = UpperCase(Str);
-    if (upper == "Y" || upper == "YES" || upper == "T" || upper == "TRUE") return true;
+    for (const std::string_view word : {"Y", "YES", "T", "TRUE"})
+        if (SameText(Str, word)) return true;
     return StrToInt64Def(Str, 0) != 0;
 }
 

@@ -148,6 +148,7 @@ struct TDsMonthMemo {
     int32_t Day = 0;        // the last valid date read; 0 for none
     uint64_t DayText = 0;   // its first 8 characters
     uint16_t DayTextEnd = 0;  // and its last 2
+    uint64_t MonthText = 0;   // "yyyy-mm-" of the month (with YearMonth)
 };
 
 // The forms servers send for every date and date-time cell, "yyyy-mm-dd"
@@ -172,6 +173,19 @@ inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
     if (Memo && Memo->Day != 0 && Memo->DayText == dayText && Memo->DayTextEnd == dayTextEnd) {
         // The same ten characters as a valid date read before.
         days = Memo->Day;
+    } else if (Memo && Memo->YearMonth != 0 && Memo->MonthText == dayText) {
+        // The year and month of the month read last: only the day's digits
+        // are read.
+        const unsigned tens = static_cast<unsigned char>(Str[8]) - unsigned{'0'};
+        const unsigned units = static_cast<unsigned char>(Str[9]) - unsigned{'0'};
+        if (tens > 9 || units > 9) return false;
+        const int day = static_cast<int>(tens * 10 + units);
+        days = day >= 1 && day <= Memo->Length ? Memo->DayZero + day : 0;
+        if (days != 0) {
+            Memo->Day = static_cast<int32_t>(days);
+            Memo->DayText = dayText;
+            Memo->DayTextEnd = dayTextEnd;
+        }
     } else {
         uint64_t head, date;
         if (!ReadDigitPairs(Str.data(), CenturyYearMonth, head) ||
@@ -191,6 +205,7 @@ inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
             Memo->YearMonth = yearMonth;
             Memo->DayZero = static_cast<int32_t>(days) - day;
             Memo->Length = qv_dates::MonthDays[IsLeapYear(year)][month - 1];
+            Memo->MonthText = dayText;
         }
         if (Memo && days != 0) {
             Memo->Day = static_cast<int32_t>(days);

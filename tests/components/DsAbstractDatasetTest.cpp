@@ -439,6 +439,74 @@ TEST_F(DsAbstractDatasetTest, ChangesInsideAWindowOfRecordsReachTheirOwnRows) {
     }
 }
 
+// Scrolling on through a query's rows one at a time, as a loop without
+// controls does, reads every row once and in order whatever changes how the
+// next row is fetched part way (the busy cursor, a step back, a filter that
+// keeps every row or hides one, a row deleted, a refresh, a window of records),
+// over fetched (packed) rows as over rows made in memory.
+TEST_F(DsAbstractDatasetTest, ScrollingOnReadsEveryRowWhateverChangesPartWay) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDsQuery&)> AtThree;
+        std::vector<int32_t> Ids;
+    };
+    TDataSource source(nullptr);
+    TDataLink window;
+    window.SetBufferCount(3);
+    const std::vector<int32_t> all{1, 2, 3, 4, 5, 6, 7};
+    const std::vector<Case> cases{
+        {"nothing", [](TDsQuery&) {}, all},
+        {"busy cursor", [this](TDsQuery&) { Connection->SetSQLHourGlass(true); }, all},
+        {"a step back",
+         [](TDsQuery& Q) {
+             Q.Prior();
+             Q.Next();
+         },
+         all},
+        {"filter keeping every row",
+         [](TDsQuery& Q) {
+             Q.SetFilter("ID > 0");
+             Q.SetFiltered(true);
+         },
+         all},
+        {"filter hiding a row",
+         [](TDsQuery& Q) {
+             Q.SetFilter("ID <> 5");
+             Q.SetFiltered(true);
+         },
+         {1, 2, 3, 4, 6, 7}},
+        {"row deleted", [](TDsQuery& Q) { Q.Delete(); }, {1, 2, 4, 5, 6, 7}},
+        {"refresh", [](TDsQuery& Q) { Q.Refresh(); }, all},
+        {"window of records", [&](TDsQuery& Q) { window.SetDataSource(&source); }, all},
+    };
+    for (const bool fetched : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (fetched ? ", fetched rows" : ", rows in memory"));
+            DoubleServer().Reset();
+            DoubleServer().FetchedRows = fetched;
+            NumberedRows(7);
+            Connection->SetSQLHourGlass(false);
+            Query = std::make_unique<TDsQuery>(nullptr);
+            Query->SetConnection(Connection.get());
+            source.SetDataSet(Query.get());
+            OpenSQL("SELECT ID, NAME FROM T");
+            std::vector<int32_t> ids;
+            for (; !Query->GetEof(); Query->Next()) {
+                // The name read with the id: the record shows one row whole.
+                ASSERT_EQ(Query->FieldByName("NAME")->GetAsString(), "n" + std::to_string(Id()));
+                if (Id() == 3 && ids.size() == 2) c.AtThree(*Query);
+                ids.push_back(Id());
+            }
+            EXPECT_EQ(ids, c.Ids);
+            EXPECT_EQ(Id(), c.Ids.back());
+            EXPECT_EQ(Query->GetRecNo(), static_cast<int>(c.Ids.size()));
+            window.SetDataSource(nullptr);
+            source.SetDataSet(nullptr);
+            Query->Close();
+        }
+    Connection->SetSQLHourGlass(false);
+}
+
 // A query over a cache that fetched its rows (stored packed) reads, finds,
 // sorts and changes them as one over rows made in memory.
 TEST_F(DsAbstractDatasetTest, FetchedRowsAreReadSearchedSortedAndChangedAlike) {

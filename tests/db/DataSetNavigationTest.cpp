@@ -360,6 +360,66 @@ TEST_F(MoveTest, AFetchThatLeavesTheCursorOnItsRowIsNotPositionedAgain) {
     EXPECT_EQ(Id(), 6);
 }
 
+// Next over a window of one record reads every record once, in order, ends
+// on the last one at the end, and runs the same hooks whatever is told of
+// the move (a scroll handler, a data source with a one-record link) and
+// whether or not the fetch leaves the cursor on its row.
+TEST_F(MoveTest, NextOverAWindowOfOneRecordAloneOrWatched) {
+    struct Case {
+        const char* Name;
+        bool Handler;
+        bool Linked;
+        bool PositionsCursor;
+    };
+    for (const Case& c : {Case{"alone", false, false, false}, Case{"alone, cursor kept", false, false, true},
+                          Case{"scroll handler", true, false, false}, Case{"linked", false, true, true}}) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner(nullptr);
+        Data = new TMemDataSet(&owner, {{"ID", ftInteger, 0}, {"NAME", ftString, 20}, {"VALUE", ftFloat, 0}});
+        Source = new TDataSource(&owner);
+        Fill(4);
+        Data->FetchPositionsCursor = c.PositionsCursor;
+        int scrolls = 0;
+        if (c.Handler) Data->AfterScroll = [&](TDataSet*) { ++scrolls; };
+        if (c.Linked) Attach(1);
+        Data->Open();
+        scrolls = 0;
+        std::vector<int> ids;
+        Data->Log.clear();
+        for (; !Data->GetEof(); Data->Next()) ids.push_back(Id());
+        EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+        // Three records fetched after the first, one fetch past the last;
+        // a fetch that did not keep the cursor positions it first.
+        Strings wanted;
+        for (int row = 1; row <= 4; ++row) {
+            if (!c.PositionsCursor) wanted.push_back("PositionOnBuffer(" + std::to_string(row) + ")");
+            wanted.push_back("FetchRecord(next)");
+        }
+        EXPECT_EQ(Data->LogOf({"PositionOnBuffer", "FetchRecord"}), wanted);
+        EXPECT_EQ(scrolls, c.Handler ? 4 : 0);
+        EXPECT_EQ(Id(), 4);
+        EXPECT_FALSE(Data->GetBof());
+        EXPECT_EQ(Data->MoveBy(1), 0);
+        Data->Next();
+        EXPECT_TRUE(Data->GetEof());
+        EXPECT_EQ(Id(), 4);
+        Data->Prior();
+        EXPECT_EQ(Id(), 3);
+        EXPECT_FALSE(Data->GetEof());
+
+        // A failing fetch leaves the record shown, and the next Next goes on.
+        Data->First();
+        Data->Faults["FetchRecord"] = FailTimes("FetchRecord", 1);
+        EXPECT_THROW(Data->Next(), EDatabaseError);
+        EXPECT_EQ(Id(), 1);
+        Data->Next();
+        EXPECT_EQ(Id(), 2);
+        Data->Faults.clear();
+        if (c.Linked) Link.SetDataSource(nullptr);
+        Data->Close();
+    }
+}
+
 TEST_F(MoveTest, LastAndFirstMoveTheCursorBeforeFilling) {
     Fill(5);
     Attach(2);

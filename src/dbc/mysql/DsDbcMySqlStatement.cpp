@@ -3,6 +3,8 @@
 #include "dbc/mysql/DsDbcMySqlCachedResolver.h"
 #include "dbc/DsDecimal.h"
 
+#include <typeinfo>
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -31,12 +33,19 @@ TDsMySQLStatement::TDsMySQLStatement(const IDsMySQLPlainDriverPtr& PlainDriver, 
 
 bool TDsMySQLStatement::IsUseResult() { return FUseResult; }
 
+TDsMySQLConnection* TDsMySQLStatement::MySQLConnection() {
+    if (!FMySQLConnectionKnown) {
+        FMySQLConnection = dynamic_cast<TDsMySQLConnection*>(FConnection.get());
+        FMySQLConnectionKnown = true;
+    }
+    return FMySQLConnection;
+}
+
 void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
     try {
         CheckMySQLError(FPlainDriver, FHandle, lcExecute, SQL);
     } catch (const EDsSQLException& e) {
-        if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
-            connection->NoteServerError(e.GetErrorCode());
+        if (TDsMySQLConnection* connection = MySQLConnection()) connection->NoteServerError(e.GetErrorCode());
         throw;
     }
     // The client gave neither code nor text: still a failure.
@@ -45,7 +54,7 @@ void TDsMySQLStatement::RaiseMySQLError(const std::string& SQL) {
 }
 
 void TDsMySQLStatement::SendQuery(const std::string& SQL) {
-    auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get());
+    TDsMySQLConnection* connection = MySQLConnection();
     if (connection) connection->ReadStreamedResultThrough();
     // Sent with its length: a text the server does not escape with a
     // backslash (NO_BACKSLASH_ESCAPES) keeps its zero bytes as they are.
@@ -80,8 +89,7 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
             }
         }
         if (FUseResult)
-            if (auto* connection = dynamic_cast<TDsMySQLConnection*>(GetConnection().get()))
-                connection->NoteStreamedResult(cached);
+            if (TDsMySQLConnection* connection = MySQLConnection()) connection->NoteStreamedResult(cached);
         return cached;
     }
     return native;
@@ -148,6 +156,16 @@ TDsMySQLPreparedStatement::TDsMySQLPreparedStatement(const IDsMySQLPlainDriverPt
                                                      const std::string& SQL, const TStrings* Info)
     : TDsEmulatedPreparedStatement(Connection, SQL, Info), FHandle(Handle),
       FPlainDriver(PlainDriver) {
+    FResultSetType = rtScrollInsensitive;
+}
+
+bool TDsMySQLPreparedStatement::CanReaim() const {
+    // A statement of a driver built on this one may keep more of its text.
+    return typeid(*this) == typeid(TDsMySQLPreparedStatement);
+}
+
+void TDsMySQLPreparedStatement::ResetOptions() {
+    TDsEmulatedPreparedStatement::ResetOptions();
     FResultSetType = rtScrollInsensitive;
 }
 

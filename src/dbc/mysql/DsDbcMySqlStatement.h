@@ -18,6 +18,8 @@ public:
 };
 using IDsMySQLStatementPtr = std::shared_ptr<IDsMySQLStatement>;
 
+class TDsMySQLConnection;
+
 // The property "useresult" (the statement's, else the connection's) streams
 // the rows. Results are wrapped in a cached result set when the statement
 // asks for updatable rows, or streams them but may move backwards.
@@ -46,11 +48,16 @@ private:
     [[noreturn]] void RaiseMySQLError(const std::string& SQL);
     // A result set over the connection's pending result.
     IDsResultSetPtr CreateResultSet(const std::string& SQL);
+    // The connection as the driver's own (null for another kind), looked
+    // up once: a statement keeps its connection.
+    TDsMySQLConnection* MySQLConnection();
 
     PMYSQL FHandle;
     IDsMySQLPlainDriverPtr FPlainDriver;
     bool FUseResult;
     std::string FSQL;
+    TDsMySQLConnection* FMySQLConnection = nullptr;
+    bool FMySQLConnectionKnown = false;
 };
 
 // Parameter literals: NULL (or the parameter's default text while the
@@ -68,6 +75,8 @@ public:
 protected:
     IDsStatementPtr CreateExecStatement() override;
     std::string PrepareSQLParam(int32_t ParamIndex) override;
+    bool CanReaim() const override;
+    void ResetOptions() override;
 
 private:
     PMYSQL FHandle;

@@ -86,6 +86,31 @@ TEST_F(QueryRoutinesTest, ExecutaSQLRunsChangesOnAnOpenDataset) {
     EXPECT_FALSE(AbreSQL(q, "SELECT SIGNIFICADO FROM quorvdb.TBL_STATUS WHERE CODIGO = \"Z\""));
 }
 
+// A text given again, unchanged, still runs again and is read afresh; a
+// changed one brings its own columns.
+TEST_F(QueryRoutinesTest, TheSameTextAgainRunsAgainAndIsReadAfresh) {
+    TDsQuery* q = Bases->Query3;
+    const std::string insere = "INSERT INTO T_REPETIDA (N) VALUES (1)";
+    const std::string conta = "SELECT COUNT(*) AS N FROM T_REPETIDA";
+    ExecutaSQL(q, "CREATE TEMPORARY TABLE T_REPETIDA (N INT)");
+    for (int vezes = 1; vezes <= 3; ++vezes) {
+        ExecutaSQL(q, insere);
+        if (vezes == 2) ExecutaSQL(q, insere);   // twice in a row: both run
+        ASSERT_TRUE(AbreSQL(q, conta));
+        ASSERT_TRUE(AbreSQL(q, conta));
+        EXPECT_EQ(q->FieldByName("N")->GetAsInteger(), vezes + (vezes >= 2 ? 1 : 0)) << vezes;
+        ASSERT_EQ(q->GetSQL()->GetCount(), 1);
+        EXPECT_EQ(q->GetSQL()->Get(0), conta);
+    }
+    ASSERT_TRUE(AbreSQL(q, "SELECT N, N + 1 AS M FROM T_REPETIDA LIMIT 1"));
+    EXPECT_EQ(q->GetFieldCount(), 2);
+    EXPECT_EQ(q->FieldByName("M")->GetAsInteger(), 2);
+    ASSERT_TRUE(AbreSQL(q, conta));
+    EXPECT_EQ(q->GetFieldCount(), 1);
+    EXPECT_EQ(q->FindField("M"), nullptr);
+    ExecutaSQL(q, "DROP TEMPORARY TABLE T_REPETIDA");
+}
+
 TEST_F(QueryRoutinesTest, ErrorsReachTheCaller) {
     EXPECT_THROW(AbreSQL(Bases->Query, "SELECT * FROM quorvdb.TABELA_QUE_NAO_EXISTE"), Exception);
     EXPECT_THROW(ExecutaSQL(Bases->Query, "UPDATE quorvdb.NOTAS SET"), Exception);

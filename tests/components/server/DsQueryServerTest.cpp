@@ -327,6 +327,48 @@ TEST_F(DsQueryServer, ParametersOfEveryFieldTypeFindTheirRow) {
     }
 }
 
+// One dataset runs text after text, as a window's list is built: each runs
+// as written, with its own parameters, rows and fields, also after the
+// connection was made again or the dataset's properties changed.
+TEST_F(DsQueryServer, TextAfterTextEachRunsAsWritten) {
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds9_steps", "CREATE TABLE ds9_steps (ID INT PRIMARY KEY, NAME VARCHAR(20))"});
+    Query->SetReadOnly(false);
+    const auto run = [&](const std::string& SQL) {
+        Query->GetSQL()->SetText(SQL);
+        Query->ExecuteSQL();
+    };
+    run("INSERT INTO ds9_steps VALUES (1, 'um'), (2, 'dois')");
+    Query->GetSQL()->SetText("INSERT INTO ds9_steps VALUES (:ID, :NAME)");
+    Query->GetParams()->ParamByName("ID")->SetAsInteger(3);
+    Query->GetParams()->ParamByName("NAME")->SetAsString("tr\u00eas");
+    Query->ExecuteSQL();
+    run("UPDATE ds9_steps SET NAME = UPPER(NAME) WHERE ID < 3");
+    OpenSQL("SELECT ID, NAME FROM ds9_steps ORDER BY ID");
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (std::vector<std::string>{"UM", "DOIS", "tr\u00eas"}));
+    // A live result of a statement that ran other texts before posts.
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("one");
+    Query->Post();
+
+    run("DELETE FROM ds9_steps WHERE ID = 2");
+    // A closed dataset keeps no statement of a connection closed since.
+    OpenSQL("SELECT ID FROM ds9_steps");
+    Query->Close();
+    const std::weak_ptr<IDsConnection> closed = Connection->GetDbcConnection();
+    Connection->Disconnect();
+    EXPECT_TRUE(closed.expired());
+    run("UPDATE ds9_steps SET NAME = 'three' WHERE ID = 3");
+    Query->SetOptions(TDsDatasetOptions{});
+    run("INSERT INTO ds9_steps (ID) VALUES (4)");
+    OpenSQL("SELECT NAME, ID FROM ds9_steps ORDER BY ID");
+    EXPECT_EQ(Query->GetFieldCount(), 2);
+    EXPECT_EQ(Query->GetFields()->GetField(0)->GetFieldName(), "NAME");
+    EXPECT_EQ(FieldValues(*Query, "NAME"), (std::vector<std::string>{"one", "three", ""}));
+    EXPECT_EQ(FieldValues(*Query, "ID"), (std::vector<std::string>{"1", "3", "4"}));
+    Query->Close();
+    run("DROP TABLE ds9_steps");
+}
+
 TEST_F(DsQueryServer, SmartOpenAcceptsAnUpdate) {
     Query->GetSQL()->SetText("UPDATE ds9_rows SET NAME = NAME WHERE ID = 1");
     EXPECT_EQ(MessageOf<Exception>([&] { Query->Open(); }), SCanNotOpenResultSet);

@@ -99,6 +99,8 @@ void TDsSQLiteResultSet::ReadAsCache() {
         FCellCallsKnown = true;
         if (FCellCalls) FFastCells.assign(static_cast<size_t>(FColumnCount), TFastCell{});
         FFastCount = FFastCells.size();
+        for (size_t i = 0; i < FFastCount && i < FCopyTypes.size(); ++i)
+            FFastCells[i].Held = static_cast<int>(FCopyTypes[i]);
     }
 }
 
@@ -175,6 +177,7 @@ void TDsSQLiteResultSet::Open() {
 }
 
 bool TDsSQLiteResultSet::Next() {
+    FFastRow = -1;
     if (FClosed) return false;
     RaiseFailedFetch();
     if (FTaken) return NextTaken();
@@ -214,10 +217,12 @@ bool TDsSQLiteResultSet::Next() {
         }
     }
     if (!result) FreeHandle();
+    if (FFastCount != 0) SettleFastRow();
     return result;
 }
 
 void TDsSQLiteResultSet::FreeHandle() {
+    FFastRow = -1;
     if (!FVM) return;
     // The texts of a typed row belong to the VM.
     if (FTyped) FHasRow = false;
@@ -245,6 +250,7 @@ bool TDsSQLiteResultSet::NextTaken() {
 
 void TDsSQLiteResultSet::TakeRemainingRows() {
     if (FTaken || !FVM || FClosed) return;
+    FFastRow = -1;
     // Without a row held the query has ended.
     if (!FTyped || !FHasRow) {
         FreeHandle();
@@ -371,6 +377,13 @@ const char* TDsSQLiteResultSet::GetPChar(int32_t ColumnIndex) {
 }
 
 std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
+    if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) {
+            return Held < 0 || Held == stString || Held == stBytes || Held == stAsciiStream;
+        });
+        cell && (cell->Class == SQLiteText || cell->Class == SQLiteNull)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        return FLastWasNull ? std::string() : std::string(FastText(*cell));
+    }
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetString(ColumnIndex); });
     // A text stream holds the text as a String does.
     if (const int held = Held(ColumnIndex); held >= 0 && held != stString && held != stBytes && held != stAsciiStream)
@@ -409,6 +422,19 @@ int16_t TDsSQLiteResultSet::GetShort(int32_t ColumnIndex) {
 // An integer cell is read as the number its text spells; another cell, and
 // an integer out of range, through its text.
 int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
+    if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) { return Held < 0 || Held == stInteger; })) {
+        if (cell->Class == SQLiteNull) {
+            FLastWasNull = true;
+            return 0;
+        }
+        if (cell->Class == SQLiteInteger) {
+            const int64_t number = FCellCalls->sqlite3_value_int64(cell->Value);
+            if (number >= INT32_MIN && number <= INT32_MAX) {
+                FLastWasNull = false;
+                return static_cast<int32_t>(number);
+            }
+        }
+    }
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetInt(ColumnIndex); });
     if (!Direct(ColumnIndex, stInteger))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetInt(ColumnIndex, N); });
@@ -438,6 +464,11 @@ int32_t TDsSQLiteResultSet::NativeInt(int32_t ColumnIndex) {
 }
 
 int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
+    if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) { return Held < 0 || Held == stLong; });
+        cell && (cell->Class == SQLiteInteger || cell->Class == SQLiteNull)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        return FLastWasNull ? 0 : FCellCalls->sqlite3_value_int64(cell->Value);
+    }
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetLong(ColumnIndex); });
     if (!Direct(ColumnIndex, stLong))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetLong(ColumnIndex, N); });
@@ -463,6 +494,22 @@ float TDsSQLiteResultSet::GetFloat(int32_t ColumnIndex) {
 // A real cell is read as the double it stores (its text holds only 15
 // digits of it).
 double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
+    // A decimal column's real by its shortest digits, as below; a double
+    // column's real or null.
+    if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) { return Held == stBigDecimal; });
+        cell && cell->Class == SQLiteFloat) {
+        const double real = FCellCalls->sqlite3_value_double(cell->Value);
+        uint64_t scaled = 0;
+        int decimals = 0;
+        if (ShortDoubleDigits(real, scaled, decimals)) {
+            FLastWasNull = false;
+            return real;
+        }
+    } else if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) { return Held < 0 || Held == stDouble; });
+               cell && (cell->Class == SQLiteFloat || cell->Class == SQLiteNull)) {
+        FLastWasNull = cell->Class == SQLiteNull;
+        return FLastWasNull ? 0 : FCellCalls->sqlite3_value_double(cell->Value);
+    }
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDouble(ColumnIndex); });
     if (!Direct(ColumnIndex, stDouble)) {
         if (Direct(ColumnIndex, stBigDecimal)) {
@@ -520,6 +567,24 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     return TByteDynArray(text.begin(), text.end());
 }
 
+// Inlined into GetDate and GetTimestamp: a plain text or null cell of a
+// column read straight (see RowCell), as NativeDateTime reads it.
+[[gnu::always_inline]] inline bool TDsSQLiteResultSet::RowMoment(int32_t ColumnIndex, TDsSQLType Type,
+                                                                 TDateTime& Value) {
+    TFastCell* cell = RowCell(ColumnIndex, [Type](int Held) { return Held < 0 || Held == Type; });
+    if (!cell) return false;
+    if (cell->Class == SQLiteNull) {
+        FLastWasNull = true;
+        Value = 0;
+        return true;
+    }
+    Value = 0;
+    if (cell->Class != SQLiteText || !TryReadPlainSqlDateTime(FastText(*cell), Value, &cell->Memo)) return false;
+    if (Type == stDate) Value = std::trunc(Value);
+    FLastWasNull = Value == 0;
+    return true;
+}
+
 // Inlined into GetDate and GetTimestamp.
 [[gnu::always_inline]] inline TDateTime TDsSQLiteResultSet::NativeDateTime(int32_t ColumnIndex, bool DateOnly) {
     // A plain text read as the cache's reader reads it, any other the
@@ -546,6 +611,7 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
 }
 
 TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
+    if (TDateTime value; RowMoment(ColumnIndex, stDate, value)) return value;
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
     if (!Direct(ColumnIndex, stDate))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
@@ -563,6 +629,7 @@ TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
 }
 
 TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
+    if (TDateTime value; RowMoment(ColumnIndex, stTimestamp, value)) return value;
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTimestamp(ColumnIndex); });
     if (!Direct(ColumnIndex, stTimestamp))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTimestamp(ColumnIndex, N); });

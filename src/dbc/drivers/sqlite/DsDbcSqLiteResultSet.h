@@ -114,6 +114,9 @@ private:
     // GetDate (DateOnly: the day, without its time) and GetTimestamp as
     // they read the cell itself.
     TDateTime NativeDateTime(int32_t ColumnIndex, bool DateOnly);
+    // GetDate (Type stDate) and GetTimestamp through RowCell: false where
+    // the getter reads the cell its general way.
+    bool RowMoment(int32_t ColumnIndex, TDsSQLType Type, TDateTime& Value);
     // The current row's text of the column (null for SQL NULL); sets last
     // was null.
     const char* Value(int32_t ColumnIndex);
@@ -232,6 +235,8 @@ private:
         DsPlainSqLite3::sqlite3_value* Value = nullptr;
         int Class = -1;
         int32_t Row = -1;
+        // The type the cache holds the column as (-1: none, see Held).
+        int Held = -1;
         // The dates of the column read last.
         TDsMonthMemo Memo;
     };
@@ -253,6 +258,33 @@ private:
         }
         return &cell;
     }
+    // The same for the getter of a column, on a row read from the VM by a
+    // result set read as the cache (the checks of FastCell and of the
+    // getter's Direct, FromTaken and FromCopy settled once for the row by
+    // FFastRow): the cell when Allowed(the type the cache holds the column
+    // as, -1 for none) says the getter reads it straight; null where the
+    // getter's general way decides.
+    template <typename TAllowed>
+    [[gnu::always_inline]] TFastCell* RowCell(int32_t ColumnIndex, TAllowed&& Allowed) {
+        const auto at = static_cast<size_t>(static_cast<uint32_t>(ColumnIndex) - 1u);
+        if (at >= FFastCount || FFastRow != FRowNo) return nullptr;
+        TFastCell& cell = FFastCells[at];
+        if (!Allowed(cell.Held)) return nullptr;
+        if (FCellClassesRow == FRowNo && FCellClasses[at] >= 0) return nullptr;
+        if (cell.Row != FRowNo) {
+            cell.Value = FCellCalls->sqlite3_column_value(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM),
+                                                          ColumnIndex - 1);
+            cell.Class = FCellCalls->sqlite3_value_type(cell.Value);
+            cell.Row = FRowNo;
+        }
+        return &cell;
+    }
+    // Opens the getters' way of RowCell for the row Next moved to, where
+    // the row is read from the VM as the cache would read it; closes it
+    // otherwise.
+    void SettleFastRow() {
+        FFastRow = FFastCount != 0 && FCopyReads && FHasRow && FVM && FTyped && !FTaken && FCellCalls ? FRowNo : -1;
+    }
     // A fast cell's text (its class is text).
     [[gnu::always_inline]] std::string_view FastText(const TFastCell& Cell) const {
         const auto* text = reinterpret_cast<const char*>(FCellCalls->sqlite3_value_text(Cell.Value));
@@ -261,6 +293,8 @@ private:
     }
     std::vector<TFastCell> FFastCells;
     size_t FFastCount = 0;  // FFastCells.size()
+    // The row RowCell answers for (-1: none; see SettleFastRow).
+    int32_t FFastRow = -1;
 
     bool FAsCache = false;
     bool FWritingCopy = false;

@@ -969,3 +969,69 @@ TEST_F(MySqlStatements, NextRowReadsAsNextAndReadRowDo) {
     native->Close();
     EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow_cut"), "5000");
 }
+
+// A prepared statement that takes a new text runs it as a statement made for
+// it would: no parameters or options are left of the text before (nor on the
+// exec statement it keeps), a result of the text before stays readable, and a
+// statement of other properties or of a closed connection is not taken on.
+TEST_F(MySqlStatements, AStatementTakesANewTextAsANewStatementWould) {
+    Numbers("qv_stmt_reaim", 5);
+    TStringList info{"defaults=false"};
+    const auto reaimed = [&](const IDsPreparedStatementPtr& Statement, const std::string& SQL,
+                             const TStrings* Info) {
+        return std::dynamic_pointer_cast<TDsMySQLPreparedStatement>(Statement)->Reaim(SQL, Info);
+    };
+    const auto count = [](IDsResultSetPtr Rows) {
+        int n = 0;
+        while (Rows->Next()) ++n;
+        return n;
+    };
+    const std::string all = "SELECT n FROM qv_stmt_reaim ORDER BY n";
+
+    auto statement = Connection->PrepareStatementWithParams("SELECT n FROM qv_stmt_reaim WHERE n > ?", &info);
+    statement->SetInt(1, 3);
+    statement->SetMaxRows(1);
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr before = statement->ExecuteQueryPrepared();
+
+    // With a result of the text before still open.
+    ASSERT_TRUE(reaimed(statement, all, &info));
+    EXPECT_EQ(statement->GetResultSetType(), rtScrollInsensitive);
+    EXPECT_EQ(count(statement->ExecuteQueryPrepared()), 5);   // no row limit left
+    ASSERT_TRUE(before->Next());
+    EXPECT_EQ(before->GetInt(1), 4);
+    EXPECT_FALSE(before->Next());   // its own limit still holds
+    before.reset();
+
+    // Nothing open of the text before: the exec statement is kept, and
+    // takes the options given for each text.
+    for (const int limit : {2, 0, 3}) {
+        ASSERT_TRUE(reaimed(statement, all, &info));
+        if (limit > 0) statement->SetMaxRows(limit);
+        EXPECT_EQ(count(statement->ExecuteQueryPrepared()), limit > 0 ? limit : 5) << limit;
+    }
+
+    // The parameter of the text before is gone: the new "?" has no value.
+    ASSERT_TRUE(reaimed(statement, "SELECT n FROM qv_stmt_reaim WHERE n = ?", &info));
+    EXPECT_THROW(statement->ExecuteQueryPrepared(), EDsSQLException);
+    statement->SetInt(1, 2);
+    IDsResultSetPtr two = statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(two->Next());
+    EXPECT_EQ(two->GetInt(1), 2);
+    two.reset();
+
+    ASSERT_TRUE(reaimed(statement, "DELETE FROM qv_stmt_reaim WHERE n = 5", &info));
+    EXPECT_EQ(statement->ExecuteUpdatePrepared(), 1);
+    ASSERT_TRUE(reaimed(statement, "SELECT COUNT(*) FROM qv_stmt_reaim", &info));
+    IDsResultSetPtr rest = statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(rest->Next());
+    EXPECT_EQ(rest->GetInt(1), 4);
+
+    TStringList other{"defaults=true"};
+    EXPECT_FALSE(reaimed(statement, "SELECT 1", &other));
+    EXPECT_FALSE(reaimed(statement, "SELECT 1", nullptr));
+    EXPECT_EQ(std::dynamic_pointer_cast<TDsMySQLPreparedStatement>(statement)->GetSQL(),
+              "SELECT COUNT(*) FROM qv_stmt_reaim");
+    Connection->Close();
+    EXPECT_FALSE(reaimed(statement, "SELECT 1", &info));
+}

@@ -273,6 +273,11 @@ void TControl::DefaultHandler(TMessage& m) {
 }
 
 std::string TControl::GetText() {
+    // Most texts fit a small buffer: asked for once; a text that fills it
+    // may be longer, and is measured first.
+    char small[256];
+    const LRESULT read = Perform(WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small));
+    if (read >= 0 && read < static_cast<LRESULT>(sizeof small) - 1) return std::string(small, static_cast<size_t>(read));
     const LRESULT length = Perform(WM_GETTEXTLENGTH);
     std::string buffer(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
     const LRESULT copied = Perform(WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
@@ -1675,16 +1680,29 @@ void TWinControl::ApplyWidgetFont() {
 
 void TWinControl::ApplyWidgetColors() {
     if (!FWidget) return;
-    QPalette palette = FWidget->palette();
-    const QColor text = ToQColor(FFont->GetColor());
+    const QPalette& current = FWidget->palette();
+    QPalette palette = current;
     palette.setColor(QPalette::Window, ToQColor(FColor));
     // The font colour is the text of an enabled control; a disabled one
     // keeps the style's greyed text, so it looks disabled.
+    const QBrush text(ToQColor(FFont->GetColor()));
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            palette.setColor(group, role, text);
+            palette.setBrush(group, role, text);
     AdjustWidgetPalette(palette);
+    // The same colours, all set on the widget already: nothing to give it.
+    if (palette.resolveMask() == current.resolveMask() && palette == current) return;
     FWidget->setPalette(palette);
+}
+
+void TWinControl::ReleaseWidgetColors() {
+    if (FColorsHeld > 0 && --FColorsHeld == 0) ApplyHeldWidgetColors();
+}
+
+void TWinControl::ApplyHeldWidgetColors() {
+    if (!FColorsPending) return;
+    FColorsPending = false;
+    ApplyWidgetColors();
 }
 
 void TWinControl::ApplyWidgetCursor(TCursor cursor) {
@@ -2340,13 +2358,19 @@ void TWinControl::CMVisibleChanged(TMessage& m) {
 
 void TWinControl::CMFontChanged(TMessage& m) {
     ApplyWidgetFont();
-    ApplyWidgetColors();
+    if (FColorsHeld > 0)
+        FColorsPending = true;
+    else
+        ApplyWidgetColors();
     TControl::CMFontChanged(m);
     NotifyControls(CM_PARENTFONTCHANGED);
 }
 
 void TWinControl::CMColorChanged(TMessage& m) {
-    ApplyWidgetColors();
+    if (FColorsHeld > 0)
+        FColorsPending = true;
+    else
+        ApplyWidgetColors();
     TControl::CMColorChanged(m);
     NotifyControls(CM_PARENTCOLORCHANGED);
 }

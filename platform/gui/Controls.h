@@ -615,6 +615,14 @@ protected:
     virtual void RemoveControl(TControl* control);
     // Applies the colour and font to the widget's palette.
     virtual void ApplyWidgetColors();
+    // While held (HoldWidgetColors .. ReleaseWidgetColors, nested), colour
+    // and font colour changes reach the widget's palette once, at the
+    // release, or before the control paints: a handler that sets the
+    // background and then the font's colour gives the widget one palette.
+    void HoldWidgetColors() { ++FColorsHeld; }
+    void ReleaseWidgetColors();
+    // Applies colours held back, if any.
+    void ApplyHeldWidgetColors();
     // The control's own colours added to the palette ApplyWidgetColors
     // sets, so the widget is given its palette once.
     virtual void AdjustWidgetPalette(QPalette& palette) {}
@@ -672,6 +680,8 @@ protected:
     // Set while the control moves its own widget (its Qt events then change
     // nothing).
     bool FApplyingBounds = false;
+    int FColorsHeld = 0;
+    bool FColorsPending = false;
 
 private:
     friend void SetCaptureControl(TControl* control);

@@ -95,6 +95,7 @@ std::string TCustomMaskEdit::GetEditText() {
 
 void TCustomMaskEdit::SetEditText(const std::string& value) {
     auto* edit = qobject_cast<QLineEdit*>(GetWidget());
+    ShowLineLayout();
     edit->setText(ToQString(value));
 }
 

@@ -313,6 +313,7 @@ const std::vector<qint64>& PaletteColourKey(const QPalette& palette) {
     for (const auto& [known, colours] : kept)
         if (known == id) return colours;
     std::vector<qint64> colours;
+    colours.reserve(static_cast<size_t>(QPalette::NColorGroups) * QPalette::NColorRoles);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
             const QBrush& brush = palette.brush(group, static_cast<QPalette::ColorRole>(role));

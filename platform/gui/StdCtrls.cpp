@@ -46,11 +46,22 @@ public:
         : QValidator(parent), FLimit(limit), FCharacters(characters) {}
     State validate(QString& input, int&) const override {
         if (FLimit <= 0) return Acceptable;
-        qsizetype length = input.toUtf8().size();
-        if (FCharacters) {
-            length = 0;
-            for (QChar c : input)
-                if (!c.isLowSurrogate()) ++length;
+        // Counted as the text's UTF-8 bytes (a pair of surrogates, four;
+        // a lone one, as the three bytes of the replacement character), or
+        // as its characters.
+        qsizetype length = 0;
+        const qsizetype size = input.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const QChar c = input[i];
+            if (FCharacters) {
+                length += c.isLowSurrogate() ? 0 : 1;
+            } else if (c.isHighSurrogate() && i + 1 < size && input[i + 1].isLowSurrogate()) {
+                length += 4;
+                ++i;
+            } else {
+                const char16_t u = c.unicode();
+                length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+            }
         }
         return length <= FLimit ? Acceptable : Invalid;
     }
@@ -274,7 +285,9 @@ void TCustomEdit::ShowLineLayout() {
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setEchoMode(QLineEdit::Normal);
         edit->setInputMethodHints(Qt::InputMethodHints(FHiddenLayoutHints));
+        if (FCaretToStart) edit->setCursorPosition(0);
     }
+    FCaretToStart = false;
 }
 
 QWidget* TCustomEdit::CreateWidget() {
@@ -302,6 +315,7 @@ void TCustomEdit::InitWidget() {
     const QSignalBlocker blocker(FWidget);
     FQtLineTop = kNoKeptLine;
     FLineLayoutHidden = false;
+    FCaretToStart = false;
     TWinControl::InitWidget();
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         edit->setReadOnly(FReadOnly);
@@ -324,7 +338,14 @@ void TCustomEdit::AdjustWidgetPalette(QPalette& palette) {
 }
 
 std::string TCustomEdit::GetWidgetText() {
-    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) return FromQString(edit->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
+        QString text = edit->text();
+        if (text.constData() != FReadLine.constData() || text.size() != FReadLine.size()) {
+            FReadText = FromQString(text);
+            FReadLine = std::move(text);
+        }
+        return FReadText;
+    }
     if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) return CrLf(memo->toPlainText());
     return FText;
 }
@@ -335,8 +356,13 @@ void TCustomEdit::SetWidgetText(const std::string& text) {
         HideLineLayout();
         edit->setText(ToQString(value));
         edit->setModified(false);
-        // New text puts the caret at its start.
-        edit->setCursorPosition(0);
+        // New text puts the caret at its start; a line held unlaid out
+        // moves it there when the layout is shown again, before anything
+        // can see the caret or the scrolling it sets.
+        if (FLineLayoutHidden)
+            FCaretToStart = true;
+        else
+            edit->setCursorPosition(0);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(FWidget)) {
         // A memo announces its change through CM_TEXTCHANGED.
         const QSignalBlocker blocker(memo);
@@ -424,7 +450,15 @@ void TCustomEdit::SetSelText(const std::string& value) {
 void TCustomEdit::SelectAll() { Perform(EM_SETSEL, 0, -1); }
 
 void TCustomEdit::Change() {
-    if (OnChange) OnChange(this);
+    if (!OnChange) return;
+    // A handler often colours the edit by its new text, the background and
+    // then the font: the palette is given once, after it.
+    struct THold {
+        TCustomEdit* Edit;
+        explicit THold(TCustomEdit* edit) : Edit(edit) { Edit->HoldWidgetColors(); }
+        ~THold() { Edit->ReleaseWidgetColors(); }
+    } hold(this);
+    OnChange(this);
 }
 
 void TCustomEdit::DoEnter() {
@@ -574,6 +608,8 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
             if (memo) memo->textCursor().removeSelectedText();
             return;
         case WM_PAINT:
+            // Painted while its handler runs: the colours it set so far.
+            ApplyHeldWidgetColors();
             if (edit && !m.WParam && PaintKeptLine()) return;
             ShowLineLayout();
             break;

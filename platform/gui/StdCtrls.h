@@ -160,6 +160,14 @@ protected:
     // something needs the layout (ShowLineLayout).
     bool FLineLayoutHidden = false;
     int FHiddenLayoutHints = 0;
+    // A text given while the layout is hidden leaves the caret where the
+    // line edit put it, at the end; ShowLineLayout moves it to the start.
+    bool FCaretToStart = false;
+    // The line edit's text as last read, and as UTF-8: read again while the
+    // line edit holds the same (shared, so unchanged) text, it is not
+    // converted again.
+    QString FReadLine;
+    std::string FReadText;
     void HideLineLayout();
 };
 

@@ -437,6 +437,46 @@ TEST_F(ControlsTest, RecreatingTheWindowKeepsTheProcedureAndTheText) {
     Probe->SetWindowProc(previous);
 }
 
+// A control's text reads back whole whatever its length, around the sizes
+// a read may take at once, and with characters of several bytes across
+// them; a window procedure answering WM_GETTEXT itself is the text's source.
+TEST_F(ControlsTest, TextsReadBackWholeWhateverTheirLength) {
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    auto* dot = new TDot(Form);
+    dot->SetParent(Form);
+    std::vector<std::string> texts;
+    for (size_t n : {0, 1, 254, 255, 256, 257, 1000}) texts.push_back(std::string(n, 'a'));
+    for (size_t n : {253, 254, 255}) texts.push_back(std::string(n, 'b') + "ção");
+    const std::pair<const char*, TControl*> controls[] = {{"custom", Probe}, {"edit", edit}, {"graphic", dot}};
+    for (const auto& [what, control] : controls)
+        for (const std::string& text : texts) {
+            control->SetText(text);
+            EXPECT_EQ(control->GetText(), text) << what << ", " << text.size() << " bytes";
+        }
+    std::string answered(300, 'z');
+    const TWndMethod previous = Probe->GetWindowProc();
+    Probe->SetWindowProc(TWndMethod([&](TMessage& m) {
+        if (m.Msg == WM_GETTEXTLENGTH) {
+            m.Result = static_cast<LRESULT>(answered.size());
+            return;
+        }
+        if (m.Msg == WM_GETTEXT) {
+            const size_t n = std::min(answered.size(), static_cast<size_t>(m.WParam) - 1);
+            std::copy_n(answered.data(), n, reinterpret_cast<char*>(m.LParam));
+            reinterpret_cast<char*>(m.LParam)[n] = '\0';
+            m.Result = static_cast<LRESULT>(n);
+            return;
+        }
+        previous(m);
+    }));
+    for (const std::string& text : {answered, std::string("curto"), std::string()}) {
+        answered = text;
+        EXPECT_EQ(Probe->GetText(), text) << text.size() << " bytes answered";
+    }
+    Probe->SetWindowProc(previous);
+}
+
 TEST_F(ControlsTest, AFormReleasedByItsOwnButtonGoesOnceItsMessagesAreHandled) {
     auto* other = new TForm(nullptr);
     auto* button = new TButton(other);

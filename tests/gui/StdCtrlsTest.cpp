@@ -107,6 +107,27 @@ TEST_F(StdCtrlsTest, EditLimitsAndReadOnlyFollowTheirMessages) {
     EXPECT_EQ(static_cast<QLineEdit*>(edit->GetWidget())->textMargins().right(), edit->GetWidth() - 80);
 }
 
+// A limit in bytes counts each character's UTF-8 bytes: one to four of
+// them; a text inserted past the limit is refused whole.
+TEST_F(StdCtrlsTest, EditLimitInBytesCountsEachCharactersUtf8Bytes) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetMaxLength(4);
+    ShowForm();
+    struct TCase {
+        const char* Inserted;
+        bool Fits;
+    };
+    const TCase cases[] = {
+        {"abcd", true},  {"abcde", false}, {"aç€", false}, {"a€", true},
+        {"ab€", false},  {"😀", true},     {"a😀", false}, {"çç", true},
+    };
+    for (const TCase& c : cases) {
+        edit->SetText("");
+        edit->SetSelText(c.Inserted);
+        EXPECT_EQ(edit->GetText(), c.Fits ? std::string(c.Inserted) : std::string()) << c.Inserted;
+    }
+}
+
 // A limit in characters (a text field's size) counts each character once,
 // however many bytes or UTF-16 units it takes; typing stops there.
 TEST_F(StdCtrlsTest, EditLimitInCharactersCountsEachCharacterOnce) {
@@ -181,6 +202,10 @@ TEST_F(StdCtrlsTest, AReadOnlyEditHoldingItsTextUnlaidOutGivesItToEveryReader) {
              line->grab();
              return line->displayText();
          }},
+        {"caret at the start, nothing selected", [&] {
+             const bool atStart = edit->GetSelStart() == 0 && edit->GetSelLength() == 0 && line->cursorPosition() == 0;
+             return atStart ? line->text() : QString();
+         }},
     };
     int n = 0;
     for (const TCase& c : cases) {
@@ -196,6 +221,95 @@ TEST_F(StdCtrlsTest, AReadOnlyEditHoldingItsTextUnlaidOutGivesItToEveryReader) {
         EXPECT_EQ(TCustomEdit::TextsHeldUnlaidOut(), held + 1) << c.What;
         EXPECT_EQ(c.Read(), QString::fromStdString(text)) << c.What;
     }
+}
+
+// A text too long for the box, given while the line is held unlaid out,
+// is painted by the line edit from its start, as the line edit shows it
+// with its caret at the start.
+TEST_F(StdCtrlsTest, ALongTextGivenToAHeldLineShowsItsStart) {
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetReadOnly(true);
+    edit->SetWidth(80);
+    auto* other = Add<TButton>(10, 50);
+    ShowForm();
+    other->SetFocus();
+    Application->ProcessMessages();
+    auto* line = qobject_cast<QLineEdit*>(edit->GetWidget());
+    ASSERT_NE(line, nullptr);
+    edit->SetText("Aprovado");
+    line->grab();
+    line->grab();
+    const int held = TCustomEdit::TextsHeldUnlaidOut();
+    edit->SetText("RAFAELA MONTEIRO DE CASTRO BRANDÃO E SILVA");
+    ASSERT_EQ(TCustomEdit::TextsHeldUnlaidOut(), held + 1);
+    const QImage shown = line->grab().toImage();
+    EXPECT_EQ(line->cursorPosition(), 0);
+    EXPECT_EQ(edit->GetSelStart(), 0);
+    // The same line edit, its caret taken to the end and back to the start.
+    line->end(false);
+    line->home(false);
+    EXPECT_EQ(shown, line->grab().toImage());
+}
+
+// An edit's OnChange that colours it, the background and then the font,
+// gives its line edit one palette, with both colours, after it; a paint
+// while the handler runs shows the colours set so far.
+TEST_F(StdCtrlsTest, AChangeHandlerColouringTheEditGivesItOnePalette) {
+    struct TPaletteChanges : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::PaletteChange) ++Count;
+            return false;
+        }
+    };
+    auto* edit = Add<TEdit>(10, 10);
+    edit->SetReadOnly(true);
+    ShowForm();
+    auto* line = qobject_cast<QLineEdit*>(edit->GetWidget());
+    ASSERT_NE(line, nullptr);
+    const QRgb under = qRgb(255, 0, 0);
+    QRgb painted = 0;
+    struct TCase {
+        const char* What;
+        std::function<void()> Handler;
+        int Palettes;
+        QColor Base, Text;
+    };
+    const TCase cases[] = {
+        {"background, then font", [&] {
+             edit->SetColor(clRed);
+             edit->GetFont()->SetColor(clYellow);
+         }, 1, Qt::red, Qt::yellow},
+        {"font, then background", [&] {
+             edit->GetFont()->SetColor(clBlack);
+             edit->SetColor(clWhite);
+         }, 1, Qt::white, Qt::black},
+        {"painted between", [&] {
+             edit->SetColor(clRed);
+             const QImage image = line->grab().toImage();
+             painted = image.pixel(image.width() - 4, image.height() / 2);
+             edit->GetFont()->SetColor(clWhite);
+         }, 2, Qt::red, Qt::white},
+        {"the same colours again", [&] {
+             edit->SetColor(clRed);
+             edit->GetFont()->SetColor(clWhite);
+         }, 0, Qt::red, Qt::white},
+        {"no colours", [] {}, 0, Qt::red, Qt::white},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        edit->OnChange = [&](TObject*) { c.Handler(); };
+        TPaletteChanges changes;
+        line->installEventFilter(&changes);
+        painted = 0;
+        edit->SetText("Situação " + std::to_string(++n));
+        line->removeEventFilter(&changes);
+        EXPECT_EQ(changes.Count, c.Palettes) << c.What;
+        EXPECT_EQ(line->palette().color(QPalette::Base), c.Base) << c.What;
+        EXPECT_EQ(line->palette().color(QPalette::Text), c.Text) << c.What;
+        if (std::string(c.What) == "painted between") EXPECT_EQ(painted, under) << c.What;
+    }
+    edit->OnChange = nullptr;
 }
 
 // What the window shows of its read-only edits (its backing store) when

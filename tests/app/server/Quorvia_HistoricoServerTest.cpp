@@ -8,6 +8,10 @@
 
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+
 #include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerConsulta.h"
 #include "app/server/AppServerSupport.h"
@@ -188,6 +192,53 @@ TEST_F(HistoricoTest, CurrentRowDecidesColoursAndCommands) {
     EXPECT_FALSE(Jan_Inicial->AdicionarDisciplina1->GetEnabled());
     EXPECT_TRUE(Jan_Inicial->CalculoDoCRA->GetEnabled());
     EXPECT_EQ(frmHistorico->Matricula->GetDataField(), "");
+}
+
+// The header's edits, given another student's texts while the window is
+// painted from kept pictures, show them to the keyboard: tabbing through
+// the header reaches each edit, which shows its text, selects it whole
+// and copies it to the clipboard; the situation keeps its colours.
+TEST_F(HistoricoTest, TheHeaderEditsGiveTheirTextsToTabbingSelectingAndCopying) {
+    Jan_Inicial->AbreHistorico("23C001");
+    Application->ProcessMessages();
+    frmHistorico->Close();
+    Application->ProcessMessages();
+    Jan_Inicial->AbreHistorico("23C003");
+    Application->ProcessMessages();
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    EXPECT_EQ(frmHistorico->DBEdit10->GetText(), "Trancou Matrícula");
+    EXPECT_EQ(frmHistorico->DBEdit10->GetColor(), clSilver);
+    EXPECT_EQ(frmHistorico->DBEdit10->GetFont()->GetColor(), clBlack);
+    TDBEdit* const cabecalho[] = {frmHistorico->Matricula, frmHistorico->DBEdit2, frmHistorico->DBEdit5,
+                                  frmHistorico->DBEdit6,   frmHistorico->DBEdit7, frmHistorico->DBEdit8,
+                                  frmHistorico->DBEdit9,   frmHistorico->DBEdit10};
+    for (TDBEdit* campo : cabecalho)
+        EXPECT_EQ(campo->GetText(), Bases->Query1->FieldByName(campo->GetDataField())->GetDisplayText())
+            << campo->GetName();
+    EXPECT_EQ(frmHistorico->Matricula->GetText(), "23C003");
+
+    frmHistorico->Matricula->SetFocus();
+    Application->ProcessMessages();
+    std::vector<std::string> visitados;
+    for (int i = 0; i < 12 && visitados.size() < std::size(cabecalho); ++i) {
+        auto* ativo = dynamic_cast<TDBEdit*>(frmHistorico->GetActiveControl());
+        if (ativo && std::find(std::begin(cabecalho), std::end(cabecalho), ativo) != std::end(cabecalho)) {
+            SCOPED_TRACE(ativo->GetName());
+            const std::string texto = ativo->GetText();
+            auto* linha = qobject_cast<QLineEdit*>(ativo->GetWidget());
+            ASSERT_NE(linha, nullptr);
+            EXPECT_EQ(FromQString(linha->displayText()), texto);
+            ativo->SelectAll();
+            EXPECT_EQ(ativo->GetSelText(), texto);
+            QGuiApplication::clipboard()->clear();
+            ativo->CopyToClipboard();
+            EXPECT_EQ(FromQString(QGuiApplication::clipboard()->text()), texto);
+            visitados.push_back(ativo->GetName());
+        }
+        PressKey(static_cast<TWinControl*>(frmHistorico->GetActiveControl()), VK_TAB);
+        Application->ProcessMessages();
+    }
+    EXPECT_EQ(visitados.size(), std::size(cabecalho));
 }
 
 TEST_F(HistoricoTest, SortItemsReorderTheListAndBecomeTheDefault) {

@@ -307,7 +307,9 @@ TEST_F(StdCtrlsTest, AChangeHandlerColouringTheEditGivesItOnePalette) {
         EXPECT_EQ(changes.Count, c.Palettes) << c.What;
         EXPECT_EQ(line->palette().color(QPalette::Base), c.Base) << c.What;
         EXPECT_EQ(line->palette().color(QPalette::Text), c.Text) << c.What;
-        if (std::string(c.What) == "painted between") EXPECT_EQ(painted, under) << c.What;
+        if (std::string(c.What) == "painted between") {
+            EXPECT_EQ(painted, under) << c.What;
+        }
     }
     edit->OnChange = nullptr;
 }

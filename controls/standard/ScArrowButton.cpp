@@ -13,6 +13,7 @@
 
 #include "ScCoreUtils.h"
 #include "ScThemes.h"
+#include "gui/KeptPictures.h"
 #include "gui/ShapedText.h"
 #include "win/Windows.h"
 
@@ -613,22 +614,16 @@ struct TArrowPictureKey {
     bool operator==(const TArrowPictureKey&) const = default;
 };
 
-struct TArrowPicture {
-    TArrowPictureKey Key;
-    QImage Image;
-};
-
-constexpr size_t MaxArrowPictures = 8;
 constexpr qint64 MaxArrowPicturePixels = 1 << 16;
 
-std::deque<TArrowPicture>& ArrowPictures() {
-    thread_local std::deque<TArrowPicture> pictures;
+TKeptPictures<TArrowPictureKey, 8>& ArrowPictures() {
+    thread_local TKeptPictures<TArrowPictureKey, 8> pictures;
     return pictures;
 }
 
 }  // namespace
 
-int TScArrowButton::KeptPictures() { return static_cast<int>(ArrowPictures().size()); }
+int TScArrowButton::KeptPictures() { return ArrowPictures().Count(); }
 
 void TScArrowButton::Paint() {
     using S = TArrowButtonState;
@@ -678,21 +673,7 @@ const QImage* TScArrowButton::KeptPicture(QPainter* painter) {
                          FSpacing,
                          {rgb(clBtnFace), rgb(clBtnHighlight), rgb(clBtnShadow), rgb(cl3DDkShadow), rgb(cl3DLight),
                           rgb(clBlack), rgb(clGrayText), rgb(clWindowText)}};
-    std::deque<TArrowPicture>& pictures = ArrowPictures();
-    auto it = std::find_if(pictures.begin(), pictures.end(), [&](const TArrowPicture& p) { return p.Key == key; });
-    if (it != pictures.end()) return &it->Image;
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    {
-        QPainter p(&image);
-        TCanvas offscreen;
-        offscreen.SetHandle(&p);
-        PaintFace(&offscreen);
-        offscreen.SetHandle(nullptr);
-    }
-    if (pictures.size() >= MaxArrowPictures) pictures.pop_front();
-    pictures.push_back({std::move(key), std::move(image)});
-    return &pictures.back().Image;
+    return &ArrowPictures().Get(std::move(key), w, h, [this](TCanvas* offscreen) { PaintFace(offscreen); });
 }
 
 void TScArrowButton::PaintFace(TCanvas* canvas) {

@@ -15,6 +15,7 @@
 #include "gui/DBGrids.h"
 #include "gui/Dialogs.h"
 #include "gui/Jpeg.h"
+#include "gui/KeptPictures.h"
 
 namespace {
 
@@ -972,18 +973,12 @@ struct TNavPictureKey {
     bool operator==(const TNavPictureKey&) const = default;
 };
 
-struct TNavPicture {
-    TNavPictureKey Key;
-    QImage Image;
-};
-
 // Buttons are small and few looks recur (a navigator's buttons, enabled or
 // not, up or down): the latest pictures are kept.
-constexpr size_t MaxNavPictures = 32;
 constexpr qint64 MaxNavPicturePixels = 1 << 14;
 
-std::deque<TNavPicture>& NavPictures() {
-    static std::deque<TNavPicture> pictures;
+TKeptPictures<TNavPictureKey, 32>& NavPictures() {
+    static TKeptPictures<TNavPictureKey, 32> pictures;
     return pictures;
 }
 
@@ -1007,7 +1002,7 @@ bool PictureFits(QPainter* painter) {
 
 }  // namespace
 
-int TNavButton::KeptPictures() { return static_cast<int>(NavPictures().size()); }
+int TNavButton::KeptPictures() { return NavPictures().Count(); }
 
 // The kept picture of the button as it is now, made when first asked for;
 // null where the painter would not show it as painting it does.
@@ -1021,23 +1016,7 @@ const QImage* TNavButton::KeptPicture(QPainter* painter) {
     const TNavPictureKey key{w, h, static_cast<int>(FIndex), FEnabled, FDown, FNavigator && FNavigator->GetFlat(),
                              rgb(clBtnFace), rgb(clBtnHighlight), rgb(clBtnShadow), rgb(cl3DDkShadow),
                              rgb(clBlack), rgb(clGray)};
-    std::deque<TNavPicture>& pictures = NavPictures();
-    auto it = std::find_if(pictures.begin(), pictures.end(), [&](const TNavPicture& p) { return p.Key == key; });
-    if (it == pictures.end()) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::black);
-        {
-            QPainter p(&image);
-            TCanvas offscreen;
-            offscreen.SetHandle(&p);
-            PaintFace(&offscreen);
-            offscreen.SetHandle(nullptr);
-        }
-        if (pictures.size() >= MaxNavPictures) pictures.pop_front();
-        pictures.push_back({key, std::move(image)});
-        it = std::prev(pictures.end());
-    }
-    return &it->Image;
+    return &NavPictures().Get(key, w, h, [this](TCanvas* offscreen) { PaintFace(offscreen); });
 }
 
 void TNavButton::Paint() {

@@ -1168,6 +1168,66 @@ TEST(GraphicsTest, PolylineToDrawsAsLineToEachPoint) {
     }
 }
 
+namespace {
+
+// How DrawLines sets its canvas up: the yellow pen's width, style and mode,
+// the painter moved by Shift (and turned a little where Turned), and a
+// paint region that leaves out a stripe where Region.
+struct TLinesSetup {
+    int Width = 1;
+    TPenStyle Style = TPenStyle::psSolid;
+    TPenMode Mode = TPenMode::pmCopy;
+    QPoint Shift = {};
+    bool Region = false;
+    bool Turned = false;
+};
+
+// What Draw leaves on an 80x60 image and its canvas, the pen starting at
+// (77, 57).
+struct TLinesDrawn {
+    QImage Image;
+    TPoint PenPos;
+    TColor PenColor;
+};
+
+TLinesDrawn DrawLines(const TLinesSetup& Setup, const std::function<void(TCanvas&)>& Draw) {
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    if (Setup.Region) image.paintEngine()->setSystemClip(QRegion(0, 0, 80, 60) - QRegion(20, 0, 30, 60));
+    TLinesDrawn drawn;
+    {
+        QPainter painter(&image);
+        painter.translate(Setup.Shift);
+        if (Setup.Turned) painter.rotate(3);
+        TCanvas canvas;
+        canvas.SetHandle(&painter);
+        canvas.GetPen()->SetColor(clYellow);
+        canvas.GetPen()->SetWidth(Setup.Width);
+        canvas.GetPen()->SetStyle(Setup.Style);
+        canvas.GetPen()->SetMode(Setup.Mode);
+        canvas.MoveTo(77, 57);
+        Draw(canvas);
+        drawn.PenPos = canvas.GetPenPos();
+        drawn.PenColor = canvas.GetPen()->GetColor();
+        canvas.SetHandle(nullptr);
+    }
+    image.paintEngine()->setSystemClip(QRegion());
+    drawn.Image = image;
+    return drawn;
+}
+
+// Draw one way and the other leave the same pixels, pen place and colour.
+void ExpectDrawnAlike(const TLinesSetup& Setup, const std::function<void(TCanvas&)>& OneByOne,
+                      const std::function<void(TCanvas&)>& Together, const char* What) {
+    const TLinesDrawn apart = DrawLines(Setup, OneByOne);
+    const TLinesDrawn joined = DrawLines(Setup, Together);
+    EXPECT_TRUE(joined.Image == apart.Image) << What;
+    EXPECT_EQ(joined.PenPos, apart.PenPos) << What;
+    EXPECT_EQ(joined.PenColor, apart.PenColor) << What;
+}
+
+}  // namespace
+
 // Runs of lines in their colours draw, and leave the canvas, as the pen's
 // colour, MoveTo and PolylineTo for each run in turn: the edges of a raised
 // cell and of a 3D frame, overlapping corners, pens that go line by line
@@ -1205,50 +1265,26 @@ TEST(GraphicsTest, PenRunsDrawAsEachRunInItsColourInTurn) {
         {"a paint region of several rectangles", frame, 1, TPenStyle::psSolid, TPenMode::pmCopy, {}, true},
     };
     for (const TCase& c : cases) {
-        TPoint endPos[2];
-        TColor endColor[2];
-        auto draw = [&](bool together) {
-            QImage image(80, 60, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            if (c.Region) image.paintEngine()->setSystemClip(QRegion(0, 0, 80, 60) - QRegion(20, 0, 30, 60));
-            QPainter painter(&image);
-            painter.translate(c.Shift);
-            TCanvas canvas;
-            canvas.SetHandle(&painter);
-            canvas.GetPen()->SetColor(clYellow);
-            canvas.GetPen()->SetWidth(c.Width);
-            canvas.GetPen()->SetStyle(c.Style);
-            canvas.GetPen()->SetMode(c.Mode);
-            canvas.MoveTo(77, 57);
-            if (together) {
-                // Each run's points written out in the call (a list of them
-                // lives only as long as the call that makes it).
-                const TRun& a = c.Runs[0];
-                const TRun& b = c.Runs[1];
-                if (b.Points.empty()) {
-                    canvas.PenRuns({{a.Color, a.From, {a.Points[0], a.Points[1]}}, {b.Color, b.From, {}}});
-                } else {
-                    canvas.PenRuns({{a.Color, a.From, {a.Points[0], a.Points[1]}},
-                                    {b.Color, b.From, {b.Points[0], b.Points[1]}}});
-                }
-            } else {
-                for (const TRun& run : c.Runs) {
-                    canvas.GetPen()->SetColor(run.Color);
-                    if (run.From) canvas.MoveTo(run.From->X, run.From->Y);
-                    if (!run.Points.empty()) canvas.PolylineTo({run.Points[0], run.Points[1]});
-                }
+        const auto oneByOne = [&](TCanvas& canvas) {
+            for (const TRun& run : c.Runs) {
+                canvas.GetPen()->SetColor(run.Color);
+                if (run.From) canvas.MoveTo(run.From->X, run.From->Y);
+                if (!run.Points.empty()) canvas.PolylineTo({run.Points[0], run.Points[1]});
             }
-            endPos[together] = canvas.GetPenPos();
-            endColor[together] = canvas.GetPen()->GetColor();
-            canvas.SetHandle(nullptr);
-            painter.end();
-            image.paintEngine()->setSystemClip(QRegion());
-            return image;
         };
-        const QImage oneByOne = draw(false);
-        EXPECT_TRUE(draw(true) == oneByOne) << c.What;
-        EXPECT_EQ(endPos[1], endPos[0]) << c.What;
-        EXPECT_EQ(endColor[1], endColor[0]) << c.What;
+        const auto together = [&](TCanvas& canvas) {
+            // Each run's points written out in the call (a list of them
+            // lives only as long as the call that makes it).
+            const TRun& a = c.Runs[0];
+            const TRun& b = c.Runs[1];
+            if (b.Points.empty()) {
+                canvas.PenRuns({{a.Color, a.From, {a.Points[0], a.Points[1]}}, {b.Color, b.From, {}}});
+            } else {
+                canvas.PenRuns({{a.Color, a.From, {a.Points[0], a.Points[1]}},
+                                {b.Color, b.From, {b.Points[0], b.Points[1]}}});
+            }
+        };
+        ExpectDrawnAlike({c.Width, c.Style, c.Mode, c.Shift, c.Region}, oneByOne, together, c.What);
     }
 }
 
@@ -1282,41 +1318,17 @@ TEST(GraphicsTest, BevelsOfSeveralCellsDrawAsEachCellsPenRuns) {
         {"a turned painter", row, 1, TPenStyle::psSolid, {}, false, true},
     };
     for (const TCase& c : cases) {
-        TPoint endPos[2];
-        TColor endColor[2];
-        auto draw = [&](bool together) {
-            QImage image(80, 60, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            if (c.Region) image.paintEngine()->setSystemClip(QRegion(0, 0, 80, 60) - QRegion(20, 0, 30, 60));
-            QPainter painter(&image);
-            painter.translate(c.Shift);
-            if (c.Turned) painter.rotate(3);
-            TCanvas canvas;
-            canvas.SetHandle(&painter);
-            canvas.GetPen()->SetColor(clYellow);
-            canvas.GetPen()->SetWidth(c.Width);
-            canvas.GetPen()->SetStyle(c.Style);
-            canvas.MoveTo(77, 57);
-            if (together) {
-                canvas.Bevels(c.Cells.data(), static_cast<int>(c.Cells.size()), clBtnHighlight, clBtnShadow);
-            } else {
-                for (const TRect& r : c.Cells)
-                    canvas.PenRuns({
-                        {clBtnHighlight, TPoint{r.Left, r.Bottom - 1}, {{r.Left, r.Top}, {r.Right, r.Top}}},
-                        {clBtnShadow, TPoint{r.Right - 1, r.Top}, {{r.Right - 1, r.Bottom - 1}, {r.Left - 1, r.Bottom - 1}}},
-                    });
-            }
-            endPos[together] = canvas.GetPenPos();
-            endColor[together] = canvas.GetPen()->GetColor();
-            canvas.SetHandle(nullptr);
-            painter.end();
-            image.paintEngine()->setSystemClip(QRegion());
-            return image;
+        const auto oneByOne = [&](TCanvas& canvas) {
+            for (const TRect& r : c.Cells)
+                canvas.PenRuns({
+                    {clBtnHighlight, TPoint{r.Left, r.Bottom - 1}, {{r.Left, r.Top}, {r.Right, r.Top}}},
+                    {clBtnShadow, TPoint{r.Right - 1, r.Top}, {{r.Right - 1, r.Bottom - 1}, {r.Left - 1, r.Bottom - 1}}},
+                });
         };
-        const QImage oneByOne = draw(false);
-        EXPECT_TRUE(draw(true) == oneByOne) << c.What;
-        EXPECT_EQ(endPos[1], endPos[0]) << c.What;
-        EXPECT_EQ(endColor[1], endColor[0]) << c.What;
+        const auto together = [&](TCanvas& canvas) {
+            canvas.Bevels(c.Cells.data(), static_cast<int>(c.Cells.size()), clBtnHighlight, clBtnShadow);
+        };
+        ExpectDrawnAlike({c.Width, c.Style, TPenMode::pmCopy, c.Shift, c.Region, c.Turned}, oneByOne, together, c.What);
     }
 }
 

@@ -481,6 +481,9 @@ protected:
     // The dataset's ReadFieldTextView for this field; false while the field
     // validates a proposed value, which GetData gives.
     bool ReadTextView(std::string_view& text) const;
+    // ReadTextView's answer from the text slot of the active record while
+    // browsing; false where there is none to read.
+    bool SlotTextView(std::string_view& text) const;
     // GetData of a number's exchange value, read in place from a value slot
     // while browsing.
     template <typename T>

@@ -629,22 +629,26 @@ template <typename T>
     return GetData(&value);
 }
 
-[[gnu::always_inline]] inline bool TField::ReadTextView(std::string_view& text) const {
+[[gnu::always_inline]] inline bool TField::SlotTextView(std::string_view& text) const {
     TFieldSlotKind kind;
-    if (FSlotKind == fskText)
-        if (const uint8_t* slot = BrowsedSlot(kind)) {
-            if (slot[0] != 0) {
-                text = {};
-                return true;
-            }
-            // The whole text, by the length kept with it (up to the first
-            // zero byte where a record slot keeps none).
-            const size_t room = StringByteRoom(FSize);
-            std::string_view whole = SlotText(slot, kind, room);
-            if (whole.size() > room) whole = whole.substr(0, room);
-            text = std::string_view(whole.data(), CharactersLength(whole.data(), whole.size(), FSize));
-            return true;
-        }
+    if (FSlotKind != fskText) return false;
+    const uint8_t* slot = BrowsedSlot(kind);
+    if (!slot) return false;
+    if (slot[0] != 0) {
+        text = {};
+        return true;
+    }
+    // The whole text, by the length kept with it (up to the first zero byte
+    // where a record slot keeps none).
+    const size_t room = StringByteRoom(FSize);
+    std::string_view whole = SlotText(slot, kind, room);
+    if (whole.size() > room) whole = whole.substr(0, room);
+    text = std::string_view(whole.data(), CharactersLength(whole.data(), whole.size(), FSize));
+    return true;
+}
+
+[[gnu::always_inline]] inline bool TField::ReadTextView(std::string_view& text) const {
+    if (SlotTextView(text)) return true;
     if (!FDataSet) DatabaseErrorFmt(SFieldNoDataSet, GetDisplayName());
     return !FValidating && FDataSet->ReadFieldTextView(const_cast<TField*>(this), text);
 }
@@ -780,21 +784,8 @@ void TStringField::CopyData(const void* source, void* dest) const {
 }
 
 std::string TStringField::GetAsString() const {
-    // The text slot of the active record, as ReadTextView reads it, made
-    // the result at once.
-    TFieldSlotKind kind;
-    if (GetRecordSlotKind() == fskText)
-        if (const uint8_t* slot = BrowsedSlot(kind)) {
-            std::string_view text;
-            if (slot[0] == 0) {
-                const int32_t size = GetSize();
-                const size_t room = StringByteRoom(size);
-                std::string_view whole = SlotText(slot, kind, room);
-                if (whole.size() > room) whole = whole.substr(0, room);
-                text = std::string_view(whole.data(), CharactersLength(whole.data(), whole.size(), size));
-            }
-            return Transliterated(text, false);
-        }
+    // The text slot of the active record made the result at once.
+    if (std::string_view text; SlotTextView(text)) return Transliterated(text, false);
     return GetAsStringAsked();
 }
 

@@ -1699,6 +1699,13 @@ void TWinControl::ReleaseWidgetColors() {
     if (FColorsHeld > 0 && --FColorsHeld == 0) ApplyHeldWidgetColors();
 }
 
+void TWinControl::ApplyOrHoldWidgetColors() {
+    if (FColorsHeld > 0)
+        FColorsPending = true;
+    else
+        ApplyWidgetColors();
+}
+
 void TWinControl::ApplyHeldWidgetColors() {
     if (!FColorsPending) return;
     FColorsPending = false;
@@ -2358,19 +2365,13 @@ void TWinControl::CMVisibleChanged(TMessage& m) {
 
 void TWinControl::CMFontChanged(TMessage& m) {
     ApplyWidgetFont();
-    if (FColorsHeld > 0)
-        FColorsPending = true;
-    else
-        ApplyWidgetColors();
+    ApplyOrHoldWidgetColors();
     TControl::CMFontChanged(m);
     NotifyControls(CM_PARENTFONTCHANGED);
 }
 
 void TWinControl::CMColorChanged(TMessage& m) {
-    if (FColorsHeld > 0)
-        FColorsPending = true;
-    else
-        ApplyWidgetColors();
+    ApplyOrHoldWidgetColors();
     TControl::CMColorChanged(m);
     NotifyControls(CM_PARENTCOLORCHANGED);
 }

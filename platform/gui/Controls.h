@@ -623,6 +623,8 @@ protected:
     void ReleaseWidgetColors();
     // Applies colours held back, if any.
     void ApplyHeldWidgetColors();
+    // ApplyWidgetColors now, or at the release while held.
+    void ApplyOrHoldWidgetColors();
     // The control's own colours added to the palette ApplyWidgetColors
     // sets, so the widget is given its palette once.
     virtual void AdjustWidgetPalette(QPalette& palette) {}

@@ -368,21 +368,23 @@ struct TBoxKey {
     }
 };
 
+// A number folded into a hash by one multiply: a box is looked up for
+// every cell drawn.
+inline quint64 FoldHash(quint64 Hash, quint64 Value) {
+    Hash = (Hash ^ Value) * 0x9E3779B97F4A7C15ull;
+    return Hash ^ (Hash >> 29);
+}
+
 size_t qHash(const TBoxKey& Key, size_t Seed = 0) {
-    // The text's hash with the numbers folded in by one multiply each: a
-    // box is looked up for every cell drawn.
-    auto fold = [](quint64 h, quint64 v) {
-        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-        return h ^ (h >> 29);
-    };
+    // The text's hash with the numbers folded in.
     auto place = [](qreal v) {
         return std::abs(v) < 1e9 ? static_cast<quint64>(static_cast<qint64>(v * 64)) : quint64(0);
     };
     quint64 h = qHash(Key.Text, Seed);
-    h = fold(h, (quint64(Key.Pen) << 32) | Key.Fill);
-    h = fold(h, (quint64(quint32(Key.Size.width())) << 32) | quint32(Key.Size.height()));
-    h = fold(h, (place(Key.Baseline.x()) << 32) ^ place(Key.Baseline.y()));
-    h = fold(h, quint64(quint32(Key.Font.pixelSize())));
+    h = FoldHash(h, (quint64(Key.Pen) << 32) | Key.Fill);
+    h = FoldHash(h, (quint64(quint32(Key.Size.width())) << 32) | quint32(Key.Size.height()));
+    h = FoldHash(h, (place(Key.Baseline.x()) << 32) ^ place(Key.Baseline.y()));
+    h = FoldHash(h, quint64(quint32(Key.Font.pixelSize())));
     return static_cast<size_t>(h);
 }
 
@@ -545,15 +547,11 @@ struct TUtf8BoxProbe {
 struct TUtf8BoxHash {
     using is_transparent = void;
     static size_t Of(std::string_view Text, const TBoxParams& P) {
-        auto fold = [](quint64 h, quint64 v) {
-            h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-            return h ^ (h >> 29);
-        };
-        quint64 h = std::hash<std::string_view>{}(Text);
-        h = fold(h, (quint64(P.Pen) << 32) | P.Fill);
-        h = fold(h, (quint64(quint32(P.Width)) << 32) | quint32(P.Height));
-        h = fold(h, (quint64(quint32(P.BaseX)) << 32) | quint32(P.BaseY));
-        return static_cast<size_t>(fold(h, P.Font));
+            quint64 h = std::hash<std::string_view>{}(Text);
+        h = FoldHash(h, (quint64(P.Pen) << 32) | P.Fill);
+        h = FoldHash(h, (quint64(quint32(P.Width)) << 32) | quint32(P.Height));
+        h = FoldHash(h, (quint64(quint32(P.BaseX)) << 32) | quint32(P.BaseY));
+        return static_cast<size_t>(FoldHash(h, P.Font));
     }
     size_t operator()(const TUtf8BoxKey& K) const { return Of(K.Text, K.Params); }
     size_t operator()(const TUtf8BoxProbe& K) const { return Of(K.Text, K.Params); }

@@ -1397,7 +1397,26 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     Changing();
     QPolygon poly;
     for (const TPoint& pt : points) poly << QPoint(pt.X, pt.Y);
-    p->drawPolygon(poly, Qt::OddEvenFill);
+    // A small one (a row's marker, an arrow on a button) is kept as drawn
+    // over the pixels under it: the area it may ink, its points' box with
+    // room for the pen's width and joins.
+    constexpr size_t kKeptPoints = 16;
+    bool drawn = false;
+    if (points.size() <= kKeptPoints) {
+        const QPen& pen = p->pen();
+        const double width = pen.style() == Qt::NoPen ? 0 : std::max(1.0, pen.widthF());
+        const int room = 2 + static_cast<int>(std::ceil(width * std::max(2.0, pen.miterLimit())));
+        const QRect area = poly.boundingRect().adjusted(-room, -room, room, room);
+        QPoint relative[kKeptPoints];
+        for (size_t i = 0; i < points.size(); ++i) relative[i] = poly[qsizetype(i)] - area.topLeft();
+        const qint32 rule = Qt::OddEvenFill;
+        QByteArray shape;
+        shape.reserve(qsizetype(sizeof(rule) + points.size() * sizeof(QPoint)));
+        shape.append(reinterpret_cast<const char*>(&rule), qsizetype(sizeof(rule)));
+        shape.append(reinterpret_cast<const char*>(relative), qsizetype(points.size() * sizeof(QPoint)));
+        drawn = DrawShapeOverKept(p, area, shape, [&](QPainter* on) { on->drawPolygon(poly, Qt::OddEvenFill); });
+    }
+    if (!drawn) p->drawPolygon(poly, Qt::OddEvenFill);
     Changed();
 }
 

@@ -346,7 +346,9 @@ public:
         Copy(Window, &Root);
         Root.move(Window->pos());
     }
-    void Open() {
+    // Out of line, so that a profiler can collect it alone
+    // (valgrind --toggle-collect='*TPlainWindow::Open*').
+    [[gnu::noinline]] void Open() {
         for (size_t i = 0; i < Edits.size(); ++i) Edits[i]->setText(EditTexts[i]);
         Root.show();
         QApplication::processEvents();

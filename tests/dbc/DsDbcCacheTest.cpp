@@ -1270,6 +1270,35 @@ TEST(RowArena, WideRowsReferToTheirTextsByWideDistances) {
     accessor.Dispose();
 }
 
+// An accessor of the same layout, taken from one that has filled rows
+// whose decimals took their full slots, fills its own rows as a new one
+// does: a decimal column left unwritten stays null.
+TEST(RowArena, AnAccessorTakenAfterFillsStartsItsFillsAfresh) {
+    const std::string wide = "12345678901234567890.123456789";
+    TDsRowAccessor source(MakeColumns({{"A", stBigDecimal}, {"B", stBigDecimal}}));
+    TDsRowArena arena(source.GetRowSize());
+    source.SetArena(&arena);
+    source.BeginPackedFill();
+    source.SetString(1, wide);
+    source.SetString(2, wide);
+    TDsRowBuffer* filled = source.EndPackedFill();
+    std::unique_ptr<TDsRowAccessor> copies[] = {source.WithSameLayout(),
+                                                source.WithLayoutFor({{stBigDecimal, 0, "X"}, {stBigDecimal, 0, "Y"}})};
+    for (const std::unique_ptr<TDsRowAccessor>& copy : copies) {
+        ASSERT_TRUE(copy);
+        copy->SetArena(&arena);
+        copy->BeginPackedFill();
+        copy->SetString(1, wide);
+        TDsRowBuffer* row = copy->EndPackedFill();
+        copy->SetRowBuffer(row);
+        bool isNull = false;
+        EXPECT_EQ(copy->GetString(1, isNull), wide);
+        EXPECT_TRUE(copy->IsNull(2));
+        copy->DisposeBuffer(row);
+    }
+    source.DisposeBuffer(filled);
+}
+
 // A packed row keeps a decimal of up to 55 bits of unscaled value in its
 // compact slot and any other beside its values: either way every digit and
 // the scale read back, packed or filled at once (from a text, or as a reader

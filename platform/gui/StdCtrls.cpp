@@ -1036,12 +1036,10 @@ bool DrawEditLook(TEditLook& look, QLineEdit* edit, TLazyPanel& panel, const QRe
     return true;
 }
 
-}  // namespace
-
 // What a line edit's style option and its look's key are made of, read
 // from the widget as its own painting reads them: where all of it is as
-// at the last paint, the look found then is the one to find again.
-struct TCustomEdit::TLookSeen {
+// at a paint remembered, the look found then is the one to find again.
+struct TLookSeen {
     const QStyle* Style = nullptr;
     qint64 Palette = 0;
     int ColorGroup = 0;
@@ -1051,6 +1049,7 @@ struct TCustomEdit::TLookSeen {
     QString Text;
     int Align = 0;
     QMargins Margins;
+    // The look found, kept while no look was dropped since.
     quint64 Dropped = 0;
     std::list<TEditLook>::iterator Look;
 
@@ -1078,6 +1077,33 @@ struct TCustomEdit::TLookSeen {
     bool SameAs(const TLookSeen& o) const {
         return Style == o.Style && Palette == o.Palette && ColorGroup == o.ColorGroup && State == o.State &&
                Contents == o.Contents && Align == o.Align && Margins == o.Margins && Text == o.Text && Font == o.Font;
+    }
+};
+
+}  // namespace
+
+struct TCustomEdit::TLooksSeen {
+    TLookSeen Seen[2];
+    int Count = 0;
+    // The look found with what is seen now, where it is still kept (the
+    // one found first); null where none is.
+    TEditLook* Find(const TLookSeen& now) {
+        for (int i = 0; i < Count; ++i)
+            if (Seen[i].Dropped == EditLooksDropped && Seen[i].SameAs(now)) {
+                if (i) std::swap(Seen[0], Seen[i]);
+                std::list<TEditLook>& looks = EditLooks();
+                if (Seen[0].Look != looks.begin()) looks.splice(looks.begin(), looks, Seen[0].Look);
+                return &*Seen[0].Look;
+            }
+        return nullptr;
+    }
+    // Remembers the look just found or made (the first one kept).
+    void Remember(TLookSeen&& now) {
+        now.Dropped = EditLooksDropped;
+        now.Look = EditLooks().begin();
+        Seen[1] = std::move(Seen[0]);
+        Seen[0] = std::move(now);
+        Count = std::min(Count + 1, 2);
     }
 };
 
@@ -1120,21 +1146,13 @@ bool TCustomEdit::PaintKeptLine() {
     // The look found at the last paint, where nothing it was found by has
     // changed since; else the look for the edit's style option.
     TLookSeen seen = TLookSeen::Of(edit, style, text, static_cast<int>(align), margins);
-    std::list<TEditLook>& looks = EditLooks();
-    TEditLook* look = nullptr;
-    if (FLookSeen && FLookSeen->Dropped == EditLooksDropped && FLookSeen->SameAs(seen)) {
-        if (FLookSeen->Look != looks.begin()) looks.splice(looks.begin(), looks, FLookSeen->Look);
-        look = &*FLookSeen->Look;
-    } else {
+    TEditLook* look = FLooksSeen ? FLooksSeen->Find(seen) : nullptr;
+    if (!look) {
         look = FindEditLook(style, panel.Get(), edit->font(), text, static_cast<int>(align), margins);
         if (look) {
             // FindEditLook gives the look it found or made first.
-            seen.Dropped = EditLooksDropped;
-            seen.Look = looks.begin();
-            if (FLookSeen) *FLookSeen = std::move(seen);
-            else FLookSeen = std::make_unique<TLookSeen>(std::move(seen));
-        } else {
-            FLookSeen.reset();
+            if (!FLooksSeen) FLooksSeen = std::make_unique<TLooksSeen>();
+            FLooksSeen->Remember(std::move(seen));
         }
     }
     if (look && look->Placed) {

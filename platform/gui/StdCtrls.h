@@ -155,10 +155,11 @@ protected:
     static constexpr int kNoKeptLine = -0x7FFFFFFF;
     int FQtLineTop = kNoKeptLine;
     bool PaintKeptLine();
-    // The kept look the last such paint found, with what it was found by
-    // (null until one is found).
-    struct TLookSeen;
-    std::unique_ptr<TLookSeen> FLookSeen;
+    // The kept looks the last such paints found, with what they were found
+    // by: two, for an edit painted by turns in two states (its window
+    // active and not); null until one is found.
+    struct TLooksSeen;
+    std::unique_ptr<TLooksSeen> FLooksSeen;
     // QLineEdit lays out and shapes each text it is given; a read-only edit
     // whose line is drawn from kept glyphs does not need that layout. Such
     // an edit's line edit is given its texts with no echo (it holds the

@@ -341,6 +341,11 @@ void CloseWindow() {
 class TPlainWindow {
 public:
     explicit TPlainWindow(QWidget* Window) {
+        // A window the platform does not activate when it shows it (its other
+        // windows it does): the application's windows keep the focus, so
+        // that the transcript window opens in the same state whichever way
+        // ran before it.
+        Root.setWindowFlags(Qt::ToolTip);
         Root.resize(Window->size());
         Root.setWindowTitle(Window->windowTitle());
         Copy(Window, &Root);

@@ -9,7 +9,16 @@
 //              student, then the events that follow handled, in which the
 //              window paints itself once as on screen (the offscreen
 //              platform paints into an image of its backing store; a paint
-//              of the grid is checked).
+//              of the grid is checked);
+//   QtPlain    not a way of reading the rows but a floor for the window's
+//              side: the same tree of widgets made of plain Qt widgets
+//              (line edits, buttons, menu bar, scroll bars with the texts
+//              and places the window showed; every other widget a plain
+//              widget that fills its background), shown and painted the
+//              same way under the application's style, with the edits'
+//              texts set as the window sets them. It reads no rows and
+//              draws no cell, so it is what Qt's own show and paint of such
+//              a window costs before any data or grid.
 // After the timed part the window is grabbed (the image of the last round
 // can be saved), its rows are summed and it is closed again.
 //
@@ -33,7 +42,8 @@
 //
 // QUORVIA_BENCH_TRANSCRIPT_ROUNDS (default 61: a round takes a few milliseconds, and the window's
 // ratio moves more from round to round than the row readers'), _SUBJECTS (default 48);
-// QUORVIA_BENCH_TRANSCRIPT_GRAB=<file.png> saves the last grab. The server
+// QUORVIA_BENCH_TRANSCRIPT_GRAB=<file.png> saves the last grab (and the plain
+// widgets' in <file.png>.plain.png). The server
 // is the one CTest starts for the server tests (its state file in
 // QUORVIA_MARIADB_STATE); run alone, the program starts its own with
 // scripts/mariadb-test-server and stops it at the end.
@@ -55,7 +65,14 @@
 #include <mysql.h>
 
 #include <QEvent>
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QObject>
 #include <QPaintEvent>
 #include <QWidget>
@@ -319,6 +336,83 @@ void CloseWindow() {
     Application->ProcessMessages();
 }
 
+// The window's tree of widgets as plain Qt widgets (see QtPlain above),
+// copied from the window while it is open.
+class TPlainWindow {
+public:
+    explicit TPlainWindow(QWidget* Window) {
+        Root.resize(Window->size());
+        Root.setWindowTitle(Window->windowTitle());
+        Copy(Window, &Root);
+        Root.move(Window->pos());
+    }
+    // Out of line, so that a profiler can collect it alone
+    // (valgrind --toggle-collect='*TPlainWindow::Open*').
+    [[gnu::noinline]] void Open() {
+        for (size_t i = 0; i < Edits.size(); ++i) Edits[i]->setText(EditTexts[i]);
+        Root.show();
+        QApplication::processEvents();
+    }
+    void Close() {
+        Root.hide();
+        QApplication::processEvents();
+        for (QLineEdit* edit : Edits) edit->clear();
+    }
+    int Widgets() const { return Count; }
+    QImage Grab() {
+        Open();
+        QImage image = Root.grab().toImage();
+        Close();
+        return image;
+    }
+
+private:
+    QWidget Root;
+    std::vector<QLineEdit*> Edits;
+    std::vector<QString> EditTexts;
+    int Count = 0;
+
+    void Copy(QWidget* From, QWidget* To) {
+        for (QObject* object : From->children()) {
+            if (!object->isWidgetType()) continue;
+            auto* child = static_cast<QWidget*>(object);
+            if (child->isWindow() || !child->isVisibleTo(From)) continue;
+            QWidget* copy = nullptr;
+            if (auto* edit = qobject_cast<QLineEdit*>(child)) {
+                auto* plain = new QLineEdit(To);
+                plain->setReadOnly(edit->isReadOnly());
+                plain->setFrame(edit->hasFrame());
+                plain->setAlignment(edit->alignment());
+                Edits.push_back(plain);
+                EditTexts.push_back(edit->text());
+                copy = plain;
+            } else if (auto* button = qobject_cast<QPushButton*>(child)) {
+                copy = new QPushButton(button->icon(), button->text(), To);
+            } else if (auto* bar = qobject_cast<QMenuBar*>(child)) {
+                auto* plain = new QMenuBar(To);
+                for (QAction* action : bar->actions()) plain->addAction(action->text());
+                copy = plain;
+            } else if (auto* scroll = qobject_cast<QScrollBar*>(child)) {
+                auto* plain = new QScrollBar(scroll->orientation(), To);
+                plain->setRange(scroll->minimum(), scroll->maximum());
+                plain->setPageStep(scroll->pageStep());
+                plain->setValue(scroll->value());
+                copy = plain;
+            } else {
+                copy = new QWidget(To);
+                copy->setAutoFillBackground(true);
+            }
+            copy->setPalette(child->palette());
+            copy->setFont(child->font());
+            copy->setGeometry(child->geometry());
+            ++Count;
+            if (!qobject_cast<QLineEdit*>(child) && !qobject_cast<QAbstractButton*>(child) &&
+                !qobject_cast<QMenuBar*>(child) && !qobject_cast<QScrollBar*>(child))
+                Copy(child, copy);
+        }
+    }
+};
+
 // ---------------------------------------------------------------------------
 // The server's record of what a connection sent, while the window opens.
 
@@ -389,11 +483,16 @@ void Transcript(benchmark::State& State) {
             }
             mysql_close(root);
 
+            OpenWindow();
+            TPlainWindow plain(frmHistorico->GetWidget());
+            CloseWindow();
+
             TRawWay raw;
             TSums reference;
             std::vector<TWay> ways{
                 {"Raw", [&] { return raw.Run(); }, {}, {}, {}},
                 {"Window", [&] { OpenWindow(); return TSums{}; }, {}, {}, {}},
+                {"QtPlain", [&] { plain.Open(); return TSums{}; }, {}, {}, {}},
             };
             for (int round = 0; round <= RoundCount; ++round) {
                 std::vector<TClock> times(ways.size());
@@ -406,6 +505,9 @@ void Transcript(benchmark::State& State) {
                         GrabWindow();
                         sums = WindowSums();
                         CloseWindow();
+                    } else if (w == 2) {
+                        plain.Close();
+                        continue;  // reads no rows
                     }
                     if (reference.Rows == 0 && w == 0) reference = sums;
                     if (reference.Rows != 0 && !(sums == reference))
@@ -420,8 +522,9 @@ void Transcript(benchmark::State& State) {
                 }
             }
             if (reference.Rows < 2) throw std::runtime_error("the raw loop read no list");
-            std::printf("\nTranscript window of %s, %lld rows listed (%d rounds, median)\n", Student,
-                        static_cast<long long>(reference.Rows - 1), RoundCount);
+            std::printf("\nTranscript window of %s, %lld rows listed (%d rounds, median; QtPlain: %d plain "
+                        "widgets)\n", Student, static_cast<long long>(reference.Rows - 1), RoundCount,
+                        plain.Widgets());
             std::printf("%-8s %10s %10s %14s %14s\n", "way", "wall ms", "cpu ms", "wall / raw", "cpu / raw");
             for (const TWay& way : ways) {
                 std::vector<double> wall, cpu;
@@ -433,7 +536,10 @@ void Transcript(benchmark::State& State) {
                             Median(way.Wall), Median(way.Cpu));
             }
             if (const char* grab = std::getenv("QUORVIA_BENCH_TRANSCRIPT_GRAB"); grab && *grab)
+            {
                 LastGrab.save(QString::fromLocal8Bit(grab), "PNG");
+                plain.Grab().save(QString::fromLocal8Bit(grab) + ".plain.png", "PNG");
+            }
             Bases->BD->Disconnect();
         } catch (const std::exception& e) {
             State.SkipWithError(e.what());

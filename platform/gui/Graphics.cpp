@@ -773,19 +773,42 @@ void StrokeFocusFrame(QPainter* p, const QRect& r) {
 constexpr int FocusMargin = 2;
 constexpr int FocusMaskPixels = 1 << 20;
 
-const QImage& FocusMask(int width, int height, const QBrush* gaps) {
-    struct TMask {
-        int Width, Height;
-        bool Opaque;
-        QRgb Gaps;
-        QImage Image;
-    };
-    thread_local std::vector<TMask> masks;
+// A mask and, of each of its four edges (or of the whole mask where the
+// edges meet), the part whose pixels are not black: where it inverts
+// anything at all.
+struct TFocusMask {
+    int Width = 0, Height = 0;
+    bool Opaque = false;
+    QRgb Gaps = 0;
+    QImage Image;
+    QRect Inked[4];
+    int Parts = 0;
+};
+
+// The box of the pixels of Area in Image that are not black (empty where
+// there are none).
+QRect InkedPart(const QImage& Image, const QRect& Area) {
+    int left = Area.right() + 1, right = Area.left() - 1, top = Area.bottom() + 1, bottom = Area.top() - 1;
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
+        for (int x = Area.left(); x <= Area.right(); ++x) {
+            if ((line[x] & 0x00FFFFFFu) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return left > right ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+const TFocusMask& FocusMask(int width, int height, const QBrush* gaps) {
+    thread_local std::vector<TFocusMask> masks;
     const QRgb gapColor = gaps ? gaps->color().rgba() : 0;
     for (size_t i = masks.size(); i-- > 0;) {
-        const TMask& m = masks[i];
+        const TFocusMask& m = masks[i];
         if (m.Width == width && m.Height == height && m.Opaque == (gaps != nullptr) && m.Gaps == gapColor)
-            return m.Image;
+            return m;
     }
     QImage image(width + 2 * FocusMargin, height + 2 * FocusMargin, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -797,9 +820,21 @@ const QImage& FocusMask(int width, int height, const QBrush* gaps) {
         }
         StrokeFocusFrame(&painter, QRect(FocusMargin, FocusMargin, width, height));
     }
+    TFocusMask mask{width, height, gaps != nullptr, gapColor, std::move(image), {}, 0};
+    // Its edges, or the whole mask where they meet; of each, the part the
+    // line inks (black inverts nothing).
+    const int w = mask.Image.width(), h = mask.Image.height(), edge = FocusMargin + 1;
+    if (w <= 2 * edge + 2 || h <= 2 * edge + 2) {
+        mask.Inked[0] = InkedPart(mask.Image, QRect(0, 0, w, h));
+        mask.Parts = 1;
+    } else {
+        const QRect edges[4] = {QRect(0, 0, w, edge), QRect(0, h - edge, w, edge),
+                                QRect(0, edge, edge, h - 2 * edge), QRect(w - edge, edge, edge, h - 2 * edge)};
+        for (const QRect& e : edges) mask.Inked[mask.Parts++] = InkedPart(mask.Image, e);
+    }
     if (masks.size() >= 8) masks.erase(masks.begin());
-    masks.push_back({width, height, gaps != nullptr, gapColor, std::move(image)});
-    return masks.back().Image;
+    masks.push_back(std::move(mask));
+    return masks.back();
 }
 
 // Whether the mask's inversion gives the stroke's pixels on p: a raster
@@ -913,16 +948,14 @@ void DrawFocusFrame(QPainter* p, const QRect& r) {
     // The mask inverted onto the frame's place, in its four edges (its
     // inside inverts nothing).
     const bool opaque = p->backgroundMode() == Qt::OpaqueMode;
-    const QImage& mask = FocusMask(r.width(), r.height(), opaque ? &p->background() : nullptr);
+    const TFocusMask& kept = FocusMask(r.width(), r.height(), opaque ? &p->background() : nullptr);
+    const QImage& mask = kept.Image;
     const int w = mask.width(), h = mask.height(), edge = FocusMargin + 1;
     const QPoint at(r.left() - FocusMargin, r.top() - FocusMargin);
-    // Its edges, or the whole mask where they meet; written straight into
-    // the image where the painter allows it.
-    const bool whole = w <= 2 * edge + 2 || h <= 2 * edge + 2;
-    const QRect edges[4] = {QRect(0, 0, w, edge), QRect(0, h - edge, w, edge), QRect(0, edge, edge, h - 2 * edge),
-                            QRect(w - edge, edge, edge, h - 2 * edge)};
-    const QRect all(0, 0, w, h);
-    if (XorRgb32Image(p, at, mask, whole ? &all : edges, whole ? 1 : 4)) return;
+    // Written straight into the image where the painter allows it: the
+    // inked parts of its edges alone, as black inverts nothing on pixels
+    // without alpha.
+    if (XorRgb32Image(p, at, mask, kept.Inked, kept.Parts)) return;
     const QPainter::CompositionMode mode = p->compositionMode();
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (w <= 2 * edge + 2 || h <= 2 * edge + 2) {
@@ -1397,7 +1430,26 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     Changing();
     QPolygon poly;
     for (const TPoint& pt : points) poly << QPoint(pt.X, pt.Y);
-    p->drawPolygon(poly, Qt::OddEvenFill);
+    // A small one (a row's marker, an arrow on a button) is kept as drawn
+    // over the pixels under it: the area it may ink, its points' box with
+    // room for the pen's width and joins.
+    constexpr size_t kKeptPoints = 16;
+    bool drawn = false;
+    if (points.size() <= kKeptPoints) {
+        const QPen& pen = p->pen();
+        const double width = pen.style() == Qt::NoPen ? 0 : std::max(1.0, pen.widthF());
+        const int room = 2 + static_cast<int>(std::ceil(width * std::max(2.0, pen.miterLimit())));
+        const QRect area = poly.boundingRect().adjusted(-room, -room, room, room);
+        QPoint relative[kKeptPoints];
+        for (size_t i = 0; i < points.size(); ++i) relative[i] = poly[qsizetype(i)] - area.topLeft();
+        const qint32 rule = Qt::OddEvenFill;
+        QByteArray shape;
+        shape.reserve(qsizetype(sizeof(rule) + points.size() * sizeof(QPoint)));
+        shape.append(reinterpret_cast<const char*>(&rule), qsizetype(sizeof(rule)));
+        shape.append(reinterpret_cast<const char*>(relative), qsizetype(points.size() * sizeof(QPoint)));
+        drawn = DrawShapeOverKept(p, area, shape, [&](QPainter* on) { on->drawPolygon(poly, Qt::OddEvenFill); });
+    }
+    if (!drawn) p->drawPolygon(poly, Qt::OddEvenFill);
     Changed();
 }
 

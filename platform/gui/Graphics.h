@@ -302,6 +302,9 @@ public:
     // Attaches a painter owned elsewhere (null detaches it).
     void SetHandle(HDC value);
     bool HandleAllocated() const { return FHandle != nullptr; }
+    // The painter attached, as it is: unlike GetHandle, neither made nor
+    // set up for text here (null without one).
+    HDC AttachedHandle() const { return FHandle; }
     void Lock() { ++FLockCount; }
     void Unlock() { --FLockCount; }
     int LockCount() const { return FLockCount; }

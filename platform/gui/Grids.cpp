@@ -3,7 +3,7 @@
 #include "gui/Grids.h"
 
 #include <algorithm>
-#include <optional>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -20,6 +20,7 @@
 
 #include "gui/Forms.h"
 #include "gui/QtSupport.h"
+#include "gui/ShapedText.h"
 #include "gui/WidgetBridge.h"
 
 namespace {
@@ -869,7 +870,11 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
     struct TSpan {
         int Index, Start, Extent;
     };
-    std::vector<TSpan> cols, rows;
+    // The block's lists live on the stack while they fit (a few dozen
+    // columns and rows), on the heap past that.
+    alignas(std::max_align_t) std::byte room[8192];
+    std::pmr::monotonic_buffer_resource arena(room, sizeof(room));
+    std::pmr::vector<TSpan> cols(&arena), rows(&arena);
     for (int x = startX, c = col; x < stopX && c < FColCount; ++c) {
         const int width = GetColWidths(c);
         if (width <= 0) continue;
@@ -889,35 +894,31 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
     // or along a row are one rectangle; those of fixed cells are black and
     // the others of the grid's line colour, and where two lines cross,
     // both are of the same kind, so each colour is filled at once.
-    std::vector<TRect> lines[2];  // the others', the fixed cells'
-    auto addLines = [&](const TSpan& along, const std::vector<TSpan>& across, bool vertical) {
+    std::pmr::vector<TRect> lines[2] = {std::pmr::vector<TRect>(&arena), std::pmr::vector<TRect>(&arena)};  // the others', the fixed cells'
+    auto addLines = [&](const TSpan& along, const std::pmr::vector<TSpan>& across, bool vertical) {
+        // The spans across follow each other with a line between them,
+        // those of fixed cells first: a line along them is of one kind up
+        // to the first cell that is not fixed and of the other from there.
         const int edge = along.Start + along.Extent;
-        std::optional<std::pair<bool, TRect>> run;  // fixed cells' or not, and where
-        auto flush = [&] {
-            if (!run) return;
-            lines[run->first ? 1 : 0].push_back(run->second);
-            run.reset();
-        };
-        for (const TSpan& s : across) {
-            const bool fixed = vertical ? along.Index < FFixedCols || s.Index < FFixedRows
-                                        : s.Index < FFixedCols || along.Index < FFixedRows;
+        const bool alongFixed = along.Index < (vertical ? FFixedCols : FFixedRows);
+        const int fixedAcross = vertical ? FFixedRows : FFixedCols;
+        const auto split = alongFixed ? across.end()
+                                      : std::partition_point(across.begin(), across.end(), [&](const TSpan& s) {
+                                            return s.Index < fixedAcross;
+                                        });
+        auto add = [&](auto from, auto to, bool fixed) {
+            if (from == to) return;
             const TGridOption option = vertical ? (fixed ? goFixedVertLine : goVertLine)
                                                 : (fixed ? goFixedHorzLine : goHorzLine);
-            if (!FOptions.Contains(option)) {
-                flush();
-                continue;
-            }
-            const TRect line = vertical ? Rect(edge, s.Start, edge + vLine, s.Start + s.Extent + hLine)
-                                        : Rect(s.Start, edge, s.Start + s.Extent + vLine, edge + hLine);
-            if (run && run->first == fixed && (vertical ? run->second.Bottom == line.Top : run->second.Right == line.Left)) {
-                run->second.Right = line.Right;
-                run->second.Bottom = line.Bottom;
-            } else {
-                flush();
-                run = std::make_pair(fixed, line);
-            }
-        }
-        flush();
+            if (!FOptions.Contains(option)) return;
+            const TSpan& first = *from;
+            const TSpan& last = *(to - 1);
+            lines[fixed ? 1 : 0].push_back(
+                vertical ? Rect(edge, first.Start, edge + vLine, last.Start + last.Extent + hLine)
+                         : Rect(first.Start, edge, last.Start + last.Extent + vLine, edge + hLine));
+        };
+        add(across.begin(), split, true);
+        add(split, across.end(), false);
     };
     if (vLine > 0)
         for (const TSpan& c : cols) addLines(c, rows, true);
@@ -933,39 +934,83 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
     // Fixed cells' raised edges, drawn after each cell; while the cells'
     // own painting keeps inside them, all the block's at once at its end.
     const bool fixedLines = FOptions.Contains(goFixedVertLine) || FOptions.Contains(goFixedHorzLine);
-    std::vector<TRect> edges;
+    std::pmr::vector<TRect> edges(&arena);
     auto drawEdges = [&] {
         if (edges.empty()) return;
         canvas->Bevels(edges.data(), static_cast<int>(edges.size()), clBtnHighlight, clBtnShadow);
         edges.clear();
     };
+    auto stateOf = [&](int c, int r) {
+        TGridDrawState state = includeState;
+        const bool fixed = state.Contains(gdFixed);
+        const bool current =
+            IsRowSelect() ? (r == FCurrent.Y && c >= FFixedCols) : (c == FCurrent.X && r == FCurrent.Y);
+        if (!fixed && active && current) state.Include(gdFocused);
+        if (!fixed && PointInGridRect(c, r, selection)) state.Include(gdSelected);
+        return state;
+    };
+    auto underEditor = [&](const TGridDrawState& state) {
+        return state.Contains(gdFocused) && FOptions.Contains(goEditing) && FEditorMode && !designing &&
+               FInplaceEdit && FInplaceEdit->GetVisible();
+    };
+    auto highlighted = [&](const TGridDrawState& state) {
+        return state.Contains(gdSelected) &&
+               (!state.Contains(gdFocused) || FOptions.Contains(goDrawFocusSelected) || IsRowSelect());
+    };
+    auto cellRect = [](const TSpan& colSpan, const TSpan& rowSpan) {
+        return Rect(colSpan.Start, rowSpan.Start, colSpan.Start + colSpan.Extent, rowSpan.Start + rowSpan.Extent);
+    };
+    const bool filling = FDefaultDrawing || designing;
+    auto needsFill = [&](int c, int r) { return !FDefaultDrawing || !PaintCellCovers(c, r); };
+
+    // The cells their own painting does not fill are filled first, all at
+    // once in each colour, where no cell's painting reaches past its cell:
+    // then none painted before a fill could have been covered by it.
+    bool filledFirst = false;
+    if (filling) {
+        std::pmr::vector<TRect> fills[2] = {std::pmr::vector<TRect>(&arena), std::pmr::vector<TRect>(&arena)};
+        bool inside = true;
+        for (const TSpan& rowSpan : rows) {
+            for (const TSpan& colSpan : cols) {
+                if (!PaintCellKeepsInside(colSpan.Index, rowSpan.Index)) {
+                    inside = false;
+                    break;
+                }
+                const TGridDrawState state = stateOf(colSpan.Index, rowSpan.Index);
+                if (underEditor(state) || !needsFill(colSpan.Index, rowSpan.Index)) continue;
+                fills[highlighted(state) ? 1 : 0].push_back(cellRect(colSpan, rowSpan));
+            }
+            if (!inside) break;
+        }
+        if (inside) {
+            filledFirst = true;
+            canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
+            for (int highlight = 0; highlight < 2; ++highlight) {
+                if (fills[highlight].empty()) continue;
+                canvas->GetBrush()->SetColor(highlight ? clHighlight : color);
+                canvas->FillRects(fills[highlight].data(), static_cast<int>(fills[highlight].size()));
+            }
+        }
+    }
+
     for (const TSpan& rowSpan : rows) {
         const int r = rowSpan.Index;
         for (const TSpan& colSpan : cols) {
             const int c = colSpan.Index;
-            const TRect where = Rect(colSpan.Start, rowSpan.Start, colSpan.Start + colSpan.Extent,
-                                     rowSpan.Start + rowSpan.Extent);
-            TGridDrawState state = includeState;
+            const TRect where = cellRect(colSpan, rowSpan);
+            const TGridDrawState state = stateOf(c, r);
             const bool fixed = state.Contains(gdFixed);
-            const bool current =
-                IsRowSelect() ? (r == FCurrent.Y && c >= FFixedCols) : (c == FCurrent.X && r == FCurrent.Y);
-            if (!fixed && active && current) state.Include(gdFocused);
-            if (!fixed && PointInGridRect(c, r, selection)) state.Include(gdSelected);
-            const bool underEditor =
-                state.Contains(gdFocused) && FOptions.Contains(goEditing) && FEditorMode && !designing &&
-                FInplaceEdit && FInplaceEdit->GetVisible();
-            if (underEditor) continue;
-            if (FDefaultDrawing || designing) {
+            if (underEditor(state)) continue;
+            if (filling) {
                 canvas->SetFont(GetFont());
-                if (state.Contains(gdSelected) &&
-                    (!state.Contains(gdFocused) || FOptions.Contains(goDrawFocusSelected) || IsRowSelect())) {
+                if (highlighted(state)) {
                     canvas->GetBrush()->SetColor(clHighlight);
                     canvas->GetFont()->SetColor(clHighlightText);
                 } else {
                     canvas->GetBrush()->SetColor(color);
                 }
                 canvas->GetBrush()->SetStyle(TBrushStyle::bsSolid);
-                if (!FDefaultDrawing || !PaintCellCovers(c, r)) canvas->FillRect(where);
+                if (!filledFirst && needsFill(c, r)) canvas->FillRect(where);
             }
             if (!edges.empty() && !PaintCellKeepsInside(c, r)) drawEdges();
             PaintCell(c, r, where, state);
@@ -989,6 +1034,9 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
 
 void TCustomGrid::PaintControl() {
     TCanvas* canvas = GetCanvas();
+    // Where the painter draws in its image is worked out once for all the
+    // cells, lines and fills.
+    const TDirectTargetHold hold(canvas->AttachedHandle());
     TGridDrawInfo info;
     CalcDrawInfo(info);
     const int fixedW = info.Horz.FixedBoundary;

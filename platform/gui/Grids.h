@@ -315,7 +315,9 @@ protected:
     // never show. The brush and font are set up for the cell all the same.
     virtual bool PaintCellCovers(int col, int row) const { return false; }
     // True when PaintCell draws nothing outside the cell: the fixed cells'
-    // edges of a block are then drawn together after all its cells.
+    // edges of a block are then drawn together after all its cells, and
+    // where every cell of a block keeps inside, the grid's fills of its
+    // cells go first, all at once.
     virtual bool PaintCellKeepsInside(int col, int row) const { return false; }
     // True when PaintControl paints every pixel of the client area: each
     // cell filled (DefaultDrawing), each line between cells drawn, no

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -203,7 +204,9 @@ struct TDirectTarget {
     bool Plain = true;  // the area is Bounds alone
 };
 
-bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
+// The image a painter draws on and where on it the painter was given to
+// paint: what stays while it paints.
+bool DeviceTarget(QPainter* Painter, TDirectTarget& Target) {
     QPaintEngine* engine = Painter->paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
     QPaintDevice* device = engine->paintDevice();
@@ -211,11 +214,6 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     const auto* image = static_cast<const QImage*>(device);
     const QImage::Format format = image->format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
-    if (Painter->hasClipping() || Painter->opacity() != 1.0 ||
-        Painter->compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    QPoint shift;
-    if (!WholePixelShift(Painter->deviceTransform(), shift)) return false;
     // Where the painter was given to paint: its system clip (in the
     // image's own coordinates) or, without one, the whole image. A paint
     // asks for it again and again: the last one worked out is kept with
@@ -258,8 +256,40 @@ bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
     Target.Bits = const_cast<uchar*>(image->constBits());
     Target.Stride = image->bytesPerLine();
     Target.Format = format;
-    Target.Shift = shift;
     return Target.Bits != nullptr;
+}
+
+// Whether the painter itself lets its drawing be written straight: no
+// clip of its own, full opacity, drawing over what is there.
+bool PainterDrawsPlainly(const QPainter* Painter) {
+    return !Painter->hasClipping() && Painter->opacity() == 1.0 &&
+           Painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+// Where the painter a hold was made for draws, worked out once.
+struct THeld {
+    const QPainter* Painter = nullptr;
+    TDirectTarget Target;
+    bool Device = false;   // whether its device can be written into
+    QTransform Transform;  // the device transform Target.Shift is of
+    bool Shifted = false;  // whether that moves by whole pixels
+};
+thread_local THeld* Held = nullptr;
+
+bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
+    if (Held && Held->Painter == Painter) {
+        if (!Held->Device || !PainterDrawsPlainly(Painter)) return false;
+        const QTransform& transform = Painter->deviceTransform();
+        if (!(transform == Held->Transform)) {
+            Held->Transform = transform;
+            Held->Shifted = WholePixelShift(transform, Held->Target.Shift);
+        }
+        if (!Held->Shifted) return false;
+        Target = Held->Target;
+        return true;
+    }
+    if (!DeviceTarget(Painter, Target) || !PainterDrawsPlainly(Painter)) return false;
+    return WholePixelShift(Painter->deviceTransform(), Target.Shift);
 }
 
 // The part two rectangles of positive size share (empty where they do not
@@ -664,6 +694,27 @@ bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine&
     return true;
 }
 
+// Shapes drawn over what is there (a row's marker over a fixed cell), kept
+// as DrawOverKept keeps lines: by what they were drawn from and over.
+struct TShapeKey {
+    QByteArray Shape;
+    int Format = 0;
+    QSize Size;
+    bool operator==(const TShapeKey& O) const { return Size == O.Size && Format == O.Format && Shape == O.Shape; }
+};
+
+size_t qHash(const TShapeKey& Key, size_t Seed = 0) {
+    quint64 h = qHash(Key.Shape, Seed);
+    h = FoldHash(h, (quint64(quint32(Key.Size.width())) << 32) | quint32(Key.Size.height()));
+    return static_cast<size_t>(FoldHash(h, quint64(Key.Format)));
+}
+
+constexpr qsizetype kShapeBytesKept = 1 << 20;
+constexpr qsizetype kLargestShape = 4096;  // pixels
+
+thread_local QHash<TShapeKey, TOverKept> KeptShapes;
+thread_local qsizetype KeptShapeBytes = 0;
+
 }  // namespace
 
 TShapedResolution ShapedResolution(const QPainter* Painter) {
@@ -878,4 +929,105 @@ bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, co
         });
     }
     return true;
+}
+
+bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shape,
+                       const std::function<void(QPainter*)>& Draw) {
+    if (!Painter || Area.isEmpty() || static_cast<qint64>(Area.width()) * Area.height() > kLargestShape) return false;
+    TDirectTarget target;
+    if (!DirectTarget(Painter, target)) return false;
+    // The painter's pen and brush as the shape is drawn: one opaque colour
+    // each, or none; a solid line of plain ends and joins.
+    const QPen& pen = Painter->pen();
+    const QBrush& brush = Painter->brush();
+    if (pen.style() != Qt::NoPen &&
+        (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern ||
+         !pen.brush().transform().isIdentity() || pen.color().alpha() != 255))
+        return false;
+    if (brush.style() != Qt::NoBrush &&
+        (brush.style() != Qt::SolidPattern || !brush.transform().isIdentity() || brush.color().alpha() != 255))
+        return false;
+    const QRect area = Area.translated(target.Shift);
+    bool inside = target.Plain ? target.Bounds.contains(area) : false;
+    if (!target.Plain)
+        for (const QRect& part : target.Parts)
+            if (part.contains(area)) inside = true;
+    if (!inside) return false;
+    // What the pixels depend on besides the shape: the pen, the brush and
+    // the painter's hints.
+    struct TLook {
+        qint32 PenStyle, Cap, Join, Cosmetic, Hints, BrushStyle;
+        QRgb PenColor, BrushColor;
+        double PenWidth, Miter;
+    } look{};
+    look.PenStyle = static_cast<qint32>(pen.style());
+    look.Cap = static_cast<qint32>(pen.capStyle());
+    look.Join = static_cast<qint32>(pen.joinStyle());
+    look.Cosmetic = pen.isCosmetic() ? 1 : 0;
+    look.Hints = static_cast<qint32>(Painter->renderHints().toInt());
+    look.BrushStyle = static_cast<qint32>(brush.style());
+    look.PenColor = pen.style() == Qt::NoPen ? 0 : pen.color().rgba();
+    look.BrushColor = brush.style() == Qt::NoBrush ? 0 : brush.color().rgba();
+    look.PenWidth = pen.widthF();
+    look.Miter = pen.miterLimit();
+    TShapeKey key;
+    key.Shape.reserve(Shape.size() + qsizetype(sizeof(look)));
+    key.Shape.append(reinterpret_cast<const char*>(&look), qsizetype(sizeof(look)));
+    key.Shape.append(Shape.data(), Shape.size());
+    key.Format = static_cast<int>(target.Format);
+    key.Size = Area.size();
+    auto found = KeptShapes.find(key);
+    if (found == KeptShapes.end() || !SamePixels(target, area, found->Under)) {
+        // Drawn as on the painter's own image: over the same pixels, by the
+        // same routines, at a shift of whole pixels.
+        TOverKept kept;
+        kept.Under = QImage(Area.size(), target.Format);
+        const uchar* from = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
+        for (int y = 0; y < area.height(); ++y, from += target.Stride)
+            std::memcpy(kept.Under.scanLine(y), from, size_t(area.width()) * sizeof(quint32));
+        kept.Drawn = kept.Under.copy();
+        {
+            QPainter p(&kept.Drawn);
+            p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
+            p.setRenderHints(Painter->renderHints());
+            p.setPen(pen);
+            p.setBrush(brush);
+            p.translate(-Area.left(), -Area.top());
+            Draw(&p);
+        }
+        const qsizetype bytes = kept.Under.sizeInBytes() * 2;
+        if (found != KeptShapes.end()) {
+            KeptShapeBytes -= found->Under.sizeInBytes() * 2;
+            KeptShapes.erase(found);
+        }
+        if (KeptShapeBytes + bytes > kShapeBytesKept) {
+            KeptShapes.clear();
+            KeptShapeBytes = 0;
+        }
+        KeptShapeBytes += bytes;
+        found = KeptShapes.insert(key, std::move(kept));
+    }
+    CopyImage(target, area.topLeft(), found->Drawn);
+    return true;
+}
+
+struct TDirectTargetHold::TState : THeld {
+    THeld* Outer = nullptr;
+};
+
+TDirectTargetHold::TDirectTargetHold(QPainter* Painter) {
+    if (!Painter || !Painter->isActive()) return;
+    FState = new TState;
+    FState->Outer = Held;
+    FState->Painter = Painter;
+    FState->Device = DeviceTarget(Painter, FState->Target);
+    FState->Transform = Painter->deviceTransform();
+    FState->Shifted = WholePixelShift(FState->Transform, FState->Target.Shift);
+    Held = FState;
+}
+
+TDirectTargetHold::~TDirectTargetHold() {
+    if (!FState) return;
+    Held = FState->Outer;
+    delete FState;
 }

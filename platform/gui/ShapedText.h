@@ -14,7 +14,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <string_view>
+
+#include <QByteArrayView>
 
 class QPainter;
 
@@ -138,3 +141,35 @@ bool FillSolidRects(QPainter* Painter, const QRect* Rects, const QColor* Colors,
 // of a painter it cannot write into, for a painter image that is not of
 // 32-bit pixels without alpha, and for a Source of another format.
 bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, const QRect* Parts, int Count);
+
+// A small shape drawn over what is there, kept: Draw, given a painter with
+// Painter's pen, brush and hints whose origin lies at Area's top left,
+// draws the pixels Draw would draw on Painter itself, all inside Area (in
+// the painter's coordinates). Where the same Shape (the bytes that tell
+// how Draw draws, with Area's size) in the same pen and brush falls on the
+// same pixels again, the pixels it gave then are copied. False, drawing
+// nothing, in DrawShapedBox's cases of a painter it cannot write into, for
+// a pen or brush that is not one opaque colour (or none), a pen that is
+// not a solid line, and an Area of over 4,096 pixels or not wholly within
+// where the painter paints.
+bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shape,
+                       const std::function<void(QPainter*)>& Draw);
+
+// While one lives (on the stack, for a painter that is painting), where
+// Painter draws in its image is worked out once: writing into its image
+// straight (kept boxes, solid fills, kept shapes) checks again only what
+// the painter may change meanwhile (its clip, opacity, composition and
+// transform). A painter that is not writable when the hold is made is
+// left to be drawn on as it would be without it.
+class TDirectTargetHold {
+public:
+    explicit TDirectTargetHold(QPainter* Painter);
+    ~TDirectTargetHold();
+    TDirectTargetHold(const TDirectTargetHold&) = delete;
+    TDirectTargetHold& operator=(const TDirectTargetHold&) = delete;
+
+    struct TState;
+
+private:
+    TState* FState = nullptr;
+};

@@ -1678,3 +1678,140 @@ TEST(GraphicsTest, KeptMeasuresFollowTheFontTextWidthAndFormat) {
     }
     canvas.SetHandle(nullptr);
 }
+
+// Small polygons kept as drawn over what is there give the pixels the
+// painter draws, drawn again over the same pixels or over others, in
+// another pen or brush, moved, in a paint region of several rectangles or
+// reaching past it; one large or in a patterned brush is simply drawn.
+TEST(GraphicsTest, KeptPolygonsDrawAsThePainterDrawsThem) {
+    EnsureQtApplication();
+    struct TStep {
+        const char* What;
+        std::vector<TPoint> Points;
+        TColor Pen, Brush;
+        int Width;
+        TBrushStyle Style;
+        QPoint Shift;
+        QRegion Region;
+        QColor Face;
+    };
+    const std::vector<TPoint> arrow = {{10, 6}, {14, 10}, {10, 14}};
+    const QColor face(0xD4, 0xD0, 0xC8);
+    const TStep steps[] = {
+        {"an arrow", arrow, clBlack, clBlack, 1, TBrushStyle::bsSolid, {}, {}, face},
+        {"the arrow again", arrow, clBlack, clBlack, 1, TBrushStyle::bsSolid, {}, {}, face},
+        {"over another face", arrow, clBlack, clBlack, 1, TBrushStyle::bsSolid, {}, {}, QColor(Qt::white)},
+        {"another pen and brush", arrow, clRed, clBlue, 1, TBrushStyle::bsSolid, {}, {}, face},
+        {"a wide pen", arrow, clRed, clBlue, 3, TBrushStyle::bsSolid, {}, {}, face},
+        {"no brush", arrow, clRed, clBlue, 1, TBrushStyle::bsClear, {}, {}, face},
+        {"moved", arrow, clBlack, clBlack, 1, TBrushStyle::bsSolid, {7, 3}, {}, face},
+        {"a sharp wedge", {{5, 5}, {30, 7}, {5, 9}}, clBlack, clYellow, 2, TBrushStyle::bsSolid, {}, {}, face},
+        {"in a region of parts", arrow, clBlack, clBlack, 1, TBrushStyle::bsSolid, {},
+         QRegion(0, 0, 60, 40) - QRegion(40, 0, 20, 10), face},
+        {"reaching past the region", arrow, clBlack, clBlack, 1, TBrushStyle::bsSolid, {},
+         QRegion(0, 0, 60, 40) - QRegion(12, 0, 20, 10), face},
+        {"large", {{2, 2}, {58, 4}, {30, 38}}, clBlack, clGreen, 1, TBrushStyle::bsSolid, {}, {}, face},
+        {"patterned", arrow, clBlack, clBlack, 1, TBrushStyle::bsCross, {}, {}, face},
+    };
+    for (const TStep& s : steps) {
+        auto draw = [&](bool canvasDrawn) {
+            QImage image(60, 40, QImage::Format_RGB32);
+            image.fill(s.Face);
+            for (int x = 0; x < 60; x += 3) image.setPixel(x, 8, qRgb(x * 4, 255 - x * 4, 40));
+            image.paintEngine()->setSystemClip(s.Region);
+            QPainter painter(&image);
+            painter.translate(s.Shift);
+            if (canvasDrawn) {
+                TCanvas canvas;
+                canvas.SetHandle(&painter);
+                canvas.GetPen()->SetColor(s.Pen);
+                canvas.GetPen()->SetWidth(s.Width);
+                canvas.GetBrush()->SetColor(s.Brush);
+                canvas.GetBrush()->SetStyle(s.Style);
+                canvas.Polygon(s.Points);
+                canvas.SetHandle(nullptr);
+            } else {
+                QPen pen(ToQColor(s.Pen));
+                pen.setWidth(s.Width);
+                pen.setCapStyle(Qt::FlatCap);
+                pen.setJoinStyle(Qt::MiterJoin);
+                painter.setPen(pen);
+                if (s.Style == TBrushStyle::bsClear)
+                    painter.setBrush(Qt::NoBrush);
+                else
+                    painter.setBrush(QBrush(ToQColor(s.Brush),
+                                            s.Style == TBrushStyle::bsCross ? Qt::CrossPattern : Qt::SolidPattern));
+                QPolygon polygon;
+                for (const TPoint& p : s.Points) polygon << QPoint(p.X, p.Y);
+                painter.drawPolygon(polygon, Qt::OddEvenFill);
+            }
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        EXPECT_TRUE(draw(true) == draw(false)) << s.What;
+    }
+}
+
+// Under a hold of where the painter draws, fills and kept boxes written
+// straight into the image still follow what the painter changes
+// meanwhile (a move, a clip, opacity, composition, a turn), give the same
+// pixels as without the hold, and a hold for another painter, nested or
+// ended, changes nothing for this one.
+TEST(GraphicsTest, AHeldPaintTargetFollowsThePaintersChanges) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    const QRect fill(4, 4, 30, 12);
+    const QRect box(10, 20, 60, 16);
+    const std::string text = "Aprovado";
+    struct TStep {
+        const char* What;
+        std::function<void(QPainter&)> Change;
+    };
+    const TStep steps[] = {
+        {"unchanged", [](QPainter&) {}},
+        {"moved", [](QPainter& p) { p.translate(7, 5); }},
+        {"moved by half a pixel", [](QPainter& p) { p.translate(0.5, 0); }},
+        {"clipped", [](QPainter& p) { p.setClipRect(QRect(0, 0, 40, 30)); }},
+        {"translucent", [](QPainter& p) { p.setOpacity(0.5); }},
+        {"another composition", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }},
+        {"turned", [](QPainter& p) { p.rotate(10); }},
+    };
+    for (const TStep& s : steps) {
+        for (const bool otherToo : {false, true}) {
+            auto draw = [&](bool held) {
+                QImage image(120, 60, QImage::Format_RGB32);
+                image.fill(Qt::gray);
+                image.paintEngine()->setSystemClip(QRegion(0, 0, 120, 60) - QRegion(90, 0, 30, 20));
+                QImage other(20, 20, QImage::Format_RGB32);
+                QPainter painter(&image);
+                QPainter otherPainter(&other);
+                std::optional<TDirectTargetHold> hold, otherHold;
+                if (held) hold.emplace(&painter);
+                if (held && otherToo) otherHold.emplace(&otherPainter);
+                const bool first = FillSolidRects(&painter, &fill, 1, Qt::darkGreen);
+                painter.save();
+                s.Change(painter);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                if (!FillSolidRects(&painter, &fill, 1, Qt::red)) painter.fillRect(fill, Qt::red);
+                if (!DrawShapedBoxUtf8(&painter, box, Qt::yellow, QPointF(box.x() + 2, box.y() + 12), text,
+                                       ShapedResolution(&painter))) {
+                    painter.fillRect(box, Qt::yellow);
+                    painter.drawText(QPointF(box.x() + 2, box.y() + 12), QString::fromStdString(text));
+                }
+                painter.restore();
+                otherHold.reset();
+                const bool again = FillSolidRects(&painter, &box, 1, Qt::blue);
+                EXPECT_TRUE(first && again) << s.What;
+                hold.reset();
+                otherPainter.end();
+                painter.end();
+                image.paintEngine()->setSystemClip(QRegion());
+                return image;
+            };
+            EXPECT_TRUE(draw(true) == draw(false)) << s.What << " " << otherToo;
+        }
+    }
+}

@@ -231,6 +231,66 @@ TEST_F(GridsTest, AGrabShowsFixedCellsTextAndTheSelection) {
 }
 
 
+namespace {
+
+// A draw grid that says whether its cells' painting keeps inside them.
+class TKeepingGrid : public TDrawGrid {
+public:
+    using TDrawGrid::TDrawGrid;
+    bool Inside = true;
+
+protected:
+    bool PaintCellKeepsInside(int, int) const override { return Inside; }
+};
+
+}  // namespace
+
+// Each cell shows its fill (the selection's colour where selected) under
+// what its own painting drew, whether the grid fills a block's cells all
+// first (their painting keeps inside them) or each just before painting
+// it, in which case a cell's fill covers what the cell before it drew
+// across its edge.
+TEST_F(GridsTest, CellFillsLieUnderEachCellsOwnPainting) {
+    for (const bool inside : {true, false}) {
+        auto* grid = new TKeepingGrid(Form);
+        grid->Inside = inside;
+        grid->SetParent(Form);
+        grid->SetBounds(8, 8, 220, 120);
+        grid->SetColCount(4);
+        grid->SetRowCount(4);
+        grid->SetDefaultColWidth(40);
+        grid->SetDefaultRowHeight(20);
+        grid->SetOptions(grid->GetOptions() + TGridOptions{goRangeSelect, goDrawFocusSelected});
+        grid->SetSelection({1, 1, 2, 2});
+        grid->OnDrawCell = [&](TObject*, int col, int row, TRect rect, TGridDrawState) {
+            TCanvas* canvas = grid->GetCanvas();
+            canvas->GetBrush()->SetColor(clBlack);
+            canvas->FillRect(Rect(rect.Left + 2, rect.Top + 2, rect.Left + 5, rect.Top + 5));
+            if (!inside && col < 3) {
+                // Across into the next cell, where its fill goes over it.
+                canvas->GetBrush()->SetColor(clRed);
+                canvas->FillRect(Rect(rect.Right - 2, rect.Top + 10, rect.Right + 8, rect.Top + 11));
+            }
+            (void)row;
+        };
+        const QImage image = grid->GrabImage();
+        const int border = 2;
+        auto at = [&](int x, int y) { return ColorToRGB(PixelAt(image, x + border, y + border)); };
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row) {
+                const TRect r = grid->CellRect(col, row);
+                const bool fixed = col == 0 || row == 0;
+                const bool selected = col >= 1 && col <= 2 && row >= 1 && row <= 2;
+                const TColor fill = fixed ? clBtnFace : selected ? clHighlight : clWindow;
+                EXPECT_EQ(at(r.Left + 3, r.Top + 3), ColorToRGB(clBlack)) << inside << " " << col << "," << row;
+                EXPECT_EQ(at(r.Left + 20, r.Top + 15), ColorToRGB(fill)) << inside << " " << col << "," << row;
+                if (!inside && col > 0)
+                    EXPECT_EQ(at(r.Left + 4, r.Top + 10), ColorToRGB(fill)) << col << "," << row;
+            }
+        delete grid;
+    }
+}
+
 // A grid stands opaque over its parent and skips erasing its background
 // when its painting covers it: every pixel of it is painted, whatever
 // lines it draws and whether its cells fill it or leave room beyond them.

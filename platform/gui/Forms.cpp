@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionMenuItem>
 #include <QScreen>
 #include <QTimer>
@@ -74,7 +75,7 @@ bool TitlesFitIn(QMenuBar* bar, int width) {
 // bar looks as it did, told by a key of everything its painting reads
 // (its size, style, palette, font and direction, and each title's place
 // and description as the bar gives it to the style: text, state, colour
-// group, icon).
+// group, icon, shortcut letter shown or not).
 class TFormMenuBar : public QMenuBar {
 public:
     using QMenuBar::QMenuBar;
@@ -167,7 +168,10 @@ private:
                                    static_cast<qint64>(option.state),
                                    static_cast<qint64>(option.palette.currentColorGroup()),
                                    PaletteColourId(option.palette), static_cast<qint64>(option.menuItemType),
-                                   static_cast<qint64>(option.checkType), option.text.size()});
+                                   static_cast<qint64>(option.checkType),
+                                   // whether its shortcut letter is underlined (a style may tell by the keyboard)
+                                   style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this),
+                                   option.text.size()});
             for (const QChar c : option.text) key.push_back(c.unicode());
         }
         return true;

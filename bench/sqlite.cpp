@@ -15,7 +15,9 @@
 // The table and the sums are those of bench_fetch (ROWS rows, ten columns,
 // three of them nullable); how it measures is told in bench/Rounds.h.
 // QUORVIA_BENCH_SQLITE_ROWS (default 100000), QUORVIA_BENCH_SQLITE_ROUNDS
-// (default 15).
+// (default 15); QUORVIA_BENCH_SQLITE_WAYS (a comma list of way names) keeps
+// only those ways beside the reference loop.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -155,6 +157,15 @@ int main(int argc, char** argv) {
                                {"Forward", [&](const THeld& Held) { return forward.Run(Held); }},
                                {"Updatable", [&](const THeld& Held) { return updatable.Run(Held); }},
                                {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
+        // QUORVIA_BENCH_SQLITE_WAYS="Statement,DsQuery" keeps only those
+        // ways beside the reference loop (for profiling one of them).
+        if (const char* only = std::getenv("QUORVIA_BENCH_SQLITE_WAYS"); only && *only) {
+            const std::string list = std::string(",") + only + ",";
+            std::erase_if(ways, [&](const TWay& Way) {
+                return std::string(Way.Name) != "RawNoMutex" &&
+                       list.find(std::string(",") + Way.Name + ",") == std::string::npos;
+            });
+        }
         RunRounds(ways, RoundCount, RowCount);
         PrintWays("SQLite: fetching every row and reading every column", ways, RowCount, RoundCount);
     });

@@ -150,8 +150,9 @@ void TFields::Add(TField* field) {
 }
 
 void TFields::Remove(TField* field) {
-    int index = IndexOf(field);
-    if (index >= 0) FList.erase(FList.begin() + index);
+    // Fields mostly go last first (Clear): looked for from the end.
+    const auto found = std::find(FList.rbegin(), FList.rend(), field);
+    if (found != FList.rend()) FList.erase(std::next(found).base());
     field->FDataSet = nullptr;
     field->FSlotKind = fskNone;
     field->FReferencedKind = fskNone;

@@ -291,6 +291,7 @@ TDsAbstractRODataset::~TDsAbstractRODataset() {
         Close();
     } catch (...) {
     }
+    FreeSpareRecordBuffers();
 }
 
 // ---------------------------------------------------------------------------
@@ -568,8 +569,18 @@ void TDsAbstractRODataset::OpenCursor() {
     if (GetFieldCount() == 0 && !FRefreshInProgress) CreateDefaultFields();
     BindFields(true);
 
-    FRowAccessor = std::make_unique<TDsRowAccessor>(
-        ColumnInfosOfFields(*GetFields(), FResultSet->GetMetadata().get()));
+    {
+        // Fields made from a cache's columns usually lay their values out as
+        // its rows do: its accessor is copied then, not worked out again.
+        const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
+        std::vector<TDsRowAccessor::TColumnShape> shapes;
+        RowShapesOfFields(*GetFields(), metadata.get(), shapes);
+        const auto* cache = dynamic_cast<const TDsAbstractCachedResultSet*>(FResultSet.get());
+        std::unique_ptr<TDsRowAccessor> rows =
+            cache && cache->GetRowAccessor() ? cache->GetRowAccessor()->WithLayoutFor(shapes) : nullptr;
+        FRowAccessor = rows ? std::move(rows)
+                            : std::make_unique<TDsRowAccessor>(ColumnInfosOfFields(*GetFields(), metadata.get()));
+    }
     FRowAccessor->AllocBuffer(FOldRowBuffer);
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
@@ -1044,8 +1055,14 @@ TRecordBuffer TDsAbstractRODataset::AllocateRecordBuffer() {
         SetRecordReference(FRecordBufferAccessor->GetRowSize());
     }
     const auto size = static_cast<size_t>(GetRecordReference()) + sizeof(TDsRowBuffer*);
-    auto* buffer = static_cast<TDsRowBuffer*>(std::malloc(size));
-    if (!buffer) throw EOutOfMemory("Out of memory");
+    TDsRowBuffer* buffer;
+    if (!FSpareRecordBuffers.empty() && FSpareRecordSize == size) {
+        buffer = static_cast<TDsRowBuffer*>(FSpareRecordBuffers.back());
+        FSpareRecordBuffers.pop_back();
+    } else {
+        buffer = static_cast<TDsRowBuffer*>(std::malloc(size));
+        if (!buffer) throw EOutOfMemory("Out of memory");
+    }
     // A full row, every column null, referring to none.
     buffer->BookmarkFlag = 0;
     FRecordBufferAccessor->InitBuffer(buffer);
@@ -1065,14 +1082,36 @@ void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
         // A record that refers holds no blob of its own.
         FRecordBufferAccessor->ClearBuffer(buffer);
-        std::free(buffer);
         std::erase(FRecordBuffers, buffer);
+        KeepSpareRecordBuffer(buffer, static_cast<size_t>(GetRecordReference()) + sizeof(TDsRowBuffer*));
         if (FRecordBuffers.empty()) {
             FRecordBufferAccessor.reset();
             SetRecordReference(0);
         }
     }
     Buffer = nullptr;
+}
+
+void TDsAbstractRODataset::KeepSpareRecordBuffer(void* Buffer, size_t Size) {
+    constexpr size_t MaxSpareBuffers = 64;
+    constexpr size_t MaxSpareBytes = size_t{1} << 20;
+    if (FSpareRecordSize != Size) {
+        FreeSpareRecordBuffers();
+        FSpareRecordSize = Size;
+    }
+    if (FSpareRecordBuffers.size() < MaxSpareBuffers && (FSpareRecordBuffers.size() + 1) * Size <= MaxSpareBytes) {
+        try {
+            FSpareRecordBuffers.push_back(Buffer);
+            return;
+        } catch (...) {
+        }
+    }
+    std::free(Buffer);
+}
+
+void TDsAbstractRODataset::FreeSpareRecordBuffers() {
+    for (void* buffer : FSpareRecordBuffers) std::free(buffer);
+    FSpareRecordBuffers.clear();
 }
 
 void TDsAbstractRODataset::ClearRecordBuffer(TRecordBuffer Buffer) {

@@ -391,6 +391,13 @@ protected:
     // buffers (and the blobs they hold) must still be freed by their layout.
     std::shared_ptr<TDsRowAccessor> FRecordBufferAccessor;
     std::vector<TDsRowBuffer*> FRecordBuffers;
+    // Record buffers released (cleared), all of FSpareRecordSize bytes, kept
+    // for the next ones of that size: a dataset opened again mostly takes
+    // as many of the same size. Bounded in count and bytes.
+    std::vector<void*> FSpareRecordBuffers;
+    size_t FSpareRecordSize = 0;
+    void KeepSpareRecordBuffer(void* Buffer, size_t Size);
+    void FreeSpareRecordBuffers();
     // The arena of FWholeRowSource's rows: record buffers (and the old and
     // new value buffers) copied from its rows point at the texts kept there
     // instead of copying each; CloseCursor gives them copies of their own

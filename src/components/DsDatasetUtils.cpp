@@ -92,7 +92,8 @@ TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType) {
     }
 }
 
-TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {
+void RowShapesOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata,
+                       std::vector<TDsRowAccessor::TColumnShape>& Shapes) {
     // Wide texts longer than this are kept as streams, not in the row.
     constexpr int32_t MaxInlineWideSize = 10240;
     // A text field of 65535 characters (the widest declared text column of
@@ -100,41 +101,53 @@ TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadat
     // slot's 16-bit length counts.
     const size_t MaxInlineTextRoom = StringByteRoom(65535);
     constexpr int32_t MaxInlineBytes = INT16_MAX - 2;
-    TDsColumnInfoList result;
-    result.Reserve(Fields.GetCount());
+    Shapes.clear();
+    Shapes.reserve(static_cast<size_t>(Fields.GetCount()));
+    const int32_t columnCount = Metadata ? Metadata->GetColumnCount() : 0;
     for (int i = 0; i < Fields.GetCount(); ++i) {
         const TField* field = Fields.GetField(i);
-        TDsColumnInfo& info = result.Add();
-        info.ColumnType = ColumnTypeOfFieldType(field->GetDataType());
+        TDsSQLType type = ColumnTypeOfFieldType(field->GetDataType());
         // Every blob field keeps its value as a stream of its kind.
-        if (info.ColumnType == stUnknown && IsBlobFieldType(field->GetDataType()))
-            info.ColumnType = IsMemoFieldType(field->GetDataType()) ? stAsciiStream : stBinaryStream;
-        if (info.ColumnType == stUnicodeString && field->GetSize() > MaxInlineWideSize)
-            info.ColumnType = stUnicodeStream;
+        if (type == stUnknown && IsBlobFieldType(field->GetDataType()))
+            type = IsMemoFieldType(field->GetDataType()) ? stAsciiStream : stBinaryStream;
+        if (type == stUnicodeString && field->GetSize() > MaxInlineWideSize) type = stUnicodeStream;
         // A decimal is shown through a double but kept whole; a small
         // integer of a byte-wide column keeps its width, so that the rows of
         // a cache are copied into the record as they are stored (the dataset
         // refuses a value that the column cannot hold).
         const int32_t source = field->GetFieldNo();
         const TDsSQLType sourceType =
-            Metadata && field->GetFieldKind() == fkData && source >= 1 && source <= Metadata->GetColumnCount()
+            Metadata && field->GetFieldKind() == fkData && source >= 1 && source <= columnCount
                 ? Metadata->GetColumnType(source)
                 : stUnknown;
-        if (info.ColumnType == stDouble && sourceType == stBigDecimal) info.ColumnType = stBigDecimal;
-        if (info.ColumnType == stShort && sourceType == stByte) info.ColumnType = stByte;
-        info.ColumnName = field->GetFieldName();
+        if (type == stDouble && sourceType == stBigDecimal) type = stBigDecimal;
+        if (type == stShort && sourceType == stByte) type = stByte;
         // A text field's size counts characters: its room in the row is in
         // bytes.
-        info.Precision = info.ColumnType == stString ? static_cast<int32_t>(StringByteRoom(field->GetSize()))
-                                                     : field->GetSize();
+        const int32_t precision =
+            type == stString ? static_cast<int32_t>(StringByteRoom(field->GetSize())) : field->GetSize();
         // Texts and bytes longer than any declared column holds (a database
         // that keeps any length in any column) are kept as streams, so that
         // no record buffer reserves their length.
-        if (info.ColumnType == stString && StringByteRoom(field->GetSize()) > MaxInlineTextRoom)
-            info.ColumnType = stAsciiStream;
-        if (info.ColumnType == stBytes && field->GetSize() > MaxInlineBytes) info.ColumnType = stBinaryStream;
+        if (type == stString && StringByteRoom(field->GetSize()) > MaxInlineTextRoom) type = stAsciiStream;
+        if (type == stBytes && field->GetSize() > MaxInlineBytes) type = stBinaryStream;
+        Shapes.push_back({type, precision, field->GetFieldName()});
+    }
+}
+
+TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata) {
+    std::vector<TDsRowAccessor::TColumnShape> shapes;
+    RowShapesOfFields(Fields, Metadata, shapes);
+    TDsColumnInfoList result;
+    result.Reserve(Fields.GetCount());
+    for (int i = 0; i < Fields.GetCount(); ++i) {
+        const TDsRowAccessor::TColumnShape& shape = shapes[static_cast<size_t>(i)];
+        TDsColumnInfo& info = result.Add();
+        info.ColumnType = shape.Type;
+        info.ColumnName = shape.Name;
+        info.Precision = shape.Precision;
         info.Scale = 0;
-        info.ColumnLabel = field->GetDisplayName();
+        info.ColumnLabel = Fields.GetField(i)->GetDisplayName();
     }
     return result;
 }

@@ -38,6 +38,10 @@ TDsSQLType ColumnTypeOfFieldType(TFieldType FieldType);
 // decimal (BigDecimal) instead of a double.
 TDsColumnInfoList ColumnInfosOfFields(const TFields& Fields,
                                       IDsResultSetMetadata* Metadata = nullptr);
+// What ColumnInfosOfFields gives an accessor, one shape per field (the
+// names are the fields' own).
+void RowShapesOfFields(const TFields& Fields, IDsResultSetMetadata* Metadata,
+                       std::vector<TDsRowAccessor::TColumnShape>& Shapes);
 TDsFieldTable BuildFieldTable(const TFields& Fields);
 // The field's column (from 1); -1 when the field is not in the table.
 int32_t ColumnOfField(const TDsFieldTable& FieldTable, const TField* Field);

@@ -283,6 +283,23 @@ std::unique_ptr<TDsRowAccessor> TDsRowAccessor::WithSameLayout() const {
     accessor->FCutColumn = 0;
     accessor->FCutSize = 0;
     accessor->FTemp.clear();
+    // The compact slots' wide values as a new accessor has them.
+    std::fill(accessor->FFillDecimals.begin(), accessor->FFillDecimals.end(), uint8_t{1});
+    return accessor;
+}
+
+std::unique_ptr<TDsRowAccessor> TDsRowAccessor::WithLayoutFor(const std::vector<TColumnShape>& Shapes) const {
+    // The layout follows from the types and slot lengths alone.
+    if (Shapes.size() != FColumns.size()) return nullptr;
+    for (size_t i = 0; i < Shapes.size(); ++i)
+        if (FColumns[i].Type != Shapes[i].Type ||
+            FColumns[i].Length != SlotLength(Shapes[i].Type, std::max(Shapes[i].Precision, 0)))
+            return nullptr;
+    std::unique_ptr<TDsRowAccessor> accessor = WithSameLayout();
+    for (size_t i = 0; i < Shapes.size(); ++i) {
+        accessor->FColumns[i].Name.assign(Shapes[i].Name);
+        accessor->FColumns[i].CaseSensitive = false;
+    }
     return accessor;
 }
 

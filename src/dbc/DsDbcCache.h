@@ -186,6 +186,17 @@ public:
     // An accessor of this one's layout (as one made from the same columns),
     // with no buffer, no arena and no row being filled.
     std::unique_ptr<TDsRowAccessor> WithSameLayout() const;
+    // What an accessor takes of a column info: its type, its precision and
+    // its name (not case-sensitive).
+    struct TColumnShape {
+        TDsSQLType Type;
+        int32_t Precision;
+        std::string_view Name;
+    };
+    // An accessor as one made from column infos of these shapes would be,
+    // made from this one when they are laid out as its columns are (only
+    // the names differ); null when they are laid out otherwise.
+    std::unique_ptr<TDsRowAccessor> WithLayoutFor(const std::vector<TColumnShape>& Shapes) const;
     // Tells layouts apart: the same for this accessor and its copies, new
     // for every accessor made from columns (an address may be reused by a
     // later accessor of another layout, this number is not).

@@ -39,8 +39,8 @@ void TDsAbstractCachedResultSet::Open() {
     FRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     FRowArena = std::make_shared<TDsRowArena>(FRowAccessor->GetRowSize());
     FRowAccessor->SetArena(FRowArena.get());
-    FOldRowAccessor = FRowAccessor->WithSameLayout();
-    FNewRowAccessor = FRowAccessor->WithSameLayout();
+    FOldRowAccessor.reset();
+    FNewRowAccessor.reset();
     FRowAccessor->AllocBuffer(FUpdatedRow);
     FRowAccessor->AllocBuffer(FInsertedRow);
     FSelectedRow = nullptr;
@@ -305,8 +305,8 @@ void TDsAbstractCachedResultSet::WidenColumn(int32_t ColumnIndex, size_t Size) {
     rows->SetRowBuffer(current);
     FRowAccessor = std::move(rows);
     FRowArena = std::move(arena);
-    FOldRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
-    FNewRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
+    FOldRowAccessor.reset();
+    FNewRowAccessor.reset();
     // Packed rows may hold blobs PackBuffer moved into them.
     FBareRows = false;
     ++FLayoutVersion;
@@ -620,14 +620,12 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
             connection->SetAutoCommit(true);
         } catch (...) {
         }
-        FOldRowAccessor->SetRowBuffer(nullptr);
-        FNewRowAccessor->SetRowBuffer(nullptr);
+        ReleaseUpdateRows();
         RaisePendingError(std::min(entry, FInitialRowsList.size() - 1), E);
     }
     connection->SetAutoCommit(true);
     while (!FInitialRowsList.empty()) FinishPosted(0);
-    FOldRowAccessor->SetRowBuffer(nullptr);
-    FNewRowAccessor->SetRowBuffer(nullptr);
+    ReleaseUpdateRows();
 }
 
 void TDsAbstractCachedResultSet::RaisePendingError(size_t Entry, const std::exception& E) {
@@ -662,10 +660,21 @@ void TDsAbstractCachedResultSet::PostRowUpdates(TDsRowAccessor* OldRowAccessor,
 void TDsAbstractCachedResultSet::PostPending(size_t Entry) {
     TDsRowBuffer* saved = FInitialRowsList[Entry];
     TDsRowBuffer* changed = FCurrentRowsList[Entry];
+    MakeUpdateAccessors();
     FOldRowAccessor->SetRowBuffer(saved);
     FNewRowAccessor->SetRowBuffer(changed);
     if (changed->UpdateType == utInserted) CalculateRowDefaults(FNewRowAccessor.get());
     PostRowUpdates(FOldRowAccessor.get(), FNewRowAccessor.get());
+}
+
+void TDsAbstractCachedResultSet::MakeUpdateAccessors() {
+    if (!FOldRowAccessor) FOldRowAccessor = FRowAccessor->WithSameLayout();
+    if (!FNewRowAccessor) FNewRowAccessor = FRowAccessor->WithSameLayout();
+}
+
+void TDsAbstractCachedResultSet::ReleaseUpdateRows() {
+    if (FOldRowAccessor) FOldRowAccessor->SetRowBuffer(nullptr);
+    if (FNewRowAccessor) FNewRowAccessor->SetRowBuffer(nullptr);
 }
 
 void TDsAbstractCachedResultSet::FinishPosted(size_t Entry) {
@@ -685,8 +694,7 @@ void TDsAbstractCachedResultSet::PostUpdates() {
         PostPending(0);
         FinishPosted(0);
     }
-    FOldRowAccessor->SetRowBuffer(nullptr);
-    FNewRowAccessor->SetRowBuffer(nullptr);
+    ReleaseUpdateRows();
 }
 
 void TDsAbstractCachedResultSet::CancelUpdates() {

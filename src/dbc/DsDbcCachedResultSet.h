@@ -274,8 +274,13 @@ protected:
     bool FBareRows = true;
     uint64_t FPackedRowBlobsAtOpen = 0;
     std::unique_ptr<TDsRowAccessor> FRowAccessor;
+    // The rows a posted change is made of: made when the first change is
+    // posted (most caches are only read), of FRowAccessor's layout; dropped
+    // when that changes.
     std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;
+    void MakeUpdateAccessors();
+    void ReleaseUpdateRows();
     int32_t FNextRowIndex = 0;
     uint32_t FLayoutVersion = 0;
     // The columns as the rows keep them: those of the result set (its

@@ -263,6 +263,8 @@ protected:
     void RaiseFailedFetch() const {
         if (FFetchFailure) throw EDsSQLException(*FFetchFailure);
     }
+    // A fetch failed before (RaiseFailedFetch raises).
+    bool HasFetchFailure() const { return FFetchFailure != nullptr; }
     TDsAbstractResultSetMetadata& GetMetadataObject() const { return *FMetadata; }
 
     int32_t FRowNo = 0;

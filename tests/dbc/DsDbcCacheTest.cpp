@@ -217,6 +217,63 @@ TEST_F(RowAccessor, LayoutIdsTellLayoutsApartWhereAddressesRepeat) {
     EXPECT_NE(ids.front(), 0u);
 }
 
+// An accessor taken from another for columns of other names but the same
+// types and room: laid out as one made from those columns, named by them,
+// its values alike; columns of another type or room get none.
+TEST_F(RowAccessor, AnAccessorForColumnsLaidOutAlikeIsTakenFromAnother) {
+    const std::vector<TestColumn> columns = {{"", stLong},          {"", stString, 40},
+                                             {"", stBigDecimal, 20}, {"", stDate},
+                                             {"", stAsciiStream},    {"", stBytes, 8}};
+    TDsColumnInfoList infos = MakeColumns(columns);
+    infos[1].CaseSensitive = true;
+    const TDsRowAccessor source(infos);
+    std::vector<TDsRowAccessor::TColumnShape> shapes;
+    const char* names[] = {"ID", "NAME", "PRICE", "DAY", "NOTE", "RAW"};
+    for (size_t i = 0; i < columns.size(); ++i) shapes.push_back({columns[i].Type, columns[i].Precision, names[i]});
+
+    std::unique_ptr<TDsRowAccessor> taken = source.WithLayoutFor(shapes);
+    ASSERT_TRUE(taken);
+    const TDsRowAccessor made(MakeColumns(columns));
+    EXPECT_TRUE(taken->HasLayoutOf(made));
+    EXPECT_EQ(taken->GetRowSize(), made.GetRowSize());
+    EXPECT_EQ(taken->LayoutId(), source.LayoutId());
+    EXPECT_EQ(taken->GetRowBuffer(), nullptr);
+    for (int32_t i = 1; i <= taken->GetColumnCount(); ++i) {
+        EXPECT_EQ(taken->GetColumnName(i), names[i - 1]);
+        EXPECT_FALSE(taken->GetColumnCase(i));
+    }
+    // A row written through it reads back whole, as through the one made.
+    taken->Alloc();
+    taken->SetLong(1, INT64_MIN);
+    taken->SetString(2, std::string("a\0b\xF0\x9F\x98\x80", 7));
+    taken->SetString(3, "-12345678901234.56789");
+    taken->SetNull(4);
+    bool isNull = false;
+    EXPECT_EQ(taken->GetLong(1, isNull), INT64_MIN);
+    EXPECT_EQ(taken->GetString(2, isNull), std::string("a\0b\xF0\x9F\x98\x80", 7));
+    EXPECT_EQ(taken->GetString(3, isNull), "-12345678901234.56789");
+    EXPECT_TRUE(taken->IsNull(4));
+    taken->Dispose();
+
+    const struct {
+        const char* Case;
+        size_t Column;
+        TDsSQLType Type;
+        int32_t Precision;
+    } others[] = {{"a wider text", 1, stString, 41},
+                  {"another type", 0, stInteger, 0},
+                  {"a stream for the text", 1, stAsciiStream, 40},
+                  {"wider bytes", 5, stBytes, 9}};
+    for (const auto& other : others) {
+        std::vector<TDsRowAccessor::TColumnShape> changed = shapes;
+        changed[other.Column].Type = other.Type;
+        changed[other.Column].Precision = other.Precision;
+        EXPECT_FALSE(source.WithLayoutFor(changed)) << other.Case;
+    }
+    shapes.pop_back();
+    EXPECT_FALSE(source.WithLayoutFor(shapes)) << "one column fewer";
+}
+
 TEST_F(RowAccessor, ReadingTextsAsOtherTypes) {
     Use({{"S", stString, 20}});
     bool isNull = false;
@@ -1211,6 +1268,35 @@ TEST(RowArena, WideRowsReferToTheirTextsByWideDistances) {
     }
     accessor.SetRowBuffer(row);
     accessor.Dispose();
+}
+
+// An accessor of the same layout, taken from one that has filled rows
+// whose decimals took their full slots, fills its own rows as a new one
+// does: a decimal column left unwritten stays null.
+TEST(RowArena, AnAccessorTakenAfterFillsStartsItsFillsAfresh) {
+    const std::string wide = "12345678901234567890.123456789";
+    TDsRowAccessor source(MakeColumns({{"A", stBigDecimal}, {"B", stBigDecimal}}));
+    TDsRowArena arena(source.GetRowSize());
+    source.SetArena(&arena);
+    source.BeginPackedFill();
+    source.SetString(1, wide);
+    source.SetString(2, wide);
+    TDsRowBuffer* filled = source.EndPackedFill();
+    std::unique_ptr<TDsRowAccessor> copies[] = {source.WithSameLayout(),
+                                                source.WithLayoutFor({{stBigDecimal, 0, "X"}, {stBigDecimal, 0, "Y"}})};
+    for (const std::unique_ptr<TDsRowAccessor>& copy : copies) {
+        ASSERT_TRUE(copy);
+        copy->SetArena(&arena);
+        copy->BeginPackedFill();
+        copy->SetString(1, wide);
+        TDsRowBuffer* row = copy->EndPackedFill();
+        copy->SetRowBuffer(row);
+        bool isNull = false;
+        EXPECT_EQ(copy->GetString(1, isNull), wide);
+        EXPECT_TRUE(copy->IsNull(2));
+        copy->DisposeBuffer(row);
+    }
+    source.DisposeBuffer(filled);
 }
 
 // A packed row keeps a decimal of up to 55 bits of unscaled value in its

@@ -284,8 +284,9 @@ TEST_F(GridsTest, CellFillsLieUnderEachCellsOwnPainting) {
                 const TColor fill = fixed ? clBtnFace : selected ? clHighlight : clWindow;
                 EXPECT_EQ(at(r.Left + 3, r.Top + 3), ColorToRGB(clBlack)) << inside << " " << col << "," << row;
                 EXPECT_EQ(at(r.Left + 20, r.Top + 15), ColorToRGB(fill)) << inside << " " << col << "," << row;
-                if (!inside && col > 0)
+                if (!inside && col > 0) {
                     EXPECT_EQ(at(r.Left + 4, r.Top + 10), ColorToRGB(fill)) << col << "," << row;
+                }
             }
         delete grid;
     }

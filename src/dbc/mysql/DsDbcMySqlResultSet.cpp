@@ -207,8 +207,10 @@ TDateTime TextToTime(const char* Text, bool& IsNull) {
 // TDsMySQLResultSetMetadata
 
 TDsSQLType TDsMySQLResultSetMetadata::GetColumnType(int32_t Column) {
-    const auto* resultSet = dynamic_cast<const TDsMySQLResultSet*>(GetResultSet());
-    if (!IsLoaded() && !(resultSet && resultSet->IsStreaming())) LoadColumns();
+    if (!IsLoaded()) {
+        const auto* resultSet = dynamic_cast<const TDsMySQLResultSet*>(GetResultSet());
+        if (!(resultSet && resultSet->IsStreaming())) LoadColumns();
+    }
     return TDsAbstractResultSetMetadata::GetColumnType(Column);
 }
 

@@ -369,6 +369,39 @@ TEST_F(DsQueryServer, TextAfterTextEachRunsAsWritten) {
     run("DROP TABLE ds9_steps");
 }
 
+// One dataset opened on statements of other columns in turn, each twice:
+// every value reads as the server holds it, whatever the layout of the
+// opening before (its record buffers and row layout are not this one's).
+TEST_F(DsQueryServer, OpeningsOfOtherColumnsInTurnReadEveryValue) {
+    using TValues = std::vector<std::pair<const char*, std::string>>;
+    const struct {
+        const char* SQL;
+        TValues Texts;
+        std::vector<std::pair<const char*, TDateTime>> Dates;
+    } cases[] = {
+        {"SELECT CAST(-9223372036854775808 AS SIGNED) AS L, CAST(9223372036854775807 AS SIGNED) AS H",
+         {{"L", "-9223372036854775808"}, {"H", "9223372036854775807"}},
+         {}},
+        {"SELECT CONCAT('a', CHAR(0 USING utf8mb4), 'b') AS Z, _utf8mb4'\u00e9\U0001F600' AS E, NULL AS N, "
+         "REPEAT('x', 300) AS W",
+         {{"Z", std::string("a\0b", 3)}, {"E", "\u00e9\U0001F600"}, {"N", ""}, {"W", std::string(300, 'x')}},
+         {}},
+        {"SELECT DATE '0001-01-01' AS D1, DATE '9999-12-31' AS D2, 7 AS I",
+         {{"I", "7"}},
+         {{"D1", EncodeDate(1, 1, 1)}, {"D2", EncodeDate(9999, 12, 31)}}},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.SQL);
+            OpenSQL(c.SQL);
+            EXPECT_EQ(Query->GetFieldCount(), static_cast<int>(c.Texts.size() + c.Dates.size()));
+            for (const auto& [name, text] : c.Texts) EXPECT_EQ(Query->FieldByName(name)->GetAsString(), text) << name;
+            for (const auto& [name, date] : c.Dates)
+                EXPECT_DOUBLE_EQ(Query->FieldByName(name)->GetAsDateTime(), date) << name;
+            Query->Close();
+        }
+}
+
 TEST_F(DsQueryServer, SmartOpenAcceptsAnUpdate) {
     Query->GetSQL()->SetText("UPDATE ds9_rows SET NAME = NAME WHERE ID = 1");
     EXPECT_EQ(MessageOf<Exception>([&] { Query->Open(); }), SCanNotOpenResultSet);

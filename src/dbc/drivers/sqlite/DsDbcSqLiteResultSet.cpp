@@ -221,6 +221,36 @@ bool TDsSQLiteResultSet::Next() {
     return result;
 }
 
+bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    const DsPlainSqLite3::TSQLite3API* calls = FCellCalls;
+    const int32_t count = Columns.GetCount();
+    // What Next and ReadRow would check for the row, settled here once: a
+    // row stepped as Next steps it and read by the pass ReadRow takes.
+    if (!calls || !calls->sqlite3_step || FClosed || HasFetchFailure() || FTaken || !FVM || !FTyped || FLastRowNo == 0 || FMaxRows > 0 ||
+        FFastCount != 0 || count > FColumnCount || FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns ||
+        FFills.size() != static_cast<size_t>(count) || !Row.IsFillingPacked() || count > Row.GetColumnCount())
+        return TDsAbstractResultSet::NextRow(Row, Columns);
+    FFastRow = -1;
+    if (FValues) FValues.reset();
+    FHasRow = false;
+    const int code = calls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
+    if (code != SQLiteResultRow) {
+        if (code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
+        if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
+        FreeHandle();
+        return false;
+    }
+    FHasRow = true;
+    ++FRowNo;
+    if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+    // A class a getter asked of the row's cells sends it the other way.
+    if (FCellClassesRow == FRowNo)
+        ReadRow(Row, Columns);
+    else
+        ReadPackedCells(Row, count, Row.PackedFillRow(), *calls);
+    return true;
+}
+
 void TDsSQLiteResultSet::FreeHandle() {
     FFastRow = -1;
     if (!FVM) return;

@@ -79,6 +79,11 @@ public:
     bool GetTextView(int32_t ColumnIndex, std::string_view& Value) override;
     // One pass over the row with the readers of the getters.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+    // Next and ReadRow at once: a row after the first, read into a packed
+    // row being filled of the layout the pass was planned for, on a
+    // connection without a mutex, is stepped and written in one go (the
+    // checks of the two settled once); any other row as the base reads it.
+    bool NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
     // SQLite keeps a text of any length in a column declared VARCHAR(n).
     bool ValuesMayExceedPrecision() const override { return true; }
 

@@ -106,6 +106,14 @@ TEST_F(SqLiteStatementTest, BadSqlRaisesAndLeavesTheConnectionUsable) {
     // A failing step releases its VM: the file can still be closed and
     // written.
     EXPECT_THROW(statement->ExecuteQuery("SELECT abs(-9223372036854775807-1)"), EDsSQLException);
+    // So does a step failing after rows the cache has read.
+    for (int i = 0; i < 4; ++i) Run("INSERT INTO people (name) VALUES ('n')");
+    for (TDsResultSetConcurrency concurrency : {rcReadOnly, rcUpdatable}) {
+        statement->SetResultSetConcurrency(concurrency);
+        EXPECT_THROW(statement->ExecuteQuery("SELECT CASE WHEN id = 3 THEN abs(-9223372036854775807-1) ELSE id END"
+                                             " FROM people ORDER BY id"),
+                     EDsSQLException);
+    }
     EXPECT_EQ(statement->ExecuteUpdate("INSERT INTO people (name) VALUES ('x')"), 1);
 }
 

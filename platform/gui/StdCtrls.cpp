@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <optional>
 
 #include <QAccessible>
 #include <QApplication>
@@ -351,7 +352,8 @@ std::string TCustomEdit::GetWidgetText() {
 }
 
 void TCustomEdit::SetWidgetText(const std::string& text) {
-    const std::string value = ApplyCharCase(text);
+    std::string cased;
+    const std::string& value = FCharCase == TEditCharCase::ecNormal ? text : (cased = ApplyCharCase(text));
     if (auto* edit = qobject_cast<QLineEdit*>(FWidget)) {
         HideLineLayout();
         edit->setText(ToQString(value));
@@ -878,6 +880,28 @@ std::list<TEditLook>& EditLooks() {
     return looks;
 }
 
+// How many looks were dropped: a look an edit remembers finding is still
+// kept while the count is the one it was found at.
+thread_local quint64 EditLooksDropped = 0;
+
+// The line edit's style option, filled as its own painting fills it, when
+// first asked for.
+class TLazyPanel {
+public:
+    explicit TLazyPanel(QLineEdit* edit) : FEdit(edit) {}
+    const QStyleOptionFrame& Get() {
+        if (!FPanel) {
+            FPanel.emplace();
+            (FEdit->*&TLineEditOption::initStyleOption)(&*FPanel);
+        }
+        return *FPanel;
+    }
+
+private:
+    QLineEdit* FEdit;
+    std::optional<QStyleOptionFrame> FPanel;
+};
+
 qint64 HeldPixels(const TEditLook& look) {
     if (look.Covered.isNull()) return 0;
     return static_cast<qint64>(look.Key.Panel.Size.width()) * look.Key.Panel.Size.height() *
@@ -898,7 +922,10 @@ TEditLook* FindEditLook(const QStyle* style, const QStyleOptionFrame& panel, con
         if (found != looks.begin()) looks.splice(looks.begin(), looks, found);
         return &looks.front();
     }
-    if (looks.size() >= MaxLooks) looks.pop_back();
+    if (looks.size() >= MaxLooks) {
+        looks.pop_back();
+        ++EditLooksDropped;
+    }
     looks.emplace_front();
     looks.front().Key = std::move(key);
     return &looks.front();
@@ -911,12 +938,13 @@ void TrimEditLooks() {
     while (held > MaxHeldLookPixels && looks.size() > 1) {
         held -= HeldPixels(looks.back());
         looks.pop_back();
+        ++EditLooksDropped;
     }
 }
 
 // The picture of a placed look that fits, for the pixels under it on
 // image with the edit's top left at shift (made first where it is not).
-const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& panel, const QImage& image,
+const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, TLazyPanel& panel, const QImage& image,
                               const QPoint& shift) {
     const QSize size = look.Key.Panel.Size;
     if (look.Covered.isNull()) {
@@ -926,7 +954,7 @@ const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOpti
         for (QImage* canvas : {&black, &white}) {
             QPainter p(canvas);
             p.setFont(edit->font());
-            DrawKeptLine(&p, edit, panel, look.Inside, look.Key.Text, look.LineTop, look.Ascent, look.Ink);
+            DrawKeptLine(&p, edit, panel.Get(), look.Inside, look.Key.Text, look.LineTop, look.Ascent, look.Ink);
         }
         look.Blended.clear();
         for (int y = 0; y < size.height(); ++y) {
@@ -938,7 +966,10 @@ const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOpti
         look.Covered = std::move(black);
         look.Variants.clear();
     }
-    std::vector<QRgb> under(look.Blended.size(), 0);
+    // The pixels under the blended places, read into one buffer kept for
+    // every paint.
+    thread_local std::vector<QRgb> under;
+    under.assign(look.Blended.size(), 0);
     const uchar* bits = image.constBits();
     const qsizetype stride = image.bytesPerLine();
     const int width = image.width(), height = image.height();
@@ -954,10 +985,10 @@ const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOpti
     {
         QPainter p(&picture);
         p.setFont(edit->font());
-        DrawKeptLine(&p, edit, panel, look.Inside, look.Key.Text, look.LineTop, look.Ascent, look.Ink);
+        DrawKeptLine(&p, edit, panel.Get(), look.Inside, look.Key.Text, look.LineTop, look.Ascent, look.Ink);
     }
     if (look.Variants.size() >= MaxLookVariants) look.Variants.pop_front();
-    look.Variants.push_back({std::move(under), std::move(picture)});
+    look.Variants.push_back({under, std::move(picture)});
     // The look is the most recently used: it stays.
     TrimEditLooks();
     return look.Variants.back().Picture;
@@ -969,7 +1000,7 @@ const QImage& EditLookPicture(TEditLook& look, QLineEdit* edit, const QStyleOpti
 // paints the edit straight into its window's backing store, the picture
 // is copied there over the paint's region, which is where a painter of
 // the edit could draw; otherwise a painter draws it.
-bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& panel, const QRegion* region) {
+bool DrawEditLook(TEditLook& look, QLineEdit* edit, TLazyPanel& panel, const QRegion* region) {
     if (region) {
         QPoint offset;
         QPaintDevice* device = (edit->*&TLineEditOption::redirected)(&offset);
@@ -1005,7 +1036,78 @@ bool DrawEditLook(TEditLook& look, QLineEdit* edit, const QStyleOptionFrame& pan
     return true;
 }
 
+// What a line edit's style option and its look's key are made of, read
+// from the widget as its own painting reads them: where all of it is as
+// at a paint remembered, the look found then is the one to find again.
+struct TLookSeen {
+    const QStyle* Style = nullptr;
+    qint64 Palette = 0;
+    int ColorGroup = 0;
+    int State = 0;
+    QRect Contents;
+    QFont Font;
+    QString Text;
+    int Align = 0;
+    QMargins Margins;
+    // The look found, kept while no look was dropped since.
+    quint64 Dropped = 0;
+    std::list<TEditLook>::iterator Look;
+
+    static TLookSeen Of(const QLineEdit* edit, const QStyle* style, const QString& text, int align,
+                        const QMargins& margins) {
+        const QWidget* window = edit->window();
+        const QPalette& palette = edit->palette();
+        const int state = (edit->isEnabled() ? 1 : 0) | (edit->hasFocus() ? 2 : 0) |
+                          (window->testAttribute(Qt::WA_KeyboardFocusChange) ? 4 : 0) |
+                          (edit->underMouse() ? 8 : 0) | (window->isActiveWindow() ? 16 : 0) |
+                          (edit->isWindow() ? 32 : 0) | (edit->isReadOnly() ? 64 : 0) | (edit->hasFrame() ? 128 : 0) |
+                          (edit->layoutDirection() == Qt::RightToLeft ? 256 : 0);
+        return {style,
+                palette.cacheKey(),
+                static_cast<int>(palette.currentColorGroup()),
+                state,
+                edit->contentsRect(),
+                edit->font(),
+                text,
+                align,
+                margins,
+                0,
+                {}};
+    }
+    bool SameAs(const TLookSeen& o) const {
+        return Style == o.Style && Palette == o.Palette && ColorGroup == o.ColorGroup && State == o.State &&
+               Contents == o.Contents && Align == o.Align && Margins == o.Margins && Text == o.Text && Font == o.Font;
+    }
+};
+
 }  // namespace
+
+struct TCustomEdit::TLooksSeen {
+    TLookSeen Seen[2];
+    int Count = 0;
+    // The look found with what is seen now, where it is still kept (the
+    // one found first); null where none is.
+    TEditLook* Find(const TLookSeen& now) {
+        for (int i = 0; i < Count; ++i)
+            if (Seen[i].Dropped == EditLooksDropped && Seen[i].SameAs(now)) {
+                if (i) std::swap(Seen[0], Seen[i]);
+                std::list<TEditLook>& looks = EditLooks();
+                if (Seen[0].Look != looks.begin()) looks.splice(looks.begin(), looks, Seen[0].Look);
+                return &*Seen[0].Look;
+            }
+        return nullptr;
+    }
+    // Remembers the look just found or made (the first one kept).
+    void Remember(TLookSeen&& now) {
+        now.Dropped = EditLooksDropped;
+        now.Look = EditLooks().begin();
+        Seen[1] = std::move(Seen[0]);
+        Seen[0] = std::move(now);
+        Count = std::min(Count + 1, 2);
+    }
+};
+
+TCustomEdit::~TCustomEdit() = default;
 
 int TCustomEdit::KeptLinePaints() { return KeptLinePaintCount; }
 int TCustomEdit::KeptBoxPaints() { return KeptBoxPaintCount; }
@@ -1038,11 +1140,21 @@ bool TCustomEdit::PaintKeptLine() {
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, edit->alignment());
     if ((align & ~(Qt::AlignAbsolute | Qt::AlignVertical_Mask)) != Qt::AlignLeft) return false;
 
-    QStyleOptionFrame panel;
-    (edit->*&TLineEditOption::initStyleOption)(&panel);
     QStyle* style = edit->style();
     const QMargins margins = edit->textMargins();
-    TEditLook* look = FindEditLook(style, panel, edit->font(), text, static_cast<int>(align), margins);
+    TLazyPanel panel(edit);
+    // The look found at the last paint, where nothing it was found by has
+    // changed since; else the look for the edit's style option.
+    TLookSeen seen = TLookSeen::Of(edit, style, text, static_cast<int>(align), margins);
+    TEditLook* look = FLooksSeen ? FLooksSeen->Find(seen) : nullptr;
+    if (!look) {
+        look = FindEditLook(style, panel.Get(), edit->font(), text, static_cast<int>(align), margins);
+        if (look) {
+            // FindEditLook gives the look it found or made first.
+            if (!FLooksSeen) FLooksSeen = std::make_unique<TLooksSeen>();
+            FLooksSeen->Remember(std::move(seen));
+        }
+    }
     if (look && look->Placed) {
         if (!look->Fits) return false;
         FQtLineTop = look->Top;
@@ -1058,7 +1170,7 @@ bool TCustomEdit::PaintKeptLine() {
     qreal width = 0, ascent = 0;
     QRectF ink;
     if (!text.isEmpty() && !ShapedLineMeasures(&painter, text, &width, &ascent, &ink)) return false;
-    const QRect r = style->subElementRect(QStyle::SE_LineEditContents, &panel, edit).marginsRemoved(margins);
+    const QRect r = style->subElementRect(QStyle::SE_LineEditContents, &panel.Get(), edit).marginsRemoved(margins);
     const QFontMetrics fm = edit->fontMetrics();
     const int lineHeight = std::max(text.isEmpty() ? 0 : InkHeight(edit->font(), text), fm.height());
     const Qt::Alignment vertical = align & Qt::AlignVertical_Mask;
@@ -1084,7 +1196,7 @@ bool TCustomEdit::PaintKeptLine() {
     // at this top.
     FQtLineTop = top;
     if (lastTop != top) return false;
-    if (DrawKeptLine(&painter, edit, panel, r, text, lineTop, ascent, ink)) ++KeptBoxPaintCount;
+    if (DrawKeptLine(&painter, edit, panel.Get(), r, text, lineTop, ascent, ink)) ++KeptBoxPaintCount;
     ++KeptLinePaintCount;
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 class TCustomEdit : public TWinControl {
 public:
     explicit TCustomEdit(TComponent* owner);
+    ~TCustomEdit() override;
 
     TEditCharCase GetCharCase() const { return FCharCase; }
     void SetCharCase(TEditCharCase value);
@@ -153,6 +155,11 @@ protected:
     static constexpr int kNoKeptLine = -0x7FFFFFFF;
     int FQtLineTop = kNoKeptLine;
     bool PaintKeptLine();
+    // The kept looks the last such paints found, with what they were found
+    // by: two, for an edit painted by turns in two states (its window
+    // active and not); null until one is found.
+    struct TLooksSeen;
+    std::unique_ptr<TLooksSeen> FLooksSeen;
     // QLineEdit lays out and shapes each text it is given; a read-only edit
     // whose line is drawn from kept glyphs does not need that layout. Such
     // an edit's line edit is given its texts with no echo (it holds the

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1134,4 +1138,49 @@ TEST(StyleTest, AReadOnlyEditLooksAsAPlainLineEditDrawsIt) {
     }
     // The plain panel's lines were drawn as kept boxes.
     EXPECT_GT(TCustomEdit::KeptBoxPaints(), boxes);
+}
+
+// Each text an edit shows is a look of its own, and only so many are kept:
+// an edit whose look was dropped while others were painted is painted
+// again as before (in a child process: a look used after it was dropped
+// may crash).
+namespace {
+
+[[noreturn]] void PaintAfterItsLookWasDropped() {
+    alarm(60);
+    EnsureQtApplication();
+    TForm form(nullptr);
+    auto add = [&](int top) {
+        auto* edit = new TEdit(&form);
+        edit->SetParent(&form);
+        edit->SetBounds(0, top, 120, 22);
+        edit->SetReadOnly(true);
+        return edit;
+    };
+    TEdit* first = add(0);
+    TEdit* other = add(30);
+    auto render = [](TEdit* edit) {
+        QImage image(130, 30, QImage::Format_RGB32);
+        image.fill(Qt::lightGray);
+        edit->GetWidget()->render(&image, QPoint(4, 4), QRegion(), {});
+        return image;
+    };
+    first->SetText("Aprovado");
+    render(first);
+    const QImage before = render(first);
+    const int pictures = TCustomEdit::KeptPicturePaints();
+    for (int i = 0; i < 100; ++i) {
+        other->SetText("Situação " + std::to_string(i));
+        render(other);
+        render(other);
+    }
+    const bool drawn = TCustomEdit::KeptPicturePaints() > pictures;
+    std::exit(!drawn ? 2 : render(first) != before ? 3 : render(first) != before ? 4 : 0);
+}
+
+}  // namespace
+
+TEST(StyleTest, AnEditWhoseKeptLookWasDroppedIsPaintedAsBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(PaintAfterItsLookWasDropped(), ::testing::ExitedWithCode(0), "");
 }

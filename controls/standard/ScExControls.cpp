@@ -43,7 +43,30 @@ void TFreeNotificationHelper::Notification(TComponent* Component, TOperation Ope
 
 namespace {
 
-bool DispatchControlNotify(IScControlNotify* notify, TMessage& m) {
+// A control's notification interface, looked up when a message first needs
+// it (the cast costs more than the rest of most messages' routing, and
+// most messages need none). Only for a control known to have it.
+template <typename I>
+class TNotifyOf {
+public:
+    explicit TNotifyOf(TControl* control) : FControl(control) {}
+    I* operator->() { return Get(); }
+    // For a watch that clears it when the control goes.
+    I** Ref() {
+        Get();
+        return &FNotify;
+    }
+
+private:
+    I* Get() {
+        if (!FNotify) FNotify = dynamic_cast<I*>(FControl);
+        return FNotify;
+    }
+    TControl* FControl;
+    I* FNotify = nullptr;
+};
+
+bool DispatchControlNotify(TNotifyOf<IScControlNotify>& notify, TMessage& m) {
     switch (m.Msg) {
         case CM_VISIBLECHANGED: notify->VisibleChanged(); return true;
         case CM_ENABLEDCHANGED: notify->EnabledChanged(); return true;
@@ -83,7 +106,7 @@ LRESULT DialogCodesToResult(TScDialogKeys codes) {
     return result;
 }
 
-bool DispatchWinControlNotify(TControl* control, IScWinControlNotify* notify, TMessage& m) {
+bool DispatchWinControlNotify(TControl* control, TNotifyOf<IScWinControlNotify>& notify, TMessage& m) {
     switch (m.Msg) {
         case WM_SIZE:
             notify->Resized();
@@ -91,7 +114,7 @@ bool DispatchWinControlNotify(TControl* control, IScWinControlNotify* notify, TM
             return true;
         case WM_SETFOCUS:
         case WM_KILLFOCUS: {
-            TFreeNotificationHelper guard(control, &notify);
+            TFreeNotificationHelper guard(control, notify.Ref());
             m.Result = BaseDispatch(control, m.Msg, m.WParam, m.LParam);
             if (guard.IsValid()) {
                 if (m.Msg == WM_SETFOCUS)
@@ -102,7 +125,7 @@ bool DispatchWinControlNotify(TControl* control, IScWinControlNotify* notify, TM
             return true;
         }
         case WM_GETDLGCODE: {
-            TFreeNotificationHelper guard(control, &notify);
+            TFreeNotificationHelper guard(control, notify.Ref());
             m.Result = BaseDispatch(control, m.Msg, m.WParam, m.LParam);
             TScDialogKeys codes{TScDialogKey::dkStandard};
             if (m.Result & DLGC_WANTARROWS) codes.Include(TScDialogKey::dkArrows);
@@ -155,7 +178,7 @@ bool DispatchWinControlNotify(TControl* control, IScWinControlNotify* notify, TM
     }
 }
 
-bool DispatchEditNotify(IScEditNotify* notify, TMessage& m) {
+bool DispatchEditNotify(TNotifyOf<IScEditNotify>& notify, TMessage& m) {
     switch (m.Msg) {
         case WM_PASTE: notify->HandlePaste(); return true;
         case WM_COPY: notify->HandleCopy(); return true;
@@ -200,14 +223,11 @@ void DispatchControlMessage(TControl* Control, TMessage& Message) {
         Message.Result = dynamic_cast<IScNoSubclassing*>(Control) ? 1 : 0;
     const TNotifyKinds kinds = NotifyKinds(Control);
     if (kinds.Control)
-        if (auto* notify = dynamic_cast<IScControlNotify*>(Control); notify && DispatchControlNotify(notify, Message))
-            return;
+        if (TNotifyOf<IScControlNotify> notify(Control); DispatchControlNotify(notify, Message)) return;
     if (kinds.WinControl)
-        if (auto* notify = dynamic_cast<IScWinControlNotify*>(Control);
-            notify && DispatchWinControlNotify(Control, notify, Message))
+        if (TNotifyOf<IScWinControlNotify> notify(Control); DispatchWinControlNotify(Control, notify, Message))
             return;
     if (kinds.Edit)
-        if (auto* notify = dynamic_cast<IScEditNotify*>(Control); notify && DispatchEditNotify(notify, Message))
-            return;
+        if (TNotifyOf<IScEditNotify> notify(Control); DispatchEditNotify(notify, Message)) return;
     Message.Result = BaseDispatch(Control, Message.Msg, Message.WParam, Message.LParam);
 }

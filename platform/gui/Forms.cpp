@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <optional>
 
@@ -12,6 +13,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
@@ -64,6 +68,14 @@ bool TitlesFitIn(QMenuBar* bar, int width) {
 // placed under) measures its items each time it is asked; it is kept until
 // an event that may change it reaches the bar (its items, font, style or
 // width change that way).
+//
+// Its look is kept as a picture while all its titles fit (a window's bar is
+// painted again whenever the window is resized, which on most platforms
+// throws away what the window showed): the picture is put back where the
+// bar looks as it did, told by a key of everything its painting reads
+// (its size, style, palette, font and direction, and each title's place
+// and description as the bar gives it to the style: text, state, colour
+// group, icon, shortcut letter shown or not).
 class TFormMenuBar : public QMenuBar {
 public:
     using QMenuBar::QMenuBar;
@@ -71,9 +83,35 @@ public:
         if (!FHint) FHint = QMenuBar::sizeHint();
         return *FHint;
     }
+    int KeptPictures() const { return static_cast<int>(FPictures.size()); }
+    static inline int PicturePaints = 0;
 
 protected:
+    void paintEvent(QPaintEvent* event) override {
+        std::vector<qint64> key;
+        if (FMaking || !LookKey(key)) {
+            QMenuBar::paintEvent(event);
+            return;
+        }
+        for (const TPicture& picture : FPictures)
+            if (picture.Key == key && picture.Font == font()) {
+                if (picture.Image.isNull()) break;  // a look that is not kept
+                QPainter painter(this);
+                DrawOpaquePicture(&painter, QPoint(0, 0), picture.Image);
+                ++PicturePaints;
+                return;
+            }
+        QMenuBar::paintEvent(event);
+        // The picture is made once the paint is over (a widget is not
+        // painted again inside its own paint), for the look the bar has then.
+        if (!FKeepAsked) {
+            FKeepAsked = true;
+            QMetaObject::invokeMethod(this, [this] { Keep(); }, Qt::QueuedConnection);
+        }
+    }
+
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) FPictures.clear();
         if (ChangesNoHint(event->type())) return QMenuBar::event(event);
         FHint.reset();
         const bool handled = QMenuBar::event(event);
@@ -113,10 +151,77 @@ private:
                 return false;
         }
     }
+    // Everything the bar's painting reads but its font; false where the
+    // bar is not kept (titles that do not all fit, an icon).
+    bool LookKey(std::vector<qint64>& key) const {
+        if (!TitlesFitIn(const_cast<TFormMenuBar*>(this), width())) return false;
+        const QPalette& colours = palette();
+        key = {width(), height(), reinterpret_cast<qintptr>(style()), PaletteColourId(colours),
+               static_cast<qint64>(colours.currentColorGroup()), static_cast<qint64>(layoutDirection())};
+        for (QAction* action : actions()) {
+            const QRect place = actionGeometry(action);
+            if (!action->isVisible() || place.isEmpty()) continue;
+            QStyleOptionMenuItem option;
+            initStyleOption(&option, action);
+            if (!option.icon.isNull()) return false;
+            key.insert(key.end(), {place.x(), place.y(), place.width(), place.height(),
+                                   static_cast<qint64>(option.state),
+                                   static_cast<qint64>(option.palette.currentColorGroup()),
+                                   PaletteColourId(option.palette), static_cast<qint64>(option.menuItemType),
+                                   static_cast<qint64>(option.checkType),
+                                   // whether its shortcut letter is underlined (a style may tell by the keyboard)
+                                   style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this),
+                                   option.text.size()});
+            for (const QChar c : option.text) key.push_back(c.unicode());
+        }
+        return true;
+    }
+
+    // The bar painted on black and on white: kept where it covers every
+    // pixel (the same pictures), noted as not kept otherwise.
+    void Keep() {
+        FKeepAsked = false;
+        std::vector<qint64> key;
+        if (!isVisible() || !LookKey(key)) return;
+        for (const TPicture& picture : FPictures)
+            if (picture.Key == key && picture.Font == font()) return;
+        QImage black(size(), QImage::Format_RGB32), white(size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        white.fill(Qt::white);
+        FMaking = true;
+        try {
+            render(&black, QPoint(), QRegion(), {});
+            render(&white, QPoint(), QRegion(), {});
+        } catch (...) {
+            FMaking = false;
+            throw;
+        }
+        FMaking = false;
+        if (FPictures.size() >= MostPictures) FPictures.pop_front();
+        FPictures.push_back({std::move(key), font(), black == white ? black : QImage()});
+    }
+
+    struct TPicture {
+        std::vector<qint64> Key;
+        QFont Font;
+        QImage Image;  // null: a look not kept
+    };
+    static constexpr size_t MostPictures = 4;
+    std::deque<TPicture> FPictures;
+    bool FMaking = false;
+    bool FKeepAsked = false;
     mutable std::optional<QSize> FHint;
 };
 
+
 }  // namespace
+
+int MenuBarKeptPictures(QWidget* bar) {
+    auto* kept = dynamic_cast<TFormMenuBar*>(bar);
+    return kept ? kept->KeptPictures() : -1;
+}
+
+int MenuBarPicturePaints() { return TFormMenuBar::PicturePaints; }
 
 // ---------------------------------------------------------------------------
 // TCustomForm

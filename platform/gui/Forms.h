@@ -341,3 +341,10 @@ extern TScreen* Screen;
 
 // Frees the application's forms and data modules (end of the program).
 void DoneApplication();
+
+class QWidget;
+// The looks a form's menu bar keeps as pictures (-1 for a widget that is
+// not a form's menu bar).
+int MenuBarKeptPictures(QWidget* bar);
+// How many times a form's menu bar has been painted from a kept picture.
+int MenuBarPicturePaints();

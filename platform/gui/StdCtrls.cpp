@@ -1674,7 +1674,10 @@ bool TCustomLabel::PaintInPlace(HDC dc) {
     const QPen oldPen = dc->pen();
     const bool newFont = !(oldFont == font);
     if (newFont) dc->setFont(font);
-    const QPen pen(ToQColor(FFont->GetColor()));
+    // The pen of the last colour asked for, kept: the labels of a form
+    // mostly share one, and a pen made anew is allocated.
+    thread_local QPen pen;
+    if (const QColor colour = ToQColor(FFont->GetColor()); !(pen.color() == colour)) pen = QPen(colour);
     const bool newPen = !(oldPen == pen);
     if (newPen) dc->setPen(pen);
     const bool drawn = DrawShapedBoxTop(dc, box, ToQColor(FColor), QPointF(box.topLeft()), line);

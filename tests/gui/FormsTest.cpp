@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -749,6 +751,131 @@ TEST_F(FormsTest, AFormsBackgroundIsItsColourAsAWindowAndInsideAnotherControl) {
     EXPECT_EQ(FromQColor(image.pixelColor(35, 30)), clLime);
     EXPECT_EQ(FromQColor(image.pixelColor(100, 80)), clAqua);
     window.Hide();
+}
+
+// A form's menu bar paints from a kept picture while its titles fit, and
+// looks as a plain bar with the same titles draws itself, on a patterned
+// image at a shift and over part of it, after each thing the picture is
+// kept by changes: a title's text, its being enabled or shown, the font,
+// the palette, the size and a title's menu opened; a bar whose titles do
+// not all fit, or laid out right to left, is painted straight.
+TEST_F(FormsTest, AMenuBarPaintedFromItsKeptPictureLooksAsAPlainBar) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 120);
+    auto* menu = new TMainMenu(&form);
+    std::vector<TMenuItem*> titles;
+    for (const char* caption : {"Consultas", "&Ferramentas", "Ajuda"}) {
+        auto* title = new TMenuItem(&form);
+        title->SetCaption(caption);
+        auto* item = new TMenuItem(&form);
+        item->SetCaption("Item");
+        title->Add(item);
+        menu->GetItems()->Add(title);
+        titles.push_back(title);
+    }
+    form.SetMenu(menu);
+    form.Show();
+    Application->ProcessMessages();
+    auto* bar = form.GetWidget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(MenuBarKeptPictures(bar), 0);
+    QMenuBar plain;
+    plain.addActions(bar->actions());
+    auto same = [&](auto&& change) {
+        change(*bar);
+        change(plain);
+    };
+    auto rendered = [](QMenuBar& which, const QRegion& part) {
+        QImage image(440, 50, QImage::Format_RGB32);
+        image.fill(Qt::lightGray);
+        for (int x = 0; x < image.width(); x += 3) image.setPixel(x, (x * 7) % image.height(), qRgb(x % 256, 40, 200));
+        which.render(&image, QPoint(5, 7), part, {});
+        return image;
+    };
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+        bool Kept;
+    };
+    const TCase cases[] = {
+        {"as shown", [] {}, true},
+        {"a title renamed", [&] { titles[2]->SetCaption("Sobre o sistema"); }, true},
+        {"a title disabled", [&] { titles[0]->SetEnabled(false); }, true},
+        {"a title hidden", [&] { titles[1]->SetVisible(false); }, true},
+        {"a title shown again", [&] { titles[1]->SetVisible(true); }, true},
+        {"bold", [&] {
+             same([](QMenuBar& b) {
+                 QFont font = b.font();
+                 font.setBold(true);
+                 b.setFont(font);
+             });
+         }, true},
+        {"green", [&] {
+             same([](QMenuBar& b) {
+                 QPalette palette = b.palette();
+                 palette.setColor(QPalette::Window, QColor(0xCC, 0xFF, 0xCC));
+                 palette.setColor(QPalette::ButtonText, Qt::darkBlue);
+                 b.setPalette(palette);
+             });
+         }, true},
+        {"narrower", [&] { same([](QMenuBar& b) { b.resize(380, b.height()); }); }, true},
+        {"too narrow for its titles", [&] { same([](QMenuBar& b) { b.resize(150, b.height()); }); }, false},
+        {"wide again", [&] { same([](QMenuBar& b) { b.resize(400, b.height()); }); }, true},
+        {"right to left", [&] { same([](QMenuBar& b) { b.setLayoutDirection(Qt::RightToLeft); }); }, false},
+    };
+    plain.resize(bar->size());
+    plain.setFont(bar->font());
+    QPalette colours = bar->palette();
+    colours.setResolveMask(~QPalette::ResolveMask(0));
+    plain.setPalette(colours);
+    QImage previous;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        Application->ProcessMessages();
+        const QImage expected = rendered(plain, QRegion());
+        EXPECT_NE(expected, previous);
+        previous = expected;
+
+        // Painted straight (and kept once the paint is over), then from the
+        // picture, whole and in part.
+        EXPECT_EQ(rendered(*bar, QRegion()), expected);
+        Application->ProcessMessages();
+        const int paints = MenuBarPicturePaints();
+        EXPECT_EQ(rendered(*bar, QRegion()), expected);
+        const QRegion part = QRegion(10, 0, 60, 20) + QRegion(120, 4, 90, 10);
+        EXPECT_EQ(rendered(*bar, part), rendered(plain, part));
+        EXPECT_EQ(MenuBarPicturePaints() - paints, c.Kept ? 2 : 0);
+    }
+    EXPECT_GT(MenuBarKeptPictures(bar), 0);
+    EXPECT_LE(MenuBarKeptPictures(bar), 4);
+
+    // A title whose menu is open is drawn pressed (the style draws a title
+    // under the mouse as any other): straight, then from its own picture.
+    same([](QMenuBar& b) { b.setLayoutDirection(Qt::LeftToRight); });
+    Application->ProcessMessages();
+    const QImage closed = rendered(plain, QRegion());
+    auto opened = [&](QMenuBar& which, int times) {
+        std::vector<QImage> images;
+        which.setActiveAction(which.actions()[0]);
+        Application->ProcessMessages();
+        for (int i = 0; i < times; ++i) {
+            images.push_back(rendered(which, QRegion()));
+            Application->ProcessMessages();
+        }
+        which.actions()[0]->menu()->hide();
+        Application->ProcessMessages();
+        return images;
+    };
+    const int paints = MenuBarPicturePaints();
+    const std::vector<QImage> ours = opened(*bar, 2);
+    const QImage expected = opened(plain, 1)[0];
+    EXPECT_NE(expected, closed);
+    EXPECT_EQ(ours[0], expected);
+    EXPECT_EQ(ours[1], expected);
+    EXPECT_EQ(MenuBarPicturePaints() - paints, 1);
+    EXPECT_EQ(rendered(*bar, QRegion()), rendered(plain, QRegion()));
+    form.Hide();
 }
 
 TEST(QtTranslationsTest, QtsOwnDialogTextsArePortuguese) {

@@ -612,10 +612,43 @@ struct TOverKept {
     QImage Under, Drawn;
 };
 
-constexpr qsizetype kOverBytesKept = 4 << 20;
+// The pixels of Area (in the image) read into a new entry's Under (of
+// Size, Area's size), and its Drawn made a copy of them to draw on.
+TOverKept ReadOver(const TDirectTarget& Target, const QRect& Area, const QSize& Size) {
+    TOverKept kept;
+    kept.Under = QImage(Size, Target.Format);
+    const uchar* from = Target.Bits + Area.top() * Target.Stride + Area.left() * qsizetype(sizeof(quint32));
+    for (int y = 0; y < Area.height(); ++y, from += Target.Stride)
+        std::memcpy(kept.Under.scanLine(y), from, size_t(Area.width()) * sizeof(quint32));
+    kept.Drawn = kept.Under.copy();
+    return kept;
+}
 
-thread_local QHash<TBoxKey, TOverKept> KeptOver;
-thread_local qsizetype KeptOverBytes = 0;
+// Entries kept by key within a bound on their bytes: one that would pass it
+// drops all the others first.
+template <class TKey, qsizetype Limit>
+struct TOverKeptStore {
+    using TIterator = typename QHash<TKey, TOverKept>::iterator;
+    QHash<TKey, TOverKept> Entries;
+    qsizetype Bytes = 0;
+
+    // Puts Kept in place of Found (Entries.end() where there was none).
+    TIterator Keep(TIterator Found, const TKey& Key, TOverKept&& Kept) {
+        const qsizetype bytes = Kept.Under.sizeInBytes() * 2;
+        if (Found != Entries.end()) {
+            Bytes -= Found->Under.sizeInBytes() * 2;
+            Entries.erase(Found);
+        }
+        if (Bytes + bytes > Limit) {
+            Entries.clear();
+            Bytes = 0;
+        }
+        Bytes += bytes;
+        return Entries.insert(Key, std::move(Kept));
+    }
+};
+
+thread_local TOverKeptStore<TBoxKey, 4 << 20> KeptOver;
 
 // Whether the image's pixels in Area (in the image) are those of Source.
 bool SamePixels(const TDirectTarget& Target, const QRect& Area, const QImage& Source) {
@@ -658,16 +691,11 @@ bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine&
                       static_cast<int>(target.Format),
                       box.size(),
                       Baseline - QPointF(box.topLeft())};
-    auto found = KeptOver.find(key);
-    if (found == KeptOver.end() || !SamePixels(target, area, found->Under)) {
+    auto found = KeptOver.Entries.find(key);
+    if (found == KeptOver.Entries.end() || !SamePixels(target, area, found->Under)) {
         // Drawn as on the painter's own image: over the same pixels, by the
         // same routines at the same places.
-        TOverKept kept;
-        kept.Under = QImage(box.size(), target.Format);
-        const uchar* from = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
-        for (int y = 0; y < area.height(); ++y, from += target.Stride)
-            std::memcpy(kept.Under.scanLine(y), from, size_t(area.width()) * sizeof(quint32));
-        kept.Drawn = kept.Under.copy();
+        TOverKept kept = ReadOver(target, area, box.size());
         {
             QPainter p(&kept.Drawn);
             p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
@@ -678,17 +706,7 @@ bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine&
             const QRect inside = kept.Drawn.rect();
             Draw(&p, key.Baseline, Line, &inside);
         }
-        const qsizetype bytes = kept.Under.sizeInBytes() * 2;
-        if (found != KeptOver.end()) {
-            KeptOverBytes -= found->Under.sizeInBytes() * 2;
-            KeptOver.erase(found);
-        }
-        if (KeptOverBytes + bytes > kOverBytesKept) {
-            KeptOver.clear();
-            KeptOverBytes = 0;
-        }
-        KeptOverBytes += bytes;
-        found = KeptOver.insert(key, std::move(kept));
+        found = KeptOver.Keep(found, key, std::move(kept));
     }
     CopyImage(target, area.topLeft(), found->Drawn);
     return true;
@@ -709,11 +727,9 @@ size_t qHash(const TShapeKey& Key, size_t Seed = 0) {
     return static_cast<size_t>(FoldHash(h, quint64(Key.Format)));
 }
 
-constexpr qsizetype kShapeBytesKept = 1 << 20;
 constexpr qsizetype kLargestShape = 4096;  // pixels
 
-thread_local QHash<TShapeKey, TOverKept> KeptShapes;
-thread_local qsizetype KeptShapeBytes = 0;
+thread_local TOverKeptStore<TShapeKey, 1 << 20> KeptShapes;
 
 }  // namespace
 
@@ -976,16 +992,11 @@ bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shap
     key.Shape.append(Shape.data(), Shape.size());
     key.Format = static_cast<int>(target.Format);
     key.Size = Area.size();
-    auto found = KeptShapes.find(key);
-    if (found == KeptShapes.end() || !SamePixels(target, area, found->Under)) {
+    auto found = KeptShapes.Entries.find(key);
+    if (found == KeptShapes.Entries.end() || !SamePixels(target, area, found->Under)) {
         // Drawn as on the painter's own image: over the same pixels, by the
         // same routines, at a shift of whole pixels.
-        TOverKept kept;
-        kept.Under = QImage(Area.size(), target.Format);
-        const uchar* from = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
-        for (int y = 0; y < area.height(); ++y, from += target.Stride)
-            std::memcpy(kept.Under.scanLine(y), from, size_t(area.width()) * sizeof(quint32));
-        kept.Drawn = kept.Under.copy();
+        TOverKept kept = ReadOver(target, area, Area.size());
         {
             QPainter p(&kept.Drawn);
             p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
@@ -995,17 +1006,7 @@ bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shap
             p.translate(-Area.left(), -Area.top());
             Draw(&p);
         }
-        const qsizetype bytes = kept.Under.sizeInBytes() * 2;
-        if (found != KeptShapes.end()) {
-            KeptShapeBytes -= found->Under.sizeInBytes() * 2;
-            KeptShapes.erase(found);
-        }
-        if (KeptShapeBytes + bytes > kShapeBytesKept) {
-            KeptShapes.clear();
-            KeptShapeBytes = 0;
-        }
-        KeptShapeBytes += bytes;
-        found = KeptShapes.insert(key, std::move(kept));
+        found = KeptShapes.Keep(found, key, std::move(kept));
     }
     CopyImage(target, area.topLeft(), found->Drawn);
     return true;

@@ -18,7 +18,8 @@
 //              same way under the application's style, with the edits'
 //              texts set as the window sets them. It reads no rows and
 //              draws no cell, so it is what Qt's own show and paint of such
-//              a window costs before any data or grid.
+//              a window costs before any data or grid. It runs beside the
+//              raw loop in rounds of its own, after the others.
 // After the timed part the window is grabbed (the image of the last round
 // can be saved), its rows are summed and it is closed again.
 //
@@ -447,6 +448,41 @@ struct TWay {
     std::vector<double> Wall, Cpu;
 };
 
+// One untimed warm-up round and RoundCount rounds of the ways, in an order
+// that rotates; After(w, sums) follows the timed part of way w. Ratios are
+// to the first way in the same round.
+void RunRounds(std::vector<TWay>& Ways, const std::function<void(size_t, TSums&)>& After) {
+    for (int round = 0; round <= RoundCount; ++round) {
+        std::vector<TClock> times(Ways.size());
+        for (size_t k = 0; k < Ways.size(); ++k) {
+            const size_t w = (k + static_cast<size_t>(round)) % Ways.size();
+            const TClock start = Now();
+            TSums sums = Ways[w].Run();
+            times[w] = Since(start);
+            After(w, sums);
+        }
+        if (round == 0) continue;
+        for (size_t w = 0; w < Ways.size(); ++w) {
+            Ways[w].Times.push_back(times[w]);
+            Ways[w].Wall.push_back(times[w].Wall / std::max(times[0].Wall, 1e-9));
+            Ways[w].Cpu.push_back(times[w].Cpu / std::max(times[0].Cpu, 1e-9));
+        }
+    }
+}
+
+void PrintWays(const std::vector<TWay>& Ways) {
+    std::printf("%-8s %10s %10s %14s %14s\n", "way", "wall ms", "cpu ms", "wall / raw", "cpu / raw");
+    for (const TWay& way : Ways) {
+        std::vector<double> wall, cpu;
+        for (const TClock& t : way.Times) {
+            wall.push_back(t.Wall);
+            cpu.push_back(t.Cpu);
+        }
+        std::printf("%-8s %10.2f %10.2f %14.2f %14.2f\n", way.Name, Median(wall) * 1e3, Median(cpu) * 1e3,
+                    Median(way.Wall), Median(way.Cpu));
+    }
+}
+
 bool Failed = false;
 
 void Transcript(benchmark::State& State) {
@@ -497,49 +533,36 @@ void Transcript(benchmark::State& State) {
             std::vector<TWay> ways{
                 {"Raw", [&] { return raw.Run(); }, {}, {}, {}},
                 {"Window", [&] { OpenWindow(); return TSums{}; }, {}, {}, {}},
+            };
+            RunRounds(ways, [&](size_t w, TSums& sums) {
+                if (w == 1) {
+                    GrabWindow();
+                    sums = WindowSums();
+                    CloseWindow();
+                }
+                if (reference.Rows == 0 && w == 0) reference = sums;
+                if (reference.Rows != 0 && !(sums == reference))
+                    throw std::runtime_error(std::string(ways[w].Name) + " read " + Describe(sums) +
+                                             ", the raw loop " + Describe(reference));
+            });
+            if (reference.Rows < 2) throw std::runtime_error("the raw loop read no list");
+            std::printf("\nTranscript window of %s, %lld rows listed (%d rounds, median)\n", Student,
+                        static_cast<long long>(reference.Rows - 1), RoundCount);
+            PrintWays(ways);
+
+            // The plain widgets beside the raw loop in rounds of their own:
+            // taken into the rounds above, they left the raw loop after them
+            // slower, and so every ratio there.
+            std::vector<TWay> floor{
+                {"Raw", [&] { return raw.Run(); }, {}, {}, {}},
                 {"QtPlain", [&] { plain.Open(); return TSums{}; }, {}, {}, {}},
             };
-            for (int round = 0; round <= RoundCount; ++round) {
-                std::vector<TClock> times(ways.size());
-                for (size_t k = 0; k < ways.size(); ++k) {
-                    const size_t w = (k + static_cast<size_t>(round)) % ways.size();
-                    const TClock start = Now();
-                    TSums sums = ways[w].Run();
-                    times[w] = Since(start);
-                    if (w == 1) {
-                        GrabWindow();
-                        sums = WindowSums();
-                        CloseWindow();
-                    } else if (w == 2) {
-                        plain.Close();
-                        continue;  // reads no rows
-                    }
-                    if (reference.Rows == 0 && w == 0) reference = sums;
-                    if (reference.Rows != 0 && !(sums == reference))
-                        throw std::runtime_error(std::string(ways[w].Name) + " read " + Describe(sums) +
-                                                 ", the raw loop " + Describe(reference));
-                }
-                if (round == 0) continue;
-                for (size_t w = 0; w < ways.size(); ++w) {
-                    ways[w].Times.push_back(times[w]);
-                    ways[w].Wall.push_back(times[w].Wall / std::max(times[0].Wall, 1e-9));
-                    ways[w].Cpu.push_back(times[w].Cpu / std::max(times[0].Cpu, 1e-9));
-                }
-            }
-            if (reference.Rows < 2) throw std::runtime_error("the raw loop read no list");
-            std::printf("\nTranscript window of %s, %lld rows listed (%d rounds, median; QtPlain: %d plain "
-                        "widgets)\n", Student, static_cast<long long>(reference.Rows - 1), RoundCount,
-                        plain.Widgets());
-            std::printf("%-8s %10s %10s %14s %14s\n", "way", "wall ms", "cpu ms", "wall / raw", "cpu / raw");
-            for (const TWay& way : ways) {
-                std::vector<double> wall, cpu;
-                for (const TClock& t : way.Times) {
-                    wall.push_back(t.Wall);
-                    cpu.push_back(t.Cpu);
-                }
-                std::printf("%-8s %10.2f %10.2f %14.2f %14.2f\n", way.Name, Median(wall) * 1e3, Median(cpu) * 1e3,
-                            Median(way.Wall), Median(way.Cpu));
-            }
+            RunRounds(floor, [&](size_t w, TSums&) {
+                if (w == 1) plain.Close();
+            });
+            std::printf("\nThe same widgets in plain Qt (%d of them), beside the raw loop (%d rounds, median)\n",
+                        plain.Widgets(), RoundCount);
+            PrintWays(floor);
             if (const char* grab = std::getenv("QUORVIA_BENCH_TRANSCRIPT_GRAB"); grab && *grab)
             {
                 LastGrab.save(QString::fromLocal8Bit(grab), "PNG");

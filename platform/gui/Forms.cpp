@@ -25,6 +25,7 @@
 #include "gui/HintWindow.h"
 #include "gui/Menus.h"
 #include "gui/QtSupport.h"
+#include "gui/ShapedText.h"
 #include "gui/WidgetBridge.h"
 
 // Where a window shown zoomed before it had a frame goes when restored
@@ -212,7 +213,6 @@ private:
     bool FKeepAsked = false;
     mutable std::optional<QSize> FHint;
 };
-
 
 }  // namespace
 

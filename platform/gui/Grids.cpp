@@ -894,7 +894,8 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
     // or along a row are one rectangle; those of fixed cells are black and
     // the others of the grid's line colour, and where two lines cross,
     // both are of the same kind, so each colour is filled at once.
-    std::pmr::vector<TRect> lines[2] = {std::pmr::vector<TRect>(&arena), std::pmr::vector<TRect>(&arena)};  // the others', the fixed cells'
+    // The others' lines, then the fixed cells'.
+    std::pmr::vector<TRect> lines[2] = {std::pmr::vector<TRect>(&arena), std::pmr::vector<TRect>(&arena)};
     auto addLines = [&](const TSpan& along, const std::pmr::vector<TSpan>& across, bool vertical) {
         // The spans across follow each other with a line between them,
         // those of fixed cells first: a line along them is of one kind up

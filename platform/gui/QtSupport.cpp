@@ -306,37 +306,6 @@ private:
 
 }  // namespace
 
-void DrawOpaquePicture(QPainter* painter, const QPoint& at, const QImage& picture) {
-    QPoint shift;
-    const QImage* image = PainterRgb32Image(painter, shift);
-    uchar* bits = image && picture.format() == QImage::Format_RGB32 && picture.devicePixelRatio() == 1.0 &&
-                          painter->opacity() == 1.0 && !painter->hasClipping() &&
-                          painter->compositionMode() == QPainter::CompositionMode_SourceOver
-                      ? const_cast<uchar*>(image->constBits())
-                      : nullptr;
-    if (!bits) {
-        painter->drawImage(at, picture);
-        return;
-    }
-    const QPoint origin = at + shift;
-    const QRect placed = QRect(origin, picture.size()) & image->rect();
-    const qsizetype stride = image->bytesPerLine(), from = picture.bytesPerLine();
-    const uchar* source = picture.constBits();
-    const auto copy = [&](const QRect& part) {
-        if (part.isEmpty()) return;
-        const size_t bytes = size_t(part.width()) * sizeof(QRgb);
-        const uchar* in = source + (part.top() - origin.y()) * from + (part.left() - origin.x()) * qsizetype(sizeof(QRgb));
-        uchar* out = bits + part.top() * stride + part.left() * qsizetype(sizeof(QRgb));
-        for (int y = part.top(); y <= part.bottom(); ++y, in += from, out += stride) std::memcpy(out, in, bytes);
-    };
-    // Within the area the painter was given to paint (in the image; none:
-    // all of it).
-    const QRegion system = painter->paintEngine()->systemClip();
-    if (system.isEmpty()) copy(placed);
-    else
-        for (const QRect& part : system) copy(placed & part);
-}
-
 const std::vector<qint64>& PaletteColourKey(const QPalette& palette) {
     constexpr size_t MaxPalettes = 64;
     thread_local std::deque<std::pair<qint64, std::vector<qint64>>> kept;

@@ -51,15 +51,6 @@ const std::vector<qint64>& PaletteColourKey(const QPalette& palette);
 // negative number of its own.
 qint64 PaletteColourId(const QPalette& palette);
 
-class QImage;
-class QPainter;
-// Draws an opaque picture of 32-bit pixels with its top left at At, as
-// QPainter::drawImage(At, Picture) does: written straight into the image
-// the painter draws on where it can be (full opacity, composed over, moved
-// by whole pixels, no clip of the painter's own; within the area the
-// painter was given to paint), through drawImage otherwise.
-void DrawOpaquePicture(QPainter* Painter, const QPoint& At, const QImage& Picture);
-
 class QWidget;
 // Raises a top-level window and makes it the active one (the offscreen
 // platform has no stacking of windows: it only activates).

@@ -911,6 +911,14 @@ bool FillSolidRects(QPainter* Painter, const QRect* Rects, const QColor* Colors,
     return Colors && FillSolidRectsOf(Painter, Rects, Count, [&](int i) -> const QColor& { return Colors[i]; }, false);
 }
 
+void DrawOpaquePicture(QPainter* Painter, const QPoint& At, const QImage& Picture) {
+    TDirectTarget target;
+    if (Picture.devicePixelRatio() == 1.0 && DirectTarget(Painter, target) && Picture.format() == target.Format)
+        CopyImage(target, At + target.Shift, Picture);
+    else
+        Painter->drawImage(At, Picture);
+}
+
 bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, const QRect* Parts, int Count) {
     if (!Painter || Count < 0 || Source.format() != QImage::Format_RGB32) return false;
     TDirectTarget target;

@@ -142,6 +142,13 @@ bool FillSolidRects(QPainter* Painter, const QRect* Rects, const QColor* Colors,
 // 32-bit pixels without alpha, and for a Source of another format.
 bool XorRgb32Image(QPainter* Painter, const QPoint& At, const QImage& Source, const QRect* Parts, int Count);
 
+// An opaque picture drawn with its top left at At (in the painter's
+// coordinates), as QPainter::drawImage(At, Picture) draws it: written
+// straight into the painter's image, within the area it was given to
+// paint, where FillSolidRects could write and the picture is of the
+// image's own format at a pixel ratio of 1; through drawImage otherwise.
+void DrawOpaquePicture(QPainter* Painter, const QPoint& At, const QImage& Picture);
+
 // A small shape drawn over what is there, kept: Draw, given a painter with
 // Painter's pen, brush and hints whose origin lies at Area's top left,
 // draws the pixels Draw would draw on Painter itself, all inside Area (in

@@ -226,8 +226,8 @@ bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     const int32_t count = Columns.GetCount();
     // What Next and ReadRow would check for the row, settled here once: a
     // row stepped as Next steps it and read by the pass ReadRow takes.
-    if (!calls || !calls->sqlite3_step || FClosed || HasFetchFailure() || FTaken || !FVM || !FTyped || FLastRowNo == 0 || FMaxRows > 0 ||
-        FFastCount != 0 || count > FColumnCount || FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns ||
+    if (!calls || !calls->sqlite3_step || FClosed || HasFetchFailure() || FTaken || !FVM || !FTyped ||
+        FLastRowNo == 0 || FMaxRows > 0 || FFastCount != 0 || count > FColumnCount || FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns ||
         FFills.size() != static_cast<size_t>(count) || !Row.IsFillingPacked() || count > Row.GetColumnCount())
         return TDsAbstractResultSet::NextRow(Row, Columns);
     FFastRow = -1;

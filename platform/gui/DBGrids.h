@@ -327,6 +327,9 @@ protected:
     // Titles and indicators are drawn inside their cells (data cells may be
     // drawn by the handlers of OnDrawColumnCell).
     bool PaintCellKeepsInside(int col, int row) const override;
+    // Without drawing handlers of its owner's, a cell is drawn by the grid
+    // alone, through its canvas.
+    bool PaintCellDrawsOnCanvas() const override { return !OnDrawColumnCell && !OnDrawDataCell; }
     // The data cell's own painting: fires OnDrawColumnCell.
     virtual void PaintColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state);
     // True when PaintColumnCell covers the whole cell again with an opaque

@@ -985,6 +985,7 @@ TCanvas::~TCanvas() {
 
 HDC TCanvas::GetHandle() {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     PrepareText();
     return FHandle;
 }
@@ -1009,6 +1010,7 @@ void TCanvas::SetHandle(HDC value) {
     FHandle = value;
     FHandleState = nullptr;
     FTextFont.Made = false;
+    FTextReady.Painter = nullptr;
     if (value) {
         FHandleState = DeviceContextState(value, true);
         FHandleState->Canvases.push_back(this);
@@ -1088,6 +1090,7 @@ const QBrush& TCanvas::MadeBrush() {
 
 QPainter* TCanvas::PreparePen() {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     if (!p) return nullptr;
     p->setPen(MadePen());
@@ -1100,6 +1103,7 @@ QPainter* TCanvas::PreparePen() {
 
 QPainter* TCanvas::PrepareFill() {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     if (!p) return nullptr;
     p->setPen(Qt::NoPen);
@@ -1118,12 +1122,25 @@ QPainter* TCanvas::PrepareShape() {
 QPainter* TCanvas::PrepareText() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
+    // Mostly the text drawn last on this painter was prepared for the same
+    // font and colours, and the painter still holds what was put into it:
+    // then it is told so by the pieces' identities alone.
+    const int32_t penColor = ColorToRGB(FFont->GetColor());
+    const int32_t backColor = ColorToRGB(FBrush->GetColor());
+    const Qt::BGMode mode = FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode;
+    const int extra = FHandleState ? FHandleState->CharacterExtra : 0;
+    if (FTextReady.Painter == p && FTextReady.FontStamp == FFont->Stamp() && FTextReady.Pen == penColor &&
+        FTextReady.Back == backColor && FTextReady.Style == FBrush->GetStyle() && FTextReady.Extra == extra &&
+        !FBrush->GetBitmap() && FTextFont.Source.isCopyOf(FFont->QtFont()) && FTextFont.Set.isCopyOf(p->font()) &&
+        p->pen() == FTextPen.Pen && p->brush() == FMadeBrush.Brush && p->background() == FTextBackground.Brush &&
+        p->backgroundMode() == mode && p->compositionMode() == QPainter::CompositionMode_SourceOver)
+        return p;
+    FTextReady.Painter = nullptr;
     const QFont& font = FFont->QtFont();
     // The painter's font is mostly the one left here last, for the same
     // canvas font and extra spacing: then nothing is to be done. Else a
     // font equal to this one is kept as it is (setting it again would only
     // resolve a copy of it for the device).
-    const int extra = FHandleState ? FHandleState->CharacterExtra : 0;
     if (!FTextFont.Made || !FTextFont.Source.isCopyOf(font) || !FTextFont.Set.isCopyOf(p->font()) ||
         FTextFont.Extra != extra) {
         if (!(p->font() == font)) p->setFont(font);
@@ -1135,7 +1152,6 @@ QPainter* TCanvas::PrepareText() {
     }
     // The pen and background as setPen(QColor) and setBackground(QColor)
     // would make them, made once per colour.
-    const int32_t penColor = ColorToRGB(FFont->GetColor());
     if (!FTextPen.Made || FTextPen.Color != penColor) {
         FTextPen.Pen = QPen(ToQColor(FFont->GetColor()));
         FTextPen.Color = penColor;
@@ -1143,17 +1159,19 @@ QPainter* TCanvas::PrepareText() {
     }
     if (!(p->pen() == FTextPen.Pen)) p->setPen(FTextPen.Pen);
     UseBrush(p, MadeBrush());
-    const int32_t backColor = ColorToRGB(FBrush->GetColor());
     if (!FTextBackground.Made || FTextBackground.Color != backColor) {
         FTextBackground.Brush = QBrush(ToQColor(FBrush->GetColor()));
         FTextBackground.Color = backColor;
         FTextBackground.Made = true;
     }
     if (!(p->background() == FTextBackground.Brush)) p->setBackground(FTextBackground.Brush);
-    const Qt::BGMode mode = FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode;
     if (p->backgroundMode() != mode) p->setBackgroundMode(mode);
     if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // A brush of a pattern is made anew each time: it is never taken as
+    // the same.
+    if (!FBrush->GetBitmap())
+        FTextReady = {p, FFont->Stamp(), penColor, backColor, FBrush->GetStyle(), extra};
     return p;
 }
 
@@ -1225,6 +1243,7 @@ void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     constexpr std::size_t kMostLines = 8;
     if (points.size() == 0) return;
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     if (!p) {
         FPenPos = *(points.end() - 1);
@@ -1281,6 +1300,7 @@ void TCanvas::PenRuns(std::initializer_list<TPenRun> runs) {
         }
     };
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     // As PolylineTo takes them together.
     if (!p || !PenLinesAreRects(p, *FPen)) {
@@ -1338,6 +1358,7 @@ void TCanvas::Bevels(const TRect* rects, int count, TColor light, TColor shadow)
     };
     if (!rects || count <= 0) return;
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     if (!p || !PenLinesAreRects(p, *FPen)) {
         for (int i = 0; i < count; ++i) runsOf(rects[i]);
@@ -1505,6 +1526,7 @@ void TCanvas::FrameRect(const TRect& r) {
 
 void TCanvas::DrawFocusRect(const TRect& r) {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     if (!p || IsRectEmpty(r)) return;
     Changing();
@@ -1514,6 +1536,7 @@ void TCanvas::DrawFocusRect(const TRect& r) {
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = PrepareText();
     if (!p) return;
     Changing();
@@ -1567,7 +1590,10 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
             const QColor fill = opaque ? ToQColor(FBrush->GetColor()) : QColor();
             if (text.empty()) {
                 // Nothing to draw in the box but its fill.
-                if (opaque && !FillSolidRects(p, &box, 1, fill)) p->fillRect(box, fill);
+                if (opaque && !FillShapedBox(p, box, fill)) {
+                    FlushShapedBoxes();
+                    p->fillRect(box, fill);
+                }
                 Changed();
                 return;
             }
@@ -1596,6 +1622,7 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
                 Changed();
                 return;
             }
+            FlushShapedBoxes();
             const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
             const Qt::BGMode mode = p->backgroundMode();
             p->setBackgroundMode(Qt::TransparentMode);
@@ -1609,6 +1636,7 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
             }
         }
     }
+    FlushShapedBoxes();
     if (opaque && !filled) p->fillRect(box, ToQColor(FBrush->GetColor()));
     p->save();
     if (spacing != 0) {
@@ -1657,6 +1685,7 @@ void TCanvas::Draw(int x, int y, TGraphic* graphic) {
 void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
     if (!graphic || graphic->GetEmpty()) return;
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     if (!FHandle) return;
     Changing();
     graphic->Draw(this, r);
@@ -1665,6 +1694,7 @@ void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
 
 QImage TCanvas::CopyImage(const TRect& r) {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     if (!FHandle) return {};
     if (auto* image = dynamic_cast<QImage*>(FHandle->device()))
         return image->copy(QRect(r.Left, r.Top, r.Width(), r.Height()));
@@ -1675,6 +1705,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) 
     if (!canvas) return;
     const QImage image = canvas->CopyImage(source);
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     if (!p || image.isNull()) return;
     Changing();
@@ -1689,6 +1720,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) 
 
 TColor TCanvas::GetPixel(int x, int y) {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     if (!FHandle) return clNone;
     if (auto* image = dynamic_cast<QImage*>(FHandle->device())) {
         const QPointF device = FHandle->transform().map(QPointF(x, y));
@@ -1701,6 +1733,7 @@ TColor TCanvas::GetPixel(int x, int y) {
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     if (!p) return;
     Changing();
@@ -1713,6 +1746,7 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 
 TRect TCanvas::GetClipRect() {
     if (!FHandle) CreateHandle();
+    FlushShapedBoxes();
     QPainter* p = FHandle;
     if (!p) return {};
     QRectF bounds;

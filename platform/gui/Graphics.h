@@ -427,6 +427,17 @@ private:
         int Extra = 0;  // the character extra put into it
         bool Made = false;
     } FTextFont;
+    // What the last PrepareText put into the painter it was for: the
+    // canvas font (by its stamp), the pen's and background's colours (as
+    // ColorToRGB gives them), the brush's style and the context's
+    // character extra. Null Painter: none.
+    struct {
+        const QPainter* Painter = nullptr;
+        uint64_t FontStamp = 0;
+        int32_t Pen = 0, Back = 0;
+        TBrushStyle Style = TBrushStyle::bsSolid;
+        int Extra = 0;
+    } FTextReady;
     // The painter's state of FHandle, kept while the canvas draws on it.
     TDeviceContextState* FHandleState = nullptr;
     // The painter's device resolution and its font's ascent, read once per

@@ -994,8 +994,11 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
         }
     }
 
+    // A row's boxes of text and fills are written together at its end.
+    QPainter* runPainter = PaintCellDrawsOnCanvas() ? canvas->AttachedHandle() : nullptr;
     for (const TSpan& rowSpan : rows) {
         const int r = rowSpan.Index;
+        const TShapedBoxRun run(runPainter);
         for (const TSpan& colSpan : cols) {
             const int c = colSpan.Index;
             const TRect where = cellRect(colSpan, rowSpan);

@@ -319,6 +319,10 @@ protected:
     // where every cell of a block keeps inside, the grid's fills of its
     // cells go first, all at once.
     virtual bool PaintCellKeepsInside(int col, int row) const { return false; }
+    // True when PaintCell draws only through the grid's canvas, never with
+    // its painter held from earlier: then what it writes along a row may be
+    // put off and written at the row's end (see TShapedBoxRun).
+    virtual bool PaintCellDrawsOnCanvas() const { return false; }
     // True when PaintControl paints every pixel of the client area: each
     // cell filled (DefaultDrawing), each line between cells drawn, no
     // editor over a cell. The background is then not erased first.

@@ -178,7 +178,10 @@ const TShapedLine* KeptLine(QPainter* Painter, const QString& Text, bool AnyBack
     return &*found;
 }
 
+void FlushRun();
+
 void Draw(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, const QRect* Clip) {
+    FlushRun();
     const bool inside =
         !Clip || QRectF(*Clip).contains(Line.Ink.translated(Baseline).adjusted(-kInkMargin, -kInkMargin, kInkMargin,
                                                                                 kInkMargin));
@@ -276,20 +279,32 @@ struct THeld {
 };
 thread_local THeld* Held = nullptr;
 
-bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
+// The held painter's target, read in place (null where it cannot be
+// written straight), or Scratch filled for any other painter.
+const TDirectTarget* TargetOf(QPainter* Painter, TDirectTarget& Scratch) {
     if (Held && Held->Painter == Painter) {
-        if (!Held->Device || !PainterDrawsPlainly(Painter)) return false;
-        const QTransform& transform = Painter->deviceTransform();
+        if (!Held->Device || !PainterDrawsPlainly(Painter)) return nullptr;
+        const QTransform transform = Painter->deviceTransform();
         if (!(transform == Held->Transform)) {
             Held->Transform = transform;
             Held->Shifted = WholePixelShift(transform, Held->Target.Shift);
         }
-        if (!Held->Shifted) return false;
-        Target = Held->Target;
-        return true;
+        return Held->Shifted ? &Held->Target : nullptr;
     }
-    if (!DeviceTarget(Painter, Target) || !PainterDrawsPlainly(Painter)) return false;
-    return WholePixelShift(Painter->deviceTransform(), Target.Shift);
+    if (!DeviceTarget(Painter, Scratch) || !PainterDrawsPlainly(Painter)) return nullptr;
+    return WholePixelShift(Painter->deviceTransform(), Scratch.Shift) ? &Scratch : nullptr;
+}
+
+void FlushRun();
+
+// Anything written straight into an image first writes what a run put
+// off, so that the pixels go in in the order they were drawn.
+bool DirectTarget(QPainter* Painter, TDirectTarget& Target) {
+    FlushRun();
+    const TDirectTarget* target = TargetOf(Painter, Target);
+    if (!target) return false;
+    if (target != &Target) Target = *target;
+    return true;
 }
 
 // The part two rectangles of positive size share (empty where they do not
@@ -380,6 +395,148 @@ void CopyImage(const TDirectTarget& Target, const QPoint& At, const QImage& Sour
     });
 }
 
+// A number folded into a hash by one multiply: a box is looked up for
+// every cell drawn.
+inline quint64 FoldHash(quint64 Hash, quint64 Value) {
+    Hash = (Hash ^ Value) * 0x9E3779B97F4A7C15ull;
+    return Hash ^ (Hash >> 29);
+}
+
+// A run: the boxes (kept pictures and fills of one colour) drawn on the
+// held painter while it is open, put off and written when it closes or
+// before anything else is written; pictures and fills the same way.
+// Boxes that lie side by side along one band of rows, with at most a few
+// columns of pixels between them (a grid's row of cells and the lines
+// between them), are written as one picture of the band kept from the
+// last time the same boxes were written there: its rows copied whole, once
+// the columns between the boxes are seen to hold the same pixels again.
+struct TPutOff {
+    QRect Area;                    // in the image
+    const QImage* Image = nullptr;  // a kept box (of Area's size), or null
+    quint32 Value = 0;             // else the fill's pixel
+};
+
+struct TRun {
+    const QPainter* Painter = nullptr;  // null: none open
+    const TDirectTarget* Target = nullptr;
+    std::vector<TPutOff> Items;
+};
+thread_local TRun Run;
+
+// The band pictures: each by the boxes it was made of (their places in it,
+// and the kept pictures' numbers or the fills' pixels) and its size, up to
+// a bound on their bytes; one that would pass it drops all the others.
+struct TBandPicture {
+    std::vector<quint64> Key;
+    QImage Picture;
+};
+constexpr qsizetype kBandBytesKept = 4 << 20;
+constexpr int kBandGap = 4;         // columns between two boxes of a band
+constexpr size_t kBandBoxes = 64;   // boxes in one band
+struct TBands {
+    std::unordered_map<quint64, TBandPicture> Pictures;
+    qsizetype Bytes = 0;
+    std::vector<quint64> Key;  // the one being looked up (its room kept)
+};
+thread_local TBands Bands;
+
+void WriteItems(const TDirectTarget& Target, const std::vector<TPutOff>& Items) {
+    for (const TPutOff& item : Items) {
+        if (item.Image)
+            CopyImage(Target, item.Area.topLeft(), *item.Image);
+        else
+            ForEachPart(Target, item.Area, [&](const QRect& part) { FillPart(Target, part, item.Value); });
+    }
+}
+
+// Whether the columns between the band's boxes hold Picture's pixels.
+bool SameGaps(const TDirectTarget& Target, const QRect& Band, const std::vector<TPutOff>& Items,
+              const QImage& Picture) {
+    for (size_t i = 1; i < Items.size(); ++i) {
+        const int from = Items[i - 1].Area.right() + 1, to = Items[i].Area.left();
+        if (from == to) continue;
+        const size_t bytes = size_t(to - from) * sizeof(quint32);
+        const uchar* at = Target.Bits + Band.top() * Target.Stride + from * qsizetype(sizeof(quint32));
+        const uchar* kept = Picture.constBits() + (from - Band.left()) * qsizetype(sizeof(quint32));
+        for (int y = 0; y < Band.height(); ++y, at += Target.Stride, kept += Picture.bytesPerLine())
+            if (std::memcmp(at, kept, bytes) != 0) return false;
+    }
+    return true;
+}
+
+void FlushRun() {
+    if (Run.Items.empty()) return;
+    const TDirectTarget& target = *Run.Target;
+    std::vector<TPutOff>& items = Run.Items;
+    // One band: the same rows, left to right with narrow gaps, wholly
+    // inside where the painter paints.
+    bool band = items.size() >= 2 && items.size() <= kBandBoxes && target.Plain;
+    const QRect first = items.front().Area;
+    for (size_t i = 0; band && i < items.size(); ++i) {
+        const QRect& a = items[i].Area;
+        band = a.top() == first.top() && a.height() == first.height() && target.Bounds.contains(a) &&
+               (i == 0 || (a.left() > items[i - 1].Area.right() &&
+                           a.left() - items[i - 1].Area.right() - 1 <= kBandGap));
+    }
+    if (!band) {
+        WriteItems(target, items);
+        items.clear();
+        return;
+    }
+    const QRect area(QPoint(first.left(), first.top()), QPoint(items.back().Area.right(), first.bottom()));
+    std::vector<quint64>& key = Bands.Key;
+    key.clear();
+    key.push_back((quint64(quint32(area.width())) << 32) | quint32(area.height()));
+    key.push_back(quint64(target.Format));
+    quint64 hash = FoldHash(key[0], key[1]);
+    for (const TPutOff& item : items) {
+        const quint64 place = (quint64(quint32(item.Area.left() - area.left())) << 32) | quint32(item.Area.width());
+        // A kept picture is told by its number, never given to another
+        // image's data; a fill by its pixel, marked apart from those.
+        const quint64 what = item.Image ? quint64(item.Image->cacheKey()) : (quint64(1) << 63) | item.Value;
+        key.push_back(place);
+        key.push_back(what);
+        hash = FoldHash(FoldHash(hash, place), what);
+    }
+    auto found = Bands.Pictures.find(hash);
+    if (found != Bands.Pictures.end() && found->second.Key == key &&
+        SameGaps(target, area, items, found->second.Picture)) {
+        const QImage& picture = found->second.Picture;
+        const uchar* from = picture.constBits();
+        uchar* to = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
+        const size_t bytes = size_t(area.width()) * sizeof(quint32);
+        for (int y = 0; y < area.height(); ++y, from += picture.bytesPerLine(), to += target.Stride)
+            std::memcpy(to, from, bytes);
+        items.clear();
+        return;
+    }
+    WriteItems(target, items);
+    items.clear();
+    // The band as now written, kept for the next time.
+    QImage picture(area.size(), target.Format);
+    if (picture.isNull()) return;
+    const uchar* from = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
+    for (int y = 0; y < area.height(); ++y, from += target.Stride)
+        std::memcpy(picture.scanLine(y), from, size_t(area.width()) * sizeof(quint32));
+    const qsizetype bytes = picture.sizeInBytes();
+    if (found != Bands.Pictures.end()) {
+        Bands.Bytes -= found->second.Picture.sizeInBytes();
+        Bands.Pictures.erase(found);
+    }
+    if (Bands.Bytes + bytes > kBandBytesKept) {
+        Bands.Pictures.clear();
+        Bands.Bytes = 0;
+    }
+    if (bytes > kBandBytesKept) return;
+    Bands.Bytes += bytes;
+    Bands.Pictures.emplace(hash, TBandPicture{key, std::move(picture)});
+}
+
+// Whether Area (in the image) may be put off in the open run on Target.
+bool PutsOff(const QPainter* Painter, const TDirectTarget* Target, const QRect& Area) {
+    return Run.Painter == Painter && Target == Run.Target && Target->Plain && Target->Bounds.contains(Area);
+}
+
 // A box as drawn: its image, and what it was drawn from.
 struct TBoxKey {
     QString Text;
@@ -397,13 +554,6 @@ struct TBoxKey {
                Text == O.Text && Font == O.Font;
     }
 };
-
-// A number folded into a hash by one multiply: a box is looked up for
-// every cell drawn.
-inline quint64 FoldHash(quint64 Hash, quint64 Value) {
-    Hash = (Hash ^ Value) * 0x9E3779B97F4A7C15ull;
-    return Hash ^ (Hash >> 29);
-}
 
 size_t qHash(const TBoxKey& Key, size_t Seed = 0) {
     // The text's hash with the numbers folded in.
@@ -755,11 +905,20 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
     // other is left to it.
     if (Box.isEmpty() || static_cast<qint64>(Box.width()) * Box.height() > kLargestBox || Fill.alpha() != 255)
         return false;
-    TDirectTarget direct;
-    if (!DirectTarget(Painter, direct) || direct.Image->devicePixelRatio() != 1) return slow(nullptr);
+    // The target read in place: what a run put off is written only where
+    // this box is not put off as well.
+    TDirectTarget scratch;
+    const TDirectTarget* target = TargetOf(Painter, scratch);
+    if (!target || target->Image->devicePixelRatio() != 1) {
+        FlushRun();
+        return slow(nullptr);
+    }
+    const TDirectTarget& direct = *target;
     const QPen& pen = Painter->pen();
     if (!pen.isSolid()) return false;
     if (Utf8Boxes.Dropped != KeptBoxesDropped || Utf8Boxes.Boxes.size() >= kUtf8BoxesKept) {
+        // A run may have put off boxes kept there.
+        FlushRun();
         Utf8Boxes.Boxes.clear();
         Utf8Boxes.Dropped = KeptBoxesDropped;
     }
@@ -778,9 +937,16 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
     params.BaseY = static_cast<int>(Baseline.y()) - Box.y();
     const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, params});
     if (found != Utf8Boxes.Boxes.end()) {
-        CopyImage(direct, Box.topLeft() + direct.Shift, found->second);
+        const QRect area(Box.topLeft() + direct.Shift, Box.size());
+        if (PutsOff(Painter, target, area)) {
+            Run.Items.push_back({area, &found->second, 0});
+        } else {
+            FlushRun();
+            CopyImage(direct, area.topLeft(), found->second);
+        }
         return true;
     }
+    FlushRun();
     QImage kept;
     if (!slow(&kept)) return false;
     // Only a box of the target's format is copied as it is.
@@ -1020,11 +1186,47 @@ bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shap
     return true;
 }
 
+bool FillShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill) {
+    if (Painter && Run.Painter == Painter && Fill.isValid() && Fill.alpha() == 255 && !Box.isEmpty() &&
+        !Painter->testRenderHint(QPainter::Antialiasing)) {
+        TDirectTarget scratch;
+        const TDirectTarget* target = TargetOf(Painter, scratch);
+        if (target) {
+            const QRect area = Box.translated(target->Shift);
+            if (PutsOff(Painter, target, area)) {
+                // As FillSolidRects stores an opaque colour.
+                Run.Items.push_back({area, nullptr, 0xFF000000u | (Fill.rgba() & 0x00FFFFFFu)});
+                return true;
+            }
+        }
+    }
+    return FillSolidRects(Painter, &Box, 1, Fill);
+}
+
+void FlushShapedBoxes() { FlushRun(); }
+
+TShapedBoxRun::TShapedBoxRun(QPainter* Painter) {
+    // Within an open run another is part of it.
+    if (Run.Painter || !Painter || !Held || Held->Painter != Painter || !Held->Device) return;
+    Run.Painter = Painter;
+    Run.Target = &Held->Target;
+    FOpened = true;
+}
+
+TShapedBoxRun::~TShapedBoxRun() {
+    if (!FOpened) return;
+    FlushRun();
+    Run.Painter = nullptr;
+    Run.Target = nullptr;
+}
+
 struct TDirectTargetHold::TState : THeld {
     THeld* Outer = nullptr;
 };
 
 TDirectTargetHold::TDirectTargetHold(QPainter* Painter) {
+    // What a run put off goes in before another painter is held.
+    FlushRun();
     if (!Painter || !Painter->isActive()) return;
     FState = new TState;
     FState->Outer = Held;
@@ -1036,7 +1238,13 @@ TDirectTargetHold::TDirectTargetHold(QPainter* Painter) {
 }
 
 TDirectTargetHold::~TDirectTargetHold() {
+    FlushRun();
     if (!FState) return;
+    if (Run.Target == &FState->Target) {
+        // A run left open on it (none should be) ends with it.
+        Run.Painter = nullptr;
+        Run.Target = nullptr;
+    }
     Held = FState->Outer;
     delete FState;
 }

@@ -162,6 +162,36 @@ void DrawOpaquePicture(QPainter* Painter, const QPoint& At, const QImage& Pictur
 bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shape,
                        const std::function<void(QPainter*)>& Draw);
 
+// A box of one opaque colour, in the painter's coordinates: the pixels of
+// FillSolidRects(Painter, &Box, 1, Fill), and false where that draws
+// nothing. Within a run on the painter the fill is put off as a kept box
+// is (see TShapedBoxRun).
+bool FillShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill);
+
+// While one lives (on the stack, within a TDirectTargetHold of Painter),
+// the boxes DrawShapedBoxUtf8 copies from those kept and the fills
+// FillShapedBox makes are put off and written when it ends, or at once
+// before anything else is written straight into the painter's image. Boxes
+// that lie side by side along one band of rows with at most four columns
+// between them (a grid's cells along a row, with the lines between them)
+// are then written as one picture of the band, kept from the last time the
+// same boxes were written there with the same pixels between them. Whoever
+// opens one draws nothing on the painter by other means while it lives
+// without calling FlushShapedBoxes first (a canvas does so for all its
+// drawing); a run opened within another is part of it.
+class TShapedBoxRun {
+public:
+    explicit TShapedBoxRun(QPainter* Painter);
+    ~TShapedBoxRun();
+    TShapedBoxRun(const TShapedBoxRun&) = delete;
+    TShapedBoxRun& operator=(const TShapedBoxRun&) = delete;
+
+private:
+    bool FOpened = false;
+};
+// Writes what an open run has put off so far.
+void FlushShapedBoxes();
+
 // While one lives (on the stack, for a painter that is painting), where
 // Painter draws in its image is worked out once: writing into its image
 // straight (kept boxes, solid fills, kept shapes) checks again only what

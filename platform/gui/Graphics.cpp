@@ -1122,19 +1122,18 @@ QPainter* TCanvas::PrepareShape() {
 QPainter* TCanvas::PrepareText() {
     QPainter* p = FHandle;
     if (!p) return nullptr;
-    // Mostly the text drawn last on this painter was prepared for the same
-    // font and colours, and the painter still holds what was put into it:
-    // then it is told so by the pieces' identities alone.
+    // Within a run on the painter (a grid's row), nothing was drawn or
+    // changed on it since the last text was prepared here while the run's
+    // number stays the same: for the same font and colours, nothing is to
+    // be done.
     const int32_t penColor = ColorToRGB(FFont->GetColor());
     const int32_t backColor = ColorToRGB(FBrush->GetColor());
-    const Qt::BGMode mode = FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode;
     const int extra = FHandleState ? FHandleState->CharacterExtra : 0;
-    if (FTextReady.Painter == p && FTextReady.FontStamp == FFont->Stamp() && FTextReady.Pen == penColor &&
-        FTextReady.Back == backColor && FTextReady.Style == FBrush->GetStyle() && FTextReady.Extra == extra &&
-        !FBrush->GetBitmap() && FTextFont.Source.isCopyOf(FFont->QtFont()) && FTextFont.Set.isCopyOf(p->font()) &&
-        p->pen() == FTextPen.Pen && p->brush() == FMadeBrush.Brush && p->background() == FTextBackground.Brush &&
-        p->backgroundMode() == mode && p->compositionMode() == QPainter::CompositionMode_SourceOver)
+    if (FTextReady.Painter == p && FTextReady.Epoch != 0 && FTextReady.Epoch == ShapedRunEpoch(p) &&
+        FTextReady.FontStamp == FFont->Stamp() && FTextReady.Pen == penColor && FTextReady.Back == backColor &&
+        FTextReady.Style == FBrush->GetStyle() && FTextReady.Extra == extra && !FBrush->GetBitmap())
         return p;
+    const Qt::BGMode mode = FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode;
     FTextReady.Painter = nullptr;
     const QFont& font = FFont->QtFont();
     // The painter's font is mostly the one left here last, for the same
@@ -1170,8 +1169,9 @@ QPainter* TCanvas::PrepareText() {
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     // A brush of a pattern is made anew each time: it is never taken as
     // the same.
+    const quint64 epoch = NoteShapedPainterChange(p);
     if (!FBrush->GetBitmap())
-        FTextReady = {p, FFont->Stamp(), penColor, backColor, FBrush->GetStyle(), extra};
+        FTextReady = {p, epoch, FFont->Stamp(), penColor, backColor, FBrush->GetStyle(), extra};
     return p;
 }
 
@@ -1590,17 +1590,21 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
             const QColor fill = opaque ? ToQColor(FBrush->GetColor()) : QColor();
             if (text.empty()) {
                 // Nothing to draw in the box but its fill.
-                if (opaque && !FillShapedBox(p, box, fill)) {
+                if (opaque && !FillShapedBox(p, box, fill, &FBoxStyle)) {
                     FlushShapedBoxes();
                     p->fillRect(box, fill);
                 }
                 Changed();
                 return;
             }
-            const QPaintDevice* device = p->device();
+            // Within a run whose number has not changed since the measures
+            // were checked, the painter and its font are the same.
+            const quint64 epoch = ShapedRunEpoch(p);
+            const QPaintDevice* device = epoch != 0 && FTextMeasures.Epoch == epoch ? FTextMeasures.Device : p->device();
             // The painter's font is mostly the very one measured (a copy of
             // it), else one equal to it.
-            const bool sameFont = FTextMeasures.Font.isCopyOf(p->font());
+            const bool sameFont =
+                (epoch != 0 && FTextMeasures.Epoch == epoch) || FTextMeasures.Font.isCopyOf(p->font());
             if (!sameFont && FTextMeasures.Painter == p && FTextMeasures.Device == device &&
                 FTextMeasures.Font == p->font())
                 FTextMeasures.Font = p->font();
@@ -1613,12 +1617,13 @@ void TCanvas::TextRectSpaced(const TRect& r, int x, int y, const std::string& te
                 FTextMeasures.DpiX = resolution.DpiX;
                 FTextMeasures.DpiY = resolution.DpiY;
             }
+            FTextMeasures.Epoch = epoch;
             const QPointF baseline(x, y + FTextMeasures.Ascent);
             // A kept box is drawn as on a transparent background: the
             // painter's mode need not change for it. It is found by the
             // text as given.
             if (opaque && DrawShapedBoxUtf8(p, box, fill, baseline, text,
-                                            TShapedResolution{FTextMeasures.DpiX, FTextMeasures.DpiY})) {
+                                            TShapedResolution{FTextMeasures.DpiX, FTextMeasures.DpiY}, FBoxStyle)) {
                 Changed();
                 return;
             }

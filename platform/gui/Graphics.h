@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPen>
 
+#include "gui/ShapedText.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 #include "win/Messages.h"
@@ -433,11 +434,14 @@ private:
     // character extra. Null Painter: none.
     struct {
         const QPainter* Painter = nullptr;
+        uint64_t Epoch = 0;  // the painter's run's number then (0: none)
         uint64_t FontStamp = 0;
         int32_t Pen = 0, Back = 0;
         TBrushStyle Style = TBrushStyle::bsSolid;
         int Extra = 0;
     } FTextReady;
+    // What the boxes of text drawn last read of the painter.
+    TShapedBoxStyle FBoxStyle;
     // The painter's state of FHandle, kept while the canvas draws on it.
     TDeviceContextState* FHandleState = nullptr;
     // The painter's device resolution and its font's ascent, read once per
@@ -448,6 +452,7 @@ private:
         QFont Font;
         int Ascent = 0;
         int DpiX = 0, DpiY = 0;
+        uint64_t Epoch = 0;  // the painter's run's number when last checked
     } FTextMeasures;
 };
 

@@ -420,6 +420,9 @@ struct TRun {
     const QPainter* Painter = nullptr;  // null: none open
     const TDirectTarget* Target = nullptr;
     std::vector<TPutOff> Items;
+    // Changed whenever the painter may have been drawn on or changed by
+    // other than the boxes put off (never 0).
+    quint64 Epoch = 1;
 };
 thread_local TRun Run;
 
@@ -440,6 +443,12 @@ struct TBands {
 };
 thread_local TBands Bands;
 
+// Whether A, of positive size, lies wholly within B, worked out in place.
+inline bool Within(const QRect& A, const QRect& B) {
+    return A.left() >= B.left() && A.right() <= B.right() && A.top() >= B.top() && A.bottom() <= B.bottom() &&
+           !A.isEmpty();
+}
+
 void WriteItems(const TDirectTarget& Target, const std::vector<TPutOff>& Items) {
     for (const TPutOff& item : Items) {
         if (item.Image)
@@ -452,19 +461,28 @@ void WriteItems(const TDirectTarget& Target, const std::vector<TPutOff>& Items) 
 // Whether the columns between the band's boxes hold Picture's pixels.
 bool SameGaps(const TDirectTarget& Target, const QRect& Band, const std::vector<TPutOff>& Items,
               const QImage& Picture) {
+    const qsizetype stride = Picture.bytesPerLine();
+    const uchar* bits = Picture.constBits();
+    const uchar* band = Target.Bits + Band.top() * Target.Stride;
     for (size_t i = 1; i < Items.size(); ++i) {
         const int from = Items[i - 1].Area.right() + 1, to = Items[i].Area.left();
-        if (from == to) continue;
+        // A grid's line between two cells: a column of one pixel.
+        const uchar* at = band + from * qsizetype(sizeof(quint32));
+        const uchar* kept = bits + (from - Band.left()) * qsizetype(sizeof(quint32));
+        if (to - from == 1) {
+            for (int y = 0; y < Band.height(); ++y, at += Target.Stride, kept += stride)
+                if (*reinterpret_cast<const quint32*>(at) != *reinterpret_cast<const quint32*>(kept)) return false;
+            continue;
+        }
         const size_t bytes = size_t(to - from) * sizeof(quint32);
-        const uchar* at = Target.Bits + Band.top() * Target.Stride + from * qsizetype(sizeof(quint32));
-        const uchar* kept = Picture.constBits() + (from - Band.left()) * qsizetype(sizeof(quint32));
-        for (int y = 0; y < Band.height(); ++y, at += Target.Stride, kept += Picture.bytesPerLine())
+        for (int y = 0; bytes > 0 && y < Band.height(); ++y, at += Target.Stride, kept += stride)
             if (std::memcmp(at, kept, bytes) != 0) return false;
     }
     return true;
 }
 
 void FlushRun() {
+    ++Run.Epoch;
     if (Run.Items.empty()) return;
     const TDirectTarget& target = *Run.Target;
     std::vector<TPutOff>& items = Run.Items;
@@ -474,7 +492,7 @@ void FlushRun() {
     const QRect first = items.front().Area;
     for (size_t i = 0; band && i < items.size(); ++i) {
         const QRect& a = items[i].Area;
-        band = a.top() == first.top() && a.height() == first.height() && target.Bounds.contains(a) &&
+        band = a.top() == first.top() && a.height() == first.height() && Within(a, target.Bounds) &&
                (i == 0 || (a.left() > items[i - 1].Area.right() &&
                            a.left() - items[i - 1].Area.right() - 1 <= kBandGap));
     }
@@ -485,17 +503,18 @@ void FlushRun() {
     }
     const QRect area(QPoint(first.left(), first.top()), QPoint(items.back().Area.right(), first.bottom()));
     std::vector<quint64>& key = Bands.Key;
-    key.clear();
-    key.push_back((quint64(quint32(area.width())) << 32) | quint32(area.height()));
-    key.push_back(quint64(target.Format));
+    key.resize(2 + 2 * items.size());
+    quint64* word = key.data();
+    *word++ = (quint64(quint32(area.width())) << 32) | quint32(area.height());
+    *word++ = quint64(target.Format);
     quint64 hash = FoldHash(key[0], key[1]);
     for (const TPutOff& item : items) {
         const quint64 place = (quint64(quint32(item.Area.left() - area.left())) << 32) | quint32(item.Area.width());
         // A kept picture is told by its number, never given to another
         // image's data; a fill by its pixel, marked apart from those.
         const quint64 what = item.Image ? quint64(item.Image->cacheKey()) : (quint64(1) << 63) | item.Value;
-        key.push_back(place);
-        key.push_back(what);
+        *word++ = place;
+        *word++ = what;
         hash = FoldHash(FoldHash(hash, place), what);
     }
     auto found = Bands.Pictures.find(hash);
@@ -503,10 +522,10 @@ void FlushRun() {
         SameGaps(target, area, items, found->second.Picture)) {
         const QImage& picture = found->second.Picture;
         const uchar* from = picture.constBits();
+        const qsizetype stride = picture.bytesPerLine();
         uchar* to = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
         const size_t bytes = size_t(area.width()) * sizeof(quint32);
-        for (int y = 0; y < area.height(); ++y, from += picture.bytesPerLine(), to += target.Stride)
-            std::memcpy(to, from, bytes);
+        for (int y = 0; y < area.height(); ++y, from += stride, to += target.Stride) std::memcpy(to, from, bytes);
         items.clear();
         return;
     }
@@ -534,7 +553,7 @@ void FlushRun() {
 
 // Whether Area (in the image) may be put off in the open run on Target.
 bool PutsOff(const QPainter* Painter, const TDirectTarget* Target, const QRect& Area) {
-    return Run.Painter == Painter && Target == Run.Target && Target->Plain && Target->Bounds.contains(Area);
+    return Run.Painter == Painter && Target == Run.Target && Target->Plain && Within(Area, Target->Bounds);
 }
 
 // A box as drawn: its image, and what it was drawn from.
@@ -894,6 +913,14 @@ bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
            DrawBox(Painter, Box, Fill, Baseline, Text, &Resolution, true);
 }
 
+// What the last DrawShapedBoxUtf8 that got as far as looking its box up
+// read of its painter.
+struct TLastUtf8 {
+    TBoxParams Params;
+    QPoint Shift;
+};
+thread_local TLastUtf8 LastUtf8;
+
 bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
                        std::string_view Text, const TShapedResolution& Resolution) {
     if (!Integral(Baseline.x()) || !Integral(Baseline.y())) return false;
@@ -935,6 +962,7 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
     params.Height = Box.height();
     params.BaseX = static_cast<int>(Baseline.x()) - Box.x();
     params.BaseY = static_cast<int>(Baseline.y()) - Box.y();
+    LastUtf8 = {params, direct.Shift};
     const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, params});
     if (found != Utf8Boxes.Boxes.end()) {
         const QRect area(Box.topLeft() + direct.Shift, Box.size());
@@ -953,6 +981,55 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
     if (kept.format() == direct.Format && Utf8Boxes.Dropped == KeptBoxesDropped)
         Utf8Boxes.Boxes.emplace(TUtf8BoxKey{std::string(Text), params}, std::move(kept));
     return true;
+}
+
+bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                       std::string_view Text, const TShapedResolution& Resolution, TShapedBoxStyle& Style) {
+    const QRgb fill = Fill.rgba();
+    const quint64 epoch = Run.Painter == Painter ? Run.Epoch : 0;
+    if (epoch != 0 && Style.Epoch == epoch && Style.Painter == Painter && Style.Fill == fill &&
+        Style.DpiX == Resolution.DpiX && Style.DpiY == Resolution.DpiY && Utf8Boxes.Dropped == KeptBoxesDropped &&
+        Integral(Baseline.x()) && Integral(Baseline.y()) && !Box.isEmpty() &&
+        static_cast<qint64>(Box.width()) * Box.height() <= kLargestBox) {
+        // Nothing was drawn or changed on the painter since the style was
+        // read from it: the box is looked up by what was read then.
+        TBoxParams params;
+        params.Font = Style.Font;
+        params.DpiX = Style.DpiX;
+        params.DpiY = Style.DpiY;
+        params.Direction = Style.Direction;
+        params.Pen = Style.Pen;
+        params.Fill = fill;
+        params.Hints = Style.Hints;
+        params.Format = Style.Format;
+        params.Width = Box.width();
+        params.Height = Box.height();
+        params.BaseX = static_cast<int>(Baseline.x()) - Box.x();
+        params.BaseY = static_cast<int>(Baseline.y()) - Box.y();
+        const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, params});
+        const QRect area(Box.topLeft() + QPoint(Style.ShiftX, Style.ShiftY), Box.size());
+        if (found != Utf8Boxes.Boxes.end() && Within(area, Run.Target->Bounds)) {
+            Run.Items.push_back({area, &found->second, 0});
+            return true;
+        }
+    }
+    if (!DrawShapedBoxUtf8(Painter, Box, Fill, Baseline, Text, Resolution)) return false;
+    // Where the box was put off in the run, what was read of the painter
+    // holds for the next boxes of the run.
+    if (epoch != 0 && Run.Painter == Painter && Run.Epoch == epoch && !Run.Items.empty() &&
+        Run.Items.back().Image && LastUtf8.Params.Fill == fill) {
+        const TBoxParams& p = LastUtf8.Params;
+        Style = {Painter, epoch, fill, p.DpiX, p.DpiY, p.Font, p.Direction, p.Pen, p.Hints, p.Format,
+                 LastUtf8.Shift.x(), LastUtf8.Shift.y()};
+    }
+    return true;
+}
+
+quint64 ShapedRunEpoch(const QPainter* Painter) { return Run.Painter && Run.Painter == Painter ? Run.Epoch : 0; }
+
+quint64 NoteShapedPainterChange(const QPainter* Painter) {
+    ++Run.Epoch;
+    return ShapedRunEpoch(Painter);
 }
 
 bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
@@ -1186,7 +1263,17 @@ bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shap
     return true;
 }
 
-bool FillShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill) {
+bool FillShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const TShapedBoxStyle* Style) {
+    if (Painter && Run.Painter == Painter && Style && Style->Painter == Painter && Style->Epoch == Run.Epoch &&
+        !(Style->Hints & QPainter::Antialiasing) && Fill.isValid() && Fill.alpha() == 255 && !Box.isEmpty()) {
+        // The painter as a box of text in the run found it (its hints and
+        // its shift) holds still.
+        const QRect area = Box.translated(Style->ShiftX, Style->ShiftY);
+        if (Within(area, Run.Target->Bounds)) {
+            Run.Items.push_back({area, nullptr, 0xFF000000u | (Fill.rgba() & 0x00FFFFFFu)});
+            return true;
+        }
+    }
     if (Painter && Run.Painter == Painter && Fill.isValid() && Fill.alpha() == 255 && !Box.isEmpty() &&
         !Painter->testRenderHint(QPainter::Antialiasing)) {
         TDirectTarget scratch;
@@ -1208,6 +1295,7 @@ void FlushShapedBoxes() { FlushRun(); }
 TShapedBoxRun::TShapedBoxRun(QPainter* Painter) {
     // Within an open run another is part of it.
     if (Run.Painter || !Painter || !Held || Held->Painter != Painter || !Held->Device) return;
+    ++Run.Epoch;
     Run.Painter = Painter;
     Run.Target = &Held->Target;
     FOpened = true;

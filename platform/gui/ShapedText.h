@@ -166,7 +166,10 @@ bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shap
 // FillSolidRects(Painter, &Box, 1, Fill), and false where that draws
 // nothing. Within a run on the painter the fill is put off as a kept box
 // is (see TShapedBoxRun).
-bool FillShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill);
+// Style, where given, is what the run's boxes of text read of the painter
+// (see DrawShapedBoxUtf8 below).
+struct TShapedBoxStyle;
+bool FillShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const TShapedBoxStyle* Style = nullptr);
 
 // While one lives (on the stack, within a TDirectTargetHold of Painter),
 // the boxes DrawShapedBoxUtf8 copies from those kept and the fills
@@ -191,6 +194,34 @@ private:
 };
 // Writes what an open run has put off so far.
 void FlushShapedBoxes();
+// A number of the run open on Painter (0 where none is) that changes
+// whenever anything may have been drawn on it or changed in it other than
+// boxes put off in the run: FlushShapedBoxes and every writing straight
+// into its image change it, and so does NoteShapedPainterChange, which
+// whoever sets the painter's pen, brush, font or background within a run
+// calls (returning the new number). While it stays the same, what was read
+// of the painter holds.
+quint64 ShapedRunEpoch(const QPainter* Painter);
+quint64 NoteShapedPainterChange(const QPainter* Painter);
+
+// What DrawShapedBoxUtf8 reads of a painter for a box, kept by a caller
+// that draws box after box in a run: while the run's number stays the same
+// it is not read again.
+struct TShapedBoxStyle {
+    const QPainter* Painter = nullptr;
+    quint64 Epoch = 0;
+    QRgb Fill = 0;
+    int DpiX = 0, DpiY = 0;
+    quint64 Font = 0;
+    int Direction = 0;
+    QRgb Pen = 0;
+    int Hints = 0;
+    int Format = 0;
+    int ShiftX = 0, ShiftY = 0;
+};
+// DrawShapedBoxUtf8 keeping what it read of the painter in Style.
+bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
+                       std::string_view Text, const TShapedResolution& Resolution, TShapedBoxStyle& Style);
 
 // While one lives (on the stack, for a painter that is painting), where
 // Painter draws in its image is worked out once: writing into its image

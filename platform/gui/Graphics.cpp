@@ -149,6 +149,7 @@ uint64_t TFont::NewStamp() {
 
 void TFont::Changed() {
     FStamp = NewStamp();
+    FFaceStamp = FStamp;
     TGraphicsObject::Changed();
 }
 
@@ -181,6 +182,7 @@ void TFont::Assign(const TPersistent* source) {
         // change nothing.
         TGraphicsObject::Changed();
         FStamp = PixelsPerInch == font->PixelsPerInch ? font->FStamp : NewStamp();
+        FFaceStamp = PixelsPerInch == font->PixelsPerInch ? font->FFaceStamp : FStamp;
         return;
     }
     TPersistent::Assign(source);
@@ -207,7 +209,9 @@ void TFont::SetHeight(int value) {
 void TFont::SetColor(TColor value) {
     if (value == FColor) return;
     FColor = value;
-    Changed();
+    // Of another colour alone: its face keeps its stamp.
+    FStamp = NewStamp();
+    TGraphicsObject::Changed();
 }
 
 void TFont::SetStyle(TFontStyles value) {
@@ -1130,7 +1134,8 @@ QPainter* TCanvas::PrepareText() {
     const int32_t backColor = ColorToRGB(FBrush->GetColor());
     const int extra = FHandleState ? FHandleState->CharacterExtra : 0;
     if (FTextReady.Painter == p && FTextReady.Epoch != 0 && FTextReady.Epoch == ShapedRunEpoch(p) &&
-        FTextReady.FontStamp == FFont->Stamp() && FTextReady.Pen == penColor && FTextReady.Back == backColor &&
+        ShapedRunPreparer(p) == this &&
+        FTextReady.FontStamp == FFont->FaceStamp() && FTextReady.Pen == penColor && FTextReady.Back == backColor &&
         FTextReady.Style == FBrush->GetStyle() && FTextReady.Extra == extra && !FBrush->GetBitmap())
         return p;
     const Qt::BGMode mode = FBrush->GetStyle() == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode;
@@ -1140,8 +1145,12 @@ QPainter* TCanvas::PrepareText() {
     // canvas font and extra spacing: then nothing is to be done. Else a
     // font equal to this one is kept as it is (setting it again would only
     // resolve a copy of it for the device).
+    // Whether what boxes of text read of the painter (its font, pen and
+    // composition) changes here.
+    bool restyled = false;
     if (!FTextFont.Made || !FTextFont.Source.isCopyOf(font) || !FTextFont.Set.isCopyOf(p->font()) ||
         FTextFont.Extra != extra) {
+        restyled = true;
         if (!(p->font() == font)) p->setFont(font);
         ApplyCharacterExtraOf(p, FHandleState);
         FTextFont.Source = font;
@@ -1156,7 +1165,10 @@ QPainter* TCanvas::PrepareText() {
         FTextPen.Color = penColor;
         FTextPen.Made = true;
     }
-    if (!(p->pen() == FTextPen.Pen)) p->setPen(FTextPen.Pen);
+    if (!(p->pen() == FTextPen.Pen)) {
+        p->setPen(FTextPen.Pen);
+        restyled = true;
+    }
     UseBrush(p, MadeBrush());
     if (!FTextBackground.Made || FTextBackground.Color != backColor) {
         FTextBackground.Brush = QBrush(ToQColor(FBrush->GetColor()));
@@ -1165,13 +1177,15 @@ QPainter* TCanvas::PrepareText() {
     }
     if (!(p->background() == FTextBackground.Brush)) p->setBackground(FTextBackground.Brush);
     if (p->backgroundMode() != mode) p->setBackgroundMode(mode);
-    if (p->compositionMode() != QPainter::CompositionMode_SourceOver)
+    if (p->compositionMode() != QPainter::CompositionMode_SourceOver) {
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        restyled = true;
+    }
+    const quint64 epoch = NoteShapedPainterChange(p, restyled, this);
     // A brush of a pattern is made anew each time: it is never taken as
     // the same.
-    const quint64 epoch = NoteShapedPainterChange(p);
     if (!FBrush->GetBitmap())
-        FTextReady = {p, epoch, FFont->Stamp(), penColor, backColor, FBrush->GetStyle(), extra};
+        FTextReady = {p, epoch, FFont->FaceStamp(), penColor, backColor, FBrush->GetStyle(), extra};
     return p;
 }
 

@@ -163,6 +163,9 @@ public:
     // (never given before), shared only by fonts described alike (copies,
     // and fonts assigned from one another at the same PixelsPerInch).
     uint64_t Stamp() const { return FStamp; }
+    // The same for all but the colour: it stays when only the colour
+    // changes (a grid's highlighted row, cell by cell).
+    uint64_t FaceStamp() const { return FFaceStamp; }
 
 protected:
     void Changed() override;
@@ -170,6 +173,7 @@ protected:
 private:
     static uint64_t NewStamp();
     uint64_t FStamp = NewStamp();
+    uint64_t FFaceStamp = FStamp;
     // Made on first use: a font never drawn with costs no Qt font.
     mutable std::optional<QFont> FQtFont;
     mutable bool FQtFontMade = false;

@@ -1060,8 +1060,10 @@ void TCustomGrid::PaintControl() {
     canvas->GetBrush()->SetColor(FColor);
     const int right = std::max(gridW, fixedW);
     const int bottom = std::max(gridH, fixedH);
-    if (right < clientW) canvas->FillRect(Rect(right, 0, clientW, clientH));
-    if (bottom < clientH) canvas->FillRect(Rect(0, bottom, right, clientH));
+    // Beside the rows, and below them across the whole width: each row of
+    // pixels below is then one fill.
+    if (right < clientW) canvas->FillRect(Rect(right, 0, clientW, std::min(bottom, clientH)));
+    if (bottom < clientH) canvas->FillRect(Rect(0, bottom, std::max(right, clientW), clientH));
 
     // The line a size or a move of the mouse would leave.
     if (FGridState == gsColSizing || FGridState == gsRowSizing) {

@@ -423,6 +423,8 @@ struct TRun {
     // Changed whenever the painter may have been drawn on or changed by
     // other than the boxes put off (never 0).
     quint64 Epoch = 1;
+    // Who last set the painter up for text (see NoteShapedPainterChange).
+    const void* Preparer = nullptr;
 };
 thread_local TRun Run;
 
@@ -1027,9 +1029,14 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
 
 quint64 ShapedRunEpoch(const QPainter* Painter) { return Run.Painter && Run.Painter == Painter ? Run.Epoch : 0; }
 
-quint64 NoteShapedPainterChange(const QPainter* Painter) {
-    ++Run.Epoch;
+quint64 NoteShapedPainterChange(const QPainter* Painter, bool Restyled, const void* Preparer) {
+    if (Restyled) ++Run.Epoch;
+    Run.Preparer = Preparer;
     return ShapedRunEpoch(Painter);
+}
+
+const void* ShapedRunPreparer(const QPainter* Painter) {
+    return Run.Painter && Run.Painter == Painter ? Run.Preparer : nullptr;
 }
 
 bool DrawShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
@@ -1296,6 +1303,7 @@ TShapedBoxRun::TShapedBoxRun(QPainter* Painter) {
     // Within an open run another is part of it.
     if (Run.Painter || !Painter || !Held || Held->Painter != Painter || !Held->Device) return;
     ++Run.Epoch;
+    Run.Preparer = nullptr;
     Run.Painter = Painter;
     Run.Target = &Held->Target;
     FOpened = true;

@@ -195,14 +195,16 @@ private:
 // Writes what an open run has put off so far.
 void FlushShapedBoxes();
 // A number of the run open on Painter (0 where none is) that changes
-// whenever anything may have been drawn on it or changed in it other than
-// boxes put off in the run: FlushShapedBoxes and every writing straight
-// into its image change it, and so does NoteShapedPainterChange, which
-// whoever sets the painter's pen, brush, font or background within a run
-// calls (returning the new number). While it stays the same, what was read
-// of the painter holds.
+// whenever anything may have been drawn on it or its pen, font or
+// composition changed, other than boxes put off in the run:
+// FlushShapedBoxes and every writing straight into its image change it.
+// While it stays the same, what was read of the painter for boxes holds.
 quint64 ShapedRunEpoch(const QPainter* Painter);
-quint64 NoteShapedPainterChange(const QPainter* Painter);
+// Whoever sets the painter up for text within a run (Preparer, which
+// ShapedRunPreparer tells until the next) calls this, with Restyled where
+// its pen, font or composition changed; it returns the run's number.
+quint64 NoteShapedPainterChange(const QPainter* Painter, bool Restyled, const void* Preparer);
+const void* ShapedRunPreparer(const QPainter* Painter);
 
 // What DrawShapedBoxUtf8 reads of a painter for a box, kept by a caller
 // that draws box after box in a run: while the run's number stays the same

@@ -1815,3 +1815,115 @@ TEST(GraphicsTest, AHeldPaintTargetFollowsThePaintersChanges) {
         }
     }
 }
+
+// A row of cells drawn in a run (text boxes and fills put off and written
+// together, the row kept as one picture of its band) gives the pixels the
+// same drawing gives without one, on its first drawing and again after
+// what a kept band was made of changed: a text, a colour, the pixels
+// between the boxes, the boxes' places, and drawing by other means among
+// the boxes, which keeps its place in the order.
+TEST(GraphicsTest, ARowDrawnInARunGivesThePixelsOfTheSameDrawingWithoutOne) {
+    EnsureQtApplication();
+    struct TCell {
+        int Left, Right;
+        std::string Text;
+        TColor Back;
+        TColor Pen;
+    };
+    const std::vector<TCell> row = {{2, 80, "Física", clWhite, clBlack},
+                                    {81, 120, "9,4", clWhite, clBlack},
+                                    {121, 160, "", clWhite, clBlack},
+                                    {161, 200, "2021", clWhite, clBlack}};
+    struct TCase {
+        const char* What;
+        // The second drawing of the row, from the first's cells.
+        std::function<void(std::vector<TCell>&)> Again;
+        TColor Line;  // between the cells, the second time
+        // Drawn by other means after the second cell, the second time.
+        bool Between;
+    };
+    const TCase cases[] = {
+        {"the same again", [](std::vector<TCell>&) {}, clSilver, false},
+        {"another text", [](std::vector<TCell>& r) { r[1].Text = "8,5"; }, clSilver, false},
+        {"another fill", [](std::vector<TCell>& r) { r[2].Back = clYellow; }, clSilver, false},
+        {"another pen", [](std::vector<TCell>& r) { r[3].Pen = clRed; }, clSilver, false},
+        {"all highlighted", [](std::vector<TCell>& r) { for (TCell& c : r) c.Back = clNavy, c.Pen = clWhite; },
+         clSilver, false},
+        {"other lines between", [](std::vector<TCell>&) {}, clBlue, false},
+        {"moved along", [](std::vector<TCell>& r) { for (TCell& c : r) c.Left += 3, c.Right += 3; }, clSilver,
+         false},
+        {"wider apart", [](std::vector<TCell>& r) { r[3].Left += 2; }, clSilver, false},
+        {"drawn over between", [](std::vector<TCell>&) {}, clSilver, true},
+    };
+    for (const TCase& k : cases) {
+        auto draw = [&](bool inRun) {
+            QImage image(220, 60, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            QPainter painter(&image);
+            TCanvas canvas;
+            canvas.SetHandle(&painter);
+            canvas.GetFont()->SetName("DejaVu Sans");
+            canvas.GetFont()->SetHeight(-12);
+            std::optional<TDirectTargetHold> hold;
+            if (inRun) hold.emplace(&painter);
+            auto paintRow = [&](const std::vector<TCell>& cells, int top, TColor line, bool between) {
+                canvas.GetBrush()->SetColor(line);
+                canvas.FillRect(Rect(0, top, 220, top + 18));
+                const TShapedBoxRun run(inRun ? &painter : nullptr);
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    const TCell& c = cells[i];
+                    canvas.GetBrush()->SetColor(c.Back);
+                    canvas.GetFont()->SetColor(c.Pen);
+                    canvas.TextRect(Rect(c.Left, top, c.Right, top + 17), c.Left + 2, top + 2, c.Text);
+                    if (between && i == 1) {
+                        canvas.GetBrush()->SetColor(clLime);
+                        canvas.FillRect(Rect(c.Left + 4, top + 4, c.Right + 10, top + 9));
+                    }
+                }
+            };
+            // The row drawn on two bands, then on the first changed, then
+            // on the second as it was.
+            for (const int top : {5, 5, 30}) paintRow(row, top, clSilver, false);
+            std::vector<TCell> changed = row;
+            k.Again(changed);
+            paintRow(changed, 5, k.Line, k.Between);
+            paintRow(row, 30, clSilver, false);
+            hold.reset();
+            canvas.SetHandle(nullptr);
+            painter.end();
+            return image;
+        };
+        const QImage plain = draw(false);
+        const QImage run = draw(true);
+        EXPECT_TRUE(run == plain) << k.What;
+        // Drawn again in a run, with its bands kept from the first time.
+        EXPECT_TRUE(draw(true) == plain) << k.What << ", kept";
+    }
+}
+
+// A font's stamp tells its whole state apart, its face stamp all but its
+// colour: a canvas takes a font differing in colour alone as the same face.
+TEST(GraphicsTest, AFontsFaceStampStaysWhenOnlyItsColourChanges) {
+    struct TCase {
+        const char* What;
+        std::function<void(TFont&)> Change;
+        bool SameFace;
+    };
+    const TCase cases[] = {
+        {"colour", [](TFont& f) { f.SetColor(clRed); }, true},
+        {"size", [](TFont& f) { f.SetSize(f.GetSize() + 2); }, false},
+        {"name", [](TFont& f) { f.SetName("DejaVu Sans Mono"); }, false},
+        {"style", [](TFont& f) { f.SetStyle({TFontStyle::fsBold}); }, false},
+    };
+    for (const TCase& k : cases) {
+        TFont font;
+        const uint64_t stamp = font.Stamp(), face = font.FaceStamp();
+        k.Change(font);
+        EXPECT_NE(font.Stamp(), stamp) << k.What;
+        EXPECT_EQ(font.FaceStamp() == face, k.SameFace) << k.What;
+        TFont copy;
+        copy.Assign(&font);
+        EXPECT_EQ(copy.Stamp(), font.Stamp()) << k.What;
+        EXPECT_EQ(copy.FaceStamp(), font.FaceStamp()) << k.What;
+    }
+}

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #ifdef __SSE2__
@@ -438,10 +439,15 @@ struct TBandPicture {
 constexpr qsizetype kBandBytesKept = 4 << 20;
 constexpr int kBandGap = 4;         // columns between two boxes of a band
 constexpr size_t kBandBoxes = 64;   // boxes in one band
+constexpr size_t kBandsSeen = 4096;
 struct TBands {
     std::unordered_map<quint64, TBandPicture> Pictures;
     qsizetype Bytes = 0;
     std::vector<quint64> Key;  // the one being looked up (its room kept)
+    // Bands written once and not kept (by their keys' hashes): a band is
+    // kept the second time it is written, so that rows seen once (a list
+    // scrolled through) cost no copy of their pixels.
+    std::unordered_set<quint64> Seen;
 };
 thread_local TBands Bands;
 
@@ -533,6 +539,13 @@ void FlushRun() {
     }
     WriteItems(target, items);
     items.clear();
+    if (found == Bands.Pictures.end() && Bands.Seen.insert(hash).second) {
+        if (Bands.Seen.size() > kBandsSeen) {
+            Bands.Seen.clear();
+            Bands.Seen.insert(hash);
+        }
+        return;
+    }
     // The band as now written, kept for the next time.
     QImage picture(area.size(), target.Format);
     if (picture.isNull()) return;

@@ -272,6 +272,45 @@ TEST_F(DBGridsTest, DefaultDrawingOfAnotherColumnWritesThatColumnsText) {
     }
 }
 
+// Without drawing handlers a row's cells are written together (and kept
+// as one picture of the row); the grid shows the pixels of the same cells
+// written one by one, as a handler that draws nothing has them written, in
+// every state it passes through and when painted again after it.
+TEST_F(DBGridsTest, RowsWrittenTogetherShowTheCellsWrittenOneByOne) {
+    OpenWith(8);
+    struct TStep {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const TStep steps[] = {
+        {"as opened", [] {}},
+        {"the next record current", [&] { Data->Next(); }},
+        {"a name changed", [&] {
+             Data->Edit();
+             Field("NAME")->SetAsString("Outro nome");
+             Data->Post();
+         }},
+        {"a column coloured", [&] { Grid->GetColumns()->GetItem(1)->SetColor(clYellow); }},
+        {"rows selected whole", [&] { Grid->SetOptions(Grid->GetOptions() + TDBGridOptions{dgRowSelect}); }},
+        {"another font colour", [&] { Grid->GetColumns()->GetItem(0)->GetFont()->SetColor(clRed); }},
+    };
+    for (const TStep& step : steps) {
+        step.Do();
+        Grid->OnDrawColumnCell = nullptr;
+        const QImage together = Grid->GrabImage();
+        // A row is kept once written twice alike from kept text boxes: by
+        // the fourth time it is written from what was kept.
+        Grid->GrabImage();
+        Grid->GrabImage();
+        const QImage again = Grid->GrabImage();
+        Grid->OnDrawColumnCell = [](TObject*, const TRect&, int, TColumn*, TGridDrawState) {};
+        const QImage oneByOne = Grid->GrabImage();
+        Grid->OnDrawColumnCell = nullptr;
+        EXPECT_TRUE(together == oneByOne) << step.What;
+        EXPECT_TRUE(again == oneByOne) << step.What << ", painted again";
+    }
+}
+
 TEST_F(DBGridsTest, CtrlClickCollectsTheSelectedRows) {
     OpenWith(10);
     Grid->SetOptions(Grid->GetOptions() + TDBGridOptions{dgMultiSelect});

@@ -222,18 +222,26 @@ bool TDsSQLiteResultSet::Next() {
 }
 
 bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    const DsPlainSqLite3::TSQLite3API* calls = FCellCalls;
     const int32_t count = Columns.GetCount();
     // What Next and ReadRow would check for the row, settled here once: a
     // row stepped as Next steps it and read by the pass ReadRow takes.
-    if (!calls || !calls->sqlite3_step || FClosed || HasFetchFailure() || FTaken || !FVM || !FTyped ||
-        FLastRowNo == 0 || FMaxRows > 0 || FFastCount != 0 || count > FColumnCount || FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns ||
-        FFills.size() != static_cast<size_t>(count) || !Row.IsFillingPacked() || count > Row.GetColumnCount())
+    if (!SteppedIntoPacked(Row, Columns, count) || !Row.IsFillingPacked())
         return TDsAbstractResultSet::NextRow(Row, Columns);
+    const DsPlainSqLite3::TSQLite3API& calls = *FCellCalls;
+    if (!StepPacked(calls)) return false;
+    // A class a getter asked of the row's cells sends it the other way.
+    if (FCellClassesRow == FRowNo)
+        ReadRow(Row, Columns);
+    else
+        ReadPackedCells(Row, count, Row.PackedFillRow(), calls);
+    return true;
+}
+
+bool TDsSQLiteResultSet::StepPacked(const DsPlainSqLite3::TSQLite3API& Calls) {
     FFastRow = -1;
     if (FValues) FValues.reset();
     FHasRow = false;
-    const int code = calls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
+    const int code = Calls.sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
     if (code != SQLiteResultRow) {
         if (code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
         if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
@@ -243,12 +251,45 @@ bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     FHasRow = true;
     ++FRowNo;
     if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
-    // A class a getter asked of the row's cells sends it the other way.
-    if (FCellClassesRow == FRowNo)
-        ReadRow(Row, Columns);
-    else
-        ReadPackedCells(Row, count, Row.PackedFillRow(), *calls);
     return true;
+}
+
+TDsAbstractResultSet::TRowRunEnd TDsSQLiteResultSet::NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns,
+                                                              std::vector<TDsRowBuffer*>& Rows, int32_t FirstIndex,
+                                                              int32_t Count, int32_t& Read) {
+    Read = 0;
+    const int32_t count = Columns.GetCount();
+    if (!SteppedIntoPacked(Row, Columns, count) || Row.IsFillingPacked()) return TRowRunEnd::Stopped;
+    const DsPlainSqLite3::TSQLite3API& calls = *FCellCalls;
+    try {
+        while (Read < Count) {
+            Row.BeginPackedFill();
+            TDsRowBuffer* row = Row.GetRowBuffer();
+            row->Index = FirstIndex + Read;
+            row->UpdateType = utUnmodified;
+            if (!StepPacked(calls)) {
+                Row.CancelPackedFill();
+                return TRowRunEnd::Ended;
+            }
+            if (FCellClassesRow == FRowNo)
+                ReadRow(Row, Columns);
+            else
+                ReadPackedCells(Row, count, Row.PackedFillRow(), calls);
+            if (Row.HasCutValue()) {
+                Row.CancelPackedFill();
+                return TRowRunEnd::Cut;
+            }
+            // The list's room before the row is ended (a row ended is never
+            // lost with its blobs).
+            Rows.push_back(nullptr);
+            Rows.back() = Row.EndPackedFill();
+            ++Read;
+        }
+    } catch (...) {
+        Row.CancelPackedFill();
+        throw;
+    }
+    return TRowRunEnd::Full;
 }
 
 void TDsSQLiteResultSet::FreeHandle() {

@@ -84,6 +84,10 @@ public:
     // connection without a mutex, is stepped and written in one go (the
     // checks of the two settled once); any other row as the base reads it.
     bool NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+    // The rows NextRow steps and writes in one go, a run of them in one
+    // call; Stopped where NextRow would read the next row as the base does.
+    TRowRunEnd NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, std::vector<TDsRowBuffer*>& Rows,
+                        int32_t FirstIndex, int32_t Count, int32_t& Read) override;
     // SQLite keeps a text of any length in a column declared VARCHAR(n).
     bool ValuesMayExceedPrecision() const override { return true; }
 
@@ -203,6 +207,17 @@ private:
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
     // Next over the taken rows.
     bool NextTaken();
+    // NextRow's checks for a row of Row's layout read as Columns (Count of
+    // them) by its one go, but for a packed row being filled.
+    bool SteppedIntoPacked(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns, int32_t Count) const {
+        return FCellCalls && FCellCalls->sqlite3_step && !FClosed && !HasFetchFailure() && !FTaken && FVM &&
+               FTyped && FLastRowNo != 0 && FMaxRows <= 0 && FFastCount == 0 && Count <= FColumnCount &&
+               FFillsLayout == Row.LayoutId() && FFillsColumns == &Columns &&
+               FFills.size() == static_cast<size_t>(Count) && Count <= Row.GetColumnCount();
+    }
+    // Steps the VM to its next row as NextRow does: false (the VM released)
+    // at the end of the rows.
+    bool StepPacked(const DsPlainSqLite3::TSQLite3API& Calls);
     bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, std::string_view Text,
                         uint8_t* PackedRow, TDsMonthMemo& Memo);
 

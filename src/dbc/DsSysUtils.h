@@ -45,6 +45,10 @@ size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer);
 // 2^40: its magnitude as a whole number Scaled and the count of its
 // Decimals (the last of them not 0); false for any other value.
 bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals);
+// The same answer, found at once for a value of at most Scale decimals (a
+// column's scale, 0 to 15): tried with that many, its trailing zeros then
+// dropped; any other value is searched as ShortDoubleDigits searches.
+bool ScaledDoubleDigits(double Value, int Scale, uint64_t& Scaled, int& Decimals);
 // Reads Str with the process's decimal separator; Default on failure.
 long double StrToFloatDefault(std::string_view Str, long double Default);
 

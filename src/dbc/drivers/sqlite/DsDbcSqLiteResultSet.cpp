@@ -831,6 +831,7 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     for (int32_t i = 1; i <= count; ++i) {
         TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
         fill.Type = Columns[i - 1].ColumnType;
+        fill.Scale = Columns[i - 1].Scale;
         fill.Own = rowShape && Row.ColumnTypeOf(i) == fill.Type;
         if (fill.Own) fill.Offset = Row.PackedFillOffset(i);
         switch (fill.Type) {
@@ -1193,7 +1194,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                     const double real = Calls.sqlite3_value_double(value);
                     uint64_t scaled = 0;
                     int decimals = 0;
-                    if (ShortDoubleDigits(real, scaled, decimals) &&
+                    if (ScaledDoubleDigits(real, fill->Scale, scaled, decimals) &&
                         Row.FillDecimalAt(PackedRow, fill->Direct,
                                           real < 0 ? -static_cast<int64_t>(scaled) : static_cast<int64_t>(scaled),
                                           decimals)) {
@@ -1218,8 +1219,10 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                 case TPlace::DayAt: {
                     // As GetDate: the whole days, and 0 (1899-12-30) null.
                     TDateTime day = 0;
-                    if (!moment(text(), day)) break;
-                    day = std::trunc(day);
+                    const std::string_view chars = text();
+                    if (!moment(chars, day)) break;
+                    // A date without a time is whole days already.
+                    if (chars.size() != 10) day = std::trunc(day);
                     lastNull = day == 0;
                     if (!lastNull && !Row.FillDayAt(PackedRow, fill->Direct, day)) Row.FillDate(i, day);
                     continue;

@@ -168,6 +168,8 @@ private:
         TPlace Place = TPlace::None;
         int Class = -1;
         int32_t Offset = 0;
+        // A decimal column's scale (the decimals its reals mostly have).
+        int32_t Scale = -1;
         TDsRowAccessor::TDirectColumn Direct;
     };
     // Works out FFills for rows of Row's layout read as Columns.

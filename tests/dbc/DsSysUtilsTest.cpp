@@ -136,8 +136,16 @@ TEST(DsSysUtils, DigitsTriedAtAScaleAreTheShortestDigits) {
                                   5e-324, 1e300, 4.35,    0.07,      1e15,   1e-15};
     std::mt19937_64 random(65);
     for (int i = 0; i < 20000; ++i) {
+        // An amount of up to eight decimals below 2^40 once scaled has its
+        // digits found.
         const int64_t units = static_cast<int64_t>(random() % 2000000000000) - 1000000000000;
-        values.push_back(static_cast<double>(units) / std::pow(10.0, static_cast<double>(random() % 9)));
+        const double amount = static_cast<double>(units) / std::pow(10.0, static_cast<double>(random() % 9));
+        uint64_t scaled = 0;
+        int decimals = 0;
+        if (std::fabs(amount) >= 1e-3) {
+            ASSERT_TRUE(ShortDoubleDigits(amount, scaled, decimals)) << amount;
+        }
+        values.push_back(amount);
         double any;
         const uint64_t bits = random();
         std::memcpy(&any, &bits, sizeof any);
@@ -151,9 +159,10 @@ TEST(DsSysUtils, DigitsTriedAtAScaleAreTheShortestDigits) {
             int shortDecimals = -1, decimals = -1;
             const bool found = ShortDoubleDigits(value, shortScaled, shortDecimals);
             ASSERT_EQ(ScaledDoubleDigits(value, scale, scaled, decimals), found) << value << " " << scale;
-            if (found)
+            if (found) {
                 ASSERT_TRUE(scaled == shortScaled && decimals == shortDecimals)
                     << value << " at " << scale << ": " << scaled << "e-" << decimals;
+            }
         }
 }
 

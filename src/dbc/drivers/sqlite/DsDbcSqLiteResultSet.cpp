@@ -221,23 +221,7 @@ bool TDsSQLiteResultSet::Next() {
     return result;
 }
 
-bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    const int32_t count = Columns.GetCount();
-    // What Next and ReadRow would check for the row, settled here once: a
-    // row stepped as Next steps it and read by the pass ReadRow takes.
-    if (!SteppedIntoPacked(Row, Columns, count) || !Row.IsFillingPacked())
-        return TDsAbstractResultSet::NextRow(Row, Columns);
-    const DsPlainSqLite3::TSQLite3API& calls = *FCellCalls;
-    if (!StepPacked(calls)) return false;
-    // A class a getter asked of the row's cells sends it the other way.
-    if (FCellClassesRow == FRowNo)
-        ReadRow(Row, Columns);
-    else
-        ReadPackedCells(Row, count, Row.PackedFillRow(), calls);
-    return true;
-}
-
-bool TDsSQLiteResultSet::StepPacked(const DsPlainSqLite3::TSQLite3API& Calls) {
+[[gnu::always_inline]] inline bool TDsSQLiteResultSet::StepPacked(const DsPlainSqLite3::TSQLite3API& Calls) {
     FFastRow = -1;
     if (FValues) FValues.reset();
     FHasRow = false;
@@ -254,6 +238,22 @@ bool TDsSQLiteResultSet::StepPacked(const DsPlainSqLite3::TSQLite3API& Calls) {
     return true;
 }
 
+bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    // What Next and ReadRow would check for the row, settled here once: a
+    // row stepped as Next steps it and read by the pass ReadRow takes.
+    if (!SteppedIntoPacked(Row, Columns, count) || !Row.IsFillingPacked())
+        return TDsAbstractResultSet::NextRow(Row, Columns);
+    const DsPlainSqLite3::TSQLite3API& calls = *FCellCalls;
+    if (!StepPacked(calls)) return false;
+    // A class a getter asked of the row's cells sends it the other way.
+    if (FCellClassesRow == FRowNo)
+        ReadRow(Row, Columns);
+    else
+        ReadPackedCells(Row, count, Row.PackedFillRow(), calls);
+    return true;
+}
+
 TDsAbstractResultSet::TRowRunEnd TDsSQLiteResultSet::NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns,
                                                               std::vector<TDsRowBuffer*>& Rows, int32_t FirstIndex,
                                                               int32_t Count, int32_t& Read) {
@@ -263,7 +263,7 @@ TDsAbstractResultSet::TRowRunEnd TDsSQLiteResultSet::NextRows(TDsRowAccessor& Ro
     const DsPlainSqLite3::TSQLite3API& calls = *FCellCalls;
     try {
         while (Read < Count) {
-            Row.BeginPackedFill();
+            Row.BeginPackedRow();
             TDsRowBuffer* row = Row.GetRowBuffer();
             row->Index = FirstIndex + Read;
             row->UpdateType = utUnmodified;
@@ -274,7 +274,7 @@ TDsAbstractResultSet::TRowRunEnd TDsSQLiteResultSet::NextRows(TDsRowAccessor& Ro
             if (FCellClassesRow == FRowNo)
                 ReadRow(Row, Columns);
             else
-                ReadPackedCells(Row, count, Row.PackedFillRow(), calls);
+                ReadPackedRowCells(Row, count, Row.PackedFillRow(), calls);
             if (Row.HasCutValue()) {
                 Row.CancelPackedFill();
                 return TRowRunEnd::Cut;
@@ -282,7 +282,7 @@ TDsAbstractResultSet::TRowRunEnd TDsSQLiteResultSet::NextRows(TDsRowAccessor& Ro
             // The list's room before the row is ended (a row ended is never
             // lost with its blobs).
             Rows.push_back(nullptr);
-            Rows.back() = Row.EndPackedFill();
+            Rows.back() = Row.EndPackedRow();
             ++Read;
         }
     } catch (...) {
@@ -1148,6 +1148,12 @@ void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoLi
 
 void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
                                          const DsPlainSqLite3::TSQLite3API& Calls) {
+    ReadPackedRowCells(Row, Count, PackedRow, Calls);
+}
+
+[[gnu::always_inline]] inline void TDsSQLiteResultSet::ReadPackedRowCells(TDsRowAccessor& Row, int32_t Count,
+                                                                          uint8_t* PackedRow,
+                                                                          const DsPlainSqLite3::TSQLite3API& Calls) {
     using namespace DsPlainSqLite3;
     auto* vm = static_cast<sqlite3_stmt*>(FVM);
     const auto columnValue = Calls.sqlite3_column_value;
@@ -1162,14 +1168,14 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
         if (type == fill->Class) {
             // The text of a text cell (null when the library cannot give it:
             // that cell goes the general way).
-            const auto text = [&]() -> std::string_view {
+            const auto text = [&]() __attribute__((always_inline)) -> std::string_view {
                 const auto* chars = reinterpret_cast<const char*>(Calls.sqlite3_value_text(value));
                 return chars ? std::string_view(chars, static_cast<size_t>(Calls.sqlite3_value_bytes(value)))
                              : std::string_view();
             };
             // A date-time text read as ReadMomentCell reads it; false for a
             // text of another form.
-            const auto moment = [&](std::string_view Chars, TDateTime& Moment) {
+            const auto moment = [&](std::string_view Chars, TDateTime& Moment) __attribute__((always_inline)) {
                 return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, memo);
             };
             switch (fill->Place) {

@@ -204,6 +204,9 @@ private:
     // goes to its Place at once.
     void ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
                          const DsPlainSqLite3::TSQLite3API& Calls);
+    // Its body, inline in the loop of NextRows.
+    void ReadPackedRowCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
+                            const DsPlainSqLite3::TSQLite3API& Calls);
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);

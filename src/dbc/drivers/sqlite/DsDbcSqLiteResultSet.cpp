@@ -1155,16 +1155,14 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                                                                           uint8_t* PackedRow,
                                                                           const DsPlainSqLite3::TSQLite3API& Calls) {
     using namespace DsPlainSqLite3;
-    auto* vm = static_cast<sqlite3_stmt*>(FVM);
-    const auto columnValue = Calls.sqlite3_column_value;
-    const auto valueType = Calls.sqlite3_value_type;
+    // Few values live across the library's calls: the VM, the calls and a
+    // column's month memo are looked up where they are needed.
     const TColumnFill* fill = FFills.data();
-    TDsMonthMemo* memo = FMonthMemos.data();
     // Whether the cell written last was null, told once for the row.
     bool lastNull = false;
-    for (int32_t i = 1; i <= Count; ++i, ++fill, ++memo) {
-        sqlite3_value* value = columnValue(vm, i - 1);
-        const int type = valueType(value);
+    for (int32_t i = 1; i <= Count; ++i, ++fill) {
+        sqlite3_value* value = Calls.sqlite3_column_value(static_cast<sqlite3_stmt*>(FVM), i - 1);
+        const int type = Calls.sqlite3_value_type(value);
         if (type == fill->Class) {
             // The text of a text cell (null when the library cannot give it:
             // that cell goes the general way).
@@ -1176,7 +1174,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
             // A date-time text read as ReadMomentCell reads it; false for a
             // text of another form.
             const auto moment = [&](std::string_view Chars, TDateTime& Moment) __attribute__((always_inline)) {
-                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, memo);
+                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, FMonthMemos.data() + (i - 1));
             };
             switch (fill->Place) {
                 case TPlace::IntegerAt:
@@ -1247,7 +1245,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
             lastNull = true;
             continue;
         }
-        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, PackedRow, *memo);
+        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, PackedRow, FMonthMemos[static_cast<size_t>(i - 1)]);
         lastNull = FLastWasNull;
     }
     FLastWasNull = lastNull;

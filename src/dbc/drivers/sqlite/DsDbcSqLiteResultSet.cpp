@@ -99,8 +99,10 @@ void TDsSQLiteResultSet::ReadAsCache() {
         FCellCallsKnown = true;
         if (FCellCalls) FFastCells.assign(static_cast<size_t>(FColumnCount), TFastCell{});
         FFastCount = FFastCells.size();
-        for (size_t i = 0; i < FFastCount && i < FCopyTypes.size(); ++i)
+        for (size_t i = 0; i < FFastCount && i < FCopyTypes.size(); ++i) {
             FFastCells[i].Held = static_cast<int>(FCopyTypes[i]);
+            FFastCells[i].Scale = FCopyColumns[static_cast<int32_t>(i)].Scale;
+        }
     }
 }
 
@@ -565,7 +567,7 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
         const double real = FCellCalls->sqlite3_value_double(cell->Value);
         uint64_t scaled = 0;
         int decimals = 0;
-        if (ShortDoubleDigits(real, scaled, decimals)) {
+        if (ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) {
             FLastWasNull = false;
             return real;
         }
@@ -589,7 +591,7 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
                 int decimals = 0;
                 // Digits that divide back to the real exactly: the decimal
                 // rounds to that very real.
-                if (cell->Class == SQLiteFloat && ShortDoubleDigits(real, scaled, decimals)) return real;
+                if (cell->Class == SQLiteFloat && ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) return real;
             }
         }
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDouble(ColumnIndex, N); });

@@ -260,8 +260,10 @@ private:
         DsPlainSqLite3::sqlite3_value* Value = nullptr;
         int Class = -1;
         int32_t Row = -1;
-        // The type the cache holds the column as (-1: none, see Held).
+        // The type the cache holds the column as (-1: none, see Held), and
+        // the scale it has there.
         int Held = -1;
+        int Scale = -1;
         // The dates of the column read last.
         TDsMonthMemo Memo;
     };

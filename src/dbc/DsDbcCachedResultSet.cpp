@@ -840,25 +840,18 @@ bool TDsCachedResultSet::Next() {
     return FSelectedRow != nullptr;
 }
 
-bool TDsCachedResultSet::Fetch() {
-    CheckClosed();
-    // A native reader moves to its next row and writes it in one call;
-    // another result set, or one past the row limit (whose rows are only
-    // moved over), moves first.
-    const bool limited = FMaxRows > 0 && FLastRowNo >= FMaxRows;
-    bool moved = !FNativeReader || limited;
-    if (moved) {
-        if (!FResultSet->Next()) {
-            NoteNativeRowsRead();
-            return false;
-        }
-        if (limited) return true;
-    }
-    if (FRowsList.capacity() == 0) ReserveRows();
-    return StoreRow(moved);
+[[gnu::always_inline]] inline void TDsCachedResultSet::NoteRowsStored(int32_t Count) {
+    if (Count <= 0) return;
+    const int32_t before = FLastRowNo;
+    FNextRowIndex += Count;
+    FLastRowNo = static_cast<int32_t>(FRowsList.size());
+    // The native rows before these are in the cache now; told every 256
+    // rows (a driver frees its rows in far larger steps).
+    if (FNativeReader && (before >> 8) != (FLastRowNo >> 8))
+        FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
 }
 
-bool TDsCachedResultSet::StoreRow(bool Moved) {
+[[gnu::always_inline]] inline bool TDsCachedResultSet::StoreRow(bool Moved) {
     bool moved = Moved;
     // The reader writes every column straight into the packed row stored.
     // A value longer than its column's room (a driver whose declared
@@ -912,15 +905,22 @@ bool TDsCachedResultSet::StoreRow(bool Moved) {
     return true;
 }
 
-void TDsCachedResultSet::NoteRowsStored(int32_t Count) {
-    if (Count <= 0) return;
-    const int32_t before = FLastRowNo;
-    FNextRowIndex += Count;
-    FLastRowNo = static_cast<int32_t>(FRowsList.size());
-    // The native rows before these are in the cache now; told every 256
-    // rows (a driver frees its rows in far larger steps).
-    if (FNativeReader && (before >> 8) != (FLastRowNo >> 8))
-        FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
+bool TDsCachedResultSet::Fetch() {
+    CheckClosed();
+    // A native reader moves to its next row and writes it in one call;
+    // another result set, or one past the row limit (whose rows are only
+    // moved over), moves first.
+    const bool limited = FMaxRows > 0 && FLastRowNo >= FMaxRows;
+    bool moved = !FNativeReader || limited;
+    if (moved) {
+        if (!FResultSet->Next()) {
+            NoteNativeRowsRead();
+            return false;
+        }
+        if (limited) return true;
+    }
+    if (FRowsList.capacity() == 0) ReserveRows();
+    return StoreRow(moved);
 }
 
 void TDsCachedResultSet::NoteNativeRowsRead() {

@@ -131,6 +131,37 @@ std::string FloatToExactSqlStr(long double Value) {
     return std::string(buffer, written.ptr);
 }
 
+bool dbc_dates::ReadSqlDate(std::string_view Str, TDateTime& Days, TDsMonthMemo* Memo) {
+    static constexpr TDigitPattern CenturyYearMonth = DigitPattern("0000-00-");
+    static constexpr TDigitPattern YearMonthDay = DigitPattern("00-00-00");
+    uint64_t head, date;
+    if (!ReadDigitPairs(Str.data(), CenturyYearMonth, head) || !ReadDigitPairs(Str.data() + 2, YearMonthDay, date))
+        return false;
+    const int year = PairAt(head, 0) * 100 + PairAt(date, 0), month = PairAt(date, 3), day = PairAt(date, 6);
+    const int32_t yearMonth = year * 100 + month;
+    TDateTime days = 0;
+    if (year == 0 || month == 0 || day == 0) {
+        days = 0;
+    } else if (Memo && Memo->YearMonth == yearMonth) {
+        days = day <= Memo->Length ? Memo->DayZero + day : 0;
+    } else if (!TryEncodeDate(year, month, day, days)) {
+        days = 0;
+    } else if (Memo) {
+        // A valid date: its month is one.
+        Memo->YearMonth = yearMonth;
+        Memo->DayZero = static_cast<int32_t>(days) - day;
+        Memo->Length = qv_dates::MonthDays[IsLeapYear(year)][month - 1];
+        std::memcpy(&Memo->MonthText, Str.data(), sizeof Memo->MonthText);
+    }
+    if (Memo && days != 0) {
+        Memo->Day = static_cast<int32_t>(days);
+        std::memcpy(&Memo->DayText, Str.data(), sizeof Memo->DayText);
+        std::memcpy(&Memo->DayTextEnd, Str.data() + 8, sizeof Memo->DayTextEnd);
+    }
+    Days = days;
+    return true;
+}
+
 bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals) {
     // Most amounts are found by scaling: below 2^40 after scaling, a whole
     // number that divides back to the value is the only one of that many

@@ -276,7 +276,7 @@ TDsAbstractResultSet::TRowRunEnd TDsSQLiteResultSet::NextRows(TDsRowAccessor& Ro
             if (FCellClassesRow == FRowNo)
                 ReadRow(Row, Columns);
             else
-                ReadPackedRowCells(Row, count, Row.PackedFillRow(), calls);
+                ReadPackedRowCells(Row, count, reinterpret_cast<uint8_t*>(row), calls);
             if (Row.HasCutValue()) {
                 Row.CancelPackedFill();
                 return TRowRunEnd::Cut;

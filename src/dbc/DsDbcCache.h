@@ -410,11 +410,11 @@ public:
         }
         return false;
     }
+    // A value was cut and not taken yet (TakeCutValue answers true).
+    bool HasCutValue() const { return FCutColumn != 0; }
     // The longest String or Bytes value cut to its column's room since the
     // last call (by a setter, a fill or CopyRowOf): true with its column and
     // its whole length in bytes, and forgotten; false when none was cut.
-    // A value was cut and not taken yet (TakeCutValue answers true).
-    bool HasCutValue() const { return FCutColumn != 0; }
     bool TakeCutValue(int32_t& ColumnIndex, size_t& Size) {
         if (FCutColumn == 0) return false;
         ColumnIndex = FCutColumn;

@@ -27,7 +27,11 @@
 // its own with a full curriculum: SUBJECTS subjects over eight terms, most
 // of them taken (some failed and taken again, some under way), the rest
 // listed as not taken, an internship and a subject outside the curriculum,
-// so that the list is longer than the grid shows.
+// so that the list is longer than the grid shows. With STUDENTS above 1,
+// as many students of that curriculum, each with other grades, attendance
+// and name, are opened in turn, one a round (the raw loop reads the same
+// one in that round), so that what the window keeps from one opening to
+// the next counts only as far as another student's transcript shares it.
 //
 // How it measures: one untimed opening first (it computes the student's
 // figures, which the header needs, and, with QUORVIA_BENCH_TRANSCRIPT_LOG
@@ -42,7 +46,8 @@
 // through its datasets' fields, after the timed part).
 //
 // QUORVIA_BENCH_TRANSCRIPT_ROUNDS (default 61: a round takes a few milliseconds, and the window's
-// ratio moves more from round to round than the row readers'), _SUBJECTS (default 48);
+// ratio moves more from round to round than the row readers'), _SUBJECTS (default 48),
+// _STUDENTS (default 1);
 // QUORVIA_BENCH_TRANSCRIPT_GRAB=<file.png> saves the last grab (and the plain
 // widgets' in <file.png>.plain.png). The server
 // is the one CTest starts for the server tests (its state file in
@@ -94,7 +99,17 @@ using bench::TClock;
 const int RoundCount = EnvInt("QUORVIA_BENCH_TRANSCRIPT_ROUNDS", 61);
 const int SubjectCount = std::min(EnvInt("QUORVIA_BENCH_TRANSCRIPT_SUBJECTS", 48), 400);
 
-constexpr char Student[] = "25C900";
+const int StudentCount = std::min(EnvInt("QUORVIA_BENCH_TRANSCRIPT_STUDENTS", 1), 99);
+
+// The number of the bench's K-th student.
+std::string StudentNumber(int K) {
+    char number[8];
+    std::snprintf(number, sizeof number, "25C9%02d", K % 100);
+    return number;
+}
+
+// The student the current round opens.
+std::string Student = StudentNumber(0);
 
 // What a way read.
 struct TSums {
@@ -137,11 +152,9 @@ void Run(MYSQL* Mysql, const std::string& Sql) {
     if (MYSQL_RES* result = mysql_store_result(Mysql)) mysql_free_result(result);
 }
 
-// The student of the bench: a curriculum of SubjectCount subjects over
-// eight terms (every tenth optional) and the internship; three quarters of
-// it taken, every seventh of those failed once and passed a year later, the
-// last three under way this semester; one subject outside the curriculum.
-void SeedStudent(MYSQL* Root) {
+// The curriculum of the bench: SubjectCount subjects over eight terms
+// (every tenth optional) and the internship.
+void SeedCurriculum(MYSQL* Root) {
     const std::string n = std::to_string(SubjectCount);
     const std::string taken = std::to_string(SubjectCount * 3 / 4);
     const std::string code = "CONCAT('BCH', LPAD(seq, 3, '0'))";
@@ -155,15 +168,28 @@ void SeedStudent(MYSQL* Root) {
                   "), IF(seq % 10 = 0, 'O', 'C') FROM seq_1_to_" + n);
     Run(Root, "INSERT INTO GRADE_CURRICULAR (COD_GRADE, COD_DISC, CH, CR, PRE_REQ, PERIODO, TIPO) VALUES "
               "('BCH2021', 'EST900', 300, 0, '(040 CR)', 20, 'C')");
+}
+
+// The K-th student of the bench: three quarters of the curriculum taken,
+// every seventh of those failed once and passed a year later, the last
+// three under way this semester; one subject outside the curriculum. Its
+// grades, attendance and name depend on K.
+void SeedStudent(MYSQL* Root, int K) {
+    const std::string n = std::to_string(SubjectCount);
+    const std::string taken = std::to_string(SubjectCount * 3 / 4);
+    const std::string code = "CONCAT('BCH', LPAD(seq, 3, '0'))";
+    const std::string student = StudentNumber(K);
+    const std::string name = K == 0 ? "RAFAELA MONTEIRO DE CASTRO BRANDÃO" : "JOAQUIM PEREIRA DA SILVA " + std::to_string(K);
     Run(Root, "INSERT INTO CAD_ALUNOS (MATRICULA, NOME, SEXO, STATUS, CURSO, GRADE, ANO_MATRICULA) VALUES ('" +
-                  std::string(Student) + "', 'RAFAELA MONTEIRO DE CASTRO BRANDÃO', 'F', 'A', 'C', 'BCH2021', "
+                  student + "', '" + name + "', 'F', 'A', 'C', 'BCH2021', "
                                          "'2021-02-22')");
     const std::string insert = "INSERT INTO NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA, NOTA2, "
-                               "PERC_FREQ, PERIODO) SELECT '" + std::string(Student) + "', " + code + ", ";
+                               "PERC_FREQ, PERIODO) SELECT '" + student + "', " + code + ", ";
     // Passed (or failed) in the term of the curriculum.
     Run(Root, insert + "1 + seq % 2, 2021 + (seq - 1) * 4 DIV " + n +
                   ", CHAR(65 + seq % 3), IF(seq % 7 = 0, 'R', 'A'), IF(seq % 7 = 0, 3 + seq % 20 / 10, "
-                  "6 + seq * 37 % 40 / 10), IF(seq % 11 = 0, 7.5, NULL), 70 + seq * 13 % 31, 'N' FROM seq_1_to_" +
+                  "6 + (seq * 37 + " + std::to_string(K * 13) + ") % 40 / 10), IF(seq % 11 = 0, 7.5, NULL), 70 + (seq * 13 + " +
+                  std::to_string(K * 7) + ") % 31, 'N' FROM seq_1_to_" +
                   taken + " WHERE seq <= " + taken + " - 3");
     // Failed ones passed a year later.
     Run(Root, insert + "1 + seq % 2, 2022 + (seq - 1) * 4 DIV " + n +
@@ -173,15 +199,14 @@ void SeedStudent(MYSQL* Root) {
     Run(Root, insert + "IF(MONTH(CURDATE()) <= 6, '1', '2'), YEAR(CURDATE()), 'A', 'C', NULL, NULL, NULL, "
                        "'N' FROM seq_1_to_" + taken + " WHERE seq > " + taken + " - 3");
     Run(Root, "INSERT INTO NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS, NOTA, PERC_FREQ, PERIODO) "
-              "VALUES ('" + std::string(Student) + "', 'LET101', '2', '2022', 'A', 'A', 8.5, 100.00, 'N')");
+              "VALUES ('" + student + "', 'LET101', '2', '2022', 'A', 'A', 8.5, 100.00, 'N')");
 }
 
 // ---------------------------------------------------------------------------
 // The ways
 
-// The statements the window sends for one opening, in its order.
-std::vector<std::string> WindowStatements() {
-    const std::string n = Student;
+// The statements the window sends for one opening of student N, in its order.
+std::vector<std::string> WindowStatements(const std::string& n) {
     return {
         "Select A.MATRICULA, A.NOME, A.FOTO,B.CRA, B.MEDIA, B.REPROVACOES, B.CH_CURSADA, B.CR_CURSADOS, "
         "C.SIGNIFICADO, A.SEXO From quorvdb.CAD_ALUNOS A, quorvdb.CRA B, quorvdb.TBL_STATUS C Where A.MATRICULA = "
@@ -212,13 +237,16 @@ std::vector<std::string> WindowStatements() {
 
 struct TRawWay {
     MYSQL* Mysql = RawConnect(UsuarioTeste, SenhaTeste);
-    const std::vector<std::string> Statements = WindowStatements();
+    std::map<std::string, std::vector<std::string>> Statements;
+    TRawWay() {
+        for (int k = 0; k < StudentCount; ++k) Statements[StudentNumber(k)] = WindowStatements(StudentNumber(k));
+    }
     ~TRawWay() { mysql_close(Mysql); }
 
     TSums Run() {
         TSums sums;
         std::vector<std::string> cells;
-        for (const std::string& sql : Statements) {
+        for (const std::string& sql : Statements.at(Student)) {
             if (mysql_real_query(Mysql, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(Mysql));
             MYSQL_RES* result = mysql_store_result(Mysql);
             if (!result) continue;
@@ -453,6 +481,7 @@ struct TWay {
 // to the first way in the same round.
 void RunRounds(std::vector<TWay>& Ways, const std::function<void(size_t, TSums&)>& After) {
     for (int round = 0; round <= RoundCount; ++round) {
+        Student = StudentNumber(round % StudentCount);
         std::vector<TClock> times(Ways.size());
         for (size_t k = 0; k < Ways.size(); ++k) {
             const size_t w = (k + static_cast<size_t>(round)) % Ways.size();
@@ -489,7 +518,8 @@ void Transcript(benchmark::State& State) {
     for (auto _ : State) {
         try {
             MYSQL* root = RawConnect(TestServer().User, TestServer().Password);
-            SeedStudent(root);
+            SeedCurriculum(root);
+            for (int k = 0; k < StudentCount; ++k) SeedStudent(root, k);
             TPastaTemporaria pasta;
             pasta.EscreveIni("[Servidor]\nNome=" + ServidorTeste() + "\nLoginPrompt=0\n");
             TJanelas janelas;
@@ -523,13 +553,20 @@ void Transcript(benchmark::State& State) {
                     std::printf("  %-60s %3d %8lld\n", name.c_str(), p.first, static_cast<long long>(p.second));
             }
             mysql_close(root);
+            // The other students' first openings compute their figures.
+            for (int k = 1; k < StudentCount; ++k) {
+                Student = StudentNumber(k);
+                OpenWindow();
+                CloseWindow();
+            }
+            Student = StudentNumber(0);
 
             OpenWindow();
             TPlainWindow plain(frmHistorico->GetWidget());
             CloseWindow();
 
             TRawWay raw;
-            TSums reference;
+            std::map<std::string, TSums> references;  // by student
             std::vector<TWay> ways{
                 {"Raw", [&] { return raw.Run(); }, {}, {}, {}},
                 {"Window", [&] { OpenWindow(); return TSums{}; }, {}, {}, {}},
@@ -540,14 +577,20 @@ void Transcript(benchmark::State& State) {
                     sums = WindowSums();
                     CloseWindow();
                 }
+                TSums& reference = references[Student];
                 if (reference.Rows == 0 && w == 0) reference = sums;
                 if (reference.Rows != 0 && !(sums == reference))
                     throw std::runtime_error(std::string(ways[w].Name) + " read " + Describe(sums) +
                                              ", the raw loop " + Describe(reference));
             });
+            const TSums& reference = references[StudentNumber(0)];
             if (reference.Rows < 2) throw std::runtime_error("the raw loop read no list");
-            std::printf("\nTranscript window of %s, %lld rows listed (%d rounds, median)\n", Student,
-                        static_cast<long long>(reference.Rows - 1), RoundCount);
+            if (StudentCount == 1)
+                std::printf("\nTranscript window of %s, %lld rows listed (%d rounds, median)\n", Student.c_str(),
+                            static_cast<long long>(reference.Rows - 1), RoundCount);
+            else
+                std::printf("\nTranscript windows of %d students in turn, %lld rows listed each (%d rounds, median)\n",
+                            StudentCount, static_cast<long long>(reference.Rows - 1), RoundCount);
             PrintWays(ways);
 
             // The plain widgets beside the raw loop in rounds of their own:

@@ -39,11 +39,12 @@ namespace {
 // the painter's font) and per the colours of the pixels under it that the
 // drawing blends with rather than covers (its smoothed corners, what it
 // leaves alone); other pixels do not depend on what was there. Drawn where
-// the picture gives the same pixels: by the widget's own painter, over its
-// whole rectangle or, for a menu bar item, over the item's rectangle with
-// the painter clipped within it (either way nothing drawn past the
-// rectangle can show), on an image of 32-bit pixels without alpha, shifted
-// by whole pixels, opaque painting.
+// the picture gives the same pixels: by the widget's own painter (or an
+// unclipped new painter on an image, as a picture of the widget is made),
+// over its whole rectangle or, for a menu bar item, over the item's
+// rectangle with the painter clipped within it (either way nothing drawn
+// past the rectangle can show), on an image of 32-bit pixels without
+// alpha, shifted by whole pixels, opaque painting.
 class TCachingStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -211,8 +212,13 @@ private:
     bool DrawCached(const TKey& key, const QStyleOption& option, QPainter* painter, const QWidget* widget,
                     const std::function<void(QPainter*)>& draw, bool clipped = false) const {
         const QRect r = option.rect;
-        if (!painter || !widget || painter->device() != static_cast<const QPaintDevice*>(widget) || r.isEmpty() ||
-            static_cast<qint64>(r.width()) * r.height() > MaxPixels)
+        if (!painter || !widget || r.isEmpty() || static_cast<qint64>(r.width()) * r.height() > MaxPixels) return false;
+        // The widget's own painter, or one on an image (a picture of the
+        // widget made away from the screen) that nothing clips and that
+        // draws as a new painter does.
+        if (painter->device() != static_cast<const QPaintDevice*>(widget) &&
+            (!painter->device() || painter->device()->devType() != QInternal::Image || painter->hasClipping() ||
+             painter->renderHints() != DefaultHints()))
             return false;
         // A palette with patterns: they are laid from the painter's origin,
         // so a part of the widget would not get the same pixels.
@@ -284,6 +290,16 @@ private:
         painter->drawImage(r.topLeft(), variant->Picture);
         while (FHeldPixels > MaxHeldPixels && FEntries.size() > 1) DropOldest();
         return true;
+    }
+
+    // The render hints of a painter as it begins.
+    static QPainter::RenderHints DefaultHints() {
+        static const QPainter::RenderHints hints = [] {
+            QImage image(1, 1, QImage::Format_RGB32);
+            QPainter painter(&image);
+            return painter.renderHints();
+        }();
+        return hints;
     }
 
     static qint64 Area(const TEntry& entry) {

@@ -262,12 +262,6 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
     FFillDecimals.assign(FCompactSlots.size() * WideSlotSize, 1);
 }
 
-size_t TDsRowAccessor::PackedFillRoom() const {
-    // The widest values, and the stream texts kept in the row (each at an
-    // even address).
-    return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
-}
-
 TDsRowAccessor::~TDsRowAccessor() = default;
 
 std::unique_ptr<TDsRowAccessor> TDsRowAccessor::WithSameLayout() const {

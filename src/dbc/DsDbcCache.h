@@ -267,6 +267,28 @@ public:
     // filled (its blobs released) and gives its bytes back.
     void BeginPackedFill();
     TDsRowBuffer* EndPackedFill();
+    // The same two inline, for a reader that fills its rows one after
+    // another: their common case at once, any other through them.
+    [[gnu::always_inline]] void BeginPackedRow() {
+        if (!FArena || FFillWideTouched) return BeginPackedFill();
+        auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(PackedFillRoom()));
+        auto* header = reinterpret_cast<TDsRowBuffer*>(packed);
+        header->Index = 0;
+        header->UpdateType = utUnmodified;
+        header->BookmarkFlag = PackedRowFlag;
+        CopyShort(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
+        FFillNulledReference = false;
+        FBuffer = header;
+        FFillTail = packed + FPackedFixedSize;
+        FFillValue = nullptr;
+        FFillColumn = nullptr;
+    }
+    [[gnu::always_inline]] TDsRowBuffer* EndPackedRow() {
+        if (!FFillTail || FFillColumn || FFillNulledReference || FFillWideTouched) return EndPackedFill();
+        FArena->FitPacked(FBuffer, static_cast<size_t>(FFillTail - reinterpret_cast<uint8_t*>(FBuffer)));
+        FFillTail = nullptr;
+        return FBuffer;
+    }
     void CancelPackedFill();
     // A packed row is being filled (between BeginPackedFill and its end).
     bool IsFillingPacked() const { return FFillTail != nullptr; }
@@ -388,6 +410,8 @@ public:
         }
         return false;
     }
+    // A value was cut and not taken yet (TakeCutValue answers true).
+    bool HasCutValue() const { return FCutColumn != 0; }
     // The longest String or Bytes value cut to its column's room since the
     // last call (by a setter, a fill or CopyRowOf): true with its column and
     // its whole length in bytes, and forgotten; false when none was cut.
@@ -1228,8 +1252,12 @@ private:
     // Lays the packed row out with references of ReferenceSize bytes after
     // their null bytes.
     void LayOutPacked(int32_t ReferenceSize);
-    // The bytes BeginPackedFill takes for a row before cutting it.
-    size_t PackedFillRoom() const;
+    // The bytes BeginPackedFill takes for a row before cutting it: the
+    // widest values, and the stream texts kept in the row (each at an even
+    // address).
+    size_t PackedFillRoom() const {
+        return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
+    }
     // The fixed part of a packed row with every column null and no value
     // (after the header), as BeginPackedFill starts it.
     std::vector<uint8_t> FPackedNullPart;

@@ -840,22 +840,19 @@ bool TDsCachedResultSet::Next() {
     return FSelectedRow != nullptr;
 }
 
-bool TDsCachedResultSet::Fetch() {
-    CheckClosed();
-    // A native reader moves to its next row and writes it in one call;
-    // another result set, or one past the row limit (whose rows are only
-    // moved over), moves first.
-    const bool limited = FMaxRows > 0 && FLastRowNo >= FMaxRows;
-    bool moved = !FNativeReader || limited;
-    if (moved) {
-        if (!FResultSet->Next()) {
-            NoteNativeRowsRead();
-            return false;
-        }
-        if (limited) return true;
-    }
-    if (FRowsList.capacity() == 0) ReserveRows();
+[[gnu::always_inline]] inline void TDsCachedResultSet::NoteRowsStored(int32_t Count) {
+    if (Count <= 0) return;
+    const int32_t before = FLastRowNo;
+    FNextRowIndex += Count;
+    FLastRowNo = static_cast<int32_t>(FRowsList.size());
+    // The native rows before these are in the cache now; told every 256
+    // rows (a driver frees its rows in far larger steps).
+    if (FNativeReader && (before >> 8) != (FLastRowNo >> 8))
+        FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
+}
 
+[[gnu::always_inline]] inline bool TDsCachedResultSet::StoreRow(bool Moved) {
+    bool moved = Moved;
     // The reader writes every column straight into the packed row stored.
     // A value longer than its column's room (a driver whose declared
     // lengths bind nothing) widens the column, and the row is read again.
@@ -904,13 +901,26 @@ bool TDsCachedResultSet::Fetch() {
         FRowsList.pop_back();
         WidenColumn(column, size);
     }
-    ++FNextRowIndex;
-    FLastRowNo = static_cast<int32_t>(FRowsList.size());
-    // The native rows before this one are in the cache now; told every 256
-    // rows (a driver frees its rows in far larger steps).
-    if (FNativeReader && (FLastRowNo & 0xFF) == 0)
-        FNativeReader->ReleaseRowsBefore(FNativeReader->GetRow());
+    NoteRowsStored(1);
     return true;
+}
+
+bool TDsCachedResultSet::Fetch() {
+    CheckClosed();
+    // A native reader moves to its next row and writes it in one call;
+    // another result set, or one past the row limit (whose rows are only
+    // moved over), moves first.
+    const bool limited = FMaxRows > 0 && FLastRowNo >= FMaxRows;
+    bool moved = !FNativeReader || limited;
+    if (moved) {
+        if (!FResultSet->Next()) {
+            NoteNativeRowsRead();
+            return false;
+        }
+        if (limited) return true;
+    }
+    if (FRowsList.capacity() == 0) ReserveRows();
+    return StoreRow(moved);
 }
 
 void TDsCachedResultSet::NoteNativeRowsRead() {
@@ -940,6 +950,44 @@ void TDsCachedResultSet::ReserveRows() {
 }
 
 void TDsCachedResultSet::FetchAll() {
+    // A native reader that reads runs of rows itself stores them so, each
+    // row as Fetch would store it; a row it does not read so goes through
+    // Fetch, and a reader that reads none so twice running is left to it.
+    int32_t stops = 0;
+    while (FNativeReader && !FClosed && FMaxRows <= 0 && stops < 2) {
+        if (FRowsList.capacity() == 0) ReserveRows();
+        TDsRowAccessor& accessor = *FRowAccessor;
+        TDsRowBuffer* previous = accessor.GetRowBuffer();
+        int32_t read = 0;
+        TDsAbstractResultSet::TRowRunEnd end;
+        try {
+            end = FNativeReader->NextRows(accessor, FRowColumns, FRowsList, FNextRowIndex, RowRun, read);
+        } catch (...) {
+            accessor.SetRowBuffer(previous);
+            NoteRowsStored(read);
+            throw;
+        }
+        accessor.SetRowBuffer(previous);
+        NoteRowsStored(read);
+        switch (end) {
+            case TDsAbstractResultSet::TRowRunEnd::Full: stops = 0; break;
+            case TDsAbstractResultSet::TRowRunEnd::Ended: NoteNativeRowsRead(); return;
+            case TDsAbstractResultSet::TRowRunEnd::Cut: {
+                // The row moved to is read again into rows wide enough.
+                int32_t column = 0;
+                size_t size = 0;
+                accessor.TakeCutValue(column, size);
+                WidenColumn(column, size);
+                StoreRow(true);
+                stops = 0;
+                break;
+            }
+            case TDsAbstractResultSet::TRowRunEnd::Stopped:
+                stops = read > 0 ? 0 : stops + 1;
+                if (!Fetch()) return;
+                break;
+        }
+    }
     while (Fetch()) {
     }
 }

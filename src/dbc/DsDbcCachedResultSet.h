@@ -340,6 +340,14 @@ public:
 private:
     // How many rows ahead of a Next its rows are asked for.
     static constexpr size_t RowsAskedAhead = 6;
+    // The most rows FetchAll asks a native reader for in one run.
+    static constexpr int32_t RowRun = 256;
+    // Reads the native row into a new packed row at the end of the list:
+    // the next one, moved to first (Moved false; false at the end of the
+    // rows), or the current one.
+    bool StoreRow(bool Moved);
+    // Count rows were put at the end of the list.
+    void NoteRowsStored(int32_t Count);
     // Sizes the row list for every row of the native result set, where it
     // knows their count.
     void ReserveRows();

@@ -9,11 +9,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcResultSetMetadata.h"
 
 class TDsRowAccessor;
+struct TDsRowBuffer;
 
 // Every refusal is an EDsSQLException with error code -1.
 [[noreturn]] void RaiseForwardOnlyException();
@@ -69,6 +71,26 @@ public:
         if (!Next()) return false;
         ReadRow(Row, Columns);
         return true;
+    }
+    // How a run of NextRows ended: Count rows read (Full); no row follows
+    // (Ended); at a row it does not read so, nothing moved, for NextRow
+    // to read (Stopped); at a row moved to whose String or Bytes value was
+    // cut to its column's room (Cut: TakeCutValue of Row tells it), its
+    // fill cancelled, the row current for ReadRow into wider rows.
+    enum class TRowRunEnd : uint8_t { Full, Ended, Stopped, Cut };
+    // NextRow for up to Count rows in one call, each read into a packed row
+    // of Row (an accessor with an arena, no row being filled) as a reader
+    // of many rows would: BeginPackedFill, the header's index FirstIndex +
+    // the row's place in the run (unmodified), the row, and EndPackedFill
+    // onto the end of Rows. Read counts the rows put there, also when it
+    // raises (the row being read then is cancelled). The base reads none
+    // (Stopped).
+    virtual TRowRunEnd NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns,
+                                std::vector<TDsRowBuffer*>& Rows, int32_t FirstIndex, int32_t Count,
+                                int32_t& Read) {
+        (void)Row, (void)Columns, (void)Rows, (void)FirstIndex, (void)Count;
+        Read = 0;
+        return TRowRunEnd::Stopped;
     }
     // ReadRow through the getters of any result set; TextViews, when given,
     // lends the texts (GetTextView).

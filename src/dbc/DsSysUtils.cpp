@@ -131,6 +131,37 @@ std::string FloatToExactSqlStr(long double Value) {
     return std::string(buffer, written.ptr);
 }
 
+bool dbc_dates::ReadSqlDate(std::string_view Str, TDateTime& Days, TDsMonthMemo* Memo) {
+    static constexpr TDigitPattern CenturyYearMonth = DigitPattern("0000-00-");
+    static constexpr TDigitPattern YearMonthDay = DigitPattern("00-00-00");
+    uint64_t head, date;
+    if (!ReadDigitPairs(Str.data(), CenturyYearMonth, head) || !ReadDigitPairs(Str.data() + 2, YearMonthDay, date))
+        return false;
+    const int year = PairAt(head, 0) * 100 + PairAt(date, 0), month = PairAt(date, 3), day = PairAt(date, 6);
+    const int32_t yearMonth = year * 100 + month;
+    TDateTime days = 0;
+    if (year == 0 || month == 0 || day == 0) {
+        days = 0;
+    } else if (Memo && Memo->YearMonth == yearMonth) {
+        days = day <= Memo->Length ? Memo->DayZero + day : 0;
+    } else if (!TryEncodeDate(year, month, day, days)) {
+        days = 0;
+    } else if (Memo) {
+        // A valid date: its month is one.
+        Memo->YearMonth = yearMonth;
+        Memo->DayZero = static_cast<int32_t>(days) - day;
+        Memo->Length = qv_dates::MonthDays[IsLeapYear(year)][month - 1];
+        std::memcpy(&Memo->MonthText, Str.data(), sizeof Memo->MonthText);
+    }
+    if (Memo && days != 0) {
+        Memo->Day = static_cast<int32_t>(days);
+        std::memcpy(&Memo->DayText, Str.data(), sizeof Memo->DayText);
+        std::memcpy(&Memo->DayTextEnd, Str.data() + 8, sizeof Memo->DayTextEnd);
+    }
+    Days = days;
+    return true;
+}
+
 bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals) {
     // Most amounts are found by scaling: below 2^40 after scaling, a whole
     // number that divides back to the value is the only one of that many
@@ -152,6 +183,32 @@ bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals) {
         return true;
     }
     return false;
+}
+
+bool ScaledDoubleDigits(double Value, int Scale, uint64_t& Scaled, int& Decimals) {
+    // Two values of at most Scale decimals below 2^40 after scaling lie
+    // further apart than a double's rounding, so the one that divides back
+    // to the value is its shortest digits with zeros after them: the count
+    // without those zeros is the first that ShortDoubleDigits finds.
+    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = std::fabs(Value);
+    if (Scale >= 0 && Scale < static_cast<int>(std::size(Powers)) && magnitude >= 1e-3) {
+        const double scale = Powers[Scale];
+        const double product = magnitude * scale;
+        if (product < 0x1p40) {
+            const double scaled = (product + 0x1p52) - 0x1p52;
+            if (std::fabs(product - scaled) <= product * 0x1p-48 && scaled / scale == magnitude) {
+                auto digits = static_cast<uint64_t>(scaled);
+                int decimals = Scale;
+                for (; decimals > 0 && digits % 10 == 0; --decimals) digits /= 10;
+                Scaled = digits;
+                Decimals = decimals;
+                return true;
+            }
+        }
+    }
+    return ShortDoubleDigits(Value, Scaled, Decimals);
 }
 
 size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer) {

@@ -45,6 +45,10 @@ size_t FiniteDoubleToExactSqlChars(double Value, char* Buffer);
 // 2^40: its magnitude as a whole number Scaled and the count of its
 // Decimals (the last of them not 0); false for any other value.
 bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals);
+// The same answer, found at once for a value of at most Scale decimals (a
+// column's scale, 0 to 15): tried with that many, its trailing zeros then
+// dropped; any other value is searched as ShortDoubleDigits searches.
+bool ScaledDoubleDigits(double Value, int Scale, uint64_t& Scaled, int& Decimals);
 // Reads Str with the process's decimal separator; Default on failure.
 long double StrToFloatDefault(std::string_view Str, long double Default);
 
@@ -151,6 +155,14 @@ struct TDsMonthMemo {
     uint64_t MonthText = 0;   // "yyyy-mm-" of the month (with YearMonth)
 };
 
+namespace dbc_dates {
+// The date at the start of Str ("yyyy-mm-dd", at least 10 characters) as
+// TryReadPlainSqlDateTime reads it where Memo does not know it (0 for a
+// date outside the calendar); false for a text of another form. Memo, when
+// given, learns it.
+bool ReadSqlDate(std::string_view Str, TDateTime& Days, TDsMonthMemo* Memo);
+}  // namespace dbc_dates
+
 // The forms servers send for every date and date-time cell, "yyyy-mm-dd"
 // and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
 // gives; false for any other text (that it reads its general way). Memo,
@@ -160,8 +172,6 @@ inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
     using namespace dbc_dates;
     const bool withTime = Str.size() == 19;
     if (Str.size() != 10 && !withTime) return false;
-    static constexpr TDigitPattern CenturyYearMonth = DigitPattern("0000-00-");
-    static constexpr TDigitPattern YearMonthDay = DigitPattern("00-00-00");
     static constexpr TDigitPattern HourMinuteSecond = DigitPattern("00:00:00");
     uint64_t dayText = 0;
     uint16_t dayTextEnd = 0;
@@ -186,32 +196,8 @@ inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
             Memo->DayText = dayText;
             Memo->DayTextEnd = dayTextEnd;
         }
-    } else {
-        uint64_t head, date;
-        if (!ReadDigitPairs(Str.data(), CenturyYearMonth, head) ||
-            !ReadDigitPairs(Str.data() + 2, YearMonthDay, date))
-            return false;
-        const int year = PairAt(head, 0) * 100 + PairAt(date, 0), month = PairAt(date, 3),
-                  day = PairAt(date, 6);
-        const int32_t yearMonth = year * 100 + month;
-        if (year == 0 || month == 0 || day == 0) {
-            days = 0;
-        } else if (Memo && Memo->YearMonth == yearMonth) {
-            days = day <= Memo->Length ? Memo->DayZero + day : 0;
-        } else if (!TryEncodeDate(year, month, day, days)) {
-            days = 0;
-        } else if (Memo) {
-            // A valid date: its month is one.
-            Memo->YearMonth = yearMonth;
-            Memo->DayZero = static_cast<int32_t>(days) - day;
-            Memo->Length = qv_dates::MonthDays[IsLeapYear(year)][month - 1];
-            Memo->MonthText = dayText;
-        }
-        if (Memo && days != 0) {
-            Memo->Day = static_cast<int32_t>(days);
-            Memo->DayText = dayText;
-            Memo->DayTextEnd = dayTextEnd;
-        }
+    } else if (!ReadSqlDate(Str, days, Memo)) {
+        return false;
     }
     uint64_t clock = 0;
     if (withTime && (Str[10] != ' ' || !ReadDigitPairs(Str.data() + 11, HourMinuteSecond, clock)))

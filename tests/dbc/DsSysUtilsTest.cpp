@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,6 +127,43 @@ TEST(DsSysUtils, ExactSqlTextOfADoubleIsItsShortestText) {
         EXPECT_TRUE(decimal.Unscaled == (value < 0 ? -magnitude : magnitude) && decimal.Scale == decimals)
             << shortest;
     }
+}
+
+TEST(DsSysUtils, DigitsTriedAtAScaleAreTheShortestDigits) {
+    std::vector<double> values = {0.0,   -0.0,   1e-3,    9.9999e-4, 0.001,  0.1,    0.1 + 0.2, 1.0 / 3,
+                                  2.5,   -2.5,   123.4,   123.45,    123.40, 100.0,  -999.99,   1000.01,
+                                  1e10,  0x1p40, 0x1p40 - 1, 0x1p40 + 1, 1099511627.775, 109951162.7775,
+                                  5e-324, 1e300, 4.35,    0.07,      1e15,   1e-15};
+    std::mt19937_64 random(65);
+    for (int i = 0; i < 20000; ++i) {
+        // An amount of up to eight decimals below 2^40 once scaled has its
+        // digits found.
+        const int64_t units = static_cast<int64_t>(random() % 2000000000000) - 1000000000000;
+        const double amount = static_cast<double>(units) / std::pow(10.0, static_cast<double>(random() % 9));
+        uint64_t scaled = 0;
+        int decimals = 0;
+        if (std::fabs(amount) >= 1e-3) {
+            ASSERT_TRUE(ShortDoubleDigits(amount, scaled, decimals)) << amount;
+        }
+        values.push_back(amount);
+        double any;
+        const uint64_t bits = random();
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+    }
+    values.push_back(std::numeric_limits<double>::infinity());
+    values.push_back(std::numeric_limits<double>::quiet_NaN());
+    for (const double value : values)
+        for (const int scale : {-1, 0, 1, 2, 4, 6, 10, 15, 16}) {
+            uint64_t shortScaled = 0, scaled = 0;
+            int shortDecimals = -1, decimals = -1;
+            const bool found = ShortDoubleDigits(value, shortScaled, shortDecimals);
+            ASSERT_EQ(ScaledDoubleDigits(value, scale, scaled, decimals), found) << value << " " << scale;
+            if (found) {
+                ASSERT_TRUE(scaled == shortScaled && decimals == shortDecimals)
+                    << value << " at " << scale << ": " << scaled << "e-" << decimals;
+            }
+        }
 }
 
 TEST(DsSysUtils, TextToBoolean) {

@@ -924,9 +924,34 @@ TEST(StyleTest, LineEditsAndScrollBarsLookAsThePlainStyleDrawsThem) {
         }
         EXPECT_EQ(images[0], images[1]) << what;
     };
+    // The panel alone drawn by a new painter on a picture (as an edit's
+    // look is made away from the screen), over one colour with specks.
+    auto panel = [&](const char* what, QColor under, bool hinted = false) {
+        QImage images[2];
+        for (int i = 0; i < 2; ++i) {
+            QLineEdit& e = edits[0];
+            QStyleOptionFrame option;
+            option.initFrom(&e);
+            option.rect = e.rect();
+            option.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &e) : 0;
+            option.midLineWidth = 0;
+            option.state |= QStyle::State_Sunken;
+            option.features = QStyleOptionFrame::None;
+            images[i] = QImage(e.size(), QImage::Format_RGB32);
+            images[i].fill(under);
+            for (int x = 0; x < images[i].width(); x += 2)
+                images[i].setPixel(x, (x * 5) % images[i].height(), qRgb(x, 90, 255 - x));
+            QPainter painter(&images[i]);
+            if (hinted) painter.setRenderHint(QPainter::Antialiasing);
+            (i == 0 ? e.style() : plain.get())->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, &e);
+        }
+        EXPECT_EQ(images[0], images[1]) << what << " (the panel alone)";
+    };
     auto edit = [&](const char* what, const std::function<void(QLineEdit&)>& change, QColor under = Qt::lightGray) {
         for (QLineEdit& e : edits) change(e);
         compare(what, &edits[0], under);
+        for (QColor c : {QColor(Qt::black), QColor(Qt::white), under}) panel(what, c);
+        panel(what, under, true);
     };
     auto bar = [&](const char* what, const std::function<void(QScrollBar&)>& change) {
         for (QScrollBar& b : bars) change(b);

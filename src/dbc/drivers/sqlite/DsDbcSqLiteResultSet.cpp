@@ -99,8 +99,10 @@ void TDsSQLiteResultSet::ReadAsCache() {
         FCellCallsKnown = true;
         if (FCellCalls) FFastCells.assign(static_cast<size_t>(FColumnCount), TFastCell{});
         FFastCount = FFastCells.size();
-        for (size_t i = 0; i < FFastCount && i < FCopyTypes.size(); ++i)
+        for (size_t i = 0; i < FFastCount && i < FCopyTypes.size(); ++i) {
             FFastCells[i].Held = static_cast<int>(FCopyTypes[i]);
+            FFastCells[i].Scale = FCopyColumns[static_cast<int32_t>(i)].Scale;
+        }
     }
 }
 
@@ -221,19 +223,11 @@ bool TDsSQLiteResultSet::Next() {
     return result;
 }
 
-bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    const DsPlainSqLite3::TSQLite3API* calls = FCellCalls;
-    const int32_t count = Columns.GetCount();
-    // What Next and ReadRow would check for the row, settled here once: a
-    // row stepped as Next steps it and read by the pass ReadRow takes.
-    if (!calls || !calls->sqlite3_step || FClosed || HasFetchFailure() || FTaken || !FVM || !FTyped ||
-        FLastRowNo == 0 || FMaxRows > 0 || FFastCount != 0 || count > FColumnCount || FFillsLayout != Row.LayoutId() || FFillsColumns != &Columns ||
-        FFills.size() != static_cast<size_t>(count) || !Row.IsFillingPacked() || count > Row.GetColumnCount())
-        return TDsAbstractResultSet::NextRow(Row, Columns);
+[[gnu::always_inline]] inline bool TDsSQLiteResultSet::StepPacked(const DsPlainSqLite3::TSQLite3API& Calls) {
     FFastRow = -1;
     if (FValues) FValues.reset();
     FHasRow = false;
-    const int code = calls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
+    const int code = Calls.sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
     if (code != SQLiteResultRow) {
         if (code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
         if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
@@ -243,12 +237,61 @@ bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& C
     FHasRow = true;
     ++FRowNo;
     if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+    return true;
+}
+
+bool TDsSQLiteResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    // What Next and ReadRow would check for the row, settled here once: a
+    // row stepped as Next steps it and read by the pass ReadRow takes.
+    if (!SteppedIntoPacked(Row, Columns, count) || !Row.IsFillingPacked())
+        return TDsAbstractResultSet::NextRow(Row, Columns);
+    const DsPlainSqLite3::TSQLite3API& calls = *FCellCalls;
+    if (!StepPacked(calls)) return false;
     // A class a getter asked of the row's cells sends it the other way.
     if (FCellClassesRow == FRowNo)
         ReadRow(Row, Columns);
     else
-        ReadPackedCells(Row, count, Row.PackedFillRow(), *calls);
+        ReadPackedCells(Row, count, Row.PackedFillRow(), calls);
     return true;
+}
+
+TDsAbstractResultSet::TRowRunEnd TDsSQLiteResultSet::NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns,
+                                                              std::vector<TDsRowBuffer*>& Rows, int32_t FirstIndex,
+                                                              int32_t Count, int32_t& Read) {
+    Read = 0;
+    const int32_t count = Columns.GetCount();
+    if (!SteppedIntoPacked(Row, Columns, count) || Row.IsFillingPacked()) return TRowRunEnd::Stopped;
+    const DsPlainSqLite3::TSQLite3API& calls = *FCellCalls;
+    try {
+        while (Read < Count) {
+            Row.BeginPackedRow();
+            TDsRowBuffer* row = Row.GetRowBuffer();
+            row->Index = FirstIndex + Read;
+            row->UpdateType = utUnmodified;
+            if (!StepPacked(calls)) {
+                Row.CancelPackedFill();
+                return TRowRunEnd::Ended;
+            }
+            if (FCellClassesRow == FRowNo)
+                ReadRow(Row, Columns);
+            else
+                ReadPackedRowCells(Row, count, reinterpret_cast<uint8_t*>(row), calls);
+            if (Row.HasCutValue()) {
+                Row.CancelPackedFill();
+                return TRowRunEnd::Cut;
+            }
+            // The list's room before the row is ended (a row ended is never
+            // lost with its blobs).
+            Rows.push_back(nullptr);
+            Rows.back() = Row.EndPackedRow();
+            ++Read;
+        }
+    } catch (...) {
+        Row.CancelPackedFill();
+        throw;
+    }
+    return TRowRunEnd::Full;
 }
 
 void TDsSQLiteResultSet::FreeHandle() {
@@ -524,7 +567,7 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
         const double real = FCellCalls->sqlite3_value_double(cell->Value);
         uint64_t scaled = 0;
         int decimals = 0;
-        if (ShortDoubleDigits(real, scaled, decimals)) {
+        if (ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) {
             FLastWasNull = false;
             return real;
         }
@@ -548,7 +591,7 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
                 int decimals = 0;
                 // Digits that divide back to the real exactly: the decimal
                 // rounds to that very real.
-                if (cell->Class == SQLiteFloat && ShortDoubleDigits(real, scaled, decimals)) return real;
+                if (cell->Class == SQLiteFloat && ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) return real;
             }
         }
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDouble(ColumnIndex, N); });
@@ -790,6 +833,7 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     for (int32_t i = 1; i <= count; ++i) {
         TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
         fill.Type = Columns[i - 1].ColumnType;
+        fill.Scale = Columns[i - 1].Scale;
         fill.Own = rowShape && Row.ColumnTypeOf(i) == fill.Type;
         if (fill.Own) fill.Offset = Row.PackedFillOffset(i);
         switch (fill.Type) {
@@ -1106,29 +1150,33 @@ void TDsSQLiteResultSet::ReadRowCells(TDsRowAccessor& Row, const TDsColumnInfoLi
 
 void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
                                          const DsPlainSqLite3::TSQLite3API& Calls) {
+    ReadPackedRowCells(Row, Count, PackedRow, Calls);
+}
+
+[[gnu::always_inline]] inline void TDsSQLiteResultSet::ReadPackedRowCells(TDsRowAccessor& Row, int32_t Count,
+                                                                          uint8_t* PackedRow,
+                                                                          const DsPlainSqLite3::TSQLite3API& Calls) {
     using namespace DsPlainSqLite3;
-    auto* vm = static_cast<sqlite3_stmt*>(FVM);
-    const auto columnValue = Calls.sqlite3_column_value;
-    const auto valueType = Calls.sqlite3_value_type;
+    // Few values live across the library's calls: the VM, the calls and a
+    // column's month memo are looked up where they are needed.
     const TColumnFill* fill = FFills.data();
-    TDsMonthMemo* memo = FMonthMemos.data();
     // Whether the cell written last was null, told once for the row.
     bool lastNull = false;
-    for (int32_t i = 1; i <= Count; ++i, ++fill, ++memo) {
-        sqlite3_value* value = columnValue(vm, i - 1);
-        const int type = valueType(value);
+    for (int32_t i = 1; i <= Count; ++i, ++fill) {
+        sqlite3_value* value = Calls.sqlite3_column_value(static_cast<sqlite3_stmt*>(FVM), i - 1);
+        const int type = Calls.sqlite3_value_type(value);
         if (type == fill->Class) {
             // The text of a text cell (null when the library cannot give it:
             // that cell goes the general way).
-            const auto text = [&]() -> std::string_view {
+            const auto text = [&]() __attribute__((always_inline)) -> std::string_view {
                 const auto* chars = reinterpret_cast<const char*>(Calls.sqlite3_value_text(value));
                 return chars ? std::string_view(chars, static_cast<size_t>(Calls.sqlite3_value_bytes(value)))
                              : std::string_view();
             };
             // A date-time text read as ReadMomentCell reads it; false for a
             // text of another form.
-            const auto moment = [&](std::string_view Chars, TDateTime& Moment) {
-                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, memo);
+            const auto moment = [&](std::string_view Chars, TDateTime& Moment) __attribute__((always_inline)) {
+                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, FMonthMemos.data() + (i - 1));
             };
             switch (fill->Place) {
                 case TPlace::IntegerAt:
@@ -1152,7 +1200,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                     const double real = Calls.sqlite3_value_double(value);
                     uint64_t scaled = 0;
                     int decimals = 0;
-                    if (ShortDoubleDigits(real, scaled, decimals) &&
+                    if (ScaledDoubleDigits(real, fill->Scale, scaled, decimals) &&
                         Row.FillDecimalAt(PackedRow, fill->Direct,
                                           real < 0 ? -static_cast<int64_t>(scaled) : static_cast<int64_t>(scaled),
                                           decimals)) {
@@ -1177,8 +1225,10 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                 case TPlace::DayAt: {
                     // As GetDate: the whole days, and 0 (1899-12-30) null.
                     TDateTime day = 0;
-                    if (!moment(text(), day)) break;
-                    day = std::trunc(day);
+                    const std::string_view chars = text();
+                    if (!moment(chars, day)) break;
+                    // A date without a time is whole days already.
+                    if (chars.size() != 10) day = std::trunc(day);
                     lastNull = day == 0;
                     if (!lastNull && !Row.FillDayAt(PackedRow, fill->Direct, day)) Row.FillDate(i, day);
                     continue;
@@ -1197,7 +1247,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
             lastNull = true;
             continue;
         }
-        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, PackedRow, *memo);
+        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, PackedRow, FMonthMemos[static_cast<size_t>(i - 1)]);
         lastNull = FLastWasNull;
     }
     FLastWasNull = lastNull;

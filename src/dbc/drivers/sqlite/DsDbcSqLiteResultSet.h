@@ -84,6 +84,10 @@ public:
     // connection without a mutex, is stepped and written in one go (the
     // checks of the two settled once); any other row as the base reads it.
     bool NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+    // The rows NextRow steps and writes in one go, a run of them in one
+    // call; Stopped where NextRow would read the next row as the base does.
+    TRowRunEnd NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, std::vector<TDsRowBuffer*>& Rows,
+                        int32_t FirstIndex, int32_t Count, int32_t& Read) override;
     // SQLite keeps a text of any length in a column declared VARCHAR(n).
     bool ValuesMayExceedPrecision() const override { return true; }
 
@@ -164,6 +168,8 @@ private:
         TPlace Place = TPlace::None;
         int Class = -1;
         int32_t Offset = 0;
+        // A decimal column's scale (the decimals its reals mostly have).
+        int32_t Scale = -1;
         TDsRowAccessor::TDirectColumn Direct;
     };
     // Works out FFills for rows of Row's layout read as Columns.
@@ -198,11 +204,25 @@ private:
     // goes to its Place at once.
     void ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
                          const DsPlainSqLite3::TSQLite3API& Calls);
+    // Its body, inline in the loop of NextRows.
+    void ReadPackedRowCells(TDsRowAccessor& Row, int32_t Count, uint8_t* PackedRow,
+                            const DsPlainSqLite3::TSQLite3API& Calls);
     // The same for a real cell of a decimal column and a text cell of a
     // date or timestamp column of the plain form.
     bool ReadRealDecimal(TDsRowAccessor& Row, int32_t Column, double Real);
     // Next over the taken rows.
     bool NextTaken();
+    // NextRow's checks for a row of Row's layout read as Columns (Count of
+    // them) by its one go, but for a packed row being filled.
+    bool SteppedIntoPacked(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns, int32_t Count) const {
+        return FCellCalls && FCellCalls->sqlite3_step && !FClosed && !HasFetchFailure() && !FTaken && FVM &&
+               FTyped && FLastRowNo != 0 && FMaxRows <= 0 && FFastCount == 0 && Count <= FColumnCount &&
+               FFillsLayout == Row.LayoutId() && FFillsColumns == &Columns &&
+               FFills.size() == static_cast<size_t>(Count) && Count <= Row.GetColumnCount();
+    }
+    // Steps the VM to its next row as NextRow does: false (the VM released)
+    // at the end of the rows.
+    bool StepPacked(const DsPlainSqLite3::TSQLite3API& Calls);
     bool ReadMomentCell(TDsRowAccessor& Row, int32_t Column, const TColumnFill& Fill, std::string_view Text,
                         uint8_t* PackedRow, TDsMonthMemo& Memo);
 
@@ -240,8 +260,10 @@ private:
         DsPlainSqLite3::sqlite3_value* Value = nullptr;
         int Class = -1;
         int32_t Row = -1;
-        // The type the cache holds the column as (-1: none, see Held).
+        // The type the cache holds the column as (-1: none, see Held), and
+        // the scale it has there.
         int Held = -1;
+        int Scale = -1;
         // The dates of the column read last.
         TDsMonthMemo Memo;
     };

@@ -445,24 +445,13 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
 
 void TDsRowAccessor::BeginPackedFill() {
     if (!FArena) throw EDsSQLException(SInternalError);
-    auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(PackedFillRoom()));
-    auto* header = reinterpret_cast<TDsRowBuffer*>(packed);
-    header->Index = 0;
-    header->UpdateType = utUnmodified;
-    header->BookmarkFlag = PackedRowFlag;
-    // Every column null; a variable column not yet written has no distance.
-    CopyShort(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
     // The full slots of the compact columns are as the last reset left them
     // unless one was handed out since.
     if (FFillWideTouched) {
         for (size_t i = 0; i < FFillDecimals.size(); i += WideSlotSize) FFillDecimals[i] = 1;
         FFillWideTouched = false;
     }
-    FFillNulledReference = false;
-    FBuffer = header;
-    FFillTail = packed + FPackedFixedSize;
-    FFillValue = nullptr;
-    FFillColumn = nullptr;
+    StartPackedRow();
 }
 
 uint8_t* TDsRowAccessor::PackedFillSlot(const TColumn& Column) {

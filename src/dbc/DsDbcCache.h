@@ -271,17 +271,7 @@ public:
     // another: their common case at once, any other through them.
     [[gnu::always_inline]] void BeginPackedRow() {
         if (!FArena || FFillWideTouched) return BeginPackedFill();
-        auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(PackedFillRoom()));
-        auto* header = reinterpret_cast<TDsRowBuffer*>(packed);
-        header->Index = 0;
-        header->UpdateType = utUnmodified;
-        header->BookmarkFlag = PackedRowFlag;
-        CopyShort(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
-        FFillNulledReference = false;
-        FBuffer = header;
-        FFillTail = packed + FPackedFixedSize;
-        FFillValue = nullptr;
-        FFillColumn = nullptr;
+        StartPackedRow();
     }
     [[gnu::always_inline]] TDsRowBuffer* EndPackedRow() {
         if (!FFillTail || FFillColumn || FFillNulledReference || FFillWideTouched) return EndPackedFill();
@@ -1255,6 +1245,22 @@ private:
     // The bytes BeginPackedFill takes for a row before cutting it: the
     // widest values, and the stream texts kept in the row (each at an even
     // address).
+    // A new packed row from the arena, every column null, made the row
+    // being filled.
+    [[gnu::always_inline]] void StartPackedRow() {
+        auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(PackedFillRoom()));
+        auto* header = reinterpret_cast<TDsRowBuffer*>(packed);
+        header->Index = 0;
+        header->UpdateType = utUnmodified;
+        header->BookmarkFlag = PackedRowFlag;
+        // Every column null; a variable column not yet written has no distance.
+        CopyShort(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
+        FFillNulledReference = false;
+        FBuffer = header;
+        FFillTail = packed + FPackedFixedSize;
+        FFillValue = nullptr;
+        FFillColumn = nullptr;
+    }
     size_t PackedFillRoom() const {
         return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
     }

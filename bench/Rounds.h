@@ -143,6 +143,19 @@ struct TWay {
     double HeldBytes = 0;
 };
 
+// With the environment variable Variable set to a comma list of way names,
+// only those ways stay beside the first (the reference), for profiling one
+// of them.
+inline void KeepNamedWays(std::vector<TWay>& Ways, const char* Variable) {
+    const char* only = std::getenv(Variable);
+    if (!only || !*only || Ways.empty()) return;
+    const std::string list = std::string(",") + only + ",";
+    const std::string reference = Ways.front().Name;
+    std::erase_if(Ways, [&](const TWay& Way) {
+        return Way.Name != reference && list.find(std::string(",") + Way.Name + ",") == std::string::npos;
+    });
+}
+
 inline double Median(std::vector<double> Values) {
     if (Values.empty()) return 0;
     std::sort(Values.begin(), Values.end());

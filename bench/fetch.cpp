@@ -393,14 +393,8 @@ void FetchRounds() {
         {"QtSql", [&](const THeld& Held) { return qt.Run(Held); }},
         {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
     // QUORVIA_BENCH_FETCH_WAYS="Cached,DsQuery" keeps only those ways
-    // beside the raw loop (for profiling one of them).
-    if (const char* only = std::getenv("QUORVIA_BENCH_FETCH_WAYS"); only && *only) {
-        const std::string list = std::string(",") + only + ",";
-        std::erase_if(ways, [&](const TWay& Way) {
-            return std::string(Way.Name) != "Raw" &&
-                   list.find(std::string(",") + Way.Name + ",") == std::string::npos;
-        });
-    }
+    // beside the raw loop.
+    KeepNamedWays(ways, "QUORVIA_BENCH_FETCH_WAYS");
     const TChecksum reference = RunRounds(ways, RoundCount, RowCount);
     std::printf("\n%d rows x 10 columns; column text %.1f bytes per row\n", RowCount,
                 static_cast<double>(reference.CellBytes) / RowCount);

@@ -158,14 +158,8 @@ int main(int argc, char** argv) {
                                {"Updatable", [&](const THeld& Held) { return updatable.Run(Held); }},
                                {"DsQuery", [&](const THeld& Held) { return query.Run(Held); }}};
         // QUORVIA_BENCH_SQLITE_WAYS="Statement,DsQuery" keeps only those
-        // ways beside the reference loop (for profiling one of them).
-        if (const char* only = std::getenv("QUORVIA_BENCH_SQLITE_WAYS"); only && *only) {
-            const std::string list = std::string(",") + only + ",";
-            std::erase_if(ways, [&](const TWay& Way) {
-                return std::string(Way.Name) != "RawNoMutex" &&
-                       list.find(std::string(",") + Way.Name + ",") == std::string::npos;
-            });
-        }
+        // ways beside the reference loop.
+        KeepNamedWays(ways, "QUORVIA_BENCH_SQLITE_WAYS");
         RunRounds(ways, RoundCount, RowCount);
         PrintWays("SQLite: fetching every row and reading every column", ways, RowCount, RoundCount);
     });

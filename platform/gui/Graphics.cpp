@@ -988,8 +988,7 @@ TCanvas::~TCanvas() {
 }
 
 HDC TCanvas::GetHandle() {
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
+    PrepareDrawing();
     PrepareText();
     return FHandle;
 }
@@ -1092,10 +1091,14 @@ const QBrush& TCanvas::MadeBrush() {
     return FMadeBrush.Brush;
 }
 
-QPainter* TCanvas::PreparePen() {
+QPainter* TCanvas::PrepareDrawing() {
     if (!FHandle) CreateHandle();
     FlushShapedBoxes();
-    QPainter* p = FHandle;
+    return FHandle;
+}
+
+QPainter* TCanvas::PreparePen() {
+    QPainter* p = PrepareDrawing();
     if (!p) return nullptr;
     p->setPen(MadePen());
     UseBrush(p, NoBrush());
@@ -1106,9 +1109,7 @@ QPainter* TCanvas::PreparePen() {
 }
 
 QPainter* TCanvas::PrepareFill() {
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
-    QPainter* p = FHandle;
+    QPainter* p = PrepareDrawing();
     if (!p) return nullptr;
     p->setPen(Qt::NoPen);
     UseBrush(p, MadeBrush());
@@ -1256,9 +1257,7 @@ void TCanvas::LineTo(int x, int y) {
 void TCanvas::PolylineTo(std::initializer_list<TPoint> points) {
     constexpr std::size_t kMostLines = 8;
     if (points.size() == 0) return;
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
-    QPainter* p = FHandle;
+    QPainter* p = PrepareDrawing();
     if (!p) {
         FPenPos = *(points.end() - 1);
         return;
@@ -1313,9 +1312,7 @@ void TCanvas::PenRuns(std::initializer_list<TPenRun> runs) {
             if (run.Points.size() > 0) PolylineTo(run.Points);
         }
     };
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
-    QPainter* p = FHandle;
+    QPainter* p = PrepareDrawing();
     // As PolylineTo takes them together.
     if (!p || !PenLinesAreRects(p, *FPen)) {
         oneByOne();
@@ -1371,9 +1368,7 @@ void TCanvas::Bevels(const TRect* rects, int count, TColor light, TColor shadow)
         });
     };
     if (!rects || count <= 0) return;
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
-    QPainter* p = FHandle;
+    QPainter* p = PrepareDrawing();
     if (!p || !PenLinesAreRects(p, *FPen)) {
         for (int i = 0; i < count; ++i) runsOf(rects[i]);
         return;
@@ -1539,9 +1534,7 @@ void TCanvas::FrameRect(const TRect& r) {
 }
 
 void TCanvas::DrawFocusRect(const TRect& r) {
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
-    QPainter* p = FHandle;
+    QPainter* p = PrepareDrawing();
     if (!p || IsRectEmpty(r)) return;
     Changing();
     DrawFocusFrame(p, QRect(r.Left, r.Top, r.Width(), r.Height()));
@@ -1549,8 +1542,7 @@ void TCanvas::DrawFocusRect(const TRect& r) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
+    PrepareDrawing();
     QPainter* p = PrepareText();
     if (!p) return;
     Changing();
@@ -1703,8 +1695,7 @@ void TCanvas::Draw(int x, int y, TGraphic* graphic) {
 
 void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
     if (!graphic || graphic->GetEmpty()) return;
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
+    PrepareDrawing();
     if (!FHandle) return;
     Changing();
     graphic->Draw(this, r);
@@ -1712,8 +1703,7 @@ void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
 }
 
 QImage TCanvas::CopyImage(const TRect& r) {
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
+    PrepareDrawing();
     if (!FHandle) return {};
     if (auto* image = dynamic_cast<QImage*>(FHandle->device()))
         return image->copy(QRect(r.Left, r.Top, r.Width(), r.Height()));
@@ -1723,9 +1713,7 @@ QImage TCanvas::CopyImage(const TRect& r) {
 void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) {
     if (!canvas) return;
     const QImage image = canvas->CopyImage(source);
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
-    QPainter* p = FHandle;
+    QPainter* p = PrepareDrawing();
     if (!p || image.isNull()) return;
     Changing();
     p->save();
@@ -1738,8 +1726,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) 
 }
 
 TColor TCanvas::GetPixel(int x, int y) {
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
+    PrepareDrawing();
     if (!FHandle) return clNone;
     if (auto* image = dynamic_cast<QImage*>(FHandle->device())) {
         const QPointF device = FHandle->transform().map(QPointF(x, y));
@@ -1751,9 +1738,7 @@ TColor TCanvas::GetPixel(int x, int y) {
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
-    QPainter* p = FHandle;
+    QPainter* p = PrepareDrawing();
     if (!p) return;
     Changing();
     p->save();
@@ -1764,9 +1749,7 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 }
 
 TRect TCanvas::GetClipRect() {
-    if (!FHandle) CreateHandle();
-    FlushShapedBoxes();
-    QPainter* p = FHandle;
+    QPainter* p = PrepareDrawing();
     if (!p) return {};
     QRectF bounds;
     if (p->hasClipping()) {

@@ -381,6 +381,9 @@ protected:
     virtual void CreateHandle() {}
     virtual void Changing();
     virtual void Changed();
+    // The painter (made where there is none), with what a run of boxes put
+    // off on it written first: for drawing on it by any means.
+    QPainter* PrepareDrawing();
     // Sets the painter up for the next drawing: pen, brush and font.
     QPainter* PreparePen();
     QPainter* PrepareFill();

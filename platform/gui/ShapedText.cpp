@@ -396,6 +396,24 @@ void CopyImage(const TDirectTarget& Target, const QPoint& At, const QImage& Sour
     });
 }
 
+// The image's pixels in Area (wholly within it) as a picture of their own
+// (null where none could be made).
+QImage ReadArea(const TDirectTarget& Target, const QRect& Area) {
+    QImage picture(Area.size(), Target.Format);
+    if (picture.isNull()) return picture;
+    const uchar* from = Target.Bits + Area.top() * Target.Stride + Area.left() * qsizetype(sizeof(quint32));
+    for (int y = 0; y < Area.height(); ++y, from += Target.Stride)
+        std::memcpy(picture.scanLine(y), from, size_t(Area.width()) * sizeof(quint32));
+    return picture;
+}
+
+// Whether Area (in the image) lies wholly within one rectangle of where
+// the painter paints.
+bool WithinOnePart(const TDirectTarget& Target, const QRect& Area) {
+    if (Target.Plain) return Target.Bounds.contains(Area);
+    return std::any_of(Target.Parts.begin(), Target.Parts.end(), [&](const QRect& part) { return part.contains(Area); });
+}
+
 // A number folded into a hash by one multiply: a box is looked up for
 // every cell drawn.
 inline quint64 FoldHash(quint64 Hash, quint64 Value) {
@@ -528,12 +546,7 @@ void FlushRun() {
     auto found = Bands.Pictures.find(hash);
     if (found != Bands.Pictures.end() && found->second.Key == key &&
         SameGaps(target, area, items, found->second.Picture)) {
-        const QImage& picture = found->second.Picture;
-        const uchar* from = picture.constBits();
-        const qsizetype stride = picture.bytesPerLine();
-        uchar* to = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
-        const size_t bytes = size_t(area.width()) * sizeof(quint32);
-        for (int y = 0; y < area.height(); ++y, from += stride, to += target.Stride) std::memcpy(to, from, bytes);
+        CopyImage(target, area.topLeft(), found->second.Picture);
         items.clear();
         return;
     }
@@ -547,11 +560,8 @@ void FlushRun() {
         return;
     }
     // The band as now written, kept for the next time.
-    QImage picture(area.size(), target.Format);
+    QImage picture = ReadArea(target, area);
     if (picture.isNull()) return;
-    const uchar* from = target.Bits + area.top() * target.Stride + area.left() * qsizetype(sizeof(quint32));
-    for (int y = 0; y < area.height(); ++y, from += target.Stride)
-        std::memcpy(picture.scanLine(y), from, size_t(area.width()) * sizeof(quint32));
     const qsizetype bytes = picture.sizeInBytes();
     if (found != Bands.Pictures.end()) {
         Bands.Bytes -= found->second.Picture.sizeInBytes();
@@ -796,16 +806,14 @@ struct TOverKept {
     QImage Under, Drawn;
 };
 
-// The pixels of Area (in the image) read into a new entry's Under (of
-// Size, Area's size), and its Drawn made a copy of them to draw on.
-TOverKept ReadOver(const TDirectTarget& Target, const QRect& Area, const QSize& Size) {
-    TOverKept kept;
-    kept.Under = QImage(Size, Target.Format);
-    const uchar* from = Target.Bits + Area.top() * Target.Stride + Area.left() * qsizetype(sizeof(quint32));
-    for (int y = 0; y < Area.height(); ++y, from += Target.Stride)
-        std::memcpy(kept.Under.scanLine(y), from, size_t(Area.width()) * sizeof(quint32));
-    kept.Drawn = kept.Under.copy();
-    return kept;
+// Whether the image's pixels in Area (in the image) are those of Source.
+bool SamePixels(const TDirectTarget& Target, const QRect& Area, const QImage& Source) {
+    const uchar* to = Target.Bits + Area.top() * Target.Stride + Area.left() * qsizetype(sizeof(quint32));
+    const uchar* from = Source.constBits();
+    const size_t bytes = size_t(Area.width()) * sizeof(quint32);
+    for (int y = 0; y < Area.height(); ++y, to += Target.Stride, from += Source.bytesPerLine())
+        if (std::memcmp(to, from, bytes) != 0) return false;
+    return true;
 }
 
 // Entries kept by key within a bound on their bytes: one that would pass it
@@ -830,19 +838,33 @@ struct TOverKeptStore {
         Bytes += bytes;
         return Entries.insert(Key, std::move(Kept));
     }
+
+    // The entry for Key drawn over Area (in the image): the one kept where
+    // it was drawn over the same pixels, else one made afresh. Draw then
+    // draws on a painter of a copy of those pixels whose render hints are
+    // Painter's, as the painter itself would draw over them (by the same
+    // routines, at a shift of whole pixels).
+    template <class TDraw>
+    const TOverKept& DrawnOver(const TKey& Key, const TDirectTarget& Target, const QRect& Area,
+                               const QPainter* Painter, TDraw&& Draw) {
+        auto found = Entries.find(Key);
+        if (found == Entries.end() || !SamePixels(Target, Area, found->Under)) {
+            TOverKept kept;
+            kept.Under = ReadArea(Target, Area);
+            kept.Drawn = kept.Under.copy();
+            {
+                QPainter p(&kept.Drawn);
+                p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
+                p.setRenderHints(Painter->renderHints());
+                Draw(p);
+            }
+            found = Keep(found, Key, std::move(kept));
+        }
+        return *found;
+    }
 };
 
 thread_local TOverKeptStore<TBoxKey, 4 << 20> KeptOver;
-
-// Whether the image's pixels in Area (in the image) are those of Source.
-bool SamePixels(const TDirectTarget& Target, const QRect& Area, const QImage& Source) {
-    const uchar* to = Target.Bits + Area.top() * Target.Stride + Area.left() * qsizetype(sizeof(quint32));
-    const uchar* from = Source.constBits();
-    const size_t bytes = size_t(Area.width()) * sizeof(quint32);
-    for (int y = 0; y < Area.height(); ++y, to += Target.Stride, from += Source.bytesPerLine())
-        if (std::memcmp(to, from, bytes) != 0) return false;
-    return true;
-}
 
 bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine& Line, const QString& Text,
                   const QRect* Clip) {
@@ -857,11 +879,7 @@ bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine&
     // The part of it the painter may draw on, read and written whole:
     // within one rectangle of where it paints.
     const QRect area = box.translated(target.Shift) & target.Bounds;
-    bool inside = target.Plain;
-    if (!inside)
-        for (const QRect& part : target.Parts)
-            if (part.contains(area)) inside = true;
-    if (!inside || area.isEmpty()) return false;
+    if (area.isEmpty() || !WithinOnePart(target, area)) return false;
     box = area.translated(-target.Shift);
     const TShapedResolution resolution = ShapedResolution(Painter);
     const TBoxKey key{Text,
@@ -875,24 +893,14 @@ bool DrawOverKept(QPainter* Painter, const QPointF& Baseline, const TShapedLine&
                       static_cast<int>(target.Format),
                       box.size(),
                       Baseline - QPointF(box.topLeft())};
-    auto found = KeptOver.Entries.find(key);
-    if (found == KeptOver.Entries.end() || !SamePixels(target, area, found->Under)) {
-        // Drawn as on the painter's own image: over the same pixels, by the
-        // same routines at the same places.
-        TOverKept kept = ReadOver(target, area, box.size());
-        {
-            QPainter p(&kept.Drawn);
-            p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
-            p.setRenderHints(Painter->renderHints());
-            p.setLayoutDirection(Painter->layoutDirection());
-            p.setPen(pen);
-            p.setBackgroundMode(Qt::TransparentMode);
-            const QRect inside = kept.Drawn.rect();
-            Draw(&p, key.Baseline, Line, &inside);
-        }
-        found = KeptOver.Keep(found, key, std::move(kept));
-    }
-    CopyImage(target, area.topLeft(), found->Drawn);
+    const TOverKept& kept = KeptOver.DrawnOver(key, target, area, Painter, [&](QPainter& p) {
+        p.setLayoutDirection(Painter->layoutDirection());
+        p.setPen(pen);
+        p.setBackgroundMode(Qt::TransparentMode);
+        const QRect inside(QPoint(0, 0), area.size());
+        Draw(&p, key.Baseline, Line, &inside);
+    });
+    CopyImage(target, area.topLeft(), kept.Drawn);
     return true;
 }
 
@@ -1235,11 +1243,7 @@ bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shap
         (brush.style() != Qt::SolidPattern || !brush.transform().isIdentity() || brush.color().alpha() != 255))
         return false;
     const QRect area = Area.translated(target.Shift);
-    bool inside = target.Plain ? target.Bounds.contains(area) : false;
-    if (!target.Plain)
-        for (const QRect& part : target.Parts)
-            if (part.contains(area)) inside = true;
-    if (!inside) return false;
+    if (!WithinOnePart(target, area)) return false;
     // What the pixels depend on besides the shape: the pen, the brush and
     // the painter's hints.
     struct TLook {
@@ -1263,46 +1267,36 @@ bool DrawShapeOverKept(QPainter* Painter, const QRect& Area, QByteArrayView Shap
     key.Shape.append(Shape.data(), Shape.size());
     key.Format = static_cast<int>(target.Format);
     key.Size = Area.size();
-    auto found = KeptShapes.Entries.find(key);
-    if (found == KeptShapes.Entries.end() || !SamePixels(target, area, found->Under)) {
-        // Drawn as on the painter's own image: over the same pixels, by the
-        // same routines, at a shift of whole pixels.
-        TOverKept kept = ReadOver(target, area, Area.size());
-        {
-            QPainter p(&kept.Drawn);
-            p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
-            p.setRenderHints(Painter->renderHints());
-            p.setPen(pen);
-            p.setBrush(brush);
-            p.translate(-Area.left(), -Area.top());
-            Draw(&p);
-        }
-        found = KeptShapes.Keep(found, key, std::move(kept));
-    }
-    CopyImage(target, area.topLeft(), found->Drawn);
+    const TOverKept& kept = KeptShapes.DrawnOver(key, target, area, Painter, [&](QPainter& p) {
+        p.setPen(pen);
+        p.setBrush(brush);
+        p.translate(-Area.left(), -Area.top());
+        Draw(&p);
+    });
+    CopyImage(target, area.topLeft(), kept.Drawn);
     return true;
 }
 
 bool FillShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const TShapedBoxStyle* Style) {
-    if (Painter && Run.Painter == Painter && Style && Style->Painter == Painter && Style->Epoch == Run.Epoch &&
-        !(Style->Hints & QPainter::Antialiasing) && Fill.isValid() && Fill.alpha() == 255 && !Box.isEmpty()) {
-        // The painter as a box of text in the run found it (its hints and
-        // its shift) holds still.
-        const QRect area = Box.translated(Style->ShiftX, Style->ShiftY);
-        if (Within(area, Run.Target->Bounds)) {
-            Run.Items.push_back({area, nullptr, 0xFF000000u | (Fill.rgba() & 0x00FFFFFFu)});
-            return true;
+    if (Painter && Run.Painter == Painter && Fill.isValid() && Fill.alpha() == 255 && !Box.isEmpty()) {
+        // As FillSolidRects stores an opaque colour.
+        const quint32 pixel = 0xFF000000u | (Fill.rgba() & 0x00FFFFFFu);
+        if (Style && Style->Painter == Painter && Style->Epoch == Run.Epoch &&
+            !(Style->Hints & QPainter::Antialiasing)) {
+            // The painter as a box of text in the run found it (its hints
+            // and its shift) holds still.
+            const QRect area = Box.translated(Style->ShiftX, Style->ShiftY);
+            if (Within(area, Run.Target->Bounds)) {
+                Run.Items.push_back({area, nullptr, pixel});
+                return true;
+            }
         }
-    }
-    if (Painter && Run.Painter == Painter && Fill.isValid() && Fill.alpha() == 255 && !Box.isEmpty() &&
-        !Painter->testRenderHint(QPainter::Antialiasing)) {
-        TDirectTarget scratch;
-        const TDirectTarget* target = TargetOf(Painter, scratch);
-        if (target) {
-            const QRect area = Box.translated(target->Shift);
-            if (PutsOff(Painter, target, area)) {
-                // As FillSolidRects stores an opaque colour.
-                Run.Items.push_back({area, nullptr, 0xFF000000u | (Fill.rgba() & 0x00FFFFFFu)});
+        if (!Painter->testRenderHint(QPainter::Antialiasing)) {
+            TDirectTarget scratch;
+            const TDirectTarget* target = TargetOf(Painter, scratch);
+            const QRect area = target ? Box.translated(target->Shift) : QRect();
+            if (target && PutsOff(Painter, target, area)) {
+                Run.Items.push_back({area, nullptr, pixel});
                 return true;
             }
         }

@@ -1242,9 +1242,6 @@ private:
     // Lays the packed row out with references of ReferenceSize bytes after
     // their null bytes.
     void LayOutPacked(int32_t ReferenceSize);
-    // The bytes BeginPackedFill takes for a row before cutting it: the
-    // widest values, and the stream texts kept in the row (each at an even
-    // address).
     // A new packed row from the arena, every column null, made the row
     // being filled.
     [[gnu::always_inline]] void StartPackedRow() {
@@ -1261,6 +1258,9 @@ private:
         FFillValue = nullptr;
         FFillColumn = nullptr;
     }
+    // The bytes BeginPackedFill takes for a row before cutting it: the
+    // widest values, and the stream texts kept in the row (each at an even
+    // address).
     size_t PackedFillRoom() const {
         return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
     }

@@ -135,7 +135,9 @@ bool dbc_dates::ReadSqlDate(std::string_view Str, TDateTime& Days, TDsMonthMemo*
     static constexpr TDigitPattern CenturyYearMonth = DigitPattern("0000-00-");
     static constexpr TDigitPattern YearMonthDay = DigitPattern("00-00-00");
     uint64_t head, date;
-    if (!ReadDigitPairs(Str.data(), CenturyYearMonth, head) || !ReadDigitPairs(Str.data() + 2, YearMonthDay, date))
+    // The two reads take the text's first ten characters.
+    if (Str.size() < 10 || !ReadDigitPairs(Str.data(), CenturyYearMonth, head) ||
+        !ReadDigitPairs(Str.data() + 2, YearMonthDay, date))
         return false;
     const int year = PairAt(head, 0) * 100 + PairAt(date, 0), month = PairAt(date, 3), day = PairAt(date, 6);
     const int32_t yearMonth = year * 100 + month;

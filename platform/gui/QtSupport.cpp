@@ -287,9 +287,7 @@ private:
             FHeldPixels += Area(*entry);
             variant = &entry->Variants.back();
         }
-        // Every pixel of the picture is opaque: written straight where the
-        // painter lets it.
-        DrawOpaquePicture(painter, r.topLeft(), variant->Picture);
+        painter->drawImage(r.topLeft(), variant->Picture);
         while (FHeldPixels > MaxHeldPixels && FEntries.size() > 1) DropOldest();
         return true;
     }

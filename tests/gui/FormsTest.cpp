@@ -753,6 +753,72 @@ TEST_F(FormsTest, AFormsBackgroundIsItsColourAsAWindowAndInsideAnotherControl) {
     window.Hide();
 }
 
+// A window's background in its palette's colour alone is painted by the
+// form itself (Qt leaves it: the widget paints opaquely); Qt paints it again
+// as soon as it is anything else (a colour seen through, a style sheet's)
+// or the form lies inside another control, and the form takes it back when
+// it is a plain window again. The pixels stay the form's colour throughout.
+TEST_F(FormsTest, AWindowsPlainBackgroundIsPaintedByTheFormAndQtsOtherwise) {
+    TForm window(nullptr);
+    window.SetBounds(0, 0, 120, 90);
+    window.SetColor(clYellow);
+    window.Show();
+    Application->ProcessMessages();
+    TForm host(nullptr);
+    host.SetBounds(0, 0, 200, 150);
+    host.SetColor(clAqua);
+
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+        bool FormPaints;
+        TForm* Grabbed;
+        QPoint At;
+        TColor Colour;
+    };
+    const TCase cases[] = {
+        {"a plain window", [] {}, true, &window, {60, 45}, clYellow},
+        {"another colour", [&] { window.SetColor(clLime); }, true, &window, {60, 45}, clLime},
+        {"a colour seen through",
+         [&] {
+             QPalette palette = window.GetWidget()->palette();
+             palette.setColor(QPalette::Window, QColor(0, 0, 255, 128));
+             window.GetWidget()->setPalette(palette);
+         },
+         false, &window, {60, 45}, clLime},
+        {"its own colour again", [&] { window.SetColor(clYellow); }, true, &window, {60, 45}, clYellow},
+        {"inside another form",
+         [&] {
+             host.Show();
+             window.SetParent(&host);
+             window.SetBounds(10, 10, 120, 90);
+         },
+         false, &host, {70, 55}, clYellow},
+        {"a window again",
+         [&] {
+             window.SetParent(nullptr);
+             window.SetBounds(0, 0, 120, 90);
+             window.Show();
+         },
+         true, &window, {60, 45}, clYellow},
+        {"a style sheet's background", [&] { window.GetWidget()->setStyleSheet("background-color: #ff0000"); },
+         false, &window, {60, 45}, clYellow},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        Application->ProcessMessages();
+        ASSERT_NE(window.GetWidget(), nullptr);
+        EXPECT_EQ(window.GetWidget()->testAttribute(Qt::WA_OpaquePaintEvent), c.FormPaints);
+        const QImage image = c.Grabbed->GrabImage();
+        EXPECT_EQ(FromQColor(image.pixelColor(c.At)), c.Colour);
+        // The host's own background beside the form inside it.
+        if (c.Grabbed == &host) EXPECT_EQ(FromQColor(image.pixelColor(180, 130)), clAqua);
+    }
+    window.Hide();
+    host.Hide();
+}
+
 // A form's menu bar paints from a kept picture while its titles fit, and
 // looks as a plain bar with the same titles draws itself, on a patterned
 // image at a shift and over part of it, after each thing the picture is

@@ -1578,13 +1578,13 @@ bool TWinControl::HandleQtPaint(QEvent* event) {
 }
 
 void TWinControl::SyncWindowBackground() {
-    // The opaque painting of other controls (a grid's) is theirs.
-    if (!FWidget || !PaintsWindowBackground()) return;
+    if (!FWidget) return;
     // Only a background Qt paints in one colour is taken; one of a style
     // sheet, a pattern or a colour seen through stays Qt's.
-    const bool own = PlainWindowBackground(FWidget);
+    const bool own = PaintsWindowBackground() && PlainWindowBackground(FWidget);
+    if (own == FOwnWindowBackground) return;
     FOwnWindowBackground = own;
-    if (own != FWidget->testAttribute(Qt::WA_OpaquePaintEvent)) FWidget->setAttribute(Qt::WA_OpaquePaintEvent, own);
+    FWidget->setAttribute(Qt::WA_OpaquePaintEvent, own);
 }
 
 bool TWinControl::PaintOwnWindowBackground(QPainter& painter, const QRegion& region) {

@@ -19,8 +19,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <QStyle>
-#include <QStyleOption>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
@@ -28,7 +26,6 @@
 #include "gui/Forms.h"
 #include "gui/Menus.h"
 #include "gui/QtSupport.h"
-#include "gui/ShapedText.h"
 #include "gui/ShellDrop.h"
 #include "gui/WidgetBridge.h"
 
@@ -1151,17 +1148,6 @@ bool TWinControl::QtEvent(TWidgetBridge* bridge, QEvent* event, bool viewport) {
     auto clientPos = [&](const QPoint& local) { return QtClientPos(ctx, local); };
 
     switch (event->type()) {
-        case QEvent::ParentChange:
-        case QEvent::PaletteChange:
-        case QEvent::StyleChange:
-            // What decides whether the window's background is Qt's or the
-            // control's may have changed.
-            SyncWindowBackground();
-            break;
-        default:
-            break;
-    }
-    switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -1480,16 +1466,6 @@ bool QtFillsBackground(const QWidget* widget) {
            !widget->testAttribute(Qt::WA_StyledBackground);
 }
 
-// Whether a window's background as Qt paints it is its palette's window
-// colour alone, opaque: what a control paints in Qt's place.
-bool PlainWindowBackground(const QWidget* widget) {
-    if (!widget->isWindow() || widget->autoFillBackground() || widget->testAttribute(Qt::WA_NoSystemBackground) ||
-        widget->testAttribute(Qt::WA_TranslucentBackground) || widget->testAttribute(Qt::WA_StyledBackground))
-        return false;
-    const QBrush& brush = widget->palette().brush(QPalette::Window);
-    return brush.style() == Qt::SolidPattern && brush.color().alpha() == 255;
-}
-
 // Keeps a painter on the whole widget off the non-client frame.
 void ClipToClient(const TWinControl* control, QPainter& painter) {
     const TRect frame = control->NonClientFrame();
@@ -1530,10 +1506,6 @@ bool TWinControl::HandleQtPaint(QEvent* event) {
     PaintNow = {this, static_cast<const QPaintEvent*>(event), nullptr};
     TWidgetBridge* bridge = ctx.Bridge;
     if (!PaintsItself()) {
-        if (FOwnWindowBackground) {
-            QPainter painter(FWidget);
-            PaintOwnWindowBackground(painter, static_cast<const QPaintEvent*>(event)->region());
-        }
         DispatchQt(ctx, WM_PAINT, 0, 0);
         return true;
     }
@@ -1553,18 +1525,14 @@ bool TWinControl::HandleQtPaint(QEvent* event) {
         part(WM_NCPAINT, [] {});
         if (bridge->Control != this) return true;
     }
-    // Qt has filled a window's background before its paint event (or left
-    // it to be filled here, first).
-    const bool ownBackground =
-        PaintOwnWindowBackground(painter, static_cast<const QPaintEvent*>(event)->region()) &&
-        !FWidget->testAttribute(Qt::WA_TranslucentBackground) && !FWidget->testAttribute(Qt::WA_StyledBackground);
+    // Qt has filled a window's background before its paint event.
     const QPainter* filled = QtFilledBackground;
     try {
         part(WM_ERASEBKGND, [&] {
             const TPoint offset = ClientOffset();
             ClipToClient(this, painter);
             painter.translate(offset.X, offset.Y);
-            QtFilledBackground = ownBackground || QtFillsBackground(FWidget) ? &painter : nullptr;
+            QtFilledBackground = QtFillsBackground(FWidget) ? &painter : nullptr;
         });
     } catch (...) {
         QtFilledBackground = filled;
@@ -1574,47 +1542,6 @@ bool TWinControl::HandleQtPaint(QEvent* event) {
     if (bridge->Control != this) return true;
     PaintNow.Painter = &painter;
     DispatchQt(ctx, WM_PAINT, 0, 0);
-    return true;
-}
-
-void TWinControl::SyncWindowBackground() {
-    if (!FWidget) return;
-    // Only a background Qt paints in one colour is taken; one of a style
-    // sheet, a pattern or a colour seen through stays Qt's.
-    const bool own = PaintsWindowBackground() && PlainWindowBackground(FWidget);
-    if (own == FOwnWindowBackground) return;
-    FOwnWindowBackground = own;
-    FWidget->setAttribute(Qt::WA_OpaquePaintEvent, own);
-}
-
-bool TWinControl::PaintOwnWindowBackground(QPainter& painter, const QRegion& region) {
-    if (!FOwnWindowBackground || !FWidget) return false;
-    QWidget* widget = FWidget;
-    // As Qt paints a window's background: none where the window asks for
-    // none; else its window brush over the region, copied in (alpha and
-    // all) unless an opaque auto-fill brush covers it, then that brush and
-    // a style sheet's background. The window colour alone, opaque, is
-    // written straight into the image where the painter lets it.
-    if (!widget->isWindow() || widget->testAttribute(Qt::WA_NoSystemBackground)) return false;
-    const QBrush& window = widget->palette().brush(QPalette::Window);
-    const QRect whole = widget->rect();
-    if (PlainWindowBackground(widget) && FillSolidRects(&painter, &whole, 1, window.color())) return true;
-    const QBrush autoFill = widget->palette().brush(widget->backgroundRole());
-    painter.save();
-    if (!(widget->autoFillBackground() && autoFill.isOpaque())) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : region) painter.fillRect(r, window);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    if (widget->autoFillBackground())
-        for (const QRect& r : region) painter.fillRect(r, autoFill);
-    if (widget->testAttribute(Qt::WA_StyledBackground)) {
-        painter.setClipRegion(region);
-        QStyleOption option;
-        option.initFrom(widget);
-        widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
-    }
-    painter.restore();
     return true;
 }
 
@@ -1689,7 +1616,6 @@ void TWinControl::CreateWnd() {
     FWidget = widget;
     FHandle = RegisterWindowTarget(this);
     InitWidget();
-    SyncWindowBackground();
     Perform(WM_CREATE);
 }
 

@@ -598,11 +598,6 @@ protected:
     virtual void WMNCLButtonDown(TMessage& message);
     // True when the control draws its whole client area itself.
     virtual bool PaintsItself() const { return false; }
-    // True when the control paints the background Qt paints under a window
-    // before its paint event, in Qt's place, while its widget is a window
-    // (see SyncWindowBackground): a form, whose background is most of what
-    // it shows.
-    virtual bool PaintsWindowBackground() const { return false; }
     // Paints the control's own window into dc.
     virtual void PaintWindow(HDC dc);
     void PaintHandler(HDC dc);
@@ -706,13 +701,6 @@ private:
     bool HandleQtFileDrop(QEvent* event);
     bool HandleQtKey(QEvent* event);
     bool HandleQtPaint(QEvent* event);
-    // Leaves the widget's window background to the control (Qt paints none
-    // under an opaque-painting widget) while it is a window whose background
-    // Qt would paint, and gives it back otherwise.
-    void SyncWindowBackground();
-    // Paints the window background that Qt left to the control, as Qt
-    // would have; false where the control has none to paint.
-    bool PaintOwnWindowBackground(QPainter& painter, const QRegion& region);
     bool DispatchQt(TQtEventContext& context, UINT msg, WPARAM wParam, LPARAM lParam,
                     LRESULT* result = nullptr);
     void ShowHintFor(const TPoint& clientPos);
@@ -724,8 +712,6 @@ private:
     TControl* FMouseChild = nullptr;
     int FAlignLevel = 0;
     bool FAlignPending = false;
-    // Qt leaves the widget's window background to the control.
-    bool FOwnWindowBackground = false;
 };
 
 // The link between a windowed control and its action.

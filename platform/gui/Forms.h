@@ -116,7 +116,6 @@ protected:
     friend class TApplication;
 
     bool PaintsItself() const override { return true; }
-    bool PaintsWindowBackground() const override { return true; }
     void PaintWindow(HDC dc) override;
     QWidget* CreateWidget() override;
     void InitWidget() override;

@@ -567,7 +567,10 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
         const double real = FCellCalls->sqlite3_value_double(cell->Value);
         uint64_t scaled = 0;
         int decimals = 0;
-        if (ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) {
+        // Digits that divide back to the real exactly: the decimal the cache
+        // would hold rounds to that very real (found at the column's scale
+        // first, without the search).
+        if (DigitsAtScale(real, cell->Scale, scaled) || ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) {
             FLastWasNull = false;
             return real;
         }
@@ -591,7 +594,9 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
                 int decimals = 0;
                 // Digits that divide back to the real exactly: the decimal
                 // rounds to that very real.
-                if (cell->Class == SQLiteFloat && ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) return real;
+                if (cell->Class == SQLiteFloat && (DigitsAtScale(real, cell->Scale, scaled) ||
+                                                   ScaledDoubleDigits(real, cell->Scale, scaled, decimals)))
+                    return real;
             }
         }
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDouble(ColumnIndex, N); });

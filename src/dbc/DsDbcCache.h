@@ -327,7 +327,7 @@ public:
     [[gnu::always_inline]] void FillStringAt(uint8_t* Row, int32_t ColumnIndex, const TDirectColumn& Column,
                                              std::string_view Text) {
         if (Text.size() > static_cast<size_t>(Column.Room)) [[unlikely]] {
-            NoteCut(FColumns[static_cast<size_t>(ColumnIndex - 1)], Text.size());
+            NoteCutAt(ColumnIndex, Text.size());
             Text = Text.substr(0, static_cast<size_t>(Column.Room));
         }
         SettleFill();
@@ -831,6 +831,9 @@ private:
     // Remembers a String or Bytes value of Size bytes cut to Column's room
     // (see TakeCutValue).
     [[gnu::cold, gnu::noinline]] void NoteCut(const TColumn& Column, size_t Size);
+    // The same for column ColumnIndex (valid): its place looked up off the
+    // line of a reader's loop.
+    [[gnu::cold, gnu::noinline]] void NoteCutAt(int32_t ColumnIndex, size_t Size);
 
     struct TColumn {
         std::string Name;

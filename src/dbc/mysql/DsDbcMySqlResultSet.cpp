@@ -755,16 +755,26 @@ void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumn
     FCellPlansLayout = Row.LayoutId();
 }
 
+void TDsMySQLResultSet::PlanCells(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    const int32_t count = Columns.GetCount();
+    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
+    if (Row.LayoutId() != FCellPlansLayout || static_cast<size_t>(count) != FCellPlans.size()) MakeCellPlans(Row, Columns);
+}
+
 template <typename TNextCell>
 [[gnu::always_inline]] inline void TDsMySQLResultSet::FillCells(TDsRowAccessor& Row,
                                                                 const TDsColumnInfoList& Columns,
                                                                 TNextCell&& NextCell) {
-    const int32_t count = Columns.GetCount();
+    PlanCells(Row, Columns);
+    FillPlannedCells(Row, Columns.GetCount(), NextCell);
+}
+
+template <typename TNextCell>
+[[gnu::always_inline]] inline void TDsMySQLResultSet::FillPlannedCells(TDsRowAccessor& Row, int32_t count,
+                                                                       TNextCell&& NextCell) {
     // A packed row being filled starts with every column null (a column it
     // lacks raises as it is written).
     const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
-    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
-    if (Row.LayoutId() != FCellPlansLayout || static_cast<size_t>(count) != FCellPlans.size()) MakeCellPlans(Row, Columns);
     const TCellPlan* plans = FCellPlans.data();
     TDsMonthMemo* const memos = FMonthMemos.data();
     uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
@@ -849,4 +859,68 @@ void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList
     FillCells(Row, Columns, [&cursor](int32_t, unsigned long& Length) { return cursor.Next(Length); });
     if (static_cast<size_t>(Columns.GetCount()) == FKeptRows->GetColumnCount())
         FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
+}
+
+TDsAbstractResultSet::TRowRunEnd TDsMySQLResultSet::NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns,
+                                                             std::vector<TDsRowBuffer*>& Rows, int32_t FirstIndex,
+                                                             int32_t Count, int32_t& Read) {
+    Read = 0;
+    // The rows NextRow reads at once (the client's, or the kept ones, forwards
+    // and within no row limit), each into a packed row begun here.
+    const bool clientRows = FQueryHandle && !FKeptRows && FFetchRow;
+    if (FClosed || !(clientRows || FKeptRows) || FMaxRows > 0 || Row.IsFillingPacked()) return TRowRunEnd::Stopped;
+    RaiseFailedFetch();
+    // The columns' plans hold for the whole run: the layout changes only
+    // between runs (a cut value widens its column).
+    PlanCells(Row, Columns);
+    const int32_t count = Columns.GetCount();
+    const bool wholeKeptRows = FKeptRows && static_cast<size_t>(count) == FKeptRows->GetColumnCount();
+    try {
+        while (Read < Count) {
+            Row.BeginPackedRow();
+            TDsRowBuffer* row = Row.GetRowBuffer();
+            row->Index = FirstIndex + Read;
+            row->UpdateType = utUnmodified;
+            if (clientRows) {
+                if (!FetchClientRow(FFetchRow(FQueryHandle))) {
+                    Row.CancelPackedFill();
+                    return TRowRunEnd::Ended;
+                }
+                FLengths = FFetchLengths(FQueryHandle);
+                // Without the client's lengths (never after a row), every length 0.
+                const PMYSQL_LENGTHS lengths = FLengths ? FLengths : FNoLengths.data();
+                const PMYSQL_ROW values = FRowHandle;
+                FillPlannedCells(Row, count, [values, lengths](int32_t Index, unsigned long& Length) {
+                    Length = lengths[Index];
+                    return values[Index];
+                });
+            } else {
+                // As Next moves over the kept rows.
+                if (!(FRowNo < FLastRowNo && MoveToKeptRow(FRowNo + 1))) {
+                    ClearRow();
+                    if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+                    Row.CancelPackedFill();
+                    return TRowRunEnd::Ended;
+                }
+                ++FRowNo;
+                TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
+                FillPlannedCells(Row, count,
+                                 [&cursor](int32_t, unsigned long& Length) { return cursor.Next(Length); });
+                if (wholeKeptRows) FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
+            }
+            if (Row.HasCutValue()) {
+                Row.CancelPackedFill();
+                return TRowRunEnd::Cut;
+            }
+            // The list's room before the row is ended (a row ended is never
+            // lost with its blobs).
+            Rows.push_back(nullptr);
+            Rows.back() = Row.EndPackedRow();
+            ++Read;
+        }
+    } catch (...) {
+        Row.CancelPackedFill();
+        throw;
+    }
+    return TRowRunEnd::Full;
 }

@@ -88,6 +88,8 @@ public:
     // Converts each column's text straight into the row, as the getters do.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
     bool NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+    TRowRunEnd NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, std::vector<TDsRowBuffer*>& Rows,
+                        int32_t FirstIndex, int32_t Count, int32_t& Read) override;
     // Writes a column's text (never null) of Length bytes into the row; at
     // Offset of PackedRow (TDsRowAccessor::FillAt) where both are given
     // (then a text that reads as null is left so: the row starts null).
@@ -174,6 +176,11 @@ private:
     // NULL, and its length) into Row, as ReadRow reads them.
     template <typename TNextCell>
     void FillCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, TNextCell&& NextCell);
+    // FillCells' checks of the columns and their plans, once for any number
+    // of rows of the same layout; then the cells of each of them.
+    void PlanCells(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    template <typename TNextCell>
+    void FillPlannedCells(TDsRowAccessor& Row, int32_t Count, TNextCell&& NextCell);
 
     PMYSQL FHandle;
     std::string FSQL;   // for the error log

@@ -970,6 +970,132 @@ TEST_F(MySqlStatements, NextRowReadsAsNextAndReadRowDo) {
     EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow_cut"), "5000");
 }
 
+// NextRows reads runs of rows as NextRow reads them one by one: the same
+// values, row numbers and end, for a stored and a streamed result, in runs
+// of one row, of a few and of more rows than there are. A text longer than
+// its column's room ends the run at its row, which stays current for
+// ReadRow and is not read again by the next run.
+TEST_F(MySqlStatements, RunsOfRowsReadAsNextRowReadsThem) {
+    Numbers("qv_stmt_runs", 9);
+    const std::string sql =
+        "SELECT n, IF(n % 3 = 0, NULL, CONCAT('linha ', REPEAT('x', n), ' 😀')), n * 1.25, "
+        "IF(n = 4, NULL, DATE_ADD('2024-02-27', INTERVAL n DAY)), "
+        "DATE_ADD('2024-12-31 23:59:58', INTERVAL n SECOND), n / 7, "
+        "CAST(-n AS DECIMAL(65,30)) FROM qv_stmt_runs ORDER BY n";
+    const auto open = [&](bool Streamed) {
+        TStringList info{Streamed ? "useresult=true" : "useresult=false"};
+        auto statement = Connection->CreateStatementWithParams(&info);
+        statement->SetResultSetType(rtForwardOnly);
+        return std::dynamic_pointer_cast<TDsMySQLResultSet>(statement->ExecuteQuery(sql));
+    };
+    // Column 2's room in bytes: wide enough for every text, or too narrow
+    // for row 8's (19 bytes).
+    const auto columnsOf = [](TDsMySQLResultSet& ResultSet, int32_t TextRoom) {
+        TDsColumnInfoList columns;
+        const IDsResultSetMetadataPtr metadata = ResultSet.GetMetadata();
+        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+            TDsColumnInfo& info = columns.Add();
+            info.ColumnLabel = metadata->GetColumnLabel(i);
+            info.Precision = i == 2 ? TextRoom : metadata->GetPrecision(i) * 4;
+            info.ColumnType = metadata->GetColumnType(i);
+        }
+        return columns;
+    };
+    const auto cells = [](TDsRowAccessor& Row, TDsRowBuffer* Buffer, int32_t Count) {
+        Row.SetRowBuffer(Buffer);
+        std::string text;
+        for (int32_t i = 1; i <= Count; ++i) {
+            bool isNull = false;
+            const std::string value = Row.GetString(i, isNull);
+            text += (isNull ? std::string("<null>") : value) + "|";
+        }
+        return text;
+    };
+    for (const bool streamed : {false, true}) {
+        // The rows as NextRow reads them.
+        const auto one = open(streamed);
+        ASSERT_NE(one, nullptr);
+        const TDsColumnInfoList wide = columnsOf(*one, 200);
+        TDsRowAccessor oneRow(wide);
+        TDsRowArena oneArena(oneRow.GetRowSize());
+        oneRow.SetArena(&oneArena);
+        std::vector<std::string> expected;
+        for (;;) {
+            oneRow.BeginPackedFill();
+            if (!one->NextRow(oneRow, wide)) {
+                oneRow.CancelPackedFill();
+                break;
+            }
+            expected.push_back(cells(oneRow, oneRow.EndPackedFill(), wide.GetCount()) + std::to_string(one->GetRow()));
+        }
+        one->Close();
+        ASSERT_EQ(expected.size(), 9u);
+
+        struct TCase {
+            int32_t Run;
+            int32_t TextRoom;
+        };
+        for (const TCase& c : {TCase{1, 200}, TCase{4, 200}, TCase{256, 200}, TCase{4, 18}, TCase{256, 18}}) {
+            SCOPED_TRACE(std::string(streamed ? "streamed" : "stored") + ", runs of " + std::to_string(c.Run) +
+                         ", room " + std::to_string(c.TextRoom));
+            const auto runs = open(streamed);
+            ASSERT_NE(runs, nullptr);
+            const TDsColumnInfoList columns = columnsOf(*runs, c.TextRoom);
+            TDsRowAccessor row(columns);
+            TDsRowArena arena(row.GetRowSize());
+            row.SetArena(&arena);
+            TDsRowAccessor whole(wide);
+            whole.Alloc();
+            TDsRowBuffer* const wholeRow = whole.GetRowBuffer();
+            std::vector<TDsRowBuffer*> rows;
+            std::vector<std::string> read;
+            for (int guard = 0; guard < 40; ++guard) {
+                const size_t before = rows.size();
+                int32_t count = -1;
+                const auto end = runs->NextRows(row, columns, rows, static_cast<int32_t>(before), c.Run, count);
+                ASSERT_EQ(rows.size(), before + static_cast<size_t>(count));
+                ASSERT_LE(count, c.Run);
+                for (size_t r = before; r < rows.size(); ++r) {
+                    EXPECT_EQ(rows[r]->Index, static_cast<int32_t>(r));
+                    read.push_back(cells(row, rows[r], columns.GetCount()) + std::to_string(r + 1));
+                }
+                EXPECT_FALSE(row.IsFillingPacked());
+                if (end == TDsAbstractResultSet::TRowRunEnd::Ended) break;
+                if (end == TDsAbstractResultSet::TRowRunEnd::Full) {
+                    EXPECT_EQ(count, c.Run);
+                    EXPECT_EQ(runs->GetRow(), static_cast<int32_t>(rows.size()));
+                    continue;
+                }
+                // Only the narrow room cuts: at the row with the first text
+                // longer than it, which ReadRow reads whole into wider rows.
+                ASSERT_EQ(end, TDsAbstractResultSet::TRowRunEnd::Cut);
+                ASSERT_LT(c.TextRoom, 200);
+                int32_t column = 0;
+                size_t size = 0;
+                ASSERT_TRUE(row.TakeCutValue(column, size));
+                EXPECT_EQ(column, 2);
+                EXPECT_GT(size, static_cast<size_t>(c.TextRoom));
+                runs->ReadRow(whole, wide);
+                rows.push_back(nullptr);
+                EXPECT_EQ(runs->GetRow(), static_cast<int32_t>(rows.size()));
+                read.push_back(cells(whole, wholeRow, wide.GetCount()) + std::to_string(rows.size()));
+            }
+            whole.SetRowBuffer(wholeRow);
+            whole.Dispose();
+            // The narrow room holds the texts it did not cut.
+            EXPECT_EQ(read, expected);
+            // At the end it stays at the end.
+            int32_t count = -1;
+            EXPECT_EQ(runs->NextRows(row, columns, rows, 0, c.Run, count), TDsAbstractResultSet::TRowRunEnd::Ended);
+            EXPECT_EQ(count, 0);
+            runs->Close();
+            if (streamed) {
+                EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_runs"), "9");
+            }
+        }
+    }
+}
+
 // A prepared statement that takes a new text runs it as a statement made for
 // it would: no parameters or options are left of the text before (nor on the
 // exec statement it keeps), a result of the text before stays readable, and a

@@ -114,6 +114,37 @@ template <typename T, size_t Digits>
     return true;
 }
 
+// A decimal column's text in the form the server sends for the column's
+// Scale (1 to 18), "[-]digits.digits" with Scale digits after the point and
+// at most 18 in all, below 2^55 as an integer: the unscaled value and scale
+// that TDsRowAccessor::FillDecimalTextAt reads from it (the fraction's
+// trailing zeros dropped); false for any other text, which it reads.
+[[gnu::always_inline]] inline bool ReadScaledDecimal(const char* Text, size_t Length, size_t Scale,
+                                                     int64_t& Unscaled, int32_t& TrimmedScale) {
+    const size_t sign = Length != 0 && Text[0] == '-' ? 1 : 0;
+    if (Length < sign + Scale + 1) return false;
+    const size_t point = Length - Scale - 1;
+    const size_t whole = point - sign;
+    if (Text[point] != '.' || whole + Scale > 18) return false;
+    size_t kept = Scale;
+    while (kept != 0 && Text[point + kept] == '0') --kept;
+    // Few digits, as a rule: one by one.
+    uint64_t magnitude = 0;
+    unsigned digit;
+    for (size_t i = sign; i < point; ++i) {
+        if ((digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'}) > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    for (size_t i = point + 1; i <= point + kept; ++i) {
+        if ((digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'}) > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (magnitude >= (uint64_t{1} << 55)) return false;
+    Unscaled = sign != 0 ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    TrimmedScale = static_cast<int32_t>(kept);
+    return true;
+}
+
 // The conversions of a column's text (never null) that the getters and
 // ReadRow share. A date or time reader also tells whether the text reads as
 // null.
@@ -750,15 +781,11 @@ void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumn
             case stAsciiStream: action = direct.Form == TDsRowAccessor::dfInlineText ? caText : caRoutine; break;
             default: break;
         }
-        FCellPlans.push_back({CellFillOf(type), offset, action, direct});
+        const int32_t scale = i <= FColumnsInfo.GetCount() ? FColumnsInfo[i - 1].Scale : 0;
+        FCellPlans.push_back({CellFillOf(type), offset, action,
+                              static_cast<uint8_t>(scale > 0 && scale <= 18 ? scale : 0), direct});
     }
     FCellPlansLayout = Row.LayoutId();
-}
-
-void TDsMySQLResultSet::PlanCells(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
-    const int32_t count = Columns.GetCount();
-    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
-    if (Row.LayoutId() != FCellPlansLayout || static_cast<size_t>(count) != FCellPlans.size()) MakeCellPlans(Row, Columns);
 }
 
 template <typename TNextCell>
@@ -815,6 +842,13 @@ template <typename TNextCell>
                     Row.FillString(i, std::string_view(value, length));
                 continue;
             case caDecimal:
+                if (packedRow && plan.Direct.Form == TDsRowAccessor::dfCompactDecimal && plan.Scale != 0) {
+                    int64_t unscaled;
+                    int32_t scale;
+                    if (ReadScaledDecimal(value, length, plan.Scale, unscaled, scale) &&
+                        Row.FillDecimalAt(packedRow, plan.Direct, unscaled, scale))
+                        continue;
+                }
                 if (!packedRow || plan.Direct.Form != TDsRowAccessor::dfCompactDecimal ||
                     !Row.FillDecimalTextAt(packedRow, plan.Direct, std::string_view(value, length)))
                     Row.FillDecimalText(i, std::string_view(value, length));

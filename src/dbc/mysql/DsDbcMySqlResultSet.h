@@ -165,6 +165,9 @@ private:
         // The column's TDsRowAccessor::PackedFillOffset (0: none).
         int32_t Offset;
         TCellAction Action;
+        // A decimal column's digits after the point, as the server sends
+        // them (0: none, or more than the quick reading takes).
+        uint8_t Scale;
         // Where a String, compact Date or BigDecimal or AsciiStream column
         // goes in a packed row being filled (TDsRowAccessor::DirectColumnOf).
         TDsRowAccessor::TDirectColumn Direct;
@@ -178,7 +181,12 @@ private:
     void FillCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, TNextCell&& NextCell);
     // FillCells' checks of the columns and their plans, once for any number
     // of rows of the same layout; then the cells of each of them.
-    void PlanCells(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
+    void PlanCells(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+        const int32_t count = Columns.GetCount();
+        if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
+        if (Row.LayoutId() != FCellPlansLayout || static_cast<size_t>(count) != FCellPlans.size())
+            MakeCellPlans(Row, Columns);
+    }
     template <typename TNextCell>
     void FillPlannedCells(TDsRowAccessor& Row, int32_t Count, TNextCell&& NextCell);
 

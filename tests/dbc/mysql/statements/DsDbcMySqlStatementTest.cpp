@@ -1096,6 +1096,86 @@ TEST_F(MySqlStatements, RunsOfRowsReadAsNextRowReadsThem) {
     }
 }
 
+// Decimal cells read into packed rows (where the texts of a column's own
+// scale are read quickly) hold the values a full row reads the general
+// way: trailing zeros, zero, both signs, the most digits and the largest
+// magnitude the quick reading takes and the first ones past them, a scale
+// it leaves to the general reading and texts of another scale.
+TEST_F(MySqlStatements, DecimalCellsReadQuicklyHoldWhatTheGeneralReadingHolds) {
+    struct TColumn {
+        const char* Type;
+        std::vector<const char*> Values;
+    };
+    const std::vector<TColumn> table{
+        {"DECIMAL(10,2)", {"0", "0.01", "-0.01", "1.10", "-1.10", "100", "-100", "99999999.99", "-99999999.99"}},
+        {"DECIMAL(18,9)",
+         {"123456789.123456789", "-123456789.123456789", "36028797.018963967", "36028797.018963968",
+          "-36028797.018963968", "0.000000001", "1.5", "-0.5"}},
+        {"DECIMAL(19,9)", {"1234567890.123456789", "-1234567890.123456789", "1.000000000"}},
+        {"DECIMAL(20,1)", {"1234567890123456789.5", "-0.5"}},
+        {"DECIMAL(30,20)", {"1234567890.12345678901234567890", "-0.00000000000000000001"}},
+        {"DECIMAL(5,0)", {"12345", "-12345", "0"}},
+    };
+    std::string create = "CREATE TABLE qv_stmt_decimals (k INT NOT NULL PRIMARY KEY";
+    size_t rows = 0;
+    for (size_t c = 0; c < table.size(); ++c) {
+        create += ", c" + std::to_string(c) + " " + table[c].Type + " NULL";
+        rows = std::max(rows, table[c].Values.size());
+    }
+    Run("DROP TABLE IF EXISTS qv_stmt_decimals");
+    Run(create + ")");
+    for (size_t r = 0; r < rows; ++r) {
+        std::string values = std::to_string(r);
+        for (const TColumn& column : table)
+            values += r < column.Values.size() ? std::string(", '") + column.Values[r] + "'" : ", NULL";
+        Run("INSERT INTO qv_stmt_decimals VALUES (" + values + ")");
+    }
+    // The server's texts, also of expressions of another scale than their
+    // column's.
+    const std::string sql = "SELECT c0, c1, c2, c3, c4, c5, c0 * 1, -c1, c1 / 3 FROM qv_stmt_decimals ORDER BY k";
+    const auto open = [&] {
+        return std::dynamic_pointer_cast<TDsMySQLResultSet>(Connection->CreateStatement()->ExecuteQuery(sql));
+    };
+    const auto quick = open(), general = open();
+    ASSERT_NE(quick, nullptr);
+    ASSERT_NE(general, nullptr);
+    TDsColumnInfoList columns;
+    const IDsResultSetMetadataPtr metadata = quick->GetMetadata();
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        TDsColumnInfo& info = columns.Add();
+        info.ColumnLabel = metadata->GetColumnLabel(i);
+        info.Precision = metadata->GetPrecision(i);
+        info.Scale = metadata->GetScale(i);
+        info.ColumnType = metadata->GetColumnType(i);
+        if (info.Scale > 0) EXPECT_EQ(info.ColumnType, stBigDecimal) << i;
+    }
+    TDsRowAccessor packed(columns), full(columns);
+    TDsRowArena arena(packed.GetRowSize());
+    packed.SetArena(&arena);
+    full.Alloc();
+    std::vector<TDsRowBuffer*> packedRows;
+    int32_t read = 0;
+    EXPECT_EQ(quick->NextRows(packed, columns, packedRows, 0, 100, read), TDsAbstractResultSet::TRowRunEnd::Ended);
+    ASSERT_EQ(packedRows.size(), rows);
+    for (size_t r = 0; r < rows; ++r) {
+        ASSERT_TRUE(general->Next());
+        general->ReadRow(full, columns);
+        packed.SetRowBuffer(packedRows[r]);
+        for (int32_t i = 1; i <= columns.GetCount(); ++i) {
+            const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(i) + " (" +
+                                      general->GetString(i) + ")";
+            bool nullA = false, nullB = false;
+            EXPECT_EQ(packed.GetString(i, nullA), full.GetString(i, nullB)) << where;
+            EXPECT_EQ(nullA, nullB) << where;
+            const TDsVariant a = packed.GetValue(i), b = full.GetValue(i);
+            EXPECT_EQ(a.Kind, b.Kind) << where;
+            EXPECT_EQ(a.FloatValue, b.FloatValue) << where;
+            EXPECT_EQ(a.StringValue, b.StringValue) << where;
+        }
+    }
+    full.Dispose();
+}
+
 // A prepared statement that takes a new text runs it as a statement made for
 // it would: no parameters or options are left of the text before (nor on the
 // exec statement it keeps), a result of the text before stays readable, and a

@@ -189,6 +189,9 @@ private:
     }
     template <typename TNextCell>
     void FillPlannedCells(TDsRowAccessor& Row, int32_t Count, TNextCell&& NextCell);
+    // Its loop, for a packed row being filled (PackedRow) or any other.
+    template <bool Packed, typename TNextCell>
+    void FillCellsInto(TDsRowAccessor& Row, int32_t Count, bool NullsSet, uint8_t* PackedRow, TNextCell&& NextCell);
 
     PMYSQL FHandle;
     std::string FSQL;   // for the error log

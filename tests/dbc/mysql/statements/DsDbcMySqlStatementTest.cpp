@@ -1031,6 +1031,29 @@ TEST_F(MySqlStatements, RunsOfRowsReadAsNextRowReadsThem) {
         one->Close();
         ASSERT_EQ(expected.size(), 9u);
 
+        // A cache over the rows its result set kept first takes them in
+        // runs too, all of them once asked where they end.
+        if (!streamed) {
+            auto statement = Connection->CreateStatement();
+            statement->SetResultSetConcurrency(rcUpdatable);
+            // A text not opened before: its columns are not known yet.
+            IDsResultSetPtr cached = statement->ExecuteQuery(sql + " LIMIT 100");
+            auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(
+                std::dynamic_pointer_cast<TDsCachedResultSet>(cached)->GetNativeResultSet());
+            ASSERT_NE(native, nullptr);
+            EXPECT_FALSE(native->IsStreamOnce());
+            std::vector<std::string> read;
+            for (cached->First(); !cached->IsAfterLast(); cached->Next()) {
+                std::string text;
+                for (int32_t i = 1; i <= wide.GetCount(); ++i) {
+                    const std::string value = cached->GetString(i);
+                    text += (cached->WasNull() ? std::string("<null>") : value) + "|";
+                }
+                read.push_back(text + std::to_string(cached->GetRow()));
+            }
+            EXPECT_EQ(read, expected);
+        }
+
         struct TCase {
             int32_t Run;
             int32_t TextRoom;

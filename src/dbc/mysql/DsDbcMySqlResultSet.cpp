@@ -855,27 +855,27 @@ template <typename TNextCell>
 }
 
 template <typename TNextCell>
-[[gnu::always_inline]] inline void TDsMySQLResultSet::FillPlannedCells(TDsRowAccessor& Row, int32_t count,
+[[gnu::always_inline]] inline void TDsMySQLResultSet::FillPlannedCells(TDsRowAccessor& Row, int32_t Count,
                                                                        TNextCell&& NextCell) {
     // A packed row being filled starts with every column null (a column it
     // lacks raises as it is written).
-    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
+    const bool nullsSet = Row.IsFillingPacked() && Count <= Row.GetColumnCount();
     if (uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr)
-        FillCellsInto<true>(Row, count, true, packedRow, NextCell);
+        FillCellsInto<true>(Row, Count, true, packedRow, NextCell);
     else
-        FillCellsInto<false>(Row, count, nullsSet, nullptr, NextCell);
+        FillCellsInto<false>(Row, Count, nullsSet, nullptr, NextCell);
 }
 
 template <bool Packed, typename TNextCell>
-[[gnu::always_inline]] inline void TDsMySQLResultSet::FillCellsInto(TDsRowAccessor& Row, int32_t count, bool nullsSet,
-                                                                    uint8_t* const packedRow, TNextCell&& NextCell) {
+[[gnu::always_inline]] inline void TDsMySQLResultSet::FillCellsInto(TDsRowAccessor& Row, int32_t Count, bool NullsSet,
+                                                                    uint8_t* const PackedRow, TNextCell&& NextCell) {
     const TCellPlan* plans = FCellPlans.data();
     TDsMonthMemo* const memos = FMonthMemos.data();
-    for (int32_t i = 1; i <= count; ++i) {
+    for (int32_t i = 1; i <= Count; ++i) {
         unsigned long length;
         const char* value = NextCell(i - 1, length);
         if (!value) {
-            if (!nullsSet) Row.SetNull(i);
+            if (!NullsSet) Row.SetNull(i);
             continue;
         }
         const TCellPlan& plan = plans[i - 1];
@@ -884,26 +884,26 @@ template <bool Packed, typename TNextCell>
         switch (plan.Action) {
             case caIntegerAt:
                 if constexpr (!Packed) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToInt(value, length));
+                TDsRowAccessor::FillAt(PackedRow, plan.Offset, TextToInt(value, length));
                 continue;
             case caLongAt:
                 if constexpr (!Packed) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToLong(value, length));
+                TDsRowAccessor::FillAt(PackedRow, plan.Offset, TextToLong(value, length));
                 continue;
             case caDoubleAt:
                 if constexpr (!Packed) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, ReadDouble(value, length));
+                TDsRowAccessor::FillAt(PackedRow, plan.Offset, ReadDouble(value, length));
                 continue;
             case caTimestampAt: {
                 if constexpr (!Packed) break;
                 bool isNull = false;
                 const TDateTime moment = TextToTimestamp(value, length, isNull, memo);
-                if (!isNull) TDsRowAccessor::FillAt(packedRow, plan.Offset, moment);
+                if (!isNull) TDsRowAccessor::FillAt(PackedRow, plan.Offset, moment);
                 continue;
             }
             case caString:
                 if (Packed && plan.Direct.Form == TDsRowAccessor::dfString)
-                    Row.FillStringAt(packedRow, i, plan.Direct, std::string_view(value, length));
+                    Row.FillStringAt(PackedRow, i, plan.Direct, std::string_view(value, length));
                 else
                     Row.FillString(i, std::string_view(value, length));
                 continue;
@@ -912,11 +912,11 @@ template <bool Packed, typename TNextCell>
                     int64_t unscaled;
                     int32_t scale;
                     if (ReadScaledDecimal(value, length, plan.Scale, unscaled, scale) &&
-                        Row.FillDecimalAt(packedRow, plan.Direct, unscaled, scale))
+                        Row.FillDecimalAt(PackedRow, plan.Direct, unscaled, scale))
                         continue;
                 }
                 if (!Packed || plan.Direct.Form != TDsRowAccessor::dfCompactDecimal ||
-                    !Row.FillDecimalTextAt(packedRow, plan.Direct, std::string_view(value, length)))
+                    !Row.FillDecimalTextAt(PackedRow, plan.Direct, std::string_view(value, length)))
                     Row.FillDecimalText(i, std::string_view(value, length));
                 continue;
             case caDate: {
@@ -926,18 +926,18 @@ template <bool Packed, typename TNextCell>
                     // A packed row's column is null already.
                     if (!Packed) Row.SetNull(i);
                 } else if (!Packed || plan.Direct.Form != TDsRowAccessor::dfCompactDay ||
-                           !Row.FillDayAt(packedRow, plan.Direct, moment)) {
+                           !Row.FillDayAt(PackedRow, plan.Direct, moment)) {
                     Row.FillDate(i, moment);
                 }
                 continue;
             }
             case caText:
-                if (Packed && Row.FillTextAt(packedRow, plan.Direct, std::string_view(value, length))) continue;
+                if (Packed && Row.FillTextAt(PackedRow, plan.Direct, std::string_view(value, length))) continue;
                 break;
             case caRoutine: break;
             default: __builtin_unreachable();
         }
-        plan.Fill(Row, i, value, length, memo, packedRow, plan.Offset);
+        plan.Fill(Row, i, value, length, memo, PackedRow, plan.Offset);
     }
 }
 

@@ -16,8 +16,10 @@
 
 namespace DsCellText {
 
-// Eight digits at Text as a number; false when one is no digit.
-inline bool ReadEightDigits(const char* Text, uint64_t& Value) {
+// Eight digits at Text as a number; false when one is no digit. These
+// readers are forced inline: they run in the cell loops of the row readers,
+// where a call costs more than they do.
+[[gnu::always_inline]] inline bool ReadEightDigits(const char* Text, uint64_t& Value) {
     if constexpr (std::endian::native != std::endian::little) return false;
     uint64_t v;
     std::memcpy(&v, Text, 8);
@@ -36,7 +38,7 @@ inline bool ReadEightDigits(const char* Text, uint64_t& Value) {
 // Appends the Count digits at Text to Value, eight at a time where there
 // are as many; false where one is no digit (Value then as it was). The
 // caller keeps the count within what Value holds.
-inline bool AppendDigitRun(const char* Text, size_t Count, uint64_t& Value) {
+[[gnu::always_inline]] inline bool AppendDigitRun(const char* Text, size_t Count, uint64_t& Value) {
     uint64_t value = Value;
     size_t i = 0;
     for (uint64_t eight; Count - i >= 8; i += 8) {
@@ -75,7 +77,7 @@ inline bool ReadPlainInt32(const char* Text, size_t Length, int32_t& Value) {
 // The parts of a plain decimal "[-]digits[.digits]" of at most 19 digits:
 // its sign, the integer of all its digits and how many of them are the
 // fraction's.
-inline bool ReadPlainDigits(const char* Text, size_t Length, bool& Negative, uint64_t& Mantissa, size_t& Fraction) {
+[[gnu::always_inline]] inline bool ReadPlainDigits(const char* Text, size_t Length, bool& Negative, uint64_t& Mantissa, size_t& Fraction) {
     const char* p = Text;
     const char* const end = Text + Length;
     const bool negative = p != end && *p == '-';

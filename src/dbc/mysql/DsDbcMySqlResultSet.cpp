@@ -1,7 +1,6 @@
 #include "dbc/mysql/DsDbcMySqlResultSet.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -63,59 +62,6 @@ bool ReadPlainInteger(const char* Text, T& Value) {
     return true;
 }
 
-// DsCellText::AppendDigitRun (and its ReadEightDigits), in the line of the
-// cell loop that reads every number cell through it.
-[[gnu::always_inline]] inline bool AppendDigits(const char* Text, size_t Count, uint64_t& Value) {
-    uint64_t value = Value;
-    size_t i = 0;
-    for (; Count - i >= 8; i += 8) {
-        if constexpr (std::endian::native != std::endian::little) return false;
-        uint64_t v;
-        std::memcpy(&v, Text + i, 8);
-        if (((v & 0xF0F0F0F0F0F0F0F0ull) | ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4) !=
-            0x3333333333333333ull)
-            return false;
-        v -= 0x3030303030303030ull;
-        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
-        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
-        value = value * 100000000u + ((v * 10000 + (v >> 32)) & 0xFFFFFFFFull);
-    }
-    for (; i < Count; ++i) {
-        const unsigned digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'};
-        if (digit > 9) return false;
-        value = value * 10 + digit;
-    }
-    Value = value;
-    return true;
-}
-
-// DsCellText::ReadPlainDigits through AppendDigits.
-[[gnu::always_inline]] inline bool ReadDigits(const char* Text, size_t Length, bool& Negative, uint64_t& Mantissa,
-                                              size_t& Fraction) {
-    const char* p = Text;
-    const char* const end = Text + Length;
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    uint64_t mantissa = 0;
-    const char* const start = p;
-    for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
-        mantissa = mantissa * 10 + digit;
-    size_t digits = static_cast<size_t>(p - start);
-    size_t fraction = 0;
-    if (p != end && *p == '.') {
-        ++p;
-        fraction = static_cast<size_t>(end - p);
-        if (digits + fraction > 19 || !AppendDigits(p, fraction, mantissa)) return false;
-        digits += fraction;
-        p = end;
-    }
-    if (p != end || digits == 0 || digits > 19) return false;
-    Negative = negative;
-    Mantissa = mantissa;
-    Fraction = fraction;
-    return true;
-}
-
 // A number text read with "." as decimal point. Plain decimals of up to 19
 // digits are read directly: the integer of their digits divided by a power of
 // ten that the extended type holds exactly is the correctly rounded value,
@@ -133,7 +79,7 @@ T ReadNumber(const char* Text, size_t Length) {
     bool negative;
     uint64_t mantissa;
     size_t decimals;
-    if (!ReadDigits(Text, Length, negative, mantissa, decimals))
+    if (!DsCellText::ReadPlainDigits(Text, Length, negative, mantissa, decimals))
         return static_cast<T>(SqlStrToFloatDef(Text, 0));
     if constexpr (std::is_same_v<T, double>) {
         // A mantissa below 10^15 (so below 2^53) is exact in a double.
@@ -162,7 +108,7 @@ template <typename T, size_t Digits>
     const size_t count = Length - (negative ? 1 : 0);
     if (count == 0 || count > Digits) return false;
     uint64_t value = 0;
-    if (!AppendDigits(Text + (negative ? 1 : 0), count, value)) return false;
+    if (!DsCellText::AppendDigitRun(Text + (negative ? 1 : 0), count, value)) return false;
     const T magnitude = static_cast<T>(value);
     Value = negative ? -magnitude : magnitude;
     return true;

@@ -278,6 +278,8 @@ public:
     TFieldDef(TFieldDefs* owner, std::string name, TFieldType dataType, int32_t size,
               int32_t fieldNo, bool required);
 
+    // A member added here is also set where TFieldDefs::Add makes a cleared
+    // definition again.
     std::string Name;
     TFieldType DataType = ftUnknown;
     int32_t Size = 0;
@@ -323,6 +325,9 @@ public:
 private:
     TDataSet* FDataSet;
     std::vector<std::unique_ptr<TFieldDef>> FItems;
+    // Definitions cleared away, made again by the next Adds: a dataset
+    // clears and rebuilds its definitions at every new text and every open.
+    std::vector<std::unique_ptr<TFieldDef>> FSpare;
     bool FUpdated = false;
 };
 

@@ -508,7 +508,15 @@ void TDsAbstractRODataset::HoldStatement() {
     // statement of the same connection and properties would be made.
     IDsPreparedStatementPtr spare = std::move(FSpareStatement);
     FSpareStatement.reset();
-    if (auto* emulated = dynamic_cast<TDsEmulatedPreparedStatement*>(spare.get()))
+    // The same statement (not one made since where it was) is of the
+    // class found before.
+    if (spare && (spare.get() != FReaimableAt || FReaimable.owner_before(spare) ||
+                  spare.owner_before(FReaimable) || FReaimable.expired())) {
+        FReaimable = spare;
+        FReaimableAt = spare.get();
+        FReaimableAs = dynamic_cast<TDsEmulatedPreparedStatement*>(spare.get());
+    }
+    if (auto* emulated = spare ? FReaimableAs : nullptr)
         if (spare->GetConnection() == FConnection->GetDbcConnection() &&
             emulated->Reaim(FirstStatement().GetText(), StatementProperties())) {
             FStatement = std::move(spare);
@@ -569,13 +577,13 @@ void TDsAbstractRODataset::OpenCursor() {
     if (GetFieldCount() == 0 && !FRefreshInProgress) CreateDefaultFields();
     BindFields(true);
 
+    auto* const cache = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
     {
         // Fields made from a cache's columns usually lay their values out as
         // its rows do: its accessor is copied then, not worked out again.
         const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
         std::vector<TDsRowAccessor::TColumnShape> shapes;
         RowShapesOfFields(*GetFields(), metadata.get(), shapes);
-        const auto* cache = dynamic_cast<const TDsAbstractCachedResultSet*>(FResultSet.get());
         std::unique_ptr<TDsRowAccessor> rows =
             cache && cache->GetRowAccessor() ? cache->GetRowAccessor()->WithLayoutFor(shapes) : nullptr;
         FRowAccessor = rows ? std::move(rows)
@@ -585,7 +593,7 @@ void TDsAbstractRODataset::OpenCursor() {
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
     FFilterFieldsCurrent = false;
-    FWholeRowSource = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
+    FWholeRowSource = cache;
     if (FWholeRowSource && (!FWholeRowSource->GetRowAccessor() ||
                             !FRowAccessor->HasLayoutOf(*FWholeRowSource->GetRowAccessor())))
         FWholeRowSource = nullptr;

@@ -33,6 +33,7 @@
 #include "dbc/DsDbcIntfs.h"
 
 class TDsConnection;
+class TDsEmulatedPreparedStatement;
 class TDsAbstractRODataset;
 
 enum TDsDatasetOption : uint8_t { doOemTranslate, doCalcDefaults, doAlwaysDetailResync, doSmartOpen };
@@ -437,6 +438,11 @@ protected:
     // text changed: the next statement takes it on where it can (see
     // HoldStatement).
     IDsPreparedStatementPtr FSpareStatement;
+    // The statement last asked whether it can take a new text on, and the
+    // answer's class (the statement is made once and taken on many times).
+    std::weak_ptr<IDsPreparedStatement> FReaimable;
+    IDsPreparedStatement* FReaimableAt = nullptr;
+    TDsEmulatedPreparedStatement* FReaimableAs = nullptr;
     IDsResultSetPtr FResultSet;
     bool FRefreshInProgress = false;
     std::unique_ptr<TDsDataLink> FDataLink;

@@ -812,7 +812,10 @@ public:
     TFields& operator=(const TFields&) = delete;
 
     int GetCount() const { return static_cast<int>(FList.size()); }
-    TField* GetField(int index) const;
+    TField* GetField(int index) const {
+        if (index < 0 || index >= GetCount()) IndexError(index);
+        return FList[static_cast<size_t>(index)];
+    }
     TField* operator[](int index) const { return GetField(index); }
     int IndexOf(const TField* field) const;
     // Names compare without regard to case.
@@ -824,6 +827,7 @@ public:
 
 private:
     friend class TField;
+    [[noreturn]] static void IndexError(int index);
     void Add(TField* field);
     void Remove(TField* field);
     void Move(TField* field, int index);

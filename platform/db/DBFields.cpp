@@ -130,12 +130,6 @@ void TFieldDefs::Update() {
 // ---------------------------------------------------------------------------
 // The field collection
 
-TField* TFields::GetField(int index) const {
-    if (index < 0 || index >= GetCount())
-        TList::Error(SListIndexError, index);
-    return FList[index];
-}
-
 int TFields::IndexOf(const TField* field) const {
     for (int i = 0; i < GetCount(); ++i)
         if (FList[i] == field) return i;
@@ -157,6 +151,8 @@ TField* TFields::FieldByName(std::string_view name) const {
     if (!field) DatabaseErrorFmt(SFieldNotFound, std::string(name));
     return field;
 }
+
+void TFields::IndexError(int index) { TList::Error(SListIndexError, index); }
 
 void TFields::Clear() {
     // Each field takes itself out of the list as it goes.

@@ -1208,6 +1208,10 @@ void TDsRowAccessor::StoreText(int32_t ColumnIndex, const TColumn& Column, uint8
     }
 }
 
+void TDsRowAccessor::NoteCutAt(int32_t ColumnIndex, size_t Size) {
+    NoteCut(FColumns[static_cast<size_t>(ColumnIndex - 1)], Size);
+}
+
 void TDsRowAccessor::NoteCut(const TColumn& Column, size_t Size) {
     if (Size <= FCutSize) return;
     FCutColumn = static_cast<int32_t>(&Column - FColumns.data()) + 1;

@@ -327,7 +327,7 @@ public:
     [[gnu::always_inline]] void FillStringAt(uint8_t* Row, int32_t ColumnIndex, const TDirectColumn& Column,
                                              std::string_view Text) {
         if (Text.size() > static_cast<size_t>(Column.Room)) [[unlikely]] {
-            NoteCut(FColumns[static_cast<size_t>(ColumnIndex - 1)], Text.size());
+            NoteCutAt(ColumnIndex, Text.size());
             Text = Text.substr(0, static_cast<size_t>(Column.Room));
         }
         SettleFill();
@@ -527,15 +527,17 @@ public:
     }
     float GetFloat(int32_t ColumnIndex, bool& IsNull);
     double GetDouble(int32_t ColumnIndex, bool& IsNull) {
-        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDouble, stDouble))
-            return LoadFixed<double>(slot, IsNull);
-        // A decimal whose digits and scale a double divides exactly, read in
-        // place (the compact slot of a packed row, the full slot of a full
-        // one): rounded once, as DecimalToDouble rounds it.
-        if (const TColumn* column = ColumnOf(ColumnIndex, stBigDecimal, stBigDecimal)) {
+        // One look at the column for a double and a decimal alike.
+        if (const TColumn* column = ColumnOf(ColumnIndex, stDouble, stBigDecimal)) {
             const bool packed = IsPackedRow(FBuffer);
-            if (!packed || column->Compact != 0) {
-                const uint8_t* slot = reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[packed ? 1 : 0];
+            const uint8_t* slot = reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[packed ? 1 : 0];
+            if (column->Type == stDouble) {
+                if (column->Compact == 0) return LoadFixed<double>(slot, IsNull);
+            } else if (!packed || column->Compact != 0) {
+                // A decimal whose digits and scale a double divides exactly,
+                // read in place (the compact slot of a packed row, the full
+                // slot of a full one): rounded once, as DecimalToDouble
+                // rounds it.
                 if (slot[0] != 0) {
                     IsNull = true;
                     return 0;
@@ -564,16 +566,12 @@ public:
     long double GetBigDecimal(int32_t ColumnIndex, bool& IsNull);
     TByteDynArray GetBytes(int32_t ColumnIndex, bool& IsNull);
     TDateTime GetDate(int32_t ColumnIndex, bool& IsNull) {
-        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDate, stTimestamp))
-            return WholeDays(LoadFixed<double>(slot, IsNull));
-        if (TDateTime day; CompactDay(ColumnIndex, IsNull, day)) return day;
+        if (TDateTime moment; ReadMoment(ColumnIndex, IsNull, moment)) return WholeDays(moment);
         return WholeDays(GetTimestampAny(ColumnIndex, IsNull));
     }
     TDateTime GetTime(int32_t ColumnIndex, bool& IsNull);
     TDateTime GetTimestamp(int32_t ColumnIndex, bool& IsNull) {
-        if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stDate, stTimestamp))
-            return LoadFixed<double>(slot, IsNull);
-        if (TDateTime day; CompactDay(ColumnIndex, IsNull, day)) return day;
+        if (TDateTime moment; ReadMoment(ColumnIndex, IsNull, moment)) return moment;
         return GetTimestampAny(ColumnIndex, IsNull);
     }
     // A new stream with the blob's bytes; null without a blob or with an
@@ -833,6 +831,9 @@ private:
     // Remembers a String or Bytes value of Size bytes cut to Column's room
     // (see TakeCutValue).
     [[gnu::cold, gnu::noinline]] void NoteCut(const TColumn& Column, size_t Size);
+    // The same for column ColumnIndex (valid): its place looked up off the
+    // line of a reader's loop.
+    [[gnu::cold, gnu::noinline]] void NoteCutAt(int32_t ColumnIndex, size_t Size);
 
     struct TColumn {
         std::string Name;
@@ -1068,6 +1069,30 @@ private:
         if (days >= CompactDayLimit) return false;
         IsNull = false;
         Day = days;
+        return true;
+    }
+    // The value of a Date, Time or Timestamp column of the current buffer
+    // where it lies (a full slot, or a compact day of a packed row): true
+    // with it (or null); false where the general getter reads it.
+    [[gnu::always_inline]] bool ReadMoment(int32_t ColumnIndex, bool& IsNull, TDateTime& Value) const {
+        const TColumn* column = ColumnOf(ColumnIndex, stDate, stTimestamp);
+        if (!column) return false;
+        const bool packed = IsPackedRow(FBuffer);
+        const uint8_t* slot = reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[packed ? 1 : 0];
+        if (column->Compact == 0) {
+            Value = LoadFixed<double>(slot, IsNull);
+            return true;
+        }
+        if (!packed || column->Type != stDate) return false;
+        if (slot[0] != 0) {
+            IsNull = true;
+            Value = 0;
+            return true;
+        }
+        const int32_t days = LoadValue<int32_t>(slot);
+        if (days >= CompactDayLimit) return false;
+        IsNull = false;
+        Value = days;
         return true;
     }
     // The unscaled value of a present compact BigDecimal slot that is not

@@ -188,27 +188,14 @@ bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals) {
 }
 
 bool ScaledDoubleDigits(double Value, int Scale, uint64_t& Scaled, int& Decimals) {
-    // Two values of at most Scale decimals below 2^40 after scaling lie
-    // further apart than a double's rounding, so the one that divides back
-    // to the value is its shortest digits with zeros after them: the count
-    // without those zeros is the first that ShortDoubleDigits finds.
-    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double magnitude = std::fabs(Value);
-    if (Scale >= 0 && Scale < static_cast<int>(std::size(Powers)) && magnitude >= 1e-3) {
-        const double scale = Powers[Scale];
-        const double product = magnitude * scale;
-        if (product < 0x1p40) {
-            const double scaled = (product + 0x1p52) - 0x1p52;
-            if (std::fabs(product - scaled) <= product * 0x1p-48 && scaled / scale == magnitude) {
-                auto digits = static_cast<uint64_t>(scaled);
-                int decimals = Scale;
-                for (; decimals > 0 && digits % 10 == 0; --decimals) digits /= 10;
-                Scaled = digits;
-                Decimals = decimals;
-                return true;
-            }
-        }
+    // The count of decimals without the trailing zeros of the digits at
+    // Scale is the first that ShortDoubleDigits finds.
+    if (uint64_t digits = 0; DigitsAtScale(Value, Scale, digits)) {
+        int decimals = Scale;
+        for (; decimals > 0 && digits % 10 == 0; --decimals) digits /= 10;
+        Scaled = digits;
+        Decimals = decimals;
+        return true;
     }
     return ShortDoubleDigits(Value, Scaled, Decimals);
 }

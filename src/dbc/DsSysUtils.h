@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,27 @@ bool ShortDoubleDigits(double Value, uint64_t& Scaled, int& Decimals);
 // column's scale, 0 to 15): tried with that many, its trailing zeros then
 // dropped; any other value is searched as ShortDoubleDigits searches.
 bool ScaledDoubleDigits(double Value, int Scale, uint64_t& Scaled, int& Decimals);
+// ScaledDoubleDigits' try at Scale alone, inline: the magnitude of Value
+// times 10^Scale as the whole number Scaled that divides back to it exactly
+// (its trailing zeros kept); false where that try does not find it.
+inline bool DigitsAtScale(double Value, int Scale, uint64_t& Scaled) {
+    // Two values of at most Scale decimals below 2^40 after scaling lie
+    // further apart than a double's rounding, so the one that divides back
+    // to the value is its shortest digits with zeros after them.
+    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = __builtin_fabs(Value);
+    if (static_cast<unsigned>(Scale) >= std::size(Powers) || !(magnitude >= 1e-3)) return false;
+    const double scale = Powers[Scale];
+    const double product = magnitude * scale;
+    if (!(product < 0x1p40)) return false;
+    // Rounded to a whole number as nearbyint rounds it (below 2^52 the sum's
+    // last place is the unit), without a library call.
+    const double scaled = (product + 0x1p52) - 0x1p52;
+    if (__builtin_fabs(product - scaled) > product * 0x1p-48 || scaled / scale != magnitude) return false;
+    Scaled = static_cast<uint64_t>(scaled);
+    return true;
+}
 // Reads Str with the process's decimal separator; Default on failure.
 long double StrToFloatDefault(std::string_view Str, long double Default);
 

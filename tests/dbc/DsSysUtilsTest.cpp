@@ -163,6 +163,15 @@ TEST(DsSysUtils, DigitsTriedAtAScaleAreTheShortestDigits) {
                 ASSERT_TRUE(scaled == shortScaled && decimals == shortDecimals)
                     << value << " at " << scale << ": " << scaled << "e-" << decimals;
             }
+            // The try at the scale alone: the same digits with the zeros up
+            // to the scale, which divide back to the value exactly.
+            if (uint64_t atScale = 0; DigitsAtScale(value, scale, atScale)) {
+                ASSERT_TRUE(found) << value << " at " << scale;
+                uint64_t padded = shortScaled;
+                for (int i = shortDecimals; i < scale; ++i) padded *= 10;
+                ASSERT_EQ(atScale, padded) << value << " at " << scale;
+                ASSERT_EQ(static_cast<double>(atScale) / std::pow(10.0, scale), std::fabs(value)) << value;
+            }
         }
 }
 

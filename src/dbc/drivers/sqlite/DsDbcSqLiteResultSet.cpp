@@ -567,7 +567,10 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
         const double real = FCellCalls->sqlite3_value_double(cell->Value);
         uint64_t scaled = 0;
         int decimals = 0;
-        if (ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) {
+        // Digits that divide back to the real exactly: the decimal the cache
+        // would hold rounds to that very real (found at the column's scale
+        // first, without the search).
+        if (DigitsAtScale(real, cell->Scale, scaled) || ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) {
             FLastWasNull = false;
             return real;
         }
@@ -591,7 +594,9 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
                 int decimals = 0;
                 // Digits that divide back to the real exactly: the decimal
                 // rounds to that very real.
-                if (cell->Class == SQLiteFloat && ScaledDoubleDigits(real, cell->Scale, scaled, decimals)) return real;
+                if (cell->Class == SQLiteFloat && (DigitsAtScale(real, cell->Scale, scaled) ||
+                                                   ScaledDoubleDigits(real, cell->Scale, scaled, decimals)))
+                    return real;
             }
         }
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDouble(ColumnIndex, N); });
@@ -832,6 +837,7 @@ void TDsSQLiteResultSet::PlanFills(const TDsRowAccessor& Row, const TDsColumnInf
     const bool rowShape = Row.GetColumnCount() >= count;
     for (int32_t i = 1; i <= count; ++i) {
         TColumnFill& fill = FFills[static_cast<size_t>(i - 1)];
+        fill.Memo = &FMonthMemos[static_cast<size_t>(i - 1)];
         fill.Type = Columns[i - 1].ColumnType;
         fill.Scale = Columns[i - 1].Scale;
         fill.Own = rowShape && Row.ColumnTypeOf(i) == fill.Type;
@@ -1176,7 +1182,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
             // A date-time text read as ReadMomentCell reads it; false for a
             // text of another form.
             const auto moment = [&](std::string_view Chars, TDateTime& Moment) __attribute__((always_inline)) {
-                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, FMonthMemos.data() + (i - 1));
+                return Chars.data() && TryReadPlainSqlDateTime(Chars, Moment, fill->Memo);
             };
             switch (fill->Place) {
                 case TPlace::IntegerAt:
@@ -1247,7 +1253,7 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
             lastNull = true;
             continue;
         }
-        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, PackedRow, FMonthMemos[static_cast<size_t>(i - 1)]);
+        FillCell(Row, i, *fill, TValueCell{Calls, value, type}, PackedRow, *fill->Memo);
         lastNull = FLastWasNull;
     }
     FLastWasNull = lastNull;

@@ -171,6 +171,9 @@ private:
         // A decimal column's scale (the decimals its reals mostly have).
         int32_t Scale = -1;
         TDsRowAccessor::TDirectColumn Direct;
+        // The column's dates read last (its place in FMonthMemos, planned
+        // with it).
+        TDsMonthMemo* Memo = nullptr;
     };
     // Works out FFills for rows of Row's layout read as Columns.
     void PlanFills(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);

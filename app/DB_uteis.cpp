@@ -40,8 +40,8 @@ int32_t CodigoDoErro(const std::exception& E) {
 void TrocaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     if (Query->GetActive()) Query->Close();
     // The same text again is no change: the dataset keeps what it made of it.
-    TStrings* sql = Query->GetSQL();
-    if (sql->GetCount() == 1 && sql->Get(0) == Sql) return;
+    TDsSQLStrings* sql = Query->GetSQL();
+    if (sql->GetCount() == 1 && sql->Line(0) == Sql) return;
     // One change: the dataset reads the new text once, not the empty list
     // first.
     sql->BeginUpdate();

@@ -554,7 +554,10 @@ void TfrmHistorico::GridHistoricoGetCellParams(TObject* Sender, TField* Field, T
     }
     if (!FCampoSituacao) {
         FCampoSituacao = Bases->Query2->FindField("STATUS");
-        if (FCampoSituacao) FCampoSituacao->FreeNotification(this);
+        if (FCampoSituacao) {
+            if (!FVigiaSituacao) FVigiaSituacao = new TVigiaDeCampo(this, FCampoSituacao);
+            FCampoSituacao->FreeNotification(FVigiaSituacao);
+        }
     }
     TColor cor;
     if (FCampoSituacao && CorDaSituacao(FCampoSituacao->GetAsString(), cor)) Background = cor;
@@ -563,6 +566,13 @@ void TfrmHistorico::GridHistoricoGetCellParams(TObject* Sender, TField* Field, T
 void TfrmHistorico::Notification(TComponent* AComponent, TOperation Operation) {
     TForm::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FCampoSituacao) FCampoSituacao = nullptr;
+}
+
+TfrmHistorico::TVigiaDeCampo::TVigiaDeCampo(TComponent* Dono, TField*& Campo) : TComponent(Dono), FCampo(Campo) {}
+
+void TfrmHistorico::TVigiaDeCampo::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FCampo) FCampo = nullptr;
 }
 
 void TfrmHistorico::pmOrdemDefaultClick(TObject* Sender) {

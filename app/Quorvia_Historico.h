@@ -161,9 +161,23 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // Forgets a kept field when the field is freed. It owns nothing: the
+    // notice it takes goes no further.
+    class TVigiaDeCampo : public TComponent {
+    public:
+        TVigiaDeCampo(TComponent* Dono, TField*& Campo);
+        void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    private:
+        TField*& FCampo;
+    };
+
     // Query2's STATUS field, looked up once for the grid's cells; forgotten
     // when the field is freed (Query2 closed or its fields rebuilt).
     TField* FCampoSituacao = nullptr;
+    // Told by the field when it is freed, in the form's place: a notice to
+    // the form would go on to each of its components.
+    TVigiaDeCampo* FVigiaSituacao = nullptr;
 };
 
 extern TfrmHistorico* frmHistorico;

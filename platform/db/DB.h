@@ -278,6 +278,8 @@ public:
     TFieldDef(TFieldDefs* owner, std::string name, TFieldType dataType, int32_t size,
               int32_t fieldNo, bool required);
 
+    // A member added here is also set where TFieldDefs::Add makes a cleared
+    // definition again.
     std::string Name;
     TFieldType DataType = ftUnknown;
     int32_t Size = 0;
@@ -323,6 +325,9 @@ public:
 private:
     TDataSet* FDataSet;
     std::vector<std::unique_ptr<TFieldDef>> FItems;
+    // Definitions cleared away, made again by the next Adds: a dataset
+    // clears and rebuilds its definitions at every new text and every open.
+    std::vector<std::unique_ptr<TFieldDef>> FSpare;
     bool FUpdated = false;
 };
 
@@ -807,7 +812,10 @@ public:
     TFields& operator=(const TFields&) = delete;
 
     int GetCount() const { return static_cast<int>(FList.size()); }
-    TField* GetField(int index) const;
+    TField* GetField(int index) const {
+        if (index < 0 || index >= GetCount()) IndexError(index);
+        return FList[static_cast<size_t>(index)];
+    }
     TField* operator[](int index) const { return GetField(index); }
     int IndexOf(const TField* field) const;
     // Names compare without regard to case.
@@ -819,6 +827,7 @@ public:
 
 private:
     friend class TField;
+    [[noreturn]] static void IndexError(int index);
     void Add(TField* field);
     void Remove(TField* field);
     void Move(TField* field, int index);

@@ -70,11 +70,30 @@ TField* TFieldDef::CreateField(TComponent* owner) const {
 TFieldDef* TFieldDefs::Add(const std::string& name, TFieldType dataType, int32_t size,
                            int32_t fieldNo, bool required) {
     if (fieldNo <= 0) fieldNo = GetCount() + 1;
-    FItems.push_back(std::make_unique<TFieldDef>(this, name, dataType, size, fieldNo, required));
+    if (FSpare.empty()) {
+        FItems.push_back(std::make_unique<TFieldDef>(this, name, dataType, size, fieldNo, required));
+    } else {
+        // A definition cleared away is made again as a new one is made, its
+        // name's room kept.
+        FItems.push_back(std::move(FSpare.back()));
+        FSpare.pop_back();
+        // Every member as the constructor leaves it.
+        TFieldDef& def = *FItems.back();
+        def.Name.assign(name);
+        def.DataType = dataType;
+        def.Size = size;
+        def.FieldNo = fieldNo;
+        def.Required = required;
+        def.Attributes = TFieldAttributes();
+        def.Precision = 0;
+    }
     return FItems.back().get();
 }
 
 void TFieldDefs::Clear() {
+    // At most as many kept as the widest definitions seen.
+    FSpare.reserve(FSpare.size() + FItems.size());
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) FSpare.push_back(std::move(*it));
     FItems.clear();
     FUpdated = false;
 }
@@ -111,12 +130,6 @@ void TFieldDefs::Update() {
 // ---------------------------------------------------------------------------
 // The field collection
 
-TField* TFields::GetField(int index) const {
-    if (index < 0 || index >= GetCount())
-        TList::Error(SListIndexError, index);
-    return FList[index];
-}
-
 int TFields::IndexOf(const TField* field) const {
     for (int i = 0; i < GetCount(); ++i)
         if (FList[i] == field) return i;
@@ -138,6 +151,8 @@ TField* TFields::FieldByName(std::string_view name) const {
     if (!field) DatabaseErrorFmt(SFieldNotFound, std::string(name));
     return field;
 }
+
+void TFields::IndexError(int index) { TList::Error(SListIndexError, index); }
 
 void TFields::Clear() {
     // Each field takes itself out of the list as it goes.

@@ -118,7 +118,10 @@ void TDsAbstractDataset::AddStatementProperties(TStrings& Properties) const {
 
 IDsResultSetPtr TDsAbstractDataset::CreateResultSet(const std::string& SQL, int32_t MaxRows) {
     IDsResultSetPtr resultSet = TDsAbstractRODataset::CreateResultSet(SQL, MaxRows);
-    FCachedResultSet = std::dynamic_pointer_cast<IDsCachedResultSet>(resultSet);
+    if (TDsAbstractCachedResultSet* rows = CachedRowsOf(resultSet))
+        FCachedResultSet = IDsCachedResultSetPtr(resultSet, rows);
+    else
+        FCachedResultSet = std::dynamic_pointer_cast<IDsCachedResultSet>(resultSet);
     FNativeResolver.reset();
     if (FCachedResultSet) {
         FNativeResolver = FCachedResultSet->GetResolver();

@@ -496,6 +496,17 @@ void TDsAbstractRODataset::BindParameters(IDsPreparedStatement& Statement,
     }
 }
 
+namespace {
+
+// Whether Kept (and the raw pointer At kept with it) still stands for
+// Object: the same object, not one made since where it was.
+template <typename T>
+bool StillTheSame(const std::weak_ptr<T>& Kept, const T* At, const std::shared_ptr<T>& Object) {
+    return Object.get() == At && !Kept.owner_before(Object) && !Object.owner_before(Kept) && !Kept.expired();
+}
+
+}  // namespace
+
 void TDsAbstractRODataset::HoldStatement() {
     // A statement of a connection that has been closed since (a reconnect)
     // must not run again: it would reach a released server connection.
@@ -508,13 +519,29 @@ void TDsAbstractRODataset::HoldStatement() {
     // statement of the same connection and properties would be made.
     IDsPreparedStatementPtr spare = std::move(FSpareStatement);
     FSpareStatement.reset();
-    if (auto* emulated = dynamic_cast<TDsEmulatedPreparedStatement*>(spare.get()))
+    // The same statement is of the class found before.
+    if (spare && !StillTheSame(FReaimable, FReaimableAt, spare)) {
+        FReaimable = spare;
+        FReaimableAt = spare.get();
+        FReaimableAs = dynamic_cast<TDsEmulatedPreparedStatement*>(spare.get());
+    }
+    if (auto* emulated = spare ? FReaimableAs : nullptr)
         if (spare->GetConnection() == FConnection->GetDbcConnection() &&
             emulated->Reaim(FirstStatement().GetText(), StatementProperties())) {
             FStatement = std::move(spare);
             return;
         }
     FStatement = CreateStatement(FirstStatement().GetText(), FProperties.get());
+}
+
+TDsAbstractCachedResultSet* TDsAbstractRODataset::CachedRowsOf(const IDsResultSetPtr& ResultSet) {
+    if (!ResultSet) return nullptr;
+    if (!StillTheSame(FRowsOf, FRowsAt, ResultSet)) {
+        FRowsOf = ResultSet;
+        FRowsAt = ResultSet.get();
+        FRowsAs = dynamic_cast<TDsAbstractCachedResultSet*>(ResultSet.get());
+    }
+    return FRowsAs;
 }
 
 IDsResultSetPtr TDsAbstractRODataset::CreateResultSet(const std::string& SQL, int32_t MaxRows) {
@@ -569,13 +596,13 @@ void TDsAbstractRODataset::OpenCursor() {
     if (GetFieldCount() == 0 && !FRefreshInProgress) CreateDefaultFields();
     BindFields(true);
 
+    TDsAbstractCachedResultSet* const cache = CachedRowsOf(FResultSet);
     {
         // Fields made from a cache's columns usually lay their values out as
         // its rows do: its accessor is copied then, not worked out again.
         const IDsResultSetMetadataPtr metadata = FResultSet->GetMetadata();
         std::vector<TDsRowAccessor::TColumnShape> shapes;
         RowShapesOfFields(*GetFields(), metadata.get(), shapes);
-        const auto* cache = dynamic_cast<const TDsAbstractCachedResultSet*>(FResultSet.get());
         std::unique_ptr<TDsRowAccessor> rows =
             cache && cache->GetRowAccessor() ? cache->GetRowAccessor()->WithLayoutFor(shapes) : nullptr;
         FRowAccessor = rows ? std::move(rows)
@@ -585,7 +612,7 @@ void TDsAbstractRODataset::OpenCursor() {
     FRowAccessor->AllocBuffer(FNewRowBuffer);
     FFieldsLookupTable = BuildFieldTable(*GetFields());
     FFilterFieldsCurrent = false;
-    FWholeRowSource = dynamic_cast<TDsAbstractCachedResultSet*>(FResultSet.get());
+    FWholeRowSource = cache;
     if (FWholeRowSource && (!FWholeRowSource->GetRowAccessor() ||
                             !FRowAccessor->HasLayoutOf(*FWholeRowSource->GetRowAccessor())))
         FWholeRowSource = nullptr;
@@ -665,8 +692,9 @@ void TDsAbstractRODataset::BuildFieldDefs() {
     // the rows are read first: a field is as wide as the longest value of
     // its column, so that no value is cut on its way to the field, the edit
     // control or the Post.
-    auto* const cache = temporary ? nullptr : dynamic_cast<TDsCachedResultSet*>(resultSet.get());
-    const bool longValues = cache && cache->ValuesMayExceedPrecision() && [&] {
+    TDsAbstractCachedResultSet* const rows = temporary ? nullptr : CachedRowsOf(resultSet);
+    auto* const cache = rows && rows->ValuesMayExceedPrecision() ? dynamic_cast<TDsCachedResultSet*>(rows) : nullptr;
+    const bool longValues = cache && [&] {
         for (int32_t c = 1; c <= count; ++c)
             if (const TDsSQLType type = metadata->GetColumnType(c); type == stString || type == stBytes)
                 return true;

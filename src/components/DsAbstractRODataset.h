@@ -33,6 +33,8 @@
 #include "dbc/DsDbcIntfs.h"
 
 class TDsConnection;
+class TDsEmulatedPreparedStatement;
+class TDsAbstractCachedResultSet;
 class TDsAbstractRODataset;
 
 enum TDsDatasetOption : uint8_t { doOemTranslate, doCalcDefaults, doAlwaysDetailResync, doSmartOpen };
@@ -154,6 +156,10 @@ public:
 
 protected:
     friend class TDsDataLink;
+
+    // The cache of rows that ResultSet is, or null; the same result set is
+    // answered again without being looked at again.
+    TDsAbstractCachedResultSet* CachedRowsOf(const IDsResultSetPtr& ResultSet);
 
     // --- Statements
     // "SQL Query is empty" / "Cannot execute more then one query".
@@ -437,6 +443,15 @@ protected:
     // text changed: the next statement takes it on where it can (see
     // HoldStatement).
     IDsPreparedStatementPtr FSpareStatement;
+    // The statement last asked whether it can take a new text on, and the
+    // answer's class (the statement is made once and taken on many times).
+    std::weak_ptr<IDsPreparedStatement> FReaimable;
+    IDsPreparedStatement* FReaimableAt = nullptr;
+    TDsEmulatedPreparedStatement* FReaimableAs = nullptr;
+    // The result set CachedRowsOf last looked at, and what it found.
+    std::weak_ptr<IDsResultSet> FRowsOf;
+    IDsResultSet* FRowsAt = nullptr;
+    TDsAbstractCachedResultSet* FRowsAs = nullptr;
     IDsResultSetPtr FResultSet;
     bool FRefreshInProgress = false;
     std::unique_ptr<TDsDataLink> FDataLink;

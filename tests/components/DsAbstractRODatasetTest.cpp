@@ -548,6 +548,46 @@ TEST_F(DsQueryTest, FieldDefinitionsOfAClosedDatasetComeFromATemporaryResultSet)
     EXPECT_EQ(DoubleServer().Log.back(), "CloseStatement");
 }
 
+TEST_F(DsQueryTest, DefinitionsMadeAgainHoldOnlyTheNewColumnsAttributes) {
+    // Each table in turn; the same dataset's definitions must equal a new
+    // dataset's for the same text, however the columns before them were.
+    const std::vector<std::vector<TDoubleColumn>> tables{
+        {{"CODE", stString, 30, true}, {"PRICE", stDouble, 12, true}, {"QTY", stInteger}},
+        {{"ID", stInteger}, {"NAME", stString, 20}, {"NOTE", stString, 5}, {"WHEN", stTimestamp}},
+        {{"FLAG", stBoolean}},
+        {{"CODE", stString, 8}, {"PRICE", stDouble, 3}},
+    };
+    for (size_t t = 0; t < tables.size(); ++t) {
+        SCOPED_TRACE(t);
+        DoubleServer().SetTable(tables[t], {});
+        const std::string sql = "SELECT * FROM T" + std::to_string(t);
+        OpenSQL(sql);
+        TProbeQuery fresh(nullptr);
+        fresh.SetConnection(Connection.get());
+        fresh.GetSQL()->SetText(sql);
+        fresh.Open();
+        const TFieldDefs* made = Query->GetFieldDefs();
+        const TFieldDefs* expected = fresh.GetFieldDefs();
+        ASSERT_EQ(made->GetCount(), static_cast<int>(tables[t].size()));
+        ASSERT_EQ(made->GetCount(), expected->GetCount());
+        for (int i = 0; i < made->GetCount(); ++i) {
+            const TFieldDef& a = *made->GetItem(i);
+            const TFieldDef& b = *expected->GetItem(i);
+            EXPECT_EQ(a.Name, b.Name);
+            EXPECT_EQ(a.DataType, b.DataType);
+            EXPECT_EQ(a.Size, b.Size);
+            EXPECT_EQ(a.FieldNo, b.FieldNo);
+            EXPECT_EQ(a.Required, b.Required);
+            EXPECT_EQ(a.Attributes.Contains(faReadonly), b.Attributes.Contains(faReadonly));
+            EXPECT_EQ(a.Precision, b.Precision);
+            EXPECT_EQ(a.GetCollection(), made);
+            EXPECT_EQ(a.GetIndex(), i);
+        }
+        fresh.Close();
+        Query->Close();
+    }
+}
+
 TEST_F(DsQueryTest, PersistentFieldsMustMatchTheColumnTypeClass) {
     NumberedRows(1);
     auto* id = new TSmallintField(Query.get());   // an integer of another size: accepted

@@ -187,6 +187,39 @@ TEST_F(TypedFieldTest, DefaultFieldsFollowTheDefinitions) {
     EXPECT_FALSE(Data->GetDefaultFields());
 }
 
+TEST(FieldDefsTest, DefinitionsAddedAfterAClearCarryNothingOfTheOldOnes) {
+    TFieldDefs defs(nullptr);
+    for (const char* name : {"A_LONG_COLUMN_NAME_OF_THE_OLD_LIST", "B", "C"}) {
+        TFieldDef* def = defs.Add(name, ftString, 40, 0, true);
+        def->Attributes.Include(faReadonly);
+        def->Precision = 9;
+    }
+    defs.SetUpdated(true);
+    defs.Clear();
+    EXPECT_EQ(defs.GetCount(), 0);
+    EXPECT_FALSE(defs.GetUpdated());
+    // Fewer, then more definitions than before.
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"X"}, std::vector<std::string>{"P", "Q", "R", "S"}}) {
+        defs.Clear();
+        for (const std::string& name : names) defs.Add(name, ftInteger);
+        ASSERT_EQ(defs.GetCount(), static_cast<int>(names.size()));
+        for (int i = 0; i < defs.GetCount(); ++i) {
+            const TFieldDef* def = defs.GetItem(i);
+            EXPECT_EQ(def->Name, names[static_cast<size_t>(i)]);
+            EXPECT_EQ(def->DataType, ftInteger);
+            EXPECT_EQ(def->Size, 0);
+            EXPECT_EQ(def->FieldNo, i + 1);
+            EXPECT_FALSE(def->Required);
+            EXPECT_FALSE(def->Attributes.Contains(faReadonly));
+            EXPECT_EQ(def->Precision, 0);
+            EXPECT_EQ(def->GetCollection(), &defs);
+            EXPECT_EQ(defs.IndexOf(names[static_cast<size_t>(i)]), i);
+        }
+    }
+    EXPECT_EQ(defs.FindDef("A_LONG_COLUMN_NAME_OF_THE_OLD_LIST"), nullptr);
+}
+
 // --- Memo and blob fields
 
 TEST_F(TypedFieldTest, BlobDataGoesThroughStreams) {

@@ -273,6 +273,14 @@ public:
         if (!FArena || FFillWideTouched) return BeginPackedFill();
         StartPackedRow();
     }
+    // BeginPackedRow for a row of a run read at once: the new row's header
+    // says Index, unmodified.
+    [[gnu::always_inline]] TDsRowBuffer* BeginPackedRunRow(int32_t Index) {
+        BeginPackedRow();
+        FBuffer->Index = Index;
+        FBuffer->UpdateType = utUnmodified;
+        return FBuffer;
+    }
     [[gnu::always_inline]] TDsRowBuffer* EndPackedRow() {
         if (!FFillTail || FFillColumn || FFillNulledReference || FFillWideTouched) return EndPackedFill();
         FArena->FitPacked(FBuffer, static_cast<size_t>(FFillTail - reinterpret_cast<uint8_t*>(FBuffer)));

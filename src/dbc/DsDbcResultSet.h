@@ -92,6 +92,38 @@ public:
         Read = 0;
         return TRowRunEnd::Stopped;
     }
+    // The loop of a NextRows that reads rows one after another into packed
+    // rows of Row (a TDsRowAccessor): each begun as NextRows tells, filled
+    // by ReadOne(the row's buffer), which answers false where no row
+    // follows (the row is then cancelled: Ended), cancelled where a value
+    // was cut (Cut), or else ended onto Rows; Read counts them. A row being
+    // read when something raises is cancelled.
+    template <typename TAccessor, typename TReadOne>
+    [[gnu::always_inline]] static TRowRunEnd ReadPackedRun(TAccessor& Row, std::vector<TDsRowBuffer*>& Rows,
+                                                           int32_t FirstIndex, int32_t Count, int32_t& Read,
+                                                           TReadOne&& ReadOne) {
+        try {
+            while (Read < Count) {
+                if (!ReadOne(Row.BeginPackedRunRow(FirstIndex + Read))) {
+                    Row.CancelPackedFill();
+                    return TRowRunEnd::Ended;
+                }
+                if (Row.HasCutValue()) {
+                    Row.CancelPackedFill();
+                    return TRowRunEnd::Cut;
+                }
+                // The list's room before the row is ended (a row ended is
+                // never lost with its blobs).
+                Rows.push_back(nullptr);
+                Rows.back() = Row.EndPackedRow();
+                ++Read;
+            }
+        } catch (...) {
+            Row.CancelPackedFill();
+            throw;
+        }
+        return TRowRunEnd::Full;
+    }
     // ReadRow through the getters of any result set; TextViews, when given,
     // lends the texts (GetTextView).
     static void ReadRowByGetters(IDsResultSet& ResultSet, TDsAbstractResultSet* TextViews,

@@ -921,52 +921,29 @@ TDsAbstractResultSet::TRowRunEnd TDsMySQLResultSet::NextRows(TDsRowAccessor& Row
     PlanCells(Row, Columns);
     const int32_t count = Columns.GetCount();
     const bool wholeKeptRows = FKeptRows && static_cast<size_t>(count) == FKeptRows->GetColumnCount();
-    try {
-        while (Read < Count) {
-            Row.BeginPackedRow();
-            TDsRowBuffer* row = Row.GetRowBuffer();
-            row->Index = FirstIndex + Read;
-            row->UpdateType = utUnmodified;
-            if (clientRows) {
-                if (!FetchClientRow(FFetchRow(FQueryHandle))) {
-                    Row.CancelPackedFill();
-                    return TRowRunEnd::Ended;
-                }
-                FLengths = FFetchLengths(FQueryHandle);
-                // Without the client's lengths (never after a row), every length 0.
-                const PMYSQL_LENGTHS lengths = FLengths ? FLengths : FNoLengths.data();
-                const PMYSQL_ROW values = FRowHandle;
-                FillPlannedCells(Row, count, [values, lengths](int32_t Index, unsigned long& Length) {
-                    Length = lengths[Index];
-                    return values[Index];
-                });
-            } else {
-                // As Next moves over the kept rows.
-                if (!(FRowNo < FLastRowNo && MoveToKeptRow(FRowNo + 1))) {
-                    ClearRow();
-                    if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
-                    Row.CancelPackedFill();
-                    return TRowRunEnd::Ended;
-                }
-                ++FRowNo;
-                TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
-                FillPlannedCells(Row, count,
-                                 [&cursor](int32_t, unsigned long& Length) { return cursor.Next(Length); });
-                if (wholeKeptRows) FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
-            }
-            if (Row.HasCutValue()) {
-                Row.CancelPackedFill();
-                return TRowRunEnd::Cut;
-            }
-            // The list's room before the row is ended (a row ended is never
-            // lost with its blobs).
-            Rows.push_back(nullptr);
-            Rows.back() = Row.EndPackedRow();
-            ++Read;
+    return ReadPackedRun(Row, Rows, FirstIndex, Count, Read, [&](TDsRowBuffer*) {
+        if (clientRows) {
+            if (!FetchClientRow(FFetchRow(FQueryHandle))) return false;
+            FLengths = FFetchLengths(FQueryHandle);
+            // Without the client's lengths (never after a row), every length 0.
+            const PMYSQL_LENGTHS lengths = FLengths ? FLengths : FNoLengths.data();
+            const PMYSQL_ROW values = FRowHandle;
+            FillPlannedCells(Row, count, [values, lengths](int32_t Index, unsigned long& Length) {
+                Length = lengths[Index];
+                return values[Index];
+            });
+            return true;
         }
-    } catch (...) {
-        Row.CancelPackedFill();
-        throw;
-    }
-    return TRowRunEnd::Full;
+        // As Next moves over the kept rows.
+        if (!(FRowNo < FLastRowNo && MoveToKeptRow(FRowNo + 1))) {
+            ClearRow();
+            if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+            return false;
+        }
+        ++FRowNo;
+        TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
+        FillPlannedCells(Row, count, [&cursor](int32_t, unsigned long& Length) { return cursor.Next(Length); });
+        if (wholeKeptRows) FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
+        return true;
+    });
 }

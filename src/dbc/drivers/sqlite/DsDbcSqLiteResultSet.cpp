@@ -263,35 +263,14 @@ TDsAbstractResultSet::TRowRunEnd TDsSQLiteResultSet::NextRows(TDsRowAccessor& Ro
     const int32_t count = Columns.GetCount();
     if (!SteppedIntoPacked(Row, Columns, count) || Row.IsFillingPacked()) return TRowRunEnd::Stopped;
     const DsPlainSqLite3::TSQLite3API& calls = *FCellCalls;
-    try {
-        while (Read < Count) {
-            Row.BeginPackedRow();
-            TDsRowBuffer* row = Row.GetRowBuffer();
-            row->Index = FirstIndex + Read;
-            row->UpdateType = utUnmodified;
-            if (!StepPacked(calls)) {
-                Row.CancelPackedFill();
-                return TRowRunEnd::Ended;
-            }
-            if (FCellClassesRow == FRowNo)
-                ReadRow(Row, Columns);
-            else
-                ReadPackedRowCells(Row, count, reinterpret_cast<uint8_t*>(row), calls);
-            if (Row.HasCutValue()) {
-                Row.CancelPackedFill();
-                return TRowRunEnd::Cut;
-            }
-            // The list's room before the row is ended (a row ended is never
-            // lost with its blobs).
-            Rows.push_back(nullptr);
-            Rows.back() = Row.EndPackedRow();
-            ++Read;
-        }
-    } catch (...) {
-        Row.CancelPackedFill();
-        throw;
-    }
-    return TRowRunEnd::Full;
+    return ReadPackedRun(Row, Rows, FirstIndex, Count, Read, [&](TDsRowBuffer* PackedRow) {
+        if (!StepPacked(calls)) return false;
+        if (FCellClassesRow == FRowNo)
+            ReadRow(Row, Columns);
+        else
+            ReadPackedRowCells(Row, count, reinterpret_cast<uint8_t*>(PackedRow), calls);
+        return true;
+    });
 }
 
 void TDsSQLiteResultSet::FreeHandle() {

@@ -1170,7 +1170,9 @@ TEST_F(MySqlStatements, DecimalCellsReadQuicklyHoldWhatTheGeneralReadingHolds) {
         info.Precision = metadata->GetPrecision(i);
         info.Scale = metadata->GetScale(i);
         info.ColumnType = metadata->GetColumnType(i);
-        if (info.Scale > 0) EXPECT_EQ(info.ColumnType, stBigDecimal) << i;
+        if (info.Scale > 0) {
+            EXPECT_EQ(info.ColumnType, stBigDecimal) << i;
+        }
     }
     TDsRowAccessor packed(columns), full(columns);
     TDsRowArena arena(packed.GetRowSize());

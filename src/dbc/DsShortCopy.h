@@ -38,3 +38,26 @@
     else if (Count == 1)
         *dest = *source;
 }
+
+// CopyShort for the start of a row, which may be longer than 64 bytes:
+// 32-byte moves from the front, the last one overlapping the one before,
+// without a call.
+[[gnu::always_inline]] inline void CopyRowStart(void* Dest, const void* Source, size_t Count) {
+    struct Bytes32 {
+        uint64_t Words[4];
+    };
+    if (Count <= 32) {
+        CopyShort(Dest, Source, Count);
+        return;
+    }
+    auto* dest = static_cast<uint8_t*>(Dest);
+    const auto* source = static_cast<const uint8_t*>(Source);
+    const auto move = [&](size_t At) __attribute__((always_inline)) {
+        Bytes32 chunk;
+        std::memcpy(&chunk, source + At, sizeof(chunk));
+        std::memcpy(dest + At, &chunk, sizeof(chunk));
+    };
+    size_t at = 0;
+    for (; at + 32 < Count; at += 32) move(at);
+    move(Count - 32);
+}

@@ -10,7 +10,7 @@
 [[gnu::always_inline]] inline void CopyShort(void* Dest, const void* Source, size_t Count) {
     auto* dest = static_cast<uint8_t*>(Dest);
     const auto* source = static_cast<const uint8_t*>(Source);
-    const auto overlapping = [&](auto Chunk) {
+    const auto overlapping = [&](auto Chunk) __attribute__((always_inline)) {
         decltype(Chunk) head, tail;
         std::memcpy(&head, source, sizeof(head));
         std::memcpy(&tail, source + Count - sizeof(tail), sizeof(tail));
@@ -40,24 +40,21 @@
 }
 
 // CopyShort for the start of a row, which may be longer than 64 bytes:
-// 32-byte moves from the front, the last one overlapping the one before,
+// 16-byte moves from the front, the last one overlapping the one before,
 // without a call.
 [[gnu::always_inline]] inline void CopyRowStart(void* Dest, const void* Source, size_t Count) {
-    struct Bytes32 {
-        uint64_t Words[4];
-    };
-    if (Count <= 32) {
+    if (Count < 16) {
         CopyShort(Dest, Source, Count);
         return;
     }
+    using TChunk = uint8_t __attribute__((vector_size(16)));
     auto* dest = static_cast<uint8_t*>(Dest);
     const auto* source = static_cast<const uint8_t*>(Source);
     const auto move = [&](size_t At) __attribute__((always_inline)) {
-        Bytes32 chunk;
+        TChunk chunk;
         std::memcpy(&chunk, source + At, sizeof(chunk));
         std::memcpy(dest + At, &chunk, sizeof(chunk));
     };
-    size_t at = 0;
-    for (; at + 32 < Count; at += 32) move(at);
-    move(Count - 32);
+    for (size_t at = 0; at + 16 < Count; at += 16) move(at);
+    move(Count - 16);
 }

@@ -1,6 +1,7 @@
 #include "gui/Controls.h"
 
 #include <algorithm>
+#include <optional>
 #include <typeinfo>
 #include <set>
 #include <map>
@@ -2222,10 +2223,14 @@ void TWinControl::PaintWindow(HDC) {}
 
 void TWinControl::PaintControls(HDC dc, const TRect& updateRect) {
     if (!dc) return;
+    // Where the painter draws in its image is worked out once for all the
+    // controls (labels mostly) it paints.
+    std::optional<TDirectTargetHold> hold;
     for (TControl* c : std::vector<TControl*>(FControls)) {
         if (!c->FVisible || IsWindowed(c)) continue;
         TRect common;
         if (!IntersectRect(common, c->GetBoundsRect(), updateRect)) continue;
+        if (!hold) hold.emplace(dc);
         // Straight onto the painter where the control's own procedure
         // handles its paint.
         if (c->FWindowProc == c->FDefWindowProc && c->PaintInPlace(dc)) continue;

@@ -1,6 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlResultSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -62,6 +63,59 @@ bool ReadPlainInteger(const char* Text, T& Value) {
     return true;
 }
 
+// DsCellText::AppendDigitRun (and its ReadEightDigits), in the line of the
+// cell loop that reads every number cell through it.
+[[gnu::always_inline]] inline bool AppendDigits(const char* Text, size_t Count, uint64_t& Value) {
+    uint64_t value = Value;
+    size_t i = 0;
+    for (; Count - i >= 8; i += 8) {
+        if constexpr (std::endian::native != std::endian::little) return false;
+        uint64_t v;
+        std::memcpy(&v, Text + i, 8);
+        if (((v & 0xF0F0F0F0F0F0F0F0ull) | ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4) !=
+            0x3333333333333333ull)
+            return false;
+        v -= 0x3030303030303030ull;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+        value = value * 100000000u + ((v * 10000 + (v >> 32)) & 0xFFFFFFFFull);
+    }
+    for (; i < Count; ++i) {
+        const unsigned digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'};
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    Value = value;
+    return true;
+}
+
+// DsCellText::ReadPlainDigits through AppendDigits.
+[[gnu::always_inline]] inline bool ReadDigits(const char* Text, size_t Length, bool& Negative, uint64_t& Mantissa,
+                                              size_t& Fraction) {
+    const char* p = Text;
+    const char* const end = Text + Length;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    uint64_t mantissa = 0;
+    const char* const start = p;
+    for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        mantissa = mantissa * 10 + digit;
+    size_t digits = static_cast<size_t>(p - start);
+    size_t fraction = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        fraction = static_cast<size_t>(end - p);
+        if (digits + fraction > 19 || !AppendDigits(p, fraction, mantissa)) return false;
+        digits += fraction;
+        p = end;
+    }
+    if (p != end || digits == 0 || digits > 19) return false;
+    Negative = negative;
+    Mantissa = mantissa;
+    Fraction = fraction;
+    return true;
+}
+
 // A number text read with "." as decimal point. Plain decimals of up to 19
 // digits are read directly: the integer of their digits divided by a power of
 // ten that the extended type holds exactly is the correctly rounded value,
@@ -79,7 +133,7 @@ T ReadNumber(const char* Text, size_t Length) {
     bool negative;
     uint64_t mantissa;
     size_t decimals;
-    if (!DsCellText::ReadPlainDigits(Text, Length, negative, mantissa, decimals))
+    if (!ReadDigits(Text, Length, negative, mantissa, decimals))
         return static_cast<T>(SqlStrToFloatDef(Text, 0));
     if constexpr (std::is_same_v<T, double>) {
         // A mantissa below 10^15 (so below 2^53) is exact in a double.
@@ -108,9 +162,40 @@ template <typename T, size_t Digits>
     const size_t count = Length - (negative ? 1 : 0);
     if (count == 0 || count > Digits) return false;
     uint64_t value = 0;
-    if (!DsCellText::AppendDigitRun(Text + (negative ? 1 : 0), count, value)) return false;
+    if (!AppendDigits(Text + (negative ? 1 : 0), count, value)) return false;
     const T magnitude = static_cast<T>(value);
     Value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// A decimal column's text in the form the server sends for the column's
+// Scale (1 to 18), "[-]digits.digits" with Scale digits after the point and
+// at most 18 in all, below 2^55 as an integer: the unscaled value and scale
+// that TDsRowAccessor::FillDecimalTextAt reads from it (the fraction's
+// trailing zeros dropped); false for any other text, which it reads.
+[[gnu::always_inline]] inline bool ReadScaledDecimal(const char* Text, size_t Length, size_t Scale,
+                                                     int64_t& Unscaled, int32_t& TrimmedScale) {
+    const size_t sign = Length != 0 && Text[0] == '-' ? 1 : 0;
+    if (Length < sign + Scale + 1) return false;
+    const size_t point = Length - Scale - 1;
+    const size_t whole = point - sign;
+    if (Text[point] != '.' || whole + Scale > 18) return false;
+    size_t kept = Scale;
+    while (kept != 0 && Text[point + kept] == '0') --kept;
+    // Few digits, as a rule: one by one.
+    uint64_t magnitude = 0;
+    unsigned digit;
+    for (size_t i = sign; i < point; ++i) {
+        if ((digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'}) > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    for (size_t i = point + 1; i <= point + kept; ++i) {
+        if ((digit = static_cast<unsigned char>(Text[i]) - unsigned{'0'}) > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (magnitude >= (uint64_t{1} << 55)) return false;
+    Unscaled = sign != 0 ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    TrimmedScale = static_cast<int32_t>(kept);
     return true;
 }
 
@@ -135,14 +220,18 @@ int64_t TextToLong(const char* Text) {
     return ReadPlainInteger<int64_t, 18>(Text, number) ? number : StrToInt64Def(Text, 0);
 }
 
-int32_t TextToInt(const char* Text, size_t Length) {
+// The general reading of the two below, out of their line.
+[[gnu::noinline, gnu::cold]] int32_t TextToIntAny(const char* Text) { return TextToInt(Text); }
+[[gnu::noinline, gnu::cold]] int64_t TextToLongAny(const char* Text) { return TextToLong(Text); }
+
+[[gnu::always_inline]] inline int32_t TextToInt(const char* Text, size_t Length) {
     int32_t number;
-    return ReadPlainInteger<int32_t, 9>(Text, Length, number) ? number : TextToInt(Text);
+    return ReadPlainInteger<int32_t, 9>(Text, Length, number) ? number : TextToIntAny(Text);
 }
 
-int64_t TextToLong(const char* Text, size_t Length) {
+[[gnu::always_inline]] inline int64_t TextToLong(const char* Text, size_t Length) {
     int64_t number;
-    return ReadPlainInteger<int64_t, 18>(Text, Length, number) ? number : TextToLong(Text);
+    return ReadPlainInteger<int64_t, 18>(Text, Length, number) ? number : TextToLongAny(Text);
 }
 
 // A zero date ("0000-00-00") and one that does not read are null. The
@@ -750,7 +839,9 @@ void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumn
             case stAsciiStream: action = direct.Form == TDsRowAccessor::dfInlineText ? caText : caRoutine; break;
             default: break;
         }
-        FCellPlans.push_back({CellFillOf(type), offset, action, direct});
+        const int32_t scale = i <= FColumnsInfo.GetCount() ? FColumnsInfo[i - 1].Scale : 0;
+        FCellPlans.push_back({CellFillOf(type), offset, action,
+                              static_cast<uint8_t>(scale > 0 && scale <= 18 ? scale : 0), direct});
     }
     FCellPlansLayout = Row.LayoutId();
 }
@@ -759,20 +850,32 @@ template <typename TNextCell>
 [[gnu::always_inline]] inline void TDsMySQLResultSet::FillCells(TDsRowAccessor& Row,
                                                                 const TDsColumnInfoList& Columns,
                                                                 TNextCell&& NextCell) {
-    const int32_t count = Columns.GetCount();
+    PlanCells(Row, Columns);
+    FillPlannedCells(Row, Columns.GetCount(), NextCell);
+}
+
+template <typename TNextCell>
+[[gnu::always_inline]] inline void TDsMySQLResultSet::FillPlannedCells(TDsRowAccessor& Row, int32_t Count,
+                                                                       TNextCell&& NextCell) {
     // A packed row being filled starts with every column null (a column it
     // lacks raises as it is written).
-    const bool nullsSet = Row.IsFillingPacked() && count <= Row.GetColumnCount();
-    if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
-    if (Row.LayoutId() != FCellPlansLayout || static_cast<size_t>(count) != FCellPlans.size()) MakeCellPlans(Row, Columns);
+    const bool nullsSet = Row.IsFillingPacked() && Count <= Row.GetColumnCount();
+    if (uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr)
+        FillCellsInto<true>(Row, Count, true, packedRow, NextCell);
+    else
+        FillCellsInto<false>(Row, Count, nullsSet, nullptr, NextCell);
+}
+
+template <bool Packed, typename TNextCell>
+[[gnu::always_inline]] inline void TDsMySQLResultSet::FillCellsInto(TDsRowAccessor& Row, int32_t Count, bool NullsSet,
+                                                                    uint8_t* const PackedRow, TNextCell&& NextCell) {
     const TCellPlan* plans = FCellPlans.data();
     TDsMonthMemo* const memos = FMonthMemos.data();
-    uint8_t* const packedRow = nullsSet ? Row.PackedFillRow() : nullptr;
-    for (int32_t i = 1; i <= count; ++i) {
+    for (int32_t i = 1; i <= Count; ++i) {
         unsigned long length;
         const char* value = NextCell(i - 1, length);
         if (!value) {
-            if (!nullsSet) Row.SetNull(i);
+            if (!NullsSet) Row.SetNull(i);
             continue;
         }
         const TCellPlan& plan = plans[i - 1];
@@ -780,33 +883,40 @@ template <typename TNextCell>
         // What the column's routine does for these types, without the call.
         switch (plan.Action) {
             case caIntegerAt:
-                if (!packedRow) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToInt(value, length));
+                if constexpr (!Packed) break;
+                TDsRowAccessor::FillAt(PackedRow, plan.Offset, TextToInt(value, length));
                 continue;
             case caLongAt:
-                if (!packedRow) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, TextToLong(value, length));
+                if constexpr (!Packed) break;
+                TDsRowAccessor::FillAt(PackedRow, plan.Offset, TextToLong(value, length));
                 continue;
             case caDoubleAt:
-                if (!packedRow) break;
-                TDsRowAccessor::FillAt(packedRow, plan.Offset, ReadDouble(value, length));
+                if constexpr (!Packed) break;
+                TDsRowAccessor::FillAt(PackedRow, plan.Offset, ReadDouble(value, length));
                 continue;
             case caTimestampAt: {
-                if (!packedRow) break;
+                if constexpr (!Packed) break;
                 bool isNull = false;
                 const TDateTime moment = TextToTimestamp(value, length, isNull, memo);
-                if (!isNull) TDsRowAccessor::FillAt(packedRow, plan.Offset, moment);
+                if (!isNull) TDsRowAccessor::FillAt(PackedRow, plan.Offset, moment);
                 continue;
             }
             case caString:
-                if (packedRow && plan.Direct.Form == TDsRowAccessor::dfString)
-                    Row.FillStringAt(packedRow, i, plan.Direct, std::string_view(value, length));
+                if (Packed && plan.Direct.Form == TDsRowAccessor::dfString)
+                    Row.FillStringAt(PackedRow, i, plan.Direct, std::string_view(value, length));
                 else
                     Row.FillString(i, std::string_view(value, length));
                 continue;
             case caDecimal:
-                if (!packedRow || plan.Direct.Form != TDsRowAccessor::dfCompactDecimal ||
-                    !Row.FillDecimalTextAt(packedRow, plan.Direct, std::string_view(value, length)))
+                if (Packed && plan.Direct.Form == TDsRowAccessor::dfCompactDecimal && plan.Scale != 0) {
+                    int64_t unscaled;
+                    int32_t scale;
+                    if (ReadScaledDecimal(value, length, plan.Scale, unscaled, scale) &&
+                        Row.FillDecimalAt(PackedRow, plan.Direct, unscaled, scale))
+                        continue;
+                }
+                if (!Packed || plan.Direct.Form != TDsRowAccessor::dfCompactDecimal ||
+                    !Row.FillDecimalTextAt(PackedRow, plan.Direct, std::string_view(value, length)))
                     Row.FillDecimalText(i, std::string_view(value, length));
                 continue;
             case caDate: {
@@ -814,20 +924,20 @@ template <typename TNextCell>
                 const TDateTime moment = TextToDate(value, length, isNull, memo);
                 if (isNull) {
                     // A packed row's column is null already.
-                    if (!packedRow) Row.SetNull(i);
-                } else if (!packedRow || plan.Direct.Form != TDsRowAccessor::dfCompactDay ||
-                           !Row.FillDayAt(packedRow, plan.Direct, moment)) {
+                    if (!Packed) Row.SetNull(i);
+                } else if (!Packed || plan.Direct.Form != TDsRowAccessor::dfCompactDay ||
+                           !Row.FillDayAt(PackedRow, plan.Direct, moment)) {
                     Row.FillDate(i, moment);
                 }
                 continue;
             }
             case caText:
-                if (packedRow && Row.FillTextAt(packedRow, plan.Direct, std::string_view(value, length))) continue;
+                if (Packed && Row.FillTextAt(PackedRow, plan.Direct, std::string_view(value, length))) continue;
                 break;
             case caRoutine: break;
             default: __builtin_unreachable();
         }
-        plan.Fill(Row, i, value, length, memo, packedRow, plan.Offset);
+        plan.Fill(Row, i, value, length, memo, PackedRow, plan.Offset);
     }
 }
 
@@ -849,4 +959,68 @@ void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList
     FillCells(Row, Columns, [&cursor](int32_t, unsigned long& Length) { return cursor.Next(Length); });
     if (static_cast<size_t>(Columns.GetCount()) == FKeptRows->GetColumnCount())
         FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
+}
+
+TDsAbstractResultSet::TRowRunEnd TDsMySQLResultSet::NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns,
+                                                             std::vector<TDsRowBuffer*>& Rows, int32_t FirstIndex,
+                                                             int32_t Count, int32_t& Read) {
+    Read = 0;
+    // The rows NextRow reads at once (the client's, or the kept ones, forwards
+    // and within no row limit), each into a packed row begun here.
+    const bool clientRows = FQueryHandle && !FKeptRows && FFetchRow;
+    if (FClosed || !(clientRows || FKeptRows) || FMaxRows > 0 || Row.IsFillingPacked()) return TRowRunEnd::Stopped;
+    RaiseFailedFetch();
+    // The columns' plans hold for the whole run: the layout changes only
+    // between runs (a cut value widens its column).
+    PlanCells(Row, Columns);
+    const int32_t count = Columns.GetCount();
+    const bool wholeKeptRows = FKeptRows && static_cast<size_t>(count) == FKeptRows->GetColumnCount();
+    try {
+        while (Read < Count) {
+            Row.BeginPackedRow();
+            TDsRowBuffer* row = Row.GetRowBuffer();
+            row->Index = FirstIndex + Read;
+            row->UpdateType = utUnmodified;
+            if (clientRows) {
+                if (!FetchClientRow(FFetchRow(FQueryHandle))) {
+                    Row.CancelPackedFill();
+                    return TRowRunEnd::Ended;
+                }
+                FLengths = FFetchLengths(FQueryHandle);
+                // Without the client's lengths (never after a row), every length 0.
+                const PMYSQL_LENGTHS lengths = FLengths ? FLengths : FNoLengths.data();
+                const PMYSQL_ROW values = FRowHandle;
+                FillPlannedCells(Row, count, [values, lengths](int32_t Index, unsigned long& Length) {
+                    Length = lengths[Index];
+                    return values[Index];
+                });
+            } else {
+                // As Next moves over the kept rows.
+                if (!(FRowNo < FLastRowNo && MoveToKeptRow(FRowNo + 1))) {
+                    ClearRow();
+                    if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+                    Row.CancelPackedFill();
+                    return TRowRunEnd::Ended;
+                }
+                ++FRowNo;
+                TDsTextRowCursor cursor(FKeptRow, FKeptRows->GetColumnCount());
+                FillPlannedCells(Row, count,
+                                 [&cursor](int32_t, unsigned long& Length) { return cursor.Next(Length); });
+                if (wholeKeptRows) FKeptRows->NoteRowEnd(FKeptRow, cursor.End());
+            }
+            if (Row.HasCutValue()) {
+                Row.CancelPackedFill();
+                return TRowRunEnd::Cut;
+            }
+            // The list's room before the row is ended (a row ended is never
+            // lost with its blobs).
+            Rows.push_back(nullptr);
+            Rows.back() = Row.EndPackedRow();
+            ++Read;
+        }
+    } catch (...) {
+        Row.CancelPackedFill();
+        throw;
+    }
+    return TRowRunEnd::Full;
 }

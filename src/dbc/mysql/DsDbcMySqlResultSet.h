@@ -88,6 +88,8 @@ public:
     // Converts each column's text straight into the row, as the getters do.
     void ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
     bool NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) override;
+    TRowRunEnd NextRows(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, std::vector<TDsRowBuffer*>& Rows,
+                        int32_t FirstIndex, int32_t Count, int32_t& Read) override;
     // Writes a column's text (never null) of Length bytes into the row; at
     // Offset of PackedRow (TDsRowAccessor::FillAt) where both are given
     // (then a text that reads as null is left so: the row starts null).
@@ -163,6 +165,9 @@ private:
         // The column's TDsRowAccessor::PackedFillOffset (0: none).
         int32_t Offset;
         TCellAction Action;
+        // A decimal column's digits after the point, as the server sends
+        // them (0: none, or more than the quick reading takes).
+        uint8_t Scale;
         // Where a String, compact Date or BigDecimal or AsciiStream column
         // goes in a packed row being filled (TDsRowAccessor::DirectColumnOf).
         TDsRowAccessor::TDirectColumn Direct;
@@ -174,6 +179,19 @@ private:
     // NULL, and its length) into Row, as ReadRow reads them.
     template <typename TNextCell>
     void FillCells(TDsRowAccessor& Row, const TDsColumnInfoList& Columns, TNextCell&& NextCell);
+    // FillCells' checks of the columns and their plans, once for any number
+    // of rows of the same layout; then the cells of each of them.
+    void PlanCells(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+        const int32_t count = Columns.GetCount();
+        if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
+        if (Row.LayoutId() != FCellPlansLayout || static_cast<size_t>(count) != FCellPlans.size())
+            MakeCellPlans(Row, Columns);
+    }
+    template <typename TNextCell>
+    void FillPlannedCells(TDsRowAccessor& Row, int32_t Count, TNextCell&& NextCell);
+    // Its loop, for a packed row being filled (PackedRow) or any other.
+    template <bool Packed, typename TNextCell>
+    void FillCellsInto(TDsRowAccessor& Row, int32_t Count, bool NullsSet, uint8_t* PackedRow, TNextCell&& NextCell);
 
     PMYSQL FHandle;
     std::string FSQL;   // for the error log

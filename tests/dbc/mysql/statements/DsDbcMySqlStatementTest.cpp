@@ -970,6 +970,235 @@ TEST_F(MySqlStatements, NextRowReadsAsNextAndReadRowDo) {
     EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_nextrow_cut"), "5000");
 }
 
+// NextRows reads runs of rows as NextRow reads them one by one: the same
+// values, row numbers and end, for a stored and a streamed result, in runs
+// of one row, of a few and of more rows than there are. A text longer than
+// its column's room ends the run at its row, which stays current for
+// ReadRow and is not read again by the next run.
+TEST_F(MySqlStatements, RunsOfRowsReadAsNextRowReadsThem) {
+    Numbers("qv_stmt_runs", 9);
+    const std::string sql =
+        "SELECT n, IF(n % 3 = 0, NULL, CONCAT('linha ', REPEAT('x', n), ' 😀')), n * 1.25, "
+        "IF(n = 4, NULL, DATE_ADD('2024-02-27', INTERVAL n DAY)), "
+        "DATE_ADD('2024-12-31 23:59:58', INTERVAL n SECOND), n / 7, "
+        "CAST(-n AS DECIMAL(65,30)) FROM qv_stmt_runs ORDER BY n";
+    const auto open = [&](bool Streamed) {
+        TStringList info{Streamed ? "useresult=true" : "useresult=false"};
+        auto statement = Connection->CreateStatementWithParams(&info);
+        statement->SetResultSetType(rtForwardOnly);
+        return std::dynamic_pointer_cast<TDsMySQLResultSet>(statement->ExecuteQuery(sql));
+    };
+    // Column 2's room in bytes: wide enough for every text, or too narrow
+    // for row 8's (19 bytes).
+    const auto columnsOf = [](TDsMySQLResultSet& ResultSet, int32_t TextRoom) {
+        TDsColumnInfoList columns;
+        const IDsResultSetMetadataPtr metadata = ResultSet.GetMetadata();
+        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+            TDsColumnInfo& info = columns.Add();
+            info.ColumnLabel = metadata->GetColumnLabel(i);
+            info.Precision = i == 2 ? TextRoom : metadata->GetPrecision(i) * 4;
+            info.ColumnType = metadata->GetColumnType(i);
+        }
+        return columns;
+    };
+    const auto cells = [](TDsRowAccessor& Row, TDsRowBuffer* Buffer, int32_t Count) {
+        Row.SetRowBuffer(Buffer);
+        std::string text;
+        for (int32_t i = 1; i <= Count; ++i) {
+            bool isNull = false;
+            const std::string value = Row.GetString(i, isNull);
+            text += (isNull ? std::string("<null>") : value) + "|";
+        }
+        return text;
+    };
+    for (const bool streamed : {false, true}) {
+        // The rows as NextRow reads them.
+        const auto one = open(streamed);
+        ASSERT_NE(one, nullptr);
+        const TDsColumnInfoList wide = columnsOf(*one, 200);
+        TDsRowAccessor oneRow(wide);
+        TDsRowArena oneArena(oneRow.GetRowSize());
+        oneRow.SetArena(&oneArena);
+        std::vector<std::string> expected;
+        for (;;) {
+            oneRow.BeginPackedFill();
+            if (!one->NextRow(oneRow, wide)) {
+                oneRow.CancelPackedFill();
+                break;
+            }
+            expected.push_back(cells(oneRow, oneRow.EndPackedFill(), wide.GetCount()) + std::to_string(one->GetRow()));
+        }
+        one->Close();
+        ASSERT_EQ(expected.size(), 9u);
+
+        // A cache over the rows its result set kept first takes them in
+        // runs too, all of them once asked where they end.
+        if (!streamed) {
+            auto statement = Connection->CreateStatement();
+            statement->SetResultSetConcurrency(rcUpdatable);
+            // A text not opened before: its columns are not known yet.
+            IDsResultSetPtr cached = statement->ExecuteQuery(sql + " LIMIT 100");
+            auto native = std::dynamic_pointer_cast<TDsMySQLResultSet>(
+                std::dynamic_pointer_cast<TDsCachedResultSet>(cached)->GetNativeResultSet());
+            ASSERT_NE(native, nullptr);
+            EXPECT_FALSE(native->IsStreamOnce());
+            std::vector<std::string> read;
+            for (cached->First(); !cached->IsAfterLast(); cached->Next()) {
+                std::string text;
+                for (int32_t i = 1; i <= wide.GetCount(); ++i) {
+                    const std::string value = cached->GetString(i);
+                    text += (cached->WasNull() ? std::string("<null>") : value) + "|";
+                }
+                read.push_back(text + std::to_string(cached->GetRow()));
+            }
+            EXPECT_EQ(read, expected);
+        }
+
+        struct TCase {
+            int32_t Run;
+            int32_t TextRoom;
+        };
+        for (const TCase& c : {TCase{1, 200}, TCase{4, 200}, TCase{256, 200}, TCase{4, 18}, TCase{256, 18}}) {
+            SCOPED_TRACE(std::string(streamed ? "streamed" : "stored") + ", runs of " + std::to_string(c.Run) +
+                         ", room " + std::to_string(c.TextRoom));
+            const auto runs = open(streamed);
+            ASSERT_NE(runs, nullptr);
+            const TDsColumnInfoList columns = columnsOf(*runs, c.TextRoom);
+            TDsRowAccessor row(columns);
+            TDsRowArena arena(row.GetRowSize());
+            row.SetArena(&arena);
+            TDsRowAccessor whole(wide);
+            whole.Alloc();
+            TDsRowBuffer* const wholeRow = whole.GetRowBuffer();
+            std::vector<TDsRowBuffer*> rows;
+            std::vector<std::string> read;
+            for (int guard = 0; guard < 40; ++guard) {
+                const size_t before = rows.size();
+                int32_t count = -1;
+                const auto end = runs->NextRows(row, columns, rows, static_cast<int32_t>(before), c.Run, count);
+                ASSERT_EQ(rows.size(), before + static_cast<size_t>(count));
+                ASSERT_LE(count, c.Run);
+                for (size_t r = before; r < rows.size(); ++r) {
+                    EXPECT_EQ(rows[r]->Index, static_cast<int32_t>(r));
+                    read.push_back(cells(row, rows[r], columns.GetCount()) + std::to_string(r + 1));
+                }
+                EXPECT_FALSE(row.IsFillingPacked());
+                if (end == TDsAbstractResultSet::TRowRunEnd::Ended) break;
+                if (end == TDsAbstractResultSet::TRowRunEnd::Full) {
+                    EXPECT_EQ(count, c.Run);
+                    EXPECT_EQ(runs->GetRow(), static_cast<int32_t>(rows.size()));
+                    continue;
+                }
+                // Only the narrow room cuts: at the row with the first text
+                // longer than it, which ReadRow reads whole into wider rows.
+                ASSERT_EQ(end, TDsAbstractResultSet::TRowRunEnd::Cut);
+                ASSERT_LT(c.TextRoom, 200);
+                int32_t column = 0;
+                size_t size = 0;
+                ASSERT_TRUE(row.TakeCutValue(column, size));
+                EXPECT_EQ(column, 2);
+                EXPECT_GT(size, static_cast<size_t>(c.TextRoom));
+                runs->ReadRow(whole, wide);
+                rows.push_back(nullptr);
+                EXPECT_EQ(runs->GetRow(), static_cast<int32_t>(rows.size()));
+                read.push_back(cells(whole, wholeRow, wide.GetCount()) + std::to_string(rows.size()));
+            }
+            whole.SetRowBuffer(wholeRow);
+            whole.Dispose();
+            // The narrow room holds the texts it did not cut.
+            EXPECT_EQ(read, expected);
+            // At the end it stays at the end.
+            int32_t count = -1;
+            EXPECT_EQ(runs->NextRows(row, columns, rows, 0, c.Run, count), TDsAbstractResultSet::TRowRunEnd::Ended);
+            EXPECT_EQ(count, 0);
+            runs->Close();
+            if (streamed) {
+                EXPECT_EQ(Value("SELECT COUNT(*) FROM qv_stmt_runs"), "9");
+            }
+        }
+    }
+}
+
+// Decimal cells read into packed rows (where the texts of a column's own
+// scale are read quickly) hold the values a full row reads the general
+// way: trailing zeros, zero, both signs, the most digits and the largest
+// magnitude the quick reading takes and the first ones past them, a scale
+// it leaves to the general reading and texts of another scale.
+TEST_F(MySqlStatements, DecimalCellsReadQuicklyHoldWhatTheGeneralReadingHolds) {
+    struct TColumn {
+        const char* Type;
+        std::vector<const char*> Values;
+    };
+    const std::vector<TColumn> table{
+        {"DECIMAL(10,2)", {"0", "0.01", "-0.01", "1.10", "-1.10", "100", "-100", "99999999.99", "-99999999.99"}},
+        {"DECIMAL(18,9)",
+         {"123456789.123456789", "-123456789.123456789", "36028797.018963967", "36028797.018963968",
+          "-36028797.018963968", "0.000000001", "1.5", "-0.5"}},
+        {"DECIMAL(19,9)", {"1234567890.123456789", "-1234567890.123456789", "1.000000000"}},
+        {"DECIMAL(20,1)", {"1234567890123456789.5", "-0.5"}},
+        {"DECIMAL(30,20)", {"1234567890.12345678901234567890", "-0.00000000000000000001"}},
+        {"DECIMAL(5,0)", {"12345", "-12345", "0"}},
+    };
+    std::string create = "CREATE TABLE qv_stmt_decimals (k INT NOT NULL PRIMARY KEY";
+    size_t rows = 0;
+    for (size_t c = 0; c < table.size(); ++c) {
+        create += ", c" + std::to_string(c) + " " + table[c].Type + " NULL";
+        rows = std::max(rows, table[c].Values.size());
+    }
+    Run("DROP TABLE IF EXISTS qv_stmt_decimals");
+    Run(create + ")");
+    for (size_t r = 0; r < rows; ++r) {
+        std::string values = std::to_string(r);
+        for (const TColumn& column : table)
+            values += r < column.Values.size() ? std::string(", '") + column.Values[r] + "'" : ", NULL";
+        Run("INSERT INTO qv_stmt_decimals VALUES (" + values + ")");
+    }
+    // The server's texts, also of expressions of another scale than their
+    // column's.
+    const std::string sql = "SELECT c0, c1, c2, c3, c4, c5, c0 * 1, -c1, c1 / 3 FROM qv_stmt_decimals ORDER BY k";
+    const auto open = [&] {
+        return std::dynamic_pointer_cast<TDsMySQLResultSet>(Connection->CreateStatement()->ExecuteQuery(sql));
+    };
+    const auto quick = open(), general = open();
+    ASSERT_NE(quick, nullptr);
+    ASSERT_NE(general, nullptr);
+    TDsColumnInfoList columns;
+    const IDsResultSetMetadataPtr metadata = quick->GetMetadata();
+    for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+        TDsColumnInfo& info = columns.Add();
+        info.ColumnLabel = metadata->GetColumnLabel(i);
+        info.Precision = metadata->GetPrecision(i);
+        info.Scale = metadata->GetScale(i);
+        info.ColumnType = metadata->GetColumnType(i);
+        if (info.Scale > 0) EXPECT_EQ(info.ColumnType, stBigDecimal) << i;
+    }
+    TDsRowAccessor packed(columns), full(columns);
+    TDsRowArena arena(packed.GetRowSize());
+    packed.SetArena(&arena);
+    full.Alloc();
+    std::vector<TDsRowBuffer*> packedRows;
+    int32_t read = 0;
+    EXPECT_EQ(quick->NextRows(packed, columns, packedRows, 0, 100, read), TDsAbstractResultSet::TRowRunEnd::Ended);
+    ASSERT_EQ(packedRows.size(), rows);
+    for (size_t r = 0; r < rows; ++r) {
+        ASSERT_TRUE(general->Next());
+        general->ReadRow(full, columns);
+        packed.SetRowBuffer(packedRows[r]);
+        for (int32_t i = 1; i <= columns.GetCount(); ++i) {
+            const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(i) + " (" +
+                                      general->GetString(i) + ")";
+            bool nullA = false, nullB = false;
+            EXPECT_EQ(packed.GetString(i, nullA), full.GetString(i, nullB)) << where;
+            EXPECT_EQ(nullA, nullB) << where;
+            const TDsVariant a = packed.GetValue(i), b = full.GetValue(i);
+            EXPECT_EQ(a.Kind, b.Kind) << where;
+            EXPECT_EQ(a.FloatValue, b.FloatValue) << where;
+            EXPECT_EQ(a.StringValue, b.StringValue) << where;
+        }
+    }
+    full.Dispose();
+}
+
 // A prepared statement that takes a new text runs it as a statement made for
 // it would: no parameters or options are left of the text before (nor on the
 // exec statement it keeps), a result of the text before stays readable, and a

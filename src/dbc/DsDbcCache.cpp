@@ -250,9 +250,10 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
     FPackedFixedSize = packed;
     FPackedMaxSize = static_cast<size_t>(packed);
     // Null bytes set, distances zero.
-    FPackedNullPart.assign(static_cast<size_t>(packed - RowHeaderSize), 0);
-    for (const TColumn& column : FColumns)
-        FPackedNullPart[static_cast<size_t>(column.Offsets[1] - RowHeaderSize)] = 1;
+    FPackedStart.assign(static_cast<size_t>(packed), 0);
+    const TDsRowBuffer header{0, utUnmodified, PackedRowFlag};
+    std::memcpy(FPackedStart.data(), &header, sizeof(header));
+    for (const TColumn& column : FColumns) FPackedStart[static_cast<size_t>(column.Offsets[1])] = 1;
     for (const TVariableSlot& variable : FVariableSlots)
         FPackedMaxSize += variable.Type == stString
                               ? PackedStringSize(static_cast<size_t>(variable.Length - 1))

@@ -1279,14 +1279,11 @@ private:
     // being filled.
     [[gnu::always_inline]] void StartPackedRow() {
         auto* packed = static_cast<uint8_t*>(FArena->AllocatePacked(PackedFillRoom()));
-        auto* header = reinterpret_cast<TDsRowBuffer*>(packed);
-        header->Index = 0;
-        header->UpdateType = utUnmodified;
-        header->BookmarkFlag = PackedRowFlag;
-        // Every column null; a variable column not yet written has no distance.
-        CopyShort(packed + RowHeaderSize, FPackedNullPart.data(), FPackedNullPart.size());
+        // The header and every column null (a variable column not yet
+        // written has no distance), stored front to back in whole moves.
+        CopyRowStart(packed, FPackedStart.data(), FPackedStart.size());
         FFillNulledReference = false;
-        FBuffer = header;
+        FBuffer = reinterpret_cast<TDsRowBuffer*>(packed);
         FFillTail = packed + FPackedFixedSize;
         FFillValue = nullptr;
         FFillColumn = nullptr;
@@ -1297,9 +1294,9 @@ private:
     size_t PackedFillRoom() const {
         return FPackedMaxSize + FStreamColumns.size() * (2 + sizeof(TDsRowArena::TTextLength) + InlineBlobLimit);
     }
-    // The fixed part of a packed row with every column null and no value
-    // (after the header), as BeginPackedFill starts it.
-    std::vector<uint8_t> FPackedNullPart;
+    // The header of a packed row and its fixed part with every column null
+    // and no value, as BeginPackedFill starts it.
+    std::vector<uint8_t> FPackedStart;
     size_t FPackedMaxSize = 0;
     int32_t FColumnCount = 0;
     int32_t FColumnsSize = 0;

@@ -1270,6 +1270,39 @@ TEST(RowArena, WideRowsReferToTheirTextsByWideDistances) {
     accessor.Dispose();
 }
 
+// A packed row being filled starts with every column null, however many
+// bytes its header and null bytes take: rows of 1 to 24 integer columns,
+// filled one after another in one arena with a single column written (or
+// none), each read back with that value alone.
+TEST(RowArena, FilledRowsStartWithEveryColumnNull) {
+    for (int columns = 1; columns <= 24; ++columns) {
+        SCOPED_TRACE(columns);
+        std::vector<TestColumn> shape;
+        for (int c = 1; c <= columns; ++c) shape.push_back({"C" + std::to_string(c), stInteger});
+        TDsRowAccessor accessor(MakeColumns(shape));
+        TDsRowArena arena(accessor.GetRowSize());
+        accessor.SetArena(&arena);
+        // Row w has column w written (row 0 none).
+        std::vector<TDsRowBuffer*> rows;
+        for (int written = 0; written <= columns; ++written) {
+            accessor.BeginPackedFill();
+            if (written > 0) accessor.SetInt(written, -written * 1000003);
+            rows.push_back(accessor.EndPackedFill());
+        }
+        for (int written = 0; written <= columns; ++written) {
+            accessor.SetRowBuffer(rows[static_cast<size_t>(written)]);
+            EXPECT_EQ(accessor.GetRowBuffer()->UpdateType, utUnmodified);
+            for (int c = 1; c <= columns; ++c) {
+                bool isNull = false;
+                const int32_t value = accessor.GetInt(c, isNull);
+                EXPECT_EQ(isNull, c != written) << "row " << written << " column " << c;
+                EXPECT_EQ(value, c == written ? -written * 1000003 : 0) << "row " << written << " column " << c;
+            }
+        }
+        for (TDsRowBuffer* row : rows) accessor.DisposeBuffer(row);
+    }
+}
+
 // An accessor of the same layout, taken from one that has filled rows
 // whose decimals took their full slots, fills its own rows as a new one
 // does: a decimal column left unwritten stays null.

@@ -452,6 +452,15 @@ void TDsMySQLResultSet::EndClientRows() {
     if (streamEnded) KeepFetchFailure([this] { CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL); });
 }
 
+auto TDsMySQLResultSet::ClientCells() const {
+    const unsigned long* const lengths = FLengths ? FLengths : FNoLengths.data();
+    const PMYSQL_ROW values = FRowHandle;
+    return [values, lengths](int32_t Index, unsigned long& Length) {
+        Length = lengths[Index];
+        return values[Index];
+    };
+}
+
 bool TDsMySQLResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
     // The client's rows read forwards within the row limit, as a cache
     // takes them: the row fetched through the client's own functions and
@@ -461,13 +470,7 @@ bool TDsMySQLResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
     RaiseFailedFetch();
     if (!FetchClientRow(FFetchRow(FQueryHandle))) return false;
     FLengths = FFetchLengths(FQueryHandle);
-    // Without the client's lengths (never after a row), every length 0.
-    const PMYSQL_LENGTHS lengths = FLengths ? FLengths : FNoLengths.data();
-    const PMYSQL_ROW values = FRowHandle;
-    FillCells(Row, Columns, [values, lengths](int32_t Index, unsigned long& Length) {
-        Length = lengths[Index];
-        return values[Index];
-    });
+    FillCells(Row, Columns, ClientCells());
     return true;
 }
 
@@ -892,12 +895,7 @@ void TDsMySQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
     if (!FRowHandle) RaiseNoRowData();
     // The row's lengths, asked for once rather than cell by cell.
     if (!FLengths) FLengths = FPlainDriver->FetchLengths(FQueryHandle);
-    const PMYSQL_LENGTHS lengths = FLengths;
-    const PMYSQL_ROW values = FRowHandle;
-    FillCells(Row, Columns, [values, lengths](int32_t Index, unsigned long& Length) {
-        Length = lengths ? lengths[Index] : 0;
-        return values[Index];
-    });
+    FillCells(Row, Columns, ClientCells());
 }
 
 void TDsMySQLResultSet::ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
@@ -925,13 +923,7 @@ TDsAbstractResultSet::TRowRunEnd TDsMySQLResultSet::NextRows(TDsRowAccessor& Row
         if (clientRows) {
             if (!FetchClientRow(FFetchRow(FQueryHandle))) return false;
             FLengths = FFetchLengths(FQueryHandle);
-            // Without the client's lengths (never after a row), every length 0.
-            const PMYSQL_LENGTHS lengths = FLengths ? FLengths : FNoLengths.data();
-            const PMYSQL_ROW values = FRowHandle;
-            FillPlannedCells(Row, count, [values, lengths](int32_t Index, unsigned long& Length) {
-                Length = lengths[Index];
-                return values[Index];
-            });
+            FillPlannedCells(Row, count, ClientCells());
             return true;
         }
         // As Next moves over the kept rows.

@@ -189,6 +189,10 @@ private:
     }
     template <typename TNextCell>
     void FillPlannedCells(TDsRowAccessor& Row, int32_t Count, TNextCell&& NextCell);
+    // The cells of the client's current row as FillCells takes them (every
+    // length 0 without the client's lengths, which it never lacks after a
+    // row).
+    auto ClientCells() const;
     // Its loop, for a packed row being filled (PackedRow) or any other.
     template <bool Packed, typename TNextCell>
     void FillCellsInto(TDsRowAccessor& Row, int32_t Count, bool NullsSet, uint8_t* PackedRow, TNextCell&& NextCell);

@@ -250,9 +250,13 @@ void TDsRowAccessor::LayOutPacked(int32_t ReferenceSize) {
     FPackedFixedSize = packed;
     FPackedMaxSize = static_cast<size_t>(packed);
     // Null bytes set, distances zero.
+    // The header's padding stays zero, so that every row starts with the
+    // same bytes.
     FPackedStart.assign(static_cast<size_t>(packed), 0);
-    const TDsRowBuffer header{0, utUnmodified, PackedRowFlag};
-    std::memcpy(FPackedStart.data(), &header, sizeof(header));
+    auto* header = reinterpret_cast<TDsRowBuffer*>(FPackedStart.data());
+    header->Index = 0;
+    header->UpdateType = utUnmodified;
+    header->BookmarkFlag = PackedRowFlag;
     for (const TColumn& column : FColumns) FPackedStart[static_cast<size_t>(column.Offsets[1])] = 1;
     for (const TVariableSlot& variable : FVariableSlots)
         FPackedMaxSize += variable.Type == stString

@@ -274,11 +274,10 @@ public:
         StartPackedRow();
     }
     // BeginPackedRow for a row of a run read at once: the new row's header
-    // says Index, unmodified.
+    // says Index (and unmodified, as every new packed row).
     [[gnu::always_inline]] TDsRowBuffer* BeginPackedRunRow(int32_t Index) {
         BeginPackedRow();
         FBuffer->Index = Index;
-        FBuffer->UpdateType = utUnmodified;
         return FBuffer;
     }
     [[gnu::always_inline]] TDsRowBuffer* EndPackedRow() {
@@ -1055,25 +1054,16 @@ private:
         if (!column || column->Compact != 0) return nullptr;
         return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[IsPackedRow(FBuffer) ? 1 : 0];
     }
-    // The compact slot of a Date column of the current buffer, a packed
-    // row; null otherwise. Its number is the whole days when below
-    // CompactDayLimit (else the distance to the full value).
-    [[gnu::always_inline]] const uint8_t* CompactDaySlotOf(int32_t ColumnIndex) const {
-        const TColumn* column = ColumnOf(ColumnIndex, stDate, stDate);
-        if (!column || column->Compact == 0 || !IsPackedRow(FBuffer)) return nullptr;
-        return reinterpret_cast<const uint8_t*>(FBuffer) + column->Offsets[1];
-    }
-    // A date kept in a compact day slot of a packed row: true with its value
-    // (or null); false where the column keeps it otherwise.
-    [[gnu::always_inline]] bool CompactDay(int32_t ColumnIndex, bool& IsNull, TDateTime& Day) const {
-        const uint8_t* slot = CompactDaySlotOf(ColumnIndex);
-        if (!slot) return false;
-        if (slot[0] != 0) {
+    // The date in a present-or-null compact day slot of a packed row: true
+    // with its value (or null); false where the slot keeps the distance to
+    // the full value (days at or past CompactDayLimit).
+    [[gnu::always_inline]] static bool CompactDayAt(const uint8_t* Slot, bool& IsNull, TDateTime& Day) {
+        if (Slot[0] != 0) {
             IsNull = true;
             Day = 0;
             return true;
         }
-        const int32_t days = LoadValue<int32_t>(slot);
+        const int32_t days = LoadValue<int32_t>(Slot);
         if (days >= CompactDayLimit) return false;
         IsNull = false;
         Day = days;
@@ -1091,17 +1081,7 @@ private:
             Value = LoadFixed<double>(slot, IsNull);
             return true;
         }
-        if (!packed || column->Type != stDate) return false;
-        if (slot[0] != 0) {
-            IsNull = true;
-            Value = 0;
-            return true;
-        }
-        const int32_t days = LoadValue<int32_t>(slot);
-        if (days >= CompactDayLimit) return false;
-        IsNull = false;
-        Value = days;
-        return true;
+        return packed && column->Type == stDate && CompactDayAt(slot, IsNull, Value);
     }
     // The unscaled value of a present compact BigDecimal slot that is not
     // escaped: 7 bytes, signed.

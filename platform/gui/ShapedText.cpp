@@ -18,6 +18,7 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <functional>
@@ -421,6 +422,68 @@ inline quint64 FoldHash(quint64 Hash, quint64 Value) {
     return Hash ^ (Hash >> 29);
 }
 
+// A box's picture as kept, with the rectangle of its ink: the pixels
+// that differ from its fill, found in the picture itself. Outside it every
+// pixel is Fill, so that the box is written as fills around a copy of the
+// ink alone and most of its picture is never read.
+struct TKeptBox {
+    QImage Picture;
+    QRect Ink;         // in the picture; empty where all of it is the fill
+    quint32 Fill = 0;  // the pixel of the rest
+};
+
+TKeptBox MakeKeptBox(QImage Picture, quint32 Fill) {
+    TKeptBox box;
+    box.Fill = Fill;
+    const int width = Picture.width(), height = Picture.height();
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(Picture.constScanLine(y));
+        int x = 0;
+        while (x < width && row[x] == Fill) ++x;
+        if (x == width) continue;
+        int last = width - 1;
+        while (row[last] == Fill) --last;
+        left = std::min(left, x);
+        right = std::max(right, last);
+        if (top > y) top = y;
+        bottom = y;
+    }
+    if (bottom >= 0) box.Ink = QRect(QPoint(left, top), QPoint(right, bottom));
+    box.Picture = std::move(Picture);
+    return box;
+}
+
+// A kept box written with its top left at At (in the image): its fill
+// around its ink, and the ink copied from its picture.
+void WriteBox(const TDirectTarget& Target, const QPoint& At, const TKeptBox& Box) {
+    const QRect ink = Box.Ink.translated(At);
+    const qsizetype stride = Box.Picture.bytesPerLine();
+    const uchar* bits = Box.Picture.constBits();
+    ForEachPart(Target, QRect(At, Box.Picture.size()), [&](const QRect& part) {
+        const QRect copied = Box.Ink.isEmpty() ? QRect() : Meet(ink, part);
+        if (copied.isEmpty()) {
+            FillPart(Target, part, Box.Fill);
+            return;
+        }
+        if (part.top() < copied.top())
+            FillPart(Target, QRect(part.left(), part.top(), part.width(), copied.top() - part.top()), Box.Fill);
+        const int before = copied.left() - part.left(), after = part.right() - copied.right();
+        const size_t bytes = size_t(copied.width()) * sizeof(quint32);
+        const uchar* from =
+            bits + (copied.top() - At.y()) * stride + (copied.left() - At.x()) * qsizetype(sizeof(quint32));
+        uchar* to = Target.Bits + copied.top() * Target.Stride + part.left() * qsizetype(sizeof(quint32));
+        for (int y = copied.top(); y <= copied.bottom(); ++y, from += stride, to += Target.Stride) {
+            auto* row = reinterpret_cast<quint32*>(to);
+            if (before > 0) FillRow(row, before, Box.Fill);
+            std::memcpy(row + before, from, bytes);
+            if (after > 0) FillRow(row + before + copied.width(), after, Box.Fill);
+        }
+        if (copied.bottom() < part.bottom())
+            FillPart(Target, QRect(QPoint(part.left(), copied.bottom() + 1), part.bottomRight()), Box.Fill);
+    });
+}
+
 // A run: the boxes (kept pictures and fills of one colour) drawn on the
 // held painter while it is open, put off and written when it closes or
 // before anything else is written; pictures and fills the same way.
@@ -430,9 +493,9 @@ inline quint64 FoldHash(quint64 Hash, quint64 Value) {
 // last time the same boxes were written there: its rows copied whole, once
 // the columns between the boxes are seen to hold the same pixels again.
 struct TPutOff {
-    QRect Area;                    // in the image
-    const QImage* Image = nullptr;  // a kept box (of Area's size), or null
-    quint32 Value = 0;             // else the fill's pixel
+    QRect Area;                       // in the image
+    const TKeptBox* Box = nullptr;    // a kept box (of Area's size), or null
+    quint32 Value = 0;                // else the fill's pixel
 };
 
 struct TRun {
@@ -477,8 +540,8 @@ inline bool Within(const QRect& A, const QRect& B) {
 
 void WriteItems(const TDirectTarget& Target, const std::vector<TPutOff>& Items) {
     for (const TPutOff& item : Items) {
-        if (item.Image)
-            CopyImage(Target, item.Area.topLeft(), *item.Image);
+        if (item.Box)
+            WriteBox(Target, item.Area.topLeft(), *item.Box);
         else
             ForEachPart(Target, item.Area, [&](const QRect& part) { FillPart(Target, part, item.Value); });
     }
@@ -522,6 +585,8 @@ void FlushRun() {
                (i == 0 || (a.left() > items[i - 1].Area.right() &&
                            a.left() - items[i - 1].Area.right() - 1 <= kBandGap));
     }
+    static const bool noBands = std::getenv("QV_NOBANDS") != nullptr;  // TEMP measurement
+    if (noBands) band = false;
     if (!band) {
         WriteItems(target, items);
         items.clear();
@@ -538,7 +603,7 @@ void FlushRun() {
         const quint64 place = (quint64(quint32(item.Area.left() - area.left())) << 32) | quint32(item.Area.width());
         // A kept picture is told by its number, never given to another
         // image's data; a fill by its pixel, marked apart from those.
-        const quint64 what = item.Image ? quint64(item.Image->cacheKey()) : (quint64(1) << 63) | item.Value;
+        const quint64 what = item.Box ? quint64(item.Box->Picture.cacheKey()) : (quint64(1) << 63) | item.Value;
         *word++ = place;
         *word++ = what;
         hash = FoldHash(FoldHash(hash, place), what);
@@ -646,7 +711,7 @@ const QFont& KeptFont(const QFont& Font, quint64* Serial = nullptr) {
     return lastKept;
 }
 
-thread_local QHash<TBoxKey, QImage> KeptBoxes;
+thread_local QHash<TBoxKey, TKeptBox> KeptBoxes;
 thread_local qsizetype KeptBoxBytes = 0;
 // Counts the times the kept boxes were let go, for what refers to them.
 thread_local quint64 KeptBoxesDropped = 0;
@@ -658,7 +723,7 @@ bool Integral(qreal Value) { return Value == static_cast<qreal>(static_cast<qint
 // fractions of a pixel in the kept image as on the painter.
 // Kept, where given, receives the box's kept image (a shared copy).
 bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline, const QString& Text,
-             const TShapedResolution* Resolution = nullptr, bool AnyBackground = false, QImage* Kept = nullptr) {
+             const TShapedResolution* Resolution = nullptr, bool AnyBackground = false, TKeptBox* Kept = nullptr) {
     if (Box.isEmpty() || static_cast<qint64>(Box.width()) * Box.height() > kLargestBox) return false;
     if (Fill.alpha() != 255) return false;
     // Mostly the painter can be written into straight: that tells most of
@@ -710,6 +775,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
         // Drawn as on the painter's own image: the same fill, the glyphs
         // blended into it by the same routines at the same places.
         QImage image(Box.size(), target->format());
+        quint32 fill = 0;
         {
             QPainter p(&image);
             p.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
@@ -718,6 +784,7 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
             p.setPen(pen);
             p.setBackgroundMode(Qt::TransparentMode);
             p.fillRect(image.rect(), Fill);
+            fill = *reinterpret_cast<const quint32*>(image.constBits());
             const QRect inside = image.rect();
             Draw(&p, key.Baseline, *line, &inside);
         }
@@ -728,14 +795,14 @@ bool DrawBox(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPoi
             ++KeptBoxesDropped;
         }
         KeptBoxBytes += bytes;
-        found = KeptBoxes.insert(key, image);
+        found = KeptBoxes.insert(key, MakeKeptBox(std::move(image), fill));
     }
     // The kept image is opaque and of the target's format: where the
     // painter would only copy it, it is copied.
-    if (straight && direct.Format == found->format())
-        CopyImage(direct, Box.topLeft() + direct.Shift, *found);
+    if (straight && direct.Format == found->Picture.format())
+        WriteBox(direct, Box.topLeft() + direct.Shift, *found);
     else
-        Painter->drawImage(Box.topLeft(), *found);
+        Painter->drawImage(Box.topLeft(), found->Picture);
     if (Kept) *Kept = *found;
     return true;
 }
@@ -793,7 +860,7 @@ struct TUtf8BoxEqual {
 // image kept for it, let go with the kept boxes.
 constexpr size_t kUtf8BoxesKept = 4096;
 struct TUtf8Boxes {
-    std::unordered_map<TUtf8BoxKey, QImage, TUtf8BoxHash, TUtf8BoxEqual> Boxes;
+    std::unordered_map<TUtf8BoxKey, TKeptBox, TUtf8BoxHash, TUtf8BoxEqual> Boxes;
     quint64 Dropped = 0;  // KeptBoxesDropped when filled
 };
 thread_local TUtf8Boxes Utf8Boxes;
@@ -947,7 +1014,7 @@ thread_local TLastUtf8 LastUtf8;
 bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, const QPointF& Baseline,
                        std::string_view Text, const TShapedResolution& Resolution) {
     if (!Integral(Baseline.x()) || !Integral(Baseline.y())) return false;
-    auto slow = [&](QImage* kept) {
+    auto slow = [&](TKeptBox* kept) {
         return DrawBox(Painter, Box, Fill, Baseline,
                        QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())), &Resolution, true, kept);
     };
@@ -993,15 +1060,15 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
             Run.Items.push_back({area, &found->second, 0});
         } else {
             FlushRun();
-            CopyImage(direct, area.topLeft(), found->second);
+            WriteBox(direct, area.topLeft(), found->second);
         }
         return true;
     }
     FlushRun();
-    QImage kept;
+    TKeptBox kept;
     if (!slow(&kept)) return false;
     // Only a box of the target's format is copied as it is.
-    if (kept.format() == direct.Format && Utf8Boxes.Dropped == KeptBoxesDropped)
+    if (kept.Picture.format() == direct.Format && Utf8Boxes.Dropped == KeptBoxesDropped)
         Utf8Boxes.Boxes.emplace(TUtf8BoxKey{std::string(Text), params}, std::move(kept));
     return true;
 }
@@ -1040,7 +1107,7 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
     // Where the box was put off in the run, what was read of the painter
     // holds for the next boxes of the run.
     if (epoch != 0 && Run.Painter == Painter && Run.Epoch == epoch && !Run.Items.empty() &&
-        Run.Items.back().Image && LastUtf8.Params.Fill == fill) {
+        Run.Items.back().Box && LastUtf8.Params.Fill == fill) {
         const TBoxParams& p = LastUtf8.Params;
         Style = {Painter, epoch, fill, p.DpiX, p.DpiY, p.Font, p.Direction, p.Pen, p.Hints, p.Format,
                  LastUtf8.Shift.x(), LastUtf8.Shift.y()};

@@ -1901,6 +1901,78 @@ TEST(GraphicsTest, ARowDrawnInARunGivesThePixelsOfTheSameDrawingWithoutOne) {
     }
 }
 
+// A kept box is written as its fill around the part of it its glyphs ink:
+// whatever that part is (none, all of it, touching any edge, with pixels of
+// the fill inside it), the box gives the pixels of the fill and the line
+// drawn by the painter itself within the box, when first drawn and again
+// from what was kept, drawn straight, in a run, on a painter's image with a
+// hole in where it paints and on a painter with a clip of its own.
+TEST(GraphicsTest, AKeptBoxGivesThePaintersPixelsWhereverItsGlyphsInkIt) {
+    EnsureQtApplication();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    struct TCase {
+        const char* What;
+        QRect Box;
+        QPoint Baseline;  // from the box's top left
+        std::string Text;
+        QColor Fill, Pen;
+    };
+    const TCase cases[] = {
+        {"no ink", {10, 6, 50, 16}, {2, 12}, "   ", Qt::yellow, Qt::black},
+        {"ink inside", {10, 6, 90, 18}, {3, 13}, "Aprovado", Qt::white, Qt::black},
+        {"ink at the left edge", {10, 6, 60, 18}, {-3, 13}, "Wave", Qt::white, Qt::black},
+        {"ink at the right edge", {10, 6, 40, 18}, {2, 13}, "Programação", QColor(0xCC, 0xFF, 0xCC), Qt::black},
+        {"ink at the top edge", {10, 6, 80, 10}, {2, 7}, "HÉlio", Qt::white, Qt::blue},
+        {"ink at the bottom edge", {10, 6, 80, 12}, {2, 10}, "gjpq yg", Qt::white, Qt::black},
+        {"ink all over", {10, 6, 12, 8}, {-2, 6}, "WWW", Qt::white, Qt::black},
+        {"the fill between glyphs", {10, 6, 90, 18}, {2, 13}, "l    .    l", Qt::white, QColor(0x80, 0, 0)},
+        {"a pen of the fill's colour", {10, 6, 90, 18}, {2, 13}, "Física", Qt::white, Qt::white},
+        {"a pen near the fill's colour", {10, 6, 90, 18}, {2, 13}, "9,4 mm", QColor(0xFE, 0xFE, 0xFE),
+         QColor(0xFD, 0xFE, 0xFE)},
+    };
+    enum TWay { Straight, InARun, WithAHole, Clipped };
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (const TCase& c : cases) {
+            auto draw = [&](bool kept, TWay way) {
+                QImage image(140, 40, format);
+                image.fill(Qt::gray);
+                if (way == WithAHole) image.paintEngine()->setSystemClip(QRegion(0, 0, 140, 40) - QRegion(30, 8, 12, 9));
+                {
+                    QPainter painter(&image);
+                    painter.setFont(font);
+                    painter.setPen(c.Pen);
+                    if (way == Clipped) painter.setClipRect(QRect(0, 0, 34, 13));
+                    const QPointF baseline(c.Box.topLeft() + c.Baseline);
+                    if (kept) {
+                        std::optional<TDirectTargetHold> hold;
+                        if (way == InARun) hold.emplace(&painter);
+                        {
+                            const TShapedBoxRun run(&painter);
+                            for (int i = 0; i < 2; ++i)
+                                EXPECT_TRUE(DrawShapedBoxUtf8(&painter, c.Box, c.Fill, baseline, c.Text,
+                                                              ShapedResolution(&painter)))
+                                    << c.What;
+                        }
+                    } else {
+                        painter.save();
+                        painter.setClipRect(c.Box, Qt::IntersectClip);
+                        painter.fillRect(c.Box, c.Fill);
+                        painter.drawText(baseline, QString::fromStdString(c.Text));
+                        painter.restore();
+                    }
+                }
+                image.paintEngine()->setSystemClip(QRegion());
+                return image;
+            };
+            for (const TWay way : {Straight, InARun, Straight, WithAHole, Clipped, InARun}) {
+                EXPECT_TRUE(draw(true, way) == draw(false, way))
+                    << c.What << ", drawn the " << int(way) << " way on format " << int(format);
+            }
+        }
+    }
+}
+
 // A font's stamp tells its whole state apart, its face stamp all but its
 // colour: a canvas takes a font differing in colour alone as the same face.
 TEST(GraphicsTest, AFontsFaceStampStaysWhenOnlyItsColourChanges) {

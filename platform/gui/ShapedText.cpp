@@ -18,14 +18,12 @@
 #include <QTextOption>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #ifdef __SSE2__
@@ -487,11 +485,6 @@ void WriteBox(const TDirectTarget& Target, const QPoint& At, const TKeptBox& Box
 // A run: the boxes (kept pictures and fills of one colour) drawn on the
 // held painter while it is open, put off and written when it closes or
 // before anything else is written; pictures and fills the same way.
-// Boxes that lie side by side along one band of rows, with at most a few
-// columns of pixels between them (a grid's row of cells and the lines
-// between them), are written as one picture of the band kept from the
-// last time the same boxes were written there: its rows copied whole, once
-// the columns between the boxes are seen to hold the same pixels again.
 struct TPutOff {
     QRect Area;                       // in the image
     const TKeptBox* Box = nullptr;    // a kept box (of Area's size), or null
@@ -510,28 +503,6 @@ struct TRun {
 };
 thread_local TRun Run;
 
-// The band pictures: each by the boxes it was made of (their places in it,
-// and the kept pictures' numbers or the fills' pixels) and its size, up to
-// a bound on their bytes; one that would pass it drops all the others.
-struct TBandPicture {
-    std::vector<quint64> Key;
-    QImage Picture;
-};
-constexpr qsizetype kBandBytesKept = 4 << 20;
-constexpr int kBandGap = 4;         // columns between two boxes of a band
-constexpr size_t kBandBoxes = 64;   // boxes in one band
-constexpr size_t kBandsSeen = 4096;
-struct TBands {
-    std::unordered_map<quint64, TBandPicture> Pictures;
-    qsizetype Bytes = 0;
-    std::vector<quint64> Key;  // the one being looked up (its room kept)
-    // Bands written once and not kept (by their keys' hashes): a band is
-    // kept the second time it is written, so that rows seen once (a list
-    // scrolled through) cost no copy of their pixels.
-    std::unordered_set<quint64> Seen;
-};
-thread_local TBands Bands;
-
 // Whether A, of positive size, lies wholly within B, worked out in place.
 inline bool Within(const QRect& A, const QRect& B) {
     return A.left() >= B.left() && A.right() <= B.right() && A.top() >= B.top() && A.bottom() <= B.bottom() &&
@@ -547,98 +518,11 @@ void WriteItems(const TDirectTarget& Target, const std::vector<TPutOff>& Items) 
     }
 }
 
-// Whether the columns between the band's boxes hold Picture's pixels.
-bool SameGaps(const TDirectTarget& Target, const QRect& Band, const std::vector<TPutOff>& Items,
-              const QImage& Picture) {
-    const qsizetype stride = Picture.bytesPerLine();
-    const uchar* bits = Picture.constBits();
-    const uchar* band = Target.Bits + Band.top() * Target.Stride;
-    for (size_t i = 1; i < Items.size(); ++i) {
-        const int from = Items[i - 1].Area.right() + 1, to = Items[i].Area.left();
-        // A grid's line between two cells: a column of one pixel.
-        const uchar* at = band + from * qsizetype(sizeof(quint32));
-        const uchar* kept = bits + (from - Band.left()) * qsizetype(sizeof(quint32));
-        if (to - from == 1) {
-            for (int y = 0; y < Band.height(); ++y, at += Target.Stride, kept += stride)
-                if (*reinterpret_cast<const quint32*>(at) != *reinterpret_cast<const quint32*>(kept)) return false;
-            continue;
-        }
-        const size_t bytes = size_t(to - from) * sizeof(quint32);
-        for (int y = 0; bytes > 0 && y < Band.height(); ++y, at += Target.Stride, kept += stride)
-            if (std::memcmp(at, kept, bytes) != 0) return false;
-    }
-    return true;
-}
-
 void FlushRun() {
     ++Run.Epoch;
     if (Run.Items.empty()) return;
-    const TDirectTarget& target = *Run.Target;
-    std::vector<TPutOff>& items = Run.Items;
-    // One band: the same rows, left to right with narrow gaps, wholly
-    // inside where the painter paints.
-    bool band = items.size() >= 2 && items.size() <= kBandBoxes && target.Plain;
-    const QRect first = items.front().Area;
-    for (size_t i = 0; band && i < items.size(); ++i) {
-        const QRect& a = items[i].Area;
-        band = a.top() == first.top() && a.height() == first.height() && Within(a, target.Bounds) &&
-               (i == 0 || (a.left() > items[i - 1].Area.right() &&
-                           a.left() - items[i - 1].Area.right() - 1 <= kBandGap));
-    }
-    static const bool noBands = std::getenv("QV_NOBANDS") != nullptr;  // TEMP measurement
-    if (noBands) band = false;
-    if (!band) {
-        WriteItems(target, items);
-        items.clear();
-        return;
-    }
-    const QRect area(QPoint(first.left(), first.top()), QPoint(items.back().Area.right(), first.bottom()));
-    std::vector<quint64>& key = Bands.Key;
-    key.resize(2 + 2 * items.size());
-    quint64* word = key.data();
-    *word++ = (quint64(quint32(area.width())) << 32) | quint32(area.height());
-    *word++ = quint64(target.Format);
-    quint64 hash = FoldHash(key[0], key[1]);
-    for (const TPutOff& item : items) {
-        const quint64 place = (quint64(quint32(item.Area.left() - area.left())) << 32) | quint32(item.Area.width());
-        // A kept picture is told by its number, never given to another
-        // image's data; a fill by its pixel, marked apart from those.
-        const quint64 what = item.Box ? quint64(item.Box->Picture.cacheKey()) : (quint64(1) << 63) | item.Value;
-        *word++ = place;
-        *word++ = what;
-        hash = FoldHash(FoldHash(hash, place), what);
-    }
-    auto found = Bands.Pictures.find(hash);
-    if (found != Bands.Pictures.end() && found->second.Key == key &&
-        SameGaps(target, area, items, found->second.Picture)) {
-        CopyImage(target, area.topLeft(), found->second.Picture);
-        items.clear();
-        return;
-    }
-    WriteItems(target, items);
-    items.clear();
-    if (found == Bands.Pictures.end() && Bands.Seen.insert(hash).second) {
-        if (Bands.Seen.size() > kBandsSeen) {
-            Bands.Seen.clear();
-            Bands.Seen.insert(hash);
-        }
-        return;
-    }
-    // The band as now written, kept for the next time.
-    QImage picture = ReadArea(target, area);
-    if (picture.isNull()) return;
-    const qsizetype bytes = picture.sizeInBytes();
-    if (found != Bands.Pictures.end()) {
-        Bands.Bytes -= found->second.Picture.sizeInBytes();
-        Bands.Pictures.erase(found);
-    }
-    if (Bands.Bytes + bytes > kBandBytesKept) {
-        Bands.Pictures.clear();
-        Bands.Bytes = 0;
-    }
-    if (bytes > kBandBytesKept) return;
-    Bands.Bytes += bytes;
-    Bands.Pictures.emplace(hash, TBandPicture{key, std::move(picture)});
+    WriteItems(*Run.Target, Run.Items);
+    Run.Items.clear();
 }
 
 // Whether Area (in the image) may be put off in the open run on Target.

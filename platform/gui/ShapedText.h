@@ -174,11 +174,7 @@ bool FillShapedBox(QPainter* Painter, const QRect& Box, const QColor& Fill, cons
 // While one lives (on the stack, within a TDirectTargetHold of Painter),
 // the boxes DrawShapedBoxUtf8 copies from those kept and the fills
 // FillShapedBox makes are put off and written when it ends, or at once
-// before anything else is written straight into the painter's image. Boxes
-// that lie side by side along one band of rows with at most four columns
-// between them (a grid's cells along a row, with the lines between them)
-// are then written as one picture of the band, kept from the last time the
-// same boxes were written there with the same pixels between them. Whoever
+// before anything else is written straight into the painter's image. Whoever
 // opens one draws nothing on the painter by other means while it lives
 // without calling FlushShapedBoxes first (a canvas does so for all its
 // drawing); a run opened within another is part of it.

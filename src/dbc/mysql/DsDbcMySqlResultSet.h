@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbc/DsDbcCache.h"
+#include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcTextRows.h"
 #include "dbc/DsSysUtils.h"
@@ -25,6 +26,48 @@ public:
 
     TDsSQLType GetColumnType(int32_t Column) override;
     uint8_t IsNullable(int32_t Column) override;
+};
+
+// The columns of the results a connection met last that a cache read
+// (the most recent first, Capacity at most): the server's fields they were
+// described from, what the database metadata kept of the statement's
+// columns, the columns so described, and what a cache made of them. A
+// result whose every field attribute that goes into a description is the
+// same, with the same table attributes kept, takes them as they are.
+class TDsMySQLResultShapes {
+public:
+    struct TField {
+        std::string Name;
+        std::string Table;
+        bool HasName = false;
+        bool HasTable = false;
+        int Type = 0;
+        unsigned int Flags = 0;
+        unsigned int Decimals = 0;
+        unsigned int CharsetNr = 0;
+        unsigned long Length = 0;
+        unsigned long MaxLength = 0;
+    };
+    struct TShape {
+        std::vector<TField> Fields;
+        TDsSelectColumnLinksPtr Links;
+        std::shared_ptr<const TDsColumnInfoList> Columns;
+        // Set by the first cache of these columns.
+        TDsCachedColumnsPtr Cached;
+    };
+    using TShapePtr = std::shared_ptr<TShape>;
+    static constexpr size_t Capacity = 16;
+
+    // The shape of Result's fields with these links; null when none is kept.
+    TShapePtr Find(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result, const TDsSelectColumnLinks& Links);
+    // Keeps the shape of Result's fields, described as Columns with Links.
+    TShapePtr Keep(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result, TDsSelectColumnLinksPtr Links,
+                   std::shared_ptr<const TDsColumnInfoList> Columns);
+    void Clear() { FShapes.clear(); }
+    size_t GetCount() const { return FShapes.size(); }
+
+private:
+    std::vector<TShapePtr> FShapes;
 };
 
 // Rows are stored by the client (mysql_store_result) or, with use result,
@@ -46,7 +89,7 @@ public:
     // Takes over the connection's pending result at once.
     TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver, const IDsStatementPtr& Statement,
                       const std::string& SQL, PMYSQL Handle, bool UseResult,
-                      bool KeepRows = false);
+                      bool KeepRows = false, TDsMySQLResultShapes* Shapes = nullptr);
     ~TDsMySQLResultSet() override;
 
     void Open() override;
@@ -105,6 +148,9 @@ public:
     // use result: the cache must read them all before the connection is
     // used again.
     bool IsStreamOnce() const { return FStreamOnce; }
+    // The kept shape of this result's columns (with KeepRows and the shapes
+    // of its connection; null when its columns were described otherwise).
+    const TDsMySQLResultShapes::TShapePtr& GetShape() const { return FShape; }
 
 private:
     // The current row's text of the column (null for SQL NULL); sets last
@@ -224,4 +270,6 @@ private:
     // The layout (TDsRowAccessor::LayoutId) the plans were made for.
     uint64_t FCellPlansLayout = 0;
     std::vector<unsigned long> FKeptLengths;
+    TDsMySQLResultShapes* FShapes;
+    TDsMySQLResultShapes::TShapePtr FShape;
 };

@@ -153,11 +153,11 @@ int32_t TDsAbstractResultSetMetadata::GetColumnDisplaySize(int32_t Column) {
     return ColumnInfo(Column).ColumnDisplaySize;
 }
 
-std::string TDsAbstractResultSetMetadata::GetColumnLabel(int32_t Column) {
-    if (!FColumnLabelsBuilt) {
+const TDsColumnLabelsPtr& TDsAbstractResultSetMetadata::ColumnLabels() {
+    if (!FColumnLabels) {
         const TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
-        FColumnLabels.clear();
-        FColumnLabels.reserve(static_cast<size_t>(infos.GetCount()));
+        auto labels = std::make_shared<std::vector<std::string>>();
+        labels->reserve(static_cast<size_t>(infos.GetCount()));
         for (int32_t i = 0; i < infos.GetCount(); ++i) {
             const std::string& label = infos[i].ColumnLabel;
             int32_t earlier = 0;
@@ -165,12 +165,17 @@ std::string TDsAbstractResultSetMetadata::GetColumnLabel(int32_t Column) {
                 if (infos[j].ColumnLabel == label) ++earlier;
             std::string unique = label.empty() ? "Column" : label;
             if (earlier > 0) unique += "_" + IntToStr(earlier);
-            FColumnLabels.push_back(std::move(unique));
+            labels->push_back(std::move(unique));
         }
-        FColumnLabelsBuilt = true;
+        FColumnLabels = std::move(labels);
     }
-    CheckColumnNumber(Column, static_cast<int32_t>(FColumnLabels.size()));
-    return FColumnLabels[static_cast<size_t>(Column - 1)];
+    return FColumnLabels;
+}
+
+std::string TDsAbstractResultSetMetadata::GetColumnLabel(int32_t Column) {
+    const std::vector<std::string>& labels = *ColumnLabels();
+    CheckColumnNumber(Column, static_cast<int32_t>(labels.size()));
+    return labels[static_cast<size_t>(Column - 1)];
 }
 
 std::string TDsAbstractResultSetMetadata::GetColumnName(int32_t Column) {

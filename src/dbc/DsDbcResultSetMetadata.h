@@ -101,6 +101,7 @@ private:
 
 class TDsAbstractResultSet;
 struct TDsColumnsDigest;
+using TDsColumnLabelsPtr = std::shared_ptr<const std::vector<std::string>>;
 struct TDsColumnsDigestTable;
 
 // Where the columns of one statement's result were found in the column
@@ -169,8 +170,14 @@ public:
     // it keeps nothing, or when the metadata is another one.
     TDsSelectColumnLinksPtr KeptColumnLinks() const;
     // The result set's columns carry their table attributes already: they
-    // were taken from a result of the same columns and the same links.
-    void NoteColumnsLoaded() { FLoaded = true; }
+    // were taken from a result of the same columns and the same links,
+    // whose unique labels (GetColumnLabel) are Labels, when given.
+    void NoteColumnsLoaded(const TDsColumnLabelsPtr& Labels) {
+        FLoaded = true;
+        if (Labels) FColumnLabels = Labels;
+    }
+    // The unique labels of the columns (GetColumnLabel's), made once.
+    const TDsColumnLabelsPtr& ColumnLabels();
 
 protected:
     // The column info of Column (1-based), checked.
@@ -217,8 +224,8 @@ private:
 
     IDsDatabaseMetadataPtr FMetadata;
     std::string FSQL;
-    std::vector<std::string> FColumnLabels;
-    bool FColumnLabelsBuilt = false;
+    // Made at the first question (ColumnLabels).
+    TDsColumnLabelsPtr FColumnLabels;
     std::map<std::string, TTableColumns> FTableColumns;
     IDsIdentifierConvertorPtr FIdentifierConvertor;
     TDsAbstractResultSet* FResultSet;

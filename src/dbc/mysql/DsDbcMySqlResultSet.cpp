@@ -265,6 +265,15 @@ PMYSQL_FIELD FieldAt(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result, unsigned in
     return Driver.FetchField(Result);
 }
 
+// Text is Kept, byte for byte (a short name, as a rule: compared in line).
+bool SameBytes(const std::string& Kept, const char* Text) {
+    const size_t size = Kept.size();
+    const char* kept = Kept.data();
+    for (size_t i = 0; i < size; ++i)
+        if (kept[i] != Text[i]) return false;
+    return Text[size] == '\0';
+}
+
 bool SameField(IDsMySQLPlainDriver& Driver, PMYSQL_FIELD Field, const TDsMySQLResultShapes::TField& Kept) {
     if (Driver.FieldType(Field) != Kept.Type || Driver.FieldFlags(Field) != Kept.Flags ||
         Driver.FieldLength(Field) != Kept.Length || Driver.FieldMaxLength(Field) != Kept.MaxLength ||
@@ -273,7 +282,7 @@ bool SameField(IDsMySQLPlainDriver& Driver, PMYSQL_FIELD Field, const TDsMySQLRe
     const char* name = Driver.FieldName(Field);
     const char* table = Driver.FieldTable(Field);
     return (name != nullptr) == Kept.HasName && (table != nullptr) == Kept.HasTable &&
-           (!name || Kept.Name == name) && (!table || Kept.Table == table);
+           (!name || SameBytes(Kept.Name, name)) && (!table || SameBytes(Kept.Table, table));
 }
 
 bool SameLinks(const TDsSelectColumnLinks& A, const TDsSelectColumnLinks& B) {
@@ -289,7 +298,7 @@ bool SameLinks(const TDsSelectColumnLinks& A, const TDsSelectColumnLinks& B) {
 
 }  // namespace
 
-TDsMySQLResultShapes::TShapePtr TDsMySQLResultShapes::Find(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result,
+TDsMySQLResultShapePtr TDsMySQLResultShapes::Find(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result,
                                                            const TDsSelectColumnLinks& Links) {
     if (FShapes.empty()) return nullptr;
     const unsigned int count = Driver.NumFields(Result);
@@ -310,7 +319,7 @@ TDsMySQLResultShapes::TShapePtr TDsMySQLResultShapes::Find(IDsMySQLPlainDriver& 
     return nullptr;
 }
 
-TDsMySQLResultShapes::TShapePtr TDsMySQLResultShapes::Keep(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result,
+TDsMySQLResultShapePtr TDsMySQLResultShapes::Keep(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result,
                                                            TDsSelectColumnLinksPtr Links,
                                                            std::shared_ptr<const TDsColumnInfoList> Columns) {
     auto shape = std::make_shared<TShape>();
@@ -346,6 +355,12 @@ TDsMySQLResultShapes::TShapePtr TDsMySQLResultShapes::Keep(IDsMySQLPlainDriver& 
 
 // ---------------------------------------------------------------------------
 // TDsMySQLResultSet
+
+void TDsMySQLResultSet::KeepCachedColumns(const TDsCachedColumnsPtr& Columns) {
+    if (!FShape || FShape->Cached || !Columns) return;
+    FShape->Cached = Columns;
+    FShape->Labels = FMetadata->ColumnLabels();
+}
 
 TDsMySQLResultSet::TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver,
                                      const IDsStatementPtr& Statement, const std::string& SQL,
@@ -454,7 +469,7 @@ void TDsMySQLResultSet::Open() {
         // The columns of a result met before: known without asking the
         // server, as below.
         FColumnsInfo.Share(FShape->Columns);
-        FMetadata->NoteColumnsLoaded();
+        FMetadata->NoteColumnsLoaded(FShape->Labels);
         FStreamOnce = true;
     } else {
         DescribeColumns();
@@ -872,6 +887,20 @@ TDsMySQLResultSet::TCellFill CellFillOf(TDsSQLType Type) {
                                                 const TDsColumnInfoList& Columns) {
     return Column <= Row.GetColumnCount() ? Row.ColumnTypeOf(Column)
                                           : Columns[Column - 1].ColumnType;
+}
+
+void TDsMySQLResultSet::TakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    // Rows of the layout the first cache of the shape had, of its columns:
+    // the plans made for those.
+    const bool shaped = FShape && FShape->Cached && FShape->Cached->Rows->LayoutId() == Row.LayoutId() &&
+                        Columns.SharedList() == FShape->Cached->Columns;
+    if (shaped && FShape->CellPlans.size() == static_cast<size_t>(Columns.GetCount())) {
+        FCellPlans = FShape->CellPlans;
+        FCellPlansLayout = Row.LayoutId();
+        return;
+    }
+    MakeCellPlans(Row, Columns);
+    if (shaped) FShape->CellPlans = FCellPlans;
 }
 
 void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {

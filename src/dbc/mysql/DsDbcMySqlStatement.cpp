@@ -80,10 +80,10 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
     if (cached) {
         auto resolver = std::make_shared<TDsMySQLCachedResolver>(
             FPlainDriver, FHandle, SelfAs<IDsStatement>(this), native->GetMetadata());
-        const TDsMySQLResultShapes::TShapePtr& shape = native->GetShape();
+        const TDsMySQLResultShapePtr& shape = native->GetShape();
         auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver,
                                                            shape ? shape->Cached : nullptr);
-        if (shape && !shape->Cached) shape->Cached = cached->GetCachedColumns();
+        if (shape && !shape->Cached) native->KeepCachedColumns(cached->GetCachedColumns());
         cached->SetConcurrency(FResultSetConcurrency);
         // Rows left with the client are read through now, each straight
         // into the cache: the connection is free again when this returns.

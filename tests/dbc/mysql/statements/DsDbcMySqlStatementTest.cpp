@@ -1323,7 +1323,7 @@ TEST_F(MySqlStatements, ACacheOfColumnsMetBeforeTakesThemAsTheyWereDescribed) {
     const TOpened second = open(sql);
     const TOpened third = open(sql);
     ASSERT_TRUE(second.Native->GetShape() && third.Native->GetShape());
-    EXPECT_EQ(third.Native->GetShape(), second.Native->GetShape());
+    EXPECT_EQ(third.Native->GetShape().get(), second.Native->GetShape().get());
     EXPECT_EQ(std::dynamic_pointer_cast<TDsCachedResultSet>(third.Cached)->GetCachedColumns(),
               std::dynamic_pointer_cast<TDsCachedResultSet>(second.Cached)->GetCachedColumns());
     const std::vector<std::string> expected = described(first.Cached);
@@ -1353,11 +1353,11 @@ TEST_F(MySqlStatements, ACacheOfColumnsMetBeforeTakesThemAsTheyWereDescribed) {
         {"a longer value", "UPDATE qv_stmt_shape SET name = 'Bruno da Silva Albuquerque' WHERE id = 2"},
     };
     for (const TChange& change : changes) {
-        const TDsMySQLResultShapes::TShapePtr before = open(sql).Native->GetShape();
+        const TDsMySQLResultShapePtr before = open(sql).Native->GetShape();
         Run(change.Statement);
         const TOpened kept = open(sql);
         EXPECT_TRUE(kept.Native->IsStreamOnce()) << change.Name;
-        if (std::string(change.Name) != "a longer value") EXPECT_NE(kept.Native->GetShape(), before) << change.Name;
+        if (std::string(change.Name) != "a longer value") EXPECT_NE(kept.Native->GetShape().get(), before.get()) << change.Name;
         const std::vector<std::string> reused = described(kept.Cached);
         connection->ResultShapes().Clear();
         EXPECT_EQ(reused, described(open(sql).Cached)) << change.Name;
@@ -1368,7 +1368,7 @@ TEST_F(MySqlStatements, ACacheOfColumnsMetBeforeTakesThemAsTheyWereDescribed) {
     Connection->GetMetadata()->ClearCache();
     const TOpened reread = open(sql);
     EXPECT_FALSE(reread.Native->IsStreamOnce());
-    EXPECT_EQ(reread.Native->GetShape(), nullptr);
+    EXPECT_EQ(reread.Native->GetShape().get(), nullptr);
     IDsConnectionPtr fresh = Connect();
     auto statement = fresh->CreateStatement();
     statement->SetResultSetConcurrency(rcUpdatable);

@@ -54,7 +54,8 @@ void TDsAbstractCachedResultSet::Open() {
 }
 
 void TDsAbstractCachedResultSet::ShareColumns() {
-    if (!FColumnsInfo.IsShared()) FColumnsInfo.Share(std::make_shared<const TDsColumnInfoList>(std::move(FColumnsInfo)));
+    if (!FColumnsInfo.IsShared())
+        FColumnsInfo.Share(std::make_shared<const TDsColumnInfoList>(std::move(FColumnsInfo)));
     FRowColumns.Clear();
     FRowColumns.Share(FColumnsInfo.SharedList());
 }

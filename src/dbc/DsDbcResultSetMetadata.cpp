@@ -249,11 +249,12 @@ bool TDsAbstractResultSetMetadata::LoadKeptColumns(const TDsSelectColumnLinksPtr
     if (FLoaded) return true;
     TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
     if (!Links || !LinksFit(*Links, infos)) return false;
-    // Infos shown from another list stay as they are.
-    if (Links->Analysed) infos.Detach();
-    if (Links->Analysed)
+    if (Links->Analysed) {
+        // Infos shown from another list stay as they are.
+        infos.Detach();
         for (int32_t i = 0; i < infos.GetCount(); ++i)
             ApplyColumnLink(Links->Columns[static_cast<size_t>(i)], infos[i]);
+    }
     FLoaded = true;
     return true;
 }

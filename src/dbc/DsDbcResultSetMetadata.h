@@ -101,8 +101,8 @@ private:
 
 class TDsAbstractResultSet;
 struct TDsColumnsDigest;
-using TDsColumnLabelsPtr = std::shared_ptr<const std::vector<std::string>>;
 struct TDsColumnsDigestTable;
+using TDsColumnLabelsPtr = std::shared_ptr<const std::vector<std::string>>;
 
 // Where the columns of one statement's result were found in the column
 // answers, as result set metadata worked it out: the result's labels and,

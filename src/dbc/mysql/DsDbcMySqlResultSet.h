@@ -241,12 +241,11 @@ private:
     TDsMySQLResultShapePtr FShape;
 };
 
-// The columns of the results a connection met last that a cache read
-// (the most recent first, Capacity at most): the server's fields they were
+// The columns of a result a cache read: the server's fields they were
 // described from, what the database metadata kept of the statement's
-// columns, the columns so described, and what a cache made of them. A
-// result whose every field attribute that goes into a description is the
-// same, with the same table attributes kept, takes them as they are.
+// columns, the columns so described, and what a cache made of them:
+// completed by the first cache of the columns, then only read by the result
+// sets that take them.
 struct TDsMySQLResultShape {
     struct TField {
         std::string Name;
@@ -272,6 +271,10 @@ struct TDsMySQLResultShape {
     std::vector<TDsMySQLResultSet::TCellPlan> CellPlans;
 };
 
+// The shapes of the results a connection's caches read last (the most
+// recent first, Capacity at most). A result whose every field attribute
+// that goes into a description is the same, with the same table attributes
+// kept of its statement, takes the columns of its shape as they are.
 class TDsMySQLResultShapes {
 public:
     using TShape = TDsMySQLResultShape;

@@ -236,7 +236,7 @@ bool TDsAbstractResultSetMetadata::HasDefaultValue(int32_t Column) {
 TDsSelectColumnLinksPtr TDsAbstractResultSetMetadata::KeptColumnLinks() const {
     // A metadata of our own keeps, by statement, where the columns were
     // found: the same statement opened again is not analysed again.
-    auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get());
+    auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr;
     return own ? own->GetSelectColumnLinks(FSQL) : nullptr;
 }
 
@@ -263,7 +263,7 @@ void TDsAbstractResultSetMetadata::LoadColumns() {
     if (LoadKeptColumns()) return;
     TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
     infos.Detach();
-    auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get());
+    auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr;
 
     IDsConnectionPtr connection = FMetadata->GetConnection();
     IDsDriverPtr driver = connection ? connection->GetDriver() : nullptr;
@@ -399,7 +399,7 @@ const TDsAbstractResultSetMetadata::TTableColumns& TDsAbstractResultSetMetadata:
     // keeps the cached answer read once; another one's answer is read here.
     TTableColumns columns;
     const std::string pattern = FMetadata->AddEscapeCharToWildcards(Table.Table);
-    if (auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get()))
+    if (auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr)
         columns.Digest = own->GetColumnsDigest(Table.Catalog, Table.Schema, pattern, "");
     else if (IDsResultSetPtr rows = FMetadata->GetColumns(Table.Catalog, Table.Schema, pattern, ""))
         columns.Digest = DigestColumns(*rows);

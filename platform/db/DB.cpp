@@ -898,9 +898,12 @@ void TDataSet::BindFields(bool binding) {
                 if (binding) {
                     // Default fields were made from the definitions in their
                     // order: the one at the field's place is looked at first.
-                    TFieldDef* def = FDefaultFields && i < FFieldDefs->GetCount() &&
-                                             SameText(FFieldDefs->GetItem(i)->Name, field->GetFieldName())
-                                         ? FFieldDefs->GetItem(i)
+                    // (A default field has its definition's name as it is.)
+                    TFieldDef* atPlace =
+                        FDefaultFields && i < FFieldDefs->GetCount() ? FFieldDefs->GetItem(i) : nullptr;
+                    TFieldDef* def = atPlace && (atPlace->Name == field->GetFieldName() ||
+                                                 SameText(atPlace->Name, field->GetFieldName()))
+                                         ? atPlace
                                          : FFieldDefs->Find(field->GetFieldName());
                     if (!FDefaultFields) VerifyFieldAgainstDef(field, def);
                     field->FFieldNo = def->FieldNo;

@@ -1112,7 +1112,11 @@ void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
         // A record that refers holds no blob of its own.
         FRecordBufferAccessor->ClearBuffer(buffer);
-        std::erase(FRecordBuffers, buffer);
+        // Listed once; the dataset releases its buffers mostly in the order
+        // they were made.
+        if (const auto it = std::find(FRecordBuffers.begin(), FRecordBuffers.end(), buffer);
+            it != FRecordBuffers.end())
+            FRecordBuffers.erase(it);
         KeepSpareRecordBuffer(buffer, static_cast<size_t>(GetRecordReference()) + sizeof(TDsRowBuffer*));
         if (FRecordBuffers.empty()) {
             FRecordBufferAccessor.reset();

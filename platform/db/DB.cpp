@@ -810,8 +810,9 @@ int TDataSet::TranslateText(std::string_view source, std::string& dest, bool toO
 namespace {
 
 // The dataset whose listed fields were all its own when its default fields
-// began to be made or destroyed (see TDataSet::Notification); none outside.
-const TDataSet* gOwnsItsListedFields = nullptr;
+// began to be made or destroyed on this thread (see TDataSet::Notification);
+// none outside.
+thread_local const TDataSet* gOwnsItsListedFields = nullptr;
 
 // Marks a dataset's default fields as being made or destroyed for as long
 // as it lives.

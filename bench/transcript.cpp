@@ -49,7 +49,8 @@
 // ratio moves more from round to round than the row readers'), _SUBJECTS (default 48),
 // _STUDENTS (default 1);
 // QUORVIA_BENCH_TRANSCRIPT_GRAB=<file.png> saves the last grab (and the plain
-// widgets' in <file.png>.plain.png). The server
+// widgets' in <file.png>.plain.png, what the transcript and the main window
+// show, their backing stores, in <file.png>.shown.png and .main.png). The server
 // is the one CTest starts for the server tests (its state file in
 // QUORVIA_MARIADB_STATE); run alone, the program starts its own with
 // scripts/mariadb-test-server and stops it at the end.
@@ -73,6 +74,7 @@
 #include <QEvent>
 #include <QAbstractButton>
 #include <QAction>
+#include <QBackingStore>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -355,7 +357,18 @@ void OpenWindow() {
 }
 
 // The window as painted, grabbed after the timed part.
+QImage LastShown, LastMainShown;
+
+// What a window shows: its backing store as painted.
+QImage Shown(QWidget* window) {
+    QBackingStore* store = window ? window->backingStore() : nullptr;
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device)->copy() : QImage();
+}
+
 void GrabWindow() {
+    LastShown = Shown(frmHistorico->GetWidget());
+    LastMainShown = Shown(Jan_Inicial->GetWidget());
     LastGrab = frmHistorico->GrabImage();
     if (LastGrab.isNull()) throw std::runtime_error("the transcript window gave no image");
 }
@@ -609,6 +622,9 @@ void Transcript(benchmark::State& State) {
             if (const char* grab = std::getenv("QUORVIA_BENCH_TRANSCRIPT_GRAB"); grab && *grab)
             {
                 LastGrab.save(QString::fromLocal8Bit(grab), "PNG");
+                // Both windows as they show (their backing stores).
+                LastShown.save(QString::fromLocal8Bit(grab) + ".shown.png", "PNG");
+                LastMainShown.save(QString::fromLocal8Bit(grab) + ".main.png", "PNG");
                 plain.Grab().save(QString::fromLocal8Bit(grab) + ".plain.png", "PNG");
             }
             Bases->BD->Disconnect();

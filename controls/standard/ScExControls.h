@@ -184,8 +184,12 @@ public:
     void QueryDialogCodes(TScDialogKeys&) override {}
     void FocusReceived(HWND) override {}
     void FocusLost(HWND) override {}
+    // The platform fills the background with a brush of its own and reads
+    // nothing the canvas would select into the device context: the context
+    // goes to it as it is.
     bool EraseBackground(TCanvas* Canvas, LPARAM Param) override {
-        return BaseDispatch(this, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Canvas->GetHandle()), Param) != 0;
+        HDC dc = Canvas->AttachedHandle();
+        return BaseDispatch(this, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc ? dc : Canvas->GetHandle()), Param) != 0;
     }
 };
 

@@ -809,24 +809,40 @@ int TDataSet::TranslateText(std::string_view source, std::string& dest, bool toO
 
 namespace {
 
+// The dataset whose listed fields were all its own when its default fields
+// began to be made or destroyed on this thread (see TDataSet::Notification);
+// none outside.
+thread_local const TDataSet* gOwnsItsListedFields = nullptr;
+
 // Marks a dataset's default fields as being made or destroyed for as long
 // as it lives.
 class TDefaultFieldsChanging {
 public:
-    explicit TDefaultFieldsChanging(bool& Flag) : FFlag(Flag), FWas(Flag) { FFlag = true; }
-    ~TDefaultFieldsChanging() { FFlag = FWas; }
+    TDefaultFieldsChanging(bool& Flag, const TDataSet* DataSet)
+        : FFlag(Flag), FWas(Flag), FOwnerWas(gOwnsItsListedFields) {
+        FFlag = true;
+        const TFields* fields = DataSet->GetFields();
+        bool owned = true;
+        for (int i = 0; owned && i < fields->GetCount(); ++i) owned = fields->GetField(i)->GetOwner() == DataSet;
+        gOwnsItsListedFields = owned ? DataSet : nullptr;
+    }
+    ~TDefaultFieldsChanging() {
+        FFlag = FWas;
+        gOwnsItsListedFields = FOwnerWas;
+    }
     TDefaultFieldsChanging(const TDefaultFieldsChanging&) = delete;
     TDefaultFieldsChanging& operator=(const TDefaultFieldsChanging&) = delete;
 
 private:
     bool& FFlag;
     bool FWas;
+    const TDataSet* FOwnerWas;
 };
 
 }  // namespace
 
 void TDataSet::CreateDefaultFields() {
-    const TDefaultFieldsChanging changing(FDefaultFieldsChanging);
+    const TDefaultFieldsChanging changing(FDefaultFieldsChanging, this);
     for (int i = 0; i < FFieldDefs->GetCount(); ++i) FFieldDefs->GetItem(i)->CreateField(this);
     FDefaultFields = true;
 }
@@ -834,7 +850,7 @@ void TDataSet::CreateDefaultFields() {
 void TDataSet::DestroyDefaultFields() {
     if (!FDefaultFields) return;
     FDefaultFields = false;
-    const TDefaultFieldsChanging changing(FDefaultFieldsChanging);
+    const TDefaultFieldsChanging changing(FDefaultFieldsChanging, this);
     FFields->Clear();
 }
 
@@ -848,12 +864,21 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
     // so that it has nothing to do with its own notice.
     if (FDefaultFieldsChanging && component && component->GetOwner() == this &&
         (operation == opInsert || component->IsDestroying()) && component->GetComponentCount() == 0) {
+        // The fields listed were all the dataset's own when the change began
+        // and only its own come and go meanwhile: their count tells whether
+        // anything else is owned, without a look at each of them.
+        const int listedCount = FFields->GetCount();
         int ownedFields = 0;
         bool listed = false;
-        for (int i = 0; i < FFields->GetCount(); ++i) {
-            const TField* field = FFields->GetField(i);
-            if (field->GetOwner() == this) ++ownedFields;
-            if (field == component) listed = true;
+        if (gOwnsItsListedFields == this) {
+            ownedFields = listedCount;
+            for (int i = listedCount - 1; !listed && i >= 0; --i) listed = FFields->GetField(i) == component;
+        } else {
+            for (int i = 0; i < listedCount; ++i) {
+                const TField* field = FFields->GetField(i);
+                if (field->GetOwner() == this) ++ownedFields;
+                if (field == component) listed = true;
+            }
         }
         if (!listed && ownedFields == GetComponentCount() - 1) {
             // What the dataset itself does with the notice: a going one may
@@ -874,9 +899,12 @@ void TDataSet::BindFields(bool binding) {
                 if (binding) {
                     // Default fields were made from the definitions in their
                     // order: the one at the field's place is looked at first.
-                    TFieldDef* def = FDefaultFields && i < FFieldDefs->GetCount() &&
-                                             SameText(FFieldDefs->GetItem(i)->Name, field->GetFieldName())
-                                         ? FFieldDefs->GetItem(i)
+                    // (A default field has its definition's name as it is.)
+                    TFieldDef* atPlace =
+                        FDefaultFields && i < FFieldDefs->GetCount() ? FFieldDefs->GetItem(i) : nullptr;
+                    TFieldDef* def = atPlace && (atPlace->Name == field->GetFieldName() ||
+                                                 SameText(atPlace->Name, field->GetFieldName()))
+                                         ? atPlace
                                          : FFieldDefs->Find(field->GetFieldName());
                     if (!FDefaultFields) VerifyFieldAgainstDef(field, def);
                     field->FFieldNo = def->FieldNo;

@@ -907,12 +907,26 @@ public:
     explicit TNavDataLink(TDBNavigator* navigator) : FNavigator(navigator) {}
 
 protected:
-    void ActiveChanged() override { FNavigator->ActiveChanged(); }
+    void ActiveChanged() override {
+        // Closed to be opened again at once: the buttons keep their state
+        // until the open (or the end of the reopening) sets it.
+        if (!GetActive())
+            if (TDataSet* dataSet = GetDataSet(); dataSet && dataSet->Reopening()) {
+                FClosedUnshown = true;
+                return;
+            }
+        FClosedUnshown = false;
+        FNavigator->ActiveChanged();
+    }
+    void ReopenEnded() override {
+        if (FClosedUnshown) ActiveChanged();
+    }
     void DataSetChanged() override { FNavigator->DataChanged(); }
     void EditingChanged() override { FNavigator->EditingChanged(); }
 
 private:
     TDBNavigator* FNavigator;
+    bool FClosedUnshown = false;
 };
 
 TNavButton::TNavButton(TDBNavigator* navigator, TNavigateBtn index)

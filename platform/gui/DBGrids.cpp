@@ -12,7 +12,7 @@
 
 namespace {
 
-int TextHeightOf(const TFont* font) { return QFontMetrics(font->ToQFont()).height(); }
+int TextHeightOf(const TFont* font) { return QFontMetrics(font->QtFont()).height(); }
 
 int TextWidthOf(const TFont* font, const std::string& text) {
     return QFontMetrics(font->ToQFont()).horizontalAdvance(QString::fromStdString(text));
@@ -741,7 +741,11 @@ void TCustomDBGrid::InternalLayout() {
     FDataLink->ClearMapping();
     FDataLink->SetDefaultFields(FColumns->GetState() == csDefault);
     if (dataSet)
-        for (int i = 0; i < FColumns->GetCount(); ++i) FDataLink->AddMapping(FColumns->GetItem(i)->GetFieldName());
+        for (int i = 0; i < FColumns->GetCount(); ++i) {
+            TColumn* column = FColumns->GetItem(i);
+            // The field the mapping found is the column's: not looked for again.
+            if (FDataLink->AddMapping(column->GetFieldName())) column->SetField(FDataLink->GetFields(i));
+        }
 
     // The shape: one grid column per column after the indicator.
     const int colCount = std::max(FColumns->GetCount(), 1) + FIndicatorOffset;
@@ -751,13 +755,24 @@ void TCustomDBGrid::InternalLayout() {
     if (GetRowCount() <= FTitleOffset) SetRowCount(FTitleOffset + 1);
     SetFixedRows(FTitleOffset);
 
-    int rowHeight = TextHeightOf(GetFont()) + 3;
+    // Fonts alike share their face stamp: the titles' fonts, taken from the
+    // grid's title font, are measured once.
+    uint64_t measuredFace = 0;
+    int measuredHeight = 0;
+    const auto heightOf = [&](const TFont* font) {
+        if (font->FaceStamp() != measuredFace) {
+            measuredHeight = TextHeightOf(font);
+            measuredFace = font->FaceStamp();
+        }
+        return measuredHeight;
+    };
+    int rowHeight = heightOf(GetFont()) + 3;
     if (FOptions.Contains(dgRowLines)) rowHeight += GetGridLineWidth();
     int titleRowHeight = rowHeight;
     if (FTitleOffset > 0) {
-        int titleHeight = TextHeightOf(FTitleFont);
+        int titleHeight = heightOf(FTitleFont);
         for (int i = 0; i < FColumns->GetCount(); ++i)
-            titleHeight = std::max(titleHeight, TextHeightOf(FColumns->GetItem(i)->GetTitle()->GetFont()));
+            titleHeight = std::max(titleHeight, heightOf(FColumns->GetItem(i)->GetTitle()->GetFont()));
         titleRowHeight = titleHeight + 4;
     }
     // Heights set again re-range the scroll bars: they are set when they

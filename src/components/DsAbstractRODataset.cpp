@@ -716,9 +716,11 @@ void TDsAbstractRODataset::BuildFieldDefs() {
         if (longValues && (type == ftString || type == ftWideString || type == ftBytes))
             size = static_cast<int32_t>(std::max<size_t>(
                 static_cast<size_t>(std::max(size, 0)), std::min<size_t>(cache->LongestValue(c), INT32_MAX / 4)));
-        const std::string label = metadata->GetColumnLabel(c);
-        std::string name = label;
-        for (int n = 1; defs->IndexOf(name) >= 0; ++n) name = Format("%s_%d", label, n);
+        std::string name = metadata->GetColumnLabel(c);
+        if (defs->IndexOf(name) >= 0) {
+            const std::string label = name;
+            for (int n = 1; defs->IndexOf(name) >= 0; ++n) name = Format("%s_%d", label, n);
+        }
         const bool required = metadata->IsWritable(c) && metadata->IsNullable(c) == 0;
         TFieldDef* def = defs->Add(name, type, size, c, required);
         if (metadata->IsReadOnly(c)) def->Attributes.Include(faReadonly);
@@ -1110,7 +1112,11 @@ void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
         // A record that refers holds no blob of its own.
         FRecordBufferAccessor->ClearBuffer(buffer);
-        std::erase(FRecordBuffers, buffer);
+        // Listed once; the dataset releases its buffers mostly in the order
+        // they were made.
+        if (const auto it = std::find(FRecordBuffers.begin(), FRecordBuffers.end(), buffer);
+            it != FRecordBuffers.end())
+            FRecordBuffers.erase(it);
         KeepSpareRecordBuffer(buffer, static_cast<size_t>(GetRecordReference()) + sizeof(TDsRowBuffer*));
         if (FRecordBuffers.empty()) {
             FRecordBufferAccessor.reset();

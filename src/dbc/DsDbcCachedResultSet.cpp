@@ -34,9 +34,9 @@ TDsAbstractCachedResultSet::~TDsAbstractCachedResultSet() {
 
 void TDsAbstractCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
-    FRowColumns.Clear();
-    CopyColumnInfos(FColumnsInfo, FRowColumns);
-    FRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
+    // The rows' columns are the result set's until one is widened.
+    ShareColumns();
+    if (!FRowAccessor) FRowAccessor = std::make_unique<TDsRowAccessor>(FRowColumns);
     FRowArena = std::make_shared<TDsRowArena>(FRowAccessor->GetRowSize());
     FRowAccessor->SetArena(FRowArena.get());
     FOldRowAccessor.reset();
@@ -51,6 +51,13 @@ void TDsAbstractCachedResultSet::Open() {
     if (!FResolver && GetConcurrency() == rcUpdatable)
         SetResolver(std::make_shared<TDsGenericCachedResolver>(GetStatement(), GetMetadata()));
     TDsAbstractResultSet::Open();
+}
+
+void TDsAbstractCachedResultSet::ShareColumns() {
+    if (!FColumnsInfo.IsShared())
+        FColumnsInfo.Share(std::make_shared<const TDsColumnInfoList>(std::move(FColumnsInfo)));
+    FRowColumns.Clear();
+    FRowColumns.Share(FColumnsInfo.SharedList());
 }
 
 void TDsAbstractCachedResultSet::DisposeBuffers() {
@@ -236,6 +243,7 @@ void TDsAbstractCachedResultSet::UpdateWhole(TSet&& Set) {
 
 void TDsAbstractCachedResultSet::WidenColumn(int32_t ColumnIndex, size_t Size) {
     if (ColumnIndex < 1 || ColumnIndex > FRowColumns.GetCount()) throw EDsSQLException(SInternalError);
+    FRowColumns.Detach();
     TDsColumnInfo& info = FRowColumns[ColumnIndex - 1];
     const TDsSQLType type = FRowAccessor->GetColumnType(ColumnIndex);
     if (type != stString && type != stBytes) throw EDsSQLException(SInternalError);
@@ -725,8 +733,9 @@ void TDsAbstractCachedResultSet::MoveToInitialRow() {
 // TDsCachedResultSet
 
 TDsCachedResultSet::TDsCachedResultSet(const IDsResultSetPtr& ResultSet, const std::string& SQL,
-                                       const IDsCachedResolverPtr& Resolver)
-    : TDsAbstractCachedResultSet(ResultSet->GetStatement(), SQL), FResultSet(ResultSet) {
+                                       const IDsCachedResolverPtr& Resolver, TDsCachedColumnsPtr Columns)
+    : TDsAbstractCachedResultSet(ResultSet->GetStatement(), SQL), FResultSet(ResultSet),
+      FCachedColumns(std::move(Columns)) {
     FResolver = Resolver;
     FNativeResolver = Resolver;
     TDsCachedResultSet::Open();
@@ -772,9 +781,25 @@ void TDsCachedResultSet::DescribeColumns(IDsResultSetMetadata& Metadata, TDsColu
 
 void TDsCachedResultSet::Open() {
     if (!FClosed) throw EDsSQLException(SResultsetIsAlreadyOpened);
-    DescribeColumns(*FResultSet->GetMetadata(), FColumnsInfo);
+    if (FCachedColumns) {
+        FColumnsInfo.Share(FCachedColumns->Columns);
+        FRowAccessor = FCachedColumns->Rows->WithSameLayout();
+    } else {
+        DescribeColumns(*FResultSet->GetMetadata(), FColumnsInfo);
+        FRowAccessor.reset();
+    }
     FNativeReader = dynamic_cast<TDsAbstractResultSet*>(FResultSet.get());
     TDsAbstractCachedResultSet::Open();
+}
+
+TDsCachedColumnsPtr TDsCachedResultSet::GetCachedColumns() {
+    if (!FCachedColumns && !FClosed && FRowAccessor && FLayoutVersion == 0 && FColumnsInfo.IsShared()) {
+        auto columns = std::make_shared<TDsCachedColumns>();
+        columns->Columns = FColumnsInfo.SharedList();
+        columns->Rows = FRowAccessor->WithSameLayout();
+        FCachedColumns = std::move(columns);
+    }
+    return FCachedColumns;
 }
 
 void TDsCachedResultSet::Close() {

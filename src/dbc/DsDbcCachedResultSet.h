@@ -280,6 +280,8 @@ protected:
     std::unique_ptr<TDsRowAccessor> FOldRowAccessor;
     std::unique_ptr<TDsRowAccessor> FNewRowAccessor;
     void MakeUpdateAccessors();
+    // The result set's columns held once for it and its rows (FRowColumns).
+    void ShareColumns();
     void ReleaseUpdateRows();
     int32_t FNextRowIndex = 0;
     uint32_t FLayoutVersion = 0;
@@ -294,12 +296,28 @@ protected:
     IDsCachedResolverPtr FNativeResolver;
 };
 
+// What a cache makes of a native result set's columns as it opens: the
+// columns of its rows and an accessor of their layout. A driver that meets
+// a result of the same columns again hands it to the next cache, which takes
+// it as it is instead of describing the columns once more.
+struct TDsCachedColumns {
+    std::shared_ptr<const TDsColumnInfoList> Columns;
+    // Copied (WithSameLayout) for each cache.
+    std::unique_ptr<const TDsRowAccessor> Rows;
+};
+using TDsCachedColumnsPtr = std::shared_ptr<const TDsCachedColumns>;
+
 // A cached result set filled on demand from a driver's native result set.
 class TDsCachedResultSet : public TDsAbstractCachedResultSet {
 public:
-    // The statement is the native result set's; opened.
+    // The statement is the native result set's; opened. Columns, when
+    // given, must be what this cache would make of the native result set's
+    // columns (see GetCachedColumns).
     TDsCachedResultSet(const IDsResultSetPtr& ResultSet, const std::string& SQL,
-                       const IDsCachedResolverPtr& Resolver);
+                       const IDsCachedResolverPtr& Resolver, TDsCachedColumnsPtr Columns = nullptr);
+    // What this cache made of the columns as it opened; null once a column
+    // was widened.
+    TDsCachedColumnsPtr GetCachedColumns();
     ~TDsCachedResultSet() override;
 
     // Describes the columns from the native result set's metadata.
@@ -356,6 +374,7 @@ private:
     void NoteNativeRowsRead();
 
     IDsResultSetPtr FResultSet;
+    TDsCachedColumnsPtr FCachedColumns;
     // The native result set when it reads its rows into the cache itself.
     TDsAbstractResultSet* FNativeReader = nullptr;
     // The native result set was told that every row has been read.

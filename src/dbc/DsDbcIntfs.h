@@ -110,6 +110,7 @@ class IDsResultSet;
 class IDsResultSetMetadata;
 class IDsBlob;
 class IDsDatabaseMetadata;
+class TDsAbstractDatabaseMetadata;
 class IDsSequence;
 class IDsTokenizer;
 class IDsStatementAnalyser;
@@ -540,6 +541,10 @@ public:
 // patterns use the wildcards "_" and "%".
 class IDsDatabaseMetadata : public virtual IInterface {
 public:
+    // The metadata as the common implementation every driver's own derives
+    // from (null for any other), without a dynamic cast on the way of every
+    // result.
+    virtual TDsAbstractDatabaseMetadata* AsAbstractMetadata() { return nullptr; }
     // Capabilities, limits, names and terms.
     virtual bool AllProceduresAreCallable() = 0;
     virtual bool AllTablesAreSelectable() = 0;

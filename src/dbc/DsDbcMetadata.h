@@ -335,6 +335,7 @@ public:
     // kept. Links stay kept while the column answers they were read from
     // do: clearing the cache drops them.
     TDsSelectColumnLinksPtr GetSelectColumnLinks(const std::string& SQL) const;
+    TDsAbstractDatabaseMetadata* AsAbstractMetadata() override { return this; }
     // Keeps Links for SQL (a bounded number of statements).
     void KeepSelectColumnLinks(const std::string& SQL, TDsSelectColumnLinksPtr Links);
     // With "\" as escape and the wildcards "_" and "%", a_b%c\d becomes

@@ -15,6 +15,7 @@ std::string TDsColumnInfo::GetColumnTypeName() const {
 }
 
 TDsColumnInfo& TDsColumnInfoList::Add(std::unique_ptr<TDsColumnInfo> ColumnInfo) {
+    if (FShared) Detach();
     FItems.reserve(FItems.size() + 1);
     FOwned.push_back(std::move(ColumnInfo));
     FItems.push_back(FOwned.back().get());
@@ -22,6 +23,7 @@ TDsColumnInfo& TDsColumnInfoList::Add(std::unique_ptr<TDsColumnInfo> ColumnInfo)
 }
 
 TDsColumnInfo& TDsColumnInfoList::Add() {
+    if (FShared) Detach();
     if (FBlockUsed == FBlockRoom) Reserve(GetCount() + std::max<int32_t>(GetCount(), 8));
     // The place taken next: the blocks are counted through in order.
     size_t index = FBlockUsed;
@@ -45,6 +47,8 @@ TDsColumnInfoList& TDsColumnInfoList::operator=(TDsColumnInfoList&& Other) noexc
     FBlockUsed = std::exchange(Other.FBlockUsed, 0);
     FBlockRoom = std::exchange(Other.FBlockRoom, 0);
     FBlockTouched = std::exchange(Other.FBlockTouched, 0);
+    FShared = std::move(Other.FShared);
+    Other.FShared.reset();
     Other.FItems.clear();
     Other.FOwned.clear();
     Other.FBlocks.clear();
@@ -54,11 +58,29 @@ TDsColumnInfoList& TDsColumnInfoList::operator=(TDsColumnInfoList&& Other) noexc
 void TDsColumnInfoList::Clear() {
     FItems.clear();
     FOwned.clear();
+    FShared.reset();
     FBlockUsed = 0;
+}
+
+void TDsColumnInfoList::Share(std::shared_ptr<const TDsColumnInfoList> Shared) {
+    if (!Shared || Shared.get() == this) return;
+    Clear();
+    FItems = Shared->FItems;
+    FShared = std::move(Shared);
+}
+
+void TDsColumnInfoList::Detach() {
+    if (!FShared) return;
+    const std::shared_ptr<const TDsColumnInfoList> shared = std::move(FShared);
+    FShared.reset();
+    FItems.clear();
+    Reserve(shared->GetCount());
+    for (int32_t i = 0; i < shared->GetCount(); ++i) Add() = (*shared)[i];
 }
 
 void TDsColumnInfoList::Reserve(int32_t Count) {
     if (Count <= 0) return;
+    if (FShared) Detach();
     FItems.reserve(static_cast<size_t>(Count));
     // Add() places its infos in the blocks: room there for the infos still
     // to come, as Count tells.
@@ -131,11 +153,11 @@ int32_t TDsAbstractResultSetMetadata::GetColumnDisplaySize(int32_t Column) {
     return ColumnInfo(Column).ColumnDisplaySize;
 }
 
-std::string TDsAbstractResultSetMetadata::GetColumnLabel(int32_t Column) {
-    if (!FColumnLabelsBuilt) {
+const TDsColumnLabelsPtr& TDsAbstractResultSetMetadata::ColumnLabels() {
+    if (!FColumnLabels) {
         const TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
-        FColumnLabels.clear();
-        FColumnLabels.reserve(static_cast<size_t>(infos.GetCount()));
+        auto labels = std::make_shared<std::vector<std::string>>();
+        labels->reserve(static_cast<size_t>(infos.GetCount()));
         for (int32_t i = 0; i < infos.GetCount(); ++i) {
             const std::string& label = infos[i].ColumnLabel;
             int32_t earlier = 0;
@@ -143,12 +165,17 @@ std::string TDsAbstractResultSetMetadata::GetColumnLabel(int32_t Column) {
                 if (infos[j].ColumnLabel == label) ++earlier;
             std::string unique = label.empty() ? "Column" : label;
             if (earlier > 0) unique += "_" + IntToStr(earlier);
-            FColumnLabels.push_back(std::move(unique));
+            labels->push_back(std::move(unique));
         }
-        FColumnLabelsBuilt = true;
+        FColumnLabels = std::move(labels);
     }
-    CheckColumnNumber(Column, static_cast<int32_t>(FColumnLabels.size()));
-    return FColumnLabels[static_cast<size_t>(Column - 1)];
+    return FColumnLabels;
+}
+
+std::string TDsAbstractResultSetMetadata::GetColumnLabel(int32_t Column) {
+    const std::vector<std::string>& labels = *ColumnLabels();
+    CheckColumnNumber(Column, static_cast<int32_t>(labels.size()));
+    return labels[static_cast<size_t>(Column - 1)];
 }
 
 std::string TDsAbstractResultSetMetadata::GetColumnName(int32_t Column) {
@@ -206,18 +233,28 @@ bool TDsAbstractResultSetMetadata::HasDefaultValue(int32_t Column) {
 // ---------------------------------------------------------------------------
 // Loading the table attributes
 
-bool TDsAbstractResultSetMetadata::LoadKeptColumns() {
-    if (FLoaded) return true;
-    TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
+TDsSelectColumnLinksPtr TDsAbstractResultSetMetadata::KeptColumnLinks() const {
     // A metadata of our own keeps, by statement, where the columns were
     // found: the same statement opened again is not analysed again.
-    auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get());
-    if (!own) return false;
-    TDsSelectColumnLinksPtr links = own->GetSelectColumnLinks(FSQL);
-    if (!links || !LinksFit(*links, infos)) return false;
-    if (links->Analysed)
+    auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr;
+    return own ? own->GetSelectColumnLinks(FSQL) : nullptr;
+}
+
+bool TDsAbstractResultSetMetadata::LoadKeptColumns() {
+    if (FLoaded) return true;
+    return LoadKeptColumns(KeptColumnLinks());
+}
+
+bool TDsAbstractResultSetMetadata::LoadKeptColumns(const TDsSelectColumnLinksPtr& Links) {
+    if (FLoaded) return true;
+    TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
+    if (!Links || !LinksFit(*Links, infos)) return false;
+    if (Links->Analysed) {
+        // Infos shown from another list stay as they are.
+        infos.Detach();
         for (int32_t i = 0; i < infos.GetCount(); ++i)
-            ApplyColumnLink(links->Columns[static_cast<size_t>(i)], infos[i]);
+            ApplyColumnLink(Links->Columns[static_cast<size_t>(i)], infos[i]);
+    }
     FLoaded = true;
     return true;
 }
@@ -225,7 +262,8 @@ bool TDsAbstractResultSetMetadata::LoadKeptColumns() {
 void TDsAbstractResultSetMetadata::LoadColumns() {
     if (LoadKeptColumns()) return;
     TDsColumnInfoList& infos = FResultSet->GetColumnsInfo();
-    auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get());
+    infos.Detach();
+    auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr;
 
     IDsConnectionPtr connection = FMetadata->GetConnection();
     IDsDriverPtr driver = connection ? connection->GetDriver() : nullptr;
@@ -361,7 +399,7 @@ const TDsAbstractResultSetMetadata::TTableColumns& TDsAbstractResultSetMetadata:
     // keeps the cached answer read once; another one's answer is read here.
     TTableColumns columns;
     const std::string pattern = FMetadata->AddEscapeCharToWildcards(Table.Table);
-    if (auto* own = dynamic_cast<TDsAbstractDatabaseMetadata*>(FMetadata.get()))
+    if (auto* own = FMetadata ? FMetadata->AsAbstractMetadata() : nullptr)
         columns.Digest = own->GetColumnsDigest(Table.Catalog, Table.Schema, pattern, "");
     else if (IDsResultSetPtr rows = FMetadata->GetColumns(Table.Catalog, Table.Schema, pattern, ""))
         columns.Digest = DigestColumns(*rows);

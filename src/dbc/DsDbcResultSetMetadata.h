@@ -49,6 +49,11 @@ public:
 // The ordered, owning list of a result set's column infos. Indexes count
 // from 0. An info stays where it is until the list is cleared; the room of
 // the infos cleared is used again by the next ones added.
+//
+// A list may instead show the infos of another list that stays as it is
+// (Share): many result sets of the same columns then hold one set of infos.
+// Such a list is read only; Detach gives it infos of its own to change (Add,
+// Reserve and Clear do so themselves).
 class TDsColumnInfoList {
 public:
     TDsColumnInfoList() = default;
@@ -66,6 +71,13 @@ public:
     void Clear();
     // Room for Count column infos in all.
     void Reserve(int32_t Count);
+    // Shows Shared's infos, in place of its own ones.
+    void Share(std::shared_ptr<const TDsColumnInfoList> Shared);
+    // The infos of a list that shows another one's become copies of its own.
+    void Detach();
+    bool IsShared() const { return FShared != nullptr; }
+    // The list shown (null when none is).
+    const std::shared_ptr<const TDsColumnInfoList>& SharedList() const { return FShared; }
 
 private:
     // The infos in their order: in the blocks below or in FOwned.
@@ -83,11 +95,14 @@ private:
     size_t FBlockRoom = 0;
     // The places used since the blocks were made.
     size_t FBlockTouched = 0;
+    // The list whose infos FItems shows (Share).
+    std::shared_ptr<const TDsColumnInfoList> FShared;
 };
 
 class TDsAbstractResultSet;
 struct TDsColumnsDigest;
 struct TDsColumnsDigestTable;
+using TDsColumnLabelsPtr = std::shared_ptr<const std::vector<std::string>>;
 
 // Where the columns of one statement's result were found in the column
 // answers, as result set metadata worked it out: the result's labels and,
@@ -148,6 +163,21 @@ public:
     // LoadColumns); false, and nothing loaded, when it keeps nothing that
     // fits. True when the columns are loaded already.
     bool LoadKeptColumns();
+    // The same with what the database metadata keeps of the statement
+    // (KeptColumnLinks), asked for already.
+    bool LoadKeptColumns(const TDsSelectColumnLinksPtr& Links);
+    // What a database metadata of our own keeps of the statement; null when
+    // it keeps nothing, or when the metadata is another one.
+    TDsSelectColumnLinksPtr KeptColumnLinks() const;
+    // The result set's columns carry their table attributes already: they
+    // were taken from a result of the same columns and the same links,
+    // whose unique labels (GetColumnLabel) are Labels, when given.
+    void NoteColumnsLoaded(const TDsColumnLabelsPtr& Labels) {
+        FLoaded = true;
+        if (Labels) FColumnLabels = Labels;
+    }
+    // The unique labels of the columns (GetColumnLabel's), made once.
+    const TDsColumnLabelsPtr& ColumnLabels();
 
 protected:
     // The column info of Column (1-based), checked.
@@ -194,8 +224,8 @@ private:
 
     IDsDatabaseMetadataPtr FMetadata;
     std::string FSQL;
-    std::vector<std::string> FColumnLabels;
-    bool FColumnLabelsBuilt = false;
+    // Made at the first question (ColumnLabels).
+    TDsColumnLabelsPtr FColumnLabels;
     std::map<std::string, TTableColumns> FTableColumns;
     IDsIdentifierConvertorPtr FIdentifierConvertor;
     TDsAbstractResultSet* FResultSet;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "dbc/DsDbcConnection.h"
 #include "dbc/DsDbcMetadata.h"
@@ -249,4 +252,44 @@ TEST(ColumnInfoList, HandedOverInfosKeepTheirOrderAmongTheOthers) {
     moved = std::move(list);
     ASSERT_EQ(moved.GetCount(), 1);
     EXPECT_EQ(moved[0].ColumnLabel, "D");
+}
+
+// A list that shows another one's infos reads them in place; whatever
+// changes it (a detach, an add, a reserve, a clear) leaves the shown list
+// as it was, and a detached list holds copies of the infos it showed.
+TEST(ColumnInfoList, AListShowingAnotherOnesInfosChangesOnlyItself) {
+    const auto labels = [](const TDsColumnInfoList& List) {
+        std::string text;
+        for (int32_t i = 0; i < List.GetCount(); ++i) text += List[i].ColumnLabel + ";";
+        return text;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TDsColumnInfoList&)> Change;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"detached and changed", [](TDsColumnInfoList& L) { L.Detach(); L[0].ColumnLabel = "X"; }, "X;B;"},
+        {"added to", [](TDsColumnInfoList& L) { L.Add().ColumnLabel = "C"; }, "A;B;C;"},
+        {"reserved, then added to", [](TDsColumnInfoList& L) { L.Reserve(8); L.Add().ColumnLabel = "C"; }, "A;B;C;"},
+        {"cleared", [](TDsColumnInfoList& L) { L.Clear(); }, ""},
+        {"moved from", [](TDsColumnInfoList& L) { TDsColumnInfoList other(std::move(L)); }, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto shown = std::make_shared<TDsColumnInfoList>();
+        shown->Add().ColumnLabel = "A";
+        shown->Add().ColumnLabel = "B";
+        TDsColumnInfoList list;
+        list.Add().ColumnLabel = "own";
+        list.Share(shown);
+        ASSERT_TRUE(list.IsShared());
+        EXPECT_EQ(&list[1], &(*shown)[1]);
+        EXPECT_EQ(labels(list), "A;B;");
+        c.Change(list);
+        EXPECT_FALSE(list.IsShared());
+        EXPECT_EQ(labels(list), c.Expected);
+        EXPECT_EQ(labels(*shown), "A;B;");
+        if (list.GetCount() > 0) EXPECT_NE(&list[0], &(*shown)[0]);
+    }
 }

@@ -326,6 +326,49 @@ TEST_F(DBCtrlsTest, TheNavigatorsButtonsMoveAndEditTheDataset) {
     for (size_t i = 0; i < clicked.size(); ++i) EXPECT_EQ(clicked[i], steps[i].Button);
 }
 
+// A dataset closed and opened again inside BeginReopen/EndReopen: the
+// navigator's buttons keep what they showed while it is closed and follow
+// the new rows at the open; where the reopening ends closed, or the
+// navigator leaves the dataset meanwhile, they show the closed state.
+TEST_F(DBCtrlsTest, TheNavigatorsButtonsKeepTheirStateOverAReopening) {
+    struct TCase {
+        const char* What;
+        bool OpenAgain;
+        bool LeaveSource;
+        bool FirstEnabled;   // at the end
+        bool NextEnabled;
+    };
+    const TCase cases[] = {
+        {"opened again", true, false, false, true},
+        {"left closed", false, false, false, false},
+        {"its source taken away", true, true, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto* nav = new TDBNavigator(Form);
+        nav->SetParent(Form);
+        nav->SetBounds(10, 10, 300, 25);
+        nav->SetDataSource(Source);
+        Open();
+        Data->Last();
+        ASSERT_TRUE(nav->GetButton(nbFirst)->GetEnabled());
+        ASSERT_FALSE(nav->GetButton(nbNext)->GetEnabled());
+        Data->BeginReopen();
+        Data->Close();
+        EXPECT_TRUE(nav->GetButton(nbFirst)->GetEnabled());
+        EXPECT_TRUE(nav->GetButton(nbInsert)->GetEnabled());
+        EXPECT_FALSE(nav->GetButton(nbNext)->GetEnabled());
+        if (c.LeaveSource) nav->SetDataSource(nullptr);
+        if (c.OpenAgain) Data->Open();
+        Data->EndReopen();
+        EXPECT_EQ(nav->GetButton(nbFirst)->GetEnabled(), c.FirstEnabled);
+        EXPECT_EQ(nav->GetButton(nbNext)->GetEnabled(), c.NextEnabled);
+        EXPECT_EQ(nav->GetButton(nbInsert)->GetEnabled(), c.OpenAgain && !c.LeaveSource);
+        delete nav;
+        Data->Close();
+    }
+}
+
 TEST_F(DBCtrlsTest, TheNavigatorAsksBeforeDeletingAndCanLoseItsInsertButton) {
     auto* nav = new TDBNavigator(Form);
     nav->SetParent(Form);

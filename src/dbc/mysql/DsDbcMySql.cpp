@@ -224,6 +224,7 @@ void TDsMySQLConnection::Close() {
     if (IsClosed()) return;
     // A result still streamed is not read any more: the server goes.
     FStreamedResult.reset();
+    FResultShapes.Clear();
     FLastAnswer.reset();
     if (FHandle) FPlainDriver->Close(FHandle);
     FPlainDriver->ClearHandle(FHandle);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dbc/DsDbcConnection.h"
+#include "dbc/mysql/DsDbcMySqlResultSet.h"
 #include "dbc/mysql/DsPlainMySqlDriver.h"
 
 class TDsCachedResultSet;
@@ -112,6 +113,8 @@ public:
     // its end (into its cache) before the connection sends anything else.
     void NoteStreamedResult(const std::weak_ptr<TDsCachedResultSet>& Result);
     void ReadStreamedResultThrough();
+    // The columns of the results its caches read last.
+    TDsMySQLResultShapes& ResultShapes() { return FResultShapes; }
 
     // The MySQL statements, on this connection (opened first when closed).
     IDsStatementPtr CreateRegularStatement(const TStrings* Info) override;
@@ -137,6 +140,7 @@ private:
     // When the server last answered; unset after a command it did not.
     std::optional<std::chrono::steady_clock::time_point> FLastAnswer;
     std::weak_ptr<TDsCachedResultSet> FStreamedResult;
+    TDsMySQLResultShapes FResultShapes;
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle = nullptr;
     std::string FClientCodePage;

@@ -255,11 +255,117 @@ uint8_t TDsMySQLResultSetMetadata::IsNullable(int32_t Column) {
 }
 
 // ---------------------------------------------------------------------------
+// TDsMySQLResultShapes
+
+namespace {
+
+// Field Index of Result, as DescribeColumns reads it.
+PMYSQL_FIELD FieldAt(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result, unsigned int Index) {
+    Driver.FieldSeek(Result, Index);
+    return Driver.FetchField(Result);
+}
+
+// Text is Kept, byte for byte (a short name, as a rule: compared in line).
+bool SameBytes(const std::string& Kept, const char* Text) {
+    const size_t size = Kept.size();
+    const char* kept = Kept.data();
+    for (size_t i = 0; i < size; ++i)
+        if (kept[i] != Text[i]) return false;
+    return Text[size] == '\0';
+}
+
+bool SameField(IDsMySQLPlainDriver& Driver, PMYSQL_FIELD Field, const TDsMySQLResultShapes::TField& Kept) {
+    if (Driver.FieldType(Field) != Kept.Type || Driver.FieldFlags(Field) != Kept.Flags ||
+        Driver.FieldLength(Field) != Kept.Length || Driver.FieldMaxLength(Field) != Kept.MaxLength ||
+        Driver.FieldDecimals(Field) != Kept.Decimals || Driver.FieldCharsetNr(Field) != Kept.CharsetNr)
+        return false;
+    const char* name = Driver.FieldName(Field);
+    const char* table = Driver.FieldTable(Field);
+    return (name != nullptr) == Kept.HasName && (table != nullptr) == Kept.HasTable &&
+           (!name || SameBytes(Kept.Name, name)) && (!table || SameBytes(Kept.Table, table));
+}
+
+bool SameLinks(const TDsSelectColumnLinks& A, const TDsSelectColumnLinks& B) {
+    if (&A == &B) return true;
+    if (A.Analysed != B.Analysed || A.Labels != B.Labels || A.Columns.size() != B.Columns.size()) return false;
+    for (size_t i = 0; i < A.Columns.size(); ++i) {
+        const TDsSelectColumnLinks::TLink& a = A.Columns[i];
+        const TDsSelectColumnLinks::TLink& b = B.Columns[i];
+        if (a.Digest != b.Digest || a.Row != b.Row || a.ColumnName != b.ColumnName) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TDsMySQLResultShapePtr TDsMySQLResultShapes::Find(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result,
+                                                           const TDsSelectColumnLinks& Links) {
+    if (FShapes.empty()) return nullptr;
+    const unsigned int count = Driver.NumFields(Result);
+    for (size_t s = 0; s < FShapes.size(); ++s) {
+        const TShape& shape = *FShapes[s];
+        if (shape.Fields.size() != count || !SameLinks(*shape.Links, Links)) continue;
+        bool same = true;
+        for (unsigned int i = 0; same && i < count; ++i) {
+            PMYSQL_FIELD field = FieldAt(Driver, Result, i);
+            same = field && SameField(Driver, field, shape.Fields[i]);
+        }
+        if (!same) continue;
+        // The most recent first.
+        std::rotate(FShapes.begin(), FShapes.begin() + static_cast<ptrdiff_t>(s),
+                    FShapes.begin() + static_cast<ptrdiff_t>(s) + 1);
+        return FShapes.front();
+    }
+    return nullptr;
+}
+
+TDsMySQLResultShapePtr TDsMySQLResultShapes::Keep(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result,
+                                                           TDsSelectColumnLinksPtr Links,
+                                                           std::shared_ptr<const TDsColumnInfoList> Columns) {
+    auto shape = std::make_shared<TShape>();
+    const unsigned int count = Driver.NumFields(Result);
+    shape->Fields.reserve(std::min(count, 4096u));
+    for (unsigned int i = 0; i < count; ++i) {
+        PMYSQL_FIELD field = FieldAt(Driver, Result, i);
+        if (!field) break;
+        TField& kept = shape->Fields.emplace_back();
+        const char* name = Driver.FieldName(field);
+        const char* table = Driver.FieldTable(field);
+        kept.HasName = name != nullptr;
+        kept.HasTable = table != nullptr;
+        if (name) kept.Name = name;
+        if (table) kept.Table = table;
+        kept.Type = Driver.FieldType(field);
+        kept.Flags = Driver.FieldFlags(field);
+        kept.Decimals = Driver.FieldDecimals(field);
+        kept.CharsetNr = Driver.FieldCharsetNr(field);
+        kept.Length = Driver.FieldLength(field);
+        kept.MaxLength = Driver.FieldMaxLength(field);
+    }
+    shape->Links = std::move(Links);
+    shape->Columns = std::move(Columns);
+    // A result whose fields were not all read is described as it is, but not kept.
+    if (shape->Fields.size() != count || !shape->Columns ||
+        shape->Columns->GetCount() != static_cast<int32_t>(count))
+        return shape;
+    if (FShapes.size() >= Capacity) FShapes.pop_back();
+    FShapes.insert(FShapes.begin(), shape);
+    return shape;
+}
+
+// ---------------------------------------------------------------------------
 // TDsMySQLResultSet
+
+void TDsMySQLResultSet::KeepCachedColumns(const TDsCachedColumnsPtr& Columns) {
+    if (!FShape || FShape->Cached || !Columns) return;
+    FShape->Cached = Columns;
+    FShape->Labels = FMetadata->ColumnLabels();
+}
 
 TDsMySQLResultSet::TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver,
                                      const IDsStatementPtr& Statement, const std::string& SQL,
-                                     PMYSQL Handle, bool UseResult, bool KeepRows)
+                                     PMYSQL Handle, bool UseResult, bool KeepRows,
+                                     TDsMySQLResultShapes* Shapes)
     : TDsAbstractResultSet(Statement, SQL,
                            std::make_unique<TDsMySQLResultSetMetadata>(
                                StatementDatabaseMetadata(Statement), SQL, nullptr)),
@@ -267,7 +373,8 @@ TDsMySQLResultSet::TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver,
       FSQL(SQL),
       FPlainDriver(PlainDriver),
       FUseResult(UseResult),
-      FKeepRows(KeepRows && !UseResult) {
+      FKeepRows(KeepRows && !UseResult),
+      FShapes(Shapes) {
     SetConcurrency(rcReadOnly);
     try {
         Open();
@@ -355,14 +462,30 @@ void TDsMySQLResultSet::Open() {
         CheckMySQLError(FPlainDriver, FHandle, lcExecute, FSQL);
         throw EDsSQLException(SCanNotRetrieveResultSetData);
     }
-    DescribeColumns();
-    if (FKeepRows) {
+    TDsSelectColumnLinksPtr links;
+    if (FKeepRows && FShapes && FMetadata && (links = FMetadata->KeptColumnLinks()))
+        FShape = FShapes->Find(*FPlainDriver, FQueryHandle, *links);
+    if (FShape) {
+        // The columns of a result met before: known without asking the
+        // server, as below.
+        FColumnsInfo.Share(FShape->Columns);
+        FMetadata->NoteColumnsLoaded(FShape->Labels);
+        FStreamOnce = true;
+    } else {
+        DescribeColumns();
+    }
+    if (FKeepRows && !FShape) {
         // The cache can take the rows straight from the client when the
         // columns are known without asking the server (the connection is
         // busy until every row is read): the statement was opened before.
         // Otherwise the rows are kept first, and the columns described
         // again with the longest values.
-        FStreamOnce = FMetadata && FMetadata->LoadKeptColumns();
+        FStreamOnce = FMetadata && (links ? FMetadata->LoadKeptColumns(links) : FMetadata->LoadKeptColumns());
+        if (FStreamOnce && links && FShapes) {
+            FShape = FShapes->Keep(*FPlainDriver, FQueryHandle, links,
+                                   std::make_shared<const TDsColumnInfoList>(std::move(FColumnsInfo)));
+            FColumnsInfo.Share(FShape->Columns);
+        }
         if (!FStreamOnce) {
             KeepAllRows();
             DescribeColumns();
@@ -764,6 +887,20 @@ TDsMySQLResultSet::TCellFill CellFillOf(TDsSQLType Type) {
                                                 const TDsColumnInfoList& Columns) {
     return Column <= Row.GetColumnCount() ? Row.ColumnTypeOf(Column)
                                           : Columns[Column - 1].ColumnType;
+}
+
+void TDsMySQLResultSet::TakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {
+    // Rows of the layout the first cache of the shape had, of its columns:
+    // the plans made for those.
+    const bool shaped = FShape && FShape->Cached && FShape->Cached->Rows->LayoutId() == Row.LayoutId() &&
+                        Columns.SharedList() == FShape->Cached->Columns;
+    if (shaped && FShape->CellPlans.size() == static_cast<size_t>(Columns.GetCount())) {
+        FCellPlans = FShape->CellPlans;
+        FCellPlansLayout = Row.LayoutId();
+        return;
+    }
+    MakeCellPlans(Row, Columns);
+    if (shaped) FShape->CellPlans = FCellPlans;
 }
 
 void TDsMySQLResultSet::MakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbc/DsDbcCache.h"
+#include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcResultSet.h"
 #include "dbc/DsDbcTextRows.h"
 #include "dbc/DsSysUtils.h"
@@ -26,6 +27,10 @@ public:
     TDsSQLType GetColumnType(int32_t Column) override;
     uint8_t IsNullable(int32_t Column) override;
 };
+
+struct TDsMySQLResultShape;
+using TDsMySQLResultShapePtr = std::shared_ptr<TDsMySQLResultShape>;
+class TDsMySQLResultShapes;
 
 // Rows are stored by the client (mysql_store_result) or, with use result,
 // streamed (mysql_use_result): then the result set moves forwards only and
@@ -46,7 +51,7 @@ public:
     // Takes over the connection's pending result at once.
     TDsMySQLResultSet(const IDsMySQLPlainDriverPtr& PlainDriver, const IDsStatementPtr& Statement,
                       const std::string& SQL, PMYSQL Handle, bool UseResult,
-                      bool KeepRows = false);
+                      bool KeepRows = false, TDsMySQLResultShapes* Shapes = nullptr);
     ~TDsMySQLResultSet() override;
 
     void Open() override;
@@ -96,6 +101,25 @@ public:
     using TCellFill = void (*)(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Length,
                                TDsMonthMemo* Memo, uint8_t* PackedRow, int32_t Offset);
 
+    // How ReadRow writes a column's text: the commonest types at once in
+    // its loop (at their place in a packed row being filled, when the row
+    // has them there), any other through its routine.
+    enum TCellAction : uint8_t {
+        caRoutine, caIntegerAt, caLongAt, caDoubleAt, caTimestampAt, caString, caDecimal, caDate, caText
+    };
+    struct TCellPlan {
+        TCellFill Fill;
+        // The column's TDsRowAccessor::PackedFillOffset (0: none).
+        int32_t Offset;
+        TCellAction Action;
+        // A decimal column's digits after the point, as the server sends
+        // them (0: none, or more than the quick reading takes).
+        uint8_t Scale;
+        // Where a String, compact Date or BigDecimal or AsciiStream column
+        // goes in a packed row being filled (TDsRowAccessor::DirectColumnOf).
+        TDsRowAccessor::TDirectColumn Direct;
+    };
+
     // Stored rows only; the forward-only error with use result.
     bool MoveAbsolute(int32_t Row) override;
 
@@ -105,6 +129,11 @@ public:
     // use result: the cache must read them all before the connection is
     // used again.
     bool IsStreamOnce() const { return FStreamOnce; }
+    // The kept shape of this result's columns (with KeepRows and the shapes
+    // of its connection; null when its columns were described otherwise).
+    const TDsMySQLResultShapePtr& GetShape() const { return FShape; }
+    // Keeps with that shape what the first cache of its columns made of them.
+    void KeepCachedColumns(const TDsCachedColumnsPtr& Columns);
 
 private:
     // The current row's text of the column (null for SQL NULL); sets last
@@ -154,24 +183,6 @@ private:
     bool MoveToKeptRow(int32_t Row);
     // ReadRow of the current kept row, read in place.
     void ReadKeptRow(TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
-    // How ReadRow writes a column's text: the commonest types at once in
-    // its loop (at their place in a packed row being filled, when the row
-    // has them there), any other through its routine.
-    enum TCellAction : uint8_t {
-        caRoutine, caIntegerAt, caLongAt, caDoubleAt, caTimestampAt, caString, caDecimal, caDate, caText
-    };
-    struct TCellPlan {
-        TCellFill Fill;
-        // The column's TDsRowAccessor::PackedFillOffset (0: none).
-        int32_t Offset;
-        TCellAction Action;
-        // A decimal column's digits after the point, as the server sends
-        // them (0: none, or more than the quick reading takes).
-        uint8_t Scale;
-        // Where a String, compact Date or BigDecimal or AsciiStream column
-        // goes in a packed row being filled (TDsRowAccessor::DirectColumnOf).
-        TDsRowAccessor::TDirectColumn Direct;
-    };
     // ReadRow's plan for each column (FCellPlans), made from the column's
     // type once for the rows of an accessor (its layout never changes).
     void MakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
@@ -185,8 +196,10 @@ private:
         const int32_t count = Columns.GetCount();
         if (count > FColumnCount) RaiseColumnIndex(FColumnCount + 1);
         if (Row.LayoutId() != FCellPlansLayout || static_cast<size_t>(count) != FCellPlans.size())
-            MakeCellPlans(Row, Columns);
+            TakeCellPlans(Row, Columns);
     }
+    // MakeCellPlans, or the plans kept with the shape for such rows.
+    void TakeCellPlans(const TDsRowAccessor& Row, const TDsColumnInfoList& Columns);
     template <typename TNextCell>
     void FillPlannedCells(TDsRowAccessor& Row, int32_t Count, TNextCell&& NextCell);
     // The cells of the client's current row as FillCells takes them (every
@@ -224,4 +237,59 @@ private:
     // The layout (TDsRowAccessor::LayoutId) the plans were made for.
     uint64_t FCellPlansLayout = 0;
     std::vector<unsigned long> FKeptLengths;
+    TDsMySQLResultShapes* FShapes;
+    TDsMySQLResultShapePtr FShape;
+};
+
+// The columns of a result a cache read: the server's fields they were
+// described from, what the database metadata kept of the statement's
+// columns, the columns so described, and what a cache made of them:
+// completed by the first cache of the columns, then only read by the result
+// sets that take them.
+struct TDsMySQLResultShape {
+    struct TField {
+        std::string Name;
+        std::string Table;
+        bool HasName = false;
+        bool HasTable = false;
+        int Type = 0;
+        unsigned int Flags = 0;
+        unsigned int Decimals = 0;
+        unsigned int CharsetNr = 0;
+        unsigned long Length = 0;
+        unsigned long MaxLength = 0;
+    };
+    std::vector<TField> Fields;
+    TDsSelectColumnLinksPtr Links;
+    std::shared_ptr<const TDsColumnInfoList> Columns;
+    // Set by the first cache of these columns: what it made of them, and
+    // their unique labels.
+    TDsCachedColumnsPtr Cached;
+    TDsColumnLabelsPtr Labels;
+    // How a result's reading writes the cells into rows of Cached's layout
+    // (made by the first one that read rows).
+    std::vector<TDsMySQLResultSet::TCellPlan> CellPlans;
+};
+
+// The shapes of the results a connection's caches read last (the most
+// recent first, Capacity at most). A result whose every field attribute
+// that goes into a description is the same, with the same table attributes
+// kept of its statement, takes the columns of its shape as they are.
+class TDsMySQLResultShapes {
+public:
+    using TShape = TDsMySQLResultShape;
+    using TField = TDsMySQLResultShape::TField;
+    using TShapePtr = TDsMySQLResultShapePtr;
+    static constexpr size_t Capacity = 16;
+
+    // The shape of Result's fields with these links; null when none is kept.
+    TShapePtr Find(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result, const TDsSelectColumnLinks& Links);
+    // Keeps the shape of Result's fields, described as Columns with Links.
+    TShapePtr Keep(IDsMySQLPlainDriver& Driver, PMYSQL_RES Result, TDsSelectColumnLinksPtr Links,
+                   std::shared_ptr<const TDsColumnInfoList> Columns);
+    void Clear() { FShapes.clear(); }
+    size_t GetCount() const { return FShapes.size(); }
+
+private:
+    std::vector<TShapePtr> FShapes;
 };

@@ -70,13 +70,20 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
         FResultSetConcurrency == rcUpdatable || (FUseResult && FResultSetType != rtForwardOnly);
     // A cache takes the rows: the native result set keeps them compactly
     // and frees them as the cache takes them.
+    // A cache meets the same columns again and again: the connection keeps
+    // how the last ones were described.
+    TDsMySQLConnection* connection = cached ? MySQLConnection() : nullptr;
     auto native = std::make_shared<TDsMySQLResultSet>(FPlainDriver, SelfAs<IDsStatement>(this), SQL,
-                                                      FHandle, FUseResult, cached);
+                                                      FHandle, FUseResult, cached,
+                                                      connection ? &connection->ResultShapes() : nullptr);
     native->SetConcurrency(rcReadOnly);
     if (cached) {
         auto resolver = std::make_shared<TDsMySQLCachedResolver>(
             FPlainDriver, FHandle, SelfAs<IDsStatement>(this), native->GetMetadata());
-        auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver);
+        const TDsMySQLResultShapePtr& shape = native->GetShape();
+        auto cached = std::make_shared<TDsCachedResultSet>(native, SQL, resolver,
+                                                           shape ? shape->Cached : nullptr);
+        if (shape && !shape->Cached) native->KeepCachedColumns(cached->GetCachedColumns());
         cached->SetConcurrency(FResultSetConcurrency);
         // Rows left with the client are read through now, each straight
         // into the cache: the connection is free again when this returns.
@@ -88,8 +95,7 @@ IDsResultSetPtr TDsMySQLStatement::CreateResultSet(const std::string& SQL) {
                 throw;
             }
         }
-        if (FUseResult)
-            if (TDsMySQLConnection* connection = MySQLConnection()) connection->NoteStreamedResult(cached);
+        if (FUseResult && connection) connection->NoteStreamedResult(cached);
         return cached;
     }
     return native;

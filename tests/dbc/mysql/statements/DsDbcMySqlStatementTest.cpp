@@ -1266,3 +1266,117 @@ TEST_F(MySqlStatements, AStatementTakesANewTextAsANewStatementWould) {
     Connection->Close();
     EXPECT_FALSE(reaimed(statement, "SELECT 1", &info));
 }
+
+// A cache of a result whose fields are those of a result read before takes
+// the columns as they were described then: every attribute the same as a
+// description made anew. A field that differs in anything (the length of a
+// cast text, a type, a name) is described anew, and so is a result after
+// the table attributes the connection keeps of its statement change; a
+// column widened in one cache stays as it was in the others.
+TEST_F(MySqlStatements, ACacheOfColumnsMetBeforeTakesThemAsTheyWereDescribed) {
+    auto* connection = dynamic_cast<TDsMySQLConnection*>(Connection.get());
+    ASSERT_NE(connection, nullptr);
+    struct TOpened {
+        IDsResultSetPtr Cached;
+        std::shared_ptr<TDsMySQLResultSet> Native;
+    };
+    const auto open = [&](const std::string& SQL) {
+        auto statement = Connection->CreateStatement();
+        statement->SetResultSetConcurrency(rcUpdatable);
+        TOpened opened;
+        opened.Cached = statement->ExecuteQuery(SQL);
+        opened.Native = std::dynamic_pointer_cast<TDsMySQLResultSet>(
+            std::dynamic_pointer_cast<TDsCachedResultSet>(opened.Cached)->GetNativeResultSet());
+        return opened;
+    };
+    // Everything the metadata tells of every column, and every row's texts.
+    const auto described = [](const IDsResultSetPtr& Cached) {
+        std::vector<std::string> lines;
+        IDsResultSetMetadataPtr m = Cached->GetMetadata();
+        for (int32_t i = 1; i <= m->GetColumnCount(); ++i)
+            lines.push_back(m->GetColumnLabel(i) + "|" + m->GetColumnName(i) + "|" + m->GetTableName(i) + "|" +
+                            m->GetSchemaName(i) + "|" + m->GetCatalogName(i) + "|" + m->GetColumnTypeName(i) + "|" +
+                            std::to_string(m->GetPrecision(i)) + "|" + std::to_string(m->GetScale(i)) + "|" +
+                            std::to_string(m->GetColumnDisplaySize(i)) + "|" + std::to_string(m->IsNullable(i)) +
+                            std::to_string(m->IsSigned(i)) + std::to_string(m->IsAutoIncrement(i)) +
+                            std::to_string(m->IsReadOnly(i)) + std::to_string(m->IsWritable(i)) +
+                            std::to_string(m->IsDefinitelyWritable(i)) + std::to_string(m->IsSearchable(i)) +
+                            std::to_string(m->IsCaseSensitive(i)) + "|" + m->GetDefaultValue(i));
+        auto* rows = dynamic_cast<TDsAbstractCachedResultSet*>(Cached.get());
+        for (int32_t i = 1; i <= rows->GetRowAccessor()->GetColumnCount(); ++i)
+            lines.push_back("room " + std::to_string(rows->GetRowAccessor()->GetColumnLength(i)));
+        for (Cached->First(); !Cached->IsAfterLast(); Cached->Next())
+            for (int32_t i = 1; i <= m->GetColumnCount(); ++i)
+                lines.push_back(Cached->IsNull(i) ? "<null>" : Cached->GetString(i));
+        return lines;
+    };
+    Run("DROP TABLE IF EXISTS qv_stmt_shape");
+    Run("CREATE TABLE qv_stmt_shape (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(8) NOT NULL "
+        "DEFAULT 'x', grade DECIMAL(4,2) NULL) CHARACTER SET utf8mb4");
+    Run("INSERT INTO qv_stmt_shape (name, grade) VALUES ('Ana', 9.5), ('Bruno', NULL)");
+    const std::string sql =
+        "SELECT id, name, grade, CAST(REPLACE(grade, '.', ',') AS CHAR) AS grade_text, "
+        "CAST(name AS CHAR) AS name_text FROM qv_stmt_shape ORDER BY id";
+    // The first opening analyses the statement; the second keeps the shape
+    // of its columns, which the third takes.
+    const TOpened first = open(sql);
+    const TOpened second = open(sql);
+    const TOpened third = open(sql);
+    ASSERT_TRUE(second.Native->GetShape() && third.Native->GetShape());
+    EXPECT_EQ(third.Native->GetShape().get(), second.Native->GetShape().get());
+    EXPECT_EQ(std::dynamic_pointer_cast<TDsCachedResultSet>(third.Cached)->GetCachedColumns(),
+              std::dynamic_pointer_cast<TDsCachedResultSet>(second.Cached)->GetCachedColumns());
+    const std::vector<std::string> expected = described(first.Cached);
+    EXPECT_EQ(described(second.Cached), expected);
+    EXPECT_EQ(described(third.Cached), expected);
+
+    // A value longer than its room widens the column in its own cache only.
+    auto* widened = dynamic_cast<TDsAbstractCachedResultSet*>(third.Cached.get());
+    const int32_t room = widened->GetRowAccessor()->GetColumnLength(2);
+    ASSERT_TRUE(third.Cached->MoveAbsolute(1));
+    third.Cached->UpdateString(2, std::string(static_cast<size_t>(room) + 10, 'w'));
+    EXPECT_GT(widened->GetRowAccessor()->GetColumnLength(2), room);
+    EXPECT_EQ(described(second.Cached), expected);
+    EXPECT_EQ(described(open(sql).Cached), expected);
+
+    // Each change of a field gives the columns as they are described anew
+    // (with the same table attributes kept of the statement).
+    struct TChange {
+        const char* Name;
+        const char* Statement;
+    };
+    const TChange changes[] = {
+        {"a longer text", "ALTER TABLE qv_stmt_shape MODIFY name VARCHAR(40) NOT NULL DEFAULT 'x'"},
+        {"longer digits", "ALTER TABLE qv_stmt_shape MODIFY grade DECIMAL(9,3) NULL"},
+        {"another type", "ALTER TABLE qv_stmt_shape MODIFY grade DOUBLE NULL"},
+        {"a nullable text", "ALTER TABLE qv_stmt_shape MODIFY name VARCHAR(40) NULL"},
+        {"a longer value", "UPDATE qv_stmt_shape SET name = 'Bruno da Silva Albuquerque' WHERE id = 2"},
+    };
+    for (const TChange& change : changes) {
+        const TDsMySQLResultShapePtr before = open(sql).Native->GetShape();
+        Run(change.Statement);
+        const TOpened kept = open(sql);
+        EXPECT_TRUE(kept.Native->IsStreamOnce()) << change.Name;
+        if (std::string(change.Name) != "a longer value") EXPECT_NE(kept.Native->GetShape().get(), before.get()) << change.Name;
+        const std::vector<std::string> reused = described(kept.Cached);
+        connection->ResultShapes().Clear();
+        EXPECT_EQ(reused, described(open(sql).Cached)) << change.Name;
+    }
+
+    // Table attributes read again (the kept ones dropped) describe the
+    // columns anew, from the rows as the first opening does.
+    Connection->GetMetadata()->ClearCache();
+    const TOpened reread = open(sql);
+    EXPECT_FALSE(reread.Native->IsStreamOnce());
+    EXPECT_EQ(reread.Native->GetShape().get(), nullptr);
+    IDsConnectionPtr fresh = Connect();
+    auto statement = fresh->CreateStatement();
+    statement->SetResultSetConcurrency(rcUpdatable);
+    EXPECT_EQ(described(reread.Cached), described(statement->ExecuteQuery(sql)));
+    EXPECT_EQ(described(open(sql).Cached), described(reread.Cached));
+
+    // Many column sets: the connection keeps the most recent ones only.
+    for (int i = 1; i <= static_cast<int>(TDsMySQLResultShapes::Capacity) + 4; ++i)
+        for (int k = 0; k < 2; ++k) open("SELECT id, CAST(name AS CHAR(" + std::to_string(i) + ")) AS c FROM qv_stmt_shape");
+    EXPECT_EQ(connection->ResultShapes().GetCount(), TDsMySQLResultShapes::Capacity);
+}

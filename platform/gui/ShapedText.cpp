@@ -452,6 +452,8 @@ TKeptBox MakeKeptBox(QImage Picture, quint32 Fill) {
     return box;
 }
 
+constexpr int kCopiedMargin = 8;  // pixels
+
 // A kept box written with its top left at At (in the image): its fill
 // around its ink, and the ink copied from its picture.
 void WriteBox(const TDirectTarget& Target, const QPoint& At, const TKeptBox& Box) {
@@ -459,11 +461,15 @@ void WriteBox(const TDirectTarget& Target, const QPoint& At, const TKeptBox& Box
     const qsizetype stride = Box.Picture.bytesPerLine();
     const uchar* bits = Box.Picture.constBits();
     ForEachPart(Target, QRect(At, Box.Picture.size()), [&](const QRect& part) {
-        const QRect copied = Box.Ink.isEmpty() ? QRect() : Meet(ink, part);
+        QRect copied = Box.Ink.isEmpty() ? QRect() : Meet(ink, part);
         if (copied.isEmpty()) {
             FillPart(Target, part, Box.Fill);
             return;
         }
+        // A few columns of the fill beside the ink (a cell's margin) are
+        // copied with it rather than filled on their own, row by row.
+        if (copied.left() - part.left() <= kCopiedMargin) copied.setLeft(part.left());
+        if (part.right() - copied.right() <= kCopiedMargin) copied.setRight(part.right());
         if (part.top() < copied.top())
             FillPart(Target, QRect(part.left(), part.top(), part.width(), copied.top() - part.top()), Box.Fill);
         const int before = copied.left() - part.left(), after = part.right() - copied.right();

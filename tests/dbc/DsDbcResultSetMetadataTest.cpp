@@ -290,6 +290,8 @@ TEST(ColumnInfoList, AListShowingAnotherOnesInfosChangesOnlyItself) {
         EXPECT_FALSE(list.IsShared());
         EXPECT_EQ(labels(list), c.Expected);
         EXPECT_EQ(labels(*shown), "A;B;");
-        if (list.GetCount() > 0) EXPECT_NE(&list[0], &(*shown)[0]);
+        if (list.GetCount() > 0) {
+            EXPECT_NE(&list[0], &(*shown)[0]);
+        }
     }
 }

@@ -1357,7 +1357,9 @@ TEST_F(MySqlStatements, ACacheOfColumnsMetBeforeTakesThemAsTheyWereDescribed) {
         Run(change.Statement);
         const TOpened kept = open(sql);
         EXPECT_TRUE(kept.Native->IsStreamOnce()) << change.Name;
-        if (std::string(change.Name) != "a longer value") EXPECT_NE(kept.Native->GetShape().get(), before.get()) << change.Name;
+        if (std::string(change.Name) != "a longer value") {
+            EXPECT_NE(kept.Native->GetShape().get(), before.get()) << change.Name;
+        }
         const std::vector<std::string> reused = described(kept.Cached);
         connection->ResultShapes().Clear();
         EXPECT_EQ(reused, described(open(sql).Cached)) << change.Name;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "win/WinTypes.h"
 
@@ -51,40 +52,82 @@ public:
     TWndMethod() = default;
     TWndMethod(std::nullptr_t) {}
     // A procedure with an identity of its own.
-    explicit TWndMethod(Proc proc) : FState(std::make_shared<State>()) {
-        FState->Call = std::move(proc);
+    explicit TWndMethod(Proc proc) {
+        auto state = std::make_unique<State>();
+        if (proc) state->Invoke = &CallProc;
+        state->Call = std::move(proc);
+        FState = state.release();
     }
     // A method of an object; equal to every procedure made from the same pair.
     template <typename T, typename C>
-    TWndMethod(T* object, void (C::*method)(TMessage&)) : FState(std::make_shared<State>()) {
+    TWndMethod(T* object, void (C::*method)(TMessage&)) {
+        static_assert(sizeof method <= sizeof State::Method);
         C* target = object;
-        FState->Call = [target, method](TMessage& m) { (target->*method)(m); };
-        FState->Object = static_cast<const void*>(target);
-        FState->Type = &typeid(C);
-        FState->Method.assign(reinterpret_cast<const char*>(&method), sizeof(method));
+        auto state = std::make_unique<State>();
+        state->Invoke = &CallMethod<C>;
+        state->Object = static_cast<void*>(target);
+        state->Type = &typeid(C);
+        std::memcpy(state->Method, &method, sizeof method);
+        FState = state.release();
     }
 
-    void operator()(TMessage& message) const {
-        if (FState && FState->Call) FState->Call(message);
+    // Copies share the procedure. They are counted without atomics: window
+    // procedures are made, copied and called on the GUI thread only, where
+    // every message is sent.
+    TWndMethod(const TWndMethod& other) noexcept : FState(other.FState) {
+        if (FState) ++FState->Refs;
     }
-    explicit operator bool() const { return FState && FState->Call; }
+    TWndMethod(TWndMethod&& other) noexcept : FState(std::exchange(other.FState, nullptr)) {}
+    TWndMethod& operator=(const TWndMethod& other) noexcept {
+        if (other.FState) ++other.FState->Refs;
+        Release(std::exchange(FState, other.FState));
+        return *this;
+    }
+    TWndMethod& operator=(TWndMethod&& other) noexcept {
+        if (this != &other) Release(std::exchange(FState, std::exchange(other.FState, nullptr)));
+        return *this;
+    }
+    ~TWndMethod() { Release(FState); }
+
+    // The caller holds the procedure while it runs (a copy, when the
+    // procedure may free whatever keeps it).
+    void operator()(TMessage& message) const {
+        if (FState && FState->Invoke) FState->Invoke(*FState, message);
+    }
+    explicit operator bool() const { return FState && FState->Invoke; }
 
     friend bool operator==(const TWndMethod& a, const TWndMethod& b) {
         if (a.FState == b.FState) return true;
         if (!a.FState || !b.FState || !a.FState->Object) return false;
         return a.FState->Object == b.FState->Object && *a.FState->Type == *b.FState->Type &&
-               a.FState->Method == b.FState->Method;
+               std::memcmp(a.FState->Method, b.FState->Method, sizeof a.FState->Method) == 0;
     }
     friend bool operator!=(const TWndMethod& a, const TWndMethod& b) { return !(a == b); }
 
 private:
     struct State {
-        Proc Call;
-        const void* Object = nullptr;
+        void (*Invoke)(const State&, TMessage&) = nullptr;
+        unsigned Refs = 1;
+        // A method's object, its class and the method's bytes.
+        void* Object = nullptr;
         const std::type_info* Type = nullptr;
-        std::string Method;
+        alignas(void*) unsigned char Method[2 * sizeof(void*)] = {};
+        // Any other procedure.
+        Proc Call;
     };
-    std::shared_ptr<State> FState;
+
+    static void CallProc(const State& state, TMessage& message) { state.Call(message); }
+    template <typename C>
+    static void CallMethod(const State& state, TMessage& message) {
+        void (C::*method)(TMessage&);
+        std::memcpy(&method, state.Method, sizeof method);
+        (static_cast<C*>(state.Object)->*method)(message);
+    }
+    static void Release(State* state) noexcept {
+        if (state && --state->Refs == 0) delete state;
+    }
+
+    State* FState = nullptr;
 };
 
 // ---------------------------------------------------------------------------

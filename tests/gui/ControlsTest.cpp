@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <QHelpEvent>
 
@@ -183,6 +184,37 @@ TEST_F(ControlsTest, WindowProceduresCompareByObjectAndMethod) {
     EXPECT_FALSE(a == other);
     EXPECT_TRUE(lambda == TWndMethod(lambda));
     EXPECT_FALSE(lambda == TWndMethod([](TMessage&) {}));
+}
+
+// Seen by a procedure after it freed its control; kept outside it, since its
+// own captures may be gone by then.
+std::weak_ptr<int> gProcedureToken;
+bool gProcedureHeld = false;
+
+// A procedure that frees its control runs to its end: whoever sent the
+// message holds the procedure, and lets it go afterwards.
+TEST_F(ControlsTest, AProcedureThatFreesItsControlIsHeldUntilItReturns) {
+    const std::pair<const char*, std::function<void(TWinControl*)>> ways[] = {
+        {"Perform", [](TWinControl* c) { c->Perform(WM_USER); }},
+        {"SendWindowMessage", [](TWinControl* c) { SendWindowMessage(c->GetHandle(), WM_USER, 0, 0); }},
+    };
+    for (const auto& [way, send] : ways) {
+        SCOPED_TRACE(way);
+        auto* victim = new TProbe(Form);
+        victim->SetParent(Form);
+        auto token = std::make_shared<int>(0);
+        gProcedureToken = token;
+        gProcedureHeld = false;
+        victim->SetWindowProc(TWndMethod(
+            [victim, previous = victim->GetWindowProc(), token = std::move(token)](TMessage& m) {
+                if (m.Msg != WM_USER) return previous(m);
+                delete victim;
+                gProcedureHeld = !gProcedureToken.expired();
+            }));
+        send(victim);
+        EXPECT_TRUE(gProcedureHeld);
+        EXPECT_TRUE(gProcedureToken.expired());
+    }
 }
 
 class HookOrderTest : public ControlsTest, public ::testing::WithParamInterface<bool> {};

@@ -338,9 +338,13 @@ void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
 constexpr int kLibraryFillFrom = 24;
 static_assert(sizeof(wchar_t) == sizeof(quint32), "a pixel is filled as one wide character");
 
+inline void FillWide(quint32* Pixel, int Count, quint32 Value) {
+    std::wmemset(reinterpret_cast<wchar_t*>(Pixel), static_cast<wchar_t>(Value), static_cast<size_t>(Count));
+}
+
 void FillRow(quint32* Pixel, int Count, quint32 Value) {
     if (Count >= kLibraryFillFrom) {
-        std::wmemset(reinterpret_cast<wchar_t*>(Pixel), static_cast<wchar_t>(Value), static_cast<size_t>(Count));
+        FillWide(Pixel, Count, Value);
         return;
     }
 #ifdef __SSE2__
@@ -377,8 +381,15 @@ void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
         for (; rows > 0; --rows, row += stride) *reinterpret_cast<quint32*>(row) = Value;
         return;
     }
+    // Every row is as wide: a wide one goes to the library's fill at once.
+    const int width = Part.width();
+    if (width >= kLibraryFillFrom) {
+        for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride)
+            FillWide(reinterpret_cast<quint32*>(row), width, Value);
+        return;
+    }
     for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride)
-        FillRow(reinterpret_cast<quint32*>(row), Part.width(), Value);
+        FillRow(reinterpret_cast<quint32*>(row), width, Value);
 }
 
 // An image of the target's format copied onto it with its top left at At
@@ -477,11 +488,20 @@ void WriteBox(const TDirectTarget& Target, const QPoint& At, const TKeptBox& Box
         const uchar* from =
             bits + (copied.top() - At.y()) * stride + (copied.left() - At.x()) * qsizetype(sizeof(quint32));
         uchar* to = Target.Bits + copied.top() * Target.Stride + part.left() * qsizetype(sizeof(quint32));
-        for (int y = copied.top(); y <= copied.bottom(); ++y, from += stride, to += Target.Stride) {
-            auto* row = reinterpret_cast<quint32*>(to);
-            if (before > 0) FillRow(row, before, Box.Fill);
-            std::memcpy(row + before, from, bytes);
-            if (after > 0) FillRow(row + before + copied.width(), after, Box.Fill);
+        if (before == 0 && after >= kLibraryFillFrom) {
+            // Mostly: the ink copied from the box's left, a wide fill after it.
+            for (int y = copied.top(); y <= copied.bottom(); ++y, from += stride, to += Target.Stride) {
+                auto* row = reinterpret_cast<quint32*>(to);
+                std::memcpy(row, from, bytes);
+                FillWide(row + copied.width(), after, Box.Fill);
+            }
+        } else {
+            for (int y = copied.top(); y <= copied.bottom(); ++y, from += stride, to += Target.Stride) {
+                auto* row = reinterpret_cast<quint32*>(to);
+                if (before > 0) FillRow(row, before, Box.Fill);
+                std::memcpy(row + before, from, bytes);
+                if (after > 0) FillRow(row + before + copied.width(), after, Box.Fill);
+            }
         }
         if (copied.bottom() < part.bottom())
             FillPart(Target, QRect(QPoint(part.left(), copied.bottom() + 1), part.bottomRight()), Box.Fill);

@@ -772,8 +772,40 @@ constexpr size_t kUtf8BoxesKept = 4096;
 struct TUtf8Boxes {
     std::unordered_map<TUtf8BoxKey, TKeptBox, TUtf8BoxHash, TUtf8BoxEqual> Boxes;
     quint64 Dropped = 0;  // KeptBoxesDropped when filled
+    quint64 Cleared = 1;  // counts the times Boxes was emptied
 };
 thread_local TUtf8Boxes Utf8Boxes;
+
+// The kept box last found at each of a few places (by the box's top left,
+// in the painter's coordinates): a grid paints its cells at the same places
+// again, mostly with the same texts, and the box found there before is told
+// to be the one asked for by comparing its key alone, without hashing the
+// text and searching. An entry points into Utf8Boxes and holds only while
+// that was not emptied since.
+struct TPlacedBox {
+    const TUtf8BoxKey* Key = nullptr;
+    const TKeptBox* Box = nullptr;
+    quint64 Cleared = 0;  // Utf8Boxes.Cleared when found
+};
+constexpr unsigned kPlacesKept = 256;
+thread_local TPlacedBox PlacedBoxes[kPlacesKept];
+
+inline TPlacedBox& PlacedAt(const QPoint& At) {
+    const quint32 h = quint32(At.x()) * 0x9E3779B1u ^ quint32(At.y()) * 0x85EBCA77u;
+    return PlacedBoxes[(h ^ (h >> 16)) % kPlacesKept];
+}
+
+// The kept box of Text and Params, found at Place before or looked up.
+const TKeptBox* FindUtf8Box(const QPoint& Place, std::string_view Text, const TBoxParams& Params) {
+    TPlacedBox& placed = PlacedAt(Place);
+    if (placed.Cleared == Utf8Boxes.Cleared && placed.Key->Params == Params &&
+        std::string_view(placed.Key->Text) == Text)
+        return placed.Box;
+    const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, Params});
+    if (found == Utf8Boxes.Boxes.end()) return nullptr;
+    placed = {&found->first, &found->second, Utf8Boxes.Cleared};
+    return &found->second;
+}
 
 // A line drawn over what is there (a caption on a panel, over the
 // panel's face and frame) and what it was drawn over, kept: where the same
@@ -947,6 +979,7 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
         // A run may have put off boxes kept there.
         FlushRun();
         Utf8Boxes.Boxes.clear();
+        ++Utf8Boxes.Cleared;
         Utf8Boxes.Dropped = KeptBoxesDropped;
     }
     TBoxParams params;
@@ -963,14 +996,13 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
     params.BaseX = static_cast<int>(Baseline.x()) - Box.x();
     params.BaseY = static_cast<int>(Baseline.y()) - Box.y();
     LastUtf8 = {params, direct.Shift};
-    const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, params});
-    if (found != Utf8Boxes.Boxes.end()) {
+    if (const TKeptBox* found = FindUtf8Box(Box.topLeft(), Text, params)) {
         const QRect area(Box.topLeft() + direct.Shift, Box.size());
         if (PutsOff(Painter, target, area)) {
-            Run.Items.push_back({area, &found->second, 0});
+            Run.Items.push_back({area, found, 0});
         } else {
             FlushRun();
-            WriteBox(direct, area.topLeft(), found->second);
+            WriteBox(direct, area.topLeft(), *found);
         }
         return true;
     }
@@ -1006,10 +1038,10 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
         params.Height = Box.height();
         params.BaseX = static_cast<int>(Baseline.x()) - Box.x();
         params.BaseY = static_cast<int>(Baseline.y()) - Box.y();
-        const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, params});
+        const TKeptBox* found = FindUtf8Box(Box.topLeft(), Text, params);
         const QRect area(Box.topLeft() + QPoint(Style.ShiftX, Style.ShiftY), Box.size());
-        if (found != Utf8Boxes.Boxes.end() && Within(area, Run.Target->Bounds)) {
-            Run.Items.push_back({area, &found->second, 0});
+        if (found && Within(area, Run.Target->Bounds)) {
+            Run.Items.push_back({area, found, 0});
             return true;
         }
     }

@@ -49,7 +49,7 @@ namespace {
 template <typename I>
 class TNotifyOf {
 public:
-    explicit TNotifyOf(TControl* control) : FControl(control) {}
+    explicit TNotifyOf(TControl* control, I* known = nullptr) : FControl(control), FNotify(known) {}
     I* operator->() { return Get(); }
     // For a watch that clears it when the control goes.
     I** Ref() {
@@ -65,6 +65,14 @@ private:
     TControl* FControl;
     I* FNotify = nullptr;
 };
+
+// BaseDispatch, through the control's interface where it is known already.
+LRESULT ToHandlers(TControl* control, IScControlNotify* known, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!known) return BaseDispatch(control, msg, wParam, lParam);
+    TMessage message{msg, wParam, lParam, 0};
+    known->DispatchHandlers(message);
+    return message.Result;
+}
 
 bool DispatchControlNotify(TNotifyOf<IScControlNotify>& notify, TMessage& m) {
     switch (m.Msg) {
@@ -106,16 +114,17 @@ LRESULT DialogCodesToResult(TScDialogKeys codes) {
     return result;
 }
 
-bool DispatchWinControlNotify(TControl* control, TNotifyOf<IScWinControlNotify>& notify, TMessage& m) {
+bool DispatchWinControlNotify(TControl* control, IScControlNotify* known, TNotifyOf<IScWinControlNotify>& notify,
+                              TMessage& m) {
     switch (m.Msg) {
         case WM_SIZE:
             notify->Resized();
-            m.Result = BaseDispatch(control, m.Msg, m.WParam, m.LParam);
+            m.Result = ToHandlers(control, known, m.Msg, m.WParam, m.LParam);
             return true;
         case WM_SETFOCUS:
         case WM_KILLFOCUS: {
             TFreeNotificationHelper guard(control, notify.Ref());
-            m.Result = BaseDispatch(control, m.Msg, m.WParam, m.LParam);
+            m.Result = ToHandlers(control, known, m.Msg, m.WParam, m.LParam);
             if (guard.IsValid()) {
                 if (m.Msg == WM_SETFOCUS)
                     notify->FocusReceived(reinterpret_cast<HWND>(m.WParam));
@@ -126,7 +135,7 @@ bool DispatchWinControlNotify(TControl* control, TNotifyOf<IScWinControlNotify>&
         }
         case WM_GETDLGCODE: {
             TFreeNotificationHelper guard(control, notify.Ref());
-            m.Result = BaseDispatch(control, m.Msg, m.WParam, m.LParam);
+            m.Result = ToHandlers(control, known, m.Msg, m.WParam, m.LParam);
             TScDialogKeys codes{TScDialogKey::dkStandard};
             if (m.Result & DLGC_WANTARROWS) codes.Include(TScDialogKey::dkArrows);
             if (m.Result & DLGC_WANTTAB) codes.Include(TScDialogKey::dkTab);
@@ -211,23 +220,34 @@ TNotifyKinds NotifyKinds(const TControl* control) {
     return kinds;
 }
 
-}  // namespace
-
-void DispatchControlMessage(TControl* Control, TMessage& Message) {
+// A message to a control, to its notification handlers or else to its
+// message handlers; Known and KnownWin are the control's interfaces where the
+// caller has them (null: looked up when needed).
+void Route(TControl* Control, IScControlNotify* Known, IScWinControlNotify* KnownWin, TMessage& Message) {
     // No notification is a paint: it goes straight to the handlers.
     if (Message.Msg == WM_PAINT) {
-        Message.Result = BaseDispatch(Control, Message.Msg, Message.WParam, Message.LParam);
+        Message.Result = ToHandlers(Control, Known, Message.Msg, Message.WParam, Message.LParam);
         return;
     }
     if (Message.Msg == CM_SCNOSUBCLASSING)
         Message.Result = dynamic_cast<IScNoSubclassing*>(Control) ? 1 : 0;
     const TNotifyKinds kinds = NotifyKinds(Control);
     if (kinds.Control)
-        if (TNotifyOf<IScControlNotify> notify(Control); DispatchControlNotify(notify, Message)) return;
+        if (TNotifyOf<IScControlNotify> notify(Control, Known); DispatchControlNotify(notify, Message)) return;
     if (kinds.WinControl)
-        if (TNotifyOf<IScWinControlNotify> notify(Control); DispatchWinControlNotify(Control, notify, Message))
+        if (TNotifyOf<IScWinControlNotify> notify(Control, KnownWin);
+            DispatchWinControlNotify(Control, Known, notify, Message))
             return;
     if (kinds.Edit)
         if (TNotifyOf<IScEditNotify> notify(Control); DispatchEditNotify(notify, Message)) return;
-    Message.Result = BaseDispatch(Control, Message.Msg, Message.WParam, Message.LParam);
+    Message.Result = ToHandlers(Control, Known, Message.Msg, Message.WParam, Message.LParam);
+}
+
+}  // namespace
+
+void DispatchControlMessage(TControl* Control, TMessage& Message) { Route(Control, nullptr, nullptr, Message); }
+
+void DispatchControlMessage(TControl* Control, IScControlNotify* Notify, TMessage& Message,
+                            IScWinControlNotify* WinNotify) {
+    Route(Control, Notify, WinNotify, Message);
 }

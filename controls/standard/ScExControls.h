@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "gui/Controls.h"
 #include "rtl/Interfaces.h"
@@ -80,7 +81,22 @@ constexpr UINT CM_SCNOSUBCLASSING = CM_BASE + 2000;
 // dispatch, bypassing DispatchControlMessage; returns the result.
 LRESULT BaseDispatch(TControl* Control, UINT Msg, WPARAM WParam, LPARAM LParam);
 inline LRESULT BaseDispatch(TControl* Control, UINT Msg) { return BaseDispatch(Control, Msg, 0, 0); }
+// The same for a control whose class takes the notifications: its handlers
+// are reached without looking the interface up (a cast across the
+// hierarchy costs more than most messages' handling).
+template <typename T>
+    requires(std::is_convertible_v<T*, TControl*> && std::is_convertible_v<T*, IScControlNotify*>)
+LRESULT BaseDispatch(T* Control, UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0) {
+    TMessage message{Msg, WParam, LParam, 0};
+    static_cast<IScControlNotify*>(Control)->DispatchHandlers(message);
+    return message.Result;
+}
 void DispatchControlMessage(TControl* Control, TMessage& Message);
+// The same for a control that is known to take the notifications (Notify,
+// WinNotify: the control itself; WinNotify null where it takes only the
+// first kind or is not known to take the second).
+void DispatchControlMessage(TControl* Control, IScControlNotify* Notify, TMessage& Message,
+                            IScWinControlNotify* WinNotify = nullptr);
 void PerformChildListChanging(TControl* Control, TControl* Child, bool Inserting);
 void PerformChildListChanged(TControl* Control, TControl* Child, bool Inserting);
 inline LPARAM ShiftStateToKeyData(TShiftState Shift) {
@@ -122,7 +138,7 @@ public:
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
 
-    void Dispatch(TMessage& Message) override { DispatchControlMessage(this, Message); }
+    void Dispatch(TMessage& Message) override { DispatchControlMessage(this, this, Message); }
     void DispatchHandlers(TMessage& Message) override {
         if (Message.Msg == CM_FOCUSCHANGED)
             HandleFocusChangedMessage(Message);
@@ -170,6 +186,8 @@ template <typename Base>
 class TScWinControlAdapter : public TScControlAdapter<Base>, public IScWinControlNotify {
 public:
     explicit TScWinControlAdapter(TComponent* Owner) : TScControlAdapter<Base>(Owner) {}
+
+    void Dispatch(TMessage& Message) override { DispatchControlMessage(this, this, Message, this); }
 
     void Resized() override {}
     void CursorChanged() override { BaseDispatch(this, CM_CURSORCHANGED); }

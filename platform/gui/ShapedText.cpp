@@ -338,9 +338,13 @@ void ForEachPart(const TDirectTarget& Target, const QRect& Area, TDraw&& Draw) {
 constexpr int kLibraryFillFrom = 24;
 static_assert(sizeof(wchar_t) == sizeof(quint32), "a pixel is filled as one wide character");
 
+inline void FillWide(quint32* Pixel, int Count, quint32 Value) {
+    std::wmemset(reinterpret_cast<wchar_t*>(Pixel), static_cast<wchar_t>(Value), static_cast<size_t>(Count));
+}
+
 void FillRow(quint32* Pixel, int Count, quint32 Value) {
     if (Count >= kLibraryFillFrom) {
-        std::wmemset(reinterpret_cast<wchar_t*>(Pixel), static_cast<wchar_t>(Value), static_cast<size_t>(Count));
+        FillWide(Pixel, Count, Value);
         return;
     }
 #ifdef __SSE2__
@@ -377,8 +381,15 @@ void FillPart(const TDirectTarget& Target, const QRect& Part, quint32 Value) {
         for (; rows > 0; --rows, row += stride) *reinterpret_cast<quint32*>(row) = Value;
         return;
     }
+    // Every row is as wide: a wide one goes to the library's fill at once.
+    const int width = Part.width();
+    if (width >= kLibraryFillFrom) {
+        for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride)
+            FillWide(reinterpret_cast<quint32*>(row), width, Value);
+        return;
+    }
     for (int y = Part.top(); y <= Part.bottom(); ++y, row += Target.Stride)
-        FillRow(reinterpret_cast<quint32*>(row), Part.width(), Value);
+        FillRow(reinterpret_cast<quint32*>(row), width, Value);
 }
 
 // An image of the target's format copied onto it with its top left at At
@@ -477,11 +488,20 @@ void WriteBox(const TDirectTarget& Target, const QPoint& At, const TKeptBox& Box
         const uchar* from =
             bits + (copied.top() - At.y()) * stride + (copied.left() - At.x()) * qsizetype(sizeof(quint32));
         uchar* to = Target.Bits + copied.top() * Target.Stride + part.left() * qsizetype(sizeof(quint32));
-        for (int y = copied.top(); y <= copied.bottom(); ++y, from += stride, to += Target.Stride) {
-            auto* row = reinterpret_cast<quint32*>(to);
-            if (before > 0) FillRow(row, before, Box.Fill);
-            std::memcpy(row + before, from, bytes);
-            if (after > 0) FillRow(row + before + copied.width(), after, Box.Fill);
+        if (before == 0 && after >= kLibraryFillFrom) {
+            // Mostly: the ink copied from the box's left, a wide fill after it.
+            for (int y = copied.top(); y <= copied.bottom(); ++y, from += stride, to += Target.Stride) {
+                auto* row = reinterpret_cast<quint32*>(to);
+                std::memcpy(row, from, bytes);
+                FillWide(row + copied.width(), after, Box.Fill);
+            }
+        } else {
+            for (int y = copied.top(); y <= copied.bottom(); ++y, from += stride, to += Target.Stride) {
+                auto* row = reinterpret_cast<quint32*>(to);
+                if (before > 0) FillRow(row, before, Box.Fill);
+                std::memcpy(row + before, from, bytes);
+                if (after > 0) FillRow(row + before + copied.width(), after, Box.Fill);
+            }
         }
         if (copied.bottom() < part.bottom())
             FillPart(Target, QRect(QPoint(part.left(), copied.bottom() + 1), part.bottomRight()), Box.Fill);
@@ -752,8 +772,40 @@ constexpr size_t kUtf8BoxesKept = 4096;
 struct TUtf8Boxes {
     std::unordered_map<TUtf8BoxKey, TKeptBox, TUtf8BoxHash, TUtf8BoxEqual> Boxes;
     quint64 Dropped = 0;  // KeptBoxesDropped when filled
+    quint64 Cleared = 1;  // counts the times Boxes was emptied
 };
 thread_local TUtf8Boxes Utf8Boxes;
+
+// The kept box last found at each of a few places (by the box's top left,
+// in the painter's coordinates): a grid paints its cells at the same places
+// again, mostly with the same texts, and the box found there before is told
+// to be the one asked for by comparing its key alone, without hashing the
+// text and searching. An entry points into Utf8Boxes and holds only while
+// that was not emptied since.
+struct TPlacedBox {
+    const TUtf8BoxKey* Key = nullptr;
+    const TKeptBox* Box = nullptr;
+    quint64 Cleared = 0;  // Utf8Boxes.Cleared when found
+};
+constexpr unsigned kPlacesKept = 256;
+thread_local TPlacedBox PlacedBoxes[kPlacesKept];
+
+inline TPlacedBox& PlacedAt(const QPoint& At) {
+    const quint32 h = quint32(At.x()) * 0x9E3779B1u ^ quint32(At.y()) * 0x85EBCA77u;
+    return PlacedBoxes[(h ^ (h >> 16)) % kPlacesKept];
+}
+
+// The kept box of Text and Params, found at Place before or looked up.
+const TKeptBox* FindUtf8Box(const QPoint& Place, std::string_view Text, const TBoxParams& Params) {
+    TPlacedBox& placed = PlacedAt(Place);
+    if (placed.Cleared == Utf8Boxes.Cleared && placed.Key->Params == Params &&
+        std::string_view(placed.Key->Text) == Text)
+        return placed.Box;
+    const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, Params});
+    if (found == Utf8Boxes.Boxes.end()) return nullptr;
+    placed = {&found->first, &found->second, Utf8Boxes.Cleared};
+    return &found->second;
+}
 
 // A line drawn over what is there (a caption on a panel, over the
 // panel's face and frame) and what it was drawn over, kept: where the same
@@ -927,6 +979,7 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
         // A run may have put off boxes kept there.
         FlushRun();
         Utf8Boxes.Boxes.clear();
+        ++Utf8Boxes.Cleared;
         Utf8Boxes.Dropped = KeptBoxesDropped;
     }
     TBoxParams params;
@@ -943,14 +996,13 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
     params.BaseX = static_cast<int>(Baseline.x()) - Box.x();
     params.BaseY = static_cast<int>(Baseline.y()) - Box.y();
     LastUtf8 = {params, direct.Shift};
-    const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, params});
-    if (found != Utf8Boxes.Boxes.end()) {
+    if (const TKeptBox* found = FindUtf8Box(Box.topLeft(), Text, params)) {
         const QRect area(Box.topLeft() + direct.Shift, Box.size());
         if (PutsOff(Painter, target, area)) {
-            Run.Items.push_back({area, &found->second, 0});
+            Run.Items.push_back({area, found, 0});
         } else {
             FlushRun();
-            WriteBox(direct, area.topLeft(), found->second);
+            WriteBox(direct, area.topLeft(), *found);
         }
         return true;
     }
@@ -986,10 +1038,10 @@ bool DrawShapedBoxUtf8(QPainter* Painter, const QRect& Box, const QColor& Fill, 
         params.Height = Box.height();
         params.BaseX = static_cast<int>(Baseline.x()) - Box.x();
         params.BaseY = static_cast<int>(Baseline.y()) - Box.y();
-        const auto found = Utf8Boxes.Boxes.find(TUtf8BoxProbe{Text, params});
+        const TKeptBox* found = FindUtf8Box(Box.topLeft(), Text, params);
         const QRect area(Box.topLeft() + QPoint(Style.ShiftX, Style.ShiftY), Box.size());
-        if (found != Utf8Boxes.Boxes.end() && Within(area, Run.Target->Bounds)) {
-            Run.Items.push_back({area, &found->second, 0});
+        if (found && Within(area, Run.Target->Bounds)) {
+            Run.Items.push_back({area, found, 0});
             return true;
         }
     }

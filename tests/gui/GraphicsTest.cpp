@@ -1973,6 +1973,70 @@ TEST(GraphicsTest, AKeptBoxGivesThePaintersPixelsWhereverItsGlyphsInkIt) {
     }
 }
 
+// A box drawn again at the place of one drawn before is the box of its own
+// text, fill, pen, font and size, whichever box lay there last: each box
+// is drawn in a run after another one (so that it is found by what was
+// read of the painter for that one), at the same place as the case before.
+TEST(GraphicsTest, ABoxAtThePlaceOfAnotherIsOfItsOwnTextAndLook) {
+    EnsureQtApplication();
+    struct TCase {
+        const char* What;
+        std::string Text;
+        QColor Fill, Pen;
+        int PixelSize;
+        int Width;
+    };
+    const TCase cases[] = {
+        {"first", "Aprovado", Qt::white, Qt::black, 12, 90},
+        {"the same again", "Aprovado", Qt::white, Qt::black, 12, 90},
+        {"another text", "Reprovado", Qt::white, Qt::black, 12, 90},
+        {"a text that begins as the last", "Reprovado 2", Qt::white, Qt::black, 12, 90},
+        {"another fill", "Reprovado 2", QColor(0xCC, 0xFF, 0xCC), Qt::black, 12, 90},
+        {"another pen", "Reprovado 2", QColor(0xCC, 0xFF, 0xCC), Qt::blue, 12, 90},
+        {"another font", "Reprovado 2", QColor(0xCC, 0xFF, 0xCC), Qt::blue, 13, 90},
+        {"another width", "Reprovado 2", QColor(0xCC, 0xFF, 0xCC), Qt::blue, 13, 70},
+        {"the first again", "Aprovado", Qt::white, Qt::black, 12, 90},
+    };
+    const QRect before(4, 4, 60, 18);
+    for (const TCase& c : cases) {
+        QFont font("DejaVu Sans");
+        font.setPixelSize(c.PixelSize);
+        const QRect box(70, 4, c.Width, 18);
+        const QPointF baseline(box.x() + 2, box.y() + 13);
+        auto draw = [&](bool kept) {
+            QImage image(170, 26, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(c.Pen);
+            if (kept) {
+                const TDirectTargetHold hold(&painter);
+                const TShapedBoxRun run(&painter);
+                TShapedBoxStyle style;
+                const TShapedResolution resolution = ShapedResolution(&painter);
+                EXPECT_TRUE(DrawShapedBoxUtf8(&painter, before, c.Fill, QPointF(before.x() + 2, before.y() + 13), "x",
+                                              resolution, style));
+                // Twice: the second is found by its key and left as the
+                // box last found at its place.
+                for (int i = 0; i < 2; ++i)
+                    EXPECT_TRUE(DrawShapedBoxUtf8(&painter, box, c.Fill, baseline, c.Text, resolution, style))
+                        << c.What;
+            } else {
+                for (const auto& [where, text] : {std::pair(before, std::string("x")), std::pair(box, c.Text)}) {
+                    painter.save();
+                    painter.setClipRect(where, Qt::IntersectClip);
+                    painter.fillRect(where, c.Fill);
+                    painter.drawText(QPointF(where.x() + 2, where.y() + 13), QString::fromStdString(text));
+                    painter.restore();
+                }
+            }
+            painter.end();
+            return image;
+        };
+        EXPECT_TRUE(draw(true) == draw(false)) << c.What;
+    }
+}
+
 // A font's stamp tells its whole state apart, its face stamp all but its
 // colour: a canvas takes a font differing in colour alone as the same face.
 TEST(GraphicsTest, AFontsFaceStampStaysWhenOnlyItsColourChanges) {

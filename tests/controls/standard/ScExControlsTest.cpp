@@ -1,6 +1,7 @@
 // The adapters' routing of control notifications to handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gui/GuiTest.h"
@@ -63,6 +64,17 @@ protected:
     void AdjustSize() override { SetBounds(GetLeft(), GetTop(), 77, 33); }
 };
 
+// A bar that notes each message its handlers receive.
+class TCountingBar : public TScExStatusBar {
+public:
+    using TScExStatusBar::TScExStatusBar;
+    std::vector<UINT> Handled;
+    void DispatchHandlers(TMessage& Message) override {
+        Handled.push_back(Message.Msg);
+        TScExStatusBar::DispatchHandlers(Message);
+    }
+};
+
 class ScExControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,6 +135,30 @@ TEST_F(ScExControlsTest, QueryDialogCodesReplacesTheAnswerOnlyWithoutStandard) {
     EXPECT_EQ(Bar->Perform(WM_GETDLGCODE), 1);
     Bar->CodesToSet = {TScDialogKey::dkTab, TScDialogKey::dkButton};
     EXPECT_EQ(Bar->Perform(WM_GETDLGCODE), 0x2002);
+}
+
+TEST_F(ScExControlsTest, BaseDispatchReachesTheSameHandlersWhetherTheControlsClassIsKnownOrNot) {
+    auto* bar = new TCountingBar(Form);
+    bar->SetParent(Form);
+    for (int i = 0; i < 3; ++i) bar->GetPanels()->Add()->SetWidth(40);
+    for (UINT msg : {WM_GETDLGCODE, SB_GETPARTS, CM_HITTEST}) {
+        SCOPED_TRACE(msg);
+        bar->Handled.clear();
+        const LRESULT generic = BaseDispatch(static_cast<TControl*>(bar), msg);
+        const LRESULT known = BaseDispatch(bar, msg);
+        EXPECT_EQ(known, generic);
+        EXPECT_EQ(bar->Handled, (std::vector<UINT>{msg, msg}));
+    }
+    EXPECT_EQ(BaseDispatch(bar, SB_GETPARTS), 3);
+
+    // Through the adapter's routing: a message that is no notification, and
+    // one whose notification runs before the handlers, reach them once.
+    for (UINT msg : {SB_GETPARTS, WM_SIZE}) {
+        SCOPED_TRACE(msg);
+        bar->Handled.clear();
+        bar->Perform(msg, 0, msg == WM_SIZE ? MAKELPARAM(120, 19) : 0);
+        EXPECT_EQ(std::count(bar->Handled.begin(), bar->Handled.end(), msg), 1);
+    }
 }
 
 TEST_F(ScExControlsTest, MouseEventsFireAfterPlatformHandling) {

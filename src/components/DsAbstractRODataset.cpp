@@ -1110,8 +1110,9 @@ TRecordBuffer TDsAbstractRODataset::AllocateRecordBuffer() {
 void TDsAbstractRODataset::ReleaseRecordBuffer(TRecordBuffer& Buffer) {
     if (Buffer && FRecordBufferAccessor) {
         TDsRowBuffer* buffer = RowBufferOf(Buffer);
-        // A record that refers holds no blob of its own.
-        FRecordBufferAccessor->ClearBuffer(buffer);
+        // A record that refers holds no blob of its own. A buffer kept for
+        // another record is made anew there (AllocateRecordBuffer).
+        FRecordBufferAccessor->ReleaseBufferBlobs(buffer);
         // Listed once; the dataset releases its buffers mostly in the order
         // they were made.
         if (const auto it = std::find(FRecordBuffers.begin(), FRecordBuffers.end(), buffer);

@@ -906,12 +906,10 @@ void TDsRowAccessor::ClearBuffer(TDsRowBuffer* Buffer) {
 void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
     if (!Buffer) return;
     // A packed row's bytes stay in its arena until the arena goes: only its
-    // blobs are released.
-    if (IsPackedRow(Buffer)) {
-        if (FHasBlobs) ReleaseBlobs(Buffer);
-        return;
-    }
-    ClearBuffer(Buffer);
+    // blobs are released. A buffer made again writes its header and its
+    // null bytes anew (AllocBufferForFill): nothing of it is cleared.
+    if (FHasBlobs) ReleaseBlobs(Buffer);
+    if (IsPackedRow(Buffer)) return;
     if (FArena)
         FArena->Release(Buffer);
     else

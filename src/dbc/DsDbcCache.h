@@ -233,9 +233,14 @@ public:
     void InitBuffer(TDsRowBuffer* Buffer);
     // Releases the blobs; index -1, every column null. A packed row stays packed.
     void ClearBuffer(TDsRowBuffer* Buffer);
-    // ClearBuffer, then frees it; null is ignored. Of a packed row only the
-    // blobs are released: its bytes stay in its arena.
+    // Releases the blobs, then frees it; null is ignored. Of a packed row
+    // only the blobs are released: its bytes stay in its arena.
     void DisposeBuffer(TDsRowBuffer* Buffer);
+    // Releases the blobs of a buffer about to be freed, or made again by
+    // InitBuffer before it is read: nothing else of it is written.
+    void ReleaseBufferBlobs(TDsRowBuffer* Buffer) {
+        if (Buffer && FHasBlobs) ReleaseBlobs(Buffer);
+    }
     // DisposeBuffer of each of Count buffers, the bytes it reads of each
     // (many rows, far apart in memory) asked for a few buffers ahead.
     void DisposeBuffers(TDsRowBuffer* const* Buffers, size_t Count);

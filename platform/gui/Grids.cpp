@@ -994,11 +994,12 @@ void TCustomGrid::PaintCells(int col, int row, int startX, int startY, int stopX
         }
     }
 
-    // A row's boxes of text and fills are written together at its end.
-    QPainter* runPainter = PaintCellDrawsOnCanvas() ? canvas->AttachedHandle() : nullptr;
+    // The block's boxes of text and fills are written together at its end
+    // (or before anything else is drawn): what was read of the painter for
+    // one row's text then holds for the next rows too.
+    const TShapedBoxRun run(PaintCellDrawsOnCanvas() ? canvas->AttachedHandle() : nullptr);
     for (const TSpan& rowSpan : rows) {
         const int r = rowSpan.Index;
-        const TShapedBoxRun run(runPainter);
         for (const TSpan& colSpan : cols) {
             const int c = colSpan.Index;
             const TRect where = cellRect(colSpan, rowSpan);

@@ -320,8 +320,8 @@ protected:
     // cells go first, all at once.
     virtual bool PaintCellKeepsInside(int col, int row) const { return false; }
     // True when PaintCell draws only through the grid's canvas, never with
-    // its painter held from earlier: then what it writes along a row may be
-    // put off and written at the row's end (see TShapedBoxRun).
+    // its painter held from earlier: then what it writes in a block may be
+    // put off and written at the block's end (see TShapedBoxRun).
     virtual bool PaintCellDrawsOnCanvas() const { return false; }
     // True when PaintControl paints every pixel of the client area: each
     // cell filled (DefaultDrawing), each line between cells drawn, no

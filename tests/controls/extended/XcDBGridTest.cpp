@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "controls/extended/XCConst.h"
 #include "controls/extended/XCDBCtrl.h"
@@ -17,6 +18,11 @@ namespace {
 class TTestXcDBGrid : public TXcDBGrid {
 public:
     using TXcDBGrid::TXcDBGrid;
+    // The cells drawn straight, their boxes of text not put off in a run.
+    bool Straight = false;
+
+protected:
+    bool PaintCellDrawsOnCanvas() const override { return !Straight && TXcDBGrid::PaintCellDrawsOnCanvas(); }
 };
 
 class XcDBGridTest : public DataFormTest {
@@ -279,6 +285,43 @@ TEST_F(XcDBGridTest, CellParametersColourCellsButNotTheSelection) {
     EXPECT_EQ(PixelAt(image, third.Right - 3, third.Top + 2), clAqua);
     EXPECT_NE(std::count(highlighted.begin(), highlighted.end(), true), 0);
     EXPECT_NE(std::count(highlighted.begin(), highlighted.end(), false), 0);
+}
+
+// The rows of a block are drawn in one run: whatever a row's cells set on
+// the canvas (font, its colour, the background), the next rows give the
+// pixels of the same grid drawn straight, cell by cell.
+TEST_F(XcDBGridTest, RowsOfOtherLooksInOneRunGiveThePixelsOfTheGridDrawnStraight) {
+    OpenWith(8);
+    struct TCase {
+        const char* What;
+        std::function<void(int id, TFont* font, TColor& background)> Look;
+    };
+    const TCase cases[] = {
+        {"all alike", [](int, TFont*, TColor&) {}},
+        {"a row of another background", [](int id, TFont*, TColor& back) { if (id == 3) back = clYellow; }},
+        {"every other row's pen", [](int id, TFont* font, TColor&) { if (id % 2) font->SetColor(clRed); }},
+        {"a bold row between plain ones", [](int id, TFont* font, TColor&) {
+             if (id == 4) font->SetStyle({TFontStyle::fsBold});
+         }},
+        {"rows alike again after others", [](int id, TFont* font, TColor& back) {
+             if (id == 2 || id == 5) font->SetColor(clBlue), back = clAqua;
+             if (id == 6) font->SetSize(font->GetSize() + 2);
+         }},
+    };
+    for (const TCase& c : cases) {
+        Grid->OnGetCellParams = [&](TObject*, TField* field, TFont* font, TColor& background, bool) {
+            c.Look(field->GetDataSet()->FieldByName("ID")->GetAsInteger(), font, background);
+        };
+        auto grab = [&](bool straight) {
+            Grid->Straight = straight;
+            Grid->Repaint();
+            Application->ProcessMessages();
+            return Grid->GrabImage();
+        };
+        const QImage inRun = grab(false);
+        EXPECT_TRUE(inRun == grab(true)) << c.What;
+        EXPECT_TRUE(grab(false) == inRun) << c.What << ", again";
+    }
 }
 
 TEST_F(XcDBGridTest, FixedColumnsStayLeftOfTheDataColumns) {

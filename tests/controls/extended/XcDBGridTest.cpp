@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <functional>
 
+#include <QBackingStore>
+#include <QImage>
+
 #include "controls/extended/XCConst.h"
 #include "controls/extended/XCDBCtrl.h"
 #include "gui/DBTestSupport.h"
@@ -312,11 +315,15 @@ TEST_F(XcDBGridTest, RowsOfOtherLooksInOneRunGiveThePixelsOfTheGridDrawnStraight
         Grid->OnGetCellParams = [&](TObject*, TField* field, TFont* font, TColor& background, bool) {
             c.Look(field->GetDataSet()->FieldByName("ID")->GetAsInteger(), font, background);
         };
+        // What the window shows, painted into its backing store as on
+        // screen.
         auto grab = [&](bool straight) {
             Grid->Straight = straight;
-            Grid->Repaint();
+            Grid->GetWidget()->update();
             Application->ProcessMessages();
-            return Grid->GrabImage();
+            QPaintDevice* device = Form->GetWidget()->backingStore()->paintDevice();
+            EXPECT_EQ(device->devType(), QInternal::Image);
+            return static_cast<QImage*>(device)->copy();
         };
         const QImage inRun = grab(false);
         EXPECT_TRUE(inRun == grab(true)) << c.What;

@@ -14,13 +14,12 @@ TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statem
     // The statement's properties, else the connection's.
     const TStrings* statementInfo = Statement->GetParameters();
     const TStrings* connectionInfo = FConnection ? FConnection->GetParameters() : nullptr;
-    static constexpr std::string_view names[] = {"defaults", "update", "where"};
-    static constexpr std::string_view defaults[] = {"true", "changed", "keyonly"};
-    std::string values[3];
-    DefineStatementParameters(statementInfo, connectionInfo, names, defaults, values);
-    FCalcDefaults = TextToBoolean(values[0]);
-    FUpdateAll = SameText(values[1], "ALL");
-    FWhereAll = SameText(values[2], "ALL");
+    const auto property = [&](const std::string& Name, const std::string& Default) {
+        return DefineStatementParameter(statementInfo, connectionInfo, Name, Default);
+    };
+    FCalcDefaults = TextToBoolean(property("defaults", "true"));
+    FUpdateAll = SameText(property("update", "changed"), "ALL");
+    FWhereAll = SameText(property("where", "keyonly"), "ALL");
 }
 
 const IDsIdentifierConvertorPtr& TDsGenericCachedResolver::IdentifierConvertor() {

@@ -140,37 +140,6 @@ std::string DefineStatementParameter(const TStrings* StatementInfo,
     return Default;
 }
 
-void DefineStatementParameters(const TStrings* StatementInfo, const TStrings* ConnectionInfo,
-                               std::span<const std::string_view> Names,
-                               std::span<const std::string_view> Defaults,
-                               std::span<std::string> Values) {
-    const size_t count = std::min({Names.size(), Defaults.size(), Values.size(), size_t{64}});
-    const auto bit = [](size_t k) { return uint64_t{1} << k; };
-    // The properties without a value yet.
-    uint64_t open = count == 64 ? ~uint64_t{0} : bit(count) - 1;
-    for (const TStrings* info : {StatementInfo, ConnectionInfo}) {
-        if (!info) continue;
-        // A list's first line of a name is the one that counts (IndexOfName).
-        uint64_t unmet = open;
-        for (int i = 0, n = info->GetCount(); i < n && unmet; ++i) {
-            const std::string line = info->Get(i);
-            const size_t p = line.find(info->NameValueSeparator);
-            if (p == std::string::npos) continue;
-            const std::string_view name = std::string_view(line).substr(0, p);
-            for (size_t k = 0; k < count; ++k) {
-                if (!(unmet & bit(k)) || !AnsiSameText(name, Names[k])) continue;
-                unmet &= ~bit(k);
-                if (p + 1 < line.size()) {
-                    Values[k].assign(line, p + 1);
-                    open &= ~bit(k);
-                }
-            }
-        }
-    }
-    for (size_t k = 0; k < count; ++k)
-        if (open & bit(k)) Values[k].assign(Defaults[k]);
-}
-
 std::string DefineStatementParameter(const IDsStatementPtr& Statement, const std::string& Name,
                                      const std::string& Default) {
     IDsConnectionPtr connection = Statement->GetConnection();

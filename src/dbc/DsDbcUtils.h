@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,14 +45,6 @@ std::string DefineStatementParameter(const TStrings* StatementInfo,
 // connection's, else Default.
 std::string DefineStatementParameter(const IDsStatementPtr& Statement, const std::string& Name,
                                      const std::string& Default);
-
-// Several properties at once, each as DefineStatementParameter gives it, in
-// one pass over each list: Values[i] (Names.size() of them, at most 64) is
-// the property Names[i] or Defaults[i].
-void DefineStatementParameters(const TStrings* StatementInfo, const TStrings* ConnectionInfo,
-                               std::span<const std::string_view> Names,
-                               std::span<const std::string_view> Defaults,
-                               std::span<std::string> Values);
 
 class TDsColumnInfoList;
 // Appends to ToList a copy of every column info of FromList.

@@ -165,42 +165,6 @@ TEST(DsDbcUtils, StatementParameterFallsBackToTheConnection) {
     EXPECT_EQ(DefineStatementParameter(&statement, nullptr, "other", "d"), "d");
 }
 
-// Read together, the properties are what each gives read alone: the first
-// line of a name counts in each list, an empty value passes to the
-// connection, either list may be missing.
-TEST(DsDbcUtils, StatementParametersReadTogetherAsEachAlone) {
-    const struct {
-        std::vector<std::string> Statement;
-        std::vector<std::string> Connection;
-        bool HasStatement;
-        bool HasConnection;
-    } cases[] = {
-        {{"defaults=false", "update=all", "where=all"}, {}, true, true},
-        {{"WHERE=all", "where=keyonly", "x"}, {"update=ALL", "defaults=no"}, true, true},
-        {{"defaults=", "defaults=yes", "update"}, {"Defaults=0", "update=all"}, true, true},
-        {{}, {"where=", "where=all", "=v", "update==x"}, false, true},
-        {{"update=changed", "where=all"}, {}, true, false},
-        {{}, {}, false, false},
-    };
-    static constexpr std::string_view names[] = {"defaults", "update", "where", "other"};
-    static constexpr std::string_view defaults[] = {"true", "changed", "keyonly", ""};
-    for (const auto& c : cases) {
-        TStringList statement;
-        for (const std::string& line : c.Statement) statement.Add(line);
-        TStringList connection;
-        for (const std::string& line : c.Connection) connection.Add(line);
-        const TStrings* statementInfo = c.HasStatement ? &statement : nullptr;
-        const TStrings* connectionInfo = c.HasConnection ? &connection : nullptr;
-        std::string values[4] = {"stale", "stale", "stale", "stale"};
-        DefineStatementParameters(statementInfo, connectionInfo, names, defaults, values);
-        for (size_t k = 0; k < 4; ++k) {
-            EXPECT_EQ(values[k], DefineStatementParameter(statementInfo, connectionInfo, std::string(names[k]),
-                                                          std::string(defaults[k])))
-                << names[k] << " of " << statement.GetText() << "/" << connection.GetText();
-        }
-    }
-}
-
 TEST(DsDbcUtils, QuotingForMetadataQueries) {
     EXPECT_EQ(QuoteOrNull("", '\''), "null");
     EXPECT_EQ(QuoteOrNull("O'Hara", '\''), "'O''Hara'");

@@ -899,11 +899,9 @@ void TDataSet::BindFields(bool binding) {
                 if (binding) {
                     // Default fields were made from the definitions in their
                     // order: the one at the field's place is looked at first.
-                    // (A default field has its definition's name as it is.)
                     TFieldDef* atPlace =
                         FDefaultFields && i < FFieldDefs->GetCount() ? FFieldDefs->GetItem(i) : nullptr;
-                    TFieldDef* def = atPlace && (atPlace->Name == field->GetFieldName() ||
-                                                 SameText(atPlace->Name, field->GetFieldName()))
+                    TFieldDef* def = atPlace && SameText(atPlace->Name, field->GetFieldName())
                                          ? atPlace
                                          : FFieldDefs->Find(field->GetFieldName());
                     if (!FDefaultFields) VerifyFieldAgainstDef(field, def);

@@ -105,12 +105,8 @@ TFieldDef* TFieldDefs::GetItem(int index) const {
 }
 
 int TFieldDefs::IndexOf(std::string_view name) const {
-    // Names mostly differ in length: only one of the same length is compared
-    // letter by letter.
-    for (int i = 0; i < GetCount(); ++i) {
-        const std::string& defName = FItems[i]->Name;
-        if (defName.size() == name.size() && SameText(defName, name)) return i;
-    }
+    for (int i = 0; i < GetCount(); ++i)
+        if (SameText(FItems[i]->Name, name)) return i;
     return -1;
 }
 

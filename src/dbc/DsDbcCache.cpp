@@ -908,7 +908,7 @@ void TDsRowAccessor::DisposeBuffer(TDsRowBuffer* Buffer) {
     // A packed row's bytes stay in its arena until the arena goes: only its
     // blobs are released. A buffer made again writes its header and its
     // null bytes anew (AllocBufferForFill): nothing of it is cleared.
-    if (FHasBlobs) ReleaseBlobs(Buffer);
+    ReleaseBufferBlobs(Buffer);
     if (IsPackedRow(Buffer)) return;
     if (FArena)
         FArena->Release(Buffer);

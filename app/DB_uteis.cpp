@@ -43,11 +43,16 @@ void TrocaSQL(TDsAbstractRODataset* Query, const std::string& Sql) {
     TDsSQLStrings* sql = Query->GetSQL();
     if (sql->GetCount() == 1 && sql->Line(0) == Sql) return;
     // One change: the dataset reads the new text once, not the empty list
-    // first.
+    // first. A text of one line takes the new one in its place, in the room
+    // the old one had.
     sql->BeginUpdate();
     try {
-        sql->Clear();
-        sql->Add(Sql);
+        if (sql->GetCount() == 1 && !sql->GetObject(0) && !sql->GetSorted()) {
+            sql->Put(0, Sql);
+        } else {
+            sql->Clear();
+            sql->Add(Sql);
+        }
     } catch (...) {
         sql->EndUpdate();
         throw;

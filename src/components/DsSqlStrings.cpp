@@ -78,8 +78,19 @@ void TDsSQLStrings::Changed() {
 
 void TDsSQLStrings::Rebuild() {
     FParamNames.Clear();
+    // The text is written where the one statement before kept its own: a
+    // text put anew over one of about its length needs no new room.
+    std::string text;
+    if (FStatements.size() == 1) text = std::move(FStatements.front()->FText);
     FStatements.clear();
-    std::string text = GetText();
+    text.clear();
+    size_t size = 0;
+    for (int i = 0; i < GetCount(); ++i) size += Line(i).size() + LineBreak.size();
+    text.reserve(size);
+    for (int i = 0; i < GetCount(); ++i) {
+        text += Line(i);
+        text += LineBreak;
+    }
     // Blank: nothing above a space (as Trim takes away).
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
         return;
@@ -141,7 +152,7 @@ void TDsSQLStrings::ParseTokens(const std::string& Text) {
 
 // ---------------------------------------------------------------------------
 
-void RebuildParams(TParams& Params, const std::vector<const TDsSQLStrings*>& Lists) {
+void RebuildParams(TParams& Params, std::initializer_list<const TDsSQLStrings*> Lists) {
     // No parameters before nor now: nothing to carry over.
     if (Params.GetCount() == 0 &&
         std::all_of(Lists.begin(), Lists.end(), [](const TDsSQLStrings* List) { return List->GetNameCount() == 0; }))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     const std::vector<int32_t>& GetParamIndices() const { return FParamIndices; }
 
 private:
+    // The list takes the text's room back when it is parsed anew.
+    friend class TDsSQLStrings;
+
     std::string FText;
     std::vector<int32_t> FParamIndices;
     const TStrings* FParamNames;
@@ -77,4 +81,4 @@ private:
 // Rebuilds Params from the names of the lists, in order, keeping the values
 // of the parameters whose names are still there. New parameters are made
 // with type ftUnknown and kind ptUnknown.
-void RebuildParams(TParams& Params, const std::vector<const TDsSQLStrings*>& Lists);
+void RebuildParams(TParams& Params, std::initializer_list<const TDsSQLStrings*> Lists);

@@ -96,6 +96,33 @@ TEST(DsSqlStrings, WithoutColonsAndSemicolonsTheTextStaysAsWritten) {
     EXPECT_EQ(Parse("SELECT :A; SELECT 2", true, false).Statements, Strings{"SELECT ?; SELECT 2"});
 }
 
+TEST(DsSqlStrings, ATextPutOverTheLastOneIsParsedAsItIs) {
+    // One list, its one line put anew each time: a shorter text after a
+    // longer one, one split into statements, a blank one, one line again.
+    struct Step {
+        std::string Text;
+        bool MultiStatements;
+        Strings Statements;
+    };
+    const Step steps[] = {
+        {"SELECT A, B, C FROM A_LONGER_TABLE_NAME", false, {"SELECT A, B, C FROM A_LONGER_TABLE_NAME\r\n"}},
+        {"DROP TABLE T;", false, {"DROP TABLE T;\r\n"}},
+        {"SELECT 1; SELECT 2", true, {"SELECT 1", "SELECT 2"}},
+        {"SELECT 3", false, {"SELECT 3\r\n"}},
+        {"  ", false, {}},
+        {"SELECT 4", false, {"SELECT 4\r\n"}},
+    };
+    TDsSQLStrings sql;
+    sql.Add("SELECT 0");
+    for (const Step& step : steps) {
+        sql.SetMultiStatements(step.MultiStatements);
+        sql.Put(0, step.Text);
+        Strings parsed;
+        for (int32_t i = 0; i < sql.GetParsedCount(); ++i) parsed.push_back(sql.ParsedAt(i).GetText());
+        EXPECT_EQ(parsed, step.Statements) << step.Text;
+    }
+}
+
 TEST(DsSqlStrings, SwitchesReparseWithoutFiringTheChangeEvent) {
     TDsSQLStrings sql;
     int changes = 0;

@@ -842,15 +842,20 @@ int TStringList::IndexOf(std::string_view s) const {
 }
 
 std::string TStringList::GetText() const {
+    std::string r;
+    WriteText(r);
+    return r;
+}
+
+void TStringList::WriteText(std::string& Text) const {
     size_t size = 0;
     for (const Item& item : FItems) size += item.Text.size() + LineBreak.size();
-    std::string r;
-    r.reserve(size);
+    Text.clear();
+    Text.reserve(size);
     for (const Item& item : FItems) {
-        r += item.Text;
-        r += LineBreak;
+        Text += item.Text;
+        Text += LineBreak;
     }
-    return r;
 }
 
 int TStringList::IndexOfName(std::string_view name) const {

@@ -286,6 +286,8 @@ public:
     // As the base's, over the lines themselves (no copies).
     int IndexOfName(std::string_view name) const override;
     std::string GetText() const override;
+    // The text GetText gives, written over Text (in the room it has).
+    void WriteText(std::string& Text) const;
     // Binary search of a sorted list; index is where s is or would go.
     virtual bool Find(std::string_view s, int& index) const;
     virtual void Sort();

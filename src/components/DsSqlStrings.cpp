@@ -83,14 +83,7 @@ void TDsSQLStrings::Rebuild() {
     std::string text;
     if (FStatements.size() == 1) text = std::move(FStatements.front()->FText);
     FStatements.clear();
-    text.clear();
-    size_t size = 0;
-    for (int i = 0; i < GetCount(); ++i) size += Line(i).size() + LineBreak.size();
-    text.reserve(size);
-    for (int i = 0; i < GetCount(); ++i) {
-        text += Line(i);
-        text += LineBreak;
-    }
+    WriteText(text);
     // Blank: nothing above a space (as Trim takes away).
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
         return;

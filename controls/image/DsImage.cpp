@@ -155,11 +155,14 @@ void TDsDbImage::Paint() {
             picture.Assign(FPicture);
         }
         TGraphic* graphic = picture.GetGraphic();
+        // Filled already where the background was just erased with the
+        // same colour.
+        const bool filled = ClientErasedWith(canvas->AttachedHandle(), FColor);
         if (FStretch) {
-            canvas->FillRect(area);
+            if (!filled) canvas->FillRect(area);
             if (graphic && !graphic->GetEmpty()) canvas->StretchDraw(area, graphic);
         } else {
-            canvas->FillRect(area);
+            if (!filled) canvas->FillRect(area);
             if (graphic && !graphic->GetEmpty()) {
                 TRect r = Bounds(area.Left, area.Top, picture.GetWidth(), picture.GetHeight());
                 if (FCenter) {

@@ -1457,6 +1457,16 @@ namespace {
 // widget's background already (null otherwise).
 thread_local const QPainter* QtFilledBackground = nullptr;
 
+// The control whose client area WM_ERASEBKGND's default has just filled
+// in the paint event being handled, the painter and the colour it filled
+// with.
+struct TErasedClient {
+    const TWinControl* Control = nullptr;
+    const QPainter* Painter = nullptr;
+    TColor Color = clNone;
+};
+thread_local TErasedClient ErasedClient;
+
 // Whether Qt fills the widget's background with its palette before the
 // paint event: a window, opaque, without a style sheet's background.
 bool QtFillsBackground(const QWidget* widget) {
@@ -1501,8 +1511,13 @@ bool TWinControl::HandleQtPaint(QEvent* event) {
     TQtEventContext& ctx = *FQtContext;
     struct TRestore {
         TPaintNow Outer = PaintNow;
-        ~TRestore() { PaintNow = Outer; }
+        TErasedClient OuterErased = ErasedClient;
+        ~TRestore() {
+            PaintNow = Outer;
+            ErasedClient = OuterErased;
+        }
     } restore;
+    ErasedClient = {};
     PaintNow = {this, static_cast<const QPaintEvent*>(event), nullptr};
     TWidgetBridge* bridge = ctx.Bridge;
     if (!PaintsItself()) {
@@ -2092,6 +2107,7 @@ void TWinControl::DefaultHandler(TMessage& m) {
                     const TRect r = GetClientRect();
                     FillRectInRegion(painter, QRect(r.Left, r.Top, r.Width(), r.Height()), QBrush(ToQColor(FColor)));
                 }
+                if (PaintNow.Control == this) ErasedClient = {this, painter, FColor};
             }
             m.Result = 1;
             return;
@@ -2220,6 +2236,12 @@ void TWinControl::PaintHandler(HDC dc) {
 }
 
 void TWinControl::PaintWindow(HDC) {}
+
+bool TWinControl::ClientErasedWith(HDC dc, TColor color) const {
+    const TErasedClient& erased = ErasedClient;
+    return dc && erased.Control == this && erased.Painter == dc && erased.Color == color &&
+           PaintNow.Control == this && FWindowProc == FDefWindowProc;
+}
 
 void TWinControl::PaintControls(HDC dc, const TRect& updateRect) {
     if (!dc) return;

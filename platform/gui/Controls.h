@@ -598,6 +598,11 @@ protected:
     virtual void WMNCLButtonDown(TMessage& message);
     // True when the control draws its whole client area itself.
     virtual bool PaintsItself() const { return false; }
+    // True while the control paints into dc what its WM_PAINT asks for,
+    // right after WM_ERASEBKGND's default filled its client area with color
+    // through the same painter, no window procedure of its own between: a
+    // fill of that colour there changes nothing.
+    bool ClientErasedWith(HDC dc, TColor color) const;
     // Paints the control's own window into dc.
     virtual void PaintWindow(HDC dc);
     void PaintHandler(HDC dc);

@@ -89,7 +89,9 @@ void TCustomPanel::Paint() {
         Frame3D(canvas, rect, top, bottom, FBevelWidth);
     }
     canvas->GetBrush()->SetColor(FColor);
-    canvas->FillRect(rect);
+    // The inside as the background was just erased, where it was with
+    // the same colour.
+    if (!ClientErasedWith(canvas->AttachedHandle(), FColor)) canvas->FillRect(rect);
     const std::string caption = GetText();
     if (caption.empty()) return;
     canvas->SetFont(FFont);

@@ -260,11 +260,16 @@ private:
             entry = &FEntries.back();
         }
 
+        // What lies under the blended pixels (black off the image), read
+        // straight from its rows.
         std::vector<QRgb> under(entry->Blended.size(), 0);
-        const QRect bounds = image->rect();
+        const uchar* bits = image->constBits();
+        const qsizetype stride = image->bytesPerLine();
+        const int width = image->width(), height = image->height();
         for (size_t i = 0; i < under.size(); ++i) {
             const QPoint at = entry->Blended[i] + shift;
-            if (bounds.contains(at)) under[i] = reinterpret_cast<const QRgb*>(image->constScanLine(at.y()))[at.x()];
+            if (at.x() >= 0 && at.y() >= 0 && at.x() < width && at.y() < height)
+                under[i] = reinterpret_cast<const QRgb*>(bits + at.y() * stride)[at.x()];
         }
         const TVariant* variant = nullptr;
         for (const TVariant& v : entry->Variants)

@@ -432,6 +432,79 @@ TEST_F(StdCtrlsTest, LabelsLookAlikeWhetherTheyPaintInPlaceOrThroughTheirProcedu
     }
 }
 
+namespace {
+
+// A panel whose class fills its background red instead of erasing it.
+class TRedBackgroundPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+
+protected:
+    void WMEraseBkgnd(TMessage& m) override {
+        if (auto* painter = reinterpret_cast<QPainter*>(m.WParam))
+            painter->fillRect(QRect(0, 0, GetWidth(), GetHeight()), Qt::red);
+        m.Result = 1;
+    }
+};
+
+}  // namespace
+
+// A panel's inside shows the panel's colour whatever was done with its
+// background: erased by the default, filled with another colour by its
+// class or by a procedure of its own, or erased by the default and then
+// drawn over before the panel paints.
+TEST_F(StdCtrlsTest, APanelsInsideShowsItsColourWhateverWasDoneWithItsBackground) {
+    auto* panel = Add<TPanel>(20, 20);
+    TPanel* own = Add<TRedBackgroundPanel>(200, 20);
+    for (TPanel* p : {panel, own}) {
+        p->SetBounds(p->GetLeft(), 20, 120, 80);
+        p->SetColor(static_cast<TColor>(0x80C0FF));
+    }
+    ShowForm();
+    QWidget* window = Form->GetWidget();
+    ASSERT_NE(window->backingStore(), nullptr);
+    auto fillRed = [](const TMessage& m) {
+        auto* painter = reinterpret_cast<QPainter*>(m.WParam);
+        if (m.Msg == WM_ERASEBKGND && painter) painter->fillRect(QRect(0, 0, 120, 80), Qt::red);
+    };
+    struct TCase {
+        const char* What;
+        TPanel* Panel;
+        std::function<void(TMessage&)> Proc;
+    };
+    const TCase cases[] = {
+        {"erased by the default", panel, nullptr},
+        {"filled red by its class", own, nullptr},
+        {"filled red by its procedure", panel,
+         [&](TMessage& m) {
+             if (m.Msg == WM_ERASEBKGND && m.WParam) {
+                 fillRed(m);
+                 m.Result = 1;
+                 return;
+             }
+             panel->WndProc(m);
+         }},
+        {"erased, then drawn red over", panel,
+         [&](TMessage& m) {
+             panel->WndProc(m);
+             fillRed(m);
+         }},
+    };
+    for (const TCase& c : cases) {
+        c.Panel->SetWindowProc(c.Proc ? TWndMethod(c.Proc) : TWndMethod());
+        window->repaint();
+        QPaintDevice* device = window->backingStore()->paintDevice();
+        ASSERT_EQ(device->devType(), QInternal::Image);
+        const QImage shown = static_cast<QImage*>(device)->copy();
+        // Away from the bevel and the caption.
+        const QPoint origin(c.Panel->GetLeft(), c.Panel->GetTop());
+        for (const QPoint at : {QPoint(5, 5), QPoint(110, 70), QPoint(10, 65)})
+            EXPECT_EQ(shown.pixelColor(origin + at), QColor(0xFF, 0xC0, 0x80))
+                << c.What << " at " << at.x() << "," << at.y();
+        c.Panel->SetWindowProc(TWndMethod());
+    }
+}
+
 TEST_F(StdCtrlsTest, APasswordEditShowsItsMaskCharacter) {
     auto* edit = Add<TEdit>(10, 10);
     edit->SetPasswordChar('*');

@@ -189,8 +189,10 @@ bool ReadSqlDate(std::string_view Str, TDateTime& Days, TDsMonthMemo* Memo);
 // and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
 // gives; false for any other text (that it reads its general way). Memo,
 // when given, holds what the dates read through it last were.
-inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
-                                    TDsMonthMemo* Memo = nullptr) {
+// ReadPlainSqlDateTimeInline is the same, always inline: for a getter that
+// reads one cell a call, where the call would cost as much as the reading.
+[[gnu::always_inline]] inline bool ReadPlainSqlDateTimeInline(std::string_view Str, TDateTime& Value,
+                                                              TDsMonthMemo* Memo = nullptr) {
     using namespace dbc_dates;
     const bool withTime = Str.size() == 19;
     if (Str.size() != 10 && !withTime) return false;
@@ -231,6 +233,9 @@ inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
     else
         Value = days;
     return true;
+}
+inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value, TDsMonthMemo* Memo = nullptr) {
+    return ReadPlainSqlDateTimeInline(Str, Value, Memo);
 }
 // Compact timestamps: "yyyymmddhhnnss", "yyyymmdd", "yymmddhhnnss", ...
 TDateTime TimestampStrToDateTime(std::string_view Str);

@@ -199,7 +199,10 @@ bool TDsSQLiteResultSet::Next() {
         FValues.reset();
         FHasRow = false;
         if (FVM && FTyped) {
-            const int code = FPlainDriver->StepRow(FVM);
+            // The library's step itself where its unlocked calls are known
+            // (what StepRow calls).
+            const int code = FCellCalls ? FCellCalls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM))
+                                        : FPlainDriver->StepRow(FVM);
             if (code != SQLiteResultRow && code != SQLiteResultDone)
                 CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
             FHasRow = code == SQLiteResultRow;
@@ -629,7 +632,7 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
         return true;
     }
     Value = 0;
-    if (cell->Class != SQLiteText || !TryReadPlainSqlDateTime(FastText(*cell), Value, &cell->Memo)) return false;
+    if (cell->Class != SQLiteText || !ReadPlainSqlDateTimeInline(FastText(*cell), Value, &cell->Memo)) return false;
     if (Type == stDate) Value = std::trunc(Value);
     FLastWasNull = Value == 0;
     return true;
@@ -645,8 +648,7 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
             return 0;
         }
         TDateTime value = 0;
-        if (cell->Class == SQLiteText &&
-            TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
+        if (cell->Class == SQLiteText && ReadPlainSqlDateTimeInline(FastText(*cell), value, &cell->Memo)) {
             if (DateOnly) value = std::trunc(value);
             FLastWasNull = value == 0;
             return value;

@@ -145,7 +145,7 @@ constexpr TDigitPattern DigitPattern(const char (&Pattern)[9]) {
 // Reads the eight characters at Text against Pattern: false when one of them
 // is not what the pattern wants. Else Pairs holds at byte i the two-digit
 // number of the digits at i and i + 1 (meaningful where both are digits).
-inline bool ReadDigitPairs(const char* Text, const TDigitPattern& Pattern, uint64_t& Pairs) {
+[[gnu::always_inline]] inline bool ReadDigitPairs(const char* Text, const TDigitPattern& Pattern, uint64_t& Pairs) {
     uint64_t word;
     std::memcpy(&word, Text, 8);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);

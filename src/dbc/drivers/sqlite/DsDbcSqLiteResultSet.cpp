@@ -439,6 +439,10 @@ std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
         FLastWasNull = cell->Class == SQLiteNull;
         return FLastWasNull ? std::string() : std::string(FastText(*cell));
     }
+    return GeneralString(ColumnIndex);
+}
+
+std::string TDsSQLiteResultSet::GeneralString(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetString(ColumnIndex); });
     // A text stream holds the text as a String does.
     if (const int held = Held(ColumnIndex); held >= 0 && held != stString && held != stBytes && held != stAsciiStream)
@@ -495,6 +499,11 @@ int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
     if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) { return Held < 0 || Held == stInteger; });
         cell && IntOfCell(*cell, value))
         return value;
+    return GeneralInt(ColumnIndex);
+}
+
+int32_t TDsSQLiteResultSet::GeneralInt(int32_t ColumnIndex) {
+    int32_t value;
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetInt(ColumnIndex); });
     if (!Direct(ColumnIndex, stInteger))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetInt(ColumnIndex, N); });
@@ -517,6 +526,10 @@ int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
         FLastWasNull = cell->Class == SQLiteNull;
         return FLastWasNull ? 0 : FCellCalls->sqlite3_value_int64(cell->Value);
     }
+    return GeneralLong(ColumnIndex);
+}
+
+int64_t TDsSQLiteResultSet::GeneralLong(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetLong(ColumnIndex); });
     if (!Direct(ColumnIndex, stLong))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetLong(ColumnIndex, N); });
@@ -561,6 +574,10 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
         FLastWasNull = cell->Class == SQLiteNull;
         return FLastWasNull ? 0 : FCellCalls->sqlite3_value_double(cell->Value);
     }
+    return GeneralDouble(ColumnIndex);
+}
+
+double TDsSQLiteResultSet::GeneralDouble(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDouble(ColumnIndex); });
     if (!Direct(ColumnIndex, stDouble)) {
         if (Direct(ColumnIndex, stBigDecimal)) {
@@ -664,6 +681,10 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
 
 TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
     if (TDateTime value; RowMoment(ColumnIndex, stDate, value)) return value;
+    return GeneralDate(ColumnIndex);
+}
+
+TDateTime TDsSQLiteResultSet::GeneralDate(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
     if (!Direct(ColumnIndex, stDate))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
@@ -682,6 +703,10 @@ TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
 
 TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
     if (TDateTime value; RowMoment(ColumnIndex, stTimestamp, value)) return value;
+    return GeneralTimestamp(ColumnIndex);
+}
+
+TDateTime TDsSQLiteResultSet::GeneralTimestamp(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTimestamp(ColumnIndex); });
     if (!Direct(ColumnIndex, stTimestamp))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTimestamp(ColumnIndex, N); });

@@ -45,7 +45,7 @@ inline bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
     date = qv_dates::DayNumber(year, month, day) - DateDelta;
     return true;
 }
-[[gnu::always_inline]] inline bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time) {
+inline bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time) {
     if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
         msec > 999)
         return false;

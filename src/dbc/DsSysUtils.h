@@ -145,7 +145,7 @@ constexpr TDigitPattern DigitPattern(const char (&Pattern)[9]) {
 // Reads the eight characters at Text against Pattern: false when one of them
 // is not what the pattern wants. Else Pairs holds at byte i the two-digit
 // number of the digits at i and i + 1 (meaningful where both are digits).
-[[gnu::always_inline]] inline bool ReadDigitPairs(const char* Text, const TDigitPattern& Pattern, uint64_t& Pairs) {
+inline bool ReadDigitPairs(const char* Text, const TDigitPattern& Pattern, uint64_t& Pairs) {
     uint64_t word;
     std::memcpy(&word, Text, 8);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
@@ -189,10 +189,8 @@ bool ReadSqlDate(std::string_view Str, TDateTime& Days, TDsMonthMemo* Memo);
 // and "yyyy-mm-dd hh:nn:ss", read in place to the value AnsiSqlDateToDateTime
 // gives; false for any other text (that it reads its general way). Memo,
 // when given, holds what the dates read through it last were.
-// ReadPlainSqlDateTimeInline is the same, always inline: for a getter that
-// reads one cell a call, where the call would cost as much as the reading.
-[[gnu::always_inline]] inline bool ReadPlainSqlDateTimeInline(std::string_view Str, TDateTime& Value,
-                                                              TDsMonthMemo* Memo = nullptr) {
+inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value,
+                                    TDsMonthMemo* Memo = nullptr) {
     using namespace dbc_dates;
     const bool withTime = Str.size() == 19;
     if (Str.size() != 10 && !withTime) return false;
@@ -233,9 +231,6 @@ bool ReadSqlDate(std::string_view Str, TDateTime& Days, TDsMonthMemo* Memo);
     else
         Value = days;
     return true;
-}
-inline bool TryReadPlainSqlDateTime(std::string_view Str, TDateTime& Value, TDsMonthMemo* Memo = nullptr) {
-    return ReadPlainSqlDateTimeInline(Str, Value, Memo);
 }
 // Compact timestamps: "yyyymmddhhnnss", "yyyymmdd", "yymmddhhnnss", ...
 TDateTime TimestampStrToDateTime(std::string_view Str);

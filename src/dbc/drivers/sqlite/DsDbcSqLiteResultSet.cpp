@@ -649,7 +649,7 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
         return true;
     }
     Value = 0;
-    if (cell->Class != SQLiteText || !ReadPlainSqlDateTimeInline(FastText(*cell), Value, &cell->Memo)) return false;
+    if (cell->Class != SQLiteText || !TryReadPlainSqlDateTime(FastText(*cell), Value, &cell->Memo)) return false;
     if (Type == stDate) Value = std::trunc(Value);
     FLastWasNull = Value == 0;
     return true;
@@ -665,7 +665,8 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
             return 0;
         }
         TDateTime value = 0;
-        if (cell->Class == SQLiteText && ReadPlainSqlDateTimeInline(FastText(*cell), value, &cell->Memo)) {
+        if (cell->Class == SQLiteText &&
+            TryReadPlainSqlDateTime(FastText(*cell), value, &cell->Memo)) {
             if (DateOnly) value = std::trunc(value);
             FLastWasNull = value == 0;
             return value;
@@ -679,7 +680,8 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     return result;
 }
 
-TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
+// With the reading of the text inline (the general way stays out of line).
+[[gnu::flatten]] TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
     if (TDateTime value; RowMoment(ColumnIndex, stDate, value)) return value;
     return GeneralDate(ColumnIndex);
 }
@@ -701,7 +703,8 @@ TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
     return result - std::trunc(result);
 }
 
-TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
+// With the reading of the text inline, as GetDate.
+[[gnu::flatten]] TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
     if (TDateTime value; RowMoment(ColumnIndex, stTimestamp, value)) return value;
     return GeneralTimestamp(ColumnIndex);
 }

@@ -179,6 +179,36 @@ void TDsSQLiteResultSet::Open() {
 }
 
 bool TDsSQLiteResultSet::Next() {
+    // On from a row the getters read straight from the VM (SettleFastRow
+    // opened their way for it: a typed VM stepped with the unlocked calls,
+    // no rows taken): a row found is only counted, and no row ends the rows
+    // as the general way ends them (EndStepped); from any other state, the
+    // general way.
+    if (FFastRow > 0 && FFastRow == FRowNo && FMaxRows <= 0 && !FClosed && !HasFetchFailure() && !FValues) {
+        FFastRow = -1;
+        FHasRow = false;
+        const int code = FCellCalls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
+        if (code == SQLiteResultRow) {
+            FHasRow = true;
+            ++FRowNo;
+            if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+            SettleFastRow();
+            return true;
+        }
+        return EndStepped(code);
+    }
+    return GeneralNext();
+}
+
+bool TDsSQLiteResultSet::EndStepped(int Code) {
+    if (Code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, Code, nullptr, lcOther, "FETCH");
+    if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
+    FreeHandle();
+    if (FFastCount != 0) SettleFastRow();
+    return false;
+}
+
+bool TDsSQLiteResultSet::GeneralNext() {
     FFastRow = -1;
     if (FClosed) return false;
     RaiseFailedFetch();

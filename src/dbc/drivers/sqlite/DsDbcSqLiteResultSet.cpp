@@ -179,6 +179,36 @@ void TDsSQLiteResultSet::Open() {
 }
 
 bool TDsSQLiteResultSet::Next() {
+    // On from a row the getters read straight from the VM (SettleFastRow
+    // opened their way for it: a typed VM stepped with the unlocked calls,
+    // no rows taken): a row found is only counted, and no row ends the rows
+    // as the general way ends them (EndStepped); from any other state, the
+    // general way.
+    if (FFastRow > 0 && FFastRow == FRowNo && FMaxRows <= 0 && !FClosed && !HasFetchFailure() && !FValues) {
+        FFastRow = -1;
+        FHasRow = false;
+        const int code = FCellCalls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM));
+        if (code == SQLiteResultRow) {
+            FHasRow = true;
+            ++FRowNo;
+            if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+            SettleFastRow();
+            return true;
+        }
+        return EndStepped(code);
+    }
+    return GeneralNext();
+}
+
+bool TDsSQLiteResultSet::EndStepped(int Code) {
+    if (Code != SQLiteResultDone) CheckSQLiteError(FPlainDriver, Code, nullptr, lcOther, "FETCH");
+    if (FLastRowNo >= FRowNo) FRowNo = FLastRowNo + 1;
+    FreeHandle();
+    if (FFastCount != 0) SettleFastRow();
+    return false;
+}
+
+bool TDsSQLiteResultSet::GeneralNext() {
     FFastRow = -1;
     if (FClosed) return false;
     RaiseFailedFetch();
@@ -199,7 +229,10 @@ bool TDsSQLiteResultSet::Next() {
         FValues.reset();
         FHasRow = false;
         if (FVM && FTyped) {
-            const int code = FPlainDriver->StepRow(FVM);
+            // The library's step itself where its unlocked calls are known
+            // (what StepRow calls).
+            const int code = FCellCalls ? FCellCalls->sqlite3_step(static_cast<DsPlainSqLite3::sqlite3_stmt*>(FVM))
+                                        : FPlainDriver->StepRow(FVM);
             if (code != SQLiteResultRow && code != SQLiteResultDone)
                 CheckSQLiteError(FPlainDriver, code, nullptr, lcOther, "FETCH");
             FHasRow = code == SQLiteResultRow;
@@ -436,6 +469,10 @@ std::string TDsSQLiteResultSet::GetString(int32_t ColumnIndex) {
         FLastWasNull = cell->Class == SQLiteNull;
         return FLastWasNull ? std::string() : std::string(FastText(*cell));
     }
+    return GeneralString(ColumnIndex);
+}
+
+std::string TDsSQLiteResultSet::GeneralString(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetString(ColumnIndex); });
     // A text stream holds the text as a String does.
     if (const int held = Held(ColumnIndex); held >= 0 && held != stString && held != stBytes && held != stAsciiStream)
@@ -492,6 +529,11 @@ int32_t TDsSQLiteResultSet::GetInt(int32_t ColumnIndex) {
     if (const TFastCell* cell = RowCell(ColumnIndex, [](int Held) { return Held < 0 || Held == stInteger; });
         cell && IntOfCell(*cell, value))
         return value;
+    return GeneralInt(ColumnIndex);
+}
+
+int32_t TDsSQLiteResultSet::GeneralInt(int32_t ColumnIndex) {
+    int32_t value;
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetInt(ColumnIndex); });
     if (!Direct(ColumnIndex, stInteger))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetInt(ColumnIndex, N); });
@@ -514,6 +556,10 @@ int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {
         FLastWasNull = cell->Class == SQLiteNull;
         return FLastWasNull ? 0 : FCellCalls->sqlite3_value_int64(cell->Value);
     }
+    return GeneralLong(ColumnIndex);
+}
+
+int64_t TDsSQLiteResultSet::GeneralLong(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetLong(ColumnIndex); });
     if (!Direct(ColumnIndex, stLong))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetLong(ColumnIndex, N); });
@@ -558,6 +604,10 @@ double TDsSQLiteResultSet::GetDouble(int32_t ColumnIndex) {
         FLastWasNull = cell->Class == SQLiteNull;
         return FLastWasNull ? 0 : FCellCalls->sqlite3_value_double(cell->Value);
     }
+    return GeneralDouble(ColumnIndex);
+}
+
+double TDsSQLiteResultSet::GeneralDouble(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDouble(ColumnIndex); });
     if (!Direct(ColumnIndex, stDouble)) {
         if (Direct(ColumnIndex, stBigDecimal)) {
@@ -660,8 +710,13 @@ TByteDynArray TDsSQLiteResultSet::GetBytes(int32_t ColumnIndex) {
     return result;
 }
 
-TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
+// With the reading of the text inline (the general way stays out of line).
+[[gnu::flatten]] TDateTime TDsSQLiteResultSet::GetDate(int32_t ColumnIndex) {
     if (TDateTime value; RowMoment(ColumnIndex, stDate, value)) return value;
+    return GeneralDate(ColumnIndex);
+}
+
+TDateTime TDsSQLiteResultSet::GeneralDate(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetDate(ColumnIndex); });
     if (!Direct(ColumnIndex, stDate))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetDate(ColumnIndex, N); });
@@ -678,8 +733,13 @@ TDateTime TDsSQLiteResultSet::GetTime(int32_t ColumnIndex) {
     return result - std::trunc(result);
 }
 
-TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
+// With the reading of the text inline, as GetDate.
+[[gnu::flatten]] TDateTime TDsSQLiteResultSet::GetTimestamp(int32_t ColumnIndex) {
     if (TDateTime value; RowMoment(ColumnIndex, stTimestamp, value)) return value;
+    return GeneralTimestamp(ColumnIndex);
+}
+
+TDateTime TDsSQLiteResultSet::GeneralTimestamp(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.GetTimestamp(ColumnIndex); });
     if (!Direct(ColumnIndex, stTimestamp))
         return FromCopy(ColumnIndex, [&](TDsRowAccessor& R, bool& N) { return R.GetTimestamp(ColumnIndex, N); });

@@ -117,6 +117,20 @@ private:
         FLastWasNull = FTaken->WasNull();
         return value;
     }
+    // The getters past their read of a cell through RowCell, out of their
+    // line (the read then keeps few registers).
+    [[gnu::noinline]] std::string GeneralString(int32_t ColumnIndex);
+    [[gnu::noinline]] int32_t GeneralInt(int32_t ColumnIndex);
+    [[gnu::noinline]] int64_t GeneralLong(int32_t ColumnIndex);
+    [[gnu::noinline]] double GeneralDouble(int32_t ColumnIndex);
+    [[gnu::noinline]] TDateTime GeneralDate(int32_t ColumnIndex);
+    [[gnu::noinline]] TDateTime GeneralTimestamp(int32_t ColumnIndex);
+    // Next from any state, out of the line of its walk over rows read
+    // straight from the VM.
+    [[gnu::noinline]] bool GeneralNext();
+    // That walk's end at a step that found no row (Code): the rows end as
+    // GeneralNext ends them, or its failure is raised.
+    [[gnu::noinline]] bool EndStepped(int Code);
     // GetInt and GetBigDecimal as they read the cell itself.
     int32_t NativeInt(int32_t ColumnIndex);
     long double NativeBigDecimal(int32_t ColumnIndex);

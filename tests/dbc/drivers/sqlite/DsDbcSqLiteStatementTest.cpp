@@ -1,9 +1,11 @@
 // Statements, typed reads, prepared statements and posting changes back
 // through the resolver, on a real database file.
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -804,6 +806,22 @@ TEST_F(SqLiteForwardReadTest, AFailureWhileTakingTheRowsIsRaisedByTheRead) {
     EXPECT_THROW(rows->Next(), EDsSQLException);
     EXPECT_THROW(rows->Next(), EDsSQLException);
     EXPECT_EQ(Scalar("SELECT sum(big) FROM t"), "4");
+}
+
+// The same failure met by the read itself as it walks on, its cells read
+// by their getters: raised by the move onto the failing row, not taken for
+// the end of the rows.
+TEST_F(SqLiteForwardReadTest, AFailureMetWhileWalkingIsRaisedByTheMove) {
+    IDsStatementPtr statement = Connection->CreateStatement();
+    statement->SetResultSetType(rtForwardOnly);
+    IDsResultSetPtr rows = statement->ExecuteQuery(
+        "SELECT id, CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE big END FROM t ORDER BY id");
+    for (const auto& [id, big] : {std::pair<int32_t, int64_t>{1, INT64_MAX}, {2, -1}}) {
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetInt(1), id);
+        EXPECT_EQ(rows->GetLong(2), big);
+    }
+    EXPECT_THROW(rows->Next(), EDsSQLException);
 }
 
 // A row limit holds across the rows taken: the rows read before and after.

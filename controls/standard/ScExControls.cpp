@@ -7,11 +7,9 @@
 #include <vector>
 
 LRESULT BaseDispatch(TControl* Control, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (auto* notify = dynamic_cast<IScControlNotify*>(Control)) return DispatchToHandlers(notify, Msg, WParam, LParam);
     TMessage message{Msg, WParam, LParam, 0};
-    if (auto* notify = dynamic_cast<IScControlNotify*>(Control))
-        notify->DispatchHandlers(message);
-    else
-        Control->Dispatch(message);
+    Control->Dispatch(message);
     return message.Result;
 }
 
@@ -68,10 +66,7 @@ private:
 
 // BaseDispatch, through the control's interface where it is known already.
 LRESULT ToHandlers(TControl* control, IScControlNotify* known, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!known) return BaseDispatch(control, msg, wParam, lParam);
-    TMessage message{msg, wParam, lParam, 0};
-    known->DispatchHandlers(message);
-    return message.Result;
+    return known ? DispatchToHandlers(known, msg, wParam, lParam) : BaseDispatch(control, msg, wParam, lParam);
 }
 
 bool DispatchControlNotify(TNotifyOf<IScControlNotify>& notify, TMessage& m) {

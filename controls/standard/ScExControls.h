@@ -77,6 +77,13 @@ class IScNoSubclassing : public virtual IInterface {};
 
 constexpr UINT CM_SCNOSUBCLASSING = CM_BASE + 2000;
 
+// Passes the message to the handlers of a control's notification
+// interface; returns the result.
+inline LRESULT DispatchToHandlers(IScControlNotify* Notify, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage message{Msg, WParam, LParam, 0};
+    Notify->DispatchHandlers(message);
+    return message.Result;
+}
 // Passes the message to the control's own handlers and the platform's
 // dispatch, bypassing DispatchControlMessage; returns the result.
 LRESULT BaseDispatch(TControl* Control, UINT Msg, WPARAM WParam, LPARAM LParam);
@@ -87,9 +94,7 @@ inline LRESULT BaseDispatch(TControl* Control, UINT Msg) { return BaseDispatch(C
 template <typename T>
     requires(std::is_convertible_v<T*, TControl*> && std::is_convertible_v<T*, IScControlNotify*>)
 LRESULT BaseDispatch(T* Control, UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0) {
-    TMessage message{Msg, WParam, LParam, 0};
-    static_cast<IScControlNotify*>(Control)->DispatchHandlers(message);
-    return message.Result;
+    return DispatchToHandlers(static_cast<IScControlNotify*>(Control), Msg, WParam, LParam);
 }
 void DispatchControlMessage(TControl* Control, TMessage& Message);
 // The same for a control that is known to take the notifications (Notify,

@@ -636,4 +636,73 @@ TEST_F(EdicoesTest, AfterALostConnectionTheOpenWindowsReopenTheirDataAndReportOn
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
 }
 
+// What was typed in the registration window (the record and the course
+// status's year) is saved by Post, and asked about when the window is
+// closed or another student is opened: Yes saves it, No drops it, Cancel
+// keeps the window on the record with what was typed (and the program
+// running).
+TEST_F(EdicoesTest, TypedChangesOfTheRecordAreSavedOrAskedAboutBeforeTheyAreLeft) {
+    const auto digita = [](const char* Coluna, const std::string& Texto) {
+        auto* campo = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(Coluna));
+        ASSERT_NE(campo, nullptr) << Coluna;
+        campo->SelectAll();
+        TypeText(campo, Texto);
+    };
+    const std::function<void()> grava = [] { Click(frmCadastro->DBNavigator1->GetButton(nbPost)); };
+    const std::function<void()> fecha = [] { frmCadastro->Close(); };
+    const std::function<void()> outro = [this] { Escolhe(Jan_Inicial->DadosPessoais1, "24C001"); };
+    const std::function<void()> sai = [this] { Escolhe(Jan_Inicial->SairdoPrograma1); };
+    const struct {
+        const char* Caso;
+        const std::function<void()>& Sai;
+        TModalResult Resposta;
+        bool Pergunta, Grava;
+        std::string Mostrado;   // the student shown afterwards ("" when the window closed)
+    } casos[] = {
+        {"post", grava, mrNone, false, true, "24C002"},
+        {"close, yes", fecha, mrYes, true, true, ""},
+        {"close, no", fecha, mrNo, true, false, ""},
+        {"close, cancel", fecha, mrCancel, true, false, "24C002"},
+        {"another student, yes", outro, mrYes, true, true, "24C001"},
+        {"another student, no", outro, mrNo, true, false, "24C001"},
+        {"another student, cancel", outro, mrCancel, true, false, "24C002"},
+        {"leaving the program, cancel", sai, mrCancel, true, false, "24C002"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Caso);
+        Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        digita("ENDERECO", "rua nova");
+        digita("ANO", "2027");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers.clear();
+        if (caso.Resposta != mrNone) Dialogos.Responder.MessageAnswers.push_back(caso.Resposta);
+        caso.Sai();
+
+        EXPECT_EQ(Mensagens(), caso.Pergunta ? std::vector<std::string>{"As alterações do cadastro do aluno ainda "
+                                                                         "não foram gravadas.\r\nGravar antes de "
+                                                                         "sair?"}
+                                             : std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', A.ENDERECO, S.ANO) FROM quorvdb.CAD_ALUNOS A JOIN "
+                           "quorvdb.INF_STATUS S ON S.MATRICULA = A.MATRICULA WHERE A.MATRICULA = '24C002'"),
+                  caso.Grava ? "RUA NOVA|2027" : "AVENIDA RIO BRANCO|2024");
+        EXPECT_EQ(frmCadastro->GetVisible(), !caso.Mostrado.empty());
+        if (!caso.Mostrado.empty()) {
+            EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), caso.Mostrado);
+            EXPECT_TRUE(Bases->BD->GetConnected());
+            // Kept: still in edit with what was typed.
+            const bool mantido = caso.Resposta == mrCancel;
+            EXPECT_EQ(Bases->Aluno->GetState() == dsEdit, mantido);
+            if (mantido) {
+                EXPECT_EQ(Bases->Aluno->FieldByName("ENDERECO")->GetAsString(), "RUA NOVA");
+            }
+        }
+        for (TDataSet* dados : std::initializer_list<TDataSet*>{Bases->Aluno, Bases->Inf_Status})
+            if (dados->GetActive()) dados->Cancel();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET ENDERECO = 'AVENIDA RIO BRANCO' WHERE MATRICULA = '24C002'");
+        ExecutaSQLTeste("UPDATE quorvdb.INF_STATUS SET ANO = '2024' WHERE MATRICULA = '24C002'");
+    }
+}
+
 }  // namespace

@@ -5,12 +5,27 @@
 #include "Quorvia_Bases.h"
 #include "Quorvia_Cadastro.h"
 #include "Quorvia_Controles.h"
+#include "Quorvia_Historico.h"
 #include "Quorvia_MenuPrinc.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "win/Messages.h"
 
 TfrmTrancamento* frmTrancamento = nullptr;
+
+namespace {
+
+// After a lock or a reopening of the student's enrolment (the subjects being
+// taken are locked, the status changes): the stored figures, and the
+// transcript's list and header where they are the student's, follow.
+void AtualizaHistoricoDoAluno(const std::string& Numero) {
+    Jan_Inicial->AtualizaCRA(Numero);
+    const bool mostrado = frmHistorico->GetVisible() && frmHistorico->NumeroAluno() == Numero;
+    if (mostrado || frmHistorico->TabelasDe(Numero)) frmHistorico->MontaHistorico(Numero);
+    if (mostrado) frmHistorico->AbreCabecalho(Numero);
+}
+
+}  // namespace
 
 int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestre, int32_t Periodos,
                               const std::string& AnoAber, const std::string& SemAber, const std::string& Vencimento) {
@@ -171,7 +186,8 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
             Application->ShowException(e);
         }
     }
-    const std::string matricula = TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
+    const std::string aluno = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
+    const std::string matricula = TextoSQL(aluno);
     // Today is read once: semester, year and date of one lock agree at midnight.
     const TDateTime hoje = Date();
     // The lock, the subjects and the status change together or not at all.
@@ -186,6 +202,7 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     Bases->Inf_Trancamento->Refresh();
     Bases->Aluno->Refresh();
     AtualizaSituacao();
+    AtualizaHistoricoDoAluno(aluno);
 }
 
 void TfrmTrancamento::ReabreClick(TObject* Sender) {
@@ -193,17 +210,18 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     // Without a selected lock there is nothing to reopen.
     if (travas->IsEmpty()) return;
     const TDateTime hoje = Date();
+    const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     // The lock and the status change together or not at all.
     ExecutaJuntos(Bases->Query,
                   {Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
                           "STATUS = \"R\" WHERE ITEM = %s",
                           AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje),
                           IntToStr(travas->FieldByName("ITEM")->GetAsInteger())),
-                   Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"",
-                          TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString()))});
+                   Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))});
     travas->Refresh();
     Bases->Aluno->Refresh();
     AtualizaSituacao();
+    AtualizaHistoricoDoAluno(numero);
 }
 
 void TfrmTrancamento::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {

@@ -705,4 +705,44 @@ TEST_F(EdicoesTest, TypedChangesOfTheRecordAreSavedOrAskedAboutBeforeTheyAreLeft
     }
 }
 
+// Locking the enrolment turns the subjects being taken into locked ones and
+// reopening it makes the student active again: the stored figures and a
+// transcript open on the student follow, as after a subject lock.
+TEST_F(EdicoesTest, LockingOrReopeningTheEnrolmentUpdatesTheFiguresAndTheOpenTranscript) {
+    const auto emCurso = [] {
+        return ValorSQL("SELECT CONCAT_WS('|', CR_CURSANDO, CH_CURSANDO) FROM quorvdb.CRA WHERE MATRICULA = '23C001'");
+    };
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C001");
+    Escolhe(Jan_Inicial->VerHistorico);
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    ASSERT_EQ(emCurso(), "12|180");
+    VaiPara("DCC301");
+    ASSERT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
+
+    const struct {
+        TBitBtn* TfrmTrancamento::*Botao;
+        const char* Figuras;
+        const char* Disciplina;
+        const char* Situacao;
+    } passos[] = {
+        {&TfrmTrancamento::Tranca, "0|0", "Trancou", "Trancou Matrícula"},
+        {&TfrmTrancamento::Reabre, "0|0", "Trancou", "Cursando"},
+    };
+    for (const auto& passo : passos) {
+        SCOPED_TRACE(passo.Situacao);
+        NaJanela = [&passo](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            Click(frmTrancamento->*passo.Botao);
+        };
+        Dialogos.Responder.InputAnswers = {std::string("2")};
+        Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(emCurso(), passo.Figuras);
+        VaiPara("DCC301");
+        EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), passo.Disciplina);
+        EXPECT_EQ(frmHistorico->DBEdit10->GetText(), passo.Situacao);
+        EXPECT_EQ(Jan_Inicial->TrancarDisc->GetEnabled(), std::string(passo.Situacao) == "Cursando");
+    }
+}
+
 }  // namespace

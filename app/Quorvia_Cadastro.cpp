@@ -6,6 +6,7 @@
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
+#include "Quorvia_Historico.h"
 #include "Quorvia_MenuPrinc.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
@@ -399,9 +400,16 @@ bool TfrmCadastro::GravaAlteracoes() {
     for (TDsQuery* dados : Editaveis()) {
         if (!EmEdicao(dados)) continue;
         if (!GravaEdicao(dados)) return false;
+        if (dados == Bases->Aluno) RegistroGravado();
         if (dados == Bases->INF_VEST) DBNavigator2Click(DBNavigator2, nbPost);
     }
     return true;
+}
+
+void TfrmCadastro::RegistroGravado() {
+    // The curriculum, the name, the status of the record count in the
+    // figures and in the transcript of the student.
+    frmHistorico->AcompanhaAluno(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
 }
 
 void TfrmCadastro::FormClose(TObject* Sender, TCloseAction& Action) {
@@ -447,7 +455,7 @@ void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button
     // A photo the server cannot take in one statement would make it drop
     // the connection: it is refused here, the record left in edit.
     if (FotoGrandeDemais()) throw EAbort("Foto grande demais");
-    GravaEdicao(Bases->Aluno);
+    if (GravaEdicao(Bases->Aluno)) RegistroGravado();
     // The post is done (or told about): the navigator does not post again.
     throw EAbort("Gravação feita pela janela");
 }

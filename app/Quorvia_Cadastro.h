@@ -93,6 +93,9 @@ private:
     // entrance-exam rows is being edited (GravaEdicao); false when one was
     // not stored.
     bool GravaAlteracoes();
+    // After the record was saved: its student's figures and transcript
+    // follow it.
+    void RegistroGravado();
     std::map<std::string, TControl*> FControles;
     void Registra(const std::string& Coluna, TControl* Controle) { FControles.emplace(Coluna, Controle); }
     TWinControl* FPai = nullptr;

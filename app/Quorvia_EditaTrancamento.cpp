@@ -13,20 +13,6 @@
 
 TfrmTrancamento* frmTrancamento = nullptr;
 
-namespace {
-
-// After a lock or a reopening of the student's enrolment (the subjects being
-// taken are locked, the status changes): the stored figures, and the
-// transcript's list and header where they are the student's, follow.
-void AtualizaHistoricoDoAluno(const std::string& Numero) {
-    Jan_Inicial->AtualizaCRA(Numero);
-    const bool mostrado = frmHistorico->GetVisible() && frmHistorico->NumeroAluno() == Numero;
-    if (mostrado || frmHistorico->TabelasDe(Numero)) frmHistorico->MontaHistorico(Numero);
-    if (mostrado) frmHistorico->AbreCabecalho(Numero);
-}
-
-}  // namespace
-
 int32_t PeriodosDoTrancamento(const std::string& Ano, const std::string& Semestre, int32_t Periodos,
                               const std::string& AnoAber, const std::string& SemAber, const std::string& Vencimento) {
     if (Vazio(SemAber) || SemAber + "º Semestre/" + AnoAber == Vencimento) return Periodos;
@@ -202,7 +188,7 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     Bases->Inf_Trancamento->Refresh();
     Bases->Aluno->Refresh();
     AtualizaSituacao();
-    AtualizaHistoricoDoAluno(aluno);
+    frmHistorico->AcompanhaAluno(aluno);
 }
 
 void TfrmTrancamento::ReabreClick(TObject* Sender) {
@@ -221,7 +207,7 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     travas->Refresh();
     Bases->Aluno->Refresh();
     AtualizaSituacao();
-    AtualizaHistoricoDoAluno(numero);
+    frmHistorico->AcompanhaAluno(numero);
 }
 
 void TfrmTrancamento::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {

@@ -428,6 +428,19 @@ bool TfrmHistorico::ReabreSePerdido() {
     return true;
 }
 
+void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
+    try {
+        Jan_Inicial->AtualizaCRA(Numero);
+        const bool mostrado = GetVisible() && FNumero == Numero;
+        if (mostrado || TabelasDe(Numero)) MontaHistorico(Numero);
+        if (mostrado) AbreCabecalho(Numero);
+    } catch (const std::exception& e) {
+        MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                               "atualizados:\r\n") + e.what(),
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    }
+}
+
 bool TfrmHistorico::LinhaPerdida() {
     if (!ReabreSePerdido()) return false;
     MessageDlg("A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a disciplina e "

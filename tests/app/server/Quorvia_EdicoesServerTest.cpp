@@ -745,4 +745,35 @@ TEST_F(EdicoesTest, LockingOrReopeningTheEnrolmentUpdatesTheFiguresAndTheOpenTra
     }
 }
 
+// The record and the transcript of one student open side by side: once the
+// record is saved (a new name, another curriculum), the stored figures are
+// those of the record as saved, and the transcript shows it.
+TEST_F(EdicoesTest, SavingTheRecordUpdatesTheFiguresAndTheTranscriptOfTheStudent) {
+    Escolhe(Jan_Inicial->DadosPessoais1, "24M001");
+    Escolhe(Jan_Inicial->VerHistorico);
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    VaiPara("MAT203");
+    ASSERT_NE(Bases->Query2->FieldByName("PERIODO")->GetAsString(), "Extra-Curr.");
+    const std::string antes = Figuras("24M001");
+
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    auto* nome = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("NOME"));
+    nome->SelectAll();
+    TypeText(nome, "JOAO PEDRO SANTOS FILHO");
+    Bases->Aluno->FieldByName("GRADE")->SetAsString("CC2019");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    ASSERT_EQ(ValorSQL("SELECT CONCAT_WS('|', NOME, GRADE) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M001'"),
+              "JOAO PEDRO SANTOS FILHO|CC2019");
+
+    const std::string depois = Figuras("24M001");
+    EXPECT_NE(depois, antes);
+    Jan_Inicial->AtualizaCRA("24M001");
+    EXPECT_EQ(depois, Figuras("24M001"));
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "JOAO PEDRO SANTOS FILHO");
+    EXPECT_EQ(frmHistorico->DBEdit9->GetText(), ValorSQL("SELECT CR_CURSADOS FROM quorvdb.CRA WHERE MATRICULA = '24M001'"));
+    VaiPara("MAT203");
+    EXPECT_EQ(Bases->Query2->FieldByName("PERIODO")->GetAsString(), "Extra-Curr.");
+}
+
 }  // namespace

@@ -776,4 +776,24 @@ TEST_F(EdicoesTest, SavingTheRecordUpdatesTheFiguresAndTheTranscriptOfTheStudent
     EXPECT_EQ(Bases->Query2->FieldByName("PERIODO")->GetAsString(), "Extra-Curr.");
 }
 
+// A transcript row removed elsewhere (another window, another user) while
+// the transcript shows it: Editar says so instead of doing nothing, and the
+// list and the figures are read again without it.
+TEST_F(EdicoesTest, EditingARowRemovedElsewhereSaysSoAndRereadsTheTranscript) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    ASSERT_EQ(ValorSQL("SELECT CR_CURSANDO FROM quorvdb.CRA WHERE MATRICULA = '23C001'"), "12");
+    VaiPara("DCC301");
+    ASSERT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
+    ExecutaNoServidor("-e \"DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'\"");
+    Dialogos.Responder.ModalForms.clear();
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(Dialogos.Responder.ModalForms, std::vector<TCustomForm*>{});
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Esta disciplina não está mais no histórico do aluno: ela foi "
+                                                    "removida em outra janela ou por outro usuário. O histórico foi "
+                                                    "lido de novo."});
+    VaiPara("DCC301");
+    EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Não Cursou");
+    EXPECT_EQ(ValorSQL("SELECT CR_CURSANDO FROM quorvdb.CRA WHERE MATRICULA = '23C001'"), "8");
+}
+
 }  // namespace

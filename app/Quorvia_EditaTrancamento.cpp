@@ -162,15 +162,20 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     int32_t numero = 0;
     // A text that is not a number the INT column holds is refused here with
     // the conversion's message, and the question comes back on what was
-    // typed, instead of the server refusing it after the dialog is gone.
+    // typed, instead of the server refusing it after the dialog is gone. So
+    // is a lock of no period, or fewer, which would take periods off the
+    // total.
     for (;;) {
         if (!InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periodos)) return;
         try {
             numero = StrToInt(Trim(periodos));
-            break;
         } catch (const EConvertError& e) {
             Application->ShowException(e);
+            continue;
         }
+        if (numero >= 1) break;
+        MessageDlg("O trancamento dura pelo menos um período: informe um número de períodos maior que zero.",
+                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }
     const std::string aluno = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     const std::string matricula = TextoSQL(aluno);

@@ -6,6 +6,7 @@
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
+#include "Quorvia_Historico.h"
 #include "Quorvia_MenuPrinc.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
@@ -19,6 +20,14 @@ std::array<TDataSet*, 10> Listas() {
     return {Bases->Tab_Municipio, Bases->Nacionalidade, Bases->Tab_UF,          Bases->Cad_Curso,
             Bases->INF_VEST,      Bases->Inf_Estagio,   Bases->NotaFinal,       Bases->Inf_Trancamento,
             Bases->Inf_Status,    Bases->Tab_STATUS};
+}
+
+// The datasets the window edits: the record, its course status and its
+// entrance-exam rows.
+std::array<TDsQuery*, 3> Editaveis() { return {Bases->Aluno, Bases->Inf_Status, Bases->INF_VEST}; }
+
+bool EmEdicao(TDataSet* Dados) {
+    return Dados->GetActive() && (Dados->GetState() == dsEdit || Dados->GetState() == dsInsert);
 }
 
 TTabSheet* NovaAba(TfrmCadastro* Janela, TPageControl* Paginas, const char* Nome, const char* Titulo) {
@@ -136,6 +145,7 @@ TfrmCadastro::TfrmCadastro(TComponent* AOwner) : TForm(AOwner) {
     DBNavigator2->OnClick = [this](TObject* s, TNavigateBtn b) { DBNavigator2Click(s, b); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnHide = [this](TObject* s) { FormHide(s); };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     EndLoading();
 }
@@ -346,6 +356,62 @@ void TfrmCadastro::AtualizaMenuPrincipal() {
         Contem(SituacaoMatr->GetDisplayText(), "Cursando Trancou Matrícula"));
 }
 
+void TfrmCadastro::FormCloseQuery(TObject* Sender, bool& CanClose) { CanClose = ConfirmaAlteracoes(); }
+
+bool TfrmCadastro::ConfirmaAlteracoes() {
+    bool alterado = false;
+    try {
+        for (TDsQuery* dados : Editaveis()) {
+            if (!EmEdicao(dados)) continue;
+            // What the edits hold counts as a change too.
+            dados->UpdateRecord();
+            alterado = alterado || dados->GetModified();
+        }
+    } catch (const Exception& e) {
+        // A value the field does not take: the user corrects it first.
+        Application->ShowException(e);
+        return false;
+    }
+    TModalResult resposta = mrNo;
+    if (alterado)
+        resposta =
+            MessageDlg("As alterações do cadastro do aluno ainda não foram gravadas.\r\nGravar antes de sair?",
+                       TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+    if (resposta == mrNo) {
+        // The details first: a record that leaves its edit moves them on,
+        // which would post what was typed in them.
+        const auto editaveis = Editaveis();
+        for (auto dados = editaveis.rbegin(); dados != editaveis.rend(); ++dados)
+            if (EmEdicao(*dados)) (*dados)->Cancel();
+        return true;
+    }
+    if (resposta != mrYes) return false;
+    try {
+        GaranteConexaoDoCadastro(true);
+        return !FotoGrandeDemais() && GravaAlteracoes();
+    } catch (const Exception& e) {
+        // Refused by the server: the window stays on what was typed.
+        Application->ShowException(e);
+        return false;
+    }
+}
+
+bool TfrmCadastro::GravaAlteracoes() {
+    for (TDsQuery* dados : Editaveis()) {
+        if (!EmEdicao(dados)) continue;
+        if (!GravaEdicao(dados)) return false;
+        if (dados == Bases->Aluno) RegistroGravado();
+        if (dados == Bases->INF_VEST) DBNavigator2Click(DBNavigator2, nbPost);
+    }
+    return true;
+}
+
+void TfrmCadastro::RegistroGravado() {
+    // The curriculum, the name, the status of the record count in the
+    // figures and in the transcript of the student.
+    frmHistorico->AcompanhaAluno(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
+}
+
 void TfrmCadastro::FormClose(TObject* Sender, TCloseAction& Action) {
     for (TDataSet* lista : Listas()) lista->Close();
     Jan_Inicial->VerHistorico->SetCaption("Ver Histórico");
@@ -389,7 +455,7 @@ void TfrmCadastro::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button
     // A photo the server cannot take in one statement would make it drop
     // the connection: it is refused here, the record left in edit.
     if (FotoGrandeDemais()) throw EAbort("Foto grande demais");
-    GravaEdicao(Bases->Aluno);
+    if (GravaEdicao(Bases->Aluno)) RegistroGravado();
     // The post is done (or told about): the navigator does not post again.
     throw EAbort("Gravação feita pela janela");
 }

@@ -52,7 +52,15 @@ public:
     // Names the shown student in the main menu and enables the commands that
     // act on that student; run whenever the window shows another record.
     void AtualizaMenuPrincipal();
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // Before the window leaves the record (it closes, or shows another
+    // student): changes typed in the record, its course status or its
+    // entrance-exam rows and not yet saved are asked about. Yes saves them,
+    // No drops them, Cancel keeps them. True when the record may be left;
+    // false when the user cancelled or they could not be saved (the user
+    // was told, and what was typed stays in the window).
+    bool ConfirmaAlteracoes();
     void FormHide(TObject* Sender) {}
     // The record navigator is hidden on the internship tab.
     void PageControl1Change(TObject* Sender);
@@ -81,6 +89,13 @@ private:
     // A photo put in the record being edited is longer than the server
     // takes in one statement: the user is told, and true.
     bool FotoGrandeDemais();
+    // Posts whichever of the record, its course status and its
+    // entrance-exam rows is being edited (GravaEdicao); false when one was
+    // not stored.
+    bool GravaAlteracoes();
+    // After the record was saved: its student's figures and transcript
+    // follow it.
+    void RegistroGravado();
     std::map<std::string, TControl*> FControles;
     void Registra(const std::string& Coluna, TControl* Controle) { FControles.emplace(Coluna, Controle); }
     TWinControl* FPai = nullptr;

@@ -11,7 +11,7 @@
 TfrmCadDisciplinas* frmCadDisciplinas = nullptr;
 
 std::string TextoOuNulo(const std::string& Texto) {
-    return Vazio(Texto) ? "NULL" : Format("\"%s\"", TextoSQL(Texto));
+    return Vazio(Texto) ? "NULL" : Format("\"%s\"", TextoSQL(Trim(Texto)));
 }
 
 std::string NumeroOuNulo(const std::string& Texto) { return Vazio(Texto) ? "NULL" : InteiroSQL(Texto); }
@@ -140,7 +140,7 @@ void TfrmCadDisciplinas::AdicionaClick(TObject* Sender) {
                                      TextoOuNulo(dialogo->DISCIPLINA->GetText()),
                                      TextoOuNulo(dialogo->APELIDO->GetText()), NumeroOuNulo(dialogo->CH->GetText()),
                                      NumeroOuNulo(dialogo->CR->GetText()))));
-    Reposiciona(dialogo->DISCIPLINA->GetText());
+    Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
 
 void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
@@ -165,7 +165,7 @@ void TfrmCadDisciplinas::BitBtn4Click(TObject* Sender) {
                               Format("CH=%s, ", NumeroOuNulo(dialogo->CH->GetText())) +
                               Format("CR=%s", NumeroOuNulo(dialogo->CR->GetText())) +
                               Format(" WHERE ITEM=%s", InteiroSQL(item))));
-    Reposiciona(dialogo->DISCIPLINA->GetText());
+    Reposiciona(Trim(dialogo->DISCIPLINA->GetText()));
 }
 
 void TfrmCadDisciplinas::BitBtn2Click(TObject* Sender) {

@@ -50,8 +50,8 @@ private:
     void LimitaTextos(TfrmAdicionaEditaDisciplina* Dialogo);
 };
 
-// A text value of the subject statements: quoted and escaped, or NULL when
-// blank.
+// A text value of the subject statements: without the blanks around it,
+// quoted and escaped, or NULL when blank.
 std::string TextoOuNulo(const std::string& Texto);
 // A number value (hours, credits): the integer written bare, or NULL when
 // blank; anything else raises EConvertError.

@@ -161,7 +161,11 @@ bool TfrmEditaHistorico::GravaLinha() {
         // The server does not answer: GravaEdicao says so.
         if (!ConexaoPerdida(e)) throw;
     }
-    return GravaEdicao(Bases->Notas);
+    if (!GravaEdicao(Bases->Notas)) return false;
+    // The server may store a value otherwise than typed (a percentage
+    // rounded to its two decimals): the editor shows the row as stored.
+    Bases->Notas->Refresh();
+    return true;
 }
 
 void TfrmEditaHistorico::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {

@@ -5,6 +5,7 @@
 #include "Quorvia_Bases.h"
 #include "Quorvia_Cadastro.h"
 #include "Quorvia_Controles.h"
+#include "Quorvia_Historico.h"
 #include "Quorvia_MenuPrinc.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
@@ -161,17 +162,23 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     int32_t numero = 0;
     // A text that is not a number the INT column holds is refused here with
     // the conversion's message, and the question comes back on what was
-    // typed, instead of the server refusing it after the dialog is gone.
+    // typed, instead of the server refusing it after the dialog is gone. So
+    // is a lock of no period, or fewer, which would take periods off the
+    // total.
     for (;;) {
         if (!InputQuery("Trancamento de Matrícula", "Entre com o número de períodos", periodos)) return;
         try {
             numero = StrToInt(Trim(periodos));
-            break;
         } catch (const EConvertError& e) {
             Application->ShowException(e);
+            continue;
         }
+        if (numero >= 1) break;
+        MessageDlg("O trancamento dura pelo menos um período: informe um número de períodos maior que zero.",
+                   TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     }
-    const std::string matricula = TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString());
+    const std::string aluno = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
+    const std::string matricula = TextoSQL(aluno);
     // Today is read once: semester, year and date of one lock agree at midnight.
     const TDateTime hoje = Date();
     // The lock, the subjects and the status change together or not at all.
@@ -186,6 +193,7 @@ void TfrmTrancamento::TrancaClick(TObject* Sender) {
     Bases->Inf_Trancamento->Refresh();
     Bases->Aluno->Refresh();
     AtualizaSituacao();
+    frmHistorico->AcompanhaAluno(aluno);
 }
 
 void TfrmTrancamento::ReabreClick(TObject* Sender) {
@@ -193,17 +201,18 @@ void TfrmTrancamento::ReabreClick(TObject* Sender) {
     // Without a selected lock there is nothing to reopen.
     if (travas->IsEmpty()) return;
     const TDateTime hoje = Date();
+    const std::string numero = Bases->Aluno->FieldByName("MATRICULA")->GetAsString();
     // The lock and the status change together or not at all.
     ExecutaJuntos(Bases->Query,
                   {Format("UPDATE INF_TRANCAMENTO SET ANO_ABER = \"%s\", SEM_ABER = \"%s\", REABRIU_EM = \"%s\", "
                           "STATUS = \"R\" WHERE ITEM = %s",
                           AnoAtual(hoje), SemestreAtual(hoje), DataAtualSQL(hoje),
                           IntToStr(travas->FieldByName("ITEM")->GetAsInteger())),
-                   Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"",
-                          TextoSQL(Bases->Aluno->FieldByName("MATRICULA")->GetAsString()))});
+                   Format("UPDATE CAD_ALUNOS SET STATUS = \"A\" WHERE MATRICULA = \"%s\"", TextoSQL(numero))});
     travas->Refresh();
     Bases->Aluno->Refresh();
     AtualizaSituacao();
+    frmHistorico->AcompanhaAluno(numero);
 }
 
 void TfrmTrancamento::DBNavigator1BeforeAction(TObject* Sender, TNavigateBtn Button) {

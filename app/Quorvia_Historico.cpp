@@ -428,6 +428,19 @@ bool TfrmHistorico::ReabreSePerdido() {
     return true;
 }
 
+void TfrmHistorico::AcompanhaAluno(const std::string& Numero) {
+    try {
+        Jan_Inicial->AtualizaCRA(Numero);
+        const bool mostrado = GetVisible() && FNumero == Numero;
+        if (mostrado || TabelasDe(Numero)) MontaHistorico(Numero);
+        if (mostrado) AbreCabecalho(Numero);
+    } catch (const std::exception& e) {
+        MessageDlg(std::string("As alterações foram gravadas, mas o CRA e o histórico não puderam ser "
+                               "atualizados:\r\n") + e.what(),
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    }
+}
+
 bool TfrmHistorico::LinhaPerdida() {
     if (!ReabreSePerdido()) return false;
     MessageDlg("A conexão com o banco de dados foi refeita e o histórico foi reaberto. Selecione a disciplina e "
@@ -755,7 +768,15 @@ void TfrmHistorico::BitBtn2Click(TObject* Sender) {
 void TfrmHistorico::BitBtn1Click(TObject* Sender) {
     if (LinhaPerdida()) return;
     const int32_t item = Bases->Query2->FieldByName("ITEM")->GetAsInteger();
-    if (!AbreSQL(Bases->Notas, Format("SELECT * FROM quorvdb.NOTAS WHERE ITEM = %d", item))) return;
+    if (!AbreSQL(Bases->Notas, Format("SELECT * FROM quorvdb.NOTAS WHERE ITEM = %d", item))) {
+        // The list shows a row that is gone: it and the figures are read
+        // again, and the user told why nothing opens.
+        AcompanhaAluno(NumeroAluno());
+        MessageDlg("Esta disciplina não está mais no histórico do aluno: ela foi removida em outra janela ou por "
+                   "outro usuário. O histórico foi lido de novo.",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+        return;
+    }
     AbreSQL(Bases->Obs_Eqv, Format("SELECT * FROM quorvdb.OBS_EQUIVALENCIA WHERE MATRICULA = \"%s\" AND COD_EQV = "
                                    "\"%s\"",
                                    TextoSQL(Bases->Notas->FieldByName("MATRICULA")->GetAsString()),

@@ -93,6 +93,13 @@ public:
     // rebuilt on a new connection for the window's student. True when that
     // happened (the current row is then the first one).
     bool ReabreSePerdido();
+    // After a change to the student's data made in another window (the
+    // record saved, the enrolment locked or reopened): the student's figures
+    // are computed and stored again, and the temporary tables, and the
+    // header when the window shows the student, are read again where they
+    // are the student's. An error on the way is told as such: the change
+    // itself was stored.
+    void AcompanhaAluno(const std::string& Numero);
     // Moves to the first row of the subject that is being taken ("Cursando").
     void LocalizaCursando(const std::string& Codigo);
 

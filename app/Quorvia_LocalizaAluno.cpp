@@ -26,8 +26,9 @@ std::string TextoLIKE(const std::string& Texto) {
 }  // namespace
 
 std::string SQLLocalizaAluno(const std::string& Matricula, const std::string& Nome) {
-    const std::string padraoMatricula = Vazio(Matricula) ? "%" : TextoLIKE(Matricula) + "%";
-    const std::string padraoNome = Vazio(Nome) ? "%" : "%" + TextoLIKE(Nome) + "%";
+    // Blanks typed or pasted around them are no part of the number or the name.
+    const std::string padraoMatricula = Vazio(Matricula) ? "%" : TextoLIKE(Trim(Matricula)) + "%";
+    const std::string padraoNome = Vazio(Nome) ? "%" : "%" + TextoLIKE(Trim(Nome)) + "%";
     return Format("SELECT A.MATRICULA, A.NOME, A.RG, A.DATA_NASC,  B.SIGNIFICADO FROM quorvdb.CAD_ALUNOS A, "
                   "quorvdb.TBL_STATUS B WHERE B.CODIGO = A.STATUS AND MATRICULA LIKE \"%s\" AND NOME LIKE \"%s\" "
                   "ORDER BY NOME",

@@ -50,7 +50,8 @@ private:
 };
 
 // The search's statement for the typed number and name: a prefix match on
-// the number and a substring match on the name, both escaped.
+// the number and a substring match on the name, both escaped, the blanks
+// around them left out.
 std::string SQLLocalizaAluno(const std::string& Matricula, const std::string& Nome);
 
 extern TfrmLocalizaAluno* frmLocalizaAluno;

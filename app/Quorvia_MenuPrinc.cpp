@@ -149,6 +149,8 @@ void TJan_Inicial::FormResize(TObject* Sender) {
 
 void TJan_Inicial::FormCloseQuery(TObject* Sender, bool& CanClose) {
     CanClose = false;
+    // A registration record with changes not saved is asked about first.
+    if (frmCadastro->GetVisible() && !frmCadastro->ConfirmaAlteracoes()) return;
     Timer->SetEnabled(false);
     Bases->BD->Disconnect();
     CanClose = !Bases->BD->GetConnected();
@@ -162,6 +164,8 @@ void TJan_Inicial::ConfiguraodoSistema1Click(TObject* Sender) { frmConfigura->Sh
 
 void TJan_Inicial::DadosPessoais1Click(TObject* Sender) {
     if (frmLocalizaAluno->ShowModal() != mrOk) return;
+    // The record on screen is left: changes not saved in it are asked about.
+    if (frmCadastro->GetVisible() && !frmCadastro->ConfirmaAlteracoes()) return;
     if (AbreCadastro(frmLocalizaAluno->matricula->GetText()))
         MostraCadastro();
     else

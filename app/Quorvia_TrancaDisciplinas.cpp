@@ -241,14 +241,15 @@ void TfrmTrancaDisciplinas::TrancarClick(TObject* Sender) {
         ano = AnoAtual(hoje);
         semestre = SemestreAtual(hoje);
     }
-    // The checked subjects are locked together or not at all.
+    // The checked subjects are locked together or not at all. A class the
+    // row does not have is listed empty, and matched so.
     std::vector<std::string> travas;
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
         if (!linha->GetChecked()) continue;
         travas.push_back(
-            Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND TURMA = \"%s\" AND "
-                   "MATRICULA = \"%s\" AND ANO = \"%s\" AND SEMESTRE = \"%s\"",
+            Format("UPDATE quorvdb.NOTAS SET STATUS = \"T\" WHERE COD_DISC = \"%s\" AND IFNULL(TURMA, \"\") = "
+                   "\"%s\" AND MATRICULA = \"%s\" AND ANO = \"%s\" AND SEMESTRE = \"%s\"",
                    TextoSQL(linha->GetCaption()), TextoSQL(linha->GetSubItems()->Get(cdTurma)),
                    TextoSQL(FNumeroListado), TextoSQL(ano), TextoSQL(semestre)));
     }

@@ -86,6 +86,39 @@ TEST_F(CadastroDisciplinasTest, AddingStoresBlankValuesAsNullAndShowsTheNewSubje
     EXPECT_EQ(Linha("TST1"), "TST1|Zoologia d'Água \\ \"Doce\"|-|45|-");
 }
 
+// Blanks typed or pasted around a code or a text are no part of it: a code
+// with a blank before it would be another subject to the server than the
+// one without, and one of an existing subject's code is refused as that
+// code is.
+TEST_F(CadastroDisciplinasTest, BlanksAroundTheTextsAreNotStored) {
+    Valores = TDisciplina{" TST5 ", "  Zoologia  ", " Zoo ", " 45", "4 "};
+    Catalogo([](TfrmCadDisciplinas* catalogo) {
+        Click(catalogo->Adiciona);
+        EXPECT_EQ(Bases->Disciplinas->FieldByName("CODIGO")->GetAsString(), "TST5");
+    });
+    EXPECT_EQ(Linha("TST5"), "TST5|Zoologia|Zoo|45|4");
+
+    Valores = TDisciplina{" MAT101", "Outro Cálculo", "", "", ""};
+    Dialogos.Responder.Messages.clear();
+    int dialogos = 0;
+    Catalogo([&dialogos, this](TfrmCadDisciplinas* catalogo) {
+        Dialogos.Responder.OnModal = [&dialogos, this](TCustomForm* form) {
+            auto* dialogo = dynamic_cast<TfrmAdicionaEditaDisciplina*>(form);
+            ASSERT_NE(dialogo, nullptr);
+            if (++dialogos == 1)
+                Dialogo(dialogo);
+            else
+                Click(dialogo->BitBtn2);
+        };
+        Click(catalogo->Adiciona);
+    });
+    EXPECT_EQ(dialogos, 2);
+    ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+    EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+              "Já existe uma disciplina com o código \"MAT101\" no cadastro. Informe outro código.");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_DISCIPLINAS WHERE TRIM(CODIGO) = 'MAT101'"), "1");
+}
+
 TEST_F(CadastroDisciplinasTest, EditingRewritesEveryColumnOfTheRow) {
     ExecutaSQL(Bases->Query, "INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME, APELIDO, CH, CR) VALUES "
                              "(\"TST2\", \"AAA Teste\", \"Teste\", 30, 2)");

@@ -636,4 +636,164 @@ TEST_F(EdicoesTest, AfterALostConnectionTheOpenWindowsReopenTheirDataAndReportOn
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
 }
 
+// What was typed in the registration window (the record and the course
+// status's year) is saved by Post, and asked about when the window is
+// closed or another student is opened: Yes saves it, No drops it, Cancel
+// keeps the window on the record with what was typed (and the program
+// running).
+TEST_F(EdicoesTest, TypedChangesOfTheRecordAreSavedOrAskedAboutBeforeTheyAreLeft) {
+    const auto digita = [](const char* Coluna, const std::string& Texto) {
+        auto* campo = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo(Coluna));
+        ASSERT_NE(campo, nullptr) << Coluna;
+        campo->SelectAll();
+        TypeText(campo, Texto);
+    };
+    const std::function<void()> grava = [] { Click(frmCadastro->DBNavigator1->GetButton(nbPost)); };
+    const std::function<void()> fecha = [] { frmCadastro->Close(); };
+    const std::function<void()> outro = [this] { Escolhe(Jan_Inicial->DadosPessoais1, "24C001"); };
+    const std::function<void()> sai = [this] { Escolhe(Jan_Inicial->SairdoPrograma1); };
+    const struct {
+        const char* Caso;
+        const std::function<void()>& Sai;
+        TModalResult Resposta;
+        bool Pergunta, Grava;
+        std::string Mostrado;   // the student shown afterwards ("" when the window closed)
+    } casos[] = {
+        {"post", grava, mrNone, false, true, "24C002"},
+        {"close, yes", fecha, mrYes, true, true, ""},
+        {"close, no", fecha, mrNo, true, false, ""},
+        {"close, cancel", fecha, mrCancel, true, false, "24C002"},
+        {"another student, yes", outro, mrYes, true, true, "24C001"},
+        {"another student, no", outro, mrNo, true, false, "24C001"},
+        {"another student, cancel", outro, mrCancel, true, false, "24C002"},
+        {"leaving the program, cancel", sai, mrCancel, true, false, "24C002"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Caso);
+        Escolhe(Jan_Inicial->DadosPessoais1, "24C002");
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        digita("ENDERECO", "rua nova");
+        digita("ANO", "2027");
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers.clear();
+        if (caso.Resposta != mrNone) Dialogos.Responder.MessageAnswers.push_back(caso.Resposta);
+        caso.Sai();
+
+        EXPECT_EQ(Mensagens(), caso.Pergunta ? std::vector<std::string>{"As alterações do cadastro do aluno ainda "
+                                                                         "não foram gravadas.\r\nGravar antes de "
+                                                                         "sair?"}
+                                             : std::vector<std::string>{});
+        EXPECT_EQ(ValorSQL("SELECT CONCAT_WS('|', A.ENDERECO, S.ANO) FROM quorvdb.CAD_ALUNOS A JOIN "
+                           "quorvdb.INF_STATUS S ON S.MATRICULA = A.MATRICULA WHERE A.MATRICULA = '24C002'"),
+                  caso.Grava ? "RUA NOVA|2027" : "AVENIDA RIO BRANCO|2024");
+        EXPECT_EQ(frmCadastro->GetVisible(), !caso.Mostrado.empty());
+        if (!caso.Mostrado.empty()) {
+            EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), caso.Mostrado);
+            EXPECT_TRUE(Bases->BD->GetConnected());
+            // Kept: still in edit with what was typed.
+            const bool mantido = caso.Resposta == mrCancel;
+            EXPECT_EQ(Bases->Aluno->GetState() == dsEdit, mantido);
+            if (mantido) {
+                EXPECT_EQ(Bases->Aluno->FieldByName("ENDERECO")->GetAsString(), "RUA NOVA");
+            }
+        }
+        for (TDataSet* dados : std::initializer_list<TDataSet*>{Bases->Aluno, Bases->Inf_Status})
+            if (dados->GetActive()) dados->Cancel();
+        if (frmCadastro->GetVisible()) frmCadastro->Close();
+        ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET ENDERECO = 'AVENIDA RIO BRANCO' WHERE MATRICULA = '24C002'");
+        ExecutaSQLTeste("UPDATE quorvdb.INF_STATUS SET ANO = '2024' WHERE MATRICULA = '24C002'");
+    }
+}
+
+// Locking the enrolment turns the subjects being taken into locked ones and
+// reopening it makes the student active again: the stored figures and a
+// transcript open on the student follow, as after a subject lock.
+TEST_F(EdicoesTest, LockingOrReopeningTheEnrolmentUpdatesTheFiguresAndTheOpenTranscript) {
+    const auto emCurso = [] {
+        return ValorSQL("SELECT CONCAT_WS('|', CR_CURSANDO, CH_CURSANDO) FROM quorvdb.CRA WHERE MATRICULA = '23C001'");
+    };
+    Escolhe(Jan_Inicial->DadosPessoais1, "23C001");
+    Escolhe(Jan_Inicial->VerHistorico);
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    ASSERT_EQ(emCurso(), "12|180");
+    VaiPara("DCC301");
+    ASSERT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
+
+    const struct {
+        TBitBtn* TfrmTrancamento::*Botao;
+        const char* Figuras;
+        const char* Disciplina;
+        const char* Situacao;
+    } passos[] = {
+        {&TfrmTrancamento::Tranca, "0|0", "Trancou", "Trancou Matrícula"},
+        {&TfrmTrancamento::Reabre, "0|0", "Trancou", "Cursando"},
+    };
+    for (const auto& passo : passos) {
+        SCOPED_TRACE(passo.Situacao);
+        NaJanela = [&passo](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            Click(frmTrancamento->*passo.Botao);
+        };
+        Dialogos.Responder.InputAnswers = {std::string("2")};
+        Escolhe(Jan_Inicial->mpTrancamentoMatricula);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(emCurso(), passo.Figuras);
+        VaiPara("DCC301");
+        EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), passo.Disciplina);
+        EXPECT_EQ(frmHistorico->DBEdit10->GetText(), passo.Situacao);
+        EXPECT_EQ(Jan_Inicial->TrancarDisc->GetEnabled(), std::string(passo.Situacao) == "Cursando");
+    }
+}
+
+// The record and the transcript of one student open side by side: once the
+// record is saved (a new name, another curriculum), the stored figures are
+// those of the record as saved, and the transcript shows it.
+TEST_F(EdicoesTest, SavingTheRecordUpdatesTheFiguresAndTheTranscriptOfTheStudent) {
+    Escolhe(Jan_Inicial->DadosPessoais1, "24M001");
+    Escolhe(Jan_Inicial->VerHistorico);
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    VaiPara("MAT203");
+    ASSERT_NE(Bases->Query2->FieldByName("PERIODO")->GetAsString(), "Extra-Curr.");
+    const std::string antes = Figuras("24M001");
+
+    Click(frmCadastro->DBNavigator1->GetButton(nbEdit));
+    auto* nome = dynamic_cast<TDBEdit*>(frmCadastro->ControleDoCampo("NOME"));
+    nome->SelectAll();
+    TypeText(nome, "JOAO PEDRO SANTOS FILHO");
+    Bases->Aluno->FieldByName("GRADE")->SetAsString("CC2019");
+    Click(frmCadastro->DBNavigator1->GetButton(nbPost));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    ASSERT_EQ(ValorSQL("SELECT CONCAT_WS('|', NOME, GRADE) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M001'"),
+              "JOAO PEDRO SANTOS FILHO|CC2019");
+
+    const std::string depois = Figuras("24M001");
+    EXPECT_NE(depois, antes);
+    Jan_Inicial->AtualizaCRA("24M001");
+    EXPECT_EQ(depois, Figuras("24M001"));
+    EXPECT_EQ(frmHistorico->DBEdit2->GetText(), "JOAO PEDRO SANTOS FILHO");
+    EXPECT_EQ(frmHistorico->DBEdit9->GetText(), ValorSQL("SELECT CR_CURSADOS FROM quorvdb.CRA WHERE MATRICULA = '24M001'"));
+    VaiPara("MAT203");
+    EXPECT_EQ(Bases->Query2->FieldByName("PERIODO")->GetAsString(), "Extra-Curr.");
+}
+
+// A transcript row removed elsewhere (another window, another user) while
+// the transcript shows it: Editar says so instead of doing nothing, and the
+// list and the figures are read again without it.
+TEST_F(EdicoesTest, EditingARowRemovedElsewhereSaysSoAndRereadsTheTranscript) {
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C001");
+    ASSERT_EQ(ValorSQL("SELECT CR_CURSANDO FROM quorvdb.CRA WHERE MATRICULA = '23C001'"), "12");
+    VaiPara("DCC301");
+    ASSERT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Cursando");
+    ExecutaNoServidor("-e \"DELETE FROM quorvdb.NOTAS WHERE MATRICULA = '23C001' AND COD_DISC = 'DCC301'\"");
+    Dialogos.Responder.ModalForms.clear();
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(Dialogos.Responder.ModalForms, std::vector<TCustomForm*>{});
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Esta disciplina não está mais no histórico do aluno: ela foi "
+                                                    "removida em outra janela ou por outro usuário. O histórico foi "
+                                                    "lido de novo."});
+    VaiPara("DCC301");
+    EXPECT_EQ(Bases->Query2->FieldByName("STATUS")->GetAsString(), "Não Cursou");
+    EXPECT_EQ(ValorSQL("SELECT CR_CURSANDO FROM quorvdb.CRA WHERE MATRICULA = '23C001'"), "8");
+}
+
 }  // namespace

@@ -167,6 +167,27 @@ TEST_F(TrancamentoTest, APeriodPastTheColumnsRangeIsAskedForAgain) {
     }
 }
 
+// A lock lasts one period at least: none or fewer is refused and asked for
+// again on what was typed, as a non-number is; nothing is locked. (A lock of
+// fewer than none would take periods off the total the window limits.)
+TEST_F(TrancamentoTest, APeriodBelowOneIsAskedForAgain) {
+    Abre();
+    for (const char* digitado : {"0", "-3", " -0 "}) {
+        SCOPED_TRACE(digitado);
+        Dialogos.Responder.Inputs.clear();
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.InputAnswers = {std::string(digitado), std::nullopt};
+        Click(frmTrancamento->Tranca);
+        ASSERT_EQ(Dialogos.Responder.Inputs.size(), 2u);
+        EXPECT_EQ(Dialogos.Responder.Inputs[1].Value, digitado);
+        ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
+        EXPECT_EQ(Dialogos.Responder.Messages[0].Text,
+                  "O trancamento dura pelo menos um período: informe um número de períodos maior que zero.");
+        EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\""), "0");
+        EXPECT_EQ(ValorSQL("SELECT STATUS FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"24M002\""), "A");
+    }
+}
+
 // The navigator's Edit and Insert leave the lock row in edit until Post,
 // which stores it (a new row on the student of the record shown); the
 // total then counts it.

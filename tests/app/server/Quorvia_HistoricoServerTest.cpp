@@ -573,6 +573,37 @@ TEST_F(HistoricoEdicaoTest, AGradeBeyondTheLargestRealIsRefusedAsTyped) {
     }
 }
 
+// The attendance column keeps two decimals: a value typed with more is
+// stored rounded, and once saved the editor shows it as stored, not as typed.
+TEST_F(HistoricoEdicaoTest, AfterSavingTheEditorShowsTheRowAsStored) {
+    Jan_Inicial->AbreHistorico("23C003");
+    VaiPara("MAT101");
+    const struct {
+        const char* Digitada;
+        const char* Mostrada;
+        const char* Guardada;
+    } casos[] = {{"12,345", "12,35", "12.35"}, {"0,004", "0", "0.00"}, {"99,999", "100", "100.00"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Digitada);
+        std::string mostrada;
+        Dialogos.Responder.OnModal = [&caso, &mostrada](TCustomForm* form) {
+            auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
+            ASSERT_NE(editor, nullptr);
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            editor->DBEditFreq->SetText(caso.Digitada);
+            Click(editor->DBNavigator1->GetButton(nbPost));
+            mostrada = editor->DBEditFreq->GetText();
+            editor->Close();
+        };
+        frmHistorico->BitBtn1->Click();
+        EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+        EXPECT_EQ(mostrada, caso.Mostrada);
+        EXPECT_EQ(ValorSQL("SELECT CAST(PERC_FREQ AS CHAR) FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND "
+                           "COD_DISC = 'MAT101'"),
+                  caso.Guardada);
+    }
+}
+
 TEST_F(HistoricoEdicaoTest, LockingASubjectBeingTakenGoesThroughTheLockWindowInsteadOfTheEdit) {
     Jan_Inicial->AbreHistorico("23C001");
     VaiPara("DCC301");

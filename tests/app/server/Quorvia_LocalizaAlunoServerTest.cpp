@@ -133,4 +133,24 @@ TEST_F(LocalizaAlunoTest, QuotesAndBackslashesInANameAreSearchedLiterally) {
     ExecutaSQL(Bases->Query, "DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = \"25X001\"");
 }
 
+// Blanks typed or pasted around the number or the name are no part of
+// what is searched for.
+TEST_F(LocalizaAlunoTest, BlanksAroundTheNumberOrTheNameAreNotSearchedFor) {
+    const struct {
+        const char* Matricula;
+        const char* Nome;
+    } casos[] = {{" 24M001", ""}, {"24M001 ", ""}, {"  24M0  ", "SANTOS "}, {"", "  JOÃO PEDRO  "}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string("[") + caso.Matricula + "][" + caso.Nome + "]");
+        Dialogos.Responder.Messages.clear();
+        Pesquisa(caso.Matricula, caso.Nome, [](TfrmLocalizaAluno* busca) {
+            if (busca->GetModalResult() == mrNone) busca->Close();
+        });
+        EXPECT_TRUE(Dialogos.Responder.Messages.empty());
+        ASSERT_TRUE(frmCadastro->GetVisible());
+        EXPECT_EQ(Bases->Aluno->FieldByName("MATRICULA")->GetAsString(), "24M001");
+        frmCadastro->Close();
+    }
+}
+
 }  // namespace

@@ -207,4 +207,22 @@ TEST_F(TrancaDisciplinasTest, ASubjectTheServerRefusesLeavesTheOthersUnlockedToo
     EXPECT_TRUE(Linha("EST201")->GetChecked());
 }
 
+// A subject listed without a class (none stored, or an empty one) is
+// locked as the others are, not left being taken behind a window that
+// closed as if it had been locked.
+TEST_F(TrancaDisciplinasTest, ASubjectWithoutAClassIsLockedToo) {
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET TURMA = NULL WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC201'");
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET TURMA = '' WHERE MATRICULA = '24C004' AND COD_DISC = 'DCC202'");
+    Jan_Inicial->AbreHistorico(Aluno);
+    frmTrancaDisciplinas->CarregaDisciplinas(Aluno);
+    frmTrancaDisciplinas->Show();
+    Marca("DCC201");
+    Marca("DCC202");
+    Dialogos.Responder.MessageAnswers = {mrYes};
+    Click(frmTrancaDisciplinas->Trancar);
+    EXPECT_FALSE(frmTrancaDisciplinas->GetVisible());
+    for (const auto& [codigo, status] : {std::pair{"DCC201", "T"}, {"DCC202", "T"}, {"EST201", "C"}})
+        EXPECT_EQ(StatusDe(Aluno, codigo), status) << codigo;
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // numeric typed as text reaches the server with every digit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "components/DsAbstractDataset.h"
 #include "components/ExactValueChecks.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
@@ -108,6 +111,50 @@ TEST_P(PgExactValues, AnOidAndTheYearOneReadWhole) {
     EXPECT_EQ(query.FieldByName("O")->GetAsLargeInt(), 4294967295LL);
     EXPECT_EQ(query.FieldByName("D")->GetAsDateTime(), EncodeDate(1, 1, 1));
     EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), EncodeDate(1, 1, 1));
+}
+
+// The server's floats and numerics beyond the finite (infinities, not a
+// number) and a numeric of hundreds of digits read as their values, not as
+// 0; a post writing every column, or finding the row by every column,
+// leaves them as stored.
+TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string longFraction = "0." + std::string(400, '1');
+    const struct {
+        const char* Type;
+        std::string Literal;
+        double Value;  // as the field reads it (NaN: not a number)
+    } cases[] = {
+        {"float8", "'Infinity'", inf},
+        {"float8", "'-Infinity'", -inf},
+        {"float8", "'NaN'", std::nan("")},
+        {"real", "'-Infinity'", -inf},
+        {"real", "'NaN'", std::nan("")},
+        {"numeric", "'NaN'", std::nan("")},
+        {"numeric", "'Infinity'", inf},
+        {"numeric", "'" + longFraction + "'", 0.11111111111111111},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Literal.substr(0, 20));
+        const std::string table = Values->NewTable(std::string("ID integer PRIMARY KEY, V ") + c.Type + ", N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + c.Literal + ", 'a')");
+        const std::string stored = Values->Plain("SELECT V FROM " + table);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.SetUpdateMode(umUpdateAll);
+        query.Open();
+        const double read = query.FieldByName("V")->GetAsFloat();
+        if (std::isnan(c.Value))
+            EXPECT_TRUE(std::isnan(read)) << read;
+        else
+            EXPECT_EQ(read, c.Value);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_NO_THROW(query.Post());
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), stored);
+        EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
+    }
 }
 
 // The server ends the session while cached updates are applied in a

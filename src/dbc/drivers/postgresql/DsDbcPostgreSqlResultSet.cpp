@@ -20,6 +20,10 @@ constexpr TPGOid OidRegproc = 24;
 constexpr TPGOid OidMoney = 790;
 constexpr TPGOid OidBpchar = 1042;
 constexpr TPGOid OidInterval = 1186;
+// The longest text of an interval, every part at its limit and spelled out
+// in words ("@ 178956970 years 8 mons 2147483648 days 2562047787 hours ...
+// ago"), with room to spare.
+constexpr int32_t IntervalTextLength = 128;
 constexpr size_t LargeObjectChunk = 1024;
 
 // The text matches "????-??-??*": a date at its start.
@@ -101,7 +105,7 @@ void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOi
     if (TypeOid == OidBytea && largeObjects) ColumnInfo.Precision = 256;
     if (TypeOid == OidName) ColumnInfo.Precision = 32;
     if (TypeOid == OidRegproc) ColumnInfo.Precision = 10;
-    if (TypeOid == OidInterval) ColumnInfo.Precision = 32;
+    if (TypeOid == OidInterval) ColumnInfo.Precision = IntervalTextLength;
     if (TypeOid == OidMoney) ColumnInfo.Currency = true;
     ColumnInfo.ColumnType = SQLTypeOfPostgreSQLOid(largeObjects, TypeOid);
     if (ColumnInfo.ColumnType == stUnknown) {

@@ -157,6 +157,41 @@ TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
     }
 }
 
+// An interval's text may be long (every part near its limit, written out
+// in words): it reads whole, stays whole when every column is
+// written, and a new one is written whole.
+TEST_P(PgExactValues, LongIntervalsReadAndAreWrittenWhole) {
+    const std::string widest = "-178956970 years -8 mons -2147483647 days -2562047787:59:59.999999";
+    const std::string other = "178956970 years 7 mons 2147483647 days 2562047787:59:59.999999";
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, V interval, N varchar(20)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '" + widest + "', 'a')");
+    for (const char* style : {"postgres", "postgres_verbose"}) {
+        SCOPED_TRACE(style);
+        Values->Run(std::string("SET intervalstyle = ") + style);
+        const std::string stored = Values->Plain("SELECT V FROM " + table);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.SetUpdateMode(umUpdateAll);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), stored);
+        query.Edit();
+        query.FieldByName("N")->SetAsString(style);
+        query.Post();
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), stored);
+        EXPECT_EQ(Values->Plain("SELECT N FROM " + table), style);
+        query.Edit();
+        query.FieldByName("V")->SetAsString(other);
+        query.Post();
+        EXPECT_EQ(Values->Plain("SELECT V = INTERVAL '" + other + "' FROM " + table), "t");
+        query.Edit();
+        query.FieldByName("V")->SetAsString(widest);
+        query.Post();
+        query.Close();
+    }
+    Values->Run("SET intervalstyle = postgres");
+    EXPECT_EQ(Values->Plain("SELECT V FROM " + table), widest);
+}
+
 // The server ends the session while cached updates are applied in a
 // transaction, at the second of three rows: the apply fails, nothing of the
 // batch is stored, the changes stay pending and shown, and after a

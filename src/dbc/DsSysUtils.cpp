@@ -116,12 +116,22 @@ bool LongDecimal(std::string_view Str, long double& Value) {
     return read.ec == std::errc() && read.ptr == end;
 }
 
+// A money amount as a server shows it, "$1,234.56" or "-$0.01": its sign,
+// digits and point, read as a plain decimal.
+bool MoneyAmount(std::string_view Str, long double& Value) {
+    const bool negative = StartsWith(Str, "-$");
+    if (!negative && !StartsWith(Str, "$")) return false;
+    std::string number = negative ? "-" : "";
+    for (const char c : Str.substr(negative ? 2 : 1))
+        if (c != ',') number += c;
+    return PlainDecimal(number, Value) || TryStrToFloat(number, Value, TFormatSettings::Invariant());
+}
+
 }  // namespace
 
 long double SqlStrToFloatDef(std::string_view Str, long double Default) {
     long double plain = 0;
-    if (PlainDecimal(Str, plain)) return plain;
-    if (!Str.empty() && Str.front() == '$') Str.remove_prefix(1);
+    if (PlainDecimal(Str, plain) || MoneyAmount(Str, plain)) return plain;
     long double value = 0;
     if (TryStrToFloat(Str, value, TFormatSettings::Invariant())) return value;
     return NonFiniteFloat(Str, value) || LongDecimal(Str, value) ? value : Default;

@@ -211,6 +211,8 @@ std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) 
 bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     const TDsSQLType type = metadata->GetColumnType(ColumnIndex);
+    // Money compares with no number: it cannot find its row.
     return HasTable(ColumnIndex) && HasName(ColumnIndex) && metadata->IsSearchable(ColumnIndex) &&
-           type != stUnknown && type != stUnicodeStream && type != stBinaryStream;
+           type != stUnknown && type != stUnicodeStream && type != stBinaryStream &&
+           !metadata->IsCurrency(ColumnIndex);
 }

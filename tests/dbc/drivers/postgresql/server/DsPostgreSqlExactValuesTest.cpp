@@ -192,6 +192,34 @@ TEST_P(PgExactValues, LongIntervalsReadAndAreWrittenWhole) {
     EXPECT_EQ(Values->Plain("SELECT V FROM " + table), widest);
 }
 
+// A money amount is shown with a currency sign and thousands separators:
+// it reads as its amount, to the cent, also from a thousand up and below
+// zero, and a post writing every column, or finding the row by every
+// column, leaves it as stored.
+TEST_P(PgExactValues, MoneyReadsAsItsAmountAndStaysAsStored) {
+    const std::pair<const char*, double> cases[] = {
+        {"123.45", 123.45}, {"1234567.89", 1234567.89}, {"-1234.56", -1234.56},
+        {"-0.01", -0.01},   {"90071992547.41", 90071992547.41},
+    };
+    for (const auto& [literal, amount] : cases) {
+        SCOPED_TRACE(literal);
+        const std::string table = Values->NewTable("ID integer PRIMARY KEY, V money, N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + std::string(literal) + ", 'a')");
+        const std::string stored = Values->Plain("SELECT V FROM " + table);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.SetUpdateMode(umUpdateAll);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsFloat(), amount);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_NO_THROW(query.Post());
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), stored);
+        EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
+    }
+}
+
 // The server ends the session while cached updates are applied in a
 // transaction, at the second of three rows: the apply fails, nothing of the
 // batch is stored, the changes stay pending and shown, and after a

@@ -82,6 +82,10 @@ TEST_P(PgExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     Values->CheckUntouched(Untouched, GetParam());
 }
 
+TEST_P(PgExactValues, APostWritingEveryColumnKeepsTheValues) {
+    Values->CheckUntouched(Untouched, GetParam(), umUpdateAll);
+}
+
 TEST_P(PgExactValues, ANumericTypedAsTextKeepsEveryDigit) { Values->CheckTyped(Typed, GetParam()); }
 
 TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }

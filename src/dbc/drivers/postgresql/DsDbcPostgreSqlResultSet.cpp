@@ -346,7 +346,8 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
             // A decimal keeps every digit of its text.
             case stBigDecimal: Row.FillDecimalText(i, cell); break;
             case stString: Row.FillString(i, cell); break;
-            case stBytes: Row.SetString(i, cell); break;
+            // Bytes as the server escaped them: the row keeps the bytes.
+            case stBytes: Row.SetString(i, UnquoteBinaryText(cell)); break;
             case stDate: Row.FillDate(i, std::trunc(TextToTimestamp(cell, &memos[column]))); break;
             case stTimestamp: fill(TextToTimestamp(cell, &memos[column])); break;
             case stAsciiStream: Row.SetBlobText(i, cell); break;
@@ -371,8 +372,8 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
         // A decimal keeps every digit of its text.
         case stBigDecimal: Row.SetString(i, CellView(i)); break;
         // Texts and bytes go by their length: a zero byte inside is kept.
-        case stString:
-        case stBytes: Row.SetString(i, CellView(i)); break;
+        case stString: Row.SetString(i, CellView(i)); break;
+        case stBytes: Row.SetString(i, UnquoteBinaryText(CellView(i))); break;
         case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
         case stDate: Row.SetDate(i, Self::GetDate(i)); break;
         case stTime: Row.SetTime(i, Self::GetTime(i)); break;

@@ -139,10 +139,14 @@ void StoreDecimalText(uint8_t* Slot, std::string_view Text) {
         StoreApproximate(Slot, SqlStrToFloatDef(Text, 0));
 }
 
+// Spelled as StoreDecimalText reads it back, values beyond the finite too.
 std::string DecimalSlotText(const uint8_t* Slot) {
     TDsDecimal decimal;
     if (LoadDecimal(Slot, decimal)) return DecimalToText(decimal);
-    return FloatToExactSqlStr(LoadDecimalFloat(Slot));
+    const long double value = LoadDecimalFloat(Slot);
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    return FloatToExactSqlStr(value);
 }
 
 int CompareDecimalSlots(const uint8_t* Slot1, const uint8_t* Slot2) {

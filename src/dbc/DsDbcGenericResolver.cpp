@@ -107,6 +107,16 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
             FUpdateColumnsDefined = true;
         }
         CopyParameters(FUpdateColumns, Parameters);
+        // A decimal the row keeps only approximately (more digits than it
+        // holds, or beyond the finite) and a time finer than the row's
+        // milliseconds would be written changed: left as stored unless
+        // they were edited.
+        std::erase_if(Parameters, [&](const TDsResolverParameter& Parameter) {
+            const int32_t i = Parameter.ColumnIndex;
+            return (!OldRowAccessor->IsExact(i) || !IsMatchable(i)) &&
+                   NewRowAccessor->CompareBuffers(OldRowAccessor->GetRowBuffer(),
+                                                  NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
+        });
         return;
     }
     // Only the columns whose value changed.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "dbc/DsMatchPattern.h"
@@ -91,12 +92,49 @@ bool PlainDecimal(std::string_view Str, long double& Value) {
 
 }  // namespace
 
+namespace {
+
+// The texts a server gives for a float or numeric beyond the finite.
+bool NonFiniteFloat(std::string_view Str, long double& Value) {
+    if (Str == "NaN") {
+        Value = std::numeric_limits<long double>::quiet_NaN();
+        return true;
+    }
+    const bool negative = !Str.empty() && Str.front() == '-';
+    if (Str.substr(negative ? 1 : 0) != "Infinity") return false;
+    Value = negative ? -std::numeric_limits<long double>::infinity()
+                     : std::numeric_limits<long double>::infinity();
+    return true;
+}
+
+// A number of any length in the plain shape "[-]digits[.digits][e[sign]digits]".
+bool LongDecimal(std::string_view Str, long double& Value) {
+    const size_t first = !Str.empty() && Str.front() == '-' ? 1 : 0;
+    if (first >= Str.size() || (!IsDigit(Str[first]) && Str[first] != '.')) return false;
+    const char* end = Str.data() + Str.size();
+    const std::from_chars_result read = std::from_chars(Str.data(), end, Value);
+    return read.ec == std::errc() && read.ptr == end;
+}
+
+// A money amount as a server shows it, "$1,234.56" or "-$0.01": its sign,
+// digits and point, read as a plain decimal.
+bool MoneyAmount(std::string_view Str, long double& Value) {
+    const bool negative = StartsWith(Str, "-$");
+    if (!negative && !StartsWith(Str, "$")) return false;
+    std::string number = negative ? "-" : "";
+    for (const char c : Str.substr(negative ? 2 : 1))
+        if (c != ',') number += c;
+    return PlainDecimal(number, Value) || TryStrToFloat(number, Value, TFormatSettings::Invariant());
+}
+
+}  // namespace
+
 long double SqlStrToFloatDef(std::string_view Str, long double Default) {
     long double plain = 0;
-    if (PlainDecimal(Str, plain)) return plain;
-    if (!Str.empty() && Str.front() == '$') Str.remove_prefix(1);
+    if (PlainDecimal(Str, plain) || MoneyAmount(Str, plain)) return plain;
     long double value = 0;
-    return TryStrToFloat(Str, value, TFormatSettings::Invariant()) ? value : Default;
+    if (TryStrToFloat(Str, value, TFormatSettings::Invariant())) return value;
+    return NonFiniteFloat(Str, value) || LongDecimal(Str, value) ? value : Default;
 }
 
 long double SqlStrToFloat(std::string_view Str) {

@@ -29,7 +29,10 @@ bool StartsWith(std::string_view Str, std::string_view SubStr);
 // False for an empty SubStr.
 bool EndsWith(std::string_view Str, std::string_view SubStr);
 
-// Reads Str with "." as the decimal point; a leading "$" is dropped first.
+// Reads Str with "." as the decimal point; a money amount ("$1,234.56",
+// "-$0.01") reads without its sign of currency and thousands separators.
+// "NaN", "Infinity" and "-Infinity" read as those values, and a plain number
+// of any length as its nearest value.
 long double SqlStrToFloatDef(std::string_view Str, long double Default);
 // Reads Str with "." as the decimal point; bad text raises EConvertError.
 long double SqlStrToFloat(std::string_view Str);

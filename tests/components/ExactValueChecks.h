@@ -83,8 +83,10 @@ public:
         Query.GetSQL()->SetText(SQL);
     }
 
-    // Editing another column of the row leaves the value as it was.
-    void CheckUntouched(const std::vector<TExactValueCase>& Cases, TDsWhereMode Where) {
+    // Editing another column of the row leaves the value as it was, also
+    // when the post writes every column.
+    void CheckUntouched(const std::vector<TExactValueCase>& Cases, TDsWhereMode Where,
+                        TDsUpdateMode Update = umUpdateChanged) {
         for (const TExactValueCase& c : Cases) {
             SCOPED_TRACE(std::string(c.Type) + " " + c.Literal);
             const std::string table =
@@ -94,6 +96,7 @@ public:
             ASSERT_EQ(Plain("SELECT V FROM " + table), c.Text);
             TDsQuery query(nullptr);
             Prepare(query, Where, "SELECT ID, V, N FROM " + table);
+            query.SetUpdateMode(Update);
             query.Open();
             query.Edit();
             query.FieldByName("N")->SetAsString("b");

@@ -1022,11 +1022,13 @@ void TDsParamsSQLDA::SetBigDecimalText(int32_t Index, const std::string& Value) 
     // A 64-bit integer with the number's own scale (at most 18 digits after
     // the point, as a column has): digits beyond what it holds are rounded
     // off the fraction, half away from zero; a whole part too wide raises.
+    // A negative number reaches one further than a positive one.
     constexpr int32_t MaxScale = 18;
     const bool negative = decimal.Unscaled < 0;
     unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(decimal.Unscaled)
                                            : static_cast<unsigned __int128>(decimal.Unscaled);
-    constexpr unsigned __int128 limit = std::numeric_limits<int64_t>::max();
+    const unsigned __int128 limit =
+        static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
     while (decimal.Scale > 0 && (decimal.Scale > MaxScale || magnitude > limit)) {
         const unsigned digit = static_cast<unsigned>(magnitude % 10);
         magnitude = magnitude / 10 + (digit >= 5 ? 1 : 0);
@@ -1036,8 +1038,8 @@ void TDsParamsSQLDA::SetBigDecimalText(int32_t Index, const std::string& Value) 
         throw EDsSQLException(
             Format(SErrorConvertionField, ParameterName(Index), GetSQLTypeName(stBigDecimal)));
     if (!ForceType(var, SQL_INT64 | 1, 8, static_cast<int16_t>(-decimal.Scale))) return;
-    const int64_t scaled =
-        negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    const auto bits = static_cast<uint64_t>(magnitude);
+    const auto scaled = static_cast<int64_t>(negative ? 0 - bits : bits);
     std::memcpy(var.sqldata, &scaled, 8);
     MarkNotNull(var);
 }

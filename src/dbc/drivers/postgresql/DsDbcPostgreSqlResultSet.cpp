@@ -20,6 +20,10 @@ constexpr TPGOid OidRegproc = 24;
 constexpr TPGOid OidMoney = 790;
 constexpr TPGOid OidBpchar = 1042;
 constexpr TPGOid OidInterval = 1186;
+// The longest text of an interval, every part at its limit and spelled out
+// in words ("@ 178956970 years 8 mons 2147483648 days 2562047787 hours ...
+// ago"), with room to spare.
+constexpr int32_t IntervalTextLength = 128;
 constexpr size_t LargeObjectChunk = 1024;
 
 // The text matches "????-??-??*": a date at its start.
@@ -101,7 +105,7 @@ void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOi
     if (TypeOid == OidBytea && largeObjects) ColumnInfo.Precision = 256;
     if (TypeOid == OidName) ColumnInfo.Precision = 32;
     if (TypeOid == OidRegproc) ColumnInfo.Precision = 10;
-    if (TypeOid == OidInterval) ColumnInfo.Precision = 32;
+    if (TypeOid == OidInterval) ColumnInfo.Precision = IntervalTextLength;
     if (TypeOid == OidMoney) ColumnInfo.Currency = true;
     ColumnInfo.ColumnType = SQLTypeOfPostgreSQLOid(largeObjects, TypeOid);
     if (ColumnInfo.ColumnType == stUnknown) {
@@ -342,7 +346,8 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
             // A decimal keeps every digit of its text.
             case stBigDecimal: Row.FillDecimalText(i, cell); break;
             case stString: Row.FillString(i, cell); break;
-            case stBytes: Row.SetString(i, cell); break;
+            // Bytes as the server escaped them: the row keeps the bytes.
+            case stBytes: Row.SetString(i, UnquoteBinaryText(cell)); break;
             case stDate: Row.FillDate(i, std::trunc(TextToTimestamp(cell, &memos[column]))); break;
             case stTimestamp: fill(TextToTimestamp(cell, &memos[column])); break;
             case stAsciiStream: Row.SetBlobText(i, cell); break;
@@ -367,8 +372,8 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
         // A decimal keeps every digit of its text.
         case stBigDecimal: Row.SetString(i, CellView(i)); break;
         // Texts and bytes go by their length: a zero byte inside is kept.
-        case stString:
-        case stBytes: Row.SetString(i, CellView(i)); break;
+        case stString: Row.SetString(i, CellView(i)); break;
+        case stBytes: Row.SetString(i, UnquoteBinaryText(CellView(i))); break;
         case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
         case stDate: Row.SetDate(i, Self::GetDate(i)); break;
         case stTime: Row.SetTime(i, Self::GetTime(i)); break;

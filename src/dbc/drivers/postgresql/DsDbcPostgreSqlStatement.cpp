@@ -1,5 +1,7 @@
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlStatement.h"
 
+#include <cmath>
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsDbcUtils.h"
@@ -30,6 +32,13 @@ std::string TimeText(TDateTime Value) {
     int hour, minute, second, msec;
     DecodeTime(Value, hour, minute, second, msec);
     return Format("%0.2d:%0.2d:%0.2d", hour, minute, second) + SqlSecondFraction(Value);
+}
+
+// A float as the server reads it: its infinities and not-a-number by name.
+std::string FloatParamText(long double Value) {
+    if (std::isnan(Value)) return "'NaN'::float8";
+    if (std::isinf(Value)) return Value > 0 ? "'Infinity'::float8" : "'-Infinity'::float8";
+    return FloatToExactSqlStr(Value);
 }
 
 }  // namespace
@@ -153,10 +162,10 @@ std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) 
         case stBigDecimal:
             // A decimal given by its text goes as that number, every digit.
             if (value.Kind == vtString) return DecimalParamText(value.StringValue);
-            return FloatToExactSqlStr(soft->GetAsFloat(value));
+            return FloatParamText(soft->GetAsFloat(value));
         case stFloat:
         case stDouble:
-            return FloatToExactSqlStr(soft->GetAsFloat(value));
+            return FloatParamText(soft->GetAsFloat(value));
         case stBytes:
             // Binary data: only the client's binary escaping keeps every byte.
             if (connection->IsClosed()) connection->Open();
@@ -202,6 +211,8 @@ std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) 
 bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     const TDsSQLType type = metadata->GetColumnType(ColumnIndex);
+    // Money compares with no number: it cannot find its row.
     return HasTable(ColumnIndex) && HasName(ColumnIndex) && metadata->IsSearchable(ColumnIndex) &&
-           type != stUnknown && type != stUnicodeStream && type != stBinaryStream;
+           type != stUnknown && type != stUnicodeStream && type != stBinaryStream &&
+           !metadata->IsCurrency(ColumnIndex);
 }

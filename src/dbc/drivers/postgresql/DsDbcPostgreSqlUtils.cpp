@@ -216,8 +216,9 @@ TDsSQLType SQLTypeOfPostgreSQLOid(bool OidAsBlob, TPGOid Oid) {
         // An oid is unsigned: its upper half does not fit 32 signed bits.
         case 26: return OidAsBlob ? stBinaryStream : stLong;
         case 651: return stAsciiStream;
-        case 700: case 790: return stFloat;
-        case 701: return stDouble;
+        case 700: return stFloat;
+        // Money keeps cents beyond the seven digits of a single float.
+        case 701: case 790: return stDouble;
         case 1700: return stBigDecimal;
         case 702: case 1114: case 1184: return stTimestamp;
         case 1042: case 1043: case 1186: return stString;

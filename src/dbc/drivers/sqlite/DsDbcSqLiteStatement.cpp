@@ -1,5 +1,7 @@
 #include "dbc/drivers/sqlite/DsDbcSqLiteStatement.h"
 
+#include <cmath>
+
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
@@ -20,6 +22,14 @@ std::string QuotedDateTime(std::string_view Picture, TDateTime Value, bool WithT
 
 // Value as a blob literal of its bytes in hex.
 std::string HexLiteral(std::string_view Value) { return "X'" + BytesToHex(Value) + "'"; }
+
+// A float as the library reads it: an infinity as a number beyond the
+// largest double; not a number is kept as NULL by the library anyway.
+std::string FloatLiteral(long double Value) {
+    if (std::isnan(Value)) return "NULL";
+    if (std::isinf(Value)) return Value > 0 ? "9e999" : "-9e999";
+    return FloatToExactSqlStr(Value);
+}
 
 }  // namespace
 
@@ -175,10 +185,10 @@ std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stBigDecimal:
             // A decimal given by its text goes as that number, every digit.
             if (value.Kind == vtString) return DecimalParamText(value.StringValue);
-            return FloatToExactSqlStr(soft->GetAsFloat(value));
+            return FloatLiteral(soft->GetAsFloat(value));
         case stFloat:
         case stDouble:
-            return FloatToExactSqlStr(soft->GetAsFloat(value));
+            return FloatLiteral(soft->GetAsFloat(value));
         case stDate:
             return QuotedDateTime("yyyy-mm-dd", soft->GetAsDateTime(value), false);
         case stTime:

@@ -19,6 +19,10 @@ inline const std::vector<TExactValueCase> Untouched = {
     {"NUMERIC(18,4)", "12345678901234.5678", "12345678901234.5678"},
     {"NUMERIC(18,2)", "-90071992547409.93", "-90071992547409.93"},
     {"NUMERIC(9,2)", "1234567.89", "1234567.89"},
+    // The lowest of each scale: its digits are one past the highest.
+    {"NUMERIC(18,0)", "-9223372036854775808", "-9223372036854775808"},
+    {"NUMERIC(18,4)", "-922337203685477.5808", "-922337203685477.5808"},
+    {"NUMERIC(18,18)", "-9.223372036854775808", "-9.223372036854775808"},
 };
 
 inline const std::vector<TTypedValueCase> Typed = {

@@ -58,7 +58,7 @@ TEST(PostgreSqlTypes, MappingsByOidAndByName) {
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(true, 17), stBytes);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 26), stLong);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(true, 26), stBinaryStream);
-    EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 790), stFloat);
+    EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 790), stDouble);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 1007), stAsciiStream);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 1043), stString);
     EXPECT_EQ(SQLTypeOfPostgreSQLOid(false, 600), stUnknown);

@@ -119,6 +119,27 @@ TEST_P(SqLiteExactValues, ValuesWithZeroBytesAreFoundAndWritten) {
     }
 }
 
+// A real beyond the finite is kept as one: a post writing every column, or
+// finding the row by every column, leaves it as stored.
+TEST_P(SqLiteExactValues, InfinitiesStayAsStored) {
+    for (const char* literal : {"9e999", "-9e999"}) {
+        SCOPED_TRACE(literal);
+        const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V DOUBLE, N VARCHAR(8)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + literal + ", 'a')");
+        const std::string stored = Values->Plain("SELECT typeof(V) || ':' || V FROM " + table);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.SetUpdateMode(umUpdateAll);
+        query.Open();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_NO_THROW(query.Post());
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT typeof(V) || ':' || V FROM " + table), stored);
+        EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

@@ -35,22 +35,26 @@ TEST_F(FirebirdServerExact, ReadersAndParametersKeepEveryDigit) {
 }
 
 // Times keep ten-thousandths of a second, finer than a row keeps: an edit of
-// another column finds the row without them and leaves them as they were.
+// another column finds the row without them and leaves them as they were,
+// also when the post writes every column.
 TEST_F(FirebirdServerExact, AnEditOfAnotherColumnKeepsTimesFinerThanAMillisecond) {
     const std::pair<const char*, const char*> cases[] = {
         {"TIMESTAMP", "2020-01-01 12:00:00.1234"},
         {"TIMESTAMP", "9999-12-31 23:59:59.9999"},
         {"TIME", "12:00:00.1234"},
     };
+    for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
         ExactValues values(*Connection, where == wmWhereAll ? "QV_TIMES_A" : "QV_TIMES_K");
         for (const auto& [type, text] : cases) {
-            SCOPED_TRACE(std::string(type) + " " + text + (where == wmWhereAll ? " all" : " key"));
+            SCOPED_TRACE(std::string(type) + " " + text + (where == wmWhereAll ? " all" : " key") +
+                         (update == umUpdateAll ? " writing all" : ""));
             const std::string table = values.NewTable(
                 std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + type + ", N VARCHAR(10)");
             values.Run("INSERT INTO " + table + " (ID, V, N) VALUES (1, '" + text + "', 'a')");
             TDsQuery query(nullptr);
             values.Prepare(query, where, "SELECT ID, V, N FROM " + table);
+            query.SetUpdateMode(update);
             query.Open();
             query.Edit();
             query.FieldByName("N")->SetAsString("b");

@@ -5,6 +5,7 @@
 
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 #include "rtl/DateUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
@@ -20,7 +21,7 @@ protected:
         const auto& server = PgTestServer();
         Connection = DriverManager()->GetConnectionWithLogin(server.UrlFor("postgresql-8"),
                                                              server.User, server.Password);
-        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey, pgi_lobs CASCADE");
+        Run("DROP TABLE IF EXISTS pgi_t0x, pgi_t_x, pgi_nokey, pgi_lobs, pgi_bytes CASCADE");
     }
 
     int32_t Run(const std::string& SQL) { return Connection->CreateStatement()->ExecuteUpdate(SQL); }
@@ -161,4 +162,38 @@ TEST_F(PgIntegrity, LargeObjectsWorkInAutoCommit) {
     rows = connection->CreateStatement()->ExecuteQuery("SELECT picture FROM pgi_lobs WHERE id = 2");
     ASSERT_TRUE(rows->Next());
     EXPECT_NE(ErrorOf([&] { rows->GetBlob(1)->GetString(); }), "no error");
+}
+
+// With large objects in oid columns a bytea column holds bytes of a fixed
+// size: the rows keep its bytes, not the server's escaped text, so that they
+// read as stored and a change writing every column, or finding the row by
+// every column, leaves them as they are.
+TEST_F(PgIntegrity, BytesBesideLargeObjectsReadAndStayAsStored) {
+    Run("CREATE TABLE pgi_bytes (id int4 PRIMARY KEY, b bytea, n varchar(10))");
+    std::string low, high;
+    for (int i = 0; i < 128; ++i) {
+        low += static_cast<char>(i);
+        high += static_cast<char>(128 + i);
+    }
+    Run("INSERT INTO pgi_bytes VALUES (1, decode('" + BytesToHex(low) + "', 'hex'), 'a'), "
+        "(2, decode('" + BytesToHex(high) + "', 'hex'), 'a')");
+    const auto& server = PgTestServer();
+    for (const char* where : {"keyonly", "all"}) {
+        SCOPED_TRACE(where);
+        Run("UPDATE pgi_bytes SET n = 'a'");
+        auto connection = DriverManager()->GetConnectionWithLogin(
+            server.UrlFor("postgresql-8") + "?oidasblob=true;update=all;where=" + where, server.User,
+            server.Password);
+        auto statement = connection->CreateStatement();
+        statement->SetResultSetConcurrency(rcUpdatable);
+        auto rows = statement->ExecuteQuery("SELECT id, b, n FROM pgi_bytes ORDER BY id");
+        for (const std::string& bytes : {low, high}) {
+            ASSERT_TRUE(rows->Next());
+            EXPECT_EQ(BytesToStr(rows->GetBytes(2)), bytes);
+            rows->UpdateString(3, "b");
+            EXPECT_NO_THROW(rows->UpdateRow());
+        }
+        EXPECT_EQ(Scalar("SELECT string_agg(encode(b, 'hex') || n, ',' ORDER BY id) FROM pgi_bytes"),
+                  LowerCase(BytesToHex(low)) + "b," + LowerCase(BytesToHex(high)) + "b");
+    }
 }

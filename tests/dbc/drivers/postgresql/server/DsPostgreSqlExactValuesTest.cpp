@@ -3,6 +3,9 @@
 // numeric typed as text reaches the server with every digit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "components/DsAbstractDataset.h"
 #include "components/ExactValueChecks.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
@@ -79,6 +82,10 @@ TEST_P(PgExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     Values->CheckUntouched(Untouched, GetParam());
 }
 
+TEST_P(PgExactValues, APostWritingEveryColumnKeepsTheValues) {
+    Values->CheckUntouched(Untouched, GetParam(), umUpdateAll);
+}
+
 TEST_P(PgExactValues, ANumericTypedAsTextKeepsEveryDigit) { Values->CheckTyped(Typed, GetParam()); }
 
 TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }
@@ -108,6 +115,113 @@ TEST_P(PgExactValues, AnOidAndTheYearOneReadWhole) {
     EXPECT_EQ(query.FieldByName("O")->GetAsLargeInt(), 4294967295LL);
     EXPECT_EQ(query.FieldByName("D")->GetAsDateTime(), EncodeDate(1, 1, 1));
     EXPECT_EQ(query.FieldByName("T")->GetAsDateTime(), EncodeDate(1, 1, 1));
+}
+
+// The server's floats and numerics beyond the finite (infinities, not a
+// number) and a numeric of hundreds of digits read as their values, not as
+// 0; a post writing every column, or finding the row by every column,
+// leaves them as stored.
+TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string longFraction = "0." + std::string(400, '1');
+    const struct {
+        const char* Type;
+        std::string Literal;
+        double Value;  // as the field reads it (NaN: not a number)
+    } cases[] = {
+        {"float8", "'Infinity'", inf},
+        {"float8", "'-Infinity'", -inf},
+        {"float8", "'NaN'", std::nan("")},
+        {"real", "'-Infinity'", -inf},
+        {"real", "'NaN'", std::nan("")},
+        {"numeric", "'NaN'", std::nan("")},
+        {"numeric", "'Infinity'", inf},
+        {"numeric", "'" + longFraction + "'", 0.11111111111111111},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Literal.substr(0, 20));
+        const std::string table = Values->NewTable(std::string("ID integer PRIMARY KEY, V ") + c.Type + ", N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + c.Literal + ", 'a')");
+        const std::string stored = Values->Plain("SELECT V FROM " + table);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.SetUpdateMode(umUpdateAll);
+        query.Open();
+        const double read = query.FieldByName("V")->GetAsFloat();
+        if (std::isnan(c.Value))
+            EXPECT_TRUE(std::isnan(read)) << read;
+        else
+            EXPECT_EQ(read, c.Value);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_NO_THROW(query.Post());
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), stored);
+        EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
+    }
+}
+
+// An interval's text may be long (every part near its limit, written out
+// in words): it reads whole, stays whole when every column is
+// written, and a new one is written whole.
+TEST_P(PgExactValues, LongIntervalsReadAndAreWrittenWhole) {
+    const std::string widest = "-178956970 years -8 mons -2147483647 days -2562047787:59:59.999999";
+    const std::string other = "178956970 years 7 mons 2147483647 days 2562047787:59:59.999999";
+    const std::string table = Values->NewTable("ID integer PRIMARY KEY, V interval, N varchar(20)");
+    Values->Run("INSERT INTO " + table + " VALUES (1, '" + widest + "', 'a')");
+    for (const char* style : {"postgres", "postgres_verbose"}) {
+        SCOPED_TRACE(style);
+        Values->Run(std::string("SET intervalstyle = ") + style);
+        const std::string stored = Values->Plain("SELECT V FROM " + table);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.SetUpdateMode(umUpdateAll);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsString(), stored);
+        query.Edit();
+        query.FieldByName("N")->SetAsString(style);
+        query.Post();
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), stored);
+        EXPECT_EQ(Values->Plain("SELECT N FROM " + table), style);
+        query.Edit();
+        query.FieldByName("V")->SetAsString(other);
+        query.Post();
+        EXPECT_EQ(Values->Plain("SELECT V = INTERVAL '" + other + "' FROM " + table), "t");
+        query.Edit();
+        query.FieldByName("V")->SetAsString(widest);
+        query.Post();
+        query.Close();
+    }
+    Values->Run("SET intervalstyle = postgres");
+    EXPECT_EQ(Values->Plain("SELECT V FROM " + table), widest);
+}
+
+// A money amount is shown with a currency sign and thousands separators:
+// it reads as its amount, to the cent, also from a thousand up and below
+// zero, and a post writing every column, or finding the row by every
+// column, leaves it as stored.
+TEST_P(PgExactValues, MoneyReadsAsItsAmountAndStaysAsStored) {
+    const std::pair<const char*, double> cases[] = {
+        {"123.45", 123.45}, {"1234567.89", 1234567.89}, {"-1234.56", -1234.56},
+        {"-0.01", -0.01},   {"90071992547.41", 90071992547.41},
+    };
+    for (const auto& [literal, amount] : cases) {
+        SCOPED_TRACE(literal);
+        const std::string table = Values->NewTable("ID integer PRIMARY KEY, V money, N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + std::string(literal) + ", 'a')");
+        const std::string stored = Values->Plain("SELECT V FROM " + table);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table);
+        query.SetUpdateMode(umUpdateAll);
+        query.Open();
+        EXPECT_EQ(query.FieldByName("V")->GetAsFloat(), amount);
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        EXPECT_NO_THROW(query.Post());
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT V FROM " + table), stored);
+        EXPECT_EQ(Values->Plain("SELECT N FROM " + table), "b");
+    }
 }
 
 // The server ends the session while cached updates are applied in a

@@ -106,7 +106,20 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
             FUpdateColumns = std::move(insertColumns);
             FUpdateColumnsDefined = true;
         }
+        const size_t first = Parameters.size();
         CopyParameters(FUpdateColumns, Parameters);
+        // A decimal held only as its nearest value would be written rounded;
+        // left as it was, the server keeps it whole.
+        Parameters.erase(
+            std::remove_if(Parameters.begin() + static_cast<ptrdiff_t>(first), Parameters.end(),
+                           [&](const TDsResolverParameter& Parameter) {
+                               const int32_t i = Parameter.ColumnIndex;
+                               return !NewRowAccessor->IsExact(i) &&
+                                      NewRowAccessor->CompareBuffers(
+                                          OldRowAccessor->GetRowBuffer(),
+                                          NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
+                           }),
+            Parameters.end());
         return;
     }
     // Only the columns whose value changed.
@@ -172,6 +185,10 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             continue;
         }
+        // A key held only as its nearest value could find another row (or,
+        // compared as a double, none while a check finds one): refused.
+        if (FWhereIsKey && !OldRowAccessor->IsExact(column))
+            throw EDsSQLException(Format(SKeyNotExact, Parameters[i].ColumnName));
         if (!result.empty()) result += " AND ";
         result += QuotedColumn(Parameters[i]);
         if (OldRowAccessor->IsNull(column)) {

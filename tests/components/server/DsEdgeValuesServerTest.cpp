@@ -1,0 +1,99 @@
+// Values and keys at the edges of their types on the MariaDB server: a
+// change reaches the row it was read from, or none and says so, and what it
+// does not change stays as the server holds it. The tables are ds19_*.
+#include <gtest/gtest.h>
+
+#include "components/DsAbstractDataset.h"
+#include "components/ExactValueChecks.h"
+#include "components/server/DsServerSupport.h"
+
+namespace {
+
+class DsEdgeValuesServer : public ::testing::TestWithParam<TDsWhereMode> {
+protected:
+    void SetUp() override {
+        Connection = MakeServerConnection();
+        Connection->Connect();
+        Values = std::make_unique<ExactValues>(
+            *Connection, GetParam() == wmWhereAll ? "ds19_edge_all" : "ds19_edge_key");
+    }
+    void TearDown() override {
+        Values.reset();
+        Connection->Disconnect();
+    }
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<ExactValues> Values;
+};
+
+// A decimal key of more digits than a row keeps is held as its nearest
+// value, which may be another row's key or no key at all. By the key alone
+// an edit or a deletion of the upper row is refused and no row changes;
+// with every column the other columns find it.
+TEST_P(DsEdgeValuesServer, AKeyOfMoreDigitsThanARowKeepsNeverFindsAnotherRow) {
+    const std::vector<TKeyPairCase> cases = {
+        {"DECIMAL(65,0)", "10000000000000000000000000000000000000000",
+         "10000000000000000000000000000000000000001"},
+        {"DECIMAL(65,0)", "99999999999999999999999999999999999999999999999999999999999999998",
+         "99999999999999999999999999999999999999999999999999999999999999999"},
+        {"DECIMAL(65,30)", "12345678901234567890123456789012345.123456789012345678901234567890",
+         "12345678901234567890123456789012345.123456789012345678901234567891"},
+    };
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const TKeyPairCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+        const std::string table = Values->KeyPairTable(c);
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(K = " + std::string(c.Upper) +
+                                 ", ':', N ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+        query.Open();
+        query.Last();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        if (byKey) {
+            const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+            EXPECT_NE(error.find("key K"), std::string::npos) << error;
+            query.Cancel();
+            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), "0:lower,1:upper");
+        } else {
+            query.Post();
+            EXPECT_EQ(stored(), "0:lower,1:edited");
+            query.Delete();
+            EXPECT_EQ(stored(), "0:lower");
+        }
+    }
+}
+
+// Decimals of more digits than a row keeps stay whole through edits of
+// another column, posted one after another, whether a post writes the
+// changed columns or all of them.
+TEST_P(DsEdgeValuesServer, EditsOfAnotherColumnLeaveLongDecimalsWhole) {
+    const char* const wide = "12345678901234567890123456789012345.123456789012345678901234567891";
+    const char* const whole = "99999999999999999999999999999999999999999999999999999999999999999";
+    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
+        const std::string table =
+            Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(65,30), W DECIMAL(65,0), N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + wide + ", " + whole + ", 'a')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, W, N FROM " + table);
+        query.SetUpdateMode(mode);
+        query.Open();
+        for (const char* name : {"b", "c"}) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString(name);
+            query.Post();
+        }
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT CONCAT(V, ' ', W, ' ', N) FROM " + table),
+                  std::string(wide) + " " + whole + " c");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereModes, DsEdgeValuesServer,
+                         ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 
 #include <cctype>
+#include <utility>
 
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -27,6 +28,9 @@ enum : int {
 
 void EnterSilentMySQLError() { ++SilentMySQLError; }
 void LeaveSilentMySQLError() { --SilentMySQLError; }
+
+TAudibleMySQLErrors::TAudibleMySQLErrors() : FSilenced(std::exchange(SilentMySQLError, 0)) {}
+TAudibleMySQLErrors::~TAudibleMySQLErrors() { SilentMySQLError = FSilenced; }
 
 void CheckMySQLError(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
                      TDsLoggingCategory Category, const std::string& LogMessage) {

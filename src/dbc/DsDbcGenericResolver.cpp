@@ -190,6 +190,19 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         if (FWhereIsKey && !OldRowAccessor->IsExact(column))
             throw EDsSQLException(Format(SKeyNotExact, Parameters[i].ColumnName));
         if (!result.empty()) result += " AND ";
+        // A key kept rounded is found within the rounding, if alone there.
+        if (FWhereIsKey && !IsMatchable(column) && !OldRowAccessor->IsNull(column) &&
+            FMetadata->GetColumnType(column) == stTimestamp) {
+            const std::string condition = RoundedKeyCondition(QuotedColumn(Parameters[i]));
+            if (!condition.empty()) {
+                result += condition;
+                FLastRoundedKey = Parameters[i].ColumnName;
+                const TDsResolverParameter parameter = Parameters[i];
+                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i) + 1, parameter);
+                i += 2;
+                continue;
+            }
+        }
         result += QuotedColumn(Parameters[i]);
         if (OldRowAccessor->IsNull(column)) {
             result += " IS NULL ";
@@ -221,6 +234,7 @@ std::string TDsGenericCachedResolver::FormStatement(TDsRowUpdateType UpdateType,
     // An UPDATE or DELETE without a WHERE clause would reach every row.
     auto addWhereColumns = [&]() {
         const size_t first = Parameters.size();
+        FLastRoundedKey.clear();
         DefineWhereKeyColumns(Parameters);
         if (Parameters.size() == first) throw EDsSQLException(SCanNotUpdateThisQueryType);
         FLastWhereClause = FormWhereClause(Parameters, first, OldRowAccessor);
@@ -326,6 +340,15 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         if (const TStrings* properties = query->GetParameters())
             validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
 
+    // Of the rows within the rounding of a key, the row's own must be alone.
+    if (!FLastRoundedKey.empty() && UpdateType != utInserted) {
+        const int64_t found = CountMatchingRows(parameters, *OldRowAccessor);
+        if (found == 0)
+            throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete
+                                                          : SRowNotFoundForUpdate);
+        if (found > 1) throw EDsSQLException(Format(SKeyNotExactTime, FLastRoundedKey));
+    }
+
     const int32_t updateCount = statement->ExecuteUpdatePrepared();
     // A change that reached no row is lost: the row was changed or deleted
     // since it was read, or its values cannot be matched exactly.
@@ -351,6 +374,20 @@ bool TDsGenericCachedResolver::RowStillMatches(const TDsResolverParameters& Para
     if (rows) rows->Close();
     statement->Close();
     return found;
+}
+
+int64_t TDsGenericCachedResolver::CountMatchingRows(const TDsResolverParameters& Parameters,
+                                                   TDsRowAccessor& OldRow) {
+    IDsPreparedStatementPtr statement =
+        FConnection->PrepareStatement("SELECT COUNT(*) FROM " + FLastTable + FLastWhereClause);
+    for (size_t i = FLastWhereFirst; i < Parameters.size(); ++i)
+        FillParameter(*statement, static_cast<int32_t>(i - FLastWhereFirst + 1), Parameters[i],
+                      OldRow);
+    IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+    const int64_t count = rows && rows->Next() ? rows->GetLong(1) : 0;
+    if (rows) rows->Close();
+    statement->Close();
+    return count;
 }
 
 void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Sender,

@@ -19,6 +19,11 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                   As<IDsCachedResolver>());
 }
 
+std::string TDsMySQLCachedResolver::RoundedKeyCondition(const std::string& QuotedColumn) {
+    return "(" + QuotedColumn + " > ? - INTERVAL 1000 MICROSECOND AND " + QuotedColumn +
+           " < ? + INTERVAL 1000 MICROSECOND)";
+}
+
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,
                                                        TDsRowUpdateType UpdateType,
                                                        TDsRowAccessor* OldRowAccessor,

@@ -93,6 +93,55 @@ TEST_P(DsEdgeValuesServer, EditsOfAnotherColumnLeaveLongDecimalsWhole) {
     }
 }
 
+// A row keeps time stamps to the millisecond. A key of finer fractions
+// finds its row within a millisecond of the value kept, when no other key
+// lies there; else an edit or a deletion is refused, and no other row is
+// reached. By every column the key is left out and the other columns find
+// the row.
+TEST_P(DsEdgeValuesServer, ATimeStampKeyFinerThanAMillisecondNeverFindsAnotherRow) {
+    struct Case {
+        TKeyPairCase Keys;
+        const char* Refusal;  // by the key alone; null: no other key lies near
+    };
+    const char* const near = "another row's key K lies within a millisecond";
+    const Case cases[] = {
+        {{"DATETIME(6)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.000002'"}, near},
+        {{"TIMESTAMP(6)", "'2020-01-01 12:00:00.0009'", "'2020-01-01 12:00:00.001'"}, near},
+        {{"DATETIME(6)", "'2020-01-01 12:00:00.001'", "'2020-01-01 12:00:00.0014'"}, near},
+        {{"DATETIME(6)", "'2020-01-01 12:00:00.001'", "'2020-01-01 12:00:00.003400'"}, nullptr},
+        {{"DATETIME(4)", "'1970-01-01 00:00:00'", "'1970-01-01 00:00:00.0015'"}, nullptr},
+        // No millisecond before the first: the row is not found.
+        {{"DATETIME(6)", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.000001'"}, "not found"},
+        {{"DATETIME(6)", "'9999-12-31 23:59:58'", "'9999-12-31 23:59:58.500001'"}, nullptr},
+    };
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Keys.Type) + " " + c.Keys.Upper);
+        const std::string table = Values->KeyPairTable(c.Keys);
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(N ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+        query.Open();
+        query.Last();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        if (byKey && c.Refusal) {
+            const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+            EXPECT_NE(error.find(c.Refusal), std::string::npos) << error;
+            query.Cancel();
+            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), "lower,upper");
+        } else {
+            query.Post();
+            EXPECT_EQ(stored(), "lower,edited");
+            query.Delete();
+            EXPECT_EQ(stored(), "lower");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsEdgeValuesServer,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 

@@ -45,6 +45,11 @@ bool TDsGenericCachedResolver::IsSearchable(int32_t ColumnIndex) {
            type != stUnknown && !IsStreamType(type);
 }
 
+bool TDsGenericCachedResolver::IsDateColumn(int32_t ColumnIndex) {
+    const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
+    return type == stDate || type == stTimestamp;
+}
+
 bool TDsGenericCachedResolver::IsMatchable(int32_t ColumnIndex) {
     // A row keeps times to the millisecond.
     const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
@@ -108,12 +113,16 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
         }
         const size_t first = Parameters.size();
         CopyParameters(FUpdateColumns, Parameters);
-        // A decimal held only as its nearest value would be written rounded;
-        // left as it was, the server keeps it whole.
+        // A decimal held only as its nearest value would be written rounded,
+        // and a date the calendar lacks ("0000-00-00"), read as null, as
+        // null; left as they were, the server keeps them.
         Parameters.erase(
             std::remove_if(Parameters.begin() + static_cast<ptrdiff_t>(first), Parameters.end(),
                            [&](const TDsResolverParameter& Parameter) {
                                const int32_t i = Parameter.ColumnIndex;
+                               if (IsDateColumn(i) && OldRowAccessor->IsNull(i) &&
+                                   NewRowAccessor->IsNull(i))
+                                   return true;
                                return !NewRowAccessor->IsExact(i) &&
                                       NewRowAccessor->CompareBuffers(
                                           OldRowAccessor->GetRowBuffer(),
@@ -181,7 +190,10 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // A decimal of more digits than a row keeps exactly and a time with
         // finer fractions than a row keeps cannot be matched; beside other
         // columns they are left out.
-        if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column))) {
+        // A date read as null may be one the calendar lacks, which IS NULL
+        // does not find.
+        if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column) ||
+                             (IsDateColumn(column) && OldRowAccessor->IsNull(column)))) {
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             continue;
         }

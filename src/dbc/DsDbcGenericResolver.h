@@ -62,6 +62,8 @@ public:
     // Whether the value a row keeps of the column can equal what the server
     // holds: not for times of more than three fractional digits.
     bool IsMatchable(int32_t ColumnIndex);
+    // Whether the column holds dates or time stamps.
+    bool IsDateColumn(int32_t ColumnIndex);
     // For a key column of time stamps finer than a row keeps them (to the
     // millisecond): the condition that takes every value within a
     // millisecond of the row's, with "?" for the row's value twice; empty

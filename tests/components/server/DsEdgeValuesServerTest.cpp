@@ -93,6 +93,35 @@ TEST_P(DsEdgeValuesServer, EditsOfAnotherColumnLeaveLongDecimalsWhole) {
     }
 }
 
+// A date the calendar lacks, which the server holds where zero dates are
+// allowed, reads as null, with a time or without; an edit of another column
+// leaves it as it was, whether a post writes the changed columns or all of
+// them, and finds its row, whichever columns it finds it by.
+TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksStaysAsTheServerHoldsIt) {
+    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
+        const std::string table = Values->NewTable(
+            "ID INTEGER NOT NULL PRIMARY KEY, D DATE, T DATETIME NOT NULL, N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, '0000-00-00', '0000-00-00 00:00:00', 'a'), "
+                    "(2, '2020-02-00', '2020-00-10 10:00:00', 'a'), (3, NULL, '2020-01-01', 'a'), "
+                    "(4, '1899-12-30', '1899-12-30 10:00:00', 'a')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, D, T, N FROM " + table + " ORDER BY ID");
+        query.SetUpdateMode(mode);
+        query.Open();
+        for (; !query.GetEof(); query.Next()) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            query.Post();
+        }
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(CONCAT_WS(' ', IFNULL(D, '-'), T, N) ORDER BY ID) "
+                                "FROM " + table),
+                  "0000-00-00 0000-00-00 00:00:00 b,2020-02-00 2020-00-10 10:00:00 b,"
+                  "- 2020-01-01 00:00:00 b,1899-12-30 1899-12-30 10:00:00 b");
+    }
+}
+
 // A row keeps time stamps to the millisecond. A key of finer fractions
 // finds its row within a millisecond of the value kept, when no other key
 // lies there; else an edit or a deletion is refused, and no other row is

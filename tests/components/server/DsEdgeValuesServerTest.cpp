@@ -122,6 +122,38 @@ TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksStaysAsTheServerHoldsIt) {
     }
 }
 
+// A new row takes the key the server generated for it, of every integer
+// type and size, so that it is found again for an edit and a deletion.
+TEST_P(DsEdgeValuesServer, ANewRowTakesItsGeneratedKeyOfEveryIntegerType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"INT", "2147483646"},
+        {"INT UNSIGNED", "4294967294"},
+        {"BIGINT", "9223372036854775806"},
+        {"BIGINT UNSIGNED", "7"},
+        {"BIGINT UNSIGNED", "18446744073709551614"},
+    };
+    for (const auto& [type, next] : cases) {
+        SCOPED_TRACE(std::string(type) + " " + next);
+        const std::string table = Values->NewTable(
+            std::string("ID ") + type + " NOT NULL AUTO_INCREMENT PRIMARY KEY, N VARCHAR(10)");
+        Values->Run("ALTER TABLE " + table + " AUTO_INCREMENT = " + next);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table);
+        query.Open();
+        query.Append();
+        query.FieldByName("N")->SetAsString("new");
+        query.Post();
+        EXPECT_FALSE(query.FieldByName("ID")->IsNull());
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        query.Post();
+        EXPECT_EQ(Values->Plain("SELECT CONCAT(ID, ' ', N) FROM " + table),
+                  std::string(next) + " edited");
+        query.Delete();
+        EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "0");
+    }
+}
+
 // A row keeps time stamps to the millisecond. A key of finer fractions
 // finds its row within a millisecond of the value kept, when no other key
 // lies there; else an edit or a deletion is refused, and no other row is

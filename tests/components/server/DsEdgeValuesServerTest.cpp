@@ -67,19 +67,22 @@ TEST_P(DsEdgeValuesServer, AKeyOfMoreDigitsThanARowKeepsNeverFindsAnotherRow) {
     }
 }
 
-// Decimals of more digits than a row keeps stay whole through edits of
-// another column, posted one after another, whether a post writes the
-// changed columns or all of them.
-TEST_P(DsEdgeValuesServer, EditsOfAnotherColumnLeaveLongDecimalsWhole) {
+// Decimals of more digits and time stamps of finer fractions than a row
+// keeps stay whole through edits of another column, posted one after
+// another, whether a post writes the changed columns or all of them.
+TEST_P(DsEdgeValuesServer, EditsOfAnotherColumnLeaveLongDecimalsAndFineTimesWhole) {
     const char* const wide = "12345678901234567890123456789012345.123456789012345678901234567891";
     const char* const whole = "99999999999999999999999999999999999999999999999999999999999999999";
+    const char* const fine = "2020-01-01 12:00:00.123456";
     for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
         SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
-        const std::string table =
-            Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(65,30), W DECIMAL(65,0), N VARCHAR(10)");
-        Values->Run("INSERT INTO " + table + " VALUES (1, " + wide + ", " + whole + ", 'a')");
+        const std::string table = Values->NewTable(
+            "ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(65,30), W DECIMAL(65,0), T DATETIME(6), "
+            "S TIMESTAMP(4) NULL, N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + wide + ", " + whole + ", '" + fine +
+                    "', '" + fine + "', 'a')");
         TDsQuery query(nullptr);
-        Values->Prepare(query, GetParam(), "SELECT ID, V, W, N FROM " + table);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, W, T, S, N FROM " + table);
         query.SetUpdateMode(mode);
         query.Open();
         for (const char* name : {"b", "c"}) {
@@ -88,8 +91,8 @@ TEST_P(DsEdgeValuesServer, EditsOfAnotherColumnLeaveLongDecimalsWhole) {
             query.Post();
         }
         query.Close();
-        EXPECT_EQ(Values->Plain("SELECT CONCAT(V, ' ', W, ' ', N) FROM " + table),
-                  std::string(wide) + " " + whole + " c");
+        EXPECT_EQ(Values->Plain("SELECT CONCAT_WS(' ', V, W, T, S, N) FROM " + table),
+                  std::string(wide) + " " + whole + " " + fine + " 2020-01-01 12:00:00.1234 c");
     }
 }
 

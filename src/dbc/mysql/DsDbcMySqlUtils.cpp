@@ -198,6 +198,8 @@ TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
     if (is({"ENUM"}))
         return full == "ENUM('Y','N')" || full == "ENUM('N','Y')" ? stBoolean : stString;
     if (is({"SET"})) return stString;
+    // Addresses and identifiers of the server's own types go as their text.
+    if (is({"INET4", "INET6", "UUID"})) return stString;
     if (is({"BIT", "POINT", "LINESTRING", "POLYGON", "GEOMETRY", "MULTIPOINT",
             "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"}))
         return stBinaryStream;

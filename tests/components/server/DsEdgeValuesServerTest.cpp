@@ -125,6 +125,31 @@ TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksStaysAsTheServerHoldsIt) {
     }
 }
 
+// Addresses and identifiers the server keeps in types of its own read and
+// write as their texts, and find their row.
+TEST_P(DsEdgeValuesServer, AddressAndIdentifierColumnsReadAndWriteAsText) {
+    const std::string table = Values->NewTable(
+        "ID INTEGER NOT NULL PRIMARY KEY, A INET6, B INET4, U UUID, N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table +
+                " VALUES (1, '2001:db8::1', '10.0.0.1', '123e4567-e89b-12d3-a456-426655440000', 'a')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, A, B, U, N FROM " + table);
+    query.Open();
+    EXPECT_EQ(query.FieldByName("A")->GetAsString(), "2001:db8::1");
+    EXPECT_EQ(query.FieldByName("B")->GetAsString(), "10.0.0.1");
+    EXPECT_EQ(query.FieldByName("U")->GetAsString(), "123e4567-e89b-12d3-a456-426655440000");
+    query.Edit();
+    query.FieldByName("N")->SetAsString("b");
+    query.Post();
+    query.Edit();
+    query.FieldByName("A")->SetAsString("::ffff:1.2.3.4");
+    query.FieldByName("U")->SetAsString("00000000-0000-0000-0000-000000000001");
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Values->Plain("SELECT CONCAT_WS(' ', A, B, U, N) FROM " + table),
+              "::ffff:1.2.3.4 10.0.0.1 00000000-0000-0000-0000-000000000001 b");
+}
+
 // A new row takes the key the server generated for it, of every integer
 // type and size, so that it is found again for an edit and a deletion.
 TEST_P(DsEdgeValuesServer, ANewRowTakesItsGeneratedKeyOfEveryIntegerType) {

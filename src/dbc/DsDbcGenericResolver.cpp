@@ -461,7 +461,9 @@ void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Se
                             break;
                         default: continue;  // the other streams keep their value
                     }
-                    if (value.WasNull()) RowAccessor->SetNull(to);
+                    // A default of more digits than a row keeps is left to
+                    // the server, which writes it whole.
+                    if (value.WasNull() || !RowAccessor->IsExact(to)) RowAccessor->SetNull(to);
                 } catch (const std::exception&) {
                     // A default that does not fit its column leaves it as it was.
                 }

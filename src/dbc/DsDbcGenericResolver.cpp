@@ -408,7 +408,9 @@ void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Se
     if (!FCalcDefaults) return;
     TDsResolverParameters columns;
     for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i) {
-        if (!RowAccessor->IsNull(i) || !HasTable(i)) continue;
+        // A time finer than a row keeps is left to the server, as a decimal
+        // of more digits is below.
+        if (!RowAccessor->IsNull(i) || !HasTable(i) || !IsMatchable(i)) continue;
         const std::string defaultValue = FMetadata->GetDefaultValue(i);
         if (!defaultValue.empty())
             columns.emplace_back(i, FMetadata->GetColumnName(i), FMetadata->GetColumnType(i), true,

@@ -97,20 +97,21 @@ TEST_P(DsEdgeValuesServer, EditsOfAnotherColumnLeaveLongDecimalsAndFineTimesWhol
 }
 
 // A column left empty in a new row takes its default whole also when it has
-// more digits than a row keeps: the server writes it.
+// more digits or finer fractions than a row keeps: the server writes it.
 TEST_P(DsEdgeValuesServer, ANewRowTakesADefaultOfMoreDigitsWhole) {
     const char* const wide = "12345678901234567890123456789012345678901234567890123456789012345";
-    const std::string table = Values->NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(65,0) DEFAULT ") +
-                                               wide + ", W DECIMAL(65,30) DEFAULT 1.5");
+    const std::string table = Values->NewTable(
+        std::string("ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(65,0) DEFAULT ") + wide +
+        ", W DECIMAL(65,30) DEFAULT 1.5, T DATETIME(6) DEFAULT '2020-01-01 12:00:00.123456'");
     TDsQuery query(nullptr);
-    Values->Prepare(query, GetParam(), "SELECT ID, V, W FROM " + table);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, W, T FROM " + table);
     query.Open();
     query.Append();
     query.FieldByName("ID")->SetAsInteger(1);
     query.Post();
     query.Close();
-    EXPECT_EQ(Values->Plain("SELECT CONCAT(V, ' ', W) FROM " + table),
-              std::string(wide) + " 1.500000000000000000000000000000");
+    EXPECT_EQ(Values->Plain("SELECT CONCAT_WS(' ', V, W, T) FROM " + table),
+              std::string(wide) + " 1.500000000000000000000000000000 2020-01-01 12:00:00.123456");
 }
 
 // A date the calendar lacks, which the server holds where zero dates are

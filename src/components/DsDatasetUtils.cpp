@@ -287,8 +287,15 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                 // A decimal column travels by its exact text.
                 if (RowAccessor.ColumnTypeOf(column) != stBigDecimal)
                     ResultSet.UpdateDouble(target, RowAccessor.GetDouble(column, isNull));
-                else if (metadata->GetColumnType(target) == stBigDecimal)
+                else if (metadata->GetColumnType(target) == stBigDecimal) {
+                    // A value of more digits than a row keeps exactly stays
+                    // as the row holds it while unchanged: its text would
+                    // be a rounded number taken as exact.
+                    if (!RowAccessor.IsExact(column) && !ResultSet.IsNull(target) &&
+                        ResultSet.GetBigDecimal(target) == RowAccessor.GetBigDecimal(column, isNull))
+                        continue;
                     ResultSet.UpdateString(target, RowAccessor.GetString(column, isNull));
+                }
                 else
                     ResultSet.UpdateBigDecimal(target, RowAccessor.GetBigDecimal(column, isNull));
                 break;

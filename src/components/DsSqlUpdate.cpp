@@ -217,7 +217,11 @@ void TDsUpdateSQL::FillStatement(IDsPreparedStatement& Statement, const TDsSQLSt
             if (!metadata) metadata = Sender->GetMetadata();
             Statement.SetDefaultValue(index, metadata->GetDefaultValue(column));
         }
-        BindRowValue(Statement, index, old ? *OldRowAccessor : *NewRowAccessor, column);
+        TDsRowAccessor& row = old ? *OldRowAccessor : *NewRowAccessor;
+        // A decimal the row keeps only as its nearest value would be bound
+        // rounded: as a key it would find another row, as a value change it.
+        if (!row.IsExact(column)) throw EDsDatabaseError(Format(SValueNotExact, name));
+        BindRowValue(Statement, index, row, column);
     }
 }
 

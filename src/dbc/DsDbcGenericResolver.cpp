@@ -45,6 +45,11 @@ bool TDsGenericCachedResolver::IsSearchable(int32_t ColumnIndex) {
            type != stUnknown && !IsStreamType(type);
 }
 
+bool TDsGenericCachedResolver::IsDateColumn(int32_t ColumnIndex) {
+    const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
+    return type == stDate || type == stTimestamp;
+}
+
 bool TDsGenericCachedResolver::IsMatchable(int32_t ColumnIndex) {
     // A row keeps times to the millisecond.
     const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
@@ -106,17 +111,25 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
             FUpdateColumns = std::move(insertColumns);
             FUpdateColumnsDefined = true;
         }
+        const size_t first = Parameters.size();
         CopyParameters(FUpdateColumns, Parameters);
-        // A decimal the row keeps only approximately (more digits than it
-        // holds, or beyond the finite) and a time finer than the row's
-        // milliseconds would be written changed: left as stored unless
-        // they were edited.
-        std::erase_if(Parameters, [&](const TDsResolverParameter& Parameter) {
-            const int32_t i = Parameter.ColumnIndex;
-            return (!OldRowAccessor->IsExact(i) || !IsMatchable(i)) &&
-                   NewRowAccessor->CompareBuffers(OldRowAccessor->GetRowBuffer(),
-                                                  NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
-        });
+        // A decimal held only as its nearest value and a time stamp finer
+        // than a row keeps would be written rounded, and a date the calendar
+        // lacks ("0000-00-00"), read as null, as null; left as they were
+        // while unchanged, the server keeps them.
+        Parameters.erase(
+            std::remove_if(Parameters.begin() + static_cast<ptrdiff_t>(first), Parameters.end(),
+                           [&](const TDsResolverParameter& Parameter) {
+                               const int32_t i = Parameter.ColumnIndex;
+                               if (IsDateColumn(i) && OldRowAccessor->IsNull(i) &&
+                                   NewRowAccessor->IsNull(i))
+                                   return true;
+                               return (!NewRowAccessor->IsExact(i) || !IsMatchable(i)) &&
+                                      NewRowAccessor->CompareBuffers(
+                                          OldRowAccessor->GetRowBuffer(),
+                                          NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
+                           }),
+            Parameters.end());
         return;
     }
     // Only the columns whose value changed.
@@ -178,11 +191,31 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // A decimal of more digits than a row keeps exactly and a time with
         // finer fractions than a row keeps cannot be matched; beside other
         // columns they are left out.
-        if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column))) {
+        // A date read as null may be one the calendar lacks, which IS NULL
+        // does not find.
+        if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column) ||
+                             (IsDateColumn(column) && OldRowAccessor->IsNull(column)))) {
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             continue;
         }
+        // A key held only as its nearest value could find another row (or,
+        // compared as a double, none while a check finds one): refused.
+        if (FWhereIsKey && !OldRowAccessor->IsExact(column))
+            throw EDsSQLException(Format(SKeyNotExact, Parameters[i].ColumnName));
         if (!result.empty()) result += " AND ";
+        // A key kept rounded is found within the rounding, if alone there.
+        if (FWhereIsKey && !IsMatchable(column) && !OldRowAccessor->IsNull(column) &&
+            FMetadata->GetColumnType(column) == stTimestamp) {
+            const std::string condition = RoundedKeyCondition(QuotedColumn(Parameters[i]));
+            if (!condition.empty()) {
+                result += condition;
+                FLastRoundedKey = Parameters[i].ColumnName;
+                const TDsResolverParameter parameter = Parameters[i];
+                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i) + 1, parameter);
+                i += 2;
+                continue;
+            }
+        }
         result += QuotedColumn(Parameters[i]);
         if (OldRowAccessor->IsNull(column)) {
             result += " IS NULL ";
@@ -214,6 +247,7 @@ std::string TDsGenericCachedResolver::FormStatement(TDsRowUpdateType UpdateType,
     // An UPDATE or DELETE without a WHERE clause would reach every row.
     auto addWhereColumns = [&]() {
         const size_t first = Parameters.size();
+        FLastRoundedKey.clear();
         DefineWhereKeyColumns(Parameters);
         if (Parameters.size() == first) throw EDsSQLException(SCanNotUpdateThisQueryType);
         FLastWhereClause = FormWhereClause(Parameters, first, OldRowAccessor);
@@ -319,6 +353,15 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         if (const TStrings* properties = query->GetParameters())
             validateUpdateCount = TextToBoolean(properties->GetValue("ValidateUpdateCount"));
 
+    // Of the rows within the rounding of a key, the row's own must be alone.
+    if (!FLastRoundedKey.empty() && UpdateType != utInserted) {
+        const int64_t found = CountMatchingRows(parameters, *OldRowAccessor);
+        if (found == 0)
+            throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete
+                                                          : SRowNotFoundForUpdate);
+        if (found > 1) throw EDsSQLException(Format(SKeyNotExactTime, FLastRoundedKey));
+    }
+
     const int32_t updateCount = statement->ExecuteUpdatePrepared();
     // A change that reached no row is lost: the row was changed or deleted
     // since it was read, or its values cannot be matched exactly.
@@ -346,12 +389,28 @@ bool TDsGenericCachedResolver::RowStillMatches(const TDsResolverParameters& Para
     return found;
 }
 
+int64_t TDsGenericCachedResolver::CountMatchingRows(const TDsResolverParameters& Parameters,
+                                                   TDsRowAccessor& OldRow) {
+    IDsPreparedStatementPtr statement =
+        FConnection->PrepareStatement("SELECT COUNT(*) FROM " + FLastTable + FLastWhereClause);
+    for (size_t i = FLastWhereFirst; i < Parameters.size(); ++i)
+        FillParameter(*statement, static_cast<int32_t>(i - FLastWhereFirst + 1), Parameters[i],
+                      OldRow);
+    IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
+    const int64_t count = rows && rows->Next() ? rows->GetLong(1) : 0;
+    if (rows) rows->Close();
+    statement->Close();
+    return count;
+}
+
 void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Sender,
                                                  TDsRowAccessor* RowAccessor) {
     if (!FCalcDefaults) return;
     TDsResolverParameters columns;
     for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i) {
-        if (!RowAccessor->IsNull(i) || !HasTable(i)) continue;
+        // A time finer than a row keeps is left to the server, as a decimal
+        // of more digits is below.
+        if (!RowAccessor->IsNull(i) || !HasTable(i) || !IsMatchable(i)) continue;
         const std::string defaultValue = FMetadata->GetDefaultValue(i);
         if (!defaultValue.empty())
             columns.emplace_back(i, FMetadata->GetColumnName(i), FMetadata->GetColumnType(i), true,
@@ -404,7 +463,9 @@ void TDsGenericCachedResolver::CalculateDefaults(const IDsCachedResultSetPtr& Se
                             break;
                         default: continue;  // the other streams keep their value
                     }
-                    if (value.WasNull()) RowAccessor->SetNull(to);
+                    // A default of more digits than a row keeps is left to
+                    // the server, which writes it whole.
+                    if (value.WasNull() || !RowAccessor->IsExact(to)) RowAccessor->SetNull(to);
                 } catch (const std::exception&) {
                     // A default that does not fit its column leaves it as it was.
                 }

@@ -62,6 +62,13 @@ public:
     // Whether the value a row keeps of the column can equal what the server
     // holds: not for times of more than three fractional digits.
     bool IsMatchable(int32_t ColumnIndex);
+    // Whether the column holds dates or time stamps.
+    bool IsDateColumn(int32_t ColumnIndex);
+    // For a key column of time stamps finer than a row keeps them (to the
+    // millisecond): the condition that takes every value within a
+    // millisecond of the row's, with "?" for the row's value twice; empty
+    // where the server's SQL has none, and the key is matched as it is.
+    virtual std::string RoundedKeyCondition(const std::string& /*QuotedColumn*/) { return {}; }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);
@@ -117,6 +124,8 @@ protected:
     // Whether the row an UPDATE counted 0 for is still there unchanged, by
     // the WHERE clause of the last statement formed.
     bool RowStillMatches(const TDsResolverParameters& Parameters, TDsRowAccessor& OldRow);
+    // The rows the WHERE clause of the last statement formed finds.
+    int64_t CountMatchingRows(const TDsResolverParameters& Parameters, TDsRowAccessor& OldRow);
 
     IDsConnectionPtr FConnection;
     IDsResultSetMetadataPtr FMetadata;
@@ -130,6 +139,9 @@ protected:
     std::string FLastTable;
     std::string FLastWhereClause;
     size_t FLastWhereFirst = 0;
+    // The key column of the last WHERE clause found by a RoundedKeyCondition
+    // (empty for none): the rows it finds are counted first.
+    std::string FLastRoundedKey;
     bool FInsertColumnsDefined = false;
     bool FUpdateColumnsDefined = false;
     bool FWhereColumnsDefined = false;

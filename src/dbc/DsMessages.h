@@ -11,6 +11,12 @@ inline constexpr char SRowNotFoundForUpdate[] =
     "The row to update was not found: it was changed or deleted by another user";
 inline constexpr char SRowNotFoundForDelete[] =
     "The row to delete was not found: it was changed or deleted by another user";
+inline constexpr char SKeyNotExact[] =
+    "The row cannot be found: its key %s has more digits than the dataset keeps exactly";
+inline constexpr char SValueNotExact[] =
+    "The value of %s has more digits than the dataset keeps exactly";
+inline constexpr char SKeyNotExactTime[] =
+    "The row cannot be found: another row's key %s lies within a millisecond of its own";
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";
 inline constexpr char STransactionRolledBack[] =
     "The transaction was rolled back by the server after an error; its changes are lost";

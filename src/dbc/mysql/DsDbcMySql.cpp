@@ -332,7 +332,12 @@ void TDsMySQLConnection::NoteStreamedResult(const std::weak_ptr<TDsCachedResultS
 void TDsMySQLConnection::ReadStreamedResultThrough() {
     // Taken out first: reading may not come back here.
     const std::shared_ptr<TDsCachedResultSet> result = std::exchange(FStreamedResult, {}).lock();
-    if (result && !result->IsClosed()) result->FetchAll();
+    if (!result || result->IsClosed()) return;
+    // A failure of the stream is the streamed result's: kept by it and
+    // raised to its reader, also when the command that comes next would
+    // take its own errors silently.
+    TAudibleMySQLErrors audible;
+    result->FetchAll();
 }
 
 std::string TDsMySQLConnection::EscapeString(const std::string& Value) {

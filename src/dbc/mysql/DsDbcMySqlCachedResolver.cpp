@@ -19,6 +19,11 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                   As<IDsCachedResolver>());
 }
 
+std::string TDsMySQLCachedResolver::RoundedKeyCondition(const std::string& QuotedColumn) {
+    return "(" + QuotedColumn + " > ? - INTERVAL 1000 MICROSECOND AND " + QuotedColumn +
+           " < ? + INTERVAL 1000 MICROSECOND)";
+}
+
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,
                                                        TDsRowUpdateType UpdateType,
                                                        TDsRowAccessor* OldRowAccessor,
@@ -26,11 +31,23 @@ void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetP
                                                        const IDsCachedResolverPtr& Resolver) {
     TDsGenericCachedResolver::UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor,
                                                         NewRowAccessor, Resolver);
-    const int32_t column = GetAutoColumnIndex();
+    // An integer column, else one the driver reads as a decimal of no
+    // fraction (BIGINT UNSIGNED, beyond the signed range).
+    int32_t column = GetAutoColumnIndex();
+    for (int32_t i = 1; column <= 0 && i <= GetMetadata()->GetColumnCount(); ++i)
+        if (GetMetadata()->IsAutoIncrement(i) && GetMetadata()->GetColumnType(i) == stBigDecimal &&
+            GetMetadata()->GetScale(i) == 0)
+            column = i;
     if (column <= 0) return;
+    const bool wide = GetMetadata()->GetColumnType(column) == stBigDecimal;
     bool isNull = false;
-    const int64_t oldValue = OldRowAccessor->GetLong(column, isNull);
-    if (!isNull && oldValue != 0) return;
+    if (wide) {
+        const std::string oldValue = OldRowAccessor->GetString(column, isNull);
+        if (!isNull && oldValue != "0") return;
+    } else {
+        const int64_t oldValue = OldRowAccessor->GetLong(column, isNull);
+        if (!isNull && oldValue != 0) return;
+    }
 
     // The connection's handle of the moment: the INSERT ran on it, and the
     // handle the resolver was made with is gone once the connection reopens.
@@ -40,5 +57,9 @@ void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetP
         plainDriver = connection->GetPlainDriver();
         handle = connection->GetConnectionHandle();
     }
-    NewRowAccessor->SetLong(column, plainDriver->InsertId(handle));
+    const int64_t id = plainDriver->InsertId(handle);
+    if (wide)
+        NewRowAccessor->SetString(column, std::to_string(static_cast<uint64_t>(id)));
+    else
+        NewRowAccessor->SetLong(column, id);
 }

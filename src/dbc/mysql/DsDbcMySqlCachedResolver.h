@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dbc/DsDbcGenericResolver.h"
 #include "dbc/mysql/DsPlainMySqlDriver.h"
@@ -24,6 +25,8 @@ public:
     void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                                    TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
                                    const IDsCachedResolverPtr& Resolver) override;
+    // The values within a millisecond either side, the bounds left out.
+    std::string RoundedKeyCondition(const std::string& QuotedColumn) override;
 
 private:
     IDsMySQLPlainDriverPtr FPlainDriver;

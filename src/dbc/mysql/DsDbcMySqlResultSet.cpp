@@ -232,6 +232,10 @@ TDateTime TextToTime(const char* Text, bool& IsNull) {
                                                         TDsMonthMemo* Memo) {
     TDateTime result = 0;
     if (!TryReadPlainSqlDateTime(std::string_view(Text, Length), result, Memo)) result = TextToTimestampAny(Text);
+    // A date the calendar lacks with a time ("2020-00-10 10:00:00") reads as
+    // that time of day 0, and is null as the date alone is.
+    if (result > -1 && result < 1 && result != 0 && !std::string_view(Text, Length).starts_with("1899-12-30"))
+        result = 0;
     IsNull = result == 0;
     return result;
 }

@@ -1,6 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlUtils.h"
 
 #include <cctype>
+#include <utility>
 
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
@@ -27,6 +28,9 @@ enum : int {
 
 void EnterSilentMySQLError() { ++SilentMySQLError; }
 void LeaveSilentMySQLError() { --SilentMySQLError; }
+
+TAudibleMySQLErrors::TAudibleMySQLErrors() : FSilenced(std::exchange(SilentMySQLError, 0)) {}
+TAudibleMySQLErrors::~TAudibleMySQLErrors() { SilentMySQLError = FSilenced; }
 
 void CheckMySQLError(const IDsMySQLPlainDriverPtr& PlainDriver, PMYSQL Handle,
                      TDsLoggingCategory Category, const std::string& LogMessage) {
@@ -194,6 +198,8 @@ TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
     if (is({"ENUM"}))
         return full == "ENUM('Y','N')" || full == "ENUM('N','Y')" ? stBoolean : stString;
     if (is({"SET"})) return stString;
+    // Addresses and identifiers of the server's own types go as their text.
+    if (is({"INET4", "INET6", "UUID"})) return stString;
     if (is({"BIT", "POINT", "LINESTRING", "POLYGON", "GEOMETRY", "MULTIPOINT",
             "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"}))
         return stBinaryStream;

@@ -21,6 +21,20 @@ public:
 void EnterSilentMySQLError();
 void LeaveSilentMySQLError();
 
+// While one lives, the calling thread's errors are raised as errors again,
+// also inside a silenced part: for a failure that belongs to another
+// command than the one silenced (a streamed result read through first).
+class TAudibleMySQLErrors {
+public:
+    TAudibleMySQLErrors();
+    ~TAudibleMySQLErrors();
+    TAudibleMySQLErrors(const TAudibleMySQLErrors&) = delete;
+    TAudibleMySQLErrors& operator=(const TAudibleMySQLErrors&) = delete;
+
+private:
+    int32_t FSilenced;
+};
+
 // Nothing when the client reports no error for Handle. Otherwise raises
 // EDsSQLException (the client's error number, "SQL Error: <message>") after
 // logging it with Category and LogMessage, or, while the thread's errors are

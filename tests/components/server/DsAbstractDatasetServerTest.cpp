@@ -410,3 +410,28 @@ TEST_F(DsEditServer, UpdateSQLKeepsEveryDigitOfDecimals) {
               (Strings{"9007199254740992:123456789012345678901234567890:lower",
                        "9007199254740993:123456789012345678901234567892:again"}));
 }
+
+// A decimal of more digits than a row keeps is bound by no rounded
+// neighbour: a statement of the update object that would take one is
+// refused, and no row changes.
+TEST_F(DsEditServer, UpdateSQLRefusesADecimalItCannotBindWhole) {
+    RunSQL(*Connection,
+           {"DROP TABLE IF EXISTS ds10_widekey",
+            "CREATE TABLE ds10_widekey (K DECIMAL(65,0) PRIMARY KEY, N VARCHAR(10))",
+            "INSERT INTO ds10_widekey VALUES (10000000000000000000000000000000000000000, 'lower'), "
+            "(10000000000000000000000000000000000000001, 'upper')"});
+    TDsUpdateSQL& update = UseUpdateSQL();
+    update.GetModifySQL()->SetText("UPDATE ds10_widekey SET N = :N WHERE K = :OLD_K");
+    update.GetDeleteSQL()->SetText("DELETE FROM ds10_widekey WHERE K = :OLD_K");
+    Query->GetSQL()->SetText("SELECT K, N FROM ds10_widekey ORDER BY K");
+    Query->Open();
+    Query->Last();
+    Query->Edit();
+    Query->FieldByName("N")->SetAsString("edited");
+    const std::string error = ErrorOf<Exception>([&] { Query->Post(); });
+    EXPECT_NE(error.find("more digits"), std::string::npos) << error;
+    Query->Cancel();
+    EXPECT_NE(ErrorOf<Exception>([&] { Query->Delete(); }), "(no error)");
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_widekey ORDER BY K"),
+              (Strings{"lower", "upper"}));
+}

@@ -167,6 +167,30 @@ TEST_F(DsIntegrityServer, ANextCommandWhileAStreamIsUnreadKeepsEveryRow) {
     }
 }
 
+// A result the server fails to send to its end raises the server's error,
+// streamed or read at once, also where the failure is met while the
+// dataset looks up its table; its rows never end quietly short. The
+// connection serves the next query.
+TEST_F(DsIntegrityServer, AResultTheServerFailsMidwayRaisesTheError) {
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "streamed" : "read at once");
+        TearDown();
+        SetUp();
+        RunSQL(*Connection, {"INSERT INTO ds16_names SELECT seq, CONCAT('n', seq) FROM seq_4_to_300"});
+        if (streamed) Query->GetProperties()->Add("useresult=true");
+        Query->GetSQL()->SetText(
+            "SELECT ID, IF(ID = 150, (SELECT 1 UNION SELECT 2), NAME) AS NAME FROM ds16_names ORDER BY ID");
+        size_t rows = 0;
+        const std::string error = ErrorOf<Exception>([&] {
+            Query->Open();
+            for (Query->First(); !Query->GetEof(); Query->Next()) ++rows;
+        });
+        EXPECT_NE(error.find("Subquery returns more than 1 row"), std::string::npos)
+            << error << " after " << rows << " rows";
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT COUNT(*) FROM ds16_names"), Strings{"300"});
+    }
+}
+
 // A refresh that fails because the server ended the connection closes the
 // dataset; the record buffers (and the texts they hold) are freed all the
 // same, however often it happens.

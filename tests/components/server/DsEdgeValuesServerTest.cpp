@@ -1,0 +1,255 @@
+// Values and keys at the edges of their types on the MariaDB server: a
+// change reaches the row it was read from, or none and says so, and what it
+// does not change stays as the server holds it. The tables are ds19_*.
+#include <gtest/gtest.h>
+
+#include "components/DsAbstractDataset.h"
+#include "components/ExactValueChecks.h"
+#include "components/server/DsServerSupport.h"
+
+namespace {
+
+class DsEdgeValuesServer : public ::testing::TestWithParam<TDsWhereMode> {
+protected:
+    void SetUp() override {
+        Connection = MakeServerConnection();
+        Connection->Connect();
+        Values = std::make_unique<ExactValues>(
+            *Connection, GetParam() == wmWhereAll ? "ds19_edge_all" : "ds19_edge_key");
+    }
+    void TearDown() override {
+        Values.reset();
+        Connection->Disconnect();
+    }
+    std::unique_ptr<TDsConnection> Connection;
+    std::unique_ptr<ExactValues> Values;
+};
+
+// A decimal key of more digits than a row keeps is held as its nearest
+// value, which may be another row's key or no key at all. By the key alone
+// an edit or a deletion of the upper row is refused and no row changes;
+// with every column the other columns find it.
+TEST_P(DsEdgeValuesServer, AKeyOfMoreDigitsThanARowKeepsNeverFindsAnotherRow) {
+    const std::vector<TKeyPairCase> cases = {
+        {"DECIMAL(65,0)", "10000000000000000000000000000000000000000",
+         "10000000000000000000000000000000000000001"},
+        {"DECIMAL(65,0)", "99999999999999999999999999999999999999999999999999999999999999998",
+         "99999999999999999999999999999999999999999999999999999999999999999"},
+        {"DECIMAL(65,30)", "12345678901234567890123456789012345.123456789012345678901234567890",
+         "12345678901234567890123456789012345.123456789012345678901234567891"},
+    };
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const TKeyPairCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+        const std::string table = Values->KeyPairTable(c);
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(K = " + std::string(c.Upper) +
+                                 ", ':', N ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+        query.Open();
+        query.Last();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        if (byKey) {
+            const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+            EXPECT_NE(error.find("key K"), std::string::npos) << error;
+            query.Cancel();
+            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), "0:lower,1:upper");
+        } else {
+            query.Post();
+            EXPECT_EQ(stored(), "0:lower,1:edited");
+            query.Delete();
+            EXPECT_EQ(stored(), "0:lower");
+        }
+    }
+}
+
+// Decimals of more digits and time stamps of finer fractions than a row
+// keeps stay whole through edits of another column, posted one after
+// another, whether a post writes the changed columns or all of them.
+TEST_P(DsEdgeValuesServer, EditsOfAnotherColumnLeaveLongDecimalsAndFineTimesWhole) {
+    const char* const wide = "12345678901234567890123456789012345.123456789012345678901234567891";
+    const char* const whole = "99999999999999999999999999999999999999999999999999999999999999999";
+    const char* const fine = "2020-01-01 12:00:00.123456";
+    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
+        const std::string table = Values->NewTable(
+            "ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(65,30), W DECIMAL(65,0), T DATETIME(6), "
+            "S TIMESTAMP(4) NULL, N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + wide + ", " + whole + ", '" + fine +
+                    "', '" + fine + "', 'a')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, W, T, S, N FROM " + table);
+        query.SetUpdateMode(mode);
+        query.Open();
+        for (const char* name : {"b", "c"}) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString(name);
+            query.Post();
+        }
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT CONCAT_WS(' ', V, W, T, S, N) FROM " + table),
+                  std::string(wide) + " " + whole + " " + fine + " 2020-01-01 12:00:00.1234 c");
+    }
+}
+
+// A column left empty in a new row takes its default whole also when it has
+// more digits or finer fractions than a row keeps: the server writes it.
+TEST_P(DsEdgeValuesServer, ANewRowTakesADefaultOfMoreDigitsWhole) {
+    const char* const wide = "12345678901234567890123456789012345678901234567890123456789012345";
+    const std::string table = Values->NewTable(
+        std::string("ID INTEGER NOT NULL PRIMARY KEY, V DECIMAL(65,0) DEFAULT ") + wide +
+        ", W DECIMAL(65,30) DEFAULT 1.5, T DATETIME(6) DEFAULT '2020-01-01 12:00:00.123456'");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, V, W, T FROM " + table);
+    query.Open();
+    query.Append();
+    query.FieldByName("ID")->SetAsInteger(1);
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Values->Plain("SELECT CONCAT_WS(' ', V, W, T) FROM " + table),
+              std::string(wide) + " 1.500000000000000000000000000000 2020-01-01 12:00:00.123456");
+}
+
+// A date the calendar lacks, which the server holds where zero dates are
+// allowed, reads as null, with a time or without; an edit of another column
+// leaves it as it was, whether a post writes the changed columns or all of
+// them, and finds its row, whichever columns it finds it by.
+TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksStaysAsTheServerHoldsIt) {
+    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
+        const std::string table = Values->NewTable(
+            "ID INTEGER NOT NULL PRIMARY KEY, D DATE, T DATETIME NOT NULL, N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, '0000-00-00', '0000-00-00 00:00:00', 'a'), "
+                    "(2, '2020-02-00', '2020-00-10 10:00:00', 'a'), (3, NULL, '2020-01-01', 'a'), "
+                    "(4, '1899-12-30', '1899-12-30 10:00:00', 'a')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, D, T, N FROM " + table + " ORDER BY ID");
+        query.SetUpdateMode(mode);
+        query.Open();
+        for (; !query.GetEof(); query.Next()) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            query.Post();
+        }
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(CONCAT_WS(' ', IFNULL(D, '-'), T, N) ORDER BY ID) "
+                                "FROM " + table),
+                  "0000-00-00 0000-00-00 00:00:00 b,2020-02-00 2020-00-10 10:00:00 b,"
+                  "- 2020-01-01 00:00:00 b,1899-12-30 1899-12-30 10:00:00 b");
+    }
+}
+
+// Addresses and identifiers the server keeps in types of its own read and
+// write as their texts, and find their row.
+TEST_P(DsEdgeValuesServer, AddressAndIdentifierColumnsReadAndWriteAsText) {
+    const std::string table = Values->NewTable(
+        "ID INTEGER NOT NULL PRIMARY KEY, A INET6, B INET4, U UUID, N VARCHAR(10)");
+    Values->Run("INSERT INTO " + table +
+                " VALUES (1, '2001:db8::1', '10.0.0.1', '123e4567-e89b-12d3-a456-426655440000', 'a')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, A, B, U, N FROM " + table);
+    query.Open();
+    EXPECT_EQ(query.FieldByName("A")->GetAsString(), "2001:db8::1");
+    EXPECT_EQ(query.FieldByName("B")->GetAsString(), "10.0.0.1");
+    EXPECT_EQ(query.FieldByName("U")->GetAsString(), "123e4567-e89b-12d3-a456-426655440000");
+    query.Edit();
+    query.FieldByName("N")->SetAsString("b");
+    query.Post();
+    query.Edit();
+    query.FieldByName("A")->SetAsString("::ffff:1.2.3.4");
+    query.FieldByName("U")->SetAsString("00000000-0000-0000-0000-000000000001");
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Values->Plain("SELECT CONCAT_WS(' ', A, B, U, N) FROM " + table),
+              "::ffff:1.2.3.4 10.0.0.1 00000000-0000-0000-0000-000000000001 b");
+}
+
+// A new row takes the key the server generated for it, of every integer
+// type and size, so that it is found again for an edit and a deletion.
+TEST_P(DsEdgeValuesServer, ANewRowTakesItsGeneratedKeyOfEveryIntegerType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"INT", "2147483646"},
+        {"INT UNSIGNED", "4294967294"},
+        {"BIGINT", "9223372036854775806"},
+        {"BIGINT UNSIGNED", "7"},
+        {"BIGINT UNSIGNED", "18446744073709551614"},
+    };
+    for (const auto& [type, next] : cases) {
+        SCOPED_TRACE(std::string(type) + " " + next);
+        const std::string table = Values->NewTable(
+            std::string("ID ") + type + " NOT NULL AUTO_INCREMENT PRIMARY KEY, N VARCHAR(10)");
+        Values->Run("ALTER TABLE " + table + " AUTO_INCREMENT = " + next);
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table);
+        query.Open();
+        query.Append();
+        query.FieldByName("N")->SetAsString("new");
+        query.Post();
+        EXPECT_FALSE(query.FieldByName("ID")->IsNull());
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        query.Post();
+        EXPECT_EQ(Values->Plain("SELECT CONCAT(ID, ' ', N) FROM " + table),
+                  std::string(next) + " edited");
+        query.Delete();
+        EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "0");
+    }
+}
+
+// A row keeps time stamps to the millisecond. A key of finer fractions
+// finds its row within a millisecond of the value kept, when no other key
+// lies there; else an edit or a deletion is refused, and no other row is
+// reached. By every column the key is left out and the other columns find
+// the row.
+TEST_P(DsEdgeValuesServer, ATimeStampKeyFinerThanAMillisecondNeverFindsAnotherRow) {
+    struct Case {
+        TKeyPairCase Keys;
+        const char* Refusal;  // by the key alone; null: no other key lies near
+    };
+    const char* const near = "another row's key K lies within a millisecond";
+    const Case cases[] = {
+        {{"DATETIME(6)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.000002'"}, near},
+        {{"TIMESTAMP(6)", "'2020-01-01 12:00:00.0009'", "'2020-01-01 12:00:00.001'"}, near},
+        {{"DATETIME(6)", "'2020-01-01 12:00:00.001'", "'2020-01-01 12:00:00.0014'"}, near},
+        {{"DATETIME(6)", "'2020-01-01 12:00:00.001'", "'2020-01-01 12:00:00.003400'"}, nullptr},
+        {{"DATETIME(4)", "'1970-01-01 00:00:00'", "'1970-01-01 00:00:00.0015'"}, nullptr},
+        // No millisecond before the first: the row is not found.
+        {{"DATETIME(6)", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.000001'"}, "not found"},
+        {{"DATETIME(6)", "'9999-12-31 23:59:58'", "'9999-12-31 23:59:58.500001'"}, nullptr},
+    };
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Keys.Type) + " " + c.Keys.Upper);
+        const std::string table = Values->KeyPairTable(c.Keys);
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(N ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+        query.Open();
+        query.Last();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        if (byKey && c.Refusal) {
+            const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+            EXPECT_NE(error.find(c.Refusal), std::string::npos) << error;
+            query.Cancel();
+            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), "lower,upper");
+        } else {
+            query.Post();
+            EXPECT_EQ(stored(), "lower,edited");
+            query.Delete();
+            EXPECT_EQ(stored(), "lower");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereModes, DsEdgeValuesServer,
+                         ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
+
+}  // namespace

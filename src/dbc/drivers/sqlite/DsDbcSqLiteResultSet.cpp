@@ -449,8 +449,13 @@ bool TDsSQLiteResultSet::GetTextView(int32_t ColumnIndex, std::string_view& Valu
 bool TDsSQLiteResultSet::IsNull(int32_t ColumnIndex) {
     if (FTaken) return FromTaken([&](TDsAbstractResultSet& R) { return R.IsNull(ColumnIndex); });
     // A date or timestamp of 0 is held as null.
-    if (const int held = Held(ColumnIndex); held == stDate || held == stTimestamp)
-        return Copied(ColumnIndex).IsNull(ColumnIndex);
+    const int held = Held(ColumnIndex);
+    if (held == stDate || held == stTimestamp) return Copied(ColumnIndex).IsNull(ColumnIndex);
+    // So is a whole number beyond the 32 bits of its column (NativeInt).
+    if ((held == stByte || held == stShort || held == stInteger) && FTyped && Cell(ColumnIndex) == SQLiteInteger) {
+        const int64_t number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
+        return number < INT32_MIN || number > INT32_MAX;
+    }
     return Value(ColumnIndex) == nullptr;
 }
 
@@ -542,12 +547,23 @@ int32_t TDsSQLiteResultSet::GeneralInt(int32_t ColumnIndex) {
 }
 
 int32_t TDsSQLiteResultSet::NativeInt(int32_t ColumnIndex) {
+    // A whole number beyond 32 bits (SQLite keeps 64 whatever the column
+    // declares) reads as null: read as 0 it would pass for another value,
+    // and its row, where the column is a key, for the row of that key.
+    int64_t number = 0;
     if (FTyped && Cell(ColumnIndex) == SQLiteInteger) {
-        const int64_t number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
+        number = FPlainDriver->ColumnInt64(FVM, ColumnIndex - 1);
         if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<int32_t>(number);
+        FLastWasNull = true;
+        return 0;
     }
     const char* value = Value(ColumnIndex);
-    return value ? StrToIntDef(value, 0) : 0;
+    if (!value) return 0;
+    if (TryStrToInt64(value, number) && (number < INT32_MIN || number > INT32_MAX)) {
+        FLastWasNull = true;
+        return 0;
+    }
+    return StrToIntDef(value, 0);
 }
 
 int64_t TDsSQLiteResultSet::GetLong(int32_t ColumnIndex) {

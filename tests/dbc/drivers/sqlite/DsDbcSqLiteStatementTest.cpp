@@ -286,7 +286,9 @@ protected:
 // The statement's rows (read into the cache in one pass) and the
 // updatable ones, by the getter of each column's type: what the text
 // reader read before, but for reals, which read as the doubles they store,
-// and for the BLOB, which reads whole (the text stopped at its zero byte).
+// for the BLOB, which reads whole (the text stopped at its zero byte), and
+// for a whole number beyond the 32 bits of its INT column, which reads as
+// null (as 0 it passed for another value).
 TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
     for (const TReadWay& way : ReadWays) {
         IDsResultSetPtr rows = WayStatement(Connection, way)->ExecuteQuery(Query);
@@ -294,7 +296,7 @@ TEST_F(SqLiteRowReaderTest, OnePassRowsReadAsBefore) {
         while (rows->Next()) read.push_back(Read(*rows));
         const std::vector<std::string> nulls(14, "<null>");
         std::vector<std::vector<std::string>> expected{
-            {"1", "7", "-300", "0", "-9223372036854775808", "0.10000000000000001/0.100000001", "0/0", "12",
+            {"1", "7", "-300", "<null>", "-9223372036854775808", "0.10000000000000001/0.100000001", "0/0", "12",
              "Zé", "true", "36925", "0.17020833333333332", "36925.170208333337",
              std::string("\0\xFF", 2), "n"},
             {"2"},

@@ -140,6 +140,38 @@ TEST_P(SqLiteExactValues, InfinitiesStayAsStored) {
     }
 }
 
+// A whole number beyond the 32 bits of a column declared INTEGER (SQLite
+// keeps 64 bits whatever the column declares) reads as null, not as 0: an
+// edit of its row then reached the row whose key is 0. Now the edit finds
+// no row and says so, and no row changes.
+TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
+    for (const char* big : {"4294967297", "-2147483649", "9223372036854775807"}) {
+        SCOPED_TRACE(big);
+        const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(8)");
+        Values->Run("INSERT INTO " + table + " VALUES (0, 'zero')");
+        Values->Run("INSERT INTO " + table + " VALUES (" + std::string(big) + ", 'big')");
+        const std::string before =
+            Values->Plain("SELECT group_concat(ID || ':' || N, ' ') FROM (SELECT * FROM " + table + " ORDER BY ID)");
+        for (const bool remove : {false, true}) {
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table + " WHERE N = 'big'");
+            query.Open();
+            EXPECT_TRUE(query.FieldByName("ID")->IsNull());
+            if (remove) {
+                EXPECT_THROW(query.Delete(), Exception);
+            } else {
+                query.Edit();
+                query.FieldByName("N")->SetAsString("edited");
+                EXPECT_THROW(query.Post(), Exception);
+            }
+            query.Close();
+            EXPECT_EQ(Values->Plain("SELECT group_concat(ID || ':' || N, ' ') FROM (SELECT * FROM " + table +
+                                    " ORDER BY ID)"),
+                      before);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

@@ -451,13 +451,19 @@ void TDsAbstractResultSetMetadata::ApplyColumnLink(const TDsSelectColumnLinks::T
     auto readBoolean = [](const std::optional<bool>& Value, bool& Target) {
         if (Value) Target = *Value;
     };
-    if (row.DataType) ColumnInfo.ColumnType = static_cast<TDsSQLType>(*row.DataType);
+    // A type the catalogue does not know leaves the column as the result
+    // describes it (as a read-only text, say): it is neither written nor
+    // compared by the catalogue's word.
+    const bool knownType = !row.DataType || static_cast<TDsSQLType>(*row.DataType) != stUnknown;
+    if (row.DataType && knownType) ColumnInfo.ColumnType = static_cast<TDsSQLType>(*row.DataType);
     if (row.Nullable) ColumnInfo.Nullable = static_cast<uint8_t>(*row.Nullable);
     readBoolean(row.AutoIncrement, ColumnInfo.AutoIncrement);
     readBoolean(row.CaseSensitive, ColumnInfo.CaseSensitive);
-    readBoolean(row.Searchable, ColumnInfo.Searchable);
-    readBoolean(row.Writable, ColumnInfo.Writable);
-    readBoolean(row.DefinitelyWritable, ColumnInfo.DefinitelyWritable);
-    readBoolean(row.ReadOnly, ColumnInfo.ReadOnly);
+    if (knownType) {
+        readBoolean(row.Searchable, ColumnInfo.Searchable);
+        readBoolean(row.Writable, ColumnInfo.Writable);
+        readBoolean(row.DefinitelyWritable, ColumnInfo.DefinitelyWritable);
+        readBoolean(row.ReadOnly, ColumnInfo.ReadOnly);
+    }
     if (row.DefaultValue) ColumnInfo.DefaultValue = *row.DefaultValue;
 }

@@ -20,6 +20,12 @@ constexpr TPGOid OidRegproc = 24;
 constexpr TPGOid OidMoney = 790;
 constexpr TPGOid OidBpchar = 1042;
 constexpr TPGOid OidInterval = 1186;
+// Types of texts of any length the driver has no type of its own for.
+constexpr TPGOid OidJson = 114;
+constexpr TPGOid OidXml = 142;
+constexpr TPGOid OidBit = 1560;
+constexpr TPGOid OidVarbit = 1562;
+constexpr TPGOid OidJsonb = 3802;
 // The longest text of an interval, every part at its limit and spelled out
 // in words ("@ 178956970 years 8 mons 2147483648 days 2562047787 hours ...
 // ago"), with room to spare.
@@ -60,6 +66,15 @@ long double TextToDecimal(std::string_view Text) {
     long double value = 0;
     if (DsCellText::ReadPlainDecimal(Text.data(), Text.size(), value)) return value;
     return SqlStrToFloatDef(Text, 0);
+}
+
+// A date no TDateTime holds: an infinity, or a date before Christ (the
+// server writes its era after it). Read as another date it would be a wrong
+// one; it reads as null.
+bool OutsideCalendar(std::string_view Text) {
+    if (Text.empty() || (Text.back() != 'y' && Text.back() != 'C')) return false;
+    return Text == "infinity" || Text == "-infinity" ||
+           (Text.size() > 3 && Text.substr(Text.size() - 3) == " BC");
 }
 
 // Memo, when given, holds the month of the column's cell read last (the
@@ -109,8 +124,12 @@ void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOi
     if (TypeOid == OidMoney) ColumnInfo.Currency = true;
     ColumnInfo.ColumnType = SQLTypeOfPostgreSQLOid(largeObjects, TypeOid);
     if (ColumnInfo.ColumnType == stUnknown) {
-        ColumnInfo.ColumnType = stString;
-        ColumnInfo.Precision = 255;
+        // Read as the server's text, not written; a text that may be of any
+        // length is kept whole as a text stream.
+        const bool anyLength = TypeOid == OidJson || TypeOid == OidXml || TypeOid == OidJsonb ||
+                               TypeOid == OidBit || TypeOid == OidVarbit;
+        ColumnInfo.ColumnType = anyLength ? stAsciiStream : stString;
+        if (!anyLength) ColumnInfo.Precision = 255;
         ColumnInfo.ReadOnly = true;
     }
 }
@@ -256,7 +275,16 @@ TByteDynArray TDsPostgreSQLResultSet::GetBytes(int32_t ColumnIndex) {
     return StrToBytes(UnquoteBinaryText(CellText(ColumnIndex)));
 }
 
-TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::trunc(TextToTimestamp(CellView(ColumnIndex))); }
+TDateTime TDsPostgreSQLResultSet::DateTimeOf(int32_t ColumnIndex) {
+    const std::string_view text = CellView(ColumnIndex);
+    if (OutsideCalendar(text)) {
+        FLastWasNull = true;
+        return 0;
+    }
+    return TextToTimestamp(text);
+}
+
+TDateTime TDsPostgreSQLResultSet::GetDate(int32_t ColumnIndex) { return std::trunc(DateTimeOf(ColumnIndex)); }
 
 TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     const std::string_view text = CellView(ColumnIndex);
@@ -265,7 +293,7 @@ TDateTime TDsPostgreSQLResultSet::GetTime(int32_t ColumnIndex) {
     return value - std::trunc(value);
 }
 
-TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) { return TextToTimestamp(CellView(ColumnIndex)); }
+TDateTime TDsPostgreSQLResultSet::GetTimestamp(int32_t ColumnIndex) { return DateTimeOf(ColumnIndex); }
 
 IDsBlobPtr TDsPostgreSQLResultSet::GetBlob(int32_t ColumnIndex) {
     CheckBlobColumn(ColumnIndex);
@@ -329,6 +357,11 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
             }
         }
         const TDsSQLType type = plans[column].Type;
+        if ((type == stDate || type == stTimestamp) && OutsideCalendar(cell)) {
+            lastNull = true;
+            if (!nullsSet) Row.SetNull(i);
+            continue;
+        }
         const int32_t offset = packedRow ? plans[column].Offset : 0;
         const auto fill = [&](auto Value) {
             if (offset != 0)

@@ -67,6 +67,8 @@ private:
     std::string CellText(int32_t ColumnIndex);
     // The same, lent from the result (valid while it is open).
     std::string_view CellView(int32_t ColumnIndex);
+    // The cell read as a date and time; a date no TDateTime holds is null.
+    TDateTime DateTimeOf(int32_t ColumnIndex);
     void CheckColumn(int32_t ColumnIndex);
     // The cell of a row and field within the result, without checks (the
     // client's readers lent); sets last-was-null.

@@ -224,6 +224,95 @@ TEST_P(PgExactValues, MoneyReadsAsItsAmountAndStaysAsStored) {
     }
 }
 
+// Columns of types the driver has no type of its own for read as the
+// server's text, whole however long; an edit of another column finds the
+// row also by every column (json, xml and point compare with no "=") and a
+// post writing every column leaves them as stored.
+TEST_P(PgExactValues, ColumnsOfOtherTypesReadAsTheirTextAndStayAsStored) {
+    const std::string longJson = "{\"k\": \"" + std::string(300, 'j') + "\"}";
+    const std::string longXml = "<a>" + std::string(300, 'x') + "</a>";
+    const struct {
+        const char* Type;
+        std::string Literal;
+    } cases[] = {
+        {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"},
+        {"json", "'" + longJson + "'"},
+        {"jsonb", "'{\"a\": [1, 2, \"" + std::string(300, 'b') + "\"]}'"},
+        {"xml", "'" + longXml + "'"},
+        {"timetz", "'12:34:56.789+05:30'"},
+        {"point", "'(1.5,-2.25)'"},
+        {"bit(5)", "B'10110'"},
+        {"varbit", "B'1011001'"},
+        {"inet", "'192.168.10.5/24'"},
+        {"cidr", "'10.1.0.0/16'"},
+        {"macaddr", "'08:00:2b:01:02:03'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        const std::string table = Values->NewTable(std::string("ID integer PRIMARY KEY, V ") + c.Type + ", N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + c.Literal + ", 'a'), (2, " + c.Literal + ", 'z')");
+        const std::string stored = Values->Plain("SELECT V FROM " + table + " WHERE ID = 1");
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+            query.SetUpdateMode(update);
+            query.Open();
+            TField* field = query.FindField("V");
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->GetAsString(), stored);
+            query.Edit();
+            query.FieldByName("N")->SetAsString(update == umUpdateAll ? "all" : "changed");
+            EXPECT_NO_THROW(query.Post());
+            query.Close();
+            EXPECT_EQ(Values->Plain("SELECT V FROM " + table + " WHERE ID = 1"), stored);
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 1"),
+                      update == umUpdateAll ? "all" : "changed");
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 2"), "z");
+        }
+    }
+}
+
+// Dates and time stamps the calendar of a TDateTime lacks (infinities,
+// dates before Christ) read as null rather than as another date, and an
+// edit of another column leaves them as stored.
+TEST_P(PgExactValues, InfiniteAndBeforeChristDatesReadAsNullAndStayAsStored) {
+    const struct {
+        const char* Type;
+        const char* Literal;
+    } cases[] = {
+        {"date", "'infinity'"},
+        {"date", "'-infinity'"},
+        {"date", "'0044-03-15 BC'"},
+        {"timestamp", "'infinity'"},
+        {"timestamp", "'-infinity'"},
+        {"timestamp", "'0044-03-15 12:00:00 BC'"},
+        {"timestamp(0)", "'0044-03-15 12:00:00 BC'"},
+        {"timestamptz", "'infinity'"},
+        {"timestamptz", "'0044-03-15 12:00:00+00 BC'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Literal);
+        const std::string table = Values->NewTable(std::string("ID integer PRIMARY KEY, V ") + c.Type + ", N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, " + c.Literal + ", 'a'), (2, '2000-01-01', 'z')");
+        const std::string stored = Values->Plain("SELECT V FROM " + table + " WHERE ID = 1");
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+            query.SetUpdateMode(update);
+            query.Open();
+            EXPECT_TRUE(query.FieldByName("V")->IsNull()) << query.FieldByName("V")->GetAsString();
+            query.Edit();
+            query.FieldByName("N")->SetAsString(update == umUpdateAll ? "all" : "changed");
+            EXPECT_NO_THROW(query.Post());
+            query.Close();
+            EXPECT_EQ(Values->Plain("SELECT V FROM " + table + " WHERE ID = 1"), stored);
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 1"),
+                      update == umUpdateAll ? "all" : "changed");
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 2"), "z");
+        }
+    }
+}
+
 // The server ends the session while cached updates are applied in a
 // transaction, at the second of three rows: the apply fails, nothing of the
 // batch is stored, the changes stay pending and shown, and after a

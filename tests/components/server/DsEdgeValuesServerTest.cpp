@@ -301,6 +301,56 @@ TEST_P(DsEdgeValuesServer, ABitColumnReadsWritesAndFindsItsRowAsANumber) {
     }
 }
 
+// A single-precision float is shown rounded to the digits it holds, so
+// that two values may show alike. Beside other columns it is left out and
+// the other columns find the row; as the key an edit or a deletion is
+// refused and no row changes.
+TEST_P(DsEdgeValuesServer, ASinglePrecisionFloatNeverFindsAnotherRow) {
+    const std::vector<TKeyPairCase> cases = {
+        {"FLOAT", "0.1", "0.2"},
+        {"FLOAT", "0.5", "0.50000006"},
+        {"FLOAT", "0.123", "0.1234567"},
+        {"FLOAT UNSIGNED", "16777216", "16777218"},
+    };
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const TKeyPairCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+        const std::string table = Values->KeyPairTable(c);
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(K = CAST(" + std::string(c.Upper) +
+                                 " AS FLOAT), ':', N ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+        for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+            query.SetUpdateMode(mode);
+            query.Open();
+            query.Last();
+            query.Edit();
+            query.FieldByName("N")->SetAsString(mode == umUpdateAll ? "all" : "changed");
+            if (byKey) {
+                const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+                EXPECT_NE(error.find("key K"), std::string::npos) << error;
+                query.Cancel();
+                EXPECT_EQ(stored(), "0:lower,1:upper");
+            } else {
+                query.Post();
+                EXPECT_EQ(stored(), mode == umUpdateAll ? "0:lower,1:all" : "0:lower,1:changed");
+            }
+            query.Close();
+        }
+        query.Open();
+        query.Last();
+        if (byKey) {
+            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), "0:lower,1:upper");
+        } else {
+            query.Delete();
+            EXPECT_EQ(stored(), "0:lower");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsEdgeValuesServer,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 

@@ -296,6 +296,14 @@ TEST_P(DsEdgeValuesServer, ABitColumnReadsWritesAndFindsItsRowAsANumber) {
         query.FieldByName("N")->SetAsString("b");
         query.Post();
         EXPECT_EQ(stored(), std::string("0 0 other,") + c.KeyText + " " + c.Typed + " b");
+        // Opened again, the rows read as the cache takes them, then of
+        // columns described before.
+        for (int again = 0; again < 2; ++again) {
+            query.Close();
+            query.Open();
+            query.Last();
+            EXPECT_EQ(query.FieldByName("V")->GetAsFloat(), std::stod(c.Typed));
+        }
         query.Delete();
         EXPECT_EQ(stored(), "0 0 other");
     }

@@ -53,7 +53,8 @@ bool TDsGenericCachedResolver::IsDateColumn(int32_t ColumnIndex) {
 bool TDsGenericCachedResolver::IsMatchable(int32_t ColumnIndex) {
     // A row keeps times to the millisecond.
     const TDsSQLType type = FMetadata->GetColumnType(ColumnIndex);
-    return (type != stTime && type != stTimestamp) || FMetadata->GetScale(ColumnIndex) <= 3;
+    if (type == stTime || type == stTimestamp) return FMetadata->GetScale(ColumnIndex) <= 3;
+    return !IsApproximate(ColumnIndex);
 }
 
 std::string TDsGenericCachedResolver::QuotedColumn(const TDsResolverParameter& Parameter) {
@@ -202,6 +203,9 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // compared as a double, none while a check finds one): refused.
         if (FWhereIsKey && !OldRowAccessor->IsExact(column))
             throw EDsSQLException(Format(SKeyNotExact, Parameters[i].ColumnName));
+        // A key shown rounded matches no row, or another row's.
+        if (FWhereIsKey && !OldRowAccessor->IsNull(column) && IsApproximate(column))
+            throw EDsSQLException(Format(SKeyApproximate, Parameters[i].ColumnName));
         if (!result.empty()) result += " AND ";
         // A key kept rounded is found within the rounding, if alone there.
         if (FWhereIsKey && !IsMatchable(column) && !OldRowAccessor->IsNull(column) &&

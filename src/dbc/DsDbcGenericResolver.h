@@ -60,8 +60,12 @@ public:
     // stream.
     virtual bool IsSearchable(int32_t ColumnIndex);
     // Whether the value a row keeps of the column can equal what the server
-    // holds: not for times of more than three fractional digits.
+    // holds: not for times of more than three fractional digits, nor for
+    // the columns IsApproximate names.
     bool IsMatchable(int32_t ColumnIndex);
+    // Whether the server shows the column's values rounded, so that a value
+    // read may equal none of them or another row's; none here.
+    virtual bool IsApproximate(int32_t /*ColumnIndex*/) { return false; }
     // Whether the column holds dates or time stamps.
     bool IsDateColumn(int32_t ColumnIndex);
     // For a key column of time stamps finer than a row keeps them (to the

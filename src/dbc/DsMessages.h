@@ -13,6 +13,8 @@ inline constexpr char SRowNotFoundForDelete[] =
     "The row to delete was not found: it was changed or deleted by another user";
 inline constexpr char SKeyNotExact[] =
     "The row cannot be found: its key %s has more digits than the dataset keeps exactly";
+inline constexpr char SKeyApproximate[] =
+    "The row cannot be found: its key %s holds numbers the server shows rounded";
 inline constexpr char SValueNotExact[] =
     "The value of %s has more digits than the dataset keeps exactly";
 inline constexpr char SKeyNotExactTime[] =

@@ -1,5 +1,8 @@
 #include "dbc/mysql/DsDbcMySqlCachedResolver.h"
 
+#include <algorithm>
+
+#include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySql.h"
 
 TDsMySQLCachedResolver::TDsMySQLCachedResolver(const IDsMySQLPlainDriverPtr& PlainDriver,
@@ -22,6 +25,31 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
 std::string TDsMySQLCachedResolver::RoundedKeyCondition(const std::string& QuotedColumn) {
     return "(" + QuotedColumn + " > ? - INTERVAL 1000 MICROSECOND AND " + QuotedColumn +
            " < ? + INTERVAL 1000 MICROSECOND)";
+}
+
+bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
+    // The rows read give a FLOAT the type of a DOUBLE.
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    if (metadata->GetColumnType(ColumnIndex) != stDouble || metadata->GetTableName(ColumnIndex).empty())
+        return false;
+    if (FApproximate.size() <= static_cast<size_t>(ColumnIndex))
+        FApproximate.resize(static_cast<size_t>(std::max(metadata->GetColumnCount(), ColumnIndex)) + 1, -1);
+    int8_t& approximate = FApproximate[static_cast<size_t>(ColumnIndex)];
+    if (approximate < 0) {
+        approximate = 0;
+        const IDsDatabaseMetadataPtr& catalogue = GetDatabaseMetadata();
+        if (!catalogue) return false;
+        const std::string table = metadata->GetTableName(ColumnIndex);
+        const std::string column = metadata->GetColumnName(ColumnIndex);
+        IDsResultSetPtr columns = catalogue->GetColumns(
+            metadata->GetCatalogName(ColumnIndex), metadata->GetSchemaName(ColumnIndex),
+            catalogue->AddEscapeCharToWildcards(table), "");
+        while (columns && columns->Next())
+            if (columns->GetString(3) == table && columns->GetString(4) == column &&
+                StartsWith(columns->GetString(6), "float"))
+                approximate = 1;
+    }
+    return approximate != 0;
 }
 
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dbc/DsDbcGenericResolver.h"
 #include "dbc/mysql/DsPlainMySqlDriver.h"
@@ -27,8 +28,13 @@ public:
                                    const IDsCachedResolverPtr& Resolver) override;
     // The values within a millisecond either side, the bounds left out.
     std::string RoundedKeyCondition(const std::string& QuotedColumn) override;
+    // A single-precision float (FLOAT), which the server shows to six
+    // digits; the catalogue tells it from a DOUBLE, asked once per column.
+    bool IsApproximate(int32_t ColumnIndex) override;
 
 private:
+    // Per column from 1: -1 not asked yet, else whether IsApproximate.
+    std::vector<int8_t> FApproximate;
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle;
 };

@@ -1,6 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlResultSet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -21,6 +22,8 @@ constexpr unsigned int NOT_NULL_FLAG = 1;
 constexpr unsigned int UNSIGNED_FLAG = 32;
 constexpr unsigned int AUTO_INCREMENT_FLAG = 512;
 constexpr unsigned int TIMESTAMP_FLAG = 1024;
+// The field type of a BIT column, whose values come as their bytes.
+constexpr int MySQLBitType = 16;
 
 IDsDatabaseMetadataPtr StatementDatabaseMetadata(const IDsStatementPtr& Statement) {
     IDsConnectionPtr connection = Statement ? Statement->GetConnection() : nullptr;
@@ -416,7 +419,12 @@ void TDsMySQLResultSet::KeepAllRows() {
         if (FMaxRows <= 0 || total < FMaxRows) {
             PMYSQL_LENGTHS lengths = fetchLengths(FQueryHandle);
             if (!lengths) throw EDsSQLException(SCanNotRetrieveResultSetData);
-            FKeptRows->Append(row, lengths);
+            if (FBitColumns.empty()) {
+                FKeptRows->Append(row, lengths);
+            } else {
+                ConvertBits(row, lengths);
+                FKeptRows->Append(FBitRow.data(), FBitLengths.data());
+            }
         }
         ++total;
     }
@@ -475,6 +483,10 @@ void TDsMySQLResultSet::Open() {
         FColumnsInfo.Share(FShape->Columns);
         FMetadata->NoteColumnsLoaded(FShape->Labels);
         FStreamOnce = true;
+        FBitColumns.clear();
+        for (size_t i = 0; i < FShape->Fields.size(); ++i)
+            if (FShape->Fields[i].Type == MySQLBitType) FBitColumns.push_back(static_cast<unsigned int>(i));
+        KeepBitRoom();
     } else {
         DescribeColumns();
     }
@@ -509,6 +521,7 @@ void TDsMySQLResultSet::Open() {
 
 void TDsMySQLResultSet::DescribeColumns() {
     FColumnsInfo.Clear();
+    FBitColumns.clear();
     const unsigned int fieldCount = FPlainDriver->NumFields(FQueryHandle);
     // The server's count (at most 4096 columns in a row).
     FColumnsInfo.Reserve(static_cast<int32_t>(std::min(fieldCount, 4096u)));
@@ -524,6 +537,7 @@ void TDsMySQLResultSet::DescribeColumns() {
         info.TableName = table ? table : "";
         info.ReadOnly = table == nullptr;
         info.ColumnType = ConvertMySQLHandleToSQLType(FPlainDriver, field, flags);
+        if (FPlainDriver->FieldType(field) == MySQLBitType) FBitColumns.push_back(i);
         const unsigned long length = FPlainDriver->FieldLength(field);
         // A result read through by use result has no maximum lengths:
         // the kept rows tell them.
@@ -542,6 +556,40 @@ void TDsMySQLResultSet::DescribeColumns() {
         info.Signed = (flags & UNSIGNED_FLAG) == 0;
         info.Nullable = (flags & NOT_NULL_FLAG) != 0 ? 0 : 1;
     }
+    KeepBitRoom();
+}
+
+void TDsMySQLResultSet::KeepBitRoom() {
+    const size_t count = FBitColumns.empty() ? 0 : FPlainDriver->NumFields(FQueryHandle);
+    FBitRow.assign(count, nullptr);
+    FBitLengths.assign(count, 0);
+    FBitTexts.resize(FBitColumns.size());
+}
+
+void TDsMySQLResultSet::ConvertBits(const char* const* Row, const unsigned long* Lengths) {
+    for (size_t i = 0; i < FBitRow.size(); ++i) FBitRow[i] = const_cast<char*>(Row[i]);
+    std::copy(Lengths, Lengths + FBitLengths.size(), FBitLengths.begin());
+    for (size_t b = 0; b < FBitColumns.size(); ++b) {
+        const unsigned int column = FBitColumns[b];
+        if (column >= FBitRow.size() || !Row[column]) continue;
+        // At most 64 bits, the first byte the highest.
+        uint64_t number = 0;
+        for (unsigned long i = 0; i < Lengths[column]; ++i)
+            number = (number << 8) | static_cast<uint8_t>(Row[column][i]);
+        char* text = FBitTexts[b].data();
+        char* end = std::to_chars(text, text + FBitTexts[b].size() - 1, number).ptr;
+        *end = '\0';
+        FBitRow[column] = text;
+        FBitLengths[column] = static_cast<unsigned long>(end - text);
+    }
+}
+
+void TDsMySQLResultSet::TakeBitRow() {
+    const unsigned long* lengths = FPlainDriver->FetchLengths(FQueryHandle);
+    if (!lengths) return;
+    ConvertBits(FRowHandle, lengths);
+    FRowHandle = FBitRow.data();
+    FLengths = FBitLengths.data();
 }
 
 bool TDsMySQLResultSet::Next() {
@@ -596,7 +644,7 @@ bool TDsMySQLResultSet::NextRow(TDsRowAccessor& Row, const TDsColumnInfoList& Co
         return TDsAbstractResultSet::NextRow(Row, Columns);
     RaiseFailedFetch();
     if (!FetchClientRow(FFetchRow(FQueryHandle))) return false;
-    FLengths = FFetchLengths(FQueryHandle);
+    if (!FLengths) FLengths = FFetchLengths(FQueryHandle);
     FillCells(Row, Columns, ClientCells());
     return true;
 }
@@ -635,6 +683,7 @@ bool TDsMySQLResultSet::MoveAbsolute(int32_t Row) {
     } else if (Row >= 1 && Row <= FLastRowNo && FQueryHandle) {
         FPlainDriver->DataSeek(FQueryHandle, static_cast<uint64_t>(Row - 1));
         FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
+        if (FRowHandle && !FBitColumns.empty()) TakeBitRow();
     }
     return FRowHandle != nullptr || FKeptRow != nullptr;
 }
@@ -1063,7 +1112,7 @@ TDsAbstractResultSet::TRowRunEnd TDsMySQLResultSet::NextRows(TDsRowAccessor& Row
     return ReadPackedRun(Row, Rows, FirstIndex, Count, Read, [&](TDsRowBuffer*) {
         if (clientRows) {
             if (!FetchClientRow(FFetchRow(FQueryHandle))) return false;
-            FLengths = FFetchLengths(FQueryHandle);
+            if (!FLengths) FLengths = FFetchLengths(FQueryHandle);
             FillPlannedCells(Row, count, ClientCells());
             return true;
         }

@@ -4,6 +4,7 @@
 // its columns.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -157,12 +158,22 @@ private:
             EndClientRows();
             return false;
         }
+        if (!FBitColumns.empty()) TakeBitRow();
         ++FRowNo;
         if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
         return true;
     }
     // The client's rows have ended (or failed): no current row.
     void EndClientRows();
+    // Makes the client's current row (FRowHandle) current as a copy whose
+    // BIT values read as the numbers they are: the server sends their bytes.
+    void TakeBitRow();
+    // The BIT values of Row (of Lengths) as decimal texts, in FBitRow and
+    // FBitLengths, beside Row's other values.
+    void ConvertBits(const char* const* Row, const unsigned long* Lengths);
+    // Room for ConvertBits' row, of the result's columns when there are
+    // BIT columns (FBitColumns).
+    void KeepBitRoom();
     // Points the current row's texts and lengths at the kept row, for the
     // getters; raises without a current row.
     void LoadKeptRow();
@@ -237,6 +248,12 @@ private:
     // The layout (TDsRowAccessor::LayoutId) the plans were made for.
     uint64_t FCellPlansLayout = 0;
     std::vector<unsigned long> FKeptLengths;
+    // The BIT columns (from 0), and the current row with their values as
+    // texts (each in a text of its own) once converted.
+    std::vector<unsigned int> FBitColumns;
+    std::vector<char*> FBitRow;
+    std::vector<unsigned long> FBitLengths;
+    std::vector<std::array<char, 24>> FBitTexts;
     TDsMySQLResultShapes* FShapes;
     TDsMySQLResultShapePtr FShape;
 };

@@ -138,7 +138,10 @@ TDsSQLType ConvertMySQLHandleToSQLType(const IDsMySQLPlainDriverPtr& PlainDriver
         case FIELD_TYPE_LONG_BLOB:
         case FIELD_TYPE_BLOB:
             return (Flags & MySqlClient::FIELD_FLAG_BINARY) != 0 ? stBinaryStream : stAsciiStream;
+        // A BIT value is the number of its bits (read as such by the result
+        // set); 64 of them go beyond a signed 64-bit value.
         case FIELD_TYPE_BIT:
+            return PlainDriver->FieldLength(Field) < 64 ? stLong : stBigDecimal;
         case FIELD_TYPE_GEOMETRY:
             return stBinaryStream;
         case FIELD_TYPE_NULL:
@@ -200,7 +203,14 @@ TDsSQLType ConvertMySQLTypeToSQLType(const std::string& TypeName,
     if (is({"SET"})) return stString;
     // Addresses and identifiers of the server's own types go as their text.
     if (is({"INET4", "INET6", "UUID"})) return stString;
-    if (is({"BIT", "POINT", "LINESTRING", "POLYGON", "GEOMETRY", "MULTIPOINT",
+    if (is({"BIT"})) {
+        // "BIT(64)"; a BIT alone has one bit.
+        const auto open = full.find('(');
+        const int32_t bits =
+            open == std::string::npos ? 1 : StrToIntDef(full.substr(open + 1, full.find(')') - open - 1), 0);
+        return bits < 64 ? stLong : stBigDecimal;
+    }
+    if (is({"POINT", "LINESTRING", "POLYGON", "GEOMETRY", "MULTIPOINT",
             "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"}))
         return stBinaryStream;
     throw Exception(SUnknownMySQLDataType);

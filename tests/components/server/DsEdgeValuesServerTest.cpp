@@ -249,6 +249,116 @@ TEST_P(DsEdgeValuesServer, ATimeStampKeyFinerThanAMillisecondNeverFindsAnotherRo
     }
 }
 
+// A BIT column reads as the number it holds, of one bit to 64; a number
+// typed into it, as text or as an integer, is stored as that number, and
+// its row is found by it, whichever columns find it.
+TEST_P(DsEdgeValuesServer, ABitColumnReadsWritesAndFindsItsRowAsANumber) {
+    struct Case {
+        const char* Type;
+        const char* Key;      // as an INSERT writes it
+        const char* KeyText;  // as the number it is
+        const char* Typed;    // into another column of the type
+        bool AsInteger;       // typed by SetAsInteger, else SetAsString
+    };
+    const Case cases[] = {
+        {"BIT(1)", "b'1'", "1", "1", false},
+        {"BIT(1)", "b'1'", "1", "1", true},
+        {"BIT(8)", "b'10000000'", "128", "255", false},
+        {"BIT(12)", "b'101'", "5", "4095", true},
+        {"BIT(63)", "b'100'", "4", "9223372036854775807", false},
+        {"BIT(64)", "0xFFFFFFFFFFFFFFFF", "18446744073709551615", "18446744073709551614", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Key + (c.AsInteger ? " integer" : " text"));
+        const std::string table = Values->NewTable(
+            std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, V " + c.Type + ", N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (0, 0, 'other'), (" + c.Key + ", 0, 'a')");
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(CONCAT_WS(' ', K + 0, V + 0, N) ORDER BY K) FROM " +
+                                 table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, V, N FROM " + table + " ORDER BY K");
+        query.Open();
+        query.Last();
+        // 64 bits go beyond a signed integer: the field shows the nearest
+        // double, the row keeps every digit.
+        EXPECT_EQ(query.FieldByName("K")->GetAsFloat(), std::stod(c.KeyText));
+        EXPECT_EQ(query.FieldByName("V")->GetAsFloat(), 0);
+        query.Edit();
+        if (c.AsInteger)
+            query.FieldByName("V")->SetAsInteger(std::stoi(c.Typed));
+        else
+            query.FieldByName("V")->SetAsString(c.Typed);
+        query.Post();
+        EXPECT_EQ(query.FieldByName("V")->GetAsFloat(), std::stod(c.Typed));
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        query.Post();
+        EXPECT_EQ(stored(), std::string("0 0 other,") + c.KeyText + " " + c.Typed + " b");
+        // Opened again, the rows read as the cache takes them, then of
+        // columns described before.
+        for (int again = 0; again < 2; ++again) {
+            query.Close();
+            query.Open();
+            query.Last();
+            EXPECT_EQ(query.FieldByName("V")->GetAsFloat(), std::stod(c.Typed));
+        }
+        query.Delete();
+        EXPECT_EQ(stored(), "0 0 other");
+    }
+}
+
+// A single-precision float is shown rounded to the digits it holds, so
+// that two values may show alike. Beside other columns it is left out and
+// the other columns find the row; as the key an edit or a deletion is
+// refused and no row changes.
+TEST_P(DsEdgeValuesServer, ASinglePrecisionFloatNeverFindsAnotherRow) {
+    const std::vector<TKeyPairCase> cases = {
+        {"FLOAT", "0.1", "0.2"},
+        {"FLOAT", "0.5", "0.50000006"},
+        {"FLOAT", "0.123", "0.1234567"},
+        {"FLOAT UNSIGNED", "16777216", "16777218"},
+    };
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const TKeyPairCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+        const std::string table = Values->KeyPairTable(c);
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(K = CAST(" + std::string(c.Upper) +
+                                 " AS FLOAT), ':', N ORDER BY K) FROM " + table);
+        };
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+        for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+            query.SetUpdateMode(mode);
+            query.Open();
+            query.Last();
+            query.Edit();
+            query.FieldByName("N")->SetAsString(mode == umUpdateAll ? "all" : "changed");
+            if (byKey) {
+                const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+                EXPECT_NE(error.find("key K"), std::string::npos) << error;
+                query.Cancel();
+                EXPECT_EQ(stored(), "0:lower,1:upper");
+            } else {
+                query.Post();
+                EXPECT_EQ(stored(), mode == umUpdateAll ? "0:lower,1:all" : "0:lower,1:changed");
+            }
+            query.Close();
+        }
+        query.Open();
+        query.Last();
+        if (byKey) {
+            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), "0:lower,1:upper");
+        } else {
+            query.Delete();
+            EXPECT_EQ(stored(), "0:lower");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, DsEdgeValuesServer,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
 

@@ -53,7 +53,11 @@ TEST(DsDbcMySqlUtils, TableColumnTypes) {
         {"enum", "enum('N','Y')", stBoolean},
         {"enum", "enum('A','R','C')", stString},
         {"set", "set('a','b')", stString},
-        {"bit", "bit(1)", stBinaryStream},
+        // A BIT is the number of its bits, beyond a signed integer at 64.
+        {"bit", "bit(1)", stLong},
+        {"bit", "bit", stLong},
+        {"bit", "bit(63)", stLong},
+        {"bit", "bit(64)", stBigDecimal},
         {"point", "point", stBinaryStream},
         {"geometrycollection", "geometrycollection", stBinaryStream},
     };
@@ -98,7 +102,8 @@ TEST(DsDbcMySqlUtils, ResultColumnTypes) {
         {12, 19, 0, 0, stTimestamp},      {10, 10, 0, 0, stDate},
         {14, 10, 0, 0, stDate},           {11, 10, 0, 0, stString},
         {252, 65535, 0, 0, stAsciiStream}, {252, 65535, 0, Binary, stBinaryStream},
-        {251, 1u << 31, 0, Binary, stBinaryStream}, {16, 1, 0, 0, stBinaryStream},
+        {251, 1u << 31, 0, Binary, stBinaryStream}, {16, 1, 0, 0, stLong},
+        {16, 63, 0, Unsigned, stLong},    {16, 64, 0, Unsigned, stBigDecimal},
         {255, 0, 0, 0, stBinaryStream},   {253, 10000, 0, 0, stAsciiStream},
         {253, 8192, 0, 0, stString},      {254, 6, 0, 0, stString},
         {247, 1, 0, 0, stString},         {6, 0, 0, 0, stString},

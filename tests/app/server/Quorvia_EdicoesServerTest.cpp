@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerConsulta.h"
@@ -534,6 +536,61 @@ TEST_F(EdicoesTest, APhotoWithoutAStudentIsReportedAsNotLoaded) {
               "Fotos carregadas: 1. 1 arquivo(s) não carregado(s): sem aluno relacionado.");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C005' AND FOTO IS NOT NULL"),
               "1");
+}
+
+// Each listed file is stored in the student its row names, or counted as not
+// loaded: a file named more than the number and ".jpg" is not taken for that
+// student's photo, nor does its row load the number's own file once more.
+TEST_F(EdicoesTest, EveryListedPhotoIsLoadedOrCountedAsNotLoaded) {
+    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+    std::filesystem::create_directories(fotos);
+    const struct {
+        const char* Arquivo;
+        TColor Cor;
+    } arquivos[] = {{"24C001.backup.jpg", clRed}, {"24C002 (1).jpg", clBlue}, {"24c003.JPG", clGreen},
+                    {"24C004.jpg", clYellow},      {"24C004.old.jpg", clAqua}};
+    for (const auto& a : arquivos) {
+        TBitmap imagem;
+        imagem.SetSize(20, 20);
+        imagem.GetCanvas()->GetBrush()->SetColor(a.Cor);
+        imagem.GetCanvas()->FillRect(TRect{0, 0, 20, 20});
+        TJPEGImage jpeg;
+        jpeg.Assign(&imagem);
+        jpeg.SaveToFile((fotos / a.Arquivo).string());
+    }
+    NaJanela = [&fotos, this](TCustomForm* form) {
+        ASSERT_EQ(form, frmCarregaFotos);
+        Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+        Click(frmCarregaFotos->Diretorio->GetButton());
+        Click(frmCarregaFotos->Carrega);
+    };
+    Escolhe(Jan_Inicial->CarregarFotos1);
+    ASSERT_EQ(frmCarregaFotos->ListaDeFotos->GetItems()->GetCount(), 5);
+    const auto le = [&fotos](const char* Arquivo) {
+        std::ifstream f(fotos / Arquivo, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const struct {
+        const char* Matricula;
+        std::string Foto;   // "" for none
+    } alunos[] = {{"24C001", ""}, {"24C002", ""}, {"24C003", le("24c003.JPG")}, {"24C004", le("24C004.jpg")}};
+    for (const auto& a : alunos) {
+        EXPECT_TRUE(ValorSQL(std::string("SELECT IFNULL(FOTO, '') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '") +
+                             a.Matricula + "'") == a.Foto)
+            << a.Matricula;
+    }
+    EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 2);
+    EXPECT_EQ(frmCarregaFotos->FotosSemAluno, 1);
+    EXPECT_EQ(frmCarregaFotos->FotosOutroNome, 2);
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 2. 1 arquivo(s) não carregado(s): sem aluno relacionado. 2 arquivo(s) não "
+              "carregado(s): nome diferente de \"<matrícula>.jpg\".");
+    // The rows of the files not loaded are not shown as loaded.
+    const std::vector<int> imagens = {-1, -1, ImagemTemFoto, -1, ImagemTemFoto};   // by name: "24c003.JPG" last
+    std::vector<int> mostradas;
+    TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
+    for (int i = 0; i < linhas->GetCount(); ++i) mostradas.push_back(linhas->GetItem(i)->GetImageIndex());
+    EXPECT_EQ(mostradas, imagens);
 }
 
 // The server ends the application's session, as a restart or a timeout would.

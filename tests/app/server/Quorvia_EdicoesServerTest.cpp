@@ -399,6 +399,38 @@ TEST_F(EdicoesTest, TransferInNameStopsAtItsColumnAndARefusedRecordKeepsWhatWasT
     EXPECT_TRUE(frmCadastro->GetVisible());
 }
 
+// The name is stored, and asked about, without the blanks typed around it;
+// the blanks inside stay.
+TEST_F(EdicoesTest, TransferInStoresTheNameWithoutTheBlanksAroundIt) {
+    const struct {
+        const char* Digitado;
+        const char* Guardado;
+    } casos[] = {{"  Rui  da Silva  ", "RUI  DA SILVA"}, {" Ana", "ANA"}, {"Rui ", "RUI"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Digitado);
+        NaJanela = [&caso](TCustomForm* form) {
+            ASSERT_EQ(form, frmMatriculaExOficio);
+            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+            TypeText(janela->Edit1, caso.Digitado);
+            janela->DataMatricula->SetText("10/03/2024");
+            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+            janela->CursoSelChange(janela->CursoSel);
+            Click(janela->BitBtn1);
+        };
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Escolhe(Jan_Inicial->MatriculaExOficio);
+        ASSERT_EQ(Mensagens().size(), 1u);
+        EXPECT_NE(Mensagens()[0].find(std::string("Nome: \"") + caso.Guardado + "\"\r\n"), std::string::npos)
+            << Mensagens()[0];
+        EXPECT_EQ(ValorSQL("SELECT CONCAT('[', NOME, ']') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"),
+                  std::string("[") + caso.Guardado + "]");
+        frmCadastro->Close();
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M004'");
+        ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
+    }
+}
+
 TEST_F(EdicoesTest, TheCatalogueRefusesADuplicateCodeInPortugueseAndKeepsWhatWasTyped) {
     EXPECT_THROW(ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME) VALUES ('MAT101', 'Outra')"),
                  std::exception);

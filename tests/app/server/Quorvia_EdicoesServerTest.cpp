@@ -220,6 +220,66 @@ TEST_F(EdicoesTest, TheClassDialogsYearAndClassStopAtTheirColumns) {
     EXPECT_EQ(Nota("23C003", "MAT110"), "1|2019|ABCDEFGHIJ|C|");
 }
 
+// The class dialog's year is four digits or, for an equivalence, nothing:
+// another one is refused with its message and asked for again on what was
+// typed, and nothing is stored. The class is stored without the blanks
+// typed around it.
+TEST_F(EdicoesTest, AYearThatIsNoYearIsAskedForAgainAndBlanksAroundAreLeftOut) {
+    const struct {
+        const char* Ano;
+        const char* Turma;
+        bool Equivalencia;
+        const char* Guardada;   // the new row as Nota() shows it; nullptr: refused
+    } casos[] = {
+        {"abcd", "A", false, nullptr},
+        {"201", "A", false, nullptr},
+        {"2O19", "A", false, nullptr},
+        {"abcd", "", true, nullptr},
+        {"2019", "  B ", false, "1|2019|B|C|"},
+        {"", "   ", true, "0|||E|"},
+    };
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Ano);
+        const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.NOTAS");
+        std::vector<std::string> mostrados;   // the year each showing of the dialog holds
+        NaJanela = [&caso, &mostrados](TCustomForm* form) {
+            ASSERT_EQ(form, frmInsereDadosTurma);
+            mostrados.push_back(frmInsereDadosTurma->Ano->GetText());
+            if (mostrados.size() > 1) {
+                Click(frmInsereDadosTurma->BitBtn2);
+                return;
+            }
+            if (caso.Equivalencia)
+                Click(frmInsereDadosTurma->Equiv);
+            else
+                frmInsereDadosTurma->Semestre->SetItemIndex(0);
+            TypeText(frmInsereDadosTurma->Ano, caso.Ano);
+            TypeText(frmInsereDadosTurma->Turma, caso.Turma);
+            Click(frmInsereDadosTurma->BitBtn1);
+        };
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        VaiPara("MAT110");
+        Click(frmHistorico->BitBtn3);
+        const std::string nova = ValorSQL(
+            "SELECT CONCAT_WS('|', SEMESTRE, IFNULL(ANO, ''), IFNULL(TURMA, ''), STATUS, IFNULL(NOTA, '')) "
+            "FROM quorvdb.NOTAS WHERE ITEM > " + antes);
+        if (caso.Guardada) {
+            EXPECT_EQ(mostrados.size(), 1u);
+            EXPECT_EQ(Mensagens().size(), 1u);   // only the confirmation
+            EXPECT_EQ(nova, caso.Guardada);
+            continue;
+        }
+        EXPECT_EQ(mostrados, (std::vector<std::string>{"", caso.Ano}));
+        ASSERT_EQ(Mensagens().size(), 2u);
+        EXPECT_EQ(Mensagens()[1], std::string("'") + caso.Ano + "' não é um ano válido: informe o ano com quatro "
+                                                                 "dígitos.");
+        EXPECT_EQ(Dialogos.Responder.Messages[1].DlgType, TMsgDlgType::mtError);
+        EXPECT_EQ(nova, "");
+    }
+}
+
 // Every addition leaves the student's figures as a full computation gives
 // them, at once: the stored row, and the header the transcript shows.
 TEST_F(EdicoesTest, EveryAdditionRecomputesTheFiguresAsARemovalDoes) {

@@ -141,6 +141,7 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
         if (it->is_regular_file(erroTipo) || it->is_directory(erroTipo)) nomes.push_back(nome);
     }
     std::sort(nomes.begin(), nomes.end());
+    Arquivos = nomes;
     for (const std::string& nome : nomes) AdicionaLinha(ListaDeFotos, {nome.substr(0, nome.find('.')), "", ""});
 
     TListItems* linhas = ListaDeFotos->GetItems();
@@ -164,22 +165,8 @@ void TfrmCarregaFotos::DiretorioChange(TObject* Sender) {
     Carrega->SetEnabled(linhas->GetCount() > 0);
 }
 
-std::string TfrmCarregaFotos::CaminhoDaFoto(const std::string& Matricula) {
-    const std::string exato = Diretorio->GetText() + "/" + Matricula + ".jpg";
-    if (FileExists(exato)) return exato;
-    std::error_code erro;
-    for (std::filesystem::directory_iterator it(Diretorio->GetText(), erro), fim; !erro && it != fim;
-         it.increment(erro)) {
-        const std::string nome = it->path().filename().string();
-        if (nome.size() == Matricula.size() + 4 && nome.compare(0, Matricula.size(), Matricula) == 0 &&
-            ExtensaoJpg(nome))
-            return it->path().string();
-    }
-    return "";
-}
-
 void TfrmCarregaFotos::CarregaClick(TObject* Sender) {
-    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = 0;
+    FotosIgnoradas = FotosSemAluno = FotosCarregadas = FotosGrandes = FotosOutroNome = 0;
     try {
         CarregaFotos();
     } catch (const std::exception& e) {
@@ -199,9 +186,17 @@ void TfrmCarregaFotos::CarregaFotos() {
     const int64_t limite = LimiteDoComando(Bases->BD);
     for (int i = 0; i < linhas->GetCount(); ++i) {
         TListItem* linha = linhas->GetItem(i);
-        const std::string caminho = CaminhoDaFoto(linha->GetCaption());
-        if (caminho.empty() || !FileExists(caminho)) continue;
-        // A file that is no picture would show as nothing: it is left out.
+        // The row shows the name up to its first dot as the registration
+        // number: a file named more than that and ".jpg" is no photo of
+        // that student under the folder's naming, and is told apart.
+        const std::string nome = static_cast<size_t>(i) < Arquivos.size() ? Arquivos[i] : std::string();
+        if (nome.size() != linha->GetCaption().size() + 4) {
+            ++FotosOutroNome;
+            continue;
+        }
+        const std::string caminho = Diretorio->GetText() + "/" + nome;
+        // A file that is no picture (or no longer there) would show as
+        // nothing: it is left out.
         if (!EhImagem(caminho)) {
             ++FotosIgnoradas;
             continue;
@@ -240,6 +235,8 @@ void TfrmCarregaFotos::MostraResumo() {
         resumo += Format(" %d arquivo(s) não carregado(s): sem aluno relacionado.", FotosSemAluno);
     if (FotosIgnoradas > 0)
         resumo += Format(" %d arquivo(s) ignorado(s): não contêm uma imagem.", FotosIgnoradas);
+    if (FotosOutroNome > 0)
+        resumo += Format(" %d arquivo(s) não carregado(s): nome diferente de \"<matrícula>.jpg\".", FotosOutroNome);
     if (FotosGrandes > 0)
         resumo += Format(" %d arquivo(s) não carregado(s): maior(es) do que o servidor aceita.", FotosGrandes);
     Label2->SetCaption(resumo);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Quorvia_Componentes.h"
 #include "gui/Buttons.h"
@@ -49,11 +50,13 @@ public:
     // Files the last loading did not store because the server takes no
     // statement that long (its max_allowed_packet).
     int FotosGrandes = 0;
+    // Files the last loading did not store because their name is more than
+    // the registration number their row shows and ".jpg" ("24C001.copia.jpg").
+    int FotosOutroNome = 0;
 
 private:
-    // The folder's file for a listed registration number: the number with
-    // the extension ".jpg" in any case ("" when there is none).
-    std::string CaminhoDaFoto(const std::string& Matricula);
+    // The listed files' names, one per row of the list, in its order.
+    std::vector<std::string> Arquivos;
     // The summary of the last loading, under the list.
     void MostraResumo();
 };

@@ -626,8 +626,8 @@ int TfrmHistorico::ConfirmaTurma(const std::string& Codigo) {
     TfrmInsereDadosTurma* dados = frmInsereDadosTurma;
     if (dados->Equiv->GetChecked()) return 3;
     const TDateTime hoje = Date();
-    if (dados->SemestreEscolhido() != SemestreAtual(hoje) || dados->Ano->GetText() != AnoAtual(hoje)) return 1;
-    const std::string turma = dados->Turma->GetText();
+    if (dados->SemestreEscolhido() != SemestreAtual(hoje) || dados->AnoDigitado() != AnoAtual(hoje)) return 1;
+    const std::string turma = dados->TurmaDigitada();
     int resultado = 1;
     if (VagasNaTurma(Codigo, turma) == 0)
         resultado = Confirma(Format("A Disciplina \"%s - Turma %s\", não tem vagas neste semestre!",
@@ -685,6 +685,13 @@ bool TfrmHistorico::AdicionaDisciplina(TDsAbstractRODataset* Query, const std::s
     dados->MantemDigitado = false;
     for (;;) {
         if (dados->ShowModal() != mrOk) return false;
+        // A year that is no year is refused, and asked for again on what
+        // was typed.
+        if (const std::string erro = dados->DadosInvalidos(); !erro.empty()) {
+            MessageDlg(erro, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+            dados->MantemDigitado = true;
+            continue;
+        }
         try {
             // The checks read the transcript's temporary tables, which a
             // connection made again meanwhile has to build anew.
@@ -707,7 +714,7 @@ bool TfrmHistorico::VerificaAdicao(const std::string& Codigo, const std::string&
     const int turma = ConfirmaTurma(Codigo);
     if (turma == 0 || turma == 2) return false;
     const std::string semestre = frmInsereDadosTurma->SemestreEscolhido();
-    const std::string ano = frmInsereDadosTurma->Ano->GetText();
+    const std::string ano = frmInsereDadosTurma->AnoDigitado();
     // A second "Cursando" row of the same subject in one semester is refused.
     if (turma != 3 && JaMatriculada(Codigo, semestre, ano)) {
         MessageDlg(Format("A disciplina \"%s\" já está sendo cursada no %sº semestre de %s.", Nome, semestre, ano),
@@ -729,7 +736,7 @@ void TfrmHistorico::InsereNota(TDsAbstractRODataset* Query, const std::string& C
     ExecutaSQL(Query, Format("INSERT INTO quorvdb.NOTAS (MATRICULA, COD_DISC, SEMESTRE, ANO, TURMA, STATUS) "
                              "VALUES(\"%s\",\"%s\",\"%s\",\"%s\",\"%s\",\"%s\")",
                              TextoSQL(NumeroAluno()), TextoSQL(Codigo), dados->SemestreEscolhido(),
-                             TextoSQL(dados->Ano->GetText()), TextoSQL(dados->Turma->GetText()),
+                             TextoSQL(dados->AnoDigitado()), TextoSQL(dados->TurmaDigitada()),
                              dados->Equiv->GetChecked() ? "E" : "C"));
 }
 

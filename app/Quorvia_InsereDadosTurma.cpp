@@ -1,5 +1,7 @@
 #include "Quorvia_InsereDadosTurma.h"
 
+#include <algorithm>
+
 #include "Funcoes_Uteis.h"
 #include "Quorvia_Controles.h"
 #include "rtl/SysUtils.h"
@@ -54,6 +56,21 @@ TfrmInsereDadosTurma::TfrmInsereDadosTurma(TComponent* AOwner) : TForm(AOwner) {
 }
 
 std::string TfrmInsereDadosTurma::SemestreEscolhido() const { return IntToStr(Semestre->GetItemIndex() + 1); }
+
+std::string TfrmInsereDadosTurma::AnoDigitado() const { return Trim(Ano->GetText()); }
+
+std::string TfrmInsereDadosTurma::TurmaDigitada() const { return Trim(Turma->GetText()); }
+
+std::string TfrmInsereDadosTurma::DadosInvalidos() const {
+    const std::string ano = AnoDigitado();
+    // Blank only for an equivalence, which the button lets through without it.
+    if (ano.empty()) return "";
+    const bool quatroDigitos = ano.size() == 4 && std::all_of(ano.begin(), ano.end(), [](char c) {
+                                   return c >= '0' && c <= '9';
+                               });
+    if (quatroDigitos) return "";
+    return Format("'%s' não é um ano válido: informe o ano com quatro dígitos.", Ano->GetText());
+}
 
 void TfrmInsereDadosTurma::FormShow(TObject* Sender) {
     if (MantemDigitado) {

@@ -27,6 +27,12 @@ public:
 
     // The chosen semester: "1" or "2", "0" when none is chosen.
     std::string SemestreEscolhido() const;
+    // The year and the class typed, without the blanks around them.
+    std::string AnoDigitado() const;
+    std::string TurmaDigitada() const;
+    // Why what was typed cannot be stored ("" when it can): a year, when
+    // given, has four digits.
+    std::string DadosInvalidos() const;
 
     // The next showing keeps what was typed instead of starting empty: the
     // same addition, confirmed and not stored, is confirmed again.

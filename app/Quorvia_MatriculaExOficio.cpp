@@ -174,8 +174,9 @@ void TfrmMatriculaExOficio::BitBtn1Click(TObject* Sender) {
         SetModalResult(mrNone);
         return;
     }
-    const std::string numero = Edit2->GetText();
-    const std::string nome = Edit1->GetText();
+    // Stored, and told, without the blanks typed around them.
+    const std::string numero = Trim(Edit2->GetText());
+    const std::string nome = Trim(Edit1->GetText());
     const std::string data = DataMatricula->GetText();
     const TModalResult resposta = MessageDlg(
         Format("Será adicionado um novo registro na base de dados com os dados abaixo:\r\n\r\nNº de matrícula: "

@@ -112,7 +112,7 @@ TEST_F(CarregaFotosTest, ListsTheFolderAndStoresEachFileWholeInItsStudent) {
 
     EXPECT_EQ(FotoDe("23C001"), LeArquivo(Fotos / "23C001.jpg"));   // replaced
     EXPECT_EQ(FotoDe("24M001"), LeArquivo(Fotos / "24M001.jpg"));
-    EXPECT_EQ(FotoDe("24C002"), "NULL");   // "24C002.jpg" does not exist
+    EXPECT_EQ(FotoDe("24C002"), "NULL");   // "24C002.jpg" does not exist: counted apart
     EXPECT_EQ(AlunosComFoto(), 2);
     for (const char* comImagem : {"23C001", "24M001"})
         EXPECT_EQ(Linha(comImagem)->GetImageIndex(), ImagemTemFoto) << comImagem;
@@ -121,8 +121,10 @@ TEST_F(CarregaFotosTest, ListsTheFolderAndStoresEachFileWholeInItsStudent) {
         EXPECT_EQ(Linha(semImagem)->GetImageIndex(), -1) << semImagem;
     EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 2);
     EXPECT_EQ(frmCarregaFotos->FotosSemAluno, 2);
+    EXPECT_EQ(frmCarregaFotos->FotosOutroNome, 1);   // "24C002.copia.jpg"
     EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
-              "Fotos carregadas: 2. 2 arquivo(s) não carregado(s): sem aluno relacionado.");
+              "Fotos carregadas: 2. 2 arquivo(s) não carregado(s): sem aluno relacionado. 1 arquivo(s) não "
+              "carregado(s): nome diferente de \"<matrícula>.jpg\".");
     SaveGrab(frmCarregaFotos, "app-carrega-fotos-loaded");
     // The list keeps what the listing read.
     EXPECT_EQ(Linha("24M001")->GetSubItems()->Get(1), "Não");

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/Funcoes_Uteis.h"
 #include "app/server/AppServerConsulta.h"
@@ -218,6 +220,66 @@ TEST_F(EdicoesTest, TheClassDialogsYearAndClassStopAtTheirColumns) {
     EXPECT_EQ(Nota("23C003", "MAT110"), "1|2019|ABCDEFGHIJ|C|");
 }
 
+// The class dialog's year is four digits or, for an equivalence, nothing:
+// another one is refused with its message and asked for again on what was
+// typed, and nothing is stored. The class is stored without the blanks
+// typed around it.
+TEST_F(EdicoesTest, AYearThatIsNoYearIsAskedForAgainAndBlanksAroundAreLeftOut) {
+    const struct {
+        const char* Ano;
+        const char* Turma;
+        bool Equivalencia;
+        const char* Guardada;   // the new row as Nota() shows it; nullptr: refused
+    } casos[] = {
+        {"abcd", "A", false, nullptr},
+        {"201", "A", false, nullptr},
+        {"2O19", "A", false, nullptr},
+        {"abcd", "", true, nullptr},
+        {"2019", "  B ", false, "1|2019|B|C|"},
+        {"", "   ", true, "0|||E|"},
+    };
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Ano);
+        const std::string antes = ValorSQL("SELECT MAX(ITEM) FROM quorvdb.NOTAS");
+        std::vector<std::string> mostrados;   // the year each showing of the dialog holds
+        NaJanela = [&caso, &mostrados](TCustomForm* form) {
+            ASSERT_EQ(form, frmInsereDadosTurma);
+            mostrados.push_back(frmInsereDadosTurma->Ano->GetText());
+            if (mostrados.size() > 1) {
+                Click(frmInsereDadosTurma->BitBtn2);
+                return;
+            }
+            if (caso.Equivalencia)
+                Click(frmInsereDadosTurma->Equiv);
+            else
+                frmInsereDadosTurma->Semestre->SetItemIndex(0);
+            TypeText(frmInsereDadosTurma->Ano, caso.Ano);
+            TypeText(frmInsereDadosTurma->Turma, caso.Turma);
+            Click(frmInsereDadosTurma->BitBtn1);
+        };
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        VaiPara("MAT110");
+        Click(frmHistorico->BitBtn3);
+        const std::string nova = ValorSQL(
+            "SELECT CONCAT_WS('|', SEMESTRE, IFNULL(ANO, ''), IFNULL(TURMA, ''), STATUS, IFNULL(NOTA, '')) "
+            "FROM quorvdb.NOTAS WHERE ITEM > " + antes);
+        if (caso.Guardada) {
+            EXPECT_EQ(mostrados.size(), 1u);
+            EXPECT_EQ(Mensagens().size(), 1u);   // only the confirmation
+            EXPECT_EQ(nova, caso.Guardada);
+            continue;
+        }
+        EXPECT_EQ(mostrados, (std::vector<std::string>{"", caso.Ano}));
+        ASSERT_EQ(Mensagens().size(), 2u);
+        EXPECT_EQ(Mensagens()[1], std::string("'") + caso.Ano + "' não é um ano válido: informe o ano com quatro "
+                                                                 "dígitos.");
+        EXPECT_EQ(Dialogos.Responder.Messages[1].DlgType, TMsgDlgType::mtError);
+        EXPECT_EQ(nova, "");
+    }
+}
+
 // Every addition leaves the student's figures as a full computation gives
 // them, at once: the stored row, and the header the transcript shows.
 TEST_F(EdicoesTest, EveryAdditionRecomputesTheFiguresAsARemovalDoes) {
@@ -397,6 +459,38 @@ TEST_F(EdicoesTest, TransferInNameStopsAtItsColumnAndARefusedRecordKeepsWhatWasT
     EXPECT_TRUE(frmCadastro->GetVisible());
 }
 
+// The name is stored, and asked about, without the blanks typed around it;
+// the blanks inside stay.
+TEST_F(EdicoesTest, TransferInStoresTheNameWithoutTheBlanksAroundIt) {
+    const struct {
+        const char* Digitado;
+        const char* Guardado;
+    } casos[] = {{"  Rui  da Silva  ", "RUI  DA SILVA"}, {" Ana", "ANA"}, {"Rui ", "RUI"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Digitado);
+        NaJanela = [&caso](TCustomForm* form) {
+            ASSERT_EQ(form, frmMatriculaExOficio);
+            TfrmMatriculaExOficio* janela = frmMatriculaExOficio;
+            TypeText(janela->Edit1, caso.Digitado);
+            janela->DataMatricula->SetText("10/03/2024");
+            janela->CursoSel->SetItemIndex(janela->CursoSel->GetItems()->IndexOf("Matemática"));
+            janela->CursoSelChange(janela->CursoSel);
+            Click(janela->BitBtn1);
+        };
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        Escolhe(Jan_Inicial->MatriculaExOficio);
+        ASSERT_EQ(Mensagens().size(), 1u);
+        EXPECT_NE(Mensagens()[0].find(std::string("Nome: \"") + caso.Guardado + "\"\r\n"), std::string::npos)
+            << Mensagens()[0];
+        EXPECT_EQ(ValorSQL("SELECT CONCAT('[', NOME, ']') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'"),
+                  std::string("[") + caso.Guardado + "]");
+        frmCadastro->Close();
+        ExecutaSQLTeste("DELETE FROM quorvdb.CRA WHERE MATRICULA = '24M004'");
+        ExecutaSQLTeste("DELETE FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '24M004'");
+    }
+}
+
 TEST_F(EdicoesTest, TheCatalogueRefusesADuplicateCodeInPortugueseAndKeepsWhatWasTyped) {
     EXPECT_THROW(ExecutaSQLTeste("INSERT INTO quorvdb.CAD_DISCIPLINAS (CODIGO, NOME) VALUES ('MAT101', 'Outra')"),
                  std::exception);
@@ -534,6 +628,61 @@ TEST_F(EdicoesTest, APhotoWithoutAStudentIsReportedAsNotLoaded) {
               "Fotos carregadas: 1. 1 arquivo(s) não carregado(s): sem aluno relacionado.");
     EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '23C005' AND FOTO IS NOT NULL"),
               "1");
+}
+
+// Each listed file is stored in the student its row names, or counted as not
+// loaded: a file named more than the number and ".jpg" is not taken for that
+// student's photo, nor does its row load the number's own file once more.
+TEST_F(EdicoesTest, EveryListedPhotoIsLoadedOrCountedAsNotLoaded) {
+    const std::filesystem::path fotos = Pasta.Pasta() / "fotos";
+    std::filesystem::create_directories(fotos);
+    const struct {
+        const char* Arquivo;
+        TColor Cor;
+    } arquivos[] = {{"24C001.backup.jpg", clRed}, {"24C002 (1).jpg", clBlue}, {"24c003.JPG", clGreen},
+                    {"24C004.jpg", clYellow},      {"24C004.old.jpg", clAqua}};
+    for (const auto& a : arquivos) {
+        TBitmap imagem;
+        imagem.SetSize(20, 20);
+        imagem.GetCanvas()->GetBrush()->SetColor(a.Cor);
+        imagem.GetCanvas()->FillRect(TRect{0, 0, 20, 20});
+        TJPEGImage jpeg;
+        jpeg.Assign(&imagem);
+        jpeg.SaveToFile((fotos / a.Arquivo).string());
+    }
+    NaJanela = [&fotos, this](TCustomForm* form) {
+        ASSERT_EQ(form, frmCarregaFotos);
+        Dialogos.Responder.FolderAnswers.push_back(fotos.string());
+        Click(frmCarregaFotos->Diretorio->GetButton());
+        Click(frmCarregaFotos->Carrega);
+    };
+    Escolhe(Jan_Inicial->CarregarFotos1);
+    ASSERT_EQ(frmCarregaFotos->ListaDeFotos->GetItems()->GetCount(), 5);
+    const auto le = [&fotos](const char* Arquivo) {
+        std::ifstream f(fotos / Arquivo, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const struct {
+        const char* Matricula;
+        std::string Foto;   // "" for none
+    } alunos[] = {{"24C001", ""}, {"24C002", ""}, {"24C003", le("24c003.JPG")}, {"24C004", le("24C004.jpg")}};
+    for (const auto& a : alunos) {
+        EXPECT_TRUE(ValorSQL(std::string("SELECT IFNULL(FOTO, '') FROM quorvdb.CAD_ALUNOS WHERE MATRICULA = '") +
+                             a.Matricula + "'") == a.Foto)
+            << a.Matricula;
+    }
+    EXPECT_EQ(frmCarregaFotos->FotosCarregadas, 2);
+    EXPECT_EQ(frmCarregaFotos->FotosSemAluno, 1);
+    EXPECT_EQ(frmCarregaFotos->FotosOutroNome, 2);
+    EXPECT_EQ(frmCarregaFotos->Label2->GetCaption(),
+              "Fotos carregadas: 2. 1 arquivo(s) não carregado(s): sem aluno relacionado. 2 arquivo(s) não "
+              "carregado(s): nome diferente de \"<matrícula>.jpg\".");
+    // The rows of the files not loaded are not shown as loaded.
+    const std::vector<int> imagens = {-1, -1, ImagemTemFoto, -1, ImagemTemFoto};   // by name: "24c003.JPG" last
+    std::vector<int> mostradas;
+    TListItems* linhas = frmCarregaFotos->ListaDeFotos->GetItems();
+    for (int i = 0; i < linhas->GetCount(); ++i) mostradas.push_back(linhas->GetItem(i)->GetImageIndex());
+    EXPECT_EQ(mostradas, imagens);
 }
 
 // The server ends the application's session, as a restart or a timeout would.

@@ -192,7 +192,10 @@ void TDsPostgreSQLResultSet::CheckColumn(int32_t ColumnIndex) {
 
 bool TDsPostgreSQLResultSet::IsNull(int32_t ColumnIndex) {
     CheckColumn(ColumnIndex);
-    return FPlainDriver->Getisnull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0;
+    if (FPlainDriver->Getisnull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0) return true;
+    // As the getters read it: a date no TDateTime holds is null.
+    const TDsSQLType type = FColumnsInfo[ColumnIndex - 1].ColumnType;
+    return (type == stDate || type == stTimestamp) && OutsideCalendar(CellView(ColumnIndex));
 }
 
 inline std::string_view TDsPostgreSQLResultSet::CellAt(int Row, int Column) {

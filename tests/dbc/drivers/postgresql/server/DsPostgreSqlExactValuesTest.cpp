@@ -295,6 +295,18 @@ TEST_P(PgExactValues, InfiniteAndBeforeChristDatesReadAsNullAndStayAsStored) {
         const std::string table = Values->NewTable(std::string("ID integer PRIMARY KEY, V ") + c.Type + ", N varchar(10)");
         Values->Run("INSERT INTO " + table + " VALUES (1, " + c.Literal + ", 'a'), (2, '2000-01-01', 'z')");
         const std::string stored = Values->Plain("SELECT V FROM " + table + " WHERE ID = 1");
+        // The driver's own rows (forward only, no cache) answer IsNull as
+        // their getters.
+        IDsStatementPtr forward = Connection->GetDbcConnection()->CreateStatement();
+        forward->SetResultSetType(rtForwardOnly);
+        IDsResultSetPtr rows = forward->ExecuteQuery("SELECT V FROM " + table + " ORDER BY ID");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_TRUE(rows->IsNull(1));
+        rows->GetTimestamp(1);
+        EXPECT_TRUE(rows->WasNull());
+        ASSERT_TRUE(rows->Next());
+        EXPECT_FALSE(rows->IsNull(1));
+        rows->Close();
         for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
             TDsQuery query(nullptr);
             Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");

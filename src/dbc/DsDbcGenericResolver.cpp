@@ -381,16 +381,7 @@ bool TDsGenericCachedResolver::RowStillMatches(const TDsResolverParameters& Para
                                                TDsRowAccessor& OldRow) {
     // Some servers count the rows an UPDATE changed, not those it found: a
     // row whose new values equal the stored ones counts 0 though it is there.
-    IDsPreparedStatementPtr statement =
-        FConnection->PrepareStatement("SELECT 1 FROM " + FLastTable + FLastWhereClause);
-    for (size_t i = FLastWhereFirst; i < Parameters.size(); ++i)
-        FillParameter(*statement, static_cast<int32_t>(i - FLastWhereFirst + 1), Parameters[i],
-                      OldRow);
-    IDsResultSetPtr rows = statement->ExecuteQueryPrepared();
-    const bool found = rows && rows->Next();
-    if (rows) rows->Close();
-    statement->Close();
-    return found;
+    return CountMatchingRows(Parameters, OldRow) > 0;
 }
 
 int64_t TDsGenericCachedResolver::CountMatchingRows(const TDsResolverParameters& Parameters,

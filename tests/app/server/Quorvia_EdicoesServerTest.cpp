@@ -1071,4 +1071,38 @@ TEST_F(EdicoesTest, AnEquivalenceNoteWithItsGradeOrCreditsOutOfRangeIsRefused) {
     }
 }
 
+// A student in no curriculum (GRADE NULL) has every subject of a curriculum
+// outside his own: the extra-curricular picker lists them, and the one
+// chosen is added to his transcript.
+TEST_F(EdicoesTest, TheExtraCurricularPickerOfAStudentInNoCurriculumListsTheCurriculaSubjects) {
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET GRADE = NULL WHERE MATRICULA = '24M003'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24M003");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    std::string codigos;
+    NaJanela = [&codigos](TCustomForm* form) {
+        if (form == frmInsereDadosTurma) {
+            frmInsereDadosTurma->Semestre->SetItemIndex(0);
+            TypeText(frmInsereDadosTurma->Ano, "2020");
+            TypeText(frmInsereDadosTurma->Turma, "B");
+            Click(frmInsereDadosTurma->BitBtn1);
+            return;
+        }
+        ASSERT_EQ(form, frmSelecionaDisciplina);
+        TDsQuery* lista = Bases->Query3;
+        for (lista->First(); !lista->GetEof(); lista->Next())
+            if (codigos.find(lista->FieldByName("COD_DISC")->GetAsString()) == std::string::npos)
+                codigos += lista->FieldByName("COD_DISC")->GetAsString() + " ";
+        ASSERT_TRUE(lista->Locate("COD_DISC", Variant(std::string("DCC202")), {}));
+        frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+        Click(frmSelecionaDisciplina->BitBtn1);
+        Click(frmSelecionaDisciplina->BitBtn2);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrYes};
+    Escolhe(Jan_Inicial->Extracurricular1);
+    for (const char* codigo : {"MAT101", "DCC101", "DCC202", "MAT201", "LET101", "EST900"})
+        EXPECT_NE(codigos.find(codigo), std::string::npos) << codigo << " in " << codigos;
+    EXPECT_EQ(Nota("24M003", "DCC202"), "1|2020|B|C|");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE COD_DISC = 'DCC202' AND ANO = '2020'"), "1");
+}
+
 }  // namespace

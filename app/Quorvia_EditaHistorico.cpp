@@ -1,9 +1,6 @@
 #include "Quorvia_EditaHistorico.h"
 
-#include <tuple>
-
 #include "DB_uteis.h"
-#include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
 #include "Quorvia_EditaObservacao.h"
@@ -133,15 +130,9 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
     // the server (where it would feed the figures): the row stays in edit
     // with what was typed, and the message says what to type.
     Bases->Notas->BeforePost = [](TDataSet* Notas) {
-        for (const auto& [campo, rotulo, faixa] :
-             {std::tuple{"NOTA", "Grau Final", TFaixaDeValor::Nota},
-              std::tuple{"NOTA2", "Grau Final 2", TFaixaDeValor::Nota},
-              std::tuple{"PERC_FREQ", "% de Freq.", TFaixaDeValor::Frequencia}}) {
-            TField* valor = Notas->FieldByName(campo);
-            if (valor->IsNull()) continue;
-            if (std::string erro = ValorForaDaFaixa(rotulo, valor->GetAsFloat(), faixa); !erro.empty())
-                throw EDatabaseError(erro);
-        }
+        ConfereFaixas(Notas, {{"NOTA", "Grau Final", TFaixaDeValor::Nota},
+                              {"NOTA2", "Grau Final 2", TFaixaDeValor::Nota},
+                              {"PERC_FREQ", "% de Freq.", TFaixaDeValor::Frequencia}});
     };
 
     OnShow = [this](TObject* s) { FormShow(s); };

@@ -1,9 +1,6 @@
 #include "Quorvia_EditaObservacao.h"
 
-#include <tuple>
-
 #include "DB_uteis.h"
-#include "Funcoes_Uteis.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
 #include "Quorvia_EditaHistorico.h"
@@ -99,13 +96,7 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     // server, as the transcript row's grades are: out of range, the note
     // stays in edit with what was typed.
     Bases->Obs_Eqv->BeforePost = [](TDataSet* Notas) {
-        for (const auto& [campo, rotulo, faixa] : {std::tuple{"NOTA", "Nota", TFaixaDeValor::Nota},
-                                                   std::tuple{"EQV_CR", "Créditos", TFaixaDeValor::Contagem}}) {
-            TField* valor = Notas->FieldByName(campo);
-            if (valor->IsNull()) continue;
-            if (std::string erro = ValorForaDaFaixa(rotulo, valor->GetAsFloat(), faixa); !erro.empty())
-                throw EDatabaseError(erro);
-        }
+        ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::Nota}, {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
     };
     DBNavigator2 = CriaControle<TDBNavigator>(this, this, "DBNavigator2", 420, 374, 132, 28);
     DBNavigator2->SetDataSource(ds);

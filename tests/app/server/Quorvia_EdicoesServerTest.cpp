@@ -1019,6 +1019,23 @@ TEST_F(EdicoesTest, AGradeOrAttendanceOutOfItsRangeIsRefusedAndAskedForAgain) {
     // The figures follow what was stored last: 7 in MAT101 (its second grade
     // 9,5 counts), 8 and 6 in DCC101 and FIS101, 6,5 in MAT102.
     EXPECT_EQ(Figuras("23C003"), "7.5|7.5|16");
+
+    // A grade stored otherwise (by another program) does not stop an edit of
+    // the row's other columns.
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA2 = 7.25 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+    Dialogos.Responder.Messages.clear();
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+        frmEditaHistorico->DBEditFreq->SetText("");
+        TypeText(frmEditaHistorico->DBEditFreq, "80");
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+        frmEditaHistorico->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(linha(), "7|7.25|80.00");
 }
 
 // The equivalence notes keep their grade from 0 to 10 with one decimal at

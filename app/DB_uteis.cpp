@@ -377,6 +377,17 @@ void AvisaDadosRelidos() {
                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
 }
 
+void ConfereFaixas(TDataSet* Dados,
+                   std::initializer_list<std::tuple<const char*, const char*, TFaixaDeValor>> Campos) {
+    const bool edicao = Dados->GetState() == dsEdit;
+    for (const auto& [coluna, rotulo, faixa] : Campos) {
+        TField* campo = Dados->FieldByName(coluna);
+        if (campo->IsNull() || (edicao && campo->GetValue() == campo->GetOldValue())) continue;
+        if (std::string erro = ValorForaDaFaixa(rotulo, campo->GetAsFloat(), faixa); !erro.empty())
+            throw EDatabaseError(erro);
+    }
+}
+
 bool ChaveDuplicada(const std::exception& E) { return CodigoDoErro(E) == ErroChaveDuplicada; }
 
 int64_t LimiteDoComando(TDsConnection* Conexao) {

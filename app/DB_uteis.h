@@ -6,8 +6,11 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "Funcoes_Uteis.h"
 
 class TDataSet;
 class TDsAbstractRODataset;
@@ -105,6 +108,14 @@ bool CabeNumComando(const std::string& Dados, int64_t Limite);
 // A binary field (a photo) of a record being edited holds another value
 // than it was read with (or, inserting, a value).
 bool BinarioAlterado(TField* Campo);
+
+// Before Dados (in edit or insert) is posted: raises EDatabaseError with
+// the message of ValorForaDaFaixa for the first of Campos (column, label,
+// range) whose value lies outside its range. A value as it was read is let
+// through, so that a row stored otherwise can still be edited in its other
+// columns.
+void ConfereFaixas(TDataSet* Dados,
+                   std::initializer_list<std::tuple<const char*, const char*, TFaixaDeValor>> Campos);
 
 // E is the server refusing a second row with the same unique key.
 bool ChaveDuplicada(const std::exception& E);

@@ -1,5 +1,7 @@
 #include "Funcoes_Uteis.h"
 
+#include <cmath>
+
 #include "gui/ComCtrls.h"
 #include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
@@ -69,6 +71,26 @@ std::string DataAtualSQL(TDateTime Hoje) { return FormatDateTime("yyyy-mm-dd", H
 
 std::string RealParaSQL(double Valor) {
     return StringReplace(FloatToStr(Valor), ",", ".", rfReplaceAll);
+}
+
+std::string ValorForaDaFaixa(const std::string& Rotulo, double Valor, TFaixaDeValor Faixa) {
+    switch (Faixa) {
+        case TFaixaDeValor::Nota: {
+            // Tenths compared with a margin: 7,3 is no exact binary number.
+            const double decimos = Valor * 10;
+            if (Valor >= 0 && Valor <= 10 && std::fabs(decimos - std::round(decimos)) < 1e-6) return {};
+            return Rotulo + ": a nota deve ser um número de 0 a 10, com no máximo uma casa decimal.";
+        }
+        case TFaixaDeValor::Frequencia: {
+            const double centesimos = std::round(Valor * 100);
+            if (centesimos >= 0 && centesimos <= 10000) return {};
+            return Rotulo + ": a frequência deve ser um número de 0 a 100.";
+        }
+        case TFaixaDeValor::Contagem:
+            if (Valor >= 0) return {};
+            return Rotulo + ": o valor não pode ser negativo.";
+    }
+    return {};
 }
 
 void AdicionaLinha(TCustomListView* Lista, const std::vector<std::string>& Textos) {

@@ -38,6 +38,15 @@ std::string DataAtualSQL(TDateTime Hoje = Date());
 // whatever the display settings' separator.
 std::string RealParaSQL(double Valor);
 
+// The kinds of number typed in the windows, each with its range: a grade
+// from 0 to 10 with at most one decimal; an attendance percentage from 0 to
+// 100 (its column keeps two decimals, so it counts rounded to them); a
+// number of credits, not negative.
+enum class TFaixaDeValor { Nota, Frequencia, Contagem };
+// Empty when Valor lies in the range of Faixa; else the message that says
+// so, headed by Rotulo (the label of the field typed in).
+std::string ValorForaDaFaixa(const std::string& Rotulo, double Valor, TFaixaDeValor Faixa);
+
 // Appends a row whose caption is the first text and whose sub-items are the
 // others, in order. Textos holds at least one text.
 void AdicionaLinha(TCustomListView* Lista, const std::vector<std::string>& Textos);

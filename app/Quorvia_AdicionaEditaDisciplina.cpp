@@ -56,10 +56,14 @@ void TfrmAdicionaEditaDisciplina::BitBtn1Click(TObject* Sender) {
             if (Vazio(edit->GetText())) continue;
             try {
                 // The columns are INT: a number past their range is refused
-                // here, with what was typed still in the dialog.
-                StrToInt(Trim(edit->GetText()));
+                // here, with what was typed still in the dialog; so are
+                // negative credits, which no subject has.
+                const int32_t valor = StrToInt(Trim(edit->GetText()));
+                if (edit == CR) erro = ValorForaDaFaixa(rotulo, valor, TFaixaDeValor::Contagem);
             } catch (const EConvertError& e) {
                 erro = Format("%s: %s", rotulo, e.what());
+            }
+            if (!erro.empty()) {
                 campo = edit;
                 break;
             }

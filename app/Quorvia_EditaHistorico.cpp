@@ -126,6 +126,14 @@ TfrmEditaHistorico::TfrmEditaHistorico(TComponent* AOwner) : TForm(AOwner) {
 
     // Every stored change of the row counts, whatever button came after it.
     Bases->Notas->AfterPost = [](TDataSet*) { DadosAlterados = true; };
+    // A grade or an attendance out of its range is refused before it reaches
+    // the server (where it would feed the figures): the row stays in edit
+    // with what was typed, and the message says what to type.
+    Bases->Notas->BeforePost = [](TDataSet* Notas) {
+        ConfereFaixas(Notas, {{"NOTA", "Grau Final", TFaixaDeValor::Nota},
+                              {"NOTA2", "Grau Final 2", TFaixaDeValor::Nota},
+                              {"PERC_FREQ", "% de Freq.", TFaixaDeValor::Frequencia}});
+    };
 
     OnShow = [this](TObject* s) { FormShow(s); };
     OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };

@@ -1,7 +1,5 @@
 #include "Quorvia_EditaObservacao.h"
 
-#include <tuple>
-
 #include "DB_uteis.h"
 #include "Quorvia_Bases.h"
 #include "Quorvia_Controles.h"
@@ -93,6 +91,12 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     DBNavigator1->OnClick = [](TObject*, TNavigateBtn botao) {
         if (botao == nbInsert)
             Bases->Obs_Eqv->FieldByName("MATRICULA")->SetAsString(frmHistorico->NumeroAluno());
+    };
+    // The grade and the credits of a note are checked before it reaches the
+    // server, as the transcript row's grades are: out of range, the note
+    // stays in edit with what was typed.
+    Bases->Obs_Eqv->BeforePost = [](TDataSet* Notas) {
+        ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::Nota}, {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
     };
     DBNavigator2 = CriaControle<TDBNavigator>(this, this, "DBNavigator2", 420, 374, 132, 28);
     DBNavigator2->SetDataSource(ds);

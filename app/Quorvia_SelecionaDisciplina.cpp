@@ -153,9 +153,12 @@ std::string TfrmSelecionaDisciplina::SQLSelecao(const std::string& Tipo, const s
               "quorvdb.GRADE_CURRICULAR B, quorvdb.CAD_DISCIPLINAS C WHERE A.MATRICULA = \"%s\" AND B.COD_GRADE = "
               "A.GRADE AND C.CODIGO = B.COD_DISC AND TIPO = \"O\"  ORDER BY C.NOME";
     else if (Tipo == "E")
+        // Subjects of the curricula other than the student's; a student in
+        // no curriculum (GRADE NULL) has every curriculum as another one.
         sql = "SELECT DISTINCT C.NOME, B.COD_DISC, B.CH, B.CR, B.PRE_REQ, B.PERIODO FROM quorvdb.CAD_ALUNOS A, "
               "quorvdb.CAD_DISCIPLINAS C LEFT JOIN quorvdb.GRADE_CURRICULAR B ON C.CODIGO = B.COD_DISC WHERE "
-              "A.MATRICULA = \"%s\" AND B.COD_GRADE != A.GRADE ORDER BY C.NOME";
+              "A.MATRICULA = \"%s\" AND B.COD_GRADE IS NOT NULL AND NOT (B.COD_GRADE <=> A.GRADE) ORDER BY "
+              "C.NOME";
     else
         return "";
     return Format(sql, TextoSQL(Matricula));

@@ -178,6 +178,8 @@ TEST_F(CadastroDisciplinasTest, ASubjectWithoutCodeOrNameOrWithWordsForNumbersIs
         // Numbers past what the INT columns hold.
         {{"TST6", "Teste", "", "60", "2147483648"}, "Créditos: '2147483648' não é um valor inteiro válido"},
         {{"TST6", "Teste", "", "-2147483649", "4"}, "Carga Horária: '-2147483649' não é um valor inteiro válido"},
+        // No subject has negative credits.
+        {{"TST6", "Teste", "", "60", "-1"}, "Créditos: o valor não pode ser negativo."},
     };
     for (const auto& [valores, mensagem] : casos) {
         Valores = valores;

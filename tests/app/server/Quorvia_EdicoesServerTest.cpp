@@ -945,4 +945,181 @@ TEST_F(EdicoesTest, EditingARowRemovedElsewhereSaysSoAndRereadsTheTranscript) {
     EXPECT_EQ(ValorSQL("SELECT CR_CURSANDO FROM quorvdb.CRA WHERE MATRICULA = '23C001'"), "8");
 }
 
+// A grade goes from 0 to 10 with one decimal at most, an attendance from 0
+// to 100: out of range, the row editor refuses the value with its message
+// (saved with Post or on closing) and stays in edit on what was typed; the
+// value typed next is stored. Nothing out of range reaches the transcript
+// or the figures.
+TEST_F(EdicoesTest, AGradeOrAttendanceOutOfItsRangeIsRefusedAndAskedForAgain) {
+    const std::string nota = ": a nota deve ser um número de 0 a 10, com no máximo uma casa decimal.";
+    const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";
+    struct Caso {
+        TDBEdit* TfrmEditaHistorico::*Campo;
+        const char* Digitada;
+        bool PeloFechamento;   // saved through the question on closing, not Post
+        std::string Mensagem;
+        const char* Depois;    // typed next
+        const char* Guardada;  // NOTA|NOTA2|PERC_FREQ stored then
+    };
+    const Caso casos[] = {
+        {&TfrmEditaHistorico::DBEditNota, "99999999999999999999", false, "Grau Final" + nota, "10", "10||90.00"},
+        {&TfrmEditaHistorico::DBEditNota, "10,05", false, "Grau Final" + nota, "0", "0||90.00"},
+        {&TfrmEditaHistorico::DBEditNota, "-0,5", true, "Grau Final" + nota, "7,3", "7.3||90.00"},
+        {&TfrmEditaHistorico::DBEditNota, "7,25", false, "Grau Final" + nota, "7", "7||90.00"},
+        {&TfrmEditaHistorico::DBEditNota2, "11", false, "Grau Final 2" + nota, "9,5", "7|9.5|90.00"},
+        {&TfrmEditaHistorico::DBEditFreq, "100,01", false, "% de Freq.: a frequência deve ser um número de 0 a 100.",
+         "100", "7|9.5|100.00"},
+        {&TfrmEditaHistorico::DBEditFreq, "-1", true, "% de Freq.: a frequência deve ser um número de 0 a 100.", "0",
+         "7|9.5|0.00"},
+    };
+    const auto linha = [] {
+        return ValorSQL("SELECT CONCAT_WS('|', NOTA, IFNULL(NOTA2, ''), PERC_FREQ) FROM quorvdb.NOTAS WHERE "
+                        "MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+    };
+    Escolhe(Jan_Inicial->HistricoEscolar1, "23C003");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.Digitada);
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.MessageAnswers = {mrYes};
+        const std::string antes = linha();
+        std::string guardadaRecusada, mostrada;
+        bool editando = false, aberta = false;
+        NaJanela = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmEditaHistorico);
+            TfrmEditaHistorico* editor = frmEditaHistorico;
+            TDBEdit* campo = editor->*caso.Campo;
+            Click(editor->DBNavigator1->GetButton(nbEdit));
+            campo->SetText("");
+            TypeText(campo, caso.Digitada);
+            if (caso.PeloFechamento)
+                aberta = !editor->CloseQuery();
+            else
+                Click(editor->DBNavigator1->GetButton(nbPost));
+            if (!caso.PeloFechamento) aberta = editor->GetVisible();
+            editando = Bases->Notas->GetState() == dsEdit;
+            mostrada = campo->GetText();
+            guardadaRecusada = linha();
+            campo->SetText("");
+            TypeText(campo, caso.Depois);
+            Click(editor->DBNavigator1->GetButton(nbPost));
+            editor->Close();
+        };
+        VaiPara("MAT101");
+        Click(frmHistorico->BitBtn1);
+        const std::vector<std::string> mensagens =
+            caso.PeloFechamento ? std::vector<std::string>{pergunta, caso.Mensagem}
+                                : std::vector<std::string>{caso.Mensagem};
+        EXPECT_EQ(Mensagens(), mensagens);
+        EXPECT_TRUE(aberta);
+        EXPECT_TRUE(editando);
+        EXPECT_EQ(mostrada, caso.Digitada);
+        EXPECT_EQ(guardadaRecusada, antes);
+        EXPECT_EQ(linha(), caso.Guardada);
+    }
+    // The figures follow what was stored last: 7 in MAT101 (its second grade
+    // 9,5 counts), 8 and 6 in DCC101 and FIS101, 6,5 in MAT102.
+    EXPECT_EQ(Figuras("23C003"), "7.5|7.5|16");
+
+    // A grade stored otherwise (by another program) does not stop an edit of
+    // the row's other columns.
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA2 = 7.25 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+    Dialogos.Responder.Messages.clear();
+    NaJanela = [](TCustomForm* form) {
+        ASSERT_EQ(form, frmEditaHistorico);
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbEdit));
+        frmEditaHistorico->DBEditFreq->SetText("");
+        TypeText(frmEditaHistorico->DBEditFreq, "80");
+        Click(frmEditaHistorico->DBNavigator1->GetButton(nbPost));
+        frmEditaHistorico->Close();
+    };
+    VaiPara("MAT101");
+    Click(frmHistorico->BitBtn1);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(linha(), "7|7.25|80.00");
+}
+
+// The equivalence notes keep their grade from 0 to 10 with one decimal at
+// most and their credits not negative: out of range, the note is refused
+// with its message and stays in edit on what was typed; nothing is stored.
+TEST_F(EdicoesTest, AnEquivalenceNoteWithItsGradeOrCreditsOutOfRangeIsRefused) {
+    const struct {
+        TDBEdit* TfrmEditaObservacao::*Campo;
+        const char* Digitada;
+        const char* Mensagem;
+    } casos[] = {
+        {&TfrmEditaObservacao::DBEditNota, "12", "Nota: a nota deve ser um número de 0 a 10, com no máximo uma casa "
+                                                 "decimal."},
+        {&TfrmEditaObservacao::DBEditNota, "8,25", "Nota: a nota deve ser um número de 0 a 10, com no máximo uma "
+                                                   "casa decimal."},
+        {&TfrmEditaObservacao::DBEditCreditos, "-4", "Créditos: o valor não pode ser negativo."},
+    };
+    const std::string nota = "SELECT CONCAT_WS('|', NOTA, CH, EQV_CR) FROM quorvdb.OBS_EQUIVALENCIA WHERE COD_EQV = 'EQ1'";
+    const std::string antes = ValorSQL(nota);
+    ASSERT_EQ(antes, "8.0|60|4");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24C001");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Digitada);
+        Dialogos.Responder.Messages.clear();
+        std::string mostrada;
+        bool editando = false;
+        NaJanela = [&](TCustomForm* form) {
+            if (form == frmEditaHistorico) {
+                Click(frmEditaHistorico->BitBtn1);
+                frmEditaHistorico->Close();
+                return;
+            }
+            ASSERT_EQ(form, frmEditaObservacao);
+            TDBEdit* campo = frmEditaObservacao->*caso.Campo;
+            Click(frmEditaObservacao->DBNavigator1->GetButton(nbEdit));
+            campo->SetText("");
+            TypeText(campo, caso.Digitada);
+            Click(frmEditaObservacao->DBNavigator1->GetButton(nbPost));
+            editando = Bases->Obs_Eqv->GetState() == dsEdit;
+            mostrada = campo->GetText();
+            Click(frmEditaObservacao->DBNavigator1->GetButton(nbCancel));
+            frmEditaObservacao->Close();
+        };
+        VaiPara("MAT101");
+        Click(frmHistorico->BitBtn1);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{caso.Mensagem});
+        EXPECT_TRUE(editando);
+        EXPECT_EQ(mostrada, caso.Digitada);
+        EXPECT_EQ(ValorSQL(nota), antes);
+    }
+}
+
+// A student in no curriculum (GRADE NULL) has every subject of a curriculum
+// outside his own: the extra-curricular picker lists them, and the one
+// chosen is added to his transcript.
+TEST_F(EdicoesTest, TheExtraCurricularPickerOfAStudentInNoCurriculumListsTheCurriculaSubjects) {
+    ExecutaSQLTeste("UPDATE quorvdb.CAD_ALUNOS SET GRADE = NULL WHERE MATRICULA = '24M003'");
+    Escolhe(Jan_Inicial->HistricoEscolar1, "24M003");
+    ASSERT_TRUE(frmHistorico->GetVisible());
+    std::string codigos;
+    NaJanela = [&codigos](TCustomForm* form) {
+        if (form == frmInsereDadosTurma) {
+            frmInsereDadosTurma->Semestre->SetItemIndex(0);
+            TypeText(frmInsereDadosTurma->Ano, "2020");
+            TypeText(frmInsereDadosTurma->Turma, "B");
+            Click(frmInsereDadosTurma->BitBtn1);
+            return;
+        }
+        ASSERT_EQ(form, frmSelecionaDisciplina);
+        TDsQuery* lista = Bases->Query3;
+        for (lista->First(); !lista->GetEof(); lista->Next())
+            if (codigos.find(lista->FieldByName("COD_DISC")->GetAsString()) == std::string::npos)
+                codigos += lista->FieldByName("COD_DISC")->GetAsString() + " ";
+        ASSERT_TRUE(lista->Locate("COD_DISC", Variant(std::string("DCC202")), {}));
+        frmSelecionaDisciplina->GdDBGrid1CellClick(nullptr);
+        Click(frmSelecionaDisciplina->BitBtn1);
+        Click(frmSelecionaDisciplina->BitBtn2);
+    };
+    Dialogos.Responder.MessageAnswers = {mrYes, mrYes};
+    Escolhe(Jan_Inicial->Extracurricular1);
+    for (const char* codigo : {"MAT101", "DCC101", "DCC202", "MAT201", "LET101", "EST900"})
+        EXPECT_NE(codigos.find(codigo), std::string::npos) << codigo << " in " << codigos;
+    EXPECT_EQ(Nota("24M003", "DCC202"), "1|2020|B|C|");
+    EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.NOTAS WHERE COD_DISC = 'DCC202' AND ANO = '2020'"), "1");
+}
+
 }  // namespace

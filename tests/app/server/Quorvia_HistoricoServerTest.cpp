@@ -519,23 +519,25 @@ TEST_F(HistoricoEdicaoTest, PostingAnEditedRowRecomputesTheFiguresAndRebuildsThe
     EXPECT_EQ(Bases->Query2->FieldByName("NOTA")->GetAsString(), "9");
 }
 
-// A grade the figures cannot be computed from (the server's sum overflows)
-// is stored as typed, and the user is told that the figures on screen are
-// those from before it.
+// A row the figures cannot be computed from (a grade another program
+// stored, whose sum overflows on the server) does not stop an edit of
+// another row: it is stored as typed, and the user is told that the figures
+// on screen are those from before it.
 TEST_F(HistoricoEdicaoTest, FiguresThatCannotBeRecomputedAreToldAndNotLeftAsIfUpToDate) {
     Jan_Inicial->AbreHistorico("23C003");
     const std::string cra = frmHistorico->DBEdit5->GetText();
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA = 1e308 WHERE MATRICULA = '23C003' AND COD_DISC = 'FIS101'");
     VaiPara("MAT101");
     Dialogos.Responder.OnModal = [](TCustomForm* form) {
         auto* editor = dynamic_cast<TfrmEditaHistorico*>(form);
         ASSERT_NE(editor, nullptr);
         Click(editor->DBNavigator1->GetButton(nbEdit));
-        Bases->Notas->FieldByName("NOTA")->SetAsFloat(1e308);
+        Bases->Notas->FieldByName("NOTA")->SetAsFloat(9);
         Click(editor->DBNavigator1->GetButton(nbPost));
         editor->Close();
     };
     frmHistorico->BitBtn1->Click();
-    EXPECT_EQ(ValorSQL("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"), "1E308");
+    EXPECT_EQ(ValorSQL("SELECT NOTA FROM quorvdb.NOTAS WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'"), "9");
     ASSERT_EQ(Dialogos.Responder.Messages.size(), 1u);
     EXPECT_EQ(Dialogos.Responder.Messages[0].Text.rfind("As alterações foram gravadas, mas o CRA e o histórico não "
                                                         "puderam ser atualizados:\r\n", 0), 0u)
@@ -543,6 +545,7 @@ TEST_F(HistoricoEdicaoTest, FiguresThatCannotBeRecomputedAreToldAndNotLeftAsIfUp
     EXPECT_EQ(Dialogos.Responder.Messages[0].DlgType, TMsgDlgType::mtWarning);
     EXPECT_EQ(frmHistorico->DBEdit5->GetText(), cra);
     ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA = 7 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA = 6 WHERE MATRICULA = '23C003' AND COD_DISC = 'FIS101'");
 }
 
 // A grade typed beyond the largest real the column holds is refused as the

@@ -75,7 +75,10 @@ std::string RealParaSQL(double Valor) {
 
 std::string ValorForaDaFaixa(const std::string& Rotulo, double Valor, TFaixaDeValor Faixa) {
     switch (Faixa) {
-        case TFaixaDeValor::Nota: {
+        case TFaixaDeValor::Nota:
+            if (Valor >= 0 && Valor <= 10) return {};
+            return Rotulo + ": a nota deve ser um número de 0 a 10.";
+        case TFaixaDeValor::NotaDecimo: {
             // Tenths compared with a margin: 7,3 is no exact binary number.
             const double decimos = Valor * 10;
             if (Valor >= 0 && Valor <= 10 && std::fabs(decimos - std::round(decimos)) < 1e-6) return {};

@@ -96,7 +96,7 @@ TfrmEditaObservacao::TfrmEditaObservacao(TComponent* AOwner) : TForm(AOwner) {
     // server, as the transcript row's grades are: out of range, the note
     // stays in edit with what was typed.
     Bases->Obs_Eqv->BeforePost = [](TDataSet* Notas) {
-        ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::Nota}, {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
+        ConfereFaixas(Notas, {{"NOTA", "Nota", TFaixaDeValor::NotaDecimo}, {"EQV_CR", "Créditos", TFaixaDeValor::Contagem}});
     };
     DBNavigator2 = CriaControle<TDBNavigator>(this, this, "DBNavigator2", 420, 374, 132, 28);
     DBNavigator2->SetDataSource(ds);

@@ -945,13 +945,13 @@ TEST_F(EdicoesTest, EditingARowRemovedElsewhereSaysSoAndRereadsTheTranscript) {
     EXPECT_EQ(ValorSQL("SELECT CR_CURSANDO FROM quorvdb.CRA WHERE MATRICULA = '23C001'"), "8");
 }
 
-// A grade goes from 0 to 10 with one decimal at most, an attendance from 0
-// to 100: out of range, the row editor refuses the value with its message
+// A grade goes from 0 to 10 (with every decimal typed), an attendance from
+// 0 to 100: out of range, the row editor refuses the value with its message
 // (saved with Post or on closing) and stays in edit on what was typed; the
 // value typed next is stored. Nothing out of range reaches the transcript
 // or the figures.
 TEST_F(EdicoesTest, AGradeOrAttendanceOutOfItsRangeIsRefusedAndAskedForAgain) {
-    const std::string nota = ": a nota deve ser um número de 0 a 10, com no máximo uma casa decimal.";
+    const std::string nota = ": a nota deve ser um número de 0 a 10.";
     const std::string pergunta = "As alterações desta disciplina ainda não foram gravadas.\r\nGravar antes de fechar?";
     struct Caso {
         TDBEdit* TfrmEditaHistorico::*Campo;
@@ -965,12 +965,12 @@ TEST_F(EdicoesTest, AGradeOrAttendanceOutOfItsRangeIsRefusedAndAskedForAgain) {
         {&TfrmEditaHistorico::DBEditNota, "99999999999999999999", false, "Grau Final" + nota, "10", "10||90.00"},
         {&TfrmEditaHistorico::DBEditNota, "10,05", false, "Grau Final" + nota, "0", "0||90.00"},
         {&TfrmEditaHistorico::DBEditNota, "-0,5", true, "Grau Final" + nota, "7,3", "7.3||90.00"},
-        {&TfrmEditaHistorico::DBEditNota, "7,25", false, "Grau Final" + nota, "7", "7||90.00"},
-        {&TfrmEditaHistorico::DBEditNota2, "11", false, "Grau Final 2" + nota, "9,5", "7|9.5|90.00"},
+        {&TfrmEditaHistorico::DBEditNota, "10,001", false, "Grau Final" + nota, "7,25", "7.25||90.00"},
+        {&TfrmEditaHistorico::DBEditNota2, "11", false, "Grau Final 2" + nota, "9,5", "7.25|9.5|90.00"},
         {&TfrmEditaHistorico::DBEditFreq, "100,01", false, "% de Freq.: a frequência deve ser um número de 0 a 100.",
-         "100", "7|9.5|100.00"},
+         "100", "7.25|9.5|100.00"},
         {&TfrmEditaHistorico::DBEditFreq, "-1", true, "% de Freq.: a frequência deve ser um número de 0 a 100.", "0",
-         "7|9.5|0.00"},
+         "7.25|9.5|0.00"},
     };
     const auto linha = [] {
         return ValorSQL("SELECT CONCAT_WS('|', NOTA, IFNULL(NOTA2, ''), PERC_FREQ) FROM quorvdb.NOTAS WHERE "
@@ -1016,13 +1016,13 @@ TEST_F(EdicoesTest, AGradeOrAttendanceOutOfItsRangeIsRefusedAndAskedForAgain) {
         EXPECT_EQ(guardadaRecusada, antes);
         EXPECT_EQ(linha(), caso.Guardada);
     }
-    // The figures follow what was stored last: 7 in MAT101 (its second grade
+    // The figures follow what was stored last: 7,25 in MAT101 (its second grade
     // 9,5 counts), 8 and 6 in DCC101 and FIS101, 6,5 in MAT102.
     EXPECT_EQ(Figuras("23C003"), "7.5|7.5|16");
 
     // A grade stored otherwise (by another program) does not stop an edit of
     // the row's other columns.
-    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA2 = 7.25 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
+    ExecutaSQLTeste("UPDATE quorvdb.NOTAS SET NOTA2 = 12 WHERE MATRICULA = '23C003' AND COD_DISC = 'MAT101'");
     Dialogos.Responder.Messages.clear();
     NaJanela = [](TCustomForm* form) {
         ASSERT_EQ(form, frmEditaHistorico);
@@ -1035,7 +1035,7 @@ TEST_F(EdicoesTest, AGradeOrAttendanceOutOfItsRangeIsRefusedAndAskedForAgain) {
     VaiPara("MAT101");
     Click(frmHistorico->BitBtn1);
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
-    EXPECT_EQ(linha(), "7|7.25|80.00");
+    EXPECT_EQ(linha(), "7.25|12|80.00");
 }
 
 // The equivalence notes keep their grade from 0 to 10 with one decimal at

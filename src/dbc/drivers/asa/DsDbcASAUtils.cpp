@@ -211,7 +211,9 @@ void TDsASASQLDA::PrepareForFetch() {
             case DT_LONGVARCHAR:
             case DT_STRING:
                 if (v.sqllen < 256) {
+                    // The length counts characters: each takes up to four bytes.
                     type = DT_VARCHAR;
+                    length = v.sqllen * 4;
                 } else {
                     type = DT_LONGVARCHAR;
                     length = 0;

@@ -55,7 +55,8 @@ TDsSQLType ServerTypeToSQLType(TDsOracleVar& v) {
             return stBinaryStream;
         case SQLT_DAT:
         case SQLT_DATE:
-            return stDate;
+            // A DATE holds the time of day too.
+            return stTimestamp;
         case SQLT_TIME:
         case SQLT_TIME_TZ:
             return stTime;

@@ -337,7 +337,8 @@ TDsSQLType OracleTypeNameToSQLType(const std::string& TypeName, int32_t Precisio
     if (name == "CHAR" || name == "VARCHAR2") return stString;
     if (name == "NCHAR" || name == "NVARCHAR2") return stUnicodeString;
     if (name == "FLOAT") return stDouble;
-    if (name == "DATE") return stDate;
+    // A DATE holds the time of day too.
+    if (name == "DATE") return stTimestamp;
     if (name == "BLOB" || name == "RAW" || name == "LONG RAW") return stBinaryStream;
     if (name == "CLOB" || name == "LONG") return stAsciiStream;
     if (name == "NCLOB") return stUnicodeStream;

@@ -45,8 +45,9 @@ protected:
 
 // A NUMBER beyond 64 bits was read through a 64-bit integer (1e30 came as
 // the smallest one), an unconstrained NUMBER was an integer by the
-// catalogue (0.1 came as 0) and texts of wide characters were cut to as
-// many bytes as the column has characters: each was written back so.
+// catalogue (0.1 came as 0), a DATE lost its time of day and texts of wide
+// characters were cut to as many bytes as the column has characters: each
+// was written back so.
 TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     const struct {
         const char* Type;
@@ -61,6 +62,7 @@ TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"FLOAT", "9e999"},
         {"FLOAT", "-9e999"},
         {"DATE", "TO_DATE('0001-01-01', 'YYYY-MM-DD')"},
+        {"DATE", "TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS')"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
         {"VARCHAR2(10)", "'a😀b'"},
         {"VARCHAR2(4)", "'😀😀😀😀'"},

@@ -154,23 +154,14 @@ bool TDsAdoResultSet::CheckNull(int32_t ColumnIndex) {
     return FLastWasNull;
 }
 
-bool TDsAdoResultSet::IsFixedText(int32_t ColumnIndex) const {
-    const size_t index = static_cast<size_t>(ColumnIndex - 1);
-    return index < FFieldTypes.size() && (FFieldTypes[index] == adChar || FFieldTypes[index] == adWChar);
-}
-
-// The blanks that pad a fixed-width text are dropped; those a varying text
-// holds are its own.
 std::string TDsAdoResultSet::GetString(int32_t ColumnIndex) {
     if (CheckNull(ColumnIndex)) return {};
-    std::string text = Value(ColumnIndex).ToString();
-    return IsFixedText(ColumnIndex) ? TrimTrailingSpaces(std::move(text)) : text;
+    return TrimTrailingSpaces(Value(ColumnIndex).ToString());
 }
 
 std::u16string TDsAdoResultSet::GetUnicodeString(int32_t ColumnIndex) {
     if (CheckNull(ColumnIndex)) return {};
-    std::u16string text = Value(ColumnIndex).ToWideString();
-    return IsFixedText(ColumnIndex) ? TrimTrailingSpaces(std::move(text)) : text;
+    return TrimTrailingSpaces(Value(ColumnIndex).ToWideString());
 }
 
 bool TDsAdoResultSet::GetBoolean(int32_t ColumnIndex) {

@@ -64,8 +64,6 @@ private:
     // Sets last-was-null; true when the value is null.
     bool CheckNull(int32_t ColumnIndex);
 
-    // Whether the column is a fixed-width text (padded with blanks).
-    bool IsFixedText(int32_t ColumnIndex) const;
     std::vector<int32_t> FFieldTypes;
     int32_t FColumnCount = 0;
     bool FFirstFetch = true;

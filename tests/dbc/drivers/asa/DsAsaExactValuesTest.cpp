@@ -42,8 +42,9 @@ protected:
 };
 
 // Texts were fetched into as many bytes as the column has characters (wide
-// characters and texts longer than their column came cut, and were written
-// back so), and no column could find its row by every column's value.
+// characters and texts longer than their column came cut), decimals of more
+// digits than a double holds came rounded, both were written back so, and
+// no column could find its row by every column's value.
 TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
     const struct {
         const char* Type;
@@ -52,6 +53,8 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"BIGINT", "9223372036854775807"},
         {"BIGINT", "-9223372036854775808"},
         {"NUMERIC(38,0)", "1e30"},
+        {"NUMERIC(38,0)", "-9223372036854775808"},
+        {"NUMERIC(38,0)", "9007199254740993"},
         {"NUMERIC(38,10)", "12345.25"},
         {"NUMERIC(30,2)", "0.1"},
         {"DOUBLE", "9e999"},
@@ -93,6 +96,7 @@ TEST_P(AsaExactValues, AnEditFindsItsRowByTheExactKey) {
     Values->CheckKeys({{"BIGINT", "9223372036854775806", "9223372036854775807"},
                        {"BIGINT", "-9223372036854775808", "-9223372036854775807"},
                        {"NUMERIC(38,0)", "1e30", "2e30"},
+                       {"NUMERIC(38,0)", "9223372036854775806", "9223372036854775807"},
                        {"CHAR(5)", "'ab'", "'ab '"}},
                       GetParam());
 }

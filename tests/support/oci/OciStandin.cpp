@@ -355,6 +355,8 @@ OracleType TypeOf(const std::string& declared) {
         o.length = 4000;
     } else if (t.name == "VARCHAR2" || t.name == "VARCHAR" || t.name == "NVARCHAR2" ||
                t.name == "TEXT") {
+        // The dictionary names VARCHAR columns VARCHAR2, as the server does.
+        if (t.name != "NVARCHAR2") o.name = "VARCHAR2";
         o.length = t.length > 0 ? t.length : 4000;
     } else if (t.name == "CHAR" || t.name == "NCHAR") {
         o.code = SQLT_AFC;

@@ -235,7 +235,9 @@ IDsResultSetPtr TDsASADatabaseMetadata::UncachedGetColumns(const std::string& Ca
         const std::string def = Trim(result->GetStringByName("COLUMN_DEF"));
         result->UpdateBooleanByName("AUTO_INCREMENT", SameText(def, "autoincrement"));
         result->UpdateNullByName("CASE_SENSITIVE");
-        result->UpdateBooleanByName("SEARCHABLE", false);
+        // Any column compares in a WHERE clause (long values are left out
+        // by their type).
+        result->UpdateBooleanByName("SEARCHABLE", true);
         result->UpdateBooleanByName("WRITABLE", true);
         result->UpdateBooleanByName("DEFINITELYWRITABLE", true);
         result->UpdateBooleanByName("READONLY", false);

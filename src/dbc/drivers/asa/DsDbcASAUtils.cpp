@@ -60,6 +60,10 @@ const TTypeName* FindType(int16_t Code) {
 
 int16_t BaseType(const SQLVAR& v) { return static_cast<int16_t>(v.sqltype & ~DT_NULLABLE); }
 
+// The digits of a DT_DECIMAL variable, as its length holds them (the scale
+// is in the high byte).
+int32_t DecimalPrecision(uint16_t Length) { return ((Length >> 1) & 127) + 1; }
+
 template <typename T>
 T Read(const SQLVAR& v) {
     T value;
@@ -211,15 +215,24 @@ void TDsASASQLDA::PrepareForFetch() {
             case DT_LONGVARCHAR:
             case DT_STRING:
                 if (v.sqllen < 256) {
+                    // The length counts characters: each takes up to four bytes.
                     type = DT_VARCHAR;
+                    length = v.sqllen * 4;
                 } else {
                     type = DT_LONGVARCHAR;
                     length = 0;
                 }
                 break;
             case DT_DECIMAL:
-                type = DT_DOUBLE;
-                length = 8;
+                // A double holds 15 digits: a wider decimal is read as its
+                // exact text.
+                if (DecimalPrecision(v.sqllen) > 15) {
+                    type = DT_VARCHAR;
+                    length = 80;
+                } else {
+                    type = DT_DOUBLE;
+                    length = 8;
+                }
                 break;
             case DT_BINARY:
             case DT_LONGBINARY:
@@ -265,8 +278,9 @@ int32_t TDsASASQLDA::GetVariableScale(int32_t Index) {
 
 TDsSQLType TDsASASQLDA::GetVariableSQLType(int32_t Index) {
     const SQLVAR& v = CheckIndex(Index);
-    if (BaseType(v) == DT_TIMESTAMP_STRUCT)
-        return ASATypeToSQLType(FDeclaredTypes[static_cast<size_t>(Index)].Type);
+    const TDeclared& declared = FDeclaredTypes[static_cast<size_t>(Index)];
+    if (BaseType(v) == DT_TIMESTAMP_STRUCT) return ASATypeToSQLType(declared.Type);
+    if (BaseType(v) == DT_VARCHAR && (declared.Type & ~DT_NULLABLE) == DT_DECIMAL) return stBigDecimal;
     return ASATypeToSQLType(v.sqltype);
 }
 
@@ -452,6 +466,24 @@ void TDsASASQLDA::SetStream(int32_t Index, TStream* Stream) {
 
 // ---- getters ---------------------------------------------------------------
 
+namespace {
+
+// The bytes of a VARCHAR or BINARY variable: as many as the library counts,
+// never beyond the variable's room. A value the library cut (its full
+// length in the indicator) is refused, never handed on in part.
+template <typename TName>
+std::string VaryingValue(const SQLVAR& v, TName Name) {
+    if (v.sqlind && *v.sqlind > 0)
+        throw EDsSQLException(Format("SQL Error: the value of column \"%s\" is longer than the room "
+                                     "the server described for it",
+                                     Name()));
+    const auto* value = static_cast<const VARCHAR_VALUE*>(v.sqldata);
+    const size_t room = v.sqllen > 2 ? static_cast<size_t>(v.sqllen) - 2 : 0;
+    return std::string(value->array, std::min<size_t>(value->len, room));
+}
+
+}  // namespace
+
 bool TDsASASQLDA::IsNull(int32_t Index) {
     const SQLVAR& v = CheckIndex(Index);
     return v.sqlind && *v.sqlind < 0;
@@ -474,8 +506,7 @@ int64_t TDsASASQLDA::IntegerOf(int32_t Index, TDsSQLType Target) {
         case DT_DOUBLE:
             return CheckedFloatToInteger(Read<double>(v), GetVariableName(Index), Target);
         case DT_VARCHAR: {
-            const auto* value = static_cast<const VARCHAR_VALUE*>(v.sqldata);
-            return StrToInt64(std::string(value->array, value->len));
+            return StrToInt64(VaryingValue(v, [&] { return GetVariableName(Index); }));
         }
         default: RaiseConversionError(Index, Target);
     }
@@ -487,8 +518,7 @@ long double TDsASASQLDA::NumberOf(int32_t Index, TDsSQLType Target) {
         case DT_FLOAT: return Read<float>(v);
         case DT_DOUBLE: return Read<double>(v);
         case DT_VARCHAR: {
-            const auto* value = static_cast<const VARCHAR_VALUE*>(v.sqldata);
-            return StrToFloat(std::string(value->array, value->len));
+            return StrToFloat(VaryingValue(v, [&] { return GetVariableName(Index); }));
         }
         default: return static_cast<long double>(IntegerOf(Index, Target));
     }
@@ -551,10 +581,8 @@ std::string TDsASASQLDA::GetString(int32_t Index) {
             return FloatToStr(NumberOf(Index, stString));
         case DT_BIT:
             return Read<uint8_t>(v) == 1 ? "True" : "False";
-        case DT_VARCHAR: {
-            const auto* value = static_cast<const VARCHAR_VALUE*>(v.sqldata);
-            return std::string(value->array, value->len);
-        }
+        case DT_VARCHAR:
+            return VaryingValue(v, [&] { return GetVariableName(Index); });
         case DT_LONGVARCHAR:
             return ReadLong(Index);
         case DT_TIMESTAMP_STRUCT: {
@@ -580,9 +608,8 @@ TByteDynArray TDsASASQLDA::GetBytes(int32_t Index) {
         return TByteDynArray(bytes.begin(), bytes.end());
     }
     if (BaseType(v) != DT_BINARY) RaiseConversionError(Index, stBytes);
-    const auto* value = static_cast<const VARCHAR_VALUE*>(v.sqldata);
-    const auto* data = reinterpret_cast<const uint8_t*>(value->array);
-    return TByteDynArray(data, data + value->len);
+    const std::string bytes = VaryingValue(v, [&] { return GetVariableName(Index); });
+    return TByteDynArray(bytes.begin(), bytes.end());
 }
 
 TDateTime TDsASASQLDA::GetTimestamp(int32_t Index) {

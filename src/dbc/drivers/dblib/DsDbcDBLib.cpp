@@ -201,6 +201,12 @@ void TDsDBLibConnection::InternalExecuteStatement(const std::string& SQL) {
 
 PDBPROCESS TDsDBLibConnection::GetConnectionHandle() {
     if (FProtocol == "mssql" && FHandle && FPlainDriver->dbDead(FHandle)) {
+        // A transaction died with the session: going on in a new one would
+        // store the rest of its changes alone. The connection stays dead
+        // until it is closed.
+        if (!FAutoCommit && FTransactIsolationLevel != tiNone)
+            throw EDsSQLException(
+                "The connection to the server was lost inside a transaction; its changes are lost");
         FPlainDriver->dbClose(FHandle);
         FHandle = nullptr;
         FClosed = true;

@@ -178,8 +178,11 @@ IDsResultSetPtr TDsOracleDatabaseMetadata::UncachedGetColumns(const std::string&
         result->UpdateString(2, rows->GetString(2));
         result->UpdateString(3, rows->GetString(3));
         result->UpdateString(4, columnName);
+        const int32_t scale = rows->GetInt(10);
+        const bool noScale = rows->WasNull();
         result->UpdateShort(5, static_cast<int16_t>(OracleTypeNameToSQLType(
-                                   rows->GetString(6), rows->GetInt(9), rows->GetInt(10))));
+                                   rows->GetString(6), rows->GetInt(9),
+                                   noScale ? OracleFloatScale : scale)));
         result->UpdateString(6, rows->GetString(6));
         result->UpdateInt(7, rows->GetInt(7));
         result->UpdateNull(8);

@@ -32,14 +32,12 @@ TDsSQLType ServerTypeToSQLType(TDsOracleVar& v) {
         case SQLT_RDD:
             v.DataSize = 20;
             return stString;
-        case SQLT_NUM:
-            if (v.Scale == 0 && v.Precision != 0) {
-                if (v.Precision <= 2) return stByte;
-                if (v.Precision <= 4) return stShort;
-                if (v.Precision <= 9) return stInteger;
-                return stLong;
-            }
-            return stDouble;
+        case SQLT_NUM: {
+            const TDsSQLType type = OracleNumberToSQLType(v.Precision, v.Scale);
+            // Room for the number as text: 40 digits, sign, point and exponent.
+            if (type == stBigDecimal) v.DataSize = 64;
+            return type;
+        }
         case SQLT_INT:
         case 29:
             return stInteger;
@@ -57,7 +55,8 @@ TDsSQLType ServerTypeToSQLType(TDsOracleVar& v) {
             return stBinaryStream;
         case SQLT_DAT:
         case SQLT_DATE:
-            return stDate;
+            // A DATE holds the time of day too.
+            return stTimestamp;
         case SQLT_TIME:
         case SQLT_TIME_TZ:
             return stTime;
@@ -201,6 +200,12 @@ TDsOracleVar* TDsOracleResultSet::GetColumnVar(int32_t ColumnIndex) {
     if (!FOutVars || ColumnIndex < 1 || static_cast<uint32_t>(ColumnIndex) > FOutVars->GetCount())
         throw EDsSQLException(Format(SColumnIsNotAccessable, ColumnIndex));
     TDsOracleVar& v = (*FOutVars)[static_cast<uint32_t>(ColumnIndex)];
+    // The library cut the value to the buffer (its length is in the
+    // indicator): a part of it is never handed on as the value.
+    if (v.Indicator > 0 && v.Data)
+        throw EDsSQLException(Format("SQL Error: the value of column \"%s\" is longer than the room "
+                                     "the server described for it",
+                                     ColumnLabel(ColumnIndex)));
     FLastWasNull = v.Indicator < 0 || v.Data == nullptr;
     return FLastWasNull ? nullptr : &v;
 }

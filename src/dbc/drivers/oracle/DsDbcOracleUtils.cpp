@@ -168,10 +168,14 @@ void SetupOracleVar(const IDsOraclePlainDriverPtr& PlainDriver, IDsOracleConnect
             break;
         case stBoolean:
         case stBigDecimal:
-        case stString:
-        case stUnicodeString:
             Variable.ExternalType = SQLT_STR;
             length = DataSize + 1;
+            break;
+        case stString:
+        case stUnicodeString:
+            // The size may count characters: each takes up to four bytes.
+            Variable.ExternalType = SQLT_STR;
+            length = DataSize * 4 + 1;
             break;
         case stBytes:
             Variable.ExternalType = SQLT_BIN;
@@ -333,18 +337,32 @@ TDsSQLType OracleTypeNameToSQLType(const std::string& TypeName, int32_t Precisio
     if (name == "CHAR" || name == "VARCHAR2") return stString;
     if (name == "NCHAR" || name == "NVARCHAR2") return stUnicodeString;
     if (name == "FLOAT") return stDouble;
-    if (name == "DATE") return stDate;
+    // A DATE holds the time of day too.
+    if (name == "DATE") return stTimestamp;
     if (name == "BLOB" || name == "RAW" || name == "LONG RAW") return stBinaryStream;
     if (name == "CLOB" || name == "LONG") return stAsciiStream;
     if (name == "NCLOB") return stUnicodeStream;
     if (StartsWith(name, "TIMESTAMP")) return stTimestamp;
     if (name == "NUMBER") {
-        if (Scale != 0) return stDouble;
-        if (Precision == 0) return stLong;
+        // NUMBER(*,0) holds whole numbers of 38 digits.
+        if (Scale == 0 && Precision == 0) return stBigDecimal;
+        return OracleNumberToSQLType(Precision, Scale);
+    }
+    return stUnknown;
+}
+
+TDsSQLType OracleNumberToSQLType(int32_t Precision, int32_t Scale) {
+    // Neither a 64-bit integer nor a double holds every value of a wider
+    // column: those travel as their exact text. A NUMBER without precision
+    // and scale is a float.
+    if (Scale == OracleFloatScale) return stDouble;
+    if (Scale == 0 && Precision != 0) {
         if (Precision <= 2) return stByte;
         if (Precision <= 4) return stShort;
         if (Precision <= 9) return stInteger;
-        return stLong;
+        if (Precision <= 18) return stLong;
+        return stBigDecimal;
     }
-    return stUnknown;
+    if (Precision > 15) return stBigDecimal;
+    return stDouble;
 }

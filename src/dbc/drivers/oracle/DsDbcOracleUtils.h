@@ -99,4 +99,10 @@ void FreeOracleVars(const IDsOraclePlainDriverPtr& PlainDriver, TDsOracleVarBloc
 
 // The SQL type of a catalogue type name ("VARCHAR2", "NUMBER" with its
 // precision and scale, ...).
+// The SQL type of a column by its type name, precision and scale (the
+// scale OracleFloatScale when the catalogue has none).
 TDsSQLType OracleTypeNameToSQLType(const std::string& TypeName, int32_t Precision, int32_t Scale);
+// The scale a NUMBER without one is described with.
+constexpr int32_t OracleFloatScale = -127;
+// The SQL type of a NUMBER column of this precision and scale.
+TDsSQLType OracleNumberToSQLType(int32_t Precision, int32_t Scale);

@@ -98,4 +98,57 @@ TEST_F(AsaFileTest, AQueryReadsAndEditsATable) {
     EXPECT_EQ(query.FieldByName("NOTE")->GetAsString(), std::string(400, 'n'));
 }
 
+// The connection is dropped under an open query (disconnected under the
+// driver): a post, an insert and cached updates applied each raise, and no
+// row of the database file changes.
+TEST_F(AsaFileTest, ALostConnectionFailsEveryWriteAndChangesNoRow) {
+    Connect();
+    Run("CREATE TABLE PEOPLE (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))");
+    Run("INSERT INTO PEOPLE VALUES (1, 'Ana')");
+    Run("INSERT INTO PEOPLE VALUES (2, 'Bia')");
+    Connection->Close();
+
+    DsRegisterDrivers();
+    TDsConnection db(nullptr);
+    db.SetProtocol("ASA9");
+    db.SetDatabase(File);
+    db.SetUser("dba");
+    db.SetPassword("sql");
+    TDsQuery query(nullptr);
+    query.SetConnection(&db);
+    query.GetSQL()->SetText("SELECT ID, NAME FROM PEOPLE ORDER BY ID");
+    query.Open();
+    auto asa = std::dynamic_pointer_cast<IDsASAConnection>(db.GetDbcConnection());
+    ASSERT_TRUE(asa);
+    char none[] = "";
+    asa->GetPlainDriver()->db_string_disconnect(asa->GetSQLCA(), none);
+
+    query.Edit();
+    query.FieldByName("NAME")->SetAsString("lost");
+    EXPECT_THROW(query.Post(), std::exception);
+    query.Cancel();
+    // An insert fails as early as its defaults are asked for.
+    EXPECT_THROW(
+        {
+            query.Append();
+            query.FieldByName("ID")->SetAsInteger(3);
+            query.FieldByName("NAME")->SetAsString("new");
+            query.Post();
+        },
+        std::exception);
+    query.Cancel();
+    query.SetCachedUpdates(true);
+    query.First();
+    query.Edit();
+    query.FieldByName("NAME")->SetAsString("cached");
+    query.Post();
+    EXPECT_THROW(query.SetCachedUpdates(false), std::exception);
+    EXPECT_TRUE(query.GetCachedUpdates());
+
+    standin::Database file;
+    file.Open(File);
+    const standin::Outcome rows = file.Execute("SELECT group_concat(ID || ':' || NAME, ',') FROM PEOPLE");
+    EXPECT_EQ(rows.rows.rows.at(0).at(0).AsText(), "1:Ana,2:Bia");
+}
+
 }  // namespace

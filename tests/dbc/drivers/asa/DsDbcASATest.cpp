@@ -201,6 +201,34 @@ TEST_F(AsaFileTest, DescriptorsSizeTextsAndBytesAtTheLongBoundary) {
     EXPECT_EQ(sqlda.GetInt(0), 0);
 }
 
+// A varying text or byte value is read no further than its variable's room,
+// whatever length the library writes, and one the library cut (its full
+// length in the indicator) is refused.
+TEST_F(AsaFileTest, AVaryingValueIsReadWithinItsRoomAndNeverCut) {
+    Connect();
+    auto asa = std::dynamic_pointer_cast<IDsASAConnection>(Connection);
+    TDsASASQLDA sqlda(asa->GetPlainDriver(), asa->GetSQLCA(), "C", 1);
+    sqlda.GetDescriptor()->sqld = 1;
+    for (const bool binary : {false, true}) {
+        if (binary)
+            sqlda.SetBytes(0, TByteDynArray{'a', 'b', 'c'});
+        else
+            sqlda.SetString(0, "abc");
+        SQLVAR& v = sqlda.GetDescriptor()->sqlvar[0];
+        static_cast<VARCHAR_VALUE*>(v.sqldata)->len = 60000;
+        const size_t read = binary ? sqlda.GetBytes(0).size() : sqlda.GetString(0).size();
+        EXPECT_LE(read, v.sqllen - 2u) << binary;
+        *v.sqlind = 8;
+        const std::string error = ErrorOf([&] {
+            if (binary)
+                sqlda.GetBytes(0);
+            else
+                sqlda.GetString(0);
+        });
+        EXPECT_NE(error.find("is longer than the room the server described for it"), std::string::npos) << error;
+    }
+}
+
 // A float beyond the integer asked for raises a conversion error instead of
 // an undefined cast; a moment beyond the calendar is refused when set.
 TEST_F(AsaFileTest, ValuesBeyondTheirRangeRaiseInsteadOfChanging) {

@@ -92,7 +92,7 @@ TEST_F(OracleFileTest, NumberColumnsMapByPrecisionAndScale) {
     IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT * FROM N");
     IDsResultSetMetadataPtr metadata = rows->GetMetadata();
     const TDsSQLType expected[] = {stByte,   stShort,     stInteger,     stLong,
-                                   stDouble, stDouble,    stString,      stDate,
+                                   stDouble, stDouble,    stString,      stTimestamp,
                                    stTimestamp, stAsciiStream, stBinaryStream, stBinaryStream};
     ASSERT_EQ(metadata->GetColumnCount(), 12);
     for (int32_t i = 1; i <= 12; ++i)

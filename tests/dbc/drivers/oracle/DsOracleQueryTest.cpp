@@ -102,4 +102,37 @@ TEST_F(OracleQueryTest, ATableNamedWithWildcardsIsEditable) {
     EXPECT_EQ(check.FieldByName("NAME")->GetAsString(), "Bia");
 }
 
+// The server goes away under an open query (its session detached under the
+// driver): a post, an insert and cached updates applied each raise, and
+// no row of the database file changes.
+TEST_F(OracleQueryTest, ALostConnectionFailsEveryWriteAndChangesNoRow) {
+    Query->GetSQL()->SetText("SELECT ID, NAME FROM PEOPLE ORDER BY ID");
+    Query->Open();
+    auto oracle = std::dynamic_pointer_cast<IDsOracleConnection>(Db->GetDbcConnection());
+    ASSERT_TRUE(oracle);
+    ASSERT_EQ(oracle->GetPlainDriver()->OCIServerDetach(oracle->GetServerHandle(), oracle->GetErrorHandle(), 0),
+              OCI_SUCCESS);
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("lost");
+    EXPECT_THROW(Query->Post(), std::exception);
+    Query->Cancel();
+    Query->Append();
+    Query->FieldByName("ID")->SetAsInteger(3);
+    Query->FieldByName("NAME")->SetAsString("new");
+    EXPECT_THROW(Query->Post(), std::exception);
+    Query->Cancel();
+    Query->SetCachedUpdates(true);
+    Query->First();
+    Query->Edit();
+    Query->FieldByName("NAME")->SetAsString("cached");
+    Query->Post();
+    EXPECT_THROW(Query->SetCachedUpdates(false), std::exception);
+    EXPECT_TRUE(Query->GetCachedUpdates());
+
+    standin::Database file;
+    file.Open(File);
+    const standin::Outcome rows = file.Execute("SELECT group_concat(ID || ':' || NAME, ',') FROM PEOPLE");
+    EXPECT_EQ(rows.rows.rows.at(0).at(0).AsText(), "1:Ana,2:O'Hara");
+}
+
 }  // namespace

@@ -66,6 +66,47 @@ TEST_P(DBLibQuery, CachedUpdatesAndTransactionsAreAllOrNothing) {
     ExactValues(connection, "qv_whole").CheckAllOrNothing(tiReadCommitted);
 }
 
+// The server goes away inside a transaction: the next post raises instead
+// of going on in a new session (where it was stored while the earlier post
+// of the transaction was lost), and no row of the database changes.
+TEST_P(DBLibQuery, AConnectionLostInATransactionFailsTheNextPost) {
+    Connect();
+    Run("create table pupils (id integer primary key, name varchar(30))");
+    Run("insert into pupils (id, name) values (1, 'Ana'); insert into pupils (id, name) values (2, 'Caio')");
+    Connection.reset();
+
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    connection.SetTransactIsolationLevel(tiReadCommitted);
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("select id, name from pupils order by id");
+    query.Open();
+    connection.StartTransaction();
+    query.Edit();
+    query.FieldByName("name")->SetAsString("first");
+    query.Post();
+    // The server ends the session (and with it the transaction).
+    try {
+        connection.GetDbcConnection()->CreateStatement()->ExecuteUpdate("shutdown");
+    } catch (const EDsSQLException&) {
+        // Sybase reports the dead connection at once.
+    }
+    query.Next();
+    query.Edit();
+    query.FieldByName("name")->SetAsString("second");
+    EXPECT_THROW(query.Post(), std::exception);
+    query.Cancel();
+    EXPECT_THROW(connection.Commit(), std::exception);
+    query.Close();
+    connection.Disconnect();
+
+    Connect();
+    EXPECT_EQ(Column("select id || ':' || name from pupils order by id"),
+              (std::vector<std::string>{"1:Ana", "2:Caio"}));
+}
+
 // A table whose name holds the wildcards "_" and "%" is edited like any
 // other: the catalogue lookups take its escaped name as the name itself.
 TEST_P(DBLibQuery, ATableNamedWithWildcardsIsEditable) {

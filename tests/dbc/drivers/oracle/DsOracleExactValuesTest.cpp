@@ -1,0 +1,120 @@
+// Values at the edges of their types through a dataset on our own OCI
+// library: an edit of another column reaches exactly its row and leaves the
+// value as the database file holds it, also when the post writes every
+// column.
+#include "OracleTestSupport.h"
+#include "support/ErrorText.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
+#include "components/ExactValueChecks.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+
+namespace {
+
+class OracleExactValues : public OracleFileTest,
+                          public ::testing::WithParamInterface<TDsWhereMode> {
+protected:
+    void SetUp() override {
+        OracleFileTest::SetUp();
+        DsRegisterDrivers();
+        Component = std::make_unique<TDsConnection>(nullptr);
+        Component->SetProtocol("oracle");
+        Component->SetDatabase(File);
+        Component->SetUser("scott");
+        Component->SetPassword("tiger");
+        Component->Connect();
+        Values = std::make_unique<ExactValues>(*Component);
+    }
+    void TearDown() override {
+        Values.reset();
+        Component->Disconnect();
+        Component.reset();
+        OracleFileTest::TearDown();
+    }
+    // The first value SQL finds in the database file, with its storage
+    // class, read past the library.
+    std::string Stored(const std::string& SQL) {
+        standin::Database db;
+        db.Open(File);
+        const standin::Outcome o = db.Execute(SQL);
+        return o.rows.rows.empty() ? "<no row>" : o.rows.rows[0][0].AsText();
+    }
+    std::unique_ptr<TDsConnection> Component;
+    std::unique_ptr<ExactValues> Values;
+};
+
+// A NUMBER beyond 64 bits was read through a 64-bit integer (1e30 came as
+// the smallest one), an unconstrained NUMBER was an integer by the
+// catalogue (0.1 came as 0), a DATE lost its time of day and texts of wide
+// characters were cut to as many bytes as the column has characters: each
+// was written back so.
+TEST_P(OracleExactValues, AnEditOfAnotherColumnKeepsTheValue) {
+    const struct {
+        const char* Type;
+        const char* Literal;
+    } cases[] = {
+        {"NUMBER(19)", "9223372036854775807"},
+        {"NUMBER(19)", "-9223372036854775808"},
+        {"NUMBER(38)", "-9223372036854775808"},
+        {"NUMBER(38)", "1e30"},
+        {"NUMBER(38,10)", "12345.25"},
+        {"NUMBER", "0.1"},
+        {"FLOAT", "9e999"},
+        {"FLOAT", "-9e999"},
+        {"DATE", "TO_DATE('0001-01-01', 'YYYY-MM-DD')"},
+        {"DATE", "TO_DATE('9999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
+        {"VARCHAR2(10)", "'a😀b'"},
+        {"VARCHAR2(4)", "'😀😀😀😀'"},
+        {"CHAR(2)", "'😀é'"},
+        {"VARCHAR2(4)", "'abcdefgh'"},
+        {"CHAR(5)", "'ab   '"},
+    };
+    for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (update == umUpdateAll ? " all" : ""));
+            const std::string table = Values->NewTable(
+                std::string("ID NUMBER(9) NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR2(10)");
+            for (const char* id : {"1", "2"})
+                Values->Run("INSERT INTO " + table + " (ID, V, N) VALUES (" + id + ", " + c.Literal + ", 'a')");
+            const std::string value = "SELECT typeof(V) || ':' || quote(V) FROM " + table + " WHERE ID = 1";
+            const std::string before = Stored(value);
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+            query.SetUpdateMode(update);
+            query.Open();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            EXPECT_NO_THROW(query.Post());
+            query.Close();
+            EXPECT_EQ(Stored(value), before);
+            EXPECT_EQ(Stored("SELECT group_concat(N, ',') FROM (SELECT N FROM " + table + " ORDER BY ID)"), "b,a");
+        }
+    }
+}
+
+TEST_P(OracleExactValues, AnEditFindsItsRowByTheExactKey) {
+    Values->CheckKeys({{"NUMBER(19)", "9223372036854775806", "9223372036854775807"},
+                       {"NUMBER(19)", "-9223372036854775808", "-9223372036854775807"},
+                       {"NUMBER(38)", "1e30", "2e30"},
+                       {"CHAR(5)", "'ab'", "'ab '"}},
+                      GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereModes, OracleExactValues,
+                         ::testing::Values(wmWhereKeyOnly, wmWhereAll), WhereModeName);
+
+// A value longer than the room the library was given is refused, never
+// handed on cut.
+TEST_F(OracleFileTest, AValueTheLibraryCutIsRefused) {
+    Connect();
+    Run("CREATE TABLE C (ID NUMBER(9), T VARCHAR2(1))");
+    Run("INSERT INTO C VALUES (1, 'abcdefgh')");
+    IDsResultSetPtr rows = Connection->CreateStatement()->ExecuteQuery("SELECT ID, T FROM C");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 1);
+    EXPECT_EQ(ErrorOf([&] { rows->GetString(2); }),
+              "SQL Error: the value of column \"T\" is longer than the room the server described for it");
+}
+
+}  // namespace

@@ -848,6 +848,41 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
         default: break;
     }
     if (FLastWasNull) Row.SetNull(Column);
+    // A stored value the column's type does not hold as it is: marked, so
+    // that a post does not write back what was read of it.
+    if (FTyped && FHasRow && FVM && TDsRowAccessor::IsMarkable(Type) && !HeldExactly(Column, Type))
+        Row.MarkInexact(Column);
+}
+
+bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type) {
+    // By the class the cell was stored with (a getter's read of its text
+    // may have made it text since).
+    const int stored = StoredClass(Column);
+    if (stored == SQLiteNull) return true;
+    switch (Type) {
+        // A truth value is held exactly as the text the driver writes.
+        case stBoolean: {
+            if (stored != SQLiteText) return false;
+            const char* text = FPlainDriver->ColumnText(FVM, Column - 1);
+            return text && FPlainDriver->ColumnBytes(FVM, Column - 1) == 1 && (text[0] == 'Y' || text[0] == 'N');
+        }
+        // A whole number as a double only where the double keeps it.
+        case stDouble: {
+            if (stored == SQLiteFloat) return true;
+            if (stored != SQLiteInteger) return false;
+            const int64_t number = FPlainDriver->ColumnInt64(FVM, Column - 1);
+            return number >= -(int64_t{1} << 53) && number <= (int64_t{1} << 53);
+        }
+        default: break;
+    }
+    if (stored != SQLiteInteger) return false;
+    const int64_t number = FPlainDriver->ColumnInt64(FVM, Column - 1);
+    switch (Type) {
+        case stByte: return number >= INT8_MIN && number <= INT8_MAX;
+        case stShort: return number >= INT16_MIN && number <= INT16_MAX;
+        case stInteger: return number >= INT32_MIN && number <= INT32_MAX;
+        default: return true;
+    }
 }
 
 template <typename T>

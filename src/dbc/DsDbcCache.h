@@ -1,7 +1,7 @@
 // Row buffers and the row accessor. A row buffer is one flat block that
 // holds one row: a 6-byte header, then per column a null byte (NullBit set:
-// null; a Boolean, Byte, Short, Integer, Long or Double column may carry
-// InexactBit beside it, see MarkInexact)
+// null; a Boolean, Byte, Short, Integer, Long, Double, Time or Timestamp
+// column may carry InexactBit beside it, see MarkInexact)
 // followed by the value in a fixed-width slot. The cached result sets keep
 // their rows in it, the update resolvers read old and new rows through it and
 // the datasets use the same layout for their record buffers.
@@ -484,7 +484,8 @@ public:
     // slot keeps exactly, and for a column marked by MarkInexact; true for
     // every other column.
     bool IsExact(int32_t ColumnIndex);
-    // Marks a Boolean, Byte, Short, Integer, Long or Double column of the
+    // Marks a Boolean, Byte, Short, Integer, Long, Double, Time or Timestamp
+    // column of the
     // current buffer (full, or packed) whose value, or null, stands for a
     // stored value the row does not hold exactly: one a reader could not
     // read as the column's type, or only changed. The mark is a bit of the
@@ -497,7 +498,7 @@ public:
     [[gnu::always_inline]] static bool IsNullByte(uint8_t NullByte) { return (NullByte & NullBit) != 0; }
     static constexpr bool IsMarkable(TDsSQLType Type) {
         return Type == stBoolean || Type == stByte || Type == stShort || Type == stInteger || Type == stLong ||
-               Type == stDouble;
+               Type == stDouble || Type == stTime || Type == stTimestamp;
     }
 
     // Points into the buffer for a String column (the text ends at its first

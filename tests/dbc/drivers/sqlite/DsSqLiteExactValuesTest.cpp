@@ -197,8 +197,9 @@ TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
 // nobody changed it, and as a key it is refused instead of finding no row or
 // another one. Checked with the library's own calls.
 TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
-    // Shown: the field's text, a truth value's as 1 or 0 (empty for null; the
-    // row keeps its mark beside
+    // Shown: the field's text, a truth value's as 1 or 0 (empty for null,
+    // not looked at for a moment, which is shown present; the row keeps its
+    // mark beside
     // the value). Refusal: what an edit of the row says where the value is
     // its key and the row is found by its key (a date the calendar lacks
     // reads as null, which finds no row).
@@ -217,7 +218,9 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"BIGINT", "1.5", "0", notExact},            {"DOUBLE", "'abc'", "0", notExact},
         {"BOOLEAN", "1", "1", notExact},             {"BOOLEAN", "0", "0", notExact},
         {"BOOLEAN", "'yes'", "1", notExact},      {"DATE", "'2020-02-30'", "", notFound},
-        {"DATE", "'someday'", "", notFound},
+        {"DATE", "'someday'", "", notFound},         {"TIME", "'25:00:00'", nullptr, notExact},
+        {"TIMESTAMP", "'2020-13-01 10:00:00'", nullptr, notExact},
+        {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
     };
     // Column Column of the row whose N is Name, as the file keeps it.
     const auto stored = [&](const std::string& Table, const char* Column, const char* Name) {
@@ -253,12 +256,16 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
                 Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
                 query.SetUpdateMode(update);
                 query.Open();
-                EXPECT_EQ(query.FieldByName("V")->IsNull(), *c.Shown == 0);
-                EXPECT_EQ(shown(query.FieldByName("V")), c.Shown);
+                EXPECT_EQ(query.FieldByName("V")->IsNull(), c.Shown && *c.Shown == 0);
+                if (c.Shown) {
+                    EXPECT_EQ(shown(query.FieldByName("V")), c.Shown);
+                }
                 query.Edit();
                 query.FieldByName("N")->SetAsString("b");
                 EXPECT_NO_THROW(query.Post());
-                EXPECT_EQ(shown(query.FieldByName("V")), c.Shown);
+                if (c.Shown) {
+                    EXPECT_EQ(shown(query.FieldByName("V")), c.Shown);
+                }
             }
             EXPECT_EQ(stored(table, "V", "b"), before);
             EXPECT_EQ(stored(table, "V", "z"), "null:NULL");

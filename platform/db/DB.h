@@ -439,8 +439,8 @@ public:
     bool GetData(void* buffer, bool nativeFormat = true) const;
     void SetData(const void* buffer, bool nativeFormat = true);
     // Where the dataset keeps this field's value in every one of its record
-    // buffers: at Offset, a null byte (non-zero: null) followed by what Kind
-    // says. While the dataset browses, GetData, IsNull and the text of a
+    // buffers: at Offset, a null byte (its lowest bit set: null; its other
+    // bits are the dataset's) followed by what Kind says. While the dataset browses, GetData, IsNull and the text of a
     // string field read the active record's value from there instead of
     // asking the dataset; the dataset gives a slot only where its
     // ReadFieldData would read the same, and takes it back (fskNone) before

@@ -325,6 +325,13 @@ void TField::SetReferencedSlot(int32_t offset, TFieldSlotKind kind) {
 }
 
 // Every read of a field with a slot starts here: kept inline.
+namespace {
+
+// A slot's null byte says null by its lowest bit (see SetRecordSlot).
+[[gnu::always_inline]] inline bool IsNullSlot(const uint8_t* slot) { return (slot[0] & 1) != 0; }
+
+}  // namespace
+
 [[gnu::always_inline]] inline const uint8_t* TField::BrowsedSlot(TFieldSlotKind& kind) const {
     if (FSlotKind == fskNone || FValidating) return nullptr;
     const TDataSet& dataSet = *FDataSet;
@@ -472,7 +479,7 @@ void CopySlotValue(const uint8_t* slot, bool present, void* buffer) {
 bool TField::GetData(void* buffer, bool nativeFormat) const {
     TFieldSlotKind kind;
     if (const uint8_t* slot = BrowsedSlot(kind)) {
-        const bool present = slot[0] == 0;
+        const bool present = !IsNullSlot(slot);
         // A present blob may still read as empty: the dataset says, unless
         // its content is kept with the row.
         if (kind == fskStream) {
@@ -600,7 +607,7 @@ bool TField::ReadBlobContent(std::string& data) const {
     if (FSlotKind == fskStream)
         if (const uint8_t* slot = BrowsedSlot(kind)) {
             std::string_view content;
-            if (slot[0] != 0) {
+            if (IsNullSlot(slot)) {
                 data.clear();
                 return true;
             }
@@ -624,7 +631,7 @@ template <typename T>
     TFieldSlotKind kind;
     if (FSlotKind == fskValue && FSlotSize == static_cast<int32_t>(sizeof(T)))
         if (const uint8_t* slot = BrowsedSlot(kind)) {
-            if (slot[0] != 0) {
+            if (IsNullSlot(slot)) {
                 value = 0;
                 return false;
             }
@@ -635,7 +642,7 @@ template <typename T>
     if constexpr (std::is_same_v<T, double>)
         if (FSlotKind == fskDecimal)
             if (const uint8_t* slot = BrowsedSlot(kind)) {
-                if (slot[0] != 0) {
+                if (IsNullSlot(slot)) {
                     value = 0;
                     return false;
                 }
@@ -650,7 +657,7 @@ template <typename T>
     if (FSlotKind != fskText) return false;
     const uint8_t* slot = BrowsedSlot(kind);
     if (!slot) return false;
-    if (slot[0] != 0) {
+    if (IsNullSlot(slot)) {
         text = {};
         return true;
     }
@@ -674,7 +681,7 @@ bool TField::IsNull() const {
     // empty, which GetData asks the dataset about.
     TFieldSlotKind kind;
     if (const uint8_t* slot = BrowsedSlot(kind)) {
-        if (slot[0] != 0) return true;
+        if (IsNullSlot(slot)) return true;
         std::string_view content;
         if (kind != fskStream || InlineStreamContent(slot, content)) return false;
         // What GetData would ask, without looking at the slot again.
@@ -1208,8 +1215,8 @@ inline int64_t RoundHalfAway(double value) {
     TFieldSlotKind kind;
     TDateTime moment;
     if (GetRecordSlotKind() == fskDateTime)
-        if (const uint8_t* slot = BrowsedSlot(kind); slot && (slot[0] != 0 || SlotMoment(slot, kind, moment))) {
-            if (slot[0] != 0) return false;
+        if (const uint8_t* slot = BrowsedSlot(kind); slot && (IsNullSlot(slot) || SlotMoment(slot, kind, moment))) {
+            if (IsNullSlot(slot)) return false;
             if (ExchangeKeeps(GetDataType(), moment, value)) return true;
             switch (GetDataType()) {
                 case ftDate:
@@ -1408,7 +1415,7 @@ std::string TBlobField::GetAsString() const {
     if (GetRecordSlotKind() == fskStream)
         if (const uint8_t* slot = BrowsedSlot(kind)) {
             std::string_view text;
-            if (slot[0] != 0) return {};
+            if (IsNullSlot(slot)) return {};
             if (InlineStreamContent(slot, text)) return std::string(text);
         }
     std::string content;

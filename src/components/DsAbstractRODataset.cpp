@@ -38,7 +38,7 @@ template <typename T, bool WantNull>
 [[gnu::always_inline]] inline bool SlotHolds(const uint8_t* Slot, T Wanted) {
     T value;
     std::memcpy(&value, Slot + 1, sizeof value);
-    const bool isNull = Slot[0] != 0;
+    const bool isNull = TDsRowAccessor::IsNullByte(Slot[0]);
     return WantNull ? isNull : (!isNull & (value == Wanted));
 }
 

@@ -200,7 +200,7 @@ inline void LoadFilterSlots(const TDsFilterRowSlots& Slots, const TDsRowBuffer* 
         TDsVariant& value = *slot.Value;
         if (slot.Float) {
             const uint8_t* cell = TDsRowAccessor::FixedSlotIn(Buffer, slot.Column);
-            if (cell[0] != 0) {
+            if (TDsRowAccessor::IsNullByte(cell[0])) {
                 value.Kind = vtNull;
                 continue;
             }

@@ -1058,11 +1058,13 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
         const TColumn& column = Column(ColumnIndices[i]);
         const uint8_t* slot1 = NullByteIn(Buffer1, column);
         const uint8_t* slot2 = NullByteIn(Buffer2, column);
-        if (slot1[0] != 0 && slot2[0] != 0) continue;
+        const bool null1 = IsNullByte(slot1[0]);
+        const bool null2 = IsNullByte(slot2[0]);
+        if (null1 && null2) continue;
 
         int result = 0;
-        if (slot1[0] != slot2[0] && !IsStreamType(column.Type)) {
-            result = slot2[0] - slot1[0];
+        if (null1 != null2 && !IsStreamType(column.Type)) {
+            result = int(null2) - int(null1);
         } else {
             // A compact value is compared in full.
             if (column.Compact != 0) {
@@ -1250,7 +1252,7 @@ void TDsRowAccessor::CheckColumnConversion(int32_t ColumnIndex, TDsSQLType Resul
 void* TDsRowAccessor::GetColumnData(int32_t ColumnIndex, bool& IsNull) {
     CheckColumnConversion(ColumnIndex, stString);
     uint8_t* slot = Slot(ColumnIndex);
-    IsNull = slot[0] != 0;
+    IsNull = IsNullByte(slot[0]);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stString) {
         if (IsPackedRow(FBuffer))
@@ -1284,7 +1286,7 @@ bool TDsRowAccessor::IsNull(int32_t ColumnIndex) {
     // Every type reads as a string: only the buffer and the column number
     // are checked.
     const uint8_t* slot = Slot(ColumnIndex);
-    if (slot[0] != 0) return true;
+    if (IsNullByte(slot[0])) return true;
     if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return false;
     return IsEmptyStream(slot);
 }
@@ -1293,7 +1295,7 @@ const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
     uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stString) {
-        IsNull = slot[0] != 0;
+        IsNull = IsNullByte(slot[0]);
         // The text is followed by its terminator in either layout.
         return IsNull ? nullptr : StringAt(FBuffer, column, slot).data();
     }
@@ -1303,14 +1305,20 @@ const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
 
 bool TDsRowAccessor::IsExact(int32_t ColumnIndex) {
     const uint8_t* slot = Slot(ColumnIndex);
-    return FColumns[static_cast<size_t>(ColumnIndex - 1)].Type != stBigDecimal || slot[0] != 0 ||
-           slot[ScaleByte] != ApproximateScale;
+    const TDsSQLType type = FColumns[static_cast<size_t>(ColumnIndex - 1)].Type;
+    if (type == stBigDecimal) return slot[0] != 0 || slot[ScaleByte] != ApproximateScale;
+    return !IsMarkable(type) || (slot[0] & InexactBit) == 0;
+}
+
+void TDsRowAccessor::MarkInexact(int32_t ColumnIndex) {
+    // The slot lies alike in a full and a packed row.
+    if (IsMarkable(Column(ColumnIndex).Type)) Slot(ColumnIndex)[0] |= InexactBit;
 }
 
 std::string TDsRowAccessor::GetStringAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    IsNull = slot[0] != 0;
+    IsNull = IsNullByte(slot[0]);
     if (IsNull) return {};
     switch (column.Type) {
         case stBoolean: return Load<int16_t>(slot) != 0 ? "True" : "False";
@@ -1356,7 +1364,7 @@ std::u16string TDsRowAccessor::GetUnicodeString(int32_t ColumnIndex, bool& IsNul
 bool TDsRowAccessor::GetBoolean(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    IsNull = slot[0] != 0;
+    IsNull = IsNullByte(slot[0]);
     if (IsNull) return false;
     if (column.Type == stBoolean) return Load<int16_t>(slot) != 0;
     if (IsIntegerType(column.Type)) return LoadInteger(column, slot) != 0;
@@ -1376,7 +1384,7 @@ int16_t TDsRowAccessor::GetShort(int32_t ColumnIndex, bool& IsNull) {
 int32_t TDsRowAccessor::GetIntAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    IsNull = slot[0] != 0;
+    IsNull = IsNullByte(slot[0]);
     if (IsNull) return 0;
     if (column.Type == stInteger) return Load<int32_t>(slot);
     if (IsTextType(column.Type)) return StrToIntDef(SlotText(FBuffer, column, slot), 0);
@@ -1386,7 +1394,7 @@ int32_t TDsRowAccessor::GetIntAny(int32_t ColumnIndex, bool& IsNull) {
 int64_t TDsRowAccessor::GetLongAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    IsNull = slot[0] != 0;
+    IsNull = IsNullByte(slot[0]);
     if (IsNull) return 0;
     switch (column.Type) {
         case stBoolean: return Load<int16_t>(slot) != 0 ? 1 : 0;
@@ -1414,7 +1422,7 @@ double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
         const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
         if (column.Type == stBigDecimal && column.Compact != 0) {
             const uint8_t* slot = reinterpret_cast<const uint8_t*>(FBuffer) + column.Offsets[1];
-            IsNull = slot[0] != 0;
+            IsNull = IsNullByte(slot[0]);
             if (IsNull) return 0;
             if (slot[CompactScaleByte] != CompactEscape) {
                 // Sign-extended from 56 bits, as WidenCompact does.
@@ -1427,14 +1435,14 @@ double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
     }
     const uint8_t* slot = Slot(ColumnIndex);
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stDouble) {
-        IsNull = slot[0] != 0;
+        IsNull = IsNullByte(slot[0]);
         return IsNull ? 0 : Load<double>(slot);
     }
     // A decimal rounds once, to the nearest double: at once where its
     // digits and its power of ten are exact doubles (as for a compact one).
     TDsDecimal decimal;
     if (FColumns[static_cast<size_t>(ColumnIndex - 1)].Type == stBigDecimal) {
-        IsNull = slot[0] != 0;
+        IsNull = IsNullByte(slot[0]);
         if (IsNull) return 0;
         if (LoadDecimal(slot, decimal)) return DecimalToDouble(decimal);
     }
@@ -1444,7 +1452,7 @@ double TDsRowAccessor::GetDoubleAny(int32_t ColumnIndex, bool& IsNull) {
 long double TDsRowAccessor::GetBigDecimal(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    IsNull = slot[0] != 0;
+    IsNull = IsNullByte(slot[0]);
     if (IsNull) return 0;
     if (column.Type == stBoolean) return Load<int16_t>(slot) != 0 ? 1 : 0;
     if (IsIntegerType(column.Type)) return static_cast<long double>(LoadInteger(column, slot));
@@ -1457,7 +1465,7 @@ TByteDynArray TDsRowAccessor::GetBytes(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stBytes) {
-        IsNull = slot[0] != 0;
+        IsNull = IsNullByte(slot[0]);
         if (IsNull) return {};
         const int16_t length = std::max<int16_t>(Load<int16_t>(slot), 0);
         return TByteDynArray(slot + 3, slot + 3 + length);
@@ -1469,7 +1477,7 @@ TByteDynArray TDsRowAccessor::GetBytes(int32_t ColumnIndex, bool& IsNull) {
 TDateTime TDsRowAccessor::GetTimestampAny(int32_t ColumnIndex, bool& IsNull) {
     const uint8_t* slot = Slot(ColumnIndex);
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
-    IsNull = slot[0] != 0;
+    IsNull = IsNullByte(slot[0]);
     if (IsNull) return 0;
     if (IsDateType(column.Type)) return LoadDateTime(slot);
     if (IsTextType(column.Type)) return AnsiSqlDateToDateTime(SlotText(FBuffer, column, slot));
@@ -1842,7 +1850,12 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
             const TColumn& from = From.FColumns[static_cast<size_t>(i)];
             const TColumn& to = FColumns[static_cast<size_t>(i)];
             const uint8_t* nullByte = NullByteIn(Source, from);
-            if (nullByte[0] != 0) continue;
+            if (IsNullByte(nullByte[0])) {
+                // A null standing for a value the row does not hold keeps
+                // its mark.
+                SlotOf(Dest, to)[0] |= nullByte[0] & InexactBit;
+                continue;
+            }
             uint8_t* slot = SlotOf(Dest, to);
             if (from.Type == stString) {
                 const std::string_view text = StringAt(Source, from, nullByte);

@@ -1,5 +1,7 @@
 // Row buffers and the row accessor. A row buffer is one flat block that
-// holds one row: a 6-byte header, then per column a null byte (1 = null)
+// holds one row: a 6-byte header, then per column a null byte (NullBit set:
+// null; a Boolean, Byte, Short, Integer, Long, Double, Time or Timestamp
+// column may carry InexactBit beside it, see MarkInexact)
 // followed by the value in a fixed-width slot. The cached result sets keep
 // their rows in it, the update resolvers read old and new rows through it and
 // the datasets use the same layout for their record buffers.
@@ -479,8 +481,25 @@ public:
     // A stream column without a blob, or with an empty one, is null too.
     bool IsNull(int32_t ColumnIndex);
     // False for a BigDecimal column holding a value of more digits than its
-    // slot keeps exactly; true for every other column.
+    // slot keeps exactly, and for a column marked by MarkInexact; true for
+    // every other column.
     bool IsExact(int32_t ColumnIndex);
+    // Marks a Boolean, Byte, Short, Integer, Long, Double, Time or Timestamp
+    // column of the
+    // current buffer (full, or packed) whose value, or null, stands for a
+    // stored value the row does not hold exactly: one a reader could not
+    // read as the column's type, or only changed. The mark is a bit of the
+    // column's null byte beside the null bit (NullBit): copies of the row
+    // keep it, every write of the column clears it. Other columns are left.
+    void MarkInexact(int32_t ColumnIndex);
+    static constexpr uint8_t NullBit = 1;
+    static constexpr uint8_t InexactBit = 0x10;
+    // Whether a column's null byte says null (whatever its mark).
+    [[gnu::always_inline]] static bool IsNullByte(uint8_t NullByte) { return (NullByte & NullBit) != 0; }
+    static constexpr bool IsMarkable(TDsSQLType Type) {
+        return Type == stBoolean || Type == stByte || Type == stShort || Type == stInteger || Type == stLong ||
+               Type == stDouble || Type == stTime || Type == stTimestamp;
+    }
 
     // Points into the buffer for a String column (the text ends at its first
     // zero byte there); otherwise the text of GetString, kept until the next
@@ -758,7 +777,7 @@ public:
     // GetLong reads it.
     static int64_t IntegerIn(const TDsRowBuffer* Buffer, const TFixedColumn& Column, bool& IsNull) {
         const uint8_t* slot = FixedSlotIn(Buffer, Column);
-        IsNull = slot[0] != 0;
+        IsNull = IsNullByte(slot[0]);
         if (IsNull) return 0;
         switch (Column.Type) {
             case stByte: return static_cast<int8_t>(slot[1]);
@@ -1099,7 +1118,7 @@ private:
     }
     template <typename T>
     static T LoadFixed(const uint8_t* Slot, bool& IsNull) {
-        IsNull = Slot[0] != 0;
+        IsNull = IsNullByte(Slot[0]);
         if (IsNull) return T(0);
         T value;
         std::memcpy(&value, Slot + 1, sizeof(T));

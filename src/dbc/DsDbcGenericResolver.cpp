@@ -116,8 +116,9 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
         CopyParameters(FUpdateColumns, Parameters);
         // A decimal held only as its nearest value and a time stamp finer
         // than a row keeps would be written rounded, and a date the calendar
-        // lacks ("0000-00-00"), read as null, as null; left as they were
-        // while unchanged, the server keeps them.
+        // lacks ("0000-00-00"), read as null, as null, and a value the row
+        // marks as read otherwise than stored (MarkInexact), as it was read;
+        // left as they were while unchanged, the server keeps them.
         Parameters.erase(
             std::remove_if(Parameters.begin() + static_cast<ptrdiff_t>(first), Parameters.end(),
                            [&](const TDsResolverParameter& Parameter) {
@@ -125,7 +126,8 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
                                if (IsDateColumn(i) && OldRowAccessor->IsNull(i) &&
                                    NewRowAccessor->IsNull(i))
                                    return true;
-                               return (!NewRowAccessor->IsExact(i) || !IsMatchable(i)) &&
+                               return (!NewRowAccessor->IsExact(i) || !OldRowAccessor->IsExact(i) ||
+                                       !IsMatchable(i)) &&
                                       NewRowAccessor->CompareBuffers(
                                           OldRowAccessor->GetRowBuffer(),
                                           NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
@@ -189,8 +191,9 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
     std::string result;
     for (size_t i = FirstWhere; i < Parameters.size();) {
         const int32_t column = Parameters[i].ColumnIndex;
-        // A decimal of more digits than a row keeps exactly and a time with
-        // finer fractions than a row keeps cannot be matched; beside other
+        // A decimal of more digits than a row keeps exactly, a value the
+        // row marks as read otherwise than stored and a time with finer
+        // fractions than a row keeps cannot be matched; beside other
         // columns they are left out.
         // A date read as null may be one the calendar lacks, which IS NULL
         // does not find.

@@ -812,6 +812,7 @@ IDsBlobPtr TDsSQLiteResultSet::GetBlob(int32_t ColumnIndex) {
 
 void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
     std::string_view text;
+    TDateTime moment = 0;
     switch (Type) {
         case stBoolean: Row.SetBoolean(Column, GetBoolean(Column)); break;
         case stByte: Row.SetByte(Column, GetByte(Column)); break;
@@ -837,8 +838,14 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
             break;
         case stUnicodeString: Row.SetUnicodeString(Column, GetUnicodeString(Column)); break;
         case stDate: Row.SetDate(Column, GetDate(Column)); break;
-        case stTime: Row.SetTime(Column, GetTime(Column)); break;
-        case stTimestamp: Row.SetTimestamp(Column, GetTimestamp(Column)); break;
+        case stTime:
+            moment = GetTime(Column);
+            Row.SetTime(Column, moment);
+            break;
+        case stTimestamp:
+            moment = GetTimestamp(Column);
+            Row.SetTimestamp(Column, moment);
+            break;
         case stAsciiStream:
             GetTextView(Column, text);
             Row.SetBlobText(Column, text);
@@ -848,6 +855,49 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
         default: break;
     }
     if (FLastWasNull) Row.SetNull(Column);
+    // A stored value the column's type does not hold as it is: marked, so
+    // that a post does not write back what was read of it.
+    if (FTyped && FHasRow && FVM && TDsRowAccessor::IsMarkable(Type) && !HeldExactly(Column, Type, moment))
+        Row.MarkInexact(Column);
+}
+
+bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime Moment) {
+    // By the class the cell was stored with (a getter's read of its text
+    // may have made it text since).
+    const int stored = StoredClass(Column);
+    if (stored == SQLiteNull) return true;
+    switch (Type) {
+        // A truth value is held exactly as the text the driver writes.
+        case stBoolean: {
+            if (stored != SQLiteText) return false;
+            const char* text = FPlainDriver->ColumnText(FVM, Column - 1);
+            return text && FPlainDriver->ColumnBytes(FVM, Column - 1) == 1 && (text[0] == 'Y' || text[0] == 'N');
+        }
+        // A time or time stamp as the very text the driver writes for it.
+        case stTime:
+        case stTimestamp: {
+            if (stored != SQLiteText || FLastWasNull) return false;
+            const char* text = FPlainDriver->ColumnText(FVM, Column - 1);
+            return text && std::string_view(text, static_cast<size_t>(FPlainDriver->ColumnBytes(FVM, Column - 1))) ==
+                               SQLiteMomentText(Type, Moment);
+        }
+        // A whole number as a double only where the double keeps it.
+        case stDouble: {
+            if (stored == SQLiteFloat) return true;
+            if (stored != SQLiteInteger) return false;
+            const int64_t number = FPlainDriver->ColumnInt64(FVM, Column - 1);
+            return number >= -(int64_t{1} << 53) && number <= (int64_t{1} << 53);
+        }
+        default: break;
+    }
+    if (stored != SQLiteInteger) return false;
+    const int64_t number = FPlainDriver->ColumnInt64(FVM, Column - 1);
+    switch (Type) {
+        case stByte: return number >= INT8_MIN && number <= INT8_MAX;
+        case stShort: return number >= INT16_MIN && number <= INT16_MAX;
+        case stInteger: return number >= INT32_MIN && number <= INT32_MAX;
+        default: return true;
+    }
 }
 
 template <typename T>
@@ -867,8 +917,13 @@ template <typename T>
                                                                      uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
     if (!TryReadPlainSqlDateTime(Text, value, &Memo)) return false;
-    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null.
-    if (Fill.Fill == TFill::Date) value = std::trunc(value);
+    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null. A time
+    // stamp of a time of day alone goes the general way (ReadColumn tells a
+    // date the calendar lacks).
+    if (Fill.Fill == TFill::Date)
+        value = std::trunc(value);
+    else if (value > 0 && value < 1)
+        return false;
     FLastWasNull = value == 0;
     if (FLastWasNull) {
         if (!PackedRow) Row.SetNull(Column);
@@ -1296,7 +1351,9 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                 }
                 case TPlace::TimestampAt: {
                     TDateTime stamp = 0;
-                    if (!moment(text(), stamp)) break;
+                    // A time of day alone is the time of a date the calendar
+                    // lacks, or of 1899-12-30: the general way tells.
+                    if (!moment(text(), stamp) || (stamp > 0 && stamp < 1)) break;
                     lastNull = stamp == 0;
                     if (!lastNull) TDsRowAccessor::FillAt(PackedRow, fill->Offset, stamp);
                     continue;

@@ -163,6 +163,12 @@ private:
     // Writes a column of the current row into Row by the getter of Type
     // (null where it answers null).
     void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
+    // Whether the current row's cell, read as Type (one IsMarkable names),
+    // is held as it is stored: a null, or a value of the class and range of
+    // the type (a truth value as the text "Y" or "N" the driver writes, a
+    // time or time stamp, read as Moment, as the text it writes for it);
+    // ReadColumn marks any other inexact.
+    bool HeldExactly(int32_t Column, TDsSQLType Type, TDateTime Moment);
     // How the one-pass reader writes a column's cells: by the setter of the
     // column's type, or through its getter (Getter); Own when the row's
     // column is of that very type, so that its value is filled in place.

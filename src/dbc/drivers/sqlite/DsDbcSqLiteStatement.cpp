@@ -13,12 +13,9 @@
 
 namespace {
 
-// The value in the picture, in single quotes, whatever the program's settings;
-// a time keeps its milliseconds.
-std::string QuotedDateTime(std::string_view Picture, TDateTime Value, bool WithTime = true) {
-    return "'" + FormatDateTime(Picture, Value, TFormatSettings::Invariant()) +
-           (WithTime ? SqlSecondFraction(Value) : std::string()) + "'";
-}
+// The value as it is stored, in single quotes, whatever the program's
+// settings; a time keeps its milliseconds.
+std::string QuotedDateTime(TDsSQLType Type, TDateTime Value) { return "'" + SQLiteMomentText(Type, Value) + "'"; }
 
 // Value as a blob literal of its bytes in hex.
 std::string HexLiteral(std::string_view Value) { return "X'" + BytesToHex(Value) + "'"; }
@@ -190,11 +187,11 @@ std::string TDsSQLitePreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stDouble:
             return FloatLiteral(soft->GetAsFloat(value));
         case stDate:
-            return QuotedDateTime("yyyy-mm-dd", soft->GetAsDateTime(value), false);
+            return QuotedDateTime(stDate, soft->GetAsDateTime(value));
         case stTime:
-            return QuotedDateTime("hh:nn:ss", soft->GetAsDateTime(value));
+            return QuotedDateTime(stTime, soft->GetAsDateTime(value));
         case stTimestamp:
-            return QuotedDateTime("yyyy-mm-dd hh:nn:ss", soft->GetAsDateTime(value));
+            return QuotedDateTime(stTimestamp, soft->GetAsDateTime(value));
         case stAsciiStream:
         case stUnicodeStream:
         case stBinaryStream: {

@@ -2,6 +2,7 @@
 
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "rtl/DateUtils.h"
 
 void CheckSQLiteError(const IDsSQLitePlainDriverPtr& PlainDriver, int ErrorCode,
                       char* ErrorMessage, TDsLoggingCategory LogCategory,
@@ -117,4 +118,10 @@ std::string DecodeSQLiteBinary(std::string_view Value) {
         result += c;
     }
     return result;
+}
+
+std::string SQLiteMomentText(TDsSQLType Type, TDateTime Value) {
+    if (Type == stDate) return FormatDateTime("yyyy-mm-dd", Value, TFormatSettings::Invariant());
+    return FormatDateTime(Type == stTime ? "hh:nn:ss" : "yyyy-mm-dd hh:nn:ss", Value, TFormatSettings::Invariant()) +
+           SqlSecondFraction(Value);
 }

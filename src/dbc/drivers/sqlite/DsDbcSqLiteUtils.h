@@ -1,6 +1,7 @@
 // Routines the SQLite driver's connection, statements, result sets and
 // metadata share: the one error check, the mapping from declared column types
-// to SQL types, and the text form in which binary values are stored.
+// to SQL types, and the text forms in which binary values and moments are
+// stored.
 #pragma once
 
 #include <cstdint>
@@ -32,3 +33,9 @@ std::string EncodeSQLiteBinary(std::string_view Value);
 // The bytes of a stored text (without quotes): "%0" gives a zero byte, "%"
 // and any other character gives that character.
 std::string DecodeSQLiteBinary(std::string_view Value);
+
+// The text a date (Type stDate), time (stTime) or time stamp (any other) is
+// written as, without quotes: "yyyy-mm-dd", "hh:nn:ss" or
+// "yyyy-mm-dd hh:nn:ss", a time with its milliseconds (".zzz") where it has
+// any.
+std::string SQLiteMomentText(TDsSQLType Type, TDateTime Value);

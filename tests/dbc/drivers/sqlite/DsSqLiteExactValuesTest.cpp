@@ -2,6 +2,8 @@
 // writes only what changed and finds its row by the exact values read. A
 // decimal column holds what SQLite keeps: whole 64-bit integers, doubles,
 // and texts that are no plain number.
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "components/DsAbstractDataset.h"
@@ -142,32 +144,157 @@ TEST_P(SqLiteExactValues, InfinitiesStayAsStored) {
 
 // A whole number beyond the 32 bits of a column declared INTEGER (SQLite
 // keeps 64 bits whatever the column declares) reads as null, not as 0: an
-// edit of its row then reached the row whose key is 0. Now the edit finds
-// no row and says so, and no row changes.
+// edit of its row then reached the row whose key is 0. Now an edit or a
+// delete found by the key is refused and no row changes; found by every
+// column, it reaches that row alone, by the columns it holds exactly.
 TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
+    const bool byKey = GetParam() == wmWhereKeyOnly;
     for (const char* big : {"4294967297", "-2147483649", "9223372036854775807"}) {
         SCOPED_TRACE(big);
         const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(8)");
         Values->Run("INSERT INTO " + table + " VALUES (0, 'zero')");
         Values->Run("INSERT INTO " + table + " VALUES (" + std::string(big) + ", 'big')");
-        const std::string before =
-            Values->Plain("SELECT group_concat(ID || ':' || N, ' ') FROM (SELECT * FROM " + table + " ORDER BY ID)");
+        const auto rows = [&] {
+            return Values->Plain("SELECT group_concat(ID || ':' || N, ' ') FROM (SELECT * FROM " + table +
+                                 " ORDER BY ID)");
+        };
+        const std::string before = rows();
         for (const bool remove : {false, true}) {
             TDsQuery query(nullptr);
-            Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table + " WHERE N = 'big'");
+            Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table + " WHERE N <> 'zero'");
             query.Open();
             EXPECT_TRUE(query.FieldByName("ID")->IsNull());
             if (remove) {
-                EXPECT_THROW(query.Delete(), Exception);
+                if (byKey)
+                    EXPECT_THROW(query.Delete(), Exception);
+                else
+                    EXPECT_NO_THROW(query.Delete());
             } else {
                 query.Edit();
                 query.FieldByName("N")->SetAsString("edited");
-                EXPECT_THROW(query.Post(), Exception);
+                if (byKey)
+                    EXPECT_THROW(query.Post(), Exception);
+                else
+                    EXPECT_NO_THROW(query.Post());
             }
             query.Close();
-            EXPECT_EQ(Values->Plain("SELECT group_concat(ID || ':' || N, ' ') FROM (SELECT * FROM " + table +
-                                    " ORDER BY ID)"),
-                      before);
+            std::string expected = before;
+            if (!byKey) {
+                const std::string bigRow = std::string(big) + ":big";
+                const size_t at = expected.find(bigRow);
+                expected = remove ? "0:zero" : expected.replace(at, bigRow.size(), std::string(big) + ":edited");
+            }
+            EXPECT_EQ(rows(), expected);
+        }
+    }
+}
+
+// SQLite keeps in a column whatever value it is given, also one its declared
+// type cannot hold: a text or a real in an INTEGER column, a number beyond a
+// SMALLINT, a date the calendar lacks, an integer in a BOOLEAN one. The row
+// shows such a value as its type reads it; a post writing every column, or
+// finding the row by every column, leaves the stored value as it is while
+// nobody changed it, and as a key it is refused instead of finding no row or
+// another one. Checked with the library's own calls.
+TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
+    // Shown: the field's text, a truth value's as 1 or 0 (empty for null,
+    // not looked at for a moment, which is shown present; the row keeps its
+    // mark beside
+    // the value). Refusal: what an edit of the row says where the value is
+    // its key and the row is found by its key (a date the calendar lacks
+    // reads as null, which finds no row).
+    struct Case {
+        const char* Type;
+        const char* Literal;
+        const char* Shown;
+        const char* Refusal;
+    };
+    const char* const notExact = "its key K has more digits";
+    const char* const notFound = "was not found";
+    const Case cases[] = {
+        {"INTEGER", "'abc'", "0", notExact},         {"INTEGER", "1.5", "0", notExact},
+        {"INT", "4294967297", "", notExact},         {"INTEGER", "-2147483649", "", notExact},
+        {"SMALLINT", "70000", "4464", notExact},     {"TINYINT", "300", "44", notExact},
+        {"BIGINT", "1.5", "0", notExact},            {"DOUBLE", "'abc'", "0", notExact},
+        {"BOOLEAN", "1", "1", notExact},             {"BOOLEAN", "0", "0", notExact},
+        {"BOOLEAN", "'yes'", "1", notExact},      {"DATE", "'2020-02-30'", "", notFound},
+        {"DATE", "'someday'", "", notFound},         {"TIME", "'25:00:00'", nullptr, notExact},
+        {"TIMESTAMP", "'2020-13-01 10:00:00'", nullptr, notExact},
+        {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
+    };
+    // Column Column of the row whose N is Name, as the file keeps it.
+    const auto stored = [&](const std::string& Table, const char* Column, const char* Name) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        const std::string sql =
+            std::string("SELECT typeof(") + Column + ") || ':' || quote(" + Column + ") FROM " + Table + " WHERE N = ?";
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr), SQLITE_OK);
+        sqlite3_bind_text(select, 1, Name, -1, SQLITE_TRANSIENT);
+        std::string text = "<no row>";
+        if (sqlite3_step(select) == SQLITE_ROW)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return text;
+    };
+    const auto shown = [](TField* Field) -> std::string {
+        if (Field->IsNull() || Field->GetDataType() != ftBoolean) return Field->GetAsString();
+        return Field->GetAsBoolean() ? "1" : "0";
+    };
+    for (const Case& c : cases) {
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (update == umUpdateAll ? " update all" : ""));
+            // Another column of the row edited.
+            const std::string table =
+                Values->NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") + c.Type + ", N VARCHAR(10)");
+            Values->Run("INSERT INTO " + table + " VALUES (1, " + c.Literal + ", 'a')");
+            Values->Run("INSERT INTO " + table + " VALUES (2, NULL, 'z')");
+            const std::string before = stored(table, "V", "a");
+            {
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+                query.SetUpdateMode(update);
+                query.Open();
+                EXPECT_EQ(query.FieldByName("V")->IsNull(), c.Shown && *c.Shown == 0);
+                if (c.Shown) {
+                    EXPECT_EQ(shown(query.FieldByName("V")), c.Shown);
+                }
+                query.Edit();
+                query.FieldByName("N")->SetAsString("b");
+                EXPECT_NO_THROW(query.Post());
+                if (c.Shown) {
+                    EXPECT_EQ(shown(query.FieldByName("V")), c.Shown);
+                }
+            }
+            EXPECT_EQ(stored(table, "V", "b"), before);
+            EXPECT_EQ(stored(table, "V", "z"), "null:NULL");
+
+            // The value as the row's key (a key declared INTEGER would be the
+            // row id, which holds integers only).
+            const std::string keyType = std::string(c.Type) == "INTEGER" ? "INT" : c.Type;
+            const std::string keyed = Values->NewTable("K " + keyType + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            Values->Run("INSERT INTO " + keyed + " VALUES (" + c.Literal + ", 'a')");
+            {
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT K, N FROM " + keyed);
+                query.SetUpdateMode(update);
+                query.Open();
+                query.Edit();
+                query.FieldByName("N")->SetAsString("b");
+                if (GetParam() == wmWhereKeyOnly) {
+                    try {
+                        query.Post();
+                        ADD_FAILURE() << "posted";
+                    } catch (const Exception& e) {
+                        EXPECT_NE(std::string(e.what()).find(c.Refusal), std::string::npos) << e.what();
+                    }
+                    query.Cancel();
+                } else {
+                    EXPECT_NO_THROW(query.Post());
+                }
+            }
+            EXPECT_EQ(stored(keyed, "K", GetParam() == wmWhereKeyOnly ? "a" : "b"), before);
         }
     }
 }

@@ -214,9 +214,24 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             if (!condition.empty()) {
                 result += condition;
                 FLastRoundedKey = Parameters[i].ColumnName;
+                FLastLooseKeyMessage = SKeyNotExactTime;
                 const TDsResolverParameter parameter = Parameters[i];
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i) + 1, parameter);
                 i += 2;
+                continue;
+            }
+        }
+        // A key is never null: a date read as null is one the calendar
+        // lacks, or the day the row keeps as 0, which IS NULL finds not or
+        // as another row's; found among the values read so, if alone there.
+        if (FWhereIsKey && IsDateColumn(column) && OldRowAccessor->IsNull(column)) {
+            const std::string condition = EmptyDateKeyCondition(
+                QuotedColumn(Parameters[i]), FMetadata->GetColumnType(column));
+            if (!condition.empty()) {
+                result += condition;
+                FLastRoundedKey = Parameters[i].ColumnName;
+                FLastLooseKeyMessage = SKeyEmptyDate;
+                Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
                 continue;
             }
         }
@@ -363,7 +378,7 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         if (found == 0)
             throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete
                                                           : SRowNotFoundForUpdate);
-        if (found > 1) throw EDsSQLException(Format(SKeyNotExactTime, FLastRoundedKey));
+        if (found > 1) throw EDsSQLException(Format(FLastLooseKeyMessage, FLastRoundedKey));
     }
 
     const int32_t updateCount = statement->ExecuteUpdatePrepared();

@@ -27,6 +27,16 @@ std::string TDsMySQLCachedResolver::RoundedKeyCondition(const std::string& Quote
            " < ? + INTERVAL 1000 MICROSECOND)";
 }
 
+std::string TDsMySQLCachedResolver::EmptyDateKeyCondition(const std::string& QuotedColumn,
+                                                          TDsSQLType Type) {
+    const std::string& k = QuotedColumn;
+    const std::string dayZero =
+        Type == stDate ? k + " = '1899-12-30'"
+                       : "(" + k + " >= '1899-12-30' AND " + k + " < '1899-12-30 00:00:00.001')";
+    return "(" + k + " < '0001-01-01' OR MONTH(" + k + ") = 0 OR DAYOFMONTH(" + k + ") = 0 OR " +
+           dayZero + ")";
+}
+
 bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
     // The rows read give a FLOAT the type of a DOUBLE.
     const IDsResultSetMetadataPtr& metadata = GetMetadata();

@@ -28,6 +28,10 @@ public:
                                    const IDsCachedResolverPtr& Resolver) override;
     // The values within a millisecond either side, the bounds left out.
     std::string RoundedKeyCondition(const std::string& QuotedColumn) override;
+    // The zero date, dates of a zero year, month or day, and 1899-12-30 (at
+    // midnight, for a time stamp): the values a row reads as null. IS NULL
+    // would find the zero date alone, and that also for another row's key.
+    std::string EmptyDateKeyCondition(const std::string& QuotedColumn, TDsSQLType Type) override;
     // A single-precision float (FLOAT), which the server shows to six
     // digits; the catalogue tells it from a DOUBLE, asked once per column.
     bool IsApproximate(int32_t ColumnIndex) override;

@@ -115,9 +115,10 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
         const size_t first = Parameters.size();
         CopyParameters(FUpdateColumns, Parameters);
         // A decimal held only as its nearest value and a time stamp finer
-        // than a row keeps would be written rounded, and a date the calendar
-        // lacks ("0000-00-00"), read as null, as null; left as they were
-        // while unchanged, the server keeps them.
+        // than a row keeps would be written rounded, a date the calendar
+        // lacks ("0000-00-00"), read as null, as null, and a value the
+        // server would refuse not at all; left as they were while
+        // unchanged, the server keeps them.
         Parameters.erase(
             std::remove_if(Parameters.begin() + static_cast<ptrdiff_t>(first), Parameters.end(),
                            [&](const TDsResolverParameter& Parameter) {
@@ -125,10 +126,13 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
                                if (IsDateColumn(i) && OldRowAccessor->IsNull(i) &&
                                    NewRowAccessor->IsNull(i))
                                    return true;
-                               return (!NewRowAccessor->IsExact(i) || !IsMatchable(i)) &&
-                                      NewRowAccessor->CompareBuffers(
-                                          OldRowAccessor->GetRowBuffer(),
-                                          NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
+                               const auto unchanged = [&] {
+                                   return NewRowAccessor->CompareBuffers(
+                                              OldRowAccessor->GetRowBuffer(),
+                                              NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
+                               };
+                               if (!NewRowAccessor->IsExact(i) || !IsMatchable(i)) return unchanged();
+                               return unchanged() && IsUnwritable(i, *NewRowAccessor);
                            }),
             Parameters.end());
         return;

@@ -66,6 +66,9 @@ public:
     // Whether the server shows the column's values rounded, so that a value
     // read may equal none of them or another row's; none here.
     virtual bool IsApproximate(int32_t /*ColumnIndex*/) { return false; }
+    // Whether Row's value of the column is one the server holds but would
+    // refuse to be written again; none here.
+    virtual bool IsUnwritable(int32_t /*ColumnIndex*/, TDsRowAccessor& /*Row*/) { return false; }
     // Whether the column holds dates or time stamps.
     bool IsDateColumn(int32_t ColumnIndex);
     // For a key column of time stamps finer than a row keeps them (to the

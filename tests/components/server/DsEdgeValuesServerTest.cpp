@@ -210,6 +210,37 @@ TEST_P(DsEdgeValuesServer, ADateKeyReadAsNullNeverFindsAnotherRow) {
     }
 }
 
+// An enumeration holding '', the value the server puts where it was given
+// none of its own, cannot be written again under strict SQL mode: an edit
+// of another column leaves it as it is and succeeds, whether a post writes
+// the changed columns or all of them.
+TEST_P(DsEdgeValuesServer, AnEnumerationHoldingItsErrorValueStaysThroughAnEditOfAnotherColumn) {
+    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
+        const std::string table = Values->NewTable(
+            "ID INTEGER NOT NULL PRIMARY KEY, E ENUM('x', 'y') NOT NULL, F ENUM('x', 'y'), "
+            "N VARCHAR(10)");
+        Values->Run("INSERT IGNORE INTO " + table + " VALUES (1, 'wrong', 'wrong', 'a'), (2, 'y', 'x', 'a')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, E, F, N FROM " + table + " ORDER BY ID");
+        query.SetUpdateMode(mode);
+        query.Open();
+        for (; !query.GetEof(); query.Next()) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            query.Post();
+        }
+        query.First();
+        query.Edit();
+        query.FieldByName("F")->SetAsString("y");
+        query.Post();
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(ID, ':', E + 0, E, ':', F + 0, F, ':', N ORDER BY ID) "
+                                "FROM " + table),
+                  "1:0:2y:b,2:2y:1x:b");
+    }
+}
+
 // Addresses and identifiers the server keeps in types of its own read and
 // write as their texts, and find their row.
 TEST_P(DsEdgeValuesServer, AddressAndIdentifierColumnsReadAndWriteAsText) {

@@ -17,6 +17,9 @@ inline constexpr char SKeyApproximate[] =
     "The row cannot be found: its key %s holds numbers the server shows rounded";
 inline constexpr char SValueNotExact[] =
     "The value of %s has more digits than the dataset keeps exactly";
+inline constexpr char SOldTimeNotExact[] =
+    "The old value of %s cannot be bound: its column holds fractions of a second finer than a "
+    "millisecond, which the dataset does not keep";
 inline constexpr char SKeyNotExactTime[] =
     "The row cannot be found: another row's key %s lies within a millisecond of its own";
 inline constexpr char SKeyEmptyDate[] =

@@ -435,3 +435,52 @@ TEST_F(DsEditServer, UpdateSQLRefusesADecimalItCannotBindWhole) {
     EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_widekey ORDER BY K"),
               (Strings{"lower", "upper"}));
 }
+
+// A row keeps time stamps to the millisecond: an old value of finer
+// fractions would be bound rounded, to find another row or none. A
+// statement of the update object that would take one is refused and no row
+// changes; one of milliseconds finds its row.
+TEST_F(DsEditServer, UpdateSQLRefusesAnOldTimeFinerThanAMillisecond) {
+    struct Case {
+        const char* Type;
+        const char* Upper;  // the key of the row edited
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"DATETIME(6)", "'2020-01-01 12:00:00.000400'", true},
+        {"DATETIME(6)", "'2020-01-01 12:00:00.123456'", true},
+        {"TIMESTAMP(4)", "'2020-01-01 12:00:00.0004'", true},
+        {"DATETIME(3)", "'2020-01-01 12:00:00.123'", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+        const std::string create =
+            std::string("CREATE TABLE ds10_finekey (K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10))";
+        const std::string insert = std::string("INSERT INTO ds10_finekey VALUES ('2020-01-01 12:00:00', "
+                                               "'lower'), (") + c.Upper + ", 'upper')";
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_finekey", create.c_str(), insert.c_str()});
+        TDsUpdateSQL& update = UseUpdateSQL();
+        update.GetModifySQL()->SetText("UPDATE ds10_finekey SET N = :N WHERE K = :OLD_K");
+        update.GetDeleteSQL()->SetText("DELETE FROM ds10_finekey WHERE K = :OLD_K");
+        Query->GetSQL()->SetText("SELECT K, N FROM ds10_finekey ORDER BY K");
+        Query->Open();
+        Query->Last();
+        Query->Edit();
+        Query->FieldByName("N")->SetAsString("edited");
+        if (c.Refused) {
+            const std::string error = ErrorOf<Exception>([&] { Query->Post(); });
+            EXPECT_NE(error.find("finer than a millisecond"), std::string::npos) << error;
+            Query->Cancel();
+            EXPECT_NE(ErrorOf<Exception>([&] { Query->Delete(); }), "(no error)");
+            EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_finekey ORDER BY K"),
+                      (Strings{"lower", "upper"}));
+        } else {
+            Query->Post();
+            Query->Delete();
+            EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_finekey ORDER BY K"),
+                      (Strings{"lower"}));
+        }
+        Query->Close();
+        Query->SetUpdateObject(nullptr);
+    }
+}

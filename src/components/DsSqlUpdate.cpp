@@ -225,6 +225,12 @@ void TDsUpdateSQL::FillStatement(IDsPreparedStatement& Statement, const TDsSQLSt
         if (old && (type == stTime || type == stTimestamp) && metadata->GetScale(column) > 3 &&
             !row.IsNull(column))
             throw EDsDatabaseError(Format(SOldTimeNotExact, name));
+        // A date read as null in a column that holds no nulls is one the
+        // calendar lacks, or the day a row keeps as 0: bound as null it
+        // would find no row.
+        if (old && (type == stDate || type == stTimestamp) && row.IsNull(column) &&
+            metadata->IsNullable(column) == 0)
+            throw EDsDatabaseError(Format(SOldDateEmpty, name));
         BindRowValue(Statement, index, row, column);
     }
 }

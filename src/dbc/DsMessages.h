@@ -20,6 +20,9 @@ inline constexpr char SValueNotExact[] =
 inline constexpr char SOldTimeNotExact[] =
     "The old value of %s cannot be bound: its column holds fractions of a second finer than a "
     "millisecond, which the dataset does not keep";
+inline constexpr char SOldDateEmpty[] =
+    "The old value of %s cannot be bound: it holds a date read as empty, which the dataset does "
+    "not keep";
 inline constexpr char SKeyNotExactTime[] =
     "The row cannot be found: another row's key %s lies within a millisecond of its own";
 inline constexpr char SKeyEmptyDate[] =

@@ -213,14 +213,24 @@ void TDsUpdateSQL::FillStatement(IDsPreparedStatement& Statement, const TDsSQLSt
                 SetStatementParameter(Statement, index, *param);
             continue;
         }
-        if (CalcDefaults) {
-            if (!metadata) metadata = Sender->GetMetadata();
-            Statement.SetDefaultValue(index, metadata->GetDefaultValue(column));
-        }
+        if (!metadata) metadata = Sender->GetMetadata();
+        if (CalcDefaults) Statement.SetDefaultValue(index, metadata->GetDefaultValue(column));
         TDsRowAccessor& row = old ? *OldRowAccessor : *NewRowAccessor;
         // A decimal the row keeps only as its nearest value would be bound
         // rounded: as a key it would find another row, as a value change it.
         if (!row.IsExact(column)) throw EDsDatabaseError(Format(SValueNotExact, name));
+        // So would an old time of finer fractions than the millisecond a
+        // row keeps, found by it.
+        const TDsSQLType type = row.GetColumnType(column);
+        if (old && (type == stTime || type == stTimestamp) && metadata->GetScale(column) > 3 &&
+            !row.IsNull(column))
+            throw EDsDatabaseError(Format(SOldTimeNotExact, name));
+        // A date read as null in a column that holds no nulls is one the
+        // calendar lacks, or the day a row keeps as 0: bound as null it
+        // would find no row.
+        if (old && (type == stDate || type == stTimestamp) && row.IsNull(column) &&
+            metadata->IsNullable(column) == 0)
+            throw EDsDatabaseError(Format(SOldDateEmpty, name));
         BindRowValue(Statement, index, row, column);
     }
 }

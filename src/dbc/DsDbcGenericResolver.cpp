@@ -115,10 +115,11 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
         const size_t first = Parameters.size();
         CopyParameters(FUpdateColumns, Parameters);
         // A decimal held only as its nearest value and a time stamp finer
-        // than a row keeps would be written rounded, and a date the calendar
-        // lacks ("0000-00-00"), read as null, as null, and a value the row
-        // marks as read otherwise than stored (MarkInexact), as it was read;
-        // left as they were while unchanged, the server keeps them.
+        // than a row keeps would be written rounded, a date the calendar
+        // lacks ("0000-00-00"), read as null, as null, a value the row
+        // marks as read otherwise than stored (MarkInexact) as it was read,
+        // and a value the server would refuse not at all; left as they were
+        // while unchanged, the server keeps them.
         Parameters.erase(
             std::remove_if(Parameters.begin() + static_cast<ptrdiff_t>(first), Parameters.end(),
                            [&](const TDsResolverParameter& Parameter) {
@@ -126,11 +127,15 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
                                if (IsDateColumn(i) && OldRowAccessor->IsNull(i) &&
                                    NewRowAccessor->IsNull(i))
                                    return true;
-                               return (!NewRowAccessor->IsExact(i) || !OldRowAccessor->IsExact(i) ||
-                                       !IsMatchable(i)) &&
-                                      NewRowAccessor->CompareBuffers(
-                                          OldRowAccessor->GetRowBuffer(),
-                                          NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
+                               const auto unchanged = [&] {
+                                   return NewRowAccessor->CompareBuffers(
+                                              OldRowAccessor->GetRowBuffer(),
+                                              NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
+                               };
+                               if (!NewRowAccessor->IsExact(i) || !OldRowAccessor->IsExact(i) ||
+                                   !IsMatchable(i))
+                                   return unchanged();
+                               return unchanged() && IsUnwritable(i, *NewRowAccessor);
                            }),
             Parameters.end());
         return;
@@ -217,9 +222,24 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             if (!condition.empty()) {
                 result += condition;
                 FLastRoundedKey = Parameters[i].ColumnName;
+                FLastLooseKeyMessage = SKeyNotExactTime;
                 const TDsResolverParameter parameter = Parameters[i];
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i) + 1, parameter);
                 i += 2;
+                continue;
+            }
+        }
+        // A key is never null: a date read as null is one the calendar
+        // lacks, or the day the row keeps as 0, which IS NULL finds not or
+        // as another row's; found among the values read so, if alone there.
+        if (FWhereIsKey && IsDateColumn(column) && OldRowAccessor->IsNull(column)) {
+            const std::string condition = EmptyDateKeyCondition(
+                QuotedColumn(Parameters[i]), FMetadata->GetColumnType(column));
+            if (!condition.empty()) {
+                result += condition;
+                FLastRoundedKey = Parameters[i].ColumnName;
+                FLastLooseKeyMessage = SKeyEmptyDate;
+                Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
                 continue;
             }
         }
@@ -366,7 +386,7 @@ void TDsGenericCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
         if (found == 0)
             throw EDsSQLException(UpdateType == utDeleted ? SRowNotFoundForDelete
                                                           : SRowNotFoundForUpdate);
-        if (found > 1) throw EDsSQLException(Format(SKeyNotExactTime, FLastRoundedKey));
+        if (found > 1) throw EDsSQLException(Format(FLastLooseKeyMessage, FLastRoundedKey));
     }
 
     const int32_t updateCount = statement->ExecuteUpdatePrepared();

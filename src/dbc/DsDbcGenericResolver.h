@@ -66,6 +66,9 @@ public:
     // Whether the server shows the column's values rounded, so that a value
     // read may equal none of them or another row's; none here.
     virtual bool IsApproximate(int32_t /*ColumnIndex*/) { return false; }
+    // Whether Row's value of the column is one the server holds but would
+    // refuse to be written again; none here.
+    virtual bool IsUnwritable(int32_t /*ColumnIndex*/, TDsRowAccessor& /*Row*/) { return false; }
     // Whether the column holds dates or time stamps.
     bool IsDateColumn(int32_t ColumnIndex);
     // For a key column of time stamps finer than a row keeps them (to the
@@ -73,6 +76,14 @@ public:
     // millisecond of the row's, with "?" for the row's value twice; empty
     // where the server's SQL has none, and the key is matched as it is.
     virtual std::string RoundedKeyCondition(const std::string& /*QuotedColumn*/) { return {}; }
+    // For a key column of dates (Type stDate) or time stamps whose value a
+    // row read as null (a key is never null): the condition, without
+    // parameters, that takes every value the server holds there that reads
+    // as null; empty where the key is matched by IS NULL.
+    virtual std::string EmptyDateKeyCondition(const std::string& /*QuotedColumn*/,
+                                              TDsSQLType /*Type*/) {
+        return {};
+    }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);
@@ -144,8 +155,11 @@ protected:
     std::string FLastWhereClause;
     size_t FLastWhereFirst = 0;
     // The key column of the last WHERE clause found by a RoundedKeyCondition
-    // (empty for none): the rows it finds are counted first.
+    // or an EmptyDateKeyCondition (empty for none): the rows it finds are
+    // counted first, and more than one are refused with the message
+    // FLastLooseKeyMessage.
     std::string FLastRoundedKey;
+    const char* FLastLooseKeyMessage = nullptr;
     bool FInsertColumnsDefined = false;
     bool FUpdateColumnsDefined = false;
     bool FWhereColumnsDefined = false;

@@ -17,8 +17,16 @@ inline constexpr char SKeyApproximate[] =
     "The row cannot be found: its key %s holds numbers the server shows rounded";
 inline constexpr char SValueNotExact[] =
     "The value of %s has more digits than the dataset keeps exactly";
+inline constexpr char SOldTimeNotExact[] =
+    "The old value of %s cannot be bound: its column holds fractions of a second finer than a "
+    "millisecond, which the dataset does not keep";
+inline constexpr char SOldDateEmpty[] =
+    "The old value of %s cannot be bound: it holds a date read as empty, which the dataset does "
+    "not keep";
 inline constexpr char SKeyNotExactTime[] =
     "The row cannot be found: another row's key %s lies within a millisecond of its own";
+inline constexpr char SKeyEmptyDate[] =
+    "The row cannot be found: its key %s holds a date read as empty, as another row's key does";
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";
 inline constexpr char STransactionRolledBack[] =
     "The transaction was rolled back by the server after an error; its changes are lost";

@@ -1,6 +1,7 @@
 #include "dbc/mysql/DsDbcMySqlCachedResolver.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "dbc/DsSysUtils.h"
 #include "dbc/mysql/DsDbcMySql.h"
@@ -27,29 +28,51 @@ std::string TDsMySQLCachedResolver::RoundedKeyCondition(const std::string& Quote
            " < ? + INTERVAL 1000 MICROSECOND)";
 }
 
-bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
-    // The rows read give a FLOAT the type of a DOUBLE.
+std::string TDsMySQLCachedResolver::EmptyDateKeyCondition(const std::string& QuotedColumn,
+                                                          TDsSQLType Type) {
+    const std::string& k = QuotedColumn;
+    const std::string dayZero =
+        Type == stDate ? k + " = '1899-12-30'"
+                       : "(" + k + " >= '1899-12-30' AND " + k + " < '1899-12-30 00:00:00.001')";
+    return "(" + k + " < '0001-01-01' OR MONTH(" + k + ") = 0 OR DAYOFMONTH(" + k + ") = 0 OR " +
+           dayZero + ")";
+}
+
+const std::string& TDsMySQLCachedResolver::CatalogueTypeName(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
-    if (metadata->GetColumnType(ColumnIndex) != stDouble || metadata->GetTableName(ColumnIndex).empty())
-        return false;
-    if (FApproximate.size() <= static_cast<size_t>(ColumnIndex))
-        FApproximate.resize(static_cast<size_t>(std::max(metadata->GetColumnCount(), ColumnIndex)) + 1, -1);
-    int8_t& approximate = FApproximate[static_cast<size_t>(ColumnIndex)];
-    if (approximate < 0) {
-        approximate = 0;
+    if (FTypeNames.size() <= static_cast<size_t>(ColumnIndex))
+        FTypeNames.resize(static_cast<size_t>(std::max(metadata->GetColumnCount(), ColumnIndex)) + 1);
+    std::optional<std::string>& typeName = FTypeNames[static_cast<size_t>(ColumnIndex)];
+    if (!typeName) {
+        typeName.emplace();
         const IDsDatabaseMetadataPtr& catalogue = GetDatabaseMetadata();
-        if (!catalogue) return false;
         const std::string table = metadata->GetTableName(ColumnIndex);
+        if (!catalogue || table.empty()) return *typeName;
         const std::string column = metadata->GetColumnName(ColumnIndex);
         IDsResultSetPtr columns = catalogue->GetColumns(
             metadata->GetCatalogName(ColumnIndex), metadata->GetSchemaName(ColumnIndex),
             catalogue->AddEscapeCharToWildcards(table), "");
         while (columns && columns->Next())
-            if (columns->GetString(3) == table && columns->GetString(4) == column &&
-                StartsWith(columns->GetString(6), "float"))
-                approximate = 1;
+            if (columns->GetString(3) == table && columns->GetString(4) == column)
+                *typeName = columns->GetString(6);
     }
-    return approximate != 0;
+    return *typeName;
+}
+
+bool TDsMySQLCachedResolver::IsApproximate(int32_t ColumnIndex) {
+    // The rows read give a FLOAT the type of a DOUBLE.
+    const IDsResultSetMetadataPtr& metadata = GetMetadata();
+    if (metadata->GetColumnType(ColumnIndex) != stDouble || metadata->GetTableName(ColumnIndex).empty())
+        return false;
+    return StartsWith(CatalogueTypeName(ColumnIndex), "float");
+}
+
+bool TDsMySQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) {
+    const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
+    if (type != stString && type != stUnicodeString) return false;
+    bool isNull = false;
+    if (!Row.GetString(ColumnIndex, isNull).empty() || isNull) return false;
+    return CatalogueTypeName(ColumnIndex) == "enum";
 }
 
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,24 @@ public:
                                    const IDsCachedResolverPtr& Resolver) override;
     // The values within a millisecond either side, the bounds left out.
     std::string RoundedKeyCondition(const std::string& QuotedColumn) override;
+    // The zero date, dates of a zero year, month or day, and 1899-12-30 (at
+    // midnight, for a time stamp): the values a row reads as null. IS NULL
+    // would find the zero date alone, and that also for another row's key.
+    std::string EmptyDateKeyCondition(const std::string& QuotedColumn, TDsSQLType Type) override;
     // A single-precision float (FLOAT), which the server shows to six
     // digits; the catalogue tells it from a DOUBLE, asked once per column.
     bool IsApproximate(int32_t ColumnIndex) override;
+    // An enumeration holding '', the value the server gives it where it was
+    // given none of its own, which strict SQL mode refuses to write.
+    bool IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) override;
 
 private:
-    // Per column from 1: -1 not asked yet, else whether IsApproximate.
-    std::vector<int8_t> FApproximate;
+    // The type name the catalogue gives the column ("float", "enum", ...),
+    // asked once per column; empty for a column of no table.
+    const std::string& CatalogueTypeName(int32_t ColumnIndex);
+
+    // Per column from 1: the CatalogueTypeName, once asked.
+    std::vector<std::optional<std::string>> FTypeNames;
     IDsMySQLPlainDriverPtr FPlainDriver;
     PMYSQL FHandle;
 };

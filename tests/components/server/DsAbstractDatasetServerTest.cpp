@@ -435,3 +435,72 @@ TEST_F(DsEditServer, UpdateSQLRefusesADecimalItCannotBindWhole) {
     EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_widekey ORDER BY K"),
               (Strings{"lower", "upper"}));
 }
+
+// A row keeps time stamps to the millisecond, and a date the calendar
+// lacks (or 1899-12-30) as null: an old value of finer fractions would be
+// bound rounded, to find another row or none, and such a date of a column
+// without nulls as null, to find none. A statement of the update object
+// that would take one is refused and no row changes; a time of
+// milliseconds and a null of a column that holds nulls are bound.
+TEST_F(DsEditServer, UpdateSQLRefusesAnOldValueItWouldBindAsAnother) {
+    struct Case {
+        const char* Type;
+        const char* Lower;
+        const char* Upper;    // the key of the row edited
+        const char* Refusal;  // null: bound
+    };
+    const char* const finer = "finer than a millisecond";
+    const char* const empty = "holds a date read as empty";
+    const Case cases[] = {
+        {"DATETIME(6)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.000400'", finer},
+        {"DATETIME(6)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.123456'", finer},
+        {"TIMESTAMP(4)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.0004'", finer},
+        {"DATETIME(3)", "'2020-01-01 12:00:00'", "'2020-01-01 12:00:00.123'", nullptr},
+        {"DATE", "'2020-01-01'", "'0000-00-00'", empty},
+        {"DATETIME", "'2020-01-01'", "'1899-12-30 00:00:00'", empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Upper);
+        const std::string create =
+            std::string("CREATE TABLE ds10_oldkey (K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10))";
+        const std::string insert =
+            std::string("INSERT INTO ds10_oldkey VALUES (") + c.Lower + ", 'lower'), (" + c.Upper + ", 'upper')";
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_oldkey", create.c_str(), insert.c_str()});
+        const auto stored = [&] { return ColumnOf(*Connection, "SELECT N FROM ds10_oldkey ORDER BY N"); };
+        TDsUpdateSQL& update = UseUpdateSQL();
+        update.GetModifySQL()->SetText("UPDATE ds10_oldkey SET N = :N WHERE K = :OLD_K");
+        update.GetDeleteSQL()->SetText("DELETE FROM ds10_oldkey WHERE K = :OLD_K");
+        Query->GetSQL()->SetText("SELECT K, N FROM ds10_oldkey");
+        Query->Open();
+        ASSERT_TRUE(Query->Locate("N", Variant("upper"), {}));
+        Query->Edit();
+        Query->FieldByName("N")->SetAsString("edited");
+        if (c.Refusal) {
+            const std::string error = ErrorOf<Exception>([&] { Query->Post(); });
+            EXPECT_NE(error.find(c.Refusal), std::string::npos) << error;
+            Query->Cancel();
+            EXPECT_NE(ErrorOf<Exception>([&] { Query->Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), (Strings{"lower", "upper"}));
+        } else {
+            Query->Post();
+            EXPECT_EQ(stored(), (Strings{"edited", "lower"}));
+            Query->Delete();
+            EXPECT_EQ(stored(), (Strings{"lower"}));
+        }
+        Query->Close();
+        Query->SetUpdateObject(nullptr);
+    }
+    // A null of a column that holds nulls is bound as null.
+    RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_oldkey",
+                         "CREATE TABLE ds10_oldkey (ID INT PRIMARY KEY, D DATE, N VARCHAR(10))",
+                         "INSERT INTO ds10_oldkey VALUES (1, NULL, 'a'), (2, '2020-01-01', 'b')"});
+    TDsUpdateSQL& update = UseUpdateSQL();
+    update.GetModifySQL()->SetText(
+        "UPDATE ds10_oldkey SET N = :N WHERE ID = :OLD_ID AND (D = :OLD_D OR D IS NULL AND :OLD_D IS NULL)");
+    Query->GetSQL()->SetText("SELECT ID, D, N FROM ds10_oldkey ORDER BY ID");
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("N")->SetAsString("edited");
+    Query->Post();
+    EXPECT_EQ(ColumnOf(*Connection, "SELECT N FROM ds10_oldkey ORDER BY ID"), (Strings{"edited", "b"}));
+}

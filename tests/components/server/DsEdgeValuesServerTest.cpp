@@ -143,6 +143,104 @@ TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksStaysAsTheServerHoldsIt) {
     }
 }
 
+// A key is never null; a date key read as null is a date the calendar
+// lacks or the day a row keeps as 0 (1899-12-30, at midnight with a time).
+// By the key alone the row is found where no other row's key reads as null
+// beside the same other key columns; else an edit or a deletion is refused
+// and no other row is reached. By every column the other columns find it.
+TEST_P(DsEdgeValuesServer, ADateKeyReadAsNullNeverFindsAnotherRow) {
+    struct Case {
+        const char* Key;     // the key columns, K among them
+        const char* Rows;    // (key..., N): the row "target" is edited
+        const char* Stored;  // the rows "K:N" by N once it is found and edited
+        bool Alone;          // found by the key alone
+    };
+    const Case cases[] = {
+        {"K DATE", "('0000-00-00', 'target'), ('2020-01-01', 'other')",
+         "0000-00-00:edited,2020-01-01:other", true},
+        {"K DATE", "('2020-02-00', 'target'), ('2020-01-01', 'other')",
+         "2020-02-00:edited,2020-01-01:other", true},
+        {"K DATE", "('1899-12-30', 'target'), ('1899-12-31', 'other')",
+         "1899-12-30:edited,1899-12-31:other", true},
+        {"K DATE", "('1899-12-30', 'target'), ('0000-00-00', 'zero')",
+         "1899-12-30:edited,0000-00-00:zero", false},
+        {"K DATE", "('0000-00-00', 'target'), ('2020-00-05', 'zero')",
+         "0000-00-00:edited,2020-00-05:zero", false},
+        {"K DATETIME", "('1899-12-30 00:00:00', 'target'), ('1899-12-30 10:00:00', 'other')",
+         "1899-12-30 00:00:00:edited,1899-12-30 10:00:00:other", true},
+        {"K DATETIME", "('1899-12-30 00:00:00', 'target'), ('0000-00-00 00:00:00', 'zero')",
+         "1899-12-30 00:00:00:edited,0000-00-00 00:00:00:zero", false},
+        {"K TIMESTAMP", "('0000-00-00 00:00:00', 'target'), ('2020-01-01 00:00:00', 'other')",
+         "0000-00-00 00:00:00:edited,2020-01-01 00:00:00:other", true},
+        {"A INTEGER NOT NULL, K DATE",
+         "(1, '0000-00-00', 'target'), (2, '1899-12-30', 'other'), (1, '2020-01-01', 'zero')",
+         "0000-00-00:edited,1899-12-30:other,2020-01-01:zero", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Rows);
+        const std::string keys = std::string(c.Key).starts_with("A ") ? "A, K" : "K";
+        const std::string table =
+            Values->NewTable(std::string(c.Key) + " NOT NULL, N VARCHAR(10), PRIMARY KEY (" + keys + ")");
+        Values->Run("INSERT INTO " + table + " (" + keys + ", N) VALUES " + c.Rows);
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(K, ':', N ORDER BY N) FROM " + table);
+        };
+        const std::string before = stored();
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT " + keys + ", N FROM " + table);
+        query.Open();
+        ASSERT_TRUE(query.Locate("N", Variant("target"), {}));
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        if (GetParam() == wmWhereKeyOnly && !c.Alone) {
+            const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+            EXPECT_NE(error.find("key K holds a date read as empty"), std::string::npos) << error;
+            query.Cancel();
+            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), before);
+        } else {
+            const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+            EXPECT_EQ(error, "(no error)");
+            if (error != "(no error)") continue;
+            EXPECT_EQ(stored(), c.Stored);
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            // "edited" comes first.
+            EXPECT_EQ(stored(), std::string(c.Stored).substr(std::string(c.Stored).find(',') + 1));
+        }
+    }
+}
+
+// An enumeration holding '', the value the server puts where it was given
+// none of its own, cannot be written again under strict SQL mode: an edit
+// of another column leaves it as it is and succeeds, whether a post writes
+// the changed columns or all of them.
+TEST_P(DsEdgeValuesServer, AnEnumerationHoldingItsErrorValueStaysThroughAnEditOfAnotherColumn) {
+    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
+        const std::string table = Values->NewTable(
+            "ID INTEGER NOT NULL PRIMARY KEY, E ENUM('x', 'y') NOT NULL, F ENUM('x', 'y'), "
+            "N VARCHAR(10)");
+        Values->Run("INSERT IGNORE INTO " + table + " VALUES (1, 'wrong', 'wrong', 'a'), (2, 'y', 'x', 'a')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, E, F, N FROM " + table + " ORDER BY ID");
+        query.SetUpdateMode(mode);
+        query.Open();
+        for (; !query.GetEof(); query.Next()) {
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            query.Post();
+        }
+        query.First();
+        query.Edit();
+        query.FieldByName("F")->SetAsString("y");
+        query.Post();
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(ID, ':', E + 0, E, ':', F + 0, F, ':', N ORDER BY ID) "
+                                "FROM " + table),
+                  "1:0:2y:b,2:2y:1x:b");
+    }
+}
+
 // Addresses and identifiers the server keeps in types of its own read and
 // write as their texts, and find their row.
 TEST_P(DsEdgeValuesServer, AddressAndIdentifierColumnsReadAndWriteAsText) {

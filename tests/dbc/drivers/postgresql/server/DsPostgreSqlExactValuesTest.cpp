@@ -8,10 +8,12 @@
 
 #include "components/DsAbstractDataset.h"
 #include "components/ExactValueChecks.h"
+#include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
 #include "rtl/DateUtils.h"
 #include "support/ChildProcess.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -31,6 +33,22 @@ const std::vector<TExactValueCase> Untouched = {
     // More digits than a row keeps exactly.
     {"numeric(60,20)", "1234567890123456789012345678901234567890.12345678901234567890",
      "1234567890123456789012345678901234567890.12345678901234567890"},
+    // The limits of the types, blanks and characters beyond three bytes,
+    // zero bytes.
+    {"bigint", "9223372036854775807", "9223372036854775807"},
+    {"bigint", "-9223372036854775808", "-9223372036854775808"},
+    {"numeric(18,0)", "-999999999999999999", "-999999999999999999"},
+    {"numeric(18,2)", "9999999999999999.99", "9999999999999999.99"},
+    {"numeric(18,18)", "-0.999999999999999999", "-0.999999999999999999"},
+    {"date", "'0001-01-01'", "0001-01-01"},
+    {"date", "'9999-12-31'", "9999-12-31"},
+    {"timestamp", "'0001-01-01 00:00:00'", "0001-01-01 00:00:00"},
+    {"time", "'23:59:59.999999'", "23:59:59.999999"},
+    {"time", "'24:00:00'", "24:00:00"},
+    {"char(5)", "'ab'", "ab"},
+    {"varchar(10)", "'ab  '", "ab  "},
+    {"varchar(10)", "'😀 x'", "😀 x"},
+    {"bytea", "'\\x00610000'", "\\x00610000"},
 };
 
 const std::vector<TTypedValueCase> Typed = {
@@ -47,6 +65,23 @@ const std::vector<TKeyPairCase> Keys = {
     {"numeric(18,4)", "12345678901234.5678", "12345678901234.5679"},
     {"numeric(18,6)", "0.000001", "0.000002"},
     {"bigint", "-9223372036854775808", "-9223372036854775807"},
+    {"bigint", "9223372036854775806", "9223372036854775807"},
+    {"numeric(18,0)", "-999999999999999999", "-999999999999999998"},
+    {"numeric(18,2)", "9999999999999999.98", "9999999999999999.99"},
+    {"numeric(18,18)", "0.999999999999999998", "0.999999999999999999"},
+};
+
+// Keys written as literals: texts told apart by a blank at the end or a
+// character beyond three bytes, and the first and last days and the last
+// microsecond of the calendar.
+const std::vector<TKeyPairCase> LiteralKeys = {
+    {"varchar(10)", "'ab'", "'ab '"},
+    {"char(4)", "'a'", "'a b'"},
+    {"varchar(10)", "'a😀'", "'a😁'"},
+    {"date", "'0001-01-01'", "'0001-01-02'"},
+    {"date", "'9999-12-30'", "'9999-12-31'"},
+    {"timestamp", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.001'"},
+    {"timestamp", "'9999-12-31 23:59:58.999999'", "'9999-12-31 23:59:59.999999'"},
 };
 
 // Points a connection at the private test server.
@@ -89,6 +124,8 @@ TEST_P(PgExactValues, APostWritingEveryColumnKeepsTheValues) {
 TEST_P(PgExactValues, ANumericTypedAsTextKeepsEveryDigit) { Values->CheckTyped(Typed, GetParam()); }
 
 TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }
+
+TEST_P(PgExactValues, AnEditFindsItsRowByAKeyAtTheEdgeOfItsType) { Values->CheckKeys(LiteralKeys, GetParam()); }
 
 TEST_P(PgExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
     Values->CheckFoundByKey(Keys, GetParam());
@@ -391,6 +428,108 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
         60);
     // 1: no error; 2: the changes left the cache; 4: part of the batch was
     // stored; 8: the rows no longer show the changes; 16: not read anew.
+    EXPECT_EQ(code, 0);
+}
+
+// Ends the server session of Connection from a session of its own.
+void EndSession(TDsConnection& Connection) {
+    const std::string pid = ExactValues(Connection).Plain("SELECT pg_backend_pid()");
+    TDsConnection killer(nullptr);
+    PointAtTestServer(killer);
+    killer.Connect();
+    ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
+    killer.Disconnect();
+}
+
+// The names of a table's rows in the order of their ids, as another session
+// reads them.
+std::string StoredNames(const std::string& Table) {
+    TDsConnection observer(nullptr);
+    PointAtTestServer(observer);
+    observer.Connect();
+    return ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + Table);
+}
+
+// The session ends between an Edit and its Post, with and without a
+// transaction level: the Post fails, the row stays as stored, and after a
+// reconnect the same edit is stored once.
+TEST(PgServerGone, ASessionEndedBeforeAPostFailsItAndKeepsTheRow) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
+        SCOPED_TRACE(level == tiNone ? "no level" : "read committed");
+        const int code = childprocess::Run(
+            [level] {
+                DsRegisterDrivers();
+                TDsConnection connection(nullptr);
+                PointAtTestServer(connection);
+                connection.SetTransactIsolationLevel(level);
+                connection.Connect();
+                ExactValues values(connection, "qv_gone_post");
+                const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a'), (2, 'b')");
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+                query.Open();
+                query.Edit();
+                query.FieldByName("n")->SetAsString("lost");
+                EndSession(connection);
+                int failed = 0;
+                if (ErrorOf([&] { query.Post(); }) == "no error") failed |= 1;
+                if (StoredNames(table) != "a,b") failed |= 2;
+                query.Cancel();
+                ErrorOf([&] { connection.Disconnect(); });
+                connection.Connect();
+                query.Open();
+                query.Edit();
+                query.FieldByName("n")->SetAsString("after");
+                query.Post();
+                if (StoredNames(table) != "after,b") failed |= 4;
+                return failed;
+            },
+            60);
+        // 1: no error; 2: the row changed; 4: not stored after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// The session ends before the Commit of a transaction of two posts: the
+// Commit fails, neither post is stored, and the connection works again
+// after a reconnect.
+TEST(PgServerGone, ASessionEndedBeforeCommitStoresNeitherPost) {
+    const int code = childprocess::Run(
+        [] {
+            DsRegisterDrivers();
+            TDsConnection connection(nullptr);
+            PointAtTestServer(connection);
+            connection.SetTransactIsolationLevel(tiReadCommitted);
+            connection.Connect();
+            ExactValues values(connection, "qv_gone_commit");
+            const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+            values.Run("INSERT INTO " + table + " VALUES (1, 'a'), (2, 'b')");
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+            query.Open();
+            connection.StartTransaction();
+            for (const char* n : {"one", "two"}) {
+                query.Edit();
+                query.FieldByName("n")->SetAsString(n);
+                query.Post();
+                query.Next();
+            }
+            EndSession(connection);
+            int failed = 0;
+            if (ErrorOf([&] { connection.Commit(); }) == "no error") failed |= 1;
+            if (StoredNames(table) != "a,b") failed |= 2;
+            ErrorOf([&] { connection.Disconnect(); });
+            connection.Connect();
+            query.Open();
+            query.Edit();
+            query.FieldByName("n")->SetAsString("after");
+            query.Post();
+            if (StoredNames(table) != "after,b") failed |= 4;
+            return failed;
+        },
+        60);
+    // 1: no error; 2: a post was stored; 4: not stored after a reconnect.
     EXPECT_EQ(code, 0);
 }
 

@@ -203,6 +203,10 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // compared as a double, none while a check finds one): refused.
         if (FWhereIsKey && !OldRowAccessor->IsExact(column))
             throw EDsSQLException(Format(SKeyNotExact, Parameters[i].ColumnName));
+        // No key is null: a date key read as null is one the calendar lacks,
+        // which no value written for it matches.
+        if (FWhereIsKey && IsDateColumn(column) && OldRowAccessor->IsNull(column))
+            throw EDsSQLException(Format(SKeyDateNotShown, Parameters[i].ColumnName));
         // A key shown rounded matches no row, or another row's.
         if (FWhereIsKey && !OldRowAccessor->IsNull(column) && IsApproximate(column))
             throw EDsSQLException(Format(SKeyApproximate, Parameters[i].ColumnName));

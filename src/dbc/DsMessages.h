@@ -17,6 +17,9 @@ inline constexpr char SKeyApproximate[] =
     "The row cannot be found: its key %s holds numbers the server shows rounded";
 inline constexpr char SValueNotExact[] =
     "The value of %s has more digits than the dataset keeps exactly";
+inline constexpr char SKeyDateNotShown[] =
+    "The row cannot be found: its key %s holds a date the dataset cannot show (an infinite date or "
+    "one the calendar lacks), which it reads as empty";
 inline constexpr char SKeyNotExactTime[] =
     "The row cannot be found: another row's key %s lies within a millisecond of its own";
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";

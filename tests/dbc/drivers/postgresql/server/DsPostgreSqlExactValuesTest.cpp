@@ -8,6 +8,7 @@
 
 #include "components/DsAbstractDataset.h"
 #include "components/ExactValueChecks.h"
+#include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
@@ -359,6 +360,40 @@ TEST_P(PgExactValues, InfiniteAndBeforeChristDatesReadAsNullAndStayAsStored) {
                       update == umUpdateAll ? "all" : "changed");
             EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 2"), "z");
         }
+    }
+}
+
+// A key the calendar of a TDateTime lacks reads as null, which no key
+// holds: with the key alone in the WHERE clause an edit or a deletion of its
+// row is refused with a message naming the key, and every row stays as
+// stored; with every column the row is found by the others.
+TEST_P(PgExactValues, AKeyDateTheCalendarLacksIsRefusedByName) {
+    for (const char* literal : {"'infinity'", "'-infinity'", "'0044-03-15 BC'"}) {
+        SCOPED_TRACE(literal);
+        const std::string table = Values->NewTable("K date PRIMARY KEY, N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (" + literal + ", 'a'), ('2000-01-01', 'z')");
+        const auto stored = [&] {
+            return Values->Plain("SELECT string_agg(K || N, ',' ORDER BY K) FROM " + table);
+        };
+        const std::string before = stored();
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " WHERE N = 'a'");
+        query.Open();
+        ASSERT_TRUE(query.FieldByName("K")->IsNull());
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        if (GetParam() == wmWhereAll) {
+            EXPECT_NO_THROW(query.Post());
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE K = " + literal), "b");
+            EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "2");
+            continue;
+        }
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), Format(SKeyDateNotShown, "k"));
+        query.Cancel();
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(ErrorOf([&] { query.Delete(); }), Format(SKeyDateNotShown, "k"));
+        EXPECT_EQ(stored(), before);
+        query.Close();
     }
 }
 

@@ -397,6 +397,45 @@ TEST_P(PgExactValues, AKeyDateTheCalendarLacksIsRefusedByName) {
     }
 }
 
+// With large objects in oid columns a bytea column is described as bytes of
+// a fixed room; a longer value (also one beyond what a row keeps inline)
+// reads whole, and an edit of another column, also one writing every
+// column, leaves it as stored.
+TEST_P(PgExactValues, LongBytesBesideLargeObjectsReadWholeAndStayAsStored) {
+    TDsConnection connection(nullptr);
+    PointAtTestServer(connection);
+    connection.GetProperties()->Add("oidasblob=true");
+    connection.Connect();
+    ExactValues values(connection, GetParam() == wmWhereAll ? "qv_lbytes_all" : "qv_lbytes_key");
+    for (const size_t length : {257, 5000, 40000}) {
+        std::string bytes;
+        for (size_t i = 0; i < length; ++i) bytes += static_cast<char>((i * 7 + length) % 256);
+        const std::string table = values.NewTable("ID integer PRIMARY KEY, B bytea, N varchar(10)");
+        values.Run("INSERT INTO " + table + " VALUES (1, decode('" + BytesToHex(bytes) +
+                   "', 'hex'), 'a'), (2, '\\x00ff', 'z')");
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::to_string(length) + (update == umUpdateAll ? " writing all" : ""));
+            TDsQuery query(nullptr);
+            values.Prepare(query, GetParam(), "SELECT ID, B, N FROM " + table + " ORDER BY ID");
+            query.SetUpdateMode(update);
+            query.Open();
+            EXPECT_EQ(query.FieldByName("B")->GetAsString().size(), length);
+            EXPECT_TRUE(query.FieldByName("B")->GetAsString() == bytes);
+            query.Edit();
+            query.FieldByName("N")->SetAsString(update == umUpdateAll ? "all" : "changed");
+            EXPECT_NO_THROW(query.Post());
+            query.Close();
+            EXPECT_EQ(values.Plain("SELECT length(B) FROM " + table + " WHERE ID = 1"), std::to_string(length));
+            EXPECT_EQ(values.Plain("SELECT B = decode('" + BytesToHex(bytes) + "', 'hex') FROM " + table +
+                                   " WHERE ID = 1"),
+                      "t");
+            EXPECT_EQ(values.Plain("SELECT N FROM " + table + " WHERE ID = 1"),
+                      update == umUpdateAll ? "all" : "changed");
+            EXPECT_EQ(values.Plain("SELECT encode(B, 'hex') || N FROM " + table + " WHERE ID = 2"), "00ffz");
+        }
+    }
+}
+
 // The server ends the session while cached updates are applied in a
 // transaction, at the second of three rows: the apply fails, nothing of the
 // batch is stored, the changes stay pending and shown, and after a

@@ -607,6 +607,39 @@ TEST(PgServerGone, ASessionEndedBeforeCommitStoresNeitherPost) {
     EXPECT_EQ(code, 0);
 }
 
+// Without a transaction level every statement is stored as it runs, also
+// while cached updates are applied: when the server refuses the second of
+// three new rows, the apply fails, and once that row is put right a second
+// apply stores the rest; no row is stored twice.
+TEST(PgCachedUpdates, AnApplyWithoutALevelStoresEachRowOnce) {
+    DsRegisterDrivers();
+    TDsConnection connection(nullptr);
+    PointAtTestServer(connection);
+    connection.Connect();
+    ASSERT_EQ(connection.GetTransactIsolationLevel(), tiNone);
+    ExactValues values(connection, "qv_apply_once");
+    const std::string table = values.NewTable("id integer, n varchar(20) CHECK (n <> 'bad')");
+    TDsQuery query(nullptr);
+    values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+    query.SetCachedUpdates(true);
+    query.Open();
+    int id = 0;
+    for (const char* n : {"one", "bad", "three"}) {
+        query.Append();
+        query.FieldByName("id")->SetAsInteger(++id);
+        query.FieldByName("n")->SetAsString(n);
+        query.Post();
+    }
+    EXPECT_NE(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+    EXPECT_TRUE(query.GetCachedUpdates());
+    ASSERT_TRUE(query.Locate("n", Variant("bad"), TLocateOptions{}));
+    query.Edit();
+    query.FieldByName("n")->SetAsString("two");
+    query.Post();
+    EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+    EXPECT_EQ(values.Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table), "one,two,three");
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

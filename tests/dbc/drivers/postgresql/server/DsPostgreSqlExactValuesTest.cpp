@@ -400,7 +400,8 @@ TEST_P(PgExactValues, AKeyDateTheCalendarLacksIsRefusedByName) {
 // With large objects in oid columns a bytea column is described as bytes of
 // a fixed room; a longer value (also one beyond what a row keeps inline)
 // reads whole, and an edit of another column, also one writing every
-// column, leaves it as stored.
+// column, leaves it as stored. A value longer than any read is stored whole
+// or refused, never cut.
 TEST_P(PgExactValues, LongBytesBesideLargeObjectsReadWholeAndStayAsStored) {
     TDsConnection connection(nullptr);
     PointAtTestServer(connection);
@@ -432,6 +433,23 @@ TEST_P(PgExactValues, LongBytesBesideLargeObjectsReadWholeAndStayAsStored) {
             EXPECT_EQ(values.Plain("SELECT N FROM " + table + " WHERE ID = 1"),
                       update == umUpdateAll ? "all" : "changed");
             EXPECT_EQ(values.Plain("SELECT encode(B, 'hex') || N FROM " + table + " WHERE ID = 2"), "00ffz");
+        }
+        // The field holds the longest value read; a longer one is refused,
+        // not cut.
+        TDsQuery query(nullptr);
+        values.Prepare(query, GetParam(), "SELECT ID, B, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        query.Last();
+        query.Edit();
+        TField* field = query.FieldByName("B");
+        const std::string longer = bytes + "more";
+        if (ErrorOf([&] { field->SetAsString(longer); }) == "no error") {
+            query.Post();
+            EXPECT_EQ(values.Plain("SELECT length(B) FROM " + table + " WHERE ID = 2"), std::to_string(longer.size()));
+        } else {
+            EXPECT_EQ(field->GetAsString(), std::string("\x00\xff", 2));
+            query.Cancel();
+            EXPECT_EQ(values.Plain("SELECT encode(B, 'hex') FROM " + table + " WHERE ID = 2"), "00ff");
         }
     }
 }

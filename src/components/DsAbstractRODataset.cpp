@@ -1512,6 +1512,11 @@ void TDsAbstractRODataset::WriteFieldData(TField* Field, const void* Buffer) {
             DatabaseErrorFmt(SFieldRangeError, IntToStr(value), Field->GetDisplayName(), IntToStr(INT8_MIN),
                              IntToStr(INT8_MAX));
     }
+    // Bytes longer than the field's room would be cut: they are refused.
+    if (Buffer && (Field->GetDataType() == ftBytes || Field->GetDataType() == ftVarBytes) &&
+        FRowAccessor->ColumnTypeOf(column) == stBytes &&
+        VariantToBytes(*static_cast<const Variant*>(Buffer)).size() > static_cast<size_t>(Field->GetSize()))
+        throw EDsDatabaseError(Format(SBytesTooLong, Field->GetDisplayName(), Field->GetSize()));
     if (state == dsEdit || state == dsInsert) Field->Validate(Buffer);
 
     TDsRowAccessor& accessor = *FRowAccessor;

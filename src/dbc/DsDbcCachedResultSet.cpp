@@ -604,8 +604,10 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
     if (FInitialRowsList.empty()) return;
     IDsStatementPtr statement = GetStatement();
     IDsConnectionPtr connection = statement ? statement->GetConnection() : nullptr;
-    if (!connection || !connection->GetAutoCommit()) {
-        // Inside the caller's transaction: what was posted stays posted.
+    if (!connection || !connection->GetAutoCommit() || !connection->HoldsTransactions()) {
+        // Inside the caller's transaction, or where every statement is
+        // stored as it runs: what was posted stays posted, and leaves the
+        // pending changes so that it is not posted again.
         try {
             PostUpdates();
         } catch (const std::exception& E) {

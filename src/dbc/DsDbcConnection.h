@@ -102,6 +102,8 @@ public:
     void PrepareTransaction(const std::string& TransactionId) override;
     void CommitPrepared(const std::string& TransactionId) override;
     void RollbackPrepared(const std::string& TransactionId) override;
+    // True: a driver that stores statements as they run says otherwise.
+    bool HoldsTransactions() override { return true; }
     int32_t PingServer() override;
     // Never known without asking the server.
     bool AnsweredJustNow() override { return false; }

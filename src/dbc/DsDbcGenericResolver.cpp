@@ -230,8 +230,9 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             }
         }
         // A key is never null: a date read as null is one the calendar
-        // lacks, or the day the row keeps as 0, which IS NULL finds not or
-        // as another row's; found among the values read so, if alone there.
+        // lacks (an infinite one too), or the day the row keeps as 0, which
+        // IS NULL finds not or as another row's; found among the values read
+        // so, if alone there.
         if (FWhereIsKey && IsDateColumn(column) && OldRowAccessor->IsNull(column)) {
             const std::string condition = EmptyDateKeyCondition(
                 QuotedColumn(Parameters[i]), FMetadata->GetColumnType(column));
@@ -242,6 +243,9 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
                 Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
                 continue;
             }
+            // Where the server's SQL has no such condition, no value written
+            // for the date matches it: refused.
+            throw EDsSQLException(Format(SKeyDateNotShown, Parameters[i].ColumnName));
         }
         result += QuotedColumn(Parameters[i]);
         if (OldRowAccessor->IsNull(column)) {

@@ -178,6 +178,11 @@ public:
     virtual void PrepareTransaction(const std::string& TransactionId) = 0;
     virtual void CommitPrepared(const std::string& TransactionId) = 0;
     virtual void RollbackPrepared(const std::string& TransactionId) = 0;
+    // Whether what runs while auto-commit is off is held in a transaction
+    // that Commit stores and Rollback undoes; false where every statement
+    // is stored as it runs (no transaction level asked for, on a driver
+    // that then leaves each statement to the server's own commit).
+    virtual bool HoldsTransactions() = 0;
 
     // 0 when the server answers.
     virtual int32_t PingServer() = 0;

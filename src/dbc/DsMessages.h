@@ -23,6 +23,10 @@ inline constexpr char SOldTimeNotExact[] =
 inline constexpr char SOldDateEmpty[] =
     "The old value of %s cannot be bound: it holds a date read as empty, which the dataset does "
     "not keep";
+inline constexpr char SKeyDateNotShown[] =
+    "The row cannot be found: its key %s holds a date the dataset cannot show (an infinite date or "
+    "one the calendar lacks), which it reads as empty";
+inline constexpr char SBytesTooLong[] = "The value of %s is longer than the %d bytes its field holds";
 inline constexpr char SKeyNotExactTime[] =
     "The row cannot be found: another row's key %s lies within a millisecond of its own";
 inline constexpr char SKeyEmptyDate[] =

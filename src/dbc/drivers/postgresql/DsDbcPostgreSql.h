@@ -88,6 +88,9 @@ public:
     // Only while open at the level tiNone.
     void CommitPrepared(const std::string& TransactionId) override;
     void RollbackPrepared(const std::string& TransactionId) override;
+    // Only at an isolation level: without one no transaction block is
+    // begun, and every statement is stored as it runs.
+    bool HoldsTransactions() override { return FTransactIsolationLevel != tiNone; }
 
     // A failed open raises and leaves the connection closed.
     void Open() override;

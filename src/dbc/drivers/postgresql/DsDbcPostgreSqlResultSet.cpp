@@ -117,7 +117,10 @@ bool TDsPostgreSQLResultSet::LargeObjectMode() {
 
 void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOid TypeOid) {
     const bool largeObjects = LargeObjectMode();
-    if (TypeOid == OidBytea && largeObjects) ColumnInfo.Precision = 256;
+    if (TypeOid == OidBytea && largeObjects) {
+        ColumnInfo.Precision = 256;
+        FBytesOfAnyLength = true;
+    }
     if (TypeOid == OidName) ColumnInfo.Precision = 32;
     if (TypeOid == OidRegproc) ColumnInfo.Precision = 10;
     if (TypeOid == OidInterval) ColumnInfo.Precision = IntervalTextLength;
@@ -140,6 +143,7 @@ void TDsPostgreSQLResultSet::Open() {
     FRowCount = FLastRowNo;
     FReaders = FPlainDriver->CellReaders();
     FColumnsInfo.Clear();
+    FBytesOfAnyLength = false;
     const int fields = FPlainDriver->Nfields(FQueryHandle);
     FFieldCount = std::max(fields, 0);
     FBlankPadded.assign(static_cast<size_t>(std::max(fields, 0)), 0);
@@ -415,8 +419,19 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
         case stTime: Row.SetTime(i, Self::GetTime(i)); break;
         case stTimestamp: Row.SetTimestamp(i, Self::GetTimestamp(i)); break;
         case stAsciiStream: Row.SetBlobText(i, CellView(i)); break;
-        case stUnicodeStream:
-        case stBinaryStream: Row.SetBlob(i, GetBlob(i)); break;
+        case stBinaryStream:
+            // Bytes longer than the rows keep inline are kept as a stream.
+            if (i <= FColumnsInfo.GetCount() && FColumnsInfo[i - 1].ColumnType == stBytes) {
+                const std::string bytes = UnquoteBinaryText(CellView(i));
+                if (FLastWasNull)
+                    Row.SetNull(i);
+                else
+                    Row.SetBlobText(i, bytes);
+                break;
+            }
+            Row.SetBlob(i, GetBlob(i));
+            break;
+        case stUnicodeStream: Row.SetBlob(i, GetBlob(i)); break;
         default: break;
     }
     if (FLastWasNull) Row.SetNull(i);

@@ -59,6 +59,9 @@ public:
 
     // Rows 0 (before the first) to last + 1 (after the last); true on a row.
     bool MoveAbsolute(int32_t Row) override;
+    // A bytea column read as bytes (with large objects in oid columns) is
+    // described with a room of its own; its values may be longer.
+    bool ValuesMayExceedPrecision() const override { return FBytesOfAnyLength; }
 
 private:
     // The large-object mode of the statement (of the connection without one).
@@ -83,6 +86,8 @@ private:
     IDsPostgreSQLPlainDriverPtr FPlainDriver;
     // Per column: a bpchar column, whose cells lose their trailing blanks.
     std::vector<uint8_t> FBlankPadded;
+    // A column holds bytea values read as bytes.
+    bool FBytesOfAnyLength = false;
     // The rows and fields of the result, and the client's cell readers
     // (called directly where the plain driver lends them).
     int FRowCount = 0;

@@ -77,9 +77,11 @@ private:
 };
 
 // The generic resolver, with text (AsciiStream) columns allowed in WHERE
-// clauses.
+// clauses; a time stamp key kept finer than a millisecond is found within
+// the millisecond of the row's.
 class TDsPostgreSQLCachedResolver : public TDsGenericCachedResolver {
 public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
     bool IsSearchable(int32_t ColumnIndex) override;
+    std::string RoundedKeyCondition(const std::string& QuotedColumn) override;
 };

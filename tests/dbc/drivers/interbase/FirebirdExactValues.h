@@ -23,6 +23,11 @@ inline const std::vector<TExactValueCase> Untouched = {
     {"NUMERIC(18,0)", "-9223372036854775808", "-9223372036854775808"},
     {"NUMERIC(18,4)", "-922337203685477.5808", "-922337203685477.5808"},
     {"NUMERIC(18,18)", "-9.223372036854775808", "-9.223372036854775808"},
+    // The limits of the types, blanks and characters beyond three bytes.
+    {"BIGINT", "9223372036854775807", "9223372036854775807"},
+    {"BIGINT", "-9223372036854775808", "-9223372036854775808"},
+    {"VARCHAR(10)", "'ab  '", "ab  "},
+    {"VARCHAR(10) CHARACTER SET UTF8", "'😀 x'", "😀 x"},
 };
 
 inline const std::vector<TTypedValueCase> Typed = {
@@ -42,6 +47,15 @@ inline const std::vector<TKeyPairCase> Keys = {
     {"BIGINT", "9223372036854775806", "9223372036854775807"},
 };
 
+// Keys written as literals: texts told apart by a character beyond three
+// bytes or a blank inside, and the first and last days of the calendar.
+inline const std::vector<TKeyPairCase> LiteralKeys = {
+    {"VARCHAR(10) CHARACTER SET UTF8", "'a😀'", "'a😁'"},
+    {"CHAR(4)", "'a'", "'a b'"},
+    {"DATE", "'0001-01-01'", "'0001-01-02'"},
+    {"DATE", "'9999-12-30'", "'9999-12-31'"},
+};
+
 // Every check of a dataset, with the key alone and with every column in the
 // WHERE clause; Connection is connected.
 inline void CheckDataset(TDsConnection& Connection, const std::string& Prefix) {
@@ -51,6 +65,7 @@ inline void CheckDataset(TDsConnection& Connection, const std::string& Prefix) {
         values.CheckUntouched(Untouched, where);
         values.CheckTyped(Typed, where);
         values.CheckKeys(Keys, where);
+        values.CheckKeys(LiteralKeys, where);
         values.CheckFoundByKey(Keys, where);
         values.CheckFullTexts("VARCHAR(4) CHARACTER SET UTF8", "CHAR(2) CHARACTER SET UTF8", where);
         if (where == wmWhereKeyOnly) {

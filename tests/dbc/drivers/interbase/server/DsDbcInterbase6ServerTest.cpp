@@ -558,6 +558,75 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
         EXPECT_EQ(query.GetRecordCount(), 50001);
         return;
     }
+    // The names of the rows in the order of their ids, as another
+    // attachment reads them.
+    const auto stored = [&] {
+        auto rows = Connect()->CreateStatement()->ExecuteQuery("SELECT NAME FROM KILLED_ROWS ORDER BY ID");
+        std::string names;
+        while (rows->Next()) names += (names.empty() ? "" : ",") + rows->GetString(1);
+        return names;
+    };
+    if (variant == "commit") {
+        // The session ends before the Commit of a transaction of two posts:
+        // the Commit fails, neither post is stored, and after a reconnect
+        // the connection works.
+        run("INSERT INTO KILLED_ROWS VALUES (2, 'two')");
+        Connection->Commit();
+        query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS ORDER BY ID");
+        component.Connect();
+        query.Open();
+        component.StartTransaction();
+        for (const char* name : {"first", "second"}) {
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString(name);
+            query.Post();
+            query.Next();
+        }
+        KillSession(component.GetDbcConnection());
+        EXPECT_NE(ErrorOf([&] { component.Commit(); }), "no error");
+        EXPECT_EQ(stored(), "one,two");
+        ErrorOf([&] { component.Disconnect(); });
+        component.Connect();
+        query.Open();
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("after");
+        query.Post();
+        query.Close();
+        component.Disconnect();
+        EXPECT_EQ(stored(), "after,two");
+        return;
+    }
+    if (variant == "apply") {
+        // Three cached changes (an edit, a new row, a deletion) pending when
+        // the session ends: applying them fails, none reaches the server,
+        // and each stays pending.
+        run("INSERT INTO KILLED_ROWS VALUES (2, 'two')");
+        Connection->Commit();
+        query.GetSQL()->SetText("SELECT ID, NAME FROM KILLED_ROWS ORDER BY ID");
+        query.SetCachedUpdates(true);
+        query.Open();
+        query.Edit();
+        query.FieldByName("NAME")->SetAsString("edited");
+        query.Post();
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(3);
+        query.FieldByName("NAME")->SetAsString("new");
+        query.Post();
+        ASSERT_TRUE(query.Locate("ID", Variant(2), TLocateOptions{}));
+        query.Delete();
+        KillSession(component.GetDbcConnection());
+        EXPECT_NE(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+        EXPECT_TRUE(query.GetCachedUpdates());
+        EXPECT_EQ(stored(), "one,two");
+        std::string shown;
+        for (query.First(); !query.GetEof(); query.Next())
+            shown += query.FieldByName("NAME")->GetAsString() + ",";
+        EXPECT_EQ(shown, "edited,new,");
+        ErrorOf([&] { query.Close(); });
+        ErrorOf([&] { component.Disconnect(); });
+        EXPECT_EQ(stored(), "one,two");
+        return;
+    }
     if (variant == "cached") {
         // Changes pending when the session ends: applying them fails, they
         // stay pending and shown, and nothing reaches the server.
@@ -609,6 +678,16 @@ void FirebirdServerKilledSessionChild::Body(const std::string& variant) {
 TEST_F(FirebirdServer, AKilledSessionEndsClosed) {
     if (!fbexit::ChildVariant().empty()) return;
     for (const char* variant : {"connection", "destructors", "reconnect", "cached", "fetch"})
+        EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
+            << variant;
+}
+
+// A session the server ends before a Commit of two posts, or before
+// cached updates of several rows are applied, loses what was not stored
+// with an error and stores nothing twice.
+TEST_F(FirebirdServer, AKilledSessionStoresNothingHalfWay) {
+    if (!fbexit::ChildVariant().empty()) return;
+    for (const char* variant : {"commit", "apply"})
         EXPECT_EQ(fbexit::RunSelf("FirebirdServer.KilledSessionChild", variant, 60), fbexit::ChildFinished)
             << variant;
 }

@@ -36,12 +36,17 @@ TEST_F(FirebirdServerExact, ReadersAndParametersKeepEveryDigit) {
 
 // Times keep ten-thousandths of a second, finer than a row keeps: an edit of
 // another column finds the row without them and leaves them as they were,
-// also when the post writes every column.
+// also when the post writes every column; so too the first and last days
+// of the calendar.
 TEST_F(FirebirdServerExact, AnEditOfAnotherColumnKeepsTimesFinerThanAMillisecond) {
     const std::pair<const char*, const char*> cases[] = {
         {"TIMESTAMP", "2020-01-01 12:00:00.1234"},
         {"TIMESTAMP", "9999-12-31 23:59:59.9999"},
         {"TIME", "12:00:00.1234"},
+        {"TIME", "23:59:59.9999"},
+        {"DATE", "0001-01-01"},
+        {"DATE", "9999-12-31"},
+        {"TIMESTAMP", "0001-01-01 00:00:00.0000"},
     };
     for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll})
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {

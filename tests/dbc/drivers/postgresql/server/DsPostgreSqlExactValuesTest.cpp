@@ -8,10 +8,13 @@
 
 #include "components/DsAbstractDataset.h"
 #include "components/ExactValueChecks.h"
+#include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
 #include "rtl/DateUtils.h"
 #include "support/ChildProcess.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -31,6 +34,22 @@ const std::vector<TExactValueCase> Untouched = {
     // More digits than a row keeps exactly.
     {"numeric(60,20)", "1234567890123456789012345678901234567890.12345678901234567890",
      "1234567890123456789012345678901234567890.12345678901234567890"},
+    // The limits of the types, blanks and characters beyond three bytes,
+    // zero bytes.
+    {"bigint", "9223372036854775807", "9223372036854775807"},
+    {"bigint", "-9223372036854775808", "-9223372036854775808"},
+    {"numeric(18,0)", "-999999999999999999", "-999999999999999999"},
+    {"numeric(18,2)", "9999999999999999.99", "9999999999999999.99"},
+    {"numeric(18,18)", "-0.999999999999999999", "-0.999999999999999999"},
+    {"date", "'0001-01-01'", "0001-01-01"},
+    {"date", "'9999-12-31'", "9999-12-31"},
+    {"timestamp", "'0001-01-01 00:00:00'", "0001-01-01 00:00:00"},
+    {"time", "'23:59:59.999999'", "23:59:59.999999"},
+    {"time", "'24:00:00'", "24:00:00"},
+    {"char(5)", "'ab'", "ab"},
+    {"varchar(10)", "'ab  '", "ab  "},
+    {"varchar(10)", "'😀 x'", "😀 x"},
+    {"bytea", "'\\x00610000'", "\\x00610000"},
 };
 
 const std::vector<TTypedValueCase> Typed = {
@@ -47,6 +66,23 @@ const std::vector<TKeyPairCase> Keys = {
     {"numeric(18,4)", "12345678901234.5678", "12345678901234.5679"},
     {"numeric(18,6)", "0.000001", "0.000002"},
     {"bigint", "-9223372036854775808", "-9223372036854775807"},
+    {"bigint", "9223372036854775806", "9223372036854775807"},
+    {"numeric(18,0)", "-999999999999999999", "-999999999999999998"},
+    {"numeric(18,2)", "9999999999999999.98", "9999999999999999.99"},
+    {"numeric(18,18)", "0.999999999999999998", "0.999999999999999999"},
+};
+
+// Keys written as literals: texts told apart by a blank at the end or a
+// character beyond three bytes, and the first and last days and the last
+// microsecond of the calendar.
+const std::vector<TKeyPairCase> LiteralKeys = {
+    {"varchar(10)", "'ab'", "'ab '"},
+    {"char(4)", "'a'", "'a b'"},
+    {"varchar(10)", "'a😀'", "'a😁'"},
+    {"date", "'0001-01-01'", "'0001-01-02'"},
+    {"date", "'9999-12-30'", "'9999-12-31'"},
+    {"timestamp", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.001'"},
+    {"timestamp", "'9999-12-31 23:59:58.999999'", "'9999-12-31 23:59:59.999999'"},
 };
 
 // Points a connection at the private test server.
@@ -89,6 +125,8 @@ TEST_P(PgExactValues, APostWritingEveryColumnKeepsTheValues) {
 TEST_P(PgExactValues, ANumericTypedAsTextKeepsEveryDigit) { Values->CheckTyped(Typed, GetParam()); }
 
 TEST_P(PgExactValues, AnEditFindsItsRowByTheExactKey) { Values->CheckKeys(Keys, GetParam()); }
+
+TEST_P(PgExactValues, AnEditFindsItsRowByAKeyAtTheEdgeOfItsType) { Values->CheckKeys(LiteralKeys, GetParam()); }
 
 TEST_P(PgExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
     Values->CheckFoundByKey(Keys, GetParam());
@@ -325,6 +363,97 @@ TEST_P(PgExactValues, InfiniteAndBeforeChristDatesReadAsNullAndStayAsStored) {
     }
 }
 
+// A key the calendar of a TDateTime lacks reads as null, which no key
+// holds: with the key alone in the WHERE clause an edit or a deletion of its
+// row is refused with a message naming the key, and every row stays as
+// stored; with every column the row is found by the others.
+TEST_P(PgExactValues, AKeyDateTheCalendarLacksIsRefusedByName) {
+    for (const char* literal : {"'infinity'", "'-infinity'", "'0044-03-15 BC'"}) {
+        SCOPED_TRACE(literal);
+        const std::string table = Values->NewTable("K date PRIMARY KEY, N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (" + literal + ", 'a'), ('2000-01-01', 'z')");
+        const auto stored = [&] {
+            return Values->Plain("SELECT string_agg(K || N, ',' ORDER BY K) FROM " + table);
+        };
+        const std::string before = stored();
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " WHERE N = 'a'");
+        query.Open();
+        ASSERT_TRUE(query.FieldByName("K")->IsNull());
+        query.Edit();
+        query.FieldByName("N")->SetAsString("b");
+        if (GetParam() == wmWhereAll) {
+            EXPECT_NO_THROW(query.Post());
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE K = " + literal), "b");
+            EXPECT_EQ(Values->Plain("SELECT COUNT(*) FROM " + table), "2");
+            continue;
+        }
+        EXPECT_EQ(ErrorOf([&] { query.Post(); }), Format(SKeyDateNotShown, "k"));
+        query.Cancel();
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(ErrorOf([&] { query.Delete(); }), Format(SKeyDateNotShown, "k"));
+        EXPECT_EQ(stored(), before);
+        query.Close();
+    }
+}
+
+// With large objects in oid columns a bytea column is described as bytes of
+// a fixed room; a longer value (also one beyond what a row keeps inline)
+// reads whole, and an edit of another column, also one writing every
+// column, leaves it as stored. A value longer than any read is stored whole
+// or refused, never cut.
+TEST_P(PgExactValues, LongBytesBesideLargeObjectsReadWholeAndStayAsStored) {
+    TDsConnection connection(nullptr);
+    PointAtTestServer(connection);
+    connection.GetProperties()->Add("oidasblob=true");
+    connection.Connect();
+    ExactValues values(connection, GetParam() == wmWhereAll ? "qv_lbytes_all" : "qv_lbytes_key");
+    for (const size_t length : {257, 5000, 40000}) {
+        std::string bytes;
+        for (size_t i = 0; i < length; ++i) bytes += static_cast<char>((i * 7 + length) % 256);
+        const std::string table = values.NewTable("ID integer PRIMARY KEY, B bytea, N varchar(10)");
+        values.Run("INSERT INTO " + table + " VALUES (1, decode('" + BytesToHex(bytes) +
+                   "', 'hex'), 'a'), (2, '\\x00ff', 'z')");
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::to_string(length) + (update == umUpdateAll ? " writing all" : ""));
+            TDsQuery query(nullptr);
+            values.Prepare(query, GetParam(), "SELECT ID, B, N FROM " + table + " ORDER BY ID");
+            query.SetUpdateMode(update);
+            query.Open();
+            EXPECT_EQ(query.FieldByName("B")->GetAsString().size(), length);
+            EXPECT_TRUE(query.FieldByName("B")->GetAsString() == bytes);
+            query.Edit();
+            query.FieldByName("N")->SetAsString(update == umUpdateAll ? "all" : "changed");
+            EXPECT_NO_THROW(query.Post());
+            query.Close();
+            EXPECT_EQ(values.Plain("SELECT length(B) FROM " + table + " WHERE ID = 1"), std::to_string(length));
+            EXPECT_EQ(values.Plain("SELECT B = decode('" + BytesToHex(bytes) + "', 'hex') FROM " + table +
+                                   " WHERE ID = 1"),
+                      "t");
+            EXPECT_EQ(values.Plain("SELECT N FROM " + table + " WHERE ID = 1"),
+                      update == umUpdateAll ? "all" : "changed");
+            EXPECT_EQ(values.Plain("SELECT encode(B, 'hex') || N FROM " + table + " WHERE ID = 2"), "00ffz");
+        }
+        // The field holds the longest value read; a longer one is refused,
+        // not cut.
+        TDsQuery query(nullptr);
+        values.Prepare(query, GetParam(), "SELECT ID, B, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        query.Last();
+        query.Edit();
+        TField* field = query.FieldByName("B");
+        const std::string longer = bytes + "more";
+        if (ErrorOf([&] { field->SetAsString(longer); }) == "no error") {
+            query.Post();
+            EXPECT_EQ(values.Plain("SELECT length(B) FROM " + table + " WHERE ID = 2"), std::to_string(longer.size()));
+        } else {
+            EXPECT_EQ(field->GetAsString(), std::string("\x00\xff", 2));
+            query.Cancel();
+            EXPECT_EQ(values.Plain("SELECT encode(B, 'hex') FROM " + table + " WHERE ID = 2"), "00ff");
+        }
+    }
+}
+
 // The server ends the session while cached updates are applied in a
 // transaction, at the second of three rows: the apply fails, nothing of the
 // batch is stored, the changes stay pending and shown, and after a
@@ -392,6 +521,141 @@ TEST(PgServerGone, ASessionEndedMidApplyStoresNothingAndSaysSo) {
     // 1: no error; 2: the changes left the cache; 4: part of the batch was
     // stored; 8: the rows no longer show the changes; 16: not read anew.
     EXPECT_EQ(code, 0);
+}
+
+// Ends the server session of Connection from a session of its own.
+void EndSession(TDsConnection& Connection) {
+    const std::string pid = ExactValues(Connection).Plain("SELECT pg_backend_pid()");
+    TDsConnection killer(nullptr);
+    PointAtTestServer(killer);
+    killer.Connect();
+    ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
+    killer.Disconnect();
+}
+
+// The names of a table's rows in the order of their ids, as another session
+// reads them.
+std::string StoredNames(const std::string& Table) {
+    TDsConnection observer(nullptr);
+    PointAtTestServer(observer);
+    observer.Connect();
+    return ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + Table);
+}
+
+// The session ends between an Edit and its Post, with and without a
+// transaction level: the Post fails, the row stays as stored, and after a
+// reconnect the same edit is stored once.
+TEST(PgServerGone, ASessionEndedBeforeAPostFailsItAndKeepsTheRow) {
+    for (const TDsTransactIsolationLevel level : {tiNone, tiReadCommitted}) {
+        SCOPED_TRACE(level == tiNone ? "no level" : "read committed");
+        const int code = childprocess::Run(
+            [level] {
+                DsRegisterDrivers();
+                TDsConnection connection(nullptr);
+                PointAtTestServer(connection);
+                connection.SetTransactIsolationLevel(level);
+                connection.Connect();
+                ExactValues values(connection, "qv_gone_post");
+                const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+                values.Run("INSERT INTO " + table + " VALUES (1, 'a'), (2, 'b')");
+                TDsQuery query(nullptr);
+                values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+                query.Open();
+                query.Edit();
+                query.FieldByName("n")->SetAsString("lost");
+                EndSession(connection);
+                int failed = 0;
+                if (ErrorOf([&] { query.Post(); }) == "no error") failed |= 1;
+                if (StoredNames(table) != "a,b") failed |= 2;
+                query.Cancel();
+                ErrorOf([&] { connection.Disconnect(); });
+                connection.Connect();
+                query.Open();
+                query.Edit();
+                query.FieldByName("n")->SetAsString("after");
+                query.Post();
+                if (StoredNames(table) != "after,b") failed |= 4;
+                return failed;
+            },
+            60);
+        // 1: no error; 2: the row changed; 4: not stored after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// The session ends before the Commit of a transaction of two posts: the
+// Commit fails, neither post is stored, and the connection works again
+// after a reconnect.
+TEST(PgServerGone, ASessionEndedBeforeCommitStoresNeitherPost) {
+    const int code = childprocess::Run(
+        [] {
+            DsRegisterDrivers();
+            TDsConnection connection(nullptr);
+            PointAtTestServer(connection);
+            connection.SetTransactIsolationLevel(tiReadCommitted);
+            connection.Connect();
+            ExactValues values(connection, "qv_gone_commit");
+            const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+            values.Run("INSERT INTO " + table + " VALUES (1, 'a'), (2, 'b')");
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+            query.Open();
+            connection.StartTransaction();
+            for (const char* n : {"one", "two"}) {
+                query.Edit();
+                query.FieldByName("n")->SetAsString(n);
+                query.Post();
+                query.Next();
+            }
+            EndSession(connection);
+            int failed = 0;
+            if (ErrorOf([&] { connection.Commit(); }) == "no error") failed |= 1;
+            if (StoredNames(table) != "a,b") failed |= 2;
+            ErrorOf([&] { connection.Disconnect(); });
+            connection.Connect();
+            query.Open();
+            query.Edit();
+            query.FieldByName("n")->SetAsString("after");
+            query.Post();
+            if (StoredNames(table) != "after,b") failed |= 4;
+            return failed;
+        },
+        60);
+    // 1: no error; 2: a post was stored; 4: not stored after a reconnect.
+    EXPECT_EQ(code, 0);
+}
+
+// Without a transaction level every statement is stored as it runs, also
+// while cached updates are applied: when the server refuses the second of
+// three new rows, the apply fails, and once that row is put right a second
+// apply stores the rest; no row is stored twice.
+TEST(PgCachedUpdates, AnApplyWithoutALevelStoresEachRowOnce) {
+    DsRegisterDrivers();
+    TDsConnection connection(nullptr);
+    PointAtTestServer(connection);
+    connection.Connect();
+    ASSERT_EQ(connection.GetTransactIsolationLevel(), tiNone);
+    ExactValues values(connection, "qv_apply_once");
+    const std::string table = values.NewTable("id integer, n varchar(20) CHECK (n <> 'bad')");
+    TDsQuery query(nullptr);
+    values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table + " ORDER BY id");
+    query.SetCachedUpdates(true);
+    query.Open();
+    int id = 0;
+    for (const char* n : {"one", "bad", "three"}) {
+        query.Append();
+        query.FieldByName("id")->SetAsInteger(++id);
+        query.FieldByName("n")->SetAsString(n);
+        query.Post();
+    }
+    EXPECT_NE(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+    EXPECT_TRUE(query.GetCachedUpdates());
+    ASSERT_TRUE(query.Locate("n", Variant("bad"), TLocateOptions{}));
+    query.Edit();
+    query.FieldByName("n")->SetAsString("two");
+    query.Post();
+    EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+    EXPECT_EQ(values.Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table), "one,two,three");
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereModes, PgExactValues,

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "gui/Forms.h"
 #include "rtl/Registry.h"
 #include "rtl/SysUtils.h"
 #include "win/Windows.h"
@@ -49,6 +50,23 @@ int ReadInt(TRegistry& reg, bool open, const char* name, int def)
     } catch (const ERegistryException&) {
         return def;
     }
+}
+
+// A stored place on the screen; one beyond the coordinates a window system
+// takes (a damaged store) is not taken.
+int ReadPlace(TRegistry& reg, bool open, const char* name, int def)
+{
+    const int v = ReadInt(reg, open, name, def);
+    return v >= -32768 && v <= 32767 ? v : def;
+}
+
+// A stored width or height; one below zero or beyond the screen's is not
+// taken: a window that size would need memory for pixels nobody sees.
+int ReadExtent(TRegistry& reg, bool open, const char* name, int def, bool across)
+{
+    const int screen = Screen ? (across ? Screen->GetWidth() : Screen->GetHeight()) : 0;
+    const int v = ReadInt(reg, open, name, def);
+    return v >= 0 && v <= (screen > 0 ? screen : 32767) ? v : def;
 }
 
 bool ReadFlag(TRegistry& reg, bool open, const char* name, bool def)
@@ -687,10 +705,10 @@ void rpRestoreToolbarPosition(TrpToolBar* toolBar)
     TRegistry reg;
     const bool open = OpenPositionKey(reg, "ToolBar\\" + toolBar->GetName(), false);
     toolBar->SetIsVisible(false);
-    const int x = ReadInt(reg, open, "XPosition", toolBar->GetLeft());
-    const int y = ReadInt(reg, open, "YPosition", toolBar->GetTop());
-    const int w = ReadInt(reg, open, "Width", toolBar->GetWidth());
-    const int h = ReadInt(reg, open, "Height", toolBar->GetHeight());
+    const int x = ReadPlace(reg, open, "XPosition", toolBar->GetLeft());
+    const int y = ReadPlace(reg, open, "YPosition", toolBar->GetTop());
+    const int w = ReadExtent(reg, open, "Width", toolBar->GetWidth(), true);
+    const int h = ReadExtent(reg, open, "Height", toolBar->GetHeight(), false);
     toolBar->SetBounds(toolBar->GetLeft(), toolBar->GetTop(), w, h);
     if (ReadFlag(reg, open, "isFloat", false)) {
         toolBar->FloatAt(x, y);
@@ -727,7 +745,8 @@ void rpRestoreFormPosition(TCustomForm* form)
     TRegistry reg;
     const bool open = OpenPositionKey(reg, "Form\\" + form->GetName(), false);
     form->Hide();
-    form->SetBounds(ReadInt(reg, open, "XPosition", form->GetLeft()), ReadInt(reg, open, "YPosition", form->GetTop()),
-                    ReadInt(reg, open, "Width", form->GetWidth()), ReadInt(reg, open, "Height", form->GetHeight()));
+    form->SetBounds(ReadPlace(reg, open, "XPosition", form->GetLeft()), ReadPlace(reg, open, "YPosition", form->GetTop()),
+                    ReadExtent(reg, open, "Width", form->GetWidth(), true),
+                    ReadExtent(reg, open, "Height", form->GetHeight(), false));
     if (ReadFlag(reg, open, "isVisible", true)) form->Show();
 }

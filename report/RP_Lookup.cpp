@@ -1,6 +1,8 @@
 #include "report/RP_Lookup.h"
 
+#include <algorithm>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "db/DB.h"
@@ -100,6 +102,232 @@ TDataSet* AsDataSet(TComponent* c) { return dynamic_cast<TDataSet*>(c); }
 std::string StripDoubleQuotes(const std::string& s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
     return s;
+}
+
+// A number by its decimal digits, for values whose digits a float does not
+// keep: Int holds the digits before the point (no leading zeros), Frac
+// those after it.
+struct TExactNumber {
+    bool Negative = false;
+    std::string Int;
+    std::string Frac;
+    bool IsZero() const {
+        return Int.find_first_not_of('0') == std::string::npos && Frac.find_first_not_of('0') == std::string::npos;
+    }
+};
+
+// More significant digits than a float shows (FloatToStrF takes 15).
+constexpr std::size_t FloatDigits = 15;
+
+// Reads [sign]digits[point digits], blanks around, the point being "." or
+// the decimal separator of the settings.
+bool ParseExactNumber(std::string_view text, TExactNumber& n) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    n = TExactNumber();
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        n.Negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    const char separator = FormatSettings().DecimalSeparator;
+    bool point = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') (point ? n.Frac : n.Int) += c;
+        else if (!point && (c == '.' || c == separator)) point = true;
+        else return false;
+    }
+    if (n.Int.empty() && n.Frac.empty()) return false;
+    n.Int.erase(0, std::min(n.Int.find_first_not_of('0'), n.Int.size()));
+    return true;
+}
+
+// The digits of a 64-bit integer, a decimal or a text that holds a number,
+// when there are more of them than a float shows; false for any other value.
+bool ExactNumberOf(const Variant& value, TExactNumber& n) {
+    std::string text;
+    switch (value.VarType()) {
+        case varInt64: text = IntToStr(value.RawInt()); break;
+        case varDecimal:
+        case varString:
+        case varOleStr: text = value.ToString(); break;
+        default: return false;
+    }
+    if (!ParseExactNumber(text, n)) return false;
+    std::string digits = n.Int + n.Frac;
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    return digits.size() > FloatDigits;
+}
+
+// Rounds to decimals digits after the point, half away from zero.
+void RoundExact(TExactNumber& n, std::size_t decimals) {
+    if (n.Frac.size() <= decimals) return;
+    const bool up = n.Frac[decimals] >= '5';
+    n.Frac.resize(decimals);
+    if (!up) return;
+    std::string digits = n.Int + n.Frac;
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) digits.insert(0, 1, '1');
+    else ++digits[i - 1];
+    n.Int = digits.substr(0, digits.size() - decimals);
+    n.Frac = digits.substr(digits.size() - decimals);
+}
+
+// The integer digits with a thousands separator (none when 0).
+std::string GroupedExact(const std::string& digits, char thousands) {
+    if (!thousands) return digits;
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        out += digits[i];
+        const std::size_t remaining = digits.size() - i - 1;
+        if (remaining > 0 && remaining % 3 == 0) out += thousands;
+    }
+    return out;
+}
+
+// Fixed notation as FloatToStrF (ffFixed, or ffNumber with thousands) gives
+// it, from every digit.
+std::string FixedExact(TExactNumber n, int decimals, char thousands, const TFormatSettings& fs) {
+    const auto places = static_cast<std::size_t>(std::clamp(decimals, 0, 18));
+    RoundExact(n, places);
+    n.Frac.resize(places, '0');
+    std::string out = n.Negative && !n.IsZero() ? "-" : "";
+    out += n.Int.empty() ? "0" : GroupedExact(n.Int, thousands);
+    if (places > 0) out += fs.DecimalSeparator + n.Frac;
+    return out;
+}
+
+// A FormatFloat picture applied to every digit; false for a scientific
+// picture, whose few digits a float gives.
+bool PictureExact(std::string_view format, TExactNumber n, const TFormatSettings& fs, std::string& out) {
+    // The sections ";" divides outside quotes: positive, negative, zero.
+    std::vector<std::string_view> sections;
+    std::size_t start = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < format.size() && sections.size() < 2; ++i) {
+        const char c = format[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            sections.push_back(format.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (sections.size() < 3) sections.push_back(format.substr(std::min(start, format.size())));
+    if (sections.size() == 3) {
+        const std::size_t end = sections[2].find(';');
+        if (end != std::string_view::npos) sections[2] = sections[2].substr(0, end);
+    }
+    const bool hasZero = sections.size() >= 3 && !sections[2].empty();
+    std::size_t section = 0;
+    if (n.IsZero() && hasZero) section = 2;
+    else if (n.Negative && sections.size() >= 2 && !sections[1].empty()) section = 1;
+
+    struct TPlaces {
+        int Int = 0, IntZeros = 0, Frac = 0, FracZeros = 0;
+        bool Thousands = false, Scientific = false;
+    };
+    const auto analyse = [](std::string_view text) {
+        TPlaces p;
+        bool afterPoint = false;
+        int firstIntZero = -1;
+        char q = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (q) {
+                if (c == q) q = 0;
+                continue;
+            }
+            if (c == '"' || c == '\'') q = c;
+            else if (c == '0' || c == '#') {
+                if (afterPoint) {
+                    ++p.Frac;
+                    if (c == '0') p.FracZeros = p.Frac;
+                } else {
+                    if (c == '0' && firstIntZero < 0) firstIntZero = p.Int;
+                    ++p.Int;
+                }
+            } else if (c == '.') afterPoint = true;
+            else if (c == ',' && !afterPoint) p.Thousands = true;
+            else if ((c == 'E' || c == 'e') && i + 1 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-'))
+                p.Scientific = true;
+        }
+        if (firstIntZero >= 0) p.IntZeros = p.Int - firstIntZero;
+        return p;
+    };
+    TPlaces places = analyse(sections[section]);
+    if (places.Scientific) return false;
+    RoundExact(n, static_cast<std::size_t>(places.Frac));
+    // A value that rounds to zero takes the zero section and shows no "-".
+    if (n.IsZero() && hasZero && section != 2) {
+        section = 2;
+        places = analyse(sections[2]);
+        if (places.Scientific) return false;
+        RoundExact(n, static_cast<std::size_t>(places.Frac));
+    }
+    std::string intDigits = n.Int;
+    if (static_cast<int>(intDigits.size()) < places.IntZeros)
+        intDigits.insert(0, static_cast<std::size_t>(places.IntZeros) - intDigits.size(), '0');
+    std::string fracDigits = n.Frac;
+    fracDigits.resize(static_cast<std::size_t>(places.Frac), '0');
+    while (static_cast<int>(fracDigits.size()) > places.FracZeros && fracDigits.back() == '0')
+        fracDigits.pop_back();
+
+    out.clear();
+    if (n.Negative && section == 0 && !n.IsZero()) out += '-';
+    const int intCount = static_cast<int>(intDigits.size());
+    int intPlace = 0, fracPlace = 0;
+    bool afterPoint = false;
+    quote = 0;
+    const std::string_view text = sections[section];
+    for (const char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            else out += c;
+            continue;
+        }
+        switch (c) {
+            case '"':
+            case '\'':
+                quote = c;
+                break;
+            case '0':
+            case '#':
+                if (afterPoint) {
+                    if (fracPlace < static_cast<int>(fracDigits.size())) out += fracDigits[fracPlace];
+                    ++fracPlace;
+                    break;
+                }
+                {
+                    // The first placeholder writes the digits that have no place of their own.
+                    const int last = intPlace - (places.Int - intCount);
+                    const int first = intPlace == 0 ? 0 : last;
+                    for (int d = std::max(first, 0); d <= last && d < intCount; ++d) {
+                        out += intDigits[d];
+                        const int remaining = intCount - d - 1;
+                        if (places.Thousands && remaining > 0 && remaining % 3 == 0 && fs.ThousandSeparator)
+                            out += fs.ThousandSeparator;
+                    }
+                    ++intPlace;
+                }
+                break;
+            case '.':
+                if (!afterPoint) {
+                    afterPoint = true;
+                    if (!fracDigits.empty()) out += fs.DecimalSeparator;
+                }
+                break;
+            case ',':
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -226,6 +454,21 @@ std::string rpFormatValue(const Variant& Value, int32_t Format, const std::strin
             case 1: {
                 TFormatSettings fs = FormatSettings();
                 if (sep) fs.DecimalSeparator = sep;
+                // A 64-bit integer or a decimal with more digits than a
+                // float keeps is shown from its own digits.
+                TExactNumber exact;
+                std::string shown;
+                if (ExactNumberOf(Value, exact)) {
+                    switch (index) {
+                        case 0: PictureExact("###.##", exact, fs, shown); return shown;
+                        case 1: return FixedExact(exact, decimals, 0, fs);
+                        case 2: PictureExact("#,###.##", exact, fs, shown); return shown;
+                        case 3: return FixedExact(exact, decimals, fs.ThousandSeparator, fs);
+                        default:
+                            if (PictureExact(FormatStr, exact, fs, shown)) return shown;
+                            break;
+                    }
+                }
                 long double x = Value.ToExtended();
                 switch (index) {
                     case 0: return FormatFloat("###.##", x, fs);

@@ -35,6 +35,22 @@ bool IsOperatorChar(char c) {
 
 bool IsNumberStart(char c) { return c == ',' || c == '.' || (c >= '0' && c <= '9'); }
 
+// COPY of the language: from and count are in characters, and a character
+// of several bytes is taken whole or not at all.
+std::string CopyCharacters(const std::string& s, int from, int count) {
+    const auto next = [&s](std::size_t i) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        return i;
+    };
+    if (count <= 0) return {};
+    std::size_t begin = 0;
+    for (int k = 1; k < from && begin < s.size(); ++k) begin = next(begin);
+    std::size_t end = begin;
+    for (int k = 0; k < count && end < s.size(); ++k) end = next(end);
+    return s.substr(begin, end - begin);
+}
+
 // ---------------------------------------------------------------------------
 // Variant arithmetic and comparison of the language
 
@@ -416,7 +432,7 @@ std::string TrpParser::ConvertToPostfix(const std::string& text) {
             std::string v = Calc(p1).ToString();
             int from = StrToInt(Calc(p2).ToString());
             int count = StrToInt(Calc(p3).ToString());
-            result = DoubleInnerQuotes("'" + Copy(v, from, count) + "'");
+            result = DoubleInnerQuotes("'" + CopyCharacters(v, from, count) + "'");
         } else if (upper == "IF") {
             long double cond = StrToFloat(Calc(p1).ToString(), FormatSettings());
             result = DoubleInnerQuotes(std::trunc(cond) > 0 ? p2 : p3);

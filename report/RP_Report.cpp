@@ -159,18 +159,21 @@ void TrpReport::LoadFromFile(const std::string& fileName)
     if (LoadOK) FileName = fileName;
 }
 
+// The files are written whole once the report is in memory: a report that
+// cannot be stored (a text too long for the stream) leaves the file as it
+// was, not cut off where the error came.
 void TrpReport::SaveToFile(const std::string& fileName)
 {
-    TFileStream f(fileName, fmCreate);
-    SaveToStream(&f);
-    f.Flush();
+    TMemoryStream m;
+    SaveToStream(&m);
+    m.SaveToFile(fileName);
 }
 
 void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* comments, TBitmap* bitmap)
 {
     rpCurReport = this;
     rpStreamVersion = rpCurrentStreamVersion;
-    TFileStream f(fileName, fmCreate);
+    TMemoryStream f;
     rpWriteMemo(&f, comments);
     const int64_t patch = f.GetPosition();
     rpWriteInt(&f, 0);
@@ -182,7 +185,7 @@ void TrpReport::SaveTemplate(const std::string& fileName, const TStrings* commen
     rpWriteInt(&f, static_cast<int32_t>(pos));
     f.SetPosition(pos);
     Pages->SaveToStream(&f);
-    f.Flush();
+    f.SaveToFile(fileName);
 }
 
 void TrpReport::LoadTemplate(const std::string& fileName, TStrings* comments, TBitmap* bitmap, bool load)
@@ -581,9 +584,9 @@ void TrpReport::LoadPreparedReport(const std::string& fileName)
 
 void TrpReport::SavePreparedReport(const std::string& fileName)
 {
-    TFileStream f(fileName, fmCreate);
-    EMFPages->SaveToStream(&f);
-    f.Flush();
+    TMemoryStream m;
+    EMFPages->SaveToStream(&m);
+    m.SaveToFile(fileName);
 }
 
 int TrpReport::FindVariable(const std::string& name) const

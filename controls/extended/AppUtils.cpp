@@ -83,6 +83,18 @@ int Word(const std::string& value, int n, int def) {
     return StrToIntDef(ExtractNthWord(n, value, TCharSet{' ', ','}), def);
 }
 
+// Whether a stored normal rectangle can be a window's: its corners within
+// the coordinates a window system takes and its size within the screen's.
+// One from a damaged store is not taken: the form keeps its bounds instead
+// of growing to millions of pixels nobody sees.
+bool PlausibleWindowRect(const TRect& r) {
+    const auto inRange = [](int v) { return v >= -32768 && v <= 32767; };
+    if (!inRange(r.Left) || !inRange(r.Top) || !inRange(r.Right) || !inRange(r.Bottom)) return false;
+    const int width = Screen ? Screen->GetWidth() : 0;
+    const int height = Screen ? Screen->GetHeight() : 0;
+    return (width <= 0 || r.Width() <= width) && (height <= 0 || r.Height() <= height);
+}
+
 bool IsMainFormOrNone(TCustomForm* form) {
     TCustomForm* main = Application ? Application->GetMainForm() : nullptr;
     return !main || main == form;
@@ -133,7 +145,7 @@ void ReadWindowPlacement(TCustomForm* form, TObject* storage, const std::string&
                 r.Right = r.Left + form->GetWidth();
                 r.Bottom = r.Top + form->GetHeight();
             }
-            if (r.Left < r.Right) {
+            if (r.Left < r.Right && PlausibleWindowRect(r)) {
                 // A centred form would be moved back to the centre when it shows.
                 const TPosition position = form->GetPosition();
                 if (position == TPosition::poScreenCenter || position == TPosition::poDesktopCenter)

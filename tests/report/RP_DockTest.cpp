@@ -7,6 +7,7 @@
 #include "gui/GuiTest.h"
 #include "report/RP_Ctrls.h"
 #include "report/RP_Dock.h"
+#include "report/RpTestSupport.h"
 #include "rtl/Registry.h"
 
 namespace fs = std::filesystem;
@@ -221,6 +222,44 @@ TEST_F(RpDockTest, RestoreWithUnknownOrWrongDockName)
     reg.CloseKey();
     EXPECT_THROW(rpRestoreToolbarPosition(a), EInvalidOperation);
     EXPECT_FALSE(a->GetVisible());
+}
+
+// Sizes and places from a damaged settings store: a bar and a window
+// restored from them are no larger than the screen and stay within its
+// reach, not 16 million pixels wide somewhere two thousand million pixels
+// away.
+TEST_F(RpDockTest, StoredSizesBeyondTheScreenAreNotTaken)
+{
+    TrpToolBar* bar = Bar("Bar1", top);
+    TRegistry reg;
+    for (const char* key : {"\\Software\\DovoRurazu\\ToolBar\\Bar1", "\\Software\\DovoRurazu\\Form\\Huge"}) {
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteString("isFloat", "1");
+        reg.WriteString("XPosition", "2000000000");
+        reg.WriteString("YPosition", "-2000000000");
+        reg.WriteString("Width", "2000000000");
+        reg.WriteString("Height", "2000000000");
+        reg.CloseKey();
+    }
+    EXPECT_EQ(rptest::RunInChild([&] {
+                  rpRestoreToolbarPosition(bar);
+                  TForm window(nullptr);
+                  window.SetName("Huge");
+                  window.SetBounds(10, 10, 200, 100);
+                  rpRestoreFormPosition(&window);
+                  bar->SetIsVisible(true);
+                  Application->ProcessMessages();
+                  const TRect screen(0, 0, Screen->GetWidth(), Screen->GetHeight());
+                  for (TControl* c : {static_cast<TControl*>(bar->GetFloatWindow()), static_cast<TControl*>(&window)}) {
+                      const TRect r = c->GetBoundsRect();
+                      if (r.Width() > screen.Width() || r.Height() > screen.Height()) return false;
+                      if (r.Right <= screen.Left || r.Left >= screen.Right || r.Bottom <= screen.Top ||
+                          r.Top >= screen.Bottom)
+                          return false;
+                  }
+                  return true;
+              }, 30, rlim_t(2) << 30),
+              "");
 }
 
 TEST_F(RpDockTest, FormPositionsRoundTripUnderTheRoot)

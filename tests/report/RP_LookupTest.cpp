@@ -53,6 +53,39 @@ TEST(FormatValueTest, EveryCategoryAndIndex) {
     EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
 }
 
+// 64-bit integers and decimals given as text keep every digit through the
+// number formats; values a float holds go the float way as before.
+TEST(FormatValueTest, DigitsBeyondAFloatAreShownAsStored) {
+    const std::string decimal30 = "123456789012345678901234567890.555";
+    const std::string digits65 = "12345678901234567890123456789012345678901234567890123456789012345";
+    struct Case {
+        Variant value;
+        int32_t format;
+        const char* custom;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Variant(INT64_MAX), Fmt(1, 0), "", "9223372036854775807"},
+        {Variant(INT64_MAX), Fmt(1, 1, 2), "", "9223372036854775807,00"},
+        {Variant(INT64_MIN), Fmt(1, 2), "", "-9.223.372.036.854.775.808"},
+        {Variant(INT64_MIN), Fmt(1, 3, 0), "", "-9.223.372.036.854.775.808"},
+        {Variant(INT64_MAX), Fmt(1, 4), "#,##0.00;(#,##0.00)", "9.223.372.036.854.775.807,00"},
+        {Variant(INT64_MIN), Fmt(1, 4), "#,##0.00;(#,##0.00)", "(9.223.372.036.854.775.808,00)"},
+        {Variant(decimal30), Fmt(1, 1, 2), "", "123456789012345678901234567890,56"},
+        {Variant(decimal30), Fmt(1, 3, 1), "", "123.456.789.012.345.678.901.234.567.890,6"},
+        {Variant(decimal30), Fmt(1, 0), "", "123456789012345678901234567890,56"},
+        {Variant("-99999999999999999999999999999.995"), Fmt(1, 1, 2), "", "-100000000000000000000000000000,00"},
+        {Variant("-0.000000000000000000123456789012345678"), Fmt(1, 1, 2), "", "0,00"},
+        {Variant(digits65), Fmt(1, 1, 0), "", digits65},
+        {Variant(digits65), Fmt(1, 4), "0 'un.'", digits65 + " un."},
+        // Few digits: the float way, as ever.
+        {Variant(INT64_C(1234567)), Fmt(1, 1, 2), "", "1234567,00"},
+        {Variant("1234.5"), Fmt(1, 2), "", "1.234,5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rpFormatValue(c.value, c.format, c.custom), c.text) << c.value.ToString() << " " << c.custom;
+}
+
 class LookupTest : public ::testing::Test {
 protected:
     void SetUp() override {

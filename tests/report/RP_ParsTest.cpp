@@ -52,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{".5 * 2", Variant(1)},
         ExprCase{"COPY('abcdef', 2, 3)", Variant("bcd")},
         ExprCase{"copy('abc', 2, 10) + '!'", Variant("bc!")},
+        // Positions and lengths count characters, however many bytes each takes.
+        ExprCase{"COPY('Conceição', 7, 3)", Variant("ção")},
+        ExprCase{"COPY('🎓ab', 1, 2)", Variant("🎓a")},
+        ExprCase{"COPY('🎓ab', 2, 5)", Variant("ab")},
         ExprCase{"IF(1 > 2, 'a', 'b')", Variant("b")},
         ExprCase{"IF(2 > 1, 'a', 'b')", Variant("a")},
         ExprCase{"IF(0.5, 1, 2)", Variant(2)},

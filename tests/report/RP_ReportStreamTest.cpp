@@ -164,6 +164,37 @@ TEST(RpReportStream, FilesTemplatesAndTheWindowProperty)
     EXPECT_EQ(Save(d), bytes);
 }
 
+// A design the stream cannot hold (a memo line beyond 65535 bytes) is
+// refused when saved, and the file saved before stays whole.
+TEST(RpReportStream, FailedSavesLeaveTheFileAsItWas)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    TrpReport a(nullptr);
+    FillReport(a);
+    const auto bytes = Save(a);
+    const std::string rlf = (dir / "rcore_failed_save.rlf").string();
+    const std::string rlt = (dir / "rcore_failed_save.rlt").string();
+    a.SaveToFile(rlf);
+    TStringList comments{"Carteira"};
+    a.SaveTemplate(rlt, &comments, nullptr);
+    const auto fileBytes = [](const std::string& name) {
+        TMemoryStream m;
+        m.LoadFromFile(name);
+        return m.Bytes();
+    };
+    const auto templateBytes = fileBytes(rlt);
+
+    auto* m = dynamic_cast<TrpMemoView*>(a.Pages->GetPage(0)->Objects[1]);
+    ASSERT_NE(m, nullptr);
+    m->Memo->Add(std::string(70000, 'x'));
+    EXPECT_THROW(a.SaveToFile(rlf), EWriteError);
+    EXPECT_THROW(a.SaveTemplate(rlt, &comments, nullptr), EWriteError);
+    EXPECT_EQ(fileBytes(rlf), bytes);
+    EXPECT_EQ(fileBytes(rlt), templateBytes);
+    std::filesystem::remove(rlf);
+    std::filesystem::remove(rlt);
+}
+
 TEST(RpReportStream, FailedLoadsLeaveTheReportAsItWas)
 {
     rptest::RecordingResponder boxes;

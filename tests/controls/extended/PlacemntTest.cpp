@@ -70,6 +70,26 @@ TEST_F(PlacementTest, ThePositionComesBackOnTheNextShow) {
     delete form;
 }
 
+// A damaged INI file: a normal rectangle beyond the window system's
+// coordinates or larger than the screen is not taken, and the form keeps its
+// bounds.
+TEST_F(PlacementTest, ARectangleBeyondTheScreenIsNotTaken) {
+    for (const char* pos : {"0,0,2000000000,2000000000", "2000000000,-2000000000,2000000300,-1999999800",
+                            "-2147483648,0,2147483647,300"}) {
+        SCOPED_TRACE(pos);
+        {
+            TIniFile ini(Path);
+            ini.WriteString("TPlacedForm", "NormPos", pos);
+            ini.UpdateFile();
+        }
+        TPlacedForm* form = MakeForm();
+        form->SetBounds(10, 20, 300, 200);
+        form->Show();
+        EXPECT_EQ(form->GetBoundsRect(), TRect(10, 20, 310, 220));
+        delete form;
+    }
+}
+
 TEST_F(PlacementTest, AnOlderVersionIsNotRestoredButStillSaved) {
     {
         TIniFile ini(Path);

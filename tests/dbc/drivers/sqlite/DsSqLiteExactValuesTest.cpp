@@ -199,10 +199,9 @@ TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
 TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
     // Shown: the field's text, a truth value's as 1 or 0 (empty for null,
     // not looked at for a moment, which is shown present; the row keeps its
-    // mark beside
-    // the value). Refusal: what an edit of the row says where the value is
-    // its key and the row is found by its key (a date the calendar lacks
-    // reads as null, which finds no row).
+    // mark beside the value). Refusal: what an edit of the row says where
+    // the value is its key and the row is found by its key (a date the
+    // calendar lacks reads as null, which no value written matches).
     struct Case {
         const char* Type;
         const char* Literal;
@@ -210,15 +209,15 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         const char* Refusal;
     };
     const char* const notExact = "its key K has more digits";
-    const char* const notFound = "was not found";
+    const char* const notShown = "holds a date the dataset cannot show";
     const Case cases[] = {
         {"INTEGER", "'abc'", "0", notExact},         {"INTEGER", "1.5", "0", notExact},
         {"INT", "4294967297", "", notExact},         {"INTEGER", "-2147483649", "", notExact},
         {"SMALLINT", "70000", "4464", notExact},     {"TINYINT", "300", "44", notExact},
         {"BIGINT", "1.5", "0", notExact},            {"DOUBLE", "'abc'", "0", notExact},
         {"BOOLEAN", "1", "1", notExact},             {"BOOLEAN", "0", "0", notExact},
-        {"BOOLEAN", "'yes'", "1", notExact},      {"DATE", "'2020-02-30'", "", notFound},
-        {"DATE", "'someday'", "", notFound},         {"TIME", "'25:00:00'", nullptr, notExact},
+        {"BOOLEAN", "'yes'", "1", notExact},      {"DATE", "'2020-02-30'", "", notShown},
+        {"DATE", "'someday'", "", notShown},         {"TIME", "'25:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-13-01 10:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
     };

@@ -63,6 +63,9 @@ public:
     // The ADO call is made in any case; a new transaction is begun after it.
     void Commit() override;
     void Rollback() override;
+    // Only at an isolation level: without one no transaction is begun, and
+    // every statement is stored as it runs.
+    bool HoldsTransactions() override { return FTransactIsolationLevel != tiNone; }
     // Mode adModeRead while read-only, the connection string, the user and
     // the password; then the isolation level and the transaction rule.
     void Open() override;

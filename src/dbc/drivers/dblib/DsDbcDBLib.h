@@ -69,6 +69,9 @@ public:
     // the base exception "You cannot use COMMIT (ROLLBACK) in AUTOCOMMIT mode".
     void Commit() override;
     void Rollback() override;
+    // Only at an isolation level: without one no transaction is begun, and
+    // every statement is stored as it runs.
+    bool HoldsTransactions() override { return FTransactIsolationLevel != tiNone; }
     // Logs in, "USE" the database, text limit and text size, isolation, and
     // outside auto-commit a transaction. A failed login raises and leaves
     // the connection closed.

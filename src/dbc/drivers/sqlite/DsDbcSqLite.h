@@ -81,6 +81,9 @@ public:
     // transaction and begin the next; otherwise nothing.
     void Commit() override;
     void Rollback() override;
+    // Only at an isolation level: without one no transaction is begun, and
+    // every statement is stored as it runs.
+    bool HoldsTransactions() override { return FTransactIsolationLevel != tiNone; }
     // Opening fails with code 1 for a file the library cannot open; a
     // failure after the file opened closes it again.
     void Open() override;

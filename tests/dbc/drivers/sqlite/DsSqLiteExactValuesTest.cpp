@@ -68,6 +68,35 @@ TEST_P(SqLiteExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
 
 TEST_P(SqLiteExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiSerializable); }
 
+// Without a transaction level every statement is stored as it runs, also
+// while cached updates are applied: when the second of three new rows is
+// refused, the apply fails, and once that row is put right a second apply
+// stores the rest; no row is stored twice.
+TEST_P(SqLiteExactValues, AnApplyWithoutALevelStoresEachRowOnce) {
+    ASSERT_EQ(Component->GetTransactIsolationLevel(), tiNone);
+    const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, N VARCHAR(20) CHECK (N <> 'bad')");
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT ID, N FROM " + table + " ORDER BY ID");
+    query.SetCachedUpdates(true);
+    query.Open();
+    int id = 0;
+    for (const char* n : {"one", "bad", "three"}) {
+        query.Append();
+        query.FieldByName("ID")->SetAsInteger(++id);
+        query.FieldByName("N")->SetAsString(n);
+        query.Post();
+    }
+    EXPECT_NE(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+    EXPECT_TRUE(query.GetCachedUpdates());
+    ASSERT_TRUE(query.Locate("N", Variant("bad"), TLocateOptions{}));
+    query.Edit();
+    query.FieldByName("N")->SetAsString("two");
+    query.Post();
+    EXPECT_EQ(ErrorOf([&] { query.SetCachedUpdates(false); }), "no error");
+    EXPECT_EQ(Values->Plain("SELECT group_concat(N, ',') FROM (SELECT N FROM " + table + " ORDER BY ID)"),
+              "one,two,three");
+}
+
 TEST_P(SqLiteExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("VARCHAR(10)");
 }

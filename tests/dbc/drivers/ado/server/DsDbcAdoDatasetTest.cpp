@@ -48,4 +48,43 @@ TEST_F(AdoServer, AQueryReadsAndEditsATableThroughTheAdoProtocol) {
     connection.Disconnect();
 }
 
+// Without an isolation level every statement is stored as it runs, also
+// while cached updates are applied: when the second of three new rows is
+// refused, the apply fails, and once that row is put right a second apply
+// stores the rest; no row is stored twice.
+TEST_F(AdoServer, AnApplyWithoutALevelStoresEachRowOnce) {
+    Run("ALTER TABLE ado_items ADD CONSTRAINT ado_items_named CHECK (name <> 'bad')");
+    TDsConnection connection(nullptr);
+    connection.SetProtocol("ado");
+    connection.SetHostName("localhost");
+    connection.SetDatabase(MariaDbConnectionString());
+    connection.SetUser(TestServer().User);
+    connection.SetPassword(TestServer().Password);
+    connection.Connect();
+    ASSERT_EQ(connection.GetTransactIsolationLevel(), tiNone);
+
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("SELECT id, name, qty FROM ado_items ORDER BY id");
+    query.SetCachedUpdates(true);
+    query.Open();
+    int qty = 0;
+    for (const char* name : {"one", "bad", "three"}) {
+        query.Append();
+        query.FieldByName("name")->SetAsString(name);
+        query.FieldByName("qty")->SetAsInteger(++qty);
+        query.Post();
+    }
+    EXPECT_THROW(query.SetCachedUpdates(false), std::exception);
+    ASSERT_TRUE(query.Locate("name", Variant("bad"), TLocateOptions{}));
+    query.Edit();
+    query.FieldByName("name")->SetAsString("two");
+    query.Post();
+    EXPECT_NO_THROW(query.SetCachedUpdates(false));
+    query.Close();
+    connection.Disconnect();
+    EXPECT_EQ(ColumnTexts(*Connection, "SELECT CONCAT(name, ':', qty) FROM ado_items ORDER BY qty"),
+              (Strings{"one:1", "two:2", "three:3"}));
+}
+
 }  // namespace

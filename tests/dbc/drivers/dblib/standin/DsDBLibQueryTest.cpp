@@ -66,6 +66,45 @@ TEST_P(DBLibQuery, CachedUpdatesAndTransactionsAreAllOrNothing) {
     ExactValues(connection, "qv_whole").CheckAllOrNothing(tiReadCommitted);
 }
 
+// Without an isolation level every statement is stored as it runs, also
+// while cached updates are applied: when the second of three new rows is
+// refused, the apply fails, and once that row is put right a second apply
+// stores the rest; no row is stored twice.
+TEST_P(DBLibQuery, AnApplyWithoutALevelStoresEachRowOnce) {
+    Connect();
+    Run("create table pupils (id int not null primary key, name varchar(30) check (name <> 'bad'))");
+    Connection.reset();
+
+    TDsConnection connection(nullptr);
+    PointAtServer(connection);
+    connection.Connect();
+    ASSERT_EQ(connection.GetTransactIsolationLevel(), tiNone);
+    TDsQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.GetSQL()->SetText("select id, name from pupils order by id");
+    query.SetCachedUpdates(true);
+    query.Open();
+    int id = 0;
+    for (const char* name : {"one", "bad", "three"}) {
+        query.Append();
+        query.FieldByName("id")->SetAsInteger(++id);
+        query.FieldByName("name")->SetAsString(name);
+        query.Post();
+    }
+    EXPECT_THROW(query.SetCachedUpdates(false), std::exception);
+    ASSERT_TRUE(query.Locate("name", Variant("bad"), TLocateOptions{}));
+    query.Edit();
+    query.FieldByName("name")->SetAsString("two");
+    query.Post();
+    EXPECT_NO_THROW(query.SetCachedUpdates(false));
+    query.Close();
+    connection.Disconnect();
+
+    Connect();
+    EXPECT_EQ(Column("select id || ':' || name from pupils order by id"),
+              (std::vector<std::string>{"1:one", "2:two", "3:three"}));
+}
+
 // The server goes away inside a transaction: the next post raises instead
 // of going on in a new session (where it was stored while the earlier post
 // of the transaction was lost), and no row of the database changes.

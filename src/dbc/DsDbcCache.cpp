@@ -377,7 +377,7 @@ size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     size_t size = static_cast<size_t>(FPackedFixedSize);
     for (const TCompactSlot& compact : FCompactSlots) {
         const uint8_t* slot = bytes + (packed ? compact.PackedOffset : compact.Offset);
-        if (slot[0] != 0) continue;
+        if (IsNullByte(slot[0])) continue;
         if (packed ? IsEscaped(compact.Type, slot) : !FitsCompact(compact.Type, slot))
             size += 1 + static_cast<size_t>(SlotLength(compact.Type, 0));
     }
@@ -432,8 +432,8 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
     for (const TCompactSlot& compact : FCompactSlots) {
         const uint8_t* slot = source + compact.Offset;
         uint8_t* target = packed + compact.PackedOffset;
-        if (slot[0] != 0)
-            target[0] = 1;
+        if (IsNullByte(slot[0]))
+            target[0] = static_cast<uint8_t>(NullBit | (slot[0] & InexactBit));
         else
             tail = StoreCompact(compact.Type, target, slot, tail);
     }
@@ -546,10 +546,11 @@ TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
         for (size_t i = 0; i < FCompactSlots.size(); ++i) {
             const uint8_t* wide = FFillDecimals.data() + i * WideSlotSize;
             uint8_t* slot = row + FCompactSlots[i].PackedOffset;
-            if (wide[0] == 0)
+            if (wide[0] == StoredCompactMark) continue;
+            if (IsNullByte(wide[0]))
+                slot[0] = static_cast<uint8_t>(NullBit | (wide[0] & InexactBit));
+            else
                 FFillTail = StoreCompact(FCompactSlots[i].Type, slot, wide, FFillTail);
-            else if (wide[0] != StoredCompactMark)
-                slot[0] = 1;
         }
     }
     FArena->FitPacked(row, static_cast<size_t>(FFillTail - row));
@@ -609,7 +610,7 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
 bool TDsRowAccessor::FitsCompact(TDsSQLType Type, const uint8_t* Wide) {
     if (Type == stDate) {
         int32_t days;
-        return CompactDays(Load<double>(Wide), days);
+        return (Wide[0] & InexactBit) == 0 && CompactDays(Load<double>(Wide), days);
     }
     if (Wide[ScaleByte] == ApproximateScale || Wide[ScaleByte] >= CompactEscape) return false;
     __int128 unscaled;
@@ -636,7 +637,7 @@ uint8_t* TDsRowAccessor::StoreCompact(TDsSQLType Type, uint8_t* Slot, const uint
         return Tail;
     }
     const size_t size = static_cast<size_t>(SlotLength(Type, 0));
-    Tail[0] = 0;
+    Tail[0] = Wide[0] & InexactBit;
     std::memcpy(Tail + 1, Wide + 1, size);
     const auto distance = static_cast<uint32_t>(Tail - Slot);
     if (Type == stDate) {
@@ -1311,8 +1312,25 @@ bool TDsRowAccessor::IsExact(int32_t ColumnIndex) {
 }
 
 void TDsRowAccessor::MarkInexact(int32_t ColumnIndex) {
+    const TColumn& column = Column(ColumnIndex);
+    if (!IsMarkable(column.Type)) return;
+    if (!FBuffer) RaiseRowBufferNotAssigned();
+    if (column.Compact != 0 && IsPackedRow(FBuffer)) {
+        uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
+        if (FFillTail) {
+            // Kept in full while the row is filled; EndPackedFill escapes
+            // it with its mark.
+            uint8_t* wide = PackedFillSlot(column);
+            if (wide[0] == StoredCompactMark)
+                std::memcpy(wide, WidenCompact(column.Type, compact), 1 + static_cast<size_t>(SlotLength(column.Type, 0)));
+            wide[0] |= InexactBit;
+            return;
+        }
+        // A compact value has no room for the mark.
+        if (!IsNullByte(compact[0]) && !IsEscaped(column.Type, compact)) RaisePackedWrite();
+    }
     // The slot lies alike in a full and a packed row.
-    if (IsMarkable(Column(ColumnIndex).Type)) Slot(ColumnIndex)[0] |= InexactBit;
+    Slot(ColumnIndex)[0] |= InexactBit;
 }
 
 std::string TDsRowAccessor::GetStringAny(int32_t ColumnIndex, bool& IsNull) {

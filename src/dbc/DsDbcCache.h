@@ -1,7 +1,7 @@
 // Row buffers and the row accessor. A row buffer is one flat block that
 // holds one row: a 6-byte header, then per column a null byte (NullBit set:
-// null; a Boolean, Byte, Short, Integer, Long, Double, Time or Timestamp
-// column may carry InexactBit beside it, see MarkInexact)
+// null; a Boolean, Byte, Short, Integer, Long, Double, Date, Time or
+// Timestamp column may carry InexactBit beside it, see MarkInexact)
 // followed by the value in a fixed-width slot. The cached result sets keep
 // their rows in it, the update resolvers read old and new rows through it and
 // the datasets use the same layout for their record buffers.
@@ -35,7 +35,9 @@
 // after the fixed part (as a zero byte and the slot's bytes); in rows shorter
 // than 64 KiB each Date column in 4 bytes likewise: the whole days as a
 // 32-bit number, or a number beyond them and the distance to the full value
-// of any other moment. Readers see a compact column's value in the full form
+// of any other moment, or of a date marked inexact (its full value's null
+// byte keeps the mark; a null compact slot keeps it in its own null byte).
+// Readers see a compact column's value in the full form
 // (the accessor widens it for them). The values follow the fixed part (in
 // column order as PackBuffer writes them; in the order written as a packed
 // fill writes them, with the small stream texts of the row among them, and
@@ -484,13 +486,16 @@ public:
     // slot keeps exactly, and for a column marked by MarkInexact; true for
     // every other column.
     bool IsExact(int32_t ColumnIndex);
-    // Marks a Boolean, Byte, Short, Integer, Long, Double, Time or Timestamp
-    // column of the
+    // Marks a Boolean, Byte, Short, Integer, Long, Double, Date, Time or
+    // Timestamp column of the
     // current buffer (full, or packed) whose value, or null, stands for a
     // stored value the row does not hold exactly: one a reader could not
     // read as the column's type, or only changed. The mark is a bit of the
     // column's null byte beside the null bit (NullBit): copies of the row
     // keep it, every write of the column clears it. Other columns are left.
+    // A present compact Date of a packed row is marked while the row is
+    // filled (it is then kept escaped) or where it is escaped already; any
+    // other raises "Internal error".
     void MarkInexact(int32_t ColumnIndex);
     static constexpr uint8_t NullBit = 1;
     static constexpr uint8_t InexactBit = 0x10;
@@ -498,7 +503,7 @@ public:
     [[gnu::always_inline]] static bool IsNullByte(uint8_t NullByte) { return (NullByte & NullBit) != 0; }
     static constexpr bool IsMarkable(TDsSQLType Type) {
         return Type == stBoolean || Type == stByte || Type == stShort || Type == stInteger || Type == stLong ||
-               Type == stDouble || Type == stTime || Type == stTimestamp;
+               Type == stDouble || Type == stDate || Type == stTime || Type == stTimestamp;
     }
 
     // Points into the buffer for a String column (the text ends at its first
@@ -1168,8 +1173,9 @@ private:
     // the packed row, escaped to Tail when it does not fit there; returns
     // the end of what it wrote at Tail.
     static uint8_t* StoreCompact(TDsSQLType Type, uint8_t* Slot, const uint8_t* Wide, uint8_t* Tail);
-    // Whether a present full slot fits a compact one; whether a present
-    // compact slot holds the distance to its full value.
+    // Whether a present full slot fits a compact one (a marked one does
+    // not); whether a present compact slot holds the distance to its full
+    // value.
     static bool FitsCompact(TDsSQLType Type, const uint8_t* Wide);
     static bool IsEscaped(TDsSQLType Type, const uint8_t* Slot);
     // The column's null byte alone (a variable column's reference in a

@@ -1492,6 +1492,62 @@ TEST(RowArena, DatesKeepEveryBitInCompactAndEscapedSlots) {
     accessor.DisposeBuffer(nullRow);
 }
 
+// A date marked inexact keeps its value and its mark in a packed row, which
+// then keeps it escaped: packed from a full row, or filled in full or in its
+// compact slot; copies keep the mark, a write clears it. A null keeps its
+// mark too. A compact date of a packed row has no room for one.
+TEST(RowArena, AnInexactDateKeepsItsMarkInPackedRows) {
+    TDsRowAccessor accessor(MakeColumns({{"D", stDate}, {"S", stString, 4}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    enum Way { Packed, FilledInFull, FilledCompact, PackedNull, Unmarked };
+    for (const Way way : {Packed, FilledInFull, FilledCompact, PackedNull, Unmarked}) {
+        SCOPED_TRACE(way);
+        TDsRowBuffer* row = nullptr;
+        if (way == FilledInFull || way == FilledCompact) {
+            accessor.BeginPackedFill();
+            if (way == FilledCompact)
+                accessor.FillDate(1, 46000.0);
+            else
+                accessor.SetDate(1, 46000.0);
+            accessor.MarkInexact(1);
+            accessor.FillString(2, "ab");
+            row = accessor.EndPackedFill();
+        } else {
+            TDsRowBuffer* full = accessor.Alloc();
+            if (way == PackedNull)
+                accessor.SetNull(1);
+            else
+                accessor.SetDate(1, 46000.0);
+            if (way != Unmarked) accessor.MarkInexact(1);
+            accessor.SetString(2, "ab");
+            row = accessor.PackBuffer(full);
+            accessor.Dispose();
+        }
+        const bool null = way == PackedNull;
+        const bool marked = way != Unmarked;
+        EXPECT_EQ(accessor.PackedSize(row), 6u + 5 + 3 + 4 + (marked && !null ? 9 : 0));
+        TDsRowBuffer* copy = accessor.Alloc();
+        accessor.CopyBuffer(row, copy);
+        for (TDsRowBuffer* buffer : {row, copy}) {
+            accessor.SetRowBuffer(buffer);
+            bool isNull = false;
+            EXPECT_EQ(accessor.GetDate(1, isNull), null ? 0.0 : 46000.0);
+            EXPECT_EQ(isNull, null);
+            EXPECT_EQ(accessor.IsExact(1), !marked);
+        }
+        EXPECT_EQ(accessor.CompareBuffers(row, copy, {1}, {true}), 0);
+        accessor.SetDate(1, 46001.0);
+        EXPECT_TRUE(accessor.IsExact(1));
+        accessor.Dispose();
+        accessor.SetRowBuffer(row);
+        if (way == Unmarked) {
+            EXPECT_EQ(ErrorOf([&] { accessor.MarkInexact(1); }), "Internal error");
+        }
+        accessor.DisposeBuffer(row);
+    }
+}
+
 // A String or Bytes value cut to its column's room is remembered, the
 // longest one, for its holder to widen the column; a row of a narrower
 // layout is copied whole into a wider one (or into streams), from a full

@@ -837,7 +837,10 @@ void TDsSQLiteResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLT
             Row.SetString(Column, text);
             break;
         case stUnicodeString: Row.SetUnicodeString(Column, GetUnicodeString(Column)); break;
-        case stDate: Row.SetDate(Column, GetDate(Column)); break;
+        case stDate:
+            moment = GetDate(Column);
+            Row.SetDate(Column, moment);
+            break;
         case stTime:
             moment = GetTime(Column);
             Row.SetTime(Column, moment);
@@ -873,9 +876,13 @@ bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime 
             const char* text = FPlainDriver->ColumnText(FVM, Column - 1);
             return text && FPlainDriver->ColumnBytes(FVM, Column - 1) == 1 && (text[0] == 'Y' || text[0] == 'N');
         }
-        // A time or time stamp as the very text the driver writes for it.
+        // A date, time or time stamp as the very text the driver writes for
+        // it. A date read as null (one the calendar lacks) is left unmarked:
+        // the resolvers know such a date by its null.
+        case stDate:
         case stTime:
         case stTimestamp: {
+            if (Type == stDate && FLastWasNull) return true;
             if (stored != SQLiteText || FLastWasNull) return false;
             const char* text = FPlainDriver->ColumnText(FVM, Column - 1);
             return text && std::string_view(text, static_cast<size_t>(FPlainDriver->ColumnBytes(FVM, Column - 1))) ==
@@ -917,13 +924,15 @@ template <typename T>
                                                                      uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
     if (!TryReadPlainSqlDateTime(Text, value, &Memo)) return false;
-    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null. A time
-    // stamp of a time of day alone goes the general way (ReadColumn tells a
-    // date the calendar lacks).
-    if (Fill.Fill == TFill::Date)
-        value = std::trunc(value);
-    else if (value > 0 && value < 1)
+    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null. A date
+    // with a time, and a time stamp of a time of day alone, go the general
+    // way (ReadColumn marks the one and tells a date the calendar lacks for
+    // the other).
+    if (Fill.Fill == TFill::Date) {
+        if (Text.size() != 10) return false;
+    } else if (value > 0 && value < 1) {
         return false;
+    }
     FLastWasNull = value == 0;
     if (FLastWasNull) {
         if (!PackedRow) Row.SetNull(Column);
@@ -1342,9 +1351,8 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                     // As GetDate: the whole days, and 0 (1899-12-30) null.
                     TDateTime day = 0;
                     const std::string_view chars = text();
-                    if (!moment(chars, day)) break;
-                    // A date without a time is whole days already.
-                    if (chars.size() != 10) day = std::trunc(day);
+                    // A date with a time goes the general way, which marks it.
+                    if (chars.size() != 10 || !moment(chars, day)) break;
                     lastNull = day == 0;
                     if (!lastNull && !Row.FillDayAt(PackedRow, fill->Direct, day)) Row.FillDate(i, day);
                     continue;

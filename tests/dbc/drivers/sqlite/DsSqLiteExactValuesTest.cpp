@@ -220,7 +220,8 @@ TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
 
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
-// SMALLINT, a date the calendar lacks, an integer in a BOOLEAN one. The row
+// SMALLINT, a date the calendar lacks or one with a time, an integer in a
+// BOOLEAN one. The row
 // shows such a value as its type reads it; a post writing every column, or
 // finding the row by every column, leaves the stored value as it is while
 // nobody changed it, and as a key it is refused instead of finding no row or
@@ -246,7 +247,8 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"BIGINT", "1.5", "0", notExact},            {"DOUBLE", "'abc'", "0", notExact},
         {"BOOLEAN", "1", "1", notExact},             {"BOOLEAN", "0", "0", notExact},
         {"BOOLEAN", "'yes'", "1", notExact},      {"DATE", "'2020-02-30'", "", notShown},
-        {"DATE", "'someday'", "", notShown},         {"TIME", "'25:00:00'", nullptr, notExact},
+        {"DATE", "'someday'", "", notShown},         {"DATE", "'2020-01-01 10:00:00'", nullptr, notExact},
+        {"DATE", "20200101", nullptr, notExact},     {"TIME", "'25:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-13-01 10:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
     };

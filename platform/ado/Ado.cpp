@@ -179,8 +179,11 @@ void PrepareParameterValue(const _Parameter& Parameter, TBoundParameter& Bound,
         }
         case adDBTime: {
             // The time structure has no fraction: the time goes as its text
-            // "hh:mm:ss", with ".zzz" when it has milliseconds.
+            // "hh:mm:ss", with ".zzz" when it has milliseconds, and as a text
+            // to the server too (a driver refuses a fraction of a second in
+            // a text it is to turn into a time).
             Bound.CType = SQL_C_CHAR;
+            SqlType = SQL_VARCHAR;
             int h, mi, sec, ms;
             DecodeTime(value.ToDateTime(), h, mi, sec, ms);
             char text[16];

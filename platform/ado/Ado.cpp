@@ -179,12 +179,18 @@ void PrepareParameterValue(const _Parameter& Parameter, TBoundParameter& Bound,
         }
         case adDBTime: {
             // The time structure has no fraction: the time goes as its text
-            // "hh:mm:ss.zzz", milliseconds included.
+            // "hh:mm:ss", with ".zzz" when it has milliseconds, and as a text
+            // to the server too (a driver refuses a fraction of a second in
+            // a text it is to turn into a time).
             Bound.CType = SQL_C_CHAR;
+            SqlType = SQL_VARCHAR;
             int h, mi, sec, ms;
             DecodeTime(value.ToDateTime(), h, mi, sec, ms);
             char text[16];
-            std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", h, mi, sec, ms);
+            if (ms == 0)
+                std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, mi, sec);
+            else
+                std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", h, mi, sec, ms);
             Bound.Buffer = text;
             Bound.Indicator = static_cast<SQLLEN>(Bound.Buffer.size());
             ColumnSize = 12;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rtl/DateUtils.h"
+#include "rtl/SysUtils.h"
 
 // ---------------------------------------------------------------------------
 // Handles
@@ -401,6 +402,15 @@ std::shared_ptr<TRowsetData> FetchResult(TOdbcStatement& Statement, int32_t MaxR
                                   strnlen(reinterpret_cast<char*>(name), sizeof name - 1));
         const bool isUnsigned = ColumnNumber(Statement, c, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;
         column.Type = OdbcTypeToAdoType(sqlType, isUnsigned);
+        // Some drivers describe a column declared NUMERIC or DECIMAL as a
+        // double; read through a double its value would lose the digits
+        // past the fifteenth, so it is read as a decimal, by its text.
+        if (column.Type == adDouble || column.Type == adSingle) {
+            const std::string typeName = ColumnText(Statement, c, SQL_DESC_TYPE_NAME);
+            const std::string declared = UpperCase(typeName.substr(0, 7));
+            if (declared == "NUMERIC" || declared == "DECIMAL")
+                column.Type = adNumeric;
+        }
         column.DefinedSize = static_cast<int32_t>(std::min<SQLULEN>(size, INT32_MAX));
         const SQLLEN updatable = ColumnNumber(Statement, c, SQL_DESC_UPDATABLE,
                                               SQL_ATTR_READWRITE_UNKNOWN);

@@ -319,7 +319,11 @@ standin::Value ValueOf(const SQLVAR& v) {
             std::string bytes(data + LongHeaderSize, stored);
             return (v.sqltype & ~DT_NULLABLE) == DT_LONGBINARY ? standin::Value::Bin(bytes) : standin::Value::Str(bytes);
         }
-        case DT_STRING: return standin::Value::Str(std::string(data, strnlen(data, v.sqllen)));
+        // Dates and times in the client's own types are texts.
+        case DT_STRING:
+        case DT_DATE:
+        case DT_TIME:
+        case DT_TIMESTAMP: return standin::Value::Str(std::string(data, strnlen(data, v.sqllen)));
         case DT_FIXCHAR: return standin::Value::Str(std::string(data, v.sqllen));
         case DT_TINYINT:
         case DT_BIT: return standin::Value::Int(Load<uint8_t>(data));
@@ -373,7 +377,10 @@ void Deliver(SQLVAR& v, const standin::Value& value) {
             std::memcpy(data + LongHeaderSize, bytes.data(), n);
             return;
         }
-        case DT_STRING: {
+        case DT_STRING:
+        case DT_DATE:
+        case DT_TIME:
+        case DT_TIMESTAMP: {
             if (v.sqllen == 0) return indicate(-1);
             const size_t n = std::min<size_t>(bytes.size(), v.sqllen - 1u);
             std::memcpy(data, bytes.data(), n);

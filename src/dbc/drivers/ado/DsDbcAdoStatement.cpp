@@ -256,8 +256,13 @@ void TDsAdoPreparedStatement::SetInParam(int32_t ParameterIndex, TDsSQLType SQLT
         oleValue = bytes.empty() ? Variant::Null() : BytesToVariant(bytes);
     }
 
-    const int32_t adoType = oleValue.IsNull() || decimalText ? MapSQLTypeToAdoType(SQLType)
-                                                             : MapVariantTypeToAdoType(oleValue);
+    // A date goes as a date and a time as a time of day: as a timestamp the
+    // server would store the time of a date and the day of a time.
+    const bool dateTyped = value.Kind == vtDateTime &&
+                           (SQLType == stDate || SQLType == stTime || SQLType == stTimestamp);
+    const int32_t adoType = oleValue.IsNull() || decimalText || dateTyped
+                                ? MapSQLTypeToAdoType(SQLType)
+                                : MapVariantTypeToAdoType(oleValue);
     Parameters& parameters = FAdoCommand->GetParameters();
     if (ParameterIndex > paramCount) {
         parameters.Append(FAdoCommand->CreateParameter("P" + IntToStr(ParameterIndex), adoType,

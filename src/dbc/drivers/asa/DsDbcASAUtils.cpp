@@ -1,6 +1,7 @@
 #include "dbc/drivers/asa/DsDbcASAUtils.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -414,7 +415,23 @@ void TDsASASQLDA::StoreDateTime(int32_t Index, TDateTime Value, int16_t Declared
 }
 
 void TDsASASQLDA::SetDate(int32_t Index, TDateTime Value) { StoreDateTime(Index, Value, DT_DATE); }
-void TDsASASQLDA::SetTime(int32_t Index, TDateTime Value) { StoreDateTime(Index, Value, DT_TIME); }
+// A time of day goes as its text, which the server reads as the type of the
+// column or of the value it meets; as a timestamp it would carry the day
+// before the calendar's first into the column and into a comparison.
+void TDsASASQLDA::SetTime(int32_t Index, TDateTime Value) {
+    int hour, minute, second, msec;
+    DecodeTime(Value, hour, minute, second, msec);
+    char text[16];
+    if (msec == 0)
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", hour, minute, second, msec);
+    const size_t length = std::strlen(text);
+    SetVariableType(Index, DT_TIME | DT_NULLABLE, static_cast<int32_t>(length + 1), true);
+    SQLVAR& v = FDescriptor->sqlvar[Index];
+    std::memcpy(v.sqldata, text, length + 1);
+    ClearIndicator(v);
+}
 void TDsASASQLDA::SetTimestamp(int32_t Index, TDateTime Value) {
     StoreDateTime(Index, Value, DT_TIMESTAMP);
 }
@@ -585,6 +602,8 @@ std::string TDsASASQLDA::GetString(int32_t Index) {
             return VaryingValue(v, [&] { return GetVariableName(Index); });
         case DT_LONGVARCHAR:
             return ReadLong(Index);
+        case DT_TIME:
+            return TimeToStr(GetTimestamp(Index));
         case DT_TIMESTAMP_STRUCT: {
             // The text of what the column holds: a date, a time or both.
             const TDateTime value = GetTimestamp(Index);
@@ -616,6 +635,18 @@ TDateTime TDsASASQLDA::GetTimestamp(int32_t Index) {
     CheckBuffer(Index);
     if (IsNull(Index)) return 0;
     const SQLVAR& v = FDescriptor->sqlvar[Index];
+    if (BaseType(v) == DT_TIME) {
+        // The text SetTime wrote: "hh:nn:ss" with the milliseconds after a
+        // point when there are any.
+        const std::string text(static_cast<const char*>(v.sqldata),
+                               strnlen(static_cast<const char*>(v.sqldata), v.sqllen));
+        int hour = 0, minute = 0, second = 0, msec = 0;
+        TDateTime time = 0;
+        if (std::sscanf(text.c_str(), "%d:%d:%d.%d", &hour, &minute, &second, &msec) < 3 ||
+            !TryEncodeTime(hour, minute, second, msec, time))
+            RaiseConversionError(Index, stTime);
+        return time;
+    }
     if (BaseType(v) != DT_TIMESTAMP_STRUCT) RaiseConversionError(Index, stTimestamp);
     TIMESTAMP_STRUCT t;
     std::memcpy(&t, v.sqldata, sizeof t);
@@ -639,6 +670,7 @@ Variant TDsASASQLDA::GetValue(int32_t Index) {
     if (IsNull(Index)) return Variant::Null();
     const SQLVAR& v = FDescriptor->sqlvar[Index];
     switch (BaseType(v)) {
+        case DT_TIME:
         case DT_TIMESTAMP_STRUCT: return Variant::FromDate(GetTimestamp(Index));
         case DT_VARCHAR: return Variant(GetString(Index));
         case DT_LONGVARCHAR:

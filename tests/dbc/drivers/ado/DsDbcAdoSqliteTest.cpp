@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "AdoDriverSupport.h"
+#include "components/DsConnection.h"
+#include "components/DsDataset.h"
 #include "dbc/drivers/ado/DsDbcAdoStatement.h"
 #include "dbc/drivers/ado/DsDbcAdoUtils.h"
 #include "rtl/DateUtils.h"
@@ -92,6 +94,63 @@ TEST_F(AdoSqlite, PastedTextsAreEscapedForTheServer) {
     const std::string text = "O'Brien \\' OR 1=1 --";
     Run("INSERT INTO people (id, name) VALUES (9, '" + Connection->EscapeString(text) + "')");
     EXPECT_EQ(ColumnTexts(*Connection, "SELECT name FROM people WHERE id = 9"), Strings{text});
+}
+
+// A dataset edit of another column writes every value back as the file
+// holds it, also when the post writes every column and finds its row by
+// every column: dates went as timestamps, times with the day before the
+// calendar's first, and wide decimals through a double.
+TEST_F(AdoSqlite, AnEditOfAnotherColumnKeepsTheValue) {
+    const struct {
+        const char* Type;
+        const char* Literal;
+    } cases[] = {
+        {"DATE", "'2001-02-03'"},
+        {"DATE", "'0001-01-01'"},
+        {"DATE", "'9999-12-31'"},
+        {"TIME", "'23:59:59.999'"},
+        {"TIME", "'08:30:00'"},
+        {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
+        {"NUMERIC(38,0)", "-9223372036854775808"},
+        {"NUMERIC(38,0)", "9007199254740993"},
+    };
+    TDsConnection component(nullptr);
+    component.SetProtocol("ado");
+    component.SetHostName("localhost");
+    component.SetDatabase(SQLiteConnectionString(File));
+    component.Connect();
+    int tables = 0;
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.Type) + " " + c.Literal +
+                             (where == wmWhereAll ? " where all" : "") +
+                             (update == umUpdateAll ? " update all" : ""));
+                const std::string table = "exact_" + std::to_string(++tables);
+                Run("CREATE TABLE " + table + " (id INTEGER NOT NULL PRIMARY KEY, v " + c.Type +
+                    ", n VARCHAR(10))");
+                for (const char* id : {"1", "2"})
+                    Run("INSERT INTO " + table + " VALUES (" + id + ", " + c.Literal + ", 'a')");
+                const std::string stored =
+                    "SELECT typeof(v) || ':' || quote(v) FROM " + table + " ORDER BY id";
+                const Strings before = ColumnTexts(*Connection, stored);
+                TDsQuery query(nullptr);
+                query.SetConnection(&component);
+                query.SetWhereMode(where);
+                query.SetUpdateMode(update);
+                query.GetSQL()->SetText("SELECT id, v, n FROM " + table + " ORDER BY id");
+                query.Open();
+                query.Edit();
+                query.FieldByName("n")->SetAsString("b");
+                EXPECT_NO_THROW(query.Post());
+                query.Close();
+                EXPECT_EQ(ColumnTexts(*Connection, stored), before);
+                EXPECT_EQ(ColumnTexts(*Connection, "SELECT n FROM " + table + " ORDER BY id"),
+                          (Strings{"b", "a"}));
+            }
+        }
+    }
+    component.Disconnect();
 }
 
 TEST(AdoMappings, TypesAndSchemaIdentifiers) {

@@ -62,6 +62,8 @@ TEST_P(AsaExactValues, AnEditOfAnotherColumnKeepsTheValue) {
         {"DATE", "'0001-01-01'"},
         {"DATE", "'9999-12-31'"},
         {"TIMESTAMP", "'9999-12-31 23:59:59.999'"},
+        {"TIME", "'23:59:59.999'"},
+        {"TIME", "'08:30:00'"},
         {"VARCHAR(10)", "'a😀b'"},
         {"VARCHAR(4)", "'😀😀😀😀'"},
         {"CHAR(2)", "'😀é'"},

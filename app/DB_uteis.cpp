@@ -243,8 +243,11 @@ std::vector<TEdicaoPerdida> DevolveDadosAbertos(const std::vector<TDadosAbertos>
         try {
             if (!dados->GetActive()) dados->Open();
             if (aberto.Estado == dsInsert) {
+                // Inserted where it stood, as the window had it: an appended
+                // record, once posted on a sorted dataset, left another row
+                // current.
                 if (aberto.RecNo > 1) dados->MoveBy(aberto.RecNo - 1);
-                dados->Append();
+                dados->Insert();
             } else if (aberto.Estado == dsEdit) {
                 if (!VoltaAoRegistro(aberto)) {
                     if (!aberto.Digitados.empty()) perdidas.push_back({aberto.Digitados});

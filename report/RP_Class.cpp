@@ -401,7 +401,8 @@ void TrpView::SaveToStream(TStream* stream)
     rpWriteWord(stream, FrameStyle);
     rpWriteInt(stream, FillColor);
     if (IsPrepared) {
-        rpWriteMemo(stream, Memo1);
+        // A field's value can be any length: the prepared page keeps it whole.
+        rpWriteMemo(stream, Memo1, true);
         return;
     }
     rpWriteInt(stream, Format);

@@ -495,7 +495,18 @@ std::string rpFormatValue(const Variant& Value, int32_t Format, const std::strin
                 return Value.ToString();
         }
     } catch (const Exception&) {
+    }
+    // A value the format cannot read shows its plain text; a date outside
+    // the calendar (after 9999 or before year 1) has none, and shows its
+    // day number instead.
+    try {
         return Value.ToString();
+    } catch (const Exception&) {
+    }
+    try {
+        return FloatToStr(Value.ToExtended());
+    } catch (const Exception&) {
+        return " ";
     }
 }
 

@@ -85,6 +85,10 @@ void rpWriteShortString(TStream* stream, const std::string& text)
 
 namespace {
 
+// The separator after a piece of a memo line that goes on in the next piece;
+// other files only hold 13 (another line follows) and 0 (the last line).
+constexpr uint8_t MemoLineGoesOn = 1;
+
 std::string ReadCounted(TStream* stream)
 {
     const uint16_t n = rpReadWord(stream);
@@ -154,17 +158,27 @@ void rpReadMemo(TStream* stream, TStrings* lines)
     } else {
         // The separator after each line says whether another one follows;
         // the count only tells an empty memo.
+        // A line longer than a length field holds comes in pieces, each
+        // but the last followed by MemoLineGoesOn.
         thread_local std::string line;
+        bool goesOn = false;
         for (;;) {
-            if (list && n < list->GetCount()) {
+            if (goesOn) {
                 ReadCountedInto(stream, line);
-                list->Put(n, line);
-                if (list->GetObject(n)) list->PutObject(n, nullptr);
+                lines->Put(n - 1, lines->Get(n - 1) + line);
             } else {
-                lines->Add(ReadCounted(stream));
+                if (list && n < list->GetCount()) {
+                    ReadCountedInto(stream, line);
+                    list->Put(n, line);
+                    if (list->GetObject(n)) list->PutObject(n, nullptr);
+                } else {
+                    lines->Add(ReadCounted(stream));
+                }
+                ++n;
             }
-            ++n;
-            if (rpReadByte(stream) == 0) break;
+            const uint8_t separator = rpReadByte(stream);
+            if (separator == 0) break;
+            goesOn = separator == MemoLineGoesOn;
         }
     }
     if (list)
@@ -172,7 +186,7 @@ void rpReadMemo(TStream* stream, TStrings* lines)
     lines->EndUpdate();
 }
 
-void rpWriteMemo(TStream* stream, const TStrings* lines)
+void rpWriteMemo(TStream* stream, const TStrings* lines, bool splitLongLines)
 {
     const int count = lines->GetCount();
     if (count > 0xFFFF) throw EWriteError("Too many lines for the report stream");
@@ -182,7 +196,14 @@ void rpWriteMemo(TStream* stream, const TStrings* lines)
         return;
     }
     for (int i = 0; i < count; ++i) {
-        WriteCounted(stream, lines->Get(i));
+        const std::string line = lines->Get(i);
+        std::size_t at = 0;
+        if (splitLongLines)
+            for (; line.size() - at > 0xFFFF; at += 0xFFFF) {
+                WriteCounted(stream, line.substr(at, 0xFFFF));
+                rpWriteByte(stream, MemoLineGoesOn);
+            }
+        WriteCounted(stream, at == 0 ? line : line.substr(at));
         rpWriteByte(stream, i + 1 < count ? 13 : 0);
     }
 }

@@ -22,7 +22,9 @@ void rpWriteString(TStream* stream, const std::string& text);
 // Current encoding: u16 line count; each line u16 length, the bytes and a
 // separator (13 between lines, 0 after the last); an empty memo is 0, 0.
 void rpReadMemo(TStream* stream, TStrings* lines);
-void rpWriteMemo(TStream* stream, const TStrings* lines);
+// splitLongLines stores a line longer than 65535 bytes in pieces, which
+// rpReadMemo joins again; without it such a line raises EWriteError.
+void rpWriteMemo(TStream* stream, const TStrings* lines, bool splitLongLines = false);
 
 // Older encoding: the bytes followed by 0; memo lines end with 13, the memo
 // with 0.

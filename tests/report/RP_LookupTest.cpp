@@ -53,6 +53,21 @@ TEST(FormatValueTest, EveryCategoryAndIndex) {
     EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
 }
 
+// A date after 9999-12-31 or before year 1 has no text of its own; it shows
+// its day number under every format instead of stopping the report.
+TEST(FormatValueTest, DatesOutsideTheCalendarShowTheirDayNumber)
+{
+    struct Case {
+        double day;
+        const char* text;
+    };
+    const Case cases[] = {{2958466, "2958466"}, {2958466.5, "2958466,5"}, {-693595, "-693595"}};
+    for (const Case& c : cases)
+        for (const int32_t format : {Fmt(0, 0), Fmt(2, 0), Fmt(2, 3), Fmt(2, 4), Fmt(3, 1)})
+            EXPECT_EQ(rpFormatValue(Variant::FromDate(c.day), format, "dd/mm/yyyy"), c.text)
+                << c.text << " " << format;
+}
+
 // 64-bit integers and decimals given as text keep every digit through the
 // number formats; values a float holds go the float way as before.
 TEST(FormatValueTest, DigitsBeyondAFloatAreShownAsStored) {

@@ -173,6 +173,19 @@ TEST_F(FormingTest, OutputErrorStopsTheBuildWithItsText)
     EXPECT_EQ(rpErrorText, "An error occured during calculating\r[BOOM]\rReport: rpHistorico\rBand: Master data");
 }
 
+// A field longer than a stored line's length field holds (no word wrap, no
+// line break) reaches the prepared page whole, with the lines after it.
+TEST_F(FormingTest, AFieldLongerThanAStoredLineIsKeptWhole)
+{
+    std::string big;
+    for (int i = 0; big.size() < 140000; ++i) big += std::to_string(i) + "ção ";
+    values["BIG"] = [&] { return big; };
+    Band(btMasterData, 60, 20, "1");
+    Text(62, "[BIG]\r\nfim");
+    ASSERT_TRUE(report.PrepareReport()) << rpErrorText;
+    EXPECT_EQ(Output(), (std::vector<std::string>{"1:" + big + "\r\nfim"}));
+}
+
 TEST(RpObjects, GeometryRulesOfLinesAndPictures)
 {
     TrpLineView line;

@@ -48,6 +48,36 @@ TEST(RpStreamEncoding, StringsAndMemosHaveTheirByteLayout)
     }
 }
 
+// Split, a line longer than a length field holds is stored in pieces and read
+// back whole, over a list or not; unsplit it is refused.
+TEST(RpStreamEncoding, ALongMemoLineIsStoredInPiecesWhenSplit)
+{
+    const std::string exact(0xFFFF, 'a');
+    const std::string longer = std::string(0xFFFF, 'b') + "c";
+    const std::string twice = std::string(2 * 0xFFFF + 7, 'd');
+    const std::vector<std::vector<std::string>> memos = {
+        {exact}, {longer}, {"x", twice, ""}, {longer, exact, "z"}};
+    for (const auto& memo : memos) {
+        TStringList lines;
+        for (const auto& l : memo) lines.Add(l);
+        TMemoryStream m;
+        rpWriteMemo(&m, &lines, true);
+        for (const bool overList : {false, true}) {
+            m.SetPosition(0);
+            TStringList back;
+            if (overList) back.SetText("velha\r\noutra\r\nmais\r\numa\r\ncinco");
+            rpReadMemo(&m, &back);
+            EXPECT_EQ(back.ToVector(), memo);
+            EXPECT_EQ(m.GetPosition(), m.GetSize());
+        }
+        TMemoryStream refused;
+        if (memo.front() == exact)
+            EXPECT_NO_THROW(rpWriteMemo(&refused, &lines));
+        else
+            EXPECT_THROW(rpWriteMemo(&refused, &lines), EWriteError);
+    }
+}
+
 // A memo read into a list that holds lines already (a memo read again for
 // every record) leaves exactly the lines read, with no objects, from a page
 // stream and from any other stream alike; the list reports one change.

@@ -225,6 +225,46 @@ TEST_F(TrancamentoTest, TheNavigatorEditsAndInsertsALockRowThatTheTotalThenCount
               "1|2008|2|A,2|2090|1|A");
 }
 
+// A lock inserted with the navigator is the one selected once posted, also
+// when the server ended the session while it was being typed (the post then
+// goes over a new connection, which reads the locks again).
+TEST_F(TrancamentoTest, AnInsertedLockIsSelectedOncePostedEvenAfterALostConnection) {
+    InsereTrava("\"2\", \"2025\", 1, \"A\", NULL, NULL");
+    for (const bool derruba : {false, true}) {
+        SCOPED_TRACE(derruba ? "lost connection" : "live connection");
+        Bases->Inf_Trancamento->Close();
+        ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
+        Jan_Inicial->mpTrancamentoMatricula->SetEnabled(true);
+        const std::string ano = derruba ? "9999" : "9998";
+        std::string selecionada, vencimento;
+        Dialogos.Responder.Messages.clear();
+        Dialogos.Responder.OnModal = [&](TCustomForm* form) {
+            ASSERT_EQ(form, frmTrancamento);
+            TDataSet* travas = Bases->Inf_Trancamento;
+            TDBNavigator* navegador = frmTrancamento->DBNavigator1;
+            Click(navegador->GetButton(nbInsert));
+            ASSERT_EQ(travas->GetState(), dsInsert);
+            travas->FieldByName("SEMESTRE")->SetAsString("1");
+            travas->FieldByName("ANO")->SetAsString(ano);
+            travas->FieldByName("PERIODOS")->SetAsInteger(1);
+            travas->FieldByName("STATUS")->SetAsString("A");
+            if (derruba) ExecutaNoServidor("-e \"KILL " + ValorSQL("SELECT CONNECTION_ID()") + "\"");
+            Click(navegador->GetButton(nbPost));
+            selecionada = travas->FieldByName("ANO")->GetAsString();
+            vencimento = frmTrancamento->Vencimento->GetCaption();
+            Click(frmTrancamento->Fecha);
+        };
+        Jan_Inicial->mpTrancamentoMatricula->Click();
+        EXPECT_EQ(Dialogos.Responder.Messages.size(), 0u);
+        EXPECT_EQ(selecionada, ano);
+        EXPECT_EQ(vencimento, "2º Semestre/" + ano);
+        EXPECT_EQ(ValorSQL("SELECT COUNT(*) FROM quorvdb.INF_TRANCAMENTO WHERE MATRICULA = \"24M002\" AND ANO = " +
+                           ano),
+                  "1");
+        ExecutaSQLTeste("DELETE FROM quorvdb.INF_TRANCAMENTO WHERE ANO = " + ano);
+    }
+}
+
 TEST_F(TrancamentoTest, TheMenuCommandOpensTheWindowModal) {
     ASSERT_TRUE(Jan_Inicial->AbreCadastro(AlunoTrancado));
     // As showing the registration window of an active student does.

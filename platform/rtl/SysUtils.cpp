@@ -465,14 +465,16 @@ TPicture AnalysePicture(std::string_view text) {
     return p;
 }
 
-// Formats value (already non-negative) with the picture section.
-void ApplyPicture(std::string& out, const TPicture& pic, const TFloatRec& rec, int exponent,
-                  const TFormatSettings& settings) {
-    // Integer digits: those of rec before its exponent, padded to IntZeros.
+// Formats a non-negative value with the picture section: Digits are its
+// significant decimal digits, the point after PointAt of them.
+void ApplyPicture(std::string& out, const TPicture& pic, std::string_view Digits, int PointAt,
+                  int exponent, const TFormatSettings& settings) {
+    const int count = static_cast<int>(Digits.size());
+    // Integer digits: those before the point, padded to IntZeros.
     std::string intDigits;
-    int intLen = pic.Scientific ? std::max(pic.IntPlaces, 1) : std::max(rec.Exponent, 0);
-    if (pic.Scientific && pic.IntZeros == 0 && rec.Count == 0) intLen = 0;
-    for (int i = 0; i < intLen; ++i) intDigits += i < rec.Count ? rec.Digits[i] : '0';
+    int intLen = pic.Scientific ? std::max(pic.IntPlaces, 1) : std::max(PointAt, 0);
+    if (pic.Scientific && pic.IntZeros == 0 && count == 0) intLen = 0;
+    for (int i = 0; i < intLen; ++i) intDigits += i < count ? Digits[i] : '0';
     if (!pic.Scientific) {
         size_t firstNonZero = intDigits.find_first_not_of('0');
         intDigits.erase(0, firstNonZero == std::string::npos ? intDigits.size() : firstNonZero);
@@ -482,8 +484,8 @@ void ApplyPicture(std::string& out, const TPicture& pic, const TFloatRec& rec, i
     // Fraction digits, trailing zeros dropped down to FracZeros.
     std::string fracDigits;
     for (int i = 0; i < pic.FracPlaces; ++i) {
-        int index = pic.Scientific ? intLen + i : rec.Exponent + i;
-        fracDigits += (index >= 0 && index < rec.Count) ? rec.Digits[index] : '0';
+        int index = pic.Scientific ? intLen + i : PointAt + i;
+        fracDigits += (index >= 0 && index < count) ? Digits[index] : '0';
     }
     while (static_cast<int>(fracDigits.size()) > pic.FracZeros && fracDigits.back() == '0')
         fracDigits.pop_back();
@@ -602,8 +604,49 @@ std::string FormatFloat(std::string_view format, long double value,
         sectionIndex = 2;
     }
     if (value < 0 && sectionIndex == 0 && rec.Count > 0) out += '-';
-    ApplyPicture(out, pic, rec, exponent, settings);
+    ApplyPicture(out, pic, std::string_view(rec.Digits, static_cast<size_t>(rec.Count)), rec.Exponent,
+                 exponent, settings);
     return out;
+}
+
+bool FormatFloatDigits(std::string_view format, bool negative, std::string_view digits, int pointAt,
+                       const TFormatSettings& settings, std::string& out) {
+    const size_t lead = std::min(digits.find_first_not_of('0'), digits.size());
+    digits.remove_prefix(lead);
+    pointAt -= static_cast<int>(lead);
+    std::string_view sections[3];
+    const int count = SplitSections(format, sections);
+    int sectionIndex = 0;
+    if (digits.empty() && count >= 3 && !sections[2].empty())
+        sectionIndex = 2;
+    else if (negative && count >= 2 && !sections[1].empty())
+        sectionIndex = 1;
+    TPicture pic = AnalysePicture(sections[sectionIndex]);
+    if (pic.Scientific) return false;
+    // Rounded to the picture's decimals, half away from zero.
+    const int keep = pointAt + pic.FracPlaces;
+    std::string kept(digits.substr(0, static_cast<size_t>(std::clamp(keep, 0, static_cast<int>(digits.size())))));
+    if (keep >= 0 && keep < static_cast<int>(digits.size()) && digits[static_cast<size_t>(keep)] >= '5') {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0) {
+            kept.insert(0, 1, '1');
+            ++pointAt;
+        } else {
+            ++kept[i - 1];
+        }
+    }
+    while (!kept.empty() && kept.back() == '0') kept.pop_back();
+    // A value that rounds to zero takes the zero section and never shows "-0".
+    if (kept.empty() && count >= 3 && !sections[2].empty() && sectionIndex != 2) {
+        pic = AnalysePicture(sections[2]);
+        if (pic.Scientific) return false;
+        sectionIndex = 2;
+    }
+    out.clear();
+    if (negative && sectionIndex == 0 && !kept.empty()) out += '-';
+    ApplyPicture(out, pic, kept, pointAt, 0, settings);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

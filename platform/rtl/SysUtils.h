@@ -209,6 +209,12 @@ std::string FloatToStrF(long double value, TFloatFormat format, int precision, i
 std::string FormatFloat(std::string_view format, long double value);
 std::string FormatFloat(std::string_view format, long double value,
                         const TFormatSettings& settings);
+// FormatFloat's picture applied to a number given by its decimal digits
+// (the point after pointAt of them), so that no digit is lost to a float:
+// rounded half away from zero to the picture's decimals. False, with out
+// untouched, for a scientific picture.
+bool FormatFloatDigits(std::string_view format, bool negative, std::string_view digits, int pointAt,
+                       const TFormatSettings& settings, std::string& out);
 std::string CurrToStr(long double value);
 // Reads a float with the settings' decimal separator (blanks around allowed).
 long double StrToFloat(std::string_view s);

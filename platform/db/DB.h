@@ -483,6 +483,9 @@ protected:
     bool ReadBlobContent(std::string& data) const;
     // The dataset's WriteFieldDecimalText for this field; false without a dataset.
     bool WriteDecimalText(const std::string& text);
+    // The dataset's ReadFieldDecimalText for this field; false without a
+    // dataset and while the field validates a proposed value.
+    bool ReadDecimalText(std::string& text) const;
     // The dataset's ReadFieldTextView for this field; false while the field
     // validates a proposed value, which GetData gives.
     bool ReadTextView(std::string_view& text) const;
@@ -673,6 +676,10 @@ protected:
     void GetTextValue(std::string& text, bool displayText) const override;
 
 private:
+    // Every digit of a decimal the dataset keeps with more significant
+    // digits than FloatToStr shows.
+    bool ExactText(std::string& text) const;
+
     bool FCurrency = false;
 };
 
@@ -1362,6 +1369,11 @@ protected:
     // WriteFieldData. False when it keeps the value as a double (the field
     // then stores the double).
     virtual bool WriteFieldDecimalText(TField* field, const std::string& text) { return false; }
+    // A number field's value in the active record as the text of the exact
+    // decimal the dataset keeps ([-]digits[.digits], "." as the point);
+    // false where it keeps none (a double, a null, or more digits than it
+    // holds exactly).
+    virtual bool ReadFieldDecimalText(const TField* field, std::string& text) { return false; }
     virtual void ReleaseBlob(TField* field) {}
     // Copies source to dest, to the OEM code page or from it; answers the
     // length of source.

@@ -561,6 +561,10 @@ bool TField::WriteDecimalText(const std::string& text) {
     return FDataSet && FDataSet->WriteFieldDecimalText(this, text);
 }
 
+bool TField::ReadDecimalText(std::string& text) const {
+    return FDataSet && !FValidating && FDataSet->ReadFieldDecimalText(this, text);
+}
+
 void TField::CopyData(const void* source, void* dest) const {
     std::memcpy(dest, source, static_cast<size_t>(GetDataSize()));
 }
@@ -1075,9 +1079,33 @@ int64_t TFloatField::GetAsLargeInt() const { return std::llround(GetAsFloat()); 
 long double TFloatField::GetAsCurrency() const { return GetAsFloat(); }
 void TFloatField::SetAsCurrency(long double value) { SetAsFloat(static_cast<double>(value)); }
 
+bool TFloatField::ExactText(std::string& text) const {
+    std::string digits;
+    if (!ReadDecimalText(digits)) return false;
+    // FloatToStr shows 15 significant digits: a decimal of no more keeps
+    // the text it has always had.
+    size_t first = std::string::npos, last = 0, position = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') continue;
+        if (c != '0') {
+            if (first == std::string::npos) first = position;
+            last = position;
+        }
+        ++position;
+    }
+    if (first == std::string::npos || last - first + 1 <= 15) return false;
+    const char separator = FormatSettings().DecimalSeparator;
+    for (char& c : digits)
+        if (c == '.') c = separator;
+    text = std::move(digits);
+    return true;
+}
+
 std::string TFloatField::GetAsString() const {
     double value = 0;
-    return GetNumberData(value) ? FloatToStr(value) : std::string();
+    if (!GetNumberData(value)) return std::string();
+    std::string text;
+    return ExactText(text) ? text : FloatToStr(value);
 }
 
 void TFloatField::SetAsString(const std::string& value) {
@@ -1107,7 +1135,7 @@ void TFloatField::GetTextValue(std::string& text, bool displayText) const {
         text.clear();
     else if (displayText && FCurrency)
         text = FloatToStrF(value, TFloatFormat::ffCurrency, 15, FormatSettings().CurrencyDecimals);
-    else
+    else if (!ExactText(text))
         text = FloatToStr(value);
 }
 

@@ -161,6 +161,9 @@ void TDsAbstractDataset::PostRecord() {
     FreeFieldBuffers();
     SetState(dsBrowse);
     Resync(TResyncMode{});
+    // Filling a window of several records leaves the cursor on the last
+    // one read; the sort keeps the row under the cursor current.
+    UpdateCursorPos();
     const TBookmark bookmark = GetBookmark();
     {
         DisableControls();

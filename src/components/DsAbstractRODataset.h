@@ -134,7 +134,7 @@ public:
     // The exact text of a decimal column's value in the active record ("."
     // as the point); false for other fields, a null value and a decimal of
     // more digits than a row keeps.
-    bool ReadFieldDecimalText(const TField* Field, std::string& Text);
+    bool ReadFieldDecimalText(const TField* Field, std::string& Text) override;
 
     // --- Provider operations
     void ProviderStartTransaction() override;

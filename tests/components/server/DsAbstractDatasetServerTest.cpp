@@ -298,6 +298,79 @@ TEST_F(DsEditServer, ARecordPostedIntoASortStandsInOrderAndStaysCurrent) {
     EXPECT_EQ(FieldValues(*Query, "NAME"), (Strings{"abc", "Ana", "John", "JOSE", "Zeca"}));
 }
 
+// With a control's window of several records, the record posted into a
+// client sort is the current one, wherever the sort puts it.
+TEST_F(DsEditServer, APostedRecordStaysCurrentInASortWithAControlsWindow) {
+    struct TCase {
+        const char* Sort;
+        const char* Filter;   // "" for none
+        bool Cached;
+        char Action;          // 'A'ppend, 'I'nsert or 'E'dit
+        int32_t From;         // the row current before
+        int32_t Id;           // the new row's ID, or the edited one's
+        int32_t G;
+        const char* Name;
+        const char* Order;    // NAME over the visible rows afterwards
+    };
+    const TCase cases[] = {
+        {"NAME", "", false, 'A', 1, 9, 1, "a", "a b d f h j l n p"},
+        {"NAME", "", false, 'A', 8, 9, 1, "z", "b d f h j l n p z"},
+        {"NAME", "", true, 'A', 8, 9, 2, "g", "b d f g h j l n p"},
+        {"NAME", "", false, 'A', 1, 9, 2, "o", "b d f h j l n o p"},
+        {"NAME DESC", "", false, 'I', 5, 9, 1, "e", "p n l j h f e d b"},
+        {"G;NAME", "", true, 'A', 1, 9, 1, "k", "b f j k n d h l p"},
+        {"G", "", false, 'A', 3, 9, 1, "a", "b f j n a d h l p"},
+        {"NAME", "G = 1", false, 'A', 1, 9, 1, "m", "b f j m n"},
+        {"NAME", "G = 1", true, 'I', 7, 9, 1, "c", "b c f j n"},
+        {"NAME", "", false, 'E', 1, 1, 1, "y", "d f h j l n p y"},
+        {"NAME", "", true, 'E', 8, 8, 2, "a", "a b d f h j l n"},
+    };
+    TDataSource source(nullptr);
+    source.SetDataSet(Query.get());
+    TDataLink window;
+    window.SetBufferCount(3);
+    window.SetDataSource(&source);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Sort) + "|" + c.Filter + "|" + (c.Cached ? "cached" : "direct") + "|" +
+                     c.Action + " " + c.Name);
+        RunSQL(*Connection, {"DROP TABLE IF EXISTS ds10_sorted",
+                             "CREATE TABLE ds10_sorted (ID INT PRIMARY KEY, G INT, NAME VARCHAR(20))",
+                             "INSERT INTO ds10_sorted VALUES (1, 1, 'b'), (2, 2, 'd'), (3, 1, 'f'), (4, 2, 'h'), "
+                             "(5, 1, 'j'), (6, 2, 'l'), (7, 1, 'n'), (8, 2, 'p')"});
+        Query->Close();
+        Query->GetSQL()->SetText("SELECT ID, G, NAME FROM ds10_sorted ORDER BY ID");
+        Query->SetCachedUpdates(c.Cached);
+        Query->SetFilter(c.Filter);
+        Query->SetFiltered(*c.Filter != 0);
+        Query->SetSortedFields(c.Sort);
+        Query->Open();
+        ASSERT_TRUE(Query->Locate("ID", Variant(c.From), {}));
+        if (c.Action == 'E') {
+            Query->Edit();
+        } else {
+            if (c.Action == 'A')
+                Query->Append();
+            else
+                Query->Insert();
+            Query->FieldByName("ID")->SetAsInteger(c.Id);
+        }
+        Query->FieldByName("G")->SetAsInteger(c.G);
+        Query->FieldByName("NAME")->SetAsString(c.Name);
+        Query->Post();
+        EXPECT_EQ(Id(), c.Id);
+        EXPECT_EQ(Query->FieldByName("NAME")->GetAsString(), c.Name);
+        std::string order;
+        for (const std::string& name : FieldValues(*Query, "NAME")) order += (order.empty() ? "" : " ") + name;
+        EXPECT_EQ(order, c.Order);
+        EXPECT_EQ(Id(), c.Id);
+        Query->SetCachedUpdates(false);   // posts what was cached
+        EXPECT_EQ(ColumnOf(*Connection, "SELECT CONCAT(G, ':', NAME) FROM ds10_sorted WHERE ID = " +
+                                            std::to_string(c.Id)),
+                  Strings{std::to_string(c.G) + ":" + c.Name});
+    }
+    Query->Close();
+}
+
 TEST_F(DsEditServer, UpdateAndWhereModesReachTheServer) {
     Query->Open();
     Query->SetUpdateMode(umUpdateAll);

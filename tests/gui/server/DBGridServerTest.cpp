@@ -10,6 +10,7 @@
 #include "gui/DBCtrls.h"
 #include "gui/DBGrids.h"
 #include "gui/GuiTest.h"
+#include "rtl/SysUtils.h"
 #include "support/TestServer.h"
 
 using namespace guitest;
@@ -131,6 +132,83 @@ TEST_F(DBGridServer, TypingInTheGridEditsTheRowAndMovingOnWritesItToTheServer) {
     check.Close();
     check.GetSQL()->SetText("UPDATE dbctl_rows SET NAME = 'aluno 2' WHERE ID = 2");
     check.ExecuteSQL();
+}
+
+// A decimal of more digits than a double keeps shows every digit, in the
+// field's texts, in a data-aware edit and in a grid cell; one of 15 digits
+// or fewer shows as it always did. The cell is written as the same text in
+// a string column is.
+TEST_F(DBGridServer, DecimalsOfManyDigitsShowEveryDigit) {
+    struct TCase {
+        const char* Column;
+        const char* Literal;
+        const char* Shown;   // "." for the decimal separator
+    };
+    const TCase cases[] = {
+        {"A", "12345678901234567890.12", "12345678901234567890.12"},
+        {"A", "-98765432109876543.21", "-98765432109876543.21"},
+        {"A", "123456789012345.67", "123456789012345.67"},
+        {"A", "1234567890123.45", "1234567890123.45"},
+        {"A", "10000000000000000000.00", "1E19"},
+        {"A", "2.50", "2.5"},
+        {"B", "12345678901234567890.0123456789", "12345678901234567890.0123456789"},
+        {"B", "1234567890.1234567891", "1234567890.1234567891"},
+        {"B", "0.0000000001", "1E-10"},
+        {"C", "9223372036854775807", "9223372036854775807"},
+        {"C", "18446744073709551615", "18446744073709551615"},
+        {"C", "9007199254740993", "9007199254740993"},
+        {"C", "123456789012345", "123456789012345"},
+    };
+    const char separator = FormatSettings().DecimalSeparator;
+    const auto shown = [&](std::string text) {
+        for (char& c : text)
+            if (c == '.') c = separator;
+        return text;
+    };
+    TDsQuery setup(nullptr);
+    setup.SetConnection(Connection);
+    setup.GetSQL()->SetText("DROP TABLE IF EXISTS dbctl_decimals");
+    setup.ExecuteSQL();
+    setup.GetSQL()->SetText("CREATE TABLE dbctl_decimals (ID INT PRIMARY KEY, A DECIMAL(65,2), "
+                            "B DECIMAL(30,10), C BIGINT UNSIGNED, S VARCHAR(60))");
+    setup.ExecuteSQL();
+    setup.GetSQL()->SetText("INSERT INTO dbctl_decimals (ID, S) VALUES (0, '')");
+    setup.ExecuteSQL();
+    int id = 0;
+    for (const TCase& c : cases) {
+        setup.GetSQL()->SetText("INSERT INTO dbctl_decimals (ID, " + std::string(c.Column) + ", S) VALUES (" +
+                                std::to_string(++id) + ", " + c.Literal + ", '" + shown(c.Shown) + "')");
+        setup.ExecuteSQL();
+    }
+    Grid->SetBounds(8, 40, 400, 80);
+    id = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Column) + " " + c.Literal);
+        // The row is shown below an empty one, away from the current row's
+        // selected cell.
+        Query->Close();
+        Query->GetSQL()->SetText("SELECT " + std::string(c.Column) + ", S FROM dbctl_decimals WHERE ID IN (0, " +
+                                 std::to_string(++id) + ") ORDER BY ID");
+        Name->SetDataField(c.Column);
+        Query->Open();
+        ASSERT_EQ(Grid->GetColumns()->GetCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            Grid->GetColumns()->GetItem(i)->SetWidth(190);
+            Grid->GetColumns()->GetItem(i)->SetAlignment(taLeftJustify);
+        }
+        const QImage image = Grid->GrabImage();
+        const TRect number = Grid->CellRect(Grid->DataToRawColumn(0), 2);
+        const TRect text = Grid->CellRect(Grid->DataToRawColumn(1), 2);
+        // The texts' width, short of the grid's right edge.
+        const int width = 170;
+        EXPECT_TRUE(image.copy(number.Left + 2, number.Top + 2, width, number.Height() - 4) ==
+                    image.copy(text.Left + 2, text.Top + 2, width, text.Height() - 4));
+        Query->Last();
+        TField* field = Query->GetFields()->GetField(0);
+        EXPECT_EQ(field->GetDisplayText(), shown(c.Shown));
+        EXPECT_EQ(field->GetText(), shown(c.Shown));
+        EXPECT_EQ(Name->GetText(), shown(c.Shown));
+    }
 }
 
 }   // namespace

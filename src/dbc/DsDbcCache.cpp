@@ -383,7 +383,7 @@ size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     }
     for (const TVariableSlot& variable : FVariableSlots) {
         const uint8_t* slot = bytes + (packed ? variable.PackedOffset : variable.Offset);
-        if (slot[0] != 0) continue;
+        if (IsNullByte(slot[0])) continue;
         if (variable.Type == stString) {
             size += PackedStringSize(StringAt(Buffer, FColumns[variable.Column], slot).size());
             continue;
@@ -409,10 +409,11 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
         const uint8_t* slot = source + variable.Offset;
         uint8_t* reference = packed + variable.PackedOffset;
         uint32_t distance = 0;
-        if (slot[0] == 0 && variable.Type == stString) {
+        // A present value's mark stays in its reference.
+        if (!IsNullByte(slot[0]) && variable.Type == stString) {
             distance = static_cast<uint32_t>(tail - reference);
             tail = StorePackedString(tail, StringAt(Source, FColumns[variable.Column], slot));
-        } else if (slot[0] == 0) {
+        } else if (!IsNullByte(slot[0])) {
             const size_t size = ValueSize(variable.Type, variable.Length, slot);
             distance = static_cast<uint32_t>(tail - reference);
             tail[0] = 0;
@@ -536,7 +537,7 @@ TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
     if (FFillNulledReference) {
         for (const TVariableSlot& variable : FVariableSlots) {
             uint8_t* reference = row + variable.PackedOffset;
-            if (reference[0] != 0) StoreDistance(reference, 0, variable.VariableFlag);
+            if (IsNullByte(reference[0])) StoreDistance(reference, 0, variable.VariableFlag);
         }
         FFillNulledReference = false;
     }
@@ -575,17 +576,18 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     for (const TVariableSlot& variable : FVariableSlots) {
         const uint8_t* reference = packed + variable.PackedOffset;
         uint8_t* slot = full + variable.Offset;
-        if (reference[0] != 0) {
+        if (IsNullByte(reference[0])) {
             slot[0] = reference[0];
             continue;
         }
         const uint8_t* value = reference + LoadDistance(reference, variable.VariableFlag);
         if (variable.Type == stString) {
             StoreString(slot, variable.Length, PackedString(value));
-            continue;
+        } else {
+            // The value starts with its zero null byte.
+            CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
         }
-        // The value starts with its zero null byte.
-        CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
+        slot[0] = reference[0];
     }
     for (const TCompactSlot& compact : FCompactSlots) {
         const uint8_t* slot = packed + compact.PackedOffset;
@@ -1306,15 +1308,23 @@ const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
 
 bool TDsRowAccessor::IsExact(int32_t ColumnIndex) {
     const uint8_t* slot = Slot(ColumnIndex);
-    const TDsSQLType type = FColumns[static_cast<size_t>(ColumnIndex - 1)].Type;
-    if (type == stBigDecimal) return slot[0] != 0 || slot[ScaleByte] != ApproximateScale;
-    return !IsMarkable(type) || (slot[0] & InexactBit) == 0;
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stBigDecimal) return slot[0] != 0 || slot[ScaleByte] != ApproximateScale;
+    // A variable column's mark is in its reference in a packed row.
+    if (column.VariableFlag != 0) slot = NullByteIn(FBuffer, column);
+    return !IsMarkable(column.Type) || (slot[0] & InexactBit) == 0;
 }
 
 void TDsRowAccessor::MarkInexact(int32_t ColumnIndex) {
     const TColumn& column = Column(ColumnIndex);
     if (!IsMarkable(column.Type)) return;
     if (!FBuffer) RaiseRowBufferNotAssigned();
+    // A String or Bytes column: its null byte in a full row, its reference
+    // in a packed one (also while it is filled).
+    if (column.VariableFlag != 0) {
+        const_cast<uint8_t*>(NullByteIn(FBuffer, column))[0] |= InexactBit;
+        return;
+    }
     if (column.Compact != 0 && IsPackedRow(FBuffer)) {
         uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
         if (FFillTail) {
@@ -1615,7 +1625,7 @@ void TDsRowAccessor::SetNotNull(int32_t ColumnIndex) {
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stString) {
         // A null text becomes an empty one; a present one stays.
-        const bool present = slot == FFillValue ? FFillWritten || slot[0] == 0 : slot[0] == 0;
+        const bool present = slot == FFillValue ? FFillWritten || slot[0] == 0 : !IsNullByte(slot[0]);
         if (!present) PutString(column, slot, {});
         return;
     }
@@ -1844,7 +1854,7 @@ size_t TDsRowAccessor::ValueLength(int32_t ColumnIndex) {
     if (!FBuffer) RaiseRowBufferNotAssigned();
     const TColumn& column = Column(ColumnIndex);
     const uint8_t* nullByte = NullByteIn(FBuffer, column);
-    if (nullByte[0] != 0) return 0;
+    if (IsNullByte(nullByte[0])) return 0;
     if (column.Type == stString) return StringAt(FBuffer, column, nullByte).size();
     const uint8_t* value = SlotIn(FBuffer, column);
     if (column.Type == stBytes) return ValueSize(stBytes, column.Length, value) - 2;
@@ -1880,6 +1890,7 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                 if (to.Type == stString) {
                     if (text.size() >= static_cast<size_t>(to.Length)) NoteCut(to, text.size());
                     StoreString(slot, to.Length, text);
+                    slot[0] = nullByte[0];
                 } else {
                     SetBlobText(i + 1, text);
                 }
@@ -1891,10 +1902,12 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                 int16_t stored;
                 std::memcpy(&stored, value + 1, sizeof(stored));
                 const auto count = static_cast<size_t>(std::clamp<int32_t>(stored, 0, from.Length - 2));
-                if (to.Type == stBytes)
+                if (to.Type == stBytes) {
                     StoreBytes(to, slot, value + 3, count);
-                else
+                    slot[0] = nullByte[0];
+                } else {
                     SetBlobText(i + 1, std::string_view(reinterpret_cast<const char*>(value + 3), count));
+                }
                 continue;
             }
             if (IsStreamType(from.Type)) {

@@ -870,6 +870,10 @@ bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime 
     const int stored = StoredClass(Column);
     if (stored == SQLiteNull) return true;
     switch (Type) {
+        // A text as a text (a blob's bytes would be written back as one),
+        // bytes as a blob.
+        case stString: return stored != SQLiteBlob;
+        case stBytes: return stored == SQLiteBlob;
         // A truth value is held exactly as the text the driver writes.
         case stBoolean: {
             if (stored != SQLiteText) return false;
@@ -1097,6 +1101,8 @@ template <typename TCell>
         case TFill::Bytes:
             if (type != SQLiteText || !Cell.Text(text)) return false;
             Row.SetString(Column, text);
+            // Written back, the text would be stored as a blob.
+            Row.MarkInexact(Column);
             break;
         case TFill::AsciiStream:
             if (type != SQLiteText || !Cell.Text(text)) return false;

@@ -251,6 +251,8 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"DATE", "20200101", nullptr, notExact},     {"TIME", "'25:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-13-01 10:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
+        {"VARCHAR(10)", "x'00ff'", nullptr, notExact},   {"VARCHAR(10)", "x''", nullptr, notExact},
+        {"VARBINARY(10)", "'ab'", "ab", notExact},       {"VARBINARY(10)", "12", "12", notExact},
     };
     // Column Column of the row whose N is Name, as the file keeps it.
     const auto stored = [&](const std::string& Table, const char* Column, const char* Name) {

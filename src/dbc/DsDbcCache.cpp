@@ -443,7 +443,7 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
     bool whole = true;
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Source, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] != 0 || IsInline(slot)) continue;
+        if (IsNullByte(slot[0]) || IsInline(slot)) continue;
         SetHolder(slot, nullptr);
         slot[0] = 1;
         whole = false;
@@ -763,7 +763,7 @@ IDsBlobPtr TDsRowAccessor::SlotBlob(const uint8_t* Slot) {
 }
 
 bool TDsRowAccessor::IsEmptyStream(const uint8_t* Slot) {
-    if (Slot[0] != 0) return true;
+    if (IsNullByte(Slot[0])) return true;
     if (IsInline(Slot)) return false;
     IDsBlobPtr* holder = Holder(Slot);
     return !holder || !*holder || (*holder)->IsEmpty();
@@ -784,7 +784,7 @@ void TDsRowAccessor::ReleaseBlobs(TDsRowBuffer* Buffer) {
         uint8_t* slot = SlotIn(Buffer, FColumns[static_cast<size_t>(index)]);
         // A text in the arena is no one's to release: the slot stays as it
         // is, so that disposing of many packed rows writes to none of them.
-        if (slot[0] != 0 || IsInline(slot)) continue;
+        if (IsNullByte(slot[0]) || IsInline(slot)) continue;
         delete Holder(slot);
         SetHolder(slot, nullptr);
     }
@@ -795,7 +795,7 @@ void TDsRowAccessor::ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool C
         const TColumn& column = FColumns[static_cast<size_t>(index)];
         uint8_t* slot = SlotOf(Dest, column);
         // An inline text is never changed in place: the byte copy shares it.
-        if (slot[0] != 0 || IsInline(slot)) continue;
+        if (IsNullByte(slot[0]) || IsInline(slot)) continue;
         IDsBlobPtr* source = Holder(SlotIn(Source, column));
         IDsBlobPtr* copy = nullptr;
         if (source && *source) copy = new IDsBlobPtr(Clone ? (*source)->Clone() : *source);
@@ -817,11 +817,11 @@ IDsBlobPtr& TDsRowAccessor::RequireBlob(uint8_t* Slot) {
     // Slot is the current buffer's.
     if (IsPackedRow(FBuffer)) PackedRowBlobs.fetch_add(1, std::memory_order_relaxed);
     IDsBlobPtr* holder = nullptr;
-    if (Slot[0] == 0 && IsInline(Slot)) {
+    if (!IsNullByte(Slot[0]) && IsInline(Slot)) {
         // About to be written: the cell gets a blob of its own.
         holder = new IDsBlobPtr(SlotBlob(Slot));
         SetHolder(Slot, holder);
-    } else if (Slot[0] == 0) {
+    } else if (!IsNullByte(Slot[0])) {
         holder = Holder(Slot);
     }
     if (!holder) {
@@ -838,7 +838,7 @@ IDsBlobPtr TDsRowAccessor::GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnInd
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return nullptr;
     const uint8_t* slot = SlotIn(Buffer, column);
-    if (slot[0] != 0) return nullptr;
+    if (IsNullByte(slot[0])) return nullptr;
     return SlotBlob(slot);
 }
 
@@ -848,7 +848,7 @@ bool TDsRowAccessor::GetArenaText(TDsRowBuffer* Buffer, int32_t ColumnIndex,
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return false;
     const uint8_t* slot = SlotIn(Buffer, column);
-    if (slot[0] != 0 || !IsInline(slot)) return false;
+    if (IsNullByte(slot[0]) || !IsInline(slot)) return false;
     Text = InlineText(slot);
     return true;
 }
@@ -860,7 +860,7 @@ void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
     if (!IsStreamType(column.Type)) return;
     uint8_t* slot = SlotIn(Buffer, column);
     if (Value && IsPackedRow(Buffer)) PackedRowBlobs.fetch_add(1, std::memory_order_relaxed);
-    if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
+    if (!IsNullByte(slot[0]) && !IsInline(slot)) delete Holder(slot);
     SetHolder(slot, Value ? new IDsBlobPtr(Value) : nullptr);
     slot[0] = Value ? 0 : 1;
 }
@@ -1012,7 +1012,7 @@ void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest,
                     static_cast<size_t>(FColumnsSize));
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Dest, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] != 0 || (ShareArenaTexts && IsInline(slot))) continue;
+        if (IsNullByte(slot[0]) || (ShareArenaTexts && IsInline(slot))) continue;
         // Still Source's reference: Dest takes one of its own.
         IDsBlobPtr blob = SlotBlob(slot);
         SetHolder(slot, blob ? new IDsBlobPtr(std::move(blob)) : nullptr);
@@ -1024,7 +1024,7 @@ void TDsRowAccessor::DetachArenaTexts(TDsRowBuffer* Buffer) {
     if (IsPackedRow(Buffer)) RaisePackedWrite();
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Buffer, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] == 0 && IsInline(slot)) SetHolder(slot, new IDsBlobPtr(SlotBlob(slot)));
+        if (!IsNullByte(slot[0]) && IsInline(slot)) SetHolder(slot, new IDsBlobPtr(SlotBlob(slot)));
     }
 }
 
@@ -1542,7 +1542,7 @@ IDsBlobPtr TDsRowAccessor::GetBlob(int32_t ColumnIndex, bool& IsNull) {
         return std::make_shared<TDsAbstractBlob>(text.data(), static_cast<int32_t>(text.size()));
     }
     // An inline text is handed out as a new blob; the row keeps the text.
-    IDsBlobPtr blob = slot[0] == 0 && IsInline(slot) ? SlotBlob(slot) : RequireBlob(slot);
+    IDsBlobPtr blob = !IsNullByte(slot[0]) && IsInline(slot) ? SlotBlob(slot) : RequireBlob(slot);
     IsNull = blob->IsEmpty();
     return blob;
 }
@@ -1613,7 +1613,7 @@ void TDsRowAccessor::SetNullAny(int32_t ColumnIndex) {
         }
     }
     uint8_t* slot = WritableSlot(ColumnIndex);
-    if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
+    if (!IsNullByte(slot[0]) && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
         if (!IsInline(slot)) delete Holder(slot);
         SetHolder(slot, nullptr);
     }
@@ -1629,7 +1629,7 @@ void TDsRowAccessor::SetNotNull(int32_t ColumnIndex) {
         if (!present) PutString(column, slot, {});
         return;
     }
-    if (slot[0] != 0 && IsStreamType(column.Type)) SetHolder(slot, nullptr);
+    if (IsNullByte(slot[0]) && IsStreamType(column.Type)) SetHolder(slot, nullptr);
     slot[0] = 0;
 }
 
@@ -1885,15 +1885,18 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                 continue;
             }
             uint8_t* slot = SlotOf(Dest, to);
+            // A value standing for another stored one keeps its mark (a
+            // String's or Bytes' also where it is kept as a stream).
+            const auto keepMark = [&] { slot[0] |= nullByte[0] & InexactBit; };
             if (from.Type == stString) {
                 const std::string_view text = StringAt(Source, from, nullByte);
                 if (to.Type == stString) {
                     if (text.size() >= static_cast<size_t>(to.Length)) NoteCut(to, text.size());
                     StoreString(slot, to.Length, text);
-                    slot[0] = nullByte[0];
                 } else {
                     SetBlobText(i + 1, text);
                 }
+                keepMark();
                 continue;
             }
             // The value in the full form (a packed row's widened).
@@ -1902,12 +1905,11 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                 int16_t stored;
                 std::memcpy(&stored, value + 1, sizeof(stored));
                 const auto count = static_cast<size_t>(std::clamp<int32_t>(stored, 0, from.Length - 2));
-                if (to.Type == stBytes) {
+                if (to.Type == stBytes)
                     StoreBytes(to, slot, value + 3, count);
-                    slot[0] = nullByte[0];
-                } else {
+                else
                     SetBlobText(i + 1, std::string_view(reinterpret_cast<const char*>(value + 3), count));
-                }
+                keepMark();
                 continue;
             }
             if (IsStreamType(from.Type)) {
@@ -1917,6 +1919,7 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                     SetBlobObject(Dest, i + 1, *holder);
                 else
                     SetNotNull(i + 1);
+                keepMark();
                 continue;
             }
             // Any other column lies alike in both.
@@ -1939,7 +1942,7 @@ void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
                                                                static_cast<int32_t>(Value.size())));
         return;
     }
-    if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
+    if (!IsNullByte(slot[0]) && !IsInline(slot)) delete Holder(slot);
     const void* record = FFillTail && IsPackedRow(FBuffer) ? StoreFillText(Value)
                                                            : FArena->StoreText(Value);
     const auto raw = reinterpret_cast<uintptr_t>(record) | 1;

@@ -1,8 +1,8 @@
 // Row buffers and the row accessor. A row buffer is one flat block that
 // holds one row: a 6-byte header, then per column a null byte (NullBit set:
 // null; a Boolean, Byte, Short, Integer, Long, Double, Date, Time,
-// Timestamp, String or Bytes column may carry InexactBit beside it, see
-// MarkInexact)
+// Timestamp, String, Bytes, AsciiStream or BinaryStream column may carry
+// InexactBit beside it, see MarkInexact)
 // followed by the value in a fixed-width slot. The cached result sets keep
 // their rows in it, the update resolvers read old and new rows through it and
 // the datasets use the same layout for their record buffers.
@@ -413,7 +413,7 @@ public:
         for (int32_t index : FStreamColumns) {
             const uint8_t* slot = reinterpret_cast<const uint8_t*>(Buffer) +
                                   FColumns[static_cast<size_t>(index)].Offsets[side];
-            if (slot[0] == 0 && !IsInline(slot) && Holder(slot)) return true;
+            if (!IsNullByte(slot[0]) && !IsInline(slot) && Holder(slot)) return true;
         }
         return false;
     }
@@ -488,7 +488,7 @@ public:
     // every other column.
     bool IsExact(int32_t ColumnIndex);
     // Marks a Boolean, Byte, Short, Integer, Long, Double, Date, Time,
-    // Timestamp, String or Bytes column of the
+    // Timestamp, String, Bytes, AsciiStream or BinaryStream column of the
     // current buffer (full, or packed) whose value, or null, stands for a
     // stored value the row does not hold exactly: one a reader could not
     // read as the column's type, or only changed. The mark is a bit of the
@@ -506,7 +506,7 @@ public:
     static constexpr bool IsMarkable(TDsSQLType Type) {
         return Type == stBoolean || Type == stByte || Type == stShort || Type == stInteger || Type == stLong ||
                Type == stDouble || Type == stDate || Type == stTime || Type == stTimestamp || Type == stString ||
-               Type == stBytes;
+               Type == stBytes || Type == stAsciiStream || Type == stBinaryStream;
     }
 
     // Points into the buffer for a String column (the text ends at its first
@@ -536,7 +536,7 @@ public:
         }
         // A stream column holding a text in the arena (or null).
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stAsciiStream, stBinaryStream)) {
-            if (slot[0] != 0) {
+            if (IsNullByte(slot[0])) {
                 IsNull = true;
                 return {};
             }
@@ -750,7 +750,7 @@ public:
             const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
             uint8_t* slot = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
             // Null as the row started: no blob of its own to release.
-            if (IsStreamType(column.Type) && column.VariableFlag == 0 && column.Compact == 0 && slot[0] != 0) {
+            if (IsStreamType(column.Type) && column.VariableFlag == 0 && column.Compact == 0 && IsNullByte(slot[0])) {
                 PutFillText(slot, Value);
                 return;
             }

@@ -872,8 +872,23 @@ bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime 
     switch (Type) {
         // A text as a text (a blob's bytes would be written back as one),
         // bytes as a blob.
-        case stString: return stored != SQLiteBlob;
+        case stString:
+        case stAsciiStream: return stored != SQLiteBlob;
         case stBytes: return stored == SQLiteBlob;
+        // A binary stream as the text the driver writes for the bytes read
+        // of it: every zero byte and percent sign escaped by a percent sign.
+        case stBinaryStream: {
+            if (stored != SQLiteText) return false;
+            const char* text = FPlainDriver->ColumnText(FVM, Column - 1);
+            const auto length = text ? static_cast<size_t>(FPlainDriver->ColumnBytes(FVM, Column - 1)) : 0;
+            for (size_t i = 0; i < length; ++i) {
+                if (text[i] == '\0') return false;
+                if (text[i] != '%') continue;
+                if (i + 1 == length || (text[i + 1] != '0' && text[i + 1] != '%')) return false;
+                ++i;
+            }
+            return true;
+        }
         // A truth value is held exactly as the text the driver writes.
         case stBoolean: {
             if (stored != SQLiteText) return false;

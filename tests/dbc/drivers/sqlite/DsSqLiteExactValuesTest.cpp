@@ -221,7 +221,9 @@ TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
 // SMALLINT, a date the calendar lacks or one with a time, an integer in a
-// BOOLEAN one. The row
+// BOOLEAN one, a blob in a text column, a text or a number in a binary one
+// (which the driver writes as a blob, or as an escaped text for a BLOB
+// column). The row
 // shows such a value as its type reads it; a post writing every column, or
 // finding the row by every column, leaves the stored value as it is while
 // nobody changed it, and as a key it is refused instead of finding no row or
@@ -253,6 +255,8 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
         {"VARCHAR(10)", "x'00ff'", nullptr, notExact},   {"VARCHAR(10)", "x''", nullptr, notExact},
         {"VARBINARY(10)", "'ab'", "ab", notExact},       {"VARBINARY(10)", "12", "12", notExact},
+        {"TEXT", "x'00ff'", nullptr, notExact},         {"BLOB", "x'00ff'", nullptr, notExact},
+        {"BLOB", "'a%b'", "ab", notExact},              {"BLOB", "12", "12", notExact},
     };
     // Column Column of the row whose N is Name, as the file keeps it.
     const auto stored = [&](const std::string& Table, const char* Column, const char* Name) {

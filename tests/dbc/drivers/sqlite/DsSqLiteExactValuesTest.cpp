@@ -335,6 +335,77 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
     }
 }
 
+// Keys holding a zero byte, and a text key holding a blob: an edit or a
+// delete found by the key reaches its own row alone (not the row whose key
+// is the text before the zero byte), or, for a blob, which the key's text
+// would not find, is refused; found by every column it reaches its row by
+// the columns it holds exactly. Checked with the library's own calls.
+TEST_P(SqLiteExactValues, KeysWithAZeroByteOrABlobReachTheirOwnRowAlone) {
+    struct Case {
+        const char* Type;
+        const char* Literal;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"VARCHAR(10)", "CAST(x'610062' AS TEXT)", false},
+        {"TEXT", "CAST(x'610062' AS TEXT)", false},
+        {"VARCHAR(10)", "x'6100'", true},
+        {"TEXT", "x'6100'", true},
+    };
+    // The rows as the file keeps them, by N.
+    const auto rows = [&](const std::string& Table) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        const std::string sql = "SELECT group_concat(typeof(K) || ':' || hex(K) || ':' || N, ' ') FROM (SELECT * FROM " +
+                                Table + " ORDER BY N)";
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr), SQLITE_OK);
+        std::string text = "<no row>";
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0))
+            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return text;
+    };
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const Case& c : cases) {
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (remove ? " delete" : " edit"));
+            const std::string table =
+                Values->NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            Values->Run("INSERT INTO " + table + " VALUES ('a', 'other')");
+            Values->Run("INSERT INTO " + table + " VALUES (" + c.Literal + ", 'mine')");
+            const std::string before = rows(table);
+            const std::string mine = before.substr(0, before.find(' '));
+            const std::string other = "text:61:other";
+            ASSERT_EQ(before, mine + " " + other);
+            std::string error;
+            {
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " WHERE N = 'mine'");
+                query.Open();
+                error = ErrorOf([&] {
+                    if (remove) {
+                        query.Delete();
+                    } else {
+                        query.Edit();
+                        query.FieldByName("N")->SetAsString("edited");
+                        query.Post();
+                    }
+                });
+            }
+            const bool refused = byKey && c.Refused;
+            if (refused) {
+                EXPECT_NE(error.find("its key K has more digits"), std::string::npos) << error;
+            } else {
+                EXPECT_EQ(error, "no error");
+            }
+            const std::string edited = mine.substr(0, mine.rfind(':')) + ":edited " + other;
+            EXPECT_EQ(rows(table), refused ? before : remove ? other : edited);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WhereModes, SqLiteExactValues,
                          ::testing::Values(wmWhereKeyOnly, wmWhereAll),
                          WhereModeName);

@@ -257,6 +257,7 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"VARBINARY(10)", "'ab'", "ab", notExact},       {"VARBINARY(10)", "12", "12", notExact},
         {"TEXT", "x'00ff'", nullptr, notExact},         {"BLOB", "x'00ff'", nullptr, notExact},
         {"BLOB", "'a%b'", "ab", notExact},              {"BLOB", "12", "12", notExact},
+        {"VARCHAR(2)", "x'00ff00ff00'", nullptr, notExact}, {"VARBINARY(2)", "'abcde'", "abcde", notExact},
     };
     // Column Column of the row whose N is Name, as the file keeps it.
     const auto stored = [&](const std::string& Table, const char* Column, const char* Name) {

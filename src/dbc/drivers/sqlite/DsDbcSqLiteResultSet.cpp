@@ -161,6 +161,7 @@ void TDsSQLiteResultSet::Open() {
         throw EDsSQLException(SLiveResultSetsAreNotSupported);
     FLastRowNo = 0;
     FColumnsInfo.Clear();
+    FUntyped.assign(static_cast<size_t>(FColumnCount), false);
     for (int i = 0; i < FColumnCount; ++i) {
         const char* name = FColumnNames ? FColumnNames[static_cast<size_t>(i)] : nullptr;
         const char* declared =
@@ -174,6 +175,7 @@ void TDsSQLiteResultSet::Open() {
         info.ColumnType =
             ConvertSQLiteTypeToSQLType(declared ? declared : "", info.Precision, info.Scale);
         info.ColumnDisplaySize = info.Precision;
+        FUntyped[static_cast<size_t>(i)] = !declared || !*declared;
     }
     TDsAbstractResultSet::Open();
 }
@@ -870,9 +872,14 @@ bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime 
     const int stored = StoredClass(Column);
     if (stored == SQLiteNull) return true;
     switch (Type) {
-        // A text as a text (a blob's bytes would be written back as one),
+        // A text as a text (a blob's bytes would be written back as one;
+        // a number's text stays text in a column declared without a type),
         // bytes as a blob.
-        case stString:
+        case stString: {
+            const bool untyped =
+                static_cast<size_t>(Column) <= FUntyped.size() && FUntyped[static_cast<size_t>(Column - 1)];
+            return stored == SQLiteText || (stored != SQLiteBlob && !untyped);
+        }
         case stAsciiStream: return stored != SQLiteBlob;
         case stBytes: return stored == SQLiteBlob;
         // A binary stream as the text the driver writes for the bytes read

@@ -223,7 +223,7 @@ TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
 // SMALLINT, a date the calendar lacks or one with a time, an integer in a
 // BOOLEAN one, a blob in a text column, a text or a number in a binary one
 // (which the driver writes as a blob, or as an escaped text for a BLOB
-// column). The row
+// column), a number in a column declared without a type. The row
 // shows such a value as its type reads it; a post writing every column, or
 // finding the row by every column, leaves the stored value as it is while
 // nobody changed it, and as a key it is refused instead of finding no row or
@@ -258,6 +258,7 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"TEXT", "x'00ff'", nullptr, notExact},         {"BLOB", "x'00ff'", nullptr, notExact},
         {"BLOB", "'a%b'", "ab", notExact},              {"BLOB", "12", "12", notExact},
         {"VARCHAR(2)", "x'00ff00ff00'", nullptr, notExact}, {"VARBINARY(2)", "'abcde'", "abcde", notExact},
+        {"", "5", "5", notExact},                       {"", "1.5", "1.5", notExact},
     };
     // Column Column of the row whose N is Name, as the file keeps it.
     const auto stored = [&](const std::string& Table, const char* Column, const char* Name) {

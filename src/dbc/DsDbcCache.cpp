@@ -383,7 +383,7 @@ size_t TDsRowAccessor::PackedSize(TDsRowBuffer* Buffer) {
     }
     for (const TVariableSlot& variable : FVariableSlots) {
         const uint8_t* slot = bytes + (packed ? variable.PackedOffset : variable.Offset);
-        if (slot[0] != 0) continue;
+        if (IsNullByte(slot[0])) continue;
         if (variable.Type == stString) {
             size += PackedStringSize(StringAt(Buffer, FColumns[variable.Column], slot).size());
             continue;
@@ -409,10 +409,11 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
         const uint8_t* slot = source + variable.Offset;
         uint8_t* reference = packed + variable.PackedOffset;
         uint32_t distance = 0;
-        if (slot[0] == 0 && variable.Type == stString) {
+        // A present value's mark stays in its reference.
+        if (!IsNullByte(slot[0]) && variable.Type == stString) {
             distance = static_cast<uint32_t>(tail - reference);
             tail = StorePackedString(tail, StringAt(Source, FColumns[variable.Column], slot));
-        } else if (slot[0] == 0) {
+        } else if (!IsNullByte(slot[0])) {
             const size_t size = ValueSize(variable.Type, variable.Length, slot);
             distance = static_cast<uint32_t>(tail - reference);
             tail[0] = 0;
@@ -442,7 +443,7 @@ TDsRowBuffer* TDsRowAccessor::PackBuffer(TDsRowBuffer* Source, bool* SourceWhole
     bool whole = true;
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Source, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] != 0 || IsInline(slot)) continue;
+        if (IsNullByte(slot[0]) || IsInline(slot)) continue;
         SetHolder(slot, nullptr);
         slot[0] = 1;
         whole = false;
@@ -536,7 +537,7 @@ TDsRowBuffer* TDsRowAccessor::EndPackedFill() {
     if (FFillNulledReference) {
         for (const TVariableSlot& variable : FVariableSlots) {
             uint8_t* reference = row + variable.PackedOffset;
-            if (reference[0] != 0) StoreDistance(reference, 0, variable.VariableFlag);
+            if (IsNullByte(reference[0])) StoreDistance(reference, 0, variable.VariableFlag);
         }
         FFillNulledReference = false;
     }
@@ -575,17 +576,18 @@ void TDsRowAccessor::UnpackColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest) {
     for (const TVariableSlot& variable : FVariableSlots) {
         const uint8_t* reference = packed + variable.PackedOffset;
         uint8_t* slot = full + variable.Offset;
-        if (reference[0] != 0) {
+        if (IsNullByte(reference[0])) {
             slot[0] = reference[0];
             continue;
         }
         const uint8_t* value = reference + LoadDistance(reference, variable.VariableFlag);
         if (variable.Type == stString) {
             StoreString(slot, variable.Length, PackedString(value));
-            continue;
+        } else {
+            // The value starts with its zero null byte.
+            CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
         }
-        // The value starts with its zero null byte.
-        CopyShort(slot, value, 1 + ValueSize(variable.Type, variable.Length, value));
+        slot[0] = reference[0];
     }
     for (const TCompactSlot& compact : FCompactSlots) {
         const uint8_t* slot = packed + compact.PackedOffset;
@@ -761,7 +763,7 @@ IDsBlobPtr TDsRowAccessor::SlotBlob(const uint8_t* Slot) {
 }
 
 bool TDsRowAccessor::IsEmptyStream(const uint8_t* Slot) {
-    if (Slot[0] != 0) return true;
+    if (IsNullByte(Slot[0])) return true;
     if (IsInline(Slot)) return false;
     IDsBlobPtr* holder = Holder(Slot);
     return !holder || !*holder || (*holder)->IsEmpty();
@@ -782,7 +784,7 @@ void TDsRowAccessor::ReleaseBlobs(TDsRowBuffer* Buffer) {
         uint8_t* slot = SlotIn(Buffer, FColumns[static_cast<size_t>(index)]);
         // A text in the arena is no one's to release: the slot stays as it
         // is, so that disposing of many packed rows writes to none of them.
-        if (slot[0] != 0 || IsInline(slot)) continue;
+        if (IsNullByte(slot[0]) || IsInline(slot)) continue;
         delete Holder(slot);
         SetHolder(slot, nullptr);
     }
@@ -793,7 +795,7 @@ void TDsRowAccessor::ShareBlobs(TDsRowBuffer* Source, TDsRowBuffer* Dest, bool C
         const TColumn& column = FColumns[static_cast<size_t>(index)];
         uint8_t* slot = SlotOf(Dest, column);
         // An inline text is never changed in place: the byte copy shares it.
-        if (slot[0] != 0 || IsInline(slot)) continue;
+        if (IsNullByte(slot[0]) || IsInline(slot)) continue;
         IDsBlobPtr* source = Holder(SlotIn(Source, column));
         IDsBlobPtr* copy = nullptr;
         if (source && *source) copy = new IDsBlobPtr(Clone ? (*source)->Clone() : *source);
@@ -815,11 +817,11 @@ IDsBlobPtr& TDsRowAccessor::RequireBlob(uint8_t* Slot) {
     // Slot is the current buffer's.
     if (IsPackedRow(FBuffer)) PackedRowBlobs.fetch_add(1, std::memory_order_relaxed);
     IDsBlobPtr* holder = nullptr;
-    if (Slot[0] == 0 && IsInline(Slot)) {
+    if (!IsNullByte(Slot[0]) && IsInline(Slot)) {
         // About to be written: the cell gets a blob of its own.
         holder = new IDsBlobPtr(SlotBlob(Slot));
         SetHolder(Slot, holder);
-    } else if (Slot[0] == 0) {
+    } else if (!IsNullByte(Slot[0])) {
         holder = Holder(Slot);
     }
     if (!holder) {
@@ -836,7 +838,7 @@ IDsBlobPtr TDsRowAccessor::GetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnInd
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return nullptr;
     const uint8_t* slot = SlotIn(Buffer, column);
-    if (slot[0] != 0) return nullptr;
+    if (IsNullByte(slot[0])) return nullptr;
     return SlotBlob(slot);
 }
 
@@ -846,7 +848,7 @@ bool TDsRowAccessor::GetArenaText(TDsRowBuffer* Buffer, int32_t ColumnIndex,
     const TColumn& column = Column(ColumnIndex);
     if (!IsStreamType(column.Type)) return false;
     const uint8_t* slot = SlotIn(Buffer, column);
-    if (slot[0] != 0 || !IsInline(slot)) return false;
+    if (IsNullByte(slot[0]) || !IsInline(slot)) return false;
     Text = InlineText(slot);
     return true;
 }
@@ -858,7 +860,7 @@ void TDsRowAccessor::SetBlobObject(TDsRowBuffer* Buffer, int32_t ColumnIndex,
     if (!IsStreamType(column.Type)) return;
     uint8_t* slot = SlotIn(Buffer, column);
     if (Value && IsPackedRow(Buffer)) PackedRowBlobs.fetch_add(1, std::memory_order_relaxed);
-    if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
+    if (!IsNullByte(slot[0]) && !IsInline(slot)) delete Holder(slot);
     SetHolder(slot, Value ? new IDsBlobPtr(Value) : nullptr);
     slot[0] = Value ? 0 : 1;
 }
@@ -1010,7 +1012,7 @@ void TDsRowAccessor::CopyColumns(TDsRowBuffer* Source, TDsRowBuffer* Dest,
                     static_cast<size_t>(FColumnsSize));
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Dest, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] != 0 || (ShareArenaTexts && IsInline(slot))) continue;
+        if (IsNullByte(slot[0]) || (ShareArenaTexts && IsInline(slot))) continue;
         // Still Source's reference: Dest takes one of its own.
         IDsBlobPtr blob = SlotBlob(slot);
         SetHolder(slot, blob ? new IDsBlobPtr(std::move(blob)) : nullptr);
@@ -1022,7 +1024,7 @@ void TDsRowAccessor::DetachArenaTexts(TDsRowBuffer* Buffer) {
     if (IsPackedRow(Buffer)) RaisePackedWrite();
     for (int32_t index : FStreamColumns) {
         uint8_t* slot = SlotOf(Buffer, FColumns[static_cast<size_t>(index)]);
-        if (slot[0] == 0 && IsInline(slot)) SetHolder(slot, new IDsBlobPtr(SlotBlob(slot)));
+        if (!IsNullByte(slot[0]) && IsInline(slot)) SetHolder(slot, new IDsBlobPtr(SlotBlob(slot)));
     }
 }
 
@@ -1306,15 +1308,23 @@ const char* TDsRowAccessor::GetPChar(int32_t ColumnIndex, bool& IsNull) {
 
 bool TDsRowAccessor::IsExact(int32_t ColumnIndex) {
     const uint8_t* slot = Slot(ColumnIndex);
-    const TDsSQLType type = FColumns[static_cast<size_t>(ColumnIndex - 1)].Type;
-    if (type == stBigDecimal) return slot[0] != 0 || slot[ScaleByte] != ApproximateScale;
-    return !IsMarkable(type) || (slot[0] & InexactBit) == 0;
+    const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
+    if (column.Type == stBigDecimal) return slot[0] != 0 || slot[ScaleByte] != ApproximateScale;
+    // A variable column's mark is in its reference in a packed row.
+    if (column.VariableFlag != 0) slot = NullByteIn(FBuffer, column);
+    return !IsMarkable(column.Type) || (slot[0] & InexactBit) == 0;
 }
 
 void TDsRowAccessor::MarkInexact(int32_t ColumnIndex) {
     const TColumn& column = Column(ColumnIndex);
     if (!IsMarkable(column.Type)) return;
     if (!FBuffer) RaiseRowBufferNotAssigned();
+    // A String or Bytes column: its null byte in a full row, its reference
+    // in a packed one (also while it is filled).
+    if (column.VariableFlag != 0) {
+        const_cast<uint8_t*>(NullByteIn(FBuffer, column))[0] |= InexactBit;
+        return;
+    }
     if (column.Compact != 0 && IsPackedRow(FBuffer)) {
         uint8_t* compact = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
         if (FFillTail) {
@@ -1532,7 +1542,7 @@ IDsBlobPtr TDsRowAccessor::GetBlob(int32_t ColumnIndex, bool& IsNull) {
         return std::make_shared<TDsAbstractBlob>(text.data(), static_cast<int32_t>(text.size()));
     }
     // An inline text is handed out as a new blob; the row keeps the text.
-    IDsBlobPtr blob = slot[0] == 0 && IsInline(slot) ? SlotBlob(slot) : RequireBlob(slot);
+    IDsBlobPtr blob = !IsNullByte(slot[0]) && IsInline(slot) ? SlotBlob(slot) : RequireBlob(slot);
     IsNull = blob->IsEmpty();
     return blob;
 }
@@ -1603,7 +1613,7 @@ void TDsRowAccessor::SetNullAny(int32_t ColumnIndex) {
         }
     }
     uint8_t* slot = WritableSlot(ColumnIndex);
-    if (slot[0] == 0 && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
+    if (!IsNullByte(slot[0]) && IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) {
         if (!IsInline(slot)) delete Holder(slot);
         SetHolder(slot, nullptr);
     }
@@ -1615,11 +1625,11 @@ void TDsRowAccessor::SetNotNull(int32_t ColumnIndex) {
     const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
     if (column.Type == stString) {
         // A null text becomes an empty one; a present one stays.
-        const bool present = slot == FFillValue ? FFillWritten || slot[0] == 0 : slot[0] == 0;
+        const bool present = slot == FFillValue ? FFillWritten || slot[0] == 0 : !IsNullByte(slot[0]);
         if (!present) PutString(column, slot, {});
         return;
     }
-    if (slot[0] != 0 && IsStreamType(column.Type)) SetHolder(slot, nullptr);
+    if (IsNullByte(slot[0]) && IsStreamType(column.Type)) SetHolder(slot, nullptr);
     slot[0] = 0;
 }
 
@@ -1844,7 +1854,7 @@ size_t TDsRowAccessor::ValueLength(int32_t ColumnIndex) {
     if (!FBuffer) RaiseRowBufferNotAssigned();
     const TColumn& column = Column(ColumnIndex);
     const uint8_t* nullByte = NullByteIn(FBuffer, column);
-    if (nullByte[0] != 0) return 0;
+    if (IsNullByte(nullByte[0])) return 0;
     if (column.Type == stString) return StringAt(FBuffer, column, nullByte).size();
     const uint8_t* value = SlotIn(FBuffer, column);
     if (column.Type == stBytes) return ValueSize(stBytes, column.Length, value) - 2;
@@ -1875,6 +1885,9 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                 continue;
             }
             uint8_t* slot = SlotOf(Dest, to);
+            // A value standing for another stored one keeps its mark (a
+            // String's or Bytes' also where it is kept as a stream).
+            const auto keepMark = [&] { slot[0] |= nullByte[0] & InexactBit; };
             if (from.Type == stString) {
                 const std::string_view text = StringAt(Source, from, nullByte);
                 if (to.Type == stString) {
@@ -1883,6 +1896,7 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                 } else {
                     SetBlobText(i + 1, text);
                 }
+                keepMark();
                 continue;
             }
             // The value in the full form (a packed row's widened).
@@ -1895,6 +1909,7 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                     StoreBytes(to, slot, value + 3, count);
                 else
                     SetBlobText(i + 1, std::string_view(reinterpret_cast<const char*>(value + 3), count));
+                keepMark();
                 continue;
             }
             if (IsStreamType(from.Type)) {
@@ -1904,6 +1919,7 @@ void TDsRowAccessor::CopyRowOf(TDsRowAccessor& From, TDsRowBuffer* Source, TDsRo
                     SetBlobObject(Dest, i + 1, *holder);
                 else
                     SetNotNull(i + 1);
+                keepMark();
                 continue;
             }
             // Any other column lies alike in both.
@@ -1926,7 +1942,7 @@ void TDsRowAccessor::SetBlobText(int32_t ColumnIndex, std::string_view Value) {
                                                                static_cast<int32_t>(Value.size())));
         return;
     }
-    if (slot[0] == 0 && !IsInline(slot)) delete Holder(slot);
+    if (!IsNullByte(slot[0]) && !IsInline(slot)) delete Holder(slot);
     const void* record = FFillTail && IsPackedRow(FBuffer) ? StoreFillText(Value)
                                                            : FArena->StoreText(Value);
     const auto raw = reinterpret_cast<uintptr_t>(record) | 1;

@@ -1,7 +1,8 @@
 // Row buffers and the row accessor. A row buffer is one flat block that
 // holds one row: a 6-byte header, then per column a null byte (NullBit set:
-// null; a Boolean, Byte, Short, Integer, Long, Double, Date, Time or
-// Timestamp column may carry InexactBit beside it, see MarkInexact)
+// null; a Boolean, Byte, Short, Integer, Long, Double, Date, Time,
+// Timestamp, String, Bytes, AsciiStream or BinaryStream column may carry
+// InexactBit beside it, see MarkInexact)
 // followed by the value in a fixed-width slot. The cached result sets keep
 // their rows in it, the update resolvers read old and new rows through it and
 // the datasets use the same layout for their record buffers.
@@ -412,7 +413,7 @@ public:
         for (int32_t index : FStreamColumns) {
             const uint8_t* slot = reinterpret_cast<const uint8_t*>(Buffer) +
                                   FColumns[static_cast<size_t>(index)].Offsets[side];
-            if (slot[0] == 0 && !IsInline(slot) && Holder(slot)) return true;
+            if (!IsNullByte(slot[0]) && !IsInline(slot) && Holder(slot)) return true;
         }
         return false;
     }
@@ -486,13 +487,14 @@ public:
     // slot keeps exactly, and for a column marked by MarkInexact; true for
     // every other column.
     bool IsExact(int32_t ColumnIndex);
-    // Marks a Boolean, Byte, Short, Integer, Long, Double, Date, Time or
-    // Timestamp column of the
+    // Marks a Boolean, Byte, Short, Integer, Long, Double, Date, Time,
+    // Timestamp, String, Bytes, AsciiStream or BinaryStream column of the
     // current buffer (full, or packed) whose value, or null, stands for a
     // stored value the row does not hold exactly: one a reader could not
     // read as the column's type, or only changed. The mark is a bit of the
-    // column's null byte beside the null bit (NullBit): copies of the row
-    // keep it, every write of the column clears it. Other columns are left.
+    // column's null byte beside the null bit (NullBit; a String's or Bytes'
+    // reference in a packed row): copies of the row keep it, every write of
+    // the column clears it. Other columns are left.
     // A present compact Date of a packed row is marked while the row is
     // filled (it is then kept escaped) or where it is escaped already; any
     // other raises "Internal error".
@@ -503,7 +505,8 @@ public:
     [[gnu::always_inline]] static bool IsNullByte(uint8_t NullByte) { return (NullByte & NullBit) != 0; }
     static constexpr bool IsMarkable(TDsSQLType Type) {
         return Type == stBoolean || Type == stByte || Type == stShort || Type == stInteger || Type == stLong ||
-               Type == stDouble || Type == stDate || Type == stTime || Type == stTimestamp;
+               Type == stDouble || Type == stDate || Type == stTime || Type == stTimestamp || Type == stString ||
+               Type == stBytes || Type == stAsciiStream || Type == stBinaryStream;
     }
 
     // Points into the buffer for a String column (the text ends at its first
@@ -517,7 +520,7 @@ public:
         const TColumn* column = ColumnOf(ColumnIndex, stString, stString);
         if (!column) return false;
         const uint8_t* nullByte = NullByteIn(FBuffer, *column);
-        IsNull = nullByte[0] != 0;
+        IsNull = IsNullByte(nullByte[0]);
         Text = IsNull ? std::string_view() : StringAt(FBuffer, *column, nullByte);
         return true;
     }
@@ -527,13 +530,13 @@ public:
     std::string GetString(int32_t ColumnIndex, bool& IsNull) {
         if (const TColumn* column = ColumnOf(ColumnIndex, stString, stString)) {
             const uint8_t* nullByte = NullByteIn(FBuffer, *column);
-            IsNull = nullByte[0] != 0;
+            IsNull = IsNullByte(nullByte[0]);
             if (IsNull) return {};
             return std::string(StringAt(FBuffer, *column, nullByte));
         }
         // A stream column holding a text in the arena (or null).
         if (const uint8_t* slot = FixedSlotOf(ColumnIndex, stAsciiStream, stBinaryStream)) {
-            if (slot[0] != 0) {
+            if (IsNullByte(slot[0])) {
                 IsNull = true;
                 return {};
             }
@@ -747,7 +750,7 @@ public:
             const TColumn& column = FColumns[static_cast<size_t>(ColumnIndex - 1)];
             uint8_t* slot = reinterpret_cast<uint8_t*>(FBuffer) + column.Offsets[1];
             // Null as the row started: no blob of its own to release.
-            if (IsStreamType(column.Type) && column.VariableFlag == 0 && column.Compact == 0 && slot[0] != 0) {
+            if (IsStreamType(column.Type) && column.VariableFlag == 0 && column.Compact == 0 && IsNullByte(slot[0])) {
                 PutFillText(slot, Value);
                 return;
             }
@@ -1159,7 +1162,7 @@ private:
         auto* bytes = reinterpret_cast<uint8_t*>(Buffer);
         if (!IsPackedRow(Buffer)) return bytes + Column.Offsets[0];
         uint8_t* slot = bytes + Column.Offsets[1];
-        if (slot[0] != 0 || Column.Type == stString) return slot;
+        if (IsNullByte(slot[0]) || Column.Type == stString) return slot;
         if (Column.VariableFlag != 0) return slot + LoadDistance(slot, Column.VariableFlag);
         if (Column.Compact != 0) return WidenCompact(Column.Type, slot);
         return slot;

@@ -1548,6 +1548,75 @@ TEST(RowArena, AnInexactDateKeepsItsMarkInPackedRows) {
     }
 }
 
+// A String, Bytes or stream value marked inexact reads whole and present,
+// with its mark, in a full row, a packed row made of it and one filled in
+// place, and in copies of each; a write clears the mark.
+TEST(RowArena, AnInexactTextOrBytesValueKeepsItsMarkAndValue) {
+    TDsRowAccessor accessor(
+        MakeColumns({{"S", stString, 8}, {"B", stBytes, 8}, {"I", stInteger}, {"T", stAsciiStream}}));
+    TDsRowArena arena(accessor.GetRowSize());
+    accessor.SetArena(&arena);
+    const std::string text("\0\xff", 2);
+    enum Way { Full, Packed, Filled };
+    for (const Way way : {Full, Packed, Filled}) {
+        SCOPED_TRACE(way);
+        TDsRowBuffer* row = nullptr;
+        if (way == Filled) {
+            accessor.BeginPackedFill();
+            accessor.SetString(1, text);
+            accessor.MarkInexact(1);
+            accessor.SetString(2, text);
+            accessor.MarkInexact(2);
+            accessor.SetInt(3, 7);
+            accessor.SetBlobText(4, text);
+            accessor.MarkInexact(4);
+            row = accessor.EndPackedFill();
+        } else {
+            row = accessor.Alloc();
+            accessor.SetString(1, text);
+            accessor.SetString(2, text);
+            accessor.SetBlobText(4, text);
+            accessor.MarkInexact(1);
+            accessor.MarkInexact(2);
+            accessor.MarkInexact(4);
+            accessor.SetInt(3, 7);
+            if (way == Packed) {
+                TDsRowBuffer* full = row;
+                row = accessor.PackBuffer(full);
+                accessor.DisposeBuffer(full);
+            }
+        }
+        TDsRowBuffer* copy = accessor.Alloc();
+        accessor.CopyBuffer(row, copy);
+        TDsRowBuffer* packedCopy = accessor.PackBuffer(copy);
+        for (TDsRowBuffer* buffer : {row, copy, packedCopy}) {
+            accessor.SetRowBuffer(buffer);
+            for (int32_t column : {1, 2, 4}) {
+                SCOPED_TRACE(column);
+                bool isNull = true;
+                EXPECT_EQ(accessor.GetString(column, isNull), text);
+                EXPECT_FALSE(isNull);
+                EXPECT_FALSE(accessor.IsNull(column));
+                EXPECT_EQ(accessor.ValueLength(column), text.size());
+                EXPECT_FALSE(accessor.IsExact(column));
+            }
+            bool isNull = true;
+            EXPECT_EQ(accessor.GetBytes(2, isNull), TByteDynArray(text.begin(), text.end()));
+            EXPECT_EQ(accessor.GetInt(3, isNull), 7);
+            EXPECT_EQ(accessor.CompareBuffers(row, buffer, {1, 2, 4}, {true, true, true}), 0);
+        }
+        accessor.SetRowBuffer(copy);
+        accessor.SetString(1, "a");
+        accessor.SetBytes(2, TByteDynArray{1});
+        accessor.SetBlobText(4, "a");
+        for (int32_t column : {1, 2, 4}) EXPECT_TRUE(accessor.IsExact(column));
+        accessor.DisposeBuffer(copy);
+        accessor.DisposeBuffer(packedCopy);
+        accessor.DisposeBuffer(row);
+        accessor.SetRowBuffer(nullptr);
+    }
+}
+
 // A String or Bytes value cut to its column's room is remembered, the
 // longest one, for its holder to widen the column; a row of a narrower
 // layout is copied whole into a wider one (or into streams), from a full

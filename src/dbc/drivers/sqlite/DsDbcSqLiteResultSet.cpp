@@ -161,6 +161,7 @@ void TDsSQLiteResultSet::Open() {
         throw EDsSQLException(SLiveResultSetsAreNotSupported);
     FLastRowNo = 0;
     FColumnsInfo.Clear();
+    FUntyped.assign(static_cast<size_t>(FColumnCount), false);
     for (int i = 0; i < FColumnCount; ++i) {
         const char* name = FColumnNames ? FColumnNames[static_cast<size_t>(i)] : nullptr;
         const char* declared =
@@ -174,6 +175,7 @@ void TDsSQLiteResultSet::Open() {
         info.ColumnType =
             ConvertSQLiteTypeToSQLType(declared ? declared : "", info.Precision, info.Scale);
         info.ColumnDisplaySize = info.Precision;
+        FUntyped[static_cast<size_t>(i)] = !declared || !*declared;
     }
     TDsAbstractResultSet::Open();
 }
@@ -870,6 +872,30 @@ bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime 
     const int stored = StoredClass(Column);
     if (stored == SQLiteNull) return true;
     switch (Type) {
+        // A text as a text (a blob's bytes would be written back as one;
+        // a number's text stays text in a column declared without a type),
+        // bytes as a blob.
+        case stString: {
+            const bool untyped =
+                static_cast<size_t>(Column) <= FUntyped.size() && FUntyped[static_cast<size_t>(Column - 1)];
+            return stored == SQLiteText || (stored != SQLiteBlob && !untyped);
+        }
+        case stAsciiStream: return stored != SQLiteBlob;
+        case stBytes: return stored == SQLiteBlob;
+        // A binary stream as the text the driver writes for the bytes read
+        // of it: every zero byte and percent sign escaped by a percent sign.
+        case stBinaryStream: {
+            if (stored != SQLiteText) return false;
+            const char* text = FPlainDriver->ColumnText(FVM, Column - 1);
+            const auto length = text ? static_cast<size_t>(FPlainDriver->ColumnBytes(FVM, Column - 1)) : 0;
+            for (size_t i = 0; i < length; ++i) {
+                if (text[i] == '\0') return false;
+                if (text[i] != '%') continue;
+                if (i + 1 == length || (text[i + 1] != '0' && text[i + 1] != '%')) return false;
+                ++i;
+            }
+            return true;
+        }
         // A truth value is held exactly as the text the driver writes.
         case stBoolean: {
             if (stored != SQLiteText) return false;
@@ -1097,6 +1123,8 @@ template <typename TCell>
         case TFill::Bytes:
             if (type != SQLiteText || !Cell.Text(text)) return false;
             Row.SetString(Column, text);
+            // Written back, the text would be stored as a blob.
+            Row.MarkInexact(Column);
             break;
         case TFill::AsciiStream:
             if (type != SQLiteText || !Cell.Text(text)) return false;

@@ -167,7 +167,10 @@ private:
     // is held as it is stored: a null, or a value of the class and range of
     // the type (a truth value as the text "Y" or "N" the driver writes, a
     // date, time or time stamp, read as Moment, as the text it writes for
-    // it; a date read as null too); ReadColumn marks any other inexact.
+    // it; a date read as null too; a text as any but a blob, or a number
+    // in a column declared without a type; Bytes as a blob, a binary
+    // stream as the escaped text the driver writes for it);
+    // ReadColumn marks any other inexact.
     bool HeldExactly(int32_t Column, TDsSQLType Type, TDateTime Moment);
     // How the one-pass reader writes a column's cells: by the setter of the
     // column's type, or through its getter (Getter); Own when the row's
@@ -395,6 +398,9 @@ private:
     // was read.
     std::vector<int> FCellClasses;
     int32_t FCellClassesRow = -1;
+    // Per column, whether it was declared without a type (it keeps a value
+    // of every class as given, a number as a number).
+    std::vector<bool> FUntyped;
 };
 
 // Posts like the generic resolver; after an INSERT that left the

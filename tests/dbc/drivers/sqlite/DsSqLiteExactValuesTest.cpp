@@ -221,7 +221,9 @@ TEST_P(SqLiteExactValues, AnIntegerBeyondItsDeclaredTypeIsNotTakenForAnother) {
 // SQLite keeps in a column whatever value it is given, also one its declared
 // type cannot hold: a text or a real in an INTEGER column, a number beyond a
 // SMALLINT, a date the calendar lacks or one with a time, an integer in a
-// BOOLEAN one. The row
+// BOOLEAN one, a blob in a text column, a text or a number in a binary one
+// (which the driver writes as a blob, or as an escaped text for a BLOB
+// column), a number in a column declared without a type. The row
 // shows such a value as its type reads it; a post writing every column, or
 // finding the row by every column, leaves the stored value as it is while
 // nobody changed it, and as a key it is refused instead of finding no row or
@@ -251,6 +253,12 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         {"DATE", "20200101", nullptr, notExact},     {"TIME", "'25:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-13-01 10:00:00'", nullptr, notExact},
         {"TIMESTAMP", "'2020-01-01T10:00:00'", nullptr, notExact},
+        {"VARCHAR(10)", "x'00ff'", nullptr, notExact},   {"VARCHAR(10)", "x''", nullptr, notExact},
+        {"VARBINARY(10)", "'ab'", "ab", notExact},       {"VARBINARY(10)", "12", "12", notExact},
+        {"TEXT", "x'00ff'", nullptr, notExact},         {"BLOB", "x'00ff'", nullptr, notExact},
+        {"BLOB", "'a%b'", "ab", notExact},              {"BLOB", "12", "12", notExact},
+        {"VARCHAR(2)", "x'00ff00ff00'", nullptr, notExact}, {"VARBINARY(2)", "'abcde'", "abcde", notExact},
+        {"", "5", "5", notExact},                       {"", "1.5", "1.5", notExact},
     };
     // Column Column of the row whose N is Name, as the file keeps it.
     const auto stored = [&](const std::string& Table, const char* Column, const char* Name) {
@@ -325,6 +333,77 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
                 }
             }
             EXPECT_EQ(stored(keyed, "K", GetParam() == wmWhereKeyOnly ? "a" : "b"), before);
+        }
+    }
+}
+
+// Keys holding a zero byte, and a text key holding a blob: an edit or a
+// delete found by the key reaches its own row alone (not the row whose key
+// is the text before the zero byte), or, for a blob, which the key's text
+// would not find, is refused; found by every column it reaches its row by
+// the columns it holds exactly. Checked with the library's own calls.
+TEST_P(SqLiteExactValues, KeysWithAZeroByteOrABlobReachTheirOwnRowAlone) {
+    struct Case {
+        const char* Type;
+        const char* Literal;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"VARCHAR(10)", "CAST(x'610062' AS TEXT)", false},
+        {"TEXT", "CAST(x'610062' AS TEXT)", false},
+        {"VARCHAR(10)", "x'6100'", true},
+        {"TEXT", "x'6100'", true},
+    };
+    // The rows as the file keeps them, by N.
+    const auto rows = [&](const std::string& Table) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        const std::string sql = "SELECT group_concat(typeof(K) || ':' || hex(K) || ':' || N, ' ') FROM (SELECT * FROM " +
+                                Table + " ORDER BY N)";
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr), SQLITE_OK);
+        std::string text = "<no row>";
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0))
+            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return text;
+    };
+    const bool byKey = GetParam() == wmWhereKeyOnly;
+    for (const Case& c : cases) {
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (remove ? " delete" : " edit"));
+            const std::string table =
+                Values->NewTable(std::string("K ") + c.Type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            Values->Run("INSERT INTO " + table + " VALUES ('a', 'other')");
+            Values->Run("INSERT INTO " + table + " VALUES (" + c.Literal + ", 'mine')");
+            const std::string before = rows(table);
+            const std::string mine = before.substr(0, before.find(' '));
+            const std::string other = "text:61:other";
+            ASSERT_EQ(before, mine + " " + other);
+            std::string error;
+            {
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " WHERE N = 'mine'");
+                query.Open();
+                error = ErrorOf([&] {
+                    if (remove) {
+                        query.Delete();
+                    } else {
+                        query.Edit();
+                        query.FieldByName("N")->SetAsString("edited");
+                        query.Post();
+                    }
+                });
+            }
+            const bool refused = byKey && c.Refused;
+            if (refused) {
+                EXPECT_NE(error.find("its key K has more digits"), std::string::npos) << error;
+            } else {
+                EXPECT_EQ(error, "no error");
+            }
+            const std::string edited = mine.substr(0, mine.rfind(':')) + ":edited " + other;
+            EXPECT_EQ(rows(table), refused ? before : remove ? other : edited);
         }
     }
 }

@@ -12,11 +12,13 @@ inline constexpr char SRowNotFoundForUpdate[] =
 inline constexpr char SRowNotFoundForDelete[] =
     "The row to delete was not found: it was changed or deleted by another user";
 inline constexpr char SKeyNotExact[] =
-    "The row cannot be found: its key %s has more digits than the dataset keeps exactly";
+    "The row cannot be found: its key %s holds a value the dataset does not keep exactly (a number of "
+    "more digits than it keeps, or a value its column's type does not hold)";
 inline constexpr char SKeyApproximate[] =
     "The row cannot be found: its key %s holds numbers the server shows rounded";
 inline constexpr char SValueNotExact[] =
-    "The value of %s has more digits than the dataset keeps exactly";
+    "The value of %s cannot be bound: the dataset does not keep it exactly (a number of more digits "
+    "than it keeps, or a value its column's type does not hold)";
 inline constexpr char SOldTimeNotExact[] =
     "The old value of %s cannot be bound: its column holds fractions of a second finer than a "
     "millisecond, which the dataset does not keep";

@@ -240,7 +240,7 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
         const char* Shown;
         const char* Refusal;
     };
-    const char* const notExact = "its key K has more digits";
+    const char* const notExact = "its key K holds a value the dataset does not keep exactly";
     const char* const notShown = "holds a date the dataset cannot show";
     const Case cases[] = {
         {"INTEGER", "'abc'", "0", notExact},         {"INTEGER", "1.5", "0", notExact},
@@ -398,7 +398,7 @@ TEST_P(SqLiteExactValues, KeysWithAZeroByteOrABlobReachTheirOwnRowAlone) {
             }
             const bool refused = byKey && c.Refused;
             if (refused) {
-                EXPECT_NE(error.find("its key K has more digits"), std::string::npos) << error;
+                EXPECT_NE(error.find("its key K holds a value the dataset does not keep exactly"), std::string::npos) << error;
             } else {
                 EXPECT_EQ(error, "no error");
             }

@@ -5,7 +5,17 @@
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
+
+namespace {
+
+// The milliseconds of a time stamp (DateTimeToMSecs) at the first and the
+// last moment the calendar holds: no bound of a range lies beyond them.
+double FirstMomentMSecs() { return DateTimeToMSecs(EncodeDate(1, 1, 1)); }
+double LastMomentMSecs() { return DateTimeToMSecs(EncodeDate(9999, 12, 31)) + (MSecsPerDay - 1); }
+
+}  // namespace
 
 TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statement,
                                                    const IDsResultSetMetadataPtr& Metadata)
@@ -215,19 +225,32 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         if (FWhereIsKey && !OldRowAccessor->IsNull(column) && IsApproximate(column))
             throw EDsSQLException(Format(SKeyApproximate, Parameters[i].ColumnName));
         if (!result.empty()) result += " AND ";
-        // A key kept rounded is found within the rounding, if alone there.
+        // A key kept rounded is found within a millisecond either side of
+        // the value kept, the bounds left out, if alone there. A bound
+        // beyond the calendar's first or last moment, which no server
+        // takes, is left open: the calendar ends within it.
         if (FWhereIsKey && !IsMatchable(column) && !OldRowAccessor->IsNull(column) &&
-            FMetadata->GetColumnType(column) == stTimestamp) {
-            const std::string condition = RoundedKeyCondition(QuotedColumn(Parameters[i]));
-            if (!condition.empty()) {
-                result += condition;
-                FLastRoundedKey = Parameters[i].ColumnName;
-                FLastLooseKeyMessage = SKeyNotExactTime;
-                const TDsResolverParameter parameter = Parameters[i];
-                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i) + 1, parameter);
-                i += 2;
-                continue;
+            FMetadata->GetColumnType(column) == stTimestamp && FindsRoundedTimeKeys()) {
+            bool isNull = false;
+            const double kept = DateTimeToMSecs(OldRowAccessor->GetTimestamp(column, isNull));
+            const std::string key = QuotedColumn(Parameters[i]);
+            TDsResolverParameter bound = Parameters[i];
+            Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
+            std::string condition;
+            if (kept - 1 >= FirstMomentMSecs()) {
+                condition = key + " > ?";
+                bound.MSecsShift = -1;
+                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
+            if (kept + 1 <= LastMomentMSecs()) {
+                condition += (condition.empty() ? "" : " AND ") + key + " < ?";
+                bound.MSecsShift = 1;
+                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
+            }
+            result += "(" + condition + ")";
+            FLastRoundedKey = bound.ColumnName;
+            FLastLooseKeyMessage = SKeyNotExactTime;
+            continue;
         }
         // A key is never null: a date read as null is one the calendar
         // lacks (an infinite one too), or the day the row keeps as 0, which
@@ -345,7 +368,13 @@ void TDsGenericCachedResolver::FillParameter(IDsPreparedStatement& Statement, in
         case stBytes: Statement.SetBytes(Index, Row.GetBytes(column, isNull)); break;
         case stDate: Statement.SetDate(Index, Row.GetDate(column, isNull)); break;
         case stTime: Statement.SetTime(Index, Row.GetTime(column, isNull)); break;
-        case stTimestamp: Statement.SetTimestamp(Index, Row.GetTimestamp(column, isNull)); break;
+        case stTimestamp: {
+            TDateTime value = Row.GetTimestamp(column, isNull);
+            if (!isNull && Parameter.MSecsShift != 0)
+                value = MSecsToDateTime(DateTimeToMSecs(value) + Parameter.MSecsShift);
+            Statement.SetTimestamp(Index, value);
+            break;
+        }
         case stAsciiStream:
         case stUnicodeStream:
         case stBinaryStream: Statement.SetBlob(Index, type, Row.GetBlob(column, isNull)); break;

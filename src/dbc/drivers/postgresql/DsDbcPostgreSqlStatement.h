@@ -83,5 +83,7 @@ class TDsPostgreSQLCachedResolver : public TDsGenericCachedResolver {
 public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
     bool IsSearchable(int32_t ColumnIndex) override;
-    std::string RoundedKeyCondition(const std::string& QuotedColumn) override;
+    // Time stamps of microseconds compare with those written to the
+    // millisecond.
+    bool FindsRoundedTimeKeys() override { return true; }
 };

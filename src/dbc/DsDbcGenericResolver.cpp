@@ -211,9 +211,15 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // fractions than a row keeps cannot be matched; beside other
         // columns they are left out.
         // A date read as null may be one the calendar lacks, which IS NULL
-        // does not find.
+        // does not find. The other columns may find another row as well,
+        // told apart only by the value left out: the rows they find are
+        // counted first.
         if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column) ||
                              (IsDateColumn(column) && OldRowAccessor->IsNull(column)))) {
+            if (FLastRoundedKey.empty()) {
+                FLastRoundedKey = Parameters[i].ColumnName;
+                FLastLooseKeyMessage = SRowNotAloneWithout;
+            }
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             continue;
         }

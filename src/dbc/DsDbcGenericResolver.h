@@ -158,8 +158,9 @@ protected:
     std::string FLastWhereClause;
     size_t FLastWhereFirst = 0;
     // The key column of the last WHERE clause found by a range (a time stamp
-    // kept rounded) or an EmptyDateKeyCondition (empty for none): the rows
-    // it finds are counted first, and more than one are refused with the
+    // kept rounded) or an EmptyDateKeyCondition, or the first column left
+    // out of a WHERE clause of every column (empty for none): the rows it
+    // finds are counted first, and more than one are refused with the
     // message FLastLooseKeyMessage.
     std::string FLastRoundedKey;
     const char* FLastLooseKeyMessage = nullptr;

@@ -132,4 +132,46 @@ TEST_F(FirebirdServerExact, ATimeStampKeyFinerThanAMillisecondFindsItsRowAlone) 
     }
 }
 
+// A table without a primary key is found by every column, a time finer
+// than a millisecond left out. Where the other columns find another row as
+// well, an edit or a deletion is refused by name, and neither row changes;
+// where they find the row alone, it changes alone.
+TEST_F(FirebirdServerExact, ARowFoundWithoutItsFineTimeIsChangedOnlyWhenFoundAlone) {
+    const struct {
+        const char* OtherName;  // of the row beside it, whose time alone differs
+        bool Refused;
+    } cases[] = {{"a", true}, {"z", false}};
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_NO_KEY_A" : "QV_NO_KEY_K");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.OtherName) + (where == wmWhereAll ? " all" : " key"));
+            const std::string table = values.NewTable("V TIMESTAMP, N VARCHAR(10)");
+            values.Run("INSERT INTO " + table + " VALUES ('2020-01-01 10:00:00.1234', 'a')");
+            values.Run("INSERT INTO " + table + " VALUES ('2020-01-01 10:00:00.5678', '" +
+                       c.OtherName + "')");
+            const auto stored = [&] {
+                return values.Plain("SELECT LIST(N, ',') FROM (SELECT N FROM " + table +
+                                    " ORDER BY V)");
+            };
+            const std::string before = stored();
+            TDsQuery query(nullptr);
+            values.Prepare(query, where, "SELECT V, N FROM " + table + " ORDER BY V");
+            query.Open();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            if (c.Refused) {
+                EXPECT_NE(ErrorOf([&] { query.Post(); }).find("V cannot be compared"), std::string::npos);
+                query.Cancel();
+                EXPECT_NE(ErrorOf([&] { query.Delete(); }).find("V cannot be compared"), std::string::npos);
+                EXPECT_EQ(stored(), before);
+            } else {
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                EXPECT_EQ(stored(), std::string("b,") + c.OtherName);
+                EXPECT_EQ(ErrorOf([&] { query.Delete(); }), "no error");
+                EXPECT_EQ(stored(), c.OtherName);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dbc/DsDbcGenericResolver.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
@@ -10,10 +11,22 @@
 
 namespace {
 
-// The milliseconds of a time stamp (DateTimeToMSecs) at the first and the
-// last moment the calendar holds: no bound of a range lies beyond them.
-double FirstMomentMSecs() { return DateTimeToMSecs(EncodeDate(1, 1, 1)); }
-double LastMomentMSecs() { return DateTimeToMSecs(EncodeDate(9999, 12, 31)) + (MSecsPerDay - 1); }
+// The milliseconds of Row's time stamp (DateTimeToMSecs) or time of day
+// (Type stTime), as a statement writes the value: to the millisecond.
+double KeptMSecs(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    bool isNull = false;
+    if (Type == stTime)
+        return static_cast<double>(std::llround(Row.GetTime(Column, isNull) * MSecsPerDay));
+    return DateTimeToMSecs(Row.GetTimestamp(Column, isNull));
+}
+// The milliseconds of the first and the last moment of the calendar, or of
+// the day for a time: no bound of a range lies beyond them.
+double FirstMomentMSecs(TDsSQLType Type) {
+    return Type == stTime ? 0 : DateTimeToMSecs(EncodeDate(1, 1, 1));
+}
+double LastMomentMSecs(TDsSQLType Type) {
+    return (Type == stTime ? 0 : DateTimeToMSecs(EncodeDate(9999, 12, 31))) + (MSecsPerDay - 1);
+}
 
 }  // namespace
 
@@ -233,22 +246,23 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         if (!result.empty()) result += " AND ";
         // A key kept rounded is found within a millisecond either side of
         // the value kept, the bounds left out, if alone there. A bound
-        // beyond the calendar's first or last moment, which no server
-        // takes, is left open: the calendar ends within it.
+        // beyond the first or last moment of the calendar (of the day, for
+        // a time), which no server takes or which would be written as the
+        // next day's midnight, is left open: the values end within it.
+        const TDsSQLType type = FMetadata->GetColumnType(column);
         if (FWhereIsKey && !IsMatchable(column) && !OldRowAccessor->IsNull(column) &&
-            FMetadata->GetColumnType(column) == stTimestamp && FindsRoundedTimeKeys()) {
-            bool isNull = false;
-            const double kept = DateTimeToMSecs(OldRowAccessor->GetTimestamp(column, isNull));
+            (type == stTimestamp || type == stTime) && FindsRoundedTimeKeys()) {
+            const double kept = KeptMSecs(*OldRowAccessor, column, type);
             const std::string key = QuotedColumn(Parameters[i]);
             TDsResolverParameter bound = Parameters[i];
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             std::string condition;
-            if (kept - 1 >= FirstMomentMSecs()) {
+            if (kept - 1 >= FirstMomentMSecs(type)) {
                 condition = key + " > ?";
                 bound.MSecsShift = -1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
-            if (kept + 1 <= LastMomentMSecs()) {
+            if (kept + 1 <= LastMomentMSecs(type)) {
                 condition += (condition.empty() ? "" : " AND ") + key + " < ?";
                 bound.MSecsShift = 1;
                 Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
@@ -373,11 +387,17 @@ void TDsGenericCachedResolver::FillParameter(IDsPreparedStatement& Statement, in
             break;
         case stBytes: Statement.SetBytes(Index, Row.GetBytes(column, isNull)); break;
         case stDate: Statement.SetDate(Index, Row.GetDate(column, isNull)); break;
-        case stTime: Statement.SetTime(Index, Row.GetTime(column, isNull)); break;
+        case stTime: {
+            TDateTime value = Row.GetTime(column, isNull);
+            if (!isNull && Parameter.MSecsShift != 0)
+                value = (KeptMSecs(Row, column, type) + Parameter.MSecsShift) / MSecsPerDay;
+            Statement.SetTime(Index, value);
+            break;
+        }
         case stTimestamp: {
             TDateTime value = Row.GetTimestamp(column, isNull);
             if (!isNull && Parameter.MSecsShift != 0)
-                value = MSecsToDateTime(DateTimeToMSecs(value) + Parameter.MSecsShift);
+                value = MSecsToDateTime(KeptMSecs(Row, column, type) + Parameter.MSecsShift);
             Statement.SetTimestamp(Index, value);
             break;
         }

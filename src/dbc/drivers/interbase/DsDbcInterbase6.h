@@ -131,8 +131,8 @@ public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
 
     std::string FormCalculateStatement(const TDsResolverParameters& Columns) override;
-    // Time stamps of ten-thousandths of a second compare with those written
-    // to the millisecond.
+    // Time stamps and times of ten-thousandths of a second compare with
+    // those written to the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }
 };
 

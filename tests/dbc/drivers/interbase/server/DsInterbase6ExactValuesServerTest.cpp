@@ -72,36 +72,45 @@ TEST_F(FirebirdServerExact, AnEditOfAnotherColumnKeepsTimesFinerThanAMillisecond
     }
 }
 
-// A row keeps a time stamp to the millisecond, the server to the
+// A row keeps a time stamp or a time to the millisecond, the server to the
 // ten-thousandth. A key finds its row within a millisecond of the value
-// kept, up to the calendar's first and last moments, when no other key lies
-// there; else an edit or a deletion is refused by name and no row changes.
-// By every column the key is left out and the other columns find the row.
-TEST_F(FirebirdServerExact, ATimeStampKeyFinerThanAMillisecondFindsItsRowAlone) {
+// kept, up to the calendar's and the day's first and last moments, when no
+// other key lies there; else an edit or a deletion is refused by name and
+// no row changes. By every column the key is left out and the other columns
+// find the row.
+TEST_F(FirebirdServerExact, ATimeKeyFinerThanAMillisecondFindsItsRowAlone) {
     const char* const near = "another row's key K lies within a millisecond";
     const struct {
+        const char* Type;
         const char* Key;    // of the row edited
         const char* Other;  // of the row beside it
         const char* Refusal;  // by the key alone; null: found alone
     } cases[] = {
-        {"2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1220", nullptr},
-        {"2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1240", nullptr},
-        {"2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1226", near},
-        {"1850-06-30 23:59:59.9996", "1850-07-01 00:00:00.0010", nullptr},
-        {"0001-01-01 00:00:00.0001", "0001-01-01 00:00:00.0010", nullptr},
-        {"0001-01-01 00:00:00.0001", "0001-01-01 00:00:00.0000", near},
-        {"9999-12-31 23:59:59.9999", "9999-12-31 23:59:59.9990", nullptr},
-        {"9999-12-31 23:59:59.9999", "9999-12-31 23:59:59.9995", near},
-        {"9999-12-31 23:59:59.9988", "9999-12-31 23:59:59.9978", nullptr},
-        {"9999-12-31 23:59:59.9988", "9999-12-31 23:59:59.9999", near},
+        {"TIMESTAMP", "2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1220", nullptr},
+        {"TIMESTAMP", "2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1240", nullptr},
+        {"TIMESTAMP", "2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1226", near},
+        {"TIMESTAMP", "2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1230", near},
+        {"TIMESTAMP", "1850-06-30 23:59:59.9996", "1850-07-01 00:00:00.0010", nullptr},
+        {"TIMESTAMP", "0001-01-01 00:00:00.0001", "0001-01-01 00:00:00.0010", nullptr},
+        {"TIMESTAMP", "0001-01-01 00:00:00.0001", "0001-01-01 00:00:00.0000", near},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9999", "9999-12-31 23:59:59.9990", nullptr},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9999", "9999-12-31 23:59:59.9995", near},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9988", "9999-12-31 23:59:59.9978", nullptr},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9988", "9999-12-31 23:59:59.9999", near},
+        {"TIME", "12:00:00.0004", "12:00:00.0010", nullptr},
+        {"TIME", "12:00:00.0004", "12:00:00.0000", near},
+        {"TIME", "00:00:00.0001", "00:00:00.0010", nullptr},
+        {"TIME", "23:59:59.9999", "23:59:59.9990", nullptr},
+        {"TIME", "23:59:59.9999", "00:00:00.0000", nullptr},
+        {"TIME", "23:59:59.9999", "23:59:59.9994", near},
     };
     for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
         ExactValues values(*Connection, where == wmWhereAll ? "QV_TIME_KEY_A" : "QV_TIME_KEY_K");
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.Key) + " beside " + c.Other +
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Key + " beside " + c.Other +
                          (where == wmWhereAll ? " all" : " key"));
-            const std::string table =
-                values.NewTable("K TIMESTAMP NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            const std::string table = values.NewTable(std::string("K ") + c.Type +
+                                                      " NOT NULL PRIMARY KEY, N VARCHAR(10)");
             values.Run("INSERT INTO " + table + " (K, N) VALUES ('" + c.Key + "', 'this')");
             values.Run("INSERT INTO " + table + " (K, N) VALUES ('" + c.Other + "', 'other')");
             const auto stored = [&] {

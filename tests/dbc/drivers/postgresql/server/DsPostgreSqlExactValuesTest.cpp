@@ -73,8 +73,8 @@ const std::vector<TKeyPairCase> Keys = {
 };
 
 // Keys written as literals: texts told apart by a blank at the end or a
-// character beyond three bytes, and the first and last days and the last
-// microsecond of the calendar.
+// character beyond three bytes, the first and last days and the last
+// microsecond of the calendar, and times of microseconds, to the day's last.
 const std::vector<TKeyPairCase> LiteralKeys = {
     {"varchar(10)", "'ab'", "'ab '"},
     {"char(4)", "'a'", "'a b'"},
@@ -83,6 +83,8 @@ const std::vector<TKeyPairCase> LiteralKeys = {
     {"date", "'9999-12-30'", "'9999-12-31'"},
     {"timestamp", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.001'"},
     {"timestamp", "'9999-12-31 23:59:58.999999'", "'9999-12-31 23:59:59.999999'"},
+    {"time", "'12:00:00.001'", "'12:00:00.002400'"},
+    {"time", "'23:59:59.998'", "'23:59:59.999999'"},
 };
 
 // Points a connection at the private test server.

@@ -145,6 +145,31 @@ TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("varchar(10)");
 }
 
+// The day's end, 24:00:00, reads as midnight. As a key it is refused by
+// name, never looked for as midnight, which another row holds; by every
+// column the other columns find its row.
+TEST_P(PgExactValues, TheDaysEndAsAKeyNeverFindsMidnightsRow) {
+    const std::string table = Values->KeyPairTable({"time", "'00:00:00'", "'24:00:00'"});
+    const auto stored = [&] { return Values->Plain("SELECT string_agg(N, ',' ORDER BY K) FROM " + table); };
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+    query.Open();
+    query.Last();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("edited");
+    if (GetParam() == wmWhereKeyOnly) {
+        EXPECT_NE(ErrorOf([&] { query.Post(); }).find("its key k"), std::string::npos);
+        query.Cancel();
+        EXPECT_NE(ErrorOf([&] { query.Delete(); }).find("its key k"), std::string::npos);
+        EXPECT_EQ(stored(), "lower,upper");
+    } else {
+        query.Post();
+        EXPECT_EQ(stored(), "lower,edited");
+        query.Delete();
+        EXPECT_EQ(stored(), "lower");
+    }
+}
+
 // An oid reads whole beyond 31 bits, and the year 1 as itself.
 TEST_P(PgExactValues, AnOidAndTheYearOneReadWhole) {
     const std::string table = Values->NewTable("ID integer PRIMARY KEY, O oid, D date, T timestamp");

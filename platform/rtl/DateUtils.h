@@ -103,6 +103,10 @@ inline TTimeStamp DateTimeToTimeStamp(TDateTime value) {
     TTimeStamp ts;
     ts.Date = static_cast<int32_t>(DateDelta + ms / msecsPerDay);
     ts.Time = static_cast<int32_t>((ms < 0 ? -ms : ms) % msecsPerDay);
+    // Before 1899-12-30 the time is taken from the day: one rounded up to
+    // the day's end is the next day's midnight, not the day's before.
+    if (ms < 0 && ts.Time == 0 && static_cast<double>(ms / msecsPerDay) < std::trunc(value))
+        ts.Date += 2;
     return ts;
 }
 inline TDateTime TimeStampToDateTime(const TTimeStamp& ts) {

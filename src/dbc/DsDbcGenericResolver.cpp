@@ -1,11 +1,34 @@
 #include "dbc/DsDbcGenericResolver.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dbc/DsDbcUtils.h"
 #include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
+#include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
+
+namespace {
+
+// The milliseconds of Row's time stamp (DateTimeToMSecs) or time of day
+// (Type stTime), as a statement writes the value: to the millisecond.
+double KeptMSecs(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type) {
+    bool isNull = false;
+    if (Type == stTime)
+        return static_cast<double>(std::llround(Row.GetTime(Column, isNull) * MSecsPerDay));
+    return DateTimeToMSecs(Row.GetTimestamp(Column, isNull));
+}
+// The milliseconds of the first and the last moment of the calendar, or of
+// the day for a time: no bound of a range lies beyond them.
+double FirstMomentMSecs(TDsSQLType Type) {
+    return Type == stTime ? 0 : DateTimeToMSecs(EncodeDate(1, 1, 1));
+}
+double LastMomentMSecs(TDsSQLType Type) {
+    return (Type == stTime ? 0 : DateTimeToMSecs(EncodeDate(9999, 12, 31))) + (MSecsPerDay - 1);
+}
+
+}  // namespace
 
 TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statement,
                                                    const IDsResultSetMetadataPtr& Metadata)
@@ -201,9 +224,15 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // fractions than a row keeps cannot be matched; beside other
         // columns they are left out.
         // A date read as null may be one the calendar lacks, which IS NULL
-        // does not find.
+        // does not find. The other columns may find another row as well,
+        // told apart only by the value left out: the rows they find are
+        // counted first.
         if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column) ||
                              (IsDateColumn(column) && OldRowAccessor->IsNull(column)))) {
+            if (FLastRoundedKey.empty()) {
+                FLastRoundedKey = Parameters[i].ColumnName;
+                FLastLooseKeyMessage = SRowNotAloneWithout;
+            }
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
             continue;
         }
@@ -215,19 +244,33 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         if (FWhereIsKey && !OldRowAccessor->IsNull(column) && IsApproximate(column))
             throw EDsSQLException(Format(SKeyApproximate, Parameters[i].ColumnName));
         if (!result.empty()) result += " AND ";
-        // A key kept rounded is found within the rounding, if alone there.
+        // A key kept rounded is found within a millisecond either side of
+        // the value kept, the bounds left out, if alone there. A bound
+        // beyond the first or last moment of the calendar (of the day, for
+        // a time), which no server takes or which would be written as the
+        // next day's midnight, is left open: the values end within it.
+        const TDsSQLType type = FMetadata->GetColumnType(column);
         if (FWhereIsKey && !IsMatchable(column) && !OldRowAccessor->IsNull(column) &&
-            FMetadata->GetColumnType(column) == stTimestamp) {
-            const std::string condition = RoundedKeyCondition(QuotedColumn(Parameters[i]));
-            if (!condition.empty()) {
-                result += condition;
-                FLastRoundedKey = Parameters[i].ColumnName;
-                FLastLooseKeyMessage = SKeyNotExactTime;
-                const TDsResolverParameter parameter = Parameters[i];
-                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i) + 1, parameter);
-                i += 2;
-                continue;
+            (type == stTimestamp || type == stTime) && FindsRoundedTimeKeys()) {
+            const double kept = KeptMSecs(*OldRowAccessor, column, type);
+            const std::string key = QuotedColumn(Parameters[i]);
+            TDsResolverParameter bound = Parameters[i];
+            Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
+            std::string condition;
+            if (kept - 1 >= FirstMomentMSecs(type)) {
+                condition = key + " > ?";
+                bound.MSecsShift = -1;
+                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
             }
+            if (kept + 1 <= LastMomentMSecs(type)) {
+                condition += (condition.empty() ? "" : " AND ") + key + " < ?";
+                bound.MSecsShift = 1;
+                Parameters.insert(Parameters.begin() + static_cast<ptrdiff_t>(i++), bound);
+            }
+            result += "(" + condition + ")";
+            FLastRoundedKey = bound.ColumnName;
+            FLastLooseKeyMessage = SKeyNotExactTime;
+            continue;
         }
         // A key is never null: a date read as null is one the calendar
         // lacks (an infinite one too), or the day the row keeps as 0, which
@@ -344,8 +387,20 @@ void TDsGenericCachedResolver::FillParameter(IDsPreparedStatement& Statement, in
             break;
         case stBytes: Statement.SetBytes(Index, Row.GetBytes(column, isNull)); break;
         case stDate: Statement.SetDate(Index, Row.GetDate(column, isNull)); break;
-        case stTime: Statement.SetTime(Index, Row.GetTime(column, isNull)); break;
-        case stTimestamp: Statement.SetTimestamp(Index, Row.GetTimestamp(column, isNull)); break;
+        case stTime: {
+            TDateTime value = Row.GetTime(column, isNull);
+            if (!isNull && Parameter.MSecsShift != 0)
+                value = (KeptMSecs(Row, column, type) + Parameter.MSecsShift) / MSecsPerDay;
+            Statement.SetTime(Index, value);
+            break;
+        }
+        case stTimestamp: {
+            TDateTime value = Row.GetTimestamp(column, isNull);
+            if (!isNull && Parameter.MSecsShift != 0)
+                value = MSecsToDateTime(KeptMSecs(Row, column, type) + Parameter.MSecsShift);
+            Statement.SetTimestamp(Index, value);
+            break;
+        }
         case stAsciiStream:
         case stUnicodeStream:
         case stBinaryStream: Statement.SetBlob(Index, type, Row.GetBlob(column, isNull)); break;

@@ -32,6 +32,10 @@ public:
     bool NewValue;
     // An SQL expression; may be empty.
     std::string DefaultValue;
+    // For a time stamp or a time: the row's value to the millisecond, moved
+    // by so many milliseconds (a bound of the range a rounded key is found
+    // in).
+    int32_t MSecsShift = 0;
 };
 using TDsResolverParameters = std::vector<TDsResolverParameter>;
 
@@ -71,11 +75,11 @@ public:
     virtual bool IsUnwritable(int32_t /*ColumnIndex*/, TDsRowAccessor& /*Row*/) { return false; }
     // Whether the column holds dates or time stamps.
     bool IsDateColumn(int32_t ColumnIndex);
-    // For a key column of time stamps finer than a row keeps them (to the
-    // millisecond): the condition that takes every value within a
-    // millisecond of the row's, with "?" for the row's value twice; empty
-    // where the server's SQL has none, and the key is matched as it is.
-    virtual std::string RoundedKeyCondition(const std::string& /*QuotedColumn*/) { return {}; }
+    // Whether a key column of time stamps or times finer than a row keeps
+    // them (to the millisecond) is found by the values within a millisecond
+    // of the row's, compared with bounds written to the millisecond; not
+    // here, where the key is matched as it is.
+    virtual bool FindsRoundedTimeKeys() { return false; }
     // For a key column of dates (Type stDate) or time stamps whose value a
     // row read as null (a key is never null): the condition, without
     // parameters, that takes every value the server holds there that reads
@@ -154,10 +158,11 @@ protected:
     std::string FLastTable;
     std::string FLastWhereClause;
     size_t FLastWhereFirst = 0;
-    // The key column of the last WHERE clause found by a RoundedKeyCondition
-    // or an EmptyDateKeyCondition (empty for none): the rows it finds are
-    // counted first, and more than one are refused with the message
-    // FLastLooseKeyMessage.
+    // The key column of the last WHERE clause found by a range (a time kept
+    // rounded) or an EmptyDateKeyCondition, or the first column left
+    // out of a WHERE clause of every column (empty for none): the rows it
+    // finds are counted first, and more than one are refused with the
+    // message FLastLooseKeyMessage.
     std::string FLastRoundedKey;
     const char* FLastLooseKeyMessage = nullptr;
     bool FInsertColumnsDefined = false;

@@ -31,6 +31,9 @@ inline constexpr char SKeyDateNotShown[] =
 inline constexpr char SBytesTooLong[] = "The value of %s is longer than the %d bytes its field holds";
 inline constexpr char SKeyNotExactTime[] =
     "The row cannot be found: another row's key %s lies within a millisecond of its own";
+inline constexpr char SRowNotAloneWithout[] =
+    "The row cannot be found alone: %s cannot be compared exactly, and the other columns find "
+    "another row as well";
 inline constexpr char SKeyEmptyDate[] =
     "The row cannot be found: its key %s holds a date read as empty, as another row's key does";
 inline constexpr char SCanNotApplyRowChange[] = "Cannot apply the change of row %d: %s";

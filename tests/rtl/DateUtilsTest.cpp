@@ -93,6 +93,30 @@ TEST(Dates, TimeDecodesToTheMillisecond) {
     EXPECT_EQ(y, 2025);
 }
 
+// A time a hair before midnight rounds to the next day's midnight also
+// before 1899-12-30, where the time is taken from the day.
+TEST(Dates, AHairBeforeMidnightIsTheNextDayOnBothSidesOfDayZero) {
+    const struct {
+        TDateTime Moment;
+        DateCase Next;
+    } cases[] = {
+        {EncodeDate(2024, 12, 31) + 0.9999999999, {2025, 1, 1, 0}},
+        {EncodeDate(1850, 6, 30) - 0.9999999999, {1850, 7, 1, 0}},
+        {EncodeDate(1899, 12, 29) - 0.9999999999, {1899, 12, 30, 0}},
+        {-0.9999999999, {1899, 12, 31, 0}},
+        {EncodeDate(1, 1, 1) - 0.9999999999, {1, 1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        const TDateTime next = EncodeDate(c.Next.Year, c.Next.Month, c.Next.Day);
+        int y, mo, d, h, mi, s, ms;
+        DecodeDateTime(c.Moment, y, mo, d, h, mi, s, ms);
+        EXPECT_EQ(y * 10000 + mo * 100 + d, c.Next.Year * 10000 + c.Next.Month * 100 + c.Next.Day)
+            << c.Moment;
+        EXPECT_EQ(h * 10000000 + mi * 100000 + s * 1000 + ms, 0) << c.Moment;
+        EXPECT_EQ(DateTimeToMSecs(c.Moment), DateTimeToMSecs(next)) << c.Moment;
+    }
+}
+
 TEST(Dates, TimeStamps) {
     TTimeStamp ts = DateTimeToTimeStamp(EncodeDateTime(1899, 12, 30, 12, 0, 0, 0));
     EXPECT_EQ(ts.Date, DateDelta);

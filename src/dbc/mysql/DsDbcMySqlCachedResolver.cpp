@@ -23,11 +23,6 @@ void TDsMySQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
                                   As<IDsCachedResolver>());
 }
 
-std::string TDsMySQLCachedResolver::RoundedKeyCondition(const std::string& QuotedColumn) {
-    return "(" + QuotedColumn + " > ? - INTERVAL 1000 MICROSECOND AND " + QuotedColumn +
-           " < ? + INTERVAL 1000 MICROSECOND)";
-}
-
 std::string TDsMySQLCachedResolver::EmptyDateKeyCondition(const std::string& QuotedColumn,
                                                           TDsSQLType Type) {
     const std::string& k = QuotedColumn;

@@ -27,8 +27,9 @@ public:
     void UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                                    TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor,
                                    const IDsCachedResolverPtr& Resolver) override;
-    // The values within a millisecond either side, the bounds left out.
-    std::string RoundedKeyCondition(const std::string& QuotedColumn) override;
+    // Time stamps of microseconds compare with those written to the
+    // millisecond.
+    bool FindsRoundedTimeKeys() override { return true; }
     // The zero date, dates of a zero year, month or day, and 1899-12-30 (at
     // midnight, for a time stamp): the values a row reads as null. IS NULL
     // would find the zero date alone, and that also for another row's key.

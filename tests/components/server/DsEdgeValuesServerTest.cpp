@@ -315,9 +315,11 @@ TEST_P(DsEdgeValuesServer, ATimeStampKeyFinerThanAMillisecondNeverFindsAnotherRo
         {{"DATETIME(6)", "'2020-01-01 12:00:00.001'", "'2020-01-01 12:00:00.0014'"}, near},
         {{"DATETIME(6)", "'2020-01-01 12:00:00.001'", "'2020-01-01 12:00:00.003400'"}, nullptr},
         {{"DATETIME(4)", "'1970-01-01 00:00:00'", "'1970-01-01 00:00:00.0015'"}, nullptr},
-        // No millisecond before the first: the row is not found.
-        {{"DATETIME(6)", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.000001'"}, "not found"},
+        // At the calendar's ends the range stops there.
+        {{"DATETIME(6)", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.000001'"}, near},
         {{"DATETIME(6)", "'9999-12-31 23:59:58'", "'9999-12-31 23:59:58.500001'"}, nullptr},
+        {{"DATETIME(6)", "'9999-12-31 23:59:59.998'", "'9999-12-31 23:59:59.999999'"}, nullptr},
+        {{"DATETIME(6)", "'9999-12-31 23:59:59.9985'", "'9999-12-31 23:59:59.999999'"}, near},
     };
     const bool byKey = GetParam() == wmWhereKeyOnly;
     for (const Case& c : cases) {

@@ -131,6 +131,9 @@ public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
 
     std::string FormCalculateStatement(const TDsResolverParameters& Columns) override;
+    // Time stamps and times of ten-thousandths of a second compare with
+    // those written to the millisecond.
+    bool FindsRoundedTimeKeys() override { return true; }
 };
 
 // Registers the one Interbase/Firebird driver with the driver manager (once;

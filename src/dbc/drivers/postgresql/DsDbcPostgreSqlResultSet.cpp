@@ -416,7 +416,12 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
         case stBytes: Row.SetString(i, UnquoteBinaryText(CellView(i))); break;
         case stUnicodeString: Row.SetUnicodeString(i, GetUnicodeString(i)); break;
         case stDate: Row.SetDate(i, Self::GetDate(i)); break;
-        case stTime: Row.SetTime(i, Self::GetTime(i)); break;
+        case stTime:
+            Row.SetTime(i, Self::GetTime(i));
+            // The day's end (24:00:00) reads as its midnight: marked as not
+            // held exactly, it is neither written back nor looked for so.
+            if (CellView(i).substr(0, 3) == "24:") Row.MarkInexact(i);
+            break;
         case stTimestamp: Row.SetTimestamp(i, Self::GetTimestamp(i)); break;
         case stAsciiStream: Row.SetBlobText(i, CellView(i)); break;
         case stBinaryStream:

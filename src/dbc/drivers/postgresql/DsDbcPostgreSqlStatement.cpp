@@ -216,8 +216,3 @@ bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
            type != stUnknown && type != stUnicodeStream && type != stBinaryStream &&
            !metadata->IsCurrency(ColumnIndex);
 }
-
-std::string TDsPostgreSQLCachedResolver::RoundedKeyCondition(const std::string& QuotedColumn) {
-    return "(" + QuotedColumn + " > ? - INTERVAL '1 millisecond' AND " + QuotedColumn +
-           " < ? + INTERVAL '1 millisecond')";
-}

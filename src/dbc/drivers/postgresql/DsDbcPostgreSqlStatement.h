@@ -77,11 +77,13 @@ private:
 };
 
 // The generic resolver, with text (AsciiStream) columns allowed in WHERE
-// clauses; a time stamp key kept finer than a millisecond is found within
-// the millisecond of the row's.
+// clauses; a time stamp or time key kept finer than a millisecond is found
+// within the millisecond of the row's.
 class TDsPostgreSQLCachedResolver : public TDsGenericCachedResolver {
 public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
     bool IsSearchable(int32_t ColumnIndex) override;
-    std::string RoundedKeyCondition(const std::string& QuotedColumn) override;
+    // Time stamps and times of microseconds compare with those written to
+    // the millisecond.
+    bool FindsRoundedTimeKeys() override { return true; }
 };

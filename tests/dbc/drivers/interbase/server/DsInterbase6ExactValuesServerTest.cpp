@@ -4,6 +4,7 @@
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/interbase/FirebirdExactValues.h"
 #include "dbc/drivers/interbase/FirebirdTestSupport.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -67,6 +68,117 @@ TEST_F(FirebirdServerExact, AnEditOfAnotherColumnKeepsTimesFinerThanAMillisecond
             query.Close();
             EXPECT_EQ(values.Plain("SELECT CAST(V AS VARCHAR(30)) FROM " + table), text);
             EXPECT_EQ(values.Plain("SELECT N FROM " + table), "b");
+        }
+    }
+}
+
+// A row keeps a time stamp or a time to the millisecond, the server to the
+// ten-thousandth. A key finds its row within a millisecond of the value
+// kept, up to the calendar's and the day's first and last moments, when no
+// other key lies there; else an edit or a deletion is refused by name and
+// no row changes. By every column the key is left out and the other columns
+// find the row.
+TEST_F(FirebirdServerExact, ATimeKeyFinerThanAMillisecondFindsItsRowAlone) {
+    const char* const near = "another row's key K lies within a millisecond";
+    const struct {
+        const char* Type;
+        const char* Key;    // of the row edited
+        const char* Other;  // of the row beside it
+        const char* Refusal;  // by the key alone; null: found alone
+    } cases[] = {
+        {"TIMESTAMP", "2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1220", nullptr},
+        {"TIMESTAMP", "2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1240", nullptr},
+        {"TIMESTAMP", "2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1226", near},
+        {"TIMESTAMP", "2020-01-01 10:00:00.1234", "2020-01-01 10:00:00.1230", near},
+        {"TIMESTAMP", "1850-06-30 23:59:59.9996", "1850-07-01 00:00:00.0010", nullptr},
+        {"TIMESTAMP", "0001-01-01 00:00:00.0001", "0001-01-01 00:00:00.0010", nullptr},
+        {"TIMESTAMP", "0001-01-01 00:00:00.0001", "0001-01-01 00:00:00.0000", near},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9999", "9999-12-31 23:59:59.9990", nullptr},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9999", "9999-12-31 23:59:59.9995", near},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9988", "9999-12-31 23:59:59.9978", nullptr},
+        {"TIMESTAMP", "9999-12-31 23:59:59.9988", "9999-12-31 23:59:59.9999", near},
+        {"TIME", "12:00:00.0004", "12:00:00.0010", nullptr},
+        {"TIME", "12:00:00.0004", "12:00:00.0000", near},
+        {"TIME", "00:00:00.0001", "00:00:00.0010", nullptr},
+        {"TIME", "23:59:59.9999", "23:59:59.9990", nullptr},
+        {"TIME", "23:59:59.9999", "00:00:00.0000", nullptr},
+        {"TIME", "23:59:59.9999", "23:59:59.9994", near},
+    };
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_TIME_KEY_A" : "QV_TIME_KEY_K");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Type) + " " + c.Key + " beside " + c.Other +
+                         (where == wmWhereAll ? " all" : " key"));
+            const std::string table = values.NewTable(std::string("K ") + c.Type +
+                                                      " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+            values.Run("INSERT INTO " + table + " (K, N) VALUES ('" + c.Key + "', 'this')");
+            values.Run("INSERT INTO " + table + " (K, N) VALUES ('" + c.Other + "', 'other')");
+            const auto stored = [&] {
+                std::string rows;
+                for (const char* key : {c.Key, c.Other})
+                    rows += values.Plain("SELECT N FROM " + table + " WHERE K = '" + key + "'") + ";";
+                return rows;
+            };
+            TDsQuery query(nullptr);
+            values.Prepare(query, where, "SELECT K, N FROM " + table);
+            query.Open();
+            ASSERT_TRUE(query.Locate("N", Variant("this"), TLocateOptions{}));
+            query.Edit();
+            query.FieldByName("N")->SetAsString("edited");
+            if (where == wmWhereKeyOnly && c.Refusal) {
+                const std::string error = ErrorOf([&] { query.Post(); });
+                EXPECT_NE(error.find(c.Refusal), std::string::npos) << error;
+                query.Cancel();
+                EXPECT_NE(ErrorOf([&] { query.Delete(); }).find(c.Refusal), std::string::npos);
+                EXPECT_EQ(stored(), "this;other;");
+            } else {
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                EXPECT_EQ(stored(), "edited;other;");
+                EXPECT_EQ(ErrorOf([&] { query.Delete(); }), "no error");
+                EXPECT_EQ(stored(), "<no row>;other;");
+            }
+        }
+    }
+}
+
+// A table without a primary key is found by every column, a time finer
+// than a millisecond left out. Where the other columns find another row as
+// well, an edit or a deletion is refused by name, and neither row changes;
+// where they find the row alone, it changes alone.
+TEST_F(FirebirdServerExact, ARowFoundWithoutItsFineTimeIsChangedOnlyWhenFoundAlone) {
+    const struct {
+        const char* OtherName;  // of the row beside it, whose time alone differs
+        bool Refused;
+    } cases[] = {{"a", true}, {"z", false}};
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_NO_KEY_A" : "QV_NO_KEY_K");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.OtherName) + (where == wmWhereAll ? " all" : " key"));
+            const std::string table = values.NewTable("V TIMESTAMP, N VARCHAR(10)");
+            values.Run("INSERT INTO " + table + " VALUES ('2020-01-01 10:00:00.1234', 'a')");
+            values.Run("INSERT INTO " + table + " VALUES ('2020-01-01 10:00:00.5678', '" +
+                       c.OtherName + "')");
+            const auto stored = [&] {
+                return values.Plain("SELECT LIST(N, ',') FROM (SELECT N FROM " + table +
+                                    " ORDER BY V)");
+            };
+            const std::string before = stored();
+            TDsQuery query(nullptr);
+            values.Prepare(query, where, "SELECT V, N FROM " + table + " ORDER BY V");
+            query.Open();
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            if (c.Refused) {
+                EXPECT_NE(ErrorOf([&] { query.Post(); }).find("V cannot be compared"), std::string::npos);
+                query.Cancel();
+                EXPECT_NE(ErrorOf([&] { query.Delete(); }).find("V cannot be compared"), std::string::npos);
+                EXPECT_EQ(stored(), before);
+            } else {
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                EXPECT_EQ(stored(), std::string("b,") + c.OtherName);
+                EXPECT_EQ(ErrorOf([&] { query.Delete(); }), "no error");
+                EXPECT_EQ(stored(), c.OtherName);
+            }
         }
     }
 }

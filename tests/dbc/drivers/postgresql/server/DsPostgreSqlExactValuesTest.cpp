@@ -73,8 +73,8 @@ const std::vector<TKeyPairCase> Keys = {
 };
 
 // Keys written as literals: texts told apart by a blank at the end or a
-// character beyond three bytes, and the first and last days and the last
-// microsecond of the calendar.
+// character beyond three bytes, the first and last days and the last
+// microsecond of the calendar, and times of microseconds, to the day's last.
 const std::vector<TKeyPairCase> LiteralKeys = {
     {"varchar(10)", "'ab'", "'ab '"},
     {"char(4)", "'a'", "'a b'"},
@@ -83,6 +83,8 @@ const std::vector<TKeyPairCase> LiteralKeys = {
     {"date", "'9999-12-30'", "'9999-12-31'"},
     {"timestamp", "'0001-01-01 00:00:00'", "'0001-01-01 00:00:00.001'"},
     {"timestamp", "'9999-12-31 23:59:58.999999'", "'9999-12-31 23:59:59.999999'"},
+    {"time", "'12:00:00.001'", "'12:00:00.002400'"},
+    {"time", "'23:59:59.998'", "'23:59:59.999999'"},
 };
 
 // Points a connection at the private test server.
@@ -141,6 +143,31 @@ TEST_P(PgExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->Che
 // The server's text cannot hold a zero byte at all.
 TEST_P(PgExactValues, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("varchar(10)");
+}
+
+// The day's end, 24:00:00, reads as midnight. As a key it is refused by
+// name, never looked for as midnight, which another row holds; by every
+// column the other columns find its row.
+TEST_P(PgExactValues, TheDaysEndAsAKeyNeverFindsMidnightsRow) {
+    const std::string table = Values->KeyPairTable({"time", "'00:00:00'", "'24:00:00'"});
+    const auto stored = [&] { return Values->Plain("SELECT string_agg(N, ',' ORDER BY K) FROM " + table); };
+    TDsQuery query(nullptr);
+    Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+    query.Open();
+    query.Last();
+    query.Edit();
+    query.FieldByName("N")->SetAsString("edited");
+    if (GetParam() == wmWhereKeyOnly) {
+        EXPECT_NE(ErrorOf([&] { query.Post(); }).find("its key k"), std::string::npos);
+        query.Cancel();
+        EXPECT_NE(ErrorOf([&] { query.Delete(); }).find("its key k"), std::string::npos);
+        EXPECT_EQ(stored(), "lower,upper");
+    } else {
+        query.Post();
+        EXPECT_EQ(stored(), "lower,edited");
+        query.Delete();
+        EXPECT_EQ(stored(), "lower");
+    }
 }
 
 // An oid reads whole beyond 31 bits, and the year 1 as itself.

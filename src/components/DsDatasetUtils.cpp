@@ -280,6 +280,12 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                 ResultSet.UpdateInt(target, RowAccessor.GetInt(column, isNull));
                 break;
             case ftBoolean:
+                // A value read as one that stands for another stored one (an
+                // enumeration of 'Y' and 'N' holding '') keeps its mark while
+                // unchanged: it would be written back as the one it reads as.
+                if (!RowAccessor.IsExact(column) && !ResultSet.IsNull(target) &&
+                    ResultSet.GetBoolean(target) == RowAccessor.GetBoolean(column, isNull) && !isNull)
+                    continue;
                 ResultSet.UpdateBoolean(target, RowAccessor.GetBoolean(column, isNull));
                 break;
             case ftFloat:

@@ -840,7 +840,14 @@ template <typename TLength>
     bool isNull = false;
     TDateTime moment = 0;
     switch (Type) {
-        case stBoolean: Row.SetBoolean(Column, TextToBoolean(Value)); break;
+        case stBoolean:
+            Row.SetBoolean(Column, TextToBoolean(Value));
+            // An enumeration of 'Y' and 'N' holding '', the value the server
+            // puts where it was given none of its own, is neither: marked as
+            // not held exactly, it is neither written back nor looked for as
+            // 'N'.
+            if (*Value == '\0') Row.MarkInexact(Column);
+            break;
         case stByte: Row.SetByte(Column, static_cast<int8_t>(TextToInt(Value))); break;
         case stShort: Row.SetShort(Column, static_cast<int16_t>(TextToInt(Value))); break;
         case stInteger: Row.FillValue(Column, TextToInt(Value, Length())); break;

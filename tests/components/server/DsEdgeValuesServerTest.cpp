@@ -213,31 +213,80 @@ TEST_P(DsEdgeValuesServer, ADateKeyReadAsNullNeverFindsAnotherRow) {
 // An enumeration holding '', the value the server puts where it was given
 // none of its own, cannot be written again under strict SQL mode: an edit
 // of another column leaves it as it is and succeeds, whether a post writes
-// the changed columns or all of them.
+// the changed columns or all of them. One of 'Y' and 'N', read as a
+// Boolean, is neither true nor false there. As the key it finds its own row
+// or none: by the key alone a Boolean one is refused, by every column the
+// other columns find it.
 TEST_P(DsEdgeValuesServer, AnEnumerationHoldingItsErrorValueStaysThroughAnEditOfAnotherColumn) {
-    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
-        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
-        const std::string table = Values->NewTable(
-            "ID INTEGER NOT NULL PRIMARY KEY, E ENUM('x', 'y') NOT NULL, F ENUM('x', 'y'), "
-            "N VARCHAR(10)");
-        Values->Run("INSERT IGNORE INTO " + table + " VALUES (1, 'wrong', 'wrong', 'a'), (2, 'y', 'x', 'a')");
-        TDsQuery query(nullptr);
-        Values->Prepare(query, GetParam(), "SELECT ID, E, F, N FROM " + table + " ORDER BY ID");
-        query.SetUpdateMode(mode);
-        query.Open();
-        for (; !query.GetEof(); query.Next()) {
+    struct Case {
+        const char* Members;
+        const char* Kept;      // a member no edit touches
+        const char* Set;       // the member F of the first row is set to
+        const char* Typed;     // Set as typed into its field
+        const char* Stored;    // ID:E:F:N of each row, E and F by index and text
+        bool KeyAlone;         // a key holding '' is found by the key alone
+    };
+    const Case cases[] = {
+        {"'x', 'y'", "x", "y", "y", "1:0:2y:b,2:2y:1x:b", true},
+        {"'x,y', '\xF0\x9F\x98\x80'", "x,y", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80",
+         "1:0:2\xF0\x9F\x98\x80:b,2:2\xF0\x9F\x98\x80:1x,y:b", true},
+        {"'Y','N'", "N", "Y", "True", "1:0:1Y:b,2:1Y:2N:b", false},
+        {"'N','Y'", "N", "Y", "True", "1:0:2Y:b,2:2Y:1N:b", false},
+    };
+    for (const Case& c : cases) {
+        const std::string type = std::string("ENUM(") + c.Members + ")";
+        for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(type + (mode == umUpdateAll ? " update all" : " update changed"));
+            const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, E " + type +
+                                                       " NOT NULL, F " + type + ", N VARCHAR(10)");
+            Values->Run("INSERT IGNORE INTO " + table + " VALUES (1, 'wrong', 'wrong', 'a'), (2, '" +
+                        c.Set + "', '" + c.Kept + "', 'a')");
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT ID, E, F, N FROM " + table + " ORDER BY ID");
+            query.SetUpdateMode(mode);
+            query.Open();
+            for (; !query.GetEof(); query.Next()) {
+                query.Edit();
+                query.FieldByName("N")->SetAsString("b");
+                EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+            }
+            query.First();
             query.Edit();
-            query.FieldByName("N")->SetAsString("b");
-            query.Post();
+            query.FieldByName("F")->SetAsString(c.Typed);
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+            query.Close();
+            EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(ID, ':', E + 0, E, ':', F + 0, F, ':', N "
+                                    "ORDER BY ID) FROM " + table),
+                      c.Stored);
         }
-        query.First();
+        SCOPED_TRACE(type + " key");
+        const std::string table =
+            Values->NewTable("K " + type + " NOT NULL PRIMARY KEY, N VARCHAR(10)");
+        Values->Run("INSERT IGNORE INTO " + table + " VALUES ('wrong', 'target'), ('" + c.Kept +
+                    "', 'other')");
+        const auto stored = [&] {
+            return Values->Plain("SELECT GROUP_CONCAT(K + 0, ':', N ORDER BY K + 0) FROM " + table);
+        };
+        const std::string before = stored();
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table);
+        query.Open();
+        ASSERT_TRUE(query.Locate("N", Variant("target"), {}));
         query.Edit();
-        query.FieldByName("F")->SetAsString("y");
-        query.Post();
-        query.Close();
-        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(ID, ':', E + 0, E, ':', F + 0, F, ':', N ORDER BY ID) "
-                                "FROM " + table),
-                  "1:0:2y:b,2:2y:1x:b");
+        query.FieldByName("N")->SetAsString("edited");
+        if (GetParam() == wmWhereKeyOnly && !c.KeyAlone) {
+            const std::string error = ErrorOf<Exception>([&] { query.Post(); });
+            EXPECT_NE(error.find("key K"), std::string::npos) << error;
+            query.Cancel();
+            EXPECT_NE(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), before);
+        } else {
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+            const std::string other = before.substr(before.find(','));
+            EXPECT_EQ(stored(), "0:edited" + other);
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Delete(); }), "(no error)");
+            EXPECT_EQ(stored(), other.substr(1));
+        }
     }
 }
 

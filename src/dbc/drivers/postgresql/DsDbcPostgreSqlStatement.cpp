@@ -216,3 +216,7 @@ bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
            type != stUnknown && type != stUnicodeStream && type != stBinaryStream &&
            !metadata->IsCurrency(ColumnIndex);
 }
+
+bool TDsPostgreSQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& /*Row*/) {
+    return GetMetadata()->IsCurrency(ColumnIndex);
+}

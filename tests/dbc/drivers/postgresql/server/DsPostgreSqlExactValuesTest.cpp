@@ -262,13 +262,18 @@ TEST_P(PgExactValues, LongIntervalsReadAndAreWrittenWhole) {
 }
 
 // A money amount is shown with a currency sign and thousands separators:
-// it reads as its amount, to the cent, also from a thousand up and below
-// zero, and a post writing every column, or finding the row by every
-// column, leaves it as stored.
+// it reads as its amount, to the cent while a double holds it, also from a
+// thousand up and below zero, and a post writing every column, or finding
+// the row by every column, leaves it as stored, also where the amount read
+// is only the nearest double.
 TEST_P(PgExactValues, MoneyReadsAsItsAmountAndStaysAsStored) {
     const std::pair<const char*, double> cases[] = {
         {"123.45", 123.45}, {"1234567.89", 1234567.89}, {"-1234.56", -1234.56},
         {"-0.01", -0.01},   {"90071992547.41", 90071992547.41},
+        // Beyond the cents a double holds, up to the type's limits.
+        {"100000000000000.01", 100000000000000.01},
+        {"92233720368547758.07", 92233720368547758.07},
+        {"-92233720368547758.08", -92233720368547758.08},
     };
     for (const auto& [literal, amount] : cases) {
         SCOPED_TRACE(literal);

@@ -183,9 +183,9 @@ TEST_P(PgExactValues, AnOidAndTheYearOneReadWhole) {
 }
 
 // The server's floats and numerics beyond the finite (infinities, not a
-// number) and a numeric of hundreds of digits read as their values, not as
-// 0; a post writing every column, or finding the row by every column,
-// leaves them as stored.
+// number), floats at zero (its negative, the smallest values) and a numeric
+// of hundreds of digits read as their values, not as 0; a post writing
+// every column, or finding the row by every column, leaves them as stored.
 TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::string longFraction = "0." + std::string(400, '1');
@@ -202,6 +202,11 @@ TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
         {"numeric", "'NaN'", std::nan("")},
         {"numeric", "'Infinity'", inf},
         {"numeric", "'" + longFraction + "'", 0.11111111111111111},
+        // Zero below zero and the smallest values above it.
+        {"float8", "'-0'", -0.0},
+        {"real", "'-0'", -0.0},
+        {"float8", "'4.9406564584124654e-324'", std::numeric_limits<double>::denorm_min()},
+        {"real", "'1.4e-45'", std::numeric_limits<float>::denorm_min()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.Literal.substr(0, 20));

@@ -34,10 +34,13 @@ std::string TimeText(TDateTime Value) {
     return Format("%0.2d:%0.2d:%0.2d", hour, minute, second) + SqlSecondFraction(Value);
 }
 
-// A float as the server reads it: its infinities and not-a-number by name.
+// A float as the server reads it: its infinities and not-a-number by name,
+// and a zero below zero quoted (-0 is the integer 0 negated, a zero of no
+// sign).
 std::string FloatParamText(long double Value) {
     if (std::isnan(Value)) return "'NaN'::float8";
     if (std::isinf(Value)) return Value > 0 ? "'Infinity'::float8" : "'-Infinity'::float8";
+    if (Value == 0 && std::signbit(Value)) return "'-0'::float8";
     return FloatToExactSqlStr(Value);
 }
 
@@ -215,4 +218,8 @@ bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
     return HasTable(ColumnIndex) && HasName(ColumnIndex) && metadata->IsSearchable(ColumnIndex) &&
            type != stUnknown && type != stUnicodeStream && type != stBinaryStream &&
            !metadata->IsCurrency(ColumnIndex);
+}
+
+bool TDsPostgreSQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& /*Row*/) {
+    return GetMetadata()->IsCurrency(ColumnIndex);
 }

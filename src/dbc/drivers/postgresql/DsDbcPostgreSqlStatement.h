@@ -83,6 +83,10 @@ class TDsPostgreSQLCachedResolver : public TDsGenericCachedResolver {
 public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
     bool IsSearchable(int32_t ColumnIndex) override;
+    // Money is read as its nearest double, which beyond the cents a double
+    // holds is another amount or one the type refuses: an unchanged amount
+    // is left to the server.
+    bool IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) override;
     // Time stamps and times of microseconds compare with those written to
     // the millisecond.
     bool FindsRoundedTimeKeys() override { return true; }

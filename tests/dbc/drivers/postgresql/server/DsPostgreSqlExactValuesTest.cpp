@@ -183,9 +183,9 @@ TEST_P(PgExactValues, AnOidAndTheYearOneReadWhole) {
 }
 
 // The server's floats and numerics beyond the finite (infinities, not a
-// number) and a numeric of hundreds of digits read as their values, not as
-// 0; a post writing every column, or finding the row by every column,
-// leaves them as stored.
+// number), floats at zero (its negative, the smallest values) and a numeric
+// of hundreds of digits read as their values, not as 0; a post writing
+// every column, or finding the row by every column, leaves them as stored.
 TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::string longFraction = "0." + std::string(400, '1');
@@ -202,6 +202,11 @@ TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
         {"numeric", "'NaN'", std::nan("")},
         {"numeric", "'Infinity'", inf},
         {"numeric", "'" + longFraction + "'", 0.11111111111111111},
+        // Zero below zero and the smallest values above it.
+        {"float8", "'-0'", -0.0},
+        {"real", "'-0'", -0.0},
+        {"float8", "'4.9406564584124654e-324'", std::numeric_limits<double>::denorm_min()},
+        {"real", "'1.4e-45'", std::numeric_limits<float>::denorm_min()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " " + c.Literal.substr(0, 20));
@@ -262,13 +267,18 @@ TEST_P(PgExactValues, LongIntervalsReadAndAreWrittenWhole) {
 }
 
 // A money amount is shown with a currency sign and thousands separators:
-// it reads as its amount, to the cent, also from a thousand up and below
-// zero, and a post writing every column, or finding the row by every
-// column, leaves it as stored.
+// it reads as its amount, to the cent while a double holds it, also from a
+// thousand up and below zero, and a post writing every column, or finding
+// the row by every column, leaves it as stored, also where the amount read
+// is only the nearest double.
 TEST_P(PgExactValues, MoneyReadsAsItsAmountAndStaysAsStored) {
     const std::pair<const char*, double> cases[] = {
         {"123.45", 123.45}, {"1234567.89", 1234567.89}, {"-1234.56", -1234.56},
         {"-0.01", -0.01},   {"90071992547.41", 90071992547.41},
+        // Beyond the cents a double holds, up to the type's limits.
+        {"100000000000000.01", 100000000000000.01},
+        {"92233720368547758.07", 92233720368547758.07},
+        {"-92233720368547758.08", -92233720368547758.08},
     };
     for (const auto& [literal, amount] : cases) {
         SCOPED_TRACE(literal);

@@ -70,6 +70,13 @@ bool TDsMySQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& R
     return CatalogueTypeName(ColumnIndex) == "enum";
 }
 
+bool TDsMySQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
+    if (!TDsGenericCachedResolver::IsSearchable(ColumnIndex)) return false;
+    const TDsSQLType type = GetMetadata()->GetColumnType(ColumnIndex);
+    if (type != stString && type != stUnicodeString) return true;
+    return CatalogueTypeName(ColumnIndex) != "set";
+}
+
 void TDsMySQLCachedResolver::UpdateAutoIncrementFields(const IDsCachedResultSetPtr& Sender,
                                                        TDsRowUpdateType UpdateType,
                                                        TDsRowAccessor* OldRowAccessor,

@@ -40,6 +40,10 @@ public:
     // An enumeration holding '', the value the server gives it where it was
     // given none of its own, which strict SQL mode refuses to write.
     bool IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) override;
+    // Not a SET: the server keeps its members in the order of their
+    // declaration, so the text a row keeps of one typed in another order
+    // ("c,a" for 'a,c') is not the text the server compares with.
+    bool IsSearchable(int32_t ColumnIndex) override;
 
 private:
     // The type name the catalogue gives the column ("float", "enum", ...),

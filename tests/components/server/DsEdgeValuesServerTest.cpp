@@ -290,6 +290,34 @@ TEST_P(DsEdgeValuesServer, AnEnumerationHoldingItsErrorValueStaysThroughAnEditOf
     }
 }
 
+// The server keeps a SET's members in the order of their declaration: one
+// typed in another order is stored so, and the row is found again by its
+// other columns for the next edit.
+TEST_P(DsEdgeValuesServer, ASetTypedInAnotherOrderIsFoundAgainForTheNextEdit) {
+    for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+        SCOPED_TRACE(mode == umUpdateAll ? "update all" : "update changed");
+        const std::string table =
+            Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, S SET('a','b','c'), N VARCHAR(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, 'b', 'x'), (2, 'a,c', 'x')");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, S, N FROM " + table + " ORDER BY ID");
+        query.SetUpdateMode(mode);
+        query.Open();
+        for (const char* typed : {"c,a", "c,b,a"}) {
+            query.Edit();
+            query.FieldByName("S")->SetAsString(typed);
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+        }
+        query.Edit();
+        query.FieldByName("N")->SetAsString("y");
+        EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+        query.Delete();
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT GROUP_CONCAT(ID, ':', S, ':', N ORDER BY ID) FROM " + table),
+                  "2:a,c:x");
+    }
+}
+
 // Addresses and identifiers the server keeps in types of its own read and
 // write as their texts, and find their row.
 TEST_P(DsEdgeValuesServer, AddressAndIdentifierColumnsReadAndWriteAsText) {

@@ -261,6 +261,14 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
         const int32_t target = field->GetFieldNo();
         if (target < 1 || target > columnCount) continue;
         const int32_t column = static_cast<int32_t>(i) + 1;
+        // A cell the reader marked as standing for a value the row does not
+        // hold as stored (MarkInexact) has not been written since it was
+        // read, as every write clears the mark: it is left as the result set
+        // holds it, mark and all. Copied, it would lose the mark, and the
+        // next post writing every column would store the value it reads as.
+        // (A decimal is also inexact when it has more digits than a row
+        // keeps; it is compared below.)
+        if (RowAccessor.ColumnTypeOf(column) != stBigDecimal && !RowAccessor.IsExact(column)) continue;
         bool isNull = false;
         switch (field->GetDataType()) {
             case ftString:
@@ -280,12 +288,6 @@ void CopyRowToResultSet(IDsResultSet& ResultSet, const TDsFieldTable& FieldTable
                 ResultSet.UpdateInt(target, RowAccessor.GetInt(column, isNull));
                 break;
             case ftBoolean:
-                // A value read as one that stands for another stored one (an
-                // enumeration of 'Y' and 'N' holding '') keeps its mark while
-                // unchanged: it would be written back as the one it reads as.
-                if (!RowAccessor.IsExact(column) && !ResultSet.IsNull(target) &&
-                    ResultSet.GetBoolean(target) == RowAccessor.GetBoolean(column, isNull) && !isNull)
-                    continue;
                 ResultSet.UpdateBoolean(target, RowAccessor.GetBoolean(column, isNull));
                 break;
             case ftFloat:

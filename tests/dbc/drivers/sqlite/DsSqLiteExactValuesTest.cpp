@@ -301,6 +301,13 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
                 query.Edit();
                 query.FieldByName("N")->SetAsString("b");
                 EXPECT_NO_THROW(query.Post());
+                // Again, twice: the row the first post left keeps the value as
+                // read, not as written back.
+                for (const char* n : {"c", "b"}) {
+                    query.Edit();
+                    query.FieldByName("N")->SetAsString(n);
+                    EXPECT_NO_THROW(query.Post());
+                }
                 if (c.Shown) {
                     EXPECT_EQ(shown(query.FieldByName("V")), c.Shown);
                 }

@@ -241,9 +241,13 @@ void TDsPostgreSQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sende
                                                {i}, {true}) == 0)
                 continue;
             bool isNull = false;
+            const double amount = NewRowAccessor->GetDouble(i, isNull);
             __int128 cents = 0;
-            if (!MoneyCentsOfDouble(NewRowAccessor->GetDouble(i, isNull), cents))
+            if (!MoneyCentsOfDouble(amount, cents))
                 throw EDsSQLException(Format(SValueNotExact, metadata->GetColumnName(i)));
+            // Zero below zero is written as a float, which money is not
+            // made from: the amount is zero.
+            if (amount == 0 && std::signbit(amount)) NewRowAccessor->SetDouble(i, 0.0);
         }
     }
     TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);

@@ -88,7 +88,8 @@ public:
     bool IsSearchable(int32_t ColumnIndex) override;
     std::string ComparedParameter(int32_t ColumnIndex) override;
     // Raises "The value of %s cannot be bound" for a money amount a new row
-    // or a change would write that the double does not single out.
+    // or a change would write that the double does not single out; one of
+    // zero below zero is written as zero.
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
     // Money is read as its nearest double, which beyond the cents a double

@@ -352,9 +352,10 @@ TEST_P(PgExactValues, AMoneyKeyFindsItsRowByTheExactAmountOrIsRefused) {
 }
 
 // A money amount given to a field is stored as given, in a new row and as
-// a new key of a row found by its old one; an amount whose cents a double
-// does not tell apart (just beyond 10^14, the type's limits) is refused by
-// name rather than stored as a neighbouring amount, and nothing changes.
+// a new key of a row found by its old one, zero below zero as zero; an
+// amount whose cents a double does not tell apart (just beyond 10^14, the
+// type's limits) is refused by name rather than stored as a neighbouring
+// amount, and nothing changes.
 TEST_P(PgExactValues, AMoneyAmountIsWrittenExactlyOrRefused) {
     const struct {
         const char* Amount;
@@ -362,6 +363,7 @@ TEST_P(PgExactValues, AMoneyAmountIsWrittenExactlyOrRefused) {
     } cases[] = {
         {"0.01", true},
         {"-0.01", true},
+        {"-0", true},
         {"1234567.89", true},
         {"-9999999999999.99", true},
         {"100000000000000", true},

@@ -295,7 +295,7 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             result += " IS NULL ";
             Parameters.erase(Parameters.begin() + static_cast<ptrdiff_t>(i));
         } else {
-            result += "=?";
+            result += "=" + ComparedParameter(column);
             ++i;
         }
     }

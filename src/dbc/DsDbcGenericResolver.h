@@ -88,6 +88,9 @@ public:
                                               TDsSQLType /*Type*/) {
         return {};
     }
+    // What a WHERE clause compares the column with: its parameter mark, "?"
+    // here.
+    virtual std::string ComparedParameter(int32_t /*ColumnIndex*/) { return "?"; }
     // "SELECT " and the defaults of Columns joined by ","; "NULL" for a
     // column without one. Empty for no columns.
     virtual std::string FormCalculateStatement(const TDsResolverParameters& Columns);

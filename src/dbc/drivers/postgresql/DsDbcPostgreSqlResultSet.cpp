@@ -137,6 +137,10 @@ void TDsPostgreSQLResultSet::DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOi
     }
 }
 
+bool TDsPostgreSQLResultSet::IsMoney(int32_t ColumnIndex) {
+    return ColumnIndex >= 1 && ColumnIndex <= FColumnsInfo.GetCount() && FColumnsInfo[ColumnIndex - 1].Currency;
+}
+
 void TDsPostgreSQLResultSet::Open() {
     if (!FQueryHandle) throw EDsSQLException(SCanNotRetrieveResultSetData);
     FLastRowNo = FPlainDriver->Ntuples(FQueryHandle);
@@ -334,7 +338,8 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
         FCellPlans.clear();
         for (int32_t i = 1; i <= std::min(count, Row.GetColumnCount()); ++i)
             FCellPlans.push_back({Row.ColumnTypeOf(i), Row.PackedFillOffset(i),
-                                  i <= FFieldCount && FBlankPadded[static_cast<size_t>(i - 1)] != 0});
+                                  i <= FFieldCount && FBlankPadded[static_cast<size_t>(i - 1)] != 0,
+                                  IsMoney(i)});
         FCellPlansLayout = Row.LayoutId();
     }
     const TCellPlan* const plans = FCellPlans.data();
@@ -382,7 +387,12 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
             case stInteger: fill(TextToInt(cell)); break;
             case stLong: fill(TextToLong(cell)); break;
             case stFloat: Row.SetFloat(i, static_cast<float>(TextToDecimal(cell))); break;
-            case stDouble: fill(static_cast<double>(TextToDecimal(cell))); break;
+            case stDouble: {
+                const double value = static_cast<double>(TextToDecimal(cell));
+                fill(value);
+                if (plans[column].Money && !MoneyHeldByDouble(cell, value)) Row.MarkInexact(i);
+                break;
+            }
             // A decimal keeps every digit of its text.
             case stBigDecimal: Row.FillDecimalText(i, cell); break;
             case stString: Row.FillString(i, cell); break;
@@ -408,7 +418,15 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
         case stInteger: Row.SetInt(i, Self::GetInt(i)); break;
         case stLong: Row.SetLong(i, Self::GetLong(i)); break;
         case stFloat: Row.SetFloat(i, Self::GetFloat(i)); break;
-        case stDouble: Row.SetDouble(i, Self::GetDouble(i)); break;
+        case stDouble: {
+            const double value = Self::GetDouble(i);
+            Row.SetDouble(i, value);
+            // A money amount the double does not single out is marked as
+            // not held exactly: it is neither written back nor looked for
+            // as the amount of its neighbour.
+            if (!FLastWasNull && IsMoney(i) && !MoneyHeldByDouble(CellView(i), value)) Row.MarkInexact(i);
+            break;
+        }
         // A decimal keeps every digit of its text.
         case stBigDecimal: Row.SetString(i, CellView(i)); break;
         // Texts and bytes go by their length: a zero byte inside is kept.

@@ -80,6 +80,8 @@ private:
     // (null where it answers null).
     void ReadColumn(TDsRowAccessor& Row, int32_t Column, TDsSQLType Type);
     void DescribeColumnType(TDsColumnInfo& ColumnInfo, TPGOid TypeOid);
+    // The column holds money amounts.
+    bool IsMoney(int32_t ColumnIndex);
 
     PPGconn FHandle;
     PPGresult FQueryHandle;
@@ -97,12 +99,13 @@ private:
     std::vector<TDsMonthMemo> FMonthMemos;
     // ReadRow's plan of each column it fills, made once for the rows of an
     // accessor (its layout never changes): the column's type in the row,
-    // its TDsRowAccessor::PackedFillOffset (0: none) and whether it is
-    // blank-padded.
+    // its TDsRowAccessor::PackedFillOffset (0: none), whether it is
+    // blank-padded and whether it holds money.
     struct TCellPlan {
         TDsSQLType Type;
         int32_t Offset;
         bool BlankPadded;
+        bool Money;
     };
     std::vector<TCellPlan> FCellPlans;
     // The layout (TDsRowAccessor::LayoutId) the plans were made for.

@@ -214,10 +214,43 @@ std::string TDsPostgreSQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) 
 bool TDsPostgreSQLCachedResolver::IsSearchable(int32_t ColumnIndex) {
     const IDsResultSetMetadataPtr& metadata = GetMetadata();
     const TDsSQLType type = metadata->GetColumnType(ColumnIndex);
-    // Money compares with no number: it cannot find its row.
     return HasTable(ColumnIndex) && HasName(ColumnIndex) && metadata->IsSearchable(ColumnIndex) &&
-           type != stUnknown && type != stUnicodeStream && type != stBinaryStream &&
-           !metadata->IsCurrency(ColumnIndex);
+           type != stUnknown && type != stUnicodeStream && type != stBinaryStream;
+}
+
+std::string TDsPostgreSQLCachedResolver::ComparedParameter(int32_t ColumnIndex) {
+    // A cast, not "?::money": the cast binds before the sign of a negative
+    // number, and money has no negation.
+    return GetMetadata()->IsCurrency(ColumnIndex) ? "CAST(? AS money)" : "?";
+}
+
+void TDsPostgreSQLCachedResolver::PostUpdates(const IDsCachedResultSetPtr& Sender,
+                                              TDsRowUpdateType UpdateType,
+                                              TDsRowAccessor* OldRowAccessor,
+                                              TDsRowAccessor* NewRowAccessor) {
+    // The amounts written: those of a new row, and those changed (an
+    // unchanged one is never written, see IsUnwritable).
+    if (UpdateType == utInserted || UpdateType == utModified) {
+        const IDsResultSetMetadataPtr& metadata = GetMetadata();
+        for (int32_t i = 1; i <= metadata->GetColumnCount(); ++i) {
+            if (!metadata->IsCurrency(i) || !HasTable(i) || !HasName(i) || !metadata->IsWritable(i) ||
+                NewRowAccessor->IsNull(i))
+                continue;
+            if (UpdateType == utModified &&
+                NewRowAccessor->CompareBuffers(OldRowAccessor->GetRowBuffer(), NewRowAccessor->GetRowBuffer(),
+                                               {i}, {true}) == 0)
+                continue;
+            bool isNull = false;
+            const double amount = NewRowAccessor->GetDouble(i, isNull);
+            __int128 cents = 0;
+            if (!MoneyCentsOfDouble(amount, cents))
+                throw EDsSQLException(Format(SValueNotExact, metadata->GetColumnName(i)));
+            // Zero below zero is written as a float, which money is not
+            // made from: the amount is zero.
+            if (amount == 0 && std::signbit(amount)) NewRowAccessor->SetDouble(i, 0.0);
+        }
+    }
+    TDsGenericCachedResolver::PostUpdates(Sender, UpdateType, OldRowAccessor, NewRowAccessor);
 }
 
 bool TDsPostgreSQLCachedResolver::IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& /*Row*/) {

@@ -78,11 +78,20 @@ private:
 
 // The generic resolver, with text (AsciiStream) columns allowed in WHERE
 // clauses; a time stamp or time key kept finer than a millisecond is found
-// within the millisecond of the row's.
+// within the millisecond of the row's. Money travels as a double: a WHERE
+// clause compares it with the amount cast to money (the type compares with
+// no number), and an amount the double does not single out
+// (MoneyCentsOfDouble) is refused rather than written as its neighbour.
 class TDsPostgreSQLCachedResolver : public TDsGenericCachedResolver {
 public:
     using TDsGenericCachedResolver::TDsGenericCachedResolver;
     bool IsSearchable(int32_t ColumnIndex) override;
+    std::string ComparedParameter(int32_t ColumnIndex) override;
+    // Raises "The value of %s cannot be bound" for a money amount a new row
+    // or a change would write that the double does not single out; one of
+    // zero below zero is written as zero.
+    void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
+                     TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
     // Money is read as its nearest double, which beyond the cents a double
     // holds is another amount or one the type refuses: an unchanged amount
     // is left to the server.

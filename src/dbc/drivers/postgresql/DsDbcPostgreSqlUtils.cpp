@@ -1,8 +1,11 @@
 #include "dbc/drivers/postgresql/DsDbcPostgreSqlUtils.h"
 
 #include <array>
+#include <cmath>
 
+#include "dbc/DsDecimal.h"
 #include "dbc/DsMessages.h"
+#include "dbc/DsSysUtils.h"
 
 namespace {
 
@@ -258,4 +261,43 @@ TDsSQLType SQLTypeOfPostgreSQLTypeName(bool OidAsBlob, const std::string& TypeNa
     if (is({"int2vector", "oidvector", "_aclitem"}) || (!name.empty() && name[0] == '_'))
         return stAsciiStream;
     return stUnknown;
+}
+
+bool MoneyCentsOfDouble(double Value, __int128& Cents) {
+    // Beyond the type's range; there no double tells cents apart either.
+    if (!std::isfinite(Value) || std::fabs(Value) >= 1e17) return false;
+    TDsDecimal written;
+    if (!TryTextToDecimal(FloatToExactSqlStr(Value), written)) return false;
+    __int128 cents = written.Unscaled;
+    if (written.Scale <= 2) {
+        for (int32_t scale = written.Scale; scale < 2; ++scale) cents *= 10;
+    } else {
+        // Halves away from zero.
+        __int128 divisor = 1;
+        for (int32_t scale = written.Scale; scale > 2; --scale) divisor *= 10;
+        const __int128 rest = cents % divisor;
+        cents /= divisor;
+        if (2 * (rest < 0 ? -rest : rest) >= divisor) cents += rest < 0 ? -1 : 1;
+    }
+    for (const int step : {-1, 1})
+        if (DecimalToDouble(TDsDecimal{cents + step, 2}) == Value) return false;
+    Cents = cents;
+    return true;
+}
+
+bool MoneyHeldByDouble(std::string_view Text, double Value) {
+    const bool negative = !Text.empty() && Text.front() == '-';
+    if (negative) Text.remove_prefix(1);
+    if (Text.empty() || Text.front() != '$') return false;
+    std::string plain = negative ? "-" : "";
+    for (const char c : Text.substr(1)) {
+        if (c == ',') continue;
+        if (c != '.' && (c < '0' || c > '9')) return false;
+        plain += c;
+    }
+    TDsDecimal amount;
+    __int128 cents = 0;
+    if (!TryTextToDecimal(plain, amount) || amount.Scale > 2 || !MoneyCentsOfDouble(Value, cents)) return false;
+    for (int32_t scale = amount.Scale; scale < 2; ++scale) amount.Unscaled *= 10;
+    return amount.Unscaled == cents;
 }

@@ -52,3 +52,14 @@ std::string UnquoteBinaryText(std::string_view Text);
 // mode oid columns are binary streams and bytea columns byte arrays.
 TDsSQLType SQLTypeOfPostgreSQLOid(bool OidAsBlob, TPGOid Oid);
 TDsSQLType SQLTypeOfPostgreSQLTypeName(bool OidAsBlob, const std::string& TypeName);
+
+// Money travels as a double. The amount in cents a double stands for: its
+// text as a statement writes it, rounded to the cent as the server rounds
+// it. False where a neighbouring cent's amount has the same nearest double,
+// so that the double does not tell which amount it is (for many amounts
+// from about 7 * 10^13 on, and for every one near the type's limits).
+bool MoneyCentsOfDouble(double Value, __int128& Cents);
+// Whether the server's text of a money amount ("$1,234.56", "-$0.01") is
+// the amount Value stands for (MoneyCentsOfDouble); false for a text of
+// another form.
+bool MoneyHeldByDouble(std::string_view Text, double Value);

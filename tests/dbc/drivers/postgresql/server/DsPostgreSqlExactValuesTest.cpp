@@ -299,6 +299,115 @@ TEST_P(PgExactValues, MoneyReadsAsItsAmountAndStaysAsStored) {
     }
 }
 
+// Two rows told apart by their money key alone: an edit and a deletion of
+// the upper one find it by its exact amount (cents, below zero, 13 digits
+// before the point), with the key alone as with every column. An amount
+// whose cents a double does not tell apart (just beyond 10^14, the type's
+// limits) is refused by name rather than looked for as a neighbour; by
+// every column, where the other column finds both rows, too.
+TEST_P(PgExactValues, AMoneyKeyFindsItsRowByTheExactAmountOrIsRefused) {
+    const struct {
+        const char* Lower;
+        const char* Upper;
+        bool Exact;
+    } cases[] = {
+        {"0.01", "0.02", true},
+        {"-1234.57", "-1234.56", true},
+        {"-0.01", "0", true},
+        {"90071992547.40", "90071992547.41", true},
+        {"9999999999999.98", "9999999999999.99", true},
+        {"100000000000000.01", "100000000000000.02", false},
+        {"-92233720368547758.08", "-92233720368547758.07", false},
+        {"92233720368547758.06", "92233720368547758.07", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Upper);
+        const std::string table = Values->NewTable("K money PRIMARY KEY, N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (" + c.Lower + ", 'same'), (" + c.Upper + ", 'same')");
+        const auto stored = [&] {
+            return Values->Plain("SELECT string_agg(K::numeric || ' ' || N, ',' ORDER BY K) FROM " + table);
+        };
+        const std::string before = stored();
+        const std::string lower = Values->Plain("SELECT K::numeric FROM " + table + " ORDER BY K LIMIT 1");
+        const std::string upper = Values->Plain("SELECT K::numeric FROM " + table + " ORDER BY K DESC LIMIT 1");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+        query.Open();
+        query.Last();
+        query.Edit();
+        query.FieldByName("N")->SetAsString("edited");
+        if (!c.Exact) {
+            const std::string refusal = Format(GetParam() == wmWhereAll ? SRowNotAloneWithout : SKeyNotExact, "k");
+            EXPECT_EQ(ErrorOf([&] { query.Post(); }), refusal);
+            query.Cancel();
+            EXPECT_EQ(ErrorOf([&] { query.Delete(); }), refusal);
+            EXPECT_EQ(stored(), before);
+            continue;
+        }
+        query.Post();
+        EXPECT_EQ(stored(), lower + " same," + upper + " edited");
+        query.Delete();
+        EXPECT_EQ(stored(), lower + " same");
+    }
+}
+
+// A money amount given to a field is stored as given, in a new row and as
+// a new key of a row found by its old one, zero below zero as zero; an
+// amount whose cents a double does not tell apart (just beyond 10^14, the
+// type's limits) is refused by name rather than stored as a neighbouring
+// amount, and nothing changes.
+TEST_P(PgExactValues, AMoneyAmountIsWrittenExactlyOrRefused) {
+    const struct {
+        const char* Amount;
+        bool Exact;
+    } cases[] = {
+        {"0.01", true},
+        {"-0.01", true},
+        {"-0", true},
+        {"1234567.89", true},
+        {"-9999999999999.99", true},
+        {"100000000000000", true},
+        {"100000000000000.01", false},
+        {"92233720368547758.07", false},
+        {"-92233720368547758.08", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Amount);
+        const std::string table = Values->NewTable("K money PRIMARY KEY, N varchar(10)");
+        Values->Run("INSERT INTO " + table + " VALUES (1, 'old')");
+        const auto stored = [&] {
+            return Values->Plain("SELECT string_agg(K::numeric || ' ' || N, ',' ORDER BY K) FROM " + table);
+        };
+        const std::string amount = Values->Plain(std::string("SELECT CAST(") + c.Amount + " AS money)::numeric");
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT K, N FROM " + table + " ORDER BY K");
+        query.Open();
+        query.Append();
+        query.FieldByName("K")->SetAsFloat(std::stod(c.Amount));
+        query.FieldByName("N")->SetAsString("new");
+        if (c.Exact) {
+            query.Post();
+            EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE K = CAST(" + amount + " AS money)"), "new");
+            query.Delete();
+        } else {
+            EXPECT_EQ(ErrorOf([&] { query.Post(); }), Format(SValueNotExact, "k"));
+            query.Cancel();
+        }
+        EXPECT_EQ(stored(), "1.00 old");
+        query.First();
+        query.Edit();
+        query.FieldByName("K")->SetAsFloat(std::stod(c.Amount));
+        if (c.Exact) {
+            query.Post();
+            EXPECT_EQ(stored(), amount + " old");
+        } else {
+            EXPECT_EQ(ErrorOf([&] { query.Post(); }), Format(SValueNotExact, "k"));
+            query.Cancel();
+            EXPECT_EQ(stored(), "1.00 old");
+        }
+    }
+}
+
 // Columns of types the driver has no type of its own for read as the
 // server's text, whole however long; an edit of another column finds the
 // row also by every column (json, xml and point compare with no "=") and a

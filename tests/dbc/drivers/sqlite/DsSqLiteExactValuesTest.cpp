@@ -346,12 +346,12 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
 
 // A value the user sets over one its column's type cannot hold is written,
 // also when it is the value the field shows ('abc' in an INTEGER column
-// shows 0, and 0 is set; a date the calendar lacks shows null, and null is
-// set): the post used to succeed and leave the stored value as it was. The
-// row's other such cell (W, 'xyz') stays as stored through this post and
-// the next edit of another column, and the other row holding the same
-// values is not reached. A value set to the one its cell holds exactly
-// (7) is still not written where only changed columns are.
+// shows 0, and 0 is set; a time stamp the calendar lacks shows null, and
+// null is set): the post used to succeed and leave the stored value as it
+// was. The row's other such cell (W, 'xyz') stays as stored through this
+// post and the next edit of another column, and the other row holding the
+// same values is not reached. A value set to the one its cell holds
+// exactly (7) is still not written where only changed columns are.
 TEST_P(SqLiteExactValues, AValueSetOverOneItsTypeCannotHoldIsWritten) {
     struct Case {
         const char* Type;
@@ -396,7 +396,8 @@ TEST_P(SqLiteExactValues, AValueSetOverOneItsTypeCannotHoldIsWritten) {
     };
     for (const Case& c : cases) {
         // With a calculated field the rows are read into the records field
-        // by field instead of whole.
+        // by field instead of whole (which lost the marks: the next post
+        // wrote W as read, or looked for it and found no row).
         for (const bool calculated : {false, true}) {
             for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
                 SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (update == umUpdateAll ? " update all" : "") +

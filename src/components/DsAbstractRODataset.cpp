@@ -1757,6 +1757,22 @@ void TDsAbstractRODataset::CopyRowFrom(IDsResultSet& ResultSet) {
         }
     }
     CopyRowFromResultSet(ResultSet, FFieldsLookupTable, *FRowAccessor);
+    // The setters clear the marks of the cells the reader marked as read
+    // otherwise than stored (MarkInexact): they are taken over from the
+    // cache's row, so that a post leaves those cells as stored until the
+    // user writes them, and still finds the row by its other columns.
+    TDsAbstractCachedResultSet* cache = CachedRowsOf(FResultSet);
+    if (!cache || static_cast<IDsResultSet*>(cache) != &ResultSet) return;
+    TDsRowAccessor& source = *cache->GetRowAccessor();
+    if (!source.GetRowBuffer()) return;
+    for (size_t i = 0; i < FFieldsLookupTable.size(); ++i) {
+        const TField* field = FFieldsLookupTable[i];
+        if (field->GetFieldKind() != fkData && field->GetFieldKind() != fkInternalCalc) continue;
+        const int32_t from = field->GetFieldNo();
+        if (from < 1 || from > source.GetColumnCount()) continue;
+        if (TDsRowAccessor::IsMarkable(source.ColumnTypeOf(from)) && !source.IsExact(from))
+            FRowAccessor->MarkInexact(static_cast<int32_t>(i) + 1);
+    }
 }
 
 void TDsAbstractRODataset::FillRowBuffer(TDsRowBuffer* Buffer, int32_t RowNo) {

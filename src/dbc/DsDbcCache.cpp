@@ -1782,8 +1782,11 @@ void TDsRowAccessor::SetTimestampAny(int32_t ColumnIndex, TDateTime Value) {
 
 void TDsRowAccessor::SetAsciiStream(int32_t ColumnIndex, TStream* Value) {
     uint8_t* slot = WritableSlot(ColumnIndex);
-    if (IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type))
-        RequireBlob(slot)->SetStream(Value);
+    if (!IsStreamType(FColumns[static_cast<size_t>(ColumnIndex - 1)].Type)) return;
+    RequireBlob(slot)->SetStream(Value);
+    // Written over a present blob, which keeps its holder: its mark goes
+    // as with every other write (see MarkInexact).
+    slot[0] = static_cast<uint8_t>(slot[0] & ~InexactBit);
 }
 
 void TDsRowAccessor::SetUnicodeStream(int32_t ColumnIndex, TStream* Value) {

@@ -28,6 +28,15 @@ double LastMomentMSecs(TDsSQLType Type) {
     return (Type == stTime ? 0 : DateTimeToMSecs(EncodeDate(9999, 12, 31))) + (MSecsPerDay - 1);
 }
 
+// Whether New differs from Old in Column: by its value, or by a write over
+// a cell Old marks as read otherwise than stored (MarkInexact). Every write
+// clears the mark, and the value written may read as the one marked ('abc'
+// in an integer column reads as 0, and 0 was set): it is still to be stored.
+bool Written(TDsRowAccessor& Old, TDsRowAccessor& New, int32_t Column) {
+    if (New.CompareBuffers(Old.GetRowBuffer(), New.GetRowBuffer(), {Column}, {true}) != 0) return true;
+    return TDsRowAccessor::IsMarkable(New.ColumnTypeOf(Column)) && !Old.IsExact(Column) && New.IsExact(Column);
+}
+
 }  // namespace
 
 TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statement,
@@ -142,19 +151,17 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
         // lacks ("0000-00-00"), read as null, as null, a value the row
         // marks as read otherwise than stored (MarkInexact) as it was read,
         // and a value the server would refuse not at all; left as they were
-        // while unchanged, the server keeps them.
+        // while unchanged (not written since read), the server keeps them.
         Parameters.erase(
             std::remove_if(Parameters.begin() + static_cast<ptrdiff_t>(first), Parameters.end(),
                            [&](const TDsResolverParameter& Parameter) {
                                const int32_t i = Parameter.ColumnIndex;
-                               if (IsDateColumn(i) && OldRowAccessor->IsNull(i) &&
-                                   NewRowAccessor->IsNull(i))
-                                   return true;
                                const auto unchanged = [&] {
-                                   return NewRowAccessor->CompareBuffers(
-                                              OldRowAccessor->GetRowBuffer(),
-                                              NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0;
+                                   return !Written(*OldRowAccessor, *NewRowAccessor, i);
                                };
+                               if (IsDateColumn(i) && OldRowAccessor->IsNull(i) &&
+                                   NewRowAccessor->IsNull(i) && unchanged())
+                                   return true;
                                if (!NewRowAccessor->IsExact(i) || !OldRowAccessor->IsExact(i) ||
                                    !IsMatchable(i))
                                    return unchanged();
@@ -166,9 +173,7 @@ void TDsGenericCachedResolver::DefineUpdateColumns(TDsResolverParameters& Parame
     // Only the columns whose value changed.
     for (int32_t i = 1; i <= FMetadata->GetColumnCount(); ++i) {
         if (!HasTable(i) || !HasName(i) || !FMetadata->IsWritable(i)) continue;
-        if (NewRowAccessor->CompareBuffers(OldRowAccessor->GetRowBuffer(),
-                                           NewRowAccessor->GetRowBuffer(), {i}, {true}) == 0)
-            continue;
+        if (!Written(*OldRowAccessor, *NewRowAccessor, i)) continue;
         Parameters.emplace_back(i, FMetadata->GetColumnName(i), FMetadata->GetColumnType(i), true,
                                 "");
     }

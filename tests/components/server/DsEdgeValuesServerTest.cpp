@@ -290,6 +290,52 @@ TEST_P(DsEdgeValuesServer, AnEnumerationHoldingItsErrorValueStaysThroughAnEditOf
     }
 }
 
+// An enumeration of 'Y' and 'N' holding '' reads as a false Boolean; false
+// set on purpose, as a Boolean or typed, is written as 'N' (the post used to
+// succeed and leave ''), whether a post writes the changed columns or all of
+// them. The row's other such column (F) stays '' through this post and the
+// next edit of another column, and the other row holding the same values is
+// not reached.
+TEST_P(DsEdgeValuesServer, FalseSetOverAnEnumerationHoldingItsErrorValueIsWritten) {
+    struct Case {
+        const char* Members;
+        void (*Set)(TField*);
+        const char* Stored;   // ID:E:F of the first row, E and F by index and text
+    };
+    const Case cases[] = {
+        {"'Y','N'", [](TField* F) { F->SetAsBoolean(false); }, "1:2N:0"},
+        {"'N','Y'", [](TField* F) { F->SetAsBoolean(false); }, "1:1N:0"},
+        {"'Y','N'", [](TField* F) { F->SetAsString("False"); }, "1:2N:0"},
+    };
+    for (const Case& c : cases) {
+        const std::string type = std::string("ENUM(") + c.Members + ")";
+        for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(type + (mode == umUpdateAll ? " update all" : " update changed"));
+            const std::string table = Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, E " + type + ", F " +
+                                                       type + ", N VARCHAR(10)");
+            Values->Run("INSERT IGNORE INTO " + table + " VALUES (1, 'wrong', 'wrong', 'a'), (2, 'wrong', 'wrong', 'a')");
+            const auto stored = [&] {
+                return Values->Plain("SELECT GROUP_CONCAT(ID, ':', E + 0, E, ':', F + 0, F, ':', N ORDER BY ID) FROM " +
+                                     table);
+            };
+            ASSERT_EQ(stored(), "1:0:0:a,2:0:0:a");
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT ID, E, F, N FROM " + table + " ORDER BY ID");
+            query.SetUpdateMode(mode);
+            query.Open();
+            EXPECT_FALSE(query.FieldByName("E")->GetAsBoolean());
+            query.Edit();
+            c.Set(query.FieldByName("E"));
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+            EXPECT_EQ(stored(), std::string(c.Stored) + ":a,2:0:0:a");
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+            EXPECT_EQ(stored(), std::string(c.Stored) + ":b,2:0:0:a");
+        }
+    }
+}
+
 // The server keeps a SET's members in the order of their declaration: one
 // typed in another order is stored so, and the row is found again by its
 // other columns for the next edit.

@@ -344,6 +344,106 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
     }
 }
 
+// A value the user sets over one its column's type cannot hold is written,
+// also when it is the value the field shows ('abc' in an INTEGER column
+// shows 0, and 0 is set; a time stamp the calendar lacks shows null, and
+// null is set): the post used to succeed and leave the stored value as it
+// was. The row's other such cell (W, 'xyz') stays as stored through this
+// post and the next edit of another column, and the other row holding the
+// same values is not reached. A value set to the one its cell holds
+// exactly (7) is still not written where only changed columns are.
+TEST_P(SqLiteExactValues, AValueSetOverOneItsTypeCannotHoldIsWritten) {
+    struct Case {
+        const char* Type;
+        const char* Literal;
+        void (*Set)(TField*);
+        const char* Stored;   // typeof:quote of the value set
+    };
+    const Case cases[] = {
+        {"INTEGER", "'abc'", [](TField* F) { F->SetAsInteger(0); }, "integer:0"},
+        {"INTEGER", "1.5", [](TField* F) { F->SetAsInteger(0); }, "integer:0"},
+        {"SMALLINT", "70000", [](TField* F) { F->SetAsInteger(4464); }, "integer:4464"},
+        {"DOUBLE", "'abc'", [](TField* F) { F->SetAsFloat(0); }, "real:0.0"},
+        {"BOOLEAN", "'yes'", [](TField* F) { F->SetAsBoolean(true); }, "text:'Y'"},
+        {"BOOLEAN", "0", [](TField* F) { F->SetAsBoolean(false); }, "text:'N'"},
+        {"DATE", "'2020-01-01 10:00:00'", [](TField* F) { F->SetAsDateTime(EncodeDate(2020, 1, 1)); },
+         "text:'2020-01-01'"},
+        {"TIMESTAMP", "'2020-13-01 10:00:00'", [](TField* F) { F->Clear(); }, "null:NULL"},
+        {"VARCHAR(10)", "x'6162'", [](TField* F) { F->SetAsString("ab"); }, "text:'ab'"},
+        {"TEXT", "x'6162'", [](TField* F) { F->SetAsString("ab"); }, "text:'ab'"},
+        {"BLOB", "x'6162'", [](TField* F) { F->SetAsString("ab"); }, "text:'ab'"},
+        {"VARBINARY(10)", "'ab'", [](TField* F) { F->SetAsString("ab"); }, "blob:X'6162'"},
+        {"", "5", [](TField* F) { F->SetAsString("5"); }, "text:'5'"},
+        {"INTEGER", "7", [](TField* F) { F->SetAsInteger(7); }, "integer:7"},
+    };
+    // ID:V:W:N of each row, V and W as typeof:quote, as the file keeps them,
+    // and the number of updates of a row.
+    const auto plain = [&](const std::string& SQL) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, SQL.c_str(), -1, &select, nullptr), SQLITE_OK);
+        std::string text = "<no row>";
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0))
+            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return text;
+    };
+    const auto rows = [&](const std::string& Table) {
+        return plain("SELECT group_concat(ID || ':' || typeof(V) || ':' || quote(V) || ':' || typeof(W) || ':' || "
+                     "quote(W) || ':' || N, ' / ') FROM (SELECT * FROM " + Table + " ORDER BY ID)");
+    };
+    for (const Case& c : cases) {
+        // With a calculated field the rows are read into the records field
+        // by field instead of whole (which lost the marks: the next post
+        // wrote W as read, or looked for it and found no row).
+        for (const bool calculated : {false, true}) {
+            for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+                SCOPED_TRACE(std::string(c.Type) + " " + c.Literal + (update == umUpdateAll ? " update all" : "") +
+                             (calculated ? " calculated" : ""));
+                const std::string table = Values->NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, V ") +
+                                                           c.Type + ", W INTEGER, N VARCHAR(10)");
+                const std::string log = Values->NewTable("ID INTEGER");
+                Values->Run("CREATE TRIGGER " + table + "_U AFTER UPDATE ON " + table + " BEGIN INSERT INTO " +
+                            log + " VALUES (OLD.ID); END");
+                for (const char* id : {"1", "2"})
+                    Values->Run("INSERT INTO " + table + " VALUES (" + id + ", " + c.Literal + ", 'xyz', 'a')");
+                const std::string before = rows(table);
+                const std::string other = before.substr(before.find(" / "));
+                const std::string written = "1:" + std::string(c.Stored) + ":text:'xyz':";
+                const bool exact = std::string(c.Literal) == "7";
+                TDsQuery query(nullptr);
+                Values->Prepare(query, GetParam(), "SELECT ID, V, W, N FROM " + table + " ORDER BY ID");
+                query.SetUpdateMode(update);
+                if (calculated) {
+                    TFieldDefs& defs = *query.GetFieldDefs();
+                    defs.Update();
+                    for (int i = 0; i < defs.GetCount(); ++i) defs.GetItem(i)->CreateField(&query);
+                    auto* twice = new TIntegerField(&query);
+                    twice->SetFieldName("TWICE");
+                    twice->SetFieldKind(fkCalculated);
+                    twice->SetDataSet(&query);
+                    query.OnCalcFields = [twice, &query](TDataSet*) {
+                        twice->SetAsInteger(query.FieldByName("ID")->GetAsInteger() * 2);
+                    };
+                }
+                query.Open();
+                query.Edit();
+                c.Set(query.FieldByName("V"));
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                EXPECT_EQ(rows(table), written + "a" + other);
+                EXPECT_EQ(plain("SELECT group_concat(ID) FROM " + log),
+                          exact && update == umUpdateChanged ? "<no row>" : "1");
+                query.Edit();
+                query.FieldByName("N")->SetAsString("b");
+                EXPECT_EQ(ErrorOf([&] { query.Post(); }), "no error");
+                EXPECT_EQ(rows(table), written + "b" + other);
+            }
+        }
+    }
+}
+
 // Keys holding a zero byte, and a text key holding a blob: an edit or a
 // delete found by the key reaches its own row alone (not the row whose key
 // is the text before the zero byte), or, for a blob, which the key's text

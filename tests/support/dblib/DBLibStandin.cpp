@@ -3,6 +3,7 @@
 // through which errors and server messages reach the caller.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -742,6 +743,15 @@ RETCODE SendRpc(DBPROCESS* p) {
                                         static_cast<DBINT>(rp.data->size()))
                                : Value());
         wanted.push_back((rp.status & DBRPCRETURN) != 0);
+        // The server refuses a float that is no finite number.
+        if (args.back().kind == Value::Float && !std::isfinite(args.back().real)) {
+            p->rpcName.clear();
+            p->rpcParams.clear();
+            ServerMessage(p, 8023, 16,
+                          "Parameter " + std::to_string(args.size()) +
+                              ": the value is not a valid float.");
+            return FAIL;
+        }
     }
     const std::string name = p->rpcName;
     p->rpcName.clear();

@@ -368,6 +368,7 @@ std::string TDsDBLibPreparedStatementEmulated::PrepareSQLParam(int32_t ParamInde
     auto connection = std::dynamic_pointer_cast<IDsDBLibConnection>(FConnection);
     const std::string protocol = connection ? connection->GetPlainDriver()->GetProtocol() : "";
     const size_t index = static_cast<size_t>(ParamIndex);
+    CheckParameterValue(FInParamValues[index], FInParamTypes[index], ParamIndex + 1, true);
     return PrepareSQLParameter(FInParamValues[index], FInParamTypes[index], protocol);
 }
 
@@ -406,6 +407,15 @@ bool TDsDBLibCallableStatement::ExecutePrepared() {
     FHandle = FDBLibConnection->GetConnectionHandle();
     FPlainDriver = FDBLibConnection->GetPlainDriver();
     const std::string name = Trim(FSQL);
+    // Every value is checked before the call is begun, so that a value
+    // refused leaves no call half-built in the library.
+    for (int32_t i = 1; i < FInParamCount; ++i) {
+        const size_t index = static_cast<size_t>(i);
+        const TDsSQLType type = FInParamTypes[index] != stUnknown ? FInParamTypes[index]
+                                : index < FOutParamTypes.size() ? FOutParamTypes[index]
+                                                                : stUnknown;
+        CheckParameterValue(FInParamValues[index], type, i + 1, false);
+    }
     if (FPlainDriver->dbRpcInit(FHandle, name.c_str(), 0) != SUCCEED)
         RaiseFailure(FDBLibConnection, lcOther, "EXECUTEPREPARED:dbRPCInit");
 

@@ -1,5 +1,6 @@
 #include "dbc/drivers/dblib/DsDbcDBLibUtils.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "dbc/DsDecimal.h"
@@ -108,6 +109,38 @@ std::string DBLibDateText(TDateTime Value, bool WithDate, bool WithTime) {
     if (WithDate && WithTime) out += ' ';
     if (WithTime) out += Pad(h, 2) + ":" + Pad(n, 2) + ":" + Pad(s, 2) + ":" + Pad(ms, 3);
     return out;
+}
+
+void CheckParameterValue(const TDsVariant& Value, TDsSQLType SQLType, int32_t Index,
+                         bool InStatementText) {
+    static constexpr char SNotFinite[] =
+        "The value of parameter %d is not a finite number, which the server cannot store";
+    static constexpr char SZeroByte[] =
+        "The text of parameter %d holds a zero byte, which cannot be sent in a statement";
+    if (DefaultVariantManager()->IsNull(Value)) return;
+    const IDsVariantManagerPtr& soft = SoftVariantManager();
+    switch (SQLType) {
+        case stFloat:
+            if (!std::isfinite(static_cast<float>(soft->GetAsFloat(Value))))
+                throw EDsSQLException(Format(SNotFinite, Index));
+            break;
+        case stDouble:
+        case stBigDecimal:
+            // A decimal given by its text is checked as that text is sent.
+            if (!(SQLType == stBigDecimal && Value.Kind == vtString) &&
+                !std::isfinite(static_cast<double>(soft->GetAsFloat(Value))))
+                throw EDsSQLException(Format(SNotFinite, Index));
+            break;
+        case stString:
+            if (InStatementText && soft->GetAsString(Value).find('\0') != std::string::npos)
+                throw EDsSQLException(Format(SZeroByte, Index));
+            break;
+        case stUnicodeString:
+            if (InStatementText && soft->GetAsUnicodeString(Value).find(u'\0') != std::u16string::npos)
+                throw EDsSQLException(Format(SZeroByte, Index));
+            break;
+        default: break;
+    }
 }
 
 std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,

@@ -17,6 +17,14 @@ TDsSQLType ConvertODBCToSqlType(int ODBCType);
 // literal, with the N prefix for "mssql". Texts have their quotes doubled.
 std::string PrepareSQLParameter(const TDsVariant& Value, TDsSQLType SQLType,
                                 const std::string& Protocol);
+// Raises EDsSQLException when the server cannot be given the value of
+// parameter Index (1-based) as SQLType: a float that is no finite number
+// (no column stores an infinity or not-a-number, nor a REAL a double beyond
+// its range), or, when the value goes inside the text of a statement
+// (InStatementText), a text holding a zero byte, where the library would end
+// the statement.
+void CheckParameterValue(const TDsVariant& Value, TDsSQLType SQLType, int32_t Index,
+                         bool InStatementText);
 // The value as DB-Library date texts: "yyyymmdd", "hh:mm:ss:zzz" or both
 // with a blank between.
 std::string DBLibDateText(TDateTime Value, bool WithDate, bool WithTime);

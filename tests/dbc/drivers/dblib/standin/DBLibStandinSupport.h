@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "StandinKit.h"
 #include "dbc/DsDbcIntfs.h"
 #include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/dblib/DsDbcDBLib.h"
@@ -95,6 +96,14 @@ protected:
         IDsResultSetPtr rows = (On ? On : Connection)->CreateStatement()->ExecuteQuery(SQL);
         std::vector<std::string> out;
         while (rows && rows->Next()) out.push_back(rows->GetString(1));
+        return out;
+    }
+    // The first column of every row, read from the database file itself.
+    std::vector<std::string> Stored(const std::string& SQL) const {
+        standin::Database db;
+        db.Open((StandinDataFolder() / "localhost" / (Database + ".db")).string());
+        std::vector<std::string> out;
+        for (const auto& row : db.Execute(SQL).rows.rows) out.push_back(row.at(0).AsText());
         return out;
     }
 

@@ -3,6 +3,8 @@
 // with return status and output parameters, native value decoding, and an
 // updatable result set.
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "DBLibStandinSupport.h"
 #include "dbc/DsSysUtils.h"
@@ -189,6 +191,71 @@ TEST_P(DBLibStatement, NativeValuesAreDecoded) {
     EXPECT_EQ(columns->GetColumnType(7), stShort);
     EXPECT_FALSE(columns->IsSigned(7));
     EXPECT_EQ(columns->GetColumnType(8), stTimestamp);
+}
+
+// A value the server cannot take is refused, naming its parameter, before
+// anything is sent, and the row keeps its values: an infinity or
+// not-a-number went into a statement as a name (INF, NAN), and into a
+// procedure call as a float the server refuses; a zero byte ended the
+// statement's text inside the literal.
+TEST_P(DBLibStatement, AValueTheServerCannotTakeIsRefusedNamingItsParameter) {
+    Run("create table x (id int not null primary key, v varchar(10), f float, n varchar(10))");
+    Run("insert into x values (1, 'old', 1.5, 'a')");
+    Run("create procedure setx @v varchar(10), @f float, @n varchar(10) as "
+        "update x set v = @v, f = @f, n = @n where id = 1");
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        bool Call;
+        int Parameter;  // as the caller numbers it
+        std::function<void(IDsPreparedStatement&, int)> Set;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {false, 1, [](IDsPreparedStatement& s, int i) { s.SetString(i, std::string("a\0b", 3)); },
+         "parameter 1 holds a zero byte"},
+        {false, 1, [](IDsPreparedStatement& s, int i) { s.SetUnicodeString(i, std::u16string(u"a\0b", 3)); },
+         "parameter 1 holds a zero byte"},
+        {false, 2, [&](IDsPreparedStatement& s, int i) { s.SetDouble(i, infinity); },
+         "parameter 2 is not a finite number"},
+        {false, 2, [&](IDsPreparedStatement& s, int i) { s.SetFloat(i, -static_cast<float>(infinity)); },
+         "parameter 2 is not a finite number"},
+        {false, 2, [](IDsPreparedStatement& s, int i) { s.SetDouble(i, std::nan("")); },
+         "parameter 2 is not a finite number"},
+        {true, 3, [&](IDsPreparedStatement& s, int i) { s.SetDouble(i, -infinity); },
+         "parameter 3 is not a finite number"},
+        {true, 3, [](IDsPreparedStatement& s, int i) { s.SetDouble(i, std::nan("")); },
+         "parameter 3 is not a finite number"},
+    };
+    // The procedure's parameters follow its return status.
+    const auto prepare = [&](bool Call) -> IDsPreparedStatementPtr {
+        if (Call) return Connection->PrepareCall("setx");
+        return Connection->PrepareStatement("update x set v = ?, f = ?, n = ? where id = 1");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        IDsPreparedStatementPtr statement = prepare(c.Call);
+        const int first = c.Call ? 2 : 1;
+        statement->SetString(first, "new");
+        statement->SetDouble(first + 1, 2.5);
+        statement->SetString(first + 2, "changed");
+        c.Set(*statement, c.Parameter);
+        try {
+            statement->ExecuteUpdatePrepared();
+            ADD_FAILURE() << "not refused";
+        } catch (const EDsSQLException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Stored("select quote(v) || ',' || quote(f) || ',' || n from x"),
+                  std::vector<std::string>{"'old',1.5,a"});
+    }
+    // The connection goes on: a call of sound values stores them alone.
+    IDsPreparedStatementPtr call = prepare(true);
+    call->SetString(2, "new");
+    call->SetDouble(3, 2.5);
+    call->SetString(4, "changed");
+    call->ExecuteUpdatePrepared();
+    EXPECT_EQ(Stored("select quote(v) || ',' || quote(f) || ',' || n from x"),
+              std::vector<std::string>{"'new',2.5,changed"});
 }
 
 TEST_P(DBLibStatement, AnUpdatableResultPostsInsertsUpdatesAndDeletes) {

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <QCursor>
 #include <QPainter>
 
 #include "gui/Controls.h"
 #include "gui/Forms.h"
+#include "rtl/Utf8.h"
 #include "win/Windows.h"
 #include "controls/extended/ClipIcon.h"
 #include "controls/standard/ScCoreUtils.h"
@@ -150,10 +152,17 @@ void DrawGridText(TControl* control, TCanvas* canvas, int col, int row, const st
 }
 
 std::string EllipsizeText(const std::string& s, TCanvas* canvas, int maxWidth) {
+    // Counted in characters and cut where one starts, never inside its
+    // UTF-8 bytes.
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < s.size();) {
+        starts.push_back(at);
+        qv_utf8::Decode(s, at);
+    }
     std::string result = s;
-    const int length = static_cast<int>(s.size());
+    const int length = static_cast<int>(starts.size());
     for (int i = 1; i <= length && canvas->TextWidth(result) > maxWidth; ++i)
-        result = s.substr(0, Larger(0, length - i - 1)) + "...";
+        result = s.substr(0, starts[static_cast<size_t>(Larger(0, length - i - 1))]) + "...";
     return result;
 }
 

@@ -4,9 +4,11 @@
 
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "gui/Messaging.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -42,10 +44,17 @@ std::string WithTrailingBackslash(const std::string& Text) {
 std::string ShortenTextToWidth(const std::string& Text, TCanvas* Canvas, int MaxWidth) {
     std::string candidate = Text;
     if (Canvas->TextWidth(candidate) <= MaxWidth) return candidate;
-    const int length = static_cast<int>(Text.size());
+    // Counted in characters and cut where one starts, never inside its
+    // UTF-8 bytes.
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < Text.size();) {
+        starts.push_back(at);
+        qv_utf8::Decode(Text, at);
+    }
+    const int length = static_cast<int>(starts.size());
     for (int k = 1; k <= length; ++k) {
         const int keep = std::max(0, length - k - 1);
-        candidate = Text.substr(0, static_cast<size_t>(keep)) + "...";
+        candidate = Text.substr(0, starts[static_cast<size_t>(keep)]) + "...";
         if (Canvas->TextWidth(candidate) <= MaxWidth) return candidate;
     }
     return candidate;

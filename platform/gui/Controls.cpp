@@ -1087,9 +1087,20 @@ struct TWinControl::TQtEventContext {
     bool DeferDefault = false;
 };
 
+namespace {
+// The first UTF-16 unit of a character beyond the 16-bit range sent to a
+// control as WM_CHAR, waiting there for the second.
+struct TPendingSurrogate {
+    const TWinControl* Control = nullptr;
+    char16_t Unit = 0;
+};
+thread_local TPendingSurrogate gPendingSurrogate;
+}  // namespace
+
 TWinControl::TWinControl(TComponent* owner) : TControl(owner), FBrush(new TBrush) {}
 
 TWinControl::~TWinControl() {
+    if (gPendingSurrogate.Control == this) gPendingSurrogate = {};
     Destroying();
     if (FParent) FParent->RemoveControl(this);
     DestroyHandle();
@@ -2163,8 +2174,21 @@ void TWinControl::DefaultHandler(TMessage& m) {
             break;
         }
         case WM_CHAR: {
-            QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, gModifiers,
-                            QString(QChar(static_cast<char16_t>(m.WParam))));
+            // A character beyond the 16-bit range comes as two WM_CHAR, one
+            // for each of its UTF-16 units: the widget takes the two as one
+            // key, and neither unit alone.
+            const auto unit = static_cast<char16_t>(m.WParam);
+            if (QChar::isHighSurrogate(unit)) {
+                gPendingSurrogate = {this, unit};
+                break;
+            }
+            const bool paired = QChar::isLowSurrogate(unit) && gPendingSurrogate.Control == this;
+            QString text;
+            if (paired) text.append(QChar(gPendingSurrogate.Unit)).append(QChar(unit));
+            else if (!QChar::isLowSurrogate(unit)) text = QChar(unit);
+            if (gPendingSurrogate.Control == this) gPendingSurrogate = {};
+            if (text.isEmpty()) break;
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, gModifiers, text);
             bridge->BaseEvent(&event);
             break;
         }

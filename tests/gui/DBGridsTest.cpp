@@ -158,6 +158,27 @@ TEST_F(DBGridsTest, TypingInACellEditsAndMovingOnPosts) {
     EXPECT_EQ(Id(), 4);
 }
 
+// A character outside the 16-bit range reaches the grid as two WM_CHAR, one
+// for each UTF-16 unit; the first typed into a cell opens its editor, and
+// the editor takes the two as the one character.
+TEST_F(DBGridsTest, ACharacterBeyondSixteenBitsTypedIntoACellIsTakenWhole) {
+    const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600
+    const std::string clef = "\xF0\x9D\x84\x9E";    // U+1D11E
+    const std::string typed[] = {smile, smile + smile, "a" + smile + "b", clef + "\xC3\xA7", smile + clef};
+    OpenWith(10);
+    int row = 0;
+    for (const std::string& text : typed) {
+        SCOPED_TRACE(text);
+        ClickCell(1, row);
+        TypeText(Grid, text);
+        ASSERT_NE(Grid->Editor(), nullptr);
+        EXPECT_EQ(Grid->Editor()->GetText(), text);
+        PressKey(Grid->Editor(), VK_DOWN);
+        EXPECT_EQ(Data->Stored(row + 1, "NAME").ToString(), text);
+        ++row;
+    }
+}
+
 TEST_F(DBGridsTest, EscapeThrowsTheTypedTextAwayAndThenTheEdit) {
     OpenWith(5);
     ClickCell(1, 0);

@@ -136,11 +136,15 @@ inline void PressKey(TWinControl* control, WORD vk, Qt::KeyboardModifiers modifi
     QCoreApplication::sendEvent(KeyWidget(control), &release);
 }
 
-// Types UTF-8 text into the control, one key per character.
+// Types UTF-8 text into the control, one key per character: a character
+// outside the 16-bit range is one key carrying both its UTF-16 units.
 inline void TypeText(TWinControl* control, const std::string& text) {
     const QString s = ToQString(text);
-    for (QChar c : s) {
-        const QString one(c);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        const QString one = s.mid(i, pair ? 2 : 1);
+        if (pair) ++i;
         const int key = c.isLetter() && c.unicode() < 128 ? Qt::Key_A + (c.toUpper().unicode() - 'A')
                         : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
                         : c == QLatin1Char(' ') ? Qt::Key_Space

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QString>
+
 #include "controls/extended/StrUtils.h"
 #include "controls/extended/VCLUtils.h"
 #include "gui/Forms.h"
@@ -53,6 +55,33 @@ TEST(VCLUtils, EllipsizeTextShortensUntilItFits) {
     const std::string shortened = EllipsizeText("a fairly long column title", canvas, 60);
     EXPECT_LE(canvas->TextWidth(shortened), 60);
     EXPECT_EQ(shortened.substr(shortened.size() - 3), "...");
+}
+
+// However narrow the room, the text is cut between characters: what is kept
+// is a whole-character start of the text, never part of a character's
+// UTF-8 bytes. In a monospaced font the replacement character drawn for a
+// cut character is narrower than an emoji drawn from another font, so a cut
+// inside the emoji would fit where the emoji does not.
+TEST(VCLUtils, EllipsizeTextCutsBetweenCharacters) {
+    TBitmap bitmap;
+    bitmap.SetSize(200, 20);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetFont()->SetName("Liberation Mono");
+    const std::string texts[] = {"Situa\xC3\xA7\xC3\xA3o do aluno", "Nota \xF0\x9F\x98\x80\xF0\x9F\x98\x80 final",
+                                 "\xE2\x82\xAC\xF0\x9D\x84\x9E\xC3\xA7\xF0\x9F\x98\x80",
+                                 "Nota \xE2\x80\x94 final", "\xE5\xAD\xA6\xE7\x94\x9F\xE5\x90\x8D\xE7\xB0\xBF"};
+    for (const std::string& text : texts) {
+        for (int width = 0; width <= canvas->TextWidth(text); ++width) {
+            SCOPED_TRACE(text + " in " + std::to_string(width));
+            const std::string shortened = EllipsizeText(text, canvas, width);
+            EXPECT_EQ(QString::fromUtf8(shortened.data(), static_cast<qsizetype>(shortened.size())).toStdString(),
+                      shortened);
+            if (shortened == text) continue;
+            ASSERT_GE(shortened.size(), 3u);
+            EXPECT_EQ(shortened.substr(shortened.size() - 3), "...");
+            EXPECT_EQ(text.compare(0, shortened.size() - 3, shortened, 0, shortened.size() - 3), 0);
+        }
+    }
 }
 
 TEST(VCLUtils, DrawBitmapMaskedLeavesTheTransparentColourOut) {

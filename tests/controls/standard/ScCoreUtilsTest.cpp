@@ -67,6 +67,30 @@ TEST(ScCoreUtilsTest, ShortenTextToWidth) {
     EXPECT_EQ(ShortenTextToWidth(text, canvas, 1), "...");
 }
 
+// However narrow the room, the caption is cut between characters, never
+// inside a character's UTF-8 bytes (in a monospaced font the replacement
+// character drawn for a cut emoji is narrower than the emoji).
+TEST(ScCoreUtilsTest, ShortenTextToWidthCutsBetweenCharacters) {
+    TBitmap bitmap;
+    bitmap.SetSize(10, 10);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetFont()->SetName("Liberation Mono");
+    const std::string texts[] = {"Situa\xC3\xA7\xC3\xA3o", "Nota \xF0\x9F\x98\x80\xF0\x9F\x98\x80 final",
+                                 "\xE2\x82\xAC\xF0\x9D\x84\x9E\xC3\xA7\xF0\x9F\x98\x80",
+                                 "Nota \xE2\x80\x94 final"};
+    for (const std::string& text : texts) {
+        for (int width = 0; width <= canvas->TextWidth(text); ++width) {
+            SCOPED_TRACE(text + " in " + std::to_string(width));
+            const std::string cut = ShortenTextToWidth(text, canvas, width);
+            EXPECT_EQ(QString::fromUtf8(cut.data(), static_cast<qsizetype>(cut.size())).toStdString(), cut);
+            if (cut == text) continue;
+            ASSERT_GE(cut.size(), 3u);
+            EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+            EXPECT_EQ(text.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0);
+        }
+    }
+}
+
 TEST(ScCtlUtilsTest, UpdateTrackFontFollowsUnpreservedAttributes) {
     using O = TScTrackFontOption;
     TFont font, track;

@@ -134,6 +134,63 @@ TEST_F(DBGridServer, TypingInTheGridEditsTheRowAndMovingOnWritesItToTheServer) {
     check.ExecuteSQL();
 }
 
+// A VARCHAR(5) of a utf8mb4 table holds five characters of any plane: the
+// data-aware edit and the grid's editor take five characters beyond the
+// 16-bit range, typed as keys, refuse a sixth, and the server stores
+// exactly the characters typed.
+TEST_F(DBGridServer, FiveCharactersBeyondSixteenBitsFillAVarcharOfFive) {
+    const std::string smile = "\xF0\x9F\x98\x80";   // U+1F600
+    const std::string clef = "\xF0\x9D\x84\x9E";    // U+1D11E
+    TDsQuery setup(nullptr);
+    setup.SetConnection(Connection);
+    for (const char* sql : {"DROP TABLE IF EXISTS dbctl_wide",
+                            "CREATE TABLE dbctl_wide (ID INT PRIMARY KEY, NAME VARCHAR(5)) CHARACTER SET utf8mb4",
+                            "INSERT INTO dbctl_wide VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd')"}) {
+        setup.GetSQL()->SetText(sql);
+        setup.ExecuteSQL();
+    }
+    Query->GetSQL()->SetText("SELECT ID, NAME FROM dbctl_wide ORDER BY ID");
+    Query->Open();
+    ASSERT_EQ(Query->FieldByName("NAME")->GetSize(), 5);
+    struct TCase {
+        bool InGrid;
+        std::string Typed, Stored;
+    };
+    const TCase cases[] = {
+        {false, smile + smile + smile + smile + smile + smile, smile + smile + smile + smile + smile},
+        {false, "a" + smile + "\xC3\xA7" + clef + "\xE2\x82\xAC" + smile,
+         "a" + smile + "\xC3\xA7" + clef + "\xE2\x82\xAC"},
+        {true, smile + smile + smile + smile + smile + smile, smile + smile + smile + smile + smile},
+        {true, clef + "abcd" + smile, clef + "abcd"},
+    };
+    int id = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(id + 1));
+        ASSERT_TRUE(Query->Locate("ID", Variant(++id), {}));
+        if (c.InGrid) {
+            Grid->SetFocus();
+            Grid->SetSelectedIndex(1);
+            TypeText(Grid, c.Typed);
+            ASSERT_NE(Grid->GetInplaceEditor(), nullptr);
+            EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), c.Stored);
+        } else {
+            Name->SetFocus();
+            Name->SelectAll();
+            TypeText(Name, c.Typed);
+            EXPECT_EQ(Name->GetText(), c.Stored);
+            Grid->SetFocus();
+        }
+        Grid->GetDataLink()->UpdateRecord();
+        if (Query->GetState() != dsBrowse) Query->Post();
+        setup.GetSQL()->SetText("SELECT HEX(NAME) AS H FROM dbctl_wide WHERE ID = " + std::to_string(id));
+        setup.Open();
+        std::string hex;
+        for (unsigned char b : c.Stored) hex += Format("%.2X", static_cast<int>(b));
+        EXPECT_EQ(setup.FieldByName("H")->GetAsString(), hex);
+        setup.Close();
+    }
+}
+
 // A decimal of more digits than a double keeps shows every digit, in the
 // field's texts, in a data-aware edit and in a grid cell; one of 15 digits
 // or fewer shows as it always did. The cell is written as the same text in

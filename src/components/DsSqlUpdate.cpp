@@ -216,12 +216,15 @@ void TDsUpdateSQL::FillStatement(IDsPreparedStatement& Statement, const TDsSQLSt
         if (!metadata) metadata = Sender->GetMetadata();
         if (CalcDefaults) Statement.SetDefaultValue(index, metadata->GetDefaultValue(column));
         TDsRowAccessor& row = old ? *OldRowAccessor : *NewRowAccessor;
+        const TDsSQLType type = row.GetColumnType(column);
         // A decimal the row keeps only as its nearest value would be bound
         // rounded: as a key it would find another row, as a value change it.
-        if (!row.IsExact(column)) throw EDsDatabaseError(Format(SValueNotExact, name));
+        // (A date read as null is marked so too; it is bound as null, but
+        // below.)
+        if (!row.IsExact(column) && !((type == stDate || type == stTimestamp) && row.IsNull(column)))
+            throw EDsDatabaseError(Format(SValueNotExact, name));
         // So would an old time of finer fractions than the millisecond a
         // row keeps, found by it.
-        const TDsSQLType type = row.GetColumnType(column);
         if (old && (type == stTime || type == stTimestamp) && metadata->GetScale(column) > 3 &&
             !row.IsNull(column))
             throw EDsDatabaseError(Format(SOldTimeNotExact, name));

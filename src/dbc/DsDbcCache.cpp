@@ -1330,9 +1330,18 @@ void TDsRowAccessor::MarkInexact(int32_t ColumnIndex) {
         if (FFillTail) {
             // Kept in full while the row is filled; EndPackedFill escapes
             // it with its mark.
+            // A value put straight into the compact slot is widened. The
+            // full slot may still say so of a row filled before (the
+            // Fill...At functions leave it so): the column is null then,
+            // as the row started.
             uint8_t* wide = PackedFillSlot(column);
-            if (wide[0] == StoredCompactMark)
-                std::memcpy(wide, WidenCompact(column.Type, compact), 1 + static_cast<size_t>(SlotLength(column.Type, 0)));
+            if (wide[0] == StoredCompactMark) {
+                if (IsNullByte(compact[0]))
+                    wide[0] = NullBit;
+                else
+                    std::memcpy(wide, WidenCompact(column.Type, compact),
+                                1 + static_cast<size_t>(SlotLength(column.Type, 0)));
+            }
             wide[0] |= InexactBit;
             return;
         }

@@ -242,8 +242,10 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
             continue;
         }
         // A key held only as its nearest value could find another row (or,
-        // compared as a double, none while a check finds one): refused.
-        if (FWhereIsKey && !OldRowAccessor->IsExact(column))
+        // compared as a double, none while a check finds one): refused. A
+        // date read as null is marked so too; it is looked for below.
+        const bool emptyDate = IsDateColumn(column) && OldRowAccessor->IsNull(column);
+        if (FWhereIsKey && !emptyDate && !OldRowAccessor->IsExact(column))
             throw EDsSQLException(Format(SKeyNotExact, Parameters[i].ColumnName));
         // A key shown rounded matches no row, or another row's.
         if (FWhereIsKey && !OldRowAccessor->IsNull(column) && IsApproximate(column))
@@ -281,7 +283,7 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // lacks (an infinite one too), or the day the row keeps as 0, which
         // IS NULL finds not or as another row's; found among the values read
         // so, if alone there.
-        if (FWhereIsKey && IsDateColumn(column) && OldRowAccessor->IsNull(column)) {
+        if (FWhereIsKey && emptyDate) {
             const std::string condition = EmptyDateKeyCondition(
                 QuotedColumn(Parameters[i]), FMetadata->GetColumnType(column));
             if (!condition.empty()) {

@@ -884,7 +884,12 @@ template <typename TLength>
             break;
         default: break;
     }
-    if (isNull) Row.SetNull(Column);
+    if (!isNull) return;
+    Row.SetNull(Column);
+    // A date the calendar lacks ("0000-00-00"), or the day a row keeps as 0,
+    // is held as no value: marked, so that a post leaves it as stored until
+    // it is written, null too.
+    if (Type == stDate || Type == stTimestamp) Row.MarkInexact(Column);
 }
 
 // StoreText of a column of type Type, the type decided when it is chosen;
@@ -908,7 +913,10 @@ void FillCell(TDsRowAccessor& Row, int32_t Column, const char* Value, size_t Len
         if constexpr (Type == stTimestamp) {
             bool isNull = false;
             const TDateTime moment = TextToTimestamp(Value, Length, isNull, Memo);
-            if (!isNull) TDsRowAccessor::FillAt(PackedRow, Offset, moment);
+            if (!isNull)
+                TDsRowAccessor::FillAt(PackedRow, Offset, moment);
+            else
+                Row.MarkInexact(Column);  // as StoreText
             return;
         }
     }
@@ -1044,7 +1052,10 @@ template <bool Packed, typename TNextCell>
                 if constexpr (!Packed) break;
                 bool isNull = false;
                 const TDateTime moment = TextToTimestamp(value, length, isNull, memo);
-                if (!isNull) TDsRowAccessor::FillAt(PackedRow, plan.Offset, moment);
+                if (!isNull)
+                    TDsRowAccessor::FillAt(PackedRow, plan.Offset, moment);
+                else
+                    Row.MarkInexact(i);  // as StoreText
                 continue;
             }
             case caString:
@@ -1069,8 +1080,10 @@ template <bool Packed, typename TNextCell>
                 bool isNull = false;
                 const TDateTime moment = TextToDate(value, length, isNull, memo);
                 if (isNull) {
-                    // A packed row's column is null already.
+                    // A packed row's column is null already; marked as
+                    // StoreText marks it.
                     if (!Packed) Row.SetNull(i);
+                    Row.MarkInexact(i);
                 } else if (!Packed || plan.Direct.Form != TDsRowAccessor::dfCompactDay ||
                            !Row.FillDayAt(PackedRow, plan.Direct, moment)) {
                     Row.FillDate(i, moment);

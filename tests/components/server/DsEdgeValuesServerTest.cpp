@@ -6,6 +6,7 @@
 #include "components/DsAbstractDataset.h"
 #include "components/ExactValueChecks.h"
 #include "components/server/DsServerSupport.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
@@ -140,6 +141,61 @@ TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksStaysAsTheServerHoldsIt) {
                                 "FROM " + table),
                   "0000-00-00 0000-00-00 00:00:00 b,2020-02-00 2020-00-10 10:00:00 b,"
                   "- 2020-01-01 00:00:00 b,1899-12-30 1899-12-30 10:00:00 b");
+    }
+}
+
+// A date the calendar lacks, or the day a row keeps as 0, read as null and
+// cleared by the user (or set to a date) is written: the post used to
+// succeed and leave the stored value as it was. The row's other such date
+// stays as stored through this post and the next edit of another column,
+// and the other row holding the same values is not reached.
+TEST_P(DsEdgeValuesServer, ADateTheCalendarLacksClearedOrSetIsWritten) {
+    struct Case {
+        const char* D;       // D DATE and T DATETIME of both rows
+        const char* T;
+        const char* Field;   // the field set in the first row
+        void (*Set)(TField*);
+        const char* Stored;  // D T of the first row then
+    };
+    const auto clear = [](TField* F) { F->Clear(); };
+    const auto empty = [](TField* F) { F->SetAsString(""); };
+    const Case cases[] = {
+        {"0000-00-00", "0000-00-00 00:00:00", "D", clear, "- 0000-00-00 00:00:00"},
+        {"2020-00-10", "2020-02-00 10:00:00", "D", empty, "- 2020-02-00 10:00:00"},
+        {"1899-12-30", "0000-00-00 00:00:00", "D", clear, "- 0000-00-00 00:00:00"},
+        {"0000-00-00", "0000-00-00 00:00:00", "T", clear, "0000-00-00 -"},
+        {"0000-00-00", "2020-00-10 10:00:00", "T", empty, "0000-00-00 -"},
+        {"0000-00-00", "1899-12-30 00:00:00", "T", clear, "0000-00-00 -"},
+        {"2020-00-10", "0000-00-00 00:00:00", "D",
+         [](TField* F) { F->SetAsDateTime(EncodeDate(2020, 3, 1)); }, "2020-03-01 0000-00-00 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        for (const TDsUpdateMode mode : {umUpdateChanged, umUpdateAll}) {
+            SCOPED_TRACE(std::string(c.D) + " " + c.T + " " + c.Field +
+                         (mode == umUpdateAll ? " update all" : " update changed"));
+            const std::string table =
+                Values->NewTable("ID INTEGER NOT NULL PRIMARY KEY, D DATE, T DATETIME, N VARCHAR(10)");
+            for (const char* id : {"1", "2"})
+                Values->Run("INSERT INTO " + table + " VALUES (" + id + ", '" + c.D + "', '" + c.T + "', 'a')");
+            const auto stored = [&] {
+                return Values->Plain("SELECT GROUP_CONCAT(ID, ':', CONCAT_WS(' ', IFNULL(D, '-'), IFNULL(T, '-'), N) "
+                                     "ORDER BY ID) FROM " + table);
+            };
+            const std::string other = ",2:" + std::string(c.D) + " " + c.T + " a";
+            TDsQuery query(nullptr);
+            Values->Prepare(query, GetParam(), "SELECT ID, D, T, N FROM " + table + " ORDER BY ID");
+            query.SetUpdateMode(mode);
+            query.Open();
+            EXPECT_TRUE(query.FieldByName(c.Field)->IsNull());
+            query.Edit();
+            c.Set(query.FieldByName(c.Field));
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+            EXPECT_EQ(stored(), "1:" + std::string(c.Stored) + " a" + other);
+            query.Edit();
+            query.FieldByName("N")->SetAsString("b");
+            EXPECT_EQ(ErrorOf<Exception>([&] { query.Post(); }), "(no error)");
+            EXPECT_EQ(stored(), "1:" + std::string(c.Stored) + " b" + other);
+        }
     }
 }
 

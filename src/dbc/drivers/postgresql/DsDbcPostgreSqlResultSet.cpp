@@ -372,6 +372,9 @@ void TDsPostgreSQLResultSet::ReadRow(TDsRowAccessor& Row, const TDsColumnInfoLis
         if ((type == stDate || type == stTimestamp) && OutsideCalendar(cell)) {
             lastNull = true;
             if (!nullsSet) Row.SetNull(i);
+            // Marked, so that a post leaves it as stored until it is
+            // written, null too.
+            Row.MarkInexact(i);
             continue;
         }
         const int32_t offset = packedRow ? plans[column].Offset : 0;
@@ -457,7 +460,10 @@ void TDsPostgreSQLResultSet::ReadColumn(TDsRowAccessor& Row, int32_t Column, TDs
         case stUnicodeStream: Row.SetBlob(i, GetBlob(i)); break;
         default: break;
     }
-    if (FLastWasNull) Row.SetNull(i);
+    if (!FLastWasNull) return;
+    Row.SetNull(i);
+    // A date no TDateTime holds, as the rows read above.
+    if ((Type == stDate || Type == stTimestamp) && OutsideCalendar(CellView(i))) Row.MarkInexact(i);
 }
 
 bool TDsPostgreSQLResultSet::MoveAbsolute(int32_t Row) {

@@ -903,12 +903,11 @@ bool TDsSQLiteResultSet::HeldExactly(int32_t Column, TDsSQLType Type, TDateTime 
             return text && FPlainDriver->ColumnBytes(FVM, Column - 1) == 1 && (text[0] == 'Y' || text[0] == 'N');
         }
         // A date, time or time stamp as the very text the driver writes for
-        // it. A date read as null (one the calendar lacks) is left unmarked:
-        // the resolvers know such a date by its null.
+        // it. One read as null (a date the calendar lacks, or the day a row
+        // keeps as 0) is marked as well: set to null, it is still written.
         case stDate:
         case stTime:
         case stTimestamp: {
-            if (Type == stDate && FLastWasNull) return true;
             if (stored != SQLiteText || FLastWasNull) return false;
             const char* text = FPlainDriver->ColumnText(FVM, Column - 1);
             return text && std::string_view(text, static_cast<size_t>(FPlainDriver->ColumnBytes(FVM, Column - 1))) ==
@@ -950,20 +949,17 @@ template <typename T>
                                                                      uint8_t* PackedRow, TDsMonthMemo& Memo) {
     TDateTime value = 0;
     if (!TryReadPlainSqlDateTime(Text, value, &Memo)) return false;
-    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null. A date
-    // with a time, and a time stamp of a time of day alone, go the general
-    // way (ReadColumn marks the one and tells a date the calendar lacks for
-    // the other).
+    // As GetDate and GetTimestamp: 0 (1899-12-30) reads as null, which
+    // ReadColumn marks, as a date with a time. A time stamp of a time of
+    // day alone goes the general way too (ReadColumn tells a date the
+    // calendar lacks).
+    if (value == 0) return false;
     if (Fill.Fill == TFill::Date) {
         if (Text.size() != 10) return false;
     } else if (value > 0 && value < 1) {
         return false;
     }
-    FLastWasNull = value == 0;
-    if (FLastWasNull) {
-        if (!PackedRow) Row.SetNull(Column);
-        return true;
-    }
+    FLastWasNull = false;
     if (Fill.Fill == TFill::Date) {
         if (Fill.Own)
             Row.FillDate(Column, value);
@@ -1376,22 +1372,24 @@ void TDsSQLiteResultSet::ReadPackedCells(TDsRowAccessor& Row, int32_t Count, uin
                     }
                     break;
                 case TPlace::DayAt: {
-                    // As GetDate: the whole days, and 0 (1899-12-30) null.
+                    // As GetDate: the whole days. A date with a time, and
+                    // 0 (1899-12-30, null), go the general way, which marks
+                    // them.
                     TDateTime day = 0;
                     const std::string_view chars = text();
-                    // A date with a time goes the general way, which marks it.
-                    if (chars.size() != 10 || !moment(chars, day)) break;
-                    lastNull = day == 0;
-                    if (!lastNull && !Row.FillDayAt(PackedRow, fill->Direct, day)) Row.FillDate(i, day);
+                    if (chars.size() != 10 || !moment(chars, day) || day == 0) break;
+                    lastNull = false;
+                    if (!Row.FillDayAt(PackedRow, fill->Direct, day)) Row.FillDate(i, day);
                     continue;
                 }
                 case TPlace::TimestampAt: {
                     TDateTime stamp = 0;
                     // A time of day alone is the time of a date the calendar
-                    // lacks, or of 1899-12-30: the general way tells.
-                    if (!moment(text(), stamp) || (stamp > 0 && stamp < 1)) break;
-                    lastNull = stamp == 0;
-                    if (!lastNull) TDsRowAccessor::FillAt(PackedRow, fill->Offset, stamp);
+                    // lacks, or of 1899-12-30: the general way tells; it
+                    // marks 0 (1899-12-30 at midnight, null).
+                    if (!moment(text(), stamp) || (stamp >= 0 && stamp < 1)) break;
+                    lastNull = false;
+                    TDsRowAccessor::FillAt(PackedRow, fill->Offset, stamp);
                     continue;
                 }
                 case TPlace::None: break;

@@ -346,9 +346,9 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
 
 // A value the user sets over one its column's type cannot hold is written,
 // also when it is the value the field shows ('abc' in an INTEGER column
-// shows 0, and 0 is set; a time stamp the calendar lacks shows null, and
-// null is set): the post used to succeed and leave the stored value as it
-// was. The row's other such cell (W, 'xyz') stays as stored through this
+// shows 0, and 0 is set; a date or time stamp the calendar lacks, or the
+// day a row keeps as 0, shows null, and null is set): the post used to
+// succeed and leave the stored value as it was. The row's other such cell (W, 'xyz') stays as stored through this
 // post and the next edit of another column, and the other row holding the
 // same values is not reached. A value set to the one its cell holds
 // exactly (7) is still not written where only changed columns are.
@@ -369,6 +369,11 @@ TEST_P(SqLiteExactValues, AValueSetOverOneItsTypeCannotHoldIsWritten) {
         {"DATE", "'2020-01-01 10:00:00'", [](TField* F) { F->SetAsDateTime(EncodeDate(2020, 1, 1)); },
          "text:'2020-01-01'"},
         {"TIMESTAMP", "'2020-13-01 10:00:00'", [](TField* F) { F->Clear(); }, "null:NULL"},
+        {"TIMESTAMP", "'1899-12-30 00:00:00'", [](TField* F) { F->Clear(); }, "null:NULL"},
+        {"DATE", "'2020-02-30'", [](TField* F) { F->Clear(); }, "null:NULL"},
+        {"DATE", "'someday'", [](TField* F) { F->SetAsString(""); }, "null:NULL"},
+        {"DATE", "'1899-12-30'", [](TField* F) { F->Clear(); }, "null:NULL"},
+        {"DATE", "'2020-02-30'", [](TField* F) { F->SetAsDateTime(EncodeDate(2020, 3, 1)); }, "text:'2020-03-01'"},
         {"VARCHAR(10)", "x'6162'", [](TField* F) { F->SetAsString("ab"); }, "text:'ab'"},
         {"TEXT", "x'6162'", [](TField* F) { F->SetAsString("ab"); }, "text:'ab'"},
         {"BLOB", "x'6162'", [](TField* F) { F->SetAsString("ab"); }, "text:'ab'"},

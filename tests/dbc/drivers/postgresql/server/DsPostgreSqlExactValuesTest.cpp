@@ -506,6 +506,17 @@ TEST_P(PgExactValues, InfiniteAndBeforeChristDatesReadAsNullAndStayAsStored) {
                       update == umUpdateAll ? "all" : "changed");
             EXPECT_EQ(Values->Plain("SELECT N FROM " + table + " WHERE ID = 2"), "z");
         }
+        // Cleared by the user, it is written (the post used to succeed and
+        // leave it as stored); the other row is not reached.
+        TDsQuery query(nullptr);
+        Values->Prepare(query, GetParam(), "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        query.Edit();
+        query.FieldByName("V")->Clear();
+        EXPECT_NO_THROW(query.Post());
+        query.Close();
+        EXPECT_EQ(Values->Plain("SELECT COALESCE(CAST(V AS text), '-') FROM " + table + " WHERE ID = 1"), "-");
+        EXPECT_EQ(Values->Plain("SELECT CAST(V AS date) || N FROM " + table + " WHERE ID = 2"), "2000-01-01z");
     }
 }
 

@@ -372,14 +372,19 @@ void TDsGenericCachedResolver::FillParameter(IDsPreparedStatement& Statement, in
     const int32_t column = Parameter.ColumnIndex;
     const TDsSQLType type = FMetadata->GetColumnType(column);
     bool isNull = false;
+    const auto held = [&](double Value) {
+        if (!isNull && std::isnan(Value) && !HoldsNotANumber(column))
+            throw EDsSQLException(Format(SNotANumberNotHeld, Parameter.ColumnName));
+        return Value;
+    };
     switch (type) {
         case stBoolean: Statement.SetBoolean(Index, Row.GetBoolean(column, isNull)); break;
         case stByte: Statement.SetByte(Index, Row.GetByte(column, isNull)); break;
         case stShort: Statement.SetShort(Index, Row.GetShort(column, isNull)); break;
         case stInteger: Statement.SetInt(Index, Row.GetInt(column, isNull)); break;
         case stLong: Statement.SetLong(Index, Row.GetLong(column, isNull)); break;
-        case stFloat: Statement.SetFloat(Index, Row.GetFloat(column, isNull)); break;
-        case stDouble: Statement.SetDouble(Index, Row.GetDouble(column, isNull)); break;
+        case stFloat: Statement.SetFloat(Index, static_cast<float>(held(Row.GetFloat(column, isNull)))); break;
+        case stDouble: Statement.SetDouble(Index, held(Row.GetDouble(column, isNull))); break;
         // A decimal goes by its exact text.
         case stBigDecimal: {
             const std::string text = Row.GetString(column, isNull);

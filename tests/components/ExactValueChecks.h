@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,14 @@ struct TKeyPairCase {
     const char* Type;
     const char* Lower;
     const char* Upper;
+};
+
+// A float column's SQL type, 1.5 as the reader shows it, and a value that is
+// not a number as the reader shows it (nullptr: the server holds none).
+struct TNotANumberCase {
+    const char* Type;
+    const char* Number;
+    const char* NaN;
 };
 
 // The name a parameterised test takes for its where mode.
@@ -306,6 +316,60 @@ public:
         query.Post();
         query.Close();
         EXPECT_EQ(Plain("SELECT T FROM " + table), "old");
+    }
+
+    // A value that is not a number, written over 1.5 beside an edit of
+    // another column, is stored where the server holds one (and a number
+    // written over it again is stored too); elsewhere the post is refused
+    // naming the column and the row keeps its values. The other row is never
+    // touched. Read shows a row's value (by default as Plain reads it).
+    void CheckNotANumber(const std::vector<TNotANumberCase>& Cases, TDsWhereMode Where,
+                         const std::function<std::string(const std::string&, int)>& Read = {}) {
+        for (const TNotANumberCase& c : Cases) {
+            for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+                SCOPED_TRACE(std::string(c.Type) + (update == umUpdateAll ? " every column" : " changed columns"));
+                const std::string table =
+                    NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, MEASURE ") + c.Type + ", N VARCHAR(10)");
+                Run("INSERT INTO " + table + " (ID, MEASURE, N) VALUES (1, 1.5, 'a')");
+                Run("INSERT INTO " + table + " (ID, MEASURE, N) VALUES (2, 1.5, 'z')");
+                const auto row = [&](int Id) {
+                    const std::string where = " FROM " + table + " WHERE ID = " + std::to_string(Id);
+                    return (Read ? Read(table, Id) : Plain("SELECT MEASURE" + where)) + " " +
+                           Plain("SELECT N" + where);
+                };
+                ASSERT_EQ(row(1), std::string(c.Number) + " a");
+                TDsQuery query(nullptr);
+                Prepare(query, Where, "SELECT ID, MEASURE, N FROM " + table + " ORDER BY ID");
+                query.SetUpdateMode(update);
+                query.Open();
+                query.Edit();
+                query.FieldByName("MEASURE")->SetAsFloat(std::nan(""));
+                query.FieldByName("N")->SetAsString("b");
+                if (c.NaN) {
+                    EXPECT_NO_THROW(query.Post());
+                    EXPECT_EQ(row(1), std::string(c.NaN) + " b");
+                    query.Close();
+                    query.Open();
+                    EXPECT_TRUE(std::isnan(query.FieldByName("MEASURE")->GetAsFloat()));
+                    query.Edit();
+                    query.FieldByName("MEASURE")->SetAsFloat(1.5);
+                    EXPECT_NO_THROW(query.Post());
+                    EXPECT_EQ(row(1), std::string(c.Number) + " b");
+                } else {
+                    std::string message = "<posted>";
+                    try {
+                        query.Post();
+                    } catch (const std::exception& e) {
+                        message = e.what();
+                    }
+                    EXPECT_NE(UpperCase(message).find("MEASURE"), std::string::npos) << message;
+                    query.Cancel();
+                    EXPECT_EQ(row(1), std::string(c.Number) + " a");
+                }
+                query.Close();
+                EXPECT_EQ(row(2), std::string(c.Number) + " z");
+            }
+        }
     }
 
 private:

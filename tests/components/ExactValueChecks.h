@@ -319,10 +319,10 @@ public:
     }
 
     // A value that is not a number, written over 1.5 beside an edit of
-    // another column, is stored where the server holds one (and a number
-    // written over it again is stored too); elsewhere the post is refused
-    // naming the column and the row keeps its values. The other row is never
-    // touched. Read shows a row's value (by default as Plain reads it).
+    // another column, and in a new row, is stored where the server holds one
+    // (and a number written over it again is stored too); elsewhere each post
+    // is refused naming the column, and nothing is stored. The other row is
+    // never touched. Read shows a row's value (by default as Plain reads it).
     void CheckNotANumber(const std::vector<TNotANumberCase>& Cases, TDsWhereMode Where,
                          const std::function<std::string(const std::string&, int)>& Read = {}) {
         for (const TNotANumberCase& c : Cases) {
@@ -341,30 +341,44 @@ public:
                 TDsQuery query(nullptr);
                 Prepare(query, Where, "SELECT ID, MEASURE, N FROM " + table + " ORDER BY ID");
                 query.SetUpdateMode(update);
+                // The post's error message, empty when it succeeded; a
+                // refused change is cancelled.
+                const auto post = [&]() -> std::string {
+                    try {
+                        query.Post();
+                        return {};
+                    } catch (const std::exception& e) {
+                        query.Cancel();
+                        return e.what();
+                    }
+                };
                 query.Open();
                 query.Edit();
                 query.FieldByName("MEASURE")->SetAsFloat(std::nan(""));
                 query.FieldByName("N")->SetAsString("b");
+                const std::string edited = post();
+                query.Append();
+                query.FieldByName("ID")->SetAsInteger(3);
+                query.FieldByName("MEASURE")->SetAsFloat(std::nan(""));
+                query.FieldByName("N")->SetAsString("n");
+                const std::string appended = post();
                 if (c.NaN) {
-                    EXPECT_NO_THROW(query.Post());
+                    EXPECT_EQ(edited, "");
+                    EXPECT_EQ(appended, "");
                     EXPECT_EQ(row(1), std::string(c.NaN) + " b");
+                    EXPECT_EQ(row(3), std::string(c.NaN) + " n");
                     query.Close();
                     query.Open();
                     EXPECT_TRUE(std::isnan(query.FieldByName("MEASURE")->GetAsFloat()));
                     query.Edit();
                     query.FieldByName("MEASURE")->SetAsFloat(1.5);
-                    EXPECT_NO_THROW(query.Post());
+                    EXPECT_EQ(post(), "");
                     EXPECT_EQ(row(1), std::string(c.Number) + " b");
                 } else {
-                    std::string message = "<posted>";
-                    try {
-                        query.Post();
-                    } catch (const std::exception& e) {
-                        message = e.what();
-                    }
-                    EXPECT_NE(UpperCase(message).find("MEASURE"), std::string::npos) << message;
-                    query.Cancel();
+                    EXPECT_NE(UpperCase(edited).find("MEASURE"), std::string::npos) << edited;
+                    EXPECT_NE(UpperCase(appended).find("MEASURE"), std::string::npos) << appended;
                     EXPECT_EQ(row(1), std::string(c.Number) + " a");
+                    EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "2");
                 }
                 query.Close();
                 EXPECT_EQ(row(2), std::string(c.Number) + " z");

@@ -1088,9 +1088,18 @@ int TDsRowAccessor::CompareBuffers(TDsRowBuffer* Buffer1, TDsRowBuffer* Buffer2,
                     break;
                 }
                 case stFloat:
-                case stDouble:
-                    result = Sign(LoadFloat(column, slot1) - LoadFloat(column, slot2));
+                case stDouble: {
+                    // Not a number equals itself and follows every number, so
+                    // that writing it over a number (or back) is a change and a
+                    // sort keeps one order.
+                    const long double a = LoadFloat(column, slot1);
+                    const long double b = LoadFloat(column, slot2);
+                    if (std::isnan(a) || std::isnan(b))
+                        result = int(std::isnan(a)) - int(std::isnan(b));
+                    else
+                        result = a > b ? 1 : (a < b ? -1 : 0);
                     break;
+                }
                 case stBigDecimal:
                     result = CompareDecimalSlots(slot1, slot2);
                     break;

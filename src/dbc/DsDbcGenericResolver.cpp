@@ -37,6 +37,16 @@ bool Written(TDsRowAccessor& Old, TDsRowAccessor& New, int32_t Column) {
     return TDsRowAccessor::IsMarkable(New.ColumnTypeOf(Column)) && !Old.IsExact(Column) && New.IsExact(Column);
 }
 
+// Whether Row holds a float of Column that is not a number, which "=" finds
+// on few servers.
+bool IsNotANumber(TDsRowAccessor& Row, int32_t Column) {
+    const TDsSQLType type = Row.ColumnTypeOf(Column);
+    if (type != stFloat && type != stDouble) return false;
+    bool isNull = false;
+    const double value = Row.GetDouble(Column, isNull);
+    return !isNull && std::isnan(value);
+}
+
 }  // namespace
 
 TDsGenericCachedResolver::TDsGenericCachedResolver(const IDsStatementPtr& Statement,
@@ -226,13 +236,14 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         const int32_t column = Parameters[i].ColumnIndex;
         // A decimal of more digits than a row keeps exactly, a value the
         // row marks as read otherwise than stored and a time with finer
-        // fractions than a row keeps cannot be matched; beside other
-        // columns they are left out.
+        // fractions than a row keeps cannot be matched, nor a float that is
+        // not a number; beside other columns they are left out.
         // A date read as null may be one the calendar lacks, which IS NULL
         // does not find. The other columns may find another row as well,
         // told apart only by the value left out: the rows they find are
         // counted first.
         if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column) ||
+                             IsNotANumber(*OldRowAccessor, column) ||
                              (IsDateColumn(column) && OldRowAccessor->IsNull(column)))) {
             if (FLastRoundedKey.empty()) {
                 FLastRoundedKey = Parameters[i].ColumnName;
@@ -374,14 +385,19 @@ void TDsGenericCachedResolver::FillParameter(IDsPreparedStatement& Statement, in
     const int32_t column = Parameter.ColumnIndex;
     const TDsSQLType type = FMetadata->GetColumnType(column);
     bool isNull = false;
+    const auto held = [&](double Value) {
+        if (!isNull && std::isnan(Value) && !HoldsNotANumber(column))
+            throw EDsSQLException(Format(SNotANumberNotHeld, Parameter.ColumnName));
+        return Value;
+    };
     switch (type) {
         case stBoolean: Statement.SetBoolean(Index, Row.GetBoolean(column, isNull)); break;
         case stByte: Statement.SetByte(Index, Row.GetByte(column, isNull)); break;
         case stShort: Statement.SetShort(Index, Row.GetShort(column, isNull)); break;
         case stInteger: Statement.SetInt(Index, Row.GetInt(column, isNull)); break;
         case stLong: Statement.SetLong(Index, Row.GetLong(column, isNull)); break;
-        case stFloat: Statement.SetFloat(Index, Row.GetFloat(column, isNull)); break;
-        case stDouble: Statement.SetDouble(Index, Row.GetDouble(column, isNull)); break;
+        case stFloat: Statement.SetFloat(Index, static_cast<float>(held(Row.GetFloat(column, isNull)))); break;
+        case stDouble: Statement.SetDouble(Index, held(Row.GetDouble(column, isNull))); break;
         // A decimal goes by its exact text.
         case stBigDecimal: {
             const std::string text = Row.GetString(column, isNull);

@@ -73,6 +73,10 @@ public:
     // Whether Row's value of the column is one the server holds but would
     // refuse to be written again; none here.
     virtual bool IsUnwritable(int32_t /*ColumnIndex*/, TDsRowAccessor& /*Row*/) { return false; }
+    // Whether the server holds a float of the column that is not a number;
+    // where it does not, such a value is refused by the column's name, never
+    // sent. Here it does.
+    virtual bool HoldsNotANumber(int32_t /*ColumnIndex*/) { return true; }
     // Whether the column holds dates or time stamps.
     bool IsDateColumn(int32_t ColumnIndex);
     // Whether a key column of time stamps or times finer than a row keeps

@@ -28,6 +28,8 @@ inline constexpr char SOldDateEmpty[] =
 inline constexpr char SKeyDateNotShown[] =
     "The row cannot be found: its key %s holds a date the dataset cannot show (an infinite date or "
     "one the calendar lacks), which it reads as empty";
+inline constexpr char SNotANumberNotHeld[] =
+    "The value of %s cannot be written: it is not a number, which the server does not hold";
 inline constexpr char SBytesTooLong[] = "The value of %s is longer than the %d bytes its field holds";
 inline constexpr char SKeyNotExactTime[] =
     "The row cannot be found: another row's key %s lies within a millisecond of its own";

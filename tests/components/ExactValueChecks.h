@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,14 @@ struct TKeyPairCase {
     const char* Type;
     const char* Lower;
     const char* Upper;
+};
+
+// A float column's SQL type, 1.5 as the reader shows it, and a value that is
+// not a number as the reader shows it (nullptr: the server holds none).
+struct TNotANumberCase {
+    const char* Type;
+    const char* Number;
+    const char* NaN;
 };
 
 // The name a parameterised test takes for its where mode.
@@ -306,6 +316,74 @@ public:
         query.Post();
         query.Close();
         EXPECT_EQ(Plain("SELECT T FROM " + table), "old");
+    }
+
+    // A value that is not a number, written over 1.5 beside an edit of
+    // another column, and in a new row, is stored where the server holds one
+    // (and a number written over it again is stored too); elsewhere each post
+    // is refused naming the column, and nothing is stored. The other row is
+    // never touched. Read shows a row's value (by default as Plain reads it).
+    void CheckNotANumber(const std::vector<TNotANumberCase>& Cases, TDsWhereMode Where,
+                         const std::function<std::string(const std::string&, int)>& Read = {}) {
+        for (const TNotANumberCase& c : Cases) {
+            for (const TDsUpdateMode update : {umUpdateChanged, umUpdateAll}) {
+                SCOPED_TRACE(std::string(c.Type) + (update == umUpdateAll ? " every column" : " changed columns"));
+                const std::string table =
+                    NewTable(std::string("ID INTEGER NOT NULL PRIMARY KEY, MEASURE ") + c.Type + ", N VARCHAR(10)");
+                Run("INSERT INTO " + table + " (ID, MEASURE, N) VALUES (1, 1.5, 'a')");
+                Run("INSERT INTO " + table + " (ID, MEASURE, N) VALUES (2, 1.5, 'z')");
+                const auto row = [&](int Id) {
+                    const std::string where = " FROM " + table + " WHERE ID = " + std::to_string(Id);
+                    return (Read ? Read(table, Id) : Plain("SELECT MEASURE" + where)) + " " +
+                           Plain("SELECT N" + where);
+                };
+                ASSERT_EQ(row(1), std::string(c.Number) + " a");
+                TDsQuery query(nullptr);
+                Prepare(query, Where, "SELECT ID, MEASURE, N FROM " + table + " ORDER BY ID");
+                query.SetUpdateMode(update);
+                // The post's error message, empty when it succeeded; a
+                // refused change is cancelled.
+                const auto post = [&]() -> std::string {
+                    try {
+                        query.Post();
+                        return {};
+                    } catch (const std::exception& e) {
+                        query.Cancel();
+                        return e.what();
+                    }
+                };
+                query.Open();
+                query.Edit();
+                query.FieldByName("MEASURE")->SetAsFloat(std::nan(""));
+                query.FieldByName("N")->SetAsString("b");
+                const std::string edited = post();
+                query.Append();
+                query.FieldByName("ID")->SetAsInteger(3);
+                query.FieldByName("MEASURE")->SetAsFloat(std::nan(""));
+                query.FieldByName("N")->SetAsString("n");
+                const std::string appended = post();
+                if (c.NaN) {
+                    EXPECT_EQ(edited, "");
+                    EXPECT_EQ(appended, "");
+                    EXPECT_EQ(row(1), std::string(c.NaN) + " b");
+                    EXPECT_EQ(row(3), std::string(c.NaN) + " n");
+                    query.Close();
+                    query.Open();
+                    EXPECT_TRUE(std::isnan(query.FieldByName("MEASURE")->GetAsFloat()));
+                    query.Edit();
+                    query.FieldByName("MEASURE")->SetAsFloat(1.5);
+                    EXPECT_EQ(post(), "");
+                    EXPECT_EQ(row(1), std::string(c.Number) + " b");
+                } else {
+                    EXPECT_NE(UpperCase(edited).find("MEASURE"), std::string::npos) << edited;
+                    EXPECT_NE(UpperCase(appended).find("MEASURE"), std::string::npos) << appended;
+                    EXPECT_EQ(row(1), std::string(c.Number) + " a");
+                    EXPECT_EQ(Plain("SELECT COUNT(*) FROM " + table), "2");
+                }
+                query.Close();
+                EXPECT_EQ(row(2), std::string(c.Number) + " z");
+            }
+        }
     }
 
 private:

@@ -393,6 +393,58 @@ TEST_F(RowAccessor, CompareBuffers) {
     EXPECT_EQ(Accessor->CompareBuffers(a, b, {1}, {true}), 0);  // both null
 }
 
+// A float that is not a number equals itself and follows every number (an
+// edit writing one over a number is a change), and rows holding one sort in
+// a single order, whichever row comes first.
+TEST_F(RowAccessor, AFloatThatIsNotANumberComparesAfterEveryNumber) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double First;
+        double Second;
+        int Order;
+    } cases[] = {
+        {nan, nan, 0}, {nan, 1.5, 1}, {1.5, nan, -1}, {inf, nan, -1},
+        {-inf, nan, -1}, {inf, inf, 0}, {-inf, -inf, 0}, {inf, 1.5, 1},
+    };
+    for (const TDsSQLType type : {stDouble, stFloat}) {
+        Use({{"F", type}});
+        TDsRowBuffer* a = NewBuffer();
+        TDsRowBuffer* b = NewBuffer();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.First) + " " + std::to_string(c.Second));
+            Accessor->SetRowBuffer(a);
+            Accessor->SetDouble(1, c.First);
+            Accessor->SetRowBuffer(b);
+            Accessor->SetDouble(1, c.Second);
+            EXPECT_EQ(Accessor->CompareBuffers(a, b, {1}, {true}), c.Order);
+            EXPECT_EQ(Accessor->CompareBuffers(a, b, {1}, {false}), -c.Order);
+            // A null comes before it.
+            Accessor->SetNull(1);
+            EXPECT_EQ(Accessor->CompareBuffers(a, b, {1}, {true}), 1);
+        }
+
+        const std::vector<double> values = {2, nan, 1, nan, -1};
+        std::vector<TDsRowBuffer*> rows;
+        for (const double value : values) {
+            rows.push_back(NewBuffer());
+            Accessor->SetRowBuffer(rows.back());
+            Accessor->SetDouble(1, value);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](TDsRowBuffer* x, TDsRowBuffer* y) {
+            return Accessor->CompareBuffers(x, y, {1}, {true}) < 0;
+        });
+        std::string order;
+        for (TDsRowBuffer* row : rows) {
+            bool isNull = false;
+            Accessor->SetRowBuffer(row);
+            const double value = Accessor->GetDouble(1, isNull);
+            order += std::isnan(value) ? std::string("nan ") : std::to_string(int(value)) + " ";
+        }
+        EXPECT_EQ(order, "-1 1 2 nan nan ");
+    }
+}
+
 TEST_F(RowAccessor, CopySharesBlobsAndCloneCopiesThem) {
     Use({{"ID", stInteger}, {"DATA", stBinaryStream}});
     TDsRowBuffer* source = Accessor->GetRowBuffer();

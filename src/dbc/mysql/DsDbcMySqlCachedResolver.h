@@ -37,6 +37,8 @@ public:
     // A single-precision float (FLOAT), which the server shows to six
     // digits; the catalogue tells it from a DOUBLE, asked once per column.
     bool IsApproximate(int32_t ColumnIndex) override;
+    // No float column holds a value that is not a number.
+    bool HoldsNotANumber(int32_t /*ColumnIndex*/) override { return false; }
     // An enumeration holding '', the value the server gives it where it was
     // given none of its own, which strict SQL mode refuses to write.
     bool IsUnwritable(int32_t ColumnIndex, TDsRowAccessor& Row) override;

@@ -80,6 +80,11 @@ TEST_P(DsExactValuesServer, CachedUpdatesAndTransactionsAreAllOrNothing) {
     Values->CheckAllOrNothing(tiNone);
 }
 
+// The server holds no value that is not a number.
+TEST_P(DsExactValuesServer, AValueThatIsNotANumberIsRefusedByName) {
+    Values->CheckNotANumber({{"DOUBLE", "1.5", nullptr}, {"FLOAT", "1.5", nullptr}}, GetParam());
+}
+
 TEST_P(DsExactValuesServer, ATextWithAZeroByteIsRefused) {
     Values->CheckZeroByteRefused("VARCHAR(10)");
 }

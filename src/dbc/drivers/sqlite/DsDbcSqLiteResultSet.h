@@ -414,6 +414,8 @@ public:
 
     void PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdateType UpdateType,
                      TDsRowAccessor* OldRowAccessor, TDsRowAccessor* NewRowAccessor) override;
+    // The library stores a float that is not a number as NULL.
+    bool HoldsNotANumber(int32_t /*ColumnIndex*/) override { return false; }
 
 private:
     IDsSQLitePlainDriverPtr FPlainDriver;

@@ -66,6 +66,25 @@ TEST_P(SqLiteExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
     Values->CheckFoundByKey(Keys, GetParam());
 }
 
+// SQLite would store a bound value that is not a number as NULL.
+TEST_P(SqLiteExactValues, AValueThatIsNotANumberIsRefusedByName) {
+    const auto read = [&](const std::string& Table, int Id) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        const std::string sql = "SELECT typeof(MEASURE) || ':' || quote(MEASURE) FROM " + Table +
+                                " WHERE ID = " + std::to_string(Id);
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr), SQLITE_OK);
+        std::string text = "<no row>";
+        if (sqlite3_step(select) == SQLITE_ROW)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return text;
+    };
+    Values->CheckNotANumber({{"DOUBLE", "real:1.5", nullptr}, {"FLOAT", "real:1.5", nullptr}}, GetParam(), read);
+}
+
 TEST_P(SqLiteExactValues, CachedUpdatesAndTransactionsAreAllOrNothing) { Values->CheckAllOrNothing(tiSerializable); }
 
 // Without a transaction level every statement is stored as it runs, also

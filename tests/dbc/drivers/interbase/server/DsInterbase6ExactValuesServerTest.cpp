@@ -183,4 +183,14 @@ TEST_F(FirebirdServerExact, ARowFoundWithoutItsFineTimeIsChangedOnlyWhenFoundAlo
     }
 }
 
+// The server holds a float that is not a number (read back as "NAN"); as "="
+// never finds one, an edit by every column finds its row by the others.
+TEST_F(FirebirdServerExact, AValueThatIsNotANumberIsStored) {
+    for (const TDsWhereMode where : {wmWhereKeyOnly, wmWhereAll}) {
+        SCOPED_TRACE(where == wmWhereAll ? "where all" : "where key");
+        ExactValues values(*Connection, where == wmWhereAll ? "QV_NAN_A" : "QV_NAN_K");
+        values.CheckNotANumber({{"DOUBLE PRECISION", "1.5", "NAN"}, {"FLOAT", "1.5", "NAN"}}, where);
+    }
+}
+
 }  // namespace

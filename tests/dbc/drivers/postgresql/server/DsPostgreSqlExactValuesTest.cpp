@@ -231,6 +231,10 @@ TEST_P(PgExactValues, InfinitiesAndLongNumbersReadAndStayAsStored) {
     }
 }
 
+TEST_P(PgExactValues, AValueThatIsNotANumberIsStored) {
+    Values->CheckNotANumber({{"float8", "1.5", "NaN"}, {"real", "1.5", "NaN"}}, GetParam());
+}
+
 // An interval's text may be long (every part near its limit, written out
 // in words): it reads whole, stays whole when every column is
 // written, and a new one is written whole.

@@ -30,6 +30,8 @@ inline constexpr char SKeyDateNotShown[] =
     "one the calendar lacks), which it reads as empty";
 inline constexpr char SNotANumberNotHeld[] =
     "The value of %s cannot be written: it is not a number, which the server does not hold";
+inline constexpr char SParameterNotFinite[] =
+    "The value of parameter %d is not a finite number, which the server cannot store";
 inline constexpr char SBytesTooLong[] = "The value of %s is longer than the %d bytes its field holds";
 inline constexpr char SKeyNotExactTime[] =
     "The row cannot be found: another row's key %s lies within a millisecond of its own";

@@ -3,6 +3,7 @@
 #include "dbc/mysql/DsDbcMySqlCachedResolver.h"
 #include "dbc/DsDecimal.h"
 
+#include <cmath>
 #include <typeinfo>
 
 #include "dbc/DsDbcCachedResultSet.h"
@@ -204,10 +205,15 @@ std::string TDsMySQLPreparedStatement::PrepareSQLParam(int32_t ParamIndex) {
         case stBigDecimal:
             // A decimal given by its text goes as that number, every digit.
             if (value.Kind == vtString) return DecimalParamText(value.StringValue);
-            return FloatToExactSqlStr(soft->GetAsFloat(value));
+            [[fallthrough]];
         case stFloat:
-        case stDouble:
-            return FloatToExactSqlStr(soft->GetAsFloat(value));
+        case stDouble: {
+            // An infinity or not-a-number would go as a bare word (inf, nan),
+            // which the server reads as a column's name.
+            const long double number = soft->GetAsFloat(value);
+            if (!std::isfinite(number)) throw EDsSQLException(Format(SParameterNotFinite, ParamIndex + 1));
+            return FloatToExactSqlStr(number);
+        }
         case stDate: {
             int year, month, day;
             DecodeDate(soft->GetAsDateTime(value), year, month, day);

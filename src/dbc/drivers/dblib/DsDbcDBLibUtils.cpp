@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbc/DsDecimal.h"
+#include "dbc/DsMessages.h"
 #include "dbc/DsSysUtils.h"
 #include "dbc/DsVariant.h"
 #include "dbc/drivers/dblib/DsDBLibApi.h"
@@ -113,8 +114,6 @@ std::string DBLibDateText(TDateTime Value, bool WithDate, bool WithTime) {
 
 void CheckParameterValue(const TDsVariant& Value, TDsSQLType SQLType, int32_t Index,
                          bool InStatementText) {
-    static constexpr char SNotFinite[] =
-        "The value of parameter %d is not a finite number, which the server cannot store";
     static constexpr char SZeroByte[] =
         "The text of parameter %d holds a zero byte, which cannot be sent in a statement";
     if (DefaultVariantManager()->IsNull(Value)) return;
@@ -122,14 +121,14 @@ void CheckParameterValue(const TDsVariant& Value, TDsSQLType SQLType, int32_t In
     switch (SQLType) {
         case stFloat:
             if (!std::isfinite(static_cast<float>(soft->GetAsFloat(Value))))
-                throw EDsSQLException(Format(SNotFinite, Index));
+                throw EDsSQLException(Format(SParameterNotFinite, Index));
             break;
         case stDouble:
         case stBigDecimal:
             // A decimal given by its text is checked as that text is sent.
             if (!(SQLType == stBigDecimal && Value.Kind == vtString) &&
                 !std::isfinite(static_cast<double>(soft->GetAsFloat(Value))))
-                throw EDsSQLException(Format(SNotFinite, Index));
+                throw EDsSQLException(Format(SParameterNotFinite, Index));
             break;
         case stString:
             if (InStatementText && soft->GetAsString(Value).find('\0') != std::string::npos)

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <cmath>
 
 #include "dbc/DsDbcCachedResultSet.h"
 #include "dbc/DsDbcUtils.h"
@@ -184,6 +186,41 @@ TEST_F(MySqlStatements, NullParametersAndTheirDefaults) {
     statement->SetDouble(3, 2.5);
     statement->SetTime(4, EncodeTime(7, 8, 9, 0));
     EXPECT_EQ(Prepared(statement), "SELECT NULL, 'd\\'água', 2.5, '07:08:09'");
+}
+
+TEST_F(MySqlStatements, AFloatParameterThatIsNoFiniteNumberIsRefusedBeforeItIsSent) {
+    // Written as a bare word, an infinity or not-a-number was read by the
+    // server as a column's name: here the columns nan and inf, whose values
+    // an UPDATE stored in f without a word.
+    Run("DROP TABLE IF EXISTS qv_stmt_nan");
+    Run("CREATE TABLE qv_stmt_nan (id INT PRIMARY KEY, nan DOUBLE, inf DOUBLE, f DOUBLE)");
+    Run("INSERT INTO qv_stmt_nan VALUES (1, 7, 8, 0)");
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const std::function<void(IDsPreparedStatement&)> sets[] = {
+        [](IDsPreparedStatement& s) { s.SetDouble(1, std::nan("")); },
+        [&](IDsPreparedStatement& s) { s.SetDouble(1, static_cast<double>(inf)); },
+        [&](IDsPreparedStatement& s) { s.SetDouble(1, static_cast<double>(-inf)); },
+        [](IDsPreparedStatement& s) { s.SetFloat(1, std::nanf("")); },
+        [&](IDsPreparedStatement& s) { s.SetBigDecimal(1, inf); },
+    };
+    for (size_t i = 0; i < std::size(sets); ++i) {
+        SCOPED_TRACE(i);
+        auto statement = Connection->PrepareStatement("UPDATE qv_stmt_nan SET f = ? WHERE id = 1");
+        sets[i](*statement);
+        try {
+            statement->ExecuteUpdatePrepared();
+            ADD_FAILURE() << "no error";
+        } catch (const EDsSQLException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The value of parameter 1 is not a finite number, which the server cannot store");
+        }
+        EXPECT_EQ(Value("SELECT f FROM qv_stmt_nan"), "0");
+    }
+    // A finite value still goes.
+    auto statement = Connection->PrepareStatement("UPDATE qv_stmt_nan SET f = ? WHERE id = 1");
+    statement->SetDouble(1, -2.5e300);
+    EXPECT_EQ(statement->ExecuteUpdatePrepared(), 1);
+    EXPECT_EQ(Value("SELECT f FROM qv_stmt_nan"), "-2.5e300");
 }
 
 TEST_F(MySqlStatements, TypedReadsOfTheNativeResultSet) {

@@ -242,9 +242,9 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // does not find. The other columns may find another row as well,
         // told apart only by the value left out: the rows they find are
         // counted first.
+        const bool emptyDate = IsDateColumn(column) && OldRowAccessor->IsNull(column);
         if (!FWhereIsKey && (!OldRowAccessor->IsExact(column) || !IsMatchable(column) ||
-                             IsNotANumber(*OldRowAccessor, column) ||
-                             (IsDateColumn(column) && OldRowAccessor->IsNull(column)))) {
+                             IsNotANumber(*OldRowAccessor, column) || emptyDate)) {
             if (FLastRoundedKey.empty()) {
                 FLastRoundedKey = Parameters[i].ColumnName;
                 FLastLooseKeyMessage = SRowNotAloneWithout;
@@ -255,7 +255,6 @@ std::string TDsGenericCachedResolver::FormWhereClause(TDsResolverParameters& Par
         // A key held only as its nearest value could find another row (or,
         // compared as a double, none while a check finds one): refused. A
         // date read as null is marked so too; it is looked for below.
-        const bool emptyDate = IsDateColumn(column) && OldRowAccessor->IsNull(column);
         if (FWhereIsKey && !emptyDate && !OldRowAccessor->IsExact(column))
             throw EDsSQLException(Format(SKeyNotExact, Parameters[i].ColumnName));
         // A key shown rounded matches no row, or another row's.

@@ -116,18 +116,23 @@ bool LongDecimal(std::string_view Str, long double& Value) {
     return read.ec == std::errc() && read.ptr == end;
 }
 
-// A money amount as a server shows it, "$1,234.56" or "-$0.01": its sign,
-// digits and point, read as a plain decimal.
+// A money amount as a server shows it, read as a plain decimal.
 bool MoneyAmount(std::string_view Str, long double& Value) {
-    const bool negative = StartsWith(Str, "-$");
-    if (!negative && !StartsWith(Str, "$")) return false;
-    std::string number = negative ? "-" : "";
-    for (const char c : Str.substr(negative ? 2 : 1))
-        if (c != ',') number += c;
-    return PlainDecimal(number, Value) || TryStrToFloat(number, Value, TFormatSettings::Invariant());
+    std::string number;
+    return MoneyPlainText(Str, number) &&
+           (PlainDecimal(number, Value) || TryStrToFloat(number, Value, TFormatSettings::Invariant()));
 }
 
 }  // namespace
+
+bool MoneyPlainText(std::string_view Str, std::string& Plain) {
+    const bool negative = StartsWith(Str, "-$");
+    if (!negative && !StartsWith(Str, "$")) return false;
+    Plain = negative ? "-" : "";
+    for (const char c : Str.substr(negative ? 2 : 1))
+        if (c != ',') Plain += c;
+    return true;
+}
 
 long double SqlStrToFloatDef(std::string_view Str, long double Default) {
     long double plain = 0;

@@ -29,6 +29,10 @@ bool StartsWith(std::string_view Str, std::string_view SubStr);
 // False for an empty SubStr.
 bool EndsWith(std::string_view Str, std::string_view SubStr);
 
+// A money amount as a server shows it, "$1,234.56" or "-$0.01", as its sign,
+// digits and point ("1234.56", "-0.01") in Plain; false for a text without
+// the sign of currency.
+bool MoneyPlainText(std::string_view Str, std::string& Plain);
 // Reads Str with "." as the decimal point; a money amount ("$1,234.56",
 // "-$0.01") reads without its sign of currency and thousands separators.
 // "NaN", "Infinity" and "-Infinity" read as those values, and a plain number

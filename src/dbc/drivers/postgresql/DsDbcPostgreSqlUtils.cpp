@@ -286,15 +286,8 @@ bool MoneyCentsOfDouble(double Value, __int128& Cents) {
 }
 
 bool MoneyHeldByDouble(std::string_view Text, double Value) {
-    const bool negative = !Text.empty() && Text.front() == '-';
-    if (negative) Text.remove_prefix(1);
-    if (Text.empty() || Text.front() != '$') return false;
-    std::string plain = negative ? "-" : "";
-    for (const char c : Text.substr(1)) {
-        if (c == ',') continue;
-        if (c != '.' && (c < '0' || c > '9')) return false;
-        plain += c;
-    }
+    std::string plain;
+    if (!MoneyPlainText(Text, plain)) return false;
     TDsDecimal amount;
     __int128 cents = 0;
     if (!TryTextToDecimal(plain, amount) || amount.Scale > 2 || !MoneyCentsOfDouble(Value, cents)) return false;

@@ -48,6 +48,22 @@ protected:
         Component.reset();
         SqLiteFileTest::TearDown();
     }
+    // The first column of the first row of SQL as the file keeps it, read
+    // through the library's own calls; Bind, where given, is its one
+    // parameter.
+    std::string Stored(const std::string& SQL, const char* Bind = nullptr) const {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, SQL.c_str(), -1, &select, nullptr), SQLITE_OK);
+        if (Bind) sqlite3_bind_text(select, 1, Bind, -1, SQLITE_TRANSIENT);
+        std::string text = "<no row>";
+        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0))
+            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return text;
+    }
     std::unique_ptr<TDsConnection> Component;
     std::unique_ptr<ExactValues> Values;
 };
@@ -69,18 +85,8 @@ TEST_P(SqLiteExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
 // SQLite would store a bound value that is not a number as NULL.
 TEST_P(SqLiteExactValues, AValueThatIsNotANumberIsRefusedByName) {
     const auto read = [&](const std::string& Table, int Id) {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* select = nullptr;
-        const std::string sql = "SELECT typeof(MEASURE) || ':' || quote(MEASURE) FROM " + Table +
-                                " WHERE ID = " + std::to_string(Id);
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr), SQLITE_OK);
-        std::string text = "<no row>";
-        if (sqlite3_step(select) == SQLITE_ROW)
-            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        return text;
+        return Stored("SELECT typeof(MEASURE) || ':' || quote(MEASURE) FROM " + Table + " WHERE ID = " +
+                      std::to_string(Id));
     };
     Values->CheckNotANumber({{"DOUBLE", "real:1.5", nullptr}, {"FLOAT", "real:1.5", nullptr}}, GetParam(), read);
 }
@@ -281,19 +287,9 @@ TEST_P(SqLiteExactValues, AValueItsDeclaredTypeCannotHoldStaysAsStored) {
     };
     // Column Column of the row whose N is Name, as the file keeps it.
     const auto stored = [&](const std::string& Table, const char* Column, const char* Name) {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* select = nullptr;
-        const std::string sql =
-            std::string("SELECT typeof(") + Column + ") || ':' || quote(" + Column + ") FROM " + Table + " WHERE N = ?";
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr), SQLITE_OK);
-        sqlite3_bind_text(select, 1, Name, -1, SQLITE_TRANSIENT);
-        std::string text = "<no row>";
-        if (sqlite3_step(select) == SQLITE_ROW)
-            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        return text;
+        return Stored(std::string("SELECT typeof(") + Column + ") || ':' || quote(" + Column + ") FROM " + Table +
+                          " WHERE N = ?",
+                      Name);
     };
     const auto shown = [](TField* Field) -> std::string {
         if (Field->IsNull() || Field->GetDataType() != ftBoolean) return Field->GetAsString();
@@ -402,18 +398,7 @@ TEST_P(SqLiteExactValues, AValueSetOverOneItsTypeCannotHoldIsWritten) {
     };
     // ID:V:W:N of each row, V and W as typeof:quote, as the file keeps them,
     // and the number of updates of a row.
-    const auto plain = [&](const std::string& SQL) {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* select = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, SQL.c_str(), -1, &select, nullptr), SQLITE_OK);
-        std::string text = "<no row>";
-        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0))
-            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        return text;
-    };
+    const auto plain = [&](const std::string& SQL) { return Stored(SQL); };
     const auto rows = [&](const std::string& Table) {
         return plain("SELECT group_concat(ID || ':' || typeof(V) || ':' || quote(V) || ':' || typeof(W) || ':' || "
                      "quote(W) || ':' || N, ' / ') FROM (SELECT * FROM " + Table + " ORDER BY ID)");
@@ -487,18 +472,8 @@ TEST_P(SqLiteExactValues, KeysWithAZeroByteOrABlobReachTheirOwnRowAlone) {
     };
     // The rows as the file keeps them, by N.
     const auto rows = [&](const std::string& Table) {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* select = nullptr;
-        const std::string sql = "SELECT group_concat(typeof(K) || ':' || hex(K) || ':' || N, ' ') FROM (SELECT * FROM " +
-                                Table + " ORDER BY N)";
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr), SQLITE_OK);
-        std::string text = "<no row>";
-        if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_text(select, 0))
-            text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        return text;
+        return Stored("SELECT group_concat(typeof(K) || ':' || hex(K) || ':' || N, ' ') FROM (SELECT * FROM " + Table +
+                      " ORDER BY N)");
     };
     const bool byKey = GetParam() == wmWhereKeyOnly;
     for (const Case& c : cases) {

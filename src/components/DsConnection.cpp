@@ -244,11 +244,17 @@ void TDsConnection::EndTransaction(bool Commit) {
     }
     ShowSQLHourGlass();
     {
-        // Back to auto-commit whatever the server answered.
+        // Back to auto-commit whatever the server answered. A link lost
+        // once the server ended the transaction fails the next command, not
+        // this one: what it committed is stored, and must not be made again.
         TDsFinally restore([this, depth] {
             TDsFinally hide([this] { HideSQLHourGlass(); });
             FExplicitTransactionCounter = 0;
-            if (depth > 0) SetAutoCommit(true);
+            if (depth <= 0) return;
+            try {
+                SetAutoCommit(true);
+            } catch (const std::exception&) {
+            }
         });
         if (Commit)
             FConnection->Commit();

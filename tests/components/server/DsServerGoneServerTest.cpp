@@ -6,6 +6,7 @@
 
 #include "DsServerSupport.h"
 #include "components/DsSqlUpdate.h"
+#include "dbc/DsDbcLogging.h"
 #include "support/ChildProcess.h"
 
 using Strings = std::vector<std::string>;
@@ -110,6 +111,68 @@ TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
         // was typed; 8: not stored whole once after a reconnect.
         EXPECT_EQ(code, 0);
     }
+}
+
+// Ends the session whose id it holds once the driver logs Message.
+struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
+    TEndSessionAfter(std::string Message, std::string Id) : FMessage(std::move(Message)), FId(std::move(Id)) {}
+    void LogEvent(const TDsLoggingEvent& Event) override {
+        if (FId.empty() || Event.Message != FMessage || Event.ErrorCode != 0) return;
+        const std::string id = std::move(FId);
+        FId.clear();
+        EndSession(id);
+    }
+    std::string FMessage;
+    std::string FId;
+};
+
+// The session ends right after the server committed a transaction of two
+// posts, before the connection goes back to auto-commit: the Commit is
+// reported done, as it was, so that the posts are not made again and
+// stored twice; the connection works once made anew.
+TEST(DsServerGone, ASessionEndedJustAfterACommitReportsItDone) {
+    const int code = childprocess::Run(
+        [] {
+            auto connection = MakeServerConnection();
+            connection->Connect();
+            RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
+                                 "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                                 "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
+                                 "INSERT INTO dsg_names VALUES (1, 'a')"});
+            TDsQuery query(nullptr);
+            query.SetConnection(connection.get());
+            query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+            query.Open();
+            connection->StartTransaction();
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("one");
+            query.Post();
+            query.Append();
+            query.FieldByName("ID")->SetAsInteger(2);
+            query.FieldByName("NAME")->SetAsString("two");
+            query.Post();
+            auto listener = std::make_shared<TEndSessionAfter>(
+                "Native Commit call", ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0));
+            DriverManager()->AddLoggingListener(listener);
+            int failed = 0;
+            if (ErrorOf<std::exception>([&] { connection->Commit(); }) != "(no error)") failed |= 1;
+            DriverManager()->RemoveLoggingListener(listener);
+            if (!listener->FId.empty()) failed |= 2;
+            if (Stored() != Strings{"1:one", "2:two"}) failed |= 4;
+            if (!connection->GetAutoCommit()) failed |= 8;
+            ErrorOf<std::exception>([&] { connection->Disconnect(); });
+            connection->Connect();
+            query.Open();
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("after");
+            query.Post();
+            if (Stored() != Strings{"1:after", "2:two"}) failed |= 16;
+            return failed;
+        },
+        60);
+    // 1: the Commit raised; 2: the session was not ended; 4: not stored;
+    // 8: not back in auto-commit; 16: not stored after a reconnect.
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -127,12 +127,15 @@ struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
 };
 
 // The session ends right after the server committed a transaction of two
-// posts, before the connection goes back to auto-commit: the Commit is
-// reported done, as it was, so that the posts are not made again and
-// stored twice; the connection works once made anew.
+// posts, before the connection goes back to auto-commit: the Commit, or the
+// apply of the two as cached updates, is reported done, as it was, so that
+// the posts are not made again and stored twice; the connection works once
+// made anew.
 TEST(DsServerGone, ASessionEndedJustAfterACommitReportsItDone) {
+    for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached updates" : "transaction");
     const int code = childprocess::Run(
-        [] {
+        [cached] {
             auto connection = MakeServerConnection();
             connection->Connect();
             RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
@@ -142,8 +145,9 @@ TEST(DsServerGone, ASessionEndedJustAfterACommitReportsItDone) {
             TDsQuery query(nullptr);
             query.SetConnection(connection.get());
             query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+            query.SetCachedUpdates(cached);
             query.Open();
-            connection->StartTransaction();
+            if (!cached) connection->StartTransaction();
             query.Edit();
             query.FieldByName("NAME")->SetAsString("one");
             query.Post();
@@ -155,13 +159,20 @@ TEST(DsServerGone, ASessionEndedJustAfterACommitReportsItDone) {
                 "Native Commit call", ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0));
             DriverManager()->AddLoggingListener(listener);
             int failed = 0;
-            if (ErrorOf<std::exception>([&] { connection->Commit(); }) != "(no error)") failed |= 1;
+            const std::string error = ErrorOf<std::exception>([&] {
+                if (cached)
+                    query.SetCachedUpdates(false);
+                else
+                    connection->Commit();
+            });
+            if (error != "(no error)" || query.GetCachedUpdates()) failed |= 1;
             DriverManager()->RemoveLoggingListener(listener);
             if (!listener->FId.empty()) failed |= 2;
             if (Stored() != Strings{"1:one", "2:two"}) failed |= 4;
             if (!connection->GetAutoCommit()) failed |= 8;
             ErrorOf<std::exception>([&] { connection->Disconnect(); });
             connection->Connect();
+            query.SetCachedUpdates(false);
             query.Open();
             query.Edit();
             query.FieldByName("NAME")->SetAsString("after");
@@ -170,9 +181,11 @@ TEST(DsServerGone, ASessionEndedJustAfterACommitReportsItDone) {
             return failed;
         },
         60);
-    // 1: the Commit raised; 2: the session was not ended; 4: not stored;
-    // 8: not back in auto-commit; 16: not stored after a reconnect.
+    // 1: the Commit or apply raised, or left the changes pending; 2: the
+    // session was not ended; 4: not stored; 8: not back in auto-commit;
+    // 16: not stored after a reconnect.
     EXPECT_EQ(code, 0);
+    }
 }
 
 }  // namespace

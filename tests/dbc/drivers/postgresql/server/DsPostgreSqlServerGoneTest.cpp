@@ -5,6 +5,7 @@
 
 #include "components/DsSqlUpdate.h"
 #include "components/ExactValueChecks.h"
+#include "dbc/DsDbcLogging.h"
 #include "dbc/drivers/DsRegisterDrivers.h"
 #include "dbc/drivers/postgresql/PgTestServer.h"
 #include "support/ChildProcess.h"
@@ -80,6 +81,66 @@ TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
         60);
     // 1: no error; 2: a statement was stored; 4: not stored whole once
     // after a reconnect.
+    EXPECT_EQ(code, 0);
+}
+
+// Ends the session of the backend it holds once the driver logs Message.
+struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
+    TEndSessionAfter(std::string Message, std::string Pid) : FMessage(std::move(Message)), FPid(std::move(Pid)) {}
+    void LogEvent(const TDsLoggingEvent& Event) override {
+        if (FPid.empty() || Event.Message != FMessage || Event.ErrorCode != 0) return;
+        const std::string pid = std::move(FPid);
+        FPid.clear();
+        TDsConnection killer(nullptr);
+        PointAt(killer);
+        killer.Connect();
+        ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
+    }
+    std::string FMessage;
+    std::string FPid;
+};
+
+// The session ends once the server committed a transaction of two posts,
+// before the connection begins the next one: the Commit is reported done,
+// as it was, so that the posts are not made again and stored twice.
+TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
+    const int code = childprocess::Run(
+        [] {
+            DsRegisterDrivers();
+            TDsConnection connection(nullptr);
+            PointAt(connection);
+            connection.SetTransactIsolationLevel(tiReadCommitted);
+            connection.Connect();
+            ExactValues values(connection, "qv_gone_commit_done");
+            const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+            values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table);
+            query.Open();
+            connection.StartTransaction();
+            query.Edit();
+            query.FieldByName("n")->SetAsString("one");
+            query.Post();
+            query.Append();
+            query.FieldByName("id")->SetAsInteger(2);
+            query.FieldByName("n")->SetAsString("two");
+            query.Post();
+            auto listener =
+                std::make_shared<TEndSessionAfter>("COMMIT", values.Plain("SELECT pg_backend_pid()"));
+            DriverManager()->AddLoggingListener(listener);
+            int failed = 0;
+            if (ErrorOf([&] { connection.Commit(); }) != "no error") failed |= 1;
+            DriverManager()->RemoveLoggingListener(listener);
+            if (!listener->FPid.empty()) failed |= 2;
+            TDsConnection observer(nullptr);
+            PointAt(observer);
+            observer.Connect();
+            if (ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table) != "one,two")
+                failed |= 4;
+            return failed;
+        },
+        60);
+    // 1: the Commit raised; 2: the session was not ended; 4: not stored.
     EXPECT_EQ(code, 0);
 }
 

@@ -216,7 +216,17 @@ void TDsConnection::SetAutoCommit(bool Value) {
     FAutoCommit = Value;
     ShowSQLHourGlass();
     TDsFinally hide([this] { HideSQLHourGlass(); });
-    if (FConnection) FConnection->SetAutoCommit(Value);
+    if (!FConnection) return;
+    try {
+        FConnection->SetAutoCommit(Value);
+    } catch (...) {
+        // A connection that could not leave auto-commit (its link lost) is
+        // in it still, and so is the next one made: left out of it, every
+        // post after a reconnect would wait for a commit that never comes.
+        // One that could not go back stays meant for auto-commit.
+        if (!Value) FAutoCommit = true;
+        throw;
+    }
 }
 
 void TDsConnection::SetTransactIsolationLevel(TDsTransactIsolationLevel Value) {

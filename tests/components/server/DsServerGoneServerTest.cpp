@@ -188,4 +188,43 @@ TEST(DsServerGone, ASessionEndedJustAfterACommitReportsItDone) {
     }
 }
 
+// A transaction started on a session the server ended fails; the
+// connection stays in auto-commit, so that once connected anew a post is
+// stored as it was before, and a transaction can be started again.
+TEST(DsServerGone, ATransactionStartedOnAnEndedSessionLeavesAutoCommitOn) {
+    const int code = childprocess::Run(
+        [] {
+            auto connection = MakeServerConnection();
+            connection->Connect();
+            RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
+                                 "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                                 "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
+                                 "INSERT INTO dsg_names VALUES (1, 'a')"});
+            EndSession(ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0));
+            int failed = 0;
+            if (ErrorOf<std::exception>([&] { connection->StartTransaction(); }) == "(no error)") failed |= 1;
+            if (!connection->GetAutoCommit()) failed |= 2;
+            ErrorOf<std::exception>([&] { connection->Disconnect(); });
+            connection->Connect();
+            TDsQuery query(nullptr);
+            query.SetConnection(connection.get());
+            query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+            query.Open();
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("stored");
+            query.Post();
+            if (Stored() != Strings{"1:stored"}) failed |= 4;
+            if (ErrorOf<std::exception>([&] {
+                    connection->StartTransaction();
+                    connection->Commit();
+                }) != "(no error)")
+                failed |= 8;
+            return failed;
+        },
+        60);
+    // 1: no error; 2: left out of auto-commit; 4: the post after a
+    // reconnect was not stored; 8: no transaction could be started.
+    EXPECT_EQ(code, 0);
+}
+
 }  // namespace

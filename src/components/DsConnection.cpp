@@ -216,7 +216,17 @@ void TDsConnection::SetAutoCommit(bool Value) {
     FAutoCommit = Value;
     ShowSQLHourGlass();
     TDsFinally hide([this] { HideSQLHourGlass(); });
-    if (FConnection) FConnection->SetAutoCommit(Value);
+    if (!FConnection) return;
+    try {
+        FConnection->SetAutoCommit(Value);
+    } catch (...) {
+        // A connection that could not leave auto-commit (its link lost) is
+        // in it still, and so is the next one made: left out of it, every
+        // post after a reconnect would wait for a commit that never comes.
+        // One that could not go back stays meant for auto-commit.
+        if (!Value) FAutoCommit = true;
+        throw;
+    }
 }
 
 void TDsConnection::SetTransactIsolationLevel(TDsTransactIsolationLevel Value) {
@@ -244,11 +254,17 @@ void TDsConnection::EndTransaction(bool Commit) {
     }
     ShowSQLHourGlass();
     {
-        // Back to auto-commit whatever the server answered.
+        // Back to auto-commit whatever the server answered. A link lost
+        // once the server ended the transaction fails the next command, not
+        // this one: what it committed is stored, and must not be made again.
         TDsFinally restore([this, depth] {
             TDsFinally hide([this] { HideSQLHourGlass(); });
             FExplicitTransactionCounter = 0;
-            if (depth > 0) SetAutoCommit(true);
+            if (depth <= 0) return;
+            try {
+                SetAutoCommit(true);
+            } catch (const std::exception&) {
+            }
         });
         if (Commit)
             FConnection->Commit();

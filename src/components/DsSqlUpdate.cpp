@@ -110,6 +110,49 @@ void StoreResultValue(IDsResultSet& ResultSet, int32_t ResultColumn, TDsSQLType 
     }
 }
 
+// Several statements that store one change, on a connection that would
+// store each as it runs, go in a transaction of their own: a statement the
+// server refuses, or a session it ends between two of them, leaves none of
+// them stored, so that the failed change can be posted again whole. Inside
+// the caller's transaction (or where the connection holds none) nothing
+// changes.
+class TOwnTransaction {
+public:
+    TOwnTransaction(const IDsConnectionPtr& Connection, int32_t Statements)
+        : FConnection(Statements > 1 && Connection->GetAutoCommit() && Connection->HoldsTransactions()
+                          ? Connection
+                          : nullptr) {
+        if (FConnection) FConnection->SetAutoCommit(false);
+    }
+    ~TOwnTransaction() {
+        if (!FConnection) return;
+        if (!FCommitted) {
+            try {
+                FConnection->Rollback();
+            } catch (...) {
+                // A session the server ended took the transaction with it.
+            }
+        }
+        try {
+            FConnection->SetAutoCommit(true);
+        } catch (...) {
+            // A link lost just now fails the next command instead.
+        }
+    }
+    TOwnTransaction(const TOwnTransaction&) = delete;
+    TOwnTransaction& operator=(const TOwnTransaction&) = delete;
+
+    void Commit() {
+        if (!FConnection) return;
+        FConnection->Commit();
+        FCommitted = true;
+    }
+
+private:
+    IDsConnectionPtr FConnection;
+    bool FCommitted = false;
+};
+
 }   // namespace
 
 TDsUpdateSQL::TDsUpdateSQL(TComponent* AOwner)
@@ -284,6 +327,11 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
         const bool calcDefaults =
             TextToBoolean(DefineStatementParameter(statement, "defaults", "true"));
         const IDsConnectionPtr dbcConnection = statement->GetConnection();
+        // RefreshSQL after a change that is not a deletion is one more.
+        TOwnTransaction transaction(
+            dbcConnection,
+            list->GetParsedCount() +
+                (UpdateType != utDeleted && !Trim(FRefreshSQL->GetText()).empty() ? 1 : 0));
         for (int32_t i = 0; i < list->GetParsedCount(); ++i) {
             const TDsSQLStatement& parsed = list->ParsedAt(i);
             const IDsPreparedStatementPtr prepared =
@@ -312,6 +360,7 @@ void TDsUpdateSQL::PostUpdates(const IDsCachedResultSetPtr& Sender, TDsRowUpdate
         }
         if (UpdateType == utModified || UpdateType == utInserted)
             RefreshRow(Sender, UpdateType, OldRowAccessor, NewRowAccessor, calcDefaults);
+        transaction.Commit();
     }
     if (*after) (*after)(this);
 }

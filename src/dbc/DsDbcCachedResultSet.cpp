@@ -633,7 +633,12 @@ void TDsAbstractCachedResultSet::ApplyCachedUpdates() {
         ReleaseUpdateRows();
         RaisePendingError(std::min(entry, FInitialRowsList.size() - 1), E);
     }
-    connection->SetAutoCommit(true);
+    // The changes are stored: a link lost just after the commit fails the
+    // next command, not this one, whose changes must not be applied again.
+    try {
+        connection->SetAutoCommit(true);
+    } catch (const std::exception&) {
+    }
     while (!FInitialRowsList.empty()) FinishPosted(0);
     ReleaseUpdateRows();
 }

@@ -167,6 +167,14 @@ void TDsPostgreSQLConnection::StartTransactionBlock() {
                             : "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
 }
 
+void TDsPostgreSQLConnection::StartNextTransactionBlock() {
+    try {
+        StartTransactionBlock();
+    } catch (const std::exception&) {
+        if (FPlainDriver->Status(FHandle) != CONNECTION_BAD) throw;
+    }
+}
+
 void TDsPostgreSQLConnection::Open() {
     if (!IsClosed()) return;
     const std::string logMessage = Format("CONNECT TO \"%s\" AS USER \"%s\"", FDatabase, FUser);
@@ -207,13 +215,13 @@ void TDsPostgreSQLConnection::Close() {
 void TDsPostgreSQLConnection::Commit() {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
     RunControlStatement("COMMIT");
-    StartTransactionBlock();
+    StartNextTransactionBlock();
 }
 
 void TDsPostgreSQLConnection::Rollback() {
     if (IsClosed() || FTransactIsolationLevel == tiNone) return;
     RunControlStatement("ROLLBACK");
-    StartTransactionBlock();
+    StartNextTransactionBlock();
 }
 
 void TDsPostgreSQLConnection::PrepareTransaction(const std::string& TransactionId) {

@@ -118,6 +118,9 @@ private:
     // Runs a command of the connection itself.
     void RunControlStatement(const std::string& SQL);
     void StartTransactionBlock();
+    // StartTransactionBlock after the server ended a transaction as asked; a
+    // link lost just now fails the next command instead of this one.
+    void StartNextTransactionBlock();
     void ReadServerVersion();
     void LogMessage(TDsLoggingCategory Category, const std::string& Msg);
 

@@ -1,0 +1,230 @@
+// A MariaDB session the server ends while a dataset posts: what the post
+// was to store is stored whole once, or not at all with an error, and the
+// dataset works again on a connection made anew. Each case runs in a child
+// under a time limit, so that a lost session cannot hang the test.
+#include <gtest/gtest.h>
+
+#include "DsServerSupport.h"
+#include "components/DsSqlUpdate.h"
+#include "dbc/DsDbcLogging.h"
+#include "support/ChildProcess.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// Ends the session of Victim from a root session of its own.
+void EndSession(const std::string& VictimId) {
+    auto killer = MakeServerConnection();
+    killer->Connect();
+    RunSQL(*killer, {("KILL CONNECTION " + VictimId).c_str()});
+}
+
+// The rows of both tables as another session reads them.
+Strings Stored() {
+    auto observer = MakeServerConnection();
+    observer->Connect();
+    return ColumnOf(*observer,
+                    "SELECT CONCAT(ID, ':', NAME) FROM dsg_names UNION ALL "
+                    "SELECT CONCAT('log ', ID, ':', NOTE) FROM dsg_log");
+}
+
+// A change an update object stores with two statements, the second writing
+// a log row: the session ends between them. The post fails and stores
+// neither; the typed values stay in the record; once connected anew the
+// same post stores both, once.
+TEST(DsServerGone, APostOfTwoStatementsCutOffBetweenThemStoresNeither) {
+    struct Case {
+        TUpdateKind Kind;
+        Strings After;
+    };
+    const Case cases[] = {
+        {ukModify, {"1:changed", "log 1:changed"}},
+        {ukInsert, {"1:a", "2:changed", "log 2:changed"}},
+        {ukDelete, {"log 1:deleted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Kind));
+        const int code = childprocess::Run(
+            [&c] {
+                auto connection = MakeServerConnection();
+                connection->Connect();
+                RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
+                                     "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                                     "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
+                                     "INSERT INTO dsg_names VALUES (1, 'a')"});
+                TDsUpdateSQL update(nullptr);
+                update.GetModifySQL()->SetText(
+                    "UPDATE dsg_names SET NAME = :NAME WHERE ID = :OLD_ID; "
+                    "INSERT INTO dsg_log VALUES (:ID, :NAME)");
+                update.GetInsertSQL()->SetText(
+                    "INSERT INTO dsg_names VALUES (:ID, :NAME); INSERT INTO dsg_log VALUES (:ID, :NAME)");
+                update.GetDeleteSQL()->SetText(
+                    "DELETE FROM dsg_names WHERE ID = :OLD_ID; INSERT INTO dsg_log VALUES (:OLD_ID, 'deleted')");
+                bool cut = true;
+                std::string id;
+                const auto endBeforeSecond = [&](TObject*, int32_t Index, bool&) {
+                    if (cut && Index == 1) EndSession(id);
+                };
+                update.BeforeModifySQLStatement = endBeforeSecond;
+                update.BeforeInsertSQLStatement = endBeforeSecond;
+                update.BeforeDeleteSQLStatement = endBeforeSecond;
+                TDsQuery query(nullptr);
+                query.SetConnection(connection.get());
+                query.SetUpdateObject(&update);
+                query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+                const auto change = [&] {
+                    id = ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0);
+                    query.Open();
+                    if (c.Kind == ukDelete) {
+                        query.Delete();
+                        return;
+                    }
+                    if (c.Kind == ukInsert) {
+                        query.Append();
+                        query.FieldByName("ID")->SetAsInteger(2);
+                    } else {
+                        query.Edit();
+                    }
+                    query.FieldByName("NAME")->SetAsString("changed");
+                    query.Post();
+                };
+                int failed = 0;
+                try {
+                    change();
+                    failed |= 1;
+                } catch (const std::exception&) {
+                }
+                if (Stored() != Strings{"1:a"}) failed |= 2;
+                if (c.Kind != ukDelete && query.FieldByName("NAME")->GetAsString() != "changed") failed |= 4;
+                if (c.Kind == ukDelete && query.GetRecordCount() != 1) failed |= 4;
+                ErrorOf<std::exception>([&] { query.Cancel(); });
+                ErrorOf<std::exception>([&] { connection->Disconnect(); });
+                connection->Connect();
+                cut = false;
+                change();
+                if (Stored() != c.After) failed |= 8;
+                return failed;
+            },
+            60);
+        // 1: no error; 2: something was stored; 4: the record lost what
+        // was typed; 8: not stored whole once after a reconnect.
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// Ends the session whose id it holds once the driver logs Message.
+struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
+    TEndSessionAfter(std::string Message, std::string Id) : FMessage(std::move(Message)), FId(std::move(Id)) {}
+    void LogEvent(const TDsLoggingEvent& Event) override {
+        if (FId.empty() || Event.Message != FMessage || Event.ErrorCode != 0) return;
+        const std::string id = std::move(FId);
+        FId.clear();
+        EndSession(id);
+    }
+    std::string FMessage;
+    std::string FId;
+};
+
+// The session ends right after the server committed a transaction of two
+// posts, before the connection goes back to auto-commit: the Commit, or the
+// apply of the two as cached updates, is reported done, as it was, so that
+// the posts are not made again and stored twice; the connection works once
+// made anew.
+TEST(DsServerGone, ASessionEndedJustAfterACommitReportsItDone) {
+    for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached updates" : "transaction");
+    const int code = childprocess::Run(
+        [cached] {
+            auto connection = MakeServerConnection();
+            connection->Connect();
+            RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
+                                 "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                                 "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
+                                 "INSERT INTO dsg_names VALUES (1, 'a')"});
+            TDsQuery query(nullptr);
+            query.SetConnection(connection.get());
+            query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+            query.SetCachedUpdates(cached);
+            query.Open();
+            if (!cached) connection->StartTransaction();
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("one");
+            query.Post();
+            query.Append();
+            query.FieldByName("ID")->SetAsInteger(2);
+            query.FieldByName("NAME")->SetAsString("two");
+            query.Post();
+            auto listener = std::make_shared<TEndSessionAfter>(
+                "Native Commit call", ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0));
+            DriverManager()->AddLoggingListener(listener);
+            int failed = 0;
+            const std::string error = ErrorOf<std::exception>([&] {
+                if (cached)
+                    query.SetCachedUpdates(false);
+                else
+                    connection->Commit();
+            });
+            if (error != "(no error)" || query.GetCachedUpdates()) failed |= 1;
+            DriverManager()->RemoveLoggingListener(listener);
+            if (!listener->FId.empty()) failed |= 2;
+            if (Stored() != Strings{"1:one", "2:two"}) failed |= 4;
+            if (!connection->GetAutoCommit()) failed |= 8;
+            ErrorOf<std::exception>([&] { connection->Disconnect(); });
+            connection->Connect();
+            query.SetCachedUpdates(false);
+            query.Open();
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("after");
+            query.Post();
+            if (Stored() != Strings{"1:after", "2:two"}) failed |= 16;
+            return failed;
+        },
+        60);
+    // 1: the Commit or apply raised, or left the changes pending; 2: the
+    // session was not ended; 4: not stored; 8: not back in auto-commit;
+    // 16: not stored after a reconnect.
+    EXPECT_EQ(code, 0);
+    }
+}
+
+// A transaction started on a session the server ended fails; the
+// connection stays in auto-commit, so that once connected anew a post is
+// stored as it was before, and a transaction can be started again.
+TEST(DsServerGone, ATransactionStartedOnAnEndedSessionLeavesAutoCommitOn) {
+    const int code = childprocess::Run(
+        [] {
+            auto connection = MakeServerConnection();
+            connection->Connect();
+            RunSQL(*connection, {"DROP TABLE IF EXISTS dsg_names, dsg_log",
+                                 "CREATE TABLE dsg_names (ID INT PRIMARY KEY, NAME VARCHAR(20))",
+                                 "CREATE TABLE dsg_log (ID INT, NOTE VARCHAR(20))",
+                                 "INSERT INTO dsg_names VALUES (1, 'a')"});
+            EndSession(ColumnOf(*connection, "SELECT CONNECTION_ID()").at(0));
+            int failed = 0;
+            if (ErrorOf<std::exception>([&] { connection->StartTransaction(); }) == "(no error)") failed |= 1;
+            if (!connection->GetAutoCommit()) failed |= 2;
+            ErrorOf<std::exception>([&] { connection->Disconnect(); });
+            connection->Connect();
+            TDsQuery query(nullptr);
+            query.SetConnection(connection.get());
+            query.GetSQL()->SetText("SELECT ID, NAME FROM dsg_names ORDER BY ID");
+            query.Open();
+            query.Edit();
+            query.FieldByName("NAME")->SetAsString("stored");
+            query.Post();
+            if (Stored() != Strings{"1:stored"}) failed |= 4;
+            if (ErrorOf<std::exception>([&] {
+                    connection->StartTransaction();
+                    connection->Commit();
+                }) != "(no error)")
+                failed |= 8;
+            return failed;
+        },
+        60);
+    // 1: no error; 2: left out of auto-commit; 4: the post after a
+    // reconnect was not stored; 8: no transaction could be started.
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// A PostgreSQL session the server ends while a dataset posts through an
+// update object of several statements. Run in a child under a time limit: a
+// lost session must not hang.
+#include <gtest/gtest.h>
+
+#include "components/DsSqlUpdate.h"
+#include "components/ExactValueChecks.h"
+#include "dbc/DsDbcLogging.h"
+#include "dbc/drivers/DsRegisterDrivers.h"
+#include "dbc/drivers/postgresql/PgTestServer.h"
+#include "support/ChildProcess.h"
+#include "support/ErrorText.h"
+
+namespace {
+
+void PointAt(TDsConnection& Connection) {
+    const PgTestServerInfo& server = PgTestServer();
+    Connection.SetProtocol("postgresql-8");
+    Connection.SetHostName(server.Host);
+    Connection.SetPort(server.Port);
+    Connection.SetDatabase(server.Database);
+    Connection.SetUser(server.User);
+    Connection.SetPassword(server.Password);
+}
+
+// The session ends between the two statements of an edit (the second
+// writes a log row), at a transaction level: the post fails and stores
+// neither; once connected anew the same post stores both, once.
+TEST(PgServerGone, AnEditOfTwoStatementsCutOffBetweenThemStoresNeither) {
+    const int code = childprocess::Run(
+        [] {
+            DsRegisterDrivers();
+            TDsConnection connection(nullptr);
+            PointAt(connection);
+            connection.SetTransactIsolationLevel(tiReadCommitted);
+            connection.Connect();
+            ExactValues values(connection, "qv_gone_two");
+            const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+            const std::string log = values.NewTable("id integer, n varchar(20)");
+            values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+            const auto stored = [&] {
+                TDsConnection observer(nullptr);
+                PointAt(observer);
+                observer.Connect();
+                return ExactValues(observer).Plain("SELECT (SELECT string_agg(n, ',') FROM " + table +
+                                                   ") || '|' || coalesce((SELECT string_agg(n, ',') FROM " +
+                                                   log + "), '')");
+            };
+            TDsUpdateSQL update(nullptr);
+            update.GetModifySQL()->SetText("UPDATE " + table + " SET n = :n WHERE id = :old_id; INSERT INTO " +
+                                           log + " VALUES (:id, :n)");
+            bool cut = true;
+            update.BeforeModifySQLStatement = [&](TObject*, int32_t Index, bool&) {
+                if (!cut || Index != 1) return;
+                const std::string pid = ExactValues(connection).Plain("SELECT pg_backend_pid()");
+                TDsConnection killer(nullptr);
+                PointAt(killer);
+                killer.Connect();
+                ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
+            };
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table);
+            query.SetUpdateObject(&update);
+            const auto edit = [&] {
+                query.Open();
+                query.Edit();
+                query.FieldByName("n")->SetAsString("changed");
+                query.Post();
+            };
+            int failed = 0;
+            if (ErrorOf(edit) == "no error") failed |= 1;
+            if (stored() != "a|") failed |= 2;
+            ErrorOf([&] { query.Cancel(); });
+            ErrorOf([&] { connection.Disconnect(); });
+            connection.Connect();
+            cut = false;
+            edit();
+            if (stored() != "changed|changed") failed |= 4;
+            return failed;
+        },
+        60);
+    // 1: no error; 2: a statement was stored; 4: not stored whole once
+    // after a reconnect.
+    EXPECT_EQ(code, 0);
+}
+
+// Ends the session of the backend it holds once the driver logs Message.
+struct TEndSessionAfter : TInterfacedObject, IDsLoggingListener {
+    TEndSessionAfter(std::string Message, std::string Pid) : FMessage(std::move(Message)), FPid(std::move(Pid)) {}
+    void LogEvent(const TDsLoggingEvent& Event) override {
+        if (FPid.empty() || Event.Message != FMessage || Event.ErrorCode != 0) return;
+        const std::string pid = std::move(FPid);
+        FPid.clear();
+        TDsConnection killer(nullptr);
+        PointAt(killer);
+        killer.Connect();
+        ExactValues(killer).Plain("SELECT pg_terminate_backend(" + pid + ")");
+    }
+    std::string FMessage;
+    std::string FPid;
+};
+
+// The session ends once the server committed a transaction of two posts,
+// before the connection begins the next one: the Commit is reported done,
+// as it was, so that the posts are not made again and stored twice.
+TEST(PgServerGone, ASessionEndedJustAfterACommitReportsItDone) {
+    const int code = childprocess::Run(
+        [] {
+            DsRegisterDrivers();
+            TDsConnection connection(nullptr);
+            PointAt(connection);
+            connection.SetTransactIsolationLevel(tiReadCommitted);
+            connection.Connect();
+            ExactValues values(connection, "qv_gone_commit_done");
+            const std::string table = values.NewTable("id integer PRIMARY KEY, n varchar(20)");
+            values.Run("INSERT INTO " + table + " VALUES (1, 'a')");
+            TDsQuery query(nullptr);
+            values.Prepare(query, wmWhereKeyOnly, "SELECT id, n FROM " + table);
+            query.Open();
+            connection.StartTransaction();
+            query.Edit();
+            query.FieldByName("n")->SetAsString("one");
+            query.Post();
+            query.Append();
+            query.FieldByName("id")->SetAsInteger(2);
+            query.FieldByName("n")->SetAsString("two");
+            query.Post();
+            auto listener =
+                std::make_shared<TEndSessionAfter>("COMMIT", values.Plain("SELECT pg_backend_pid()"));
+            DriverManager()->AddLoggingListener(listener);
+            int failed = 0;
+            if (ErrorOf([&] { connection.Commit(); }) != "no error") failed |= 1;
+            DriverManager()->RemoveLoggingListener(listener);
+            if (!listener->FPid.empty()) failed |= 2;
+            TDsConnection observer(nullptr);
+            PointAt(observer);
+            observer.Connect();
+            if (ExactValues(observer).Plain("SELECT string_agg(n, ',' ORDER BY id) FROM " + table) != "one,two")
+                failed |= 4;
+            return failed;
+        },
+        60);
+    // 1: the Commit raised; 2: the session was not ended; 4: not stored.
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace

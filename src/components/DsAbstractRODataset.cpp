@@ -862,7 +862,8 @@ void TDsAbstractRODataset::PrepareFilterSlots() {
     FFilterVariables = FFilterExpression->GetDefaultVariables();
     FFilterFunctions = FFilterExpression->GetDefaultFunctions();
     FFilterManager = FFilterExpression->GetVariantManager();
-    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables);
+    FFilterSlots = FilterSlotsOf(FFilterFieldRefs, *FFilterVariables,
+                                 FResultSet ? FResultSet->GetMetadata().get() : nullptr);
     FFilterNamesStamp = FFilterVariables->GetNamesStamp();
     FFilterFieldsCurrent = true;
 }

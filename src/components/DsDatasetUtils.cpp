@@ -857,8 +857,10 @@ TDsFieldArray FieldsOfFilterVariables(const TDataSet& DataSet, const IDsExpressi
 namespace {
 
 // Sets Value, in place, to Field's value in the result set's current row.
-void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, IDsResultSet& ResultSet,
-                    TDsVariant& Value) {
+// Decimal: the field reads a decimal column, whose value of more digits than
+// a double keeps is loaded exact.
+void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, bool Decimal,
+                    IDsResultSet& ResultSet, TDsVariant& Value) {
     const int32_t column = Field.GetFieldNo();
     if (ResultSet.IsNull(column)) {
         Manager.SetNull(Value);
@@ -877,6 +879,12 @@ void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, IDsRe
             Manager.SetAsBoolean(Value, ResultSet.GetBoolean(column));
             break;
         case ftFloat:
+            if (TDsDecimal exact; Decimal && TryTextToDecimal(ResultSet.GetString(column), exact) &&
+                                  IsWiderThanDouble(exact)) {
+                Value.DecimalValue = exact;
+                Value.Kind = vtDecimal;
+                break;
+            }
             Manager.SetAsFloat(Value, ResultSet.GetDouble(column));
             break;
         case ftCurrency:
@@ -904,20 +912,28 @@ void LoadFieldValue(const IDsVariantManager& Manager, const TField& Field, IDsRe
 
 void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
                          IDsVariablesList& Variables) {
-    LoadFilterSlots(FilterSlotsOf(Fields, Variables), ResultSet);
+    LoadFilterSlots(FilterSlotsOf(Fields, Variables, ResultSet.GetMetadata().get()), ResultSet);
 }
 
-TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables) {
+TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables,
+                             IDsResultSetMetadata* Metadata) {
     TDsFilterSlots slots;
-    for (size_t i = 0; i < Fields.size(); ++i)
-        if (Fields[i]) slots.push_back({Fields[i], &Variables.ValueAt(static_cast<int32_t>(i))});
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const TField* field = Fields[i];
+        if (!field) continue;
+        const int32_t column = field->GetFieldNo();
+        const bool decimal = Metadata && field->GetDataType() == ftFloat && column >= 1 &&
+                             column <= Metadata->GetColumnCount() &&
+                             Metadata->GetColumnType(column) == stBigDecimal;
+        slots.push_back({field, &Variables.ValueAt(static_cast<int32_t>(i)), decimal});
+    }
     return slots;
 }
 
 void LoadFilterSlots(const TDsFilterSlots& Slots, IDsResultSet& ResultSet) {
     static const IDsVariantManager& manager = *DefaultVariantManager();
     for (const TDsFilterSlot& slot : Slots)
-        LoadFieldValue(manager, *slot.Field, ResultSet, *slot.Value);
+        LoadFieldValue(manager, *slot.Field, slot.Decimal, ResultSet, *slot.Value);
 }
 
 bool BindFilterSlots(const TDsFilterSlots& Slots, const TDsRowAccessor& Rows,

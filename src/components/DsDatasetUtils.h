@@ -171,10 +171,13 @@ void LoadFilterVariables(const TDsFieldArray& Fields, IDsResultSet& ResultSet,
 struct TDsFilterSlot {
     const TField* Field;
     TDsVariant* Value;
+    bool Decimal;  // a Float field on a decimal column of Metadata
 };
 using TDsFilterSlots = std::vector<TDsFilterSlot>;
-// The slots of Fields (as FieldsOfFilterVariables gives them) in Variables.
-TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables);
+// The slots of Fields (as FieldsOfFilterVariables gives them) in Variables;
+// Metadata, where given, describes the rows they will be loaded from.
+TDsFilterSlots FilterSlotsOf(const TDsFieldArray& Fields, IDsVariablesList& Variables,
+                             IDsResultSetMetadata* Metadata);
 // LoadFilterVariables over slots.
 void LoadFilterSlots(const TDsFilterSlots& Slots, IDsResultSet& ResultSet);
 

@@ -48,6 +48,49 @@ struct TNotANumberCase {
     const char* NaN;
 };
 
+// A row of a filter check: a value as an INSERT writes it (and as a plain
+// statement reads it back) and the row's name.
+struct TNamedValue {
+    const char* Literal;
+    const char* Name;
+};
+
+// A filter expression and the names of the rows it shows, in the rows'
+// order, "," between them.
+struct TFilterCase {
+    const char* Filter;
+    const char* Names;
+};
+
+// Decimals of two places beside neighbours one cent away, of more digits
+// than a double keeps, up to 38; and the filters that pick them out. A
+// server whose decimals hold 38 digits runs them over a column of (38,2).
+inline const std::vector<TNamedValue> WideDecimalRows = {
+    {"12345678901234567.88", "a"}, {"12345678901234567.89", "b"},
+    {"12345678901234567.90", "c"}, {"-12345678901234567.89", "d"},
+    {"999999999999999999999999999999999999.98", "e"},
+    {"999999999999999999999999999999999999.99", "f"}, {"1.50", "g"},
+};
+inline const std::vector<TFilterCase> WideDecimalFilters = {
+    {"V = 12345678901234567.89", "b"},
+    {"V <> 12345678901234567.89", "a,c,d,e,f,g"},
+    {"V < 12345678901234567.89", "a,d,g"},
+    {"V > 12345678901234567.89", "c,e,f"},
+    {"V >= 12345678901234567.88 AND V <= 12345678901234567.89", "a,b"},
+    {"V > 12345678901234567.88 AND V < 12345678901234567.90", "b"},
+    {"V = -12345678901234567.89", "d"},
+    {"V < -12345678901234567.88", "d"},
+    {"V = 999999999999999999999999999999999999.99", "f"},
+    {"V < 999999999999999999999999999999999999.99 AND V > 12345678901234567.90", "e"},
+    // More places than the column keeps.
+    {"V = 12345678901234567.890", "b"},
+    {"V = 12345678901234567.891", ""},
+    {"V > 12345678901234567.889 AND V < 12345678901234567.891", "b"},
+    // Values a double keeps compare as before.
+    {"V = 1.5", "g"},
+    {"V > 1.4999 AND V < 1.5001", "g"},
+};
+
 // The name a parameterised test takes for its where mode.
 inline std::string WhereModeName(const ::testing::TestParamInfo<TDsWhereMode>& Info) {
     return Info.param == wmWhereAll ? "WhereAll" : "WhereKeyOnly";
@@ -383,6 +426,30 @@ public:
                 query.Close();
                 EXPECT_EQ(row(2), std::string(c.Number) + " z");
             }
+        }
+    }
+
+    // Rows holding Values in a column V of Type, filtered by each case's
+    // expression, show the rows it names.
+    void CheckFiltered(const std::string& Type, const std::vector<TNamedValue>& Values,
+                       const std::vector<TFilterCase>& Cases) {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, V " + Type + ", N VARCHAR(10)");
+        int id = 0;
+        for (const TNamedValue& v : Values) {
+            const std::string key = std::to_string(++id);
+            Run("INSERT INTO " + table + " (ID, V, N) VALUES (" + key + ", " + v.Literal + ", '" + v.Name + "')");
+            ASSERT_EQ(Plain("SELECT V FROM " + table + " WHERE ID = " + key), v.Literal);
+        }
+        TDsQuery query(nullptr);
+        Prepare(query, wmWhereKeyOnly, "SELECT ID, V, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        query.SetFiltered(true);
+        for (const TFilterCase& c : Cases) {
+            query.SetFilter(c.Filter);
+            std::string names;
+            for (query.First(); !query.GetEof(); query.Next())
+                names += (names.empty() ? "" : ",") + query.FieldByName("N")->GetAsString();
+            EXPECT_EQ(names, c.Names) << c.Filter;
         }
     }
 

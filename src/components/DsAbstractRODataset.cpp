@@ -2055,7 +2055,7 @@ int32_t TDsAbstractRODataset::LocateRow(const std::string& KeyFields, const Vari
         // The column types are asked once; rows already fetched are walked
         // without fetching (nor the hour-glass).
         const std::vector<TDsSQLType> types = ColumnTypesOfFields(fields, *FResultSet);
-        PrepareSearchValues(types, values, caseInsensitive, partialKey);
+        if (!PrepareSearchValues(types, values, caseInsensitive, partialKey)) return -1;
         TDsSearchMatcher matcher(fields, types, values, caseInsensitive, partialKey);
         IDsResultSet& resultSet = *FResultSet;
         // Rows of a cache with the record layout are read in place through

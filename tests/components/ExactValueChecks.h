@@ -429,6 +429,45 @@ public:
         }
     }
 
+    // A key that is no value of its column (a fraction or a number beyond
+    // 64 bits for an integer, a text that is no number) is found in no row,
+    // by Locate nor by Lookup: converted, it was cut to a neighbour or read
+    // as 0. The keys such a value may stand for find their rows.
+    void CheckKeysOfNoValue(const std::string& IntegerType, const std::string& DecimalType) {
+        const std::string table = NewTable("ID INTEGER NOT NULL PRIMARY KEY, K " + IntegerType + ", D " +
+                                           DecimalType + ", N VARCHAR(10)");
+        Run("INSERT INTO " + table + " (ID, K, D, N) VALUES (1, 0, 0, 'zero')");
+        Run("INSERT INTO " + table + " (ID, K, D, N) VALUES (2, 1, 1, 'one')");
+        Run("INSERT INTO " + table + " (ID, K, D, N) VALUES (3, 9223372036854775807, 1.5, 'max')");
+        struct Case {
+            const char* Field;
+            Variant Key;
+            const char* Name;  // nullptr: no row
+        };
+        const Case cases[] = {
+            {"K", Variant("9223372036854775808"), nullptr}, {"K", Variant("-9223372036854775809"), nullptr},
+            {"K", Variant("x"), nullptr},                   {"K", Variant(""), nullptr},
+            {"K", Variant(1.5), nullptr},                   {"K", Variant(0.5), nullptr},
+            {"K", Variant(1e19), nullptr},                  {"K", Variant("9223372036854775807"), "max"},
+            {"K", Variant("1.0"), "one"},                   {"K", Variant(1.0), "one"},
+            {"D", Variant("x"), nullptr},                   {"D", Variant(""), nullptr},
+            {"D", Variant("1.5"), "max"},                   {"D", Variant("0"), "zero"},
+        };
+        TDsQuery query(nullptr);
+        Prepare(query, wmWhereKeyOnly, "SELECT ID, K, D, N FROM " + table + " ORDER BY ID");
+        query.Open();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Field) + " " + c.Key.ToString());
+            query.Next();
+            const std::string before = query.FieldByName("N")->GetAsString();
+            const bool found = query.Locate(c.Field, c.Key, TLocateOptions{});
+            EXPECT_EQ(found, c.Name != nullptr);
+            EXPECT_EQ(query.FieldByName("N")->GetAsString(), c.Name ? c.Name : before);
+            const Variant looked = query.Lookup(c.Field, c.Key, "N");
+            EXPECT_EQ(looked.IsNull() ? "null" : looked.ToString(), c.Name ? c.Name : "null");
+        }
+    }
+
     // Rows holding Values in a column V of Type, filtered by each case's
     // expression, show the rows it names.
     void CheckFiltered(const std::string& Type, const std::vector<TNamedValue>& Values,

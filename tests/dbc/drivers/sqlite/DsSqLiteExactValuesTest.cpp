@@ -83,6 +83,10 @@ TEST_P(SqLiteExactValues, LocateLookupRefreshAndCachedUpdatesFindTheExactKey) {
 }
 
 // SQLite would store a bound value that is not a number as NULL.
+TEST_P(SqLiteExactValues, AKeyOfNoValueOfItsColumnFindsNoRow) {
+    Values->CheckKeysOfNoValue("BIGINT", "DECIMAL(20,2)");
+}
+
 // A decimal column keeps whole 64-bit integers exactly: a filter tells each
 // from its neighbour one apart, up to the ends of the type.
 TEST_P(SqLiteExactValues, AFilterComparesAWideDecimalByItsDigits) {

@@ -660,7 +660,8 @@ bool PrepareSearchValues(const std::vector<TDsSQLType>& Types, TDsVariantDynArra
                 if (!CaseInsensitive) {
                     value = manager->Convert(value, vtUnicodeString);
                 } else if (value.Kind == vtString) {
-                    value.UnicodeValue = Utf8ToUtf16(UpperCase(value.StringValue));
+                    // As the row's text is upper-cased: accented letters too.
+                    value.UnicodeValue = Utf8ToUtf16(AnsiUpperCase(value.StringValue));
                 } else {
                     value.UnicodeValue = UpperWide(value.UnicodeValue);
                 }
